@@ -1,0 +1,80 @@
+#pragma once
+
+// Text, number and address helpers shared by the database, reader and device code.
+
+#include <QString>
+
+#include <cstddef>
+#include <string>
+
+// --- Card numbers ---------------------------------------------------------
+// The client stores card numbers in decimal; some installations print them in
+// hexadecimal. The display type: 1 and 4 as stored, 2 hexadecimal with the byte
+// order reversed, 3 hexadecimal.
+
+void SetShowCardType(int nType, int nCount);
+
+// Converts a decimal card number by the display type. Returns false when a
+// converting type meets an input that is not a decimal number; out then holds what the conversion gives for it
+// (00000000 under types 2 and 3), so a caller that stores the result can refuse it
+// rather than let two different cards end up with one number.
+bool FormatCardNumber(const QString& in, QString& out);
+
+// The reverse of FormatCardNumber: hexadecimal back to ten decimal digits.
+// Returns false when the input is not hexadecimal.
+bool ParseCardNumber(const QString& in, QString& out);
+
+// --- Hexadecimal byte strings ---------------------------------------------
+
+// Two upper-case hexadecimal digits per byte, no separators.
+QString BytesToHexString(const char* pData, int nLength);
+
+// Parses pairs of digits from the left into out (an odd-length text gets a leading
+// "0"; an invalid pair gives 0). Writes hex.length()/2 bytes (rounded up), no terminator.
+void HexStringToBytes(const QString& hex, unsigned char* out);
+
+// --- C strings ------------------------------------------------------------
+
+// Removes leading and trailing blanks (' ' only); returns s.
+std::string& TrimSpaces(std::string& s);
+
+// Zero-fills size bytes of dst, then copies src, cut to fit. Returns 0, or
+// -1 when src was cut or an argument is unusable.
+int SafeStrCopy(char* dst, int nSize, const char* src);
+
+// The first occurrence of pattern in text, or null.
+const char* FindSubString(const char* text, const char* pattern);
+
+// Writes the 8-bit code of each character of text into out, without terminator,
+// at most nSize bytes.
+void QStringToAscii(const QString& text, char* out, int nSize);
+
+// Each character's 8-bit code combined by exclusive or with every character of
+// the key in turn; an empty key returns text unchanged.
+QString XorWithKey(const QString& text, const QString& key);
+
+// --- IPv4 addresses ---------------------------------------------------------
+
+// Fills count slots of 64 bytes with consecutive addresses from start. Never
+// writes past nOutSize bytes: slots that do not fit are not written. Returns 1.
+int MakeIpRange(const char* pStart, int nCount, char* out, size_t nOutSize);
+
+// "a.b.c.d" to (a << 24) | (b << 16) | (c << 8) | d; false for an empty or malformed text.
+bool IpTextToNumber(int& nOut, const std::string& address);
+// The reverse; 0 gives an empty text and false.
+bool IpNumberToText(std::string& out, unsigned int n);
+
+// Runs the system's ping with an argument list (no shell); true when it exits 0.
+bool PingHost(const QString& strHost, int nCount, int nInterval, int nTimeout);
+
+// --- Files and diagnostics --------------------------------------------------
+
+// Creates every missing folder of path up to its last "/". Returns 0 when the
+// path exists or the last creation succeeded, -1 when a creation failed or none was made.
+int MakeDirPath(const std::wstring& path);
+
+// " failed with error %d: %s" with the thread's last system error.
+QString GetLastErrorText();
+
+// Writes a wide text to the debug output.
+void DebugPrintWide(const wchar_t* text);

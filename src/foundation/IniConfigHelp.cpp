@@ -1,0 +1,163 @@
+#include "IniConfigHelp.h"
+
+#include "AppPaths.h"
+#include "Language.h"
+
+#include <QFile>
+#include <QSettings>
+
+namespace {
+
+// Defaults that are secrets or site values live here once. The operator changes
+// them in the files; nothing else in the code knows them.
+const char* const kDefaultDbPwd = "1";
+const char* const kDefaultSyncPwd = "1234";
+const char* const kDefaultSyncHost = "";
+const char* const kDefaultSyncDbName = "";
+const char* const kDefaultDevicePwd = "580247";
+
+// Both files can hold passwords: only their owner may read them.
+void RestrictToOwner(QSettings* pSettings)
+{
+    pSettings->sync();
+    const QString strFile = pSettings->fileName();
+    if (QFile::exists(strFile))
+        QFile::setPermissions(strFile, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+}  // namespace
+
+IniConfigHelp::IniConfigHelp(QObject* parent)
+    : QObject(parent),
+      m_pMainSettings(new QSettings(AppPaths::BesideExecutable("Config.ini"), QSettings::IniFormat)),
+      m_pSyncSettings(new QSettings(AppPaths::BesideExecutable("SyncDataBase.ini"), QSettings::IniFormat))
+{
+}
+
+IniConfigHelp::~IniConfigHelp()
+{
+    delete m_pMainSettings;
+    delete m_pSyncSettings;
+}
+
+QString IniConfigHelp::ReadText(QSettings* pSettings, const QString& strKey, const QString& strDefault,
+                                bool bWriteBack)
+{
+    const QString strValue = pSettings->value(strKey, strDefault).toString();
+    if (bWriteBack && strValue == strDefault)
+        Write(pSettings, strKey, strValue);
+    return strValue;
+}
+
+int IniConfigHelp::ReadInt(QSettings* pSettings, const QString& strKey, int nDefault, bool bWriteBack)
+{
+    // The default goes in as text, as the file holds it; a value that is not a
+    // number reads as 0.
+    const int nValue = pSettings->value(strKey, QString::number(nDefault)).toString().toInt();
+    if (bWriteBack && nValue == nDefault)
+        Write(pSettings, strKey, QString::number(nValue));
+    return nValue;
+}
+
+void IniConfigHelp::Write(QSettings* pSettings, const QString& strKey, const QVariant& value)
+{
+    pSettings->setValue(strKey, value);
+    RestrictToOwner(pSettings);
+}
+
+// --- Config.ini, DataBase -------------------------------------------------
+
+QString IniConfigHelp::GetDBName()
+{
+    // Reading the database name also fixes the language file: every start
+    // creates the database object, and that asks for the name first.
+    const int nLang = ReadInt(m_pMainSettings, "/SystemSet/systemLang", 1, true);
+    SetLanguageIndex(nLang);
+    return ReadText(m_pMainSettings, "/DataBase/DBName", "ORVO", false);
+}
+
+QString IniConfigHelp::GetDbDriver() { return ReadText(m_pMainSettings, "/DataBase/DbDriver", "QMYSQL", false); }
+QString IniConfigHelp::GetHostName() { return ReadText(m_pMainSettings, "/DataBase/HostName", "", false); }
+QString IniConfigHelp::GetUserName() { return ReadText(m_pMainSettings, "/DataBase/UserName", "root", false); }
+QString IniConfigHelp::GetPwd() { return ReadText(m_pMainSettings, "/DataBase/Pwd", kDefaultDbPwd, false); }
+int IniConfigHelp::GetPort() { return ReadInt(m_pMainSettings, "/DataBase/Port", 3306, false); }
+int IniConfigHelp::GetConnectType() { return ReadInt(m_pMainSettings, "/DataBase/ConnectType", 1, false); }
+
+bool IniConfigHelp::IsFirstRun()
+{
+    const QString strValue = ReadText(m_pMainSettings, "/DataBase/FirstRun", "0", false);
+    m_bFirstRun = false;
+    if (strValue == "0")
+        m_bFirstRun = true;
+    return m_bFirstRun;
+}
+
+void IniConfigHelp::SetFirstRunDone()
+{
+    Write(m_pMainSettings, "/DataBase/FirstRun", "1");
+    m_bFirstRun = true;
+}
+
+void IniConfigHelp::SetDBName(const QString& strValue) { Write(m_pMainSettings, "/DataBase/DBName", strValue); }
+void IniConfigHelp::SetDbDriver(const QString& strValue) { Write(m_pMainSettings, "/DataBase/DbDriver", strValue); }
+void IniConfigHelp::SetHostName(const QString& strValue) { Write(m_pMainSettings, "/DataBase/HostName", strValue); }
+void IniConfigHelp::SetUserName(const QString& strValue) { Write(m_pMainSettings, "/DataBase/UserName", strValue); }
+void IniConfigHelp::SetPwd(const QString& strValue) { Write(m_pMainSettings, "/DataBase/Pwd", strValue); }
+void IniConfigHelp::SetPort(int nPort) { Write(m_pMainSettings, "/DataBase/Port", nPort); }
+
+void IniConfigHelp::WriteDefaultDbSettings()
+{
+    SetHostName("localhost");
+    SetDBName("ORVO");
+    SetUserName("root");
+    SetPwd(kDefaultDbPwd);
+}
+
+// --- Config.ini, SystemSet ------------------------------------------------
+
+int IniConfigHelp::GetSystemLang() { return ReadInt(m_pMainSettings, "/SystemSet/systemLang", 1, false); }
+QString IniConfigHelp::GetDisplayLargeGuildDlg() { return ReadText(m_pMainSettings, "/SystemSet/Displaylargeguilddlg", "1", false); }
+QString IniConfigHelp::GetCollectFingerPrintType() { return ReadText(m_pMainSettings, "/SystemSet/CollectFingerPrintType", "1", false); }
+QString IniConfigHelp::GetFingerPrintReader() { return ReadText(m_pMainSettings, "/SystemSet/FingerPrintReader", "none", false); }
+int IniConfigHelp::GetOnceCollectLogNumber() { return ReadInt(m_pMainSettings, "/SystemSet/OnceCollectLogNumber", 10000, true); }
+int IniConfigHelp::GetOnceCollectLogDays() { return ReadInt(m_pMainSettings, "/SystemSet/OnceCollectLogDays", 30, true); }
+int IniConfigHelp::GetAllDoorStatus() { return ReadInt(m_pMainSettings, "/SystemSet/AllDoorStatus", 0, false); }
+QString IniConfigHelp::GetPersonPhoto() { return ReadText(m_pMainSettings, "/SystemSet/PersonPhoto", "", true); }
+QString IniConfigHelp::GetFingerPrintImg() { return ReadText(m_pMainSettings, "/SystemSet/FingerPrintImg", "", true); }
+QString IniConfigHelp::GetStartApp() { return ReadText(m_pMainSettings, "/SystemSet/StartApp", "1", false); }
+
+void IniConfigHelp::SetSystemLang(const QString& strValue) { Write(m_pMainSettings, "/SystemSet/systemLang", strValue); }
+void IniConfigHelp::SetDisplayLargeGuildDlg(const QString& strValue) { Write(m_pMainSettings, "/SystemSet/Displaylargeguilddlg", strValue); }
+void IniConfigHelp::SetCollectFingerPrintType(const QString& strValue) { Write(m_pMainSettings, "/SystemSet/CollectFingerPrintType", strValue); }
+void IniConfigHelp::SetFingerPrintReader(const QString& strValue) { Write(m_pMainSettings, "/SystemSet/FingerPrintReader", strValue); }
+void IniConfigHelp::SetOnceCollectLogNumber(const QString& strValue) { Write(m_pMainSettings, "/SystemSet/OnceCollectLogNumber", strValue); }
+void IniConfigHelp::SetOnceCollectLogDays(const QString& strValue) { Write(m_pMainSettings, "/SystemSet/OnceCollectLogDays", strValue); }
+void IniConfigHelp::SetAllDoorStatus(const QString& strValue) { Write(m_pMainSettings, "/SystemSet/AllDoorStatus", strValue); }
+void IniConfigHelp::SetStartApp(bool bStarted) { Write(m_pMainSettings, "/SystemSet/StartApp", bStarted ? "1" : "0"); }
+
+// --- SyncDataBase.ini -------------------------------------------------------
+
+QString IniConfigHelp::GetSyncHostName() { return ReadText(m_pSyncSettings, "/SyncDataBase/HostName", kDefaultSyncHost, true); }
+QString IniConfigHelp::GetSyncDbName() { return ReadText(m_pSyncSettings, "/SyncDataBase/DbName", kDefaultSyncDbName, true); }
+QString IniConfigHelp::GetSyncUserName() { return ReadText(m_pSyncSettings, "/SyncDataBase/UserName", "sa", true); }
+QString IniConfigHelp::GetSyncPwd() { return ReadText(m_pSyncSettings, "/SyncDataBase/Pwd", kDefaultSyncPwd, true); }
+QString IniConfigHelp::GetSyncPort() { return ReadText(m_pSyncSettings, "/SyncDataBase/Port", "1521", true); }
+QString IniConfigHelp::GetSyncType() { return ReadText(m_pSyncSettings, "/SyncDataBase/SyncType", "0", true); }
+int IniConfigHelp::GetShowCardType() { return ReadInt(m_pSyncSettings, "/SystemSet/ShowCardType", 1, true); }
+int IniConfigHelp::GetChangeRecordNo() { return ReadInt(m_pSyncSettings, "/LMTQ/ChangeRecordNo", 0, true); }
+
+void IniConfigHelp::SetChangeRecordNo(int nNo)
+{
+    // The counter only grows; 0 and negative values never reset it.
+    if (nNo > 0)
+        Write(m_pSyncSettings, "/LMTQ/ChangeRecordNo", nNo);
+}
+
+QString IniConfigHelp::GetDefaultDevicePwd()
+{
+    static const QString strPwd = [] {
+        QSettings settings(AppPaths::BesideExecutable("Config.ini"), QSettings::IniFormat);
+        return settings.value("/SystemSet/DefaultDevicePwd", kDefaultDevicePwd).toString();
+    }();
+    return strPwd;
+}

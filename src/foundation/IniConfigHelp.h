@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QSettings;
+
+// The client's two settings files beside the executable, Config.ini and
+// SyncDataBase.ini. Every user makes a short-lived instance where it needs a key.
+// Getters carry the defaults; several write the default back so that the key is
+// in the file after its first use and an operator can find and edit it.
+class IniConfigHelp : public QObject
+{
+public:
+    explicit IniConfigHelp(QObject* parent = nullptr);
+    ~IniConfigHelp() override;
+
+    IniConfigHelp(const IniConfigHelp&) = delete;
+    IniConfigHelp& operator=(const IniConfigHelp&) = delete;
+
+    // Config.ini, group DataBase
+    QString GetDBName();
+    QString GetDbDriver();
+    QString GetHostName();
+    QString GetUserName();
+    QString GetPwd();
+    int GetPort();
+    int GetConnectType();
+    bool IsFirstRun();
+    void SetDBName(const QString& strValue);
+    void SetDbDriver(const QString& strValue);
+    void SetHostName(const QString& strValue);
+    void SetUserName(const QString& strValue);
+    void SetPwd(const QString& strValue);
+    void SetPort(int nPort);
+    void SetFirstRunDone();
+    void WriteDefaultDbSettings();
+
+    // Config.ini, group SystemSet
+    int GetSystemLang();
+    QString GetDisplayLargeGuildDlg();
+    QString GetCollectFingerPrintType();
+    QString GetFingerPrintReader();
+    int GetOnceCollectLogNumber();
+    int GetOnceCollectLogDays();
+    int GetAllDoorStatus();
+    QString GetPersonPhoto();
+    QString GetFingerPrintImg();
+    QString GetStartApp();
+    void SetSystemLang(const QString& strValue);
+    void SetDisplayLargeGuildDlg(const QString& strValue);
+    void SetCollectFingerPrintType(const QString& strValue);
+    void SetFingerPrintReader(const QString& strValue);
+    void SetOnceCollectLogNumber(const QString& strValue);
+    void SetOnceCollectLogDays(const QString& strValue);
+    void SetAllDoorStatus(const QString& strValue);
+    void SetStartApp(bool bStarted);
+
+    // SyncDataBase.ini
+    QString GetSyncHostName();
+    QString GetSyncDbName();
+    QString GetSyncUserName();
+    QString GetSyncPwd();
+    QString GetSyncPort();
+    QString GetSyncType();
+    int GetShowCardType();
+    int GetChangeRecordNo();
+    void SetChangeRecordNo(int nNo);
+
+    // The login password a new controller record starts with (the controllers'
+    // factory setting). Kept as a setting, Config.ini SystemSet/DefaultDevicePwd,
+    // rather than in the code; read once per process.
+    static QString GetDefaultDevicePwd();
+
+private:
+    QString ReadText(QSettings* pSettings, const QString& strKey, const QString& strDefault,
+                     bool bWriteBack);
+    int ReadInt(QSettings* pSettings, const QString& strKey, int nDefault, bool bWriteBack);
+    void Write(QSettings* pSettings, const QString& strKey, const QVariant& value);
+
+    bool m_bFirstRun = false;
+    QSettings* m_pMainSettings = nullptr;
+    QSettings* m_pSyncSettings = nullptr;
+};

@@ -1,0 +1,92 @@
+#pragma once
+
+// Time groups, holidays, multi-card groups and roles: what the rights and schedule
+// dialogs edit, the database stores and the controller writer sends.
+
+#include "DeviceRecords.h"
+
+#include <QDate>
+#include <QString>
+
+#include <array>
+#include <vector>
+
+// One day of a weekly time group (one ACM_TIME row plus the enabled flag).
+struct TIME_GROUP_DAY
+{
+    int TIME_TEMP_ID = 0;        // the group's slot number
+    QString GROUP_NAME;
+    int WEEEK_INDEX = 0;         // 1 to 7; 7 goes to the controller's day slot 0
+    int DAY_ENABLE = 1;          // 0: the day grants no time
+    int TIME_Count = 0;
+    QString TIME_START1;         // "hh:mm"
+    QString TIME_END1;
+    QString TIME_START2;
+    QString TIME_END2;
+    QString TIME_START3;
+    QString TIME_END3;
+    QString TIME_START4;
+    QString TIME_END4;
+};
+
+// One of the 128 time-group slots; an empty name marks a free slot.
+struct TIME_GROUP
+{
+    int GROUP_NUMBNER = 0;       // 1 to 128; the controller's schedule index is one less
+    QString GROUP_NAME;
+    int REPEAT_TYPE = 0;
+    QString MEMO;
+    std::vector<TIME_GROUP_DAY> days;
+};
+
+// One of the 128 holiday slots; an empty name marks a free slot.
+struct HOLIDAY
+{
+    int HOLIDAY_NUMBNER = 0;     // 1 to 128
+    QString HOLIDAY_NAME;
+    QDate START_DATE;
+    QDate END_DATE;              // included
+    QString MEMO;
+    int TIME_TEMP_ID = 0;
+    QString GROUP_NAME;          // read through the linked time group
+    int HOLIDAY_TYPE = 0;        // 1: attendance counts the days as holidays
+};
+
+struct COMBOCARD_PERSON
+{
+    QString GROUP_ID;
+    int SMALLGROUPNO = 0;        // 1 to 5
+    QString CARDID;
+    QString OWNER_CODE;
+    QString OWNER_Name;
+    int OPENTYPE = 0;
+};
+
+// A multi-card group of one door: GROUP_ID is DOORNO "|" DEVICENO.
+struct COMBOCARD_GROUP
+{
+    QString GROUP_ID;
+    int DOORNO = 0;
+    int DEVICENO = 0;
+    QString DEVICE_IP;
+    QString DOOR_NAME;
+    int VALIDPERSONCOUNT = 0;
+    int GROUPCOUNT = 4;
+    int VALIDGROUPCOUNT = 4;
+    bool ENABLE = true;
+    QString ROLE_IDS;
+    int SMALLGROUP1_VALIDPERSONCOUNT = 1;
+    int SMALLGROUP2_VALIDPERSONCOUNT = 1;
+    int SMALLGROUP3_VALIDPERSONCOUNT = 1;
+    int SMALLGROUP4_VALIDPERSONCOUNT = 1;
+    int SMALLGROUP5_VALIDPERSONCOUNT = 1;
+    std::array<std::vector<COMBOCARD_PERSON>, 5> SMALLGROUP_PERSONS;  // [0] is small group 1
+    int OPER_TYPE = 0;           // 3 while the group is being deleted
+};
+
+struct ACCESS_ROLE
+{
+    int ROLE_CODE = 0;
+    QString ROLE_NAME;
+    std::vector<DEVICE_DOOR> doors;
+};

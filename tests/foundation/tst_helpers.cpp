@@ -1,0 +1,151 @@
+// Card numbers, hexadecimal bytes and addresses: tables of the cases that matter.
+
+#include "Helpers.h"
+
+#include <QtTest>
+
+#include <cstring>
+#include <vector>
+
+class TestHelpers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { SetShowCardType(1, 80000); }
+
+    void formatCardNumber_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("type 1 unchanged") << 1 << "12A" << "12A" << true;
+        QTest::newRow("type 4 unchanged") << 4 << "1000" << "1000" << true;
+        QTest::newRow("type 3 of 1000") << 3 << "1000" << "000003E8" << true;
+        QTest::newRow("type 2 of 1000") << 2 << "1000" << "E8030000" << true;
+        QTest::newRow("type 2 of 15") << 2 << "15" << "0F000000" << true;
+        QTest::newRow("type 3 of 15") << 3 << "15" << "0000000F" << true;
+        QTest::newRow("type 3 past 32 bits") << 3 << "4294967296" << "00000000" << true;
+        QTest::newRow("type 3 not decimal") << 3 << "12A" << "00000000" << false;
+        QTest::newRow("type 2 not decimal") << 2 << "12A" << "00000000" << false;
+        QTest::newRow("type 2 empty") << 2 << "" << "00000000" << false;
+    }
+    void formatCardNumber()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, in);
+        SetShowCardType(type, 10000);
+        QString out;
+        QFETCH(bool, valid);
+        QCOMPARE(FormatCardNumber(in, out), valid);
+        QTEST(out, "out");
+    }
+
+    void parseCardNumberIsTheReverse_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("type 3") << 3 << "000003E8" << "0000001000";
+        QTest::newRow("type 2") << 2 << "E8030000" << "0000001000";
+        QTest::newRow("type 1") << 1 << "ABC" << "ABC";
+    }
+    void parseCardNumberIsTheReverse()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, in);
+        SetShowCardType(type, 10000);
+        QString out;
+        ParseCardNumber(in, out);
+        QTEST(out, "out");
+    }
+
+    void hexBytes()
+    {
+        const char bytes[] = {0x0A, char(0xFF)};
+        QCOMPARE(BytesToHexString(bytes, 2), QString("0AFF"));
+        QCOMPARE(BytesToHexString(bytes, 0), QString());
+
+        unsigned char out[3] = {0x55, 0x55, 0x55};
+        HexStringToBytes("ABC", out);
+        QCOMPARE(int(out[0]), 0x0A);
+        QCOMPARE(int(out[1]), 0xBC);
+        QCOMPARE(int(out[2]), 0x55);  // nothing past the parsed bytes
+        HexStringToBytes("zz01", out);
+        QCOMPARE(int(out[0]), 0);
+        QCOMPARE(int(out[1]), 1);
+    }
+
+    void cStrings()
+    {
+        std::string s = "  ab c  ";
+        QCOMPARE(QString::fromStdString(TrimSpaces(s)), QString("ab c"));
+        s = "   ";
+        QVERIFY(TrimSpaces(s).empty());
+        s = "\tx ";
+        QCOMPARE(QString::fromStdString(TrimSpaces(s)), QString("\tx"));
+
+        char dst[6];
+        QCOMPARE(SafeStrCopy(dst, sizeof dst, "abc"), 0);
+        QCOMPARE(QString(dst), QString("abc"));
+        QCOMPARE(SafeStrCopy(dst, sizeof dst, "abcdefgh"), -1);
+        QCOMPARE(QString(dst), QString("abcde"));
+
+        QCOMPARE(QString(FindSubString("orvo-2026.dmp", ".dmp")), QString(".dmp"));
+        QVERIFY(!FindSubString("orvo", ".dmp"));
+        QCOMPARE(XorWithKey("ab", ""), QString("ab"));
+        QCOMPARE(XorWithKey(XorWithKey("secret", "k1"), "k1"), QString("secret"));
+    }
+
+    void ipRange()
+    {
+        std::vector<char> out(4 * 64 + 10, 'x');
+        MakeIpRange("10.0.0.254", 4, out.data(), 4 * 64);
+        QCOMPARE(QString(out.data()), QString("10.0.0.254"));
+        QCOMPARE(QString(out.data() + 64), QString("10.0.0.255"));
+        QCOMPARE(QString(out.data() + 128), QString("10.0.1.0"));
+        QCOMPARE(QString(out.data() + 192), QString("10.0.1.1"));
+        QCOMPARE(out[256], 'x');
+
+        // A buffer too small for the count: only whole slots that fit are written.
+        std::vector<char> small(2 * 64 + 8, 'y');
+        MakeIpRange("10.0.0.1", 10, small.data(), 2 * 64);
+        QCOMPARE(QString(small.data() + 64), QString("10.0.0.2"));
+        QCOMPARE(small[128], 'y');
+
+        std::vector<char> top(3 * 64, 'z');
+        MakeIpRange("255.255.255.255", 3, top.data(), top.size());
+        QCOMPARE(QString(top.data()), QString("255.255.255.255"));
+        QCOMPARE(top[64], 'z');
+    }
+
+    void ipNumbers()
+    {
+        int n = 0;
+        QVERIFY(IpTextToNumber(n, "192.168.1.2"));
+        QCOMPARE(unsigned(n), 0xC0A80102u);
+        QVERIFY(!IpTextToNumber(n, ""));
+        QCOMPARE(n, 0);
+        std::string text;
+        QVERIFY(IpNumberToText(text, 0xC0A80102u));
+        QCOMPARE(QString::fromStdString(text), QString("192.168.1.2"));
+        QVERIFY(!IpNumberToText(text, 0));
+        QVERIFY(text.empty());
+    }
+
+    void pingRefusesOptionLikeHosts() { QVERIFY(!PingHost("-f", 1, 1, 1)); }
+
+    void makeDirPath()
+    {
+        QTemporaryDir dir;
+        const QString base = dir.path() + "/a/b/c/file";
+        QCOMPARE(MakeDirPath(base.toStdWString()), 0);
+        QVERIFY(QDir(dir.path() + "/a/b/c").exists());
+        QVERIFY(!QFileInfo::exists(base));
+        QCOMPARE(MakeDirPath((dir.path() + "/a").toStdWString()), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHelpers)
+#include "tst_helpers.moc"
