@@ -15,6 +15,8 @@ const char* const kDefaultSyncPwd = "1234";
 const char* const kDefaultSyncHost = "";
 const char* const kDefaultSyncDbName = "";
 const char* const kDefaultDevicePwd = "580247";
+const char* const kDefaultRemoteAccessPwd = "murkveil";
+const char* const kDefaultCheckCardKey = "3A7C1E95B0D2864F";
 
 // Both files can hold passwords: only their owner may read them.
 void RestrictToOwner(QSettings* pSettings)
@@ -160,4 +162,16 @@ QString IniConfigHelp::GetDefaultDevicePwd()
         return settings.value("/SystemSet/DefaultDevicePwd", kDefaultDevicePwd).toString();
     }();
     return strPwd;
+}
+
+QString IniConfigHelp::GetRemoteAccessPwd()
+{
+    QSettings settings(AppPaths::BesideExecutable("Config.ini"), QSettings::IniFormat);
+    return settings.value("/DataBase/RemoteAccessPwd", kDefaultRemoteAccessPwd).toString();
+}
+
+QString IniConfigHelp::GetDefaultCheckCardKey()
+{
+    QSettings settings(AppPaths::BesideExecutable("Config.ini"), QSettings::IniFormat);
+    return settings.value("/SystemSet/DefaultCheckCardKey", kDefaultCheckCardKey).toString();
 }

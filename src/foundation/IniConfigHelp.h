@@ -72,6 +72,13 @@ public:
     // rather than in the code; read once per process.
     static QString GetDefaultDevicePwd();
 
+    // The password of the account named mysql that the first run grants remote
+    // access to (Config.ini DataBase/RemoteAccessPwd), and the card-issuer key of
+    // the first card-check settings a new database is seeded with (Config.ini
+    // SystemSet/DefaultCheckCardKey). Settings rather than code, read per call.
+    static QString GetRemoteAccessPwd();
+    static QString GetDefaultCheckCardKey();
+
 private:
     QString ReadText(QSettings* pSettings, const QString& strKey, const QString& strDefault,
                      bool bWriteBack);

@@ -1,0 +1,505 @@
+// CDataBase: the singleton, connecting and creating the database, the one
+// statement-execution routine with its reconnect rule, and the small readers.
+
+#include "CDataBase.h"
+
+#include "AppPaths.h"
+#include "IniConfigHelp.h"
+#include "Language.h"
+#include "SqlQuote.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTextStream>
+#include <QThread>
+#include <QTime>
+
+CDataBase* CDataBase::s_pInstance = nullptr;
+
+namespace {
+
+const char* const kCreateConnection = "mysql";
+
+// The statements store '' in date columns, rely on loose GROUP BY and on
+// backslash escapes in literals (SqlQuote). A server whose default sql_mode is
+// strict would refuse them, so every connection sets its own mode.
+const char* const kSessionSetup = "SET SESSION sql_mode='NO_ENGINE_SUBSTITUTION'";
+
+QString TimeText()
+{
+    return QTime::currentTime().toString("hh:mm:ss:zzz");
+}
+
+// A statement text that holds more than one statement: a ";" outside quotes and
+// comments followed by anything but blanks. Only such an execution has further
+// results to read; reading "further results" of a single statement would throw
+// away its rows and its insert id.
+bool HasSeveralStatements(const QString& strSql)
+{
+    const int n = strSql.size();
+    QChar quote;
+    bool bSeenEnd = false;
+    for (int i = 0; i < n; ++i) {
+        const QChar c = strSql.at(i);
+        if (!quote.isNull()) {
+            if (c == QLatin1Char('\\') && quote != QLatin1Char('`'))
+                ++i;
+            else if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (bSeenEnd && !c.isSpace())
+            return true;
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            quote = c;
+        } else if (c == QLatin1Char(';')) {
+            bSeenEnd = true;
+        } else if (c == QLatin1Char('#')
+                   || (c == QLatin1Char('-') && i + 2 < n && strSql.at(i + 1) == QLatin1Char('-')
+                       && strSql.at(i + 2).isSpace())) {
+            const int nEnd = strSql.indexOf(QLatin1Char('\n'), i);
+            i = nEnd < 0 ? n : nEnd;
+        } else if (c == QLatin1Char('/') && i + 1 < n && strSql.at(i + 1) == QLatin1Char('*')) {
+            const int nEnd = strSql.indexOf(QLatin1String("*/"), i + 2);
+            i = nEnd < 0 ? n : nEnd + 1;
+        }
+    }
+    return false;
+}
+
+// Removes a connection that an earlier InitDB registered for another thread.
+struct ThreadConnectionName
+{
+    QString strName;
+    ~ThreadConnectionName()
+    {
+        if (!strName.isEmpty() && QSqlDatabase::contains(strName))
+            QSqlDatabase::removeDatabase(strName);
+    }
+};
+thread_local ThreadConnectionName t_threadConnection;
+
+}  // namespace
+
+// --- Singleton ---------------------------------------------------------------
+
+CDataBase::CDataBase()
+    : QObject(nullptr), m_pSqlList(new QStringList)
+{
+    m_CheckCardInfo.CHECKCARD_TYPE = 0;
+    m_CheckCardInfo.PSAMCARD_SLOT = 0;
+
+    // The change tables are named by this client's address so that several
+    // clients on one database keep their pending edits apart.
+    m_strLocalIp = "127.0.0.1";
+    const QList<QHostAddress> addresses = QNetworkInterface::allAddresses();
+    for (const QHostAddress& address : addresses) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol
+            && !address.toString().contains("127.0.")) {
+            m_strLocalIp = address.toString();
+            break;
+        }
+    }
+    const quint32 nAddress = QHostAddress(m_strLocalIp).toIPv4Address();
+    m_strDeviceRightChangeTable = QString::number(nAddress) + "_DEVICE_RIGHT_CHANGE";
+    m_strRoleRightChangeTable = QString::number(nAddress) + "_ROLE_RIGHT_CHANGE";
+
+    m_strPhotoPath = AppPaths::BesideExecutable("PersonPhoto/");
+    IniConfigHelp ini;
+    const QString strPhoto = ini.GetPersonPhoto();
+    if (!strPhoto.isEmpty())
+        m_strPhotoPath = strPhoto;
+}
+
+CDataBase::~CDataBase()
+{
+    delete m_pQuery;
+    delete m_pSyncQuery1;
+    delete m_pSyncQuery2;
+    m_pSqlList->clear();
+    delete m_pSqlList;
+    m_lstFailedOracleSql.clear();
+}
+
+CDataBase* CDataBase::GetInstance()
+{
+    if (s_pInstance)
+        return s_pInstance;
+    qDebug() << "GetInstance 1 :" << TimeText();
+    s_pInstance = new CDataBase;
+
+    QString strHost, strDbName, strUser, strPwd;
+    int nPort = 0;
+    {
+        IniConfigHelp ini;
+        strDbName = ini.GetDBName();
+        strHost = ini.GetHostName();
+        strUser = ini.GetUserName();
+        strPwd = ini.GetPwd();
+        nPort = ini.GetPort();
+        s_pInstance->m_nConnectType = ini.GetConnectType();
+    }
+    s_pInstance->InitDB(strHost, strDbName, strUser, strPwd, nPort, true);
+    return s_pInstance;
+}
+
+void CDataBase::ReleaseInstance()
+{
+    delete s_pInstance;
+    s_pInstance = nullptr;
+}
+
+QString CDataBase::GetLastError() const
+{
+    return m_strLastError;
+}
+
+// --- InitDB --------------------------------------------------------------------
+
+bool CDataBase::InitDB(const QString& strHost, const QString& strDbName, const QString& strUser,
+                       const QString& strPwd, int nPort, bool bStartService)
+{
+    m_strLastError.clear();
+    m_strSyncError.clear();
+
+    delete m_pQuery;
+    m_pQuery = nullptr;
+    delete m_pSyncQuery1;
+    m_pSyncQuery1 = nullptr;
+    delete m_pSyncQuery2;
+    m_pSyncQuery2 = nullptr;
+
+    if (!CreateDb(strHost, strDbName, strUser, strPwd, nPort, bStartService))
+        return false;
+
+    // The default connection is registered anew; the old registration (and with
+    // it every query on it) goes first so that nothing runs on a stale handle.
+    const QString strDefault = QString::fromLatin1(QSqlDatabase::defaultConnection);
+    if (QSqlDatabase::contains(strDefault))
+        QSqlDatabase::removeDatabase(strDefault);
+    m_pConnectionThread = QThread::currentThread();
+    ++m_nConnectionGeneration;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL");
+        db.setHostName(strHost);
+        db.setDatabaseName(strDbName);
+        db.setUserName(strUser);
+        db.setPassword(strPwd);
+        db.setPort(nPort);
+        ApplyLocalServer(db);
+        if (!OpenConnection(db)) {
+            qDebug() << "InitDB 1 :" << TimeText();
+            m_strLastError = db.lastError().text();
+            return false;
+        }
+        m_pQuery = new QSqlQuery(db);
+        m_bSupportTransaction = db.driver()->hasFeature(QSqlDriver::Transactions);
+    }
+
+    OpenSyncConnection();
+
+    if (!UpgradeDataBase(strDbName))
+        return false;
+
+    if (m_bFirstRun) {
+        IniConfigHelp ini;
+        if (m_nConnectType != 3) {
+            // A failed grant is tried again at the next start; it must not keep
+            // the client from starting.
+            if (GrantRemoteAccess()) {
+                ini.SetFirstRunDone();
+                m_bFirstRun = false;
+            }
+        } else {
+            ini.SetFirstRunDone();
+            m_bFirstRun = false;
+        }
+    }
+
+    GetCheckCardInfo(&m_CheckCardInfo);
+    return true;
+}
+
+void CDataBase::OpenSyncConnection()
+{
+    IniConfigHelp ini;
+    const QString strSyncType = ini.GetSyncType();
+    m_nSyncType = strSyncType.toInt();
+    if (strSyncType != "1" && strSyncType != "2" && strSyncType != "3")
+        return;
+
+    // The customer's database is a neighbour: when it cannot be reached the
+    // client still opens its own database and reports the failure.
+    m_strSyncError = TranslateToQString("The connection to the external synchronisation database is not available in this version.");
+    qDebug() << "InitDB sync :" << m_strSyncError;
+    emit ShowMessageSignal(TranslateToQString("error"), m_strSyncError);
+}
+
+// --- CreateDb ------------------------------------------------------------------
+
+bool CDataBase::CreateDb(const QString& strHost, const QString& strDbName, const QString& strUser,
+                         const QString& strPwd, int nPort, bool bStartService)
+{
+    const bool bResult = CreateDbOn(kCreateConnection, strHost, strDbName, strUser, strPwd, nPort,
+                                    bStartService);
+    QSqlDatabase::removeDatabase(kCreateConnection);
+    return bResult;
+}
+
+bool CDataBase::CreateDbOn(const QString& strConnection, const QString& strHost,
+                           const QString& strDbName, const QString& strUser, const QString& strPwd,
+                           int nPort, bool bStartService)
+{
+    {
+        IniConfigHelp ini;
+        m_nConnectType = ini.GetConnectType();
+        m_bFirstRun = ini.IsFirstRun();
+    }
+    m_strServerHost = strHost;
+    m_nServerPort = nPort;
+    m_strServerUser = strUser;
+    m_strServerPwd = strPwd;
+    m_strLocalSocket.clear();
+
+    // The name is put into statements as an identifier; it cannot be escaped.
+    const QString strLowerName = strDbName.toLower();
+    if (!SqlQuote::IsValidIdentifier(strLowerName)) {
+        m_strLastError = TranslateToQString("Invalid database name:") + " " + strDbName;
+        return false;
+    }
+
+    QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL", strConnection);
+    db.setHostName(strHost);
+    db.setDatabaseName("mysql");
+    db.setUserName(strUser);
+    db.setPassword(strPwd);
+    db.setPort(nPort);
+    if (!OpenConnection(db)) {
+        qDebug() << "CreateDb 1 :" << TimeText();
+        if (m_bFirstRun && bStartService) {
+            QThread::msleep(1000);
+            QCoreApplication::processEvents();
+        }
+        const QSqlError openError = db.lastError();
+        m_strLastError = openError.text();
+        if (m_nConnectType == 3 || !bStartService)
+            return false;
+        // Only a server that cannot be reached on this machine is ours to start;
+        // a server that answers and refuses (account, password) is not.
+        const int nCode = openError.nativeErrorCode().toInt();
+        if (!IsThisMachine(strHost) || nCode < 2000 || nCode > 2999)
+            return false;
+
+        StartMySqlService();
+        db.close();
+        ApplyLocalServer(db);
+        bool bOpen = OpenConnection(db);
+        for (int nRetry = 0; !bOpen && nRetry < 5; ++nRetry) {
+            qDebug() << "CreateDb 2 :" << TimeText();
+            QThread::msleep(1000);
+            QCoreApplication::processEvents();
+            bOpen = OpenConnection(db);
+        }
+        if (!bOpen)
+            return false;
+        m_strLastError.clear();
+        QThread::msleep(100);
+    }
+
+    QSqlQuery query(db);
+    // LIKE, because that is what answers "is there such a database" without
+    // reading the whole list; '_' and '%' of the name must not act as wildcards.
+    if (!query.exec("show databases like '" + SqlQuote::LikeBody(strLowerName) + "'")) {
+        m_strLastError = query.lastError().text();
+        return false;
+    }
+    if (query.next())
+        return true;
+
+    const QString strQuotedName = SqlQuote::Identifier(strLowerName);
+    if (!RunStatement(&query, "set names utf8;create database if not exists " + strQuotedName + ";")) {
+        m_strLastError = query.lastError().text();
+        return false;
+    }
+
+    QFile file(AppPaths::BesideExecutable("initDataBase.sql"));
+    bool bCreated = false;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        m_strLastError += "open sql file failure!";
+    } else {
+        QString strScript = "USE " + strQuotedName + ";";
+        QTextStream stream(&file);
+        while (!stream.atEnd())
+            strScript += stream.readLine() + "\r\n";
+        QSqlQuery scriptQuery(db);
+        bCreated = RunStatement(&scriptQuery, strScript);
+        if (!bCreated)
+            m_strLastError = scriptQuery.lastError().text();
+    }
+    if (!bCreated) {
+        // A half-made database would be taken for a finished one at the next
+        // start and never be completed: it goes, so the next start begins again.
+        QSqlQuery dropQuery(db);
+        dropQuery.exec("drop database if exists " + strQuotedName);
+        return false;
+    }
+    QThread::msleep(300);
+    return true;
+}
+
+// --- Connections -----------------------------------------------------------------
+
+bool CDataBase::OpenConnection(QSqlDatabase& db)
+{
+    if (!db.open())
+        return false;
+    QSqlQuery query(db);
+    if (!query.exec(kSessionSetup)) {
+        qDebug() << "session setup failed:" << query.lastError().text();
+        db.close();
+        return false;
+    }
+    return true;
+}
+
+QSqlDatabase CDataBase::ThreadConnection()
+{
+    const QString strDefault = QString::fromLatin1(QSqlDatabase::defaultConnection);
+    if (QThread::currentThread() == m_pConnectionThread)
+        return QSqlDatabase::database(strDefault, false);
+    if (!m_pConnectionThread)
+        return QSqlDatabase();
+
+    const QString strName = QString("orvo_thread_%1_%2")
+                                .arg(quintptr(QThread::currentThread()), 0, 16)
+                                .arg(m_nConnectionGeneration);
+    if (QSqlDatabase::contains(strName))
+        return QSqlDatabase::database(strName, false);
+
+    if (!t_threadConnection.strName.isEmpty() && QSqlDatabase::contains(t_threadConnection.strName))
+        QSqlDatabase::removeDatabase(t_threadConnection.strName);
+    t_threadConnection.strName = strName;
+    return QSqlDatabase::cloneDatabase(strDefault, strName);
+}
+
+bool CDataBase::IsLostConnection(const QSqlError& error)
+{
+    // The client library names a lost connection by number: 2006 server gone
+    // away, 2013 lost during the query, 2002/2003 cannot connect (the server was
+    // restarted under us), 1927 the server killed the connection, 4031 closed
+    // after an idle time-out. The texts are those of older client libraries.
+    static const QStringList codes = {"2002", "2003", "2006", "2013", "1927", "4031"};
+    if (codes.contains(error.nativeErrorCode()))
+        return true;
+    const QString strText = error.text();
+    return strText.contains("MySQL server has gone away QMYSQL")
+           || strText.contains("Lost connection to MySQL server");
+}
+
+// --- ExecSql ---------------------------------------------------------------------
+
+bool CDataBase::RunStatement(QSqlQuery* pQuery, const QString& strSql)
+{
+    if (!pQuery->exec(strSql))
+        return false;
+    if (!HasSeveralStatements(strSql))
+        return true;
+    // The server reports a failing later statement only when its result is read.
+    while (pQuery->nextResult()) {
+    }
+    return !pQuery->lastError().isValid();
+}
+
+void CDataBase::ReportConnectFailure(const QString& strError, bool bShowMsg)
+{
+    const QString strText = TranslateToQString("Database connect error:") + strError;
+    if (bShowMsg)
+        emit ShowMessageSignal(TranslateToQString("error"), strText);
+    else
+        emit SendFinshedResult(99, 0, strText);
+}
+
+bool CDataBase::ExecSql(QSqlQuery* pQuery, const QString& strSql, bool bShowMsg)
+{
+    QSqlDatabase db = ThreadConnection();
+    if (!pQuery || !db.isValid()) {
+        ReportConnectFailure(TranslateToQString("The database is not initialised."), bShowMsg);
+        return false;
+    }
+    if (pQuery->driver() != db.driver()) {
+        // A query of another thread's connection would share a handle between
+        // threads; the statement is refused instead.
+        m_strLastError = TranslateToQString("The statement was given a query of another thread.");
+        return false;
+    }
+    if (!db.isOpen() && !OpenConnection(db)) {
+        ReportConnectFailure(db.lastError().text(), bShowMsg);
+        return false;
+    }
+
+    if (RunStatement(pQuery, strSql))
+        return true;
+    if (!IsLostConnection(pQuery->lastError()))
+        return false;
+
+    db.close();
+    if (!OpenConnection(db)) {
+        ReportConnectFailure(db.lastError().text(), bShowMsg);
+        return false;
+    }
+    if (RunStatement(pQuery, strSql))
+        return true;
+    m_strLastError = pQuery->lastError().text() + "\t;";
+    return false;
+}
+
+// --- Small readers -----------------------------------------------------------------
+
+bool CDataBase::RowExists(const QString& strSql)
+{
+    if (!m_pQuery)
+        return false;
+    ExecSql(m_pQuery, strSql, true);
+    return m_pQuery->isActive() && m_pQuery->next();
+}
+
+QString CDataBase::QueryFirstValue(const QString& strSql, int nColumn)
+{
+    if (!m_pQuery)
+        return QString();
+    ExecSql(m_pQuery, strSql, true);
+    if (!m_pQuery->isActive() || !m_pQuery->next())
+        return QString();
+    return m_pQuery->value(nColumn).toString();
+}
+
+bool CDataBase::QueryFirstRow(const QString& strSql, int nColA, int nColB, QString& strA, QString& strB)
+{
+    if (!m_pQuery)
+        return false;
+    ExecSql(m_pQuery, strSql, true);
+    if (!m_pQuery->isActive() || !m_pQuery->next())
+        return false;
+    strA = m_pQuery->value(nColA).toString();
+    strB = m_pQuery->value(nColB).toString();
+    return true;
+}
+
+bool CDataBase::QueryFirstRow(const QString& strSql, int nColA, int nColB, int nColC, QString& strA,
+                              QString& strB, QString& strC)
+{
+    QString strFirst, strSecond;
+    if (!QueryFirstRow(strSql, nColA, nColB, strFirst, strSecond))
+        return false;
+    strA = strFirst;
+    strB = strSecond;
+    strC = m_pQuery->value(nColC).toString();
+    return true;
+}

@@ -1,0 +1,251 @@
+// CDataBase: the client's own MariaDB server. When the configured server is this
+// machine and cannot be reached, the client runs a private server on a data
+// folder beside the executable, so that it works on a fresh machine with nothing
+// set up. The server listens on the loopback address and the configured port
+// only, and on a socket in its folder; it outlives the client like a system
+// service would, and a later start finds it running and leaves it alone.
+
+#include "CDataBase.h"
+
+#include "AppPaths.h"
+#include "SqlQuote.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QLocalSocket>
+#include <QNetworkInterface>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <pwd.h>
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const kSetupConnection = "orvo_local_server_setup";
+// How long a started server may take to accept connections.
+const int kStartWaitMs = 30000;
+
+QString ServerDir()
+{
+    return AppPaths::BesideExecutable("LocalDataBase");
+}
+
+QString SocketPath()
+{
+    return ServerDir() + "/mysqld.sock";
+}
+
+QString PidPath()
+{
+    return ServerDir() + "/mysqld.pid";
+}
+
+QString FindProgram(const QStringList& names)
+{
+    const QStringList dirs = {"/usr/sbin", "/usr/bin", "/usr/local/sbin", "/usr/local/bin"};
+    for (const QString& strName : names) {
+        QString strPath = QStandardPaths::findExecutable(strName);
+        if (strPath.isEmpty())
+            strPath = QStandardPaths::findExecutable(strName, dirs);
+        if (!strPath.isEmpty())
+            return strPath;
+    }
+    return QString();
+}
+
+// The system account that may log in to a fresh server through its socket
+// without a password: the one that initialised the data folder.
+QString OsUserName()
+{
+    const passwd* pw = getpwuid(geteuid());
+    return pw ? QString::fromLocal8Bit(pw->pw_name) : QString("root");
+}
+
+qint64 ReadPid()
+{
+    QFile file(PidPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return file.readAll().trimmed().toLongLong();
+}
+
+bool ProcessAlive(qint64 nPid)
+{
+    return nPid > 0 && kill(static_cast<pid_t>(nPid), 0) == 0;
+}
+
+bool SocketAccepts()
+{
+    QLocalSocket socket;
+    socket.connectToServer(SocketPath());
+    const bool bConnected = socket.waitForConnected(500);
+    socket.abort();
+    return bConnected;
+}
+
+}  // namespace
+
+bool CDataBase::IsThisMachine(const QString& strHost)
+{
+    if (strHost.isEmpty() || strHost.compare("localhost", Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(strHost);
+    if (address.isNull())
+        return false;
+    if (address.isLoopback())
+        return true;
+    return QNetworkInterface::allAddresses().contains(address);
+}
+
+bool CDataBase::LocalServerRunning() const
+{
+    return ProcessAlive(ReadPid()) && SocketAccepts();
+}
+
+void CDataBase::ApplyLocalServer(QSqlDatabase& db) const
+{
+    // A host of "" or "localhost" makes the client library use a socket; the
+    // private server's socket lies in its own folder.
+    const QString strHost = db.hostName();
+    const bool bSocketHost = strHost.isEmpty() || strHost.compare("localhost", Qt::CaseInsensitive) == 0;
+    if (!m_strLocalSocket.isEmpty() && bSocketHost)
+        db.setConnectOptions("UNIX_SOCKET=" + m_strLocalSocket);
+}
+
+void CDataBase::StartMySqlService()
+{
+    if (LocalServerRunning()) {
+        m_strLocalSocket = SocketPath();
+        if (!CreateLocalServerAccount())
+            qDebug() << "StartMySqlService: the account of Config.ini could not be set up";
+        return;
+    }
+
+    const QString strServer = FindProgram({"mariadbd", "mysqld"});
+    const QString strInstall = FindProgram({"mariadb-install-db", "mysql_install_db"});
+    if (strServer.isEmpty() || strInstall.isEmpty()) {
+        qDebug() << "StartMySqlService: no database server program";
+        QThread::msleep(3000);
+        return;
+    }
+
+    const QString strDir = ServerDir();
+    const QString strData = strDir + "/data";
+    if (!QDir().mkpath(strDir) || !QFile::setPermissions(strDir, QFile::ReadOwner | QFile::WriteOwner
+                                                                      | QFile::ExeOwner)) {
+        qDebug() << "StartMySqlService: cannot make" << strDir;
+        QThread::msleep(3000);
+        return;
+    }
+
+    const bool bRoot = geteuid() == 0;
+    if (!QFile::exists(strData + "/mysql")) {
+        QStringList args = {"--no-defaults", "--datadir=" + strData, "--skip-test-db",
+                            "--lower-case-table-names=1", "--auth-root-authentication-method=socket"};
+        if (bRoot)
+            args << "--user=root";
+        else
+            args << "--auth-root-socket-user=" + OsUserName();
+        QProcess install;
+        install.setProcessChannelMode(QProcess::MergedChannels);
+        install.start(strInstall, args);
+        if (!install.waitForFinished(120000) || install.exitStatus() != QProcess::NormalExit
+            || install.exitCode() != 0) {
+            qDebug() << "StartMySqlService: initialising the data folder failed:"
+                     << install.readAll().right(2000);
+            install.kill();
+            install.waitForFinished(3000);
+            return;
+        }
+    }
+
+    QStringList args = {"--no-defaults",
+                        "--datadir=" + strData,
+                        "--socket=" + SocketPath(),
+                        "--port=" + QString::number(m_nServerPort > 0 ? m_nServerPort : 3306),
+                        "--bind-address=127.0.0.1",
+                        "--lower-case-table-names=1",
+                        "--pid-file=" + PidPath(),
+                        "--log-error=" + strDir + "/error.log",
+                        "--skip-name-resolve"};
+    if (bRoot)
+        args << "--user=root";
+    qint64 nPid = 0;
+    if (!QProcess::startDetached(strServer, args, strDir, &nPid)) {
+        qDebug() << "StartMySqlService: the server did not start";
+        return;
+    }
+
+    for (int nWaited = 0; nWaited < kStartWaitMs; nWaited += 200) {
+        if (!ProcessAlive(nPid)) {
+            qDebug() << "StartMySqlService: the server stopped; see" << strDir + "/error.log";
+            return;
+        }
+        if (SocketAccepts())
+            break;
+        QThread::msleep(200);
+    }
+    if (!SocketAccepts()) {
+        qDebug() << "StartMySqlService: the server did not come up in time";
+        kill(static_cast<pid_t>(nPid), SIGTERM);
+        return;
+    }
+
+    m_strLocalSocket = SocketPath();
+    if (!CreateLocalServerAccount())
+        qDebug() << "StartMySqlService: the account of Config.ini could not be set up";
+}
+
+bool CDataBase::CreateLocalServerAccount()
+{
+    // The system account that initialised the folder logs in through the socket
+    // and gives the account of Config.ini its password and every privilege, for
+    // the socket ("localhost") and for the loopback address.
+    bool bOk = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL", kSetupConnection);
+        db.setHostName("localhost");
+        db.setUserName(OsUserName());
+        db.setConnectOptions("UNIX_SOCKET=" + SocketPath());
+        if (db.open()) {
+            const QString strUser = SqlQuote::Text(m_strServerUser);
+            const QString strPwd = SqlQuote::Text(m_strServerPwd);
+            QStringList statements;
+            statements << "CREATE USER IF NOT EXISTS " + strUser + "@'127.0.0.1'"
+                       << "ALTER USER " + strUser + "@'127.0.0.1' IDENTIFIED BY " + strPwd
+                       << "GRANT ALL PRIVILEGES ON *.* TO " + strUser + "@'127.0.0.1' WITH GRANT OPTION"
+                       << "CREATE USER IF NOT EXISTS " + strUser + "@'localhost'";
+            if (m_strServerUser == OsUserName())
+                statements << "ALTER USER " + strUser
+                                  + "@'localhost' IDENTIFIED VIA unix_socket OR mysql_native_password USING PASSWORD("
+                                  + strPwd + ")";
+            else
+                statements << "ALTER USER " + strUser + "@'localhost' IDENTIFIED BY " + strPwd;
+            statements << "GRANT ALL PRIVILEGES ON *.* TO " + strUser + "@'localhost' WITH GRANT OPTION"
+                       << "FLUSH PRIVILEGES";
+            QSqlQuery query(db);
+            bOk = true;
+            for (const QString& strSql : statements) {
+                if (!query.exec(strSql)) {
+                    // The error text may quote the statement, which holds the password.
+                    qDebug() << "local server account: error" << query.lastError().nativeErrorCode();
+                    bOk = false;
+                    break;
+                }
+            }
+            db.close();
+        } else {
+            qDebug() << "local server account: cannot log in:" << db.lastError().nativeErrorCode();
+        }
+    }
+    QSqlDatabase::removeDatabase(kSetupConnection);
+    return bOk;
+}

@@ -1,0 +1,398 @@
+// CDataBase: the schema upgrade that runs at every start, and the first-run grant.
+//
+// Each step can run against any older database and against a current one. A
+// "blind" step runs and ignores its result: once its change is in place it simply
+// fails. A "required" step stops the upgrade on failure. A table's seed row and
+// unique index are only added together with the table: a later start never adds
+// them again, even when the seed row was deleted.
+
+#include "CDataBase.h"
+
+#include "IniConfigHelp.h"
+#include "SqlQuote.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <sodium.h>
+
+namespace {
+
+const char* const kBinText = "CHARACTER SET utf8 COLLATE utf8_bin";
+
+QString BinVarchar(int nLength)
+{
+    return QString("varchar(%1) %2").arg(nLength).arg(kBinText);
+}
+
+}  // namespace
+
+bool CDataBase::TableExists(const QString& strDbName, const QString& strTable)
+{
+    // The server keeps table and database names in lower case
+    // (lower_case_table_names=1); the statements spell them in mixed case.
+    return RowExists("SELECT * from information_schema.TABLES  WHERE TABLE_NAME   = "
+                     + SqlQuote::Text(strTable.toLower())
+                     + " AND TABLE_SCHEMA = " + SqlQuote::Text(strDbName.toLower()));
+}
+
+bool CDataBase::RequiredStep(const QString& strSql)
+{
+    if (ExecSql(m_pQuery, strSql, true))
+        return true;
+    m_strLastError += m_pQuery->lastError().text() + "\t;";
+    return false;
+}
+
+bool CDataBase::UpgradeDataBase(const QString& strDbName)
+{
+    if (!m_pQuery)
+        return false;
+    auto blind = [this](const QString& strSql) { ExecSql(m_pQuery, strSql, true); };
+
+    blind(QString("ALTER TABLE `acm_record` ADD COLUMN `SWIPE_CODE` %1 NULL COMMENT 'person number' "
+                  "AFTER `CARD_NUMBER`")
+              .arg(BinVarchar(50)));
+    blind(QString("ALTER TABLE `acm_owner` ADD COLUMN `SUPERPASSWORD` %1 NULL DEFAULT '' "
+                  "COMMENT 'super password' AFTER `FirstEnter`")
+              .arg(BinVarchar(20)));
+    blind("CREATE TABLE `ACM_OWNER_PIC` ("
+          "`OWNER_CODE` varchar(50) NOT NULL COMMENT 'person number',"
+          "`OWNER_PIC` mediumblob NULL COMMENT 'picture',"
+          "`PIC_FORMAT` varchar(20) NULL DEFAULT 'JPG' COMMENT 'image format',"
+          "PRIMARY KEY (`OWNER_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8");
+
+    // The department and area trees key every node by its own 17-character id,
+    // the last part of its id path; older versions kept other ids there.
+    blind("UPDATE    `acm_dept` set DEPT_ID = RIGHT(FATHER_DEPT_ID,17), DEPT_NAME = FATHER_DEPT_ID ");
+    blind("UPDATE `acm_dev_control`, acm_arear SET acm_dev_control.AREAR_ID = RIGHT(acm_arear.FATHER_AREAR_ID,17) "
+          "WHERE acm_dev_control.AREAR_ID = acm_arear.AREAR_TID");
+    blind("UPDATE `acm_arear` set AREAR_ID = RIGHT(FATHER_AREAR_ID,17), AREAR_TID = FATHER_AREAR_ID ");
+
+    if (!TableExists(strDbName, "ACM_SYS_CHECKCARD_INFO")) {
+        blind(QString("CREATE TABLE `ACM_SYS_CHECKCARD_INFO` ("
+                      "`ID` bigint(20) unsigned NOT NULL AUTO_INCREMENT,"
+                      "`CITY_ID` %1 NOT NULL COMMENT 'city code; 0 current settings, 1 history',"
+                      "`COMPANY_ID` %1 NULL DEFAULT NULL COMMENT 'company code',"
+                      "`CHECKCARD_TYPE` int DEFAULT 0 COMMENT 'card issuing type: 0 ID card, 1 IC card, 2 encrypted IC card',"
+                      "`CHECKCARD_PASSWORD` %2 NULL DEFAULT NULL COMMENT 'key of the card issuer',"
+                      "`PSAMCARD_SLOT` int DEFAULT 0 COMMENT 'PSAM card slot',"
+                      "`USER_UPDATETIME` datetime COMMENT 'time the setting was stored',"
+                      "`USER_LOGINIP` %1 NULL DEFAULT NULL COMMENT 'address of the client that stored it',"
+                      "PRIMARY KEY (`ID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8")
+                  .arg(BinVarchar(50), BinVarchar(64)));
+        if (!RequiredStep("INSERT INTO ACM_SYS_CHECKCARD_INFO (CITY_ID, COMPANY_ID, CHECKCARD_TYPE, "
+                          "PSAMCARD_SLOT, CHECKCARD_PASSWORD, USER_UPDATETIME, USER_LOGINIP) VALUES "
+                          "('0', '0', '1', 0, "
+                          + SqlQuote::Text(IniConfigHelp::GetDefaultCheckCardKey()) + ", NOW(), '')"))
+            return false;
+    } else {
+        blind(QString("ALTER TABLE `acm_sys_checkcard_info` MODIFY COLUMN `CHECKCARD_PASSWORD` %1 NULL "
+                      "DEFAULT NULL AFTER `CHECKCARD_TYPE`")
+                  .arg(BinVarchar(64)));
+        blind("ALTER TABLE `acm_sys_checkcard_info` ADD COLUMN `PSAMCARD_SLOT` int NULL AFTER `CHECKCARD_PASSWORD`");
+    }
+
+    blind(QString("ALTER TABLE `acm_owner` MODIFY COLUMN `CARD_TYPE` %1 NULL DEFAULT NULL "
+                  "COMMENT 'card type' AFTER `CARD_NUMBER`")
+              .arg(BinVarchar(4)));
+
+    if (!TableExists(strDbName, "ACM_ATTENDANCE_TIMEGROUP_INFO")) {
+        blind(QString("CREATE TABLE `ACM_ATTENDANCE_TIMEGROUP_INFO` ("
+                      "`ID` bigint(20) unsigned NOT NULL AUTO_INCREMENT,"
+                      "`ATTENDANCE_CODE` %1 NOT NULL COMMENT 'number of the rule set',"
+                      "`LATENUMBERISLATE` int NOT NULL DEFAULT 5 COMMENT 'lateness up to which an arrival is not late',"
+                      "`LATENUMBERISAWAY` int NOT NULL DEFAULT 60 COMMENT 'lateness from which an arrival is absence',"
+                      "`LATEAWAYQAUALDAY` tinyint NOT NULL DEFAULT 1 COMMENT 'half days of absence for such an arrival',"
+                      "`LEAVENUMBERISEARLY` int NOT NULL DEFAULT 5 COMMENT 'early leave up to which a departure is not early',"
+                      "`LEAVENUMBERISAWAY` int NOT NULL DEFAULT 60 COMMENT 'early leave from which a departure is absence',"
+                      "`LEAVEAWAYQAUALDAY` tinyint NOT NULL DEFAULT 1 COMMENT 'half days of absence for such a departure',"
+                      "`NUMBERISOVER` int NOT NULL DEFAULT 60 COMMENT 'time after work from which work is overtime',"
+                      "`CARDEVENTNUMBER` int NOT NULL DEFAULT 2 COMMENT 'swipes per day',"
+                      "`WORKTIME1` varchar(5) NOT NULL DEFAULT '08:30' COMMENT 'start of work, period 1',"
+                      "`OFFWORKTIME1` varchar(5) NOT NULL DEFAULT '17:30' COMMENT 'end of work, period 1',"
+                      "`WORKTIME2` varchar(5) NOT NULL DEFAULT '00:00' COMMENT 'start of work, period 2',"
+                      "`OFFWORKTIME2` varchar(5) NOT NULL DEFAULT '00:00' COMMENT 'end of work, period 2',"
+                      "`WORKTIMESAT` varchar(5) NOT NULL DEFAULT '08:30' COMMENT 'Saturday start',"
+                      "`OFFWORKTIMESAT` varchar(5) NOT NULL DEFAULT '17:30' COMMENT 'Saturday end',"
+                      "`WORKTIMESUN` varchar(5) NOT NULL DEFAULT '08:30' COMMENT 'Sunday start',"
+                      "`OFFWORKTIMESUN` varchar(5) NOT NULL DEFAULT '17:30' COMMENT 'Sunday end',"
+                      "`SATSUNATT` varchar(2) NOT NULL DEFAULT '00' COMMENT 'Saturday and Sunday: 0 none, 1 normal, 2 overtime',"
+                      "`USER_UPDATETIME` datetime COMMENT 'time of the last change',"
+                      "PRIMARY KEY (`ID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8")
+                  .arg(BinVarchar(50)));
+        if (!RequiredStep("INSERT INTO ACM_ATTENDANCE_TIMEGROUP_INFO (ATTENDANCE_CODE, LATENUMBERISLATE, "
+                          "LATENUMBERISAWAY, LATEAWAYQAUALDAY, LEAVENUMBERISEARLY, LEAVENUMBERISAWAY, "
+                          "LEAVEAWAYQAUALDAY, NUMBERISOVER, CARDEVENTNUMBER, WORKTIME1, OFFWORKTIME1, SATSUNATT, "
+                          "USER_UPDATETIME) VALUES ('1', '10', '60', '1', '10', '60', '1', '60', '2', '08:30', "
+                          "'17:30', '22', NOW())"))
+            return false;
+    }
+
+    // Both columns or neither: the door reader code reads them together.
+    blind(QString("ALTER TABLE `acm_dev_door` ADD COLUMN `READERS_ATTENDANCE` varchar(2) CHARACTER SET utf8 NULL "
+                  "DEFAULT NULL AFTER `SECTION_TIME_TEMP`, ADD COLUMN `AREANAME` %1 NULL DEFAULT NULL "
+                  "COMMENT 'AREANAME' AFTER `READERS_ATTENDANCE`")
+              .arg(BinVarchar(500)));
+    blind(QString("ALTER TABLE `acm_dev_door` ADD COLUMN `ROLE_IDS` %1 NULL AFTER `AREANAME`").arg(BinVarchar(500)));
+
+    if (!TableExists(strDbName, "ACM_ATTENDANCE_RECORD")) {
+        blind(QString("CREATE TABLE `ACM_ATTENDANCE_RECORD` ("
+                      "`ID` bigint(20) unsigned NOT NULL AUTO_INCREMENT,"
+                      "`DEVICE_CODE` %1 NOT NULL COMMENT 'controller number',"
+                      "`DOOR_SEQ` int COMMENT 'door number',"
+                      "`READER_SEQ` %2 NOT NULL COMMENT 'reader number',"
+                      "`DOOR_NAME` %1 NOT NULL COMMENT 'door name',"
+                      "`READER_NAME` %1 NOT NULL COMMENT 'reader name',"
+                      "`OWNER_AREA` %3 NULL DEFAULT NULL COMMENT 'area',"
+                      "`OWNER_DEP` %3 NULL DEFAULT NULL COMMENT 'department',"
+                      "`CARD_NUMBER` %2 NULL DEFAULT NULL COMMENT 'access card number',"
+                      "`SWIPE_CODE` %1 NULL DEFAULT NULL COMMENT 'person number of the person who swiped',"
+                      "`SWIPE_NAME` %1 NULL DEFAULT NULL COMMENT 'name of the person who swiped',"
+                      "`SWIPE_TIME` datetime DEFAULT NULL COMMENT 'swipe time',"
+                      "`OPERATE_TIME` datetime DEFAULT NULL COMMENT 'time the row was written',"
+                      "`MEMO` %4 NULL DEFAULT NULL COMMENT 'description',"
+                      "PRIMARY KEY (`ID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8 COLLATE=utf8_bin "
+                      "COMMENT='attendance record information'")
+                  .arg(BinVarchar(50), BinVarchar(10), BinVarchar(500), BinVarchar(255)));
+        if (!RequiredStep("ALTER TABLE `acm_attendance_record` ADD UNIQUE INDEX `IX_ATTENDANCE_CARDNUMBERTIME` "
+                          "(`DEVICE_CODE`, `DOOR_SEQ`, `READER_SEQ`, `CARD_NUMBER`, `SWIPE_TIME`)"))
+            return false;
+    }
+
+    if (!TableExists(strDbName, "ACM_ATTENDANCE_PERSON_RECORD")) {
+        blind(QString("CREATE TABLE `ACM_ATTENDANCE_PERSON_RECORD` ("
+                      "`ID` bigint(20) unsigned NOT NULL AUTO_INCREMENT,"
+                      "`OWNER_DEP` %1 NULL DEFAULT NULL COMMENT 'department',"
+                      "`CARD_NUMBER` %2 NULL DEFAULT NULL COMMENT 'access card number',"
+                      "`PERSON_CODE` %3 NULL DEFAULT NULL COMMENT 'person number',"
+                      "`PERSON_NAME` %3 NULL DEFAULT NULL COMMENT 'person name',"
+                      "`ATT_TYPE` int DEFAULT -1 COMMENT 'attendance type: -1 not added, 0 none, 1 normal, 2 weekend overtime, 3 holiday',"
+                      "`CHECK_DATE` varchar(10) DEFAULT NULL COMMENT 'attendance date',"
+                      "`CHECKIN_TIME` varchar(20) DEFAULT NULL COMMENT 'check-in time',"
+                      "`CHECKIN_RESULT` int DEFAULT NULL COMMENT 'check-in result: 0 normal, 1 late, 2 absent, 3 overtime',"
+                      "`CHECKIN_LATETIME` int DEFAULT 0 COMMENT 'lateness in minutes',"
+                      "`CHECKOUT_TIME` varchar(20) DEFAULT NULL COMMENT 'check-out time',"
+                      "`CHECKOUT_RESULT` int DEFAULT NULL COMMENT 'check-out result: 0 normal, 1 late, 2 absent, 3 overtime',"
+                      "`CHECKOUT_EARLYTIME` int DEFAULT 0 COMMENT 'early leave in minutes',"
+                      "`CHECKOUT_OVERTIME` int DEFAULT 0 COMMENT 'overtime in minutes',"
+                      "`AWAY_DAY` int DEFAULT 0 COMMENT 'half days of absence',"
+                      "`Check_DAY` int DEFAULT 0 COMMENT 'days of attendance',"
+                      "`FOOD_TIMES` int DEFAULT 0 COMMENT 'number of meal allowances',"
+                      "`DUPTYCHECK_PERSON` %2 NULL DEFAULT NULL COMMENT 'person who signed in place of another',"
+                      "`DUPTYCHECK_TYPE` int DEFAULT 0 COMMENT 'substitute signing: 0 none, 1 check-in, 2 check-out, 3 both',"
+                      "`OPERATE_TIME` datetime DEFAULT NULL COMMENT 'time the row was written',"
+                      "`MEMO` %4 NULL DEFAULT NULL COMMENT 'description',"
+                      "PRIMARY KEY (`ID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8 COLLATE=utf8_bin "
+                      "COMMENT='personal attendance information'")
+                  .arg(BinVarchar(500), BinVarchar(10), BinVarchar(50), BinVarchar(255)));
+        if (!RequiredStep("ALTER TABLE `acm_attendance_person_record` ADD UNIQUE INDEX "
+                          "`IX_ATTENDANCE_PERSON_CARDNUMBERTIME` (`PERSON_CODE`, `CHECK_DATE`)"))
+            return false;
+    } else {
+        blind("ALTER TABLE `acm_attendance_person_record` ADD COLUMN `Check_DAY` int NULL AFTER `AWAY_DAY`");
+    }
+
+    // This client's change tables; their names come from its address, never from
+    // outside, but they are still put into the statement as checked identifiers.
+    const QString strRoleChange = SqlQuote::Identifier(m_strRoleRightChangeTable);
+    const QString strDeviceChange = SqlQuote::Identifier(m_strDeviceRightChangeTable);
+    if (strRoleChange.isEmpty() || strDeviceChange.isEmpty()) {
+        m_strLastError += "invalid change table name\t;";
+        return false;
+    }
+    if (!TableExists(strDbName, m_strRoleRightChangeTable)
+        && !RequiredStep(QString("CREATE TABLE %1 ("
+                                 "`OWNER_CODE` %2 NOT NULL COMMENT 'person number',"
+                                 "`ROLE_CODE` int unsigned NULL COMMENT 'role number',"
+                                 "`OLD_ROLE_CODE` int NULL DEFAULT -1 COMMENT 'previous role number',"
+                                 "`TIME_TEMPLATE_ID` %2 NULL DEFAULT NULL COMMENT 'time-period number',"
+                                 "`Oper_Type` int NOT NULL DEFAULT 1 COMMENT '1 add, 2 modify, 3 delete, 0 no change',"
+                                 "`RecNumber` int NULL DEFAULT -1 COMMENT 'record number in the controller; also the card number downloaded before',"
+                                 "`SyncOK` int NULL DEFAULT 0 COMMENT '1 when the download to the controller succeeded',"
+                                 "PRIMARY KEY (`OWNER_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8 COLLATE=utf8_bin "
+                                 "COMMENT='changes of the assignment of persons to roles'")
+                             .arg(strRoleChange, BinVarchar(50))))
+        return false;
+    if (!TableExists(strDbName, m_strDeviceRightChangeTable)
+        && !RequiredStep(QString("CREATE TABLE %1 ("
+                                 "`OWNER_CODE` %2 NOT NULL COMMENT 'person number',"
+                                 "`DOOR_CODE` int unsigned NOT NULL COMMENT 'door number',"
+                                 "`DEVICE_CODE` int unsigned NOT NULL COMMENT 'controller number',"
+                                 "`TIME_TEMPLATE_ID` %2 NULL DEFAULT NULL COMMENT 'time-period number',"
+                                 "`Oper_Type` int NOT NULL DEFAULT 1 COMMENT '1 add, 2 modify, 3 delete, 0 no change',"
+                                 "`RecNumber` int NULL DEFAULT -1 COMMENT 'record number in the controller',"
+                                 "`SyncOK` int NULL DEFAULT 0 COMMENT '1 when the download to the controller succeeded',"
+                                 "PRIMARY KEY (`OWNER_CODE`, `DEVICE_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8 "
+                                 "COLLATE=utf8_bin COMMENT='changes of the device right table'")
+                             .arg(strDeviceChange, BinVarchar(50))))
+        return false;
+
+    if (!TableExists(strDbName, "ACM_ACCESS_ROLE")
+        && !RequiredStep(QString("CREATE TABLE `ACM_ACCESS_ROLE` ("
+                                 "`ROLE_CODE` int unsigned NOT NULL COMMENT 'role number',"
+                                 "`ROLE_NAME` %1 NULL DEFAULT NULL COMMENT 'role name',"
+                                 "`OPERATE_TIME` datetime DEFAULT NULL COMMENT 'time of the last change',"
+                                 "PRIMARY KEY (`ROLE_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8 COLLATE=utf8_bin")
+                             .arg(BinVarchar(100))))
+        return false;
+
+    if (!TableExists(strDbName, "ACM_OWNER_EXIT")
+        && !RequiredStep(QString("CREATE TABLE `ACM_OWNER_EXIT` ("
+                                 "`OWNER_CODE` %1 NOT NULL COMMENT 'person number',"
+                                 "`ROLE_CODE` int unsigned NULL DEFAULT 0 COMMENT 'role of the person, 0 none',"
+                                 "`ROLE_TIME_ID` %1 NULL DEFAULT '' COMMENT 'time template of the role right',"
+                                 "`DOOR_RIGHT_DOOR` %2 NULL DEFAULT '' COMMENT 'device rights: TIME_TEMPLATE_ID:DEVICE_CODE:DOOR_CODE joined by commas',"
+                                 "PRIMARY KEY (`OWNER_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8")
+                             .arg(BinVarchar(50), BinVarchar(2000))))
+        return false;
+
+    if (!TableExists(strDbName, "ACM_ACCESS_ROLE_RIGHT")) {
+        blind(QString("CREATE TABLE `ACM_ACCESS_ROLE_RIGHT` ("
+                      "`ID` bigint(20) unsigned NOT NULL AUTO_INCREMENT,"
+                      "`OWNER_CODE` %1 NOT NULL COMMENT 'person number',"
+                      "`ROLE_CODE` int unsigned NULL COMMENT 'role number',"
+                      "`OLD_ROLE_CODE` int DEFAULT -1 COMMENT 'previous role of the person',"
+                      "`TIME_TEMPLATE_ID` %1 NULL DEFAULT NULL COMMENT 'time-period number',"
+                      "`Oper_Type` int NOT NULL DEFAULT 0 COMMENT '1 add, 2 modify, 3 delete, 0 no change',"
+                      "`RecNumber` int NULL DEFAULT -1 COMMENT 'record number in the controller; also the card number downloaded before',"
+                      "PRIMARY KEY (`ID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8 COLLATE=utf8_bin "
+                      "COMMENT='assignment of persons to roles'")
+                  .arg(BinVarchar(50)));
+        if (!RequiredStep("ALTER TABLE `acm_access_role_right` ADD UNIQUE INDEX `ACM_ACCESS_ROLE_RIGHT_INDEX_CODE` "
+                          "(`OWNER_CODE`)"))
+            return false;
+    }
+
+    if (!TableExists(strDbName, "ACM_ACCESS_ROLE_DOOR")) {
+        blind("CREATE TABLE `ACM_ACCESS_ROLE_DOOR` ("
+              "`ID` bigint(20) unsigned NOT NULL AUTO_INCREMENT,"
+              "`DOOR_CODE` int unsigned NULL COMMENT 'door number',"
+              "`DEVICE_CODE` int unsigned NULL COMMENT 'controller number',"
+              "`ROLE_CODE` int unsigned NULL COMMENT 'role number',"
+              "`Oper_Type` int NOT NULL DEFAULT 1 COMMENT '1 add, 2 modify, 3 delete, 0 no change',"
+              "`OPERATE_TIME` datetime DEFAULT NULL COMMENT 'time of the change',"
+              "PRIMARY KEY (`ID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8 COLLATE=utf8_bin "
+              "COMMENT='assignment of roles to doors'");
+        if (!RequiredStep("ALTER TABLE `acm_access_role_door` ADD UNIQUE INDEX `ACM_ACCESS_ROLE_DOOR_INDEX_CODE` "
+                          "(`ROLE_CODE`, `DOOR_CODE`, `DEVICE_CODE`)"))
+            return false;
+    }
+
+    if (!TableExists(strDbName, "ACM_ACCESS_DEVICE_RIGHT")) {
+        blind(QString("CREATE TABLE `ACM_ACCESS_DEVICE_RIGHT` ("
+                      "`ID` bigint(20) unsigned NOT NULL AUTO_INCREMENT,"
+                      "`OWNER_CODE` %1 NOT NULL COMMENT 'person number',"
+                      "`DOOR_CODE` int unsigned NOT NULL COMMENT 'door number',"
+                      "`DEVICE_CODE` int unsigned NULL COMMENT 'controller number',"
+                      "`TIME_TEMPLATE_ID` %1 NULL DEFAULT NULL COMMENT 'time-period number',"
+                      "`Oper_Type` int NOT NULL DEFAULT 0 COMMENT '1 add, 2 modify, 3 delete, 0 no change',"
+                      "`RecNumber` int NULL DEFAULT -1 COMMENT 'record number in the controller',"
+                      "PRIMARY KEY (`ID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8 COLLATE=utf8_bin "
+                      "COMMENT='device right information'")
+                  .arg(BinVarchar(50)));
+        if (!RequiredStep("ALTER TABLE `acm_access_device_right` ADD UNIQUE INDEX `ACM_ACCESS_DEVICE_RIGHT_INDEX_CODE` "
+                          "(`OWNER_CODE`, `DEVICE_CODE`)"))
+            return false;
+    }
+
+    if (!RowExists("SELECT * from information_schema.ROUTINES  WHERE ROUTINE_NAME   = 'fSyncRoleInfoToDoor' "
+                   "AND ROUTINE_SCHEMA = "
+                   + SqlQuote::Text(strDbName.toLower()))
+        && !RequiredStep("CREATE FUNCTION `fSyncRoleInfoToDoor`() RETURNS varchar(2) CHARSET utf8\n"
+                         "MODIFIES SQL DATA\n"
+                         "BEGIN\n"
+                         "  UPDATE acm_dev_door SET ROLE_IDS = '';\n"
+                         "  UPDATE acm_dev_door d,\n"
+                         "    (SELECT DEVICE_CODE, DOOR_CODE, GROUP_CONCAT(ROLE_CODE SEPARATOR ',') AS IDS\n"
+                         "       FROM acm_access_role_door GROUP BY DEVICE_CODE, DOOR_CODE) r\n"
+                         "    SET d.ROLE_IDS = r.IDS\n"
+                         "    WHERE d.DEVICE_CODE = r.DEVICE_CODE AND d.DOOR_CODE = r.DOOR_CODE;\n"
+                         "  RETURN '1';\n"
+                         "END"))
+        return false;
+
+    blind("ALTER TABLE `acm_holiday` ADD COLUMN `HOLIDAY_TYPE` int NULL AFTER `HOLIDAY_NAME`");
+    blind("ALTER TABLE `acm_time_group` ADD COLUMN `Update_TIME` timestamp NULL ON UPDATE CURRENT_TIMESTAMP "
+          "AFTER `Oper_Type`");
+
+    const QString strChangeRecordColumns = QString(
+        "`PWID` int unsigned NULL COMMENT 'position id',"
+        "`USERID` %1 NOT NULL COMMENT 'user number',"
+        "`CARDID` %2 NULL DEFAULT NULL COMMENT 'card number in the customer system',"
+        "`TOVANA_CARDID` %2 NULL DEFAULT NULL COMMENT 'access-control card number',"
+        "`USERNAME` %3 NULL DEFAULT NULL COMMENT 'user name',"
+        "`START_TIME` %4 NULL DEFAULT NULL COMMENT 'start time',"
+        "`END_TIME` %4 NULL DEFAULT NULL COMMENT 'end time',"
+        "`USER_Type` int NOT NULL DEFAULT 1 COMMENT 'user type',"
+        "`DEV_IP` %5 NULL DEFAULT NULL COMMENT 'addresses of the controllers with rights, separated by commas',"
+        "`OPERATE_TIME` timestamp NULL DEFAULT CURRENT_TIMESTAMP ON UPDATE CURRENT_TIMESTAMP COMMENT 'time of the operation',")
+        .arg(BinVarchar(50), BinVarchar(20), BinVarchar(80), BinVarchar(40), BinVarchar(500));
+    if (!TableExists(strDbName, "ACM_LMTQ_CHANGERECORD_HISTORY")
+        && !RequiredStep("CREATE TABLE `ACM_LMTQ_CHANGERECORD_HISTORY` ("
+                         "`ID` bigint(20) unsigned NOT NULL AUTO_INCREMENT," + strChangeRecordColumns
+                         + "PRIMARY KEY (`ID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8 COLLATE=utf8_bin"))
+        return false;
+    if (!TableExists(strDbName, "ACM_LMTQ_CHANGERECORD")
+        && !RequiredStep("CREATE TABLE `ACM_LMTQ_CHANGERECORD` (" + strChangeRecordColumns
+                         + "PRIMARY KEY (`USERID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8 COLLATE=utf8_bin"))
+        return false;
+
+    return HashPlainSysUserPasswords();
+}
+
+bool CDataBase::HashPlainSysUserPasswords()
+{
+    // Operator passwords are kept as salted slow hashes. A database of an older
+    // version holds them in plain text: each is replaced by its hash, so the
+    // account keeps its password. The column must first be wide enough for a
+    // hash, or the server would cut it and lock the operator out.
+    ExecSql(m_pQuery, QString("ALTER TABLE `acm_sys_user` MODIFY COLUMN `USER_PWD` varchar(%1) NULL DEFAULT ''")
+                          .arg(crypto_pwhash_STRBYTES));
+    const int nWidth = QueryFirstValue("SELECT CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS "
+                                       "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'acm_sys_user' "
+                                       "AND COLUMN_NAME = 'USER_PWD'",
+                                       0)
+                           .toInt();
+    if (nWidth < static_cast<int>(crypto_pwhash_STRBYTES) - 1) {
+        m_strLastError += "ACM_SYS_USER.USER_PWD is too narrow for password hashes\t;";
+        return false;
+    }
+
+    if (!ExecSql(m_pQuery, "SELECT USER_ID, USER_PWD FROM ACM_SYS_USER", true)) {
+        m_strLastError += m_pQuery->lastError().text() + "\t;";
+        return false;
+    }
+    QList<QPair<QString, QString>> plain;
+    while (m_pQuery->next()) {
+        const QString strPwd = m_pQuery->value(1).toString();
+        if (!IsSysUserPasswordHash(strPwd))
+            plain.append({m_pQuery->value(0).toString(), strPwd});
+    }
+    for (const auto& user : plain) {
+        const QString strHash = HashSysUserPassword(user.second);
+        if (strHash.isEmpty()) {
+            m_strLastError += "password hashing failed\t;";
+            return false;
+        }
+        // Only the row still holding the plain text: another client may have
+        // converted it meanwhile.
+        if (!RequiredStep("UPDATE ACM_SYS_USER SET USER_PWD = " + SqlQuote::Text(strHash) + " WHERE USER_ID = "
+                          + SqlQuote::Text(user.first) + " AND USER_PWD = " + SqlQuote::Text(user.second)))
+            return false;
+    }
+    return true;
+}
+
+bool CDataBase::GrantRemoteAccess()
+{
+    // Runs through ExecSql, but a failure sets no last error: the grant is tried
+    // again at the next start.
+    if (!m_pQuery)
+        return false;
+    return ExecSql(m_pQuery,
+                   "GRANT ALL PRIVILEGES ON *.* TO 'mysql'@'%' IDENTIFIED BY "
+                       + SqlQuote::Text(IniConfigHelp::GetRemoteAccessPwd())
+                       + " WITH GRANT OPTION;FLUSH PRIVILEGES; ",
+                   true);
+}

@@ -1,0 +1,231 @@
+// CDataBase: operator accounts (ACM_SYS_USER) and the card-check settings with
+// their history (ACM_SYS_CHECKCARD_INFO).
+
+#include "CDataBase.h"
+
+#include "SqlQuote.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <sodium.h>
+
+namespace {
+
+const char* const kTimeFormat = "yyyy-MM-dd hh:mm:ss";
+
+bool SodiumReady()
+{
+    static const bool bReady = sodium_init() >= 0;
+    return bReady;
+}
+
+}  // namespace
+
+// --- Password hashes -----------------------------------------------------------
+
+QString CDataBase::HashSysUserPassword(const QString& strPlain)
+{
+    if (!SodiumReady())
+        return QString();
+    const QByteArray plain = strPlain.toUtf8();
+    char hash[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(hash, plain.constData(), static_cast<unsigned long long>(plain.size()),
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE)
+        != 0)
+        return QString();
+    return QString::fromLatin1(hash);
+}
+
+bool CDataBase::IsSysUserPasswordHash(const QString& strStored)
+{
+    // A text the library recognises as one of its hash strings; anything else
+    // is a password still in plain text.
+    if (!SodiumReady() || !strStored.startsWith("$argon2"))
+        return false;
+    const QByteArray stored = strStored.toLatin1();
+    return crypto_pwhash_str_needs_rehash(stored.constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                          crypto_pwhash_MEMLIMIT_INTERACTIVE)
+           != -1;
+}
+
+bool CDataBase::VerifySysUserPassword(const QString& strStored, const QString& strPlain)
+{
+    if (!IsSysUserPasswordHash(strStored))
+        return false;
+    const QByteArray stored = strStored.toLatin1();
+    const QByteArray plain = strPlain.toUtf8();
+    return crypto_pwhash_str_verify(stored.constData(), plain.constData(),
+                                    static_cast<unsigned long long>(plain.size()))
+           == 0;
+}
+
+// --- Operator accounts -----------------------------------------------------------
+
+bool CDataBase::GetAllSysUser(std::vector<SYS_USER_INFO>* pVecUser)
+{
+    if (!ExecSql(m_pQuery, "SELECT USER_ID,USER_PWD,MANAGE_AREA,MANAGE_DEPT,USER_TYPE,USER_LOGINTIME,"
+                           "USER_LOGINIP,USER_MEMO FROM  ACM_SYS_USER   ",
+                 true)) {
+        m_strLastError = m_pQuery->lastError().text();
+        return false;
+    }
+    while (m_pQuery->next()) {
+        SYS_USER_INFO user;
+        user.USER_ID = m_pQuery->value(0).toString();
+        user.USER_PWD = m_pQuery->value(1).toString();
+        user.MANAGE_AREA = m_pQuery->value(2).toString();
+        user.MANAGE_DEPT = m_pQuery->value(3).toString();
+        user.USER_TYPE = m_pQuery->value(4).toInt();
+        user.USER_LOGINTIME = QDateTime::fromString(m_pQuery->value(5).toString(), kTimeFormat);
+        user.USER_LOGINIP = m_pQuery->value(6).toString();
+        user.USER_MEMO = m_pQuery->value(7).toString();
+        pVecUser->push_back(user);
+    }
+    return true;
+}
+
+bool CDataBase::ModifySysUser(SYS_USER_INFO user)
+{
+    // The login writes back the record it read (the stored hash); the password
+    // change hands in the new password, which is hashed here.
+    QString strPwd = user.USER_PWD;
+    if (!IsSysUserPasswordHash(strPwd)) {
+        strPwd = HashSysUserPassword(strPwd);
+        if (strPwd.isEmpty()) {
+            m_strLastError = "password hashing failed";
+            return false;
+        }
+    }
+    const QString strSql =
+        QString("UPDATE ACM_SYS_USER SET USER_PWD ='%1',MANAGE_AREA='%2',MANAGE_DEPT='%3', USER_TYPE ='%4',"
+                "USER_LOGINTIME='%5',USER_LOGINIP='%6',USER_MEMO='%7'    WHERE USER_ID ='%8'")
+            .arg(SqlQuote::Escape(strPwd), SqlQuote::Escape(user.MANAGE_AREA), SqlQuote::Escape(user.MANAGE_DEPT),
+                 QString::number(user.USER_TYPE), user.USER_LOGINTIME.toString(kTimeFormat),
+                 SqlQuote::Escape(user.USER_LOGINIP), SqlQuote::Escape(user.USER_MEMO),
+                 SqlQuote::Escape(user.USER_ID));
+    if (!ExecSql(m_pQuery, strSql, true)) {
+        m_strLastError = m_pQuery->lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool CDataBase::AddSysUser(const QString& strUserId, const QString& strPwd, const QString& strManageArea,
+                           const QString& strManageDept, int nUserType, const QDateTime& loginTime,
+                           const QString& strLoginIp, const QString& strMemo)
+{
+    const QString strHash = HashSysUserPassword(strPwd);
+    if (strHash.isEmpty()) {
+        m_strLastError = "password hashing failed";
+        return false;
+    }
+    const QString strSql =
+        QString("INSERT INTO ACM_SYS_USER (USER_ID, USER_PWD, MANAGE_AREA, MANAGE_DEPT, USER_TYPE, "
+                "USER_LOGINTIME, USER_LOGINIP, USER_MEMO) VALUES (%1, %2, %3, %4, '%5', %6, %7, %8)")
+            .arg(SqlQuote::Text(strUserId), SqlQuote::Text(strHash), SqlQuote::Text(strManageArea),
+                 SqlQuote::Text(strManageDept), QString::number(nUserType),
+                 SqlQuote::Text(loginTime.toString(kTimeFormat)), SqlQuote::Text(strLoginIp),
+                 SqlQuote::Text(strMemo));
+    if (!ExecSql(m_pQuery, strSql, true)) {
+        m_strLastError = m_pQuery->lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool CDataBase::DeleteSysUser(const QString& strUserId)
+{
+    if (!ExecSql(m_pQuery, QString("delete from ACM_SYS_USER where USER_ID ='%1'").arg(SqlQuote::Escape(strUserId)),
+                 true)) {
+        m_strLastError = m_pQuery->lastError().text();
+        return false;
+    }
+    return true;
+}
+
+QString CDataBase::GetSysUserPassword(const QString& strUserId)
+{
+    if (!ExecSql(m_pQuery,
+                 QString("SELECT USER_PWD FROM  ACM_SYS_USER WHERE USER_ID ='%1'  ").arg(SqlQuote::Escape(strUserId)),
+                 true)) {
+        m_strLastError = m_pQuery->lastError().text();
+        return QString();
+    }
+    if (!m_pQuery->next())
+        return QString();
+    return m_pQuery->value(0).toString();
+}
+
+// --- Card-check settings ------------------------------------------------------------
+
+bool CDataBase::SetCheckCardInfo(CHECKCARD_INFO info)
+{
+    m_strLastError.clear();
+    // The old settings become history and the new ones current in one step: a
+    // failing insert must not leave the installation without current settings.
+    QSqlDatabase db = ThreadConnection();
+    const bool bTransaction = m_bSupportTransaction && db.isOpen() && db.transaction();
+
+    bool bOk = ExecSql(m_pQuery, "UPDATE   ACM_SYS_CHECKCARD_INFO SET  CITY_ID = '1' WHERE CITY_ID ='0' ", true);
+    if (bOk) {
+        const QString strSql =
+            QString("INSERT INTO ACM_SYS_CHECKCARD_INFO ( CITY_ID, COMPANY_ID, CHECKCARD_TYPE, CHECKCARD_PASSWORD, "
+                    "PSAMCARD_SLOT, USER_UPDATETIME, USER_LOGINIP )VALUES ('0' , '0' , '%1' , '%2' ,%3 ,  NOW() , '%4' )")
+                .arg(QString::number(info.CHECKCARD_TYPE), SqlQuote::Escape(info.CHECKCARD_PASSWORD),
+                     QString::number(info.PSAMCARD_SLOT), SqlQuote::Escape(m_strLocalIp));
+        bOk = ExecSql(m_pQuery, strSql, true);
+    }
+    if (!bOk) {
+        m_strLastError = m_pQuery->lastError().text();
+        if (bTransaction)
+            db.rollback();
+        return false;
+    }
+    if (bTransaction && !db.commit()) {
+        m_strLastError = db.lastError().text();
+        db.rollback();
+        return false;
+    }
+    m_CheckCardInfo = info;
+    return true;
+}
+
+bool CDataBase::GetCheckCardInfo(CHECKCARD_INFO* pInfo)
+{
+    m_strLastError.clear();
+    if (!ExecSql(m_pQuery,
+                 "SELECT CHECKCARD_TYPE, CHECKCARD_PASSWORD, PSAMCARD_SLOT FROM ACM_SYS_CHECKCARD_INFO "
+                 "WHERE  CITY_ID ='0' ",
+                 true)) {
+        m_strLastError = m_pQuery->lastError().text();
+        return false;
+    }
+    if (m_pQuery->next()) {
+        pInfo->CHECKCARD_TYPE = m_pQuery->value(0).toInt();
+        pInfo->CHECKCARD_PASSWORD = m_pQuery->value(1).toString();
+        pInfo->PSAMCARD_SLOT = m_pQuery->value(2).toInt();
+    }
+    m_CheckCardInfo = *pInfo;
+    return true;
+}
+
+bool CDataBase::GetCheckCardPasswordHistory(QList<STRING_PAIR>* pList)
+{
+    m_strLastError.clear();
+    if (!ExecSql(m_pQuery,
+                 "SELECT USER_UPDATETIME, CHECKCARD_PASSWORD FROM ACM_SYS_CHECKCARD_INFO "
+                 " ORDER BY USER_UPDATETIME DESC, ID DESC LIMIT 1000 ",
+                 true)) {
+        m_strLastError = m_pQuery->lastError().text();
+        return false;
+    }
+    while (m_pQuery->next()) {
+        STRING_PAIR entry;
+        entry.first = m_pQuery->value(1).toString();
+        entry.second = m_pQuery->value(0).toDateTime().toString(kTimeFormat);
+        pList->append(entry);
+    }
+    return true;
+}
