@@ -55,13 +55,7 @@ bool HasSeveralStatements(const QString& strSql)
                 quote = QChar();
             continue;
         }
-        if (bSeenEnd && !c.isSpace())
-            return true;
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
-            quote = c;
-        } else if (c == QLatin1Char(';')) {
-            bSeenEnd = true;
-        } else if (c == QLatin1Char('#')
+        if (c == QLatin1Char('#')
                    || (c == QLatin1Char('-') && i + 2 < n && strSql.at(i + 1) == QLatin1Char('-')
                        && strSql.at(i + 2).isSpace())) {
             const int nEnd = strSql.indexOf(QLatin1Char('\n'), i);
@@ -69,6 +63,12 @@ bool HasSeveralStatements(const QString& strSql)
         } else if (c == QLatin1Char('/') && i + 1 < n && strSql.at(i + 1) == QLatin1Char('*')) {
             const int nEnd = strSql.indexOf(QLatin1String("*/"), i + 2);
             i = nEnd < 0 ? n : nEnd + 1;
+        } else if (bSeenEnd && !c.isSpace()) {
+            return true;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            quote = c;
+        } else if (c == QLatin1Char(';')) {
+            bSeenEnd = true;
         }
     }
     return false;

@@ -54,8 +54,14 @@ private slots:
         QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = DATABASE() "
                                "AND ROUTINE_NAME = 'fSyncRoleInfoToDoor'"),
                  QString("1"));
-        // The first run granted remote access and is over.
+        // The first run granted remote access (password from the settings) and is over.
         QCOMPARE(fx.ConfigValue("Config.ini", "DataBase/FirstRun"), QString("1"));
+        QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM mysql.user WHERE User = 'mysql' AND Host = '%' AND "
+                               "authentication_string = PASSWORD('murkveil')"),
+                 QString("1"));
+        // The settings file holds the database password: its owner's alone.
+        QCOMPARE(QFile::permissions(fx.appDir.file("Config.ini")) & (QFile::ReadGroup | QFile::ReadOther),
+                 QFile::Permissions());
 
         const QStringList schema = fx.SchemaColumns();
         const QString strSeed = fx.AdminValue(
@@ -173,6 +179,11 @@ private slots:
         // The main query of the object heals the same way.
         QCOMPARE(fx.AdminExec("KILL " + query.value(0).toString()), QString());
         QVERIFY(pDb->RowExists("SELECT * FROM ACM_SYS_USER"));
+
+        // A connection found closed is opened before the statement runs.
+        pDb->ThreadConnection().close();
+        QVERIFY(pDb->RowExists("SELECT * FROM ACM_SYS_USER"));
+        QCOMPARE(messages.count(), 0);
     }
 
     void statementIsRunTwiceAtMostAfterALostConnection()
@@ -272,7 +283,7 @@ private slots:
         QVERIFY(pDb->ExecSql(&query, "UPDATE ACM_SYS_USER SET USER_TYPE = 3"));
         QCOMPARE(query.numRowsAffected(), 1);
         // Comments and quotes hide semicolons.
-        QVERIFY(pDb->ExecSql(&query, "SELECT ';' -- ; nothing\n /* ; */ "));
+        QVERIFY(pDb->ExecSql(&query, "SELECT ';' -- ; nothing\n /* ; */ ; -- trailing"));
         QVERIFY(query.next());
         QCOMPARE(query.value(0).toString(), QString(";"));
     }
