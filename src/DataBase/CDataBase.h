@@ -134,6 +134,7 @@ private:
     static bool IsThisMachine(const QString& strHost);
     void ApplyLocalServer(QSqlDatabase& db) const;
     bool LocalServerRunning() const;
+    bool UseRunningLocalServer(QSqlDatabase& db);
     bool CreateLocalServerAccount();
 
     // schema_upgrade.cpp

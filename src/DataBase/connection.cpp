@@ -281,7 +281,7 @@ bool CDataBase::CreateDbOn(const QString& strConnection, const QString& strHost,
     db.setUserName(strUser);
     db.setPassword(strPwd);
     db.setPort(nPort);
-    if (!OpenConnection(db)) {
+    if (!OpenConnection(db) && !UseRunningLocalServer(db)) {
         qDebug() << "CreateDb 1 :" << TimeText();
         if (m_bFirstRun && bStartService) {
             QThread::msleep(1000);
@@ -411,8 +411,10 @@ bool CDataBase::RunStatement(QSqlQuery* pQuery, const QString& strSql)
         return false;
     if (!HasSeveralStatements(strSql))
         return true;
-    // The server reports a failing later statement only when its result is read.
-    while (pQuery->nextResult()) {
+    // The server reports a failing later statement only when its result is
+    // read. Reading stops at the first result with rows, which is what the
+    // caller of such an execution reads ("UPDATE ...; SELECT ...").
+    while (!pQuery->isSelect() && pQuery->nextResult()) {
     }
     return !pQuery->lastError().isValid();
 }

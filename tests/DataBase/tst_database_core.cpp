@@ -276,6 +276,11 @@ private slots:
         // The earlier statement of the failed execution stays done.
         QCOMPARE(fx.AdminValue("SELECT USER_TYPE FROM ACM_SYS_USER"), QString("2"));
 
+        // The rows of an execution are those of its first statement with rows.
+        QVERIFY(pDb->ExecSql(&query, "UPDATE ACM_SYS_USER SET USER_TYPE = 4; SELECT USER_TYPE FROM ACM_SYS_USER"));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toInt(), 4);
+
         // A single statement keeps what its caller reads after it.
         QVERIFY(pDb->ExecSql(&query, "INSERT INTO ACM_ATTENDANCE_RECORD (DEVICE_CODE, READER_SEQ, DOOR_NAME, "
                                      "READER_NAME) VALUES ('1', '1', 'd; x', 'r')"));

@@ -96,6 +96,9 @@ private slots:
             pDb = CDataBase::GetInstance();
             QVERIFY2(pDb->GetLastError().isEmpty(), qPrintable(pDb->GetLastError()));
             QVERIFY(pDb->RowExists("SELECT * FROM ACM_SYS_USER WHERE USER_ID = 'admin'"));
+            // The settings dialog, which never starts a server, reaches it too.
+            QVERIFY2(pDb->InitDB("localhost", "ORVO", "orvo_local", "p'w\\d", IniConfigHelp().GetPort(), false),
+                     qPrintable(pDb->GetLastError()));
         }
         CDataBase::ReleaseInstance();
     }
