@@ -109,6 +109,11 @@ public:
     bool SetCheckCardInfo(CHECKCARD_INFO info);
     bool GetCheckCardInfo(CHECKCARD_INFO* pInfo);
     bool GetCheckCardPasswordHistory(QList<STRING_PAIR>* pList);
+    // The settings the object keeps: read at start-up, replaced by every
+    // successful read or store. They read no table.
+    int GetCheckCardType() const { return m_CheckCardInfo.CHECKCARD_TYPE; }
+    QString GetCheckCardPassword() const { return m_CheckCardInfo.CHECKCARD_PASSWORD; }
+    int GetPsamCardSlot() const { return m_CheckCardInfo.PSAMCARD_SLOT; }
 
 signals:
     // nFinType 99: a connection could not be (re)opened (nFinResult 0, the text);
