@@ -176,32 +176,34 @@ bool CDataBase::InitDB(const QString& strHost, const QString& strDbName, const Q
     delete m_pSyncQuery2;
     m_pSyncQuery2 = nullptr;
 
-    if (!CreateDb(strHost, strDbName, strUser, strPwd, nPort, bStartService))
-        return false;
-
     // The default connection is registered anew; the old registration (and with
     // it every query on it) goes first so that nothing runs on a stale handle.
+    // The main query exists from here on even when the connection cannot be
+    // opened: the methods then fail with an error instead of touching a null
+    // query, and ExecSql tries to open the connection again.
     const QString strDefault = QString::fromLatin1(QSqlDatabase::defaultConnection);
     if (QSqlDatabase::contains(strDefault))
         QSqlDatabase::removeDatabase(strDefault);
     m_pConnectionThread = QThread::currentThread();
     ++m_nConnectionGeneration;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL");
-        db.setHostName(strHost);
-        db.setDatabaseName(strDbName);
-        db.setUserName(strUser);
-        db.setPassword(strPwd);
-        db.setPort(nPort);
-        ApplyLocalServer(db);
-        if (!OpenConnection(db)) {
-            qDebug() << "InitDB 1 :" << TimeText();
-            m_strLastError = db.lastError().text();
-            return false;
-        }
-        m_pQuery = new QSqlQuery(db);
-        m_bSupportTransaction = db.driver()->hasFeature(QSqlDriver::Transactions);
+    QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL");
+    db.setHostName(strHost);
+    db.setDatabaseName(strDbName);
+    db.setUserName(strUser);
+    db.setPassword(strPwd);
+    db.setPort(nPort);
+    m_pQuery = new QSqlQuery(db);
+
+    if (!CreateDb(strHost, strDbName, strUser, strPwd, nPort, bStartService))
+        return false;
+
+    ApplyLocalServer(db);
+    if (!OpenConnection(db)) {
+        qDebug() << "InitDB 1 :" << TimeText();
+        m_strLastError = db.lastError().text();
+        return false;
     }
+    m_bSupportTransaction = db.driver()->hasFeature(QSqlDriver::Transactions);
 
     OpenSyncConnection();
 

@@ -152,6 +152,14 @@ private slots:
         QVERIFY(timer.elapsed() < 3000);  // no start of a local server, no waiting
         QVERIFY2(pDb->GetLastError().contains("connect", Qt::CaseInsensitive), qPrintable(pDb->GetLastError()));
         QVERIFY(!QFile::exists(fx.appDir.file("LocalDataBase")));
+
+        // The methods of an object without a connection fail; they do not crash.
+        QSignalSpy messages(pDb, &CDataBase::ShowMessageSignal);
+        std::vector<SYS_USER_INFO> users;
+        QVERIFY(!pDb->GetAllSysUser(&users));
+        QVERIFY(!pDb->RowExists("SELECT 1"));
+        QCOMPARE(messages.count(), 2);  // each statement finds the connection down
+        QVERIFY(messages.at(0).at(1).toString().startsWith("Database connect error:"));
     }
 
     void lostConnectionIsHealedOnce()
