@@ -68,6 +68,13 @@ private slots:
             "SELECT CONCAT(COUNT(*), '/', MIN(CHECKCARD_PASSWORD)) FROM ACM_SYS_CHECKCARD_INFO");
         const QString strAdminPwd = fx.AdminValue("SELECT USER_PWD FROM ACM_SYS_USER WHERE USER_ID = 'admin'");
         QCOMPARE(strSeed, QString("1/3A7C1E95B0D2864F"));
+        QCOMPARE(fx.AdminValue("SELECT CONCAT_WS('|', CITY_ID, COMPANY_ID, CHECKCARD_TYPE, PSAMCARD_SLOT, USER_LOGINIP) "
+                               "FROM ACM_SYS_CHECKCARD_INFO"),
+                 QString("0|0|1|0|"));
+        QCOMPARE(fx.AdminValue("SELECT CONCAT_WS('|', ATTENDANCE_CODE, LATENUMBERISLATE, LATENUMBERISAWAY, "
+                               "LEAVENUMBERISEARLY, LEAVENUMBERISAWAY, NUMBERISOVER, CARDEVENTNUMBER, WORKTIME1, "
+                               "OFFWORKTIME1, SATSUNATT) FROM ACM_ATTENDANCE_TIMEGROUP_INFO"),
+                 QString("1|10|60|10|60|60|2|08:30|17:30|22"));
 
         pDb = fx.Start();
         QVERIFY2(pDb->GetLastError().isEmpty(), qPrintable(pDb->GetLastError()));
