@@ -1,0 +1,909 @@
+#include "ControllerLib.h"
+
+#include "CallbackThread.h"
+#include "LibraryState.h"
+#include "ProtocolCrypto.h"
+#include "RecordLayout.h"
+#include "Session.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace controllerlib {
+
+namespace {
+
+thread_local unsigned int t_lastError = ERR_NONE;
+
+struct FindState
+{
+    LoginHandle login;
+    int remote;
+    int type;
+};
+
+struct LogState
+{
+    LoginHandle login;
+    int remote;
+};
+
+struct Library
+{
+    std::mutex mutex;
+    NetworkParams params{};
+    DisconnectCallback disconnectCallback = nullptr;
+    void* disconnectUser = nullptr;
+    MessageCallback messageCallback = nullptr;
+    void* messageUser = nullptr;
+    std::map<LoginHandle, std::shared_ptr<Session>> logins;
+    LoginHandle nextLogin = 1;
+    std::map<int, FindState> finds;
+    int nextFind = 1;
+    std::map<LogQueryHandle, LogState> logs;
+    LogQueryHandle nextLog = 1;
+};
+
+Library& Lib()
+{
+    static Library lib;
+    return lib;
+}
+
+std::shared_ptr<Session> SessionFor(LoginHandle handle)
+{
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    const auto it = lib.logins.find(handle);
+    if (it == lib.logins.end())
+        return nullptr;
+    return it->second;
+}
+
+// One request on a login's connection; sets the last error.
+bool Request(LoginHandle handle, QJsonObject request, int wait, QJsonObject* reply)
+{
+    const std::shared_ptr<Session> session = SessionFor(handle);
+    if (!session) {
+        SetError(ERR_NOT_LOGGED_IN);
+        return false;
+    }
+    unsigned error = ERR_NONE;
+    if (!session->Call(std::move(request), EffectiveWait(wait), reply, &error)) {
+        SetError(error);
+        return false;
+    }
+    SetError(ERR_NONE);
+    return true;
+}
+
+QJsonObject Op(const char* op)
+{
+    return QJsonObject{{QStringLiteral("op"), QString::fromLatin1(op)}};
+}
+
+QJsonArray TimeToJson(const DeviceTime& t)
+{
+    return QJsonArray{t.year, t.month, t.day, t.hour, t.minute, t.second};
+}
+
+bool TimeFromJson(const QJsonValue& v, DeviceTime* t)
+{
+    const QJsonArray a = v.toArray();
+    if (a.size() != 6)
+        return false;
+    int32_t* f[6] = {&t->year, &t->month, &t->day, &t->hour, &t->minute, &t->second};
+    for (int i = 0; i < 6; ++i)
+        *f[i] = a.at(i).toInt();
+    return true;
+}
+
+void CopyText(char* dest, size_t size, const QString& text)
+{
+    const QByteArray bytes = text.toLatin1().left(qsizetype(size) - 1);
+    std::memset(dest, 0, size);
+    std::memcpy(dest, bytes.constData(), size_t(bytes.size()));
+}
+
+int ParamOr(int index, int fallback)
+{
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    const int v = lib.params.values[index];
+    return v > 0 ? v : fallback;
+}
+
+// A live message: the record of its command code, built from the pushed
+// fields, handed to the message callback on the callback thread.
+void DeliverMessage(LoginHandle handle, const std::string& ip, int port, const QJsonObject& frame)
+{
+    const int code = frame.value(QStringLiteral("code")).toInt();
+    const RecordLayout* layout = MessageLayout(code);
+    if (!layout)
+        return;
+    MessageCallback callback;
+    void* user;
+    {
+        Library& lib = Lib();
+        std::lock_guard<std::mutex> lock(lib.mutex);
+        callback = lib.messageCallback;
+        user = lib.messageUser;
+    }
+    if (!callback)
+        return;
+    QByteArray buffer(kMessageRecordSize, '\0');
+    if (!JsonToRecord(*layout, frame.value(QStringLiteral("fields")).toObject(), buffer.data()))
+        return;
+    // A captured fingerprint follows the record; offset 72 points at it.
+    const QByteArray fingerprint = HexBytes(frame.value(QStringLiteral("fingerprint")).toString());
+    buffer.append(fingerprint);
+    CallbackThread::Instance().Post([=]() mutable {
+        char* data = buffer.data();
+        if (code == 12685) {
+            const char* packets = fingerprint.isEmpty() ? nullptr : data + kMessageRecordSize;
+            std::memcpy(data + 72, &packets, sizeof(packets));
+        }
+        callback(code, handle, data, int(buffer.size()), ip.c_str(), port, user);
+    });
+}
+
+void DeliverDrop(LoginHandle handle, const std::string& ip, int port)
+{
+    DisconnectCallback callback;
+    void* user;
+    {
+        Library& lib = Lib();
+        std::lock_guard<std::mutex> lock(lib.mutex);
+        callback = lib.disconnectCallback;
+        user = lib.disconnectUser;
+    }
+    if (callback)
+        CallbackThread::Instance().Post([=] { callback(handle, ip.c_str(), port, user); });
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+std::shared_ptr<Session> LoginSession(LoginHandle handle)
+{
+    return SessionFor(handle);
+}
+
+void SetError(unsigned int code) { t_lastError = code; }
+
+int DefaultWait() { return ParamOr(4, 3000); }
+
+int EffectiveWait(int wait) { return wait > 0 ? wait : DefaultWait(); }
+
+QString HexText(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex().toUpper()); }
+
+QByteArray HexBytes(const QString& text) { return QByteArray::fromHex(text.toLatin1()); }
+
+unsigned int GetLastError() { return t_lastError; }
+
+void SetNetworkParams(const NetworkParams* params)
+{
+    if (!params)
+        return;
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    lib.params = *params;
+}
+
+bool Init(DisconnectCallback callback, void* user)
+{
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    lib.disconnectCallback = callback;
+    lib.disconnectUser = user;
+    return true;
+}
+
+void Cleanup()
+{
+    StopAllSearches();
+    std::map<LoginHandle, std::shared_ptr<Session>> logins;
+    {
+        Library& lib = Lib();
+        std::lock_guard<std::mutex> lock(lib.mutex);
+        logins.swap(lib.logins);
+        lib.finds.clear();
+        lib.logs.clear();
+        lib.disconnectCallback = nullptr;
+        lib.messageCallback = nullptr;
+    }
+    for (auto& entry : logins)
+        entry.second->Close();
+    logins.clear();
+    CallbackThread::Instance().Stop();
+}
+
+LoginHandle Login(const char* ip, int port, const char* user, const char* password, int, void*,
+                  LoginDeviceInfo* info, int* error)
+{
+    auto fail = [&](unsigned code) {
+        SetError(code);
+        if (error)
+            *error = int(code);
+        return LoginHandle(0);
+    };
+    if (!ip || !user || !password)
+        return fail(ERR_BAD_ARGUMENT);
+
+    const int loginWait = ParamOr(0, 5000);
+    const int attemptWait = ParamOr(1, 3000);
+    const int attempts = ParamOr(2, 1);
+    std::shared_ptr<Session> session;
+    unsigned code = ERR_CONNECT;
+    for (int i = 0; i < attempts && !session; ++i)
+        session = Session::Open(ip, port, attemptWait, &code);
+    if (!session)
+        return fail(code);
+
+    LoginHandle handle;
+    {
+        Library& lib = Lib();
+        std::lock_guard<std::mutex> lock(lib.mutex);
+        handle = lib.nextLogin++;
+    }
+    const std::string ipText(ip);
+    session->SetPushHandler([handle, ipText, port](const QJsonObject& frame) {
+        if (frame.value(QStringLiteral("push")).toString() == QLatin1String("message"))
+            DeliverMessage(handle, ipText, port, frame);
+    });
+    // Only a connection that was logged in is reported when it drops.
+    auto loggedIn = std::make_shared<std::atomic<bool>>(false);
+    session->SetDropHandler([handle, ipText, port, loggedIn] {
+        if (loggedIn->load())
+            DeliverDrop(handle, ipText, port);
+    });
+    session->Start();
+
+    QJsonObject reply;
+    if (!session->Call(Op("challenge"), loginWait, &reply, &code))
+        return fail(code);
+    const QByteArray challenge = HexBytes(reply.value(QStringLiteral("challenge")).toString());
+    QJsonObject login = Op("login");
+    login.insert(QStringLiteral("user"), QString::fromLatin1(user));
+    login.insert(QStringLiteral("proof"), HexText(LoginProof(password, challenge, user)));
+    if (!session->Call(login, loginWait, &reply, &code))
+        return fail(code);
+    loggedIn->store(true);
+
+    if (info) {
+        std::memset(info, 0, sizeof(*info));
+        CopyText(info->serialNumber, sizeof(info->serialNumber), reply.value(QStringLiteral("serialNumber")).toString());
+        info->doorCount = uint8_t(reply.value(QStringLiteral("doorCount")).toInt());
+        info->deviceType = uint8_t(reply.value(QStringLiteral("deviceType")).toInt());
+    }
+    {
+        Library& lib = Lib();
+        std::lock_guard<std::mutex> lock(lib.mutex);
+        lib.logins[handle] = session;
+    }
+    if (error)
+        *error = 0;
+    SetError(ERR_NONE);
+    return handle;
+}
+
+bool Logout(LoginHandle handle)
+{
+    std::shared_ptr<Session> session;
+    {
+        Library& lib = Lib();
+        std::lock_guard<std::mutex> lock(lib.mutex);
+        const auto it = lib.logins.find(handle);
+        if (it != lib.logins.end()) {
+            session = it->second;
+            lib.logins.erase(it);
+        }
+        for (auto f = lib.finds.begin(); f != lib.finds.end();)
+            f = f->second.login == handle ? lib.finds.erase(f) : std::next(f);
+        for (auto l = lib.logs.begin(); l != lib.logs.end();)
+            l = l->second.login == handle ? lib.logs.erase(l) : std::next(l);
+    }
+    if (!session) {
+        SetError(ERR_NOT_LOGGED_IN);
+        return false;
+    }
+    session->Close();
+    SetError(ERR_NONE);
+    return true;
+}
+
+void SetMessageCallback(MessageCallback callback, void* user)
+{
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    lib.messageCallback = callback;
+    lib.messageUser = user;
+}
+
+bool StartListen(LoginHandle handle)
+{
+    QJsonObject request = Op("listen");
+    request.insert(QStringLiteral("on"), true);
+    return Request(handle, request, 0, nullptr);
+}
+
+bool StopListen(LoginHandle handle)
+{
+    QJsonObject request = Op("listen");
+    request.insert(QStringLiteral("on"), false);
+    return Request(handle, request, 0, nullptr);
+}
+
+bool GetDeviceTime(LoginHandle handle, DeviceTime* time, int wait)
+{
+    if (!time) {
+        SetError(ERR_BAD_ARGUMENT);
+        return false;
+    }
+    QJsonObject reply;
+    if (!Request(handle, Op("getTime"), wait, &reply))
+        return false;
+    if (!TimeFromJson(reply.value(QStringLiteral("time")), time)) {
+        SetError(ERR_PROTOCOL);
+        return false;
+    }
+    return true;
+}
+
+bool SetDeviceTime(LoginHandle handle, const DeviceTime* time)
+{
+    if (!time) {
+        SetError(ERR_BAD_ARGUMENT);
+        return false;
+    }
+    QJsonObject request = Op("setTime");
+    request.insert(QStringLiteral("time"), TimeToJson(*time));
+    return Request(handle, request, 0, nullptr);
+}
+
+bool QueryDeviceState(LoginHandle handle, int type, char* record, int size, int* returned, int wait)
+{
+    if (!record) {
+        SetError(ERR_BAD_ARGUMENT);
+        return false;
+    }
+    QJsonObject reply;
+    switch (type) {
+    case QUERY_DOOR_STATE: {
+        if (size < int(sizeof(DoorStateQuery))) {
+            SetError(ERR_BAD_ARGUMENT);
+            return false;
+        }
+        auto* q = reinterpret_cast<DoorStateQuery*>(record);
+        QJsonObject request = Op("doorState");
+        request.insert(QStringLiteral("door"), q->door);
+        if (!Request(handle, request, wait, &reply))
+            return false;
+        q->state = reply.value(QStringLiteral("state")).toInt();
+        if (returned)
+            *returned = int(sizeof(DoorStateQuery));
+        return true;
+    }
+    case QUERY_SYSTEM_INFO: {
+        if (size < int(sizeof(SystemInfo))) {
+            SetError(ERR_BAD_ARGUMENT);
+            return false;
+        }
+        if (!Request(handle, Op("systemInfo"), wait, &reply))
+            return false;
+        auto* info = reinterpret_cast<SystemInfo*>(record);
+        CopyText(info->serialNumber, sizeof(info->serialNumber), reply.value(QStringLiteral("serialNumber")).toString());
+        CopyText(info->softwareVersion, sizeof(info->softwareVersion),
+                 reply.value(QStringLiteral("softwareVersion")).toString());
+        const QJsonArray date = reply.value(QStringLiteral("buildDate")).toArray();
+        info->buildDate = (uint32_t(date.at(0).toInt()) << 16) | (uint32_t(date.at(1).toInt() & 0xff) << 8)
+                          | uint32_t(date.at(2).toInt() & 0xff);
+        if (returned)
+            *returned = int(sizeof(SystemInfo));
+        return true;
+    }
+    case QUERY_CARD_RECORD:
+    case QUERY_CARD_RECORD_WITH_FINGERPRINT: {
+        // The block's pointer ends at offset 16, which is all a caller must pass.
+        if (size < 16) {
+            SetError(ERR_BAD_ARGUMENT);
+            return false;
+        }
+        auto* block = reinterpret_cast<RecordBlock*>(record);
+        if (block->type != RECORD_TYPE_CARD || !block->data) {
+            SetError(ERR_BAD_ARGUMENT);
+            return false;
+        }
+        auto* card = static_cast<CardRecord*>(block->data);
+        const bool wantPrints = type == QUERY_CARD_RECORD_WITH_FINGERPRINT && card->fingerprintWanted;
+        QJsonObject request = Op("recordRead");
+        request.insert(QStringLiteral("type"), RECORD_TYPE_CARD);
+        request.insert(QStringLiteral("recordNumber"), card->recordNumber);
+        if (!Request(handle, request, wait, &reply))
+            return false;
+        if (!JsonToRecord(*RecordTypeLayout(RECORD_TYPE_CARD), reply.value(QStringLiteral("record")).toObject(), card)) {
+            SetError(ERR_PROTOCOL);
+            return false;
+        }
+        if (wantPrints) {
+            const QByteArray prints = HexBytes(reply.value(QStringLiteral("fingerprints")).toString());
+            const int packet = reply.value(QStringLiteral("fingerprintPacketLength")).toInt();
+            int count = packet > 0 ? int(prints.size() / packet) : 0;
+            if (card->readBuffer && packet > 0)
+                count = std::min(count, card->readBufferSize / packet);
+            else
+                count = 0;
+            if (count > 0)
+                std::memcpy(card->readBuffer, prints.constData(), size_t(count * packet));
+            card->readPacketLength = packet;
+            card->readPacketCount = count;
+        }
+        if (returned)
+            *returned = size;
+        return true;
+    }
+    default:
+        SetError(ERR_UNSUPPORTED);
+        return false;
+    }
+}
+
+namespace {
+
+bool RecordJson(const RecordBlock* block, bool withPrints, QJsonObject* request)
+{
+    const RecordLayout* layout = RecordTypeLayout(block->type);
+    if (!layout) {
+        SetError(ERR_UNSUPPORTED);
+        return false;
+    }
+    if (!block->data || block->length < layout->size) {
+        SetError(ERR_BAD_ARGUMENT);
+        return false;
+    }
+    request->insert(QStringLiteral("type"), block->type);
+    request->insert(QStringLiteral("record"), RecordToJson(*layout, block->data));
+    if (withPrints && block->type == RECORD_TYPE_CARD) {
+        const auto* card = static_cast<const CardRecord*>(block->data);
+        const int bytes = card->fingerprintCount * card->fingerprintPacketLength;
+        if (card->fingerprintCount > 0 && (!card->fingerprintData || bytes <= 0 || bytes > 64 * 1024)) {
+            SetError(ERR_BAD_ARGUMENT);
+            return false;
+        }
+        if (bytes > 0) {
+            request->insert(QStringLiteral("fingerprints"),
+                            HexText(QByteArray(reinterpret_cast<const char*>(card->fingerprintData), bytes)));
+            request->insert(QStringLiteral("fingerprintPacketLength"), card->fingerprintPacketLength);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int ControlDevice(LoginHandle handle, int command, void* param, int wait)
+{
+    auto bad = [] {
+        SetError(ERR_BAD_ARGUMENT);
+        return 0;
+    };
+    QJsonObject reply;
+    switch (command) {
+    case CONTROL_REBOOT:
+        return Request(handle, Op("reboot"), wait, nullptr) ? 1 : 0;
+    case CONTROL_RESTORE_DEFAULTS:
+        return Request(handle, Op("restoreDefaults"), wait, nullptr) ? 1 : 0;
+    case CONTROL_OPEN_DOOR:
+    case CONTROL_CLOSE_DOOR: {
+        if (!param)
+            return bad();
+        QJsonObject request = Op("door");
+        request.insert(QStringLiteral("door"), static_cast<DoorControlParam*>(param)->door);
+        request.insert(QStringLiteral("action"), command == CONTROL_OPEN_DOOR ? QStringLiteral("open")
+                                                                              : QStringLiteral("close"));
+        return Request(handle, request, wait, nullptr) ? 1 : 0;
+    }
+    case CONTROL_RECORD_INSERT:
+    case CONTROL_RECORD_INSERT_WITH_FINGERPRINT: {
+        if (!param)
+            return bad();
+        auto* block = static_cast<InsertBlock*>(param);
+        QJsonObject request = Op("recordInsert");
+        if (!RecordJson(&block->record, command == CONTROL_RECORD_INSERT_WITH_FINGERPRINT, &request))
+            return 0;
+        if (!Request(handle, request, wait, &reply))
+            return 0;
+        block->result.recordNumber = reply.value(QStringLiteral("recordNumber")).toInt();
+        return 1;
+    }
+    case CONTROL_RECORD_UPDATE:
+    case CONTROL_RECORD_UPDATE_WITH_FINGERPRINT: {
+        if (!param)
+            return bad();
+        QJsonObject request = Op("recordUpdate");
+        if (!RecordJson(static_cast<RecordBlock*>(param), command == CONTROL_RECORD_UPDATE_WITH_FINGERPRINT,
+                        &request))
+            return 0;
+        return Request(handle, request, wait, nullptr) ? 1 : 0;
+    }
+    case CONTROL_RECORD_REMOVE: {
+        auto* block = static_cast<RecordBlock*>(param);
+        if (!block || !block->data || block->length < 4)
+            return bad();
+        int32_t number;
+        std::memcpy(&number, block->data, 4);
+        QJsonObject request = Op("recordRemove");
+        request.insert(QStringLiteral("type"), block->type);
+        request.insert(QStringLiteral("recordNumber"), number);
+        return Request(handle, request, wait, nullptr) ? 1 : 0;
+    }
+    case CONTROL_RECORD_CLEAR: {
+        auto* block = static_cast<RecordBlock*>(param);
+        if (!block)
+            return bad();
+        QJsonObject request = Op("recordClear");
+        request.insert(QStringLiteral("type"), block->type);
+        return Request(handle, request, wait, nullptr) ? 1 : 0;
+    }
+    case CONTROL_COLLECT_FINGERPRINT: {
+        auto* block = static_cast<FingerprintCollectBlock*>(param);
+        if (!block)
+            return bad();
+        QJsonObject request = Op("collectFingerprint");
+        request.insert(QStringLiteral("reader"), block->reader);
+        request.insert(QStringLiteral("user"),
+                       QString::fromLatin1(block->user, qsizetype(strnlen(block->user, sizeof(block->user)))));
+        return Request(handle, request, wait, nullptr) ? 1 : 0;
+    }
+    default:
+        SetError(ERR_UNSUPPORTED);
+        return 0;
+    }
+}
+
+bool GetConfig(LoginHandle handle, const char* name, int channel, char* buffer, int size, int* error, int wait)
+{
+    auto fail = [&](unsigned code) {
+        SetError(code);
+        if (error)
+            *error = int(code);
+        return false;
+    };
+    if (!name || !buffer || size <= 0)
+        return fail(ERR_BAD_ARGUMENT);
+    QJsonObject request = Op("getConfig");
+    request.insert(QStringLiteral("name"), QString::fromLatin1(name));
+    request.insert(QStringLiteral("channel"), channel);
+    QJsonObject reply;
+    if (!Request(handle, request, wait, &reply))
+        return fail(GetLastError());
+    const QByteArray text = QJsonDocument(reply.value(QStringLiteral("config")).toObject()).toJson(QJsonDocument::Compact);
+    if (text.size() + 1 > size)
+        return fail(ERR_BUFFER_TOO_SMALL);
+    std::memcpy(buffer, text.constData(), size_t(text.size()));
+    buffer[text.size()] = '\0';
+    if (error)
+        *error = 0;
+    return true;
+}
+
+bool SetConfig(LoginHandle handle, const char* name, int channel, const char* text, int length, int* error,
+               int* restart, int wait)
+{
+    auto fail = [&](unsigned code) {
+        SetError(code);
+        if (error)
+            *error = int(code);
+        return false;
+    };
+    if (!name || !text || length <= 0)
+        return fail(ERR_BAD_ARGUMENT);
+    const QByteArray bytes(text, qsizetype(strnlen(text, size_t(length))));
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
+    if (!doc.isObject())
+        return fail(ERR_CONFIG);
+    QJsonObject request = Op("setConfig");
+    request.insert(QStringLiteral("name"), QString::fromLatin1(name));
+    request.insert(QStringLiteral("channel"), channel);
+    request.insert(QStringLiteral("config"), doc.object());
+    QJsonObject reply;
+    if (!Request(handle, request, wait, &reply))
+        return fail(GetLastError());
+    if (restart)
+        *restart = reply.value(QStringLiteral("restart")).toBool() ? 1 : 0;
+    if (error)
+        *error = 0;
+    return true;
+}
+
+bool QueryCapabilities(LoginHandle handle, const char* name, int channel, char* reply, int size, int* returned,
+                       int wait)
+{
+    if (!name || !reply || size <= 0) {
+        SetError(ERR_BAD_ARGUMENT);
+        return false;
+    }
+    QJsonObject request = Op("caps");
+    request.insert(QStringLiteral("name"), QString::fromLatin1(name));
+    request.insert(QStringLiteral("channel"), channel);
+    QJsonObject answer;
+    if (!Request(handle, request, wait, &answer))
+        return false;
+    const QByteArray text = QJsonDocument(answer.value(QStringLiteral("caps")).toObject()).toJson(QJsonDocument::Compact);
+    if (text.size() + 1 > size) {
+        SetError(ERR_BUFFER_TOO_SMALL);
+        return false;
+    }
+    std::memcpy(reply, text.constData(), size_t(text.size()));
+    reply[text.size()] = '\0';
+    if (returned)
+        *returned = int(text.size());
+    return true;
+}
+
+bool FindRecordsStart(LoginHandle handle, const FindStartIn* in, FindStartOut* out, int wait)
+{
+    if (!in || !out) {
+        SetError(ERR_BAD_ARGUMENT);
+        return false;
+    }
+    if (!RecordTypeLayout(in->type)) {
+        SetError(ERR_UNSUPPORTED);
+        return false;
+    }
+    QJsonObject request = Op("findStart");
+    request.insert(QStringLiteral("type"), in->type);
+    QJsonObject reply;
+    if (!Request(handle, request, wait, &reply))
+        return false;
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    const int find = lib.nextFind++;
+    lib.finds[find] = FindState{handle, reply.value(QStringLiteral("find")).toInt(), in->type};
+    out->findHandle = find;
+    return true;
+}
+
+namespace {
+
+bool FindFor(int find, FindState* state)
+{
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    const auto it = lib.finds.find(find);
+    if (it == lib.finds.end())
+        return false;
+    *state = it->second;
+    return true;
+}
+
+}  // namespace
+
+int FindRecordsNext(const FindNextIn* in, FindNextOut* out, int wait)
+{
+    FindState state;
+    if (!in || !out || !out->records || out->capacity <= 0) {
+        SetError(ERR_BAD_ARGUMENT);
+        return -1;
+    }
+    if (!FindFor(in->findHandle, &state)) {
+        SetError(ERR_NOT_LOGGED_IN);
+        return -1;
+    }
+    const RecordLayout* layout = RecordTypeLayout(state.type);
+    QJsonObject request = Op("findNext");
+    request.insert(QStringLiteral("find"), state.remote);
+    request.insert(QStringLiteral("count"), std::min(in->count > 0 ? in->count : out->capacity, out->capacity));
+    QJsonObject reply;
+    if (!Request(state.login, request, wait, &reply))
+        return -1;
+    const QJsonArray records = reply.value(QStringLiteral("records")).toArray();
+    const int n = std::min(int(records.size()), out->capacity);
+    auto* base = static_cast<unsigned char*>(out->records);
+    for (int i = 0; i < n; ++i) {
+        if (!JsonToRecord(*layout, records.at(i).toObject(), base + qsizetype(i) * layout->size)) {
+            SetError(ERR_PROTOCOL);
+            return -1;
+        }
+    }
+    out->returned = n;
+    return n;
+}
+
+bool FindRecordsClose(FindHandle find)
+{
+    FindState state;
+    if (!FindFor(find, &state)) {
+        SetError(ERR_BAD_ARGUMENT);
+        return false;
+    }
+    {
+        Library& lib = Lib();
+        std::lock_guard<std::mutex> lock(lib.mutex);
+        lib.finds.erase(find);
+    }
+    QJsonObject request = Op("findClose");
+    request.insert(QStringLiteral("find"), state.remote);
+    return Request(state.login, request, 0, nullptr);
+}
+
+bool GetRecordCount(LoginHandle handle, const RecordCountIn* in, CountOut* out, int wait)
+{
+    if (!in || !out) {
+        SetError(ERR_BAD_ARGUMENT);
+        return false;
+    }
+    QJsonObject request = Op("recordCount");
+    request.insert(QStringLiteral("type"), in->type);
+    QJsonObject reply;
+    if (!Request(handle, request, wait, &reply))
+        return false;
+    out->count = reply.value(QStringLiteral("count")).toInt();
+    return true;
+}
+
+bool GetFindCount(const FindCountIn* in, CountOut* out, int wait)
+{
+    FindState state;
+    if (!in || !out) {
+        SetError(ERR_BAD_ARGUMENT);
+        return false;
+    }
+    if (!FindFor(in->findHandle, &state)) {
+        SetError(ERR_NOT_LOGGED_IN);
+        return false;
+    }
+    QJsonObject request = Op("findCount");
+    request.insert(QStringLiteral("find"), state.remote);
+    QJsonObject reply;
+    if (!Request(state.login, request, wait, &reply))
+        return false;
+    out->count = reply.value(QStringLiteral("count")).toInt();
+    return true;
+}
+
+LogQueryHandle StartLogQuery(LoginHandle handle, const LogStartIn* in, LogStartOut* out, int wait)
+{
+    QJsonObject reply;
+    if (!Request(handle, Op("logStart"), wait, &reply))
+        return 0;
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    const LogQueryHandle query = lib.nextLog++;
+    lib.logs[query] = LogState{handle, reply.value(QStringLiteral("query")).toInt()};
+    return query;
+}
+
+bool QueryNextLog(LogQueryHandle query, const LogNextIn* in, LogNextOut* out, int wait)
+{
+    if (!in || !out || !out->entries || out->capacity <= 0) {
+        SetError(ERR_BAD_ARGUMENT);
+        return false;
+    }
+    LogState state;
+    {
+        Library& lib = Lib();
+        std::lock_guard<std::mutex> lock(lib.mutex);
+        const auto it = lib.logs.find(query);
+        if (it == lib.logs.end()) {
+            SetError(ERR_NOT_LOGGED_IN);
+            return false;
+        }
+        state = it->second;
+    }
+    QJsonObject request = Op("logNext");
+    request.insert(QStringLiteral("query"), state.remote);
+    request.insert(QStringLiteral("count"), std::min(in->count > 0 ? in->count : out->capacity, out->capacity));
+    QJsonObject reply;
+    if (!Request(state.login, request, wait, &reply))
+        return false;
+    const QJsonArray entries = reply.value(QStringLiteral("entries")).toArray();
+    const int n = std::min(int(entries.size()), out->capacity);
+    auto* log = static_cast<LogEntry*>(out->entries);
+    for (int i = 0; i < n; ++i) {
+        const QJsonObject e = entries.at(i).toObject();
+        TimeFromJson(e.value(QStringLiteral("time")), &log[i].time);
+        CopyText(log[i].operatorName, sizeof(log[i].operatorName), e.value(QStringLiteral("operatorName")).toString());
+        const int room = std::clamp(log[i].detailCapacity, 1, int(sizeof(log[i].detail)));
+        CopyText(log[i].detail, size_t(room), e.value(QStringLiteral("detail")).toString());
+    }
+    out->returned = n;
+    return true;
+}
+
+bool StopLogQuery(LogQueryHandle query)
+{
+    LogState state;
+    {
+        Library& lib = Lib();
+        std::lock_guard<std::mutex> lock(lib.mutex);
+        const auto it = lib.logs.find(query);
+        if (it == lib.logs.end()) {
+            SetError(ERR_BAD_ARGUMENT);
+            return false;
+        }
+        state = it->second;
+        lib.logs.erase(it);
+    }
+    QJsonObject request = Op("logStop");
+    request.insert(QStringLiteral("query"), state.remote);
+    return Request(state.login, request, 0, nullptr);
+}
+
+bool AccountOperate(LoginHandle handle, int operation, void* newRecord, void* oldRecord, void*, int wait)
+{
+    if (operation != ACCOUNT_CHANGE_PASSWORD) {
+        SetError(ERR_UNSUPPORTED);
+        return false;
+    }
+    if (!newRecord || !oldRecord) {
+        SetError(ERR_BAD_ARGUMENT);
+        return false;
+    }
+    const auto* fresh = static_cast<const AccountRecord*>(newRecord);
+    const auto* old = static_cast<const AccountRecord*>(oldRecord);
+    const QByteArray user(old->userName, qsizetype(strnlen(old->userName, sizeof(old->userName))));
+    const QByteArray oldPassword(old->password, qsizetype(strnlen(old->password, sizeof(old->password))));
+    const QByteArray newPassword(fresh->password, qsizetype(strnlen(fresh->password, sizeof(fresh->password))));
+    QJsonObject reply;
+    if (!Request(handle, Op("challenge"), wait, &reply))
+        return false;
+    const QByteArray challenge = HexBytes(reply.value(QStringLiteral("challenge")).toString());
+    QJsonObject request = Op("changePassword");
+    request.insert(QStringLiteral("user"), QString::fromLatin1(user));
+    request.insert(QStringLiteral("proof"), HexText(LoginProof(oldPassword, challenge, user)));
+    request.insert(QStringLiteral("sealed"), HexText(SealSecret(oldPassword, challenge, newPassword)));
+    return Request(handle, request, wait, nullptr);
+}
+
+bool ParseConfig(const char* name, const char* text, void* record, int recordSize, int* returned)
+{
+    const RecordLayout* layout = ConfigLayout(name);
+    if (!layout) {
+        SetError(ERR_UNSUPPORTED);
+        return false;
+    }
+    if (!text || !record || recordSize < layout->size) {
+        SetError(ERR_BAD_ARGUMENT);
+        return false;
+    }
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(text));
+    if (!doc.isObject() || !JsonToRecord(*layout, doc.object(), record)) {
+        SetError(ERR_CONFIG);
+        return false;
+    }
+    if (returned)
+        *returned = layout->size;
+    SetError(ERR_NONE);
+    return true;
+}
+
+bool PackConfig(const char* name, const void* record, int recordSize, char* buffer, int bufferSize)
+{
+    const RecordLayout* layout = ConfigLayout(name);
+    if (!layout) {
+        SetError(ERR_UNSUPPORTED);
+        return false;
+    }
+    if (!record || !buffer || recordSize < layout->size) {
+        SetError(ERR_BAD_ARGUMENT);
+        return false;
+    }
+    const QByteArray text = QJsonDocument(RecordToJson(*layout, record)).toJson(QJsonDocument::Compact);
+    if (text.size() + 1 > bufferSize) {
+        SetError(ERR_BUFFER_TOO_SMALL);
+        return false;
+    }
+    std::memcpy(buffer, text.constData(), size_t(text.size()));
+    buffer[text.size()] = '\0';
+    SetError(ERR_NONE);
+    return true;
+}
+
+}  // namespace controllerlib
