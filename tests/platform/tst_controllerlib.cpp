@@ -148,6 +148,9 @@ private slots:
     void login();
     void listenReceivesSwipe();
     void callbackAfterStopListenIsSilent();
+    void swipeDecisions_data();
+    void swipeDecisions();
+    void rebootDropsAndRestoreDefaults();
     void alarmMessages_data();
     void alarmMessages();
     void fingerprintCollection();
@@ -309,6 +312,103 @@ void TestControllerLib::callbackAfterStopListenIsSilent()
     QCOMPARE(MessagesOf(12677).first().handle, other);
     Logout(other);
     Logout(h);
+}
+
+void TestControllerLib::swipeDecisions_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("startDays");  // validity start from today; 99 = none
+    QTest::addColumn<int>("endDays");
+    QTest::addColumn<int>("schedule");
+    QTest::addColumn<int>("door");
+    QTest::addColumn<bool>("granted");
+    QTest::addColumn<int>("errorCode");
+    QTest::newRow("any time") << 0 << 99 << 99 << 255 << 0 << true << 0;
+    QTest::newRow("blocked") << 1 << 99 << 99 << 255 << 0 << false << 1;
+    QTest::newRow("expired") << 0 << -5 << -1 << 255 << 0 << false << 2;
+    QTest::newRow("not yet valid") << 0 << 1 << 5 << 255 << 0 << false << 2;
+    QTest::newRow("valid today only") << 0 << 0 << 0 << 255 << 0 << true << 0;
+    QTest::newRow("open schedule") << 0 << 99 << 99 << 5 << 0 << true << 0;
+    QTest::newRow("closed schedule") << 0 << 99 << 99 << 6 << 0 << false << 4;
+    QTest::newRow("disabled schedule") << 0 << 99 << 99 << 7 << 0 << false << 4;
+    QTest::newRow("door without right") << 0 << 99 << 99 << 255 << 3 << false << 3;
+}
+
+void TestControllerLib::swipeDecisions()
+{
+    QFETCH(int, status);
+    QFETCH(int, startDays);
+    QFETCH(int, endDays);
+    QFETCH(int, schedule);
+    QFETCH(int, door);
+    QFETCH(bool, granted);
+    QFETCH(int, errorCode);
+    const LoginHandle h = LoginTo(0);
+    // Schedule 5 is open all week, schedule 6 is enabled with no open section, 7 is disabled.
+    TimeScheduleConfig open{};
+    open.enabled = 1;
+    for (auto& day : open.days)
+        day[0] = TimeScheduleSection{1, 0, 0, 0, 23, 59, 59};
+    TimeScheduleConfig closed{};
+    closed.enabled = 1;
+    TimeScheduleConfig disabled = open;
+    disabled.enabled = 0;
+    char text[40960];
+    int error = 0;
+    const TimeScheduleConfig* configs[] = {&open, &closed, &disabled};
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(PackConfig("AccessTimeSchedule", configs[i], sizeof(TimeScheduleConfig), text, sizeof(text)));
+        QVERIFY(SetConfig(h, "AccessTimeSchedule", 5 + i, text, sizeof(text), &error, nullptr, 1000));
+    }
+
+    CardRecord card = MakeCard("5A5A0001", {0});
+    card.emStatus = status;
+    card.sznTimeSectionNo[0] = schedule;
+    const QDate today = QDateTime::currentDateTimeUtc().date();
+    if (startDays != 99) {
+        const QDate s = today.addDays(startDays);
+        const QDate e = today.addDays(endDays);
+        card.stuValidStartTime = DeviceTime{s.year(), s.month(), s.day(), 0, 0, 0};
+        card.stuValidEndTime = DeviceTime{e.year(), e.month(), e.day(), 0, 0, 0};
+    }
+    QVERIFY(Update(h, RECORD_TYPE_CARD, &card, sizeof(card)));
+    const QJsonObject result =
+        Cmd("swipe", 0, {{"card", "5a5a0001"}, {"door", door}}).value("result").toObject();
+    QCOMPARE(result.value("granted").toBool(), granted);
+    QCOMPARE(result.value("errorCode").toInt(), errorCode);
+    QVERIFY(Remove(h, RECORD_TYPE_CARD, card.recordNumber));
+
+    // A card the controller does not hold is refused without an error code.
+    const QJsonObject unknown = Cmd("swipe", 0, {{"card", "5A5A0001"}, {"door", 0}}).value("result").toObject();
+    QVERIFY(!unknown.value("granted").toBool());
+    QVERIFY(!unknown.value("known").toBool());
+    Logout(h);
+}
+
+void TestControllerLib::rebootDropsAndRestoreDefaults()
+{
+    const LoginHandle h = LoginTo(2);
+    char text[40960];
+    int error = 0;
+    QVERIFY(SetConfig(h, "AccessControl", 0, "{\"openMethod\":12}", 17, &error, nullptr, 1000));
+    QVERIFY(ControlDevice(h, CONTROL_RESTORE_DEFAULTS, nullptr, 3000));
+    QVERIFY(GetConfig(h, "AccessControl", 0, text, sizeof(text), &error, 500));
+    DoorAccessConfig door{};
+    int returned = 0;
+    QVERIFY(ParseConfig("AccessControl", text, &door, sizeof(door), &returned));
+    QCOMPARE(door.open_method, 3);
+
+    QVERIFY(ControlDevice(h, CONTROL_REBOOT, nullptr, 3000));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        [] {
+            QMutexLocker lock(&g_mutex);
+            return g_disconnects.size();
+        }(),
+        1, 3000);
+    Logout(h);
+    const LoginHandle again = LoginTo(2);
+    QVERIFY(again > 0);
+    Logout(again);
 }
 
 void TestControllerLib::alarmMessages_data()

@@ -548,8 +548,10 @@ bool EmulatedController::CardAdmits(const QJsonObject& card, int door, int* erro
         if (schedule == 255)
             return true;
         const QJsonObject config = m_configs.value(QStringLiteral("AccessTimeSchedule")).value(schedule);
-        if (config.value(QStringLiteral("enabled")).toInt() != 1)
-            break;
+        if (config.value(QStringLiteral("enabled")).toInt() != 1) {
+            *errorCode = 4;  // its schedule is switched off
+            return false;
+        }
         const int day = now.date().dayOfWeek() % 7;  // 0 = Sunday
         const QJsonArray sections =
             config.value(QStringLiteral("days")).toArray().at(day).toObject().value(QStringLiteral("sections")).toArray();
