@@ -19,32 +19,27 @@ public:
     explicit EmulatorProcess(const QList<int>& doors, const QString& password = QStringLiteral("s3cret-pw"))
         : m_password(password)
     {
-        const qint64 pid = QCoreApplication::applicationPid();
-        static int instance = 0;
-        ++instance;
-        // 127.<pid-derived>.<instance>.2 and up: unique per test process.
-        m_base = QStringLiteral("127.%1.%2.2").arg(100 + pid % 150).arg(instance % 250);
-        m_searchPort = quint16(41000 + (pid * 7 + instance) % 20000);
-        m_port = 37777;
         QStringList doorList;
         for (int d : doors)
             doorList << QString::number(d);
-        m_process.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/controller-emulator"));
-        m_process.setArguments({QStringLiteral("--count"), QString::number(doors.size()), QStringLiteral("--doors"),
-                                doorList.join(QLatin1Char(',')), QStringLiteral("--base-address"), m_base,
-                                QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--password"),
-                                m_password, QStringLiteral("--control-port"), QStringLiteral("0"),
-                                QStringLiteral("--search-port"), QString::number(m_searchPort)});
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start();
-        if (!m_process.waitForStarted(5000))
-            return;
-        while (!m_process.canReadLine() && m_process.waitForReadyRead(5000)) {
-        }
-        const QByteArray line = m_process.readLine();
-        if (line.startsWith("ready "))
-            m_controlPort = quint16(QJsonDocument::fromJson(line.mid(6)).object().value(QStringLiteral("controlPort")).toInt());
+        Start({QStringLiteral("--count"), QString::number(doors.size()), QStringLiteral("--doors"),
+               doorList.join(QLatin1Char(',')), QStringLiteral("--base-address"), m_base, QStringLiteral("--port"),
+               QString::number(m_port), QStringLiteral("--password"), m_password});
     }
+
+    // Any other arguments (a configuration file, say); the control and search
+    // ports are still added here.
+    explicit EmulatorProcess(const QStringList& arguments) { Start(arguments); }
+
+    // A loopback base address no other emulator of this test process uses.
+    static QString UniqueBase()
+    {
+        static int instance = 0;
+        ++instance;
+        // 127.<pid-derived>.<instance>.2 and up: unique per test process.
+        return QStringLiteral("127.%1.%2.2").arg(100 + QCoreApplication::applicationPid() % 150).arg(instance % 250);
+    }
+
 
     ~EmulatorProcess()
     {
@@ -59,7 +54,13 @@ public:
 
     bool IsReady() const { return m_controlPort != 0; }
     QString ErrorText() { return QString::fromLocal8Bit(m_process.readAllStandardError()); }
-
+    // Waits for an emulator that refused to start; its exit code.
+    int ExitCode()
+    {
+        m_process.waitForFinished(5000);
+        return m_process.exitCode();
+    }
+    quint16 ControlPort() const { return m_controlPort; }
     QString Address(int index) const
     {
         return QHostAddress(QHostAddress(m_base).toIPv4Address() + quint32(index)).toString();
@@ -92,10 +93,28 @@ public:
     }
 
 private:
+    void Start(QStringList arguments)
+    {
+        m_searchPort = quint16(41000 + (QCoreApplication::applicationPid() * 7 + QHostAddress(m_base).toIPv4Address()) % 20000);
+        arguments << QStringLiteral("--control-port") << QStringLiteral("0") << QStringLiteral("--search-port")
+                  << QString::number(m_searchPort);
+        m_process.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/controller-emulator"));
+        m_process.setArguments(arguments);
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start();
+        if (!m_process.waitForStarted(5000))
+            return;
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(5000)) {
+        }
+        const QByteArray line = m_process.readLine();
+        if (line.startsWith("ready "))
+            m_controlPort = quint16(QJsonDocument::fromJson(line.mid(6)).object().value(QStringLiteral("controlPort")).toInt());
+    }
+
     QProcess m_process;
-    QString m_base;
+    QString m_base = UniqueBase();
     QString m_password;
-    int m_port = 0;
+    int m_port = 37777;
     quint16 m_searchPort = 0;
     quint16 m_controlPort = 0;
 };
