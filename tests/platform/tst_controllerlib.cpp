@@ -990,7 +990,7 @@ void TestControllerLib::searchFindsThreeControllers()
     std::strcpy(list.addresses[0], m_emu->AddressBytes(1).constData());
     std::strcpy(list.addresses[1], m_emu->AddressBytes(2).constData());
     QVERIFY(SearchByAddressList(&list, &OnFound, nullptr, 500));
-    QCOMPARE(ours(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(ours(), 2, 1000);
 
     QByteArray lan(31201, '\0');
     int returned = 0;
@@ -1020,7 +1020,12 @@ void TestControllerLib::disconnectCallbackOnce()
     const LoginHandle other = LoginTo(2);
     QVERIFY(h > 0 && other > 0);
     QVERIFY(Cmd("drop", 1).value("ok").toBool());
-    QTRY_COMPARE_WITH_TIMEOUT(g_disconnects.size(), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        [] {
+            QMutexLocker lock(&g_mutex);
+            return g_disconnects.size();
+        }(),
+        1, 3000);
     QTest::qWait(200);
     {
         QMutexLocker lock(&g_mutex);

@@ -208,6 +208,7 @@ bool Init(DisconnectCallback callback, void* user)
 void Cleanup()
 {
     StopAllSearches();
+    StopAllUpgrades();
     std::map<LoginHandle, std::shared_ptr<Session>> logins;
     {
         Library& lib = Lib();

@@ -28,10 +28,10 @@ struct DeviceTime
 };
 static_assert(sizeof(DeviceTime) == 24);
 
-// Network parameters handed over before the library starts: the first six
-// values are the connect wait (ms), the per-attempt connect wait (ms), the
-// connect attempts, a reserved value, the default wait of a call (ms) and the
-// largest frame accepted (bytes); 0 keeps the library's default.
+// Network parameters handed over before the library starts: the login wait
+// (ms), the wait of one connect attempt (ms), the connect attempts, a reserved
+// value and the wait of a call whose caller passes 0 (ms); the rest are
+// reserved. 0 keeps the library's default.
 struct NetworkParams
 {
     int32_t values[12];

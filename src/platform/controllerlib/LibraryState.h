@@ -24,6 +24,7 @@ int EffectiveWait(int wait);
 // UDP port on which controllers answer searches.
 int SearchPort();
 void StopAllSearches();
+void StopAllUpgrades();
 
 QString HexText(const QByteArray& bytes);
 QByteArray HexBytes(const QString& text);

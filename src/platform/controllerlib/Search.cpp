@@ -6,6 +6,7 @@
 
 #include "ControllerLib.h"
 
+#include "CallbackThread.h"
 #include "FrameCodec.h"
 #include "LibraryState.h"
 #include "ProtocolCrypto.h"
@@ -258,8 +259,9 @@ bool SearchByAddressList(const SearchAddressList* list, SearchCallback callback,
             break;
         QJsonObject answer;
         SearchedDevice device;
+        // Answers reach the caller on the callback thread, never inside this call.
         if (socket.Receive(int(left.count()), &answer) && DeviceFromAnswer(answer, &device) && callback)
-            callback(&device, user);
+            CallbackThread::Instance().Post([callback, user, device] { callback(&device, user); });
     }
     SetError(ERR_NONE);
     return true;

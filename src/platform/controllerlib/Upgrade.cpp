@@ -154,6 +154,25 @@ bool SendUpgrade(UpgradeHandle upgrade)
     return true;
 }
 
+void StopAllUpgrades()
+{
+    std::map<UpgradeHandle, std::shared_ptr<UpgradeJob>> jobs;
+    {
+        Upgrades& u = Registry();
+        std::lock_guard<std::mutex> lock(u.mutex);
+        jobs.swap(u.jobs);
+    }
+    for (auto& entry : jobs) {
+        entry.second->stop = true;
+        if (entry.second->thread.joinable()) {
+            if (entry.second->thread.get_id() == std::this_thread::get_id())
+                entry.second->thread.detach();
+            else
+                entry.second->thread.join();
+        }
+    }
+}
+
 bool StopUpgrade(UpgradeHandle upgrade)
 {
     std::shared_ptr<UpgradeJob> job;
