@@ -2,6 +2,16 @@
 
 namespace controllerlib {
 
+void JoinThread(std::thread& thread)
+{
+    if (!thread.joinable())
+        return;
+    if (thread.get_id() == std::this_thread::get_id())
+        thread.detach();
+    else
+        thread.join();
+}
+
 CallbackThread& CallbackThread::Instance()
 {
     static CallbackThread instance;
@@ -33,12 +43,7 @@ void CallbackThread::Stop()
         thread = std::move(m_thread);
     }
     m_cv.notify_one();
-    if (thread.joinable()) {
-        if (thread.get_id() == std::this_thread::get_id())
-            thread.detach();
-        else
-            thread.join();
-    }
+    JoinThread(thread);
 }
 
 void CallbackThread::Run()

@@ -13,6 +13,10 @@
 
 namespace controllerlib {
 
+// Waits for a library thread to end. A thread that ends itself (a callback
+// that stops its own search or upgrade) is detached instead of joined.
+void JoinThread(std::thread& thread);
+
 class CallbackThread
 {
 public:

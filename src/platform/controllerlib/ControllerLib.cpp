@@ -20,19 +20,6 @@ namespace {
 
 thread_local unsigned int t_lastError = ERR_NONE;
 
-struct FindState
-{
-    LoginHandle login;
-    int remote;
-    int type;
-};
-
-struct LogState
-{
-    LoginHandle login;
-    int remote;
-};
-
 struct Library
 {
     std::mutex mutex;
@@ -43,10 +30,6 @@ struct Library
     void* messageUser = nullptr;
     std::map<LoginHandle, std::shared_ptr<Session>> logins;
     LoginHandle nextLogin = 1;
-    std::map<int, FindState> finds;
-    int nextFind = 1;
-    std::map<LogQueryHandle, LogState> logs;
-    LogQueryHandle nextLog = 1;
 };
 
 Library& Lib()
@@ -63,51 +46,6 @@ std::shared_ptr<Session> SessionFor(LoginHandle handle)
     if (it == lib.logins.end())
         return nullptr;
     return it->second;
-}
-
-// One request on a login's connection; sets the last error.
-bool Request(LoginHandle handle, QJsonObject request, int wait, QJsonObject* reply)
-{
-    const std::shared_ptr<Session> session = SessionFor(handle);
-    if (!session) {
-        SetError(ERR_NOT_LOGGED_IN);
-        return false;
-    }
-    unsigned error = ERR_NONE;
-    if (!session->Call(std::move(request), EffectiveWait(wait), reply, &error)) {
-        SetError(error);
-        return false;
-    }
-    SetError(ERR_NONE);
-    return true;
-}
-
-QJsonObject Op(const char* op)
-{
-    return QJsonObject{{QStringLiteral("op"), QString::fromLatin1(op)}};
-}
-
-QJsonArray TimeToJson(const DeviceTime& t)
-{
-    return QJsonArray{t.year, t.month, t.day, t.hour, t.minute, t.second};
-}
-
-bool TimeFromJson(const QJsonValue& v, DeviceTime* t)
-{
-    const QJsonArray a = v.toArray();
-    if (a.size() != 6)
-        return false;
-    int32_t* f[6] = {&t->year, &t->month, &t->day, &t->hour, &t->minute, &t->second};
-    for (int i = 0; i < 6; ++i)
-        *f[i] = a.at(i).toInt();
-    return true;
-}
-
-void CopyText(char* dest, size_t size, const QString& text)
-{
-    const QByteArray bytes = text.toLatin1().left(qsizetype(size) - 1);
-    std::memset(dest, 0, size);
-    std::memcpy(dest, bytes.constData(), size_t(bytes.size()));
 }
 
 int ParamOr(int index, int fallback)
@@ -175,6 +113,51 @@ std::shared_ptr<Session> LoginSession(LoginHandle handle)
     return SessionFor(handle);
 }
 
+// One request on a login's connection; sets the last error.
+bool Request(LoginHandle handle, QJsonObject request, int wait, QJsonObject* reply)
+{
+    const std::shared_ptr<Session> session = SessionFor(handle);
+    if (!session) {
+        SetError(ERR_NOT_LOGGED_IN);
+        return false;
+    }
+    unsigned error = ERR_NONE;
+    if (!session->Call(std::move(request), EffectiveWait(wait), reply, &error)) {
+        SetError(error);
+        return false;
+    }
+    SetError(ERR_NONE);
+    return true;
+}
+
+QJsonObject Op(const char* op)
+{
+    return QJsonObject{{QStringLiteral("op"), QString::fromLatin1(op)}};
+}
+
+QJsonArray TimeToJson(const DeviceTime& t)
+{
+    return QJsonArray{t.year, t.month, t.day, t.hour, t.minute, t.second};
+}
+
+bool TimeFromJson(const QJsonValue& v, DeviceTime* t)
+{
+    const QJsonArray a = v.toArray();
+    if (a.size() != 6)
+        return false;
+    int32_t* f[6] = {&t->year, &t->month, &t->day, &t->hour, &t->minute, &t->second};
+    for (int i = 0; i < 6; ++i)
+        *f[i] = a.at(i).toInt();
+    return true;
+}
+
+void CopyText(char* dest, size_t size, const QString& text)
+{
+    const QByteArray bytes = text.toLatin1().left(qsizetype(size) - 1);
+    std::memset(dest, 0, size);
+    std::memcpy(dest, bytes.constData(), size_t(bytes.size()));
+}
+
 void SetError(unsigned int code) { t_lastError = code; }
 
 int DefaultWait() { return ParamOr(4, 3000); }
@@ -209,13 +192,12 @@ void Cleanup()
 {
     StopAllSearches();
     StopAllUpgrades();
+    ForgetQueries(0);
     std::map<LoginHandle, std::shared_ptr<Session>> logins;
     {
         Library& lib = Lib();
         std::lock_guard<std::mutex> lock(lib.mutex);
         logins.swap(lib.logins);
-        lib.finds.clear();
-        lib.logs.clear();
         lib.disconnectCallback = nullptr;
         lib.messageCallback = nullptr;
     }
@@ -305,11 +287,8 @@ bool Logout(LoginHandle handle)
             session = it->second;
             lib.logins.erase(it);
         }
-        for (auto f = lib.finds.begin(); f != lib.finds.end();)
-            f = f->second.login == handle ? lib.finds.erase(f) : std::next(f);
-        for (auto l = lib.logs.begin(); l != lib.logs.end();)
-            l = l->second.login == handle ? lib.logs.erase(l) : std::next(l);
     }
+    ForgetQueries(handle);
     if (!session) {
         SetError(ERR_NOT_LOGGED_IN);
         return false;
@@ -568,275 +547,6 @@ int ControlDevice(LoginHandle handle, int command, void* param, int wait)
     }
 }
 
-bool GetConfig(LoginHandle handle, const char* name, int channel, char* buffer, int size, int* error, int wait)
-{
-    auto fail = [&](unsigned code) {
-        SetError(code);
-        if (error)
-            *error = int(code);
-        return false;
-    };
-    if (!name || !buffer || size <= 0)
-        return fail(ERR_BAD_ARGUMENT);
-    QJsonObject request = Op("getConfig");
-    request.insert(QStringLiteral("name"), QString::fromLatin1(name));
-    request.insert(QStringLiteral("channel"), channel);
-    QJsonObject reply;
-    if (!Request(handle, request, wait, &reply))
-        return fail(GetLastError());
-    const QByteArray text = QJsonDocument(reply.value(QStringLiteral("config")).toObject()).toJson(QJsonDocument::Compact);
-    if (text.size() + 1 > size)
-        return fail(ERR_BUFFER_TOO_SMALL);
-    std::memcpy(buffer, text.constData(), size_t(text.size()));
-    buffer[text.size()] = '\0';
-    if (error)
-        *error = 0;
-    return true;
-}
-
-bool SetConfig(LoginHandle handle, const char* name, int channel, const char* text, int length, int* error,
-               int* restart, int wait)
-{
-    auto fail = [&](unsigned code) {
-        SetError(code);
-        if (error)
-            *error = int(code);
-        return false;
-    };
-    if (!name || !text || length <= 0)
-        return fail(ERR_BAD_ARGUMENT);
-    const QByteArray bytes(text, qsizetype(strnlen(text, size_t(length))));
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
-    if (!doc.isObject())
-        return fail(ERR_CONFIG);
-    QJsonObject request = Op("setConfig");
-    request.insert(QStringLiteral("name"), QString::fromLatin1(name));
-    request.insert(QStringLiteral("channel"), channel);
-    request.insert(QStringLiteral("config"), doc.object());
-    QJsonObject reply;
-    if (!Request(handle, request, wait, &reply))
-        return fail(GetLastError());
-    if (restart)
-        *restart = reply.value(QStringLiteral("restart")).toBool() ? 1 : 0;
-    if (error)
-        *error = 0;
-    return true;
-}
-
-bool QueryCapabilities(LoginHandle handle, const char* name, int channel, char* reply, int size, int* returned,
-                       int wait)
-{
-    if (!name || !reply || size <= 0) {
-        SetError(ERR_BAD_ARGUMENT);
-        return false;
-    }
-    QJsonObject request = Op("caps");
-    request.insert(QStringLiteral("name"), QString::fromLatin1(name));
-    request.insert(QStringLiteral("channel"), channel);
-    QJsonObject answer;
-    if (!Request(handle, request, wait, &answer))
-        return false;
-    const QByteArray text = QJsonDocument(answer.value(QStringLiteral("caps")).toObject()).toJson(QJsonDocument::Compact);
-    if (text.size() + 1 > size) {
-        SetError(ERR_BUFFER_TOO_SMALL);
-        return false;
-    }
-    std::memcpy(reply, text.constData(), size_t(text.size()));
-    reply[text.size()] = '\0';
-    if (returned)
-        *returned = int(text.size());
-    return true;
-}
-
-bool FindRecordsStart(LoginHandle handle, const FindStartIn* in, FindStartOut* out, int wait)
-{
-    if (!in || !out) {
-        SetError(ERR_BAD_ARGUMENT);
-        return false;
-    }
-    if (!RecordTypeLayout(in->type)) {
-        SetError(ERR_UNSUPPORTED);
-        return false;
-    }
-    QJsonObject request = Op("findStart");
-    request.insert(QStringLiteral("type"), in->type);
-    QJsonObject reply;
-    if (!Request(handle, request, wait, &reply))
-        return false;
-    Library& lib = Lib();
-    std::lock_guard<std::mutex> lock(lib.mutex);
-    const int find = lib.nextFind++;
-    lib.finds[find] = FindState{handle, reply.value(QStringLiteral("find")).toInt(), in->type};
-    out->findHandle = find;
-    return true;
-}
-
-namespace {
-
-bool FindFor(int find, FindState* state)
-{
-    Library& lib = Lib();
-    std::lock_guard<std::mutex> lock(lib.mutex);
-    const auto it = lib.finds.find(find);
-    if (it == lib.finds.end())
-        return false;
-    *state = it->second;
-    return true;
-}
-
-}  // namespace
-
-int FindRecordsNext(const FindNextIn* in, FindNextOut* out, int wait)
-{
-    FindState state;
-    if (!in || !out || !out->records || out->capacity <= 0) {
-        SetError(ERR_BAD_ARGUMENT);
-        return -1;
-    }
-    if (!FindFor(in->findHandle, &state)) {
-        SetError(ERR_NOT_LOGGED_IN);
-        return -1;
-    }
-    const RecordLayout* layout = RecordTypeLayout(state.type);
-    QJsonObject request = Op("findNext");
-    request.insert(QStringLiteral("find"), state.remote);
-    request.insert(QStringLiteral("count"), std::min(in->count > 0 ? in->count : out->capacity, out->capacity));
-    QJsonObject reply;
-    if (!Request(state.login, request, wait, &reply))
-        return -1;
-    const QJsonArray records = reply.value(QStringLiteral("records")).toArray();
-    const int n = std::min(int(records.size()), out->capacity);
-    auto* base = static_cast<unsigned char*>(out->records);
-    for (int i = 0; i < n; ++i) {
-        if (!JsonToRecord(*layout, records.at(i).toObject(), base + qsizetype(i) * layout->size)) {
-            SetError(ERR_PROTOCOL);
-            return -1;
-        }
-    }
-    out->returned = n;
-    return n;
-}
-
-bool FindRecordsClose(FindHandle find)
-{
-    FindState state;
-    if (!FindFor(find, &state)) {
-        SetError(ERR_BAD_ARGUMENT);
-        return false;
-    }
-    {
-        Library& lib = Lib();
-        std::lock_guard<std::mutex> lock(lib.mutex);
-        lib.finds.erase(find);
-    }
-    QJsonObject request = Op("findClose");
-    request.insert(QStringLiteral("find"), state.remote);
-    return Request(state.login, request, 0, nullptr);
-}
-
-bool GetRecordCount(LoginHandle handle, const RecordCountIn* in, CountOut* out, int wait)
-{
-    if (!in || !out) {
-        SetError(ERR_BAD_ARGUMENT);
-        return false;
-    }
-    QJsonObject request = Op("recordCount");
-    request.insert(QStringLiteral("type"), in->type);
-    QJsonObject reply;
-    if (!Request(handle, request, wait, &reply))
-        return false;
-    out->count = reply.value(QStringLiteral("count")).toInt();
-    return true;
-}
-
-bool GetFindCount(const FindCountIn* in, CountOut* out, int wait)
-{
-    FindState state;
-    if (!in || !out) {
-        SetError(ERR_BAD_ARGUMENT);
-        return false;
-    }
-    if (!FindFor(in->findHandle, &state)) {
-        SetError(ERR_NOT_LOGGED_IN);
-        return false;
-    }
-    QJsonObject request = Op("findCount");
-    request.insert(QStringLiteral("find"), state.remote);
-    QJsonObject reply;
-    if (!Request(state.login, request, wait, &reply))
-        return false;
-    out->count = reply.value(QStringLiteral("count")).toInt();
-    return true;
-}
-
-LogQueryHandle StartLogQuery(LoginHandle handle, const LogStartIn* in, LogStartOut* out, int wait)
-{
-    QJsonObject reply;
-    if (!Request(handle, Op("logStart"), wait, &reply))
-        return 0;
-    Library& lib = Lib();
-    std::lock_guard<std::mutex> lock(lib.mutex);
-    const LogQueryHandle query = lib.nextLog++;
-    lib.logs[query] = LogState{handle, reply.value(QStringLiteral("query")).toInt()};
-    return query;
-}
-
-bool QueryNextLog(LogQueryHandle query, const LogNextIn* in, LogNextOut* out, int wait)
-{
-    if (!in || !out || !out->entries || out->capacity <= 0) {
-        SetError(ERR_BAD_ARGUMENT);
-        return false;
-    }
-    LogState state;
-    {
-        Library& lib = Lib();
-        std::lock_guard<std::mutex> lock(lib.mutex);
-        const auto it = lib.logs.find(query);
-        if (it == lib.logs.end()) {
-            SetError(ERR_NOT_LOGGED_IN);
-            return false;
-        }
-        state = it->second;
-    }
-    QJsonObject request = Op("logNext");
-    request.insert(QStringLiteral("query"), state.remote);
-    request.insert(QStringLiteral("count"), std::min(in->count > 0 ? in->count : out->capacity, out->capacity));
-    QJsonObject reply;
-    if (!Request(state.login, request, wait, &reply))
-        return false;
-    const QJsonArray entries = reply.value(QStringLiteral("entries")).toArray();
-    const int n = std::min(int(entries.size()), out->capacity);
-    auto* log = static_cast<LogEntry*>(out->entries);
-    for (int i = 0; i < n; ++i) {
-        const QJsonObject e = entries.at(i).toObject();
-        TimeFromJson(e.value(QStringLiteral("time")), &log[i].time);
-        CopyText(log[i].operatorName, sizeof(log[i].operatorName), e.value(QStringLiteral("operatorName")).toString());
-        const int room = std::clamp(log[i].detailCapacity, 1, int(sizeof(log[i].detail)));
-        CopyText(log[i].detail, size_t(room), e.value(QStringLiteral("detail")).toString());
-    }
-    out->returned = n;
-    return true;
-}
-
-bool StopLogQuery(LogQueryHandle query)
-{
-    LogState state;
-    {
-        Library& lib = Lib();
-        std::lock_guard<std::mutex> lock(lib.mutex);
-        const auto it = lib.logs.find(query);
-        if (it == lib.logs.end()) {
-            SetError(ERR_BAD_ARGUMENT);
-            return false;
-        }
-        state = it->second;
-        lib.logs.erase(it);
-    }
-    QJsonObject request = Op("logStop");
-    request.insert(QStringLiteral("query"), state.remote);
-    return Request(state.login, request, 0, nullptr);
-}
-
 bool AccountOperate(LoginHandle handle, int operation, void* newRecord, void* oldRecord, void*, int wait)
 {
     if (operation != ACCOUNT_CHANGE_PASSWORD) {
@@ -861,50 +571,6 @@ bool AccountOperate(LoginHandle handle, int operation, void* newRecord, void* ol
     request.insert(QStringLiteral("proof"), HexText(LoginProof(oldPassword, challenge, user)));
     request.insert(QStringLiteral("sealed"), HexText(SealSecret(oldPassword, challenge, newPassword)));
     return Request(handle, request, wait, nullptr);
-}
-
-bool ParseConfig(const char* name, const char* text, void* record, int recordSize, int* returned)
-{
-    const RecordLayout* layout = ConfigLayout(name);
-    if (!layout) {
-        SetError(ERR_UNSUPPORTED);
-        return false;
-    }
-    if (!text || !record || recordSize < layout->size) {
-        SetError(ERR_BAD_ARGUMENT);
-        return false;
-    }
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(text));
-    if (!doc.isObject() || !JsonToRecord(*layout, doc.object(), record)) {
-        SetError(ERR_CONFIG);
-        return false;
-    }
-    if (returned)
-        *returned = layout->size;
-    SetError(ERR_NONE);
-    return true;
-}
-
-bool PackConfig(const char* name, const void* record, int recordSize, char* buffer, int bufferSize)
-{
-    const RecordLayout* layout = ConfigLayout(name);
-    if (!layout) {
-        SetError(ERR_UNSUPPORTED);
-        return false;
-    }
-    if (!record || !buffer || recordSize < layout->size) {
-        SetError(ERR_BAD_ARGUMENT);
-        return false;
-    }
-    const QByteArray text = QJsonDocument(RecordToJson(*layout, record)).toJson(QJsonDocument::Compact);
-    if (text.size() + 1 > bufferSize) {
-        SetError(ERR_BUFFER_TOO_SMALL);
-        return false;
-    }
-    std::memcpy(buffer, text.constData(), size_t(text.size()));
-    buffer[text.size()] = '\0';
-    SetError(ERR_NONE);
-    return true;
 }
 
 }  // namespace controllerlib

@@ -6,6 +6,7 @@
 #include "ControllerLib.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 
 #include <memory>
@@ -24,6 +25,15 @@ int EffectiveWait(int wait);
 // UDP port on which controllers answer searches.
 int SearchPort();
 void StopAllSearches();
+// Drops the finds and log queries of a login (0: of every login).
+void ForgetQueries(LoginHandle handle);
+
+// One request on a login's connection; sets the last error.
+bool Request(LoginHandle handle, QJsonObject request, int wait, QJsonObject* reply);
+QJsonObject Op(const char* op);
+bool TimeFromJson(const QJsonValue& value, DeviceTime* time);
+// Latin-1, cut to size - 1 bytes, NUL-padded.
+void CopyText(char* dest, size_t size, const QString& text);
 void StopAllUpgrades();
 
 QString HexText(const QByteArray& bytes);

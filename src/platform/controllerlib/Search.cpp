@@ -94,11 +94,9 @@ private:
     int m_fd = -1;
 };
 
-void CopyText(char* dest, size_t size, const QJsonObject& o, const char* key)
+void CopyField(char* dest, size_t size, const QJsonObject& o, const char* key)
 {
-    const QByteArray bytes = o.value(QLatin1String(key)).toString().toLatin1().left(qsizetype(size) - 1);
-    std::memset(dest, 0, size);
-    std::memcpy(dest, bytes.constData(), size_t(bytes.size()));
+    CopyText(dest, size, o.value(QLatin1String(key)).toString());
 }
 
 bool DeviceFromAnswer(const QJsonObject& answer, SearchedDevice* device)
@@ -108,15 +106,15 @@ bool DeviceFromAnswer(const QJsonObject& answer, SearchedDevice* device)
     const QJsonObject o = answer.value(QStringLiteral("device")).toObject();
     std::memset(device, 0, sizeof(*device));
     device->size = int32_t(sizeof(SearchedDevice));
-    CopyText(device->ip, sizeof(device->ip), o, "ip");
+    CopyField(device->ip, sizeof(device->ip), o, "ip");
     device->port = o.value(QStringLiteral("port")).toInt();
-    CopyText(device->subnetMask, sizeof(device->subnetMask), o, "subnetMask");
-    CopyText(device->gateway, sizeof(device->gateway), o, "gateway");
-    CopyText(device->mac, sizeof(device->mac), o, "mac");
-    CopyText(device->deviceType, sizeof(device->deviceType), o, "deviceType");
-    CopyText(device->softwareVersion, sizeof(device->softwareVersion), o, "softwareVersion");
-    CopyText(device->model, sizeof(device->model), o, "model");
-    CopyText(device->loginUser, sizeof(device->loginUser), o, "loginUser");
+    CopyField(device->subnetMask, sizeof(device->subnetMask), o, "subnetMask");
+    CopyField(device->gateway, sizeof(device->gateway), o, "gateway");
+    CopyField(device->mac, sizeof(device->mac), o, "mac");
+    CopyField(device->deviceType, sizeof(device->deviceType), o, "deviceType");
+    CopyField(device->softwareVersion, sizeof(device->softwareVersion), o, "softwareVersion");
+    CopyField(device->model, sizeof(device->model), o, "model");
+    CopyField(device->loginUser, sizeof(device->loginUser), o, "loginUser");
     return device->ip[0] != '\0';
 }
 
@@ -164,16 +162,6 @@ void RunSearch(const std::shared_ptr<SearchJob>& job)
     }
 }
 
-void Join(std::thread& thread)
-{
-    if (!thread.joinable())
-        return;
-    if (thread.get_id() == std::this_thread::get_id())
-        thread.detach();
-    else
-        thread.join();
-}
-
 }  // namespace
 
 int SearchPort()
@@ -217,7 +205,7 @@ bool StopSearch(SearchHandle search)
         s.jobs.erase(it);
     }
     job->stop = true;
-    Join(job->thread);
+    JoinThread(job->thread);
     SetError(ERR_NONE);
     return true;
 }
@@ -232,7 +220,7 @@ void StopAllSearches()
     }
     for (auto& entry : jobs) {
         entry.second->stop = true;
-        Join(entry.second->thread);
+        JoinThread(entry.second->thread);
     }
 }
 
@@ -292,11 +280,11 @@ bool SearchLan(char* buffer, int size, int* returned, int wait)
             continue;
         auto* entry = reinterpret_cast<LanSearchEntry*>(buffer) + found++;
         const QJsonObject o = answer.value(QStringLiteral("device")).toObject();
-        CopyText(entry->ip, sizeof(entry->ip), o, "ip");
+        CopyField(entry->ip, sizeof(entry->ip), o, "ip");
         entry->port = device.port;
-        CopyText(entry->subnetMask, sizeof(entry->subnetMask), o, "subnetMask");
-        CopyText(entry->gateway, sizeof(entry->gateway), o, "gateway");
-        CopyText(entry->mac, sizeof(entry->mac), o, "mac");
+        CopyField(entry->subnetMask, sizeof(entry->subnetMask), o, "subnetMask");
+        CopyField(entry->gateway, sizeof(entry->gateway), o, "gateway");
+        CopyField(entry->mac, sizeof(entry->mac), o, "mac");
     }
     if (returned)
         *returned = found * int(sizeof(LanSearchEntry));

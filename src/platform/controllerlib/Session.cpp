@@ -1,5 +1,6 @@
 #include "Session.h"
 
+#include "CallbackThread.h"
 #include "ControllerLib.h"
 #include "FrameCodec.h"
 
@@ -90,12 +91,7 @@ void Session::Close()
     m_closing = true;
     if (m_fd >= 0)
         ::shutdown(m_fd, SHUT_RDWR);
-    if (m_reader.joinable()) {
-        if (m_reader.get_id() == std::this_thread::get_id())
-            m_reader.detach();
-        else
-            m_reader.join();
-    }
+    JoinThread(m_reader);
     MarkDead();
     std::lock_guard<std::mutex> lock(m_sendMutex);
     if (m_fd >= 0) {

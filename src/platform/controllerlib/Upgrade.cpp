@@ -5,6 +5,7 @@
 
 #include "ControllerLib.h"
 
+#include "CallbackThread.h"
 #include "LibraryState.h"
 #include "Session.h"
 
@@ -164,12 +165,7 @@ void StopAllUpgrades()
     }
     for (auto& entry : jobs) {
         entry.second->stop = true;
-        if (entry.second->thread.joinable()) {
-            if (entry.second->thread.get_id() == std::this_thread::get_id())
-                entry.second->thread.detach();
-            else
-                entry.second->thread.join();
-        }
+        JoinThread(entry.second->thread);
     }
 }
 
@@ -188,12 +184,7 @@ bool StopUpgrade(UpgradeHandle upgrade)
         u.jobs.erase(it);
     }
     job->stop = true;
-    if (job->thread.joinable()) {
-        if (job->thread.get_id() == std::this_thread::get_id())
-            job->thread.detach();
-        else
-            job->thread.join();
-    }
+    JoinThread(job->thread);
     unsigned error = ERR_NONE;
     job->session->Call(UpgradeOp("upgradeAbort"), 1000, nullptr, &error);
     SetError(ERR_NONE);
