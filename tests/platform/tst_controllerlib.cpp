@@ -11,7 +11,13 @@
 #include <QTest>
 #include <QThread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <thread>
 
 using namespace controllerlib;
 
@@ -174,6 +180,8 @@ private slots:
     void disconnectCallbackOnce();
     void slowAnswerHonoursWait();
     void refusedConnection();
+    void badFramesFromPeer_data();
+    void badFramesFromPeer();
 
 private:
     LoginHandle LoginTo(int index, const QByteArray& password = QByteArray());
@@ -1071,6 +1079,53 @@ void TestControllerLib::refusedConnection()
     const LoginHandle h = LoginTo(2);
     QVERIFY(h > 0);
     Logout(h);
+}
+
+void TestControllerLib::badFramesFromPeer_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("error");
+    QTest::newRow("oversized") << QByteArray("\x7f\xff\xff\xff", 4) << int(ERR_PROTOCOL);
+    QTest::newRow("malformed") << QByteArray("\x00\x00\x00\x05{id:1", 9) << int(ERR_PROTOCOL);
+    QTest::newRow("not an object") << QByteArray("\x00\x00\x00\x02[]", 6) << int(ERR_PROTOCOL);
+    QTest::newRow("truncated") << QByteArray("\x00\x00\x00\x40{\"id\":1", 10) << int(ERR_DISCONNECTED);
+}
+
+// A peer that is no controller of ours: it answers the first request with the
+// given bytes and closes. Only a fake can send such bytes on demand.
+void TestControllerLib::badFramesFromPeer()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(int, error);
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(addr);
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0);
+    QVERIFY(::listen(listener, 1) == 0);
+    QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length) == 0);
+    std::thread peer([listener, answer] {
+        const int fd = ::accept(listener, nullptr, nullptr);
+        if (fd < 0)
+            return;
+        char request[512];
+        ::recv(fd, request, sizeof(request), 0);
+        ::send(fd, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL);
+        QThread::msleep(100);
+        ::close(fd);
+    });
+    LoginDeviceInfo info{};
+    int loginError = 0;
+    const LoginHandle h = Login("127.0.0.1", ntohs(addr.sin_port), "admin", "x", 0, nullptr, &info, &loginError);
+    peer.join();
+    ::close(listener);
+    QCOMPARE(h, 0L);
+    QCOMPARE(loginError, error);
+    // A login that never succeeded reports no disconnect.
+    QTest::qWait(100);
+    QMutexLocker lock(&g_mutex);
+    QVERIFY(g_disconnects.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestControllerLib)

@@ -115,7 +115,7 @@ bool Session::Call(QJsonObject request, int waitMs, QJsonObject* reply, unsigned
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_dead) {
-            *error = ERR_DISCONNECTED;
+            *error = m_badFrame ? ERR_PROTOCOL : ERR_DISCONNECTED;
             return false;
         }
         id = m_nextId++;
@@ -138,7 +138,7 @@ bool Session::Call(QJsonObject request, int waitMs, QJsonObject* reply, unsigned
     m_waiting.erase(id);
     const auto it = m_replies.find(id);
     if (it == m_replies.end()) {
-        *error = m_dead ? ERR_DISCONNECTED : ERR_TIMEOUT;
+        *error = !m_dead ? ERR_TIMEOUT : m_badFrame ? ERR_PROTOCOL : ERR_DISCONNECTED;
         return false;
     }
     const QJsonObject answer = it->second;
@@ -168,7 +168,6 @@ void Session::ReaderLoop()
         QJsonObject frame;
         QString text;
         FrameDecoder::Result result;
-        bool broken = false;
         while ((result = decoder.Next(&frame, &text)) == FrameDecoder::Result::Frame) {
             if (frame.contains(QStringLiteral("id"))) {
                 const qint64 id = qint64(frame.value(QStringLiteral("id")).toDouble());
@@ -183,10 +182,12 @@ void Session::ReaderLoop()
                 m_onPush(frame);
             }
         }
-        if (result == FrameDecoder::Result::Error)
-            broken = true;
-        if (broken)
+        // A peer that sends a bad frame is out of step: nothing it sends
+        // later can be trusted, so the connection ends here.
+        if (result == FrameDecoder::Result::Error) {
+            m_badFrame = true;
             break;
+        }
     }
     MarkDead();
     if (!m_closing && !m_dropReported.exchange(true) && m_onDrop)

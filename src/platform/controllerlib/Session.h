@@ -65,6 +65,7 @@ private:
     std::atomic<bool> m_dead{false};
     std::atomic<bool> m_closing{false};
     std::atomic<bool> m_dropReported{false};
+    std::atomic<bool> m_badFrame{false};
 
     std::mutex m_sendMutex;
     std::thread m_reader;
