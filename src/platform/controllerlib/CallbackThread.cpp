@@ -1,6 +1,18 @@
 #include "CallbackThread.h"
 
+#include <system_error>
+
 namespace controllerlib {
+
+bool StartThread(std::thread* thread, std::function<void()> body)
+{
+    try {
+        *thread = std::thread(std::move(body));
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
 
 void JoinThread(std::thread& thread)
 {
@@ -29,7 +41,11 @@ void CallbackThread::Post(std::function<void()> job)
     m_jobs.push_back(std::move(job));
     if (!m_thread.joinable()) {
         m_stopping = false;
-        m_thread = std::thread([this] { Run(); });
+        // Without a thread the callback is dropped; nothing else can be done here.
+        if (!StartThread(&m_thread, [this] { Run(); })) {
+            m_jobs.clear();
+            return;
+        }
     }
     m_cv.notify_one();
 }

@@ -16,6 +16,9 @@ namespace controllerlib {
 // Waits for a library thread to end. A thread that ends itself (a callback
 // that stops its own search or upgrade) is detached instead of joined.
 void JoinThread(std::thread& thread);
+// Starts a library thread; false when the system has no thread to give (the
+// library reports that as a failed call rather than letting it escape).
+bool StartThread(std::thread* thread, std::function<void()> body);
 
 class CallbackThread
 {

@@ -246,7 +246,8 @@ LoginHandle Login(const char* ip, int port, const char* user, const char* passwo
         if (loggedIn->load())
             DeliverDrop(handle, ipText, port);
     });
-    session->Start();
+    if (!session->Start())
+        return fail(ERR_BUSY);
 
     QJsonObject reply;
     if (!session->Call(Op("challenge"), loginWait, &reply, &code))

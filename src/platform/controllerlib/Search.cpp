@@ -185,7 +185,13 @@ SearchHandle StartSearch(SearchCallback callback, void* user, int)
         handle = s.next++;
         s.jobs[handle] = job;
     }
-    job->thread = std::thread([job] { RunSearch(job); });
+    if (!StartThread(&job->thread, [job] { RunSearch(job); })) {
+        Searches& s = Registry();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.jobs.erase(handle);
+        SetError(ERR_BUSY);
+        return 0;
+    }
     SetError(ERR_NONE);
     return handle;
 }

@@ -81,9 +81,9 @@ Session::~Session()
     Close();
 }
 
-void Session::Start()
+bool Session::Start()
 {
-    m_reader = std::thread([this] { ReaderLoop(); });
+    return StartThread(&m_reader, [this] { ReaderLoop(); });
 }
 
 void Session::Close()

@@ -37,7 +37,8 @@ public:
     // Handlers run on the reader thread; set them before Start.
     void SetPushHandler(std::function<void(const QJsonObject&)> handler) { m_onPush = std::move(handler); }
     void SetDropHandler(std::function<void()> handler) { m_onDrop = std::move(handler); }
-    void Start();
+    // False when no reader thread could be started.
+    bool Start();
 
     // Closes on the caller's behalf: no drop is reported.
     void Close();

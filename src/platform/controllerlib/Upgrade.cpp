@@ -150,7 +150,10 @@ bool SendUpgrade(UpgradeHandle upgrade)
         SetError(job ? ERR_BUSY : ERR_BAD_ARGUMENT);
         return false;
     }
-    job->thread = std::thread([job] { RunUpgrade(job); });
+    if (!StartThread(&job->thread, [job] { RunUpgrade(job); })) {
+        SetError(ERR_BUSY);
+        return false;
+    }
     SetError(ERR_NONE);
     return true;
 }
