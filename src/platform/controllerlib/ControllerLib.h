@@ -69,10 +69,18 @@ bool GetDeviceTime(LoginHandle handle, DeviceTime* time, int wait);
 bool SetDeviceTime(LoginHandle handle, const DeviceTime* time);
 
 // ---- Queries and control ----
+// type QUERY_DOOR_STATE: record is a DoorStateQuery; QUERY_SYSTEM_INFO: a SystemInfo;
+// QUERY_CARD_RECORD and QUERY_CARD_RECORD_WITH_FINGERPRINT: a RecordBlock (size may
+// be 16) whose data is the CardRecord to fill, its record number set.
 bool QueryDeviceState(LoginHandle handle, int type, char* record, int size, int* returned, int wait);
+// param by command: open and close a DoorControlParam; insert an InsertBlock;
+// update, remove and clear a RecordBlock; fingerprint collection a
+// FingerprintCollectBlock; reboot and restore none. Returns 1 when done, else 0.
 int ControlDevice(LoginHandle handle, int command, void* param, int wait);
 
 // ---- Named configurations ----
+// The text is the configuration as JSON, NUL-terminated; ParseConfig turns it
+// into the caller's record. A write changes the fields the text carries.
 bool GetConfig(LoginHandle handle, const char* name, int channel, char* buffer, int size, int* error, int wait);
 bool SetConfig(LoginHandle handle, const char* name, int channel, const char* text, int length, int* error,
                int* restart, int wait);
@@ -80,6 +88,8 @@ bool QueryCapabilities(LoginHandle handle, const char* name, int channel, char* 
                        int wait);
 
 // ---- Stored records ----
+// Access records come newest first. FindRecordsNext returns the number of
+// records written (0 at the end) or -1.
 bool FindRecordsStart(LoginHandle handle, const FindStartIn* in, FindStartOut* out, int wait);
 int FindRecordsNext(const FindNextIn* in, FindNextOut* out, int wait);
 bool FindRecordsClose(FindHandle find);
@@ -98,9 +108,13 @@ bool SendUpgrade(UpgradeHandle upgrade);
 bool StopUpgrade(UpgradeHandle upgrade);
 
 // ---- Account ----
+// Operation ACCOUNT_CHANGE_PASSWORD with two AccountRecords: the new password
+// first, the old one (which proves the change) second.
 bool AccountOperate(LoginHandle handle, int operation, void* newRecord, void* oldRecord, void* reserved, int wait);
 
 // ---- Search ----
+// Found controllers reach the callback on a library thread, for as long as the
+// search runs (StartSearch) or the wait lasts (SearchByAddressList).
 SearchHandle StartSearch(SearchCallback callback, void* user, int reserved);
 bool StopSearch(SearchHandle search);
 bool SearchByAddressList(const SearchAddressList* list, SearchCallback callback, void* user, int wait);
