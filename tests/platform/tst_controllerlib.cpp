@@ -467,6 +467,18 @@ void TestControllerLib::fingerprintCollection()
     QCOMPARE(TextAt(r.buffer, 32), QStringLiteral("2"));
     QCOMPARE(r.fingerprint.size(), IntAt(r.buffer, 64) * IntAt(r.buffer, 68));
     QCOMPARE(r.fingerprint.size(), 256);
+
+    // Counts that promise more bytes than came are cut to what came.
+    QVERIFY(Cmd("alarm", 0, {{"code", 12685},
+                             {"fields", QJsonObject{{"packetLength", 256}, {"packetCount", 3}}},
+                             {"fingerprint", QString(512, QLatin1Char('A'))}}).value("ok").toBool());
+    QVERIFY(Cmd("alarm", 0, {{"code", 12685}, {"fields", QJsonObject{{"packetLength", 256}, {"packetCount", 2}}}})
+                .value("ok").toBool());
+    QTRY_COMPARE_WITH_TIMEOUT(MessagesOf(12685).size(), 3, 3000);
+    QCOMPARE(IntAt(MessagesOf(12685).at(1).buffer, 68), 1);
+    QCOMPARE(MessagesOf(12685).at(1).fingerprint, QByteArray(256, char(0xAA)));
+    QCOMPARE(IntAt(MessagesOf(12685).at(2).buffer, 68), 0);
+    QVERIFY(MessagesOf(12685).at(2).fingerprint.isEmpty());
     Logout(h);
 }
 

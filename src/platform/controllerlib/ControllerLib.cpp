@@ -83,7 +83,21 @@ void DeliverMessage(LoginHandle handle, const std::string& ip, int port, const Q
     CallbackThread::Instance().Post([=]() mutable {
         char* data = buffer.data();
         if (code == 12685) {
-            const char* packets = fingerprint.isEmpty() ? nullptr : data + kMessageRecordSize;
+            // The receiver reads packet length times packet count bytes at the
+            // pointer: keep the two counts within the bytes that came.
+            int32_t packetLength;
+            int32_t packetCount;
+            std::memcpy(&packetLength, data + 64, 4);
+            std::memcpy(&packetCount, data + 68, 4);
+            if (packetLength <= 0 || packetCount <= 0 || fingerprint.isEmpty()) {
+                packetLength = 0;
+                packetCount = 0;
+            } else {
+                packetCount = std::min<int32_t>(packetCount, int32_t(fingerprint.size() / packetLength));
+            }
+            std::memcpy(data + 64, &packetLength, 4);
+            std::memcpy(data + 68, &packetCount, 4);
+            const char* packets = packetCount > 0 ? data + kMessageRecordSize : nullptr;
             std::memcpy(data + 72, &packets, sizeof(packets));
         }
         callback(code, handle, data, int(buffer.size()), ip.c_str(), port, user);
