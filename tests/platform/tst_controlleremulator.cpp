@@ -22,6 +22,8 @@ private slots:
     void refusesBadSettings();
     void commandLineClient();
     void controlPortRefusesBadCommands();
+    void restartTakesNewAddress_data();
+    void restartTakesNewAddress();
     void badFrameDropsOnlyThatConnection_data();
     void badFrameDropsOnlyThatConnection();
 };
@@ -138,6 +140,36 @@ void TestControllerEmulator::controlPortRefusesBadCommands()
     raw.write("{\"cmd\":\"list\"}\n");
     QVERIFY(raw.waitForReadyRead(3000));
     QVERIFY(raw.readLine().contains("\"ok\":true"));
+}
+
+void TestControllerEmulator::restartTakesNewAddress_data()
+{
+    QTest::addColumn<bool>("loopback");
+    QTest::newRow("loopback address") << true;
+    QTest::newRow("address off loopback") << false;
+}
+
+void TestControllerEmulator::restartTakesNewAddress()
+{
+    QFETCH(bool, loopback);
+    EmulatorProcess emu(QList<int>{2});
+    QVERIFY(emu.IsReady());
+    const QString moved = loopback ? emu.Address(5) : QStringLiteral("10.9.8.7");
+    LoginHandle h = LoginAs(emu.Address(0), "admin", emu.Password().constData());
+    QVERIFY(h > 0);
+    int error = 0;
+    const QByteArray text = "{\"ipAddress\":\"" + moved.toLatin1() + "\"}";
+    QVERIFY(SetConfig(h, "Network", -1, text.constData(), int(text.size()) + 1, &error, nullptr, 1000));
+    QVERIFY(ControlDevice(h, CONTROL_REBOOT, nullptr, 3000));
+    Logout(h);
+
+    const QString expected = loopback ? moved : emu.Address(0);
+    QTRY_VERIFY_WITH_TIMEOUT((h = LoginAs(expected, "admin", emu.Password().constData())) > 0, 3000);
+    Logout(h);
+    if (loopback) {
+        QCOMPARE(LoginAs(emu.Address(0), "admin", emu.Password().constData()), 0L);
+        QCOMPARE(emu.Dump(0).value("address").toString(), moved);
+    }
 }
 
 void TestControllerEmulator::badFrameDropsOnlyThatConnection_data()

@@ -66,6 +66,8 @@ public:
     QString SoftwareVersion() const { return m_softwareVersion; }
     bool CheckProof(const QByteArray& challenge, const QByteArray& user, const QByteArray& proof) const;
     void SetNetwork(const QString& ip, const QString& mask, const QString& gateway);
+    // The address the controller answers on; changed when it restarts with new network settings.
+    void SetAddress(const QString& address) { m_settings.address = address; }
 
     // The controller's wall clock (local to its time zone) and its UTC.
     QDateTime ControllerUtc() const;

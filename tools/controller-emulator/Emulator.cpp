@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <cstdio>
+
 using namespace controllerlib;
 
 struct Emulator::Link
@@ -85,7 +87,7 @@ bool Emulator::Start(const QVector<ControllerSettings>& controllers, quint16 con
                     SendFrame(link->socket, frame);
             }
         });
-        connect(unit->controller, &EmulatedController::Rebooting, this, [this, unit] { Drop(unit); });
+        connect(unit->controller, &EmulatedController::Rebooting, this, [this, unit] { Restart(unit); });
         if (!Listen(unit)) {
             *error = QStringLiteral("cannot listen on %1:%2: %3")
                          .arg(settings.address)
@@ -93,12 +95,10 @@ bool Emulator::Start(const QVector<ControllerSettings>& controllers, quint16 con
                          .arg(unit->server->errorString());
             return false;
         }
-        unit->search = new QUdpSocket(this);
-        if (!unit->search->bind(QHostAddress(settings.address), searchPort, QUdpSocket::ShareAddress)) {
+        if (!BindSearch(unit)) {
             *error = QStringLiteral("cannot bind the search port on %1").arg(settings.address);
             return false;
         }
-        connect(unit->search, &QUdpSocket::readyRead, this, [this, unit] { OnSearchDatagram(unit->search); });
     }
     // Broadcast probes arrive on the loopback broadcast address, shared with
     // every other emulator on this machine.
@@ -117,6 +117,38 @@ bool Emulator::Start(const QVector<ControllerSettings>& controllers, quint16 con
         return false;
     }
     return true;
+}
+
+bool Emulator::BindSearch(Unit* unit)
+{
+    delete unit->search;
+    unit->search = new QUdpSocket(this);
+    connect(unit->search, &QUdpSocket::readyRead, this, [this, unit] { OnSearchDatagram(unit->search); });
+    return unit->search->bind(QHostAddress(unit->controller->Settings().address), m_searchPort,
+                              QUdpSocket::ShareAddress);
+}
+
+void Emulator::Restart(Unit* unit)
+{
+    Drop(unit);
+    // A controller comes back on the address its network settings name, as
+    // long as that is a loopback address this machine can give it.
+    const QString wanted = unit->controller->Config(QStringLiteral("Network"), -1).value(QStringLiteral("ipAddress")).toString();
+    const QString current = unit->controller->Settings().address;
+    const QHostAddress address(wanted);
+    if (wanted == current || address.isNull() || !address.isLoopback() || unit->refusing)
+        return;
+    unit->server->close();
+    unit->controller->SetAddress(wanted);
+    if (Listen(unit) && BindSearch(unit)) {
+        std::printf("controller %s moved to %s\n", qPrintable(current), qPrintable(wanted));
+        std::fflush(stdout);
+        return;
+    }
+    unit->server->close();
+    unit->controller->SetAddress(current);
+    Listen(unit);
+    BindSearch(unit);
 }
 
 bool Emulator::Listen(Unit* unit)

@@ -39,6 +39,8 @@ private:
     void OnConnection(Unit* unit);
     void OnFrames(Link* link);
     void Drop(Unit* unit);
+    void Restart(Unit* unit);
+    bool BindSearch(Unit* unit);
     void OnSearchDatagram(QUdpSocket* socket);
     void OnControlConnection();
 
