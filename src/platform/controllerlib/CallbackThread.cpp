@@ -1,0 +1,80 @@
+#include "CallbackThread.h"
+
+#include <system_error>
+
+namespace controllerlib {
+
+bool StartThread(std::thread* thread, std::function<void()> body)
+{
+    try {
+        *thread = std::thread(std::move(body));
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
+void JoinThread(std::thread& thread)
+{
+    if (!thread.joinable())
+        return;
+    if (thread.get_id() == std::this_thread::get_id())
+        thread.detach();
+    else
+        thread.join();
+}
+
+CallbackThread& CallbackThread::Instance()
+{
+    static CallbackThread instance;
+    return instance;
+}
+
+CallbackThread::~CallbackThread()
+{
+    Stop();
+}
+
+void CallbackThread::Post(std::function<void()> job)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_jobs.push_back(std::move(job));
+    if (!m_thread.joinable()) {
+        m_stopping = false;
+        // Without a thread the callback is dropped; nothing else can be done here.
+        if (!StartThread(&m_thread, [this] { Run(); })) {
+            m_jobs.clear();
+            return;
+        }
+    }
+    m_cv.notify_one();
+}
+
+void CallbackThread::Stop()
+{
+    std::thread thread;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+        thread = std::move(m_thread);
+    }
+    m_cv.notify_one();
+    JoinThread(thread);
+}
+
+void CallbackThread::Run()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_cv.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+        if (m_jobs.empty())
+            return;
+        std::function<void()> job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        lock.unlock();
+        job();
+        lock.lock();
+    }
+}
+
+}  // namespace controllerlib

@@ -1,0 +1,44 @@
+#pragma once
+
+// The library's callback thread: disconnects and live messages are handed to
+// it, so a caller's callback never runs inside one of the caller's own calls
+// and never on a connection's reader thread (a slow callback must not stall
+// the answers other calls wait for).
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace controllerlib {
+
+// Waits for a library thread to end. A thread that ends itself (a callback
+// that stops its own search or upgrade) is detached instead of joined.
+void JoinThread(std::thread& thread);
+// Starts a library thread; false when the system has no thread to give (the
+// library reports that as a failed call rather than letting it escape).
+bool StartThread(std::thread* thread, std::function<void()> body);
+
+class CallbackThread
+{
+public:
+    static CallbackThread& Instance();
+
+    void Post(std::function<void()> job);
+    // Runs what is queued, then ends the thread; a later Post starts it again.
+    void Stop();
+
+private:
+    CallbackThread() = default;
+    ~CallbackThread();
+    void Run();
+
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::deque<std::function<void()>> m_jobs;
+    std::thread m_thread;
+    bool m_stopping = false;
+};
+
+}  // namespace controllerlib

@@ -1,0 +1,120 @@
+#pragma once
+
+// Starts a controller emulator for one test: its own loopback addresses, a
+// free control port and a search port of its own, so that tests running side
+// by side never see each other's controllers. Stopped when the object goes.
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStringList>
+#include <QTcpSocket>
+
+class EmulatorProcess
+{
+public:
+    // doors: one door count per controller.
+    explicit EmulatorProcess(const QList<int>& doors, const QString& password = QStringLiteral("s3cret-pw"))
+        : m_password(password)
+    {
+        QStringList doorList;
+        for (int d : doors)
+            doorList << QString::number(d);
+        Start({QStringLiteral("--count"), QString::number(doors.size()), QStringLiteral("--doors"),
+               doorList.join(QLatin1Char(',')), QStringLiteral("--base-address"), m_base, QStringLiteral("--port"),
+               QString::number(m_port), QStringLiteral("--password"), m_password});
+    }
+
+    // Any other arguments (a configuration file, say); the control and search
+    // ports are still added here.
+    explicit EmulatorProcess(const QStringList& arguments) { Start(arguments); }
+
+    // A loopback base address no other emulator of this test process uses.
+    static QString UniqueBase()
+    {
+        static int instance = 0;
+        ++instance;
+        // 127.<pid-derived>.<instance>.2 and up: unique per test process.
+        return QStringLiteral("127.%1.%2.2").arg(100 + QCoreApplication::applicationPid() % 150).arg(instance % 250);
+    }
+
+
+    ~EmulatorProcess()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        Command(QJsonObject{{QStringLiteral("cmd"), QStringLiteral("quit")}});
+        if (!m_process.waitForFinished(3000)) {
+            m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+    }
+
+    bool IsReady() const { return m_controlPort != 0; }
+    QString ErrorText() { return QString::fromLocal8Bit(m_process.readAllStandardError()); }
+    // Waits for an emulator that refused to start; its exit code.
+    int ExitCode()
+    {
+        m_process.waitForFinished(5000);
+        return m_process.exitCode();
+    }
+    quint16 ControlPort() const { return m_controlPort; }
+    QString Address(int index) const
+    {
+        return QHostAddress(QHostAddress(m_base).toIPv4Address() + quint32(index)).toString();
+    }
+    QByteArray AddressBytes(int index) const { return Address(index).toLatin1(); }
+    int Port() const { return m_port; }
+    quint16 SearchPort() const { return m_searchPort; }
+    QByteArray Password() const { return m_password.toLatin1(); }
+
+    // One control command; the answer object (with "ok").
+    QJsonObject Command(const QJsonObject& command)
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_controlPort);
+        if (!socket.waitForConnected(3000))
+            return {};
+        socket.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
+        while (!socket.canReadLine()) {
+            if (!socket.waitForReadyRead(5000))
+                return {};
+        }
+        return QJsonDocument::fromJson(socket.readLine()).object();
+    }
+    QJsonObject Dump(int index)
+    {
+        return Command(QJsonObject{{QStringLiteral("cmd"), QStringLiteral("dump")},
+                                   {QStringLiteral("controller"), index}})
+            .value(QStringLiteral("state"))
+            .toObject();
+    }
+
+private:
+    void Start(QStringList arguments)
+    {
+        m_searchPort = quint16(41000 + (QCoreApplication::applicationPid() * 7 + QHostAddress(m_base).toIPv4Address()) % 20000);
+        arguments << QStringLiteral("--control-port") << QStringLiteral("0") << QStringLiteral("--search-port")
+                  << QString::number(m_searchPort);
+        m_process.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/controller-emulator"));
+        m_process.setArguments(arguments);
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start();
+        if (!m_process.waitForStarted(5000))
+            return;
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(5000)) {
+        }
+        const QByteArray line = m_process.readLine();
+        if (line.startsWith("ready "))
+            m_controlPort = quint16(QJsonDocument::fromJson(line.mid(6)).object().value(QStringLiteral("controlPort")).toInt());
+    }
+
+    QProcess m_process;
+    QString m_base = UniqueBase();
+    QString m_password;
+    int m_port = 37777;
+    quint16 m_searchPort = 0;
+    quint16 m_controlPort = 0;
+};
