@@ -39,7 +39,10 @@ private:
 };
 
 // Posts task to the loop registered under nLoopId. False, with a warning, when no
-// loop is registered there (or the loop refuses the task).
+// loop is registered there (or the loop refuses the task). A post site reads:
+//     CKWTaskPtr task = MakeMemberTask(&CDataBase::Task_X, this, arg);
+//     SetTaskInfo(task, ML_WORKER, __FILE__, __LINE__, "&CDataBase::Task_X", "CDataBase::X", 1);
+//     PostTaskToLoop(ML_WORKER, task);
 bool PostTaskToLoop(int nLoopId, const CKWTaskPtr& task);
 
 }  // namespace Quillmoor
