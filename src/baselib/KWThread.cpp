@@ -14,6 +14,7 @@ namespace KW_LOOM_KIT {
 struct CKWThreadState::CData
 {
     pthread_t thread {};
+    bool bStarted = false;
     unsigned nThreadId = 0;
     std::mutex mutex;
     std::condition_variable cond;
@@ -62,7 +63,7 @@ CKWThreadState::CKWThreadState(unsigned nThreadId) : m_pData(new CData)
 
 CKWThreadState::~CKWThreadState()
 {
-    if (!m_pData->bJoined)
+    if (m_pData->bStarted && !m_pData->bJoined)
         pthread_detach(m_pData->thread);
 }
 
@@ -123,10 +124,9 @@ int CKWThread::Create(unsigned nStackSize, KW_THREAD_START_ROUTINE pRoutine, voi
     pthread_attr_destroy(&attr);
     if (nError != 0) {
         delete pBlock;
-        // Nothing to detach: no thread exists.
-        pState->m_pData->bJoined = true;
         return 0;
     }
+    pState->m_pData->bStarted = true;
     m_pState = pState;
     if (pThreadIdOut)
         *pThreadIdOut = pState->GetThreadId();
