@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -103,7 +104,8 @@ int StartWithoutMemory()
     const int nResult = worker->Start();
     std::printf("start=%d\n", nResult);
     std::fflush(stdout);
-    return nResult == -1 ? 0 : 1;
+    // Nothing more may run in this starved process, exit handlers included.
+    std::_Exit(0);
 }
 
 }  // namespace
@@ -274,7 +276,7 @@ private slots:
         child.start(QCoreApplication::applicationFilePath(), {"--start-without-memory"});
         QVERIFY(child.waitForFinished(10000));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(child.exitCode() == 0, child.readAllStandardOutput().constData());
+        QCOMPARE(child.readAllStandardOutput().trimmed(), QByteArray("start=-1"));
     }
 };
 
