@@ -1,0 +1,4 @@
+int kw_sample_answer(void)
+{
+    return 42;
+}

@@ -1,0 +1,188 @@
+// The SQL spool: statements kept one a line, read back for resending, emptied
+// after a successful resend, and open failures carried to the GUI thread.
+
+#include "Language.h"
+#include "SqlSpool.h"
+#include "TempAppDir.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+#include <thread>
+
+namespace {
+
+mode_t ModeOf(const QString& strPath)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(strPath).constData(), &st);
+    return st.st_mode & 07777;
+}
+
+// Stands in for the message box: records what it is shown and on which thread.
+class Recorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    QStringList m_shown;
+    QList<QThread*> m_threads;
+
+public slots:
+    void show(const QString& strCaption, const QString& strText)
+    {
+        m_shown << strCaption + "|" + strText;
+        m_threads << QThread::currentThread();
+    }
+};
+
+QString ExpectedFailure(int nError)
+{
+    return TranslateToQString("error") + "|" + TranslateToQString("Open File") + TranslateToQString("failure")
+        + QString::number(nError);
+}
+
+}  // namespace
+
+class TestSqlSpool : public QObject
+{
+    Q_OBJECT
+
+    const QString m_strName = "SyncCardEventInfoToOracleDB";
+
+private slots:
+    void appendCreatesFolderAndOwnerOnlyFile()
+    {
+        TempAppDir dir;
+        AppendSqlSpool(m_strName, "insert into t values ('a')");
+        const QString strFile = dir.file("DATA/DATA_SyncCardEventInfoToOracleDB.data");
+        QCOMPARE(dir.read("DATA/DATA_SyncCardEventInfoToOracleDB.data"), QByteArray("insert into t values ('a');\n"));
+        QCOMPARE(ModeOf(strFile), mode_t(0600));
+    }
+
+    void appendReadAndClear()
+    {
+        TempAppDir dir;
+        AppendSqlSpool(m_strName, "insert into a values ('1')");
+        AppendSqlSpool(m_strName, "insert into b values ('2')");
+        QStringList list {"left over"};
+        ReadSqlSpool(m_strName, &list);
+        QCOMPARE(list, QStringList({"insert into a values ('1');", "insert into b values ('2');"}));
+
+        AppendSqlSpool(m_strName, "clear;");
+        const QFileInfo info(dir.file("DATA/DATA_SyncCardEventInfoToOracleDB.data"));
+        QVERIFY(info.exists());
+        QCOMPARE(info.size(), qint64(0));
+        ReadSqlSpool(m_strName, &list);
+        QVERIFY(list.isEmpty());
+    }
+
+    void readSkipsBlankLines_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("statements");
+        QTest::newRow("empty spool") << QByteArray() << QStringList();
+        QTest::newRow("only a line end") << QByteArray("\n") << QStringList();
+        QTest::newRow("blank line between") << QByteArray("a;\n\nb;\n") << QStringList({"a;", "b;"});
+        QTest::newRow("blank first line") << QByteArray("\n  \na;\n") << QStringList({"a;"});
+        QTest::newRow("windows line ends") << QByteArray("a;\r\nb;\r\n") << QStringList({"a;", "b;"});
+    }
+    void readSkipsBlankLines()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, statements);
+        TempAppDir dir;
+        QDir(dir.path()).mkdir("DATA");
+        dir.write("DATA/DATA_SyncCardEventInfoToOracleDB.data", content);
+        QStringList list;
+        ReadSqlSpool(m_strName, &list);
+        QCOMPARE(list, statements);
+    }
+
+    void clearOfMissingSpoolCreatesNothing()
+    {
+        TempAppDir dir;
+        AppendSqlSpool("Task_LMTQSyncCardEvent", "clear;");
+        QVERIFY(!QFile::exists(dir.file("DATA/DATA_Task_LMTQSyncCardEvent.data")));
+        QStringList list;
+        ReadSqlSpool("Task_LMTQSyncCardEvent", &list);
+        QVERIFY(list.isEmpty());
+    }
+
+    void emptyStatementOnlyCreatesTheFile()
+    {
+        TempAppDir dir;
+        AppendSqlSpool(m_strName, QString());
+        QVERIFY(QFile::exists(dir.file("DATA/DATA_SyncCardEventInfoToOracleDB.data")));
+        QCOMPARE(dir.read("DATA/DATA_SyncCardEventInfoToOracleDB.data"), QByteArray());
+    }
+
+    void olderSpoolIsMadeOwnerOnly()
+    {
+        TempAppDir dir;
+        QDir(dir.path()).mkdir("DATA");
+        const QString strFile = dir.file("DATA/DATA_SyncCardEventInfoToOracleDB.data");
+        dir.write("DATA/DATA_SyncCardEventInfoToOracleDB.data", "a;\n");
+        ::chmod(QFile::encodeName(strFile).constData(), 0644);
+        AppendSqlSpool(m_strName, "b");
+        QCOMPARE(ModeOf(strFile), mode_t(0600));
+        QCOMPARE(dir.read("DATA/DATA_SyncCardEventInfoToOracleDB.data"), QByteArray("a;\nb;\n"));
+    }
+
+    void withoutDataFolderTheApplicationFolderIsUsed()
+    {
+        TempAppDir dir;
+        dir.write("DATA", "a file where the folder should be");
+        AppendSqlSpool(m_strName, "x");
+        QCOMPARE(dir.read("DATA_SyncCardEventInfoToOracleDB.data"), QByteArray("x;\n"));
+        QStringList list;
+        ReadSqlSpool(m_strName, &list);
+        QCOMPARE(list, QStringList({"x;"}));
+    }
+
+    void openFailureIsReportedAndNothingWritten()
+    {
+        TempAppDir dir;
+        QDir(dir.path()).mkpath("DATA/DATA_SyncCardEventInfoToOracleDB.data");
+        Recorder recorder;
+        connect(SqlSpoolNotifier::instance(), &SqlSpoolNotifier::openFailed, &recorder, &Recorder::show);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot be opened"));
+        AppendSqlSpool(m_strName, "lost");
+        QCOMPARE(recorder.m_shown, QStringList({ExpectedFailure(EISDIR)}));
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot be opened"));
+        QStringList list {"left over"};
+        ReadSqlSpool(m_strName, &list);
+        QVERIFY(list.isEmpty());
+        QCOMPARE(recorder.m_shown.size(), 2);
+    }
+
+    void failureOnAnotherThreadArrivesQueuedOnTheGuiThread()
+    {
+        TempAppDir dir;
+        QDir(dir.path()).mkpath("DATA/DATA_Task_LMTQSyncCardEvent.data");
+        Recorder recorder;
+        connect(SqlSpoolNotifier::instance(), &SqlSpoolNotifier::openFailed, &recorder, &Recorder::show);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot be opened"));
+        std::thread([] { AppendSqlSpool("Task_LMTQSyncCardEvent", "lost"); }).join();
+        QVERIFY(recorder.m_shown.isEmpty());  // nothing shown on the worker itself
+        QTRY_COMPARE(recorder.m_shown.size(), 1);
+        QCOMPARE(recorder.m_shown.first(), ExpectedFailure(EISDIR));
+        QCOMPARE(recorder.m_threads.first(), QThread::currentThread());
+    }
+
+    void operationLogRecordsNothing()
+    {
+        TempAppDir dir;
+        WriteOperLog("CDataBase", 1, 1, "InitDB", "start");
+        ProcessOperLogFiles();
+        QVERIFY(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSqlSpool)
+#include "tst_sqlspool.moc"
