@@ -1,0 +1,67 @@
+#pragma once
+
+// Helpers for tests that look into a real page: run a script in it and read the
+// result, wait for a dialog to be open. Only for tests labelled "web".
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <QVariant>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+// Runs strScript in the page shown by pView and returns its value (invalid after
+// five seconds without an answer).
+inline QVariant RunInPage(QWidget* pView, const QString& strScript)
+{
+    auto* pWebView = qobject_cast<QWebEngineView*>(pView);
+    if (!pWebView)
+        return QVariant();
+    struct Answer
+    {
+        QVariant value;
+        bool bDone = false;
+        QEventLoop loop;
+    };
+    auto answer = std::make_shared<Answer>();
+    pWebView->page()->runJavaScript(strScript, [answer](const QVariant& value) {
+        answer->value = value;
+        answer->bDone = true;
+        answer->loop.quit();
+    });
+    if (!answer->bDone) {
+        QTimer::singleShot(5000, &answer->loop, &QEventLoop::quit);
+        answer->loop.exec();
+    }
+    return answer->value;
+}
+
+// Calls fn once, from the event loop, with the first visible top-level widget of
+// type T that pAccept accepts. Gives up after ten seconds.
+template <class T>
+void WhenShown(std::function<bool(T*)> pAccept, std::function<void(T*)> fn)
+{
+    auto* pTimer = new QTimer;
+    auto nTicks = std::make_shared<int>(0);
+    pTimer->setInterval(10);
+    QObject::connect(pTimer, &QTimer::timeout, pTimer, [pTimer, nTicks, pAccept, fn] {
+        for (QWidget* pWidget : QApplication::topLevelWidgets()) {
+            T* pFound = qobject_cast<T*>(pWidget);
+            if (pFound && pFound->isVisible() && pAccept(pFound)) {
+                pTimer->stop();
+                pTimer->deleteLater();
+                fn(pFound);
+                return;
+            }
+        }
+        if (++*nTicks > 1000) {
+            pTimer->stop();
+            pTimer->deleteLater();
+        }
+    });
+    pTimer->start();
+}
