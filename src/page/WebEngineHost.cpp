@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QWebChannel>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -54,8 +55,7 @@ WebEngineHost::WebEngineHost(QWidget* pParentWidget)
     m_pChannel->registerObject(kEndpointName, m_pEndpoint);
     pPage->setWebChannel(m_pChannel);
 
-    connect(pPage, &QWebEnginePage::loadStarted, this, &WebEngineHost::onLoadStarted);
-    connect(pPage, &QWebEnginePage::loadFinished, this, &WebEngineHost::onLoadFinished);
+    connect(pPage, &QWebEnginePage::loadingChanged, this, &WebEngineHost::onLoadingChanged);
     connect(m_pEndpoint, &PageEndpoint::channelUp, this, &WebEngineHost::onChannelUp);
 }
 
@@ -108,26 +108,33 @@ void WebEngineHost::deliver(const Message& message)
                               message.strName, message.args);
 }
 
-void WebEngineHost::onLoadStarted()
+void WebEngineHost::onLoadingChanged(const QWebEngineLoadingInfo& info)
 {
-    // Also a reload or navigation started by the page itself: hold everything
-    // until the new document is up.
-    if (isReady() || hasFailed())
-        markLoading();
-    m_bLoadFinished = false;
-    m_bChannelUp = false;
-}
-
-void WebEngineHost::onLoadFinished(bool bOk)
-{
-    if (!bOk) {
-        qWarning() << "page failed to load:" << (m_pView ? m_pView->url().toDisplayString() : QString());
-        markFailed();
+    // A navigation the page was refused (a web link sent to the browser, a file
+    // outside our pages) also starts and stops a load, while the page that is
+    // shown stays and keeps working: only loads of our own pages count.
+    if (!IsOwnPage(info.url()))
         return;
+    switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+        // Also a reload started by the page itself: hold everything until the
+        // new document is up.
+        if (isReady() || hasFailed())
+            markLoading();
+        m_bLoadFinished = false;
+        m_bChannelUp = false;
+        break;
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+        m_bLoadFinished = true;
+        if (m_bChannelUp && !isReady())
+            markReady();
+        break;
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+        qWarning() << "page failed to load:" << info.url().toDisplayString() << info.errorString();
+        markFailed();
+        break;
     }
-    m_bLoadFinished = true;
-    if (m_bChannelUp && !isReady())
-        markReady();
 }
 
 void WebEngineHost::onChannelUp()

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 class QWebChannel;
+class QWebEngineLoadingInfo;
 class QWebEngineView;
 class PageEndpoint;
 
@@ -32,8 +33,7 @@ protected:
     void deliver(const Message& message) override;
 
 private:
-    void onLoadStarted();
-    void onLoadFinished(bool bOk);
+    void onLoadingChanged(const QWebEngineLoadingInfo& info);
     void onChannelUp();
 
     QPointer<QWebEngineView> m_pView;

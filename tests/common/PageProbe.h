@@ -4,6 +4,8 @@
 // result, wait for a dialog to be open. Only for tests labelled "web".
 
 #include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <QVariant>
@@ -40,8 +42,35 @@ inline QVariant RunInPage(QWidget* pView, const QString& strScript)
     return answer->value;
 }
 
+// Polls strScript until it gives strExpected or three seconds have passed;
+// returns the last value seen.
+inline QString WaitForPageValue(QWidget* pView, const QString& strScript, const QString& strExpected)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QString strSeen;
+    while (clock.elapsed() < 3000) {
+        strSeen = RunInPage(pView, strScript).toString();
+        if (strSeen == strExpected)
+            break;
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return strSeen;
+}
+
+// Clicks the first element of the page that calls slot strSlot, as the operator would.
+inline void ClickSlotButton(QWidget* pView, const QString& strSlot)
+{
+    RunInPage(pView, QStringLiteral("(document.querySelector('.buttons [data-slot=%1]')"
+                                    " || document.querySelector('[data-slot=%1]')).click()")
+                         .arg(strSlot));
+}
+
 // Calls fn once, from the event loop, with the first visible top-level widget of
-// type T that pAccept accepts. Gives up after ten seconds.
+// type T that pAccept accepts. Gives up after five seconds and then closes every
+// open dialog, so that a test fails instead of hanging in a modal loop.
 template <class T>
 void WhenShown(std::function<bool(T*)> pAccept, std::function<void(T*)> fn)
 {
@@ -58,9 +87,14 @@ void WhenShown(std::function<bool(T*)> pAccept, std::function<void(T*)> fn)
                 return;
             }
         }
-        if (++*nTicks > 1000) {
+        if (++*nTicks > 500) {
             pTimer->stop();
             pTimer->deleteLater();
+            qWarning("WhenShown: no such window appeared");
+            for (QWidget* pWidget : QApplication::topLevelWidgets()) {
+                if (auto* pDialog = qobject_cast<QDialog*>(pWidget); pDialog && pDialog->isVisible())
+                    pDialog->reject();
+            }
         }
     });
     pTimer->start();
