@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
 #include <QVariant>
 #include <QWebEnginePage>
@@ -71,8 +72,9 @@ inline void ClickSlotButton(QWidget* pView, const QString& strSlot)
 // Calls fn once, from the event loop, with the first visible top-level widget of
 // type T that pAccept accepts. Gives up after five seconds and then closes every
 // open dialog, so that a test fails instead of hanging in a modal loop.
+// Delete the returned timer to stop waiting.
 template <class T>
-void WhenShown(std::function<bool(T*)> pAccept, std::function<void(T*)> fn)
+QPointer<QTimer> WhenShown(std::function<bool(T*)> pAccept, std::function<void(T*)> fn)
 {
     auto* pTimer = new QTimer;
     auto nTicks = std::make_shared<int>(0);
@@ -98,4 +100,5 @@ void WhenShown(std::function<bool(T*)> pAccept, std::function<void(T*)> fn)
         }
     });
     pTimer->start();
+    return pTimer;
 }
