@@ -37,7 +37,7 @@ QUrl PageUrl(const QString& strPage)
     const QUrl url(strPage);
     if (url.isLocalFile())
         return url;
-    if (strPage.isEmpty() || url.scheme().size() > 1)  // "C:" is no scheme
+    if (strPage.isEmpty() || !url.scheme().isEmpty())
         return QUrl();
     return QUrl::fromLocalFile(PageFolder() + "/" + strPage);
 }

@@ -4,7 +4,7 @@
 
 #include "PageLanguage.h"
 #include "PageProbe.h"
-#include "TempAppDir.h"
+#include "TestPages.h"
 #include "WebEngineHost.h"
 
 #include <QDesktopServices>
@@ -69,14 +69,7 @@ class TestWebEngineHost : public QObject
 private slots:
     void initTestCase()
     {
-        // Our shared page script and style beside the test pages, in a folder
-        // of our own so that the test pages never reach the build's WebPage.
-        QDir().mkpath(m_dir.file("WebPage"));
-        const QString strBuilt = QCoreApplication::applicationDirPath() + "/WebPage/";
-        for (const QString& strFile : {"page.js", "style.css"})
-            QVERIFY(QFile::copy(strBuilt + strFile, m_dir.file("WebPage/" + strFile)));
-        for (const QString& strFile : {"hostpage.html", "never.html"})
-            QVERIFY(QFile::copy(QStringLiteral(ORVO_TEST_PAGES "/") + strFile, m_dir.file("WebPage/" + strFile)));
+        QVERIFY(PutTestPages(m_dir, ORVO_TEST_PAGES, {"hostpage.html", "never.html"}));
         m_window.resize(400, 300);
         m_window.show();
     }
