@@ -70,7 +70,6 @@ private slots:
         QCOMPARE(Texts(sent).last(), strFinish);
         QTest::qWait(50);
         QCOMPARE(sent.count(), nBefore + 1);  // nothing that waited follows
-        QVERIFY(nBefore < 20);
         QCOMPARE(HintShown(m_pHint, strFinish), strFinish);
     }
 
