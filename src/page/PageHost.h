@@ -50,7 +50,8 @@ public:
     // Forgets cached page content so that the next load reads the files again.
     virtual void clearCaches() {}
 
-    // Calls the page function strFunction with the arguments.
+    // Calls the page function strFunction with the arguments. Arguments must be
+    // plain data: text, numbers, booleans, and lists or maps of them.
     void callPage(const QString& strFunction, const QVariantList& args = {});
     // Emits the row signal strSignal to the page's listeners.
     void emitRow(const QString& strSignal, const QVariantList& args);
