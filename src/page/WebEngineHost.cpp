@@ -59,7 +59,11 @@ WebEngineHost::WebEngineHost(QWidget* pParentWidget)
     connect(m_pEndpoint, &PageEndpoint::channelUp, this, &WebEngineHost::onChannelUp);
 }
 
-WebEngineHost::~WebEngineHost() = default;
+WebEngineHost::~WebEngineHost()
+{
+    // The view's page uses the channel: the view goes first.
+    delete m_pView;
+}
 
 QWidget* WebEngineHost::widget() const
 {

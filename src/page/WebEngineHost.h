@@ -18,7 +18,7 @@ class WebEngineHost : public PageHost
     Q_OBJECT
 
 public:
-    // The view is created as a child of pParentWidget.
+    // The view is created as a child of pParentWidget and goes with the host.
     explicit WebEngineHost(QWidget* pParentWidget);
     ~WebEngineHost() override;
 

@@ -126,6 +126,7 @@ private slots:
         connect(m_pHint, &CSystemHint::ClearInfo, this, [&heard] { heard << "ClearInfo"; });
 
         m_pHint->SetHintText("buttons");
+        QCOMPARE(HintShown(m_pHint, "buttons"), QString("buttons"));
         QTest::keyClick(m_pHint, Qt::Key_Escape);
         QVERIFY(m_pHint->isVisible());
 
