@@ -1,0 +1,276 @@
+#include "CORVOMessageBox.h"
+
+#include "CSystemHint.h"
+#include "Language.h"
+#include "PageBridge.h"
+
+#include <QDebug>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QTimer>
+
+#include <array>
+#include <memory>
+
+namespace {
+
+constexpr int kTypeCount = 4;
+
+// The pooled boxes, one per type, from the first GetInstance to DestroyInstances.
+std::array<CORVOMessageBox*, kTypeCount> g_pool{};
+
+QString PageOfType(int type)
+{
+    switch (type) {
+    case MESSAGEBOX_ALARM:
+        return QStringLiteral("SystemAlarm.html");
+    case MESSAGEBOX_QUERY:
+        return QStringLiteral("SystemQuery.html");
+    case MESSAGEBOX_QUERY3BTN:
+        return QStringLiteral("SystemQuery3Btn.html");
+    default:
+        return QStringLiteral("SystemOK.html");
+    }
+}
+
+int PoolSlot(int type)
+{
+    return (type >= 0 && type < kTypeCount) ? type : MESSAGEBOX_OK;
+}
+
+PageDialog::Frame BoxFrame(int type)
+{
+    PageDialog::Frame frame;
+    frame.strPage = PageOfType(type);
+    frame.dialogSize = QSize(437, 298);
+    frame.viewSize = QSize(437, 298);
+    // A message must not hide behind the window that raised it.
+    frame.flags = Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                  | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint | Qt::Dialog;
+    return frame;
+}
+
+// A page line cannot break the box's layout: line ends become blanks.
+QString OneLine(QString text)
+{
+    return text.replace('\r', ' ').replace('\n', ' ');
+}
+
+// The labels of the three-button page in the current language.
+void LabelThreeButtons(CORVOMessageBox* pBox)
+{
+    pBox->SetButtonTexts(QString::fromUtf8(TranslateText("All")),
+                         QString::fromUtf8(TranslateText("selected")),
+                         QString::fromUtf8(TranslateText("Cancel")));
+}
+
+// The answers the box's page may give.
+class MessageBoxBridge : public PageBridge
+{
+    Q_OBJECT
+
+public:
+    explicit MessageBoxBridge(CORVOMessageBox* pBox) : PageBridge(pBox), m_pBox(pBox) {}
+
+public slots:
+    void OnBtnClickOK()
+    {
+        if (m_pBox)
+            m_pBox->OnBtnClickOK();
+    }
+    void BtnClickAllOK()
+    {
+        if (m_pBox)
+            m_pBox->BtnClickAllOK();
+    }
+    void OnClickNext(QString str)
+    {
+        if (m_pBox)
+            m_pBox->OnClickNext(str);
+    }
+
+private:
+    QPointer<CORVOMessageBox> m_pBox;
+};
+
+}  // namespace
+
+CORVOMessageBox::CORVOMessageBox(QWidget* parent, int type)
+    : PageDialog(parent, BoxFrame(type)),
+      m_pShownIds(new QList<int>),
+      m_nType(type),
+      m_pAnswerTimer(new QTimer(this))
+{
+    setBridge(new MessageBoxBridge(this));
+    m_pAnswerTimer->setSingleShot(true);
+    connect(m_pAnswerTimer, &QTimer::timeout, this, &CORVOMessageBox::OnProcessMsgTimerDo);
+}
+
+CORVOMessageBox::~CORVOMessageBox()
+{
+    delete m_pShownIds;
+    m_pAnswerTimer->stop();
+}
+
+CORVOMessageBox* CORVOMessageBox::GetInstance(int type)
+{
+    if (!g_pool[MESSAGEBOX_QUERY]) {
+        for (int nType : {MESSAGEBOX_QUERY3BTN, MESSAGEBOX_QUERY, MESSAGEBOX_ALARM, MESSAGEBOX_OK})
+            g_pool[nType] = new CORVOMessageBox(nullptr, nType);
+    }
+    // The pages come up with the event loop; ShowMessage waits for them, so
+    // nothing here has to spin.
+    if (type == MESSAGEBOX_QUERY3BTN)
+        LabelThreeButtons(g_pool[MESSAGEBOX_QUERY3BTN]);
+    return g_pool[PoolSlot(type)];
+}
+
+void CORVOMessageBox::DestroyInstances()
+{
+    for (int nType : {MESSAGEBOX_QUERY, MESSAGEBOX_ALARM, MESSAGEBOX_OK, MESSAGEBOX_QUERY3BTN}) {
+        delete g_pool[nType];
+        g_pool[nType] = nullptr;
+    }
+}
+
+int CORVOMessageBox::ShowMessage(QWidget* parent, QString title, QString text, int type,
+                                 bool hideParent, int timeoutSeconds, int timeoutAnswer)
+{
+    CORVOMessageBox* pBox = GetInstance(type);
+    if (!pBox->IsRunning())
+        return pBox->Run(parent, title, text, hideParent, timeoutSeconds, timeoutAnswer);
+
+    // The pooled box is answering another caller's question: this one gets a box
+    // of its own instead of taking over that box and its answer.
+    std::unique_ptr<CORVOMessageBox> pOwn(new CORVOMessageBox(nullptr, type));
+    if (type == MESSAGEBOX_QUERY3BTN)
+        LabelThreeButtons(pOwn.get());
+    return pOwn->Run(parent, title, text, hideParent, timeoutSeconds, timeoutAnswer);
+}
+
+int CORVOMessageBox::ShowMessageWithId(QWidget* parent, QString title, QString text, int type,
+                                       bool hideParent, int timeoutSeconds, int timeoutAnswer,
+                                       int messageId)
+{
+    QList<int>* pIds = nullptr;
+    if (messageId != 0) {
+        pIds = GetInstance(type)->m_pShownIds;
+        if (pIds->contains(messageId))
+            return MESSAGEBOX_RESULT_CANCEL;
+        pIds->append(messageId);
+    }
+    int nResult = MESSAGEBOX_RESULT_CANCEL;
+    {
+        std::unique_ptr<CORVOMessageBox> pBox(new CORVOMessageBox(parent, type));
+        nResult = pBox->Run(parent, title, text, hideParent, timeoutSeconds, timeoutAnswer);
+    }
+    // The pool may have been rebuilt while the box was open; look it up again.
+    if (messageId != 0)
+        GetInstance(type)->m_pShownIds->removeAll(messageId);
+    return nResult;
+}
+
+int CORVOMessageBox::Run(QWidget* parent, const QString& title, const QString& text,
+                         bool hideParent, int timeoutSeconds, int timeoutAnswer)
+{
+    // A page that cannot come up would leave an empty modal window that nobody
+    // can answer: give up after the bounded wait and answer as if closed.
+    if (!WaitForPage()) {
+        qWarning().noquote() << "message box page not available; not shown:" << title << text;
+        return MESSAGEBOX_RESULT_CANCEL;
+    }
+    SetTitleText(title, text);
+    const bool bHide = hideParent && parent;
+    if (bHide) {
+        CSystemHint* pHint = CSystemHint::GetInstance();
+        if (pHint->isVisible())
+            pHint->hide();
+        parent->hide();
+    }
+    if (timeoutSeconds > 0)
+        StartTimeout(timeoutSeconds, timeoutAnswer);
+    m_bRunning = true;
+    const int nResult = exec();
+    m_bRunning = false;
+    if (bHide)
+        parent->show();
+    return nResult;
+}
+
+void CORVOMessageBox::SetTitleText(QString title, QString text)
+{
+    emit ClearInfo();
+    ExcuteScript(QStringLiteral("SetTitleName"), {OneLine(title), OneLine(text).trimmed()});
+}
+
+void CORVOMessageBox::SetButtonTexts(QString first, QString second, QString third)
+{
+    ExcuteScript(QStringLiteral("SetShowBtn"), {OneLine(first), OneLine(second), OneLine(third)});
+}
+
+void CORVOMessageBox::StartTimeout(int seconds, int answer)
+{
+    if (seconds <= 0)
+        return;
+    m_bAnswered = false;
+    m_nTimeoutAnswer = answer;
+    m_pAnswerTimer->start(seconds * 1000);
+}
+
+void CORVOMessageBox::OnBtnClickClose()
+{
+    emit Cancel();
+    m_bAnswered = true;
+    done(MESSAGEBOX_RESULT_CANCEL);
+}
+
+void CORVOMessageBox::OnClickNext(QString) {}
+
+void CORVOMessageBox::OnBtnClickOK()
+{
+    emit OK();
+    m_bAnswered = true;
+    done(MESSAGEBOX_RESULT_OK);
+}
+
+void CORVOMessageBox::BtnClickAllOK()
+{
+    emit OK();
+    m_bAnswered = true;
+    done(MESSAGEBOX_RESULT_ALL);
+}
+
+void CORVOMessageBox::OnProcessMsgTimerDo()
+{
+    if (m_bAnswered)
+        return;
+    if (m_nTimeoutAnswer == MESSAGEBOX_RESULT_OK)
+        OnBtnClickOK();
+    else if (m_nTimeoutAnswer == MESSAGEBOX_RESULT_ALL)
+        BtnClickAllOK();
+    else
+        OnBtnClickClose();
+}
+
+void CORVOMessageBox::keyPressEvent(QKeyEvent* pEvent)
+{
+    switch (pEvent->key()) {
+    case Qt::Key_Escape:
+        return;  // a box is answered, never dismissed
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (m_nType == MESSAGEBOX_ALARM || m_nType == MESSAGEBOX_QUERY)
+            OnBtnClickOK();
+        return;
+    default:
+        PageDialog::keyPressEvent(pEvent);
+    }
+}
+
+void CORVOMessageBox::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(QRect(10, 10, 300, 300), Qt::black);
+}
+
+#include "CORVOMessageBox.moc"

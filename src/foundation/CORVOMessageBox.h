@@ -1,0 +1,90 @@
+#pragma once
+
+#include "PageDialog.h"
+
+#include <QList>
+
+class QTimer;
+
+// Kinds of message box; each shows its own page.
+enum MESSAGEBOX_TYPE {
+    MESSAGEBOX_ALARM = 0,     // errors and alarms: OK
+    MESSAGEBOX_QUERY = 1,     // yes/no questions: OK and Cancel
+    MESSAGEBOX_OK = 2,        // notices (also any unknown type): OK
+    MESSAGEBOX_QUERY3BTN = 3  // "All", "selected", "Cancel"
+};
+
+// What a box answers.
+enum MESSAGEBOX_RESULT {
+    MESSAGEBOX_RESULT_CANCEL = 0,  // Cancel, or the box was closed
+    MESSAGEBOX_RESULT_OK = 1,
+    MESSAGEBOX_RESULT_ALL = 0x8000
+};
+
+// The program's modal message box for errors, questions and notices, a page
+// dialog like every window of the client. ShowMessage uses one pooled box per
+// type; ShowMessageWithId shows a fresh box and refuses a second pop-up for an
+// id that is still on screen.
+class CORVOMessageBox : public PageDialog
+{
+    Q_OBJECT
+
+public:
+    CORVOMessageBox(QWidget* parent, int type);
+    ~CORVOMessageBox() override;
+
+    static CORVOMessageBox* GetInstance(int type);
+    static void DestroyInstances();
+
+    // Shows text in the pooled box of the type and returns the answer
+    // (MESSAGEBOX_RESULT). When that box is already open for another caller, the
+    // text gets a box of its own, so each caller gets the answer to its own
+    // question. hideParent hides the parent (and the progress hint) while the
+    // box is open; timeoutSeconds > 0 answers timeoutAnswer when nobody does.
+    static int ShowMessage(QWidget* parent, QString title, QString text, int type,
+                           bool hideParent = false, int timeoutSeconds = 0, int timeoutAnswer = 0);
+    // As ShowMessage in a fresh box; a non-zero messageId that is still on screen
+    // returns 0 at once and shows nothing.
+    static int ShowMessageWithId(QWidget* parent, QString title, QString text, int type,
+                                 bool hideParent, int timeoutSeconds, int timeoutAnswer,
+                                 int messageId);
+
+    void SetTitleText(QString title, QString text);
+    void SetButtonTexts(QString first, QString second, QString third);
+    void StartTimeout(int seconds, int answer);
+
+    int Type() const { return m_nType; }
+    // True while the box runs for a caller.
+    bool IsRunning() const { return m_bRunning; }
+
+signals:
+    void ClearInfo();
+    void OK();
+    void Cancel();
+
+public slots:
+    void OnBtnClickClose() override;
+    void OnClickNext(QString str);
+    void OnBtnClickOK();
+    void BtnClickAllOK();
+
+protected:
+    void keyPressEvent(QKeyEvent* pEvent) override;
+    void paintEvent(QPaintEvent* pEvent) override;
+
+private slots:
+    void OnProcessMsgTimerDo();
+
+private:
+    // Shows the box for one caller and returns the answer; 0 when its page
+    // could not be brought up.
+    int Run(QWidget* parent, const QString& title, const QString& text, bool hideParent,
+            int timeoutSeconds, int timeoutAnswer);
+
+    QList<int>* m_pShownIds = nullptr;
+    int m_nType = MESSAGEBOX_ALARM;
+    int m_nTimeoutAnswer = 0;
+    bool m_bAnswered = false;
+    bool m_bRunning = false;
+    QTimer* m_pAnswerTimer = nullptr;
+};

@@ -1,0 +1,129 @@
+#include "PageDialog.h"
+
+#include "Language.h"
+#include "PageBridge.h"
+#include "PageLanguage.h"
+#include "WebEngineHost.h"
+
+#include <QResizeEvent>
+#include <QWindow>
+
+namespace {
+
+// Drag coordinates arrive as decimal text; anything else counts as 0.
+int Coordinate(const QString& strValue)
+{
+    return static_cast<int>(strValue.toLong(nullptr, 10));
+}
+
+}  // namespace
+
+PageDialog::PageDialog(QWidget* pParent, const Frame& frame, PageHost* pHost)
+    : QDialog(pParent), m_frame(frame)
+{
+    resize(frame.dialogSize);
+    hide();
+    setWindowFlags(frame.flags);
+    setWindowTitle(QString::fromUtf8(TranslateText("ProductName")));
+    setModal(true);
+
+    m_pHost = pHost ? pHost : new WebEngineHost(this);
+    m_pHost->setParent(this);
+    connect(m_pHost, &PageHost::loaded, this, &PageDialog::OnLoadFinished);
+    if (QWidget* pView = m_pHost->widget())
+        pView->resize(frame.viewSize.isValid() ? frame.viewSize : frame.dialogSize);
+    setAttribute(Qt::WA_TranslucentBackground);
+
+    QMetaObject::invokeMethod(this, &PageDialog::LoadPage, Qt::QueuedConnection);
+}
+
+PageDialog::~PageDialog() = default;
+
+QWidget* PageDialog::GetWebView() const
+{
+    return m_pHost->widget();
+}
+
+bool PageDialog::WaitForPage()
+{
+    if (!m_bBridgePublished)
+        LoadPage();
+    m_pHost->waitUntilReady();
+    return m_bPageLoaded;
+}
+
+void PageDialog::ExcuteScript(const QString& strFunction, const QVariantList& args)
+{
+    m_pHost->callPage(strFunction, args);
+}
+
+void PageDialog::setBridge(PageBridge* pBridge)
+{
+    if (m_pBridge && m_pBridge != pBridge)
+        delete m_pBridge;
+    m_pBridge = pBridge;
+}
+
+void PageDialog::LoadPage()
+{
+    if (m_bBridgePublished)
+        return;
+    OnSriptCleared();
+    m_pHost->load(m_frame.strPage);
+}
+
+void PageDialog::OnSriptCleared()
+{
+    if (m_bBridgePublished)
+        return;
+    if (!m_pBridge)
+        m_pBridge = new PageBridge(this);
+    m_pHost->setBridge(m_pBridge, m_frame.strObjectName);
+    m_bBridgePublished = true;
+}
+
+void PageDialog::OnLoadFinished(bool ok)
+{
+    if (!ok) {
+        m_bPageLoaded = false;
+        return;
+    }
+    PushLangPairs(m_pHost);
+    ExcuteScript(QStringLiteral("resetEditUserPageUIText"));
+    m_bPageLoaded = true;
+    OnPageLoadedSteps();
+}
+
+void PageDialog::OnTitleLBDown(QString x, QString y)
+{
+    m_ptDrag = QPoint(Coordinate(x), Coordinate(y));
+    // The window system moves the window itself where it can; the page's moves
+    // are the fallback for systems that cannot.
+    QWindow* pWindow = windowHandle();
+    m_bSystemMove = pWindow && pWindow->startSystemMove();
+}
+
+void PageDialog::OnTitleLBMove(QString x, QString y)
+{
+    if (m_bSystemMove)
+        return;
+    const QPoint ptGlobal = mapToGlobal(QPoint(Coordinate(x), Coordinate(y)));
+    move(ptGlobal - m_ptDrag);
+}
+
+void PageDialog::OnTitleLBUp(QString, QString)
+{
+    m_bSystemMove = false;
+}
+
+void PageDialog::OnBtnClickClose()
+{
+    close();
+}
+
+void PageDialog::resizeEvent(QResizeEvent* pEvent)
+{
+    if (QWidget* pView = m_pHost->widget())
+        pView->resize(pEvent->size());
+    QDialog::resizeEvent(pEvent);
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+// Helpers for tests that look into a real page: run a script in it and read the
+// result, wait for a dialog to be open. Only for tests labelled "web".
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+#include <QVariant>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+// Runs strScript in the page shown by pView and returns its value (invalid after
+// five seconds without an answer).
+inline QVariant RunInPage(QWidget* pView, const QString& strScript)
+{
+    auto* pWebView = qobject_cast<QWebEngineView*>(pView);
+    if (!pWebView)
+        return QVariant();
+    struct Answer
+    {
+        QVariant value;
+        bool bDone = false;
+        QEventLoop loop;
+    };
+    auto answer = std::make_shared<Answer>();
+    pWebView->page()->runJavaScript(strScript, [answer](const QVariant& value) {
+        answer->value = value;
+        answer->bDone = true;
+        answer->loop.quit();
+    });
+    if (!answer->bDone) {
+        QTimer::singleShot(5000, &answer->loop, &QEventLoop::quit);
+        answer->loop.exec();
+    }
+    return answer->value;
+}
+
+// Polls strScript until it gives strExpected or three seconds have passed;
+// returns the last value seen.
+inline QString WaitForPageValue(QWidget* pView, const QString& strScript, const QString& strExpected)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QString strSeen;
+    while (clock.elapsed() < 3000) {
+        strSeen = RunInPage(pView, strScript).toString();
+        if (strSeen == strExpected)
+            break;
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return strSeen;
+}
+
+// Clicks the first element of the page that calls slot strSlot, as the operator would.
+inline void ClickSlotButton(QWidget* pView, const QString& strSlot)
+{
+    RunInPage(pView, QStringLiteral("(document.querySelector('.buttons [data-slot=%1]')"
+                                    " || document.querySelector('[data-slot=%1]')).click()")
+                         .arg(strSlot));
+}
+
+// Calls fn once, from the event loop, with the first visible top-level widget of
+// type T that pAccept accepts. Gives up after five seconds and then closes every
+// open dialog, so that a test fails instead of hanging in a modal loop.
+// Delete the returned timer to stop waiting.
+template <class T>
+QPointer<QTimer> WhenShown(std::function<bool(T*)> pAccept, std::function<void(T*)> fn)
+{
+    auto* pTimer = new QTimer;
+    auto nTicks = std::make_shared<int>(0);
+    pTimer->setInterval(10);
+    QObject::connect(pTimer, &QTimer::timeout, pTimer, [pTimer, nTicks, pAccept, fn] {
+        for (QWidget* pWidget : QApplication::topLevelWidgets()) {
+            T* pFound = qobject_cast<T*>(pWidget);
+            if (pFound && pFound->isVisible() && pAccept(pFound)) {
+                pTimer->stop();
+                pTimer->deleteLater();
+                fn(pFound);
+                return;
+            }
+        }
+        if (++*nTicks > 500) {
+            pTimer->stop();
+            pTimer->deleteLater();
+            qWarning("WhenShown: no such window appeared");
+            for (QWidget* pWidget : QApplication::topLevelWidgets()) {
+                if (auto* pDialog = qobject_cast<QDialog*>(pWidget); pDialog && pDialog->isVisible())
+                    pDialog->reject();
+            }
+        }
+    });
+    pTimer->start();
+    return pTimer;
+}

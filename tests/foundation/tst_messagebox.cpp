@@ -1,0 +1,254 @@
+// The message box over its real pages: every type's answers, time-outs and keys,
+// texts shown as given, two callers of one type at once, pop-ups by id, and a
+// page that never comes up.
+
+#include "AppPaths.h"
+#include "CORVOMessageBox.h"
+#include "CSystemHint.h"
+#include "PageHost.h"
+#include "PageProbe.h"
+#include "TempAppDir.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QtTest>
+
+namespace {
+
+// The box that currently runs for a caller, of the type, other than pNot.
+std::function<bool(CORVOMessageBox*)> Running(int type, CORVOMessageBox* pNot = nullptr)
+{
+    return [type, pNot](CORVOMessageBox* pBox) {
+        return pBox != pNot && pBox->IsRunning() && pBox->Type() == type;
+    };
+}
+
+QString ShownText(CORVOMessageBox* pBox, const QString& strExpected)
+{
+    return WaitForPageValue(pBox->GetWebView(), "document.getElementById('message').textContent",
+                            strExpected);
+}
+
+}  // namespace
+
+class TestMessageBox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void answers_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("slot");  // the button the operator clicks; empty: wait
+        QTest::addColumn<int>("timeoutAnswer");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("alarm OK") << 0 << "OnBtnClickOK" << 0 << 1;
+        QTest::newRow("alarm closed") << 0 << "OnBtnClickClose" << 0 << 0;
+        QTest::newRow("query OK") << 1 << "OnBtnClickOK" << 0 << 1;
+        QTest::newRow("query Cancel") << 1 << "OnBtnClickClose" << 0 << 0;
+        QTest::newRow("notice OK") << 2 << "OnBtnClickOK" << 0 << 1;
+        QTest::newRow("three buttons All") << 3 << "BtnClickAllOK" << 0 << 0x8000;
+        QTest::newRow("three buttons selected") << 3 << "OnBtnClickOK" << 0 << 1;
+        QTest::newRow("three buttons Cancel") << 3 << "OnBtnClickClose" << 0 << 0;
+        QTest::newRow("time-out answers 0") << 1 << "" << 0 << 0;
+        QTest::newRow("time-out answers OK") << 0 << "" << 1 << 1;
+        QTest::newRow("time-out answers All") << 3 << "" << 0x8000 << 0x8000;
+        QTest::newRow("time-out answer 2 closes") << 2 << "" << 2 << 0;
+    }
+
+    void answers()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, slot);
+        QFETCH(int, timeoutAnswer);
+        QFETCH(int, expected);
+        QString strShown;
+        const QString strText = QString("question of type %1").arg(type);
+        WhenShown<CORVOMessageBox>(Running(type), [&](CORVOMessageBox* pBox) {
+            strShown = ShownText(pBox, strText);
+            if (!slot.isEmpty())
+                ClickSlotButton(pBox->GetWebView(), slot);
+        });
+        const int nTimeout = slot.isEmpty() ? 1 : 0;
+        QCOMPARE(CORVOMessageBox::ShowMessage(nullptr, "title", strText, type, false, nTimeout,
+                                              timeoutAnswer),
+                 expected);
+        QCOMPARE(strShown, strText);
+    }
+
+    void answeringBeforeTheTimeOutWins()
+    {
+        WhenShown<CORVOMessageBox>(Running(1), [](CORVOMessageBox* pBox) {
+            ShownText(pBox, "soon");
+            ClickSlotButton(pBox->GetWebView(), "OnBtnClickOK");
+        });
+        QCOMPARE(CORVOMessageBox::ShowMessage(nullptr, "t", "soon", 1, false, 1, 0), 1);
+        // The earlier time-out expires later and must not answer anything.
+        QTest::qWait(1200);
+        WhenShown<CORVOMessageBox>(Running(1), [](CORVOMessageBox* pBox) {
+            ShownText(pBox, "later");
+            ClickSlotButton(pBox->GetWebView(), "OnBtnClickClose");
+        });
+        QCOMPARE(CORVOMessageBox::ShowMessage(nullptr, "t", "later", 1), 0);
+    }
+
+    void textsArriveAsTheyAre()
+    {
+        const QString strTitle = "it's a \"title\" \\ </script> T\u00fcr ";
+        QString strTitleShown, strTextShown;
+        const QString strExpectedText = "a\\b  c 'q' \"dq\" <b>x</b>";
+        WhenShown<CORVOMessageBox>(Running(0), [&](CORVOMessageBox* pBox) {
+            strTextShown = ShownText(pBox, strExpectedText);
+            strTitleShown = RunInPage(pBox->GetWebView(), "document.getElementById('title').textContent").toString();
+            ClickSlotButton(pBox->GetWebView(), "OnBtnClickOK");
+        });
+        CORVOMessageBox::ShowMessage(nullptr, strTitle, "  a\\b\r\nc 'q' \"dq\" <b>x</b>\n ", 0);
+        // Line ends become blanks; the text is trimmed, the title is not.
+        QCOMPARE(strTextShown, strExpectedText);
+        QCOMPARE(strTitleShown, strTitle);
+    }
+
+    void twoCallersOfOneTypeGetTheirOwnAnswers()
+    {
+        int nSecond = -1;
+        QString strFirstShown, strSecondShown;
+        WhenShown<CORVOMessageBox>(Running(1), [&](CORVOMessageBox* pFirst) {
+            ShownText(pFirst, "first question");
+            WhenShown<CORVOMessageBox>(Running(1, pFirst), [&](CORVOMessageBox* pSecond) {
+                strSecondShown = ShownText(pSecond, "second question");
+                ClickSlotButton(pSecond->GetWebView(), "OnBtnClickClose");
+            });
+            // A second caller asks while the first box is still open.
+            nSecond = CORVOMessageBox::ShowMessage(nullptr, "t", "second question", 1);
+            strFirstShown = ShownText(pFirst, "first question");
+            ClickSlotButton(pFirst->GetWebView(), "OnBtnClickOK");
+        });
+        const int nFirst = CORVOMessageBox::ShowMessage(nullptr, "t", "first question", 1);
+        QCOMPARE(nFirst, 1);
+        QCOMPARE(nSecond, 0);
+        QCOMPARE(strFirstShown, QString("first question"));
+        QCOMPARE(strSecondShown, QString("second question"));
+    }
+
+    void keys_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("returnAnswers");
+        QTest::newRow("alarm") << 0 << true;
+        QTest::newRow("query") << 1 << true;
+        QTest::newRow("notice") << 2 << false;
+        QTest::newRow("unknown type 7 is a notice") << 7 << false;
+        QTest::newRow("three buttons") << 3 << false;
+    }
+
+    void keys()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, returnAnswers);
+        bool bOpenAfterEscape = false;
+        bool bOpenAfterReturn = false;
+        QString strPage;
+        // Any unknown type is shown by the notice box.
+        WhenShown<CORVOMessageBox>(Running(type == 7 ? 2 : type), [&](CORVOMessageBox* pBox) {
+            strPage = pBox->GetWebView()->property("url").toUrl().fileName();
+            QTest::keyClick(pBox, Qt::Key_Escape);
+            bOpenAfterEscape = pBox->isVisible();
+            QTest::keyClick(pBox, Qt::Key_Return);
+            bOpenAfterReturn = pBox->isVisible();
+            if (bOpenAfterReturn)
+                pBox->OnBtnClickClose();
+        });
+        const int nResult = CORVOMessageBox::ShowMessage(nullptr, "t", "keys", type);
+        QVERIFY(bOpenAfterEscape);
+        QCOMPARE(bOpenAfterReturn, !returnAnswers);
+        QCOMPARE(nResult, returnAnswers ? 1 : 0);
+        if (type == 7)
+            QCOMPARE(strPage, QString("SystemOK.html"));
+    }
+
+    void popUpsById()
+    {
+        int nRepeat = -1, nNoId = -1;
+        WhenShown<CORVOMessageBox>(Running(1), [&](CORVOMessageBox* pFirst) {
+            // The same id again while it is on screen: refused at once.
+            nRepeat = CORVOMessageBox::ShowMessageWithId(nullptr, "t", "again", 1, false, 0, 0, 5);
+            // Id 0 never blocks.
+            WhenShown<CORVOMessageBox>(Running(1, pFirst), [](CORVOMessageBox* pBox) {
+                ClickSlotButton(pBox->GetWebView(), "OnBtnClickOK");
+            });
+            nNoId = CORVOMessageBox::ShowMessageWithId(nullptr, "t", "no id", 1, false, 0, 0, 0);
+            ClickSlotButton(pFirst->GetWebView(), "OnBtnClickOK");
+        });
+        QCOMPARE(CORVOMessageBox::ShowMessageWithId(nullptr, "t", "event 5", 1, false, 0, 0, 5), 1);
+        QCOMPARE(nRepeat, 0);
+        QCOMPARE(nNoId, 1);
+
+        // Answered: the id can be shown again; a time-out answers it.
+        QCOMPARE(CORVOMessageBox::ShowMessageWithId(nullptr, "t", "event 5", 1, false, 1, 1, 5), 1);
+    }
+
+    void hidingTheParent()
+    {
+        CSystemHint* pHint = CSystemHint::GetInstance();
+        pHint->show();
+        QWidget parent;
+        parent.show();
+        bool bParentHidden = false, bHintHidden = false;
+        WhenShown<CORVOMessageBox>(Running(0), [&](CORVOMessageBox* pBox) {
+            bParentHidden = !parent.isVisible();
+            bHintHidden = !pHint->isVisible();
+            pBox->OnBtnClickOK();
+        });
+        CORVOMessageBox::ShowMessage(&parent, "error", "hidden parent", 0, true, 0, 0);
+        QVERIFY(bParentHidden);
+        QVERIFY(bHintHidden);
+        QVERIFY(parent.isVisible());
+        QVERIFY(!pHint->isVisible());  // the hint stays hidden
+
+        // Without a parent nothing is hidden.
+        pHint->show();
+        WhenShown<CORVOMessageBox>(Running(0), [&](CORVOMessageBox* pBox) {
+            bHintHidden = !pHint->isVisible();
+            pBox->OnBtnClickOK();
+        });
+        CORVOMessageBox::ShowMessage(nullptr, "error", "no parent", 0, true, 0, 0);
+        QVERIFY(!bHintHidden);
+        pHint->hide();
+    }
+
+    void aPageThatNeverComesUpIsNotWaitedForForever()
+    {
+        const int nOld = PageHost::loadTimeout();
+        PageHost::setLoadTimeout(1000);
+        {
+            // The boxes' pages in a folder where the notice page never sets up
+            // its channel and the alarm page is missing.
+            TempAppDir dir;
+            QDir().mkpath(dir.file("WebPage"));
+            dir.write("WebPage/SystemOK.html", "<!DOCTYPE html><html><body><p>no channel</p></body></html>");
+            QElapsedTimer clock;
+            clock.start();
+            QCOMPARE(CORVOMessageBox::ShowMessageWithId(nullptr, "t", "never", 2, false, 0, 0, 9), 0);
+            QCOMPARE(CORVOMessageBox::ShowMessageWithId(nullptr, "t", "missing", 0, false, 0, 0, 0), 0);
+            QVERIFY(clock.elapsed() < 8000);
+        }
+        PageHost::setLoadTimeout(nOld);
+        // The id is free again once its pages are back.
+        QCOMPARE(CORVOMessageBox::ShowMessageWithId(nullptr, "t", "back", 2, false, 1, 1, 9), 1);
+    }
+
+    void destroyingThePoolTwice()
+    {
+        CORVOMessageBox* pOld = CORVOMessageBox::GetInstance(0);
+        QVERIFY(pOld);
+        CORVOMessageBox::DestroyInstances();
+        CORVOMessageBox::DestroyInstances();
+        CORVOMessageBox* pNew = CORVOMessageBox::GetInstance(1);
+        QVERIFY(pNew);
+        QCOMPARE(pNew->Type(), 1);
+        CORVOMessageBox::DestroyInstances();
+    }
+};
+
+QTEST_MAIN(TestMessageBox)
+#include "tst_messagebox.moc"

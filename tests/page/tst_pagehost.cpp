@@ -1,0 +1,133 @@
+// The ordered path of a page host, told with the fake host: what a window sends
+// waits for the page, keeps its order, and is dropped when the page never comes.
+
+#include "FakePageHost.h"
+#include "PageLanguage.h"
+#include "TempAppDir.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+class Bridge : public QObject
+{
+    Q_OBJECT
+
+public:
+    QStringList heard;
+
+public slots:
+    void Note(QString strText, int nValue) { heard << QString("%1/%2").arg(strText).arg(nValue); }
+    int Twice(int n) { return 2 * n; }
+
+private slots:
+    void Hidden() { heard << "hidden"; }
+};
+
+class TestPageHost : public QObject
+{
+    Q_OBJECT
+
+    TempAppDir m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        m_dir.write("Lang_1.xml",
+                    "<l><i name=\"OK\" value=\"Okay\"/><i name=\"Cancel\" value=\"Abort\"/>"
+                    "<i name=\"All\" value=\"Everything\"/></l>");
+    }
+
+    void callsWaitForThePageAndKeepTheirOrder()
+    {
+        FakePageHost host;
+        host.load("X.html");
+        host.callPage("first", {1});
+        host.emitRow("row", {"a", 2});
+        host.callPage("second");
+        QVERIFY(host.received().isEmpty());
+        QVERIFY(!host.isReady());
+
+        // The page's own set-up runs before what was sent while it loaded.
+        connect(&host, &PageHost::loaded, &host, [&host](bool bOk) {
+            if (bOk)
+                host.callPage("setUp");
+        });
+        host.finishLoad(true);
+        QCOMPARE(host.receivedText(), (QStringList{"setUp()", "first(1)", "row(a, 2)", "second()"}));
+        QCOMPARE(host.received().at(2).kind, PageHost::Kind::Signal);
+
+        host.callPage("third", {"x"});
+        QCOMPARE(host.receivedText().last(), QString("third(x)"));
+    }
+
+    void aReloadHoldsCallsForTheNewPage()
+    {
+        FakePageHost host;
+        host.load("X.html");
+        host.finishLoad(true);
+        ReloadWebView(&host, "X.html");
+        QCOMPARE(host.loadCount(), 2);
+        host.callPage("afterReload");
+        QVERIFY(host.received().isEmpty());
+        host.finishLoad(true);
+        QCOMPARE(host.receivedText(), QStringList{"afterReload()"});
+    }
+
+    void aFailedPageDropsCalls()
+    {
+        FakePageHost host;
+        QSignalSpy loaded(&host, &PageHost::loaded);
+        host.load("X.html");
+        host.callPage("lost");
+        host.finishLoad(false);
+        host.callPage("lostToo");
+        QVERIFY(host.received().isEmpty());
+        QVERIFY(host.hasFailed());
+        QCOMPARE(loaded.count(), 1);
+        QCOMPARE(loaded.at(0).at(0).toBool(), false);
+        QVERIFY(!host.waitUntilReady());
+    }
+
+    void aPageThatNeverComesUpFailsInBoundedTime()
+    {
+        const int nOld = PageHost::loadTimeout();
+        PageHost::setLoadTimeout(150);
+        FakePageHost host;
+        host.load("X.html");
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!host.waitUntilReady());
+        QVERIFY(host.hasFailed());
+        QVERIFY(clock.elapsed() < 5000);
+        PageHost::setLoadTimeout(nOld);
+    }
+
+    void languagePairsGoInKeyOrder()
+    {
+        PushLangPairs(nullptr);  // does nothing
+        FakePageHost host;
+        host.load("X.html");
+        host.finishLoad(true);
+        PushLangPairs(&host);
+        QCOMPARE(host.receivedText(), (QStringList{"addLangPair(All, Everything)",
+                                                   "addLangPair(Cancel, Abort)",
+                                                   "addLangPair(OK, Okay)"}));
+    }
+
+    void pageCallsReachPublicSlotsOnly()
+    {
+        FakePageHost host;
+        Bridge bridge;
+        host.setBridge(&bridge, "QtObject");
+        QVERIFY(host.playPageCall("Note", {"x", "7"}));
+        QVariant result;
+        QVERIFY(host.playPageCall("Twice", {21}, &result));
+        QCOMPARE(result.toInt(), 42);
+        QVERIFY(!host.playPageCall("Hidden"));
+        QVERIFY(!host.playPageCall("Note", {"too few"}));
+        QCOMPARE(bridge.heard, QStringList{"x/7"});
+    }
+};
+
+QTEST_MAIN(TestPageHost)
+#include "tst_pagehost.moc"

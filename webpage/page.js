@@ -1,0 +1,146 @@
+// Shared by every page: the channel to the window, the language pairs, the
+// title bar (drag and close) and buttons that call the window's slots.
+//
+// The window reaches the page through one ordered path: each message is either
+// a call of a page function (a global function of the page) or a row signal that
+// the page listens to with Page.on(name, handler). Arguments arrive as data;
+// pages put received text into the DOM with textContent only.
+//
+// Markup conventions:
+//   data-lang="key"   the element's text is the language text of key
+//   data-slot="Name"  a click calls the window's slot Name without arguments
+//   .title-bar        pressing it drags the window
+"use strict";
+
+(function () {
+    const HOST_OBJECT = "orvoHost";
+    const langPairs = new Map();
+    const listeners = new Map();
+    const readyHandlers = [];
+    let bridge = null;
+
+    function tr(key) {
+        return langPairs.has(key) ? langPairs.get(key) : key;
+    }
+
+    function applyLanguage(root) {
+        (root || document).querySelectorAll("[data-lang]").forEach(function (el) {
+            el.textContent = tr(el.dataset.lang);
+        });
+    }
+
+    function on(signal, handler) {
+        if (!listeners.has(signal))
+            listeners.set(signal, []);
+        listeners.get(signal).push(handler);
+    }
+
+    function whenReady(handler) {
+        if (bridge)
+            handler(bridge);
+        else
+            readyHandlers.push(handler);
+    }
+
+    // Calls a slot of the window; a last function argument receives its result.
+    function callSlot(name) {
+        const args = Array.prototype.slice.call(arguments, 1);
+        if (!bridge || typeof bridge[name] !== "function") {
+            console.warn("the window has no slot " + name);
+            return;
+        }
+        bridge[name].apply(bridge, args);
+    }
+
+    function runSafely(what, fn, args) {
+        try {
+            fn.apply(window, args);
+        } catch (e) {
+            console.error(what + ": " + e);
+        }
+    }
+
+    function deliver(kind, name, args) {
+        if (kind === "call") {
+            const fn = window[name];
+            if (typeof fn !== "function") {
+                console.warn("the page has no function " + name);
+                return;
+            }
+            runSafely(name, fn, args);
+        } else {
+            (listeners.get(name) || []).forEach(function (fn) { runSafely(name, fn, args); });
+        }
+    }
+
+    function wireTitleBar() {
+        let dragging = false;
+        document.querySelectorAll(".title-bar").forEach(function (bar) {
+            bar.addEventListener("mousedown", function (e) {
+                if (e.button !== 0 || e.target.closest("button, input, select, textarea, a"))
+                    return;
+                dragging = true;
+                e.preventDefault();
+                callSlot("OnTitleLBDown", String(e.clientX), String(e.clientY));
+            });
+        });
+        // Where the window system moves the window itself these events stop
+        // coming; the window ignores moves while its own move runs.
+        document.addEventListener("mousemove", function (e) {
+            if (!dragging)
+                return;
+            if (!(e.buttons & 1)) {
+                dragging = false;
+                return;
+            }
+            callSlot("OnTitleLBMove", String(e.clientX), String(e.clientY));
+        });
+        document.addEventListener("mouseup", function (e) {
+            if (!dragging)
+                return;
+            dragging = false;
+            callSlot("OnTitleLBUp", String(e.clientX), String(e.clientY));
+        });
+    }
+
+    function wireSlotButtons() {
+        document.addEventListener("click", function (e) {
+            const el = e.target.closest("[data-slot]");
+            if (el && !el.disabled)
+                callSlot(el.dataset.slot);
+        });
+    }
+
+    window.addLangPair = function (name, value) {
+        langPairs.set(String(name), String(value));
+    };
+
+    // Pages with texts of their own replace this and call Page.applyLanguage.
+    window.resetEditUserPageUIText = function () {
+        applyLanguage(document);
+    };
+
+    window.Page = Object.freeze({
+        tr: tr,
+        applyLanguage: applyLanguage,
+        on: on,
+        whenReady: whenReady,
+        callSlot: callSlot,
+    });
+
+    wireTitleBar();
+    wireSlotButtons();
+
+    new QWebChannel(qt.webChannelTransport, function (channel) {
+        const host = channel.objects[HOST_OBJECT];
+        Object.keys(channel.objects).forEach(function (name) {
+            if (name !== HOST_OBJECT) {
+                bridge = channel.objects[name];
+                window[name] = bridge;
+            }
+        });
+        host.deliver.connect(deliver);
+        readyHandlers.splice(0).forEach(function (fn) { fn(bridge); });
+        host.pageReady();
+    });
+})();
