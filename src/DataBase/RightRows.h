@@ -37,9 +37,13 @@ struct RightColumns
         SUPERPASSWORD, ROLE_CODE, OLD_ROLE_CODE, ROLE_TIME_TEMPLATE_ID, ROLE_Oper_Type, ROLE_RecNumber;
 };
 
+// A column the result lacks, or a NULL (a person without a role row in an outer
+// join), reads as an empty text or 0.
 inline QVariant At(const QSqlQuery& query, int nColumn)
 {
-    return nColumn < 0 ? QVariant() : query.value(nColumn);
+    if (nColumn < 0 || query.isNull(nColumn))
+        return QVariant();
+    return query.value(nColumn);
 }
 
 // The person's card data that travels with every right row.
