@@ -184,7 +184,7 @@ bool CDataBase::CopyDoorRight(int nSourceDevice, int nSourceDoor, int nTargetDev
     // Committed rights on the target controller that lack the door are widened.
     const QString strMerge =
         QString("INSERT INTO %1 (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
-                "SELECT A.OWNER_CODE, %2, A.DOOR_CODE | %3, %4, 1, A.RecNumber "
+                "SELECT A.OWNER_CODE, A.DOOR_CODE | %3, %2, %4, 1, A.RecNumber "
                 "FROM ACM_ACCESS_DEVICE_RIGHT A JOIN ACM_ACCESS_DEVICE_RIGHT B ON B.OWNER_CODE = A.OWNER_CODE "
                 "WHERE A.DEVICE_CODE = %2 AND A.DOOR_CODE & %3 = 0 AND B.DEVICE_CODE = %5 AND B.DOOR_CODE & %6 = %6 "
                 "AND NOT EXISTS (SELECT 1 FROM %1 D WHERE D.OWNER_CODE = A.OWNER_CODE AND D.DEVICE_CODE = %2)")
