@@ -38,6 +38,12 @@ int CDataBase::GetRoleRightList(std::vector<ACCESSRIGHT>* pList, QString strOwne
         "(acm_access_role_door.ROLE_CODE = ACM_ACCESS_ROLE_RIGHT.ROLE_CODE or acm_access_role_door.ROLE_CODE = "
         "ACM_ACCESS_ROLE_RIGHT.OLD_ROLE_CODE) %1) %2";
 
+    // The direct-right test always reads the committed device rights; only the
+    // role rights come from the change table. The table is named before any
+    // value goes in, so no value is ever taken for a table name.
+    const QString strRoleTable = bFromChangeTable ? RoleChangeTable() : QString("ACM_ACCESS_ROLE_RIGHT");
+    strSql.replace("ACM_ACCESS_ROLE_RIGHT", strRoleTable, Qt::CaseSensitive);
+
     QString strRoleDoorFilter, strRoleRightFilter, strDirectFilter;
     if (nDevice >= 0) {
         strRoleDoorFilter += QString(" AND ACM_ACCESS_ROLE_DOOR.DEVICE_CODE = %1  ").arg(nDevice);
@@ -48,24 +54,17 @@ int CDataBase::GetRoleRightList(std::vector<ACCESSRIGHT>* pList, QString strOwne
         strDirectFilter += QString(" AND A.DEVICE_CODE IN (%1)  ").arg(strDevices);
     }
     if (nRole >= 0)
-        strRoleRightFilter += QString(" AND ACM_ACCESS_ROLE_RIGHT.ROLE_CODE =%1  ").arg(nRole);
+        strRoleRightFilter += QString(" AND %1.ROLE_CODE =%2  ").arg(strRoleTable).arg(nRole);
     if (!strOwner.isEmpty())
-        strRoleRightFilter += QString(" AND ACM_ACCESS_ROLE_RIGHT.OWNER_CODE = %1  ").arg(SqlQuote::Text(strOwner));
+        strRoleRightFilter += QString(" AND %1.OWNER_CODE = %2  ").arg(strRoleTable, SqlQuote::Text(strOwner));
     if (!strRoles.isEmpty())
-        strRoleRightFilter += QString(" AND ACM_ACCESS_ROLE_RIGHT.ROLE_CODE IN (%1)   ").arg(strRoles);
+        strRoleRightFilter += QString(" AND %1.ROLE_CODE IN (%2)   ").arg(strRoleTable, strRoles);
     if (!strOwners.isEmpty())
-        strRoleRightFilter += QString(" AND ACM_ACCESS_ROLE_RIGHT.OWNER_CODE IN (%1) ").arg(strOwners);
+        strRoleRightFilter += QString(" AND %1.OWNER_CODE IN (%2) ").arg(strRoleTable, strOwners);
 
     // Placeholders filled in one call, so a value can never be taken for one.
     strSql = strSql.arg(strRoleDoorFilter, strRoleRightFilter, strDirectFilter);
-    QString strOrder = " order by ACM_ACCESS_ROLE_RIGHT.OWNER_CODE  ";
-
-    // The direct-right test always reads the committed device rights; only the
-    // role rights come from the change table.
-    if (bFromChangeTable) {
-        strSql.replace("ACM_ACCESS_ROLE_RIGHT", RoleChangeTable(), Qt::CaseSensitive);
-        strOrder.replace("ACM_ACCESS_ROLE_RIGHT", RoleChangeTable(), Qt::CaseSensitive);
-    }
+    const QString strOrder = QString(" order by %1.OWNER_CODE  ").arg(strRoleTable);
     return GetRoleRightBySql(pList, strSql, strOrder);
 }
 
