@@ -111,6 +111,11 @@ public:
     bool SetCheckCardInfo(CHECKCARD_INFO info);
     bool GetCheckCardInfo(CHECKCARD_INFO* pInfo);
     bool GetCheckCardPasswordHistory(QList<STRING_PAIR>* pList);
+    // The settings the object keeps: read at start-up, replaced by every
+    // successful read or store. They read no table.
+    int GetCheckCardType() const { return m_CheckCardInfo.CHECKCARD_TYPE; }
+    QString GetCheckCardPassword() const { return m_CheckCardInfo.CHECKCARD_PASSWORD; }
+    int GetPsamCardSlot() const { return m_CheckCardInfo.PSAMCARD_SLOT; }
 
     // --- Access rights (right_changes.cpp, right_reads.cpp, roles.cpp, role_persons.cpp,
     //     right_lookups.cpp, right_commit.cpp, right_migration.cpp, device_rights.cpp) ---
@@ -203,6 +208,7 @@ private:
     static bool IsThisMachine(const QString& strHost);
     void ApplyLocalServer(QSqlDatabase& db) const;
     bool LocalServerRunning() const;
+    bool UseRunningLocalServer(QSqlDatabase& db);
     bool CreateLocalServerAccount();
 
     // schema_upgrade.cpp
