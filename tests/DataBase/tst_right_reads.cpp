@@ -6,11 +6,17 @@
 
 #include <QtTest>
 
+#include <memory>
+
 class TestRightReads : public QObject
 {
     Q_OBJECT
 
+    std::unique_ptr<RightsFixture> m_pListsFx;
+
 private slots:
+    void cleanupTestCase() { m_pListsFx.reset(); }
+
     void listsFilterAndAreReadAsValues_data()
     {
         QTest::addColumn<QString>("owner");
@@ -37,17 +43,23 @@ private slots:
         QFETCH(QString, owners);
         QFETCH(bool, ok);
         QFETCH(QStringList, rows);
-        RightsFixture fx("rrd_lists");
+        // One database serves every row: the reads change nothing.
+        if (!m_pListsFx) {
+            m_pListsFx = std::make_unique<RightsFixture>("rrd_lists");
+            RightsFixture& fx = *m_pListsFx;
+            REQUIRE_TEST_DB(fx.server);
+            START_CLEAN(fx, pStarted);
+            for (const char* strOwner : {"A", "B", "O'K"})
+                FIXTURE_OK(fx.AddPerson(QString(strOwner).replace("'", "''")));
+            FIXTURE_OK(fx.AddDeviceRight("A", 3, 8, "01FFFFFF", 5));
+            FIXTURE_OK(fx.AddDeviceRight("A", 12, 15, "01010101", 5));
+            FIXTURE_OK(fx.AddDeviceRight("B", 3, 4, "FF02FFFF"));
+            FIXTURE_OK(fx.AddDeviceRight("O''K", 3, 2, "FFFF03FF"));
+            FIXTURE_OK(fx.AddRoleRight("A", 7, "2", 5));
+        }
+        RightsFixture& fx = *m_pListsFx;
         REQUIRE_TEST_DB(fx.server);
-        START_CLEAN(fx, pDb);
-        for (const char* strOwner : {"A", "B", "O'K"})
-            FIXTURE_OK(fx.AddPerson(QString(strOwner).replace("'", "''")));
-        FIXTURE_OK(fx.AddDeviceRight("A", 3, 8, "01FFFFFF", 5));
-        FIXTURE_OK(fx.AddDeviceRight("A", 12, 15, "01010101", 5));
-        FIXTURE_OK(fx.AddDeviceRight("B", 3, 4, "FF02FFFF"));
-        FIXTURE_OK(fx.AddDeviceRight("O''K", 3, 2, "FFFF03FF"));
-        FIXTURE_OK(fx.AddRoleRight("A", 7, "2", 5));
-
+        CDataBase* pDb = CDataBase::GetInstance();
         std::vector<ACCESSRIGHT> list;
         QCOMPARE(pDb->GetDeviceRightList(&list, owner, -1, -1, false, devices, owners), ok);
         QCOMPARE(pDb->GetLastError().isEmpty(), ok);
@@ -65,6 +77,7 @@ private slots:
 
     void writeBackMarks()
     {
+        m_pListsFx.reset();
         RightsFixture fx("rrd_sync");
         REQUIRE_TEST_DB(fx.server);
         START_CLEAN(fx, pDb);
