@@ -13,6 +13,11 @@ const char* const kCommitUncertain =
     "The connection to the database was lost while the change was being stored; check whether it was stored.";
 }
 
+QString CDataBase::RightsTransaction::LostText()
+{
+    return TranslateToQString(kTransactionLost);
+}
+
 CDataBase::RightsTransaction::~RightsTransaction()
 {
     if (m_bOpen)
@@ -91,7 +96,7 @@ bool CDataBase::RightsTransaction::Commit()
     }
     if (m_pDb->m_bRightsTxDoomed) {
         Rollback();
-        m_strError = TranslateToQString(kTransactionLost);
+        m_strError = LostText();
         return false;
     }
     if (!m_pDb->m_bRightsTxReal) {
@@ -101,7 +106,7 @@ bool CDataBase::RightsTransaction::Commit()
     }
     if (!Intact()) {
         Rollback();
-        m_strError = TranslateToQString(kTransactionLost);
+        m_strError = LostText();
         return false;
     }
     if (!m_pDb->ExecSql(m_pDb->m_pQuery, "COMMIT", true)) {

@@ -30,6 +30,8 @@ public:
     bool Commit();
     // Why Begin or Commit failed.
     QString ErrorText() const { return m_strError; }
+    // The report of a transaction the server no longer holds.
+    static QString LostText();
 
 private:
     bool ConnectionId(qint64& nId, bool& bInTransaction);

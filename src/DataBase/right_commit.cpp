@@ -12,7 +12,6 @@
 // commit everything before it on its own.
 
 #include "CDataBase.h"
-#include "Language.h"
 #include "RightsTransaction.h"
 #include "SqlQuote.h"
 
@@ -47,8 +46,7 @@ void CDataBase::CommitStatement(RightsTransaction& tx, const QString& strSql, bo
     // itself: nothing more runs.
     if (!tx.Intact()) {
         if (bOk)
-            m_strLastError += TranslateToQString(
-                "The connection to the database was lost during the change; none of it was stored.");
+            m_strLastError += RightsTransaction::LostText();
         bOk = false;
         return;
     }

@@ -6,7 +6,10 @@
 
 #include "RightsFixture.h"
 
+#include <QThread>
 #include <QtTest>
+
+#include <thread>
 
 class TestRightCommit : public QObject
 {
@@ -262,6 +265,52 @@ private slots:
         pDb = fx.Start();
         QVERIFY2(pDb->GetLastError().isEmpty(), qPrintable(pDb->GetLastError()));
         QCOMPARE(fx.DeviceRights(), QStringList({"BAD|4|8|01FFFFFF|0|42", "P|3|8|01FFFFFF|0|41", "P|4|8|02FFFFFF|0|43"}));
+    }
+
+    void aConnectionLostMidCommitStopsIt()
+    {
+        RightsFixture fx("rcom_lost");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.AddPerson("P"));
+        const QString D = "`" + pDb->GetDeviceRightChangeTable() + "`";
+        FIXTURE_OK(fx.AdminExec("INSERT INTO " + D + " VALUES ('P', 8, 3, '01FFFFFF', 1, 41, 1)"));
+        // The merge of the accepted row takes a while; the connection is killed
+        // meanwhile. The statement execution reopens it and retries that
+        // statement on its own, outside the transaction: the commit must not go
+        // on to empty the change tables there.
+        FIXTURE_OK(fx.AdminExec("CREATE TRIGGER slow_merge BEFORE INSERT ON ACM_ACCESS_DEVICE_RIGHT FOR EACH ROW "
+                                "BEGIN DO SLEEP(2); END"));
+        const QString strConnection = pDb->QueryFirstValue("SELECT CONNECTION_ID()", 0);
+        QVERIFY(!strConnection.isEmpty());
+        const TestDbServer server = fx.server;
+        std::thread killer([server, strConnection]() {
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL", "killer");
+                db.setHostName(server.strHost);
+                db.setPort(server.nPort);
+                db.setUserName(server.strUser);
+                db.setPassword(server.strPwd);
+                if (db.open()) {
+                    QThread::msleep(800);
+                    QSqlQuery(db).exec("KILL CONNECTION " + strConnection);
+                }
+            }
+            QSqlDatabase::removeDatabase("killer");
+        });
+        const int nResult = pDb->CommitRightChanges();
+        killer.join();
+        QCOMPARE(nResult, 0);
+        QVERIFY2(pDb->GetLastError().contains("connection to the database was lost"), qPrintable(pDb->GetLastError()));
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"P|3|8|01FFFFFF|1|41|1"}));
+
+        // The next commit stores it.
+        FIXTURE_OK(fx.AdminExec("DROP TRIGGER slow_merge"));
+        QCOMPARE(pDb->CommitRightChanges(), 1);
+        QCOMPARE(fx.DeviceRights(), QStringList({"P|3|8|01FFFFFF|0|41"}));
+        QCOMPARE(fx.AdminValue("SELECT DOOR_RIGHT_DOOR FROM ACM_OWNER_EXIT WHERE OWNER_CODE = 'P'"),
+                 QString("01FFFFFF:3:8"));
+        QVERIFY(fx.DeviceChanges(pDb).isEmpty());
     }
 
     void rightsReadBackFromAController()
