@@ -5,8 +5,8 @@
 #include "CDataBase.h"
 #include "Language.h"
 #include "RightsTransaction.h"
-#include "SqlQuote.h"
 #include "RightEncoding.h"
+#include "SqlQuote.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -136,6 +136,13 @@ bool CDataBase::FlushRightChangeBatch()
         m_strLastError = m_pQuery->lastError().text();
         tx.Rollback();
         return false;
+    }
+    if (!tx.Intact()) {
+        // The connection was lost and the execution ran the whole batch again,
+        // on its own, on a reopened connection: it is stored.
+        tx.Rollback();
+        m_pSqlList->clear();
+        return true;
     }
     if (!tx.Commit()) {
         m_strLastError = tx.ErrorText();

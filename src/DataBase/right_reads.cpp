@@ -3,9 +3,9 @@
 
 #include "CDataBase.h"
 #include "Language.h"
-#include "SqlQuote.h"
 #include "RightEncoding.h"
 #include "RightRows.h"
+#include "SqlQuote.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -24,7 +24,6 @@ const char* const kPersonColumns =
     "acm_owner.END_DATE, acm_owner.PASSWORD, acm_owner.FingerPrint1Data, acm_owner.FingerPrint2Data, "
     "acm_owner.FingerPrint1Property, acm_owner.FingerPrint2Property, acm_owner.FingerPrint3Data, "
     "acm_owner.FingerPrint3Property, acm_owner.FirstEnter, acm_owner.ORVOSTATUS, acm_owner.SUPERPASSWORD";
-
 } // namespace
 
 QString CDataBase::CheckedNumberList(const QString& strList, bool& bOk)
@@ -49,10 +48,7 @@ QString CDataBase::CheckedTextList(const QString& strList, bool& bOk)
         m_strLastError = TranslateToQString("Not a list of codes:") + strList;
         return QString();
     }
-    QStringList items;
-    for (const QString& strText : texts)
-        items.append(SqlQuote::Text(strText));
-    return items.join(',');
+    return SqlQuote::TextList(texts);
 }
 
 bool CDataBase::GetRightBySql(std::vector<ACCESSRIGHT>* pList, QString strSql, QString strOrder)
