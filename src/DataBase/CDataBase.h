@@ -14,7 +14,9 @@
 
 #include "AccountRecords.h"
 #include "PersonRecords.h"
+#include "ScheduleRecords.h"
 
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -115,6 +117,73 @@ public:
     QString GetCheckCardPassword() const { return m_CheckCardInfo.CHECKCARD_PASSWORD; }
     int GetPsamCardSlot() const { return m_CheckCardInfo.PSAMCARD_SLOT; }
 
+    // --- Access rights (right_changes.cpp, right_reads.cpp, roles.cpp, role_persons.cpp,
+    //     right_lookups.cpp, right_commit.cpp, right_migration.cpp, device_rights.cpp) ---
+    // Edits go into this client's change tables; the commit folds what the
+    // controllers accepted into the committed tables. Right type 1 = role right
+    // (DEVICE_CODE of the record holds the role code), any other = device right.
+
+    // Change rows: one at once (RIGHT_SOURCE 1 updates the pending row), or
+    // queued and sent as one execution at the 101st statement or on a flush. A
+    // failed flush stores none of the batch and keeps it queued for the next flush.
+    bool SaveRightChange(ACCESSRIGHT right, int nRightType);
+    bool AddRightChangeToBatch(ACCESSRIGHT right, int nRightType);
+    bool ModifyRightChangeToBatch(ACCESSRIGHT right, int nRightType);
+    bool FlushRightChangeBatch();
+    bool CopyDoorRight(int nSourceDevice, int nSourceDoor, int nTargetDevice, int nTargetDoor);
+    bool CopyStaffRight(QString strSourceOwner, QString strTargetOwner, int nSourceRole, int nTargetRole);
+
+    // Reads for the writers and editors. Device and person lists are SQL value
+    // lists ("3,12" and "'A' ,'B' "); a list that is not one is refused.
+    bool GetRightBySql(std::vector<ACCESSRIGHT>* pList, QString strSql, QString strOrder);
+    bool GetDeviceRightList(std::vector<ACCESSRIGHT>* pList, QString strOwnerCode, int nDoorMask, int nDeviceCode,
+                            bool bFromChangeTables, QString strDeviceList, QString strOwnerList);
+    bool GetAllDeviceRightList(std::vector<ACCESSRIGHT>* pList);
+    int GetAllRightMap(QMap<QString, QString>* pMap, int nRightType);
+    int GetStaffRightInfoMap(QMap<QString, QString>* pMap);
+    bool DeleteStaffRight(QString strOwnerCode);
+    bool DeleteStaffRightOnAllDevice(QString strOwnerCode);
+    bool SetRightSyncOK(int nDeviceCode, QString strOwnerCode, QString strRecNumber);
+    bool SetRightChangeOperType(ACCESSRIGHT right, int nRightType);
+    bool DeleteCommittedRights(std::vector<ACCESSRIGHT> rights);
+    bool GetDoorsWithoutRight(std::vector<DEVICE_DOOR>* pList, QString strOwnerCode);
+
+    // Roles and their doors (1 success, 0 failure).
+    int GetAllRole(std::vector<ACCESS_ROLE>* pList);
+    int AddRole(ACCESS_ROLE role);
+    int ModifyRole(ACCESS_ROLE role);
+    int DeleteRole(QString strRoleCode);
+    int GetRoleDoors(ACCESS_ROLE* pRole);
+    int GetDoorsNotInRole(std::vector<DEVICE_DOOR>* pList, QString strRoleCode);
+    int AddRoleDoor(int nDeviceCode, int nDoorCode, int nRoleCode);
+    int DeleteRoleDoor(int nDeviceCode, int nDoorCode, int nRoleCode);
+    int GetRolesNotOfStaff(std::vector<ACCESS_ROLE>* pList, QString strOwnerCode);
+
+    // The persons of a role.
+    int AddRoleRightChange(int nRoleCode, int nOperType);
+    int GetRoleRightBySql(std::vector<ACCESSRIGHT>* pList, QString strSql, QString strOrder);
+    int GetRoleStaff(std::vector<ROLE_RIGHT_INFO>* pList, QString strOwnerCode, int nRoleCode);
+    int GetRoleStaffBySql(std::vector<ROLE_RIGHT_INFO>* pList, QString strSql);
+
+    // Lookups: the role rights a download writes; one person's current right
+    // (pending row first, RIGHT_SOURCE 1, else the committed one, 2).
+    int GetRoleRightList(std::vector<ACCESSRIGHT>* pList, QString strOwner, int nRole, QString strOwnerList,
+                         QString strRoleList, int nDevice, QString strDeviceList, bool bFromChangeTable);
+    int GetStaffRight(ACCESSRIGHT* pRight, int nRightType, bool bFromChangeTable);
+
+    // The commit of written rights: all of it or, on any failure, none of it
+    // (the change rows then stay for the next commit); every failing statement's
+    // text is in the last error.
+    int CommitRoleRightChanges();
+    int CommitRightChanges();
+
+    // The older right table converted once; the role lists of the doors.
+    int MigrateLegacyRights();
+    int GetAllDoorRoleIds(QMap<QString, QString>* pMap);
+
+    // A right read back from a controller, stored as committed (saveMode 1 insert, else update).
+    int SaveDeviceRight(ACCESSRIGHT right, int nSaveMode);
+
 signals:
     // nFinType 99: a connection could not be (re)opened (nFinResult 0, the text);
     // 1 to 4: results of the customer-integration jobs.
@@ -150,6 +219,35 @@ private:
     // sys_users.cpp
     static QString HashSysUserPassword(const QString& strPlain);
     static bool IsSysUserPasswordHash(const QString& strStored);
+
+    // Access rights (right_*.cpp, roles.cpp, role_persons.cpp, device_rights.cpp)
+    class RightsTransaction;
+    QString DeviceChangeTable() const;
+    QString RoleChangeTable() const;
+    // Runs one statement on the main query; a failure sets (or appends) its text
+    // as the last error.
+    bool RunRightSql(const QString& strSql, bool bAppendError = false);
+    QString RightChangeInsert(const ACCESSRIGHT& right, int nRightType) const;
+    bool QueueRightChange(const QString& strSql);
+    QString CheckedNumberList(const QString& strList, bool& bOk);
+    QString CheckedTextList(const QString& strList, bool& bOk);
+    QString DeviceRightSelect(const QString& strDeviceTable, const QString& strRoleTable) const;
+    bool AddCompanionRightRows();
+    bool MarkRoleRightDeleted(const QString& strQuotedOwner);
+    static DEVICE_DOOR DoorFromRow(const QSqlQuery& query, bool bIndexFromDoorCode, bool bReadAttendance);
+    int ReadRolesWithDoors(std::vector<ACCESS_ROLE>* pList, const QString& strRoleSql, bool bPresentDoorsOnly);
+    bool InsertRoleDoor(int nDeviceCode, int nDoorCode, int nRoleCode);
+    void CommitStatement(RightsTransaction& tx, const QString& strSql, bool& bOk);
+    void RunRightCommit(RightsTransaction& tx, bool& bOk);
+    int FinishRightCommit(RightsTransaction& tx, bool bOk);
+    bool WidenRightRecordNumbers();
+
+    // The transaction of the right writes that must be all or nothing; nested
+    // ones join the outermost.
+    int m_nRightsTxDepth = 0;
+    bool m_bRightsTxReal = false;
+    bool m_bRightsTxDoomed = false;
+    qint64 m_nRightsTxConnection = 0;
 
     // The query on the default connection that the methods use.
     QSqlQuery* m_pQuery = nullptr;

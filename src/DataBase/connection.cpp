@@ -209,6 +209,10 @@ bool CDataBase::InitDB(const QString& strHost, const QString& strDbName, const Q
 
     if (!UpgradeDataBase(strDbName))
         return false;
+    // Rows this client's controllers accepted in a run that ended before its
+    // commit are merged now; everything else pending from that run is dropped.
+    if (!WidenRightRecordNumbers() || !CommitRightChanges())
+        return false;
 
     if (m_bFirstRun) {
         IniConfigHelp ini;
@@ -219,6 +223,8 @@ bool CDataBase::InitDB(const QString& strHost, const QString& strDbName, const Q
                 ini.SetFirstRunDone();
                 m_bFirstRun = false;
             }
+            if (!MigrateLegacyRights())
+                return false;
         } else {
             ini.SetFirstRunDone();
             m_bFirstRun = false;

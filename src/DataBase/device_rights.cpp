@@ -1,0 +1,50 @@
+// A right read back from a controller is already on that controller: it goes
+// straight into the committed right table, past the change tables and the
+// commit, and the person's summary follows at once.
+
+#include "CDataBase.h"
+#include "SqlQuote.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+int CDataBase::SaveDeviceRight(ACCESSRIGHT right, int nSaveMode)
+{
+    m_strLastError.clear();
+    const QString strOwner = SqlQuote::Text(right.OWNER_CODE);
+    const QString strSql =
+        nSaveMode == 1
+            ? QString("INSERT INTO   ACM_ACCESS_DEVICE_RIGHT(OWNER_CODE,DOOR_CODE, DEVICE_CODE,TIME_TEMPLATE_ID,Oper_Type,"
+                      "RecNumber)     VALUES(%1,%2, %3,%4, 0, %5)  ")
+                  .arg(strOwner)
+                  .arg(right.DOOR_CODE)
+                  .arg(right.DEVICE_CODE)
+                  .arg(SqlQuote::Text(right.TIME_TEMPLATE_ID))
+                  .arg(right.RecNumber)
+            : QString("UPDATE ACM_ACCESS_DEVICE_RIGHT set  ACM_ACCESS_DEVICE_RIGHT.DOOR_CODE =%1,   "
+                      "ACM_ACCESS_DEVICE_RIGHT.TIME_TEMPLATE_ID =%2,   ACM_ACCESS_DEVICE_RIGHT.RecNumber =%3    WHERE   "
+                      "ACM_ACCESS_DEVICE_RIGHT.OWNER_CODE=%4 AND  ACM_ACCESS_DEVICE_RIGHT.DEVICE_CODE=%5")
+                  .arg(right.DOOR_CODE)
+                  .arg(SqlQuote::Text(right.TIME_TEMPLATE_ID))
+                  .arg(right.RecNumber)
+                  .arg(strOwner)
+                  .arg(right.DEVICE_CODE);
+    // A failed store is reported (an insert for a person who already holds a
+    // right on that controller included); the summary is refreshed either way.
+    if (!ExecSql(m_pQuery, strSql, true))
+        m_strLastError += m_pQuery->lastError().text();
+
+    const QString strSummary =
+        QString("UPDATE   ACM_OWNER_EXIT A , (select   OWNER_CODE, GROUP_CONCAT(CONCAT(TIME_TEMPLATE_ID,':', DEVICE_CODE,"
+                "':',DOOR_CODE)   ORDER BY DEVICE_CODE   SEPARATOR ',')  CONCAT_RIGHT FROM ACM_ACCESS_DEVICE_RIGHT   WHERE   "
+                "OWNER_CODE = %1    GROUP BY OWNER_CODE)   B SET A.DOOR_RIGHT_DOOR = B.CONCAT_RIGHT   WHERE  A.OWNER_CODE  "
+                "=  %1 ")
+            .arg(strOwner);
+    if (!ExecSql(m_pQuery, strSummary, true))
+        m_strLastError += m_pQuery->lastError().text();
+    if (!ExecSql(m_pQuery,
+                 QString("UPDATE   ACM_OWNER A  SET A. OWNER_ACCESS_RIGHT_STATE =1    WHERE  A.OWNER_CODE  = %1").arg(strOwner),
+                 true))
+        m_strLastError += m_pQuery->lastError().text();
+    return m_strLastError.isEmpty() ? 1 : 0;
+}

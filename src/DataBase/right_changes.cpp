@@ -1,0 +1,283 @@
+// Rights as edits: every grant, change, revocation and copy is written into this
+// client's two change tables. The committed right tables change only when the
+// controllers accepted a row (the commit) or when a right is read back from one.
+
+#include "CDataBase.h"
+#include "Language.h"
+#include "RightsTransaction.h"
+#include "RightEncoding.h"
+#include "SqlQuote.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+// A batch of right edits travels as one execution once it reaches this size.
+const int kBatchFlushAbove = 100;
+} // namespace
+
+bool CDataBase::SaveRightChange(ACCESSRIGHT right, int nRightType)
+{
+    m_strLastError.clear();
+    if (right.OLD_ROLE_CODE.isEmpty())
+        right.OLD_ROLE_CODE = "-1";
+
+    QString strSql;
+    if (nRightType == 1) {
+        if (right.RIGHT_SOURCE == 1)
+            strSql = QString("UPDATE %1 SET ROLE_CODE = %2, OLD_ROLE_CODE = %3, TIME_TEMPLATE_ID = %4, Oper_Type = %5, "
+                             "RecNumber = %6 WHERE OWNER_CODE = %7")
+                         .arg(RoleChangeTable())
+                         .arg(right.DEVICE_CODE)
+                         .arg(SqlQuote::Text(right.OLD_ROLE_CODE), SqlQuote::Text(right.TIME_TEMPLATE_ID))
+                         .arg(right.Oper_Type)
+                         .arg(right.RecNumber)
+                         .arg(SqlQuote::Text(right.OWNER_CODE));
+        else
+            strSql = RightChangeInsert(right, nRightType);
+    } else {
+        if (right.RIGHT_SOURCE == 1)
+            strSql = QString("UPDATE %1 SET DOOR_CODE = %2, TIME_TEMPLATE_ID = %3, Oper_Type = %4, RecNumber = %5 "
+                             "WHERE OWNER_CODE = %6 AND DEVICE_CODE = %7")
+                         .arg(DeviceChangeTable())
+                         .arg(right.DOOR_CODE)
+                         .arg(SqlQuote::Text(right.TIME_TEMPLATE_ID))
+                         .arg(right.Oper_Type)
+                         .arg(right.RecNumber)
+                         .arg(SqlQuote::Text(right.OWNER_CODE))
+                         .arg(right.DEVICE_CODE);
+        else
+            strSql = RightChangeInsert(right, nRightType);
+    }
+    return RunRightSql(strSql);
+}
+
+QString CDataBase::RightChangeInsert(const ACCESSRIGHT& right, int nRightType) const
+{
+    if (nRightType == 1) {
+        // OLD_ROLE_CODE is written by the batch too: the download and the
+        // companion rows find the doors of the role a person leaves through it.
+        const QString strOldRole = right.OLD_ROLE_CODE.isEmpty() ? QString("-1") : right.OLD_ROLE_CODE;
+        return QString("INSERT INTO %1 (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
+                       "VALUES (%2, %3, %4, %5, %6, %7)")
+            .arg(RoleChangeTable(), SqlQuote::Text(right.OWNER_CODE))
+            .arg(right.DEVICE_CODE)
+            .arg(SqlQuote::Text(strOldRole), SqlQuote::Text(right.TIME_TEMPLATE_ID))
+            .arg(right.Oper_Type)
+            .arg(right.RecNumber);
+    }
+    return QString("INSERT INTO %1 (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
+                   "VALUES (%2, %3, %4, %5, %6, %7)")
+        .arg(DeviceChangeTable(), SqlQuote::Text(right.OWNER_CODE))
+        .arg(right.DOOR_CODE)
+        .arg(right.DEVICE_CODE)
+        .arg(SqlQuote::Text(right.TIME_TEMPLATE_ID))
+        .arg(right.Oper_Type)
+        .arg(right.RecNumber);
+}
+
+bool CDataBase::AddRightChangeToBatch(ACCESSRIGHT right, int nRightType)
+{
+    return QueueRightChange(RightChangeInsert(right, nRightType));
+}
+
+bool CDataBase::ModifyRightChangeToBatch(ACCESSRIGHT right, int nRightType)
+{
+    QString strSql;
+    if (nRightType == 1)
+        strSql = QString("UPDATE %1 SET Oper_Type = %2, TIME_TEMPLATE_ID = %3, RecNumber = %4 "
+                         "WHERE OWNER_CODE = %5 AND ROLE_CODE = %6")
+                     .arg(RoleChangeTable())
+                     .arg(right.Oper_Type)
+                     .arg(SqlQuote::Text(right.TIME_TEMPLATE_ID))
+                     .arg(right.RecNumber)
+                     .arg(SqlQuote::Text(right.OWNER_CODE))
+                     .arg(right.DEVICE_CODE);
+    else
+        strSql = QString("UPDATE %1 SET Oper_Type = %2, TIME_TEMPLATE_ID = %3, RecNumber = %4 "
+                         "WHERE OWNER_CODE = %5 AND DEVICE_CODE = %6 AND DOOR_CODE = %7")
+                     .arg(DeviceChangeTable())
+                     .arg(right.Oper_Type)
+                     .arg(SqlQuote::Text(right.TIME_TEMPLATE_ID))
+                     .arg(right.RecNumber)
+                     .arg(SqlQuote::Text(right.OWNER_CODE))
+                     .arg(right.DEVICE_CODE)
+                     .arg(right.DOOR_CODE);
+    return QueueRightChange(strSql);
+}
+
+bool CDataBase::QueueRightChange(const QString& strSql)
+{
+    m_pSqlList->append(strSql);
+    if (m_pSqlList->size() > kBatchFlushAbove)
+        return FlushRightChangeBatch();
+    return true;
+}
+
+bool CDataBase::FlushRightChangeBatch()
+{
+    if (m_pSqlList->isEmpty())
+        return true;
+
+    QString strBatch;
+    for (const QString& strSql : *m_pSqlList)
+        strBatch += strSql + ";\n";
+
+    // The batch is one transaction: a statement that fails part-way must not leave
+    // the statements before it written, or a second flush would meet them as
+    // duplicates. The queue is emptied only once the batch is stored, so a
+    // failed flush keeps every edit for the next flush instead of dropping it.
+    RightsTransaction tx(this);
+    if (!tx.Begin()) {
+        m_strLastError = tx.ErrorText();
+        return false;
+    }
+    if (!ExecSql(m_pQuery, strBatch, true)) {
+        m_strLastError = m_pQuery->lastError().text();
+        tx.Rollback();
+        return false;
+    }
+    if (!tx.Intact()) {
+        // The connection was lost and the execution ran the whole batch again,
+        // on its own, on a reopened connection: it is stored.
+        tx.Rollback();
+        m_pSqlList->clear();
+        return true;
+    }
+    if (!tx.Commit()) {
+        m_strLastError = tx.ErrorText();
+        return false;
+    }
+    m_pSqlList->clear();
+    return true;
+}
+
+bool CDataBase::CopyDoorRight(int nSourceDevice, int nSourceDoor, int nTargetDevice, int nTargetDoor)
+{
+    if (nSourceDevice == nTargetDevice && nSourceDoor == nTargetDoor)
+        return true;
+    const int nTargetMask = RightEncoding::DoorMask(nTargetDoor);
+    const int nSourceMask = RightEncoding::DoorMask(nSourceDoor);
+    m_strLastError.clear();
+    if (nTargetMask == 0 || nSourceMask == 0) {
+        m_strLastError = TranslateToQString("Not a door number:") + QString("%1, %2").arg(nSourceDoor).arg(nTargetDoor);
+        return false;
+    }
+
+    // Replaces the target door's pair of a template with the source door's pair.
+    auto splice = [&](const QString& strBase, const QString& strSourceColumn) {
+        return QString("CONCAT(LEFT(%1, %3 * 2), MID(%2, %4 * 2 + 1, 2), RIGHT(%1, 6 - %3 * 2))")
+            .arg(strBase, strSourceColumn)
+            .arg(nTargetDoor)
+            .arg(nSourceDoor);
+    };
+
+    // Persons with no right at all on the target controller get a new row.
+    const QString strNew =
+        QString("INSERT INTO %1 (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
+                "SELECT B.OWNER_CODE, %2, %3, %4, 1, B.RecNumber FROM ACM_ACCESS_DEVICE_RIGHT B "
+                "WHERE B.DEVICE_CODE = %5 AND B.DOOR_CODE & %6 = %6 "
+                "AND NOT EXISTS (SELECT 1 FROM ACM_ACCESS_DEVICE_RIGHT C WHERE C.OWNER_CODE = B.OWNER_CODE AND C.DEVICE_CODE = %3) "
+                "AND NOT EXISTS (SELECT 1 FROM %1 D WHERE D.OWNER_CODE = B.OWNER_CODE AND D.DEVICE_CODE = %3)")
+            .arg(DeviceChangeTable())
+            .arg(nTargetMask)
+            .arg(nTargetDevice)
+            .arg(splice("'FFFFFFFF'", "B.TIME_TEMPLATE_ID"))
+            .arg(nSourceDevice)
+            .arg(nSourceMask);
+    if (!RunRightSql(strNew))
+        return false;
+
+    // Committed rights on the target controller that lack the door are widened.
+    const QString strMerge =
+        QString("INSERT INTO %1 (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
+                "SELECT A.OWNER_CODE, A.DOOR_CODE | %3, %2, %4, 1, A.RecNumber "
+                "FROM ACM_ACCESS_DEVICE_RIGHT A JOIN ACM_ACCESS_DEVICE_RIGHT B ON B.OWNER_CODE = A.OWNER_CODE "
+                "WHERE A.DEVICE_CODE = %2 AND A.DOOR_CODE & %3 = 0 AND B.DEVICE_CODE = %5 AND B.DOOR_CODE & %6 = %6 "
+                "AND NOT EXISTS (SELECT 1 FROM %1 D WHERE D.OWNER_CODE = A.OWNER_CODE AND D.DEVICE_CODE = %2)")
+            .arg(DeviceChangeTable())
+            .arg(nTargetDevice)
+            .arg(nTargetMask)
+            .arg(splice("A.TIME_TEMPLATE_ID", "B.TIME_TEMPLATE_ID"))
+            .arg(nSourceDevice)
+            .arg(nSourceMask);
+    if (!RunRightSql(strMerge, true))
+        return false;
+
+    // Pending rows on the target controller take the door too; a pending delete
+    // stays a delete.
+    const QString strPending =
+        QString("UPDATE %1 A JOIN ACM_ACCESS_DEVICE_RIGHT B ON B.OWNER_CODE = A.OWNER_CODE "
+                "SET A.DOOR_CODE = A.DOOR_CODE | %2, A.TIME_TEMPLATE_ID = %3 "
+                "WHERE A.DEVICE_CODE = %4 AND B.DEVICE_CODE = %5 AND B.DOOR_CODE & %6 = %6")
+            .arg(DeviceChangeTable())
+            .arg(nTargetMask)
+            .arg(splice("A.TIME_TEMPLATE_ID", "B.TIME_TEMPLATE_ID"))
+            .arg(nTargetDevice)
+            .arg(nSourceDevice)
+            .arg(nSourceMask);
+    if (!RunRightSql(strPending, true))
+        return false;
+    return true;
+}
+
+bool CDataBase::CopyStaffRight(QString strSourceOwner, QString strTargetOwner, int nSourceRole, int nTargetRole)
+{
+    if (strSourceOwner == strTargetOwner)
+        return true;
+    m_strLastError.clear();
+    const QString strSource = SqlQuote::Text(strSourceOwner);
+    const QString strTarget = SqlQuote::Text(strTargetOwner);
+
+    // Controllers where only the source holds a right.
+    const QString strNew =
+        QString("INSERT INTO %1 (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
+                "SELECT %2, P.DOOR_CODE, P.DEVICE_CODE, P.TIME_TEMPLATE_ID, 1, -1 FROM ACM_ACCESS_DEVICE_RIGHT P "
+                "WHERE P.OWNER_CODE = %3 AND NOT EXISTS "
+                "(SELECT 1 FROM ACM_ACCESS_DEVICE_RIGHT Q WHERE Q.OWNER_CODE = %2 AND Q.DEVICE_CODE = P.DEVICE_CODE)")
+            .arg(DeviceChangeTable(), strTarget, strSource);
+    if (!RunRightSql(strNew))
+        return false;
+
+    // Controllers where both hold a right that differs: merged door by door here,
+    // since the rule reads each door's pair.
+    const QString strShared =
+        QString("SELECT Q.DOOR_CODE, Q.DEVICE_CODE, Q.TIME_TEMPLATE_ID, P.TIME_TEMPLATE_ID, Q.RecNumber "
+                "FROM ACM_ACCESS_DEVICE_RIGHT Q JOIN ACM_ACCESS_DEVICE_RIGHT P ON P.DEVICE_CODE = Q.DEVICE_CODE "
+                "WHERE Q.OWNER_CODE = %1 AND P.OWNER_CODE = %2 "
+                "AND (Q.DOOR_CODE <> P.DOOR_CODE OR NOT (Q.TIME_TEMPLATE_ID <=> P.TIME_TEMPLATE_ID))")
+            .arg(strTarget, strSource);
+    if (!RunRightSql(strShared))
+        return false;
+    std::vector<ACCESSRIGHT> merged;
+    while (m_pQuery->next()) {
+        ACCESSRIGHT right;
+        if (!RightEncoding::MergeTemplates(m_pQuery->value(0).toInt(), m_pQuery->value(2).toString(),
+                                           m_pQuery->value(3).toString(), right.DOOR_CODE, right.TIME_TEMPLATE_ID))
+            continue;
+        right.OWNER_CODE = strTargetOwner;
+        right.DEVICE_CODE = m_pQuery->value(1).toInt();
+        right.Oper_Type = 1;
+        right.RecNumber = m_pQuery->value(4).toLongLong();
+        merged.push_back(right);
+    }
+    bool bOk = true;
+    for (const ACCESSRIGHT& right : merged) {
+        if (!ExecSql(m_pQuery, RightChangeInsert(right, 0), true)) {
+            m_strLastError += m_pQuery->lastError().text();
+            bOk = false;
+        }
+    }
+
+    if (nSourceRole > 0 && nSourceRole != nTargetRole) {
+        const QString strRole =
+            QString("INSERT INTO %1 (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
+                    "SELECT %2, ROLE_CODE, %3, TIME_TEMPLATE_ID, 2, -1 FROM ACM_ACCESS_ROLE_RIGHT WHERE OWNER_CODE = %4")
+                .arg(RoleChangeTable(), strTarget)
+                .arg(nTargetRole)
+                .arg(strSource);
+        if (!RunRightSql(strRole, true))
+            return false;
+    }
+    return bOk;
+}

@@ -1,0 +1,212 @@
+// The commit of written rights: what the controllers accepted (SyncOK 1) goes
+// into the committed right tables, the per-person summaries follow, the pending
+// role-door marks are settled, and both change tables are emptied. A row no
+// controller accepted is dropped with the change tables, so the committed
+// tables hold what the controllers hold.
+//
+// The commit is one transaction. Were it to stop half-way, the change tables
+// could be emptied with their merge undone, and rows a controller accepted would
+// be lost for good; so any failing statement rolls the whole commit back and
+// the change rows wait for the next commit (at the latest, the next start).
+// That is also why the change tables are emptied with DELETE: TRUNCATE would
+// commit everything before it on its own.
+
+#include "CDataBase.h"
+#include "RightsTransaction.h"
+#include "SqlQuote.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+QString CDataBase::DeviceChangeTable() const
+{
+    return SqlQuote::Identifier(m_strDeviceRightChangeTable);
+}
+
+QString CDataBase::RoleChangeTable() const
+{
+    return SqlQuote::Identifier(m_strRoleRightChangeTable);
+}
+
+bool CDataBase::RunRightSql(const QString& strSql, bool bAppendError)
+{
+    if (ExecSql(m_pQuery, strSql, true))
+        return true;
+    if (bAppendError)
+        m_strLastError += m_pQuery->lastError().text();
+    else
+        m_strLastError = m_pQuery->lastError().text();
+    return false;
+}
+
+void CDataBase::CommitStatement(RightsTransaction& tx, const QString& strSql, bool& bOk)
+{
+    // Once the server no longer holds the transaction (the connection was
+    // reopened, or it rolled back on its own) a statement would take effect by
+    // itself: nothing more runs.
+    if (!tx.Intact()) {
+        if (bOk)
+            m_strLastError += RightsTransaction::LostText();
+        bOk = false;
+        return;
+    }
+    if (!ExecSql(m_pQuery, strSql, true)) {
+        m_strLastError += m_pQuery->lastError().text();
+        bOk = false;
+    }
+}
+
+int CDataBase::CommitRoleRightChanges()
+{
+    m_strLastError.clear();
+    RightsTransaction tx(this);
+    if (!tx.Begin()) {
+        m_strLastError = tx.ErrorText();
+        return 0;
+    }
+    const QString R = RoleChangeTable();
+    const QString D = DeviceChangeTable();
+    bool bOk = true;
+    // No error in the batch: every role change counts as written.
+    CommitStatement(tx, "UPDATE " + R + " SET  SyncOK= 1    WHERE  SyncOK = 0 ", bOk);
+    CommitStatement(tx,
+                    "UPDATE   ACM_OWNER_EXIT," + R
+                        + " R SET ACM_OWNER_EXIT.ROLE_CODE = R.ROLE_CODE ,    ACM_OWNER_EXIT.ROLE_TIME_ID = "
+                          "R.TIME_TEMPLATE_ID         WHERE  ACM_OWNER_EXIT.OWNER_CODE  = R.OWNER_CODE AND R.Oper_Type <3 "
+                          "AND R.SyncOK= 1 ",
+                    bOk);
+    CommitStatement(tx,
+                    "UPDATE   ACM_OWNER_EXIT," + R
+                        + " R SET ACM_OWNER_EXIT.ROLE_CODE = 0 ,    ACM_OWNER_EXIT.ROLE_TIME_ID = ''         WHERE  "
+                          "ACM_OWNER_EXIT.OWNER_CODE  = R.OWNER_CODE AND R.Oper_Type = 3 AND R.SyncOK= 1 ",
+                    bOk);
+    CommitStatement(tx, "UPDATE ACM_ACCESS_ROLE_DOOR    SET  Oper_Type = 0    WHERE   Oper_Type  != 3 ", bOk);
+    CommitStatement(tx, "delete from  ACM_ACCESS_ROLE_DOOR    WHERE   Oper_Type  = 3 ", bOk);
+    CommitStatement(tx, " select fSyncRoleInfoToDoor();   ", bOk);
+    CommitStatement(tx, "delete from " + R + "  WHERE  " + R + ".Oper_Type =4     ", bOk);
+    CommitStatement(tx, "delete from " + D + "  WHERE  " + D + ".Oper_Type =4     ", bOk);
+    RunRightCommit(tx, bOk);
+    return FinishRightCommit(tx, bOk);
+}
+
+int CDataBase::CommitRightChanges()
+{
+    // A text left by an earlier call must not make this commit report failure.
+    m_strLastError.clear();
+    RightsTransaction tx(this);
+    if (!tx.Begin()) {
+        m_strLastError = tx.ErrorText();
+        return 0;
+    }
+    bool bOk = true;
+    RunRightCommit(tx, bOk);
+    return FinishRightCommit(tx, bOk);
+}
+
+void CDataBase::RunRightCommit(RightsTransaction& tx, bool& bOk)
+{
+    const QString R = RoleChangeTable();
+    const QString D = DeviceChangeTable();
+
+    CommitStatement(tx, "delete from " + R + "  WHERE  " + R + ".Oper_Type =4     ", bOk);
+    CommitStatement(tx,
+                    "UPDATE   ACM_OWNER_EXIT A  SET A.DOOR_RIGHT_DOOR = ''   WHERE   NOT EXISTS (select OWNER_CODE from "
+                    "ACM_ACCESS_DEVICE_RIGHT B WHERE a.OWNER_CODE = B.OWNER_CODE) ",
+                    bOk);
+    CommitStatement(tx, "delete from " + D + "  WHERE  " + D + ".Oper_Type =4     ", bOk);
+
+    // Role rights.
+    CommitStatement(tx,
+                    "delete from ACM_ACCESS_ROLE_RIGHT     WHERE EXISTS (select OWNER_CODE FROM " + R
+                        + " where     ACM_ACCESS_ROLE_RIGHT.OWNER_CODE= " + R + ".OWNER_CODE AND  " + R
+                        + ".Oper_Type =3   AND " + R + ".SyncOK = 1)    ",
+                    bOk);
+    CommitStatement(tx,
+                    "UPDATE ACM_ACCESS_ROLE_RIGHT," + R + "   SET ACM_ACCESS_ROLE_RIGHT.ROLE_CODE = " + R
+                        + ".ROLE_CODE,    ACM_ACCESS_ROLE_RIGHT.TIME_TEMPLATE_ID = " + R
+                        + ".TIME_TEMPLATE_ID,    ACM_ACCESS_ROLE_RIGHT.RecNumber = " + R
+                        + ".RecNumber    WHERE    ACM_ACCESS_ROLE_RIGHT.OWNER_CODE= " + R + ".OWNER_CODE AND  " + R
+                        + ".Oper_Type <> 3   AND " + R + ".SyncOK = 1   ",
+                    bOk);
+    // A role row not taken as written still carries the record number the
+    // controller gave the person's card.
+    CommitStatement(tx,
+                    "UPDATE ACM_ACCESS_ROLE_RIGHT," + R + "   SET  ACM_ACCESS_ROLE_RIGHT.RecNumber = " + R
+                        + ".RecNumber    WHERE    ACM_ACCESS_ROLE_RIGHT.OWNER_CODE= " + R + ".OWNER_CODE AND  " + R
+                        + ".Oper_Type <> 3   AND " + R + ".SyncOK = 0  AND " + R + ".RecNumber != -1 ",
+                    bOk);
+    CommitStatement(tx,
+                    "INSERT INTO    ACM_ACCESS_ROLE_RIGHT(OWNER_CODE,ROLE_CODE,TIME_TEMPLATE_ID,Oper_Type,RecNumber)    "
+                    "SELECT OWNER_CODE,ROLE_CODE,TIME_TEMPLATE_ID,0,RecNumber FROM  "
+                        + R + "   WHERE    " + R + ".Oper_Type <> 3 AND  " + R
+                        + ".SyncOK = 1     ON DUPLICATE KEY UPDATE      ACM_ACCESS_ROLE_RIGHT.RecNumber = " + R
+                        + ".RecNumber  ",
+                    bOk);
+    CommitStatement(tx, "DELETE FROM " + R, bOk);
+
+    // Device rights: a written deletion removes the person's whole right on the
+    // controller, whatever its mask; written changes and additions are upserted.
+    CommitStatement(tx,
+                    "delete from ACM_ACCESS_DEVICE_RIGHT     WHERE EXISTS (select OWNER_CODE FROM " + D
+                        + " where    ACM_ACCESS_DEVICE_RIGHT.OWNER_CODE=" + D
+                        + ".OWNER_CODE AND  ACM_ACCESS_DEVICE_RIGHT.DEVICE_CODE=" + D + ".DEVICE_CODE AND " + D
+                        + ".Oper_Type =3   AND " + D + ".SyncOK = 1)    ",
+                    bOk);
+    for (const char* strOperType : {"2", "1"}) {
+        CommitStatement(tx,
+                        "INSERT INTO   ACM_ACCESS_DEVICE_RIGHT(OWNER_CODE,DOOR_CODE, DEVICE_CODE,TIME_TEMPLATE_ID,Oper_Type,"
+                        "RecNumber)    SELECT OWNER_CODE,DOOR_CODE,DEVICE_CODE,TIME_TEMPLATE_ID,0,RecNumber FROM "
+                            + D + "   WHERE   " + D + ".Oper_Type = " + strOperType + "  AND " + D
+                            + ".SyncOK = 1     ON DUPLICATE KEY UPDATE    ACM_ACCESS_DEVICE_RIGHT.DOOR_CODE =" + D
+                            + ".DOOR_CODE,   ACM_ACCESS_DEVICE_RIGHT.TIME_TEMPLATE_ID =" + D
+                            + ".TIME_TEMPLATE_ID,   ACM_ACCESS_DEVICE_RIGHT.RecNumber =" + D + ".RecNumber  ",
+                        bOk);
+    }
+    // The right summary of every person with a written device row.
+    CommitStatement(tx,
+                    "UPDATE   ACM_OWNER_EXIT A , (select   OWNER_CODE, GROUP_CONCAT(CONCAT(TIME_TEMPLATE_ID,':', "
+                    "DEVICE_CODE,':',DOOR_CODE)   ORDER BY DEVICE_CODE   SEPARATOR ',')  CONCAT_RIGHT FROM "
+                    "ACM_ACCESS_DEVICE_RIGHT   WHERE EXISTS (SELECT 1 FROM "
+                        + D
+                        + "  O WHERE O.OWNER_CODE = ACM_ACCESS_DEVICE_RIGHT.OWNER_CODE  AND O.SyncOK= 1 )  GROUP BY "
+                          "OWNER_CODE)   B SET A.DOOR_RIGHT_DOOR = B.CONCAT_RIGHT   WHERE  A.OWNER_CODE  = B.OWNER_CODE  ",
+                    bOk);
+    CommitStatement(tx,
+                    "UPDATE   ACM_OWNER_EXIT A , (select   OWNER_CODE,  '' CONCAT_RIGHT FROM " + D
+                        + "  H WHERE  H.SyncOK= 1 AND NOT   EXISTS (SELECT 1 FROM ACM_ACCESS_DEVICE_RIGHT  O WHERE "
+                          "O.OWNER_CODE = H.OWNER_CODE   )  GROUP BY OWNER_CODE)   B SET A.DOOR_RIGHT_DOOR = "
+                          "B.CONCAT_RIGHT   WHERE  A.OWNER_CODE  = B.OWNER_CODE  ",
+                    bOk);
+    CommitStatement(tx,
+                    "UPDATE   ACM_OWNER A , (select   OWNER_CODE FROM " + D
+                        + "  H WHERE  H.SyncOK= 1 AND NOT   EXISTS (SELECT 1 FROM ACM_ACCESS_DEVICE_RIGHT  O WHERE "
+                          "O.OWNER_CODE = H.OWNER_CODE   )  )   B SET A. OWNER_ACCESS_RIGHT_STATE =2    WHERE  "
+                          "A.OWNER_CODE  = B.OWNER_CODE  ",
+                    bOk);
+    CommitStatement(tx, "DELETE FROM " + D, bOk);
+
+    // Role-door edits that no error-free batch carried to the controllers are
+    // withdrawn: marked removals come back, marked additions go. A role that no
+    // person holds has nothing on any controller, and a new role is saved without
+    // a controller write: its added doors are kept, or the next start would
+    // strip every new role of its doors.
+    CommitStatement(tx,
+                    "UPDATE ACM_ACCESS_ROLE_DOOR SET Oper_Type = 0 WHERE Oper_Type = 1 AND NOT EXISTS "
+                    "(SELECT 1 FROM ACM_ACCESS_ROLE_RIGHT G WHERE G.ROLE_CODE = ACM_ACCESS_ROLE_DOOR.ROLE_CODE)",
+                    bOk);
+    CommitStatement(tx, "UPDATE ACM_ACCESS_ROLE_DOOR    SET  Oper_Type = 0    WHERE   Oper_Type  != 1 ", bOk);
+    CommitStatement(tx, "delete from  ACM_ACCESS_ROLE_DOOR    WHERE   Oper_Type  = 1 ", bOk);
+}
+
+int CDataBase::FinishRightCommit(RightsTransaction& tx, bool bOk)
+{
+    if (!bOk) {
+        tx.Rollback();
+        return 0;
+    }
+    if (!tx.Commit()) {
+        m_strLastError += tx.ErrorText();
+        return 0;
+    }
+    return m_strLastError.isEmpty() ? 1 : 0;
+}

@@ -1,0 +1,152 @@
+// Bringing older right data into the present model: the one-row-per-door right
+// table of older releases, and record numbers too wide for 32 bits. Also the
+// role lists of the doors for the main window.
+
+#include "CDataBase.h"
+#include "RightEncoding.h"
+#include "RightsTransaction.h"
+#include "SqlQuote.h"
+
+#include <QDebug>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+// The person's summary row, for every person who has none.
+const char* const kAddMissingSummaries =
+    "INSERT INTO ACM_OWNER_EXIT (OWNER_CODE, ROLE_CODE, ROLE_TIME_ID, DOOR_RIGHT_DOOR) select OWNER_CODE, 0,'','' from "
+    "ACM_owner where not EXISTS (SELECT 1 from ACM_OWNER_EXIT where \t\tacm_owner.OWNER_CODE =ACM_OWNER_EXIT.OWNER_CODE)";
+
+struct LegacyRight
+{
+    QString strOwner;
+    qint64 nDevice = 0;
+    int nDoor = 0;
+    qint64 nTimeGroup = 0;
+    QString strRecNumber;
+};
+} // namespace
+
+bool CDataBase::WidenRightRecordNumbers()
+{
+    // The controller's record number is the card number read as a hexadecimal
+    // number, which passes 2^31 for many real cards: a 32-bit column would cut
+    // it, and the next download would remove the wrong card record.
+    const QStringList tables = {"ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_ROLE_RIGHT", m_strDeviceRightChangeTable,
+                                m_strRoleRightChangeTable};
+    for (const QString& strTable : tables) {
+        const QString strNarrow = QString("SELECT 1 FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
+                                          "AND TABLE_NAME = %1 AND COLUMN_NAME = 'RecNumber' AND DATA_TYPE <> 'bigint'")
+                                      .arg(SqlQuote::Text(strTable.toLower()));
+        if (!RowExists(strNarrow))
+            continue;
+        const QString strAlter = QString("ALTER TABLE %1 MODIFY COLUMN `RecNumber` bigint NULL DEFAULT -1 "
+                                         "COMMENT 'record number in the controller'")
+                                     .arg(SqlQuote::Identifier(strTable));
+        if (!ExecSql(m_pQuery, strAlter, true)) {
+            m_strLastError += m_pQuery->lastError().text() + "\t;";
+            return false;
+        }
+    }
+    return true;
+}
+
+int CDataBase::MigrateLegacyRights()
+{
+    // Once any right exists, the conversion has been done (or was never needed).
+    if (RowExists("SELECT ID FROM ACM_ACCESS_DEVICE_RIGHT LIMIT 1")
+        || RowExists("SELECT ID FROM ACM_ACCESS_ROLE_RIGHT LIMIT 1")) {
+        m_strLastError.clear();
+        return 1;
+    }
+    if (!RunRightSql(kAddMissingSummaries))
+        return 0;
+    m_strLastError.clear();
+    if (!ExecSql(m_pQuery,
+                 "UPDATE `acm_dev_control`, acm_dev_door set acm_dev_door.AREANAME =  \t\tacm_dev_control.FULL_AREA_NAME  "
+                 "where acm_dev_control.DEVICE_CODE= acm_dev_door.DEVICE_CODE AND \t\t( acm_dev_door.AREANAME = '' OR "
+                 "acm_dev_door.AREANAME is  NULL) ",
+                 true)) {
+        m_strLastError = m_pQuery->lastError().text();
+        return 0;
+    }
+    m_strLastError.clear();
+
+    // A database created by this release has no older right table: nothing to convert.
+    if (!RowExists("SELECT 1 FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
+                   "AND TABLE_NAME = 'acm_access_right'"))
+        return 1;
+    if (!ExecSql(m_pQuery,
+                 "SELECT * FROM  acm_access_right WHERE Oper_Type = '0' or Oper_Type = '2' order by OWNER_CODE, "
+                 "DEVICE_CODE ,DOOR_CODE ",
+                 true)) {
+        m_strLastError = m_pQuery->lastError().text();
+        return 0;
+    }
+    std::vector<LegacyRight> rows;
+    while (m_pQuery->next()) {
+        LegacyRight row;
+        row.strOwner = m_pQuery->value("OWNER_CODE").toString();
+        row.nDevice = m_pQuery->value("DEVICE_CODE").toLongLong();
+        row.nDoor = m_pQuery->value("DOOR_CODE").toInt();
+        row.nTimeGroup = m_pQuery->value("TIME_TEMPLATE_ID").toLongLong();
+        row.strRecNumber = m_pQuery->value("RecNumber").toString();
+        if (RightEncoding::DoorMask(row.nDoor) == 0) {
+            // The older table knew doors 0 to 3 only; such a row cannot be
+            // expressed as a mask and is left where it is.
+            qWarning() << "legacy right of" << row.strOwner << "on controller" << row.nDevice << "names door" << row.nDoor
+                       << "- not converted";
+            continue;
+        }
+        rows.push_back(row);
+    }
+
+    // The conversion is all or nothing: once one converted row exists the check
+    // above never lets it run again, so a half-done conversion would lose the
+    // remaining rights for good.
+    RightsTransaction tx(this);
+    if (!tx.Begin()) {
+        m_strLastError = tx.ErrorText();
+        return 0;
+    }
+    bool bOk = true;
+    for (size_t i = 0; i < rows.size();) {
+        const LegacyRight& first = rows[i];
+        int nMask = 0;
+        QString strTemplate = "FFFFFFFF";
+        QString strRecNumber;
+        for (; i < rows.size() && rows[i].strOwner == first.strOwner && rows[i].nDevice == first.nDevice; ++i) {
+            nMask |= RightEncoding::DoorMask(rows[i].nDoor);
+            strTemplate = RightEncoding::SetDoorPair(strTemplate, rows[i].nDoor,
+                                                     RightEncoding::LegacyTimePair(rows[i].nTimeGroup));
+            strRecNumber = rows[i].strRecNumber;
+        }
+        const QString strInsert =
+            QString("INSERT INTO   ACM_ACCESS_DEVICE_RIGHT(OWNER_CODE,DOOR_CODE, DEVICE_CODE,TIME_TEMPLATE_ID,Oper_Type,"
+                    "RecNumber)    VALUE(%1,%2, %3,%4,0, %5)   ")
+                .arg(SqlQuote::Text(first.strOwner))
+                .arg(nMask)
+                .arg(first.nDevice)
+                .arg(SqlQuote::Text(strTemplate), SqlQuote::Text(strRecNumber));
+        CommitStatement(tx, strInsert, bOk);
+    }
+    CommitStatement(tx, kAddMissingSummaries, bOk);
+    CommitStatement(tx,
+                    "UPDATE   ACM_OWNER_EXIT A , (select   OWNER_CODE, GROUP_CONCAT(CONCAT(TIME_TEMPLATE_ID,':', "
+                    "DEVICE_CODE,':',DOOR_CODE)   ORDER BY DEVICE_CODE   SEPARATOR ',')  CONCAT_RIGHT FROM "
+                    "ACM_ACCESS_DEVICE_RIGHT     GROUP BY OWNER_CODE)   B SET A.DOOR_RIGHT_DOOR = B.CONCAT_RIGHT   "
+                    "WHERE  A.OWNER_CODE  = B.OWNER_CODE  ",
+                    bOk);
+    return FinishRightCommit(tx, bOk);
+}
+
+int CDataBase::GetAllDoorRoleIds(QMap<QString, QString>* pMap)
+{
+    if (!ExecSql(m_pQuery, "SELECT DOOR_CODE, DEVICE_CODE,ROLE_IDS FROM  ACM_DEV_DOOR   ", true)) {
+        m_strLastError += m_pQuery->lastError().text() + "\t;";
+        return 1;
+    }
+    while (m_pQuery->next())
+        pMap->insert(m_pQuery->value(1).toString() + m_pQuery->value(0).toString(), m_pQuery->value(2).toString());
+    return 1;
+}

@@ -1,0 +1,336 @@
+// Reads that feed the controller writers and the right editors, the deletion
+// marks of a person, and the marks a controller's answer leaves on a change row.
+
+#include "CDataBase.h"
+#include "Language.h"
+#include "RightEncoding.h"
+#include "RightRows.h"
+#include "SqlQuote.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+using namespace RightRows;
+
+namespace {
+const char* const kDeviceRights = "ACM_ACCESS_DEVICE_RIGHT";
+const char* const kRoleRights = "ACM_ACCESS_ROLE_RIGHT";
+
+// The person's card data travels with every right row, so a download needs one
+// query per task.
+const char* const kPersonColumns =
+    "acm_owner.OWNER_Name, acm_owner.CARD_NUMBER, acm_owner.CARD_TYPE, acm_owner.USE_NUMBER, acm_owner.START_DATE, "
+    "acm_owner.END_DATE, acm_owner.PASSWORD, acm_owner.FingerPrint1Data, acm_owner.FingerPrint2Data, "
+    "acm_owner.FingerPrint1Property, acm_owner.FingerPrint2Property, acm_owner.FingerPrint3Data, "
+    "acm_owner.FingerPrint3Property, acm_owner.FirstEnter, acm_owner.ORVOSTATUS, acm_owner.SUPERPASSWORD";
+} // namespace
+
+QString CDataBase::CheckedNumberList(const QString& strList, bool& bOk)
+{
+    QList<qint64> numbers;
+    bOk = RightEncoding::ParseNumberList(strList, numbers);
+    if (!bOk) {
+        m_strLastError = TranslateToQString("Not a list of numbers:") + strList;
+        return QString();
+    }
+    QStringList items;
+    for (qint64 n : numbers)
+        items.append(QString::number(n));
+    return items.join(',');
+}
+
+QString CDataBase::CheckedTextList(const QString& strList, bool& bOk)
+{
+    QStringList texts;
+    bOk = RightEncoding::ParseTextList(strList, texts);
+    if (!bOk) {
+        m_strLastError = TranslateToQString("Not a list of codes:") + strList;
+        return QString();
+    }
+    return SqlQuote::TextList(texts);
+}
+
+bool CDataBase::GetRightBySql(std::vector<ACCESSRIGHT>* pList, QString strSql, QString strOrder)
+{
+    m_strLastError.clear();
+    if (strOrder.isEmpty())
+        strOrder = " order by ACM_ACCESS_DEVICE_RIGHT.DEVICE_CODE,ACM_ACCESS_DEVICE_RIGHT.OWNER_CODE,"
+                   "ACM_ACCESS_DEVICE_RIGHT.Oper_Type  ";
+    if (!RunRightSql(strSql + strOrder))
+        return false;
+    const RightColumns col(m_pQuery->record());
+    while (m_pQuery->next()) {
+        ACCESSRIGHT right;
+        ReadPersonFields(right, *m_pQuery, col);
+        right.DOOR_CODE = At(*m_pQuery, col.DOOR_CODE).toInt();
+        right.DEVICE_CODE = At(*m_pQuery, col.DEVICE_CODE).toInt();
+        right.TIME_TEMPLATE_ID = At(*m_pQuery, col.TIME_TEMPLATE_ID).toString();
+        right.Oper_Type = static_cast<short>(At(*m_pQuery, col.Oper_Type).toInt());
+        right.RecNumber = At(*m_pQuery, col.RecNumber).toLongLong();
+        if (col.ROLE_CODE >= 0) {
+            right.ROLE_CODE = At(*m_pQuery, col.ROLE_CODE).toString();
+            right.OLD_ROLE_CODE = At(*m_pQuery, col.OLD_ROLE_CODE).toString();
+            right.ROLE_TIME_TEMPLATE_ID = At(*m_pQuery, col.ROLE_TIME_TEMPLATE_ID).toInt();
+            right.ROLE_Oper_Type = static_cast<short>(At(*m_pQuery, col.ROLE_Oper_Type).toInt());
+            right.ROLE_RecNumber = At(*m_pQuery, col.ROLE_RecNumber).toLongLong();
+        } else {
+            right.ROLE_TIME_TEMPLATE_ID = -1;
+            right.ROLE_Oper_Type = 3;
+            right.ROLE_RecNumber = -1;
+        }
+        pList->push_back(right);
+    }
+    return m_strLastError.isEmpty();
+}
+
+QString CDataBase::DeviceRightSelect(const QString& strDeviceTable, const QString& strRoleTable) const
+{
+    return QString("SELECT %1.OWNER_CODE, %1.DOOR_CODE, %1.DEVICE_CODE, %1.TIME_TEMPLATE_ID, %1.Oper_Type, %1.RecNumber, "
+                   "%3, %2.ROLE_CODE, %2.OLD_ROLE_CODE, %2.TIME_TEMPLATE_ID AS ROLE_TIME_TEMPLATE_ID, "
+                   "%2.Oper_Type AS ROLE_Oper_Type, %2.RecNumber AS ROLE_RecNumber "
+                   "FROM %1 JOIN acm_owner ON %1.OWNER_CODE = acm_owner.OWNER_CODE "
+                   "LEFT JOIN %2 ON %1.OWNER_CODE = %2.OWNER_CODE ")
+        .arg(strDeviceTable, strRoleTable, kPersonColumns);
+}
+
+bool CDataBase::AddCompanionRightRows()
+{
+    // A person's card record on a controller carries the doors of the direct
+    // right and of the role together; when only one part changed, the unchanged
+    // part rides along as Oper_Type 4 so the controller entry is rewritten whole.
+    const QString strDeviceCompanions =
+        QString("INSERT INTO %1 (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
+                "SELECT A.OWNER_CODE, A.DOOR_CODE, A.DEVICE_CODE, A.TIME_TEMPLATE_ID, 4, A.RecNumber "
+                "FROM ACM_ACCESS_DEVICE_RIGHT A WHERE NOT EXISTS (SELECT 1 FROM %1 D WHERE D.OWNER_CODE = A.OWNER_CODE) "
+                "AND EXISTS (SELECT 1 FROM %2 R JOIN acm_access_role_door C "
+                "ON (C.ROLE_CODE = R.ROLE_CODE OR C.ROLE_CODE = R.OLD_ROLE_CODE) "
+                "WHERE R.OWNER_CODE = A.OWNER_CODE AND C.DEVICE_CODE = A.DEVICE_CODE)")
+            .arg(DeviceChangeTable(), RoleChangeTable());
+    if (!RunRightSql(strDeviceCompanions, true))
+        return false;
+    const QString strRoleCompanions =
+        QString("INSERT INTO %2 (OWNER_CODE, ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
+                "SELECT G.OWNER_CODE, G.ROLE_CODE, G.TIME_TEMPLATE_ID, 4, G.RecNumber FROM ACM_ACCESS_ROLE_RIGHT G "
+                "WHERE EXISTS (SELECT 1 FROM %1 D WHERE D.OWNER_CODE = G.OWNER_CODE) "
+                "AND NOT EXISTS (SELECT 1 FROM %2 R WHERE R.OWNER_CODE = G.OWNER_CODE)")
+            .arg(DeviceChangeTable(), RoleChangeTable());
+    if (!RunRightSql(strRoleCompanions, true))
+        return false;
+    return true;
+}
+
+bool CDataBase::GetDeviceRightList(std::vector<ACCESSRIGHT>* pList, QString strOwnerCode, int nDoorMask,
+                                   int nDeviceCode, bool bFromChangeTables, QString strDeviceList,
+                                   QString strOwnerList)
+{
+    // The lists come from the controller manager as SQL value lists; they are
+    // read item by item and rebuilt, so nothing in them reaches the statement
+    // as SQL.
+    bool bOk = true;
+    const QString strDevices = strDeviceList.trimmed().isEmpty() ? QString() : CheckedNumberList(strDeviceList, bOk);
+    if (!bOk)
+        return false;
+    const QString strOwners = strOwnerList.trimmed().isEmpty() ? QString() : CheckedTextList(strOwnerList, bOk);
+    if (!bOk)
+        return false;
+
+    if (bFromChangeTables && !AddCompanionRightRows())
+        return false;
+
+    const QString strDeviceTable = bFromChangeTables ? DeviceChangeTable() : QString(kDeviceRights);
+    const QString strRoleTable = bFromChangeTables ? RoleChangeTable() : QString(kRoleRights);
+
+    QStringList conditions;
+    if (!strOwnerCode.isEmpty())
+        conditions << QString("%1.OWNER_CODE = %2").arg(strDeviceTable, SqlQuote::Text(strOwnerCode));
+    if (nDoorMask > 0)
+        conditions << QString("%1.DOOR_CODE = %2").arg(strDeviceTable).arg(nDoorMask);
+    if (nDeviceCode > 0)
+        conditions << QString("%1.DEVICE_CODE = %2").arg(strDeviceTable).arg(nDeviceCode);
+    if (!strDevices.isEmpty())
+        conditions << QString("%1.DEVICE_CODE IN (%2)").arg(strDeviceTable, strDevices);
+    if (!strOwners.isEmpty())
+        conditions << QString("%1.OWNER_CODE IN (%2)").arg(strDeviceTable, strOwners);
+
+    QString strSql = DeviceRightSelect(strDeviceTable, strRoleTable);
+    if (!conditions.isEmpty())
+        strSql += " WHERE " + conditions.join(" AND ");
+    const QString strOrder = QString(" order by %1.DEVICE_CODE,%1.OWNER_CODE,%1.Oper_Type  ").arg(strDeviceTable);
+    return GetRightBySql(pList, strSql, strOrder);
+}
+
+bool CDataBase::GetAllDeviceRightList(std::vector<ACCESSRIGHT>* pList)
+{
+    return GetRightBySql(pList, DeviceRightSelect(kDeviceRights, kRoleRights), QString());
+}
+
+int CDataBase::GetAllRightMap(QMap<QString, QString>* pMap, int nRightType)
+{
+    const bool bRole = nRightType == 1;
+    const QString strSql = bRole ? "SELECT\t  OWNER_CODE ,ROLE_CODE,TIME_TEMPLATE_ID ,Oper_Type,RecNumber FROM\t "
+                                   "ACM_ACCESS_ROLE_RIGHT     "
+                                 : "SELECT\t  OWNER_CODE ,DOOR_CODE,DEVICE_CODE,TIME_TEMPLATE_ID ,Oper_Type,RecNumber FROM\t "
+                                   "ACM_ACCESS_DEVICE_RIGHT     ";
+    if (!RunRightSql(strSql))
+        return 0;
+    int nRows = 0;
+    while (m_pQuery->next()) {
+        ++nRows;
+        const QString strOwner = m_pQuery->value("OWNER_CODE").toString();
+        const QString strTemplate = m_pQuery->value("TIME_TEMPLATE_ID").toString();
+        const QString strRecNumber = m_pQuery->value("RecNumber").toString();
+        if (bRole)
+            pMap->insert(strOwner, QString("%1,%2,%3").arg(m_pQuery->value("ROLE_CODE").toString(), strTemplate, strRecNumber));
+        else
+            pMap->insert(QString("%1,%2").arg(strOwner, m_pQuery->value("DEVICE_CODE").toString()),
+                         QString("%1,%2,%3").arg(m_pQuery->value("DOOR_CODE").toString(), strTemplate, strRecNumber));
+    }
+    return nRows;
+}
+
+int CDataBase::GetStaffRightInfoMap(QMap<QString, QString>* pMap)
+{
+    const QString strSql =
+        "SELECT acm_owner.OWNER_CODE, ACM_OWNER_EXIT.ROLE_CODE, ACM_OWNER_EXIT.ROLE_TIME_ID, ACM_OWNER_EXIT.DOOR_RIGHT_DOOR "
+        "FROM acm_owner JOIN ACM_OWNER_EXIT ON acm_owner.OWNER_CODE = ACM_OWNER_EXIT.OWNER_CODE "
+        "WHERE acm_owner.STATUS = 1 AND (ACM_OWNER_EXIT.ROLE_CODE > 0 or ACM_OWNER_EXIT.DOOR_RIGHT_DOOR <> '')";
+    if (!RunRightSql(strSql))
+        return 0;
+    int nRows = 0;
+    while (m_pQuery->next()) {
+        ++nRows;
+        pMap->insert(m_pQuery->value(0).toString(), QString("%1@%2@%3").arg(m_pQuery->value(1).toString(),
+                                                                             m_pQuery->value(2).toString(),
+                                                                             m_pQuery->value(3).toString()));
+    }
+    return nRows;
+}
+
+bool CDataBase::MarkRoleRightDeleted(const QString& strQuotedOwner)
+{
+    const QString strSql =
+        QString("INSERT INTO %1 (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
+                "SELECT OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, 3, RecNumber "
+                "FROM ACM_ACCESS_ROLE_RIGHT WHERE OWNER_CODE = %2")
+            .arg(RoleChangeTable(), strQuotedOwner);
+    if (!RunRightSql(strSql))
+        return false;
+    return true;
+}
+
+bool CDataBase::DeleteStaffRight(QString strOwnerCode)
+{
+    const QString strOwner = SqlQuote::Text(strOwnerCode);
+    const QString strSql =
+        QString("INSERT INTO %1 (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
+                "SELECT OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, 3, RecNumber "
+                "FROM ACM_ACCESS_DEVICE_RIGHT WHERE OWNER_CODE = %2")
+            .arg(DeviceChangeTable(), strOwner);
+    if (!RunRightSql(strSql))
+        return false;
+    return MarkRoleRightDeleted(strOwner);
+}
+
+bool CDataBase::DeleteStaffRightOnAllDevice(QString strOwnerCode)
+{
+    // Every enabled controller, whether this client committed a right there or
+    // not: the person's card may be on it from elsewhere.
+    const QString strOwner = SqlQuote::Text(strOwnerCode);
+    const QString strSql =
+        QString("INSERT INTO %1 (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
+                "SELECT %2, 15, DEVICE_CODE, 'FFFFFFFF', 3, -1 FROM acm_dev_control WHERE ENABLE = '1'")
+            .arg(DeviceChangeTable(), strOwner);
+    if (!RunRightSql(strSql))
+        return false;
+    return MarkRoleRightDeleted(strOwner);
+}
+
+bool CDataBase::SetRightSyncOK(int nDeviceCode, QString strOwnerCode, QString strRecNumber)
+{
+    m_strLastError.clear();
+    // The record number comes from the controller's answer: only a number is taken.
+    bool bNumber = false;
+    const qint64 nRecNumber = strRecNumber.trimmed().toLongLong(&bNumber);
+    if (!bNumber) {
+        m_strLastError = TranslateToQString("Not a record number:") + strRecNumber;
+        return false;
+    }
+    const QString strOwner = SqlQuote::Text(strOwnerCode);
+    QString strSql;
+    if (nRecNumber != -1) {
+        const QString strRole = QString("UPDATE %1 SET RecNumber = %2 WHERE OWNER_CODE = %3")
+                                    .arg(RoleChangeTable())
+                                    .arg(nRecNumber)
+                                    .arg(strOwner);
+        if (!ExecSql(m_pQuery, strRole, true))
+            m_strLastError += m_pQuery->lastError().text();
+        strSql = QString("UPDATE %1 SET SyncOK = 1, RecNumber = %2 WHERE OWNER_CODE = %3 AND DEVICE_CODE = %4")
+                     .arg(DeviceChangeTable())
+                     .arg(nRecNumber)
+                     .arg(strOwner)
+                     .arg(nDeviceCode);
+    } else {
+        strSql = QString("UPDATE %1 SET SyncOK = 1 WHERE OWNER_CODE = %2 AND DEVICE_CODE = %3")
+                     .arg(DeviceChangeTable(), strOwner)
+                     .arg(nDeviceCode);
+    }
+    if (!RunRightSql(strSql, true))
+        return false;
+    return m_strLastError.isEmpty();
+}
+
+bool CDataBase::SetRightChangeOperType(ACCESSRIGHT right, int nRightType)
+{
+    m_strLastError.clear();
+    QString strSql;
+    if (nRightType == 1)
+        strSql = QString("UPDATE %1 SET Oper_Type = %2 WHERE OWNER_CODE = %3 AND ROLE_CODE = %4")
+                     .arg(RoleChangeTable())
+                     .arg(right.Oper_Type)
+                     .arg(SqlQuote::Text(right.OWNER_CODE))
+                     .arg(right.DEVICE_CODE);
+    else
+        strSql = QString("UPDATE %1 SET Oper_Type = %2, DOOR_CODE = %3, TIME_TEMPLATE_ID = %4 "
+                         "WHERE OWNER_CODE = %5 AND DEVICE_CODE = %6")
+                     .arg(DeviceChangeTable())
+                     .arg(right.Oper_Type)
+                     .arg(right.DOOR_CODE)
+                     .arg(SqlQuote::Text(right.TIME_TEMPLATE_ID), SqlQuote::Text(right.OWNER_CODE))
+                     .arg(right.DEVICE_CODE);
+    if (!RunRightSql(strSql))
+        return false;
+    return true;
+}
+
+bool CDataBase::DeleteCommittedRights(std::vector<ACCESSRIGHT> rights)
+{
+    for (const ACCESSRIGHT& right : rights) {
+        const QString strSql = QString("DELETE FROM ACM_ACCESS_DEVICE_RIGHT WHERE OWNER_CODE = %1 AND DEVICE_CODE = %2")
+                                   .arg(SqlQuote::Text(right.OWNER_CODE))
+                                   .arg(right.DEVICE_CODE);
+        if (!RunRightSql(strSql))
+            return false;
+    }
+    return true;
+}
+
+bool CDataBase::GetDoorsWithoutRight(std::vector<DEVICE_DOOR>* pList, QString strOwnerCode)
+{
+    // A door is held when the committed right on its controller has the door's
+    // bit in its mask (door 0 = 8 ... door 3 = 1).
+    const QString strSql =
+        QString("SELECT ACM_DEV_DOOR.* FROM ACM_DEV_DOOR LEFT JOIN ACM_DEV_CONTROL "
+                "ON ACM_DEV_CONTROL.DEVICE_CODE = ACM_DEV_DOOR.DEVICE_CODE WHERE ACM_DEV_DOOR.DOOR_INDEX <> '-1' "
+                "AND NOT EXISTS (SELECT 1 FROM ACM_ACCESS_DEVICE_RIGHT R WHERE R.OWNER_CODE = %1 "
+                "AND R.DEVICE_CODE = ACM_DEV_DOOR.DEVICE_CODE AND R.Oper_Type = 0 "
+                "AND ACM_DEV_DOOR.DOOR_CODE BETWEEN 0 AND 3 AND (R.DOOR_CODE & (8 >> ACM_DEV_DOOR.DOOR_CODE)) <> 0)")
+            .arg(SqlQuote::Text(strOwnerCode));
+    if (!ExecSql(m_pQuery, strSql, true)) {
+        m_strLastError += m_pQuery->lastError().text() + "\t;";
+        return false;
+    }
+    while (m_pQuery->next())
+        pList->push_back(DoorFromRow(*m_pQuery, false, true));
+    return true;
+}

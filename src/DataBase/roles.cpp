@@ -1,0 +1,247 @@
+// Roles and their doors. A door added to or taken from a role is only marked
+// (Oper_Type 1 or 3); the commit after the controllers were written settles it.
+
+#include "CDataBase.h"
+#include "Language.h"
+#include "RightsTransaction.h"
+#include "SqlQuote.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+// The doors of a role, named in the order the operator sees them. Doors a role
+// still lists but the controller no longer has come back only where asked.
+QString RoleDoorQuery(const QString& strRole, bool bPresentDoorsOnly)
+{
+    return QString("SELECT ACM_DEV_DOOR.*  FROM  ACM_ACCESS_ROLE_DOOR LEFT JOIN ACM_DEV_DOOR  "
+                   "ON ACM_ACCESS_ROLE_DOOR.DOOR_CODE = ACM_DEV_DOOR.DOOR_CODE  "
+                   "AND ACM_ACCESS_ROLE_DOOR.DEVICE_CODE = ACM_DEV_DOOR.DEVICE_CODE  "
+                   "where  ROLE_CODE =%1 %2 order by  ACM_DEV_DOOR.DOOR_NAME ")
+        .arg(strRole, bPresentDoorsOnly ? "AND ACM_DEV_DOOR.DOOR_INDEX != '-1'" : "");
+}
+
+// A role code handed in as text must be a role number: anything else would
+// match rows of no role or of role 0.
+bool ParseRoleCode(const QString& strRoleCode, qint64& nCode)
+{
+    bool bOk = false;
+    nCode = strRoleCode.trimmed().toLongLong(&bOk);
+    return bOk && nCode >= 0;
+}
+} // namespace
+
+DEVICE_DOOR CDataBase::DoorFromRow(const QSqlQuery& query, bool bIndexFromDoorCode, bool bReadAttendance)
+{
+    const QSqlRecord rec = query.record();
+    auto value = [&](const char* name) { return query.value(rec.indexOf(name)); };
+    DEVICE_DOOR door;
+    door.DEVICE_CODE = value("DEVICE_CODE").toInt();
+    door.DOOR_CODE = value("DOOR_CODE").toInt();
+    door.DOOR_NAME = value("DOOR_NAME").toString();
+    door.DOOR_INDEX = bIndexFromDoorCode ? door.DOOR_CODE : value("DOOR_INDEX").toInt();
+    door.ENABLE = value("ENABLE").toInt();
+    door.IN_READER_ENABLE = value("IN_READER_ENABLE").toInt();
+    door.OUT_READER_ENABLE = value("OUT_READER_ENABLE").toInt();
+    door.IN_READER_NAME = value("IN_READER_NAME").toString();
+    door.OUT_READER_NAME = value("OUT_READER_NAME").toString();
+    door.IN_READER_TYPE = static_cast<short>(value("IN_READER_TYPE").toInt());
+    door.OUT_READER_TYEP = static_cast<short>(value("OUT_READER_TYEP").toInt());
+    door.OPEN_MODE = value("OPEN_MODE").toInt();
+    door.LOCK_HOLD_DURATION = value("LOCK_HOLD_DURATION").toInt();
+    door.CLOSE_TIMEOUT = value("CLOSE_TIMEOUT").toInt();
+    door.OPEN_TIME_TEMP = value("OPEN_TIME_TEMP").toString();
+    door.HOLIDAY_TIME_TEMP = value("HOLIDAY_TIME_TEMP").toString();
+    door.SECTION_TIME_TEMP = value("SECTION_TIME_TEMP").toString();
+    if (bReadAttendance)
+        door.READERS_ATTENDANCE = value("READERS_ATTENDANCE").toString();
+    door.AREANAME = value("AREANAME").toString();
+    return door;
+}
+
+int CDataBase::ReadRolesWithDoors(std::vector<ACCESS_ROLE>* pList, const QString& strRoleSql, bool bPresentDoorsOnly)
+{
+    if (!RunRightSql(strRoleSql))
+        return 0;
+    std::vector<ACCESS_ROLE> roles;
+    while (m_pQuery->next()) {
+        ACCESS_ROLE role;
+        role.ROLE_CODE = m_pQuery->value("ROLE_CODE").toInt();
+        role.ROLE_NAME = m_pQuery->value("ROLE_NAME").toString();
+        roles.push_back(role);
+    }
+    // The doors are read after the role rows, so every door query has the
+    // statement execution's reconnect behind it.
+    for (ACCESS_ROLE& role : roles) {
+        if (!ExecSql(m_pQuery, RoleDoorQuery(QString::number(role.ROLE_CODE), bPresentDoorsOnly), true)) {
+            m_strLastError += m_pQuery->lastError().text() + "\t;";
+        } else {
+            while (m_pQuery->next())
+                role.doors.push_back(DoorFromRow(*m_pQuery, bPresentDoorsOnly, true));
+        }
+        pList->push_back(role);
+    }
+    return m_strLastError.isEmpty() ? 1 : 0;
+}
+
+int CDataBase::GetAllRole(std::vector<ACCESS_ROLE>* pList)
+{
+    m_strLastError.clear();
+    return ReadRolesWithDoors(pList, "SELECT  * FROM  ACM_ACCESS_ROLE  order by  ROLE_CODE ", true);
+}
+
+int CDataBase::GetRolesNotOfStaff(std::vector<ACCESS_ROLE>* pList, QString strOwnerCode)
+{
+    m_strLastError.clear();
+    const QString strSql = QString("SELECT  * FROM  ACM_ACCESS_ROLE WHERE ROLE_CODE NOT IN "
+                                   "( SELECT ROLE_CODE FROM ACM_ACCESS_ROLE_RIGHT WHERE OWNER_CODE = %1)  order by  ROLE_CODE ")
+                               .arg(SqlQuote::Text(strOwnerCode));
+    return ReadRolesWithDoors(pList, strSql, false);
+}
+
+bool CDataBase::InsertRoleDoor(int nDeviceCode, int nDoorCode, int nRoleCode)
+{
+    const QString strSql = QString("INSERT INTO ACM_ACCESS_ROLE_DOOR(DOOR_CODE,DEVICE_CODE, ROLE_CODE,Oper_Type, OPERATE_TIME)   "
+                                   "VALUES(%1, %2, %3,'1', NOW() )")
+                               .arg(nDoorCode)
+                               .arg(nDeviceCode)
+                               .arg(nRoleCode);
+    return ExecSql(m_pQuery, strSql, true);
+}
+
+int CDataBase::AddRole(ACCESS_ROLE role)
+{
+    m_strLastError.clear();
+    const QString strSql = QString("INSERT INTO ACM_ACCESS_ROLE ( ROLE_CODE, ROLE_NAME, OPERATE_TIME)VALUES (%1, %2, NOW() )")
+                               .arg(role.ROLE_CODE)
+                               .arg(SqlQuote::Text(role.ROLE_NAME));
+    if (!RunRightSql(strSql))
+        return 0;
+    for (const DEVICE_DOOR& door : role.doors) {
+        if (!InsertRoleDoor(door.DEVICE_CODE, door.DOOR_CODE, role.ROLE_CODE))
+            m_strLastError += m_pQuery->lastError().text();
+    }
+    if (!role.doors.empty() && !ExecSql(m_pQuery, " select fSyncRoleInfoToDoor();   ", true))
+        m_strLastError += m_pQuery->lastError().text();
+    return m_strLastError.isEmpty() ? 1 : 0;
+}
+
+int CDataBase::ModifyRole(ACCESS_ROLE role)
+{
+    m_strLastError.clear();
+    const QString strSql = QString("UPDATE   ACM_ACCESS_ROLE SET  ROLE_NAME = %2, OPERATE_TIME =NOW()  WHERE  ROLE_CODE = %1")
+                               .arg(role.ROLE_CODE)
+                               .arg(SqlQuote::Text(role.ROLE_NAME));
+    if (!RunRightSql(strSql))
+        return 0;
+    return m_strLastError.isEmpty() ? 1 : 0;
+}
+
+int CDataBase::DeleteRole(QString strRoleCode)
+{
+    qint64 nRole = 0;
+    if (!ParseRoleCode(strRoleCode, nRole)) {
+        m_strLastError = TranslateToQString("Not a role code:") + strRoleCode;
+        return 0;
+    }
+    const QString strRole = QString::number(nRole);
+
+    // The role, its doors and its persons go together or not at all; a failure
+    // rolls back what the statements before it did.
+    RightsTransaction tx(this);
+    if (!tx.Begin()) {
+        m_strLastError = tx.ErrorText();
+        return 0;
+    }
+    const QStringList statements = {
+        QString("delete from ACM_ACCESS_ROLE_DOOR where ROLE_CODE = %1").arg(strRole),
+        QString("delete from ACM_ACCESS_ROLE      WHERE  ROLE_CODE  = %1").arg(strRole),
+        QString("delete from ACM_ACCESS_ROLE_RIGHT      WHERE  ROLE_CODE  = %1").arg(strRole),
+        QString("UPDATE   ACM_OWNER_EXIT SET ROLE_CODE = 0, ROLE_TIME_ID =''      WHERE  ROLE_CODE  = %1 ").arg(strRole),
+        // Take the code out of the door role lists as a whole item: 15 and 25 stay
+        // when 5 goes, and whatever else a list holds (an empty item after a
+        // trailing "," included) is kept as it was.
+        QString("UPDATE ACM_DEV_DOOR SET ROLE_IDS = "
+                "SUBSTRING(REPLACE(REPLACE(CONCAT(',', ROLE_IDS, ','), ',%1,', ','), ',%1,', ','), 2, "
+                "GREATEST(LENGTH(REPLACE(REPLACE(CONCAT(',', ROLE_IDS, ','), ',%1,', ','), ',%1,', ',')) - 2, 0)) "
+                "WHERE FIND_IN_SET('%1', ROLE_IDS) > 0")
+            .arg(strRole),
+    };
+    for (const QString& strSql : statements) {
+        if (!ExecSql(m_pQuery, strSql, true)) {
+            m_strLastError = m_pQuery->lastError().text();
+            tx.Rollback();
+            return 0;
+        }
+    }
+    if (!tx.Commit()) {
+        m_strLastError = tx.ErrorText();
+        return 0;
+    }
+    return 1;
+}
+
+int CDataBase::GetRoleDoors(ACCESS_ROLE* pRole)
+{
+    m_strLastError.clear();
+    pRole->doors.clear();
+    if (!ExecSql(m_pQuery, RoleDoorQuery(QString::number(pRole->ROLE_CODE), false), true)) {
+        m_strLastError += m_pQuery->lastError().text() + "\t;";
+        return 0;
+    }
+    while (m_pQuery->next())
+        pRole->doors.push_back(DoorFromRow(*m_pQuery, false, true));
+    return m_strLastError.isEmpty() ? 1 : 0;
+}
+
+int CDataBase::GetDoorsNotInRole(std::vector<DEVICE_DOOR>* pList, QString strRoleCode)
+{
+    qint64 nRole = 0;
+    if (!ParseRoleCode(strRoleCode, nRole)) {
+        m_strLastError += TranslateToQString("Not a role code:") + strRoleCode + "\t;";
+        return 0;
+    }
+    const QString strSql =
+        QString("SELECT ACM_DEV_DOOR.* FROM  ACM_DEV_DOOR LEFT JOIN ACM_DEV_CONTROL ON acm_dev_control.DEVICE_CODE = "
+                "ACM_DEV_DOOR.DEVICE_CODE  where ACM_DEV_DOOR.ENABLE= 1 AND acm_dev_control.ENABLE = 1 AND  NOT EXISTS("
+                "select DOOR_CODE from  ACM_ACCESS_ROLE_DOOR  where ACM_DEV_DOOR.DOOR_CODE =ACM_ACCESS_ROLE_DOOR.DOOR_CODE\t "
+                "and ACM_DEV_DOOR.DEVICE_CODE = ACM_ACCESS_ROLE_DOOR.DEVICE_CODE AND  ROLE_CODE =%1   )  "
+                "order by ACM_DEV_DOOR.DOOR_NAME ")
+            .arg(nRole);
+    if (!ExecSql(m_pQuery, strSql, true)) {
+        m_strLastError += m_pQuery->lastError().text() + "\t;";
+        return 0;
+    }
+    while (m_pQuery->next())
+        pList->push_back(DoorFromRow(*m_pQuery, false, false));
+    return 1;
+}
+
+int CDataBase::AddRoleDoor(int nDeviceCode, int nDoorCode, int nRoleCode)
+{
+    const QString strExists = QString("SELECT ID from ACM_ACCESS_ROLE_DOOR where DEVICE_CODE = %1 AND DOOR_CODE = %2 "
+                                      "AND ROLE_CODE = %3 ")
+                                  .arg(nDeviceCode)
+                                  .arg(nDoorCode)
+                                  .arg(nRoleCode);
+    if (RowExists(strExists))
+        return 1;
+    if (!InsertRoleDoor(nDeviceCode, nDoorCode, nRoleCode)) {
+        m_strLastError = m_pQuery->lastError().text();
+        return 0;
+    }
+    return 1;
+}
+
+int CDataBase::DeleteRoleDoor(int nDeviceCode, int nDoorCode, int nRoleCode)
+{
+    const QString strSql = QString("UPDATE ACM_ACCESS_ROLE_DOOR SET Oper_Type = '3' where DEVICE_CODE = %1 "
+                                   "AND DOOR_CODE = %2 AND ROLE_CODE = %3 ")
+                               .arg(nDeviceCode)
+                               .arg(nDoorCode)
+                               .arg(nRoleCode);
+    if (!RunRightSql(strSql))
+        return 0;
+    return 1;
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+// A client database for the right tests, with the persons, controllers and doors
+// a test needs written by plain SQL on the fixture's own connection, and the
+// tables read back as one text per row ("a|b|c"), so a test compares what the
+// controllers and the operator would see.
+
+#include "DbTestFixture.h"
+
+#include <QSqlRecord>
+
+class RightsFixture : public DbTestFixture
+{
+public:
+    explicit RightsFixture(const QString& strName) : DbTestFixture(strName) {}
+
+    // Starts the client on a fresh database; null (and the reason in lastError)
+    // when it did not start cleanly.
+    CDataBase* StartClean(QString& strError)
+    {
+        CDataBase* pDb = Start();
+        strError = pDb->GetLastError();
+        return strError.isEmpty() ? pDb : nullptr;
+    }
+
+    // A person with a card and the summary row every person has.
+    QString AddPerson(const QString& strCode, const QString& strCard = QString())
+    {
+        QString strError = AdminExec(QString("INSERT INTO ACM_owner (OWNER_CODE, OWNER_Name, CARD_NUMBER, CARD_TYPE, "
+                                             "START_DATE, END_DATE, PASSWORD, STATUS) VALUES ('%1', 'Name %1', '%2', "
+                                             "'0', '2026-01-01', '2030-12-31', '', 1)")
+                                         .arg(strCode, strCard.isEmpty() ? "1000" + strCode : strCard));
+        if (strError.isEmpty())
+            strError = AdminExec(QString("INSERT INTO ACM_OWNER_EXIT (OWNER_CODE, ROLE_CODE, ROLE_TIME_ID, "
+                                         "DOOR_RIGHT_DOOR) VALUES ('%1', 0, '', '')")
+                                     .arg(strCode));
+        return strError;
+    }
+
+    // A controller with its doors 0 .. nDoors-1.
+    QString AddController(int nCode, int nDoors, bool bEnabled = true)
+    {
+        QString strError = AdminExec(QString("INSERT INTO ACM_DEV_CONTROL (DEVICE_CODE, DEVICE_IP, FULL_AREA_NAME, "
+                                             "ENABLE) VALUES (%1, '127.0.0.%1', 'Site\\\\Hall %1', %2)")
+                                         .arg(nCode)
+                                         .arg(bEnabled ? 1 : 0));
+        for (int nDoor = 0; strError.isEmpty() && nDoor < nDoors; ++nDoor)
+            strError = AdminExec(QString("INSERT INTO ACM_DEV_DOOR (DEVICE_CODE, DOOR_CODE, DOOR_NAME, DOOR_INDEX, "
+                                         "ENABLE) VALUES (%1, %2, 'Door %1-%2', %2, 1)")
+                                     .arg(nCode)
+                                     .arg(nDoor));
+        return strError;
+    }
+
+    // Every row of a SELECT as its values joined by "|" (NULL as "NULL").
+    QStringList Rows(const QString& strSql)
+    {
+        QStringList rows;
+        QSqlQuery query = Admin();
+        if (!query.exec(strSql))
+            return {"ERROR " + query.lastError().text()};
+        while (query.next()) {
+            QStringList values;
+            for (int i = 0; i < query.record().count(); ++i)
+                values << (query.isNull(i) ? QString("NULL") : query.value(i).toString());
+            rows << values.join('|');
+        }
+        return rows;
+    }
+
+    QStringList DeviceChanges(CDataBase* pDb)
+    {
+        return Rows("SELECT OWNER_CODE, DEVICE_CODE, DOOR_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber, SyncOK FROM `"
+                    + pDb->GetDeviceRightChangeTable() + "` ORDER BY OWNER_CODE, DEVICE_CODE");
+    }
+    QStringList RoleChanges(CDataBase* pDb)
+    {
+        return Rows("SELECT OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber, SyncOK FROM `"
+                    + pDb->GetRoleRightChangeTable() + "` ORDER BY OWNER_CODE");
+    }
+    QStringList DeviceRights()
+    {
+        return Rows("SELECT OWNER_CODE, DEVICE_CODE, DOOR_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber "
+                    "FROM ACM_ACCESS_DEVICE_RIGHT ORDER BY OWNER_CODE, DEVICE_CODE");
+    }
+    QStringList RoleRights()
+    {
+        return Rows("SELECT OWNER_CODE, ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber FROM ACM_ACCESS_ROLE_RIGHT "
+                    "ORDER BY OWNER_CODE");
+    }
+    // A committed right as the commit would leave it.
+    QString AddDeviceRight(const QString& strOwner, int nDevice, int nMask, const QString& strTemplate,
+                           qint64 nRecNumber = -1)
+    {
+        return AdminExec(QString("INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DEVICE_CODE, DOOR_CODE, "
+                                 "TIME_TEMPLATE_ID, Oper_Type, RecNumber) VALUES ('%1', %2, %3, '%4', 0, %5)")
+                             .arg(strOwner)
+                             .arg(nDevice)
+                             .arg(nMask)
+                             .arg(strTemplate)
+                             .arg(nRecNumber));
+    }
+    QString AddRoleRight(const QString& strOwner, int nRole, const QString& strTemplate, qint64 nRecNumber = -1)
+    {
+        return AdminExec(QString("INSERT INTO ACM_ACCESS_ROLE_RIGHT (OWNER_CODE, ROLE_CODE, TIME_TEMPLATE_ID, "
+                                 "Oper_Type, RecNumber) VALUES ('%1', %2, '%3', 0, %4)")
+                             .arg(strOwner)
+                             .arg(nRole)
+                             .arg(strTemplate)
+                             .arg(nRecNumber));
+    }
+};
+
+// Fails the calling test function when a fixture step returned an error text.
+#define FIXTURE_OK(expr)                                                                                       \
+    do {                                                                                                       \
+        const QString strFixtureError_ = (expr);                                                               \
+        QVERIFY2(strFixtureError_.isEmpty(), qPrintable(strFixtureError_));                                   \
+    } while (0)
+
+#define START_CLEAN(fx, pDb)                                                                                   \
+    QString strStartError_;                                                                                    \
+    CDataBase* pDb = (fx).StartClean(strStartError_);                                                          \
+    QVERIFY2(pDb, qPrintable(strStartError_))

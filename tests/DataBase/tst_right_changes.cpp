@@ -1,0 +1,195 @@
+// Writing change rows against the real server: single rows, the batch at its
+// 100/101 boundary and after a failed flush, and the two copies with their
+// door-mask and time-template arithmetic.
+
+#include "RightsFixture.h"
+
+#include <QtTest>
+
+namespace {
+ACCESSRIGHT Right(const QString& strOwner, int nDevice, int nMask, const QString& strTemplate, short nOper)
+{
+    ACCESSRIGHT right;
+    right.OWNER_CODE = strOwner;
+    right.DEVICE_CODE = nDevice;
+    right.DOOR_CODE = nMask;
+    right.TIME_TEMPLATE_ID = strTemplate;
+    right.Oper_Type = nOper;
+    return right;
+}
+} // namespace
+
+class TestRightChanges : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void singleChangeRows()
+    {
+        RightsFixture fx("rchg_single");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        // A code with a quote and a backslash is stored as it is.
+        const QString strOdd = "O'Neil\\1";
+        QVERIFY2(pDb->SaveRightChange(Right(strOdd, 3, 8, "01FFFFFF", 1), 0), qPrintable(pDb->GetLastError()));
+        ACCESSRIGHT role = Right(strOdd, 6, 0, "2", 1);
+        QVERIFY(pDb->SaveRightChange(role, 1));
+        QCOMPARE(fx.RoleChanges(pDb), QStringList({strOdd + "|6|-1|2|1|-1|0"}));
+
+        // A second edit updates the pending rows, mask and role included.
+        ACCESSRIGHT pending = Right(strOdd, 3, 0, QString(), 0);
+        QCOMPARE(pDb->GetStaffRight(&pending, 0, true), 1);
+        QCOMPARE(pending.RIGHT_SOURCE, 1);
+        QCOMPARE(pending.DOOR_CODE, 8);
+        pending.DOOR_CODE = 12;
+        pending.TIME_TEMPLATE_ID = "0101FFFF";
+        QVERIFY(pDb->SaveRightChange(pending, 0));
+        ACCESSRIGHT pendingRole;
+        pendingRole.OWNER_CODE = strOdd;
+        QCOMPARE(pDb->GetStaffRight(&pendingRole, 1, true), 1);
+        QCOMPARE(pendingRole.DEVICE_CODE, 6);
+        QCOMPARE(pendingRole.DOOR_CODE, 0);
+        pendingRole.DEVICE_CODE = 8;
+        pendingRole.Oper_Type = 2;
+        QVERIFY(pDb->SaveRightChange(pendingRole, 1));
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList({strOdd + "|3|12|0101FFFF|1|-1|0"}));
+        QCOMPARE(fx.RoleChanges(pDb), QStringList({strOdd + "|8|-1|2|2|-1|0"}));
+
+        // An insert where a pending row exists fails with the database's text.
+        QVERIFY(!pDb->SaveRightChange(Right(strOdd, 3, 8, "01FFFFFF", 1), 0));
+        QVERIFY(pDb->GetLastError().contains("Duplicate"));
+
+        // No row anywhere: an empty template, the caller's other fields kept.
+        ACCESSRIGHT none = Right("nobody", 3, 4, "XX", 3);
+        QCOMPARE(pDb->GetStaffRight(&none, 0, true), 1);
+        QCOMPARE(none.RIGHT_SOURCE, 2);
+        QCOMPARE(none.TIME_TEMPLATE_ID, QString());
+        QCOMPARE(none.DOOR_CODE, 4);
+        QCOMPARE(none.Oper_Type, short(3));
+    }
+
+    void batchRunsAtTheHundredAndFirstStatement()
+    {
+        RightsFixture fx("rchg_batch");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        QVERIFY(pDb->FlushRightChangeBatch());  // nothing queued
+
+        for (int i = 0; i < 100; ++i)
+            QVERIFY(pDb->AddRightChangeToBatch(Right(QString("P%1").arg(i, 3, 10, QChar('0')), 3, 8, "01FFFFFF", 1), 0));
+        QVERIFY(fx.DeviceChanges(pDb).isEmpty());
+        // The 101st, an update of the first row, runs with the others and after them.
+        QVERIFY(pDb->ModifyRightChangeToBatch(Right("P000", 3, 8, "09FFFFFF", 2), 0));
+        const QStringList rows = fx.DeviceChanges(pDb);
+        QCOMPARE(rows.size(), 100);
+        QCOMPARE(rows.first(), QString("P000|3|8|09FFFFFF|2|-1|0"));
+        QCOMPARE(rows.last(), QString("P099|3|8|01FFFFFF|1|-1|0"));
+        QVERIFY(pDb->FlushRightChangeBatch());  // the queue was emptied
+        QCOMPARE(fx.DeviceChanges(pDb).size(), 100);
+
+        // The role rows of the batch carry the role the person leaves.
+        ACCESSRIGHT role = Right("R1", 4, 0, "1", 2);
+        role.OLD_ROLE_CODE = "3";
+        QVERIFY(pDb->AddRightChangeToBatch(role, 1));
+        QVERIFY(pDb->AddRightChangeToBatch(Right("R2", 4, 0, "1", 1), 1));
+        QVERIFY(pDb->FlushRightChangeBatch());
+        QCOMPARE(fx.RoleChanges(pDb), QStringList({"R1|4|3|1|2|-1|0", "R2|4|-1|1|1|-1|0"}));
+    }
+
+    void aFailedFlushLosesNothing()
+    {
+        RightsFixture fx("rchg_flushfail");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        QVERIFY(pDb->SaveRightChange(Right("B", 3, 8, "01FFFFFF", 1), 0));
+
+        QVERIFY(pDb->AddRightChangeToBatch(Right("A", 3, 4, "FF02FFFF", 1), 0));
+        QVERIFY(pDb->AddRightChangeToBatch(Right("B", 3, 4, "FF02FFFF", 1), 0));
+        QVERIFY(pDb->AddRightChangeToBatch(Right("C", 3, 4, "FF02FFFF", 1), 0));
+        QVERIFY(!pDb->FlushRightChangeBatch());
+        QVERIFY(pDb->GetLastError().contains("Duplicate"));
+        // None of the batch was written, A included.
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"B|3|8|01FFFFFF|1|-1|0"}));
+
+        // Once the conflict is gone the same batch goes through.
+        FIXTURE_OK(fx.AdminExec("DELETE FROM `" + pDb->GetDeviceRightChangeTable() + "`"));
+        QVERIFY2(pDb->FlushRightChangeBatch(), qPrintable(pDb->GetLastError()));
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"A|3|4|FF02FFFF|1|-1|0", "B|3|4|FF02FFFF|1|-1|0",
+                                                     "C|3|4|FF02FFFF|1|-1|0"}));
+        QVERIFY(pDb->FlushRightChangeBatch());
+        QCOMPARE(fx.DeviceChanges(pDb).size(), 3);
+    }
+
+    void copyOneDoorToAnother()
+    {
+        RightsFixture fx("rchg_copydoor");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        // Door 1 of controller 5 (mask 4, pair characters 3-4) to door 3 of
+        // controller 7 (mask 1, characters 7-8).
+        FIXTURE_OK(fx.AddDeviceRight("NEW", 5, 4, "FF03FFFF", 21));   // nothing on 7 yet
+        FIXTURE_OK(fx.AddDeviceRight("MERGE", 5, 6, "FF0405FF", 22));
+        FIXTURE_OK(fx.AddDeviceRight("MERGE", 7, 8, "01FFFFFF", 23));
+        FIXTURE_OK(fx.AddDeviceRight("PEND", 5, 4, "FF06FFFF", 24));
+        FIXTURE_OK(fx.AddDeviceRight("HAS", 5, 4, "FF07FFFF", 25));
+        FIXTURE_OK(fx.AddDeviceRight("HAS", 7, 1, "FFFFFF01", 26));    // already holds the target door
+        FIXTURE_OK(fx.AddDeviceRight("NOT", 5, 8, "08FFFFFF", 27));    // lacks the source door
+        QVERIFY(pDb->SaveRightChange(Right("PEND", 7, 8, "02FFFFFF", 3), 0));
+
+        QVERIFY(pDb->CopyDoorRight(5, 1, 5, 1));
+        QCOMPARE(fx.DeviceChanges(pDb).size(), 1);
+        QVERIFY2(pDb->CopyDoorRight(5, 1, 7, 3), qPrintable(pDb->GetLastError()));
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"MERGE|7|9|01FFFF04|1|23|0", "NEW|7|1|FFFFFF03|1|21|0",
+                                                     "PEND|7|9|02FFFF06|3|-1|0"}));
+
+        // Two doors of one controller: the right on that controller widens.
+        FIXTURE_OK(fx.AdminExec("DELETE FROM `" + pDb->GetDeviceRightChangeTable() + "`"));
+        QVERIFY(pDb->CopyDoorRight(5, 0, 5, 3));
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"NOT|5|9|08FFFF08|1|27|0"}));
+        QVERIFY(!pDb->CopyDoorRight(5, 0, 5, 4));
+    }
+
+    void copyOnePersonToAnother()
+    {
+        RightsFixture fx("rchg_copystaff");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.AddDeviceRight("P", 3, 12, "0102FFFF", 1));
+        FIXTURE_OK(fx.AddDeviceRight("P", 4, 8, "05FFFFFF", 1));
+        FIXTURE_OK(fx.AddDeviceRight("P", 6, 2, "FFFF09FF", 1));
+        FIXTURE_OK(fx.AddDeviceRight("P", 8, 8, "01FFFFFF", 1));
+        FIXTURE_OK(fx.AddRoleRight("P", 2, "4"));
+        FIXTURE_OK(fx.AddDeviceRight("Q", 4, 2, "FFFF07FF", 31));
+        FIXTURE_OK(fx.AddDeviceRight("Q", 6, 3, "FFFF0904", 32));  // differs only where P has no right
+        FIXTURE_OK(fx.AddDeviceRight("Q", 8, 8, "03FFFFFF", 33));
+
+        QVERIFY(pDb->CopyStaffRight("P", "P", 2, 0));
+        QVERIFY(fx.DeviceChanges(pDb).isEmpty());
+        QVERIFY2(pDb->CopyStaffRight("P", "Q", 2, 0), qPrintable(pDb->GetLastError()));
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"Q|3|12|0102FFFF|1|-1|0", "Q|4|10|05FF07FF|1|31|0",
+                                                     "Q|8|8|01FFFFFF|1|33|0"}));
+        QCOMPARE(fx.RoleChanges(pDb), QStringList({"Q|2|0|4|2|-1|0"}));
+
+        // A pending row of the target on one shared controller fails that insert:
+        // the copy goes on and reports the failure, even though its last
+        // statement succeeded.
+        FIXTURE_OK(fx.AdminExec("DELETE FROM `" + pDb->GetDeviceRightChangeTable() + "`"));
+        FIXTURE_OK(fx.AdminExec("DELETE FROM `" + pDb->GetRoleRightChangeTable() + "`"));
+        QVERIFY(pDb->SaveRightChange(Right("Q", 4, 2, "FFFF07FF", 2), 0));
+        QVERIFY(!pDb->CopyStaffRight("P", "Q", 2, 0));
+        QVERIFY(pDb->GetLastError().contains("Duplicate"));
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"Q|3|12|0102FFFF|1|-1|0", "Q|4|2|FFFF07FF|2|-1|0",
+                                                     "Q|8|8|01FFFFFF|1|33|0"}));
+        QCOMPARE(fx.RoleChanges(pDb).size(), 1);
+
+        // A source role of 0, or the target's own role, writes no role row.
+        FIXTURE_OK(fx.AdminExec("DELETE FROM `" + pDb->GetDeviceRightChangeTable() + "`"));
+        FIXTURE_OK(fx.AdminExec("DELETE FROM `" + pDb->GetRoleRightChangeTable() + "`"));
+        QVERIFY(pDb->CopyStaffRight("P", "Q", 2, 2));
+        QVERIFY(pDb->CopyStaffRight("P", "R", 0, 2));
+        QVERIFY(fx.RoleChanges(pDb).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRightChanges)
+#include "tst_right_changes.moc"

@@ -1,0 +1,352 @@
+// The life of a right edit against the real server: the change row, the read
+// for the controller writer with its companion rows, the controllers' answers,
+// and the commit that keeps exactly what the controllers accepted; the commit
+// as one transaction that reports every failing statement; rights read back
+// from a controller.
+
+#include "RightsFixture.h"
+
+#include <QThread>
+#include <QtTest>
+
+#include <thread>
+
+class TestRightCommit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void oneEditThroughTheWholePath()
+    {
+        RightsFixture fx("rcom_path");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        // A card number whose hexadecimal reading passes 32 bits: the record
+        // number the controllers report for it.
+        FIXTURE_OK(fx.AddPerson("P1", "3735928559"));
+        const qint64 nRecNumber = Q_INT64_C(0x3735928559);
+        for (int nDevice : {3, 12, 20})
+            FIXTURE_OK(fx.AddController(nDevice, 4));
+        FIXTURE_OK(fx.AddDeviceRight("P1", 20, 8, "05FFFFFF", 99));
+
+        // The editor reads the current right, then grants doors 0 and 2 of
+        // controller 3 (time groups 1 and 10), all doors of 12, and widens 20.
+        const struct { int nDevice; int nMask; const char* strTemplate; } grants[] = {
+            {3, 10, "01FF0AFF"}, {12, 15, "02020202"}, {20, 12, "0505FFFF"}};
+        for (const auto& grant : grants) {
+            ACCESSRIGHT right;
+            right.OWNER_CODE = "P1";
+            right.DEVICE_CODE = grant.nDevice;
+            QCOMPARE(pDb->GetStaffRight(&right, 0, true), 1);
+            QCOMPARE(right.RIGHT_SOURCE, 2);
+            right.DOOR_CODE = grant.nMask;
+            right.TIME_TEMPLATE_ID = grant.strTemplate;
+            right.Oper_Type = grant.nDevice == 20 ? 2 : 1;
+            QVERIFY2(pDb->SaveRightChange(right, 0), qPrintable(pDb->GetLastError()));
+        }
+        // A second edit of controller 3 before the download updates the pending row.
+        ACCESSRIGHT again;
+        again.OWNER_CODE = "P1";
+        again.DEVICE_CODE = 3;
+        QCOMPARE(pDb->GetStaffRight(&again, 0, true), 1);
+        QCOMPARE(again.RIGHT_SOURCE, 1);
+        QCOMPARE(again.TIME_TEMPLATE_ID, QString("01FF0AFF"));
+        QVERIFY2(pDb->SaveRightChange(again, 0), qPrintable(pDb->GetLastError()));
+
+        // The download reads the pending rows with the person's card data.
+        std::vector<ACCESSRIGHT> list;
+        QVERIFY2(pDb->GetDeviceRightList(&list, QString(), -1, -1, true, "3,12,20", QString()),
+                 qPrintable(pDb->GetLastError()));
+        QCOMPARE(int(list.size()), 3);
+        QCOMPARE(list[0].DEVICE_CODE, 3);
+        QCOMPARE(list[0].DOOR_CODE, 10);
+        QCOMPARE(list[0].CARD_NUMBER, QString("3735928559"));
+        QCOMPARE(list[0].OWNER_Name, QString("Name P1"));
+        QCOMPARE(list[0].END_DATE.date(), QDate(2030, 12, 31));
+        QCOMPARE(list[2].DEVICE_CODE, 20);
+        QCOMPARE(list[2].Oper_Type, short(2));
+
+        // Controllers 3 and 12 accept the card; 20 never answers.
+        const QString strRecNumber = QString::number(nRecNumber);
+        QVERIFY(pDb->SetRightSyncOK(3, "P1", strRecNumber));
+        QVERIFY(pDb->SetRightSyncOK(12, "P1", strRecNumber));
+
+        QCOMPARE(pDb->CommitRoleRightChanges(), 1);
+        QVERIFY2(pDb->GetLastError().isEmpty(), qPrintable(pDb->GetLastError()));
+        QCOMPARE(fx.DeviceRights(), QStringList({"P1|3|10|01FF0AFF|0|" + strRecNumber,
+                                                 "P1|12|15|02020202|0|" + strRecNumber, "P1|20|8|05FFFFFF|0|99"}));
+        QCOMPARE(fx.AdminValue("SELECT DOOR_RIGHT_DOOR FROM ACM_OWNER_EXIT WHERE OWNER_CODE = 'P1'"),
+                 QString("01FF0AFF:3:10,02020202:12:15,05FFFFFF:20:8"));
+        QVERIFY(fx.DeviceChanges(pDb).isEmpty());
+        QVERIFY(fx.RoleChanges(pDb).isEmpty());
+
+        // The committed right reads back with its wide record number.
+        ACCESSRIGHT committed;
+        committed.OWNER_CODE = "P1";
+        committed.DEVICE_CODE = 3;
+        QCOMPARE(pDb->GetStaffRight(&committed, 0, true), 1);
+        QCOMPARE(committed.RIGHT_SOURCE, 2);
+        QCOMPARE(committed.RecNumber, nRecNumber);
+    }
+
+    void companionRowsRideAlongAndAreDropped()
+    {
+        RightsFixture fx("rcom_comp");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        for (const char* strOwner : {"A", "B", "C"})
+            FIXTURE_OK(fx.AddPerson(strOwner));
+        FIXTURE_OK(fx.AddController(5, 2));
+        FIXTURE_OK(fx.AddController(9, 2));
+        FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, Oper_Type) "
+                                "VALUES (0, 5, 2, 0)"));
+        // A changes role (the old role 2 has a door on 5) and holds direct rights
+        // on 5 and 9; B changes a direct right and holds role 2; C only changes
+        // a direct right.
+        FIXTURE_OK(fx.AddDeviceRight("A", 5, 4, "FF01FFFF", 11));
+        FIXTURE_OK(fx.AddDeviceRight("A", 9, 8, "01FFFFFF", 11));
+        FIXTURE_OK(fx.AddRoleRight("B", 2, "3", 12));
+        ACCESSRIGHT role;
+        role.OWNER_CODE = "A";
+        role.DEVICE_CODE = 0;
+        role.OLD_ROLE_CODE = "2";
+        role.TIME_TEMPLATE_ID = "1";
+        role.Oper_Type = 2;
+        QVERIFY(pDb->SaveRightChange(role, 1));
+        for (const char* strOwner : {"B", "C"}) {
+            ACCESSRIGHT right;
+            right.OWNER_CODE = strOwner;
+            right.DEVICE_CODE = 9;
+            right.DOOR_CODE = 4;
+            right.TIME_TEMPLATE_ID = "FF02FFFF";
+            right.Oper_Type = 1;
+            QVERIFY(pDb->SaveRightChange(right, 0));
+        }
+
+        std::vector<ACCESSRIGHT> list;
+        QVERIFY2(pDb->GetDeviceRightList(&list, QString(), -1, -1, true, QString(), QString()),
+                 qPrintable(pDb->GetLastError()));
+        QCOMPARE(fx.DeviceChanges(pDb),
+                 QStringList({"A|5|4|FF01FFFF|4|11|0", "B|9|4|FF02FFFF|1|-1|0", "C|9|4|FF02FFFF|1|-1|0"}));
+        QCOMPARE(fx.RoleChanges(pDb), QStringList({"A|0|2|1|2|-1|0", "B|2|-1|3|4|12|0"}));
+        // B's pending row carries B's committed role; C has none.
+        QCOMPARE(int(list.size()), 3);
+        QCOMPARE(list[1].OWNER_CODE, QString("B"));
+        QCOMPARE(list[1].ROLE_CODE, QString("2"));
+        QCOMPARE(list[1].ROLE_Oper_Type, short(4));
+        QCOMPARE(list[2].OWNER_CODE, QString("C"));
+        QCOMPARE(list[2].ROLE_CODE, QString(""));
+        QCOMPARE(list[2].ROLE_RecNumber, qint64(0));
+
+        QVERIFY(pDb->SetRightSyncOK(5, "A", "11"));
+        QCOMPARE(pDb->CommitRoleRightChanges(), 1);
+        // The companion changed nothing; the role row was taken as written.
+        QCOMPARE(fx.DeviceRights(), QStringList({"A|5|4|FF01FFFF|0|11", "A|9|8|01FFFFFF|0|11"}));
+        QCOMPARE(fx.RoleRights(), QStringList({"A|0|1|0|11", "B|2|3|0|12"}));
+        QVERIFY(fx.DeviceChanges(pDb).isEmpty());
+        QVERIFY(fx.RoleChanges(pDb).isEmpty());
+    }
+
+    void whatSurvivesACommit()
+    {
+        RightsFixture fx("rcom_keep");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        for (const char* strOwner : {"D", "E", "F", "G"})
+            FIXTURE_OK(fx.AddPerson(strOwner));
+        FIXTURE_OK(fx.AddController(3, 4));
+        FIXTURE_OK(fx.AddController(12, 4));
+        FIXTURE_OK(fx.AdminExec("UPDATE ACM_owner SET OWNER_ACCESS_RIGHT_STATE = 1"));
+        // D: a written deletion whose mask differs from the committed one; the
+        // last right D holds. E: a written addition over an existing right.
+        // F: nothing written. G: a role change not taken as written.
+        FIXTURE_OK(fx.AddDeviceRight("D", 3, 15, "01010101", 5));
+        FIXTURE_OK(fx.AdminExec("UPDATE ACM_OWNER_EXIT SET DOOR_RIGHT_DOOR = '01010101:3:15' WHERE OWNER_CODE = 'D'"));
+        FIXTURE_OK(fx.AddDeviceRight("E", 12, 8, "01FFFFFF", 6));
+        FIXTURE_OK(fx.AdminExec("UPDATE ACM_ACCESS_DEVICE_RIGHT SET Oper_Type = 2 WHERE OWNER_CODE = 'E'"));
+        FIXTURE_OK(fx.AddDeviceRight("F", 3, 8, "07FFFFFF", 7));
+        FIXTURE_OK(fx.AdminExec("UPDATE ACM_OWNER_EXIT SET DOOR_RIGHT_DOOR = '07FFFFFF:3:8' WHERE OWNER_CODE = 'F'"));
+        FIXTURE_OK(fx.AddRoleRight("G", 4, "2", -1));
+        const QString D = "`" + pDb->GetDeviceRightChangeTable() + "`";
+        const QString R = "`" + pDb->GetRoleRightChangeTable() + "`";
+        FIXTURE_OK(fx.AdminExec("INSERT INTO " + D + " VALUES ('D', 8, 3, 'FFFFFFFF', 3, 5, 1), "
+                                "('E', 12, 12, '0102FFFF', 1, 6, 1), ('F', 12, 3, '09FFFFFF', 2, 7, 0)"));
+        FIXTURE_OK(fx.AdminExec("INSERT INTO " + R + " VALUES ('G', 9, 4, '5', 2, 57, 0)"));
+
+        // A batch with a controller error commits alone.
+        QCOMPARE(pDb->CommitRightChanges(), 1);
+        QCOMPARE(fx.DeviceRights(), QStringList({"E|12|12|0102FFFF|2|6", "F|3|8|07FFFFFF|0|7"}));
+        QCOMPARE(fx.Rows("SELECT OWNER_CODE, DOOR_RIGHT_DOOR FROM ACM_OWNER_EXIT ORDER BY OWNER_CODE"),
+                 QStringList({"D|", "E|0102FFFF:12:12", "F|07FFFFFF:3:8", "G|"}));
+        QCOMPARE(fx.Rows("SELECT OWNER_CODE, OWNER_ACCESS_RIGHT_STATE FROM ACM_owner ORDER BY OWNER_CODE"),
+                 QStringList({"D|2", "E|1", "F|1", "G|1"}));
+        // Only the record number of the unwritten role change passes on.
+        QCOMPARE(fx.RoleRights(), QStringList({"G|4|2|0|57"}));
+        QVERIFY(fx.DeviceChanges(pDb).isEmpty());
+        QVERIFY(fx.RoleChanges(pDb).isEmpty());
+
+        // A withdrawn role written by an error-free batch.
+        FIXTURE_OK(fx.AdminExec("UPDATE ACM_OWNER_EXIT SET ROLE_CODE = 4, ROLE_TIME_ID = '2' WHERE OWNER_CODE = 'G'"));
+        FIXTURE_OK(fx.AdminExec("INSERT INTO " + R + " VALUES ('G', 4, -1, '2', 3, 57, 0)"));
+        QCOMPARE(pDb->CommitRoleRightChanges(), 1);
+        QVERIFY(fx.RoleRights().isEmpty());
+        QCOMPARE(fx.AdminValue("SELECT CONCAT(ROLE_CODE, '/', ROLE_TIME_ID) FROM ACM_OWNER_EXIT WHERE OWNER_CODE = 'G'"),
+                 QString("0/"));
+    }
+
+    void aFailingCommitReportsEveryErrorAndStoresNothing()
+    {
+        RightsFixture fx("rcom_fail");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.AddPerson("P"));
+        FIXTURE_OK(fx.AddController(3, 4));
+        FIXTURE_OK(fx.AddRoleRight("P", 2, "1", 40));
+        const QString D = "`" + pDb->GetDeviceRightChangeTable() + "`";
+        const QString R = "`" + pDb->GetRoleRightChangeTable() + "`";
+        FIXTURE_OK(fx.AdminExec("INSERT INTO " + D + " VALUES ('P', 8, 3, '01FFFFFF', 1, 41, 1)"));
+        FIXTURE_OK(fx.AdminExec("INSERT INTO " + R + " VALUES ('P', 2, -1, '1', 2, 41, 0)"));
+        const QStringList pendingDevice = fx.DeviceChanges(pDb);
+        const QStringList pendingRole = fx.RoleChanges(pDb);
+
+        // The summary table goes missing: the second statement fails first, the
+        // summary rebuilds after the merges fail too.
+        FIXTURE_OK(fx.AdminExec("RENAME TABLE ACM_OWNER_EXIT TO ACM_OWNER_EXIT_AWAY"));
+        QCOMPARE(pDb->CommitRightChanges(), 0);
+        const QString strError = pDb->GetLastError();
+        QVERIFY2(strError.count("acm_owner_exit", Qt::CaseInsensitive) >= 3, qPrintable(strError));
+        // Nothing of the commit stayed: the accepted row waits for the next one.
+        FIXTURE_OK(fx.AdminExec("RENAME TABLE ACM_OWNER_EXIT_AWAY TO ACM_OWNER_EXIT"));
+        QVERIFY(fx.DeviceRights().isEmpty());
+        QCOMPARE(fx.RoleRights(), QStringList({"P|2|1|0|40"}));
+        QCOMPARE(fx.DeviceChanges(pDb), pendingDevice);
+        QCOMPARE(fx.RoleChanges(pDb), pendingRole);
+
+        // The connection is not left in a transaction: the next commit stores it all.
+        QCOMPARE(pDb->CommitRightChanges(), 1);
+        QVERIFY2(pDb->GetLastError().isEmpty(), qPrintable(pDb->GetLastError()));
+        QCOMPARE(fx.DeviceRights(), QStringList({"P|3|8|01FFFFFF|0|41"}));
+        QCOMPARE(fx.RoleRights(), QStringList({"P|2|1|0|41"}));
+        QCOMPARE(fx.AdminValue("SELECT DOOR_RIGHT_DOOR FROM ACM_OWNER_EXIT WHERE OWNER_CODE = 'P'"),
+                 QString("01FFFFFF:3:8"));
+        QVERIFY(fx.DeviceChanges(pDb).isEmpty());
+    }
+
+    void aStartSettlesWhatARunLeftBehind()
+    {
+        RightsFixture fx("rcom_start");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.AddPerson("P"));
+        FIXTURE_OK(fx.AddController(3, 1));
+        FIXTURE_OK(fx.AddController(4, 1));
+        const QString D = "`" + pDb->GetDeviceRightChangeTable() + "`";
+        FIXTURE_OK(fx.AdminExec("INSERT INTO " + D + " VALUES ('P', 8, 3, '01FFFFFF', 1, 41, 1), "
+                                "('P', 8, 4, '01FFFFFF', 1, -1, 0)"));
+        pDb = fx.Start();
+        QVERIFY2(pDb->GetLastError().isEmpty(), qPrintable(pDb->GetLastError()));
+        QCOMPARE(fx.DeviceRights(), QStringList({"P|3|8|01FFFFFF|0|41"}));
+        QVERIFY(fx.DeviceChanges(pDb).isEmpty());
+
+        // A commit that cannot store one row stores none and keeps the client
+        // from starting; the rows wait for the next start.
+        FIXTURE_OK(fx.AddPerson("BAD"));
+        FIXTURE_OK(fx.AdminExec("CREATE TRIGGER refuse_bad BEFORE INSERT ON ACM_ACCESS_DEVICE_RIGHT FOR EACH ROW "
+                                "BEGIN IF NEW.OWNER_CODE = 'BAD' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = "
+                                "'refused by the test'; END IF; END"));
+        FIXTURE_OK(fx.AdminExec("INSERT INTO " + D + " VALUES ('BAD', 8, 4, '01FFFFFF', 1, 42, 1), "
+                                "('P', 8, 4, '02FFFFFF', 1, 43, 1)"));
+        pDb = fx.Start();
+        QVERIFY2(pDb->GetLastError().contains("refused by the test"), qPrintable(pDb->GetLastError()));
+        QCOMPARE(fx.DeviceRights(), QStringList({"P|3|8|01FFFFFF|0|41"}));
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"BAD|4|8|01FFFFFF|1|42|1", "P|4|8|02FFFFFF|1|43|1"}));
+
+        FIXTURE_OK(fx.AdminExec("DROP TRIGGER refuse_bad"));
+        pDb = fx.Start();
+        QVERIFY2(pDb->GetLastError().isEmpty(), qPrintable(pDb->GetLastError()));
+        QCOMPARE(fx.DeviceRights(), QStringList({"BAD|4|8|01FFFFFF|0|42", "P|3|8|01FFFFFF|0|41", "P|4|8|02FFFFFF|0|43"}));
+    }
+
+    void aConnectionLostMidCommitStopsIt()
+    {
+        RightsFixture fx("rcom_lost");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.AddPerson("P"));
+        const QString D = "`" + pDb->GetDeviceRightChangeTable() + "`";
+        FIXTURE_OK(fx.AdminExec("INSERT INTO " + D + " VALUES ('P', 8, 3, '01FFFFFF', 1, 41, 1)"));
+        // The merge of the accepted row takes a while; the connection is killed
+        // meanwhile. The statement execution reopens it and retries that
+        // statement on its own, outside the transaction: the commit must not go
+        // on to empty the change tables there.
+        FIXTURE_OK(fx.AdminExec("CREATE TRIGGER slow_merge BEFORE INSERT ON ACM_ACCESS_DEVICE_RIGHT FOR EACH ROW "
+                                "BEGIN DO SLEEP(2); END"));
+        const QString strConnection = pDb->QueryFirstValue("SELECT CONNECTION_ID()", 0);
+        QVERIFY(!strConnection.isEmpty());
+        const TestDbServer server = fx.server;
+        std::thread killer([server, strConnection]() {
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL", "killer");
+                db.setHostName(server.strHost);
+                db.setPort(server.nPort);
+                db.setUserName(server.strUser);
+                db.setPassword(server.strPwd);
+                if (db.open()) {
+                    QThread::msleep(800);
+                    QSqlQuery(db).exec("KILL CONNECTION " + strConnection);
+                }
+            }
+            QSqlDatabase::removeDatabase("killer");
+        });
+        const int nResult = pDb->CommitRightChanges();
+        killer.join();
+        QCOMPARE(nResult, 0);
+        QVERIFY2(pDb->GetLastError().contains("connection to the database was lost"), qPrintable(pDb->GetLastError()));
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"P|3|8|01FFFFFF|1|41|1"}));
+
+        // The next commit stores it.
+        FIXTURE_OK(fx.AdminExec("DROP TRIGGER slow_merge"));
+        QCOMPARE(pDb->CommitRightChanges(), 1);
+        QCOMPARE(fx.DeviceRights(), QStringList({"P|3|8|01FFFFFF|0|41"}));
+        QCOMPARE(fx.AdminValue("SELECT DOOR_RIGHT_DOOR FROM ACM_OWNER_EXIT WHERE OWNER_CODE = 'P'"),
+                 QString("01FFFFFF:3:8"));
+        QVERIFY(fx.DeviceChanges(pDb).isEmpty());
+    }
+
+    void rightsReadBackFromAController()
+    {
+        RightsFixture fx("rcom_back");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.AddPerson("P"));
+        ACCESSRIGHT right;
+        right.OWNER_CODE = "P";
+        right.DEVICE_CODE = 12;
+        right.DOOR_CODE = 8;
+        right.TIME_TEMPLATE_ID = "01FFFFFF";
+        right.RecNumber = 77;
+        QCOMPARE(pDb->SaveDeviceRight(right, 1), 1);
+        right.DEVICE_CODE = 4;
+        QCOMPARE(pDb->SaveDeviceRight(right, 1), 1);
+        QCOMPARE(fx.AdminValue("SELECT DOOR_RIGHT_DOOR FROM ACM_OWNER_EXIT WHERE OWNER_CODE = 'P'"),
+                 QString("01FFFFFF:4:8,01FFFFFF:12:8"));
+        QCOMPARE(fx.AdminValue("SELECT OWNER_ACCESS_RIGHT_STATE FROM ACM_owner WHERE OWNER_CODE = 'P'"), QString("1"));
+
+        // A second insert for the same controller is refused by the key, and says so.
+        right.DOOR_CODE = 4;
+        QCOMPARE(pDb->SaveDeviceRight(right, 1), 0);
+        QVERIFY2(pDb->GetLastError().contains("Duplicate"), qPrintable(pDb->GetLastError()));
+
+        // The update takes mask, time groups and record number and keeps Oper_Type.
+        FIXTURE_OK(fx.AdminExec("UPDATE ACM_ACCESS_DEVICE_RIGHT SET Oper_Type = 2 WHERE DEVICE_CODE = 4"));
+        right.TIME_TEMPLATE_ID = "FF03FFFF";
+        right.RecNumber = 78;
+        QCOMPARE(pDb->SaveDeviceRight(right, 2), 1);
+        QCOMPARE(fx.DeviceRights(), QStringList({"P|4|4|FF03FFFF|2|78", "P|12|8|01FFFFFF|0|77"}));
+        QCOMPARE(fx.AdminValue("SELECT DOOR_RIGHT_DOOR FROM ACM_OWNER_EXIT WHERE OWNER_CODE = 'P'"),
+                 QString("FF03FFFF:4:4,01FFFFFF:12:8"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRightCommit)
+#include "tst_right_commit.moc"

@@ -1,0 +1,220 @@
+// Reads for the controller writers and the editors, the deletion marks and the
+// write-back marks, against the real server; value lists from outside are read
+// as values, never as SQL.
+
+#include "RightsFixture.h"
+
+#include <QtTest>
+
+#include <memory>
+
+class TestRightReads : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<RightsFixture> m_pListsFx;
+
+private slots:
+    void cleanupTestCase() { m_pListsFx.reset(); }
+
+    void listsFilterAndAreReadAsValues_data()
+    {
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<QString>("devices");
+        QTest::addColumn<QString>("owners");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QStringList>("rows");  // owner/device of each right, in order
+
+        QTest::newRow("all") << "" << "" << "" << true << QStringList({"A/3", "B/3", "O'K/3", "A/12"});
+        QTest::newRow("one person") << "A" << "" << "" << true << QStringList({"A/3", "A/12"});
+        QTest::newRow("controller list") << "" << "12, 40" << "" << true << QStringList({"A/12"});
+        QTest::newRow("person list as the manager builds it")
+            << "" << "" << "'B' ,'O''K' " << true << QStringList({"B/3", "O'K/3"});
+        QTest::newRow("bare person list") << "" << "3" << "A,B" << true << QStringList({"A/3", "B/3"});
+        QTest::newRow("person list with SQL") << "" << "" << "'A') OR ('1'='1" << false << QStringList();
+        QTest::newRow("controller list with SQL") << "" << "3) OR (1=1" << "" << false << QStringList();
+        QTest::newRow("trailing comma") << "" << "3," << "" << false << QStringList();
+        QTest::newRow("person code with SQL") << "A' OR '1'='1" << "" << "" << true << QStringList();
+    }
+    void listsFilterAndAreReadAsValues()
+    {
+        QFETCH(QString, owner);
+        QFETCH(QString, devices);
+        QFETCH(QString, owners);
+        QFETCH(bool, ok);
+        QFETCH(QStringList, rows);
+        // One database serves every row: the reads change nothing.
+        if (!m_pListsFx) {
+            m_pListsFx = std::make_unique<RightsFixture>("rrd_lists");
+            RightsFixture& fx = *m_pListsFx;
+            REQUIRE_TEST_DB(fx.server);
+            START_CLEAN(fx, pStarted);
+            for (const char* strOwner : {"A", "B", "O'K"})
+                FIXTURE_OK(fx.AddPerson(QString(strOwner).replace("'", "''")));
+            FIXTURE_OK(fx.AddDeviceRight("A", 3, 8, "01FFFFFF", 5));
+            FIXTURE_OK(fx.AddDeviceRight("A", 12, 15, "01010101", 5));
+            FIXTURE_OK(fx.AddDeviceRight("B", 3, 4, "FF02FFFF"));
+            FIXTURE_OK(fx.AddDeviceRight("O''K", 3, 2, "FFFF03FF"));
+            FIXTURE_OK(fx.AddRoleRight("A", 7, "2", 5));
+        }
+        RightsFixture& fx = *m_pListsFx;
+        REQUIRE_TEST_DB(fx.server);
+        CDataBase* pDb = CDataBase::GetInstance();
+        std::vector<ACCESSRIGHT> list;
+        QCOMPARE(pDb->GetDeviceRightList(&list, owner, -1, -1, false, devices, owners), ok);
+        QCOMPARE(pDb->GetLastError().isEmpty(), ok);
+        QStringList got;
+        for (const ACCESSRIGHT& right : list)
+            got << QString("%1/%2").arg(right.OWNER_CODE).arg(right.DEVICE_CODE);
+        QCOMPARE(got, rows);
+        if (!list.empty() && list[0].OWNER_CODE == "A") {
+            QCOMPARE(list[0].ROLE_CODE, QString("7"));
+            QCOMPARE(list[0].ROLE_TIME_TEMPLATE_ID, 2);
+            QCOMPARE(list[0].ROLE_RecNumber, qint64(5));
+        }
+        QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_DEVICE_RIGHT"), QString("4"));
+    }
+
+    void writeBackMarks()
+    {
+        m_pListsFx.reset();
+        RightsFixture fx("rrd_sync");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        const QString D = "`" + pDb->GetDeviceRightChangeTable() + "`";
+        const QString R = "`" + pDb->GetRoleRightChangeTable() + "`";
+        FIXTURE_OK(fx.AdminExec("INSERT INTO " + D + " VALUES ('P', 8, 3, '01FFFFFF', 1, 44, 0), "
+                                "('P', 8, 4, '01FFFFFF', 1, 44, 0)"));
+        FIXTURE_OK(fx.AdminExec("INSERT INTO " + R + " VALUES ('P', 2, -1, '1', 1, -1, 0)"));
+
+        QVERIFY(pDb->SetRightSyncOK(3, "P", "-1"));
+        QVERIFY(pDb->SetRightSyncOK(4, "P", "57"));
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"P|3|8|01FFFFFF|1|44|1", "P|4|8|01FFFFFF|1|57|1"}));
+        // The role row takes the number, never the mark.
+        QCOMPARE(fx.RoleChanges(pDb), QStringList({"P|2|-1|1|1|57|0"}));
+        // No pending row: nothing changes, no failure.
+        QVERIFY(pDb->SetRightSyncOK(9, "P", "58"));
+        // The number comes from a controller's answer: only a number is taken.
+        QVERIFY(!pDb->SetRightSyncOK(3, "P", "1, SyncOK = 0"));
+        QVERIFY(!pDb->GetLastError().isEmpty());
+        QCOMPARE(fx.DeviceChanges(pDb).first(), QString("P|3|8|01FFFFFF|1|44|1"));
+    }
+
+    void deletionMarks()
+    {
+        RightsFixture fx("rrd_del");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.AddController(3, 4));
+        FIXTURE_OK(fx.AddController(4, 2));
+        FIXTURE_OK(fx.AddController(5, 1, false));
+        FIXTURE_OK(fx.AddDeviceRight("P", 3, 10, "01FF02FF", 8));
+        FIXTURE_OK(fx.AddRoleRight("P", 2, "1", 8));
+
+        QVERIFY(pDb->DeleteStaffRight("P"));
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"P|3|10|01FF02FF|3|8|0"}));
+        QCOMPARE(fx.RoleChanges(pDb), QStringList({"P|2|-1|1|3|8|0"}));
+        // A second mark meets the pending rows.
+        QVERIFY(!pDb->DeleteStaffRight("P"));
+
+        FIXTURE_OK(fx.AdminExec("DELETE FROM `" + pDb->GetDeviceRightChangeTable() + "`"));
+        FIXTURE_OK(fx.AdminExec("DELETE FROM `" + pDb->GetRoleRightChangeTable() + "`"));
+        QVERIFY(pDb->DeleteStaffRightOnAllDevice("P"));
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"P|3|15|FFFFFFFF|3|-1|0", "P|4|15|FFFFFFFF|3|-1|0"}));
+        QCOMPARE(fx.RoleChanges(pDb).size(), 1);
+    }
+
+    void bulkMapsAndSummaries()
+    {
+        RightsFixture fx("rrd_maps");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.AddPerson("P"));
+        FIXTURE_OK(fx.AddPerson("Q"));
+        FIXTURE_OK(fx.AddPerson("GONE"));
+        FIXTURE_OK(fx.AdminExec("UPDATE ACM_owner SET STATUS = 0 WHERE OWNER_CODE = 'GONE'"));
+        FIXTURE_OK(fx.AddDeviceRight("P", 3, 8, "01FFFFFF", 5));
+        FIXTURE_OK(fx.AddDeviceRight("P", 12, 4, "FF02FFFF", 5));
+        FIXTURE_OK(fx.AddRoleRight("Q", 7, "2", 6));
+        FIXTURE_OK(fx.AdminExec("UPDATE ACM_OWNER_EXIT SET DOOR_RIGHT_DOOR = '01FFFFFF:3:8' WHERE OWNER_CODE IN "
+                                "('P', 'GONE')"));
+        FIXTURE_OK(fx.AdminExec("UPDATE ACM_OWNER_EXIT SET ROLE_CODE = 7, ROLE_TIME_ID = '2' WHERE OWNER_CODE = 'Q'"));
+
+        QMap<QString, QString> devices;
+        QCOMPARE(pDb->GetAllRightMap(&devices, 0), 2);
+        QCOMPARE(devices.value("P,3"), QString("8,01FFFFFF,5"));
+        QCOMPARE(devices.value("P,12"), QString("4,FF02FFFF,5"));
+        QMap<QString, QString> roles;
+        QCOMPARE(pDb->GetAllRightMap(&roles, 1), 1);
+        QCOMPARE(roles.value("Q"), QString("7,2,6"));
+
+        QMap<QString, QString> summaries;
+        QCOMPARE(pDb->GetStaffRightInfoMap(&summaries), 2);
+        QCOMPARE(summaries.value("P"), QString("0@@01FFFFFF:3:8"));
+        QCOMPARE(summaries.value("Q"), QString("7@2@"));
+
+        // Door role lists keyed by controller and door number.
+        FIXTURE_OK(fx.AddController(12, 4));
+        FIXTURE_OK(fx.AddController(1, 1));
+        FIXTURE_OK(fx.AdminExec("UPDATE ACM_DEV_DOOR SET ROLE_IDS = '1,5' WHERE DEVICE_CODE = 12 AND DOOR_CODE = 3"));
+        QMap<QString, QString> doorRoles;
+        QCOMPARE(pDb->GetAllDoorRoleIds(&doorRoles), 1);
+        QCOMPARE(doorRoles.value("123"), QString("1,5"));
+        QVERIFY(doorRoles.contains("10"));
+        QCOMPARE(doorRoles.value("10"), QString());
+
+        // The doors of controller 12 that P holds no committed right on.
+        std::vector<DEVICE_DOOR> doors;
+        QVERIFY(pDb->GetDoorsWithoutRight(&doors, "P"));
+        QStringList names;
+        for (const DEVICE_DOOR& door : doors)
+            if (door.DEVICE_CODE == 12)
+                names << door.DOOR_NAME;
+        names.sort();
+        QCOMPARE(names, QStringList({"Door 12-0", "Door 12-2", "Door 12-3"}));
+    }
+
+    void roleRightsForTheDownload()
+    {
+        RightsFixture fx("rrd_rolelist");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        for (const char* strOwner : {"A", "B", "C"})
+            FIXTURE_OK(fx.AddPerson(strOwner));
+        FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, Oper_Type) "
+                                "VALUES (0, 5, 2, 0), (1, 9, 2, 0), (0, 7, 3, 0)"));
+        // A holds a direct right on 5, where role 2 has a door; B has none;
+        // C's role has no doors.
+        FIXTURE_OK(fx.AddDeviceRight("A", 5, 4, "FF01FFFF"));
+        FIXTURE_OK(fx.AddRoleRight("A", 2, "1"));
+        FIXTURE_OK(fx.AddRoleRight("B", 2, "1"));
+        FIXTURE_OK(fx.AddRoleRight("C", 4, "1"));
+
+        auto owners = [&](int nDevice, const QString& strDevices, bool bChanges, const QString& strOwners = QString()) {
+            std::vector<ACCESSRIGHT> list;
+            pDb->GetRoleRightList(&list, QString(), -1, strOwners, QString(), nDevice, strDevices, bChanges);
+            QStringList got;
+            for (const ACCESSRIGHT& right : list)
+                got << right.OWNER_CODE;
+            return got;
+        };
+        QCOMPARE(owners(-1, QString(), false), QStringList({"B"}));
+        QCOMPARE(owners(5, QString(), false), QStringList({"B"}));
+        QCOMPARE(owners(9, QString(), false), QStringList({"A", "B"}));
+        QCOMPARE(owners(-1, "9", false), QStringList({"A", "B"}));
+        QCOMPARE(owners(-1, "5,9", false), QStringList({"B"}));
+        QCOMPARE(owners(-1, "9", false, "'B' "), QStringList({"B"}));
+
+        // From the change table: a pending move to a role without doors still
+        // comes, so that the old role's doors can be withdrawn.
+        const QString R = "`" + pDb->GetRoleRightChangeTable() + "`";
+        FIXTURE_OK(fx.AdminExec("INSERT INTO " + R + " VALUES ('C', 4, 3, '1', 2, -1, 0)"));
+        QCOMPARE(owners(-1, QString(), true), QStringList({"C"}));
+        QCOMPARE(owners(-1, "9", true), QStringList());
+        QCOMPARE(owners(-1, "9) OR (1=1", true), QStringList());
+        QVERIFY(!pDb->GetLastError().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRightReads)
+#include "tst_right_reads.moc"

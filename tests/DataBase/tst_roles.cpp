@@ -1,0 +1,209 @@
+// Roles against the real server: a role granted to persons and taken away again
+// with the door role lists rebuilt, its deletion as one transaction that takes
+// only its own code out of the lists, and truthful failure reports.
+
+#include "RightsFixture.h"
+
+#include <QtTest>
+
+namespace {
+ACCESS_ROLE RoleWithDoors(int nCode, const QString& strName, std::initializer_list<std::pair<int, int>> doors)
+{
+    ACCESS_ROLE role;
+    role.ROLE_CODE = nCode;
+    role.ROLE_NAME = strName;
+    for (const auto& door : doors) {
+        DEVICE_DOOR d;
+        d.DEVICE_CODE = door.first;
+        d.DOOR_CODE = door.second;
+        role.doors.push_back(d);
+    }
+    return role;
+}
+} // namespace
+
+class TestRoles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void aRoleGrantedToPersonsThenRemoved()
+    {
+        RightsFixture fx("role_life");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.AddController(5, 4));
+        FIXTURE_OK(fx.AddController(9, 2));
+        for (const char* strOwner : {"P1", "P2", "P3"})
+            FIXTURE_OK(fx.AddPerson(strOwner));
+
+        QCOMPARE(pDb->AddRole(RoleWithDoors(7, "Night 'shift'", {{5, 0}, {5, 1}, {9, 1}})), 1);
+        QCOMPARE(fx.Rows("SELECT ROLE_CODE, ROLE_NAME FROM ACM_ACCESS_ROLE"), QStringList({"7|Night 'shift'"}));
+        QCOMPARE(fx.Rows("SELECT DEVICE_CODE, DOOR_CODE, Oper_Type FROM ACM_ACCESS_ROLE_DOOR ORDER BY DEVICE_CODE, "
+                         "DOOR_CODE"),
+                 QStringList({"5|0|1", "5|1|1", "9|1|1"}));
+        QCOMPARE(fx.Rows("SELECT DEVICE_CODE, DOOR_CODE, ROLE_IDS FROM ACM_DEV_DOOR WHERE ROLE_IDS <> '' ORDER BY "
+                         "DEVICE_CODE, DOOR_CODE"),
+                 QStringList({"5|0|7", "5|1|7", "9|1|7"}));
+
+        // Two persons are granted the role; no controller to write, so the
+        // editor commits at once.
+        for (const char* strOwner : {"P1", "P2"}) {
+            ACCESSRIGHT right;
+            right.OWNER_CODE = strOwner;
+            QCOMPARE(pDb->GetStaffRight(&right, 1, true), 1);
+            QCOMPARE(right.RIGHT_SOURCE, 2);
+            right.DEVICE_CODE = 7;
+            right.TIME_TEMPLATE_ID = "3";
+            right.Oper_Type = 1;
+            QVERIFY2(pDb->SaveRightChange(right, 1), qPrintable(pDb->GetLastError()));
+        }
+        std::vector<ACCESSRIGHT> pending;
+        QCOMPARE(pDb->GetRoleRightList(&pending, QString(), -1, QString(), QString(), -1, "5,9", true), 1);
+        QCOMPARE(int(pending.size()), 2);
+        QCOMPARE(pending[0].ROLE_CODE, QString("7"));
+        QCOMPARE(pending[0].ROLE_TIME_TEMPLATE_ID, 3);
+        QCOMPARE(pending[0].DEVICE_CODE, -1);
+        QCOMPARE(pending[0].Oper_Type, short(3));
+        QCOMPARE(pending[0].CARD_NUMBER, QString("1000P1"));
+
+        QCOMPARE(pDb->CommitRoleRightChanges(), 1);
+        QCOMPARE(fx.RoleRights(), QStringList({"P1|7|3|0|-1", "P2|7|3|0|-1"}));
+        QCOMPARE(fx.Rows("SELECT OWNER_CODE, ROLE_CODE, ROLE_TIME_ID FROM ACM_OWNER_EXIT ORDER BY OWNER_CODE"),
+                 QStringList({"P1|7|3", "P2|7|3", "P3|0|"}));
+        QCOMPARE(fx.Rows("SELECT DISTINCT Oper_Type FROM ACM_ACCESS_ROLE_DOOR"), QStringList({"0"}));
+        std::vector<ROLE_RIGHT_INFO> staff;
+        QCOMPARE(pDb->GetRoleStaff(&staff, QString(), 7), 1);
+        QCOMPARE(int(staff.size()), 2);
+        QCOMPARE(staff[0].ROLE_NAME, QString("Night 'shift'"));
+        QCOMPARE(staff[0].TIME_TEMPLATE_NO, 3);
+
+        // The role editor takes the doors of controller 5 away and queues the
+        // role's persons for rewriting; the batch ends without an error.
+        QCOMPARE(pDb->DeleteRoleDoor(5, 0, 7), 1);
+        QCOMPARE(pDb->DeleteRoleDoor(5, 1, 7), 1);
+        QCOMPARE(pDb->AddRoleRightChange(7, 2), 1);
+        QCOMPARE(fx.RoleChanges(pDb), QStringList({"P1|7|-1|3|2|-1|0", "P2|7|-1|3|2|-1|0"}));
+        ACCESS_ROLE listed;
+        listed.ROLE_CODE = 7;
+        QCOMPARE(pDb->GetRoleDoors(&listed), 1);
+        QCOMPARE(int(listed.doors.size()), 3);  // marked, not yet gone
+        QCOMPARE(pDb->CommitRoleRightChanges(), 1);
+        QCOMPARE(fx.Rows("SELECT DEVICE_CODE, DOOR_CODE, ROLE_IDS FROM ACM_DEV_DOOR WHERE ROLE_IDS <> ''"),
+                 QStringList({"9|1|7"}));
+        std::vector<ACCESS_ROLE> roles;
+        QCOMPARE(pDb->GetAllRole(&roles), 1);
+        QCOMPARE(int(roles.size()), 1);
+        QCOMPARE(int(roles[0].doors.size()), 1);
+        QCOMPARE(roles[0].doors[0].DOOR_NAME, QString("Door 9-1"));
+        QCOMPARE(roles[0].doors[0].DOOR_INDEX, 1);
+
+        // The role goes: its persons, doors and the door lists with it.
+        QCOMPARE(pDb->DeleteRole("7"), 1);
+        QVERIFY(fx.RoleRights().isEmpty());
+        QVERIFY(fx.Rows("SELECT ROLE_CODE FROM ACM_ACCESS_ROLE").isEmpty());
+        QVERIFY(fx.Rows("SELECT ID FROM ACM_ACCESS_ROLE_DOOR").isEmpty());
+        QCOMPARE(fx.Rows("SELECT OWNER_CODE, ROLE_CODE, ROLE_TIME_ID FROM ACM_OWNER_EXIT ORDER BY OWNER_CODE"),
+                 QStringList({"P1|0|", "P2|0|", "P3|0|"}));
+        QVERIFY(fx.Rows("SELECT ID FROM ACM_DEV_DOOR WHERE ROLE_IDS <> ''").isEmpty());
+    }
+
+    void roleDoorMarks()
+    {
+        RightsFixture fx("role_marks");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.AddController(5, 4));
+        FIXTURE_OK(fx.AddController(6, 1, false));
+        QCOMPARE(pDb->AddRole(RoleWithDoors(3, "Empty", {})), 1);
+        QCOMPARE(pDb->AddRole(RoleWithDoors(4, "Hall", {{5, 0}, {5, 1}})), 1);
+        // An existing role code fails on the key and writes no door.
+        QCOMPARE(pDb->AddRole(RoleWithDoors(4, "Again", {{5, 3}})), 0);
+        QVERIFY(pDb->GetLastError().contains("Duplicate"));
+        QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_ROLE_DOOR"), QString("2"));
+
+        QCOMPARE(pDb->DeleteRoleDoor(5, 1, 4), 1);
+        QCOMPARE(pDb->AddRoleDoor(5, 1, 4), 1);  // already there, marked 3: left alone
+        QCOMPARE(pDb->AddRoleDoor(5, 2, 4), 1);
+        QCOMPARE(pDb->DeleteRoleDoor(5, 3, 4), 1);  // no such row: no failure
+        QCOMPARE(fx.Rows("SELECT DOOR_CODE, Oper_Type FROM ACM_ACCESS_ROLE_DOOR ORDER BY DOOR_CODE"),
+                 QStringList({"0|1", "1|3", "2|1"}));
+
+        std::vector<DEVICE_DOOR> free;
+        QCOMPARE(pDb->GetDoorsNotInRole(&free, "4"), 1);
+        QCOMPARE(int(free.size()), 1);  // door 3 of 5; the disabled controller's door is not offered
+        QCOMPARE(free[0].DOOR_CODE, 3);
+        QCOMPARE(pDb->GetDoorsNotInRole(&free, "4 OR 1=1"), 0);
+        QCOMPARE(int(free.size()), 1);
+
+        // A commit after a failed batch withdraws the edits of a role persons
+        // hold (its added doors go, its removed door comes back), but keeps the doors of a role nobody holds (a new role is saved
+        // without any controller write).
+        FIXTURE_OK(fx.AddPerson("P"));
+        FIXTURE_OK(fx.AddRoleRight("P", 4, "1"));
+        QCOMPARE(pDb->AddRole(RoleWithDoors(8, "New", {{5, 2}})), 1);
+        QCOMPARE(pDb->CommitRightChanges(), 1);
+        QCOMPARE(fx.Rows("SELECT ROLE_CODE, DOOR_CODE, Oper_Type FROM ACM_ACCESS_ROLE_DOOR ORDER BY ROLE_CODE, DOOR_CODE"),
+                 QStringList({"4|1|0", "8|2|0"}));
+    }
+
+    void deletingARoleTakesOnlyItsOwnCodeOut()
+    {
+        RightsFixture fx("role_del");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.AddController(5, 4));
+        FIXTURE_OK(fx.AddPerson("P"));
+        FIXTURE_OK(fx.AddRoleRight("P", 5, "1"));
+        FIXTURE_OK(fx.AdminExec("UPDATE ACM_OWNER_EXIT SET ROLE_CODE = 5, ROLE_TIME_ID = '1'"));
+        FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_ROLE VALUES (5, 'Five', NOW()), (15, 'Fifteen', NOW())"));
+        FIXTURE_OK(fx.AdminExec("UPDATE ACM_DEV_DOOR SET ROLE_IDS = CASE DOOR_CODE WHEN 0 THEN '5' WHEN 1 THEN "
+                                "'15,5,25' WHEN 2 THEN '1,5,' ELSE '1,' END"));
+
+        // An empty or non-numeric code deletes nothing; an empty code must not
+        // match the empty item after a trailing ",".
+        QCOMPARE(pDb->DeleteRole(""), 0);
+        QVERIFY(!pDb->GetLastError().isEmpty());
+        QCOMPARE(pDb->DeleteRole("5' OR '1'='1"), 0);
+        QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_ROLE"), QString("2"));
+        QCOMPARE(fx.AdminColumn("SELECT ROLE_IDS FROM ACM_DEV_DOOR ORDER BY DOOR_CODE"),
+                 QStringList({"5", "15,5,25", "1,5,", "1,"}));
+
+        // A failing statement rolls back the ones before it, and the connection
+        // is not left inside the transaction.
+        FIXTURE_OK(fx.AdminExec("RENAME TABLE ACM_OWNER_EXIT TO ACM_OWNER_EXIT_AWAY"));
+        QCOMPARE(pDb->DeleteRole("5"), 0);
+        QVERIFY(pDb->GetLastError().contains("acm_owner_exit", Qt::CaseInsensitive));
+        FIXTURE_OK(fx.AdminExec("RENAME TABLE ACM_OWNER_EXIT_AWAY TO ACM_OWNER_EXIT"));
+        QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_ROLE"), QString("2"));
+        QCOMPARE(fx.RoleRights(), QStringList({"P|5|1|0|-1"}));
+        QCOMPARE(pDb->AddRole(RoleWithDoors(30, "After", {})), 1);
+        QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_ROLE"), QString("3"));
+
+        QCOMPARE(pDb->DeleteRole("5"), 1);
+        QCOMPARE(fx.AdminColumn("SELECT ROLE_IDS FROM ACM_DEV_DOOR ORDER BY DOOR_CODE"),
+                 QStringList({"", "15,25", "1,", "1,"}));
+        QVERIFY(fx.RoleRights().isEmpty());
+        QCOMPARE(fx.AdminValue("SELECT CONCAT(ROLE_CODE, '/', ROLE_TIME_ID) FROM ACM_OWNER_EXIT"), QString("0/"));
+        QCOMPARE(fx.AdminColumn("SELECT ROLE_CODE FROM ACM_ACCESS_ROLE ORDER BY ROLE_CODE"), QStringList({"15", "30"}));
+    }
+
+    void roleRightChangesReportFailures()
+    {
+        RightsFixture fx("role_fail");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.AddPerson("P"));
+        FIXTURE_OK(fx.AddRoleRight("P", 2, "1", 33));
+        QCOMPARE(pDb->AddRoleRightChange(9, 2), 1);  // nobody holds role 9
+        QVERIFY(fx.RoleChanges(pDb).isEmpty());
+        QCOMPARE(pDb->AddRoleRightChange(2, 2), 1);
+        QCOMPARE(fx.RoleChanges(pDb), QStringList({"P|2|-1|1|2|33|0"}));
+        // The person already has a pending row: the copy fails, and says so.
+        QCOMPARE(pDb->AddRoleRightChange(2, 2), 0);
+        QVERIFY(pDb->GetLastError().contains("Duplicate"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRoles)
+#include "tst_roles.moc"
