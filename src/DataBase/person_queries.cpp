@@ -82,7 +82,12 @@ struct StaffColumns
     // TYPE, SUPERPASSWORD and the right summary of the record as they are.
     void Fill(STAFF& staff, const QSqlQuery& query, bool bWholeRecord) const
     {
-        auto text = [&query](int n) { return n < 0 ? QString() : query.value(n).toString(); };
+        // A NULL (the summary columns of a person without a summary row) is
+        // empty text, not the "0" of a null number.
+        auto text = [&query](int n) {
+            const QVariant value = n < 0 ? QVariant() : query.value(n);
+            return value.isNull() ? QString() : value.toString();
+        };
         auto number = [&query](int n) { return n < 0 ? 0 : query.value(n).toInt(); };
         auto date = [&query](int n) { return n < 0 ? QDate() : query.value(n).toDate(); };
 
