@@ -4,8 +4,8 @@
 // ACM_DEV_CONTROL by that name. The trees themselves are built by the dialogs.
 //
 // Path values (id paths, full names) may arrive with single or doubled
-// backslashes and are stored with single ones; a node's own id, its memo and
-// the id path of a rename are stored as given.
+// backslashes; they are stored, and looked up, with single ones. A node's own
+// id and its memo are stored exactly as given.
 
 #include "CDataBase.h"
 
@@ -88,7 +88,7 @@ bool CDataBase::ModifyTreeNode(const TreeTable& tree, const QString& strId, cons
                                const QString& strOldFullName)
 {
     SqlColumnValues cols;
-    cols.Add(tree.pIdPath, strIdPath);
+    cols.Add(tree.pIdPath, SinglePathBackslashes(strIdPath));
     cols.Add(tree.pFullName, SinglePathBackslashes(strFullName));
     cols.Add(tree.pFatherId, SinglePathBackslashes(strFatherId));
     cols.Add(tree.pMemo, strMemo);
@@ -129,7 +129,7 @@ bool CDataBase::DeleteTreeNode(const TreeTable& tree, const QString& strId)
 bool CDataBase::DeleteTreeNodeByFullName(const TreeTable& tree, const QString& strFullName)
 {
     if (!ExecMainSql(QString("DELETE FROM %1 WHERE %2 = ").arg(QLatin1String(tree.pTable), QLatin1String(tree.pFullName))
-                     + SqlQuote::Text(strFullName)))
+                     + PathText(strFullName)))
         return false;
     return ClearTreeReferences(tree, strFullName);
 }
