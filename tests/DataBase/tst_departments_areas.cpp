@@ -3,12 +3,11 @@
 // controllers that refer to a node by its full name, and node ids that never
 // repeat.
 
-#include "DbTestFixture.h"
+#include "SharedDbFixture.h"
 
 #include <QSet>
 #include <QtTest>
 
-#include <memory>
 
 class TestDepartmentsAreas : public QObject
 {
@@ -17,18 +16,16 @@ class TestDepartmentsAreas : public QObject
 private slots:
     void initTestCase()
     {
-        m_fx = std::make_unique<DbTestFixture>("trees");
-        if (!m_fx->server.available())
+        m_pDb = m_fx.Start("trees");
+        if (!m_pDb)
             return;
-        m_pDb = m_fx->Start();
         QVERIFY2(m_pDb->GetLastError().isEmpty(), qPrintable(m_pDb->GetLastError()));
     }
 
     void init()
     {
         REQUIRE_TEST_DB(m_fx->server);
-        for (const char* pTable : {"ACM_DEPT", "ACM_AREAR", "ACM_owner", "ACM_DEV_CONTROL"})
-            QCOMPARE(m_fx->AdminExec(QString("DELETE FROM %1").arg(pTable)), QString());
+        QCOMPARE(m_fx.Clear({"ACM_DEPT", "ACM_AREAR", "ACM_owner", "ACM_DEV_CONTROL"}), QString());
     }
 
     void pathsAreStoredWithSingleBackslashes_data()
@@ -152,7 +149,7 @@ private slots:
         QVERIFY(QDateTime::fromString(strPrevious, "yyyyMMddHHmmsszzz").isValid());
     }
 
-    void cleanupTestCase() { m_fx.reset(); }
+    void cleanupTestCase() { m_fx.Release(); }
 
 private:
     void AddDepartment(const QString& strId, const QString& strFullName)
@@ -185,7 +182,7 @@ private:
                                  "ORDER BY DEVICE_CODE");
     }
 
-    std::unique_ptr<DbTestFixture> m_fx;
+    SharedDbFixture m_fx;
     CDataBase* m_pDb = nullptr;
 };
 

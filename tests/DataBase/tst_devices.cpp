@@ -3,11 +3,10 @@
 // standing or falling as a whole, area paths, values stored as given, and the
 // controller's passwords kept out of the debug output.
 
-#include "DbTestFixture.h"
+#include "SharedDbFixture.h"
 
 #include <QtTest>
 
-#include <memory>
 
 namespace {
 
@@ -71,19 +70,17 @@ class TestDevices : public QObject
 private slots:
     void initTestCase()
     {
-        m_fx = std::make_unique<DbTestFixture>("devices");
-        if (!m_fx->server.available())
+        m_pDb = m_fx.Start("devices");
+        if (!m_pDb)
             return;
-        m_pDb = m_fx->Start();
         QVERIFY2(m_pDb->GetLastError().isEmpty(), qPrintable(m_pDb->GetLastError()));
     }
 
     void init()
     {
         REQUIRE_TEST_DB(m_fx->server);
-        for (const char* pTable : {"ACM_DEV_CONTROL", "ACM_DEV_DOOR", "ACM_ACCESS_DEVICE_RIGHT", "ACM_OWNER_EXIT",
-                                   "ACM_ACCESS_ROLE_DOOR", "ACM_COMBOCARD_GROUP"})
-            QCOMPARE(m_fx->AdminExec(QString("DELETE FROM %1").arg(pTable)), QString());
+        QCOMPARE(m_fx.Clear({"ACM_DEV_CONTROL", "ACM_DEV_DOOR", "ACM_ACCESS_DEVICE_RIGHT", "ACM_OWNER_EXIT",
+                                   "ACM_ACCESS_ROLE_DOOR", "ACM_COMBOCARD_GROUP"}), QString());
         m_fx->AdminExec("DELETE FROM `" + m_pDb->GetDeviceRightChangeTable() + "`");
         m_fx->AdminExec("DROP TRIGGER IF EXISTS door_refuses");
     }
@@ -300,10 +297,10 @@ private slots:
         QVERIFY(!m_pDb->GetLastError().contains("ctl-Pwd-7731"));
     }
 
-    void cleanupTestCase() { m_fx.reset(); }
+    void cleanupTestCase() { m_fx.Release(); }
 
 private:
-    std::unique_ptr<DbTestFixture> m_fx;
+    SharedDbFixture m_fx;
     CDataBase* m_pDb = nullptr;
 };
 

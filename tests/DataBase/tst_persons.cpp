@@ -3,14 +3,13 @@
 // into the change tables, the readers' right state, and the photos with file
 // names that stay inside the photo folder.
 
-#include "DbTestFixture.h"
+#include "SharedDbFixture.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QtTest>
 
-#include <memory>
 
 namespace {
 
@@ -46,10 +45,9 @@ class TestPersons : public QObject
 private slots:
     void initTestCase()
     {
-        m_fx = std::make_unique<DbTestFixture>("persons");
-        if (!m_fx->server.available())
+        m_pDb = m_fx.Start("persons");
+        if (!m_pDb)
             return;
-        m_pDb = m_fx->Start();
         QVERIFY2(m_pDb->GetLastError().isEmpty(), qPrintable(m_pDb->GetLastError()));
         m_strPhotoDir = m_fx->appDir.file("PersonPhoto");
     }
@@ -57,9 +55,8 @@ private slots:
     void init()
     {
         REQUIRE_TEST_DB(m_fx->server);
-        for (const char* pTable : {"ACM_owner", "ACM_OWNER_EXIT", "ACM_OWNER_PIC", "ACM_ACCESS_DEVICE_RIGHT",
-                                   "ACM_ACCESS_ROLE_RIGHT"})
-            QCOMPARE(m_fx->AdminExec(QString("DELETE FROM %1").arg(pTable)), QString());
+        QCOMPARE(m_fx.Clear({"ACM_owner", "ACM_OWNER_EXIT", "ACM_OWNER_PIC", "ACM_ACCESS_DEVICE_RIGHT",
+                                   "ACM_ACCESS_ROLE_RIGHT"}), QString());
         m_fx->AdminExec("DELETE FROM `" + m_pDb->GetDeviceRightChangeTable() + "`");
         m_fx->AdminExec("DELETE FROM `" + m_pDb->GetRoleRightChangeTable() + "`");
         QDir(m_strPhotoDir).removeRecursively();
@@ -365,7 +362,7 @@ private slots:
         QCOMPARE(QDir(m_strPhotoDir).entryList(QDir::Files), QStringList({"21.JPG"}));
     }
 
-    void cleanupTestCase() { m_fx.reset(); }
+    void cleanupTestCase() { m_fx.Release(); }
 
 private:
     // Device rights on controllers 3 and 5, role 4, and the summary, as the
@@ -403,7 +400,7 @@ private:
             m_fx->appDir.write("PersonPhoto/" + strCode + strExtension, "x");
     }
 
-    std::unique_ptr<DbTestFixture> m_fx;
+    SharedDbFixture m_fx;
     CDataBase* m_pDb = nullptr;
     QString m_strPhotoDir;
 };
