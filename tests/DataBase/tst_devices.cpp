@@ -222,6 +222,24 @@ private slots:
         QCOMPARE(list.Find(8)->doors.size(), size_t(4));
     }
 
+    void aConnectionDroppedWhileIdleIsReopenedBeforeTheTransaction()
+    {
+        QVERIFY(m_pDb->AddDevice(MakeDevice(14, 2)));
+        auto dropConnection = [this] {
+            QSqlQuery query(m_pDb->ThreadConnection());
+            QVERIFY(m_pDb->ExecSql(&query, "SELECT CONNECTION_ID()"));
+            QVERIFY(query.next());
+            QCOMPARE(m_fx->AdminExec("KILL " + query.value(0).toString()), QString());
+        };
+        dropConnection();
+        QVERIFY2(m_pDb->ModifyDevice(MakeDevice(14, 4)), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM ACM_DEV_DOOR WHERE DEVICE_CODE = 14 AND DOOR_INDEX = 1"),
+                 QString("4"));
+        dropConnection();
+        QVERIFY2(m_pDb->DeleteDevice("14"), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM ACM_DEV_DOOR WHERE DEVICE_CODE = 14"), QString("0"));
+    }
+
     void areaPathsAreStoredWithSingleBackslashes_data()
     {
         QTest::addColumn<QString>("given");
