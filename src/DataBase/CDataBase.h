@@ -227,9 +227,8 @@ private:
     // devices.cpp: statements that must stand or fall together. They run on the
     // main query without the reconnect of ExecSql: a connection lost inside a
     // transaction has lost the transaction too, and a retry would commit the
-    // rest alone.
-    // Begin clears the last error; Abort stores the failed statement's error,
-    // rolls back and returns false.
+    // rest alone. Begin clears the last error; Abort stores the failed
+    // statement's error, rolls back and returns false.
     bool BeginMainTransaction();
     bool ExecInTransaction(const QString& strSql);
     bool CommitMainTransaction();

@@ -247,7 +247,12 @@ QString CDataBase::StaffPhotoBase(const QString& strCode) const
 {
     if (strCode.isEmpty())
         return QString();
-    return m_strPhotoPath + PhotoFileName(strCode);
+    // A folder set in Config.ini may come without its closing separator; the
+    // photos still belong inside it, not beside it.
+    QString strFolder = m_strPhotoPath;
+    if (!strFolder.endsWith(QLatin1Char('/')) && !strFolder.endsWith(QLatin1Char('\\')))
+        strFolder += QLatin1Char('/');
+    return strFolder + PhotoFileName(strCode);
 }
 
 bool CDataBase::SaveStaffPicture(const QString& strCode, const QString& strFilePath, QString strOldCode)

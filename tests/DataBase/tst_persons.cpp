@@ -362,6 +362,19 @@ private slots:
         QCOMPARE(QDir(m_strPhotoDir).entryList(QDir::Files), QStringList({"21.JPG"}));
     }
 
+    void aConfiguredPhotoFolderHoldsThePhotos()
+    {
+        const QString strFolder = m_fx->appDir.file("photos");  // set without its closing separator
+        m_fx->SetConfigValue("Config.ini", "SystemSet/PersonPhoto", strFolder);
+        m_pDb = m_fx->Start();
+        m_fx->SetConfigValue("Config.ini", "SystemSet/PersonPhoto", "");
+        QVERIFY(m_pDb->AddStaff(MakeStaff("31")));
+        const bool bSaved = m_pDb->SaveStaffPicture("31", WriteImage("p.png", "PNG"), "");
+        m_pDb = m_fx->Start();
+        QVERIFY(bSaved);
+        QCOMPARE(QDir(strFolder).entryList(QDir::Files), QStringList({"31.PNG"}));
+    }
+
     void cleanupTestCase() { m_fx.Release(); }
 
 private:
