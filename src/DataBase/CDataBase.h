@@ -13,6 +13,7 @@
 // ThreadConnection(). A query must be used on the thread of its connection.
 
 #include "AccountRecords.h"
+#include "DeviceRecords.h"
 #include "PersonRecords.h"
 #include "ScheduleRecords.h"
 
@@ -183,6 +184,74 @@ public:
 
     // A right read back from a controller, stored as committed (saveMode 1 insert, else update).
     int SaveDeviceRight(ACCESSRIGHT right, int nSaveMode);
+    // --- Controllers and doors (devices.cpp) ---------------------------------
+
+    // DEVICE_LOGIN_PWD and PROJECT_PWD are stored as the controller needs them
+    // back, and never written to the debug output.
+    bool AddDevice(DEVICE device);
+    // Every controller with at least one present door; the records are allocated
+    // here and belong to the caller.
+    bool GetAllDevice(std::vector<DEVICE*>* pVecDevice);
+    // strSql delivers the rows of the list statement's shape, one controller's
+    // rows next to each other. Empties the list first (without deleting).
+    bool GetDeviceBySql(std::vector<DEVICE*>* pVecDevice, const QString& strSql);
+    // Rewrites the controller and its doors in one transaction: doors left out are
+    // marked removed, doors named again are made present in their old rows.
+    bool ModifyDevice(DEVICE device);
+    // Deletes the controller, its doors, its persons' rights and its role doors.
+    bool DeleteDevice(const QString& strDeviceCode);
+    bool GetDevice(DEVICE* pDevice);
+    bool DeleteDevices(std::vector<DEVICE>& vecDevice);
+    bool ModifyDoor(DEVICE_DOOR door);
+    bool GetDoor(DEVICE_DOOR* pDoor);
+
+    // --- Persons: store (persons.cpp) ----------------------------------------
+
+    bool AddStaff(STAFF staff);
+    // strOldCode: the code before the edit ("" = unchanged). bRewriteRights copies
+    // the person's committed rights into this client's change tables, leaving out
+    // the controller strExcludeDevice; a copy that fails makes the result false.
+    bool ModifyStaff(STAFF staff, bool bRewriteRights, QString strOldCode, const QString& strExcludeDevice);
+    bool DeleteStaff(const QString& strCode);
+    bool DeleteStaffList(const QList<QString>* pListCode);
+    int GetRightStaffCount();
+
+    // --- Persons: queries and pictures (person_queries.cpp) ------------------
+
+    bool GetStaffBySql(std::vector<STAFF>* pVecStaff, const QString& strSql);
+    bool GetAllStaff(std::vector<STAFF>* pVecStaff);
+    int GetSuperPasswordCount(const QString& strCode);
+    bool GetStaff(STAFF* pStaff);
+    // Stores the image file strFilePath as the person's photo (JPG, JPEG, BMP or
+    // PNG) and puts a copy into the photo folder.
+    bool SaveStaffPicture(const QString& strCode, const QString& strFilePath, QString strOldCode);
+    // The cached photo file of the person ("" when it has none), extracted from
+    // the database on a cache miss. Always true.
+    bool GetStaffPicture(const QString& strCode, QString* pStrPicPath);
+    // The file of the person's photo in the photo folder, without extension. A
+    // code that could lead out of the folder is encoded; "" for an empty code.
+    QString StaffPhotoBase(const QString& strCode) const;
+
+    // --- Departments and areas (departments_areas.cpp) -----------------------
+
+    bool AddDepartment(DEPARTMENT dept);
+    bool GetAllDepartment(std::vector<DEPARTMENT>* pVecDept);
+    bool ModifyDepartment(const QString& strDeptId, const QString& strDeptName, const QString& strFullName,
+                          const QString& strFatherDeptId, const QString& strMemo, const QString& strOldFullName);
+    bool DeleteDepartment(const QString& strDeptId);
+    bool DeleteMarkedDepartments();
+    bool DeleteDepartmentByFullName(const QString& strFullName);
+    bool AddArea(AREA area);
+    bool GetAllArea(std::vector<AREA>* pVecArea);
+    bool ModifyArea(const QString& strAreaId, const QString& strAreaTid, const QString& strFullName,
+                    const QString& strFatherAreaId, const QString& strMemo, const QString& strOldFullName);
+    bool DeleteArea(const QString& strAreaId);
+    bool AreaTidExists(const QString& strAreaTid);
+    bool DeleteAreaByFullName(const QString& strFullName);
+    // A new 17-character node id "yyyyMMddHHmmsszzz" from the clock, never the
+    // same twice in this process: two nodes made within one millisecond get
+    // consecutive ids.
+    static QString NewTreeNodeId();
 
 signals:
     // nFinType 99: a connection could not be (re)opened (nFinResult 0, the text);
@@ -248,6 +317,33 @@ private:
     bool m_bRightsTxReal = false;
     bool m_bRightsTxDoomed = false;
     qint64 m_nRightsTxConnection = 0;
+    // devices.cpp: runs one statement on the main query through ExecSql; on
+    // failure the query's error text becomes the last error.
+    bool ExecMainSql(const QString& strSql);
+    // devices.cpp: statements that must stand or fall together. They run on the
+    // main query without the reconnect of ExecSql: a connection lost inside a
+    // transaction has lost the transaction too, and a retry would commit the
+    // rest alone. Begin clears the last error; Abort stores the failed
+    // statement's error, rolls back and returns false.
+    bool BeginMainTransaction();
+    bool ExecInTransaction(const QString& strSql);
+    bool CommitMainTransaction();
+    bool AbortMainTransaction();
+    bool m_bInTransaction = false;
+
+    // departments_areas.cpp: the department and the area tree share their
+    // statements; a TreeTable names the columns of one of them.
+    struct TreeTable;
+    static const TreeTable s_departmentTree;
+    static const TreeTable s_areaTree;
+    bool AddTreeNode(const TreeTable& tree, const QString& strId, const QString& strIdPath,
+                     const QString& strFatherId, const QString& strFullName, const QString& strMemo);
+    bool ModifyTreeNode(const TreeTable& tree, const QString& strId, const QString& strIdPath,
+                        const QString& strFullName, const QString& strFatherId, const QString& strMemo,
+                        const QString& strOldFullName);
+    bool DeleteTreeNode(const TreeTable& tree, const QString& strId);
+    bool DeleteTreeNodeByFullName(const TreeTable& tree, const QString& strFullName);
+    bool ClearTreeReferences(const TreeTable& tree, const QString& strFullName);
 
     // The query on the default connection that the methods use.
     QSqlQuery* m_pQuery = nullptr;

@@ -1,0 +1,472 @@
+// CDataBase: the registered controllers (ACM_DEV_CONTROL) and their doors
+// (ACM_DEV_DOOR). A door row is never deleted while its controller exists: a
+// door that leaves the controller is marked DOOR_INDEX '-1' and comes back in
+// the same row (same ID, same ROLE_IDS) when the door number returns.
+//
+// The controller's login and project passwords are stored as the controller
+// needs them back; nothing here writes a statement or a record to the debug
+// output, so they never reach it.
+
+#include "CDataBase.h"
+
+#include "SqlColumnValues.h"
+#include "SqlQuote.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+namespace {
+
+// The controller columns of a row, in the order AddDevice writes them; the
+// controller-level area columns are always written empty (each door carries
+// its own area).
+SqlColumnValues ControllerColumns(const DEVICE& device, bool bWithCode)
+{
+    SqlColumnValues cols;
+    if (bWithCode)
+        cols.Add("DEVICE_CODE", device.DEVICE_CODE);
+    cols.Add("DEVICE_IP", device.DEVICE_IP);
+    cols.Add("DEVICE_PORT", device.DEVICE_PORT);
+    cols.Add("DEVICE_SN", device.DEVICE_SN);
+    cols.Add("DEVICE_Type", device.DEVICE_Type);
+    cols.Add("DEVICE_LOGIN_USER", device.DEVICE_LOGIN_USER);
+    cols.Add("DEVICE_LOGIN_PWD", device.DEVICE_LOGIN_PWD);
+    cols.Add("SOFTWARE_VERSION", device.SOFTWARE_VERSION);
+    cols.Add("SUBNET_MASK", device.SUBNET_MASK);
+    cols.Add("GATEWAY", device.GATEWAY);
+    cols.Add("PROJECT_PWD", device.PROJECT_PWD);
+    cols.Add("MASTER_CARD", device.MASTER_CARD);
+    cols.Add("CARD_NUM", device.CARD_NUM);
+    cols.Add("PWD_NUM", device.PWD_NUM);
+    cols.Add("RECORD_NUM", device.RECORD_NUM);
+    cols.Add("AREAR_ID", QString());
+    cols.Add("FULL_AREA_NAME", QString());
+    cols.Add("CONTROL_DOORS", device.CONTROL_DOORS);
+    cols.Add("DEVICE_Memo", device.DEVICE_Memo);
+    cols.Add("ENABLE", device.ENABLE);
+    return cols;
+}
+
+// The door columns. bWithKey adds DOOR_CODE and DEVICE_CODE at their places of
+// the insert; an update by key leaves them out.
+SqlColumnValues DoorColumns(const DEVICE_DOOR& door, const QString& strDoorIndex,
+                            const QString& strAreaName, bool bWithKey)
+{
+    SqlColumnValues cols;
+    if (bWithKey)
+        cols.Add("DOOR_CODE", door.DOOR_CODE);
+    cols.Add("DOOR_NAME", door.DOOR_NAME);
+    cols.Add("DOOR_INDEX", strDoorIndex);
+    if (bWithKey)
+        cols.Add("DEVICE_CODE", door.DEVICE_CODE);
+    cols.Add("ENABLE", door.ENABLE);
+    cols.Add("IN_READER_ENABLE", door.IN_READER_ENABLE);
+    cols.Add("OUT_READER_ENABLE", door.OUT_READER_ENABLE);
+    cols.Add("IN_READER_NAME", door.IN_READER_NAME);
+    cols.Add("OUT_READER_NAME", door.OUT_READER_NAME);
+    cols.Add("IN_READER_TYPE", quint16(door.IN_READER_TYPE));
+    cols.Add("OUT_READER_TYEP", quint16(door.OUT_READER_TYEP));
+    cols.Add("OPEN_MODE", door.OPEN_MODE);
+    cols.Add("LOCK_HOLD_DURATION", quint32(door.LOCK_HOLD_DURATION));
+    cols.Add("CLOSE_TIMEOUT", quint32(door.CLOSE_TIMEOUT));
+    cols.Add("OPEN_TIME_TEMP", door.OPEN_TIME_TEMP);
+    cols.Add("HOLIDAY_TIME_TEMP", door.HOLIDAY_TIME_TEMP);
+    cols.Add("SECTION_TIME_TEMP", door.SECTION_TIME_TEMP);
+    cols.Add("READERS_ATTENDANCE", door.READERS_ATTENDANCE);
+    cols.Add("AREANAME", strAreaName);
+    return cols;
+}
+
+// Column positions of a result, looked up once before its rows are read.
+// A column the result does not carry reads as empty text or 0.
+class ColumnIndex
+{
+public:
+    explicit ColumnIndex(const QSqlRecord& record) : m_record(record) {}
+    int operator()(const char* pName) const { return m_record.indexOf(QLatin1String(pName)); }
+
+private:
+    QSqlRecord m_record;
+};
+
+QString TextAt(const QSqlQuery& query, int nIndex)
+{
+    return nIndex < 0 ? QString() : query.value(nIndex).toString();
+}
+
+int IntAt(const QSqlQuery& query, int nIndex)
+{
+    return nIndex < 0 ? 0 : query.value(nIndex).toInt();
+}
+
+struct ControllerPositions
+{
+    explicit ControllerPositions(const ColumnIndex& col, const char* pPrefix)
+    {
+        auto at = [&](const char* pName) { return col((QByteArray(pPrefix) + pName).constData()); };
+        code = at("DEVICE_CODE");
+        ip = at("DEVICE_IP");
+        port = at("DEVICE_PORT");
+        sn = at("DEVICE_SN");
+        type = at("DEVICE_Type");
+        user = at("DEVICE_LOGIN_USER");
+        pwd = at("DEVICE_LOGIN_PWD");
+        version = at("SOFTWARE_VERSION");
+        mask = at("SUBNET_MASK");
+        gateway = at("GATEWAY");
+        projectPwd = at("PROJECT_PWD");
+        masterCard = at("MASTER_CARD");
+        cardNum = at("CARD_NUM");
+        pwdNum = at("PWD_NUM");
+        recordNum = at("RECORD_NUM");
+        doors = at("CONTROL_DOORS");
+        memo = at("DEVICE_Memo");
+        enable = at("ENABLE");
+    }
+
+    // Every field the readers fill except DEVICE_CODE.
+    void Fill(DEVICE& device, const QSqlQuery& query) const
+    {
+        device.DEVICE_IP = TextAt(query, ip);
+        device.DEVICE_PORT = IntAt(query, port);
+        device.DEVICE_SN = TextAt(query, sn);
+        device.DEVICE_Type = IntAt(query, type);
+        device.DEVICE_LOGIN_USER = TextAt(query, user);
+        device.DEVICE_LOGIN_PWD = TextAt(query, pwd);
+        device.SOFTWARE_VERSION = TextAt(query, version);
+        device.SUBNET_MASK = TextAt(query, mask);
+        device.GATEWAY = TextAt(query, gateway);
+        device.PROJECT_PWD = TextAt(query, projectPwd);
+        device.MASTER_CARD = TextAt(query, masterCard);
+        device.CARD_NUM = IntAt(query, cardNum);
+        device.PWD_NUM = IntAt(query, pwdNum);
+        device.RECORD_NUM = IntAt(query, recordNum);
+        device.CONTROL_DOORS = TextAt(query, doors);
+        device.DEVICE_Memo = TextAt(query, memo);
+        device.ENABLE = IntAt(query, enable);
+    }
+
+    int code, ip, port, sn, type, user, pwd, version, mask, gateway, projectPwd, masterCard, cardNum,
+        pwdNum, recordNum, doors, memo, enable;
+};
+
+struct DoorPositions
+{
+    explicit DoorPositions(const ColumnIndex& col)
+        : code(col("DOOR_CODE")), deviceCode(col("DEVICE_CODE")), name(col("DOOR_NAME")),
+          enable(col("ENABLE")), inEnable(col("IN_READER_ENABLE")), outEnable(col("OUT_READER_ENABLE")),
+          inName(col("IN_READER_NAME")), outName(col("OUT_READER_NAME")), inType(col("IN_READER_TYPE")),
+          outType(col("OUT_READER_TYEP")), openMode(col("OPEN_MODE")), hold(col("LOCK_HOLD_DURATION")),
+          closeTimeout(col("CLOSE_TIMEOUT")), openTemp(col("OPEN_TIME_TEMP")),
+          holidayTemp(col("HOLIDAY_TIME_TEMP")), sectionTemp(col("SECTION_TIME_TEMP")),
+          attendance(col("READERS_ATTENDANCE")), areaName(col("AREANAME")), roleIds(col("ROLE_IDS"))
+    {
+    }
+
+    // In memory DOOR_INDEX is the door number; the column is only a presence
+    // mark. DEVICE_CODE and the fields that have no column are left alone.
+    void Fill(DEVICE_DOOR& door, const QSqlQuery& query, bool bWithRoles) const
+    {
+        door.DOOR_CODE = IntAt(query, code);
+        door.DOOR_INDEX = door.DOOR_CODE;
+        door.DOOR_NAME = TextAt(query, name);
+        door.ENABLE = IntAt(query, enable);
+        door.IN_READER_ENABLE = IntAt(query, inEnable);
+        door.OUT_READER_ENABLE = IntAt(query, outEnable);
+        door.IN_READER_NAME = TextAt(query, inName);
+        door.OUT_READER_NAME = TextAt(query, outName);
+        door.IN_READER_TYPE = short(IntAt(query, inType));
+        door.OUT_READER_TYEP = short(IntAt(query, outType));
+        door.OPEN_MODE = IntAt(query, openMode);
+        door.LOCK_HOLD_DURATION = IntAt(query, hold);
+        door.CLOSE_TIMEOUT = IntAt(query, closeTimeout);
+        door.OPEN_TIME_TEMP = TextAt(query, openTemp);
+        door.HOLIDAY_TIME_TEMP = TextAt(query, holidayTemp);
+        door.SECTION_TIME_TEMP = TextAt(query, sectionTemp);
+        door.READERS_ATTENDANCE = TextAt(query, attendance);
+        door.AREANAME = TextAt(query, areaName);
+        if (bWithRoles)
+            door.ROLE_IDS = TextAt(query, roleIds);
+    }
+
+    int code, deviceCode, name, enable, inEnable, outEnable, inName, outName, inType, outType, openMode,
+        hold, closeTimeout, openTemp, holidayTemp, sectionTemp, attendance, areaName, roleIds;
+};
+
+const char* const kDeviceListSql =
+    "SELECT B.DOOR_CODE, B.DOOR_NAME, B.DOOR_INDEX, B.`ENABLE`, B.IN_READER_ENABLE, B.OUT_READER_ENABLE, "
+    "B.IN_READER_NAME, B.OUT_READER_NAME, B.IN_READER_TYPE, B.OUT_READER_TYEP, B.OPEN_MODE, "
+    "B.LOCK_HOLD_DURATION, B.CLOSE_TIMEOUT, B.OPEN_TIME_TEMP, B.HOLIDAY_TIME_TEMP, B.SECTION_TIME_TEMP, "
+    "B.READERS_ATTENDANCE, B.AREANAME, B.ROLE_IDS, "
+    "A.DEVICE_CODE AS dDEVICE_CODE, A.DEVICE_IP AS dDEVICE_IP, A.DEVICE_PORT AS dDEVICE_PORT, "
+    "A.DEVICE_SN AS dDEVICE_SN, A.DEVICE_Type AS dDEVICE_Type, A.DEVICE_LOGIN_USER AS dDEVICE_LOGIN_USER, "
+    "A.DEVICE_LOGIN_PWD AS dDEVICE_LOGIN_PWD, A.SOFTWARE_VERSION AS dSOFTWARE_VERSION, "
+    "A.SUBNET_MASK AS dSUBNET_MASK, A.GATEWAY AS dGATEWAY, A.PROJECT_PWD AS dPROJECT_PWD, "
+    "A.MASTER_CARD AS dMASTER_CARD, A.CARD_NUM AS dCARD_NUM, A.PWD_NUM AS dPWD_NUM, "
+    "A.RECORD_NUM AS dRECORD_NUM, A.AREAR_ID AS dAREAR_ID, A.FULL_AREA_NAME AS dFULL_AREA_NAME, "
+    "A.CONTROL_DOORS AS dCONTROL_DOORS, A.DEVICE_Memo AS dDEVICE_Memo, A.`ENABLE` AS dENABLE "
+    "FROM acm_dev_door AS B INNER JOIN acm_dev_control AS A ON A.DEVICE_CODE = B.DEVICE_CODE "
+    "WHERE B.DOOR_INDEX != '-1' order by  A.DEVICE_CODE,B.DOOR_CODE";
+
+}  // namespace
+
+// --- Statements on the main query ---------------------------------------------------
+
+bool CDataBase::ExecMainSql(const QString& strSql)
+{
+    if (!m_pQuery)
+        return false;
+    if (ExecSql(m_pQuery, strSql, true))
+        return true;
+    m_strLastError = m_pQuery->lastError().text();
+    return false;
+}
+
+bool CDataBase::BeginMainTransaction()
+{
+    m_strLastError.clear();
+    m_bInTransaction = false;
+    if (!m_pQuery)
+        return false;
+    if (!m_bSupportTransaction)
+        return true;
+    // Through ExecSql, so that a connection that dropped while idle is reopened
+    // before the transaction starts rather than inside it.
+    if (!ExecMainSql("START TRANSACTION"))
+        return false;
+    m_bInTransaction = true;
+    return true;
+}
+
+bool CDataBase::ExecInTransaction(const QString& strSql)
+{
+    if (!m_bInTransaction)
+        return ExecSql(m_pQuery, strSql, true);
+    return m_pQuery->exec(strSql);
+}
+
+bool CDataBase::CommitMainTransaction()
+{
+    if (!m_bInTransaction)
+        return true;
+    if (m_pQuery->exec("COMMIT")) {
+        m_bInTransaction = false;
+        return true;
+    }
+    return AbortMainTransaction();
+}
+
+bool CDataBase::AbortMainTransaction()
+{
+    m_strLastError = m_pQuery->lastError().text();
+    if (m_bInTransaction) {
+        m_bInTransaction = false;
+        // On a query of its own, so that the failed statement's result stays.
+        QSqlQuery rollback(ThreadConnection());
+        rollback.exec("ROLLBACK");
+    }
+    return false;
+}
+
+// --- Writers --------------------------------------------------------------------------
+
+bool CDataBase::AddDevice(DEVICE device)
+{
+    m_strLastError.clear();
+    if (!m_pQuery)
+        return false;
+    if (!ExecMainSql(ControllerColumns(device, true).InsertInto("ACM_DEV_CONTROL")))
+        return false;
+    for (const DEVICE_DOOR& door : device.doors) {
+        const QString strSql = DoorColumns(door, QString::number(door.DOOR_INDEX),
+                                           SinglePathBackslashes(door.AREANAME), true)
+                                   .InsertInto("ACM_DEV_DOOR");
+        if (!ExecMainSql(strSql))
+            return false;
+    }
+    return true;
+}
+
+bool CDataBase::ModifyDevice(DEVICE device)
+{
+    // One transaction: the doors are first all marked removed and then made
+    // present one by one, so a failure half-way would leave the controller
+    // without a present door, and it would vanish from the list.
+    if (!BeginMainTransaction())
+        return false;
+
+    const QString strCode = SqlQuote::Text(QString::number(device.DEVICE_CODE));
+    if (!ExecInTransaction("UPDATE ACM_DEV_CONTROL SET " + ControllerColumns(device, false).Assignments()
+                           + " WHERE DEVICE_CODE = " + strCode))
+        return AbortMainTransaction();
+    if (!ExecInTransaction("UPDATE ACM_DEV_DOOR SET DOOR_INDEX = '-1', ENABLE = '0' WHERE DEVICE_CODE = " + strCode))
+        return AbortMainTransaction();
+
+    for (const DEVICE_DOOR& door : device.doors) {
+        const QString strAreaName = SinglePathBackslashes(door.AREANAME);
+        const QString strDoorCode = SqlQuote::Text(QString::number(door.DOOR_CODE));
+        if (!ExecInTransaction("SELECT ID FROM ACM_DEV_DOOR WHERE DEVICE_CODE = " + strCode
+                               + " AND DOOR_CODE = " + strDoorCode))
+            return AbortMainTransaction();
+        const bool bExists = m_pQuery->next();
+        QString strSql;
+        if (bExists)
+            strSql = "UPDATE ACM_DEV_DOOR SET " + DoorColumns(door, "1", strAreaName, false).Assignments()
+                     + " WHERE DOOR_CODE = " + strDoorCode
+                     + " AND DEVICE_CODE = " + SqlQuote::Text(QString::number(door.DEVICE_CODE));
+        else
+            strSql = DoorColumns(door, "1", strAreaName, true).InsertInto("ACM_DEV_DOOR");
+        if (!ExecInTransaction(strSql))
+            return AbortMainTransaction();
+    }
+    return CommitMainTransaction();
+}
+
+bool CDataBase::DeleteDevice(const QString& strDeviceCode)
+{
+    if (!BeginMainTransaction())
+        return false;
+    // A summary rebuild that fails does not stop the delete: the next commit of
+    // written rights rebuilds every summary anyway.
+    auto tolerate = [this](const QString& strSql) {
+        if (!ExecInTransaction(strSql))
+            m_strLastError += m_pQuery->lastError().text();
+    };
+
+    const QString strCode = SqlQuote::Text(strDeviceCode);
+    if (!ExecInTransaction("delete from ACM_DEV_CONTROL where DEVICE_CODE = " + strCode))
+        return AbortMainTransaction();
+    if (!ExecInTransaction("delete from ACM_DEV_DOOR where DEVICE_CODE = " + strCode))
+        return AbortMainTransaction();
+    if (!ExecInTransaction("delete from ACM_ACCESS_DEVICE_RIGHT where DEVICE_CODE = " + strCode))
+        return AbortMainTransaction();
+    tolerate("UPDATE ACM_OWNER_EXIT E INNER JOIN (SELECT OWNER_CODE, "
+             "GROUP_CONCAT(CONCAT(TIME_TEMPLATE_ID,':', DEVICE_CODE,':',DOOR_CODE)   ORDER BY DEVICE_CODE   SEPARATOR ',') "
+             "AS RIGHT_DOORS FROM ACM_ACCESS_DEVICE_RIGHT GROUP BY OWNER_CODE) R "
+             "ON E.OWNER_CODE = R.OWNER_CODE SET E.DOOR_RIGHT_DOOR = R.RIGHT_DOORS");
+    // A person whose only rights were on this controller holds none now; the
+    // summary must not keep naming a controller that is gone.
+    tolerate("UPDATE ACM_OWNER_EXIT SET DOOR_RIGHT_DOOR = '' WHERE DOOR_RIGHT_DOOR <> '' "
+             "AND OWNER_CODE NOT IN (SELECT OWNER_CODE FROM ACM_ACCESS_DEVICE_RIGHT)");
+    if (!ExecInTransaction("delete from acm_access_role_door where DEVICE_CODE = " + strCode))
+        return AbortMainTransaction();
+    return CommitMainTransaction();
+}
+
+bool CDataBase::DeleteDevices(std::vector<DEVICE>& vecDevice)
+{
+    for (const DEVICE& device : vecDevice)
+        if (!DeleteDevice(QString::number(device.DEVICE_CODE)))
+            return false;
+    return true;
+}
+
+bool CDataBase::ModifyDoor(DEVICE_DOOR door)
+{
+    if (!m_pQuery)
+        return false;
+    const QString strSql = "UPDATE ACM_DEV_DOOR SET "
+                           + DoorColumns(door, QString::number(door.DOOR_INDEX), door.AREANAME, true).Assignments()
+                           + " WHERE DEVICE_CODE = " + SqlQuote::Text(QString::number(door.DEVICE_CODE))
+                           + " AND DOOR_CODE = " + SqlQuote::Text(QString::number(door.DOOR_CODE));
+    if (!ExecMainSql(strSql))
+        return false;
+    return true;
+}
+
+// --- Readers --------------------------------------------------------------------------
+
+bool CDataBase::GetAllDevice(std::vector<DEVICE*>* pVecDevice)
+{
+    return GetDeviceBySql(pVecDevice, QString::fromLatin1(kDeviceListSql));
+}
+
+bool CDataBase::GetDeviceBySql(std::vector<DEVICE*>* pVecDevice, const QString& strSql)
+{
+    m_strLastError.clear();
+    if (!pVecDevice || !m_pQuery)
+        return false;
+    pVecDevice->clear();
+    if (!ExecMainSql(strSql))
+        return false;
+
+    const ColumnIndex col(m_pQuery->record());
+    const ControllerPositions controller(col, "d");
+    const DoorPositions doors(col);
+
+    DEVICE* pCurrent = nullptr;
+    int nPreviousCode = -1;
+    while (m_pQuery->next()) {
+        const int nCode = IntAt(*m_pQuery, controller.code);
+        if (!pCurrent || nCode != nPreviousCode) {
+            if (pCurrent)
+                pVecDevice->push_back(pCurrent);
+            pCurrent = new DEVICE;
+            pCurrent->DEVICE_CODE = nCode;
+            controller.Fill(*pCurrent, *m_pQuery);
+            nPreviousCode = nCode;
+        }
+        DEVICE_DOOR door;
+        doors.Fill(door, *m_pQuery, true);
+        door.DEVICE_CODE = pCurrent->DEVICE_CODE;
+        pCurrent->DOOR_AREA_NAMES += door.AREANAME + ";";
+        pCurrent->doors.push_back(door);
+    }
+    if (pCurrent)
+        pVecDevice->push_back(pCurrent);
+    return m_strLastError.isEmpty();
+}
+
+bool CDataBase::GetDevice(DEVICE* pDevice)
+{
+    m_strLastError.clear();
+    if (!pDevice || !m_pQuery)
+        return false;
+    const QString strCode = SqlQuote::Text(QString::number(pDevice->DEVICE_CODE));
+    if (!ExecMainSql("SELECT * FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = " + strCode))
+        return false;
+    if (!m_pQuery->next()) {
+        // The record is left as it was: there is nothing to fill it from.
+        m_strLastError = QString("No controller with the code %1.").arg(pDevice->DEVICE_CODE);
+        return false;
+    }
+    ControllerPositions(ColumnIndex(m_pQuery->record()), "").Fill(*pDevice, *m_pQuery);
+    pDevice->DOOR_AREA_NAMES.clear();
+    pDevice->doors.clear();
+
+    if (!ExecSql(m_pQuery, "SELECT * FROM  ACM_DEV_DOOR  where  DEVICE_CODE =" + strCode, true)) {
+        m_strLastError += m_pQuery->lastError().text() + "\t;";
+        return true;
+    }
+    const DoorPositions doors(ColumnIndex(m_pQuery->record()));
+    while (m_pQuery->next()) {
+        DEVICE_DOOR door;
+        doors.Fill(door, *m_pQuery, false);
+        door.DEVICE_CODE = IntAt(*m_pQuery, doors.deviceCode);
+        pDevice->DOOR_AREA_NAMES += door.AREANAME + ";";
+        pDevice->doors.push_back(door);
+    }
+    return true;
+}
+
+bool CDataBase::GetDoor(DEVICE_DOOR* pDoor)
+{
+    if (!pDoor || !m_pQuery)
+        return false;
+    const QString strSql = "SELECT * FROM ACM_DEV_DOOR WHERE DEVICE_CODE = "
+                           + SqlQuote::Text(QString::number(pDoor->DEVICE_CODE))
+                           + " AND DOOR_CODE = " + SqlQuote::Text(QString::number(pDoor->DOOR_CODE));
+    if (!ExecSql(m_pQuery, strSql, true)) {
+        m_strLastError += m_pQuery->lastError().text() + "\t;";
+        return false;
+    }
+    if (!m_pQuery->next())
+        return false;
+    const DoorPositions doors(ColumnIndex(m_pQuery->record()));
+    doors.Fill(*pDoor, *m_pQuery, false);
+    pDoor->DEVICE_CODE = IntAt(*m_pQuery, doors.deviceCode);
+    return true;
+}

@@ -1,0 +1,212 @@
+// CDataBase: storing persons. A person is its ACM_owner row, its right summary
+// in ACM_OWNER_EXIT and its photo in ACM_OWNER_PIC; its rights belong to the
+// right tables, which follow the person here only when its code changes, when
+// its rights are queued again for the controllers, or when it is deleted.
+
+#include "CDataBase.h"
+
+#include "SqlColumnValues.h"
+#include "SqlQuote.h"
+
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+// The 46 person columns that the insert and the rewrite both write, in the
+// order of the insert. nRightState is the value of OWNER_ACCESS_RIGHT_STATE.
+SqlColumnValues PersonColumns(const STAFF& staff, int nRightState)
+{
+    // A department path arrives with single or doubled backslashes.
+    const QString strDeptId = SinglePathBackslashes(staff.DEPT_ID);
+    const QString strDeptFullName = SinglePathBackslashes(staff.DEPT_FULL_NAME);
+
+    SqlColumnValues cols;
+    cols.Add("OWNER_CODE", staff.OWNER_CODE);
+    cols.Add("OWNER_Name", staff.OWNER_Name);
+    cols.Add("OWNER_SEX", staff.OWNER_SEX);
+    cols.Add("OWNER_TEL", staff.OWNER_TEL);
+    cols.Add("OWNER_EMAIL", staff.OWNER_EMAIL);
+    cols.Add("OWNER_BIRTHDAY", staff.OWNER_BIRTHDAY);
+    cols.Add("OWNER_ADDRESS", staff.OWNER_ADDRESS);
+    cols.Add("OWNER_PIC", staff.OWNER_PIC);
+    cols.Add("DEPT_ID", strDeptId);
+    cols.Add("DEPT_FULL_NAME", strDeptFullName);
+    cols.Add("ENGLISH_NAME", QStringLiteral("englishname"));
+    cols.Add("NATION", staff.NATION);
+    cols.Add("NATIVE_PLACE", staff.NATIVE_PLACE);
+    cols.Add("CERTIFICATE_TYPE", staff.CERTIFICATE_TYPE);
+    cols.Add("IDENTITY_CARD", staff.IDENTITY_CARD);
+    cols.Add("SOCIAL_SAFE_ID", staff.SOCIAL_SAFE_ID);
+    cols.Add("COMPANY", staff.COMPANY);
+    cols.Add("POSITION", staff.POSITION);
+    cols.Add("POLITY_DEGREE", staff.POLITY_DEGREE);
+    cols.Add("EDUCATIONAL", staff.EDUCATIONAL);
+    cols.Add("OWNER_LEVEL", staff.OWNER_LEVEL);
+    cols.Add("TYPE", staff.TYPE);
+    cols.Add("CARD_NUMBER", staff.CARD_NUMBER);
+    cols.Add("CARD_TYPE", staff.CARD_TYPE);
+    cols.Add("USE_NUMBER", staff.USE_NUMBER);
+    cols.Add("START_DATE", staff.START_DATE);
+    cols.Add("END_DATE", staff.END_DATE);
+    cols.Add("JOB_DATE", staff.JOB_DATE);
+    cols.Add("LEAVE_OFFICE_DATE", staff.LEAVE_OFFICE_DATE);
+    cols.Add("PASSWORD", staff.PASSWORD);
+    cols.Add("PANIC_CODE", QString());
+    cols.Add("ORVOSTATUS", staff.ORVOSTATUS);
+    cols.Add("ATTSTATUS", staff.ATTSTATUS);
+    cols.Add("SUBSYSTEM", QStringLiteral("111"));
+    cols.Add("FINGER_MARK", QStringLiteral("1"));
+    cols.Add("STATUS", QStringLiteral("1"));
+    cols.Add("MEMO", staff.MEMO);
+    cols.Add("OWNER_ACCESS_RIGHT_STATE", nRightState);
+    cols.Add("FingerPrint1Data", staff.FingerPrint1Data);
+    cols.Add("FingerPrint2Data", staff.FingerPrint2Data);
+    cols.Add("FingerPrint3Data", staff.FingerPrint3Data);
+    cols.Add("FingerPrint1Property", staff.FingerPrint1Property);
+    cols.Add("FingerPrint2Property", staff.FingerPrint2Property);
+    cols.Add("FingerPrint3Property", staff.FingerPrint3Property);
+    cols.Add("FirstEnter", staff.FirstEnter);
+    cols.Add("SUPERPASSWORD", staff.SUPERPASSWORD);
+    return cols;
+}
+
+}  // namespace
+
+bool CDataBase::AddStaff(STAFF staff)
+{
+    m_strLastError.clear();
+    if (!m_pQuery)
+        return false;
+    const QString strCode = SqlQuote::Text(staff.OWNER_CODE);
+
+    // A removed person's row under this code is a leftover and makes room.
+    if (!ExecMainSql("DELETE FROM ACM_owner WHERE OWNER_CODE = " + strCode + " AND STATUS = '0'"))
+        return false;
+
+    if (staff.ATTSTATUS != 0 && staff.ATTSTATUS != 1)
+        staff.ATTSTATUS = 0;
+    if (staff.FirstEnter != 0 && staff.FirstEnter != 1)
+        staff.FirstEnter = 0;
+
+    // The person row goes in before the rights under the code are cleared: when
+    // an active person already holds the code the insert is refused by the key,
+    // and that person's rights and summary stay as they are.
+    if (!ExecMainSql(PersonColumns(staff, 2).InsertInto("ACM_owner")))
+        return false;
+
+    // Rights still stored under the code belonged to a person who left; a new
+    // person starts without any, role included, or it would inherit them.
+    ExecSql(m_pQuery, "DELETE FROM ACM_ACCESS_DEVICE_RIGHT WHERE OWNER_CODE = " + strCode, true);
+    ExecSql(m_pQuery, "DELETE FROM ACM_ACCESS_ROLE_RIGHT WHERE OWNER_CODE = " + strCode, true);
+    ExecSql(m_pQuery, "DELETE FROM ACM_OWNER_EXIT WHERE OWNER_CODE = " + strCode, true);
+
+    if (!ExecMainSql("INSERT INTO ACM_OWNER_EXIT (OWNER_CODE, ROLE_CODE, ROLE_TIME_ID, DOOR_RIGHT_DOOR) VALUES ("
+                     + strCode + ", '0', '', '')"))
+        return false;
+    return true;
+}
+
+bool CDataBase::ModifyStaff(STAFF staff, bool bRewriteRights, QString strOldCode, const QString& strExcludeDevice)
+{
+    const QString strNewCode = staff.OWNER_CODE;
+    if (strOldCode.isEmpty())
+        strOldCode = strNewCode;
+    m_strLastError.clear();
+    if (!m_pQuery)
+        return false;
+
+    int nRightState = staff.OWNER_ACCESS_RIGHT_STATE;
+    if (!staff.DOOR_RIGHT_DOOR.isEmpty())
+        nRightState = 1;
+    else if (nRightState > 2)
+        nRightState = 2;
+
+    const QString strNew = SqlQuote::Text(strNewCode);
+    const QString strOld = SqlQuote::Text(strOldCode);
+    if (!ExecMainSql("UPDATE ACM_owner SET " + PersonColumns(staff, nRightState).Assignments()
+                               + " WHERE OWNER_CODE = " + strOld))
+        return false;
+
+    if (strOldCode != strNewCode) {
+        static const char* const kTables[] = {"ACM_OWNER_PIC", "ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_ROLE_RIGHT",
+                                              "ACM_OWNER_EXIT"};
+        for (const char* pTable : kTables) {
+            if (!ExecMainSql(QString("UPDATE %1 SET OWNER_CODE = ").arg(QLatin1String(pTable)) + strNew
+                                       + " WHERE OWNER_CODE = " + strOld))
+                return false;
+        }
+    }
+
+    if (!bRewriteRights)
+        return true;
+
+    // The person's committed rights are queued again as changes, with the record
+    // numbers the controllers hold, so the next download rewrites the card.
+    bool bCopied = true;
+    QString strDeviceSql = "INSERT INTO " + SqlQuote::Identifier(m_strDeviceRightChangeTable)
+                           + " (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
+                             "SELECT A.OWNER_CODE, A.DOOR_CODE, A.DEVICE_CODE, A.TIME_TEMPLATE_ID, 2, A.RecNumber "
+                             "FROM ACM_ACCESS_DEVICE_RIGHT A WHERE A.OWNER_CODE = "
+                           + strNew;
+    if (!strExcludeDevice.isEmpty())
+        strDeviceSql += " AND A.DEVICE_CODE != " + SqlQuote::Text(strExcludeDevice);
+    if (!ExecMainSql(strDeviceSql)) {
+        // Reported, but the role right is still queued: the caller learns that
+        // not every controller will be rewritten.
+        bCopied = false;
+    }
+
+    const QString strRoleSql = "INSERT INTO " + SqlQuote::Identifier(m_strRoleRightChangeTable)
+                               + " (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
+                                 "SELECT A.OWNER_CODE, A.ROLE_CODE, A.OLD_ROLE_CODE, A.TIME_TEMPLATE_ID, 2, A.RecNumber "
+                                 "FROM ACM_ACCESS_ROLE_RIGHT A WHERE A.OWNER_CODE = "
+                               + strNew;
+    if (!ExecMainSql(strRoleSql))
+        return false;
+    return bCopied;
+}
+
+bool CDataBase::DeleteStaff(const QString& strCode)
+{
+    if (!m_pQuery)
+        return false;
+    const QString strQuoted = SqlQuote::Text(strCode);
+    // The role right goes with the person: a later person under the same code
+    // must not find the old role waiting for it.
+    static const char* const kTables[] = {"ACM_owner", "ACM_OWNER_EXIT", "ACM_ACCESS_DEVICE_RIGHT",
+                                          "ACM_ACCESS_ROLE_RIGHT", "acm_owner_pic"};
+    for (const char* pTable : kTables) {
+        if (!ExecMainSql(QString("DELETE FROM %1 WHERE OWNER_CODE = ").arg(QLatin1String(pTable)) + strQuoted))
+            return false;
+    }
+
+    const QString strBase = StaffPhotoBase(strCode);
+    if (!strBase.isEmpty()) {
+        for (const char* pExtension : {".PNG", ".JPG", ".BMP"}) {
+            const QString strFile = strBase + QLatin1String(pExtension);
+            if (QFile::exists(strFile))
+                QFile::remove(strFile);
+        }
+    }
+    return true;
+}
+
+bool CDataBase::DeleteStaffList(const QList<QString>* pListCode)
+{
+    if (!pListCode)
+        return true;
+    for (const QString& strCode : *pListCode)
+        if (!DeleteStaff(strCode))
+            return false;
+    return true;
+}
+
+int CDataBase::GetRightStaffCount()
+{
+    return QueryFirstValue("SELECT COUNT(*) FROM ACM_owner O WHERE EXISTS (SELECT 1 FROM ACM_ACCESS_DEVICE_RIGHT R "
+                           "WHERE R.OWNER_CODE = O.OWNER_CODE AND R.Oper_Type != 3)",
+                           0)
+        .toInt();
+}

@@ -1,0 +1,326 @@
+// Controllers and their doors against the real server: doors removed and
+// revived in their rows, the delete with rights and role doors, ModifyDevice
+// standing or falling as a whole, area paths, values stored as given, and the
+// controller's passwords kept out of the debug output.
+
+#include "SharedDbFixture.h"
+
+#include <QtTest>
+
+
+namespace {
+
+DEVICE MakeDevice(int nCode, int nDoors, const QString& strArea = "Site\\Hall")
+{
+    DEVICE device;
+    device.DEVICE_CODE = nCode;
+    device.DEVICE_IP = QString("127.0.0.%1").arg(nCode + 1);
+    device.DEVICE_Type = nDoors == 4 ? 3 : nDoors;
+    device.DEVICE_LOGIN_PWD = "ctl-Pwd-7731";
+    device.PROJECT_PWD = "prj-Pwd-5520";
+    device.DEVICE_Memo = QString("Controller %1").arg(nCode);
+    QStringList names;
+    for (int i = 0; i < nDoors; ++i) {
+        DEVICE_DOOR door;
+        door.DEVICE_CODE = nCode;
+        door.DOOR_CODE = i;
+        door.DOOR_INDEX = i;
+        door.DOOR_NAME = QString("Door %1").arg(i + 1);
+        door.AREANAME = strArea;
+        door.LOCK_HOLD_DURATION = 300 + i;
+        device.doors.push_back(door);
+        names << door.DOOR_NAME;
+    }
+    device.CONTROL_DOORS = names.join(";");
+    return device;
+}
+
+// The list of GetAllDevice, owned.
+struct DeviceList
+{
+    std::vector<DEVICE*> devices;
+    ~DeviceList() { Clear(); }
+    void Clear()
+    {
+        for (DEVICE* p : devices)
+            delete p;
+        devices.clear();
+    }
+    const DEVICE* Find(int nCode) const
+    {
+        for (const DEVICE* p : devices)
+            if (p->DEVICE_CODE == nCode)
+                return p;
+        return nullptr;
+    }
+};
+
+QStringList g_messages;
+void RecordMessage(QtMsgType, const QMessageLogContext&, const QString& strMessage)
+{
+    g_messages << strMessage;
+}
+
+}  // namespace
+
+class TestDevices : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        m_pDb = m_fx.Start("devices");
+        if (!m_pDb)
+            return;
+        QVERIFY2(m_pDb->GetLastError().isEmpty(), qPrintable(m_pDb->GetLastError()));
+    }
+
+    void init()
+    {
+        REQUIRE_TEST_DB(m_fx->server);
+        QCOMPARE(m_fx.Clear({"ACM_DEV_CONTROL", "ACM_DEV_DOOR", "ACM_ACCESS_DEVICE_RIGHT", "ACM_OWNER_EXIT",
+                                   "ACM_ACCESS_ROLE_DOOR", "ACM_COMBOCARD_GROUP"}), QString());
+        m_fx->AdminExec("DELETE FROM `" + m_pDb->GetDeviceRightChangeTable() + "`");
+        m_fx->AdminExec("DROP TRIGGER IF EXISTS door_refuses");
+    }
+
+    void doorsAreRemovedAndRevivedInTheirRows()
+    {
+        QVERIFY2(m_pDb->AddDevice(MakeDevice(5, 4)), qPrintable(m_pDb->GetLastError()));
+        const QStringList ids = m_fx->AdminColumn("SELECT ID FROM ACM_DEV_DOOR WHERE DEVICE_CODE = 5 ORDER BY DOOR_CODE");
+        QCOMPARE(ids.size(), 4);
+        // The role function fills ROLE_IDS; the rewrite must keep it.
+        m_fx->AdminExec("UPDATE ACM_DEV_DOOR SET ROLE_IDS = '7,9' WHERE DEVICE_CODE = 5 AND DOOR_CODE = 3");
+
+        DeviceList list;
+        QVERIFY(m_pDb->GetAllDevice(&list.devices));
+        QCOMPARE(list.devices.size(), size_t(1));
+        QCOMPARE(list.devices[0]->doors.size(), size_t(4));
+        QCOMPARE(list.devices[0]->DOOR_AREA_NAMES, QString("Site\\Hall;Site\\Hall;Site\\Hall;Site\\Hall;"));
+
+        QVERIFY2(m_pDb->ModifyDevice(MakeDevice(5, 2)), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(m_fx->AdminColumn("SELECT CONCAT(DOOR_CODE, ':', DOOR_INDEX, ':', ENABLE) FROM ACM_DEV_DOOR "
+                                   "WHERE DEVICE_CODE = 5 ORDER BY DOOR_CODE"),
+                 QStringList({"0:1:1", "1:1:1", "2:-1:0", "3:-1:0"}));
+        list.Clear();
+        QVERIFY(m_pDb->GetAllDevice(&list.devices));
+        QCOMPARE(list.devices.size(), size_t(1));
+        QCOMPARE(list.devices[0]->doors.size(), size_t(2));
+
+        QVERIFY2(m_pDb->ModifyDevice(MakeDevice(5, 4)), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(m_fx->AdminColumn("SELECT ID FROM ACM_DEV_DOOR WHERE DEVICE_CODE = 5 ORDER BY DOOR_CODE"), ids);
+        list.Clear();
+        QVERIFY(m_pDb->GetAllDevice(&list.devices));
+        const DEVICE* pDevice = list.Find(5);
+        QVERIFY(pDevice);
+        QCOMPARE(pDevice->doors.size(), size_t(4));
+        for (const DEVICE_DOOR& door : pDevice->doors) {
+            // In memory the door number, although the column now holds '1'.
+            QCOMPARE(door.DOOR_INDEX, door.DOOR_CODE);
+            QCOMPARE(door.DEVICE_CODE, 5);
+            QCOMPARE(door.ENABLE, 1);
+            QCOMPARE(door.LOCK_HOLD_DURATION, 300 + door.DOOR_CODE);
+        }
+        QCOMPARE(pDevice->doors[3].ROLE_IDS, QString("7,9"));
+        QCOMPARE(pDevice->DEVICE_LOGIN_PWD, QString("ctl-Pwd-7731"));
+        QCOMPARE(pDevice->DEVICE_Memo, QString("Controller 5"));
+    }
+
+    void listIsOrderedAndSkipsControllersWithoutPresentDoors()
+    {
+        QVERIFY(m_pDb->AddDevice(MakeDevice(9, 2)));
+        QVERIFY(m_pDb->AddDevice(MakeDevice(3, 4)));
+        QVERIFY(m_pDb->AddDevice(MakeDevice(4, 0)));
+        QVERIFY(m_pDb->AddDevice(MakeDevice(6, 1)));
+        QVERIFY(m_pDb->ModifyDevice(MakeDevice(6, 0)));  // its only door removed
+
+        DeviceList list;
+        auto* pStray = new DEVICE;  // a record the caller still owns
+        list.devices.push_back(pStray);
+        QVERIFY(m_pDb->GetAllDevice(&list.devices));
+        delete pStray;  // not deleted by the reader: it only emptied the list
+        QCOMPARE(list.devices.size(), size_t(2));
+        QCOMPARE(list.devices[0]->DEVICE_CODE, 3);
+        QCOMPARE(list.devices[1]->DEVICE_CODE, 9);
+        int nDoor = 0;
+        for (const DEVICE_DOOR& door : list.devices[0]->doors)
+            QCOMPARE(door.DOOR_CODE, nDoor++);
+        QCOMPARE(m_fx->AdminValue("SELECT CONCAT(AREAR_ID, '|', FULL_AREA_NAME) FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = 3"),
+                 QString("|"));
+    }
+
+    void deleteTakesRightsAndRoleDoorsAlong()
+    {
+        QVERIFY(m_pDb->AddDevice(MakeDevice(1, 4)));
+        QVERIFY(m_pDb->AddDevice(MakeDevice(2, 2)));
+        // P1 holds rights on both controllers, P2 only on the one to be deleted.
+        QCOMPARE(m_fx->AdminExec("INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DOOR_CODE, DEVICE_CODE, "
+                                 "TIME_TEMPLATE_ID, Oper_Type, RecNumber) VALUES ('P1', 15, 1, '01010101', 0, 10), "
+                                 "('P1', 8, 2, '02FFFFFF', 0, 10), ('P2', 4, 1, 'FF01FFFF', 0, 11)"),
+                 QString());
+        m_fx->AdminExec("INSERT INTO ACM_OWNER_EXIT (OWNER_CODE, ROLE_CODE, ROLE_TIME_ID, DOOR_RIGHT_DOOR) VALUES "
+                        "('P1', 0, '', '01010101:1:15,02FFFFFF:2:8'), ('P2', 0, '', 'FF01FFFF:1:4')");
+        m_fx->AdminExec("INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, Oper_Type) VALUES "
+                        "(0, 1, 3, 0), (1, 1, 3, 0), (0, 2, 3, 0)");
+        m_fx->AdminExec("INSERT INTO ACM_COMBOCARD_GROUP (GROUP_ID, DOORNO, DEVICENO) VALUES ('g1', 0, 1)");
+        m_fx->AdminExec("INSERT INTO `" + m_pDb->GetDeviceRightChangeTable()
+                        + "` (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type) VALUES ('P3', 8, 1, '01FFFFFF', 1)");
+
+        QVERIFY2(m_pDb->DeleteDevice("1"), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(m_pDb->GetLastError(), QString());
+        QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = 1"), QString("0"));
+        QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM ACM_DEV_DOOR WHERE DEVICE_CODE = 1"), QString("0"));
+        QCOMPARE(m_fx->AdminColumn("SELECT CONCAT(OWNER_CODE, ':', DEVICE_CODE) FROM ACM_ACCESS_DEVICE_RIGHT"),
+                 QStringList({"P1:2"}));
+        QCOMPARE(m_fx->AdminColumn("SELECT DEVICE_CODE FROM ACM_ACCESS_ROLE_DOOR"), QStringList({"2"}));
+        // Summaries name only controllers that still exist.
+        QCOMPARE(m_fx->AdminValue("SELECT DOOR_RIGHT_DOOR FROM ACM_OWNER_EXIT WHERE OWNER_CODE = 'P1'"),
+                 QString("02FFFFFF:2:8"));
+        QCOMPARE(m_fx->AdminValue("SELECT DOOR_RIGHT_DOOR FROM ACM_OWNER_EXIT WHERE OWNER_CODE = 'P2'"), QString(""));
+        // Left alone: the multi-card group and the pending change row.
+        QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM ACM_COMBOCARD_GROUP"), QString("1"));
+        QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM `" + m_pDb->GetDeviceRightChangeTable() + "`"), QString("1"));
+
+        // The code is a value: a code that tries to widen the delete deletes nothing.
+        QVERIFY(m_pDb->DeleteDevice("0' OR '1'='1"));
+        QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM ACM_DEV_CONTROL"), QString("1"));
+        // A code without rows is no failure.
+        QVERIFY(m_pDb->DeleteDevice("77"));
+    }
+
+    void modifyDeviceStandsOrFallsAsAWhole()
+    {
+        QVERIFY(m_pDb->AddDevice(MakeDevice(8, 2)));
+        // A door row the server refuses, on demand.
+        QCOMPARE(m_fx->AdminExec("CREATE TRIGGER door_refuses BEFORE INSERT ON ACM_DEV_DOOR FOR EACH ROW "
+                                 "IF NEW.DOOR_NAME = 'refused' THEN SIGNAL SQLSTATE '45000' "
+                                 "SET MESSAGE_TEXT = 'door refused'; END IF"),
+                 QString());
+        DEVICE changed = MakeDevice(8, 4);
+        changed.DEVICE_Memo = "Renamed";
+        changed.doors[0].DOOR_NAME = "Front";
+        changed.doors[3].DOOR_NAME = "refused";
+        QVERIFY(!m_pDb->ModifyDevice(changed));
+        QVERIFY2(m_pDb->GetLastError().contains("door refused"), qPrintable(m_pDb->GetLastError()));
+
+        // Nothing of the failed change stays: the controller keeps its two doors.
+        DeviceList list;
+        QVERIFY(m_pDb->GetAllDevice(&list.devices));
+        const DEVICE* pDevice = list.Find(8);
+        QVERIFY(pDevice);
+        QCOMPARE(pDevice->DEVICE_Memo, QString("Controller 8"));
+        QCOMPARE(pDevice->doors.size(), size_t(2));
+        QCOMPARE(pDevice->doors[0].DOOR_NAME, QString("Door 1"));
+        QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM ACM_DEV_DOOR WHERE DEVICE_CODE = 8"), QString("2"));
+
+        // The next change goes through on the same connection.
+        m_fx->AdminExec("DROP TRIGGER door_refuses");
+        QVERIFY2(m_pDb->ModifyDevice(changed), qPrintable(m_pDb->GetLastError()));
+        list.Clear();
+        QVERIFY(m_pDb->GetAllDevice(&list.devices));
+        QCOMPARE(list.Find(8)->doors.size(), size_t(4));
+    }
+
+    void aConnectionDroppedWhileIdleIsReopenedBeforeTheTransaction()
+    {
+        QVERIFY(m_pDb->AddDevice(MakeDevice(14, 2)));
+        auto dropConnection = [this] {
+            QSqlQuery query(m_pDb->ThreadConnection());
+            QVERIFY(m_pDb->ExecSql(&query, "SELECT CONNECTION_ID()"));
+            QVERIFY(query.next());
+            QCOMPARE(m_fx->AdminExec("KILL " + query.value(0).toString()), QString());
+        };
+        dropConnection();
+        QVERIFY2(m_pDb->ModifyDevice(MakeDevice(14, 4)), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM ACM_DEV_DOOR WHERE DEVICE_CODE = 14 AND DOOR_INDEX = 1"),
+                 QString("4"));
+        dropConnection();
+        QVERIFY2(m_pDb->DeleteDevice("14"), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM ACM_DEV_DOOR WHERE DEVICE_CODE = 14"), QString("0"));
+    }
+
+    void areaPathsAreStoredWithSingleBackslashes_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("single") << "Site\\Hall" << "Site\\Hall";
+        QTest::newRow("doubled") << "Site\\\\Hall" << "Site\\Hall";
+        QTest::newRow("three in a row") << "Site\\\\\\Hall" << "Site\\\\Hall";
+        QTest::newRow("quote") << "O'Neil\\Hall" << "O'Neil\\Hall";
+    }
+
+    void areaPathsAreStoredWithSingleBackslashes()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, stored);
+        QVERIFY2(m_pDb->AddDevice(MakeDevice(11, 1, given)), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(m_fx->AdminValue("SELECT AREANAME FROM ACM_DEV_DOOR WHERE DEVICE_CODE = 11"), stored);
+        QVERIFY(m_pDb->ModifyDevice(MakeDevice(11, 2, given)));
+        QCOMPARE(m_fx->AdminColumn("SELECT AREANAME FROM ACM_DEV_DOOR WHERE DEVICE_CODE = 11"),
+                 QStringList({stored, stored}));
+    }
+
+    void textsAreStoredExactlyAsGiven()
+    {
+        DEVICE device = MakeDevice(12, 1);
+        device.DEVICE_Memo = "Lobby 'east' \"B\" %1 100% \\n; DROP TABLE ACM_DEV_CONTROL; --";
+        device.doors[0].DOOR_NAME = "It's the door";
+        device.doors[0].IN_READER_TYPE = short(-1);  // stored as the unsigned 16-bit value
+        QVERIFY2(m_pDb->AddDevice(device), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(m_fx->AdminValue("SELECT DEVICE_Memo FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = 12"), device.DEVICE_Memo);
+        QCOMPARE(m_fx->AdminValue("SELECT IN_READER_TYPE FROM ACM_DEV_DOOR WHERE DEVICE_CODE = 12"), QString("65535"));
+
+        DEVICE read;
+        read.DEVICE_CODE = 12;
+        QVERIFY(m_pDb->GetDevice(&read));
+        QCOMPARE(read.DEVICE_Memo, device.DEVICE_Memo);
+        QCOMPARE(read.doors.size(), size_t(1));
+        QCOMPARE(read.doors[0].DOOR_NAME, QString("It's the door"));
+        QCOMPARE(read.DOOR_AREA_NAMES, QString("Site\\Hall;"));
+
+        DEVICE_DOOR door;
+        door.DEVICE_CODE = 12;
+        door.DOOR_CODE = 0;
+        door.DOOR_STATE = 4;  // no column: stays as the caller had it
+        QVERIFY(m_pDb->GetDoor(&door));
+        QCOMPARE(door.DOOR_NAME, QString("It's the door"));
+        QCOMPARE(door.DOOR_STATE, 4);
+        door.DOOR_NAME = "Renamed";
+        QVERIFY(m_pDb->ModifyDoor(door));
+        QCOMPARE(m_fx->AdminValue("SELECT DOOR_NAME FROM ACM_DEV_DOOR WHERE DEVICE_CODE = 12"), QString("Renamed"));
+
+        std::vector<DEVICE> gone{read};
+        QVERIFY(m_pDb->DeleteDevices(gone));
+        QVERIFY(!m_pDb->GetDevice(&read));
+    }
+
+    void controllerPasswordsNeverReachTheDebugOutput()
+    {
+        g_messages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(RecordMessage);
+        DEVICE device = MakeDevice(13, 2);
+        bool bAdded = m_pDb->AddDevice(device);
+        bool bDuplicate = m_pDb->AddDevice(device);  // refused by the key
+        device.DEVICE_LOGIN_PWD = "ctl-Pwd-7731";
+        m_pDb->ModifyDevice(device);
+        qInstallMessageHandler(previous);
+
+        QVERIFY(bAdded);
+        QVERIFY(!bDuplicate);
+        for (const QString& strMessage : g_messages) {
+            QVERIFY2(!strMessage.contains("ctl-Pwd-7731"), qPrintable(strMessage));
+            QVERIFY2(!strMessage.contains("prj-Pwd-5520"), qPrintable(strMessage));
+        }
+        QVERIFY(!m_pDb->GetLastError().contains("ctl-Pwd-7731"));
+    }
+
+    void cleanupTestCase() { m_fx.Release(); }
+
+private:
+    SharedDbFixture m_fx;
+    CDataBase* m_pDb = nullptr;
+};
+
+QTEST_GUILESS_MAIN(TestDevices)
+#include "tst_devices.moc"

@@ -1,0 +1,422 @@
+// Persons against the real server: the stored row, a code change carried into
+// photos and rights, rights that must neither be lost nor inherited, the copy
+// into the change tables, the readers' right state, and the photos with file
+// names that stay inside the photo folder.
+
+#include "SharedDbFixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QtTest>
+
+
+namespace {
+
+STAFF MakeStaff(const QString& strCode)
+{
+    STAFF staff;
+    staff.OWNER_CODE = strCode;
+    staff.OWNER_Name = "Name " + strCode;
+    staff.OWNER_SEX = 1;
+    staff.OWNER_BIRTHDAY = QDate(1990, 4, 12);
+    staff.DEPT_ID = "Head\\Sales";
+    staff.DEPT_FULL_NAME = "Head\\Sales";
+    staff.POLITY_DEGREE = 3;
+    staff.EDUCATIONAL = 4;
+    staff.TYPE = 2;
+    staff.CARD_NUMBER = "00" + strCode;
+    staff.CARD_TYPE = 1;
+    staff.USE_NUMBER = 255;
+    staff.START_DATE = QDate(2026, 1, 1);
+    staff.END_DATE = QDate(2036, 1, 1);
+    staff.PASSWORD = "123456";
+    staff.ORVOSTATUS = 1;
+    staff.FingerPrint1Data = "AABBCC";
+    return staff;
+}
+
+}  // namespace
+
+class TestPersons : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        m_pDb = m_fx.Start("persons");
+        if (!m_pDb)
+            return;
+        QVERIFY2(m_pDb->GetLastError().isEmpty(), qPrintable(m_pDb->GetLastError()));
+        m_strPhotoDir = m_fx->appDir.file("PersonPhoto");
+    }
+
+    void init()
+    {
+        REQUIRE_TEST_DB(m_fx->server);
+        QCOMPARE(m_fx.Clear({"ACM_owner", "ACM_OWNER_EXIT", "ACM_OWNER_PIC", "ACM_ACCESS_DEVICE_RIGHT",
+                                   "ACM_ACCESS_ROLE_RIGHT"}), QString());
+        m_fx->AdminExec("DELETE FROM `" + m_pDb->GetDeviceRightChangeTable() + "`");
+        m_fx->AdminExec("DELETE FROM `" + m_pDb->GetRoleRightChangeTable() + "`");
+        QDir(m_strPhotoDir).removeRecursively();
+    }
+
+    // --- Store -----------------------------------------------------------------------
+
+    void addStoresThePersonAsTheDialogGaveIt()
+    {
+        STAFF staff = MakeStaff("100");
+        staff.OWNER_Name = "O'Brien \"Jr\" %1 \\ end";
+        staff.DEPT_FULL_NAME = "Head\\\\Sales";  // doubled by the caller
+        staff.ATTSTATUS = 5;
+        staff.FirstEnter = 3;
+        staff.OWNER_ACCESS_RIGHT_STATE = 1;
+        staff.SUPERPASSWORD = "999";
+        QVERIFY2(m_pDb->AddStaff(staff), qPrintable(m_pDb->GetLastError()));
+
+        QCOMPARE(m_fx->AdminValue("SELECT CONCAT_WS('|', ATTSTATUS, FirstEnter, OWNER_ACCESS_RIGHT_STATE, STATUS, "
+                                  "ENGLISH_NAME, SUBSYSTEM, FINGER_MARK, DEPT_ID, DEPT_FULL_NAME) FROM ACM_owner"),
+                 QString("0|0|2|1|englishname|111|1|Head\\Sales|Head\\Sales"));
+        QCOMPARE(m_fx->AdminValue("SELECT CONCAT_WS('|', ROLE_CODE, ROLE_TIME_ID, DOOR_RIGHT_DOOR) FROM ACM_OWNER_EXIT "
+                                  "WHERE OWNER_CODE = '100'"),
+                 QString("0||"));
+
+        std::vector<STAFF> persons;
+        QVERIFY(m_pDb->GetAllStaff(&persons));
+        QCOMPARE(persons.size(), size_t(1));
+        const STAFF& read = persons[0];
+        QCOMPARE(read.OWNER_Name, staff.OWNER_Name);
+        QCOMPARE(read.DEPT_FULL_NAME, QString("Head\\Sales"));
+        QCOMPARE(read.POLITY_DEGREE, 3);
+        QCOMPARE(read.EDUCATIONAL, 4);
+        QCOMPARE(read.TYPE, 2);
+        QCOMPARE(read.OWNER_BIRTHDAY, QDate(1990, 4, 12));
+        QCOMPARE(read.END_DATE, QDate(2036, 1, 1));
+        QVERIFY(read.JOB_DATE.isNull());  // stored from a null date
+        QCOMPARE(read.CARD_NUMBER, QString("00100"));
+        QCOMPARE(read.SUPERPASSWORD, QString("999"));
+        QCOMPARE(read.FingerPrint1Data, QString("AABBCC"));
+        QCOMPARE(read.ROLE_CODE, QString("0"));
+        QCOMPARE(read.OWNER_ACCESS_RIGHT_STATE, 2);
+    }
+
+    void addRefusesAnActiveCodeAndKeepsItsRights()
+    {
+        QVERIFY(m_pDb->AddStaff(MakeStaff("200")));
+        GiveRights("200");
+
+        STAFF other = MakeStaff("200");
+        other.OWNER_Name = "Someone else";
+        QVERIFY(!m_pDb->AddStaff(other));
+        QVERIFY2(m_pDb->GetLastError().contains("Duplicate"), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(m_fx->AdminValue("SELECT OWNER_Name FROM ACM_owner WHERE OWNER_CODE = '200'"), QString("Name 200"));
+        QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_DEVICE_RIGHT WHERE OWNER_CODE = '200'"), QString("2"));
+        QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_ROLE_RIGHT WHERE OWNER_CODE = '200'"), QString("1"));
+        QCOMPARE(m_fx->AdminValue("SELECT DOOR_RIGHT_DOOR FROM ACM_OWNER_EXIT WHERE OWNER_CODE = '200'"),
+                 QString("01010101:3:15,01FFFFFF:5:8"));
+    }
+
+    void aReusedCodeStartsWithoutRights()
+    {
+        // A removed person's row and rights that were left behind under its code.
+        QVERIFY(m_pDb->AddStaff(MakeStaff("300")));
+        GiveRights("300");
+        m_fx->AdminExec("UPDATE ACM_owner SET STATUS = 0 WHERE OWNER_CODE = '300'");
+
+        STAFF newcomer = MakeStaff("300");
+        newcomer.OWNER_Name = "Newcomer";
+        QVERIFY2(m_pDb->AddStaff(newcomer), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(m_fx->AdminValue("SELECT CONCAT(OWNER_Name, STATUS) FROM ACM_owner WHERE OWNER_CODE = '300'"),
+                 QString("Newcomer1"));
+        QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_DEVICE_RIGHT"), QString("0"));
+        QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_ROLE_RIGHT"), QString("0"));
+        QCOMPARE(m_fx->AdminValue("SELECT DOOR_RIGHT_DOOR FROM ACM_OWNER_EXIT WHERE OWNER_CODE = '300'"), QString(""));
+
+        // Deleting a person takes its role right along, so the next person under
+        // the code does not find it either.
+        GiveRights("300");
+        WritePhotoFiles("300", {".PNG", ".JPG", ".BMP"});
+        m_fx->AdminExec("INSERT INTO ACM_OWNER_PIC (OWNER_CODE, PIC_FORMAT) VALUES ('300', 'PNG')");
+        QVERIFY(m_pDb->DeleteStaff("300"));
+        for (const char* pTable : {"ACM_owner", "ACM_OWNER_EXIT", "ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_ROLE_RIGHT",
+                                   "ACM_OWNER_PIC"})
+            QCOMPARE(m_fx->AdminValue(QString("SELECT COUNT(*) FROM %1").arg(pTable)), QString("0"));
+        QCOMPARE(QDir(m_strPhotoDir).entryList(QDir::Files), QStringList());
+
+        QVERIFY(m_pDb->DeleteStaff("300"));  // nothing left to delete: no failure
+        QList<QString> none;
+        QVERIFY(m_pDb->DeleteStaffList(&none));
+    }
+
+    void aNewCodeTakesPhotoAndRightsAlong()
+    {
+        QVERIFY(m_pDb->AddStaff(MakeStaff("400")));
+        GiveRights("400");
+        const QString strImage = WriteImage("face.png", "PNG");
+        QVERIFY2(m_pDb->SaveStaffPicture("400", strImage, ""), qPrintable(m_pDb->GetLastError()));
+
+        STAFF changed = MakeStaff("401");
+        changed.DOOR_RIGHT_DOOR = "01010101:3:15";
+        QVERIFY2(m_pDb->ModifyStaff(changed, false, "400", ""), qPrintable(m_pDb->GetLastError()));
+        for (const char* pTable : {"ACM_owner", "ACM_OWNER_EXIT", "ACM_OWNER_PIC", "ACM_ACCESS_ROLE_RIGHT"})
+            QCOMPARE(m_fx->AdminColumn(QString("SELECT OWNER_CODE FROM %1").arg(pTable)), QStringList({"401"}));
+        QCOMPARE(m_fx->AdminColumn("SELECT DISTINCT OWNER_CODE FROM ACM_ACCESS_DEVICE_RIGHT"), QStringList({"401"}));
+        QCOMPARE(m_fx->AdminValue("SELECT OWNER_ACCESS_RIGHT_STATE FROM ACM_owner"), QString("1"));
+
+        // The photo of the new code comes out of the database on first use.
+        QString strPath;
+        QVERIFY(m_pDb->GetStaffPicture("401", &strPath));
+        QCOMPARE(strPath, m_strPhotoDir + "/401.PNG");
+        QVERIFY(QFileInfo::exists(strPath));
+    }
+
+    void rewriteRightState_data()
+    {
+        QTest::addColumn<QString>("doorRights");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("door rights win") << "01010101:3:15" << 2 << "1";
+        QTest::newRow("above 2 is none") << "" << 7 << "2";
+        QTest::newRow("kept") << "" << 1 << "1";
+    }
+
+    void rewriteRightState()
+    {
+        QFETCH(QString, doorRights);
+        QFETCH(int, state);
+        QFETCH(QString, stored);
+        QVERIFY(m_pDb->AddStaff(MakeStaff("500")));
+        m_fx->AdminExec("UPDATE ACM_owner SET MARRIAGESTATUS = '2', STATUS = 0 WHERE OWNER_CODE = '500'");
+        STAFF staff = MakeStaff("500");
+        staff.DOOR_RIGHT_DOOR = doorRights;
+        staff.OWNER_ACCESS_RIGHT_STATE = state;
+        QVERIFY(m_pDb->ModifyStaff(staff, false, "", ""));
+        QCOMPARE(m_fx->AdminValue("SELECT CONCAT_WS('|', OWNER_ACCESS_RIGHT_STATE, MARRIAGESTATUS, STATUS) FROM ACM_owner"),
+                 stored + "|2|1");
+    }
+
+    void rewriteQueuesRightsAndReportsAFailedCopy()
+    {
+        QVERIFY(m_pDb->AddStaff(MakeStaff("600")));
+        GiveRights("600");
+        const QString strDeviceChanges = "`" + m_pDb->GetDeviceRightChangeTable() + "`";
+        const QString strRoleChanges = "`" + m_pDb->GetRoleRightChangeTable() + "`";
+
+        QVERIFY2(m_pDb->ModifyStaff(MakeStaff("600"), true, "", "5"), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(m_fx->AdminColumn("SELECT CONCAT_WS('|', DEVICE_CODE, DOOR_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
+                                   "FROM " + strDeviceChanges),
+                 QStringList({"3|15|01010101|2|42"}));
+        QCOMPARE(m_fx->AdminValue("SELECT CONCAT_WS('|', ROLE_CODE, Oper_Type, RecNumber) FROM " + strRoleChanges),
+                 QString("4|2|42"));
+
+        // The person now has a pending row for controller 3: the copy collides
+        // with it, and the caller must hear of it.
+        m_fx->AdminExec("DELETE FROM " + strRoleChanges);
+        m_fx->AdminExec("DELETE FROM ACM_ACCESS_ROLE_RIGHT");
+        QVERIFY(!m_pDb->ModifyStaff(MakeStaff("600"), true, "", ""));
+        QVERIFY2(m_pDb->GetLastError().contains("Duplicate"), qPrintable(m_pDb->GetLastError()));
+
+        // A person without rights gets no change rows and no error.
+        QVERIFY(m_pDb->AddStaff(MakeStaff("601")));
+        QVERIFY(m_pDb->ModifyStaff(MakeStaff("601"), true, "", ""));
+        QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM " + strDeviceChanges + " WHERE OWNER_CODE = '601'"), QString("0"));
+        QCOMPARE(m_pDb->GetRightStaffCount(), 1);
+    }
+
+    // --- Queries -----------------------------------------------------------------------
+
+    void readersDeriveTheRightState()
+    {
+        QVERIFY(m_pDb->AddStaff(MakeStaff("700")));  // only a role
+        m_fx->AdminExec("UPDATE ACM_OWNER_EXIT SET ROLE_CODE = 4, ROLE_TIME_ID = '2' WHERE OWNER_CODE = '700'");
+        QVERIFY(m_pDb->AddStaff(MakeStaff("701")));  // no summary row
+        m_fx->AdminExec("DELETE FROM ACM_OWNER_EXIT WHERE OWNER_CODE = '701'");
+        QVERIFY(m_pDb->AddStaff(MakeStaff("702")));  // door rights
+        m_fx->AdminExec("UPDATE ACM_OWNER_EXIT SET DOOR_RIGHT_DOOR = '01FFFFFF:3:8' WHERE OWNER_CODE = '702'");
+        m_fx->AdminExec("UPDATE ACM_owner SET OWNER_ACCESS_RIGHT_STATE = 1 WHERE OWNER_CODE = '700'");
+        QVERIFY(m_pDb->AddStaff(MakeStaff("703")));  // removed
+        m_fx->AdminExec("UPDATE ACM_owner SET STATUS = 0, SUPERPASSWORD = '1' WHERE OWNER_CODE = '703'");
+
+        std::vector<STAFF> persons;
+        QVERIFY(m_pDb->GetAllStaff(&persons));
+        QMap<QString, STAFF> byCode;
+        for (const STAFF& staff : persons)
+            byCode.insert(staff.OWNER_CODE, staff);
+        QCOMPARE(byCode.keys(), QStringList({"700", "701", "702"}));
+        QCOMPARE(byCode["700"].OWNER_ACCESS_RIGHT_STATE, 1);
+        QCOMPARE(byCode["700"].ROLE_CODE, QString("4"));
+        QCOMPARE(byCode["701"].OWNER_ACCESS_RIGHT_STATE, 2);
+        QCOMPARE(byCode["701"].ROLE_CODE, QString());
+        QCOMPARE(byCode["702"].OWNER_ACCESS_RIGHT_STATE, 1);
+        QCOMPARE(byCode["702"].DOOR_RIGHT_DOOR, QString("01FFFFFF:3:8"));
+        // The stored state only follows the door rights.
+        QCOMPARE(m_fx->AdminColumn("SELECT OWNER_ACCESS_RIGHT_STATE FROM ACM_owner WHERE STATUS = 1 ORDER BY OWNER_CODE"),
+                 QStringList({"2", "2", "1"}));
+
+        // Without the summary columns every record reads as holding nothing.
+        persons.clear();
+        QVERIFY(m_pDb->GetStaffBySql(&persons, "SELECT * FROM ACM_owner WHERE OWNER_CODE = '702'"));
+        QCOMPARE(persons.size(), size_t(1));
+        QCOMPARE(persons[0].ROLE_CODE, QString("0"));
+        QCOMPARE(persons[0].OWNER_ACCESS_RIGHT_STATE, 2);
+        QVERIFY(!m_pDb->GetStaffBySql(&persons, "SELECT * FROM no_such_table"));
+        QCOMPARE(persons.size(), size_t(1));
+
+        STAFF single;
+        single.OWNER_CODE = "702";
+        single.EDUCATIONAL = 9;  // the single read leaves it
+        QVERIFY(m_pDb->GetStaff(&single));
+        QCOMPARE(single.OWNER_Name, QString("Name 702"));
+        QCOMPARE(single.EDUCATIONAL, 9);
+    }
+
+    void superPasswordCount()
+    {
+        for (const QString& strCode : {"800", "801", "802"}) {
+            STAFF staff = MakeStaff(strCode);
+            staff.SUPERPASSWORD = strCode == "802" ? "" : "4321";
+            QVERIFY(m_pDb->AddStaff(staff));
+        }
+        QCOMPARE(m_pDb->GetSuperPasswordCount(""), 2);
+        QCOMPARE(m_pDb->GetSuperPasswordCount("800"), 1);
+        m_fx->AdminExec("UPDATE ACM_owner SET STATUS = 0 WHERE OWNER_CODE = '801'");
+        QCOMPARE(m_pDb->GetSuperPasswordCount(""), 1);
+    }
+
+    // --- Photos ------------------------------------------------------------------------
+
+    void photosAreStoredAndCached()
+    {
+        QVERIFY(m_pDb->AddStaff(MakeStaff("12")));
+        QVERIFY(m_pDb->SaveStaffPicture("12", WriteImage("face.jpeg", "JPEG"), ""));
+        QCOMPARE(m_fx->AdminValue("SELECT PIC_FORMAT FROM ACM_OWNER_PIC WHERE OWNER_CODE = '12'"), QString("JPEG"));
+        QVERIFY(QFileInfo::exists(m_strPhotoDir + "/12.JPEG"));
+
+        QVERIFY(m_pDb->SaveStaffPicture("12", WriteImage("nodot", "PNG"), ""));
+        QCOMPARE(m_fx->AdminValue("SELECT PIC_FORMAT FROM ACM_OWNER_PIC WHERE OWNER_CODE = '12'"), QString("JPG"));
+        QVERIFY(QFileInfo::exists(m_strPhotoDir + "/12.JPG"));
+
+        WritePhotoFiles("12", {".PNG"});
+        QString strPath;
+        QVERIFY(m_pDb->GetStaffPicture("12", &strPath));
+        QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(m_strPhotoDir + "/12.JPG?") + "\\d\\d$")
+                     .match(strPath)
+                     .hasMatch(),
+                 qPrintable(strPath));
+
+        QVERIFY(m_pDb->GetStaffPicture("13", &strPath));  // no file, no row
+        QCOMPARE(strPath, QString());
+
+        // A file that is no image of the accepted formats changes nothing.
+        const QString strOther = m_fx->appDir.file("face.exe");
+        m_fx->appDir.write("face.exe", "MZ");
+        QVERIFY(!m_pDb->SaveStaffPicture("12", strOther, ""));
+        QVERIFY(!m_pDb->GetLastError().isEmpty());
+        QCOMPARE(m_fx->AdminValue("SELECT PIC_FORMAT FROM ACM_OWNER_PIC WHERE OWNER_CODE = '12'"), QString("JPG"));
+        QVERIFY(!m_pDb->SaveStaffPicture("12", m_fx->appDir.file("missing.png"), ""));
+    }
+
+    void photoFilesStayInsideThePhotoFolder_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("ordinary") << "E-1042_a.b" << "E-1042_a.b";
+        QTest::newRow("parent") << "../../evil" << "%2E.%2F..%2Fevil";
+        QTest::newRow("dot dot") << ".." << "%2E.";
+        QTest::newRow("absolute") << "/tmp/x" << "%2Ftmp%2Fx";
+        QTest::newRow("percent") << "%2F" << "%252F";
+        QTest::newRow("letters") << "Müller" << "Müller";
+    }
+
+    void photoFilesStayInsideThePhotoFolder()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, fileName);
+        QVERIFY(m_pDb->AddStaff(MakeStaff(code)));
+        QVERIFY2(m_pDb->SaveStaffPicture(code, WriteImage("p.png", "PNG"), ""), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(QDir(m_strPhotoDir).entryList(QDir::Files), QStringList({fileName + ".PNG"}));
+
+        QDir(m_strPhotoDir).removeRecursively();
+        QString strPath;
+        QVERIFY(m_pDb->GetStaffPicture(code, &strPath));  // extracted again
+        QCOMPARE(strPath, m_strPhotoDir + "/" + fileName + ".PNG");
+        QVERIFY(QFileInfo::exists(strPath));
+
+        QVERIFY(m_pDb->DeleteStaff(code));
+        QVERIFY(m_pDb->DeleteStaff(code));
+        QCOMPARE(QDir(m_strPhotoDir).entryList(QDir::Files), QStringList());
+    }
+
+    void aStoredFormatThatIsNoImageExtensionIsWrittenAsJpg()
+    {
+        QFile image(WriteImage("p.png", "PNG"));
+        QVERIFY(image.open(QIODevice::ReadOnly));
+        QSqlQuery query = m_fx->Admin();
+        query.prepare("INSERT INTO ACM_OWNER_PIC (OWNER_CODE, OWNER_PIC, PIC_FORMAT) VALUES ('21', ?, '/../../X')");
+        query.addBindValue(image.readAll());
+        QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+        QString strPath;
+        QVERIFY(m_pDb->GetStaffPicture("21", &strPath));
+        QCOMPARE(strPath, m_strPhotoDir + "/21.JPG");
+        QCOMPARE(QDir(m_strPhotoDir).entryList(QDir::Files), QStringList({"21.JPG"}));
+    }
+
+    void aConfiguredPhotoFolderHoldsThePhotos()
+    {
+        const QString strFolder = m_fx->appDir.file("photos");  // set without its closing separator
+        m_fx->SetConfigValue("Config.ini", "SystemSet/PersonPhoto", strFolder);
+        m_pDb = m_fx->Start();
+        m_fx->SetConfigValue("Config.ini", "SystemSet/PersonPhoto", "");
+        QVERIFY(m_pDb->AddStaff(MakeStaff("31")));
+        const bool bSaved = m_pDb->SaveStaffPicture("31", WriteImage("p.png", "PNG"), "");
+        m_pDb = m_fx->Start();
+        QVERIFY(bSaved);
+        QCOMPARE(QDir(strFolder).entryList(QDir::Files), QStringList({"31.PNG"}));
+    }
+
+    void cleanupTestCase() { m_fx.Release(); }
+
+private:
+    // Device rights on controllers 3 and 5, role 4, and the summary, as the
+    // commit of written rights leaves them.
+    void GiveRights(const QString& strCode)
+    {
+        QCOMPARE(m_fx->AdminExec(QString("INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DOOR_CODE, DEVICE_CODE, "
+                                         "TIME_TEMPLATE_ID, Oper_Type, RecNumber) VALUES ('%1', 15, 3, '01010101', 0, 42), "
+                                         "('%1', 8, 5, '01FFFFFF', 0, 42)")
+                                     .arg(strCode)),
+                 QString());
+        QCOMPARE(m_fx->AdminExec(QString("INSERT INTO ACM_ACCESS_ROLE_RIGHT (OWNER_CODE, ROLE_CODE, TIME_TEMPLATE_ID, "
+                                         "Oper_Type, RecNumber) VALUES ('%1', 4, '2', 0, 42)")
+                                     .arg(strCode)),
+                 QString());
+        m_fx->AdminExec(QString("UPDATE ACM_OWNER_EXIT SET ROLE_CODE = 4, ROLE_TIME_ID = '2', "
+                                "DOOR_RIGHT_DOOR = '01010101:3:15,01FFFFFF:5:8' WHERE OWNER_CODE = '%1'")
+                            .arg(strCode));
+    }
+
+    QString WriteImage(const QString& strName, const char* pFormat)
+    {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        const QString strPath = m_fx->appDir.file(strName);
+        QFile::remove(strPath);
+        [&] { QVERIFY(image.save(strPath, pFormat)); }();
+        return strPath;
+    }
+
+    void WritePhotoFiles(const QString& strCode, const QStringList& extensions)
+    {
+        QDir().mkpath(m_strPhotoDir);
+        for (const QString& strExtension : extensions)
+            m_fx->appDir.write("PersonPhoto/" + strCode + strExtension, "x");
+    }
+
+    SharedDbFixture m_fx;
+    CDataBase* m_pDb = nullptr;
+    QString m_strPhotoDir;
+};
+
+QTEST_GUILESS_MAIN(TestPersons)
+#include "tst_persons.moc"
