@@ -84,18 +84,20 @@ QString CDataBase::DoorRightStaffSql(const QMap<int, QString>& doorsByDevice, co
             continue;
         // Several controllers are joined with AND: a person must hold a right on
         // the chosen doors of every one of them.
-        strRights += QString("%1 EXISTS(select 1 from ACM_ACCESS_DEVICE_RIGHT where "
-                             "ACM_ACCESS_DEVICE_RIGHT.OWNER_CODE = acm_owner.OWNER_CODE AND "
-                             "ACM_ACCESS_DEVICE_RIGHT.DEVICE_CODE = '%2' AND "
-                             "ACM_ACCESS_DEVICE_RIGHT.DOOR_CODE&%3 = %3) ")
+        strRights += QString(
+                         "%1 EXISTS(select 1 from ACM_ACCESS_DEVICE_RIGHT where "
+                         "ACM_ACCESS_DEVICE_RIGHT.OWNER_CODE = acm_owner.OWNER_CODE AND "
+                         "ACM_ACCESS_DEVICE_RIGHT.DEVICE_CODE = '%2' AND "
+                         "ACM_ACCESS_DEVICE_RIGHT.DOOR_CODE&%3 = %3) ")
                          .arg(strRights.isEmpty() ? "" : " AND")
                          .arg(it.key())
                          .arg(nMask);
     }
     const QString strRoles = RoleCodeList(strRoleCodes);
     const QString strRoleHolders =
-        QString("EXISTS(select 1 from ACM_OWNER_EXIT where ACM_OWNER_EXIT.OWNER_CODE = acm_owner.OWNER_CODE "
-                "AND ACM_OWNER_EXIT.ROLE_CODE IN (%1))")
+        QString(
+            "EXISTS(select 1 from ACM_OWNER_EXIT where ACM_OWNER_EXIT.OWNER_CODE = acm_owner.OWNER_CODE "
+            "AND ACM_OWNER_EXIT.ROLE_CODE IN (%1))")
             .arg(strRoles);
 
     // Only active persons are offered: the role holders are an alternative to the
@@ -111,16 +113,16 @@ bool CDataBase::ReplaceComboMembers(const QString& strGroupId, const COMBOCARD_G
 {
     // The members are rewritten as a whole; on an add this also drops members left
     // behind by an earlier group of the same door.
-    if (!ExecStoringError(QString("DELETE FROM ACM_COMBOCARD_PERSON WHERE GROUP_ID = %1").arg(SqlQuote::Text(strGroupId))))
+    if (!ExecStoringError(
+            QString("DELETE FROM ACM_COMBOCARD_PERSON WHERE GROUP_ID = %1").arg(SqlQuote::Text(strGroupId))))
         return false;
     for (int i = 0; i < kSmallGroups; ++i) {
         // The list a member sits in decides its small group, not its own fields.
         for (const COMBOCARD_PERSON& member : group.SMALLGROUP_PERSONS[i]) {
-            if (!ExecStoringError(
-                    QString("INSERT INTO ACM_COMBOCARD_PERSON (GROUP_ID, SMALLGROUPNO, CARDID, OPENTYPE) "
-                            "VALUES (%1, %2, %3, %4)")
-                        .arg(SqlQuote::Text(strGroupId), QString::number(i + 1),
-                             SqlQuote::Text(member.CARDID), QString::number(member.OPENTYPE))))
+            if (!ExecStoringError(QString("INSERT INTO ACM_COMBOCARD_PERSON (GROUP_ID, SMALLGROUPNO, CARDID, OPENTYPE) "
+                                          "VALUES (%1, %2, %3, %4)")
+                                      .arg(SqlQuote::Text(strGroupId), QString::number(i + 1),
+                                           SqlQuote::Text(member.CARDID), QString::number(member.OPENTYPE))))
                 return false;
         }
     }
@@ -170,14 +172,16 @@ bool CDataBase::ModifyMuchCardOpenDoor(COMBOCARD_GROUP group)
 bool CDataBase::SetMuchCardOpenDoorEnable(QString strGroupId, bool bEnable)
 {
     return ExecStoringError(QString("UPDATE ACM_COMBOCARD_GROUP SET ENABLE = %1 WHERE GROUP_ID = %2")
-                              .arg(QString::number(bEnable ? 1 : 0), SqlQuote::Text(strGroupId)));
+                                .arg(QString::number(bEnable ? 1 : 0), SqlQuote::Text(strGroupId)));
 }
 
 bool CDataBase::DeleteMuchCardOpenDoor(QString strGroupId)
 {
-    if (!ExecStoringError(QString("DELETE FROM ACM_COMBOCARD_GROUP WHERE GROUP_ID = %1").arg(SqlQuote::Text(strGroupId))))
+    if (!ExecStoringError(
+            QString("DELETE FROM ACM_COMBOCARD_GROUP WHERE GROUP_ID = %1").arg(SqlQuote::Text(strGroupId))))
         return false;
-    return ExecStoringError(QString("DELETE FROM ACM_COMBOCARD_PERSON WHERE GROUP_ID = %1").arg(SqlQuote::Text(strGroupId)));
+    return ExecStoringError(
+        QString("DELETE FROM ACM_COMBOCARD_PERSON WHERE GROUP_ID = %1").arg(SqlQuote::Text(strGroupId)));
 }
 
 void CDataBase::ReadComboMembers(QSqlQuery& memberQuery, COMBOCARD_GROUP* pGroup)
@@ -185,12 +189,12 @@ void CDataBase::ReadComboMembers(QSqlQuery& memberQuery, COMBOCARD_GROUP* pGroup
     for (int n = 1; n <= kSmallGroups; ++n) {
         // Members are tied to persons by card number only; a card that no active
         // person holds drops out of the group here.
-        const QString strSql =
-            QString("SELECT ACM_COMBOCARD_PERSON.*, ACM_owner.OWNER_CODE, ACM_owner.OWNER_Name "
-                    "FROM ACM_COMBOCARD_PERSON LEFT JOIN ACM_owner ON ACM_COMBOCARD_PERSON.CARDID = "
-                    "ACM_owner.CARD_NUMBER WHERE ACM_COMBOCARD_PERSON.GROUP_ID = %1 AND "
-                    "ACM_COMBOCARD_PERSON.SMALLGROUPNO = '%2' AND ACM_owner.STATUS != '0'")
-                .arg(SqlQuote::Text(pGroup->GROUP_ID), QString::number(n));
+        const QString strSql = QString(
+                                   "SELECT ACM_COMBOCARD_PERSON.*, ACM_owner.OWNER_CODE, ACM_owner.OWNER_Name "
+                                   "FROM ACM_COMBOCARD_PERSON LEFT JOIN ACM_owner ON ACM_COMBOCARD_PERSON.CARDID = "
+                                   "ACM_owner.CARD_NUMBER WHERE ACM_COMBOCARD_PERSON.GROUP_ID = %1 AND "
+                                   "ACM_COMBOCARD_PERSON.SMALLGROUPNO = '%2' AND ACM_owner.STATUS != '0'")
+                                   .arg(SqlQuote::Text(pGroup->GROUP_ID), QString::number(n));
         if (!memberQuery.exec(strSql)) {
             m_strLastError += memberQuery.lastError().text() + "\t;";
             continue;
@@ -231,11 +235,12 @@ static void FillComboGroup(const QSqlQuery& query, COMBOCARD_GROUP* pGroup, bool
 // whose own ENABLE is 0 is.
 static QString ComboGroupSql(bool bWithRoles, const QString& strCondition)
 {
-    return QString("SELECT ACM_COMBOCARD_GROUP.*, ACM_DEV_CONTROL.DEVICE_IP, ACM_DEV_DOOR.DOOR_NAME%1 "
-                   "FROM ACM_COMBOCARD_GROUP LEFT JOIN ACM_DEV_CONTROL ON ACM_COMBOCARD_GROUP.DEVICENO = "
-                   "ACM_DEV_CONTROL.DEVICE_CODE LEFT JOIN ACM_DEV_DOOR ON ACM_COMBOCARD_GROUP.DOORNO = "
-                   "ACM_DEV_DOOR.DOOR_CODE AND ACM_COMBOCARD_GROUP.DEVICENO = ACM_DEV_DOOR.DEVICE_CODE "
-                   "WHERE ACM_DEV_CONTROL.ENABLE != '0' AND ACM_DEV_DOOR.ENABLE != 0%2")
+    return QString(
+               "SELECT ACM_COMBOCARD_GROUP.*, ACM_DEV_CONTROL.DEVICE_IP, ACM_DEV_DOOR.DOOR_NAME%1 "
+               "FROM ACM_COMBOCARD_GROUP LEFT JOIN ACM_DEV_CONTROL ON ACM_COMBOCARD_GROUP.DEVICENO = "
+               "ACM_DEV_CONTROL.DEVICE_CODE LEFT JOIN ACM_DEV_DOOR ON ACM_COMBOCARD_GROUP.DOORNO = "
+               "ACM_DEV_DOOR.DOOR_CODE AND ACM_COMBOCARD_GROUP.DEVICENO = ACM_DEV_DOOR.DEVICE_CODE "
+               "WHERE ACM_DEV_CONTROL.ENABLE != '0' AND ACM_DEV_DOOR.ENABLE != 0%2")
         .arg(bWithRoles ? ", ACM_DEV_DOOR.ROLE_IDS" : "", strCondition);
 }
 
@@ -263,8 +268,8 @@ bool CDataBase::GetAllMuchCardOpenDoor(std::vector<COMBOCARD_GROUP>* pGroups)
 
 bool CDataBase::GetDeviceMuchCardOpenDoor(std::vector<COMBOCARD_GROUP>* pGroups, int nDeviceCode)
 {
-    return ReadComboGroups(
-        ComboGroupSql(false, QString(" AND ACM_COMBOCARD_GROUP.DEVICENO = '%1'").arg(nDeviceCode)), pGroups, false);
+    return ReadComboGroups(ComboGroupSql(false, QString(" AND ACM_COMBOCARD_GROUP.DEVICENO = '%1'").arg(nDeviceCode)),
+                           pGroups, false);
 }
 
 bool CDataBase::GetMuchCardOpenDoor(QString strGroupId, COMBOCARD_GROUP* pGroup)

@@ -106,13 +106,13 @@ bool CDataBase::StoreHoliday(const HOLIDAY& holiday, int nOperType)
 {
     // A null date is stored as the empty text, which reads back as a null date.
     return ExecStoringError(QString("UPDATE ACM_HOLIDAY SET TIME_TEMP_ID = '%1', HOLIDAY_NAME = %2, START_DATE = %3, "
-                                  "END_DATE = %4, MEMO = %5, HOLIDAY_TYPE = %6, Oper_Type = '%7' "
-                                  "WHERE HOLIDAY_NUMBNER = %8")
-                              .arg(QString::number(holiday.TIME_TEMP_ID), SqlQuote::Text(holiday.HOLIDAY_NAME),
-                                   SqlQuote::Text(holiday.START_DATE.toString(kDateFormat)),
-                                   SqlQuote::Text(holiday.END_DATE.toString(kDateFormat)),
-                                   SqlQuote::Text(holiday.MEMO), QString::number(holiday.HOLIDAY_TYPE),
-                                   QString::number(nOperType), QString::number(holiday.HOLIDAY_NUMBNER)));
+                                    "END_DATE = %4, MEMO = %5, HOLIDAY_TYPE = %6, Oper_Type = '%7' "
+                                    "WHERE HOLIDAY_NUMBNER = %8")
+                                .arg(QString::number(holiday.TIME_TEMP_ID), SqlQuote::Text(holiday.HOLIDAY_NAME),
+                                     SqlQuote::Text(holiday.START_DATE.toString(kDateFormat)),
+                                     SqlQuote::Text(holiday.END_DATE.toString(kDateFormat)),
+                                     SqlQuote::Text(holiday.MEMO), QString::number(holiday.HOLIDAY_TYPE),
+                                     QString::number(nOperType), QString::number(holiday.HOLIDAY_NUMBNER)));
 }
 
 bool CDataBase::ModifyHoliday(HOLIDAY holiday)
@@ -129,7 +129,8 @@ bool CDataBase::DeleteHoliday(int nHolidayNo)
 {
     // Dates, memo, type and time group stay until the next holiday takes the slot.
     return ExecStoringError(
-        QString("UPDATE ACM_HOLIDAY SET HOLIDAY_NAME = '', Oper_Type = '3' WHERE HOLIDAY_NUMBNER = %1").arg(nHolidayNo));
+        QString("UPDATE ACM_HOLIDAY SET HOLIDAY_NAME = '', Oper_Type = '3' WHERE HOLIDAY_NUMBNER = %1")
+            .arg(nHolidayNo));
 }
 
 bool CDataBase::DeleteHolidayByName(QString strName)
@@ -139,10 +140,11 @@ bool CDataBase::DeleteHolidayByName(QString strName)
     if (strName.isEmpty())
         return true;
     return ExecStoringError(QString("UPDATE ACM_HOLIDAY SET HOLIDAY_NAME = '', Oper_Type = '3' WHERE HOLIDAY_NAME = %1")
-                              .arg(SqlQuote::Text(strName)));
+                                .arg(SqlQuote::Text(strName)));
 }
 
 bool CDataBase::SetHolidaySyncOK(int nHolidayNo)
 {
-    return ExecStoringError(QString("UPDATE ACM_HOLIDAY SET Oper_Type = '0' WHERE HOLIDAY_NUMBNER = %1").arg(nHolidayNo));
+    return ExecStoringError(
+        QString("UPDATE ACM_HOLIDAY SET Oper_Type = '0' WHERE HOLIDAY_NUMBNER = %1").arg(nHolidayNo));
 }

@@ -58,16 +58,16 @@ int CDataBase::GetNewTimeGroupNo()
         return 0;
     for (int nSlot = 1; nSlot <= kSlotCount; ++nSlot) {
         if (!ExecStoringError(QString("INSERT INTO acm_time_group (GROUP_NUMBNER, GROUP_NAME, Oper_Type, REPEAT_TYPE) "
-                                    "VALUES (%1, '', '0', '3')")
-                                .arg(nSlot)))
+                                      "VALUES (%1, '', '0', '3')")
+                                  .arg(nSlot)))
             return 0;
         for (int nDay = 1; nDay <= kDaysPerWeek; ++nDay) {
             if (!ExecStoringError(QString("INSERT INTO ACM_TIME (TIME_TEMP_ID, WEEEK_INDEX, TIME_START1, TIME_END1, "
-                                        "TIME_START2, TIME_END2, TIME_START3, TIME_END3, TIME_START4, TIME_END4, "
-                                        "TIME_Count) VALUES (%1, '%2', '00:00', '23:59', '00:00', '00:00', "
-                                        "'00:00', '00:00', '00:00', '00:00', 1)")
-                                    .arg(nSlot)
-                                    .arg(nDay)))
+                                          "TIME_START2, TIME_END2, TIME_START3, TIME_END3, TIME_START4, TIME_END4, "
+                                          "TIME_Count) VALUES (%1, '%2', '00:00', '23:59', '00:00', '00:00', "
+                                          "'00:00', '00:00', '00:00', '00:00', 1)")
+                                      .arg(nSlot)
+                                      .arg(nDay)))
                 return 0;
         }
     }
@@ -168,8 +168,9 @@ bool CDataBase::StoreTimeGroup(const TIME_GROUP& group, int nOperType)
 
     for (const TIME_GROUP_DAY& day : group.days) {
         const QString strTimes =
-            QString("TIME_START1 = %1, TIME_END1 = %2, TIME_START2 = %3, TIME_END2 = %4, "
-                    "TIME_START3 = %5, TIME_END3 = %6, TIME_START4 = %7, TIME_END4 = %8, TIME_Count = %9")
+            QString(
+                "TIME_START1 = %1, TIME_END1 = %2, TIME_START2 = %3, TIME_END2 = %4, "
+                "TIME_START3 = %5, TIME_END3 = %6, TIME_START4 = %7, TIME_END4 = %8, TIME_Count = %9")
                 .arg(SqlQuote::Text(day.TIME_START1), SqlQuote::Text(day.TIME_END1), SqlQuote::Text(day.TIME_START2),
                      SqlQuote::Text(day.TIME_END2), SqlQuote::Text(day.TIME_START3), SqlQuote::Text(day.TIME_END3),
                      SqlQuote::Text(day.TIME_START4), SqlQuote::Text(day.TIME_END4),
@@ -177,11 +178,10 @@ bool CDataBase::StoreTimeGroup(const TIME_GROUP& group, int nOperType)
         const QString strSlot = QString::number(day.TIME_TEMP_ID);
         const QString strWeekDay = QString::number(day.WEEEK_INDEX);
         const QString strDay = QString("TIME_TEMP_ID = %1 AND WEEEK_INDEX = '%2'").arg(strSlot, strWeekDay);
-        const QString strSql =
-            RowExists("SELECT ID FROM ACM_TIME WHERE " + strDay)
-                ? QString("UPDATE ACM_TIME SET %1 WHERE %2").arg(strTimes, strDay)
-                : QString("INSERT INTO ACM_TIME SET TIME_TEMP_ID = %1, WEEEK_INDEX = '%2', %3")
-                      .arg(strSlot, strWeekDay, strTimes);
+        const QString strSql = RowExists("SELECT ID FROM ACM_TIME WHERE " + strDay)
+                                   ? QString("UPDATE ACM_TIME SET %1 WHERE %2").arg(strTimes, strDay)
+                                   : QString("INSERT INTO ACM_TIME SET TIME_TEMP_ID = %1, WEEEK_INDEX = '%2', %3")
+                                         .arg(strSlot, strWeekDay, strTimes);
         if (!ExecStoringError(strSql))
             return false;
     }
@@ -211,12 +211,13 @@ bool CDataBase::DeleteTimeGroupByName(QString strName)
     // queue a needless write of a free slot.
     if (strName.isEmpty())
         return true;
-    const QString strNo =
-        QueryFirstValue(QString("SELECT GROUP_NUMBNER FROM ACM_TIME_GROUP WHERE GROUP_NAME = %1").arg(SqlQuote::Text(strName)), 0);
+    const QString strNo = QueryFirstValue(
+        QString("SELECT GROUP_NUMBNER FROM ACM_TIME_GROUP WHERE GROUP_NAME = %1").arg(SqlQuote::Text(strName)), 0);
     return DeleteTimeGroup(strNo.toInt());
 }
 
 bool CDataBase::SetTimeGroupSyncOK(int nGroupNo)
 {
-    return ExecStoringError(QString("UPDATE ACM_TIME_GROUP SET Oper_Type = '0' WHERE GROUP_NUMBNER = %1").arg(nGroupNo));
+    return ExecStoringError(
+        QString("UPDATE ACM_TIME_GROUP SET Oper_Type = '0' WHERE GROUP_NUMBNER = %1").arg(nGroupNo));
 }

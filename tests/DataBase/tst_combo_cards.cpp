@@ -13,7 +13,7 @@ COMBOCARD_PERSON Member(const QString& strCard, int nOpenType = 1)
     COMBOCARD_PERSON member;
     member.CARDID = strCard;
     member.OPENTYPE = nOpenType;
-    member.SMALLGROUPNO = 5;         // ignored: the list decides
+    member.SMALLGROUPNO = 5;  // ignored: the list decides
     member.GROUP_ID = "ignored";
     return member;
 }
@@ -48,21 +48,21 @@ private:
             Exec(QString("DELETE FROM %1").arg(pszTable));
         for (int nDevice : {3, 5, 7}) {
             Exec(QString("INSERT INTO ACM_DEV_CONTROL (DEVICE_CODE, DEVICE_IP, ENABLE) "
-                                   "VALUES ('%1', '127.0.0.%1', '%2')")
-                               .arg(nDevice)
-                               .arg(nDevice == 7 ? 0 : 1));
+                         "VALUES ('%1', '127.0.0.%1', '%2')")
+                     .arg(nDevice)
+                     .arg(nDevice == 7 ? 0 : 1));
             for (int nDoor = 0; nDoor < 3; ++nDoor)
                 Exec(QString("INSERT INTO ACM_DEV_DOOR (DEVICE_CODE, DOOR_CODE, DOOR_NAME, DOOR_INDEX, "
-                                       "ENABLE, ROLE_IDS) VALUES ('%1', '%2', 'Door %1-%2', '%2', '%3', '4,9')")
-                                   .arg(nDevice)
-                                   .arg(nDoor)
-                                   .arg(nDevice == 5 && nDoor == 2 ? 0 : 1));
+                             "ENABLE, ROLE_IDS) VALUES ('%1', '%2', 'Door %1-%2', '%2', '%3', '4,9')")
+                         .arg(nDevice)
+                         .arg(nDoor)
+                         .arg(nDevice == 5 && nDoor == 2 ? 0 : 1));
         }
         for (int nPerson = 1; nPerson <= 4; ++nPerson)
             Exec(QString("INSERT INTO ACM_owner (OWNER_CODE, OWNER_Name, CARD_NUMBER, STATUS) "
-                                   "VALUES ('P%1', 'Person %1', 'C%1', '%2')")
-                               .arg(nPerson)
-                               .arg(nPerson == 4 ? 0 : 1));
+                         "VALUES ('P%1', 'Person %1', 'C%1', '%2')")
+                     .arg(nPerson)
+                     .arg(nPerson == 4 ? 0 : 1));
     }
 
     COMBOCARD_GROUP GroupOf(int nDoor, int nDevice)
@@ -106,8 +106,8 @@ private slots:
         QVERIFY2(m_pDb->AddMuchCardOpenDoor(group), qPrintable(m_pDb->GetLastError()));
 
         QCOMPARE(m_fixture.AdminValue("SELECT CONCAT_WS(',', GROUP_ID, VALIDGROUPCOUNT, SMALLGROUP1_VALIDPERSONCOUNT, "
-                                 "SMALLGROUP2_VALIDPERSONCOUNT, SMALLGROUP3_VALIDPERSONCOUNT, ENABLE) "
-                                 "FROM ACM_COMBOCARD_GROUP"),
+                                      "SMALLGROUP2_VALIDPERSONCOUNT, SMALLGROUP3_VALIDPERSONCOUNT, ENABLE) "
+                                      "FROM ACM_COMBOCARD_GROUP"),
                  QString("0|3,2,2,0,1,1"));
 
         std::vector<COMBOCARD_GROUP> all;
@@ -139,7 +139,7 @@ private slots:
         COMBOCARD_GROUP group = GroupOf(1, 3);
         QVERIFY(m_pDb->AddMuchCardOpenDoor(group));
         QCOMPARE(m_fixture.AdminValue("SELECT CONCAT_WS(',', VALIDGROUPCOUNT, SMALLGROUP1_VALIDPERSONCOUNT, "
-                                 "SMALLGROUP5_VALIDPERSONCOUNT) FROM ACM_COMBOCARD_GROUP"),
+                                      "SMALLGROUP5_VALIDPERSONCOUNT) FROM ACM_COMBOCARD_GROUP"),
                  QString("0,0,0"));
     }
 
@@ -181,7 +181,8 @@ private slots:
 
         QVERIFY(m_pDb->DeleteMuchCardOpenDoor("0|5"));
         QCOMPARE(m_fixture.AdminValue("SELECT COUNT(*) FROM ACM_COMBOCARD_GROUP WHERE GROUP_ID = '0|5'"), QString("0"));
-        QCOMPARE(m_fixture.AdminValue("SELECT COUNT(*) FROM ACM_COMBOCARD_PERSON WHERE GROUP_ID = '0|5'"), QString("0"));
+        QCOMPARE(m_fixture.AdminValue("SELECT COUNT(*) FROM ACM_COMBOCARD_PERSON WHERE GROUP_ID = '0|5'"),
+                 QString("0"));
         ofFive.clear();
         QVERIFY(m_pDb->GetDeviceMuchCardOpenDoor(&ofFive, 5));
         QVERIFY(ofFive.empty());
@@ -233,24 +234,32 @@ private slots:
         QTest::addColumn<QString>("doors");
         QTest::addColumn<QString>("roles");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("doors 0 and 2") << "5:0,2" << "" << QStringList({"P1"});
-        QTest::newRow("two controllers, both needed") << "5:0;3:0" << "" << QStringList({"P1"});
-        QTest::newRow("door 0") << "5:0" << "" << QStringList({"P1", "P2"});
-        QTest::newRow("door 3 alone") << "5:3" << "" << QStringList();
-        QTest::newRow("rights or roles") << "5:0,2" << "4, 9" << QStringList({"P1", "P3"});
-        QTest::newRow("no door condition") << "5:;3:7" << "" << QStringList({"P1", "P2", "P3"});
-        QTest::newRow("no door condition, roles") << "5:" << "9" << QStringList({"P1", "P2", "P3"});
-        QTest::newRow("role text is no statement")
-            << "5:0" << "x,9);DELETE FROM ACM_owner;--" << QStringList({"P1", "P2"});
+        QTest::newRow("doors 0 and 2") << "5:0,2"
+                                       << "" << QStringList({"P1"});
+        QTest::newRow("two controllers, both needed") << "5:0;3:0"
+                                                      << "" << QStringList({"P1"});
+        QTest::newRow("door 0") << "5:0"
+                                << "" << QStringList({"P1", "P2"});
+        QTest::newRow("door 3 alone") << "5:3"
+                                      << "" << QStringList();
+        QTest::newRow("rights or roles") << "5:0,2"
+                                         << "4, 9" << QStringList({"P1", "P3"});
+        QTest::newRow("no door condition") << "5:;3:7"
+                                           << "" << QStringList({"P1", "P2", "P3"});
+        QTest::newRow("no door condition, roles") << "5:"
+                                                  << "9" << QStringList({"P1", "P2", "P3"});
+        QTest::newRow("role text is no statement") << "5:0"
+                                                   << "x,9);DELETE FROM ACM_owner;--" << QStringList({"P1", "P2"});
     }
     void eligiblePersonsAreActiveOnes()
     {
         QFETCH(QString, doors);
         QFETCH(QString, roles);
         QFETCH(QStringList, expected);
-        Exec("INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DEVICE_CODE, DOOR_CODE, TIME_TEMPLATE_ID) VALUES "
-             "('P1', 5, 10, '01FF01FF'), ('P1', 3, 8, '01FFFFFF'), ('P2', 5, 8, '01FFFFFF'), "
-             "('P4', 5, 15, '01010101')");
+        Exec(
+            "INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DEVICE_CODE, DOOR_CODE, TIME_TEMPLATE_ID) VALUES "
+            "('P1', 5, 10, '01FF01FF'), ('P1', 3, 8, '01FFFFFF'), ('P2', 5, 8, '01FFFFFF'), "
+            "('P4', 5, 15, '01010101')");
         Exec("INSERT INTO ACM_OWNER_EXIT (OWNER_CODE, ROLE_CODE) VALUES ('P2', 0), ('P3', 9), ('P4', 9)");
 
         QMap<int, QString> doorsByDevice;
@@ -258,9 +267,8 @@ private slots:
             const QStringList parts = strDevice.split(':');
             doorsByDevice.insert(parts[0].toInt(), parts[1]);
         }
-        QStringList offered =
-            m_fixture.AdminColumn("SELECT OWNER_CODE FROM (" + CDataBase::DoorRightStaffSql(doorsByDevice, roles)
-                                  + ") AS offered");
+        QStringList offered = m_fixture.AdminColumn(
+            "SELECT OWNER_CODE FROM (" + CDataBase::DoorRightStaffSql(doorsByDevice, roles) + ") AS offered");
         offered.sort();
         QCOMPARE(offered, expected);
         QCOMPARE(m_fixture.AdminValue("SELECT COUNT(*) FROM ACM_owner"), QString("4"));

@@ -65,9 +65,10 @@ private slots:
 
         QCOMPARE(m_fixture.AdminValue("SELECT COUNT(*) FROM ACM_HOLIDAY"), QString("128"));
         QCOMPARE(m_fixture.AdminValue("SELECT COUNT(DISTINCT HOLIDAY_NUMBNER) FROM ACM_HOLIDAY "
-                                 "WHERE HOLIDAY_NUMBNER BETWEEN 1 AND 128"),
+                                      "WHERE HOLIDAY_NUMBNER BETWEEN 1 AND 128"),
                  QString("128"));
-        QCOMPARE(m_fixture.AdminValue("SELECT HOLIDAY_NAME FROM ACM_HOLIDAY WHERE HOLIDAY_NUMBNER = 2"), QString("kept"));
+        QCOMPARE(m_fixture.AdminValue("SELECT HOLIDAY_NAME FROM ACM_HOLIDAY WHERE HOLIDAY_NUMBNER = 2"),
+                 QString("kept"));
         QCOMPARE(m_pDb->GetNewHolidayNo(), 1);
 
         HOLIDAY seeded = NamedHoliday(0, "stale");
@@ -187,7 +188,7 @@ private slots:
         QVERIFY(m_pDb->DeleteHolidayByName("nothing"));
         QVERIFY(m_pDb->DeleteHolidayByName(""));
         QCOMPARE(m_fixture.AdminValue("SELECT GROUP_CONCAT(HOLIDAY_NUMBNER ORDER BY HOLIDAY_NUMBNER) FROM ACM_HOLIDAY "
-                                 "WHERE Oper_Type = '3'"),
+                                      "WHERE Oper_Type = '3'"),
                  QString("1,3"));
         QCOMPARE(m_pDb->GetNewHolidayNo(), 1);
     }

@@ -41,7 +41,8 @@ private:
 
     QString OperType(int nSlot)
     {
-        return m_fixture.AdminValue(QString("SELECT Oper_Type FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER = %1").arg(nSlot));
+        return m_fixture.AdminValue(
+            QString("SELECT Oper_Type FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER = %1").arg(nSlot));
     }
     // Names every slot, as a full installation would have them.
     void NameAllSlots() { Exec("UPDATE ACM_TIME_GROUP SET GROUP_NAME = CONCAT('G', GROUP_NUMBNER)"); }
@@ -78,12 +79,14 @@ private slots:
 
         QCOMPARE(m_fixture.AdminValue("SELECT COUNT(*) FROM ACM_TIME_GROUP"), QString("128"));
         QCOMPARE(m_fixture.AdminValue("SELECT COUNT(DISTINCT GROUP_NUMBNER) FROM ACM_TIME_GROUP "
-                                 "WHERE GROUP_NUMBNER BETWEEN 1 AND 128"),
+                                      "WHERE GROUP_NUMBNER BETWEEN 1 AND 128"),
                  QString("128"));
         QCOMPARE(m_fixture.AdminValue("SELECT COUNT(*) FROM ACM_TIME"), QString("896"));
-        QCOMPARE(m_fixture.AdminValue("SELECT GROUP_NAME FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER = 2"), QString("kept"));
-        QCOMPARE(m_fixture.AdminValue("SELECT COUNT(*) FROM ACM_TIME_GROUP WHERE Oper_Type = '0' AND REPEAT_TYPE = '3'"),
-                 QString("128"));
+        QCOMPARE(m_fixture.AdminValue("SELECT GROUP_NAME FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER = 2"),
+                 QString("kept"));
+        QCOMPARE(
+            m_fixture.AdminValue("SELECT COUNT(*) FROM ACM_TIME_GROUP WHERE Oper_Type = '0' AND REPEAT_TYPE = '3'"),
+            QString("128"));
         QCOMPARE(m_pDb->GetNewTimeGroupNo(), 1);
 
         TIME_GROUP seeded;
