@@ -17,7 +17,7 @@ private slots:
         CDataBase* pDb = fx.Start();
         QVERIFY(pDb->GetLastError().isEmpty());
 
-        const QString strMemo = "O'Brien \\ 50%_";
+        const QString strMemo = "O'Brien \\ 50%_ %8 %1";
         const QDateTime loginTime(QDate(2024, 3, 5), QTime(7, 8, 9));
         QVERIFY(pDb->AddSysUser("op1", "start'pw", "Area\\Hall", "Dept", 1, loginTime, "10.0.0.9", strMemo));
 
@@ -104,6 +104,10 @@ private slots:
         DbTestFixture fx("checkcard");
         REQUIRE_TEST_DB(fx.server);
         CDataBase* pDb = fx.Start();
+        // The start read the seeded settings.
+        QCOMPARE(pDb->GetCheckCardType(), 1);
+        QCOMPARE(pDb->GetCheckCardPassword(), QString("3A7C1E95B0D2864F"));
+        QCOMPARE(pDb->GetPsamCardSlot(), 0);
 
         CHECKCARD_INFO info;
         info.CHECKCARD_TYPE = 9;
@@ -124,6 +128,9 @@ private slots:
         second.PSAMCARD_SLOT = 2;
         QVERIFY(pDb->SetCheckCardInfo(second));
         QVERIFY(pDb->GetLastError().isEmpty());
+        QCOMPARE(pDb->GetCheckCardType(), 1);
+        QCOMPARE(pDb->GetCheckCardPassword(), QString("K2"));
+        QCOMPARE(pDb->GetPsamCardSlot(), 2);
 
         QCOMPARE(fx.AdminColumn("SELECT CONCAT(CITY_ID, COMPANY_ID, '|', CHECKCARD_TYPE, '|', CHECKCARD_PASSWORD, '|', "
                                 "PSAMCARD_SLOT) FROM ACM_SYS_CHECKCARD_INFO ORDER BY ID"),
@@ -163,6 +170,7 @@ private slots:
         info.PSAMCARD_SLOT = 3;
         QVERIFY(!pDb->SetCheckCardInfo(info));
         QVERIFY(pDb->GetLastError().contains("refused"));
+        QCOMPARE(pDb->GetCheckCardPassword(), QString("3A7C1E95B0D2864F"));
 
         CHECKCARD_INFO current;
         QVERIFY(pDb->GetCheckCardInfo(&current));
