@@ -187,6 +187,10 @@ private slots:
         QVERIFY(m_pDb->GetDeviceMuchCardOpenDoor(&ofFive, 5));
         QVERIFY(ofFive.empty());
         QVERIFY(m_pDb->DeleteMuchCardOpenDoor("9|9"));
+        // A group that is gone leaves the caller's record as it was.
+        QVERIFY(m_pDb->GetMuchCardOpenDoor("0|5", &one));
+        QCOMPARE(one.GROUP_ID, QString("0|5"));
+        QVERIFY(one.ENABLE);
     }
 
     void modifyReplacesMembersWithoutClamping()
