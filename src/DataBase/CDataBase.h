@@ -123,7 +123,7 @@ public:
     // The 128 time-group slots. GetNewTimeGroupNo allots the lowest free slot (one
     // past the last named slot when none is free, 0 on failure) and seeds an empty
     // slot table. A day's DAY_ENABLE is kept in its TIME_Count: 0 a day without
-    // time, non-zero an enabled day.
+    // time, non-zero (or NULL) an enabled day; the days of a free slot read as enabled.
     int GetNewTimeGroupNo();
     bool GetTimeGroup(int nGroupNo, TIME_GROUP* pGroup);
     bool GetAllTimeGroup(std::vector<TIME_GROUP>* pGroups);
