@@ -21,6 +21,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QtContainerFwd>
 
 #include <vector>
 
@@ -252,6 +253,48 @@ public:
     // same twice in this process: two nodes made within one millisecond get
     // consecutive ids.
     static QString NewTreeNodeId();
+    // --- Time groups, holidays and multi-card groups (time_groups.cpp, holidays.cpp,
+    //     combo_cards.cpp) ---------------------------------------------------------
+
+    // The 128 time-group slots. GetNewTimeGroupNo allots the lowest free slot (one
+    // past the last named slot when none is free, 0 on failure) and seeds an empty
+    // slot table. A day's DAY_ENABLE is kept in its TIME_Count: 0 a day without
+    // time, non-zero (or NULL) an enabled day; the days of a free slot read as enabled.
+    int GetNewTimeGroupNo();
+    bool GetTimeGroup(int nGroupNo, TIME_GROUP* pGroup);
+    bool GetAllTimeGroup(std::vector<TIME_GROUP>* pGroups);
+    bool GetChangedTimeGroup(std::vector<TIME_GROUP>* pGroups);
+    bool GetTimeGroupBySql(std::vector<TIME_GROUP>* pGroups, QString strSql);
+    bool ModifyTimeGroup(TIME_GROUP group);
+    bool AddTimeGroup(TIME_GROUP group);
+    bool DeleteTimeGroup(int nGroupNo);
+    bool DeleteTimeGroupByName(QString strName);
+    bool SetTimeGroupSyncOK(int nGroupNo);
+
+    // The 128 holiday slots, allotted and freed like the time-group slots.
+    int GetNewHolidayNo();
+    bool GetHoliday(int nHolidayNo, HOLIDAY* pHoliday);
+    bool GetAllHoliday(std::vector<HOLIDAY>* pHolidays);
+    bool GetChangedHoliday(std::vector<HOLIDAY>* pHolidays);
+    bool ModifyHoliday(HOLIDAY holiday);
+    bool AddHoliday(HOLIDAY holiday);
+    bool DeleteHoliday(int nHolidayNo);
+    bool DeleteHolidayByName(QString strName);
+    bool SetHolidaySyncOK(int nHolidayNo);
+
+    // Multi-card groups, one per door, keyed "door|controller".
+    bool GetAllMuchCardOpenDoor(std::vector<COMBOCARD_GROUP>* pGroups);
+    bool GetDeviceMuchCardOpenDoor(std::vector<COMBOCARD_GROUP>* pGroups, int nDeviceCode);
+    bool GetMuchCardOpenDoor(QString strGroupId, COMBOCARD_GROUP* pGroup);
+    bool AddMuchCardOpenDoor(COMBOCARD_GROUP group);
+    bool ModifyMuchCardOpenDoor(COMBOCARD_GROUP group);
+    bool SetMuchCardOpenDoorEnable(QString strGroupId, bool bEnable);
+    bool DeleteMuchCardOpenDoor(QString strGroupId);
+    // The person SELECT behind the persons a multi-card group may offer for the
+    // given doors (controller code -> door numbers "0,2") or roles ("4,9"): active
+    // persons holding a right on the chosen doors of every controller, or one of
+    // the roles.
+    static QString DoorRightStaffSql(const QMap<int, QString>& doorsByDevice, const QString& strRoleCodes);
 
 signals:
     // nFinType 99: a connection could not be (re)opened (nFinResult 0, the text);
@@ -344,6 +387,16 @@ private:
     bool DeleteTreeNode(const TreeTable& tree, const QString& strId);
     bool DeleteTreeNodeByFullName(const TreeTable& tree, const QString& strFullName);
     bool ClearTreeReferences(const TreeTable& tree, const QString& strFullName);
+    // time_groups.cpp, holidays.cpp, combo_cards.cpp
+    // Runs strSql on the main query; on failure the query's error becomes the last error.
+    bool ExecStoringError(const QString& strSql);
+    void ReadTimeGroupDays(QSqlQuery& dayQuery, TIME_GROUP* pGroup, bool bSorted);
+    bool StoreTimeGroup(const TIME_GROUP& group, int nOperType);
+    bool ReadHolidays(const QString& strSql, std::vector<HOLIDAY>* pHolidays, HOLIDAY* pOne);
+    bool StoreHoliday(const HOLIDAY& holiday, int nOperType);
+    bool ReplaceComboMembers(const QString& strGroupId, const COMBOCARD_GROUP& group);
+    void ReadComboMembers(QSqlQuery& memberQuery, COMBOCARD_GROUP* pGroup);
+    bool ReadComboGroups(const QString& strSql, std::vector<COMBOCARD_GROUP>* pGroups, bool bWithRoles);
 
     // The query on the default connection that the methods use.
     QSqlQuery* m_pQuery = nullptr;

@@ -207,6 +207,11 @@ bool CDataBase::InitDB(const QString& strHost, const QString& strDbName, const Q
 
     OpenSyncConnection();
 
+    // The controllers' fixed tables of 128 schedules and 128 holidays: an empty
+    // slot table is seeded here. The seeds use no column the upgrade adds.
+    GetNewTimeGroupNo();
+    GetNewHolidayNo();
+
     if (!UpgradeDataBase(strDbName))
         return false;
     // Rows this client's controllers accepted in a run that ended before its

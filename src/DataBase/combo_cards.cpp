@@ -1,0 +1,288 @@
+// Multi-card groups: one group per door (ACM_COMBOCARD_GROUP) with up to five
+// small groups of members (ACM_COMBOCARD_PERSON), tied to persons by card number.
+
+#include "CDataBase.h"
+#include "SqlQuote.h"
+
+#include <QMap>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+
+const int kSmallGroups = 5;
+
+// Door 2 of controller 17 is the group "2|17": one group per door.
+QString ComboGroupId(const COMBOCARD_GROUP& group)
+{
+    return QString("%1|%2").arg(group.DOORNO).arg(group.DEVICENO);
+}
+
+int* SmallGroupCount(COMBOCARD_GROUP& group, int nIndex)
+{
+    int* counts[kSmallGroups] = {&group.SMALLGROUP1_VALIDPERSONCOUNT, &group.SMALLGROUP2_VALIDPERSONCOUNT,
+                                 &group.SMALLGROUP3_VALIDPERSONCOUNT, &group.SMALLGROUP4_VALIDPERSONCOUNT,
+                                 &group.SMALLGROUP5_VALIDPERSONCOUNT};
+    return counts[nIndex];
+}
+
+// The controller can only require as many members as a small group has, and only
+// as many small groups as require anyone; a negative count counts as too many.
+void ClampComboCounts(COMBOCARD_GROUP& group)
+{
+    int nUsedGroups = 0;
+    for (int i = 0; i < kSmallGroups; ++i) {
+        int& nCount = *SmallGroupCount(group, i);
+        const size_t nMembers = group.SMALLGROUP_PERSONS[i].size();
+        if (static_cast<unsigned>(nCount) > nMembers)
+            nCount = static_cast<int>(nMembers);
+        if (nCount > 0)
+            ++nUsedGroups;
+    }
+    if (group.VALIDGROUPCOUNT > nUsedGroups)
+        group.VALIDGROUPCOUNT = nUsedGroups;
+}
+
+// The door numbers "0,2" become the right tables' door mask 1010 (door 0 = 8 ...
+// door 3 = 1); anything that is no door number 0 to 3 is ignored.
+int DoorMask(const QString& strDoors)
+{
+    int nMask = 0;
+    for (const QString& strPiece : strDoors.split(',')) {
+        if (strPiece.isEmpty())
+            continue;
+        const int nDoor = strPiece.toInt();
+        if (nDoor >= 0 && nDoor <= 3)
+            nMask |= 8 >> nDoor;
+    }
+    return nMask;
+}
+
+// Role codes are numbers; a piece that is none cannot name a role and is dropped
+// rather than pasted into the statement.
+QString RoleCodeList(const QString& strRoleCodes)
+{
+    QStringList codes;
+    for (const QString& strPiece : strRoleCodes.split(',')) {
+        bool bNumber = false;
+        const qulonglong nCode = strPiece.trimmed().toULongLong(&bNumber);
+        if (bNumber)
+            codes << QString::number(nCode);
+    }
+    return codes.join(',');
+}
+
+}  // namespace
+
+QString CDataBase::DoorRightStaffSql(const QMap<int, QString>& doorsByDevice, const QString& strRoleCodes)
+{
+    QString strRights;
+    for (auto it = doorsByDevice.cbegin(); it != doorsByDevice.cend(); ++it) {
+        const int nMask = DoorMask(it.value());
+        if (nMask == 0)
+            continue;
+        // Several controllers are joined with AND: a person must hold a right on
+        // the chosen doors of every one of them.
+        strRights += QString(
+                         "%1 EXISTS(select 1 from ACM_ACCESS_DEVICE_RIGHT where "
+                         "ACM_ACCESS_DEVICE_RIGHT.OWNER_CODE = acm_owner.OWNER_CODE AND "
+                         "ACM_ACCESS_DEVICE_RIGHT.DEVICE_CODE = '%2' AND "
+                         "ACM_ACCESS_DEVICE_RIGHT.DOOR_CODE&%3 = %3) ")
+                         .arg(strRights.isEmpty() ? "" : " AND")
+                         .arg(it.key())
+                         .arg(nMask);
+    }
+    const QString strRoles = RoleCodeList(strRoleCodes);
+    const QString strRoleHolders =
+        QString(
+            "EXISTS(select 1 from ACM_OWNER_EXIT where ACM_OWNER_EXIT.OWNER_CODE = acm_owner.OWNER_CODE "
+            "AND ACM_OWNER_EXIT.ROLE_CODE IN (%1))")
+            .arg(strRoles);
+
+    // Only active persons are offered: the role holders are an alternative to the
+    // door rights, never to STATUS, so the alternatives stand in parentheses.
+    if (strRights.isEmpty())
+        return "SELECT * FROM ACM_owner WHERE STATUS != 0";
+    if (strRoles.isEmpty())
+        return QString("SELECT * FROM ACM_owner WHERE STATUS != 0 AND (%1)").arg(strRights);
+    return QString("SELECT * FROM ACM_owner WHERE STATUS != 0 AND ((%1) OR %2)").arg(strRights, strRoleHolders);
+}
+
+bool CDataBase::ReplaceComboMembers(const QString& strGroupId, const COMBOCARD_GROUP& group)
+{
+    // The members are rewritten as a whole; on an add this also drops members left
+    // behind by an earlier group of the same door.
+    if (!ExecStoringError(
+            QString("DELETE FROM ACM_COMBOCARD_PERSON WHERE GROUP_ID = %1").arg(SqlQuote::Text(strGroupId))))
+        return false;
+    for (int i = 0; i < kSmallGroups; ++i) {
+        // The list a member sits in decides its small group, not its own fields.
+        for (const COMBOCARD_PERSON& member : group.SMALLGROUP_PERSONS[i]) {
+            if (!ExecStoringError(QString("INSERT INTO ACM_COMBOCARD_PERSON (GROUP_ID, SMALLGROUPNO, CARDID, OPENTYPE) "
+                                          "VALUES (%1, %2, %3, %4)")
+                                      .arg(SqlQuote::Text(strGroupId), QString::number(i + 1),
+                                           SqlQuote::Text(member.CARDID), QString::number(member.OPENTYPE))))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool CDataBase::AddMuchCardOpenDoor(COMBOCARD_GROUP group)
+{
+    const QString strGroupId = ComboGroupId(group);
+    ClampComboCounts(group);
+    if (!ExecStoringError(
+            QString("INSERT INTO ACM_COMBOCARD_GROUP (GROUP_ID, DOORNO, DEVICENO, VALIDPERSONCOUNT, GROUPCOUNT, "
+                    "VALIDGROUPCOUNT, ENABLE, SMALLGROUP1_VALIDPERSONCOUNT, SMALLGROUP2_VALIDPERSONCOUNT, "
+                    "SMALLGROUP3_VALIDPERSONCOUNT, SMALLGROUP4_VALIDPERSONCOUNT, SMALLGROUP5_VALIDPERSONCOUNT) "
+                    "VALUES (%1, '%2', '%3', '%4', '%5', '%6', %7, '%8', '%9', '%10', '%11', '%12')")
+                .arg(SqlQuote::Text(strGroupId), QString::number(group.DOORNO), QString::number(group.DEVICENO),
+                     QString::number(group.VALIDPERSONCOUNT), QString::number(group.GROUPCOUNT),
+                     QString::number(group.VALIDGROUPCOUNT), QString::number(group.ENABLE ? 1 : 0),
+                     QString::number(group.SMALLGROUP1_VALIDPERSONCOUNT),
+                     QString::number(group.SMALLGROUP2_VALIDPERSONCOUNT),
+                     QString::number(group.SMALLGROUP3_VALIDPERSONCOUNT),
+                     QString::number(group.SMALLGROUP4_VALIDPERSONCOUNT),
+                     QString::number(group.SMALLGROUP5_VALIDPERSONCOUNT))))
+        return false;
+    return ReplaceComboMembers(strGroupId, group);
+}
+
+bool CDataBase::ModifyMuchCardOpenDoor(COMBOCARD_GROUP group)
+{
+    const QString strGroupId = ComboGroupId(group);
+    if (!ExecStoringError(
+            QString("UPDATE ACM_COMBOCARD_GROUP SET VALIDPERSONCOUNT = %1, GROUPCOUNT = %2, VALIDGROUPCOUNT = %3, "
+                    "ENABLE = %4, SMALLGROUP1_VALIDPERSONCOUNT = '%5', SMALLGROUP2_VALIDPERSONCOUNT = '%6', "
+                    "SMALLGROUP3_VALIDPERSONCOUNT = '%7', SMALLGROUP4_VALIDPERSONCOUNT = '%8', "
+                    "SMALLGROUP5_VALIDPERSONCOUNT = '%9' WHERE GROUP_ID = %10")
+                .arg(QString::number(group.VALIDPERSONCOUNT), QString::number(group.GROUPCOUNT),
+                     QString::number(group.VALIDGROUPCOUNT), QString::number(group.ENABLE ? 1 : 0),
+                     QString::number(group.SMALLGROUP1_VALIDPERSONCOUNT),
+                     QString::number(group.SMALLGROUP2_VALIDPERSONCOUNT),
+                     QString::number(group.SMALLGROUP3_VALIDPERSONCOUNT),
+                     QString::number(group.SMALLGROUP4_VALIDPERSONCOUNT),
+                     QString::number(group.SMALLGROUP5_VALIDPERSONCOUNT), SqlQuote::Text(strGroupId))))
+        return false;
+    return ReplaceComboMembers(strGroupId, group);
+}
+
+bool CDataBase::SetMuchCardOpenDoorEnable(QString strGroupId, bool bEnable)
+{
+    return ExecStoringError(QString("UPDATE ACM_COMBOCARD_GROUP SET ENABLE = %1 WHERE GROUP_ID = %2")
+                                .arg(QString::number(bEnable ? 1 : 0), SqlQuote::Text(strGroupId)));
+}
+
+bool CDataBase::DeleteMuchCardOpenDoor(QString strGroupId)
+{
+    if (!ExecStoringError(
+            QString("DELETE FROM ACM_COMBOCARD_GROUP WHERE GROUP_ID = %1").arg(SqlQuote::Text(strGroupId))))
+        return false;
+    return ExecStoringError(
+        QString("DELETE FROM ACM_COMBOCARD_PERSON WHERE GROUP_ID = %1").arg(SqlQuote::Text(strGroupId)));
+}
+
+void CDataBase::ReadComboMembers(QSqlQuery& memberQuery, COMBOCARD_GROUP* pGroup)
+{
+    for (int n = 1; n <= kSmallGroups; ++n) {
+        // Members are tied to persons by card number only; a card that no active
+        // person holds drops out of the group here.
+        const QString strSql = QString(
+                                   "SELECT ACM_COMBOCARD_PERSON.*, ACM_owner.OWNER_CODE, ACM_owner.OWNER_Name "
+                                   "FROM ACM_COMBOCARD_PERSON LEFT JOIN ACM_owner ON ACM_COMBOCARD_PERSON.CARDID = "
+                                   "ACM_owner.CARD_NUMBER WHERE ACM_COMBOCARD_PERSON.GROUP_ID = %1 AND "
+                                   "ACM_COMBOCARD_PERSON.SMALLGROUPNO = '%2' AND ACM_owner.STATUS != '0'")
+                                   .arg(SqlQuote::Text(pGroup->GROUP_ID), QString::number(n));
+        if (!memberQuery.exec(strSql)) {
+            m_strLastError += memberQuery.lastError().text() + "\t;";
+            continue;
+        }
+        while (memberQuery.next()) {
+            COMBOCARD_PERSON member;
+            member.GROUP_ID = pGroup->GROUP_ID;
+            member.SMALLGROUPNO = n;
+            member.CARDID = memberQuery.value("CARDID").toString();
+            member.OWNER_CODE = memberQuery.value("OWNER_CODE").toString();
+            member.OWNER_Name = memberQuery.value("OWNER_Name").toString();
+            member.OPENTYPE = memberQuery.value("OPENTYPE").toInt();
+            pGroup->SMALLGROUP_PERSONS[n - 1].push_back(member);
+        }
+    }
+}
+
+static void FillComboGroup(const QSqlQuery& query, COMBOCARD_GROUP* pGroup, bool bWithRoles)
+{
+    pGroup->DOORNO = query.value("DOORNO").toInt();
+    pGroup->DEVICENO = query.value("DEVICENO").toInt();
+    pGroup->DEVICE_IP = query.value("DEVICE_IP").toString();
+    pGroup->DOOR_NAME = query.value("DOOR_NAME").toString();
+    pGroup->VALIDPERSONCOUNT = query.value("VALIDPERSONCOUNT").toInt();
+    pGroup->GROUPCOUNT = query.value("GROUPCOUNT").toInt();
+    pGroup->VALIDGROUPCOUNT = query.value("VALIDGROUPCOUNT").toInt();
+    if (bWithRoles)
+        pGroup->ROLE_IDS = query.value("ROLE_IDS").toString();
+    pGroup->ENABLE = query.value("ENABLE").toString() == "1";
+    pGroup->SMALLGROUP1_VALIDPERSONCOUNT = query.value("SMALLGROUP1_VALIDPERSONCOUNT").toInt();
+    pGroup->SMALLGROUP2_VALIDPERSONCOUNT = query.value("SMALLGROUP2_VALIDPERSONCOUNT").toInt();
+    pGroup->SMALLGROUP3_VALIDPERSONCOUNT = query.value("SMALLGROUP3_VALIDPERSONCOUNT").toInt();
+    pGroup->SMALLGROUP4_VALIDPERSONCOUNT = query.value("SMALLGROUP4_VALIDPERSONCOUNT").toInt();
+    pGroup->SMALLGROUP5_VALIDPERSONCOUNT = query.value("SMALLGROUP5_VALIDPERSONCOUNT").toInt();
+}
+
+// Only groups of an enabled controller and an enabled door are read; a group
+// whose own ENABLE is 0 is.
+static QString ComboGroupSql(bool bWithRoles, const QString& strCondition)
+{
+    return QString(
+               "SELECT ACM_COMBOCARD_GROUP.*, ACM_DEV_CONTROL.DEVICE_IP, ACM_DEV_DOOR.DOOR_NAME%1 "
+               "FROM ACM_COMBOCARD_GROUP LEFT JOIN ACM_DEV_CONTROL ON ACM_COMBOCARD_GROUP.DEVICENO = "
+               "ACM_DEV_CONTROL.DEVICE_CODE LEFT JOIN ACM_DEV_DOOR ON ACM_COMBOCARD_GROUP.DOORNO = "
+               "ACM_DEV_DOOR.DOOR_CODE AND ACM_COMBOCARD_GROUP.DEVICENO = ACM_DEV_DOOR.DEVICE_CODE "
+               "WHERE ACM_DEV_CONTROL.ENABLE != '0' AND ACM_DEV_DOOR.ENABLE != 0%2")
+        .arg(bWithRoles ? ", ACM_DEV_DOOR.ROLE_IDS" : "", strCondition);
+}
+
+bool CDataBase::ReadComboGroups(const QString& strSql, std::vector<COMBOCARD_GROUP>* pGroups, bool bWithRoles)
+{
+    m_strLastError.clear();
+    if (!ExecStoringError(strSql))
+        return false;
+    // The group rows stay open on the main query while the members are read.
+    QSqlQuery memberQuery(ThreadConnection());
+    while (m_pQuery->next()) {
+        COMBOCARD_GROUP group;
+        group.GROUP_ID = m_pQuery->value("GROUP_ID").toString();
+        FillComboGroup(*m_pQuery, &group, bWithRoles);
+        ReadComboMembers(memberQuery, &group);
+        pGroups->push_back(group);
+    }
+    return m_strLastError.isEmpty();
+}
+
+bool CDataBase::GetAllMuchCardOpenDoor(std::vector<COMBOCARD_GROUP>* pGroups)
+{
+    return ReadComboGroups(ComboGroupSql(true, QString()), pGroups, true);
+}
+
+bool CDataBase::GetDeviceMuchCardOpenDoor(std::vector<COMBOCARD_GROUP>* pGroups, int nDeviceCode)
+{
+    return ReadComboGroups(ComboGroupSql(false, QString(" AND ACM_COMBOCARD_GROUP.DEVICENO = '%1'").arg(nDeviceCode)),
+                           pGroups, false);
+}
+
+bool CDataBase::GetMuchCardOpenDoor(QString strGroupId, COMBOCARD_GROUP* pGroup)
+{
+    m_strLastError.clear();
+    if (!ExecStoringError(
+            ComboGroupSql(false, QString(" AND ACM_COMBOCARD_GROUP.GROUP_ID = %1").arg(SqlQuote::Text(strGroupId)))))
+        return false;
+    if (!m_pQuery->next())
+        return true;
+    FillComboGroup(*m_pQuery, pGroup, false);
+    pGroup->GROUP_ID = strGroupId;
+    QSqlQuery memberQuery(ThreadConnection());
+    ReadComboMembers(memberQuery, pGroup);
+    return m_strLastError.isEmpty();
+}

@@ -1,0 +1,150 @@
+// The 128 holiday slots of ACM_HOLIDAY, mirroring the controllers' fixed holiday table.
+
+#include "CDataBase.h"
+#include "SqlQuote.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+namespace {
+
+const int kSlotCount = 128;
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+
+// A column the select does not yield, or NULL, reads as empty text or 0.
+QVariant Column(const QSqlQuery& query, const char* pszName)
+{
+    const int nIndex = query.record().indexOf(pszName);
+    return nIndex < 0 ? QVariant() : query.value(nIndex);
+}
+
+void FillHoliday(const QSqlQuery& query, HOLIDAY* pHoliday)
+{
+    pHoliday->TIME_TEMP_ID = Column(query, "TIME_TEMP_ID").toInt();
+    pHoliday->HOLIDAY_NUMBNER = Column(query, "HOLIDAY_NUMBNER").toInt();
+    pHoliday->HOLIDAY_TYPE = Column(query, "HOLIDAY_TYPE").toInt();
+    pHoliday->HOLIDAY_NAME = Column(query, "HOLIDAY_NAME").toString();
+    pHoliday->MEMO = Column(query, "MEMO").toString();
+    pHoliday->GROUP_NAME = Column(query, "GROUP_NAME").toString();
+    pHoliday->START_DATE = QDate::fromString(Column(query, "START_DATE").toString(), kDateFormat);
+    pHoliday->END_DATE = QDate::fromString(Column(query, "END_DATE").toString(), kDateFormat);
+}
+
+const char* const kHolidayWithGroup =
+    "SELECT ACM_HOLIDAY.*, ACM_TIME_GROUP.GROUP_NAME FROM ACM_HOLIDAY "
+    "LEFT JOIN ACM_TIME_GROUP ON ACM_HOLIDAY.TIME_TEMP_ID = ACM_TIME_GROUP.GROUP_NUMBNER ";
+
+}  // namespace
+
+int CDataBase::GetNewHolidayNo()
+{
+    // MIN/MAX over no matching row is NULL; IFNULL turns it into the "0" the
+    // allotment tests for, so that only a failed look-up reads as empty text.
+    const QString strFree =
+        QueryFirstValue("SELECT IFNULL(MIN(HOLIDAY_NUMBNER), 0) FROM ACM_HOLIDAY WHERE HOLIDAY_NAME =''", 0);
+    if (strFree.isEmpty())
+        return 0;
+    if (strFree != "0")
+        return strFree.toInt();
+
+    const QString strLast =
+        QueryFirstValue("SELECT IFNULL(MAX(HOLIDAY_NUMBNER), 0) FROM ACM_HOLIDAY WHERE HOLIDAY_NAME !=''", 0);
+    if (strLast.isEmpty())
+        return 0;
+    if (strLast != "0")
+        return strLast.toInt() + 1;
+
+    // The seed names no column that the schema upgrade adds: it runs before the upgrade.
+    if (!ExecStoringError("TRUNCATE TABLE ACM_HOLIDAY"))
+        return 0;
+    for (int nSlot = 1; nSlot <= kSlotCount; ++nSlot) {
+        if (!ExecStoringError(
+                QString("INSERT INTO ACM_HOLIDAY (HOLIDAY_NUMBNER, HOLIDAY_NAME, Oper_Type) VALUES (%1, '', '0')")
+                    .arg(nSlot)))
+            return 0;
+    }
+    return 1;
+}
+
+bool CDataBase::ReadHolidays(const QString& strSql, std::vector<HOLIDAY>* pHolidays, HOLIDAY* pOne)
+{
+    m_strLastError.clear();
+    if (!ExecStoringError(strSql))
+        return false;
+    if (pOne) {
+        if (!m_pQuery->next())
+            return false;
+        FillHoliday(*m_pQuery, pOne);
+        return true;
+    }
+    while (m_pQuery->next()) {
+        HOLIDAY holiday;
+        FillHoliday(*m_pQuery, &holiday);
+        pHolidays->push_back(holiday);
+    }
+    return m_strLastError.isEmpty();
+}
+
+bool CDataBase::GetHoliday(int nHolidayNo, HOLIDAY* pHoliday)
+{
+    return ReadHolidays(QString(kHolidayWithGroup) + QString("WHERE HOLIDAY_NUMBNER = %1").arg(nHolidayNo), nullptr,
+                        pHoliday);
+}
+
+bool CDataBase::GetAllHoliday(std::vector<HOLIDAY>* pHolidays)
+{
+    return ReadHolidays(QString(kHolidayWithGroup) + "WHERE HOLIDAY_NAME !=''", pHolidays, nullptr);
+}
+
+bool CDataBase::GetChangedHoliday(std::vector<HOLIDAY>* pHolidays)
+{
+    return ReadHolidays("SELECT * FROM ACM_HOLIDAY WHERE Oper_Type !='0'", pHolidays, nullptr);
+}
+
+bool CDataBase::StoreHoliday(const HOLIDAY& holiday, int nOperType)
+{
+    // A null date is stored as the empty text, which reads back as a null date.
+    return ExecStoringError(QString("UPDATE ACM_HOLIDAY SET TIME_TEMP_ID = '%1', HOLIDAY_NAME = %2, START_DATE = %3, "
+                                    "END_DATE = %4, MEMO = %5, HOLIDAY_TYPE = %6, Oper_Type = '%7' "
+                                    "WHERE HOLIDAY_NUMBNER = %8")
+                                .arg(QString::number(holiday.TIME_TEMP_ID), SqlQuote::Text(holiday.HOLIDAY_NAME),
+                                     SqlQuote::Text(holiday.START_DATE.toString(kDateFormat)),
+                                     SqlQuote::Text(holiday.END_DATE.toString(kDateFormat)),
+                                     SqlQuote::Text(holiday.MEMO), QString::number(holiday.HOLIDAY_TYPE),
+                                     QString::number(nOperType), QString::number(holiday.HOLIDAY_NUMBNER)));
+}
+
+bool CDataBase::ModifyHoliday(HOLIDAY holiday)
+{
+    return StoreHoliday(holiday, 2);
+}
+
+bool CDataBase::AddHoliday(HOLIDAY holiday)
+{
+    return StoreHoliday(holiday, 1);
+}
+
+bool CDataBase::DeleteHoliday(int nHolidayNo)
+{
+    // Dates, memo, type and time group stay until the next holiday takes the slot.
+    return ExecStoringError(
+        QString("UPDATE ACM_HOLIDAY SET HOLIDAY_NAME = '', Oper_Type = '3' WHERE HOLIDAY_NUMBNER = %1")
+            .arg(nHolidayNo));
+}
+
+bool CDataBase::DeleteHolidayByName(QString strName)
+{
+    // The empty name marks free slots, not a holiday: "freeing" them would queue
+    // every free slot for a needless write.
+    if (strName.isEmpty())
+        return true;
+    return ExecStoringError(QString("UPDATE ACM_HOLIDAY SET HOLIDAY_NAME = '', Oper_Type = '3' WHERE HOLIDAY_NAME = %1")
+                                .arg(SqlQuote::Text(strName)));
+}
+
+bool CDataBase::SetHolidaySyncOK(int nHolidayNo)
+{
+    return ExecStoringError(
+        QString("UPDATE ACM_HOLIDAY SET Oper_Type = '0' WHERE HOLIDAY_NUMBNER = %1").arg(nHolidayNo));
+}

@@ -1,0 +1,223 @@
+// The 128 weekly time-group slots: ACM_TIME_GROUP holds one row per slot and
+// ACM_TIME seven day rows per slot, mirroring the controllers' fixed schedule table.
+
+#include "CDataBase.h"
+#include "SqlQuote.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+namespace {
+
+const int kSlotCount = 128;
+const int kDaysPerWeek = 7;
+
+// ACM_TIME has no column for a day's enabled flag, so TIME_Count carries it:
+// 0 for a day that grants no time, non-zero for one whose segments are in force.
+// Rows written before that rule always hold 1 and so read as enabled.
+int StoredTimeCount(const TIME_GROUP_DAY& day)
+{
+    if (day.DAY_ENABLE == 0)
+        return 0;
+    return day.TIME_Count > 0 ? day.TIME_Count : 1;
+}
+
+}  // namespace
+
+bool CDataBase::ExecStoringError(const QString& strSql)
+{
+    if (ExecSql(m_pQuery, strSql, true))
+        return true;
+    m_strLastError = m_pQuery->lastError().text();
+    return false;
+}
+
+int CDataBase::GetNewTimeGroupNo()
+{
+    // MIN/MAX over no matching row is NULL; IFNULL turns it into the "0" the
+    // allotment tests for, so that only a failed look-up reads as empty text.
+    const QString strFree =
+        QueryFirstValue("SELECT IFNULL(MIN(GROUP_NUMBNER), 0) FROM acm_time_group WHERE GROUP_NAME =''", 0);
+    if (strFree.isEmpty())
+        return 0;
+    if (strFree != "0")
+        return strFree.toInt();
+
+    const QString strLast =
+        QueryFirstValue("SELECT IFNULL(MAX(GROUP_NUMBNER), 0) FROM acm_time_group WHERE GROUP_NAME !=''", 0);
+    if (strLast.isEmpty())
+        return 0;
+    if (strLast != "0")
+        return strLast.toInt() + 1;
+
+    // Neither a free nor a named slot: an empty table, seeded once. Day rows left
+    // over from an earlier table would otherwise double the seeded ones.
+    if (!ExecStoringError("TRUNCATE TABLE acm_time_group") || !ExecStoringError("TRUNCATE TABLE ACM_TIME"))
+        return 0;
+    for (int nSlot = 1; nSlot <= kSlotCount; ++nSlot) {
+        if (!ExecStoringError(QString("INSERT INTO acm_time_group (GROUP_NUMBNER, GROUP_NAME, Oper_Type, REPEAT_TYPE) "
+                                      "VALUES (%1, '', '0', '3')")
+                                  .arg(nSlot)))
+            return 0;
+        for (int nDay = 1; nDay <= kDaysPerWeek; ++nDay) {
+            if (!ExecStoringError(QString("INSERT INTO ACM_TIME (TIME_TEMP_ID, WEEEK_INDEX, TIME_START1, TIME_END1, "
+                                          "TIME_START2, TIME_END2, TIME_START3, TIME_END3, TIME_START4, TIME_END4, "
+                                          "TIME_Count) VALUES (%1, '%2', '00:00', '23:59', '00:00', '00:00', "
+                                          "'00:00', '00:00', '00:00', '00:00', 1)")
+                                      .arg(nSlot)
+                                      .arg(nDay)))
+                return 0;
+        }
+    }
+    return 1;
+}
+
+void CDataBase::ReadTimeGroupDays(QSqlQuery& dayQuery, TIME_GROUP* pGroup, bool bSorted)
+{
+    QString strSql = QString("SELECT * FROM ACM_TIME WHERE TIME_TEMP_ID = %1").arg(pGroup->GROUP_NUMBNER);
+    if (bSorted)
+        strSql += " ORDER BY WEEEK_INDEX";
+    if (!dayQuery.exec(strSql)) {
+        m_strLastError += dayQuery.lastError().text() + "\t;";
+        return;
+    }
+    // A free slot holds no schedule: whatever its old days said, a group that
+    // takes the slot starts with every day enabled.
+    const bool bFreeSlot = pGroup->GROUP_NAME.isEmpty();
+    const QSqlRecord columns = dayQuery.record();
+    const int nCount = columns.indexOf("TIME_Count");
+    while (dayQuery.next()) {
+        TIME_GROUP_DAY day;
+        day.TIME_TEMP_ID = dayQuery.value("TIME_TEMP_ID").toInt();
+        day.GROUP_NAME = pGroup->GROUP_NAME;
+        day.WEEEK_INDEX = dayQuery.value("WEEEK_INDEX").toInt();
+        const QVariant count = dayQuery.value(nCount);
+        day.TIME_Count = count.toInt();
+        day.DAY_ENABLE = (bFreeSlot || count.isNull() || day.TIME_Count != 0) ? 1 : 0;
+        day.TIME_START1 = dayQuery.value("TIME_START1").toString();
+        day.TIME_END1 = dayQuery.value("TIME_END1").toString();
+        day.TIME_START2 = dayQuery.value("TIME_START2").toString();
+        day.TIME_END2 = dayQuery.value("TIME_END2").toString();
+        day.TIME_START3 = dayQuery.value("TIME_START3").toString();
+        day.TIME_END3 = dayQuery.value("TIME_END3").toString();
+        day.TIME_START4 = dayQuery.value("TIME_START4").toString();
+        day.TIME_END4 = dayQuery.value("TIME_END4").toString();
+        pGroup->days.push_back(day);
+    }
+}
+
+static void FillTimeGroupSlot(const QSqlQuery& query, TIME_GROUP* pGroup)
+{
+    pGroup->GROUP_NUMBNER = query.value("GROUP_NUMBNER").toInt();
+    pGroup->REPEAT_TYPE = query.value("REPEAT_TYPE").toInt();
+    pGroup->GROUP_NAME = query.value("GROUP_NAME").toString();
+    pGroup->MEMO = query.value("MEMO").toString();
+}
+
+bool CDataBase::GetTimeGroup(int nGroupNo, TIME_GROUP* pGroup)
+{
+    m_strLastError.clear();
+    if (!ExecStoringError(QString("SELECT * FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER = %1").arg(nGroupNo)))
+        return false;
+    if (!m_pQuery->next())
+        return false;
+    FillTimeGroupSlot(*m_pQuery, pGroup);
+
+    QSqlQuery dayQuery(ThreadConnection());
+    ReadTimeGroupDays(dayQuery, pGroup, false);
+    return m_strLastError.isEmpty();
+}
+
+bool CDataBase::GetTimeGroupBySql(std::vector<TIME_GROUP>* pGroups, QString strSql)
+{
+    m_strLastError.clear();
+    if (!ExecStoringError(strSql))
+        return false;
+    QSqlQuery dayQuery(ThreadConnection());
+    while (m_pQuery->next()) {
+        TIME_GROUP group;
+        FillTimeGroupSlot(*m_pQuery, &group);
+        ReadTimeGroupDays(dayQuery, &group, true);
+        pGroups->push_back(group);
+    }
+    return m_strLastError.isEmpty();
+}
+
+bool CDataBase::GetAllTimeGroup(std::vector<TIME_GROUP>* pGroups)
+{
+    return GetTimeGroupBySql(pGroups, "SELECT * FROM ACM_TIME_GROUP WHERE GROUP_NAME !='' order by Update_TIME");
+}
+
+bool CDataBase::GetChangedTimeGroup(std::vector<TIME_GROUP>* pGroups)
+{
+    return GetTimeGroupBySql(pGroups, "SELECT * FROM ACM_TIME_GROUP WHERE Oper_Type !='0' order by Update_TIME");
+}
+
+bool CDataBase::StoreTimeGroup(const TIME_GROUP& group, int nOperType)
+{
+    // Every statement fills its place holders in one pass: a value that holds "%2"
+    // must stay a value, not become a place holder of a later arg().
+    if (!ExecStoringError(QString("UPDATE ACM_TIME_GROUP SET GROUP_NAME = %1, REPEAT_TYPE = '%2', MEMO = %3, "
+                                  "Oper_Type = '%4' WHERE GROUP_NUMBNER = %5")
+                              .arg(SqlQuote::Text(group.GROUP_NAME), QString::number(group.REPEAT_TYPE),
+                                   SqlQuote::Text(group.MEMO), QString::number(nOperType),
+                                   QString::number(group.GROUP_NUMBNER))))
+        return false;
+
+    for (const TIME_GROUP_DAY& day : group.days) {
+        const QString strTimes =
+            QString(
+                "TIME_START1 = %1, TIME_END1 = %2, TIME_START2 = %3, TIME_END2 = %4, "
+                "TIME_START3 = %5, TIME_END3 = %6, TIME_START4 = %7, TIME_END4 = %8, TIME_Count = %9")
+                .arg(SqlQuote::Text(day.TIME_START1), SqlQuote::Text(day.TIME_END1), SqlQuote::Text(day.TIME_START2),
+                     SqlQuote::Text(day.TIME_END2), SqlQuote::Text(day.TIME_START3), SqlQuote::Text(day.TIME_END3),
+                     SqlQuote::Text(day.TIME_START4), SqlQuote::Text(day.TIME_END4),
+                     QString::number(StoredTimeCount(day)));
+        const QString strSlot = QString::number(day.TIME_TEMP_ID);
+        const QString strWeekDay = QString::number(day.WEEEK_INDEX);
+        const QString strDay = QString("TIME_TEMP_ID = %1 AND WEEEK_INDEX = '%2'").arg(strSlot, strWeekDay);
+        const QString strSql = RowExists("SELECT ID FROM ACM_TIME WHERE " + strDay)
+                                   ? QString("UPDATE ACM_TIME SET %1 WHERE %2").arg(strTimes, strDay)
+                                   : QString("INSERT INTO ACM_TIME SET TIME_TEMP_ID = %1, WEEEK_INDEX = '%2', %3")
+                                         .arg(strSlot, strWeekDay, strTimes);
+        if (!ExecStoringError(strSql))
+            return false;
+    }
+    return true;
+}
+
+bool CDataBase::ModifyTimeGroup(TIME_GROUP group)
+{
+    return StoreTimeGroup(group, 2);
+}
+
+bool CDataBase::AddTimeGroup(TIME_GROUP group)
+{
+    return StoreTimeGroup(group, 1);
+}
+
+bool CDataBase::DeleteTimeGroup(int nGroupNo)
+{
+    // The day rows stay: the next group stored in the slot overwrites them.
+    return ExecStoringError(
+        QString("UPDATE ACM_TIME_GROUP SET GROUP_NAME = '', Oper_Type = '3' WHERE GROUP_NUMBNER = %1").arg(nGroupNo));
+}
+
+bool CDataBase::DeleteTimeGroupByName(QString strName)
+{
+    // The empty name marks free slots, not a group: freeing "it" would only
+    // queue a needless write of a free slot.
+    if (strName.isEmpty())
+        return true;
+    const QString strNo = QueryFirstValue(
+        QString("SELECT GROUP_NUMBNER FROM ACM_TIME_GROUP WHERE GROUP_NAME = %1").arg(SqlQuote::Text(strName)), 0);
+    return DeleteTimeGroup(strNo.toInt());
+}
+
+bool CDataBase::SetTimeGroupSyncOK(int nGroupNo)
+{
+    return ExecStoringError(
+        QString("UPDATE ACM_TIME_GROUP SET Oper_Type = '0' WHERE GROUP_NUMBNER = %1").arg(nGroupNo));
+}

@@ -1,0 +1,303 @@
+// The 128 time-group slots against the real server: seeding, allotment of the
+// lowest free slot, storing and loading with the day flag, and the pending state.
+
+#include "DbTestFixture.h"
+
+#include <QtTest>
+
+namespace {
+
+TIME_GROUP NamedGroup(int nSlot, const QString& strName)
+{
+    TIME_GROUP group;
+    group.GROUP_NUMBNER = nSlot;
+    group.GROUP_NAME = strName;
+    group.REPEAT_TYPE = 3;
+    for (int nDay = 1; nDay <= 7; ++nDay) {
+        TIME_GROUP_DAY day;
+        day.TIME_TEMP_ID = nSlot;
+        day.WEEEK_INDEX = nDay;
+        day.TIME_Count = 1;
+        day.TIME_START1 = "08:00";
+        day.TIME_END1 = "12:30";
+        day.TIME_START2 = day.TIME_END2 = day.TIME_START3 = day.TIME_END3 = "00:00";
+        day.TIME_START4 = day.TIME_END4 = "00:00";
+        group.days.push_back(day);
+    }
+    return group;
+}
+
+}  // namespace
+
+class TestTimeGroups : public QObject
+{
+    Q_OBJECT
+
+private:
+    DbTestFixture m_fixture{"timegroups"};
+    CDataBase* m_pDb = nullptr;
+
+    void Exec(const QString& strSql) { QCOMPARE(m_fixture.AdminExec(strSql), QString()); }
+
+    QString OperType(int nSlot)
+    {
+        return m_fixture.AdminValue(
+            QString("SELECT Oper_Type FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER = %1").arg(nSlot));
+    }
+    // Names every slot, as a full installation would have them.
+    void NameAllSlots() { Exec("UPDATE ACM_TIME_GROUP SET GROUP_NAME = CONCAT('G', GROUP_NUMBNER)"); }
+    void Reseed()
+    {
+        Exec("TRUNCATE TABLE ACM_TIME_GROUP");
+        Exec("TRUNCATE TABLE ACM_TIME");
+        QCOMPARE(m_pDb->GetNewTimeGroupNo(), 1);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        REQUIRE_TEST_DB(m_fixture.server);
+        m_pDb = m_fixture.Start();
+        QVERIFY2(m_pDb->GetLastError().isEmpty(), qPrintable(m_pDb->GetLastError()));
+    }
+    void init()
+    {
+        if (m_pDb)
+            Reseed();
+    }
+
+    void freshDatabaseHasExactly128SeededSlots()
+    {
+        // A start on empty tables seeds them; a second start seeds nothing again.
+        Exec("TRUNCATE TABLE ACM_TIME_GROUP");
+        Exec("TRUNCATE TABLE ACM_TIME");
+        m_pDb = m_fixture.Start();
+        QVERIFY2(m_pDb->GetLastError().isEmpty(), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(m_fixture.AdminValue("SELECT COUNT(*) FROM ACM_TIME_GROUP"), QString("128"));
+        Exec("UPDATE ACM_TIME_GROUP SET GROUP_NAME = 'kept' WHERE GROUP_NUMBNER = 2");
+        m_pDb = m_fixture.Start();
+
+        QCOMPARE(m_fixture.AdminValue("SELECT COUNT(*) FROM ACM_TIME_GROUP"), QString("128"));
+        QCOMPARE(m_fixture.AdminValue("SELECT COUNT(DISTINCT GROUP_NUMBNER) FROM ACM_TIME_GROUP "
+                                      "WHERE GROUP_NUMBNER BETWEEN 1 AND 128"),
+                 QString("128"));
+        QCOMPARE(m_fixture.AdminValue("SELECT COUNT(*) FROM ACM_TIME"), QString("896"));
+        QCOMPARE(m_fixture.AdminValue("SELECT GROUP_NAME FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER = 2"),
+                 QString("kept"));
+        QCOMPARE(
+            m_fixture.AdminValue("SELECT COUNT(*) FROM ACM_TIME_GROUP WHERE Oper_Type = '0' AND REPEAT_TYPE = '3'"),
+            QString("128"));
+        QCOMPARE(m_pDb->GetNewTimeGroupNo(), 1);
+
+        TIME_GROUP seeded;
+        QVERIFY(m_pDb->GetTimeGroup(128, &seeded));
+        QCOMPARE(seeded.GROUP_NAME, QString());
+        QCOMPARE(seeded.REPEAT_TYPE, 3);
+        QCOMPARE(int(seeded.days.size()), 7);
+        for (const TIME_GROUP_DAY& day : seeded.days) {
+            QCOMPARE(day.TIME_TEMP_ID, 128);
+            QCOMPARE(day.DAY_ENABLE, 1);
+            QCOMPARE(day.TIME_Count, 1);
+            QCOMPARE(day.TIME_START1, QString("00:00"));
+            QCOMPARE(day.TIME_END1, QString("23:59"));
+            QCOMPARE(day.TIME_END4, QString("00:00"));
+        }
+    }
+
+    void emptySlotTableIsSeededAndStaleDaysGo()
+    {
+        // Day rows without slots are emptied before the seed inserts its own.
+        Exec("TRUNCATE TABLE ACM_TIME_GROUP");
+        QCOMPARE(m_pDb->GetNewTimeGroupNo(), 1);
+        QCOMPARE(m_fixture.AdminValue("SELECT COUNT(*) FROM ACM_TIME"), QString("896"));
+
+        // Slots present but no day rows: nothing is seeded.
+        Exec("TRUNCATE TABLE ACM_TIME");
+        QCOMPARE(m_pDb->GetNewTimeGroupNo(), 1);
+        QCOMPARE(m_fixture.AdminValue("SELECT COUNT(*) FROM ACM_TIME"), QString("0"));
+    }
+
+    void failedLookUpAllotsNothingAndSeedsNothing()
+    {
+        Exec("RENAME TABLE ACM_TIME_GROUP TO acm_time_group_away");
+        const int nSlot = m_pDb->GetNewTimeGroupNo();
+        Exec("RENAME TABLE acm_time_group_away TO ACM_TIME_GROUP");
+        QCOMPARE(nSlot, 0);
+        QCOMPARE(m_fixture.AdminValue("SELECT COUNT(*) FROM ACM_TIME_GROUP"), QString("128"));
+        QCOMPARE(m_fixture.AdminValue("SELECT COUNT(*) FROM ACM_TIME"), QString("896"));
+    }
+
+    void allotsTheLowestFreeSlot_data()
+    {
+        QTest::addColumn<QString>("setUp");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("slots 3 and 7 free")
+            << "UPDATE ACM_TIME_GROUP SET GROUP_NAME = '' WHERE GROUP_NUMBNER IN (3, 7)" << 3;
+        QTest::newRow("all named") << "" << 129;
+        QTest::newRow("named 1 to 5, no other rows") << "DELETE FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER > 5" << 6;
+    }
+    void allotsTheLowestFreeSlot()
+    {
+        QFETCH(QString, setUp);
+        QFETCH(int, expected);
+        NameAllSlots();
+        if (!setUp.isEmpty())
+            Exec(setUp);
+        QCOMPARE(m_pDb->GetNewTimeGroupNo(), expected);
+        if (expected > 128) {
+            TIME_GROUP none;
+            QVERIFY(!m_pDb->GetTimeGroup(expected, &none));
+        }
+    }
+
+    void allotFreeAndReallotTheLowestSlot()
+    {
+        for (int nExpected = 1; nExpected <= 3; ++nExpected) {
+            const int nSlot = m_pDb->GetNewTimeGroupNo();
+            QCOMPARE(nSlot, nExpected);
+            QVERIFY(m_pDb->ModifyTimeGroup(NamedGroup(nSlot, QString("Shift %1").arg(nSlot))));
+        }
+        QVERIFY(m_pDb->DeleteTimeGroup(2));
+        QCOMPARE(OperType(2), QString("3"));
+        QCOMPARE(m_pDb->GetNewTimeGroupNo(), 2);
+
+        // Stored again before any upload: the controllers get the new group, not the deletion.
+        QVERIFY(m_pDb->ModifyTimeGroup(NamedGroup(2, "Night")));
+        QCOMPARE(OperType(2), QString("2"));
+        QCOMPARE(m_pDb->GetNewTimeGroupNo(), 4);
+        QCOMPARE(m_fixture.AdminValue("SELECT COUNT(*) FROM ACM_TIME WHERE TIME_TEMP_ID = 2"), QString("7"));
+
+        QVERIFY(m_pDb->DeleteTimeGroupByName("Shift 1"));
+        QCOMPARE(m_pDb->GetNewTimeGroupNo(), 1);
+        QVERIFY(m_pDb->DeleteTimeGroupByName("no such group"));
+        QVERIFY(m_pDb->DeleteTimeGroupByName(""));
+        QCOMPARE(m_fixture.AdminValue("SELECT COUNT(*) FROM ACM_TIME_GROUP WHERE Oper_Type = '3'"), QString("1"));
+    }
+
+    void dayFlagSurvivesStoreAndReload()
+    {
+        TIME_GROUP group = NamedGroup(5, "Weekdays");
+        group.days[5].DAY_ENABLE = 0;  // Saturday
+        group.days[6].DAY_ENABLE = 0;  // Sunday
+        QVERIFY(m_pDb->ModifyTimeGroup(group));
+
+        TIME_GROUP loaded;
+        QVERIFY(m_pDb->GetTimeGroup(5, &loaded));
+        std::vector<TIME_GROUP> named;
+        QVERIFY(m_pDb->GetAllTimeGroup(&named));
+        std::vector<TIME_GROUP> pending;
+        QVERIFY(m_pDb->GetChangedTimeGroup(&pending));
+        QCOMPARE(int(named.size()), 1);
+        QCOMPARE(int(pending.size()), 1);
+        for (const TIME_GROUP* pRead : {&loaded, &named[0], &pending[0]}) {
+            QCOMPARE(int(pRead->days.size()), 7);
+            for (const TIME_GROUP_DAY& day : pRead->days) {
+                QCOMPARE(day.DAY_ENABLE, day.WEEEK_INDEX <= 5 ? 1 : 0);
+                QCOMPARE(day.GROUP_NAME, QString("Weekdays"));
+                QCOMPARE(day.TIME_END1, QString("12:30"));
+            }
+        }
+
+        // Enabled again by the editor: the day counts again, with a defined count.
+        loaded.days[5].DAY_ENABLE = 1;
+        QVERIFY(m_pDb->ModifyTimeGroup(loaded));
+        TIME_GROUP again;
+        QVERIFY(m_pDb->GetTimeGroup(5, &again));
+        int nEnabled = 0;
+        for (const TIME_GROUP_DAY& day : again.days)
+            nEnabled += day.DAY_ENABLE;
+        QCOMPARE(nEnabled, 6);
+
+        // Rows that hold no count at all read as enabled, never as something undefined.
+        Exec("UPDATE ACM_TIME SET TIME_Count = NULL WHERE TIME_TEMP_ID = 5");
+        TIME_GROUP legacy;
+        QVERIFY(m_pDb->GetTimeGroup(5, &legacy));
+        for (const TIME_GROUP_DAY& day : legacy.days)
+            QCOMPARE(day.DAY_ENABLE, 1);
+    }
+
+    void freedSlotOffersEnabledDaysToTheNextGroup()
+    {
+        TIME_GROUP group = NamedGroup(1, "Mondays");
+        for (size_t i = 1; i < group.days.size(); ++i)
+            group.days[i].DAY_ENABLE = 0;
+        QVERIFY(m_pDb->ModifyTimeGroup(group));
+        QVERIFY(m_pDb->DeleteTimeGroup(1));
+
+        TIME_GROUP reopened;
+        QVERIFY(m_pDb->GetTimeGroup(m_pDb->GetNewTimeGroupNo(), &reopened));
+        QCOMPARE(reopened.GROUP_NUMBNER, 1);
+        for (const TIME_GROUP_DAY& day : reopened.days)
+            QCOMPARE(day.DAY_ENABLE, 1);
+    }
+
+    void storingInsertsMissingDaysOnce()
+    {
+        Exec("DELETE FROM ACM_TIME WHERE TIME_TEMP_ID = 9");
+        QVERIFY(m_pDb->ModifyTimeGroup(NamedGroup(9, "Late")));
+        QVERIFY(m_pDb->ModifyTimeGroup(NamedGroup(9, "Late")));
+        QCOMPARE(m_fixture.AdminValue("SELECT COUNT(*) FROM ACM_TIME WHERE TIME_TEMP_ID = 9"), QString("7"));
+        QCOMPARE(m_fixture.AdminValue("SELECT COUNT(*) FROM ACM_TIME"), QString("896"));
+    }
+
+    void pendingListAndWrittenMark()
+    {
+        QVERIFY(m_pDb->ModifyTimeGroup(NamedGroup(1, "Day")));
+        QVERIFY(m_pDb->ModifyTimeGroup(NamedGroup(2, "Gone")));
+        QVERIFY(m_pDb->SetTimeGroupSyncOK(1));
+        QVERIFY(m_pDb->DeleteTimeGroup(2));
+
+        std::vector<TIME_GROUP> pending;
+        QVERIFY(m_pDb->GetChangedTimeGroup(&pending));
+        QCOMPARE(int(pending.size()), 1);
+        QCOMPARE(pending[0].GROUP_NUMBNER, 2);
+        QCOMPARE(pending[0].GROUP_NAME, QString());
+        QCOMPARE(pending[0].days[0].TIME_START1, QString("08:00"));  // its old days
+
+        std::vector<TIME_GROUP> named;
+        QVERIFY(m_pDb->GetAllTimeGroup(&named));
+        QCOMPARE(int(named.size()), 1);
+        QCOMPARE(named[0].GROUP_NAME, QString("Day"));
+
+        QVERIFY(m_pDb->SetTimeGroupSyncOK(2));
+        pending.clear();
+        QVERIFY(m_pDb->GetChangedTimeGroup(&pending));
+        QVERIFY(pending.empty());
+        QCOMPARE(m_pDb->GetNewTimeGroupNo(), 2);
+    }
+
+    void quotesInTextsAreStoredAsTyped()
+    {
+        TIME_GROUP group = NamedGroup(3, "O'Brien's \\ shift %2 %3'; DELETE FROM ACM_TIME_GROUP; --");
+        group.MEMO = "it's \"quoted\" %4 %5";
+        group.days[0].TIME_START2 = "%9";
+        QVERIFY2(m_pDb->ModifyTimeGroup(group), qPrintable(m_pDb->GetLastError()));
+        TIME_GROUP loaded;
+        QVERIFY(m_pDb->GetTimeGroup(3, &loaded));
+        QCOMPARE(loaded.GROUP_NAME, group.GROUP_NAME);
+        QCOMPARE(loaded.MEMO, group.MEMO);
+        QCOMPARE(loaded.days[0].TIME_START2, QString("%9"));
+        QCOMPARE(loaded.days[0].TIME_Count, 1);
+        QCOMPARE(m_fixture.AdminValue("SELECT COUNT(*) FROM ACM_TIME_GROUP"), QString("128"));
+
+        QVERIFY(m_pDb->DeleteTimeGroupByName(group.GROUP_NAME));
+        QCOMPARE(OperType(3), QString("3"));
+    }
+
+    void slotNumbersWithoutRowsFailWithoutError_data()
+    {
+        QTest::addColumn<int>("slot");
+        QTest::newRow("zero") << 0;
+        QTest::newRow("negative") << -4;
+    }
+    void slotNumbersWithoutRowsFailWithoutError()
+    {
+        QFETCH(int, slot);
+        TIME_GROUP group;
+        QVERIFY(!m_pDb->GetTimeGroup(slot, &group));
+        QCOMPARE(m_pDb->GetLastError(), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTimeGroups)
+#include "tst_time_groups.moc"
