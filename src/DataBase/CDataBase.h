@@ -295,6 +295,8 @@ public:
     // persons holding a right on the chosen doors of every controller, or one of
     // the roles.
     static QString DoorRightStaffSql(const QMap<int, QString>& doorsByDevice, const QString& strRoleCodes);
+    // Appends those persons.
+    bool GetDoorRightStaff(std::vector<STAFF>* pStaffs, QMap<int, QString>* pDoorsByDevice, QString strRoleCodes);
 
 signals:
     // nFinType 99: a connection could not be (re)opened (nFinResult 0, the text);

@@ -286,3 +286,11 @@ bool CDataBase::GetMuchCardOpenDoor(QString strGroupId, COMBOCARD_GROUP* pGroup)
     ReadComboMembers(memberQuery, pGroup);
     return m_strLastError.isEmpty();
 }
+
+bool CDataBase::GetDoorRightStaff(std::vector<STAFF>* pStaffs, QMap<int, QString>* pDoorsByDevice,
+                                  QString strRoleCodes)
+{
+    if (!pStaffs || !pDoorsByDevice)
+        return false;
+    return GetStaffBySql(pStaffs, DoorRightStaffSql(*pDoorsByDevice, strRoleCodes));
+}

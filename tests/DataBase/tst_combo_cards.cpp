@@ -271,8 +271,12 @@ private slots:
             const QStringList parts = strDevice.split(':');
             doorsByDevice.insert(parts[0].toInt(), parts[1]);
         }
-        QStringList offered = m_fixture.AdminColumn(
-            "SELECT OWNER_CODE FROM (" + CDataBase::DoorRightStaffSql(doorsByDevice, roles) + ") AS offered");
+        std::vector<STAFF> staffs;
+        QVERIFY2(m_pDb->GetDoorRightStaff(&staffs, &doorsByDevice, roles),
+                 qPrintable(m_pDb->GetLastError()));
+        QStringList offered;
+        for (const STAFF& staff : staffs)
+            offered << staff.OWNER_CODE;
         offered.sort();
         QCOMPARE(offered, expected);
         QCOMPARE(m_fixture.AdminValue("SELECT COUNT(*) FROM ACM_owner"), QString("4"));

@@ -238,8 +238,13 @@ private slots:
         QVERIFY(m_pDb->AddStaff(MakeStaff("703")));  // removed
         m_fx->AdminExec("UPDATE ACM_owner SET STATUS = 0, SUPERPASSWORD = '1' WHERE OWNER_CODE = '703'");
 
+        // A committed right of someone else: the legacy conversion that GetAllStaff
+        // runs first then leaves the summary rows as they are.
+        m_fx->AdminExec("INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DEVICE_CODE, DOOR_CODE, TIME_TEMPLATE_ID) "
+                        "VALUES ('elsewhere', 99, 8, '01FFFFFF')");
         std::vector<STAFF> persons;
         QVERIFY(m_pDb->GetAllStaff(&persons));
+        m_fx->AdminExec("DELETE FROM ACM_ACCESS_DEVICE_RIGHT WHERE OWNER_CODE = 'elsewhere'");
         QMap<QString, STAFF> byCode;
         for (const STAFF& staff : persons)
             byCode.insert(staff.OWNER_CODE, staff);
