@@ -33,6 +33,11 @@ struct RecordIndex
 const RecordIndex kIndexes[] = {
     {"acm_record", "IX_RECORD_EVENT",
      "UNIQUE INDEX `IX_RECORD_EVENT` (`DEVICE_CODE`, `CHANNEL_SEQ`, `UNIT_SEQ`, `CARD_NUMBER`, `SWIPE_TIME`)"},
+    // A controller's log is drawn again after a reconnect: the same alarm of the
+    // same door, reader, kind, state, person and second is stored once.
+    {"acm_alarmlog", "IX_ALARMLOG_EVENT",
+     "UNIQUE INDEX `IX_ALARMLOG_EVENT` (`DEVICE_CODE`, `CHANNEL_SEQ`, `UNIT_SEQ`, `ALARM_TYPE`, `ALARM_STAT`, "
+     "`ALARM_DATE`, `ALARM_PICTURE`)"},
     {"acm_record", "IX_RECORD_CARD", "INDEX `IX_RECORD_CARD` (`CARD_NUMBER`, `SWIPE_TIME`)"},
     {"acm_record", "IX_RECORD_SWIPE_CODE", "INDEX `IX_RECORD_SWIPE_CODE` (`SWIPE_CODE`, `SWIPE_TIME`)"},
     {"acm_record", "IX_RECORD_DOOR", "INDEX `IX_RECORD_DOOR` (`DEVICE_CODE`, `CHANNEL_SEQ`, `SWIPE_TIME`)"},

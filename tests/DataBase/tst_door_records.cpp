@@ -92,6 +92,14 @@ private slots:
         }
         QCOMPARE(Count("ACM_RECORD"), 3);
         QCOMPARE(Count("ACM_ATTENDANCE_RECORD"), 2);
+
+        // A controller's log drawn twice.
+        std::vector<ACCESS_CARDEVENT> alarms = events;
+        for (ACCESS_CARDEVENT& alarm : alarms)
+            alarm.ALARM_TYPE = 5;
+        QVERIFY(m_pDb->AddAlarmRecords(alarms));
+        QVERIFY2(m_pDb->AddAlarmRecords(alarms), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(Count("ACM_ALARMLOG"), 3);
     }
 
     // The server's messages need not be English: a duplicate is known by its
@@ -108,7 +116,9 @@ private slots:
         QVERIFY(m_pDb->AddOpenDoorRecords({event}));
         QVERIFY2(m_pDb->AddOpenDoorRecords({event}), qPrintable(m_pDb->GetLastError()));
         QVERIFY2(m_pDb->AddAlarmRecord(event), qPrintable(m_pDb->GetLastError()));
+        QVERIFY2(m_pDb->AddAlarmRecord(event), qPrintable(m_pDb->GetLastError()));
         QCOMPARE(Count("ACM_RECORD"), 1);
+        QCOMPARE(Count("ACM_ALARMLOG"), 1);
         QVERIFY(m_pDb->ExecSql(&session, "SET SESSION lc_messages = 'en_US'", true));
     }
 
@@ -340,6 +350,25 @@ private slots:
         QCOMPARE(nTotal, 3);
         QCOMPARE(rows.back().DEVICE_NAME, QString("127.0.0.2"));
         QCOMPARE(rows.back().SWIPE_TIME, kMorning);
+    }
+
+    // The indexes come with every start, also to a database that lacks them,
+    // and a second start finds them in place.
+    void upgradeAddsTheRecordIndexes()
+    {
+        const QString strIndexes = "SELECT COUNT(DISTINCT INDEX_NAME) FROM information_schema.STATISTICS WHERE "
+                                   "TABLE_SCHEMA = DATABASE() AND INDEX_NAME IN ('IX_RECORD_EVENT', "
+                                   "'IX_ALARMLOG_EVENT', 'IX_ATTENDANCE_SWIPE_TIME', 'IX_RECORD_CARD')";
+        QCOMPARE(m_pFx->AdminValue(strIndexes), QString("4"));
+        QCOMPARE(m_pFx->AdminExec("ALTER TABLE ACM_RECORD DROP INDEX IX_RECORD_EVENT, DROP INDEX IX_RECORD_CARD"),
+                 QString());
+        QCOMPARE(m_pFx->AdminExec("ALTER TABLE ACM_ATTENDANCE_RECORD DROP INDEX IX_ATTENDANCE_SWIPE_TIME"), QString());
+        QCOMPARE(m_pFx->AdminValue(strIndexes), QString("1"));
+        for (int nStart = 0; nStart < 2; ++nStart) {
+            m_pDb = m_pFx->Start();
+            QVERIFY2(m_pDb->GetLastError().isEmpty(), qPrintable(m_pDb->GetLastError()));
+            QCOMPARE(m_pFx->AdminValue(strIndexes), QString("4"));
+        }
     }
 
     void pageWithoutRowLimitIsRefused()
