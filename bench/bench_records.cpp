@@ -172,6 +172,22 @@ private:
               QString::number(double(std::max<qint64>(nOursMs, 1)) / std::max<qint64>(nBareMs, 1), 'f', 2));
     }
 
+    // Queries are timed warm: the best of three runs, so that neither side pays
+    // for reading the table from disk first.
+    template <typename Work>
+    static qint64 Best(Work work)
+    {
+        qint64 nBest = -1;
+        for (int i = 0; i < 3; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            work();
+            const qint64 n = timer.elapsed();
+            nBest = nBest < 0 ? n : std::min(nBest, n);
+        }
+        return nBest;
+    }
+
     void AddPersons()
     {
         QStringList lstValues;
@@ -290,10 +306,11 @@ private:
         std::vector<ACCESS_CARDEVENT> rows;
         std::map<int, int> blocks;
         int nTotal = 0;
-        QElapsedTimer timer;
-        timer.start();
-        Check(m_pDb->GetOpenDoorRecordPage(&rows, &blocks, condition, &nTotal, nLimit, 0, 1), "first page");
-        const qint64 nFirst = timer.elapsed();
+        const qint64 nFirst = Best([&] {
+            rows.clear();
+            blocks.clear();
+            Check(m_pDb->GetOpenDoorRecordPage(&rows, &blocks, condition, &nTotal, nLimit, 0, 1), "first page");
+        });
 
         // The same rows and count, asked of the server directly.
         QString strWhere = " WHERE SWIPE_TIME >= '2025-03-01 00:00:00' AND SWIPE_TIME <= '2026-03-31 23:59:59'";
@@ -305,31 +322,34 @@ private:
             strWhere += " AND SWIPE_NAME LIKE '" + SqlQuote::LikeBody(condition.strName) + "%'";
         const QString strColumns = "ID,DEVICE_CODE,CHANNEL_SEQ,CHANNEL_NAME,OWNER_NAME,CARD_NUMBER,SWIPE_NAME,"
                                    "OPEN_TYPE,SWIPE_TIME,MEMO,OPEN_RESULT,SWIPE_CODE";
-        timer.restart();
-        Bare("SELECT " + strColumns + " FROM ACM_RECORD" + strWhere + " ORDER BY ID DESC LIMIT "
-             + QString::number(nLimit));
-        Bare("SELECT COUNT(*) FROM ACM_RECORD" + strWhere);
+        const qint64 nFirstBare = Best([&] {
+            Bare("SELECT " + strColumns + " FROM ACM_RECORD" + strWhere + " ORDER BY ID DESC LIMIT "
+                 + QString::number(nLimit));
+            Bare("SELECT COUNT(*) FROM ACM_RECORD" + strWhere);
+        });
         PrintTime(QString("first page, %1 (%2 of %3 rows, %4 blocks)")
                       .arg(strWhat)
                       .arg(rows.size())
                       .arg(nTotal)
                       .arg(blocks.size()),
-                  nFirst, timer.elapsed());
+                  nFirst, nFirstBare);
 
         if (blocks.size() < 2)
             return;
         const int nBlock = int(blocks.size()) / 2;
         const int nStartId = blocks[nBlock];
-        rows.clear();
         std::map<int, int> unused;
-        timer.restart();
-        Check(m_pDb->GetOpenDoorRecordPage(&rows, &unused, condition, &nTotal, nLimit, nStartId, 0), "later page");
-        const qint64 nLater = timer.elapsed();
-        timer.restart();
-        Bare("SELECT " + strColumns + " FROM ACM_RECORD" + strWhere + " AND ID <= " + QString::number(nStartId)
-             + " ORDER BY ID DESC LIMIT " + QString::number(nLimit));
-        Bare("SELECT COUNT(*) FROM ACM_RECORD" + strWhere);
-        PrintTime(QString("block %1, %2").arg(nBlock).arg(strWhat), nLater, timer.elapsed());
+        const qint64 nLater = Best([&] {
+            rows.clear();
+            Check(m_pDb->GetOpenDoorRecordPage(&rows, &unused, condition, &nTotal, nLimit, nStartId, 0),
+                  "later page");
+        });
+        const qint64 nLaterBare = Best([&] {
+            Bare("SELECT " + strColumns + " FROM ACM_RECORD" + strWhere + " AND ID <= " + QString::number(nStartId)
+                 + " ORDER BY ID DESC LIMIT " + QString::number(nLimit));
+            Bare("SELECT COUNT(*) FROM ACM_RECORD" + strWhere);
+        });
+        PrintTime(QString("block %1, %2").arg(nBlock).arg(strWhat), nLater, nLaterBare);
     }
 
     void AttendanceMonth()
@@ -341,17 +361,20 @@ private:
         condition.strEndTime = kMonthEnd.toString("yyyy-MM-dd") + " 23:59:59";
 
         std::vector<ATTENDANCE_PERSON_RECORD> days;
+        const qint64 nBuild = Best([&] {
+            days.clear();
+            Check(m_pDb->BuildAttendancePersonDays(&days, condition), "building person-days");
+        });
+        const qint64 nBuildBare = Best([&] {
+            Bare("SELECT OWNER_CODE, OWNER_Name, DEPT_FULL_NAME FROM acm_owner WHERE STATUS = 1 AND ATTSTATUS = 0 "
+                 "ORDER BY OWNER_CODE");
+            Bare("SELECT SWIPE_CODE, DATE(SWIPE_TIME), MIN(SWIPE_TIME), MAX(SWIPE_TIME) FROM ACM_ATTENDANCE_RECORD "
+                 "WHERE SWIPE_CODE <> '' AND SWIPE_TIME >= "
+                 + SqlQuote::Text(condition.strStartTime) + " AND SWIPE_TIME <= "
+                 + SqlQuote::Text(condition.strEndTime) + " GROUP BY SWIPE_CODE, DATE(SWIPE_TIME)");
+        });
+        PrintTime(QString("build a month of person-days (%1)").arg(days.size()), nBuild, nBuildBare);
         QElapsedTimer timer;
-        timer.start();
-        Check(m_pDb->BuildAttendancePersonDays(&days, condition), "building person-days");
-        const qint64 nBuild = timer.elapsed();
-        timer.restart();
-        Bare("SELECT OWNER_CODE, OWNER_Name, DEPT_FULL_NAME FROM acm_owner WHERE STATUS = 1 AND ATTSTATUS = 0 "
-             "ORDER BY OWNER_CODE");
-        Bare("SELECT SWIPE_CODE, DATE(SWIPE_TIME), MIN(SWIPE_TIME), MAX(SWIPE_TIME) FROM ACM_ATTENDANCE_RECORD "
-             "WHERE SWIPE_CODE <> '' AND SWIPE_TIME >= " + SqlQuote::Text(condition.strStartTime)
-             + " AND SWIPE_TIME <= " + SqlQuote::Text(condition.strEndTime) + " GROUP BY SWIPE_CODE, DATE(SWIPE_TIME)");
-        PrintTime(QString("build a month of person-days (%1)").arg(days.size()), nBuild, timer.elapsed());
 
         int nSwiped = 0;
         for (ATTENDANCE_PERSON_RECORD& day : days) {
@@ -383,16 +406,18 @@ private:
         PrintTime(QString("store the month's person-days (%1 with swipes)").arg(nSwiped), nStore, timer.elapsed());
 
         std::vector<ATTENDANCE_STATISTICS> statistics;
-        timer.restart();
-        Check(m_pDb->GetAttendanceStatistics(&statistics, condition), "statistics");
-        const qint64 nStatistics = timer.elapsed();
-        timer.restart();
-        Bare("SELECT SUM(CHECKIN_LATETIME), SUM(CHECKOUT_EARLYTIME), SUM(CHECKOUT_OVERTIME), SUM(AWAY_DAY), "
-             "SUM(Check_DAY), MAX(OWNER_DEP), PERSON_CODE, MAX(PERSON_NAME), ATT_TYPE FROM "
-             "ACM_ATTENDANCE_PERSON_RECORD WHERE CHECK_DATE >= '2026-03-01' AND CHECK_DATE <= '2026-03-31' "
-             "GROUP BY PERSON_CODE, ATT_TYPE ORDER BY PERSON_CODE, ATT_TYPE");
+        const qint64 nStatistics = Best([&] {
+            statistics.clear();
+            Check(m_pDb->GetAttendanceStatistics(&statistics, condition), "statistics");
+        });
+        const qint64 nStatisticsBare = Best([&] {
+            Bare("SELECT SUM(CHECKIN_LATETIME), SUM(CHECKOUT_EARLYTIME), SUM(CHECKOUT_OVERTIME), SUM(AWAY_DAY), "
+                 "SUM(Check_DAY), MAX(OWNER_DEP), PERSON_CODE, MAX(PERSON_NAME), ATT_TYPE FROM "
+                 "ACM_ATTENDANCE_PERSON_RECORD WHERE CHECK_DATE >= '2026-03-01' AND CHECK_DATE <= '2026-03-31' "
+                 "GROUP BY PERSON_CODE, ATT_TYPE ORDER BY PERSON_CODE, ATT_TYPE");
+        });
         PrintTime(QString("statistics of the month (%1 persons)").arg(statistics.size()), nStatistics,
-                  timer.elapsed());
+                  nStatisticsBare);
     }
 
     Options m_options;

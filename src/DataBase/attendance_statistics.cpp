@@ -157,7 +157,9 @@ bool CDataBase::BuildAttendancePersonDays(std::vector<ATTENDANCE_PERSON_RECORD>*
     // First and last swipe per person and day; swipes without a person code
     // belong to nobody.
     if (!ExecSql(&query,
-                 "SELECT SWIPE_CODE, DATE(SWIPE_TIME), MIN(SWIPE_TIME), MAX(SWIPE_TIME) FROM ACM_ATTENDANCE_RECORD "
+                 "SELECT SWIPE_CODE, DATE_FORMAT(DATE(SWIPE_TIME), '%Y-%m-%d'), "
+                 "DATE_FORMAT(MIN(SWIPE_TIME), '%H:%i:%s'), DATE_FORMAT(MAX(SWIPE_TIME), '%H:%i:%s') "
+                 "FROM ACM_ATTENDANCE_RECORD "
                  "WHERE SWIPE_CODE <> '' AND SWIPE_TIME >= "
                      + SqlQuote::Text(condition.strStartTime) + " AND SWIPE_TIME <= "
                      + SqlQuote::Text(condition.strEndTime)
@@ -165,14 +167,15 @@ bool CDataBase::BuildAttendancePersonDays(std::vector<ATTENDANCE_PERSON_RECORD>*
                      + " GROUP BY SWIPE_CODE, DATE(SWIPE_TIME)",
                  true))
         return fail();
+    // The server writes the day and the times as text: a date-time value would
+    // cost a look at the local time zone per swipe on the client.
     while (query.next()) {
-        const auto it = hashRecord.constFind(query.value(0).toString() + QLatin1Char('\n')
-                                             + query.value(1).toDate().toString("yyyy-MM-dd"));
+        const auto it = hashRecord.constFind(query.value(0).toString() + QLatin1Char('\n') + query.value(1).toString());
         if (it == hashRecord.constEnd())
             continue;
         ATTENDANCE_PERSON_RECORD& record = (*pVecRecord)[it.value()];
-        record.CHECKIN_TIME = query.value(2).toDateTime().toString("hh:mm:ss");
-        record.CHECKOUT_TIME = query.value(3).toDateTime().toString("hh:mm:ss");
+        record.CHECKIN_TIME = query.value(2).toString();
+        record.CHECKOUT_TIME = query.value(3).toString();
     }
 
     if (bTransaction && !db.commit()) {
