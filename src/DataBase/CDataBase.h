@@ -112,6 +112,11 @@ public:
     bool SetCheckCardInfo(CHECKCARD_INFO info);
     bool GetCheckCardInfo(CHECKCARD_INFO* pInfo);
     bool GetCheckCardPasswordHistory(QList<STRING_PAIR>* pList);
+    // The settings the object keeps: read at start-up, replaced by every
+    // successful read or store. They read no table.
+    int GetCheckCardType() const { return m_CheckCardInfo.CHECKCARD_TYPE; }
+    QString GetCheckCardPassword() const { return m_CheckCardInfo.CHECKCARD_PASSWORD; }
+    int GetPsamCardSlot() const { return m_CheckCardInfo.PSAMCARD_SLOT; }
 
     // --- Door records and alarm log (door_records.cpp) ----------------------
 
@@ -170,6 +175,7 @@ private:
     static bool IsThisMachine(const QString& strHost);
     void ApplyLocalServer(QSqlDatabase& db) const;
     bool LocalServerRunning() const;
+    bool UseRunningLocalServer(QSqlDatabase& db);
     bool CreateLocalServerAccount();
 
     // schema_upgrade.cpp

@@ -18,7 +18,9 @@
 namespace SqlQuote {
 
 // The value escaped for use between single quotes in a template such as
-// "WHERE USER_ID ='%1'".
+// "WHERE USER_ID ='%1'". Fill several placeholders with one multi-argument
+// arg(a, b, c) call: a chain .arg(a).arg(b) would replace a "%2" that a stands
+// for with b.
 QString Escape(const QString& strValue);
 
 // The value escaped and put between single quotes.

@@ -55,13 +55,7 @@ bool HasSeveralStatements(const QString& strSql)
                 quote = QChar();
             continue;
         }
-        if (bSeenEnd && !c.isSpace())
-            return true;
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
-            quote = c;
-        } else if (c == QLatin1Char(';')) {
-            bSeenEnd = true;
-        } else if (c == QLatin1Char('#')
+        if (c == QLatin1Char('#')
                    || (c == QLatin1Char('-') && i + 2 < n && strSql.at(i + 1) == QLatin1Char('-')
                        && strSql.at(i + 2).isSpace())) {
             const int nEnd = strSql.indexOf(QLatin1Char('\n'), i);
@@ -69,6 +63,12 @@ bool HasSeveralStatements(const QString& strSql)
         } else if (c == QLatin1Char('/') && i + 1 < n && strSql.at(i + 1) == QLatin1Char('*')) {
             const int nEnd = strSql.indexOf(QLatin1String("*/"), i + 2);
             i = nEnd < 0 ? n : nEnd + 1;
+        } else if (bSeenEnd && !c.isSpace()) {
+            return true;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            quote = c;
+        } else if (c == QLatin1Char(';')) {
+            bSeenEnd = true;
         }
     }
     return false;
@@ -176,32 +176,34 @@ bool CDataBase::InitDB(const QString& strHost, const QString& strDbName, const Q
     delete m_pSyncQuery2;
     m_pSyncQuery2 = nullptr;
 
-    if (!CreateDb(strHost, strDbName, strUser, strPwd, nPort, bStartService))
-        return false;
-
     // The default connection is registered anew; the old registration (and with
     // it every query on it) goes first so that nothing runs on a stale handle.
+    // The main query exists from here on even when the connection cannot be
+    // opened: the methods then fail with an error instead of touching a null
+    // query, and ExecSql tries to open the connection again.
     const QString strDefault = QString::fromLatin1(QSqlDatabase::defaultConnection);
     if (QSqlDatabase::contains(strDefault))
         QSqlDatabase::removeDatabase(strDefault);
     m_pConnectionThread = QThread::currentThread();
     ++m_nConnectionGeneration;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL");
-        db.setHostName(strHost);
-        db.setDatabaseName(strDbName);
-        db.setUserName(strUser);
-        db.setPassword(strPwd);
-        db.setPort(nPort);
-        ApplyLocalServer(db);
-        if (!OpenConnection(db)) {
-            qDebug() << "InitDB 1 :" << TimeText();
-            m_strLastError = db.lastError().text();
-            return false;
-        }
-        m_pQuery = new QSqlQuery(db);
-        m_bSupportTransaction = db.driver()->hasFeature(QSqlDriver::Transactions);
+    QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL");
+    db.setHostName(strHost);
+    db.setDatabaseName(strDbName);
+    db.setUserName(strUser);
+    db.setPassword(strPwd);
+    db.setPort(nPort);
+    m_pQuery = new QSqlQuery(db);
+
+    if (!CreateDb(strHost, strDbName, strUser, strPwd, nPort, bStartService))
+        return false;
+
+    ApplyLocalServer(db);
+    if (!OpenConnection(db)) {
+        qDebug() << "InitDB 1 :" << TimeText();
+        m_strLastError = db.lastError().text();
+        return false;
     }
+    m_bSupportTransaction = db.driver()->hasFeature(QSqlDriver::Transactions);
 
     OpenSyncConnection();
 
@@ -281,7 +283,7 @@ bool CDataBase::CreateDbOn(const QString& strConnection, const QString& strHost,
     db.setUserName(strUser);
     db.setPassword(strPwd);
     db.setPort(nPort);
-    if (!OpenConnection(db)) {
+    if (!OpenConnection(db) && !UseRunningLocalServer(db)) {
         qDebug() << "CreateDb 1 :" << TimeText();
         if (m_bFirstRun && bStartService) {
             QThread::msleep(1000);
@@ -411,8 +413,10 @@ bool CDataBase::RunStatement(QSqlQuery* pQuery, const QString& strSql)
         return false;
     if (!HasSeveralStatements(strSql))
         return true;
-    // The server reports a failing later statement only when its result is read.
-    while (pQuery->nextResult()) {
+    // The server reports a failing later statement only when its result is
+    // read. Reading stops at the first result with rows, which is what the
+    // caller of such an execution reads ("UPDATE ...; SELECT ...").
+    while (!pQuery->isSelect() && pQuery->nextResult()) {
     }
     return !pQuery->lastError().isValid();
 }

@@ -120,6 +120,23 @@ void CDataBase::ApplyLocalServer(QSqlDatabase& db) const
         db.setConnectOptions("UNIX_SOCKET=" + m_strLocalSocket);
 }
 
+bool CDataBase::UseRunningLocalServer(QSqlDatabase& db)
+{
+    // The client's own server, started by an earlier run, is used as it is: no
+    // start and no wait, so the settings dialog (which never starts a server)
+    // reaches it too.
+    if (m_nConnectType == 3 || !IsThisMachine(db.hostName()) || !LocalServerRunning())
+        return false;
+    m_strLocalSocket = SocketPath();
+    db.close();
+    ApplyLocalServer(db);
+    if (OpenConnection(db))
+        return true;
+    m_strLocalSocket.clear();
+    db.setConnectOptions(QString());
+    return false;
+}
+
 void CDataBase::StartMySqlService()
 {
     if (LocalServerRunning()) {

@@ -36,8 +36,11 @@ public:
     ~DbTestFixture()
     {
         CDataBase::ReleaseInstance();
-        if (server.available())
+        if (server.available()) {
             DropDatabase(m_strDbName);
+            for (const QString& strUser : m_createdUsers)
+                AdminExec(QString("DROP USER IF EXISTS '%1'@'127.0.0.1'").arg(strUser));
+        }
         QSqlDatabase::removeDatabase(m_strAdminConnection);
     }
 
@@ -136,10 +139,11 @@ public:
     }
 
     // A server account of this test with its own password; strPrivileges is
-    // granted on the test database only.
+    // granted on the test database only. It is dropped with the fixture.
     QString CreateRestrictedUser(const QString& strUser, const QString& strPwd, const QString& strPrivileges)
     {
         AdminExec(QString("DROP USER IF EXISTS '%1'@'127.0.0.1'").arg(strUser));
+        m_createdUsers << strUser;
         QString strError = AdminExec(QString("CREATE USER '%1'@'127.0.0.1' IDENTIFIED BY '%2'").arg(strUser, strPwd));
         if (strError.isEmpty())
             strError = AdminExec(QString("GRANT %1 ON `%2`.* TO '%3'@'127.0.0.1'")
@@ -167,4 +171,5 @@ private:
 
     QString m_strDbName;
     QString m_strAdminConnection;
+    QStringList m_createdUsers;
 };

@@ -54,14 +54,27 @@ private slots:
         QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = DATABASE() "
                                "AND ROUTINE_NAME = 'fSyncRoleInfoToDoor'"),
                  QString("1"));
-        // The first run granted remote access and is over.
+        // The first run granted remote access (password from the settings) and is over.
         QCOMPARE(fx.ConfigValue("Config.ini", "DataBase/FirstRun"), QString("1"));
+        QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM mysql.user WHERE User = 'mysql' AND Host = '%' AND "
+                               "authentication_string = PASSWORD('murkveil')"),
+                 QString("1"));
+        // The settings file holds the database password: its owner's alone.
+        QCOMPARE(QFile::permissions(fx.appDir.file("Config.ini")) & (QFile::ReadGroup | QFile::ReadOther),
+                 QFile::Permissions());
 
         const QStringList schema = fx.SchemaColumns();
         const QString strSeed = fx.AdminValue(
             "SELECT CONCAT(COUNT(*), '/', MIN(CHECKCARD_PASSWORD)) FROM ACM_SYS_CHECKCARD_INFO");
         const QString strAdminPwd = fx.AdminValue("SELECT USER_PWD FROM ACM_SYS_USER WHERE USER_ID = 'admin'");
         QCOMPARE(strSeed, QString("1/3A7C1E95B0D2864F"));
+        QCOMPARE(fx.AdminValue("SELECT CONCAT_WS('|', CITY_ID, COMPANY_ID, CHECKCARD_TYPE, PSAMCARD_SLOT, USER_LOGINIP) "
+                               "FROM ACM_SYS_CHECKCARD_INFO"),
+                 QString("0|0|1|0|"));
+        QCOMPARE(fx.AdminValue("SELECT CONCAT_WS('|', ATTENDANCE_CODE, LATENUMBERISLATE, LATENUMBERISAWAY, "
+                               "LEAVENUMBERISEARLY, LEAVENUMBERISAWAY, NUMBERISOVER, CARDEVENTNUMBER, WORKTIME1, "
+                               "OFFWORKTIME1, SATSUNATT) FROM ACM_ATTENDANCE_TIMEGROUP_INFO"),
+                 QString("1|10|60|10|60|60|2|08:30|17:30|22"));
 
         pDb = fx.Start();
         QVERIFY2(pDb->GetLastError().isEmpty(), qPrintable(pDb->GetLastError()));
@@ -146,6 +159,14 @@ private slots:
         QVERIFY(timer.elapsed() < 3000);  // no start of a local server, no waiting
         QVERIFY2(pDb->GetLastError().contains("connect", Qt::CaseInsensitive), qPrintable(pDb->GetLastError()));
         QVERIFY(!QFile::exists(fx.appDir.file("LocalDataBase")));
+
+        // The methods of an object without a connection fail; they do not crash.
+        QSignalSpy messages(pDb, &CDataBase::ShowMessageSignal);
+        std::vector<SYS_USER_INFO> users;
+        QVERIFY(!pDb->GetAllSysUser(&users));
+        QVERIFY(!pDb->RowExists("SELECT 1"));
+        QCOMPARE(messages.count(), 2);  // each statement finds the connection down
+        QVERIFY(messages.at(0).at(1).toString().startsWith("Database connect error:"));
     }
 
     void lostConnectionIsHealedOnce()
@@ -173,6 +194,11 @@ private slots:
         // The main query of the object heals the same way.
         QCOMPARE(fx.AdminExec("KILL " + query.value(0).toString()), QString());
         QVERIFY(pDb->RowExists("SELECT * FROM ACM_SYS_USER"));
+
+        // A connection found closed is opened before the statement runs.
+        pDb->ThreadConnection().close();
+        QVERIFY(pDb->RowExists("SELECT * FROM ACM_SYS_USER"));
+        QCOMPARE(messages.count(), 0);
     }
 
     void statementIsRunTwiceAtMostAfterALostConnection()
@@ -265,6 +291,11 @@ private slots:
         // The earlier statement of the failed execution stays done.
         QCOMPARE(fx.AdminValue("SELECT USER_TYPE FROM ACM_SYS_USER"), QString("2"));
 
+        // The rows of an execution are those of its first statement with rows.
+        QVERIFY(pDb->ExecSql(&query, "UPDATE ACM_SYS_USER SET USER_TYPE = 4; SELECT USER_TYPE FROM ACM_SYS_USER"));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toInt(), 4);
+
         // A single statement keeps what its caller reads after it.
         QVERIFY(pDb->ExecSql(&query, "INSERT INTO ACM_ATTENDANCE_RECORD (DEVICE_CODE, READER_SEQ, DOOR_NAME, "
                                      "READER_NAME) VALUES ('1', '1', 'd; x', 'r')"));
@@ -272,7 +303,7 @@ private slots:
         QVERIFY(pDb->ExecSql(&query, "UPDATE ACM_SYS_USER SET USER_TYPE = 3"));
         QCOMPARE(query.numRowsAffected(), 1);
         // Comments and quotes hide semicolons.
-        QVERIFY(pDb->ExecSql(&query, "SELECT ';' -- ; nothing\n /* ; */ "));
+        QVERIFY(pDb->ExecSql(&query, "SELECT ';' -- ; nothing\n /* ; */ ; -- trailing"));
         QVERIFY(query.next());
         QCOMPARE(query.value(0).toString(), QString(";"));
     }

@@ -1,0 +1,119 @@
+// A fresh machine with nothing configured: the client starts a private server of
+// its own beside the executable, sets up the account of Config.ini on it and
+// creates its database; a later start finds the server running.
+
+#include "CDataBase.h"
+#include "IniConfigHelp.h"
+#include "TempAppDir.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QtTest>
+
+#include <signal.h>
+
+namespace {
+
+int FreePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+bool HaveServerPrograms()
+{
+    const QStringList dirs = {"/usr/sbin", "/usr/bin"};
+    return !QStandardPaths::findExecutable("mariadbd", dirs).isEmpty()
+           && !QStandardPaths::findExecutable("mariadb-install-db", dirs).isEmpty();
+}
+
+// Stops the private server of an application folder when the test ends.
+struct ServerStopper
+{
+    QString strPidFile;
+    ~ServerStopper()
+    {
+        QFile file(strPidFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        const pid_t pid = static_cast<pid_t>(file.readAll().trimmed().toLongLong());
+        if (pid <= 0 || kill(pid, SIGTERM) != 0)
+            return;
+        for (int i = 0; i < 100 && kill(pid, 0) == 0; ++i)
+            QThread::msleep(100);
+    }
+};
+
+void WriteConfig(const TempAppDir& dir, const QString& strHost, int nPort)
+{
+    QFile::copy(QCoreApplication::applicationDirPath() + "/initDataBase.sql", dir.file("initDataBase.sql"));
+    IniConfigHelp ini;
+    ini.SetHostName(strHost);
+    ini.SetPort(nPort);
+    ini.SetUserName("orvo_local");
+    ini.SetPwd("p'w\\d");
+    ini.SetDBName("ORVO");
+}
+
+}  // namespace
+
+class TestLocalServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void freshMachineGetsItsOwnServer()
+    {
+        if (!HaveServerPrograms())
+            QSKIP("no MariaDB server programs on this machine");
+        TempAppDir dir;
+        ServerStopper stopper{dir.file("LocalDataBase/mysqld.pid")};
+        WriteConfig(dir, "127.0.0.1", FreePort());
+
+        CDataBase* pDb = CDataBase::GetInstance();
+        QVERIFY2(pDb->GetLastError().isEmpty(), qPrintable(pDb->GetLastError()));
+        QVERIFY(pDb->RowExists("SELECT * FROM ACM_SYS_USER WHERE USER_ID = 'admin'"));
+        QCOMPARE(pDb->QueryFirstValue("SELECT @@lower_case_table_names, @@bind_address", 0), QString("1"));
+        QCOMPARE(pDb->QueryFirstValue("SELECT @@lower_case_table_names, @@bind_address", 1), QString("127.0.0.1"));
+        QCOMPARE(QFile::permissions(dir.file("LocalDataBase")) & (QFile::ReadGroup | QFile::ReadOther),
+                 QFile::Permissions());
+        CDataBase::ReleaseInstance();
+
+        // The next start finds the server running and leaves it alone.
+        const QByteArray pid = dir.read("LocalDataBase/mysqld.pid");
+        pDb = CDataBase::GetInstance();
+        QVERIFY2(pDb->GetLastError().isEmpty(), qPrintable(pDb->GetLastError()));
+        QCOMPARE(dir.read("LocalDataBase/mysqld.pid"), pid);
+
+        // A host of "localhost" reaches the same server through its socket,
+        // unless a system server answers on the standard socket.
+        if (!QFile::exists("/run/mysqld/mysqld.sock")) {
+            CDataBase::ReleaseInstance();
+            IniConfigHelp().SetHostName("localhost");
+            pDb = CDataBase::GetInstance();
+            QVERIFY2(pDb->GetLastError().isEmpty(), qPrintable(pDb->GetLastError()));
+            QVERIFY(pDb->RowExists("SELECT * FROM ACM_SYS_USER WHERE USER_ID = 'admin'"));
+            // The settings dialog, which never starts a server, reaches it too.
+            QVERIFY2(pDb->InitDB("localhost", "ORVO", "orvo_local", "p'w\\d", IniConfigHelp().GetPort(), false),
+                     qPrintable(pDb->GetLastError()));
+        }
+        CDataBase::ReleaseInstance();
+    }
+
+    void serverThatCannotStartEndsInitWithTheConnectionError()
+    {
+        TempAppDir dir;
+        WriteConfig(dir, "127.0.0.1", FreePort());
+        dir.write("LocalDataBase", "not a folder");
+
+        CDataBase* pDb = CDataBase::GetInstance();
+        QVERIFY2(pDb->GetLastError().contains("connect", Qt::CaseInsensitive), qPrintable(pDb->GetLastError()));
+        CDataBase::ReleaseInstance();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLocalServer)
+#include "tst_local_server.moc"
