@@ -116,6 +116,7 @@ public:
         Print("what", "ours", "bare server", "ratio");
         StoreOneAtATime();
         FillInBatches();
+        QueryPages("time only", [](OPENDOOR_QUERY_CONDITION&) {});
         QueryPages("device 3", [](OPENDOOR_QUERY_CONDITION& c) { c.strDeviceID = "3"; });
         QueryPages("card of one person", [](OPENDOOR_QUERY_CONDITION& c) { c.strCardNO = "C000007"; });
         QueryPages("name prefix", [](OPENDOOR_QUERY_CONDITION& c) { c.strName = "Name 12"; });

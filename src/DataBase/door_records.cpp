@@ -173,20 +173,17 @@ bool CDataBase::RunRecordPage(const QString& strColumns, const QString& strCondi
         readRow(query);
 
     if (nBuildIndex != 0) {
-        // The server numbers the matching rows itself and sends only the first
-        // id of each block, instead of every matching row travelling to the
-        // client to be counted there.
-        if (!ExecSql(&query,
-                     "SELECT ID FROM (SELECT ID, ROW_NUMBER() OVER (ORDER BY ID DESC) AS ROW_NO FROM " + strBounded
-                         + ") AS NUMBERED WHERE MOD(ROW_NO - 1, " + QString::number(nRowLimit)
-                         + ") = 0 ORDER BY ID DESC",
-                     true)) {
+        // The block index needs every matching row counted, newest first; only
+        // the ids travel for that, not whole rows. (Numbering the rows on the
+        // server with a window function costs it a sort of all of them, which is
+        // slower over a year of records.)
+        if (!ExecSql(&query, "SELECT ID FROM " + strBounded + " ORDER BY ID DESC", true)) {
             m_strLastError = StatementFailure(query);
             return false;
         }
-        int nBlock = 0;
-        while (query.next())
-            (*pMapBlock)[nBlock++] = query.value(0).toInt();
+        for (int nRow = 0; query.next(); ++nRow)
+            if (nRow % nRowLimit == 0)
+                (*pMapBlock)[nRow / nRowLimit] = query.value(0).toInt();
     }
 
     // The total is that of the whole search; callers read it from its first query.
