@@ -35,7 +35,8 @@ QString Q(const QDateTime& time)
     return Q(time.toString(kDateTimeFormat));
 }
 
-// The open methods of an opening by button and by remote command: no card.
+// Openings by open methods 5 and 6 involve no card: whatever the controller left
+// in the card field is not a card number.
 bool OpensWithoutCard(int nOpenType)
 {
     return nOpenType == 5 || nOpenType == 6;
