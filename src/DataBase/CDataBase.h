@@ -23,6 +23,8 @@
 #include <QStringList>
 #include <QtContainerFwd>
 
+#include <functional>
+#include <map>
 #include <vector>
 
 class QSqlDatabase;
@@ -297,6 +299,38 @@ public:
     static QString DoorRightStaffSql(const QMap<int, QString>& doorsByDevice, const QString& strRoleCodes);
     // Appends those persons.
     bool GetDoorRightStaff(std::vector<STAFF>* pStaffs, QMap<int, QString>* pDoorsByDevice, QString strRoleCodes);
+    // --- Door records and alarm log (door_records.cpp) ----------------------
+
+    // Store card events as door records (and attendance swipes) and alarms. An
+    // event that is already stored counts as stored; any other failure is
+    // appended to the last error and the rest of the batch is still stored.
+    bool AddOpenDoorRecords(std::vector<ACCESS_CARDEVENT> vecEvent);
+    bool AddAlarmRecord(ACCESS_CARDEVENT event);
+    bool AddAlarmRecords(std::vector<ACCESS_CARDEVENT> vecEvent);
+    // Newest first, nRowLimit rows from nStartId down (0 = from the newest). With
+    // nBuildIndex set, pMapBlock gets the first row id of every block of
+    // nRowLimit rows. Both append; *pTotalCount is written on success only.
+    bool GetOpenDoorRecordPage(std::vector<ACCESS_CARDEVENT>* pVecRecord, std::map<int, int>* pMapBlock,
+                               OPENDOOR_QUERY_CONDITION condition, int* pTotalCount, int nRowLimit,
+                               int nStartId, int nBuildIndex);
+    bool GetAlarmRecordPage(std::vector<ACCESS_CARDEVENT>* pVecRecord, std::map<int, int>* pMapBlock,
+                            ALARM_QUERY_CONDITION condition, int* pTotalCount, int nRowLimit, int nStartId,
+                            int nBuildIndex);
+
+    // --- Attendance rules and person-days (attendance.cpp) -------------------
+
+    bool GetAttendanceParameter(ATTENDANCE_PARAMETER* pParameter);
+    bool SetAttendanceParameter(ATTENDANCE_PARAMETER parameter);
+    // Stores the person-days whose ATT_TYPE is not 0; false when any was refused.
+    bool AddAttendancePersonRecords(std::vector<ATTENDANCE_PERSON_RECORD>* pVecRecord);
+    bool GetAttendanceRecord(std::vector<ATTENDANCE_PERSON_RECORD>* pVecRecord, RECORD_QUERY_CONDITION condition);
+
+    // --- Attendance computation and statistics (attendance_statistics.cpp) ---
+
+    bool BuildAttendancePersonDays(std::vector<ATTENDANCE_PERSON_RECORD>* pVecRecord,
+                                   RECORD_QUERY_CONDITION condition);
+    bool GetAttendanceStatistics(std::vector<ATTENDANCE_STATISTICS>* pVecStatistics,
+                                 RECORD_QUERY_CONDITION condition);
 
 signals:
     // nFinType 99: a connection could not be (re)opened (nFinResult 0, the text);
@@ -399,6 +433,18 @@ private:
     bool ReplaceComboMembers(const QString& strGroupId, const COMBOCARD_GROUP& group);
     void ReadComboMembers(QSqlQuery& memberQuery, COMBOCARD_GROUP* pGroup);
     bool ReadComboGroups(const QString& strSql, std::vector<COMBOCARD_GROUP>* pGroups, bool bWithRoles);
+    // record_indexes.cpp: the indexes the record and attendance queries need.
+    void UpgradeRecordIndexes(const QString& strDbName);
+
+    // door_records.cpp: one page of a record query, readRow called per row.
+    bool RunRecordPage(const QString& strColumns, const QString& strCondition, int nRowLimit, int nStartId,
+                       int nBuildIndex, const std::function<void(const QSqlQuery&)>& readRow,
+                       std::map<int, int>* pMapBlock, int* pTotalCount);
+
+    // batch_insert.cpp: many rows in few statements, each row's failure its own.
+    std::vector<bool> InsertRows(QSqlQuery& query, const QString& strInto, const QStringList& lstValues,
+                                 bool bDuplicateIsStored);
+    QString StatementFailure(const QSqlQuery& query);
 
     // The query on the default connection that the methods use.
     QSqlQuery* m_pQuery = nullptr;

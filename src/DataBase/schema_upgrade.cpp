@@ -338,6 +338,8 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                          + "PRIMARY KEY (`USERID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8 COLLATE=utf8_bin"))
         return false;
 
+    UpgradeRecordIndexes(strDbName);
+
     return HashPlainSysUserPasswords();
 }
 

@@ -1,0 +1,178 @@
+// CDataBase: the attendance rules (ACM_ATTENDANCE_TIMEGROUP_INFO, the row with
+// ATTENDANCE_CODE '1') and the stored person-days (ACM_ATTENDANCE_PERSON_RECORD).
+
+#include "CDataBase.h"
+
+#include "RecordText.h"
+#include "SqlQuote.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+
+QString Q(const QString& strValue)
+{
+    return SqlQuote::Text(strValue);
+}
+
+QString Q(int nValue)
+{
+    return QLatin1Char('\'') + QString::number(nValue) + QLatin1Char('\'');
+}
+
+}  // namespace
+
+// --- Rules -------------------------------------------------------------------------------
+
+bool CDataBase::GetAttendanceParameter(ATTENDANCE_PARAMETER* pParameter)
+{
+    m_strLastError.clear();
+    QSqlQuery query(ThreadConnection());
+    if (!ExecSql(&query, "SELECT * FROM ACM_ATTENDANCE_TIMEGROUP_INFO WHERE ATTENDANCE_CODE = '1'", true)) {
+        m_strLastError = StatementFailure(query);
+        return false;
+    }
+    if (!query.next())
+        return false;
+
+    ATTENDANCE_PARAMETER parameter;
+    parameter.LATENUMBERISLATE = query.value("LATENUMBERISLATE").toInt();
+    parameter.LATENUMBERISAWAY = query.value("LATENUMBERISAWAY").toInt();
+    parameter.LATEAWAYQAUALDAY = query.value("LATEAWAYQAUALDAY").toInt();
+    parameter.LEAVENUMBERISEARLY = query.value("LEAVENUMBERISEARLY").toInt();
+    parameter.LEAVENUMBERISAWAY = query.value("LEAVENUMBERISAWAY").toInt();
+    parameter.LEAVEAWAYQAUALDAY = query.value("LEAVEAWAYQAUALDAY").toInt();
+    parameter.NUMBERISOVER = query.value("NUMBERISOVER").toInt();
+    parameter.CARDEVENTNUMBER = query.value("CARDEVENTNUMBER").toInt();
+    parameter.WORKTIME1 = query.value("WORKTIME1").toString();
+    parameter.OFFWORKTIME1 = query.value("OFFWORKTIME1").toString();
+    parameter.WORKTIME2 = query.value("WORKTIME2").toString();
+    parameter.OFFWORKTIME2 = query.value("OFFWORKTIME2").toString();
+    parameter.SATSUNATT = query.value("SATSUNATT").toString();
+
+    *pParameter = parameter;
+    m_AttendanceParameter = parameter;
+    return true;
+}
+
+bool CDataBase::SetAttendanceParameter(ATTENDANCE_PARAMETER parameter)
+{
+    m_strLastError.clear();
+    QSqlQuery query(ThreadConnection());
+    // Only the row with code '1' holds the rules in use; a table holding other
+    // rows only gets that row now, or the save would store nothing.
+    if (!ExecSql(&query, "SELECT ID FROM ACM_ATTENDANCE_TIMEGROUP_INFO WHERE ATTENDANCE_CODE = '1'", true)) {
+        m_strLastError = StatementFailure(query);
+        return false;
+    }
+    const bool bExists = query.next();
+
+    const QStringList lstValues = {
+        Q(parameter.LATENUMBERISLATE), Q(parameter.LATENUMBERISAWAY), Q(parameter.LATEAWAYQAUALDAY),
+        Q(parameter.LEAVENUMBERISEARLY), Q(parameter.LEAVENUMBERISAWAY), Q(parameter.LEAVEAWAYQAUALDAY),
+        Q(parameter.NUMBERISOVER), Q(parameter.CARDEVENTNUMBER), Q(parameter.WORKTIME1), Q(parameter.OFFWORKTIME1),
+        Q(parameter.WORKTIME2), Q(parameter.OFFWORKTIME2), Q(parameter.SATSUNATT)};
+    QString strSql;
+    if (bExists) {
+        const QStringList lstColumns = {"LATENUMBERISLATE", "LATENUMBERISAWAY", "LATEAWAYQAUALDAY",
+                                        "LEAVENUMBERISEARLY", "LEAVENUMBERISAWAY", "LEAVEAWAYQAUALDAY",
+                                        "NUMBERISOVER", "CARDEVENTNUMBER", "WORKTIME1", "OFFWORKTIME1",
+                                        "WORKTIME2", "OFFWORKTIME2", "SATSUNATT"};
+        QStringList lstSet;
+        for (int i = 0; i < lstColumns.size(); ++i)
+            lstSet << lstColumns[i] + " = " + lstValues[i];
+        strSql = "UPDATE ACM_ATTENDANCE_TIMEGROUP_INFO SET " + lstSet.join(", ")
+                 + ", USER_UPDATETIME = NOW() WHERE ATTENDANCE_CODE = '1'";
+    } else {
+        strSql = "INSERT INTO ACM_ATTENDANCE_TIMEGROUP_INFO(ATTENDANCE_CODE,LATENUMBERISLATE,LATENUMBERISAWAY,"
+                 "LATEAWAYQAUALDAY,LEAVENUMBERISEARLY,LEAVENUMBERISAWAY,LEAVEAWAYQAUALDAY,NUMBERISOVER,"
+                 "CARDEVENTNUMBER,WORKTIME1,OFFWORKTIME1,WORKTIME2,OFFWORKTIME2,SATSUNATT,USER_UPDATETIME) "
+                 "VALUES('1', "
+                 + lstValues.join(", ") + ", NOW())";
+    }
+    if (!ExecSql(&query, strSql, true)) {
+        m_strLastError = StatementFailure(query);
+        return false;
+    }
+    m_AttendanceParameter = parameter;
+    return true;
+}
+
+// --- Person-days ---------------------------------------------------------------------------
+
+bool CDataBase::AddAttendancePersonRecords(std::vector<ATTENDANCE_PERSON_RECORD>* pVecRecord)
+{
+    m_strLastError.clear();
+    QStringList lstValues;
+    lstValues.reserve(int(pVecRecord->size()));
+    for (const ATTENDANCE_PERSON_RECORD& record : *pVecRecord) {
+        // Days without attendance are built for the page, not stored.
+        if (record.ATT_TYPE == 0)
+            continue;
+        // The builder hands the department over with doubled backslashes.
+        lstValues << "(" + QStringList{Q(record.CARD_NUMBER), Q(RecordText::UndoubleBackslashes(record.OWNER_DEP)),
+                                       Q(record.PERSON_CODE), Q(record.PERSON_NAME), Q(record.ATT_TYPE),
+                                       Q(record.CHECK_DATE), Q(record.CHECKIN_TIME), Q(record.CHECKIN_RESULT),
+                                       Q(record.CHECKIN_LATETIME), Q(record.CHECKOUT_TIME),
+                                       Q(record.CHECKOUT_RESULT), Q(record.CHECKOUT_EARLYTIME),
+                                       Q(record.CHECKOUT_OVERTIME), Q(record.AWAY_DAY), "NOW()",
+                                       QString::number(record.Check_DAY)}
+                                 .join(QLatin1Char(','))
+                         + ")";
+    }
+    if (lstValues.isEmpty())
+        return true;
+    // A person-day stored twice is an error here: the build deleted the range
+    // first, so a duplicate means the range was not rebuilt as a whole.
+    QSqlQuery query(ThreadConnection());
+    InsertRows(query,
+               "ACM_ATTENDANCE_PERSON_RECORD(CARD_NUMBER,OWNER_DEP,PERSON_CODE,PERSON_NAME,ATT_TYPE,CHECK_DATE,"
+               "CHECKIN_TIME,CHECKIN_RESULT,CHECKIN_LATETIME,CHECKOUT_TIME,CHECKOUT_RESULT,CHECKOUT_EARLYTIME,"
+               "CHECKOUT_OVERTIME,AWAY_DAY,OPERATE_TIME,Check_DAY)",
+               lstValues, false);
+    return m_strLastError.isEmpty();
+}
+
+bool CDataBase::GetAttendanceRecord(std::vector<ATTENDANCE_PERSON_RECORD>* pVecRecord,
+                                    RECORD_QUERY_CONDITION condition)
+{
+    m_strLastError.clear();
+    QString strSql = "SELECT * FROM ACM_ATTENDANCE_PERSON_RECORD WHERE CHECK_DATE >= "
+                     + Q(condition.strStartTime.left(10)) + " AND CHECK_DATE <= " + Q(condition.strEndTime.left(10));
+    if (!condition.strPersonID.isEmpty())
+        strSql += " AND PERSON_CODE LIKE '%" + SqlQuote::LikeBody(condition.strPersonID) + "%'";
+    if (!condition.strName.isEmpty())
+        strSql += " AND PERSON_NAME LIKE '%" + SqlQuote::LikeBody(condition.strName) + "%'";
+    if (!condition.strDepartmentName.isEmpty())
+        strSql += " AND OWNER_DEP LIKE '" + RecordText::DepartmentLikeBody(condition.strDepartmentName) + "%'";
+    strSql += " ORDER BY CHECK_DATE, PERSON_CODE";
+
+    QSqlQuery query(ThreadConnection());
+    query.setForwardOnly(true);
+    if (!ExecSql(&query, strSql, true)) {
+        m_strLastError = StatementFailure(query);
+        return false;
+    }
+    while (query.next()) {
+        ATTENDANCE_PERSON_RECORD record;
+        record.PERSON_CODE = query.value("PERSON_CODE").toString();
+        record.CARD_NUMBER = query.value("CARD_NUMBER").toString();
+        record.PERSON_NAME = query.value("PERSON_NAME").toString();
+        record.OWNER_DEP = RecordText::DoubleBackslashes(query.value("OWNER_DEP").toString());
+        record.CHECK_DATE = query.value("CHECK_DATE").toString();
+        record.ATT_TYPE = query.value("ATT_TYPE").toInt();
+        record.CHECKIN_TIME = query.value("CHECKIN_TIME").toString();
+        record.CHECKIN_RESULT = query.value("CHECKIN_RESULT").toInt();
+        record.CHECKIN_LATETIME = query.value("CHECKIN_LATETIME").toInt();
+        record.CHECKOUT_TIME = query.value("CHECKOUT_TIME").toString();
+        record.CHECKOUT_RESULT = query.value("CHECKOUT_RESULT").toInt();
+        record.CHECKOUT_EARLYTIME = query.value("CHECKOUT_EARLYTIME").toInt();
+        record.CHECKOUT_OVERTIME = query.value("CHECKOUT_OVERTIME").toInt();
+        record.AWAY_DAY = query.value("AWAY_DAY").toInt();
+        record.OPERATE_TIME = query.value("OPERATE_TIME").toDateTime();
+        pVecRecord->push_back(record);
+    }
+    return true;
+}

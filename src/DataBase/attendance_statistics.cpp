@@ -1,0 +1,266 @@
+// CDataBase: attendance computation. The person-days of a date range are built
+// from the active persons, the day types (workday, weekend by the rules, holiday)
+// and the first and last attendance swipe of each person and day; the main
+// window judges them against the rules and stores them. The statistics sum the
+// stored person-days per person.
+
+#include "CDataBase.h"
+
+#include "Language.h"
+#include "RecordText.h"
+#include "SqlQuote.h"
+
+#include <QDate>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+
+// Holidays of type 1 are days off; the other holiday types do not change the
+// day's attendance.
+struct DayOff
+{
+    QDate start;
+    QDate end;
+};
+
+std::vector<DayOff> ReadDaysOff(CDataBase* pDb, QSqlQuery& query)
+{
+    std::vector<DayOff> vecDaysOff;
+    // A holiday list that cannot be read leaves every day a normal day.
+    if (!pDb->ExecSql(&query,
+                      "SELECT START_DATE, END_DATE FROM ACM_HOLIDAY WHERE HOLIDAY_NAME <> '' AND HOLIDAY_TYPE = 1",
+                      true))
+        return vecDaysOff;
+    while (query.next())
+        vecDaysOff.push_back({QDate::fromString(query.value(0).toString().left(10), "yyyy-MM-dd"),
+                              QDate::fromString(query.value(1).toString().left(10), "yyyy-MM-dd")});
+    return vecDaysOff;
+}
+
+bool IsDayOff(const QDate& day, const std::vector<DayOff>& vecDaysOff)
+{
+    for (const DayOff& off : vecDaysOff)
+        if (off.start.isValid() && off.end.isValid() && off.start <= day && day <= off.end)
+            return true;
+    return false;
+}
+
+// The rule digit of a weekend day: SATSUNATT's first character for Saturday,
+// its last for Sunday (0 no attendance, 1 workday, 2 weekend overtime).
+int WeekendRule(const QDate& day, const QString& strSatSun)
+{
+    if (strSatSun.isEmpty())
+        return 0;
+    const QChar c = day.dayOfWeek() == Qt::Saturday ? strSatSun.front() : strSatSun.back();
+    return c.isDigit() ? c.digitValue() : 0;
+}
+
+// ATT_TYPE of a day: 3 holiday, the weekend rule on Saturday and Sunday, else 1.
+int DayType(const QDate& day, const std::vector<DayOff>& vecDaysOff, const QString& strSatSun)
+{
+    if (IsDayOff(day, vecDaysOff))
+        return 3;
+    if (day.dayOfWeek() == Qt::Saturday || day.dayOfWeek() == Qt::Sunday)
+        return WeekendRule(day, strSatSun);
+    return 1;
+}
+
+// The three filters of the attendance queries on their columns: person code and
+// name anywhere in the column, department path as a prefix.
+QString PersonFilter(const RECORD_QUERY_CONDITION& condition, const QString& strCodeColumn,
+                     const QString& strNameColumn, const QString& strDeptColumn)
+{
+    QString strFilter;
+    if (!condition.strPersonID.isEmpty())
+        strFilter += " AND " + strCodeColumn + " LIKE '%" + SqlQuote::LikeBody(condition.strPersonID) + "%'";
+    if (!condition.strName.isEmpty())
+        strFilter += " AND " + strNameColumn + " LIKE '%" + SqlQuote::LikeBody(condition.strName) + "%'";
+    if (!condition.strDepartmentName.isEmpty())
+        strFilter += " AND " + strDeptColumn + " LIKE '"
+                     + RecordText::DepartmentLikeBody(condition.strDepartmentName) + "%'";
+    return strFilter;
+}
+
+}  // namespace
+
+bool CDataBase::BuildAttendancePersonDays(std::vector<ATTENDANCE_PERSON_RECORD>* pVecRecord,
+                                          RECORD_QUERY_CONDITION condition)
+{
+    m_strLastError.clear();
+    const QDateTime start = QDateTime::fromString(condition.strStartTime, "yyyy-MM-dd hh:mm:ss");
+    const QDateTime end = QDateTime::fromString(condition.strEndTime, "yyyy-MM-dd hh:mm:ss");
+    if (!start.isValid() || !end.isValid()) {
+        m_strLastError = TranslateToQString("The date range is not valid.");
+        return false;
+    }
+    const QString strFirstDay = condition.strStartTime.left(10);
+    const QString strLastDay = condition.strEndTime.left(10);
+
+    // The range is deleted and read again as one step: a read that fails puts
+    // the stored person-days back.
+    QSqlDatabase db = ThreadConnection();
+    const bool bTransaction = m_bSupportTransaction && db.isOpen() && db.transaction();
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    auto fail = [&]() {
+        m_strLastError = StatementFailure(query);
+        if (bTransaction)
+            db.rollback();
+        return false;
+    };
+
+    if (!ExecSql(&query,
+                 "DELETE FROM ACM_ATTENDANCE_PERSON_RECORD WHERE CHECK_DATE >= " + SqlQuote::Text(strFirstDay)
+                     + " AND CHECK_DATE <= " + SqlQuote::Text(strLastDay)
+                     + PersonFilter(condition, "PERSON_CODE", "PERSON_NAME", "OWNER_DEP"),
+                 true))
+        return fail();
+
+    const std::vector<DayOff> vecDaysOff = ReadDaysOff(this, query);
+    const QString strSatSun = m_AttendanceParameter.SATSUNATT;
+
+    if (!ExecSql(&query,
+                 "SELECT OWNER_CODE, OWNER_Name, DEPT_FULL_NAME FROM acm_owner WHERE STATUS = 1 AND ATTSTATUS = 0"
+                     + PersonFilter(condition, "OWNER_CODE", "OWNER_Name", "DEPT_FULL_NAME")
+                     + " ORDER BY OWNER_CODE",
+                 true))
+        return fail();
+
+    // The days of the range with their types, computed once for all persons.
+    std::vector<std::pair<QString, int>> vecDays;
+    for (QDateTime walk = start; walk <= end; walk = walk.addDays(1)) {
+        const QDate day = walk.date();
+        const int nType = DayType(day, vecDaysOff, strSatSun);
+        if (nType != 0)
+            vecDays.emplace_back(day.toString("yyyy-MM-dd"), nType);
+    }
+
+    // Person code and day of every record built here, for the swipes below.
+    QHash<QString, size_t> hashRecord;
+    while (query.next()) {
+        ATTENDANCE_PERSON_RECORD record;
+        record.PERSON_CODE = query.value(0).toString();
+        record.PERSON_NAME = query.value(1).toString();
+        record.OWNER_DEP = RecordText::DoubleBackslashes(query.value(2).toString());
+        for (const auto& day : vecDays) {
+            record.CHECK_DATE = day.first;
+            record.ATT_TYPE = day.second;
+            hashRecord.insert(record.PERSON_CODE + QLatin1Char('\n') + record.CHECK_DATE, pVecRecord->size());
+            pVecRecord->push_back(record);
+        }
+    }
+
+    // First and last swipe per person and day; swipes without a person code
+    // belong to nobody.
+    if (!ExecSql(&query,
+                 "SELECT SWIPE_CODE, DATE_FORMAT(DATE(SWIPE_TIME), '%Y-%m-%d'), "
+                 "DATE_FORMAT(MIN(SWIPE_TIME), '%H:%i:%s'), DATE_FORMAT(MAX(SWIPE_TIME), '%H:%i:%s') "
+                 "FROM ACM_ATTENDANCE_RECORD "
+                 "WHERE SWIPE_CODE <> '' AND SWIPE_TIME >= "
+                     + SqlQuote::Text(condition.strStartTime) + " AND SWIPE_TIME <= "
+                     + SqlQuote::Text(condition.strEndTime)
+                     + PersonFilter(condition, "SWIPE_CODE", "SWIPE_NAME", "OWNER_DEP")
+                     + " GROUP BY SWIPE_CODE, DATE(SWIPE_TIME)",
+                 true))
+        return fail();
+    // The server writes the day and the times as text: a date-time value would
+    // cost a look at the local time zone per swipe on the client.
+    while (query.next()) {
+        const auto it = hashRecord.constFind(query.value(0).toString() + QLatin1Char('\n') + query.value(1).toString());
+        if (it == hashRecord.constEnd())
+            continue;
+        ATTENDANCE_PERSON_RECORD& record = (*pVecRecord)[it.value()];
+        record.CHECKIN_TIME = query.value(2).toString();
+        record.CHECKOUT_TIME = query.value(3).toString();
+    }
+
+    if (bTransaction && !db.commit()) {
+        m_strLastError = db.lastError().text();
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+bool CDataBase::GetAttendanceStatistics(std::vector<ATTENDANCE_STATISTICS>* pVecStatistics,
+                                        RECORD_QUERY_CONDITION condition)
+{
+    m_strLastError.clear();
+    const QString strFirstDay = condition.strStartTime.left(10);
+    const QString strLastDay = condition.strEndTime.left(10);
+    const QDate first = QDate::fromString(strFirstDay, "yyyy-MM-dd");
+    const QDate last = QDate::fromString(strLastDay, "yyyy-MM-dd");
+    if (!first.isValid() || !last.isValid()) {
+        m_strLastError = TranslateToQString("The date range is not valid.");
+        return false;
+    }
+
+    QSqlQuery query(ThreadConnection());
+    query.setForwardOnly(true);
+
+    // Working days: the days a person is due to attend. Weekend days of the
+    // overtime rule (2) are not among them.
+    const std::vector<DayOff> vecDaysOff = ReadDaysOff(this, query);
+    int nWorkDays = 0;
+    for (QDate day = first; day <= last; day = day.addDays(1))
+        if (DayType(day, vecDaysOff, m_AttendanceParameter.SATSUNATT) == 1)
+            ++nWorkDays;
+
+    // The texts of a person are the same in every row of a group; MAX() picks
+    // one without leaving the grouping to the server's mode.
+    if (!ExecSql(&query,
+                 "SELECT SUM(CHECKIN_LATETIME), SUM(CHECKOUT_EARLYTIME), SUM(CHECKOUT_OVERTIME), SUM(AWAY_DAY), "
+                 "SUM(Check_DAY), MAX(OWNER_DEP), PERSON_CODE, MAX(PERSON_NAME), ATT_TYPE "
+                 "FROM ACM_ATTENDANCE_PERSON_RECORD WHERE CHECK_DATE >= "
+                     + SqlQuote::Text(strFirstDay) + " AND CHECK_DATE <= " + SqlQuote::Text(strLastDay)
+                     + PersonFilter(condition, "PERSON_CODE", "PERSON_NAME", "OWNER_DEP")
+                     + " GROUP BY PERSON_CODE, ATT_TYPE ORDER BY PERSON_CODE, ATT_TYPE",
+                 true)) {
+        m_strLastError = StatementFailure(query);
+        return false;
+    }
+
+    bool bHavePerson = false;
+    ATTENDANCE_STATISTICS current;
+    while (query.next()) {
+        const QString strCode = query.value(6).toString();
+        if (strCode.isEmpty())
+            continue;
+        const bool bNewPerson = !bHavePerson || strCode != current.PERSON_CODE;
+        if (bNewPerson) {
+            if (bHavePerson)
+                pVecStatistics->push_back(current);
+            current = ATTENDANCE_STATISTICS();
+            current.PERSON_CODE = strCode;
+            current.PERSON_NAME = query.value(7).toString();
+            current.OWNER_DEP = RecordText::DoubleBackslashes(query.value(5).toString());
+            current.WORK_DAYS = nWorkDays;
+            // Attended days count on the person's first day type of the range.
+            current.AllCounts = query.value(4).toInt();
+            bHavePerson = true;
+        }
+        switch (query.value(8).toInt()) {
+        case 1:
+            current.AllLateTime = query.value(0).toInt();
+            current.AllEarlyTime = query.value(1).toInt();
+            current.AllOverTime = query.value(2).toInt();
+            current.AllAwayDays = query.value(3).toInt();
+            break;
+        case 2:
+            current.WEEKEND_OVERTIME = query.value(2).toInt();
+            break;
+        case 3:
+            current.HOLIDAY_OVERTIME = query.value(2).toInt();
+            break;
+        default:
+            break;
+        }
+    }
+    if (bHavePerson)
+        pVecStatistics->push_back(current);
+    return true;
+}

@@ -1,0 +1,84 @@
+// CDataBase: inserting many rows of the event and attendance tables.
+//
+// A controller hands over its stored records by the thousand, and a month of
+// attendance is tens of thousands of person-days. One INSERT per row costs a
+// round trip and a commit each; one multi-row INSERT per thousand rows costs
+// one. A multi-row INSERT is all or nothing, though, and a row must not take its
+// neighbours down with it: when the whole statement is refused, its rows are
+// inserted again one by one, and only the rows that fail on their own are lost.
+
+#include "CDataBase.h"
+
+#include "Language.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+// Rows per statement: about 0.5 MB of text for door records, far below the
+// server's packet limit.
+constexpr int kRowsPerStatement = 1000;
+
+// The same row stored before. MariaDB names it by number; the text is that of
+// the server's message language, which need not be English.
+bool IsDuplicateEntry(const QSqlError& error)
+{
+    return error.nativeErrorCode() == QLatin1String("1062") || error.text().contains("Duplicate entry");
+}
+
+}  // namespace
+
+QString CDataBase::StatementFailure(const QSqlQuery& query)
+{
+    // A statement that never reached the server (the connection could not be
+    // opened) leaves no error on its query.
+    const QSqlDatabase db = ThreadConnection();
+    if (!db.isOpen())
+        return TranslateToQString("Database connect error:") + db.lastError().text();
+    return query.lastError().text();
+}
+
+std::vector<bool> CDataBase::InsertRows(QSqlQuery& query, const QString& strInto, const QStringList& lstValues,
+                                        bool bDuplicateIsStored)
+{
+    std::vector<bool> vecStored(lstValues.size(), false);
+    const QString strHead = "INSERT INTO " + strInto + " VALUES ";
+
+    auto insertOne = [&](int i) {
+        if (ExecSql(&query, strHead + lstValues[i], true)) {
+            vecStored[i] = true;
+            return;
+        }
+        if (bDuplicateIsStored && IsDuplicateEntry(query.lastError())) {
+            vecStored[i] = true;
+            return;
+        }
+        m_strLastError += StatementFailure(query);
+    };
+
+    for (int nFirst = 0; nFirst < lstValues.size(); nFirst += kRowsPerStatement) {
+        const int nEnd = std::min<int>(nFirst + kRowsPerStatement, lstValues.size());
+        if (nEnd - nFirst > 1) {
+            QString strSql = strHead + lstValues.mid(nFirst, nEnd - nFirst).join(QLatin1Char(','));
+            // A row stored before stays as it is; every other failure still
+            // refuses the whole statement and sends it down the one-by-one path.
+            if (bDuplicateIsStored)
+                strSql += " ON DUPLICATE KEY UPDATE ID = ID";
+            if (ExecSql(&query, strSql, true)) {
+                std::fill(vecStored.begin() + nFirst, vecStored.begin() + nEnd, true);
+                continue;
+            }
+            // Without a connection every single row would fail (and be reported)
+            // the same way: the rest of the rows stay unstored, reported once.
+            if (!ThreadConnection().isOpen() || IsLostConnection(query.lastError())) {
+                m_strLastError += StatementFailure(query);
+                break;
+            }
+        }
+        for (int i = nFirst; i < nEnd; ++i)
+            insertOne(i);
+    }
+    return vecStored;
+}

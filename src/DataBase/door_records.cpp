@@ -1,0 +1,282 @@
+// CDataBase: door records (ACM_RECORD), attendance swipes (ACM_ATTENDANCE_RECORD)
+// and the alarm log (ACM_ALARMLOG): storing controller events and paging through
+// them newest first.
+//
+// Controllers report an event again when its stored records are drawn after a
+// live message, so "already stored" counts as stored. The unique indexes that
+// make a second copy a duplicate come from the upgrade (record_indexes.cpp).
+
+#include "CDataBase.h"
+
+#include "Language.h"
+#include "RecordText.h"
+#include "SqlQuote.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+
+const char* const kDateTimeFormat = "yyyy-MM-dd hh:mm:ss";
+
+QString Q(const QString& strValue)
+{
+    return SqlQuote::Text(strValue);
+}
+
+QString Q(int nValue)
+{
+    return QLatin1Char('\'') + QString::number(nValue) + QLatin1Char('\'');
+}
+
+QString Q(const QDateTime& time)
+{
+    return Q(time.toString(kDateTimeFormat));
+}
+
+// Openings by open methods 5 and 6 involve no card: whatever the controller left
+// in the card field is not a card number.
+bool OpensWithoutCard(int nOpenType)
+{
+    return nOpenType == 5 || nOpenType == 6;
+}
+
+// The person text of an alarm: who raised it, else the card, else the door's area.
+QString AlarmPersonText(const ACCESS_CARDEVENT& event)
+{
+    if (!event.SWIPE_CODE.isEmpty())
+        return event.SWIPE_NAME + "(" + event.SWIPE_CODE + ")";
+    if (!event.CARD_NUMBER.isEmpty())
+        return event.CARD_NUMBER;
+    return event.MEMO;
+}
+
+QString AlarmValues(const ACCESS_CARDEVENT& event)
+{
+    return "(" + QStringList{Q(event.DEVICE_CODE), "'0'", Q(event.UNIT_SEQ), Q(event.CHANNEL_SEQ),
+                             Q(event.CHANNEL_NAME), Q(event.ALARM_STAT), Q(event.ALARM_TYPE), Q(event.SWIPE_TIME),
+                             "''", Q(AlarmPersonText(event)), "''", "''", Q(event.OWNER_NAME),
+                             Q(event.OPERATE_TIME), Q(event.HANDEL_MESSAGE), "'0'", Q(event.DEVICE_NAME)}
+                       .join(QLatin1Char(','))
+           + ")";
+}
+
+const char* const kAlarmInto =
+    "ACM_ALARMLOG(DEVICE_CODE,UNIT_TYPE,UNIT_SEQ,CHANNEL_SEQ,CHANNEL_NAME,ALARM_STAT,ALARM_TYPE,ALARM_DATE,"
+    "ALARM_GRADE,ALARM_PICTURE,ALARM_PICTURE_SIZE,ALARM_CODE,HANDLE_USER,HANDLE_DATE,HANDEL_MESSAGE,HANDLE_STAT,"
+    "DEVICE_NAME)";
+
+}  // namespace
+
+// --- Storing -------------------------------------------------------------------------
+
+bool CDataBase::AddOpenDoorRecords(std::vector<ACCESS_CARDEVENT> vecEvent)
+{
+    m_strLastError.clear();
+    QSqlQuery query(ThreadConnection());
+
+    QStringList lstRecord;
+    lstRecord.reserve(int(vecEvent.size()));
+    for (ACCESS_CARDEVENT& event : vecEvent) {
+        if (OpensWithoutCard(event.OPEN_TYPE))
+            event.CARD_NUMBER.clear();
+        // The same path arrives with single or doubled backslashes; it is stored
+        // with single ones either way.
+        event.OWNER_NAME = RecordText::UndoubleBackslashes(event.OWNER_NAME);
+        event.MEMO = RecordText::UndoubleBackslashes(event.MEMO);
+        const int nOpenResult = event.EVENT_STATUS != 0 ? 0 : event.OPEN_RESULT;
+        lstRecord << "(" + QStringList{Q(event.DEVICE_CODE), Q(event.UNIT_SEQ), Q(event.CHANNEL_SEQ),
+                                       Q(event.CHANNEL_NAME), "''", Q(event.OWNER_NAME), Q(event.CARD_NUMBER),
+                                       Q(event.SWIPE_NAME), Q(event.SWIPE_TIME), "''", Q(event.OPEN_TYPE),
+                                       Q(nOpenResult), Q(event.OPERATE_TIME), "''", "''", "''", "''",
+                                       Q(event.MEMO), Q(event.SWIPE_CODE)}
+                                 .join(QLatin1Char(','))
+                         + ")";
+    }
+    const std::vector<bool> vecStored = InsertRows(
+        query,
+        "ACM_RECORD(DEVICE_CODE,UNIT_SEQ,CHANNEL_SEQ,CHANNEL_NAME,OWNER_CODE,OWNER_NAME,CARD_NUMBER,SWIPE_NAME,"
+        "SWIPE_TIME,OPERATE_NAME,OPEN_TYPE,OPEN_RESULT,OPERATE_TIME,PICTURE1,PICTURE2,PICTURE3,PICTURE4,MEMO,"
+        "SWIPE_CODE)",
+        lstRecord, true);
+
+    // A swipe at an attendance reader is stored a second time for attendance,
+    // but only when its door record is stored.
+    QStringList lstAttendance;
+    for (size_t i = 0; i < vecEvent.size(); ++i) {
+        const ACCESS_CARDEVENT& event = vecEvent[i];
+        if (!vecStored[i] || event.ATTENDANCE_FLAG == 0)
+            continue;
+        lstAttendance << "(" + QStringList{Q(event.DEVICE_CODE), Q(event.CHANNEL_SEQ), Q(event.UNIT_SEQ),
+                                           Q(event.CHANNEL_NAME), Q(event.READER_NAME), Q(event.MEMO),
+                                           Q(event.OWNER_NAME), Q(event.CARD_NUMBER), Q(event.SWIPE_CODE),
+                                           Q(event.SWIPE_NAME), Q(event.SWIPE_TIME), "NOW()"}
+                                     .join(QLatin1Char(','))
+                             + ")";
+    }
+    if (!lstAttendance.isEmpty())
+        InsertRows(query,
+                   "ACM_ATTENDANCE_RECORD(DEVICE_CODE,DOOR_SEQ,READER_SEQ,DOOR_NAME,READER_NAME,OWNER_AREA,"
+                   "OWNER_DEP,CARD_NUMBER,SWIPE_CODE,SWIPE_NAME,SWIPE_TIME,OPERATE_TIME)",
+                   lstAttendance, true);
+
+    return m_strLastError.isEmpty();
+}
+
+bool CDataBase::AddAlarmRecord(ACCESS_CARDEVENT event)
+{
+    m_strLastError.clear();
+    QSqlQuery query(ThreadConnection());
+    InsertRows(query, kAlarmInto, {AlarmValues(event)}, true);
+    return m_strLastError.isEmpty();
+}
+
+bool CDataBase::AddAlarmRecords(std::vector<ACCESS_CARDEVENT> vecEvent)
+{
+    m_strLastError.clear();
+    QSqlQuery query(ThreadConnection());
+    QStringList lstValues;
+    lstValues.reserve(int(vecEvent.size()));
+    for (ACCESS_CARDEVENT& event : vecEvent) {
+        // Log entries of some alarms carry no reader; the controller fills the
+        // field with whatever it holds.
+        if (event.UNIT_SEQ < 0 || event.UNIT_SEQ > 1000)
+            event.UNIT_SEQ = 0;
+        lstValues << AlarmValues(event);
+    }
+    InsertRows(query, kAlarmInto, lstValues, true);
+    return m_strLastError.isEmpty();
+}
+
+// --- Pages -----------------------------------------------------------------------------
+
+bool CDataBase::RunRecordPage(const QString& strColumns, const QString& strCondition, int nRowLimit, int nStartId,
+                              int nBuildIndex, const std::function<void(const QSqlQuery&)>& readRow,
+                              std::map<int, int>* pMapBlock, int* pTotalCount)
+{
+    if (nRowLimit <= 0) {
+        m_strLastError = TranslateToQString("The number of rows per query must be above 0.");
+        return false;
+    }
+    const QString strBounded =
+        strCondition + (nStartId > 0 ? " AND ID <= " + QString::number(nStartId) : QString());
+
+    QSqlQuery query(ThreadConnection());
+    query.setForwardOnly(true);
+    if (!ExecSql(&query, "SELECT " + strColumns + " FROM " + strBounded + " ORDER BY ID DESC LIMIT "
+                             + QString::number(nRowLimit),
+                 true)) {
+        m_strLastError = StatementFailure(query);
+        return false;
+    }
+    while (query.next())
+        readRow(query);
+
+    if (nBuildIndex != 0) {
+        // The block index needs every matching row counted, newest first; only
+        // the ids travel for that, not whole rows. (Numbering the rows on the
+        // server with a window function costs it a sort of all of them, which is
+        // slower over a year of records.)
+        if (!ExecSql(&query, "SELECT ID FROM " + strBounded + " ORDER BY ID DESC", true)) {
+            m_strLastError = StatementFailure(query);
+            return false;
+        }
+        for (int nRow = 0; query.next(); ++nRow)
+            if (nRow % nRowLimit == 0)
+                (*pMapBlock)[nRow / nRowLimit] = query.value(0).toInt();
+    }
+
+    // The total is that of the whole search; callers read it from its first query.
+    if (!ExecSql(&query, "SELECT COUNT(*) nTotalCount FROM " + strCondition, true) || !query.next()) {
+        m_strLastError = StatementFailure(query);
+        return false;
+    }
+    *pTotalCount = query.value(0).toInt();
+    return true;
+}
+
+bool CDataBase::GetOpenDoorRecordPage(std::vector<ACCESS_CARDEVENT>* pVecRecord, std::map<int, int>* pMapBlock,
+                                      OPENDOOR_QUERY_CONDITION condition, int* pTotalCount, int nRowLimit,
+                                      int nStartId, int nBuildIndex)
+{
+    QString strCondition = " ACM_RECORD WHERE SWIPE_TIME >= " + Q(condition.strStartTime)
+                           + " AND SWIPE_TIME <= " + Q(condition.strEndTime);
+    // The card number matches whole; names, departments and person codes by
+    // their beginning, with '%' and '_' in the operator's text matching only
+    // themselves.
+    if (!condition.strCardNO.isEmpty())
+        strCondition += " AND CARD_NUMBER = " + Q(condition.strCardNO);
+    if (!condition.strName.isEmpty())
+        strCondition += " AND SWIPE_NAME LIKE '" + SqlQuote::LikeBody(condition.strName) + "%'";
+    if (!condition.strDepartmentName.isEmpty())
+        strCondition += " AND OWNER_NAME LIKE '" + RecordText::DepartmentLikeBody(condition.strDepartmentName) + "%'";
+    if (!condition.strDoorID.isEmpty())
+        strCondition += " AND CHANNEL_SEQ = " + Q(condition.strDoorID);
+    if (!condition.strDeviceID.isEmpty())
+        strCondition += " AND DEVICE_CODE = " + Q(condition.strDeviceID);
+    if (!condition.strPersonID.isEmpty())
+        strCondition += " AND SWIPE_CODE LIKE '" + SqlQuote::LikeBody(condition.strPersonID) + "%'";
+
+    return RunRecordPage(
+        "ID,DEVICE_CODE,CHANNEL_SEQ,CHANNEL_NAME,OWNER_NAME,CARD_NUMBER,SWIPE_NAME,OPEN_TYPE,SWIPE_TIME,MEMO,"
+        "OPEN_RESULT,SWIPE_CODE",
+        strCondition, nRowLimit, nStartId, nBuildIndex,
+        [pVecRecord](const QSqlQuery& query) {
+            ACCESS_CARDEVENT record;
+            record.ID = query.value(0).toInt();
+            record.DEVICE_CODE = query.value(1).toInt();
+            record.CHANNEL_SEQ = query.value(2).toInt();
+            record.CHANNEL_NAME = query.value(3).toString();
+            record.OWNER_NAME = RecordText::DoubleBackslashes(query.value(4).toString());
+            record.CARD_NUMBER = query.value(5).toString();
+            record.SWIPE_NAME = query.value(6).toString();
+            record.OPEN_TYPE = query.value(7).toInt();
+            record.SWIPE_TIME = query.value(8).toDateTime();
+            record.MEMO = RecordText::DoubleBackslashes(query.value(9).toString());
+            record.OPEN_RESULT = query.value(10).toInt();
+            record.EVENT_STATUS = record.OPEN_RESULT == 0 ? 1 : 0;
+            record.SWIPE_CODE = query.value(11).toString();
+            pVecRecord->push_back(record);
+        },
+        pMapBlock, pTotalCount);
+}
+
+bool CDataBase::GetAlarmRecordPage(std::vector<ACCESS_CARDEVENT>* pVecRecord, std::map<int, int>* pMapBlock,
+                                   ALARM_QUERY_CONDITION condition, int* pTotalCount, int nRowLimit, int nStartId,
+                                   int nBuildIndex)
+{
+    QString strCondition = " ACM_ALARMLOG WHERE ALARM_DATE >= " + Q(condition.strStartTime)
+                           + " AND ALARM_DATE <= " + Q(condition.strEndTime);
+    if (!condition.strDoorID.isEmpty())
+        strCondition += " AND CHANNEL_SEQ = " + Q(condition.strDoorID);
+    // Alarm type 15 and handle state 4 are the pages' "any".
+    if (condition.nAlarmType != 15)
+        strCondition += " AND ALARM_TYPE = " + Q(condition.nAlarmType);
+    if (condition.nHandleState != 4)
+        strCondition += " AND HANDLE_STAT = " + Q(condition.nHandleState);
+    if (!condition.strDeviceID.isEmpty())
+        strCondition += " AND DEVICE_CODE = " + Q(condition.strDeviceID);
+
+    return RunRecordPage(
+        "ID,DEVICE_CODE,UNIT_SEQ,CHANNEL_SEQ,CHANNEL_NAME,ALARM_TYPE,ALARM_DATE,HANDLE_USER,HANDLE_STAT,"
+        "DEVICE_NAME,ALARM_PICTURE,ALARM_STAT",
+        strCondition, nRowLimit, nStartId, nBuildIndex,
+        [pVecRecord](const QSqlQuery& query) {
+            ACCESS_CARDEVENT record;
+            record.ID = query.value(0).toInt();
+            record.DEVICE_CODE = query.value(1).toInt();
+            record.UNIT_SEQ = query.value(2).toInt();
+            record.CHANNEL_SEQ = query.value(3).toInt();
+            record.CHANNEL_NAME = query.value(4).toString();
+            record.ALARM_TYPE = query.value(5).toInt();
+            record.SWIPE_TIME = query.value(6).toDateTime();
+            record.SWIPE_NAME = query.value(7).toString();
+            record.HANDLE_STAT = query.value(8).toInt();
+            record.DEVICE_NAME = query.value(9).toString();
+            record.MEMO = query.value(10).toString();
+            record.ALARM_STAT = query.value(11).toInt();
+            pVecRecord->push_back(record);
+        },
+        pMapBlock, pTotalCount);
+}
