@@ -18,6 +18,7 @@
 #include "ScheduleRecords.h"
 
 #include <QMap>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -56,8 +57,11 @@ public:
     // Runs one statement (or several separated by ";") on pQuery. A lost
     // connection is reopened and the statement retried once; a connection that
     // cannot be (re)opened is reported through ShowMessageSignal (bShowMsg) or
-    // SendFinshedResult(99, ...). Other failures return false and leave the last
-    // error alone: the caller stores pQuery->lastError().text().
+    // SendFinshedResult(99, ...). Inside a Transaction (Transaction.h) of this
+    // connection a lost connection is reopened but the statement is not retried:
+    // it fails, and so does everything after it in that transaction. Other
+    // failures return false and leave the last error alone: the caller stores
+    // StatementFailure(*pQuery).
     bool ExecSql(QSqlQuery* pQuery, const QString& strSql, bool bShowMsg = true);
     QString GetLastError() const;
 
@@ -351,6 +355,25 @@ private:
     void ReportConnectFailure(const QString& strError, bool bShowMsg);
     void OpenSyncConnection();
     static bool IsLostConnection(const QSqlError& error);
+    // The text of the last failure of a statement run on query: the report of
+    // a lost transaction, of a connection that could not be opened, or the
+    // server's error.
+    QString StatementFailure(const QSqlQuery& query);
+
+    // Transaction.cpp: the open transactions, one per connection (by name).
+    class Transaction;
+    struct TransactionState
+    {
+        int nDepth = 0;
+        bool bReal = false;    // a server transaction, not the no-op of a driver without them
+        bool bDoomed = false;  // a nested part failed
+        bool bLost = false;    // the connection holding it was lost
+    };
+    TransactionState TransactionOf(const QString& strConnection) const;
+    void MarkTransactionLost(const QString& strConnection);
+    bool CurrentTransactionLost();
+    std::map<QString, TransactionState> m_transactions;
+    mutable QMutex m_transactionMutex;
 
     // local_server.cpp
     static bool IsThisMachine(const QString& strHost);
@@ -369,7 +392,6 @@ private:
     static bool IsSysUserPasswordHash(const QString& strStored);
 
     // Access rights (right_*.cpp, roles.cpp, role_persons.cpp, device_rights.cpp)
-    class RightsTransaction;
     QString DeviceChangeTable() const;
     QString RoleChangeTable() const;
     // Runs one statement on the main query; a failure sets (or appends) its text
@@ -385,30 +407,13 @@ private:
     static DEVICE_DOOR DoorFromRow(const QSqlQuery& query, bool bIndexFromDoorCode, bool bReadAttendance);
     int ReadRolesWithDoors(std::vector<ACCESS_ROLE>* pList, const QString& strRoleSql, bool bPresentDoorsOnly);
     bool InsertRoleDoor(int nDeviceCode, int nDoorCode, int nRoleCode);
-    void CommitStatement(RightsTransaction& tx, const QString& strSql, bool& bOk);
-    void RunRightCommit(RightsTransaction& tx, bool& bOk);
-    int FinishRightCommit(RightsTransaction& tx, bool bOk);
+    void CommitStatement(Transaction& tx, const QString& strSql, bool& bOk);
+    void RunRightCommit(Transaction& tx, bool& bOk);
+    int FinishRightCommit(Transaction& tx, bool bOk);
     bool WidenRightRecordNumbers();
-
-    // The transaction of the right writes that must be all or nothing; nested
-    // ones join the outermost.
-    int m_nRightsTxDepth = 0;
-    bool m_bRightsTxReal = false;
-    bool m_bRightsTxDoomed = false;
-    qint64 m_nRightsTxConnection = 0;
     // devices.cpp: runs one statement on the main query through ExecSql; on
     // failure the query's error text becomes the last error.
     bool ExecMainSql(const QString& strSql);
-    // devices.cpp: statements that must stand or fall together. They run on the
-    // main query without the reconnect of ExecSql: a connection lost inside a
-    // transaction has lost the transaction too, and a retry would commit the
-    // rest alone. Begin clears the last error; Abort stores the failed
-    // statement's error, rolls back and returns false.
-    bool BeginMainTransaction();
-    bool ExecInTransaction(const QString& strSql);
-    bool CommitMainTransaction();
-    bool AbortMainTransaction();
-    bool m_bInTransaction = false;
 
     // departments_areas.cpp: the department and the area tree share their
     // statements; a TreeTable names the columns of one of them.
@@ -444,7 +449,6 @@ private:
     // batch_insert.cpp: many rows in few statements, each row's failure its own.
     std::vector<bool> InsertRows(QSqlQuery& query, const QString& strInto, const QStringList& lstValues,
                                  bool bDuplicateIsStored);
-    QString StatementFailure(const QSqlQuery& query);
 
     // The query on the default connection that the methods use.
     QSqlQuery* m_pQuery = nullptr;

@@ -9,6 +9,7 @@
 #include "Language.h"
 #include "RecordText.h"
 #include "SqlQuote.h"
+#include "Transaction.h"
 
 #include <QDate>
 #include <QHash>
@@ -102,14 +103,15 @@ bool CDataBase::BuildAttendancePersonDays(std::vector<ATTENDANCE_PERSON_RECORD>*
 
     // The range is deleted and read again as one step: a read that fails puts
     // the stored person-days back.
-    QSqlDatabase db = ThreadConnection();
-    const bool bTransaction = m_bSupportTransaction && db.isOpen() && db.transaction();
-    QSqlQuery query(db);
+    Transaction tx(this);
+    if (!tx.Begin()) {
+        m_strLastError = tx.ErrorText();
+        return false;
+    }
+    QSqlQuery query(ThreadConnection());
     query.setForwardOnly(true);
     auto fail = [&]() {
         m_strLastError = StatementFailure(query);
-        if (bTransaction)
-            db.rollback();
         return false;
     };
 
@@ -178,9 +180,8 @@ bool CDataBase::BuildAttendancePersonDays(std::vector<ATTENDANCE_PERSON_RECORD>*
         record.CHECKOUT_TIME = query.value(3).toString();
     }
 
-    if (bTransaction && !db.commit()) {
-        m_strLastError = db.lastError().text();
-        db.rollback();
+    if (!tx.Commit()) {
+        m_strLastError = tx.ErrorText();
         return false;
     }
     return true;

@@ -30,16 +30,6 @@ bool IsDuplicateEntry(const QSqlError& error)
 
 }  // namespace
 
-QString CDataBase::StatementFailure(const QSqlQuery& query)
-{
-    // A statement that never reached the server (the connection could not be
-    // opened) leaves no error on its query.
-    const QSqlDatabase db = ThreadConnection();
-    if (!db.isOpen())
-        return TranslateToQString("Database connect error:") + db.lastError().text();
-    return query.lastError().text();
-}
-
 std::vector<bool> CDataBase::InsertRows(QSqlQuery& query, const QString& strInto, const QStringList& lstValues,
                                         bool bDuplicateIsStored)
 {

@@ -7,6 +7,7 @@
 #include "IniConfigHelp.h"
 #include "Language.h"
 #include "SqlQuote.h"
+#include "Transaction.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -454,9 +455,21 @@ bool CDataBase::ExecSql(QSqlQuery* pQuery, const QString& strSql, bool bShowMsg)
         m_strLastError = TranslateToQString("The statement was given a query of another thread.");
         return false;
     }
-    if (!db.isOpen() && !OpenConnection(db)) {
-        ReportConnectFailure(db.lastError().text(), bShowMsg);
+    const QString strConnection = db.connectionName();
+    const TransactionState transaction = TransactionOf(strConnection);
+    // Nothing more runs in a transaction the server has rolled back: it would
+    // take effect on its own.
+    if (transaction.bLost)
         return false;
+    if (!db.isOpen()) {
+        if (transaction.bReal)
+            MarkTransactionLost(strConnection);
+        if (!OpenConnection(db)) {
+            ReportConnectFailure(db.lastError().text(), bShowMsg);
+            return false;
+        }
+        if (transaction.bReal)
+            return false;
     }
 
     if (RunStatement(pQuery, strSql))
@@ -464,15 +477,34 @@ bool CDataBase::ExecSql(QSqlQuery* pQuery, const QString& strSql, bool bShowMsg)
     if (!IsLostConnection(pQuery->lastError()))
         return false;
 
+    // The connection is reopened for what comes later. Inside a transaction the
+    // server has rolled it back with the connection, so the statement is not
+    // run again: it fails, and the transaction with it.
     db.close();
+    if (transaction.bReal)
+        MarkTransactionLost(strConnection);
     if (!OpenConnection(db)) {
         ReportConnectFailure(db.lastError().text(), bShowMsg);
         return false;
     }
+    if (transaction.bReal)
+        return false;
     if (RunStatement(pQuery, strSql))
         return true;
     m_strLastError = pQuery->lastError().text() + "\t;";
     return false;
+}
+
+QString CDataBase::StatementFailure(const QSqlQuery& query)
+{
+    const QSqlDatabase db = ThreadConnection();
+    if (TransactionOf(db.connectionName()).bLost)
+        return Transaction::LostText();
+    // A statement that never reached the server (the connection could not be
+    // opened) leaves no error on its query.
+    if (!db.isOpen())
+        return TranslateToQString("Database connect error:") + db.lastError().text();
+    return query.lastError().text();
 }
 
 // --- Small readers -----------------------------------------------------------------

@@ -11,6 +11,7 @@
 
 #include "SqlColumnValues.h"
 #include "SqlQuote.h"
+#include "Transaction.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -221,53 +222,7 @@ bool CDataBase::ExecMainSql(const QString& strSql)
         return false;
     if (ExecSql(m_pQuery, strSql, true))
         return true;
-    m_strLastError = m_pQuery->lastError().text();
-    return false;
-}
-
-bool CDataBase::BeginMainTransaction()
-{
-    m_strLastError.clear();
-    m_bInTransaction = false;
-    if (!m_pQuery)
-        return false;
-    if (!m_bSupportTransaction)
-        return true;
-    // Through ExecSql, so that a connection that dropped while idle is reopened
-    // before the transaction starts rather than inside it.
-    if (!ExecMainSql("START TRANSACTION"))
-        return false;
-    m_bInTransaction = true;
-    return true;
-}
-
-bool CDataBase::ExecInTransaction(const QString& strSql)
-{
-    if (!m_bInTransaction)
-        return ExecSql(m_pQuery, strSql, true);
-    return m_pQuery->exec(strSql);
-}
-
-bool CDataBase::CommitMainTransaction()
-{
-    if (!m_bInTransaction)
-        return true;
-    if (m_pQuery->exec("COMMIT")) {
-        m_bInTransaction = false;
-        return true;
-    }
-    return AbortMainTransaction();
-}
-
-bool CDataBase::AbortMainTransaction()
-{
-    m_strLastError = m_pQuery->lastError().text();
-    if (m_bInTransaction) {
-        m_bInTransaction = false;
-        // On a query of its own, so that the failed statement's result stays.
-        QSqlQuery rollback(ThreadConnection());
-        rollback.exec("ROLLBACK");
-    }
+    m_strLastError = StatementFailure(*m_pQuery);
     return false;
 }
 
@@ -295,22 +250,26 @@ bool CDataBase::ModifyDevice(DEVICE device)
     // One transaction: the doors are first all marked removed and then made
     // present one by one, so a failure half-way would leave the controller
     // without a present door, and it would vanish from the list.
-    if (!BeginMainTransaction())
+    m_strLastError.clear();
+    Transaction tx(this);
+    if (!tx.Begin()) {
+        m_strLastError = tx.ErrorText();
         return false;
+    }
 
     const QString strCode = SqlQuote::Text(QString::number(device.DEVICE_CODE));
-    if (!ExecInTransaction("UPDATE ACM_DEV_CONTROL SET " + ControllerColumns(device, false).Assignments()
-                           + " WHERE DEVICE_CODE = " + strCode))
-        return AbortMainTransaction();
-    if (!ExecInTransaction("UPDATE ACM_DEV_DOOR SET DOOR_INDEX = '-1', ENABLE = '0' WHERE DEVICE_CODE = " + strCode))
-        return AbortMainTransaction();
+    if (!ExecMainSql("UPDATE ACM_DEV_CONTROL SET " + ControllerColumns(device, false).Assignments()
+                     + " WHERE DEVICE_CODE = " + strCode))
+        return false;
+    if (!ExecMainSql("UPDATE ACM_DEV_DOOR SET DOOR_INDEX = '-1', ENABLE = '0' WHERE DEVICE_CODE = " + strCode))
+        return false;
 
     for (const DEVICE_DOOR& door : device.doors) {
         const QString strAreaName = SinglePathBackslashes(door.AREANAME);
         const QString strDoorCode = SqlQuote::Text(QString::number(door.DOOR_CODE));
-        if (!ExecInTransaction("SELECT ID FROM ACM_DEV_DOOR WHERE DEVICE_CODE = " + strCode
-                               + " AND DOOR_CODE = " + strDoorCode))
-            return AbortMainTransaction();
+        if (!ExecMainSql("SELECT ID FROM ACM_DEV_DOOR WHERE DEVICE_CODE = " + strCode
+                         + " AND DOOR_CODE = " + strDoorCode))
+            return false;
         const bool bExists = m_pQuery->next();
         QString strSql;
         if (bExists)
@@ -319,30 +278,38 @@ bool CDataBase::ModifyDevice(DEVICE device)
                      + " AND DEVICE_CODE = " + SqlQuote::Text(QString::number(door.DEVICE_CODE));
         else
             strSql = DoorColumns(door, "1", strAreaName, true).InsertInto("ACM_DEV_DOOR");
-        if (!ExecInTransaction(strSql))
-            return AbortMainTransaction();
+        if (!ExecMainSql(strSql))
+            return false;
     }
-    return CommitMainTransaction();
+    if (!tx.Commit()) {
+        m_strLastError = tx.ErrorText();
+        return false;
+    }
+    return true;
 }
 
 bool CDataBase::DeleteDevice(const QString& strDeviceCode)
 {
-    if (!BeginMainTransaction())
+    m_strLastError.clear();
+    Transaction tx(this);
+    if (!tx.Begin()) {
+        m_strLastError = tx.ErrorText();
         return false;
+    }
     // A summary rebuild that fails does not stop the delete: the next commit of
     // written rights rebuilds every summary anyway.
     auto tolerate = [this](const QString& strSql) {
-        if (!ExecInTransaction(strSql))
-            m_strLastError += m_pQuery->lastError().text();
+        if (!ExecSql(m_pQuery, strSql, true))
+            m_strLastError += StatementFailure(*m_pQuery);
     };
 
     const QString strCode = SqlQuote::Text(strDeviceCode);
-    if (!ExecInTransaction("delete from ACM_DEV_CONTROL where DEVICE_CODE = " + strCode))
-        return AbortMainTransaction();
-    if (!ExecInTransaction("delete from ACM_DEV_DOOR where DEVICE_CODE = " + strCode))
-        return AbortMainTransaction();
-    if (!ExecInTransaction("delete from ACM_ACCESS_DEVICE_RIGHT where DEVICE_CODE = " + strCode))
-        return AbortMainTransaction();
+    if (!ExecMainSql("delete from ACM_DEV_CONTROL where DEVICE_CODE = " + strCode))
+        return false;
+    if (!ExecMainSql("delete from ACM_DEV_DOOR where DEVICE_CODE = " + strCode))
+        return false;
+    if (!ExecMainSql("delete from ACM_ACCESS_DEVICE_RIGHT where DEVICE_CODE = " + strCode))
+        return false;
     tolerate("UPDATE ACM_OWNER_EXIT E INNER JOIN (SELECT OWNER_CODE, "
              "GROUP_CONCAT(CONCAT(TIME_TEMPLATE_ID,':', DEVICE_CODE,':',DOOR_CODE)   ORDER BY DEVICE_CODE   SEPARATOR ',') "
              "AS RIGHT_DOORS FROM ACM_ACCESS_DEVICE_RIGHT GROUP BY OWNER_CODE) R "
@@ -351,9 +318,13 @@ bool CDataBase::DeleteDevice(const QString& strDeviceCode)
     // summary must not keep naming a controller that is gone.
     tolerate("UPDATE ACM_OWNER_EXIT SET DOOR_RIGHT_DOOR = '' WHERE DOOR_RIGHT_DOOR <> '' "
              "AND OWNER_CODE NOT IN (SELECT OWNER_CODE FROM ACM_ACCESS_DEVICE_RIGHT)");
-    if (!ExecInTransaction("delete from acm_access_role_door where DEVICE_CODE = " + strCode))
-        return AbortMainTransaction();
-    return CommitMainTransaction();
+    if (!ExecMainSql("delete from acm_access_role_door where DEVICE_CODE = " + strCode))
+        return false;
+    if (!tx.Commit()) {
+        m_strLastError = tx.ErrorText();
+        return false;
+    }
+    return true;
 }
 
 bool CDataBase::DeleteDevices(std::vector<DEVICE>& vecDevice)

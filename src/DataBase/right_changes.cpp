@@ -4,7 +4,7 @@
 
 #include "CDataBase.h"
 #include "Language.h"
-#include "RightsTransaction.h"
+#include "Transaction.h"
 #include "RightEncoding.h"
 #include "SqlQuote.h"
 
@@ -127,22 +127,15 @@ bool CDataBase::FlushRightChangeBatch()
     // the statements before it written, or a second flush would meet them as
     // duplicates. The queue is emptied only once the batch is stored, so a
     // failed flush keeps every edit for the next flush instead of dropping it.
-    RightsTransaction tx(this);
+    Transaction tx(this);
     if (!tx.Begin()) {
         m_strLastError = tx.ErrorText();
         return false;
     }
     if (!ExecSql(m_pQuery, strBatch, true)) {
-        m_strLastError = m_pQuery->lastError().text();
+        m_strLastError = StatementFailure(*m_pQuery);
         tx.Rollback();
         return false;
-    }
-    if (!tx.Intact()) {
-        // The connection was lost and the execution ran the whole batch again,
-        // on its own, on a reopened connection: it is stored.
-        tx.Rollback();
-        m_pSqlList->clear();
-        return true;
     }
     if (!tx.Commit()) {
         m_strLastError = tx.ErrorText();

@@ -12,7 +12,7 @@
 // commit everything before it on its own.
 
 #include "CDataBase.h"
-#include "RightsTransaction.h"
+#include "Transaction.h"
 #include "SqlQuote.h"
 
 #include <QSqlError>
@@ -39,19 +39,16 @@ bool CDataBase::RunRightSql(const QString& strSql, bool bAppendError)
     return false;
 }
 
-void CDataBase::CommitStatement(RightsTransaction& tx, const QString& strSql, bool& bOk)
+void CDataBase::CommitStatement(Transaction& tx, const QString& strSql, bool& bOk)
 {
-    // Once the server no longer holds the transaction (the connection was
-    // reopened, or it rolled back on its own) a statement would take effect by
-    // itself: nothing more runs.
-    if (!tx.Intact()) {
-        if (bOk)
-            m_strLastError += RightsTransaction::LostText();
+    // Once the transaction is lost every further statement would fail with the
+    // same report: one is enough.
+    if (tx.Lost()) {
         bOk = false;
         return;
     }
     if (!ExecSql(m_pQuery, strSql, true)) {
-        m_strLastError += m_pQuery->lastError().text();
+        m_strLastError += StatementFailure(*m_pQuery);
         bOk = false;
     }
 }
@@ -59,7 +56,7 @@ void CDataBase::CommitStatement(RightsTransaction& tx, const QString& strSql, bo
 int CDataBase::CommitRoleRightChanges()
 {
     m_strLastError.clear();
-    RightsTransaction tx(this);
+    Transaction tx(this);
     if (!tx.Begin()) {
         m_strLastError = tx.ErrorText();
         return 0;
@@ -93,7 +90,7 @@ int CDataBase::CommitRightChanges()
 {
     // A text left by an earlier call must not make this commit report failure.
     m_strLastError.clear();
-    RightsTransaction tx(this);
+    Transaction tx(this);
     if (!tx.Begin()) {
         m_strLastError = tx.ErrorText();
         return 0;
@@ -103,7 +100,7 @@ int CDataBase::CommitRightChanges()
     return FinishRightCommit(tx, bOk);
 }
 
-void CDataBase::RunRightCommit(RightsTransaction& tx, bool& bOk)
+void CDataBase::RunRightCommit(Transaction& tx, bool& bOk)
 {
     const QString R = RoleChangeTable();
     const QString D = DeviceChangeTable();
@@ -198,7 +195,7 @@ void CDataBase::RunRightCommit(RightsTransaction& tx, bool& bOk)
     CommitStatement(tx, "delete from  ACM_ACCESS_ROLE_DOOR    WHERE   Oper_Type  = 1 ", bOk);
 }
 
-int CDataBase::FinishRightCommit(RightsTransaction& tx, bool bOk)
+int CDataBase::FinishRightCommit(Transaction& tx, bool bOk)
 {
     if (!bOk) {
         tx.Rollback();

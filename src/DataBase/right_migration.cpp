@@ -4,7 +4,7 @@
 
 #include "CDataBase.h"
 #include "RightEncoding.h"
-#include "RightsTransaction.h"
+#include "Transaction.h"
 #include "SqlQuote.h"
 
 #include <QDebug>
@@ -104,7 +104,7 @@ int CDataBase::MigrateLegacyRights()
     // The conversion is all or nothing: once one converted row exists the check
     // above never lets it run again, so a half-done conversion would lose the
     // remaining rights for good.
-    RightsTransaction tx(this);
+    Transaction tx(this);
     if (!tx.Begin()) {
         m_strLastError = tx.ErrorText();
         return 0;

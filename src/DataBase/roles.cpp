@@ -3,7 +3,7 @@
 
 #include "CDataBase.h"
 #include "Language.h"
-#include "RightsTransaction.h"
+#include "Transaction.h"
 #include "SqlQuote.h"
 
 #include <QSqlError>
@@ -149,7 +149,7 @@ int CDataBase::DeleteRole(QString strRoleCode)
 
     // The role, its doors and its persons go together or not at all; a failure
     // rolls back what the statements before it did.
-    RightsTransaction tx(this);
+    Transaction tx(this);
     if (!tx.Begin()) {
         m_strLastError = tx.ErrorText();
         return 0;
@@ -170,7 +170,7 @@ int CDataBase::DeleteRole(QString strRoleCode)
     };
     for (const QString& strSql : statements) {
         if (!ExecSql(m_pQuery, strSql, true)) {
-            m_strLastError = m_pQuery->lastError().text();
+            m_strLastError = StatementFailure(*m_pQuery);
             tx.Rollback();
             return 0;
         }

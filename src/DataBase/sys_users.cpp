@@ -4,6 +4,7 @@
 #include "CDataBase.h"
 
 #include "SqlQuote.h"
+#include "Transaction.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -165,8 +166,11 @@ bool CDataBase::SetCheckCardInfo(CHECKCARD_INFO info)
     m_strLastError.clear();
     // The old settings become history and the new ones current in one step: a
     // failing insert must not leave the installation without current settings.
-    QSqlDatabase db = ThreadConnection();
-    const bool bTransaction = m_bSupportTransaction && db.isOpen() && db.transaction();
+    Transaction tx(this);
+    if (!tx.Begin()) {
+        m_strLastError = tx.ErrorText();
+        return false;
+    }
 
     bool bOk = ExecSql(m_pQuery, "UPDATE   ACM_SYS_CHECKCARD_INFO SET  CITY_ID = '1' WHERE CITY_ID ='0' ", true);
     if (bOk) {
@@ -178,14 +182,11 @@ bool CDataBase::SetCheckCardInfo(CHECKCARD_INFO info)
         bOk = ExecSql(m_pQuery, strSql, true);
     }
     if (!bOk) {
-        m_strLastError = m_pQuery->lastError().text();
-        if (bTransaction)
-            db.rollback();
+        m_strLastError = StatementFailure(*m_pQuery);
         return false;
     }
-    if (bTransaction && !db.commit()) {
-        m_strLastError = db.lastError().text();
-        db.rollback();
+    if (!tx.Commit()) {
+        m_strLastError = tx.ErrorText();
         return false;
     }
     m_CheckCardInfo = info;

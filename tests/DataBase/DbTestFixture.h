@@ -18,7 +18,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QThread>
 #include <QVariant>
+
+#include <thread>
 
 class DbTestFixture
 {
@@ -124,6 +127,29 @@ public:
             while (query.next())
                 values << query.value(0).toString();
         return values;
+    }
+
+    // Kills the server connection strConnectionId after nMsec, from a thread and
+    // a connection of its own, while the test's statement is still running.
+    // Join the thread before checking the outcome.
+    std::thread KillConnectionLater(const QString& strConnectionId, int nMsec)
+    {
+        const TestDbServer target = server;
+        const QString strName = "killer_" + m_strAdminConnection;
+        return std::thread([target, strConnectionId, nMsec, strName]() {
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL", strName);
+                db.setHostName(target.strHost);
+                db.setPort(target.nPort);
+                db.setUserName(target.strUser);
+                db.setPassword(target.strPwd);
+                if (db.open()) {
+                    QThread::msleep(nMsec);
+                    QSqlQuery(db).exec("KILL CONNECTION " + strConnectionId);
+                }
+            }
+            QSqlDatabase::removeDatabase(strName);
+        });
     }
 
     bool DatabaseExists(const QString& strName)

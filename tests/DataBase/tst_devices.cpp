@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+#include <thread>
+
 
 namespace {
 
@@ -83,6 +85,7 @@ private slots:
                                    "ACM_ACCESS_ROLE_DOOR", "ACM_COMBOCARD_GROUP"}), QString());
         m_fx->AdminExec("DELETE FROM `" + m_pDb->GetDeviceRightChangeTable() + "`");
         m_fx->AdminExec("DROP TRIGGER IF EXISTS door_refuses");
+        m_fx->AdminExec("DROP TRIGGER IF EXISTS door_slow");
     }
 
     void doorsAreRemovedAndRevivedInTheirRows()
@@ -238,6 +241,37 @@ private slots:
         dropConnection();
         QVERIFY2(m_pDb->DeleteDevice("14"), qPrintable(m_pDb->GetLastError()));
         QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM ACM_DEV_DOOR WHERE DEVICE_CODE = 14"), QString("0"));
+    }
+
+    void aConnectionLostInsideTheTransactionStoresNothing()
+    {
+        QVERIFY(m_pDb->AddDevice(MakeDevice(15, 2)));
+        // The new doors' rows are slow to insert; the connection is killed meanwhile.
+        QCOMPARE(m_fx->AdminExec("CREATE TRIGGER door_slow BEFORE INSERT ON ACM_DEV_DOOR FOR EACH ROW DO SLEEP(2)"),
+                 QString());
+        const QString strConnection = m_pDb->QueryFirstValue("SELECT CONNECTION_ID()", 0);
+        QVERIFY(!strConnection.isEmpty());
+        DEVICE changed = MakeDevice(15, 4);
+        changed.DEVICE_Memo = "Renamed";
+        std::thread killer = m_fx->KillConnectionLater(strConnection, 800);
+        const bool bModified = m_pDb->ModifyDevice(changed);
+        killer.join();
+        QVERIFY(!bModified);
+        QVERIFY2(m_pDb->GetLastError().contains("connection to the database was lost"),
+                 qPrintable(m_pDb->GetLastError()));
+        // Neither the statement nor the rest of the change ran on the reopened
+        // connection: the controller keeps its memo and its two present doors.
+        QCOMPARE(m_fx->AdminValue("SELECT DEVICE_Memo FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = 15"),
+                 QString("Controller 15"));
+        QCOMPARE(m_fx->AdminColumn("SELECT CONCAT(DOOR_CODE, ':', DOOR_INDEX) FROM ACM_DEV_DOOR "
+                                   "WHERE DEVICE_CODE = 15 ORDER BY DOOR_CODE"),
+                 QStringList({"0:0", "1:1"}));
+
+        // The reopened connection serves the next change.
+        QCOMPARE(m_fx->AdminExec("DROP TRIGGER door_slow"), QString());
+        QVERIFY2(m_pDb->ModifyDevice(changed), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM ACM_DEV_DOOR WHERE DEVICE_CODE = 15 AND DOOR_INDEX = 1"),
+                 QString("4"));
     }
 
     void areaPathsAreStoredWithSingleBackslashes_data()

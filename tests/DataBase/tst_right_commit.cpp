@@ -276,28 +276,14 @@ private slots:
         const QString D = "`" + pDb->GetDeviceRightChangeTable() + "`";
         FIXTURE_OK(fx.AdminExec("INSERT INTO " + D + " VALUES ('P', 8, 3, '01FFFFFF', 1, 41, 1)"));
         // The merge of the accepted row takes a while; the connection is killed
-        // meanwhile. The statement execution reopens it and retries that
-        // statement on its own, outside the transaction: the commit must not go
-        // on to empty the change tables there.
+        // meanwhile, and the server rolls the transaction back with it. Neither
+        // that statement nor the rest of the commit may run on the reopened
+        // connection: there they would empty the change tables on their own.
         FIXTURE_OK(fx.AdminExec("CREATE TRIGGER slow_merge BEFORE INSERT ON ACM_ACCESS_DEVICE_RIGHT FOR EACH ROW "
                                 "BEGIN DO SLEEP(2); END"));
         const QString strConnection = pDb->QueryFirstValue("SELECT CONNECTION_ID()", 0);
         QVERIFY(!strConnection.isEmpty());
-        const TestDbServer server = fx.server;
-        std::thread killer([server, strConnection]() {
-            {
-                QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL", "killer");
-                db.setHostName(server.strHost);
-                db.setPort(server.nPort);
-                db.setUserName(server.strUser);
-                db.setPassword(server.strPwd);
-                if (db.open()) {
-                    QThread::msleep(800);
-                    QSqlQuery(db).exec("KILL CONNECTION " + strConnection);
-                }
-            }
-            QSqlDatabase::removeDatabase("killer");
-        });
+        std::thread killer = fx.KillConnectionLater(strConnection, 800);
         const int nResult = pDb->CommitRightChanges();
         killer.join();
         QCOMPARE(nResult, 0);

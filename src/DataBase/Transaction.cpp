@@ -1,0 +1,166 @@
+// CDataBase::Transaction: all-or-nothing statements on the calling thread's
+// connection, and the book of open transactions that ExecSql consults.
+
+#include "Transaction.h"
+
+#include "Language.h"
+
+#include <QMutexLocker>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+const char* const kTransactionLost =
+    "The connection to the database was lost during the change; none of it was stored.";
+const char* const kCommitUncertain =
+    "The connection to the database was lost while the change was being stored; check whether it was stored.";
+}
+
+QString CDataBase::Transaction::LostText()
+{
+    return TranslateToQString(kTransactionLost);
+}
+
+// --- The book of open transactions, one entry per connection -----------------------
+
+CDataBase::TransactionState CDataBase::TransactionOf(const QString& strConnection) const
+{
+    QMutexLocker lock(&m_transactionMutex);
+    const auto it = m_transactions.find(strConnection);
+    return it == m_transactions.end() ? TransactionState() : it->second;
+}
+
+void CDataBase::MarkTransactionLost(const QString& strConnection)
+{
+    QMutexLocker lock(&m_transactionMutex);
+    const auto it = m_transactions.find(strConnection);
+    if (it != m_transactions.end())
+        it->second.bLost = true;
+}
+
+bool CDataBase::CurrentTransactionLost()
+{
+    return TransactionOf(ThreadConnection().connectionName()).bLost;
+}
+
+// --- Transaction ---------------------------------------------------------------------
+
+CDataBase::Transaction::~Transaction()
+{
+    if (m_bOpen)
+        Rollback();
+}
+
+bool CDataBase::Transaction::RunOwn(const char* pStatement)
+{
+    // A query of its own: the caller's query keeps the result (or the error)
+    // of its last statement.
+    QSqlQuery query(m_pDb->ThreadConnection());
+    if (m_pDb->ExecSql(&query, QString::fromLatin1(pStatement), true))
+        return true;
+    m_strError = m_pDb->StatementFailure(query);
+    return false;
+}
+
+bool CDataBase::Transaction::Begin()
+{
+    if (m_bOpen)
+        return true;
+    m_strError.clear();
+    m_strConnection = m_pDb->ThreadConnection().connectionName();
+    {
+        QMutexLocker lock(&m_pDb->m_transactionMutex);
+        const auto it = m_pDb->m_transactions.find(m_strConnection);
+        if (it != m_pDb->m_transactions.end()) {
+            ++it->second.nDepth;
+            m_bOpen = true;
+            return true;
+        }
+    }
+    TransactionState state;
+    state.nDepth = 1;
+    state.bReal = m_pDb->m_bSupportTransaction;
+    // Not yet in the book: a connection found dropped is healed before the start.
+    if (state.bReal && !RunOwn("START TRANSACTION"))
+        return false;
+    {
+        QMutexLocker lock(&m_pDb->m_transactionMutex);
+        m_pDb->m_transactions[m_strConnection] = state;
+    }
+    m_bOpen = true;
+    m_bOwner = true;
+    return true;
+}
+
+bool CDataBase::Transaction::Lost() const
+{
+    return m_bOpen && m_pDb->TransactionOf(m_strConnection).bLost;
+}
+
+void CDataBase::Transaction::Leave()
+{
+    m_bOpen = false;
+    QMutexLocker lock(&m_pDb->m_transactionMutex);
+    const auto it = m_pDb->m_transactions.find(m_strConnection);
+    if (it == m_pDb->m_transactions.end())
+        return;
+    if (m_bOwner)
+        m_pDb->m_transactions.erase(it);
+    else
+        --it->second.nDepth;
+}
+
+void CDataBase::Transaction::Rollback()
+{
+    if (!m_bOpen)
+        return;
+    if (!m_bOwner) {
+        {
+            QMutexLocker lock(&m_pDb->m_transactionMutex);
+            m_pDb->m_transactions[m_strConnection].bDoomed = true;
+        }
+        Leave();
+        return;
+    }
+    const TransactionState state = m_pDb->TransactionOf(m_strConnection);
+    // The server already rolled back a lost transaction; the reopened
+    // connection holds none.
+    if (state.bReal && !state.bLost) {
+        const QString strLastError = m_pDb->m_strLastError;
+        RunOwn("ROLLBACK");
+        m_pDb->m_strLastError = strLastError;
+    }
+    Leave();
+}
+
+bool CDataBase::Transaction::Commit()
+{
+    if (!m_bOpen)
+        return false;
+    const TransactionState state = m_pDb->TransactionOf(m_strConnection);
+    if (!m_bOwner) {
+        Leave();
+        return !state.bDoomed && !state.bLost;
+    }
+    if (state.bDoomed || state.bLost) {
+        Rollback();
+        m_strError = LostText();
+        return false;
+    }
+    if (!state.bReal) {
+        Leave();
+        return true;
+    }
+    // Still in the book: a COMMIT whose connection drops is not sent again on
+    // a fresh connection, where it would commit nothing and report success.
+    if (!RunOwn("COMMIT")) {
+        const bool bLost = m_pDb->TransactionOf(m_strConnection).bLost;
+        if (bLost)
+            m_strError = TranslateToQString(kCommitUncertain);
+        Rollback();
+        return false;
+    }
+    Leave();
+    return true;
+}
