@@ -359,6 +359,16 @@ private:
     // a lost transaction, of a connection that could not be opened, or the
     // server's error.
     QString StatementFailure(const QSqlQuery& query);
+    // How ExecMainSql keeps the failure of its statement in the last error.
+    enum class ErrorMode
+    {
+        Replace,     // the failure becomes the last error
+        Append,      // appended as it is
+        AppendItem,  // appended with the "\t;" that ends an item of a list of failures
+    };
+    // Runs one statement on the main query through ExecSql; a failure is kept in
+    // the last error (StatementFailure) as mode says.
+    bool ExecMainSql(const QString& strSql, ErrorMode mode = ErrorMode::Replace);
 
     // Transaction.cpp: the open transactions, one per connection (by name).
     class Transaction;
@@ -384,7 +394,6 @@ private:
 
     // schema_upgrade.cpp
     bool TableExists(const QString& strDbName, const QString& strTable);
-    bool RequiredStep(const QString& strSql);
     bool HashPlainSysUserPasswords();
 
     // sys_users.cpp
@@ -394,9 +403,6 @@ private:
     // Access rights (right_*.cpp, roles.cpp, role_persons.cpp, device_rights.cpp)
     QString DeviceChangeTable() const;
     QString RoleChangeTable() const;
-    // Runs one statement on the main query; a failure sets (or appends) its text
-    // as the last error.
-    bool RunRightSql(const QString& strSql, bool bAppendError = false);
     QString RightChangeInsert(const ACCESSRIGHT& right, int nRightType) const;
     bool QueueRightChange(const QString& strSql);
     QString CheckedNumberList(const QString& strList, bool& bOk);
@@ -406,14 +412,11 @@ private:
     bool MarkRoleRightDeleted(const QString& strQuotedOwner);
     static DEVICE_DOOR DoorFromRow(const QSqlQuery& query, bool bIndexFromDoorCode, bool bReadAttendance);
     int ReadRolesWithDoors(std::vector<ACCESS_ROLE>* pList, const QString& strRoleSql, bool bPresentDoorsOnly);
-    bool InsertRoleDoor(int nDeviceCode, int nDoorCode, int nRoleCode);
+    bool InsertRoleDoor(int nDeviceCode, int nDoorCode, int nRoleCode, ErrorMode mode);
     void CommitStatement(Transaction& tx, const QString& strSql, bool& bOk);
     void RunRightCommit(Transaction& tx, bool& bOk);
     int FinishRightCommit(Transaction& tx, bool bOk);
     bool WidenRightRecordNumbers();
-    // devices.cpp: runs one statement on the main query through ExecSql; on
-    // failure the query's error text becomes the last error.
-    bool ExecMainSql(const QString& strSql);
 
     // departments_areas.cpp: the department and the area tree share their
     // statements; a TreeTable names the columns of one of them.
@@ -429,8 +432,6 @@ private:
     bool DeleteTreeNodeByFullName(const TreeTable& tree, const QString& strFullName);
     bool ClearTreeReferences(const TreeTable& tree, const QString& strFullName);
     // time_groups.cpp, holidays.cpp, combo_cards.cpp
-    // Runs strSql on the main query; on failure the query's error becomes the last error.
-    bool ExecStoringError(const QString& strSql);
     void ReadTimeGroupDays(QSqlQuery& dayQuery, TIME_GROUP* pGroup, bool bSorted);
     bool StoreTimeGroup(const TIME_GROUP& group, int nOperType);
     bool ReadHolidays(const QString& strSql, std::vector<HOLIDAY>* pHolidays, HOLIDAY* pOne);

@@ -113,16 +113,15 @@ bool CDataBase::ReplaceComboMembers(const QString& strGroupId, const COMBOCARD_G
 {
     // The members are rewritten as a whole; on an add this also drops members left
     // behind by an earlier group of the same door.
-    if (!ExecStoringError(
-            QString("DELETE FROM ACM_COMBOCARD_PERSON WHERE GROUP_ID = %1").arg(SqlQuote::Text(strGroupId))))
+    if (!ExecMainSql(QString("DELETE FROM ACM_COMBOCARD_PERSON WHERE GROUP_ID = %1").arg(SqlQuote::Text(strGroupId))))
         return false;
     for (int i = 0; i < kSmallGroups; ++i) {
         // The list a member sits in decides its small group, not its own fields.
         for (const COMBOCARD_PERSON& member : group.SMALLGROUP_PERSONS[i]) {
-            if (!ExecStoringError(QString("INSERT INTO ACM_COMBOCARD_PERSON (GROUP_ID, SMALLGROUPNO, CARDID, OPENTYPE) "
-                                          "VALUES (%1, %2, %3, %4)")
-                                      .arg(SqlQuote::Text(strGroupId), QString::number(i + 1),
-                                           SqlQuote::Text(member.CARDID), QString::number(member.OPENTYPE))))
+            if (!ExecMainSql(QString("INSERT INTO ACM_COMBOCARD_PERSON (GROUP_ID, SMALLGROUPNO, CARDID, OPENTYPE) "
+                                     "VALUES (%1, %2, %3, %4)")
+                                 .arg(SqlQuote::Text(strGroupId), QString::number(i + 1), SqlQuote::Text(member.CARDID),
+                                      QString::number(member.OPENTYPE))))
                 return false;
         }
     }
@@ -133,7 +132,7 @@ bool CDataBase::AddMuchCardOpenDoor(COMBOCARD_GROUP group)
 {
     const QString strGroupId = ComboGroupId(group);
     ClampComboCounts(group);
-    if (!ExecStoringError(
+    if (!ExecMainSql(
             QString("INSERT INTO ACM_COMBOCARD_GROUP (GROUP_ID, DOORNO, DEVICENO, VALIDPERSONCOUNT, GROUPCOUNT, "
                     "VALIDGROUPCOUNT, ENABLE, SMALLGROUP1_VALIDPERSONCOUNT, SMALLGROUP2_VALIDPERSONCOUNT, "
                     "SMALLGROUP3_VALIDPERSONCOUNT, SMALLGROUP4_VALIDPERSONCOUNT, SMALLGROUP5_VALIDPERSONCOUNT) "
@@ -153,7 +152,7 @@ bool CDataBase::AddMuchCardOpenDoor(COMBOCARD_GROUP group)
 bool CDataBase::ModifyMuchCardOpenDoor(COMBOCARD_GROUP group)
 {
     const QString strGroupId = ComboGroupId(group);
-    if (!ExecStoringError(
+    if (!ExecMainSql(
             QString("UPDATE ACM_COMBOCARD_GROUP SET VALIDPERSONCOUNT = %1, GROUPCOUNT = %2, VALIDGROUPCOUNT = %3, "
                     "ENABLE = %4, SMALLGROUP1_VALIDPERSONCOUNT = '%5', SMALLGROUP2_VALIDPERSONCOUNT = '%6', "
                     "SMALLGROUP3_VALIDPERSONCOUNT = '%7', SMALLGROUP4_VALIDPERSONCOUNT = '%8', "
@@ -171,17 +170,15 @@ bool CDataBase::ModifyMuchCardOpenDoor(COMBOCARD_GROUP group)
 
 bool CDataBase::SetMuchCardOpenDoorEnable(QString strGroupId, bool bEnable)
 {
-    return ExecStoringError(QString("UPDATE ACM_COMBOCARD_GROUP SET ENABLE = %1 WHERE GROUP_ID = %2")
-                                .arg(QString::number(bEnable ? 1 : 0), SqlQuote::Text(strGroupId)));
+    return ExecMainSql(QString("UPDATE ACM_COMBOCARD_GROUP SET ENABLE = %1 WHERE GROUP_ID = %2")
+                           .arg(QString::number(bEnable ? 1 : 0), SqlQuote::Text(strGroupId)));
 }
 
 bool CDataBase::DeleteMuchCardOpenDoor(QString strGroupId)
 {
-    if (!ExecStoringError(
-            QString("DELETE FROM ACM_COMBOCARD_GROUP WHERE GROUP_ID = %1").arg(SqlQuote::Text(strGroupId))))
+    if (!ExecMainSql(QString("DELETE FROM ACM_COMBOCARD_GROUP WHERE GROUP_ID = %1").arg(SqlQuote::Text(strGroupId))))
         return false;
-    return ExecStoringError(
-        QString("DELETE FROM ACM_COMBOCARD_PERSON WHERE GROUP_ID = %1").arg(SqlQuote::Text(strGroupId)));
+    return ExecMainSql(QString("DELETE FROM ACM_COMBOCARD_PERSON WHERE GROUP_ID = %1").arg(SqlQuote::Text(strGroupId)));
 }
 
 void CDataBase::ReadComboMembers(QSqlQuery& memberQuery, COMBOCARD_GROUP* pGroup)
@@ -247,7 +244,7 @@ static QString ComboGroupSql(bool bWithRoles, const QString& strCondition)
 bool CDataBase::ReadComboGroups(const QString& strSql, std::vector<COMBOCARD_GROUP>* pGroups, bool bWithRoles)
 {
     m_strLastError.clear();
-    if (!ExecStoringError(strSql))
+    if (!ExecMainSql(strSql))
         return false;
     // The group rows stay open on the main query while the members are read.
     QSqlQuery memberQuery(ThreadConnection());
@@ -275,7 +272,7 @@ bool CDataBase::GetDeviceMuchCardOpenDoor(std::vector<COMBOCARD_GROUP>* pGroups,
 bool CDataBase::GetMuchCardOpenDoor(QString strGroupId, COMBOCARD_GROUP* pGroup)
 {
     m_strLastError.clear();
-    if (!ExecStoringError(
+    if (!ExecMainSql(
             ComboGroupSql(false, QString(" AND ACM_COMBOCARD_GROUP.GROUP_ID = %1").arg(SqlQuote::Text(strGroupId)))))
         return false;
     if (!m_pQuery->next())

@@ -507,6 +507,27 @@ QString CDataBase::StatementFailure(const QSqlQuery& query)
     return query.lastError().text();
 }
 
+bool CDataBase::ExecMainSql(const QString& strSql, ErrorMode mode)
+{
+    if (!m_pQuery)
+        return false;
+    if (ExecSql(m_pQuery, strSql, true))
+        return true;
+    const QString strFailure = StatementFailure(*m_pQuery);
+    switch (mode) {
+    case ErrorMode::Replace:
+        m_strLastError = strFailure;
+        break;
+    case ErrorMode::Append:
+        m_strLastError += strFailure;
+        break;
+    case ErrorMode::AppendItem:
+        m_strLastError += strFailure + "\t;";
+        break;
+    }
+    return false;
+}
+
 // --- Small readers -----------------------------------------------------------------
 
 bool CDataBase::RowExists(const QString& strSql)

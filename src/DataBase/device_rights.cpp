@@ -31,8 +31,7 @@ int CDataBase::SaveDeviceRight(ACCESSRIGHT right, int nSaveMode)
                   .arg(right.DEVICE_CODE);
     // A failed store is reported (an insert for a person who already holds a
     // right on that controller included); the summary is refreshed either way.
-    if (!ExecSql(m_pQuery, strSql, true))
-        m_strLastError += m_pQuery->lastError().text();
+    ExecMainSql(strSql, ErrorMode::Append);
 
     const QString strSummary =
         QString("UPDATE   ACM_OWNER_EXIT A , (select   OWNER_CODE, GROUP_CONCAT(CONCAT(TIME_TEMPLATE_ID,':', DEVICE_CODE,"
@@ -40,11 +39,9 @@ int CDataBase::SaveDeviceRight(ACCESSRIGHT right, int nSaveMode)
                 "OWNER_CODE = %1    GROUP BY OWNER_CODE)   B SET A.DOOR_RIGHT_DOOR = B.CONCAT_RIGHT   WHERE  A.OWNER_CODE  "
                 "=  %1 ")
             .arg(strOwner);
-    if (!ExecSql(m_pQuery, strSummary, true))
-        m_strLastError += m_pQuery->lastError().text();
-    if (!ExecSql(m_pQuery,
-                 QString("UPDATE   ACM_OWNER A  SET A. OWNER_ACCESS_RIGHT_STATE =1    WHERE  A.OWNER_CODE  = %1").arg(strOwner),
-                 true))
-        m_strLastError += m_pQuery->lastError().text();
+    ExecMainSql(strSummary, ErrorMode::Append);
+    ExecMainSql(
+        QString("UPDATE   ACM_OWNER A  SET A. OWNER_ACCESS_RIGHT_STATE =1    WHERE  A.OWNER_CODE  = %1").arg(strOwner),
+        ErrorMode::Append);
     return m_strLastError.isEmpty() ? 1 : 0;
 }

@@ -214,18 +214,6 @@ const char* const kDeviceListSql =
 
 }  // namespace
 
-// --- Statements on the main query ---------------------------------------------------
-
-bool CDataBase::ExecMainSql(const QString& strSql)
-{
-    if (!m_pQuery)
-        return false;
-    if (ExecSql(m_pQuery, strSql, true))
-        return true;
-    m_strLastError = StatementFailure(*m_pQuery);
-    return false;
-}
-
 // --- Writers --------------------------------------------------------------------------
 
 bool CDataBase::AddDevice(DEVICE device)
@@ -298,10 +286,7 @@ bool CDataBase::DeleteDevice(const QString& strDeviceCode)
     }
     // A summary rebuild that fails does not stop the delete: the next commit of
     // written rights rebuilds every summary anyway.
-    auto tolerate = [this](const QString& strSql) {
-        if (!ExecSql(m_pQuery, strSql, true))
-            m_strLastError += StatementFailure(*m_pQuery);
-    };
+    auto tolerate = [this](const QString& strSql) { ExecMainSql(strSql, ErrorMode::Append); };
 
     const QString strCode = SqlQuote::Text(strDeviceCode);
     if (!ExecMainSql("delete from ACM_DEV_CONTROL where DEVICE_CODE = " + strCode))
@@ -408,10 +393,8 @@ bool CDataBase::GetDevice(DEVICE* pDevice)
     pDevice->DOOR_AREA_NAMES.clear();
     pDevice->doors.clear();
 
-    if (!ExecSql(m_pQuery, "SELECT * FROM  ACM_DEV_DOOR  where  DEVICE_CODE =" + strCode, true)) {
-        m_strLastError += m_pQuery->lastError().text() + "\t;";
+    if (!ExecMainSql("SELECT * FROM  ACM_DEV_DOOR  where  DEVICE_CODE =" + strCode, ErrorMode::AppendItem))
         return true;
-    }
     const DoorPositions doors(ColumnIndex(m_pQuery->record()));
     while (m_pQuery->next()) {
         DEVICE_DOOR door;
@@ -430,10 +413,8 @@ bool CDataBase::GetDoor(DEVICE_DOOR* pDoor)
     const QString strSql = "SELECT * FROM ACM_DEV_DOOR WHERE DEVICE_CODE = "
                            + SqlQuote::Text(QString::number(pDoor->DEVICE_CODE))
                            + " AND DOOR_CODE = " + SqlQuote::Text(QString::number(pDoor->DOOR_CODE));
-    if (!ExecSql(m_pQuery, strSql, true)) {
-        m_strLastError += m_pQuery->lastError().text() + "\t;";
+    if (!ExecMainSql(strSql, ErrorMode::AppendItem))
         return false;
-    }
     if (!m_pQuery->next())
         return false;
     const DoorPositions doors(ColumnIndex(m_pQuery->record()));

@@ -56,10 +56,10 @@ int CDataBase::GetNewHolidayNo()
         return strLast.toInt() + 1;
 
     // The seed names no column that the schema upgrade adds: it runs before the upgrade.
-    if (!ExecStoringError("TRUNCATE TABLE ACM_HOLIDAY"))
+    if (!ExecMainSql("TRUNCATE TABLE ACM_HOLIDAY"))
         return 0;
     for (int nSlot = 1; nSlot <= kSlotCount; ++nSlot) {
-        if (!ExecStoringError(
+        if (!ExecMainSql(
                 QString("INSERT INTO ACM_HOLIDAY (HOLIDAY_NUMBNER, HOLIDAY_NAME, Oper_Type) VALUES (%1, '', '0')")
                     .arg(nSlot)))
             return 0;
@@ -70,7 +70,7 @@ int CDataBase::GetNewHolidayNo()
 bool CDataBase::ReadHolidays(const QString& strSql, std::vector<HOLIDAY>* pHolidays, HOLIDAY* pOne)
 {
     m_strLastError.clear();
-    if (!ExecStoringError(strSql))
+    if (!ExecMainSql(strSql))
         return false;
     if (pOne) {
         if (!m_pQuery->next())
@@ -105,14 +105,14 @@ bool CDataBase::GetChangedHoliday(std::vector<HOLIDAY>* pHolidays)
 bool CDataBase::StoreHoliday(const HOLIDAY& holiday, int nOperType)
 {
     // A null date is stored as the empty text, which reads back as a null date.
-    return ExecStoringError(QString("UPDATE ACM_HOLIDAY SET TIME_TEMP_ID = '%1', HOLIDAY_NAME = %2, START_DATE = %3, "
-                                    "END_DATE = %4, MEMO = %5, HOLIDAY_TYPE = %6, Oper_Type = '%7' "
-                                    "WHERE HOLIDAY_NUMBNER = %8")
-                                .arg(QString::number(holiday.TIME_TEMP_ID), SqlQuote::Text(holiday.HOLIDAY_NAME),
-                                     SqlQuote::Text(holiday.START_DATE.toString(kDateFormat)),
-                                     SqlQuote::Text(holiday.END_DATE.toString(kDateFormat)),
-                                     SqlQuote::Text(holiday.MEMO), QString::number(holiday.HOLIDAY_TYPE),
-                                     QString::number(nOperType), QString::number(holiday.HOLIDAY_NUMBNER)));
+    return ExecMainSql(QString("UPDATE ACM_HOLIDAY SET TIME_TEMP_ID = '%1', HOLIDAY_NAME = %2, START_DATE = %3, "
+                               "END_DATE = %4, MEMO = %5, HOLIDAY_TYPE = %6, Oper_Type = '%7' "
+                               "WHERE HOLIDAY_NUMBNER = %8")
+                           .arg(QString::number(holiday.TIME_TEMP_ID), SqlQuote::Text(holiday.HOLIDAY_NAME),
+                                SqlQuote::Text(holiday.START_DATE.toString(kDateFormat)),
+                                SqlQuote::Text(holiday.END_DATE.toString(kDateFormat)), SqlQuote::Text(holiday.MEMO),
+                                QString::number(holiday.HOLIDAY_TYPE), QString::number(nOperType),
+                                QString::number(holiday.HOLIDAY_NUMBNER)));
 }
 
 bool CDataBase::ModifyHoliday(HOLIDAY holiday)
@@ -128,9 +128,8 @@ bool CDataBase::AddHoliday(HOLIDAY holiday)
 bool CDataBase::DeleteHoliday(int nHolidayNo)
 {
     // Dates, memo, type and time group stay until the next holiday takes the slot.
-    return ExecStoringError(
-        QString("UPDATE ACM_HOLIDAY SET HOLIDAY_NAME = '', Oper_Type = '3' WHERE HOLIDAY_NUMBNER = %1")
-            .arg(nHolidayNo));
+    return ExecMainSql(QString("UPDATE ACM_HOLIDAY SET HOLIDAY_NAME = '', Oper_Type = '3' WHERE HOLIDAY_NUMBNER = %1")
+                           .arg(nHolidayNo));
 }
 
 bool CDataBase::DeleteHolidayByName(QString strName)
@@ -139,12 +138,11 @@ bool CDataBase::DeleteHolidayByName(QString strName)
     // every free slot for a needless write.
     if (strName.isEmpty())
         return true;
-    return ExecStoringError(QString("UPDATE ACM_HOLIDAY SET HOLIDAY_NAME = '', Oper_Type = '3' WHERE HOLIDAY_NAME = %1")
-                                .arg(SqlQuote::Text(strName)));
+    return ExecMainSql(QString("UPDATE ACM_HOLIDAY SET HOLIDAY_NAME = '', Oper_Type = '3' WHERE HOLIDAY_NAME = %1")
+                           .arg(SqlQuote::Text(strName)));
 }
 
 bool CDataBase::SetHolidaySyncOK(int nHolidayNo)
 {
-    return ExecStoringError(
-        QString("UPDATE ACM_HOLIDAY SET Oper_Type = '0' WHERE HOLIDAY_NUMBNER = %1").arg(nHolidayNo));
+    return ExecMainSql(QString("UPDATE ACM_HOLIDAY SET Oper_Type = '0' WHERE HOLIDAY_NUMBNER = %1").arg(nHolidayNo));
 }

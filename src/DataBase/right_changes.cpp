@@ -49,7 +49,7 @@ bool CDataBase::SaveRightChange(ACCESSRIGHT right, int nRightType)
         else
             strSql = RightChangeInsert(right, nRightType);
     }
-    return RunRightSql(strSql);
+    return ExecMainSql(strSql);
 }
 
 QString CDataBase::RightChangeInsert(const ACCESSRIGHT& right, int nRightType) const
@@ -132,8 +132,7 @@ bool CDataBase::FlushRightChangeBatch()
         m_strLastError = tx.ErrorText();
         return false;
     }
-    if (!ExecSql(m_pQuery, strBatch, true)) {
-        m_strLastError = StatementFailure(*m_pQuery);
+    if (!ExecMainSql(strBatch)) {
         tx.Rollback();
         return false;
     }
@@ -178,7 +177,7 @@ bool CDataBase::CopyDoorRight(int nSourceDevice, int nSourceDoor, int nTargetDev
             .arg(splice("'FFFFFFFF'", "B.TIME_TEMPLATE_ID"))
             .arg(nSourceDevice)
             .arg(nSourceMask);
-    if (!RunRightSql(strNew))
+    if (!ExecMainSql(strNew))
         return false;
 
     // Committed rights on the target controller that lack the door are widened.
@@ -194,7 +193,7 @@ bool CDataBase::CopyDoorRight(int nSourceDevice, int nSourceDoor, int nTargetDev
             .arg(splice("A.TIME_TEMPLATE_ID", "B.TIME_TEMPLATE_ID"))
             .arg(nSourceDevice)
             .arg(nSourceMask);
-    if (!RunRightSql(strMerge, true))
+    if (!ExecMainSql(strMerge, ErrorMode::Append))
         return false;
 
     // Pending rows on the target controller take the door too; a pending delete
@@ -209,7 +208,7 @@ bool CDataBase::CopyDoorRight(int nSourceDevice, int nSourceDoor, int nTargetDev
             .arg(nTargetDevice)
             .arg(nSourceDevice)
             .arg(nSourceMask);
-    if (!RunRightSql(strPending, true))
+    if (!ExecMainSql(strPending, ErrorMode::Append))
         return false;
     return true;
 }
@@ -229,7 +228,7 @@ bool CDataBase::CopyStaffRight(QString strSourceOwner, QString strTargetOwner, i
                 "WHERE P.OWNER_CODE = %3 AND NOT EXISTS "
                 "(SELECT 1 FROM ACM_ACCESS_DEVICE_RIGHT Q WHERE Q.OWNER_CODE = %2 AND Q.DEVICE_CODE = P.DEVICE_CODE)")
             .arg(DeviceChangeTable(), strTarget, strSource);
-    if (!RunRightSql(strNew))
+    if (!ExecMainSql(strNew))
         return false;
 
     // Controllers where both hold a right that differs: merged door by door here,
@@ -240,7 +239,7 @@ bool CDataBase::CopyStaffRight(QString strSourceOwner, QString strTargetOwner, i
                 "WHERE Q.OWNER_CODE = %1 AND P.OWNER_CODE = %2 "
                 "AND (Q.DOOR_CODE <> P.DOOR_CODE OR NOT (Q.TIME_TEMPLATE_ID <=> P.TIME_TEMPLATE_ID))")
             .arg(strTarget, strSource);
-    if (!RunRightSql(strShared))
+    if (!ExecMainSql(strShared))
         return false;
     std::vector<ACCESSRIGHT> merged;
     while (m_pQuery->next()) {
@@ -256,8 +255,7 @@ bool CDataBase::CopyStaffRight(QString strSourceOwner, QString strTargetOwner, i
     }
     bool bOk = true;
     for (const ACCESSRIGHT& right : merged) {
-        if (!ExecSql(m_pQuery, RightChangeInsert(right, 0), true)) {
-            m_strLastError += m_pQuery->lastError().text();
+        if (!ExecMainSql(RightChangeInsert(right, 0), ErrorMode::Append)) {
             bOk = false;
         }
     }
@@ -269,7 +267,7 @@ bool CDataBase::CopyStaffRight(QString strSourceOwner, QString strTargetOwner, i
                 .arg(RoleChangeTable(), strTarget)
                 .arg(nTargetRole)
                 .arg(strSource);
-        if (!RunRightSql(strRole, true))
+        if (!ExecMainSql(strRole, ErrorMode::Append))
             return false;
     }
     return bOk;

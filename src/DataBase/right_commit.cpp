@@ -28,17 +28,6 @@ QString CDataBase::RoleChangeTable() const
     return SqlQuote::Identifier(m_strRoleRightChangeTable);
 }
 
-bool CDataBase::RunRightSql(const QString& strSql, bool bAppendError)
-{
-    if (ExecSql(m_pQuery, strSql, true))
-        return true;
-    if (bAppendError)
-        m_strLastError += m_pQuery->lastError().text();
-    else
-        m_strLastError = m_pQuery->lastError().text();
-    return false;
-}
-
 void CDataBase::CommitStatement(Transaction& tx, const QString& strSql, bool& bOk)
 {
     // Once the transaction is lost every further statement would fail with the
@@ -47,10 +36,8 @@ void CDataBase::CommitStatement(Transaction& tx, const QString& strSql, bool& bO
         bOk = false;
         return;
     }
-    if (!ExecSql(m_pQuery, strSql, true)) {
-        m_strLastError += StatementFailure(*m_pQuery);
+    if (!ExecMainSql(strSql, ErrorMode::Append))
         bOk = false;
-    }
 }
 
 int CDataBase::CommitRoleRightChanges()

@@ -81,7 +81,7 @@ int CDataBase::GetStaffRight(ACCESSRIGHT* pRight, int nRightType, bool bFromChan
                         "WHERE   OWNER_CODE = %2 AND DEVICE_CODE =%3 ")
                     .arg(strTable, SqlQuote::Text(pRight->OWNER_CODE))
                     .arg(pRight->DEVICE_CODE);
-    if (!RunRightSql(strSql))
+    if (!ExecMainSql(strSql))
         return 0;
     if (m_pQuery->next()) {
         const QSqlRecord rec = m_pQuery->record();

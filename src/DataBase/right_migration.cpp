@@ -43,10 +43,8 @@ bool CDataBase::WidenRightRecordNumbers()
         const QString strAlter = QString("ALTER TABLE %1 MODIFY COLUMN `RecNumber` bigint NULL DEFAULT -1 "
                                          "COMMENT 'record number in the controller'")
                                      .arg(SqlQuote::Identifier(strTable));
-        if (!ExecSql(m_pQuery, strAlter, true)) {
-            m_strLastError += m_pQuery->lastError().text() + "\t;";
+        if (!ExecMainSql(strAlter, ErrorMode::AppendItem))
             return false;
-        }
     }
     return true;
 }
@@ -59,30 +57,23 @@ int CDataBase::MigrateLegacyRights()
         m_strLastError.clear();
         return 1;
     }
-    if (!RunRightSql(kAddMissingSummaries))
+    if (!ExecMainSql(kAddMissingSummaries))
         return 0;
     m_strLastError.clear();
-    if (!ExecSql(m_pQuery,
-                 "UPDATE `acm_dev_control`, acm_dev_door set acm_dev_door.AREANAME =  \t\tacm_dev_control.FULL_AREA_NAME  "
-                 "where acm_dev_control.DEVICE_CODE= acm_dev_door.DEVICE_CODE AND \t\t( acm_dev_door.AREANAME = '' OR "
-                 "acm_dev_door.AREANAME is  NULL) ",
-                 true)) {
-        m_strLastError = m_pQuery->lastError().text();
+    if (!ExecMainSql(
+            "UPDATE `acm_dev_control`, acm_dev_door set acm_dev_door.AREANAME =  \t\tacm_dev_control.FULL_AREA_NAME  "
+            "where acm_dev_control.DEVICE_CODE= acm_dev_door.DEVICE_CODE AND \t\t( acm_dev_door.AREANAME = '' OR "
+            "acm_dev_door.AREANAME is  NULL) "))
         return 0;
-    }
     m_strLastError.clear();
 
     // A database created by this release has no older right table: nothing to convert.
     if (!RowExists("SELECT 1 FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
                    "AND TABLE_NAME = 'acm_access_right'"))
         return 1;
-    if (!ExecSql(m_pQuery,
-                 "SELECT * FROM  acm_access_right WHERE Oper_Type = '0' or Oper_Type = '2' order by OWNER_CODE, "
-                 "DEVICE_CODE ,DOOR_CODE ",
-                 true)) {
-        m_strLastError = m_pQuery->lastError().text();
+    if (!ExecMainSql("SELECT * FROM  acm_access_right WHERE Oper_Type = '0' or Oper_Type = '2' order by OWNER_CODE, "
+                     "DEVICE_CODE ,DOOR_CODE "))
         return 0;
-    }
     std::vector<LegacyRight> rows;
     while (m_pQuery->next()) {
         LegacyRight row;
@@ -142,10 +133,8 @@ int CDataBase::MigrateLegacyRights()
 
 int CDataBase::GetAllDoorRoleIds(QMap<QString, QString>* pMap)
 {
-    if (!ExecSql(m_pQuery, "SELECT DOOR_CODE, DEVICE_CODE,ROLE_IDS FROM  ACM_DEV_DOOR   ", true)) {
-        m_strLastError += m_pQuery->lastError().text() + "\t;";
+    if (!ExecMainSql("SELECT DOOR_CODE, DEVICE_CODE,ROLE_IDS FROM  ACM_DEV_DOOR   ", ErrorMode::AppendItem))
         return 1;
-    }
     while (m_pQuery->next())
         pMap->insert(m_pQuery->value(1).toString() + m_pQuery->value(0).toString(), m_pQuery->value(2).toString());
     return 1;

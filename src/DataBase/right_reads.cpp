@@ -57,7 +57,7 @@ bool CDataBase::GetRightBySql(std::vector<ACCESSRIGHT>* pList, QString strSql, Q
     if (strOrder.isEmpty())
         strOrder = " order by ACM_ACCESS_DEVICE_RIGHT.DEVICE_CODE,ACM_ACCESS_DEVICE_RIGHT.OWNER_CODE,"
                    "ACM_ACCESS_DEVICE_RIGHT.Oper_Type  ";
-    if (!RunRightSql(strSql + strOrder))
+    if (!ExecMainSql(strSql + strOrder))
         return false;
     const RightColumns col(m_pQuery->record());
     while (m_pQuery->next()) {
@@ -107,7 +107,7 @@ bool CDataBase::AddCompanionRightRows()
                 "ON (C.ROLE_CODE = R.ROLE_CODE OR C.ROLE_CODE = R.OLD_ROLE_CODE) "
                 "WHERE R.OWNER_CODE = A.OWNER_CODE AND C.DEVICE_CODE = A.DEVICE_CODE)")
             .arg(DeviceChangeTable(), RoleChangeTable());
-    if (!RunRightSql(strDeviceCompanions, true))
+    if (!ExecMainSql(strDeviceCompanions, ErrorMode::Append))
         return false;
     const QString strRoleCompanions =
         QString("INSERT INTO %2 (OWNER_CODE, ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
@@ -115,7 +115,7 @@ bool CDataBase::AddCompanionRightRows()
                 "WHERE EXISTS (SELECT 1 FROM %1 D WHERE D.OWNER_CODE = G.OWNER_CODE) "
                 "AND NOT EXISTS (SELECT 1 FROM %2 R WHERE R.OWNER_CODE = G.OWNER_CODE)")
             .arg(DeviceChangeTable(), RoleChangeTable());
-    if (!RunRightSql(strRoleCompanions, true))
+    if (!ExecMainSql(strRoleCompanions, ErrorMode::Append))
         return false;
     return true;
 }
@@ -172,7 +172,7 @@ int CDataBase::GetAllRightMap(QMap<QString, QString>* pMap, int nRightType)
                                    "ACM_ACCESS_ROLE_RIGHT     "
                                  : "SELECT\t  OWNER_CODE ,DOOR_CODE,DEVICE_CODE,TIME_TEMPLATE_ID ,Oper_Type,RecNumber FROM\t "
                                    "ACM_ACCESS_DEVICE_RIGHT     ";
-    if (!RunRightSql(strSql))
+    if (!ExecMainSql(strSql))
         return 0;
     int nRows = 0;
     while (m_pQuery->next()) {
@@ -195,7 +195,7 @@ int CDataBase::GetStaffRightInfoMap(QMap<QString, QString>* pMap)
         "SELECT acm_owner.OWNER_CODE, ACM_OWNER_EXIT.ROLE_CODE, ACM_OWNER_EXIT.ROLE_TIME_ID, ACM_OWNER_EXIT.DOOR_RIGHT_DOOR "
         "FROM acm_owner JOIN ACM_OWNER_EXIT ON acm_owner.OWNER_CODE = ACM_OWNER_EXIT.OWNER_CODE "
         "WHERE acm_owner.STATUS = 1 AND (ACM_OWNER_EXIT.ROLE_CODE > 0 or ACM_OWNER_EXIT.DOOR_RIGHT_DOOR <> '')";
-    if (!RunRightSql(strSql))
+    if (!ExecMainSql(strSql))
         return 0;
     int nRows = 0;
     while (m_pQuery->next()) {
@@ -214,7 +214,7 @@ bool CDataBase::MarkRoleRightDeleted(const QString& strQuotedOwner)
                 "SELECT OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, 3, RecNumber "
                 "FROM ACM_ACCESS_ROLE_RIGHT WHERE OWNER_CODE = %2")
             .arg(RoleChangeTable(), strQuotedOwner);
-    if (!RunRightSql(strSql))
+    if (!ExecMainSql(strSql))
         return false;
     return true;
 }
@@ -227,7 +227,7 @@ bool CDataBase::DeleteStaffRight(QString strOwnerCode)
                 "SELECT OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, 3, RecNumber "
                 "FROM ACM_ACCESS_DEVICE_RIGHT WHERE OWNER_CODE = %2")
             .arg(DeviceChangeTable(), strOwner);
-    if (!RunRightSql(strSql))
+    if (!ExecMainSql(strSql))
         return false;
     return MarkRoleRightDeleted(strOwner);
 }
@@ -241,7 +241,7 @@ bool CDataBase::DeleteStaffRightOnAllDevice(QString strOwnerCode)
         QString("INSERT INTO %1 (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
                 "SELECT %2, 15, DEVICE_CODE, 'FFFFFFFF', 3, -1 FROM acm_dev_control WHERE ENABLE = '1'")
             .arg(DeviceChangeTable(), strOwner);
-    if (!RunRightSql(strSql))
+    if (!ExecMainSql(strSql))
         return false;
     return MarkRoleRightDeleted(strOwner);
 }
@@ -263,8 +263,7 @@ bool CDataBase::SetRightSyncOK(int nDeviceCode, QString strOwnerCode, QString st
                                     .arg(RoleChangeTable())
                                     .arg(nRecNumber)
                                     .arg(strOwner);
-        if (!ExecSql(m_pQuery, strRole, true))
-            m_strLastError += m_pQuery->lastError().text();
+        ExecMainSql(strRole, ErrorMode::Append);
         strSql = QString("UPDATE %1 SET SyncOK = 1, RecNumber = %2 WHERE OWNER_CODE = %3 AND DEVICE_CODE = %4")
                      .arg(DeviceChangeTable())
                      .arg(nRecNumber)
@@ -275,7 +274,7 @@ bool CDataBase::SetRightSyncOK(int nDeviceCode, QString strOwnerCode, QString st
                      .arg(DeviceChangeTable(), strOwner)
                      .arg(nDeviceCode);
     }
-    if (!RunRightSql(strSql, true))
+    if (!ExecMainSql(strSql, ErrorMode::Append))
         return false;
     return m_strLastError.isEmpty();
 }
@@ -298,7 +297,7 @@ bool CDataBase::SetRightChangeOperType(ACCESSRIGHT right, int nRightType)
                      .arg(right.DOOR_CODE)
                      .arg(SqlQuote::Text(right.TIME_TEMPLATE_ID), SqlQuote::Text(right.OWNER_CODE))
                      .arg(right.DEVICE_CODE);
-    if (!RunRightSql(strSql))
+    if (!ExecMainSql(strSql))
         return false;
     return true;
 }
@@ -309,7 +308,7 @@ bool CDataBase::DeleteCommittedRights(std::vector<ACCESSRIGHT> rights)
         const QString strSql = QString("DELETE FROM ACM_ACCESS_DEVICE_RIGHT WHERE OWNER_CODE = %1 AND DEVICE_CODE = %2")
                                    .arg(SqlQuote::Text(right.OWNER_CODE))
                                    .arg(right.DEVICE_CODE);
-        if (!RunRightSql(strSql))
+        if (!ExecMainSql(strSql))
             return false;
     }
     return true;
@@ -326,10 +325,8 @@ bool CDataBase::GetDoorsWithoutRight(std::vector<DEVICE_DOOR>* pList, QString st
                 "AND R.DEVICE_CODE = ACM_DEV_DOOR.DEVICE_CODE AND R.Oper_Type = 0 "
                 "AND ACM_DEV_DOOR.DOOR_CODE BETWEEN 0 AND 3 AND (R.DOOR_CODE & (8 >> ACM_DEV_DOOR.DOOR_CODE)) <> 0)")
             .arg(SqlQuote::Text(strOwnerCode));
-    if (!ExecSql(m_pQuery, strSql, true)) {
-        m_strLastError += m_pQuery->lastError().text() + "\t;";
+    if (!ExecMainSql(strSql, ErrorMode::AppendItem))
         return false;
-    }
     while (m_pQuery->next())
         pList->push_back(DoorFromRow(*m_pQuery, false, true));
     return true;

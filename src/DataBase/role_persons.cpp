@@ -20,7 +20,7 @@ int CDataBase::AddRoleRightChange(int nRoleCode, int nOperType)
             .arg(RoleChangeTable())
             .arg(nRoleCode)
             .arg(nOperType);
-    if (!RunRightSql(strSql))
+    if (!ExecMainSql(strSql))
         return 0;
     return 1;
 }
@@ -30,7 +30,7 @@ int CDataBase::GetRoleRightBySql(std::vector<ACCESSRIGHT>* pList, QString strSql
     if (strOrder.isEmpty())
         strOrder = " order by ACM_ACCESS_ROLE_DOOR.DEVICE_CODE,ACM_ACCESS_ROLE_RIGHT.OWNER_CODE,"
                    "ACM_ACCESS_ROLE_DOOR.Oper_Type,ACM_ACCESS_ROLE_DOOR.DOOR_CODE  ";
-    if (!RunRightSql(strSql + strOrder))
+    if (!ExecMainSql(strSql + strOrder))
         return 0;
     const RightColumns col(m_pQuery->record());
     while (m_pQuery->next()) {
@@ -71,7 +71,7 @@ int CDataBase::GetRoleStaff(std::vector<ROLE_RIGHT_INFO>* pList, QString strOwne
 
 int CDataBase::GetRoleStaffBySql(std::vector<ROLE_RIGHT_INFO>* pList, QString strSql)
 {
-    if (!RunRightSql(strSql + " order by ACM_ACCESS_ROLE.ROLE_NAME  "))
+    if (!ExecMainSql(strSql + " order by ACM_ACCESS_ROLE.ROLE_NAME  "))
         return 0;
     const QSqlRecord rec = m_pQuery->record();
     const int nRoleName = rec.indexOf("ROLE_NAME"), nRole = rec.indexOf("ROLE_CODE"),

@@ -62,7 +62,7 @@ DEVICE_DOOR CDataBase::DoorFromRow(const QSqlQuery& query, bool bIndexFromDoorCo
 
 int CDataBase::ReadRolesWithDoors(std::vector<ACCESS_ROLE>* pList, const QString& strRoleSql, bool bPresentDoorsOnly)
 {
-    if (!RunRightSql(strRoleSql))
+    if (!ExecMainSql(strRoleSql))
         return 0;
     std::vector<ACCESS_ROLE> roles;
     while (m_pQuery->next()) {
@@ -74,9 +74,7 @@ int CDataBase::ReadRolesWithDoors(std::vector<ACCESS_ROLE>* pList, const QString
     // The doors are read after the role rows, so every door query has the
     // statement execution's reconnect behind it.
     for (ACCESS_ROLE& role : roles) {
-        if (!ExecSql(m_pQuery, RoleDoorQuery(QString::number(role.ROLE_CODE), bPresentDoorsOnly), true)) {
-            m_strLastError += m_pQuery->lastError().text() + "\t;";
-        } else {
+        if (ExecMainSql(RoleDoorQuery(QString::number(role.ROLE_CODE), bPresentDoorsOnly), ErrorMode::AppendItem)) {
             while (m_pQuery->next())
                 role.doors.push_back(DoorFromRow(*m_pQuery, bPresentDoorsOnly, true));
         }
@@ -100,14 +98,14 @@ int CDataBase::GetRolesNotOfStaff(std::vector<ACCESS_ROLE>* pList, QString strOw
     return ReadRolesWithDoors(pList, strSql, false);
 }
 
-bool CDataBase::InsertRoleDoor(int nDeviceCode, int nDoorCode, int nRoleCode)
+bool CDataBase::InsertRoleDoor(int nDeviceCode, int nDoorCode, int nRoleCode, ErrorMode mode)
 {
     const QString strSql = QString("INSERT INTO ACM_ACCESS_ROLE_DOOR(DOOR_CODE,DEVICE_CODE, ROLE_CODE,Oper_Type, OPERATE_TIME)   "
                                    "VALUES(%1, %2, %3,'1', NOW() )")
                                .arg(nDoorCode)
                                .arg(nDeviceCode)
                                .arg(nRoleCode);
-    return ExecSql(m_pQuery, strSql, true);
+    return ExecMainSql(strSql, mode);
 }
 
 int CDataBase::AddRole(ACCESS_ROLE role)
@@ -116,14 +114,12 @@ int CDataBase::AddRole(ACCESS_ROLE role)
     const QString strSql = QString("INSERT INTO ACM_ACCESS_ROLE ( ROLE_CODE, ROLE_NAME, OPERATE_TIME)VALUES (%1, %2, NOW() )")
                                .arg(role.ROLE_CODE)
                                .arg(SqlQuote::Text(role.ROLE_NAME));
-    if (!RunRightSql(strSql))
+    if (!ExecMainSql(strSql))
         return 0;
-    for (const DEVICE_DOOR& door : role.doors) {
-        if (!InsertRoleDoor(door.DEVICE_CODE, door.DOOR_CODE, role.ROLE_CODE))
-            m_strLastError += m_pQuery->lastError().text();
-    }
-    if (!role.doors.empty() && !ExecSql(m_pQuery, " select fSyncRoleInfoToDoor();   ", true))
-        m_strLastError += m_pQuery->lastError().text();
+    for (const DEVICE_DOOR& door : role.doors)
+        InsertRoleDoor(door.DEVICE_CODE, door.DOOR_CODE, role.ROLE_CODE, ErrorMode::Append);
+    if (!role.doors.empty())
+        ExecMainSql(" select fSyncRoleInfoToDoor();   ", ErrorMode::Append);
     return m_strLastError.isEmpty() ? 1 : 0;
 }
 
@@ -133,7 +129,7 @@ int CDataBase::ModifyRole(ACCESS_ROLE role)
     const QString strSql = QString("UPDATE   ACM_ACCESS_ROLE SET  ROLE_NAME = %2, OPERATE_TIME =NOW()  WHERE  ROLE_CODE = %1")
                                .arg(role.ROLE_CODE)
                                .arg(SqlQuote::Text(role.ROLE_NAME));
-    if (!RunRightSql(strSql))
+    if (!ExecMainSql(strSql))
         return 0;
     return m_strLastError.isEmpty() ? 1 : 0;
 }
@@ -169,8 +165,7 @@ int CDataBase::DeleteRole(QString strRoleCode)
             .arg(strRole),
     };
     for (const QString& strSql : statements) {
-        if (!ExecSql(m_pQuery, strSql, true)) {
-            m_strLastError = StatementFailure(*m_pQuery);
+        if (!ExecMainSql(strSql)) {
             tx.Rollback();
             return 0;
         }
@@ -186,10 +181,8 @@ int CDataBase::GetRoleDoors(ACCESS_ROLE* pRole)
 {
     m_strLastError.clear();
     pRole->doors.clear();
-    if (!ExecSql(m_pQuery, RoleDoorQuery(QString::number(pRole->ROLE_CODE), false), true)) {
-        m_strLastError += m_pQuery->lastError().text() + "\t;";
+    if (!ExecMainSql(RoleDoorQuery(QString::number(pRole->ROLE_CODE), false), ErrorMode::AppendItem))
         return 0;
-    }
     while (m_pQuery->next())
         pRole->doors.push_back(DoorFromRow(*m_pQuery, false, true));
     return m_strLastError.isEmpty() ? 1 : 0;
@@ -209,10 +202,8 @@ int CDataBase::GetDoorsNotInRole(std::vector<DEVICE_DOOR>* pList, QString strRol
                 "and ACM_DEV_DOOR.DEVICE_CODE = ACM_ACCESS_ROLE_DOOR.DEVICE_CODE AND  ROLE_CODE =%1   )  "
                 "order by ACM_DEV_DOOR.DOOR_NAME ")
             .arg(nRole);
-    if (!ExecSql(m_pQuery, strSql, true)) {
-        m_strLastError += m_pQuery->lastError().text() + "\t;";
+    if (!ExecMainSql(strSql, ErrorMode::AppendItem))
         return 0;
-    }
     while (m_pQuery->next())
         pList->push_back(DoorFromRow(*m_pQuery, false, false));
     return 1;
@@ -227,11 +218,7 @@ int CDataBase::AddRoleDoor(int nDeviceCode, int nDoorCode, int nRoleCode)
                                   .arg(nRoleCode);
     if (RowExists(strExists))
         return 1;
-    if (!InsertRoleDoor(nDeviceCode, nDoorCode, nRoleCode)) {
-        m_strLastError = m_pQuery->lastError().text();
-        return 0;
-    }
-    return 1;
+    return InsertRoleDoor(nDeviceCode, nDoorCode, nRoleCode, ErrorMode::Replace) ? 1 : 0;
 }
 
 int CDataBase::DeleteRoleDoor(int nDeviceCode, int nDoorCode, int nRoleCode)
@@ -241,7 +228,7 @@ int CDataBase::DeleteRoleDoor(int nDeviceCode, int nDoorCode, int nRoleCode)
                                .arg(nDeviceCode)
                                .arg(nDoorCode)
                                .arg(nRoleCode);
-    if (!RunRightSql(strSql))
+    if (!ExecMainSql(strSql))
         return 0;
     return 1;
 }

@@ -36,14 +36,6 @@ bool CDataBase::TableExists(const QString& strDbName, const QString& strTable)
                      + " AND TABLE_SCHEMA = " + SqlQuote::Text(strDbName.toLower()));
 }
 
-bool CDataBase::RequiredStep(const QString& strSql)
-{
-    if (ExecSql(m_pQuery, strSql, true))
-        return true;
-    m_strLastError += m_pQuery->lastError().text() + "\t;";
-    return false;
-}
-
 bool CDataBase::UpgradeDataBase(const QString& strDbName)
 {
     if (!m_pQuery)
@@ -81,10 +73,11 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                       "`USER_LOGINIP` %1 NULL DEFAULT NULL COMMENT 'address of the client that stored it',"
                       "PRIMARY KEY (`ID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8")
                   .arg(BinVarchar(50), BinVarchar(64)));
-        if (!RequiredStep("INSERT INTO ACM_SYS_CHECKCARD_INFO (CITY_ID, COMPANY_ID, CHECKCARD_TYPE, "
-                          "PSAMCARD_SLOT, CHECKCARD_PASSWORD, USER_UPDATETIME, USER_LOGINIP) VALUES "
-                          "('0', '0', '1', 0, "
-                          + SqlQuote::Text(IniConfigHelp::GetDefaultCheckCardKey()) + ", NOW(), '')"))
+        if (!ExecMainSql("INSERT INTO ACM_SYS_CHECKCARD_INFO (CITY_ID, COMPANY_ID, CHECKCARD_TYPE, "
+                         "PSAMCARD_SLOT, CHECKCARD_PASSWORD, USER_UPDATETIME, USER_LOGINIP) VALUES "
+                         "('0', '0', '1', 0, "
+                             + SqlQuote::Text(IniConfigHelp::GetDefaultCheckCardKey()) + ", NOW(), '')",
+                         ErrorMode::AppendItem))
             return false;
     } else {
         blind(QString("ALTER TABLE `acm_sys_checkcard_info` MODIFY COLUMN `CHECKCARD_PASSWORD` %1 NULL "
@@ -121,11 +114,12 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                       "`USER_UPDATETIME` datetime COMMENT 'time of the last change',"
                       "PRIMARY KEY (`ID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8")
                   .arg(BinVarchar(50)));
-        if (!RequiredStep("INSERT INTO ACM_ATTENDANCE_TIMEGROUP_INFO (ATTENDANCE_CODE, LATENUMBERISLATE, "
-                          "LATENUMBERISAWAY, LATEAWAYQAUALDAY, LEAVENUMBERISEARLY, LEAVENUMBERISAWAY, "
-                          "LEAVEAWAYQAUALDAY, NUMBERISOVER, CARDEVENTNUMBER, WORKTIME1, OFFWORKTIME1, SATSUNATT, "
-                          "USER_UPDATETIME) VALUES ('1', '10', '60', '1', '10', '60', '1', '60', '2', '08:30', "
-                          "'17:30', '22', NOW())"))
+        if (!ExecMainSql("INSERT INTO ACM_ATTENDANCE_TIMEGROUP_INFO (ATTENDANCE_CODE, LATENUMBERISLATE, "
+                         "LATENUMBERISAWAY, LATEAWAYQAUALDAY, LEAVENUMBERISEARLY, LEAVENUMBERISAWAY, "
+                         "LEAVEAWAYQAUALDAY, NUMBERISOVER, CARDEVENTNUMBER, WORKTIME1, OFFWORKTIME1, SATSUNATT, "
+                         "USER_UPDATETIME) VALUES ('1', '10', '60', '1', '10', '60', '1', '60', '2', '08:30', "
+                         "'17:30', '22', NOW())",
+                         ErrorMode::AppendItem))
             return false;
     }
 
@@ -155,8 +149,9 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                       "PRIMARY KEY (`ID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8 COLLATE=utf8_bin "
                       "COMMENT='attendance record information'")
                   .arg(BinVarchar(50), BinVarchar(10), BinVarchar(500), BinVarchar(255)));
-        if (!RequiredStep("ALTER TABLE `acm_attendance_record` ADD UNIQUE INDEX `IX_ATTENDANCE_CARDNUMBERTIME` "
-                          "(`DEVICE_CODE`, `DOOR_SEQ`, `READER_SEQ`, `CARD_NUMBER`, `SWIPE_TIME`)"))
+        if (!ExecMainSql("ALTER TABLE `acm_attendance_record` ADD UNIQUE INDEX `IX_ATTENDANCE_CARDNUMBERTIME` "
+                         "(`DEVICE_CODE`, `DOOR_SEQ`, `READER_SEQ`, `CARD_NUMBER`, `SWIPE_TIME`)",
+                         ErrorMode::AppendItem))
             return false;
     }
 
@@ -186,8 +181,9 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                       "PRIMARY KEY (`ID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8 COLLATE=utf8_bin "
                       "COMMENT='personal attendance information'")
                   .arg(BinVarchar(500), BinVarchar(10), BinVarchar(50), BinVarchar(255)));
-        if (!RequiredStep("ALTER TABLE `acm_attendance_person_record` ADD UNIQUE INDEX "
-                          "`IX_ATTENDANCE_PERSON_CARDNUMBERTIME` (`PERSON_CODE`, `CHECK_DATE`)"))
+        if (!ExecMainSql("ALTER TABLE `acm_attendance_person_record` ADD UNIQUE INDEX "
+                         "`IX_ATTENDANCE_PERSON_CARDNUMBERTIME` (`PERSON_CODE`, `CHECK_DATE`)",
+                         ErrorMode::AppendItem))
             return false;
     } else {
         blind("ALTER TABLE `acm_attendance_person_record` ADD COLUMN `Check_DAY` int NULL AFTER `AWAY_DAY`");
@@ -202,49 +198,55 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
         return false;
     }
     if (!TableExists(strDbName, m_strRoleRightChangeTable)
-        && !RequiredStep(QString("CREATE TABLE %1 ("
-                                 "`OWNER_CODE` %2 NOT NULL COMMENT 'person number',"
-                                 "`ROLE_CODE` int unsigned NULL COMMENT 'role number',"
-                                 "`OLD_ROLE_CODE` int NULL DEFAULT -1 COMMENT 'previous role number',"
-                                 "`TIME_TEMPLATE_ID` %2 NULL DEFAULT NULL COMMENT 'time-period number',"
-                                 "`Oper_Type` int NOT NULL DEFAULT 1 COMMENT '1 add, 2 modify, 3 delete, 0 no change',"
-                                 "`RecNumber` int NULL DEFAULT -1 COMMENT 'record number in the controller; also the card number downloaded before',"
-                                 "`SyncOK` int NULL DEFAULT 0 COMMENT '1 when the download to the controller succeeded',"
-                                 "PRIMARY KEY (`OWNER_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8 COLLATE=utf8_bin "
-                                 "COMMENT='changes of the assignment of persons to roles'")
-                             .arg(strRoleChange, BinVarchar(50))))
+        && !ExecMainSql(QString("CREATE TABLE %1 ("
+                                "`OWNER_CODE` %2 NOT NULL COMMENT 'person number',"
+                                "`ROLE_CODE` int unsigned NULL COMMENT 'role number',"
+                                "`OLD_ROLE_CODE` int NULL DEFAULT -1 COMMENT 'previous role number',"
+                                "`TIME_TEMPLATE_ID` %2 NULL DEFAULT NULL COMMENT 'time-period number',"
+                                "`Oper_Type` int NOT NULL DEFAULT 1 COMMENT '1 add, 2 modify, 3 delete, 0 no change',"
+                                "`RecNumber` int NULL DEFAULT -1 COMMENT 'record number in the controller; also the "
+                                "card number downloaded before',"
+                                "`SyncOK` int NULL DEFAULT 0 COMMENT '1 when the download to the controller succeeded',"
+                                "PRIMARY KEY (`OWNER_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8 COLLATE=utf8_bin "
+                                "COMMENT='changes of the assignment of persons to roles'")
+                            .arg(strRoleChange, BinVarchar(50)),
+                        ErrorMode::AppendItem))
         return false;
     if (!TableExists(strDbName, m_strDeviceRightChangeTable)
-        && !RequiredStep(QString("CREATE TABLE %1 ("
-                                 "`OWNER_CODE` %2 NOT NULL COMMENT 'person number',"
-                                 "`DOOR_CODE` int unsigned NOT NULL COMMENT 'door number',"
-                                 "`DEVICE_CODE` int unsigned NOT NULL COMMENT 'controller number',"
-                                 "`TIME_TEMPLATE_ID` %2 NULL DEFAULT NULL COMMENT 'time-period number',"
-                                 "`Oper_Type` int NOT NULL DEFAULT 1 COMMENT '1 add, 2 modify, 3 delete, 0 no change',"
-                                 "`RecNumber` int NULL DEFAULT -1 COMMENT 'record number in the controller',"
-                                 "`SyncOK` int NULL DEFAULT 0 COMMENT '1 when the download to the controller succeeded',"
-                                 "PRIMARY KEY (`OWNER_CODE`, `DEVICE_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8 "
-                                 "COLLATE=utf8_bin COMMENT='changes of the device right table'")
-                             .arg(strDeviceChange, BinVarchar(50))))
+        && !ExecMainSql(QString("CREATE TABLE %1 ("
+                                "`OWNER_CODE` %2 NOT NULL COMMENT 'person number',"
+                                "`DOOR_CODE` int unsigned NOT NULL COMMENT 'door number',"
+                                "`DEVICE_CODE` int unsigned NOT NULL COMMENT 'controller number',"
+                                "`TIME_TEMPLATE_ID` %2 NULL DEFAULT NULL COMMENT 'time-period number',"
+                                "`Oper_Type` int NOT NULL DEFAULT 1 COMMENT '1 add, 2 modify, 3 delete, 0 no change',"
+                                "`RecNumber` int NULL DEFAULT -1 COMMENT 'record number in the controller',"
+                                "`SyncOK` int NULL DEFAULT 0 COMMENT '1 when the download to the controller succeeded',"
+                                "PRIMARY KEY (`OWNER_CODE`, `DEVICE_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8 "
+                                "COLLATE=utf8_bin COMMENT='changes of the device right table'")
+                            .arg(strDeviceChange, BinVarchar(50)),
+                        ErrorMode::AppendItem))
         return false;
 
     if (!TableExists(strDbName, "ACM_ACCESS_ROLE")
-        && !RequiredStep(QString("CREATE TABLE `ACM_ACCESS_ROLE` ("
-                                 "`ROLE_CODE` int unsigned NOT NULL COMMENT 'role number',"
-                                 "`ROLE_NAME` %1 NULL DEFAULT NULL COMMENT 'role name',"
-                                 "`OPERATE_TIME` datetime DEFAULT NULL COMMENT 'time of the last change',"
-                                 "PRIMARY KEY (`ROLE_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8 COLLATE=utf8_bin")
-                             .arg(BinVarchar(100))))
+        && !ExecMainSql(QString("CREATE TABLE `ACM_ACCESS_ROLE` ("
+                                "`ROLE_CODE` int unsigned NOT NULL COMMENT 'role number',"
+                                "`ROLE_NAME` %1 NULL DEFAULT NULL COMMENT 'role name',"
+                                "`OPERATE_TIME` datetime DEFAULT NULL COMMENT 'time of the last change',"
+                                "PRIMARY KEY (`ROLE_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8 COLLATE=utf8_bin")
+                            .arg(BinVarchar(100)),
+                        ErrorMode::AppendItem))
         return false;
 
     if (!TableExists(strDbName, "ACM_OWNER_EXIT")
-        && !RequiredStep(QString("CREATE TABLE `ACM_OWNER_EXIT` ("
-                                 "`OWNER_CODE` %1 NOT NULL COMMENT 'person number',"
-                                 "`ROLE_CODE` int unsigned NULL DEFAULT 0 COMMENT 'role of the person, 0 none',"
-                                 "`ROLE_TIME_ID` %1 NULL DEFAULT '' COMMENT 'time template of the role right',"
-                                 "`DOOR_RIGHT_DOOR` %2 NULL DEFAULT '' COMMENT 'device rights: TIME_TEMPLATE_ID:DEVICE_CODE:DOOR_CODE joined by commas',"
-                                 "PRIMARY KEY (`OWNER_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8")
-                             .arg(BinVarchar(50), BinVarchar(2000))))
+        && !ExecMainSql(QString("CREATE TABLE `ACM_OWNER_EXIT` ("
+                                "`OWNER_CODE` %1 NOT NULL COMMENT 'person number',"
+                                "`ROLE_CODE` int unsigned NULL DEFAULT 0 COMMENT 'role of the person, 0 none',"
+                                "`ROLE_TIME_ID` %1 NULL DEFAULT '' COMMENT 'time template of the role right',"
+                                "`DOOR_RIGHT_DOOR` %2 NULL DEFAULT '' COMMENT 'device rights: "
+                                "TIME_TEMPLATE_ID:DEVICE_CODE:DOOR_CODE joined by commas',"
+                                "PRIMARY KEY (`OWNER_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8")
+                            .arg(BinVarchar(50), BinVarchar(2000)),
+                        ErrorMode::AppendItem))
         return false;
 
     if (!TableExists(strDbName, "ACM_ACCESS_ROLE_RIGHT")) {
@@ -259,8 +261,9 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                       "PRIMARY KEY (`ID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8 COLLATE=utf8_bin "
                       "COMMENT='assignment of persons to roles'")
                   .arg(BinVarchar(50)));
-        if (!RequiredStep("ALTER TABLE `acm_access_role_right` ADD UNIQUE INDEX `ACM_ACCESS_ROLE_RIGHT_INDEX_CODE` "
-                          "(`OWNER_CODE`)"))
+        if (!ExecMainSql("ALTER TABLE `acm_access_role_right` ADD UNIQUE INDEX `ACM_ACCESS_ROLE_RIGHT_INDEX_CODE` "
+                         "(`OWNER_CODE`)",
+                         ErrorMode::AppendItem))
             return false;
     }
 
@@ -274,8 +277,9 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
               "`OPERATE_TIME` datetime DEFAULT NULL COMMENT 'time of the change',"
               "PRIMARY KEY (`ID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8 COLLATE=utf8_bin "
               "COMMENT='assignment of roles to doors'");
-        if (!RequiredStep("ALTER TABLE `acm_access_role_door` ADD UNIQUE INDEX `ACM_ACCESS_ROLE_DOOR_INDEX_CODE` "
-                          "(`ROLE_CODE`, `DOOR_CODE`, `DEVICE_CODE`)"))
+        if (!ExecMainSql("ALTER TABLE `acm_access_role_door` ADD UNIQUE INDEX `ACM_ACCESS_ROLE_DOOR_INDEX_CODE` "
+                         "(`ROLE_CODE`, `DOOR_CODE`, `DEVICE_CODE`)",
+                         ErrorMode::AppendItem))
             return false;
     }
 
@@ -291,25 +295,27 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                       "PRIMARY KEY (`ID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8 COLLATE=utf8_bin "
                       "COMMENT='device right information'")
                   .arg(BinVarchar(50)));
-        if (!RequiredStep("ALTER TABLE `acm_access_device_right` ADD UNIQUE INDEX `ACM_ACCESS_DEVICE_RIGHT_INDEX_CODE` "
-                          "(`OWNER_CODE`, `DEVICE_CODE`)"))
+        if (!ExecMainSql("ALTER TABLE `acm_access_device_right` ADD UNIQUE INDEX `ACM_ACCESS_DEVICE_RIGHT_INDEX_CODE` "
+                         "(`OWNER_CODE`, `DEVICE_CODE`)",
+                         ErrorMode::AppendItem))
             return false;
     }
 
     if (!RowExists("SELECT * from information_schema.ROUTINES  WHERE ROUTINE_NAME   = 'fSyncRoleInfoToDoor' "
                    "AND ROUTINE_SCHEMA = "
                    + SqlQuote::Text(strDbName.toLower()))
-        && !RequiredStep("CREATE FUNCTION `fSyncRoleInfoToDoor`() RETURNS varchar(2) CHARSET utf8\n"
-                         "MODIFIES SQL DATA\n"
-                         "BEGIN\n"
-                         "  UPDATE acm_dev_door SET ROLE_IDS = '';\n"
-                         "  UPDATE acm_dev_door d,\n"
-                         "    (SELECT DEVICE_CODE, DOOR_CODE, GROUP_CONCAT(ROLE_CODE SEPARATOR ',') AS IDS\n"
-                         "       FROM acm_access_role_door GROUP BY DEVICE_CODE, DOOR_CODE) r\n"
-                         "    SET d.ROLE_IDS = r.IDS\n"
-                         "    WHERE d.DEVICE_CODE = r.DEVICE_CODE AND d.DOOR_CODE = r.DOOR_CODE;\n"
-                         "  RETURN '1';\n"
-                         "END"))
+        && !ExecMainSql("CREATE FUNCTION `fSyncRoleInfoToDoor`() RETURNS varchar(2) CHARSET utf8\n"
+                        "MODIFIES SQL DATA\n"
+                        "BEGIN\n"
+                        "  UPDATE acm_dev_door SET ROLE_IDS = '';\n"
+                        "  UPDATE acm_dev_door d,\n"
+                        "    (SELECT DEVICE_CODE, DOOR_CODE, GROUP_CONCAT(ROLE_CODE SEPARATOR ',') AS IDS\n"
+                        "       FROM acm_access_role_door GROUP BY DEVICE_CODE, DOOR_CODE) r\n"
+                        "    SET d.ROLE_IDS = r.IDS\n"
+                        "    WHERE d.DEVICE_CODE = r.DEVICE_CODE AND d.DOOR_CODE = r.DOOR_CODE;\n"
+                        "  RETURN '1';\n"
+                        "END",
+                        ErrorMode::AppendItem))
         return false;
 
     blind("ALTER TABLE `acm_holiday` ADD COLUMN `HOLIDAY_TYPE` int NULL AFTER `HOLIDAY_NAME`");
@@ -329,13 +335,16 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
         "`OPERATE_TIME` timestamp NULL DEFAULT CURRENT_TIMESTAMP ON UPDATE CURRENT_TIMESTAMP COMMENT 'time of the operation',")
         .arg(BinVarchar(50), BinVarchar(20), BinVarchar(80), BinVarchar(40), BinVarchar(500));
     if (!TableExists(strDbName, "ACM_LMTQ_CHANGERECORD_HISTORY")
-        && !RequiredStep("CREATE TABLE `ACM_LMTQ_CHANGERECORD_HISTORY` ("
-                         "`ID` bigint(20) unsigned NOT NULL AUTO_INCREMENT," + strChangeRecordColumns
-                         + "PRIMARY KEY (`ID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8 COLLATE=utf8_bin"))
+        && !ExecMainSql("CREATE TABLE `ACM_LMTQ_CHANGERECORD_HISTORY` ("
+                        "`ID` bigint(20) unsigned NOT NULL AUTO_INCREMENT,"
+                            + strChangeRecordColumns
+                            + "PRIMARY KEY (`ID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8 COLLATE=utf8_bin",
+                        ErrorMode::AppendItem))
         return false;
     if (!TableExists(strDbName, "ACM_LMTQ_CHANGERECORD")
-        && !RequiredStep("CREATE TABLE `ACM_LMTQ_CHANGERECORD` (" + strChangeRecordColumns
-                         + "PRIMARY KEY (`USERID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8 COLLATE=utf8_bin"))
+        && !ExecMainSql("CREATE TABLE `ACM_LMTQ_CHANGERECORD` (" + strChangeRecordColumns
+                            + "PRIMARY KEY (`USERID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8 COLLATE=utf8_bin",
+                        ErrorMode::AppendItem))
         return false;
 
     UpgradeRecordIndexes(strDbName);
@@ -361,10 +370,8 @@ bool CDataBase::HashPlainSysUserPasswords()
         return false;
     }
 
-    if (!ExecSql(m_pQuery, "SELECT USER_ID, USER_PWD FROM ACM_SYS_USER", true)) {
-        m_strLastError += m_pQuery->lastError().text() + "\t;";
+    if (!ExecMainSql("SELECT USER_ID, USER_PWD FROM ACM_SYS_USER", ErrorMode::AppendItem))
         return false;
-    }
     QList<QPair<QString, QString>> plain;
     while (m_pQuery->next()) {
         const QString strPwd = m_pQuery->value(1).toString();
@@ -379,8 +386,9 @@ bool CDataBase::HashPlainSysUserPasswords()
         }
         // Only the row still holding the plain text: another client may have
         // converted it meanwhile.
-        if (!RequiredStep("UPDATE ACM_SYS_USER SET USER_PWD = " + SqlQuote::Text(strHash) + " WHERE USER_ID = "
-                          + SqlQuote::Text(user.first) + " AND USER_PWD = " + SqlQuote::Text(user.second)))
+        if (!ExecMainSql("UPDATE ACM_SYS_USER SET USER_PWD = " + SqlQuote::Text(strHash) + " WHERE USER_ID = "
+                             + SqlQuote::Text(user.first) + " AND USER_PWD = " + SqlQuote::Text(user.second),
+                         ErrorMode::AppendItem))
             return false;
     }
     return true;

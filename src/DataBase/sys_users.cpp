@@ -66,12 +66,9 @@ bool CDataBase::VerifySysUserPassword(const QString& strStored, const QString& s
 
 bool CDataBase::GetAllSysUser(std::vector<SYS_USER_INFO>* pVecUser)
 {
-    if (!ExecSql(m_pQuery, "SELECT USER_ID,USER_PWD,MANAGE_AREA,MANAGE_DEPT,USER_TYPE,USER_LOGINTIME,"
-                           "USER_LOGINIP,USER_MEMO FROM  ACM_SYS_USER   ",
-                 true)) {
-        m_strLastError = m_pQuery->lastError().text();
+    if (!ExecMainSql("SELECT USER_ID,USER_PWD,MANAGE_AREA,MANAGE_DEPT,USER_TYPE,USER_LOGINTIME,"
+                     "USER_LOGINIP,USER_MEMO FROM  ACM_SYS_USER   "))
         return false;
-    }
     while (m_pQuery->next()) {
         SYS_USER_INFO user;
         user.USER_ID = m_pQuery->value(0).toString();
@@ -106,10 +103,8 @@ bool CDataBase::ModifySysUser(SYS_USER_INFO user)
                  QString::number(user.USER_TYPE), user.USER_LOGINTIME.toString(kTimeFormat),
                  SqlQuote::Escape(user.USER_LOGINIP), SqlQuote::Escape(user.USER_MEMO),
                  SqlQuote::Escape(user.USER_ID));
-    if (!ExecSql(m_pQuery, strSql, true)) {
-        m_strLastError = m_pQuery->lastError().text();
+    if (!ExecMainSql(strSql))
         return false;
-    }
     return true;
 }
 
@@ -129,31 +124,23 @@ bool CDataBase::AddSysUser(const QString& strUserId, const QString& strPwd, cons
                  SqlQuote::Text(strManageDept), QString::number(nUserType),
                  SqlQuote::Text(loginTime.toString(kTimeFormat)), SqlQuote::Text(strLoginIp),
                  SqlQuote::Text(strMemo));
-    if (!ExecSql(m_pQuery, strSql, true)) {
-        m_strLastError = m_pQuery->lastError().text();
+    if (!ExecMainSql(strSql))
         return false;
-    }
     return true;
 }
 
 bool CDataBase::DeleteSysUser(const QString& strUserId)
 {
-    if (!ExecSql(m_pQuery, QString("delete from ACM_SYS_USER where USER_ID ='%1'").arg(SqlQuote::Escape(strUserId)),
-                 true)) {
-        m_strLastError = m_pQuery->lastError().text();
+    if (!ExecMainSql(QString("delete from ACM_SYS_USER where USER_ID ='%1'").arg(SqlQuote::Escape(strUserId))))
         return false;
-    }
     return true;
 }
 
 QString CDataBase::GetSysUserPassword(const QString& strUserId)
 {
-    if (!ExecSql(m_pQuery,
-                 QString("SELECT USER_PWD FROM  ACM_SYS_USER WHERE USER_ID ='%1'  ").arg(SqlQuote::Escape(strUserId)),
-                 true)) {
-        m_strLastError = m_pQuery->lastError().text();
+    if (!ExecMainSql(
+            QString("SELECT USER_PWD FROM  ACM_SYS_USER WHERE USER_ID ='%1'  ").arg(SqlQuote::Escape(strUserId))))
         return QString();
-    }
     if (!m_pQuery->next())
         return QString();
     return m_pQuery->value(0).toString();
@@ -172,19 +159,14 @@ bool CDataBase::SetCheckCardInfo(CHECKCARD_INFO info)
         return false;
     }
 
-    bool bOk = ExecSql(m_pQuery, "UPDATE   ACM_SYS_CHECKCARD_INFO SET  CITY_ID = '1' WHERE CITY_ID ='0' ", true);
-    if (bOk) {
-        const QString strSql =
-            QString("INSERT INTO ACM_SYS_CHECKCARD_INFO ( CITY_ID, COMPANY_ID, CHECKCARD_TYPE, CHECKCARD_PASSWORD, "
-                    "PSAMCARD_SLOT, USER_UPDATETIME, USER_LOGINIP )VALUES ('0' , '0' , '%1' , '%2' ,%3 ,  NOW() , '%4' )")
-                .arg(QString::number(info.CHECKCARD_TYPE), SqlQuote::Escape(info.CHECKCARD_PASSWORD),
-                     QString::number(info.PSAMCARD_SLOT), SqlQuote::Escape(m_strLocalIp));
-        bOk = ExecSql(m_pQuery, strSql, true);
-    }
-    if (!bOk) {
-        m_strLastError = StatementFailure(*m_pQuery);
+    const QString strSql =
+        QString(
+            "INSERT INTO ACM_SYS_CHECKCARD_INFO ( CITY_ID, COMPANY_ID, CHECKCARD_TYPE, CHECKCARD_PASSWORD, "
+            "PSAMCARD_SLOT, USER_UPDATETIME, USER_LOGINIP )VALUES ('0' , '0' , '%1' , '%2' ,%3 ,  NOW() , '%4' )")
+            .arg(QString::number(info.CHECKCARD_TYPE), SqlQuote::Escape(info.CHECKCARD_PASSWORD),
+                 QString::number(info.PSAMCARD_SLOT), SqlQuote::Escape(m_strLocalIp));
+    if (!ExecMainSql("UPDATE   ACM_SYS_CHECKCARD_INFO SET  CITY_ID = '1' WHERE CITY_ID ='0' ") || !ExecMainSql(strSql))
         return false;
-    }
     if (!tx.Commit()) {
         m_strLastError = tx.ErrorText();
         return false;
@@ -196,13 +178,9 @@ bool CDataBase::SetCheckCardInfo(CHECKCARD_INFO info)
 bool CDataBase::GetCheckCardInfo(CHECKCARD_INFO* pInfo)
 {
     m_strLastError.clear();
-    if (!ExecSql(m_pQuery,
-                 "SELECT CHECKCARD_TYPE, CHECKCARD_PASSWORD, PSAMCARD_SLOT FROM ACM_SYS_CHECKCARD_INFO "
-                 "WHERE  CITY_ID ='0' ",
-                 true)) {
-        m_strLastError = m_pQuery->lastError().text();
+    if (!ExecMainSql("SELECT CHECKCARD_TYPE, CHECKCARD_PASSWORD, PSAMCARD_SLOT FROM ACM_SYS_CHECKCARD_INFO "
+                     "WHERE  CITY_ID ='0' "))
         return false;
-    }
     if (m_pQuery->next()) {
         pInfo->CHECKCARD_TYPE = m_pQuery->value(0).toInt();
         pInfo->CHECKCARD_PASSWORD = m_pQuery->value(1).toString();
@@ -215,13 +193,9 @@ bool CDataBase::GetCheckCardInfo(CHECKCARD_INFO* pInfo)
 bool CDataBase::GetCheckCardPasswordHistory(QList<STRING_PAIR>* pList)
 {
     m_strLastError.clear();
-    if (!ExecSql(m_pQuery,
-                 "SELECT USER_UPDATETIME, CHECKCARD_PASSWORD FROM ACM_SYS_CHECKCARD_INFO "
-                 " ORDER BY USER_UPDATETIME DESC, ID DESC LIMIT 1000 ",
-                 true)) {
-        m_strLastError = m_pQuery->lastError().text();
+    if (!ExecMainSql("SELECT USER_UPDATETIME, CHECKCARD_PASSWORD FROM ACM_SYS_CHECKCARD_INFO "
+                     " ORDER BY USER_UPDATETIME DESC, ID DESC LIMIT 1000 "))
         return false;
-    }
     while (m_pQuery->next()) {
         STRING_PAIR entry;
         entry.first = m_pQuery->value(1).toString();

@@ -26,14 +26,6 @@ int StoredTimeCount(const TIME_GROUP_DAY& day)
 
 }  // namespace
 
-bool CDataBase::ExecStoringError(const QString& strSql)
-{
-    if (ExecSql(m_pQuery, strSql, true))
-        return true;
-    m_strLastError = m_pQuery->lastError().text();
-    return false;
-}
-
 int CDataBase::GetNewTimeGroupNo()
 {
     // MIN/MAX over no matching row is NULL; IFNULL turns it into the "0" the
@@ -54,20 +46,20 @@ int CDataBase::GetNewTimeGroupNo()
 
     // Neither a free nor a named slot: an empty table, seeded once. Day rows left
     // over from an earlier table would otherwise double the seeded ones.
-    if (!ExecStoringError("TRUNCATE TABLE acm_time_group") || !ExecStoringError("TRUNCATE TABLE ACM_TIME"))
+    if (!ExecMainSql("TRUNCATE TABLE acm_time_group") || !ExecMainSql("TRUNCATE TABLE ACM_TIME"))
         return 0;
     for (int nSlot = 1; nSlot <= kSlotCount; ++nSlot) {
-        if (!ExecStoringError(QString("INSERT INTO acm_time_group (GROUP_NUMBNER, GROUP_NAME, Oper_Type, REPEAT_TYPE) "
-                                      "VALUES (%1, '', '0', '3')")
-                                  .arg(nSlot)))
+        if (!ExecMainSql(QString("INSERT INTO acm_time_group (GROUP_NUMBNER, GROUP_NAME, Oper_Type, REPEAT_TYPE) "
+                                 "VALUES (%1, '', '0', '3')")
+                             .arg(nSlot)))
             return 0;
         for (int nDay = 1; nDay <= kDaysPerWeek; ++nDay) {
-            if (!ExecStoringError(QString("INSERT INTO ACM_TIME (TIME_TEMP_ID, WEEEK_INDEX, TIME_START1, TIME_END1, "
-                                          "TIME_START2, TIME_END2, TIME_START3, TIME_END3, TIME_START4, TIME_END4, "
-                                          "TIME_Count) VALUES (%1, '%2', '00:00', '23:59', '00:00', '00:00', "
-                                          "'00:00', '00:00', '00:00', '00:00', 1)")
-                                      .arg(nSlot)
-                                      .arg(nDay)))
+            if (!ExecMainSql(QString("INSERT INTO ACM_TIME (TIME_TEMP_ID, WEEEK_INDEX, TIME_START1, TIME_END1, "
+                                     "TIME_START2, TIME_END2, TIME_START3, TIME_END3, TIME_START4, TIME_END4, "
+                                     "TIME_Count) VALUES (%1, '%2', '00:00', '23:59', '00:00', '00:00', "
+                                     "'00:00', '00:00', '00:00', '00:00', 1)")
+                                 .arg(nSlot)
+                                 .arg(nDay)))
                 return 0;
         }
     }
@@ -119,7 +111,7 @@ static void FillTimeGroupSlot(const QSqlQuery& query, TIME_GROUP* pGroup)
 bool CDataBase::GetTimeGroup(int nGroupNo, TIME_GROUP* pGroup)
 {
     m_strLastError.clear();
-    if (!ExecStoringError(QString("SELECT * FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER = %1").arg(nGroupNo)))
+    if (!ExecMainSql(QString("SELECT * FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER = %1").arg(nGroupNo)))
         return false;
     if (!m_pQuery->next())
         return false;
@@ -133,7 +125,7 @@ bool CDataBase::GetTimeGroup(int nGroupNo, TIME_GROUP* pGroup)
 bool CDataBase::GetTimeGroupBySql(std::vector<TIME_GROUP>* pGroups, QString strSql)
 {
     m_strLastError.clear();
-    if (!ExecStoringError(strSql))
+    if (!ExecMainSql(strSql))
         return false;
     QSqlQuery dayQuery(ThreadConnection());
     while (m_pQuery->next()) {
@@ -159,11 +151,11 @@ bool CDataBase::StoreTimeGroup(const TIME_GROUP& group, int nOperType)
 {
     // Every statement fills its place holders in one pass: a value that holds "%2"
     // must stay a value, not become a place holder of a later arg().
-    if (!ExecStoringError(QString("UPDATE ACM_TIME_GROUP SET GROUP_NAME = %1, REPEAT_TYPE = '%2', MEMO = %3, "
-                                  "Oper_Type = '%4' WHERE GROUP_NUMBNER = %5")
-                              .arg(SqlQuote::Text(group.GROUP_NAME), QString::number(group.REPEAT_TYPE),
-                                   SqlQuote::Text(group.MEMO), QString::number(nOperType),
-                                   QString::number(group.GROUP_NUMBNER))))
+    if (!ExecMainSql(QString("UPDATE ACM_TIME_GROUP SET GROUP_NAME = %1, REPEAT_TYPE = '%2', MEMO = %3, "
+                             "Oper_Type = '%4' WHERE GROUP_NUMBNER = %5")
+                         .arg(SqlQuote::Text(group.GROUP_NAME), QString::number(group.REPEAT_TYPE),
+                              SqlQuote::Text(group.MEMO), QString::number(nOperType),
+                              QString::number(group.GROUP_NUMBNER))))
         return false;
 
     for (const TIME_GROUP_DAY& day : group.days) {
@@ -182,7 +174,7 @@ bool CDataBase::StoreTimeGroup(const TIME_GROUP& group, int nOperType)
                                    ? QString("UPDATE ACM_TIME SET %1 WHERE %2").arg(strTimes, strDay)
                                    : QString("INSERT INTO ACM_TIME SET TIME_TEMP_ID = %1, WEEEK_INDEX = '%2', %3")
                                          .arg(strSlot, strWeekDay, strTimes);
-        if (!ExecStoringError(strSql))
+        if (!ExecMainSql(strSql))
             return false;
     }
     return true;
@@ -201,7 +193,7 @@ bool CDataBase::AddTimeGroup(TIME_GROUP group)
 bool CDataBase::DeleteTimeGroup(int nGroupNo)
 {
     // The day rows stay: the next group stored in the slot overwrites them.
-    return ExecStoringError(
+    return ExecMainSql(
         QString("UPDATE ACM_TIME_GROUP SET GROUP_NAME = '', Oper_Type = '3' WHERE GROUP_NUMBNER = %1").arg(nGroupNo));
 }
 
@@ -218,6 +210,5 @@ bool CDataBase::DeleteTimeGroupByName(QString strName)
 
 bool CDataBase::SetTimeGroupSyncOK(int nGroupNo)
 {
-    return ExecStoringError(
-        QString("UPDATE ACM_TIME_GROUP SET Oper_Type = '0' WHERE GROUP_NUMBNER = %1").arg(nGroupNo));
+    return ExecMainSql(QString("UPDATE ACM_TIME_GROUP SET Oper_Type = '0' WHERE GROUP_NUMBNER = %1").arg(nGroupNo));
 }
