@@ -395,6 +395,8 @@ private:
     // schema_upgrade.cpp
     bool TableExists(const QString& strDbName, const QString& strTable);
     bool HashPlainSysUserPasswords();
+    // Record numbers of tables made by older versions as 32-bit columns.
+    bool WidenRightRecordNumbers();
 
     // sys_users.cpp
     static QString HashSysUserPassword(const QString& strPlain);
@@ -416,7 +418,6 @@ private:
     void CommitStatement(Transaction& tx, const QString& strSql, bool& bOk);
     void RunRightCommit(Transaction& tx, bool& bOk);
     int FinishRightCommit(Transaction& tx, bool bOk);
-    bool WidenRightRecordNumbers();
 
     // departments_areas.cpp: the department and the area tree share their
     // statements; a TreeTable names the columns of one of them.

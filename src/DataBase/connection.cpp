@@ -217,7 +217,7 @@ bool CDataBase::InitDB(const QString& strHost, const QString& strDbName, const Q
         return false;
     // Rows this client's controllers accepted in a run that ended before its
     // commit are merged now; everything else pending from that run is dropped.
-    if (!WidenRightRecordNumbers() || !CommitRightChanges())
+    if (!CommitRightChanges())
         return false;
 
     if (m_bFirstRun) {

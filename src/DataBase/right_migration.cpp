@@ -1,6 +1,5 @@
 // Bringing older right data into the present model: the one-row-per-door right
-// table of older releases, and record numbers too wide for 32 bits. Also the
-// role lists of the doors for the main window.
+// table of older releases. Also the role lists of the doors for the main window.
 
 #include "CDataBase.h"
 #include "RightEncoding.h"
@@ -26,28 +25,6 @@ struct LegacyRight
     QString strRecNumber;
 };
 } // namespace
-
-bool CDataBase::WidenRightRecordNumbers()
-{
-    // The controller's record number is the card number read as a hexadecimal
-    // number, which passes 2^31 for many real cards: a 32-bit column would cut
-    // it, and the next download would remove the wrong card record.
-    const QStringList tables = {"ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_ROLE_RIGHT", m_strDeviceRightChangeTable,
-                                m_strRoleRightChangeTable};
-    for (const QString& strTable : tables) {
-        const QString strNarrow = QString("SELECT 1 FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
-                                          "AND TABLE_NAME = %1 AND COLUMN_NAME = 'RecNumber' AND DATA_TYPE <> 'bigint'")
-                                      .arg(SqlQuote::Text(strTable.toLower()));
-        if (!RowExists(strNarrow))
-            continue;
-        const QString strAlter = QString("ALTER TABLE %1 MODIFY COLUMN `RecNumber` bigint NULL DEFAULT -1 "
-                                         "COMMENT 'record number in the controller'")
-                                     .arg(SqlQuote::Identifier(strTable));
-        if (!ExecMainSql(strAlter, ErrorMode::AppendItem))
-            return false;
-    }
-    return true;
-}
 
 int CDataBase::MigrateLegacyRights()
 {

@@ -204,7 +204,7 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                                 "`OLD_ROLE_CODE` int NULL DEFAULT -1 COMMENT 'previous role number',"
                                 "`TIME_TEMPLATE_ID` %2 NULL DEFAULT NULL COMMENT 'time-period number',"
                                 "`Oper_Type` int NOT NULL DEFAULT 1 COMMENT '1 add, 2 modify, 3 delete, 0 no change',"
-                                "`RecNumber` int NULL DEFAULT -1 COMMENT 'record number in the controller; also the "
+                                "`RecNumber` bigint NULL DEFAULT -1 COMMENT 'record number in the controller; also the "
                                 "card number downloaded before',"
                                 "`SyncOK` int NULL DEFAULT 0 COMMENT '1 when the download to the controller succeeded',"
                                 "PRIMARY KEY (`OWNER_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8 COLLATE=utf8_bin "
@@ -219,7 +219,7 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                                 "`DEVICE_CODE` int unsigned NOT NULL COMMENT 'controller number',"
                                 "`TIME_TEMPLATE_ID` %2 NULL DEFAULT NULL COMMENT 'time-period number',"
                                 "`Oper_Type` int NOT NULL DEFAULT 1 COMMENT '1 add, 2 modify, 3 delete, 0 no change',"
-                                "`RecNumber` int NULL DEFAULT -1 COMMENT 'record number in the controller',"
+                                "`RecNumber` bigint NULL DEFAULT -1 COMMENT 'record number in the controller',"
                                 "`SyncOK` int NULL DEFAULT 0 COMMENT '1 when the download to the controller succeeded',"
                                 "PRIMARY KEY (`OWNER_CODE`, `DEVICE_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8 "
                                 "COLLATE=utf8_bin COMMENT='changes of the device right table'")
@@ -257,7 +257,7 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                       "`OLD_ROLE_CODE` int DEFAULT -1 COMMENT 'previous role of the person',"
                       "`TIME_TEMPLATE_ID` %1 NULL DEFAULT NULL COMMENT 'time-period number',"
                       "`Oper_Type` int NOT NULL DEFAULT 0 COMMENT '1 add, 2 modify, 3 delete, 0 no change',"
-                      "`RecNumber` int NULL DEFAULT -1 COMMENT 'record number in the controller; also the card number downloaded before',"
+                      "`RecNumber` bigint NULL DEFAULT -1 COMMENT 'record number in the controller; also the card number downloaded before',"
                       "PRIMARY KEY (`ID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8 COLLATE=utf8_bin "
                       "COMMENT='assignment of persons to roles'")
                   .arg(BinVarchar(50)));
@@ -291,7 +291,7 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                       "`DEVICE_CODE` int unsigned NULL COMMENT 'controller number',"
                       "`TIME_TEMPLATE_ID` %1 NULL DEFAULT NULL COMMENT 'time-period number',"
                       "`Oper_Type` int NOT NULL DEFAULT 0 COMMENT '1 add, 2 modify, 3 delete, 0 no change',"
-                      "`RecNumber` int NULL DEFAULT -1 COMMENT 'record number in the controller',"
+                      "`RecNumber` bigint NULL DEFAULT -1 COMMENT 'record number in the controller',"
                       "PRIMARY KEY (`ID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8 COLLATE=utf8_bin "
                       "COMMENT='device right information'")
                   .arg(BinVarchar(50)));
@@ -347,9 +347,35 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                         ErrorMode::AppendItem))
         return false;
 
+    if (!WidenRightRecordNumbers())
+        return false;
+
     UpgradeRecordIndexes(strDbName);
 
     return HashPlainSysUserPasswords();
+}
+
+bool CDataBase::WidenRightRecordNumbers()
+{
+    // The controller's record number is the card number read as a hexadecimal
+    // number, which passes 2^31 for many real cards: a 32-bit column would cut
+    // it, and the next download would remove the wrong card record. Tables
+    // made by older versions have such columns; the ones made above do not.
+    const QStringList tables = {"ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_ROLE_RIGHT", m_strDeviceRightChangeTable,
+                                m_strRoleRightChangeTable};
+    for (const QString& strTable : tables) {
+        const QString strNarrow = QString("SELECT 1 FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
+                                          "AND TABLE_NAME = %1 AND COLUMN_NAME = 'RecNumber' AND DATA_TYPE <> 'bigint'")
+                                      .arg(SqlQuote::Text(strTable.toLower()));
+        if (!RowExists(strNarrow))
+            continue;
+        const QString strAlter = QString("ALTER TABLE %1 MODIFY COLUMN `RecNumber` bigint NULL DEFAULT -1 "
+                                         "COMMENT 'record number in the controller'")
+                                     .arg(SqlQuote::Identifier(strTable));
+        if (!ExecMainSql(strAlter, ErrorMode::AppendItem))
+            return false;
+    }
+    return true;
 }
 
 bool CDataBase::HashPlainSysUserPasswords()
