@@ -16,7 +16,7 @@ const int kSmallGroups = 5;
 // Door 2 of controller 17 is the group "2|17": one group per door.
 QString ComboGroupId(const COMBOCARD_GROUP& group)
 {
-    return QString("%1|%2").arg(group.DOORNO).arg(group.DEVICENO);
+    return QString("%1|%2").arg(QString::number(group.DOORNO), QString::number(group.DEVICENO));
 }
 
 int* SmallGroupCount(COMBOCARD_GROUP& group, int nIndex)
@@ -89,9 +89,8 @@ QString CDataBase::DoorRightStaffSql(const QMap<int, QString>& doorsByDevice, co
                          "ACM_ACCESS_DEVICE_RIGHT.OWNER_CODE = acm_owner.OWNER_CODE AND "
                          "ACM_ACCESS_DEVICE_RIGHT.DEVICE_CODE = '%2' AND "
                          "ACM_ACCESS_DEVICE_RIGHT.DOOR_CODE&%3 = %3) ")
-                         .arg(strRights.isEmpty() ? "" : " AND")
-                         .arg(it.key())
-                         .arg(nMask);
+                         .arg(strRights.isEmpty() ? QString() : QString(" AND"), QString::number(it.key()),
+                              QString::number(nMask));
     }
     const QString strRoles = RoleCodeList(strRoleCodes);
     const QString strRoleHolders =

@@ -391,9 +391,9 @@ QSqlDatabase CDataBase::ThreadConnection()
     if (!m_pConnectionThread)
         return QSqlDatabase();
 
-    const QString strName = QString("orvo_thread_%1_%2")
-                                .arg(quintptr(QThread::currentThread()), 0, 16)
-                                .arg(m_nConnectionGeneration);
+    const QString strName =
+        QString("orvo_thread_%1_%2")
+            .arg(QString::number(quintptr(QThread::currentThread()), 16), QString::number(m_nConnectionGeneration));
     if (QSqlDatabase::contains(strName))
         return QSqlDatabase::database(strName, false);
 

@@ -14,21 +14,17 @@ int CDataBase::SaveDeviceRight(ACCESSRIGHT right, int nSaveMode)
     const QString strOwner = SqlQuote::Text(right.OWNER_CODE);
     const QString strSql =
         nSaveMode == 1
-            ? QString("INSERT INTO   ACM_ACCESS_DEVICE_RIGHT(OWNER_CODE,DOOR_CODE, DEVICE_CODE,TIME_TEMPLATE_ID,Oper_Type,"
-                      "RecNumber)     VALUES(%1,%2, %3,%4, 0, %5)  ")
-                  .arg(strOwner)
-                  .arg(right.DOOR_CODE)
-                  .arg(right.DEVICE_CODE)
-                  .arg(SqlQuote::Text(right.TIME_TEMPLATE_ID))
-                  .arg(right.RecNumber)
-            : QString("UPDATE ACM_ACCESS_DEVICE_RIGHT set  ACM_ACCESS_DEVICE_RIGHT.DOOR_CODE =%1,   "
-                      "ACM_ACCESS_DEVICE_RIGHT.TIME_TEMPLATE_ID =%2,   ACM_ACCESS_DEVICE_RIGHT.RecNumber =%3    WHERE   "
-                      "ACM_ACCESS_DEVICE_RIGHT.OWNER_CODE=%4 AND  ACM_ACCESS_DEVICE_RIGHT.DEVICE_CODE=%5")
-                  .arg(right.DOOR_CODE)
-                  .arg(SqlQuote::Text(right.TIME_TEMPLATE_ID))
-                  .arg(right.RecNumber)
-                  .arg(strOwner)
-                  .arg(right.DEVICE_CODE);
+            ? QString(
+                  "INSERT INTO   ACM_ACCESS_DEVICE_RIGHT(OWNER_CODE,DOOR_CODE, DEVICE_CODE,TIME_TEMPLATE_ID,Oper_Type,"
+                  "RecNumber)     VALUES(%1,%2, %3,%4, 0, %5)  ")
+                  .arg(strOwner, QString::number(right.DOOR_CODE), QString::number(right.DEVICE_CODE),
+                       SqlQuote::Text(right.TIME_TEMPLATE_ID), QString::number(right.RecNumber))
+            : QString(
+                  "UPDATE ACM_ACCESS_DEVICE_RIGHT set  ACM_ACCESS_DEVICE_RIGHT.DOOR_CODE =%1,   "
+                  "ACM_ACCESS_DEVICE_RIGHT.TIME_TEMPLATE_ID =%2,   ACM_ACCESS_DEVICE_RIGHT.RecNumber =%3    WHERE   "
+                  "ACM_ACCESS_DEVICE_RIGHT.OWNER_CODE=%4 AND  ACM_ACCESS_DEVICE_RIGHT.DEVICE_CODE=%5")
+                  .arg(QString::number(right.DOOR_CODE), SqlQuote::Text(right.TIME_TEMPLATE_ID),
+                       QString::number(right.RecNumber), strOwner, QString::number(right.DEVICE_CODE));
     // A failed store is reported (an insert for a person who already holds a
     // right on that controller included); the summary is refreshed either way.
     ExecMainSql(strSql, ErrorMode::Append);

@@ -25,27 +25,24 @@ bool CDataBase::SaveRightChange(ACCESSRIGHT right, int nRightType)
     QString strSql;
     if (nRightType == 1) {
         if (right.RIGHT_SOURCE == 1)
-            strSql = QString("UPDATE %1 SET ROLE_CODE = %2, OLD_ROLE_CODE = %3, TIME_TEMPLATE_ID = %4, Oper_Type = %5, "
-                             "RecNumber = %6 WHERE OWNER_CODE = %7")
-                         .arg(RoleChangeTable())
-                         .arg(right.DEVICE_CODE)
-                         .arg(SqlQuote::Text(right.OLD_ROLE_CODE), SqlQuote::Text(right.TIME_TEMPLATE_ID))
-                         .arg(right.Oper_Type)
-                         .arg(right.RecNumber)
-                         .arg(SqlQuote::Text(right.OWNER_CODE));
+            strSql =
+                QString(
+                    "UPDATE %1 SET ROLE_CODE = %2, OLD_ROLE_CODE = %3, TIME_TEMPLATE_ID = %4, Oper_Type = %5, "
+                    "RecNumber = %6 WHERE OWNER_CODE = %7")
+                    .arg(RoleChangeTable(), QString::number(right.DEVICE_CODE), SqlQuote::Text(right.OLD_ROLE_CODE),
+                         SqlQuote::Text(right.TIME_TEMPLATE_ID), QString::number(right.Oper_Type),
+                         QString::number(right.RecNumber), SqlQuote::Text(right.OWNER_CODE));
         else
             strSql = RightChangeInsert(right, nRightType);
     } else {
         if (right.RIGHT_SOURCE == 1)
-            strSql = QString("UPDATE %1 SET DOOR_CODE = %2, TIME_TEMPLATE_ID = %3, Oper_Type = %4, RecNumber = %5 "
-                             "WHERE OWNER_CODE = %6 AND DEVICE_CODE = %7")
-                         .arg(DeviceChangeTable())
-                         .arg(right.DOOR_CODE)
-                         .arg(SqlQuote::Text(right.TIME_TEMPLATE_ID))
-                         .arg(right.Oper_Type)
-                         .arg(right.RecNumber)
-                         .arg(SqlQuote::Text(right.OWNER_CODE))
-                         .arg(right.DEVICE_CODE);
+            strSql =
+                QString(
+                    "UPDATE %1 SET DOOR_CODE = %2, TIME_TEMPLATE_ID = %3, Oper_Type = %4, RecNumber = %5 "
+                    "WHERE OWNER_CODE = %6 AND DEVICE_CODE = %7")
+                    .arg(DeviceChangeTable(), QString::number(right.DOOR_CODE), SqlQuote::Text(right.TIME_TEMPLATE_ID),
+                         QString::number(right.Oper_Type), QString::number(right.RecNumber),
+                         SqlQuote::Text(right.OWNER_CODE), QString::number(right.DEVICE_CODE));
         else
             strSql = RightChangeInsert(right, nRightType);
     }
@@ -58,22 +55,19 @@ QString CDataBase::RightChangeInsert(const ACCESSRIGHT& right, int nRightType) c
         // OLD_ROLE_CODE is written by the batch too: the download and the
         // companion rows find the doors of the role a person leaves through it.
         const QString strOldRole = right.OLD_ROLE_CODE.isEmpty() ? QString("-1") : right.OLD_ROLE_CODE;
-        return QString("INSERT INTO %1 (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
-                       "VALUES (%2, %3, %4, %5, %6, %7)")
-            .arg(RoleChangeTable(), SqlQuote::Text(right.OWNER_CODE))
-            .arg(right.DEVICE_CODE)
-            .arg(SqlQuote::Text(strOldRole), SqlQuote::Text(right.TIME_TEMPLATE_ID))
-            .arg(right.Oper_Type)
-            .arg(right.RecNumber);
-    }
-    return QString("INSERT INTO %1 (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
+        return QString(
+                   "INSERT INTO %1 (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
                    "VALUES (%2, %3, %4, %5, %6, %7)")
-        .arg(DeviceChangeTable(), SqlQuote::Text(right.OWNER_CODE))
-        .arg(right.DOOR_CODE)
-        .arg(right.DEVICE_CODE)
-        .arg(SqlQuote::Text(right.TIME_TEMPLATE_ID))
-        .arg(right.Oper_Type)
-        .arg(right.RecNumber);
+            .arg(RoleChangeTable(), SqlQuote::Text(right.OWNER_CODE), QString::number(right.DEVICE_CODE),
+                 SqlQuote::Text(strOldRole), SqlQuote::Text(right.TIME_TEMPLATE_ID), QString::number(right.Oper_Type),
+                 QString::number(right.RecNumber));
+    }
+    return QString(
+               "INSERT INTO %1 (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
+               "VALUES (%2, %3, %4, %5, %6, %7)")
+        .arg(DeviceChangeTable(), SqlQuote::Text(right.OWNER_CODE), QString::number(right.DOOR_CODE),
+             QString::number(right.DEVICE_CODE), SqlQuote::Text(right.TIME_TEMPLATE_ID),
+             QString::number(right.Oper_Type), QString::number(right.RecNumber));
 }
 
 bool CDataBase::AddRightChangeToBatch(ACCESSRIGHT right, int nRightType)
@@ -85,24 +79,19 @@ bool CDataBase::ModifyRightChangeToBatch(ACCESSRIGHT right, int nRightType)
 {
     QString strSql;
     if (nRightType == 1)
-        strSql = QString("UPDATE %1 SET Oper_Type = %2, TIME_TEMPLATE_ID = %3, RecNumber = %4 "
-                         "WHERE OWNER_CODE = %5 AND ROLE_CODE = %6")
-                     .arg(RoleChangeTable())
-                     .arg(right.Oper_Type)
-                     .arg(SqlQuote::Text(right.TIME_TEMPLATE_ID))
-                     .arg(right.RecNumber)
-                     .arg(SqlQuote::Text(right.OWNER_CODE))
-                     .arg(right.DEVICE_CODE);
+        strSql = QString(
+                     "UPDATE %1 SET Oper_Type = %2, TIME_TEMPLATE_ID = %3, RecNumber = %4 "
+                     "WHERE OWNER_CODE = %5 AND ROLE_CODE = %6")
+                     .arg(RoleChangeTable(), QString::number(right.Oper_Type), SqlQuote::Text(right.TIME_TEMPLATE_ID),
+                          QString::number(right.RecNumber), SqlQuote::Text(right.OWNER_CODE),
+                          QString::number(right.DEVICE_CODE));
     else
-        strSql = QString("UPDATE %1 SET Oper_Type = %2, TIME_TEMPLATE_ID = %3, RecNumber = %4 "
-                         "WHERE OWNER_CODE = %5 AND DEVICE_CODE = %6 AND DOOR_CODE = %7")
-                     .arg(DeviceChangeTable())
-                     .arg(right.Oper_Type)
-                     .arg(SqlQuote::Text(right.TIME_TEMPLATE_ID))
-                     .arg(right.RecNumber)
-                     .arg(SqlQuote::Text(right.OWNER_CODE))
-                     .arg(right.DEVICE_CODE)
-                     .arg(right.DOOR_CODE);
+        strSql = QString(
+                     "UPDATE %1 SET Oper_Type = %2, TIME_TEMPLATE_ID = %3, RecNumber = %4 "
+                     "WHERE OWNER_CODE = %5 AND DEVICE_CODE = %6 AND DOOR_CODE = %7")
+                     .arg(DeviceChangeTable(), QString::number(right.Oper_Type), SqlQuote::Text(right.TIME_TEMPLATE_ID),
+                          QString::number(right.RecNumber), SqlQuote::Text(right.OWNER_CODE),
+                          QString::number(right.DEVICE_CODE), QString::number(right.DOOR_CODE));
     return QueueRightChange(strSql);
 }
 
@@ -152,62 +141,55 @@ bool CDataBase::CopyDoorRight(int nSourceDevice, int nSourceDoor, int nTargetDev
     const int nSourceMask = RightEncoding::DoorMask(nSourceDoor);
     m_strLastError.clear();
     if (nTargetMask == 0 || nSourceMask == 0) {
-        m_strLastError = TranslateToQString("Not a door number:") + QString("%1, %2").arg(nSourceDoor).arg(nTargetDoor);
+        m_strLastError = TranslateToQString("Not a door number:")
+                         + QString("%1, %2").arg(QString::number(nSourceDoor), QString::number(nTargetDoor));
         return false;
     }
 
     // Replaces the target door's pair of a template with the source door's pair.
     auto splice = [&](const QString& strBase, const QString& strSourceColumn) {
         return QString("CONCAT(LEFT(%1, %3 * 2), MID(%2, %4 * 2 + 1, 2), RIGHT(%1, 6 - %3 * 2))")
-            .arg(strBase, strSourceColumn)
-            .arg(nTargetDoor)
-            .arg(nSourceDoor);
+            .arg(strBase, strSourceColumn, QString::number(nTargetDoor), QString::number(nSourceDoor));
     };
 
     // Persons with no right at all on the target controller get a new row.
     const QString strNew =
-        QString("INSERT INTO %1 (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
-                "SELECT B.OWNER_CODE, %2, %3, %4, 1, B.RecNumber FROM ACM_ACCESS_DEVICE_RIGHT B "
-                "WHERE B.DEVICE_CODE = %5 AND B.DOOR_CODE & %6 = %6 "
-                "AND NOT EXISTS (SELECT 1 FROM ACM_ACCESS_DEVICE_RIGHT C WHERE C.OWNER_CODE = B.OWNER_CODE AND C.DEVICE_CODE = %3) "
-                "AND NOT EXISTS (SELECT 1 FROM %1 D WHERE D.OWNER_CODE = B.OWNER_CODE AND D.DEVICE_CODE = %3)")
-            .arg(DeviceChangeTable())
-            .arg(nTargetMask)
-            .arg(nTargetDevice)
-            .arg(splice("'FFFFFFFF'", "B.TIME_TEMPLATE_ID"))
-            .arg(nSourceDevice)
-            .arg(nSourceMask);
+        QString(
+            "INSERT INTO %1 (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
+            "SELECT B.OWNER_CODE, %2, %3, %4, 1, B.RecNumber FROM ACM_ACCESS_DEVICE_RIGHT B "
+            "WHERE B.DEVICE_CODE = %5 AND B.DOOR_CODE & %6 = %6 "
+            "AND NOT EXISTS (SELECT 1 FROM ACM_ACCESS_DEVICE_RIGHT C WHERE C.OWNER_CODE = B.OWNER_CODE AND "
+            "C.DEVICE_CODE = %3) "
+            "AND NOT EXISTS (SELECT 1 FROM %1 D WHERE D.OWNER_CODE = B.OWNER_CODE AND D.DEVICE_CODE = %3)")
+            .arg(DeviceChangeTable(), QString::number(nTargetMask), QString::number(nTargetDevice),
+                 splice("'FFFFFFFF'", "B.TIME_TEMPLATE_ID"), QString::number(nSourceDevice),
+                 QString::number(nSourceMask));
     if (!ExecMainSql(strNew))
         return false;
 
     // Committed rights on the target controller that lack the door are widened.
     const QString strMerge =
-        QString("INSERT INTO %1 (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
-                "SELECT A.OWNER_CODE, A.DOOR_CODE | %3, %2, %4, 1, A.RecNumber "
-                "FROM ACM_ACCESS_DEVICE_RIGHT A JOIN ACM_ACCESS_DEVICE_RIGHT B ON B.OWNER_CODE = A.OWNER_CODE "
-                "WHERE A.DEVICE_CODE = %2 AND A.DOOR_CODE & %3 = 0 AND B.DEVICE_CODE = %5 AND B.DOOR_CODE & %6 = %6 "
-                "AND NOT EXISTS (SELECT 1 FROM %1 D WHERE D.OWNER_CODE = A.OWNER_CODE AND D.DEVICE_CODE = %2)")
-            .arg(DeviceChangeTable())
-            .arg(nTargetDevice)
-            .arg(nTargetMask)
-            .arg(splice("A.TIME_TEMPLATE_ID", "B.TIME_TEMPLATE_ID"))
-            .arg(nSourceDevice)
-            .arg(nSourceMask);
+        QString(
+            "INSERT INTO %1 (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
+            "SELECT A.OWNER_CODE, A.DOOR_CODE | %3, %2, %4, 1, A.RecNumber "
+            "FROM ACM_ACCESS_DEVICE_RIGHT A JOIN ACM_ACCESS_DEVICE_RIGHT B ON B.OWNER_CODE = A.OWNER_CODE "
+            "WHERE A.DEVICE_CODE = %2 AND A.DOOR_CODE & %3 = 0 AND B.DEVICE_CODE = %5 AND B.DOOR_CODE & %6 = %6 "
+            "AND NOT EXISTS (SELECT 1 FROM %1 D WHERE D.OWNER_CODE = A.OWNER_CODE AND D.DEVICE_CODE = %2)")
+            .arg(DeviceChangeTable(), QString::number(nTargetDevice), QString::number(nTargetMask),
+                 splice("A.TIME_TEMPLATE_ID", "B.TIME_TEMPLATE_ID"), QString::number(nSourceDevice),
+                 QString::number(nSourceMask));
     if (!ExecMainSql(strMerge, ErrorMode::Append))
         return false;
 
     // Pending rows on the target controller take the door too; a pending delete
     // stays a delete.
     const QString strPending =
-        QString("UPDATE %1 A JOIN ACM_ACCESS_DEVICE_RIGHT B ON B.OWNER_CODE = A.OWNER_CODE "
-                "SET A.DOOR_CODE = A.DOOR_CODE | %2, A.TIME_TEMPLATE_ID = %3 "
-                "WHERE A.DEVICE_CODE = %4 AND B.DEVICE_CODE = %5 AND B.DOOR_CODE & %6 = %6")
-            .arg(DeviceChangeTable())
-            .arg(nTargetMask)
-            .arg(splice("A.TIME_TEMPLATE_ID", "B.TIME_TEMPLATE_ID"))
-            .arg(nTargetDevice)
-            .arg(nSourceDevice)
-            .arg(nSourceMask);
+        QString(
+            "UPDATE %1 A JOIN ACM_ACCESS_DEVICE_RIGHT B ON B.OWNER_CODE = A.OWNER_CODE "
+            "SET A.DOOR_CODE = A.DOOR_CODE | %2, A.TIME_TEMPLATE_ID = %3 "
+            "WHERE A.DEVICE_CODE = %4 AND B.DEVICE_CODE = %5 AND B.DOOR_CODE & %6 = %6")
+            .arg(DeviceChangeTable(), QString::number(nTargetMask), splice("A.TIME_TEMPLATE_ID", "B.TIME_TEMPLATE_ID"),
+                 QString::number(nTargetDevice), QString::number(nSourceDevice), QString::number(nSourceMask));
     if (!ExecMainSql(strPending, ErrorMode::Append))
         return false;
     return true;
@@ -262,11 +244,10 @@ bool CDataBase::CopyStaffRight(QString strSourceOwner, QString strTargetOwner, i
 
     if (nSourceRole > 0 && nSourceRole != nTargetRole) {
         const QString strRole =
-            QString("INSERT INTO %1 (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
-                    "SELECT %2, ROLE_CODE, %3, TIME_TEMPLATE_ID, 2, -1 FROM ACM_ACCESS_ROLE_RIGHT WHERE OWNER_CODE = %4")
-                .arg(RoleChangeTable(), strTarget)
-                .arg(nTargetRole)
-                .arg(strSource);
+            QString(
+                "INSERT INTO %1 (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
+                "SELECT %2, ROLE_CODE, %3, TIME_TEMPLATE_ID, 2, -1 FROM ACM_ACCESS_ROLE_RIGHT WHERE OWNER_CODE = %4")
+                .arg(RoleChangeTable(), strTarget, QString::number(nTargetRole), strSource);
         if (!ExecMainSql(strRole, ErrorMode::Append))
             return false;
     }

@@ -54,7 +54,7 @@ int CDataBase::GetRoleRightList(std::vector<ACCESSRIGHT>* pList, QString strOwne
         strDirectFilter += QString(" AND A.DEVICE_CODE IN (%1)  ").arg(strDevices);
     }
     if (nRole >= 0)
-        strRoleRightFilter += QString(" AND %1.ROLE_CODE =%2  ").arg(strRoleTable).arg(nRole);
+        strRoleRightFilter += QString(" AND %1.ROLE_CODE =%2  ").arg(strRoleTable, QString::number(nRole));
     if (!strOwner.isEmpty())
         strRoleRightFilter += QString(" AND %1.OWNER_CODE = %2  ").arg(strRoleTable, SqlQuote::Text(strOwner));
     if (!strRoles.isEmpty())
@@ -75,12 +75,15 @@ int CDataBase::GetStaffRight(ACCESSRIGHT* pRight, int nRightType, bool bFromChan
     const QString strTable = bRole ? (bFromChangeTable ? RoleChangeTable() : QString("ACM_ACCESS_ROLE_RIGHT"))
                                    : (bFromChangeTable ? DeviceChangeTable() : QString("ACM_ACCESS_DEVICE_RIGHT"));
     const QString strSql =
-        bRole ? QString("SELECT OWNER_CODE, ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type,\t  RecNumber\t FROM\t%1 WHERE   OWNER_CODE = %2  ")
+        bRole ? QString(
+                    "SELECT OWNER_CODE, ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type,\t  RecNumber\t FROM\t%1 WHERE   "
+                    "OWNER_CODE = %2  ")
                     .arg(strTable, SqlQuote::Text(pRight->OWNER_CODE))
-              : QString("SELECT\t  OWNER_CODE,   DOOR_CODE,\t    DEVICE_CODE,   TIME_TEMPLATE_ID, Oper_Type,\t RecNumber\t FROM\t\t%1 "
-                        "WHERE   OWNER_CODE = %2 AND DEVICE_CODE =%3 ")
-                    .arg(strTable, SqlQuote::Text(pRight->OWNER_CODE))
-                    .arg(pRight->DEVICE_CODE);
+              : QString(
+                    "SELECT\t  OWNER_CODE,   DOOR_CODE,\t    DEVICE_CODE,   TIME_TEMPLATE_ID, Oper_Type,\t RecNumber\t "
+                    "FROM\t\t%1 "
+                    "WHERE   OWNER_CODE = %2 AND DEVICE_CODE =%3 ")
+                    .arg(strTable, SqlQuote::Text(pRight->OWNER_CODE), QString::number(pRight->DEVICE_CODE));
     if (!ExecMainSql(strSql))
         return 0;
     if (m_pQuery->next()) {

@@ -90,12 +90,11 @@ int CDataBase::MigrateLegacyRights()
             strRecNumber = rows[i].strRecNumber;
         }
         const QString strInsert =
-            QString("INSERT INTO   ACM_ACCESS_DEVICE_RIGHT(OWNER_CODE,DOOR_CODE, DEVICE_CODE,TIME_TEMPLATE_ID,Oper_Type,"
-                    "RecNumber)    VALUE(%1,%2, %3,%4,0, %5)   ")
-                .arg(SqlQuote::Text(first.strOwner))
-                .arg(nMask)
-                .arg(first.nDevice)
-                .arg(SqlQuote::Text(strTemplate), SqlQuote::Text(strRecNumber));
+            QString(
+                "INSERT INTO   ACM_ACCESS_DEVICE_RIGHT(OWNER_CODE,DOOR_CODE, DEVICE_CODE,TIME_TEMPLATE_ID,Oper_Type,"
+                "RecNumber)    VALUE(%1,%2, %3,%4,0, %5)   ")
+                .arg(SqlQuote::Text(first.strOwner), QString::number(nMask), QString::number(first.nDevice),
+                     SqlQuote::Text(strTemplate), SqlQuote::Text(strRecNumber));
         CommitStatement(tx, strInsert, bOk);
     }
     CommitStatement(tx, kAddMissingSummaries, bOk);

@@ -145,9 +145,9 @@ bool CDataBase::GetDeviceRightList(std::vector<ACCESSRIGHT>* pList, QString strO
     if (!strOwnerCode.isEmpty())
         conditions << QString("%1.OWNER_CODE = %2").arg(strDeviceTable, SqlQuote::Text(strOwnerCode));
     if (nDoorMask > 0)
-        conditions << QString("%1.DOOR_CODE = %2").arg(strDeviceTable).arg(nDoorMask);
+        conditions << QString("%1.DOOR_CODE = %2").arg(strDeviceTable, QString::number(nDoorMask));
     if (nDeviceCode > 0)
-        conditions << QString("%1.DEVICE_CODE = %2").arg(strDeviceTable).arg(nDeviceCode);
+        conditions << QString("%1.DEVICE_CODE = %2").arg(strDeviceTable, QString::number(nDeviceCode));
     if (!strDevices.isEmpty())
         conditions << QString("%1.DEVICE_CODE IN (%2)").arg(strDeviceTable, strDevices);
     if (!strOwners.isEmpty())
@@ -260,19 +260,13 @@ bool CDataBase::SetRightSyncOK(int nDeviceCode, QString strOwnerCode, QString st
     QString strSql;
     if (nRecNumber != -1) {
         const QString strRole = QString("UPDATE %1 SET RecNumber = %2 WHERE OWNER_CODE = %3")
-                                    .arg(RoleChangeTable())
-                                    .arg(nRecNumber)
-                                    .arg(strOwner);
+                                    .arg(RoleChangeTable(), QString::number(nRecNumber), strOwner);
         ExecMainSql(strRole, ErrorMode::Append);
         strSql = QString("UPDATE %1 SET SyncOK = 1, RecNumber = %2 WHERE OWNER_CODE = %3 AND DEVICE_CODE = %4")
-                     .arg(DeviceChangeTable())
-                     .arg(nRecNumber)
-                     .arg(strOwner)
-                     .arg(nDeviceCode);
+                     .arg(DeviceChangeTable(), QString::number(nRecNumber), strOwner, QString::number(nDeviceCode));
     } else {
         strSql = QString("UPDATE %1 SET SyncOK = 1 WHERE OWNER_CODE = %2 AND DEVICE_CODE = %3")
-                     .arg(DeviceChangeTable(), strOwner)
-                     .arg(nDeviceCode);
+                     .arg(DeviceChangeTable(), strOwner, QString::number(nDeviceCode));
     }
     if (!ExecMainSql(strSql, ErrorMode::Append))
         return false;
@@ -285,18 +279,15 @@ bool CDataBase::SetRightChangeOperType(ACCESSRIGHT right, int nRightType)
     QString strSql;
     if (nRightType == 1)
         strSql = QString("UPDATE %1 SET Oper_Type = %2 WHERE OWNER_CODE = %3 AND ROLE_CODE = %4")
-                     .arg(RoleChangeTable())
-                     .arg(right.Oper_Type)
-                     .arg(SqlQuote::Text(right.OWNER_CODE))
-                     .arg(right.DEVICE_CODE);
+                     .arg(RoleChangeTable(), QString::number(right.Oper_Type), SqlQuote::Text(right.OWNER_CODE),
+                          QString::number(right.DEVICE_CODE));
     else
-        strSql = QString("UPDATE %1 SET Oper_Type = %2, DOOR_CODE = %3, TIME_TEMPLATE_ID = %4 "
-                         "WHERE OWNER_CODE = %5 AND DEVICE_CODE = %6")
-                     .arg(DeviceChangeTable())
-                     .arg(right.Oper_Type)
-                     .arg(right.DOOR_CODE)
-                     .arg(SqlQuote::Text(right.TIME_TEMPLATE_ID), SqlQuote::Text(right.OWNER_CODE))
-                     .arg(right.DEVICE_CODE);
+        strSql = QString(
+                     "UPDATE %1 SET Oper_Type = %2, DOOR_CODE = %3, TIME_TEMPLATE_ID = %4 "
+                     "WHERE OWNER_CODE = %5 AND DEVICE_CODE = %6")
+                     .arg(DeviceChangeTable(), QString::number(right.Oper_Type), QString::number(right.DOOR_CODE),
+                          SqlQuote::Text(right.TIME_TEMPLATE_ID), SqlQuote::Text(right.OWNER_CODE),
+                          QString::number(right.DEVICE_CODE));
     if (!ExecMainSql(strSql))
         return false;
     return true;
@@ -306,8 +297,7 @@ bool CDataBase::DeleteCommittedRights(std::vector<ACCESSRIGHT> rights)
 {
     for (const ACCESSRIGHT& right : rights) {
         const QString strSql = QString("DELETE FROM ACM_ACCESS_DEVICE_RIGHT WHERE OWNER_CODE = %1 AND DEVICE_CODE = %2")
-                                   .arg(SqlQuote::Text(right.OWNER_CODE))
-                                   .arg(right.DEVICE_CODE);
+                                   .arg(SqlQuote::Text(right.OWNER_CODE), QString::number(right.DEVICE_CODE));
         if (!ExecMainSql(strSql))
             return false;
     }

@@ -14,12 +14,11 @@ using namespace RightRows;
 int CDataBase::AddRoleRightChange(int nRoleCode, int nOperType)
 {
     const QString strSql =
-        QString("INSERT INTO    %1(OWNER_CODE,ROLE_CODE,TIME_TEMPLATE_ID,Oper_Type,RecNumber)    "
-                "SELECT OWNER_CODE,ROLE_CODE,TIME_TEMPLATE_ID,%3,RecNumber FROM  ACM_ACCESS_ROLE_RIGHT   "
-                "WHERE    ACM_ACCESS_ROLE_RIGHT.ROLE_CODE = %2    ")
-            .arg(RoleChangeTable())
-            .arg(nRoleCode)
-            .arg(nOperType);
+        QString(
+            "INSERT INTO    %1(OWNER_CODE,ROLE_CODE,TIME_TEMPLATE_ID,Oper_Type,RecNumber)    "
+            "SELECT OWNER_CODE,ROLE_CODE,TIME_TEMPLATE_ID,%3,RecNumber FROM  ACM_ACCESS_ROLE_RIGHT   "
+            "WHERE    ACM_ACCESS_ROLE_RIGHT.ROLE_CODE = %2    ")
+            .arg(RoleChangeTable(), QString::number(nRoleCode), QString::number(nOperType));
     if (!ExecMainSql(strSql))
         return 0;
     return 1;

@@ -100,20 +100,20 @@ int CDataBase::GetRolesNotOfStaff(std::vector<ACCESS_ROLE>* pList, QString strOw
 
 bool CDataBase::InsertRoleDoor(int nDeviceCode, int nDoorCode, int nRoleCode, ErrorMode mode)
 {
-    const QString strSql = QString("INSERT INTO ACM_ACCESS_ROLE_DOOR(DOOR_CODE,DEVICE_CODE, ROLE_CODE,Oper_Type, OPERATE_TIME)   "
-                                   "VALUES(%1, %2, %3,'1', NOW() )")
-                               .arg(nDoorCode)
-                               .arg(nDeviceCode)
-                               .arg(nRoleCode);
+    const QString strSql =
+        QString(
+            "INSERT INTO ACM_ACCESS_ROLE_DOOR(DOOR_CODE,DEVICE_CODE, ROLE_CODE,Oper_Type, OPERATE_TIME)   "
+            "VALUES(%1, %2, %3,'1', NOW() )")
+            .arg(QString::number(nDoorCode), QString::number(nDeviceCode), QString::number(nRoleCode));
     return ExecMainSql(strSql, mode);
 }
 
 int CDataBase::AddRole(ACCESS_ROLE role)
 {
     m_strLastError.clear();
-    const QString strSql = QString("INSERT INTO ACM_ACCESS_ROLE ( ROLE_CODE, ROLE_NAME, OPERATE_TIME)VALUES (%1, %2, NOW() )")
-                               .arg(role.ROLE_CODE)
-                               .arg(SqlQuote::Text(role.ROLE_NAME));
+    const QString strSql =
+        QString("INSERT INTO ACM_ACCESS_ROLE ( ROLE_CODE, ROLE_NAME, OPERATE_TIME)VALUES (%1, %2, NOW() )")
+            .arg(QString::number(role.ROLE_CODE), SqlQuote::Text(role.ROLE_NAME));
     if (!ExecMainSql(strSql))
         return 0;
     for (const DEVICE_DOOR& door : role.doors)
@@ -126,9 +126,9 @@ int CDataBase::AddRole(ACCESS_ROLE role)
 int CDataBase::ModifyRole(ACCESS_ROLE role)
 {
     m_strLastError.clear();
-    const QString strSql = QString("UPDATE   ACM_ACCESS_ROLE SET  ROLE_NAME = %2, OPERATE_TIME =NOW()  WHERE  ROLE_CODE = %1")
-                               .arg(role.ROLE_CODE)
-                               .arg(SqlQuote::Text(role.ROLE_NAME));
+    const QString strSql =
+        QString("UPDATE   ACM_ACCESS_ROLE SET  ROLE_NAME = %2, OPERATE_TIME =NOW()  WHERE  ROLE_CODE = %1")
+            .arg(QString::number(role.ROLE_CODE), SqlQuote::Text(role.ROLE_NAME));
     if (!ExecMainSql(strSql))
         return 0;
     return m_strLastError.isEmpty() ? 1 : 0;
@@ -211,11 +211,11 @@ int CDataBase::GetDoorsNotInRole(std::vector<DEVICE_DOOR>* pList, QString strRol
 
 int CDataBase::AddRoleDoor(int nDeviceCode, int nDoorCode, int nRoleCode)
 {
-    const QString strExists = QString("SELECT ID from ACM_ACCESS_ROLE_DOOR where DEVICE_CODE = %1 AND DOOR_CODE = %2 "
-                                      "AND ROLE_CODE = %3 ")
-                                  .arg(nDeviceCode)
-                                  .arg(nDoorCode)
-                                  .arg(nRoleCode);
+    const QString strExists =
+        QString(
+            "SELECT ID from ACM_ACCESS_ROLE_DOOR where DEVICE_CODE = %1 AND DOOR_CODE = %2 "
+            "AND ROLE_CODE = %3 ")
+            .arg(QString::number(nDeviceCode), QString::number(nDoorCode), QString::number(nRoleCode));
     if (RowExists(strExists))
         return 1;
     return InsertRoleDoor(nDeviceCode, nDoorCode, nRoleCode, ErrorMode::Replace) ? 1 : 0;
@@ -223,11 +223,11 @@ int CDataBase::AddRoleDoor(int nDeviceCode, int nDoorCode, int nRoleCode)
 
 int CDataBase::DeleteRoleDoor(int nDeviceCode, int nDoorCode, int nRoleCode)
 {
-    const QString strSql = QString("UPDATE ACM_ACCESS_ROLE_DOOR SET Oper_Type = '3' where DEVICE_CODE = %1 "
-                                   "AND DOOR_CODE = %2 AND ROLE_CODE = %3 ")
-                               .arg(nDeviceCode)
-                               .arg(nDoorCode)
-                               .arg(nRoleCode);
+    const QString strSql =
+        QString(
+            "UPDATE ACM_ACCESS_ROLE_DOOR SET Oper_Type = '3' where DEVICE_CODE = %1 "
+            "AND DOOR_CODE = %2 AND ROLE_CODE = %3 ")
+            .arg(QString::number(nDeviceCode), QString::number(nDoorCode), QString::number(nRoleCode));
     if (!ExecMainSql(strSql))
         return 0;
     return 1;

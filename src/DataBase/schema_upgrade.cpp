@@ -22,7 +22,7 @@ const char* const kBinText = "CHARACTER SET utf8 COLLATE utf8_bin";
 
 QString BinVarchar(int nLength)
 {
-    return QString("varchar(%1) %2").arg(nLength).arg(kBinText);
+    return QString("varchar(%1) %2").arg(QString::number(nLength), kBinText);
 }
 
 }  // namespace

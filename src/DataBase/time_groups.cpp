@@ -58,8 +58,7 @@ int CDataBase::GetNewTimeGroupNo()
                                      "TIME_START2, TIME_END2, TIME_START3, TIME_END3, TIME_START4, TIME_END4, "
                                      "TIME_Count) VALUES (%1, '%2', '00:00', '23:59', '00:00', '00:00', "
                                      "'00:00', '00:00', '00:00', '00:00', 1)")
-                                 .arg(nSlot)
-                                 .arg(nDay)))
+                                 .arg(QString::number(nSlot), QString::number(nDay))))
                 return 0;
         }
     }
