@@ -22,30 +22,11 @@ namespace {
 
 // Holidays of type 1 are days off; the other holiday types do not change the
 // day's attendance.
-struct DayOff
+bool IsDayOff(const QDate& day, const std::vector<HOLIDAY>& vecHolidays)
 {
-    QDate start;
-    QDate end;
-};
-
-std::vector<DayOff> ReadDaysOff(CDataBase* pDb, QSqlQuery& query)
-{
-    std::vector<DayOff> vecDaysOff;
-    // A holiday list that cannot be read leaves every day a normal day.
-    if (!pDb->ExecSql(&query,
-                      "SELECT START_DATE, END_DATE FROM ACM_HOLIDAY WHERE HOLIDAY_NAME <> '' AND HOLIDAY_TYPE = 1",
-                      true))
-        return vecDaysOff;
-    while (query.next())
-        vecDaysOff.push_back({QDate::fromString(query.value(0).toString().left(10), "yyyy-MM-dd"),
-                              QDate::fromString(query.value(1).toString().left(10), "yyyy-MM-dd")});
-    return vecDaysOff;
-}
-
-bool IsDayOff(const QDate& day, const std::vector<DayOff>& vecDaysOff)
-{
-    for (const DayOff& off : vecDaysOff)
-        if (off.start.isValid() && off.end.isValid() && off.start <= day && day <= off.end)
+    for (const HOLIDAY& holiday : vecHolidays)
+        if (holiday.HOLIDAY_TYPE == 1 && holiday.START_DATE.isValid() && holiday.END_DATE.isValid()
+            && holiday.START_DATE <= day && day <= holiday.END_DATE)
             return true;
     return false;
 }
@@ -61,9 +42,9 @@ int WeekendRule(const QDate& day, const QString& strSatSun)
 }
 
 // ATT_TYPE of a day: 3 holiday, the weekend rule on Saturday and Sunday, else 1.
-int DayType(const QDate& day, const std::vector<DayOff>& vecDaysOff, const QString& strSatSun)
+int DayType(const QDate& day, const std::vector<HOLIDAY>& vecHolidays, const QString& strSatSun)
 {
-    if (IsDayOff(day, vecDaysOff))
+    if (IsDayOff(day, vecHolidays))
         return 3;
     if (day.dayOfWeek() == Qt::Saturday || day.dayOfWeek() == Qt::Sunday)
         return WeekendRule(day, strSatSun);
@@ -122,7 +103,10 @@ bool CDataBase::BuildAttendancePersonDays(std::vector<ATTENDANCE_PERSON_RECORD>*
                  true))
         return fail();
 
-    const std::vector<DayOff> vecDaysOff = ReadDaysOff(this, query);
+    // A holiday list that cannot be read leaves every day a normal day.
+    std::vector<HOLIDAY> vecHolidays;
+    if (!GetAllHoliday(&vecHolidays))
+        m_strLastError.clear();
     const QString strSatSun = m_AttendanceParameter.SATSUNATT;
 
     if (!ExecSql(&query,
@@ -136,7 +120,7 @@ bool CDataBase::BuildAttendancePersonDays(std::vector<ATTENDANCE_PERSON_RECORD>*
     std::vector<std::pair<QString, int>> vecDays;
     for (QDateTime walk = start; walk <= end; walk = walk.addDays(1)) {
         const QDate day = walk.date();
-        const int nType = DayType(day, vecDaysOff, strSatSun);
+        const int nType = DayType(day, vecHolidays, strSatSun);
         if (nType != 0)
             vecDays.emplace_back(day.toString("yyyy-MM-dd"), nType);
     }
@@ -203,12 +187,15 @@ bool CDataBase::GetAttendanceStatistics(std::vector<ATTENDANCE_STATISTICS>* pVec
     QSqlQuery query(ThreadConnection());
     query.setForwardOnly(true);
 
+    // A holiday list that cannot be read leaves every day a normal day.
+    std::vector<HOLIDAY> vecHolidays;
+    if (!GetAllHoliday(&vecHolidays))
+        m_strLastError.clear();
     // Working days: the days a person is due to attend. Weekend days of the
     // overtime rule (2) are not among them.
-    const std::vector<DayOff> vecDaysOff = ReadDaysOff(this, query);
     int nWorkDays = 0;
     for (QDate day = first; day <= last; day = day.addDays(1))
-        if (DayType(day, vecDaysOff, m_AttendanceParameter.SATSUNATT) == 1)
+        if (DayType(day, vecHolidays, m_AttendanceParameter.SATSUNATT) == 1)
             ++nWorkDays;
 
     // The texts of a person are the same in every row of a group; MAX() picks

@@ -70,20 +70,26 @@ int CDataBase::GetNewHolidayNo()
 bool CDataBase::ReadHolidays(const QString& strSql, std::vector<HOLIDAY>* pHolidays, HOLIDAY* pOne)
 {
     m_strLastError.clear();
-    if (!ExecMainSql(strSql))
+    // On a query of the calling thread's connection: the attendance computation
+    // reads the holidays on any thread, inside its own transaction.
+    QSqlQuery query(ThreadConnection());
+    query.setForwardOnly(true);
+    if (!ExecSql(&query, strSql, true)) {
+        m_strLastError = StatementFailure(query);
         return false;
+    }
     if (pOne) {
-        if (!m_pQuery->next())
+        if (!query.next())
             return false;
-        FillHoliday(*m_pQuery, pOne);
+        FillHoliday(query, pOne);
         return true;
     }
-    while (m_pQuery->next()) {
+    while (query.next()) {
         HOLIDAY holiday;
-        FillHoliday(*m_pQuery, &holiday);
+        FillHoliday(query, &holiday);
         pHolidays->push_back(holiday);
     }
-    return m_strLastError.isEmpty();
+    return true;
 }
 
 bool CDataBase::GetHoliday(int nHolidayNo, HOLIDAY* pHoliday)
