@@ -433,6 +433,10 @@ private:
     bool DeleteTreeNodeByFullName(const TreeTable& tree, const QString& strFullName);
     bool ClearTreeReferences(const TreeTable& tree, const QString& strFullName);
     // time_groups.cpp, holidays.cpp, combo_cards.cpp
+    // The slot a new time group or holiday takes: the lowest free one, else one
+    // past the last named one; 0 when the look-up failed, -1 when the table has
+    // neither (it is empty and must be seeded).
+    int NextFreeSlot(const char* pTable, const char* pNumberColumn, const char* pNameColumn);
     void ReadTimeGroupDays(QSqlQuery& dayQuery, TIME_GROUP* pGroup, bool bSorted);
     bool StoreTimeGroup(const TIME_GROUP& group, int nOperType);
     bool ReadHolidays(const QString& strSql, std::vector<HOLIDAY>* pHolidays, HOLIDAY* pOne);

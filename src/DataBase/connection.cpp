@@ -461,33 +461,28 @@ bool CDataBase::ExecSql(QSqlQuery* pQuery, const QString& strSql, bool bShowMsg)
     // take effect on its own.
     if (transaction.bLost)
         return false;
-    if (!db.isOpen()) {
+    // The connection is (re)opened for what comes later. A transaction of ours
+    // went with the connection (the server rolled it back), so inside one the
+    // statement does not run on the new connection: it fails, and the
+    // transaction with it.
+    auto reopen = [&]() {
         if (transaction.bReal)
             MarkTransactionLost(strConnection);
         if (!OpenConnection(db)) {
             ReportConnectFailure(db.lastError().text(), bShowMsg);
             return false;
         }
-        if (transaction.bReal)
-            return false;
-    }
+        return !transaction.bReal;
+    };
+    if (!db.isOpen() && !reopen())
+        return false;
 
     if (RunStatement(pQuery, strSql))
         return true;
     if (!IsLostConnection(pQuery->lastError()))
         return false;
-
-    // The connection is reopened for what comes later. Inside a transaction the
-    // server has rolled it back with the connection, so the statement is not
-    // run again: it fails, and the transaction with it.
     db.close();
-    if (transaction.bReal)
-        MarkTransactionLost(strConnection);
-    if (!OpenConnection(db)) {
-        ReportConnectFailure(db.lastError().text(), bShowMsg);
-        return false;
-    }
-    if (transaction.bReal)
+    if (!reopen())
         return false;
     if (RunStatement(pQuery, strSql))
         return true;

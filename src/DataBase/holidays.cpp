@@ -39,21 +39,9 @@ const char* const kHolidayWithGroup =
 
 int CDataBase::GetNewHolidayNo()
 {
-    // MIN/MAX over no matching row is NULL; IFNULL turns it into the "0" the
-    // allotment tests for, so that only a failed look-up reads as empty text.
-    const QString strFree =
-        QueryFirstValue("SELECT IFNULL(MIN(HOLIDAY_NUMBNER), 0) FROM ACM_HOLIDAY WHERE HOLIDAY_NAME =''", 0);
-    if (strFree.isEmpty())
-        return 0;
-    if (strFree != "0")
-        return strFree.toInt();
-
-    const QString strLast =
-        QueryFirstValue("SELECT IFNULL(MAX(HOLIDAY_NUMBNER), 0) FROM ACM_HOLIDAY WHERE HOLIDAY_NAME !=''", 0);
-    if (strLast.isEmpty())
-        return 0;
-    if (strLast != "0")
-        return strLast.toInt() + 1;
+    const int nSlot = NextFreeSlot("ACM_HOLIDAY", "HOLIDAY_NUMBNER", "HOLIDAY_NAME");
+    if (nSlot >= 0)
+        return nSlot;
 
     // The seed names no column that the schema upgrade adds: it runs before the upgrade.
     if (!ExecMainSql("TRUNCATE TABLE ACM_HOLIDAY"))

@@ -26,23 +26,35 @@ int StoredTimeCount(const TIME_GROUP_DAY& day)
 
 }  // namespace
 
-int CDataBase::GetNewTimeGroupNo()
+int CDataBase::NextFreeSlot(const char* pTable, const char* pNumberColumn, const char* pNameColumn)
 {
     // MIN/MAX over no matching row is NULL; IFNULL turns it into the "0" the
     // allotment tests for, so that only a failed look-up reads as empty text.
-    const QString strFree =
-        QueryFirstValue("SELECT IFNULL(MIN(GROUP_NUMBNER), 0) FROM acm_time_group WHERE GROUP_NAME =''", 0);
+    const QString strFree = QueryFirstValue(QString("SELECT IFNULL(MIN(%1), 0) FROM %2 WHERE %3 =''")
+                                                .arg(QLatin1String(pNumberColumn), QLatin1String(pTable),
+                                                     QLatin1String(pNameColumn)),
+                                            0);
     if (strFree.isEmpty())
         return 0;
     if (strFree != "0")
         return strFree.toInt();
 
-    const QString strLast =
-        QueryFirstValue("SELECT IFNULL(MAX(GROUP_NUMBNER), 0) FROM acm_time_group WHERE GROUP_NAME !=''", 0);
+    const QString strLast = QueryFirstValue(QString("SELECT IFNULL(MAX(%1), 0) FROM %2 WHERE %3 !=''")
+                                                .arg(QLatin1String(pNumberColumn), QLatin1String(pTable),
+                                                     QLatin1String(pNameColumn)),
+                                            0);
     if (strLast.isEmpty())
         return 0;
     if (strLast != "0")
         return strLast.toInt() + 1;
+    return -1;
+}
+
+int CDataBase::GetNewTimeGroupNo()
+{
+    const int nSlot = NextFreeSlot("acm_time_group", "GROUP_NUMBNER", "GROUP_NAME");
+    if (nSlot >= 0)
+        return nSlot;
 
     // Neither a free nor a named slot: an empty table, seeded once. Day rows left
     // over from an earlier table would otherwise double the seeded ones.
