@@ -381,7 +381,6 @@ private:
     };
     TransactionState TransactionOf(const QString& strConnection) const;
     void MarkTransactionLost(const QString& strConnection);
-    bool CurrentTransactionLost();
     std::map<QString, TransactionState> m_transactions;
     mutable QMutex m_transactionMutex;
 

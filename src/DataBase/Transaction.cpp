@@ -39,11 +39,6 @@ void CDataBase::MarkTransactionLost(const QString& strConnection)
         it->second.bLost = true;
 }
 
-bool CDataBase::CurrentTransactionLost()
-{
-    return TransactionOf(ThreadConnection().connectionName()).bLost;
-}
-
 // --- Transaction ---------------------------------------------------------------------
 
 CDataBase::Transaction::~Transaction()
@@ -128,8 +123,10 @@ void CDataBase::Transaction::Rollback()
     // connection holds none.
     if (state.bReal && !state.bLost) {
         const QString strLastError = m_pDb->m_strLastError;
+        const QString strError = m_strError;
         RunOwn("ROLLBACK");
         m_pDb->m_strLastError = strLastError;
+        m_strError = strError;
     }
     Leave();
 }

@@ -31,7 +31,8 @@ public:
     bool Begin();
     // Whether the connection holding the transaction was lost.
     bool Lost() const;
-    // Leaves the last error alone: the failure that led here stays reported.
+    // Leaves the last error and ErrorText() alone: the failure that led here
+    // stays reported.
     void Rollback();
     bool Commit();
     // Why Begin or Commit failed.
