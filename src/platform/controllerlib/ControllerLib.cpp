@@ -1,6 +1,7 @@
 #include "ControllerLib.h"
 
 #include "CallbackThread.h"
+#include "HandleRegistry.h"
 #include "LibraryState.h"
 #include "ProtocolCrypto.h"
 #include "RecordLayout.h"
@@ -10,7 +11,6 @@
 #include <QJsonDocument>
 
 #include <cstring>
-#include <map>
 #include <memory>
 #include <mutex>
 
@@ -20,6 +20,8 @@ namespace {
 
 thread_local unsigned int t_lastError = ERR_NONE;
 
+// The settings and callbacks, read on every call and push; the logins keep a
+// lock of their own (Logins()).
 struct Library
 {
     std::mutex mutex;
@@ -28,8 +30,6 @@ struct Library
     void* disconnectUser = nullptr;
     MessageCallback messageCallback = nullptr;
     void* messageUser = nullptr;
-    std::map<LoginHandle, std::shared_ptr<Session>> logins;
-    LoginHandle nextLogin = 1;
 };
 
 Library& Lib()
@@ -38,14 +38,10 @@ Library& Lib()
     return lib;
 }
 
-std::shared_ptr<Session> SessionFor(LoginHandle handle)
+HandleRegistry<LoginHandle, Session>& Logins()
 {
-    Library& lib = Lib();
-    std::lock_guard<std::mutex> lock(lib.mutex);
-    const auto it = lib.logins.find(handle);
-    if (it == lib.logins.end())
-        return nullptr;
-    return it->second;
+    static HandleRegistry<LoginHandle, Session> logins;
+    return logins;
 }
 
 int ParamOr(int index, int fallback)
@@ -124,13 +120,13 @@ void DeliverDrop(LoginHandle handle, const std::string& ip, int port)
 
 std::shared_ptr<Session> LoginSession(LoginHandle handle)
 {
-    return SessionFor(handle);
+    return Logins().Find(handle);
 }
 
 // One request on a login's connection; sets the last error.
 bool Request(LoginHandle handle, QJsonObject request, int wait, QJsonObject* reply)
 {
-    const std::shared_ptr<Session> session = SessionFor(handle);
+    const std::shared_ptr<Session> session = Logins().Find(handle);
     if (!session) {
         SetError(ERR_NOT_LOGGED_IN);
         return false;
@@ -207,11 +203,10 @@ void Cleanup()
     StopAllSearches();
     StopAllUpgrades();
     ForgetQueries(0);
-    std::map<LoginHandle, std::shared_ptr<Session>> logins;
+    auto logins = Logins().TakeAll();
     {
         Library& lib = Lib();
         std::lock_guard<std::mutex> lock(lib.mutex);
-        logins.swap(lib.logins);
         lib.disconnectCallback = nullptr;
         lib.messageCallback = nullptr;
     }
@@ -243,12 +238,9 @@ LoginHandle Login(const char* ip, int port, const char* user, const char* passwo
     if (!session)
         return fail(code);
 
-    LoginHandle handle;
-    {
-        Library& lib = Lib();
-        std::lock_guard<std::mutex> lock(lib.mutex);
-        handle = lib.nextLogin++;
-    }
+    // The handlers below report under the handle, so it is drawn before the
+    // login; a failed login spends its number.
+    const LoginHandle handle = Logins().Reserve();
     const std::string ipText(ip);
     session->SetPushHandler([handle, ipText, port](const QJsonObject& frame) {
         if (frame.value(QStringLiteral("push")).toString() == QLatin1String("message"))
@@ -280,11 +272,7 @@ LoginHandle Login(const char* ip, int port, const char* user, const char* passwo
         info->doorCount = uint8_t(reply.value(QStringLiteral("doorCount")).toInt());
         info->deviceType = uint8_t(reply.value(QStringLiteral("deviceType")).toInt());
     }
-    {
-        Library& lib = Lib();
-        std::lock_guard<std::mutex> lock(lib.mutex);
-        lib.logins[handle] = session;
-    }
+    Logins().Put(handle, session);
     if (error)
         *error = 0;
     SetError(ERR_NONE);
@@ -293,16 +281,7 @@ LoginHandle Login(const char* ip, int port, const char* user, const char* passwo
 
 bool Logout(LoginHandle handle)
 {
-    std::shared_ptr<Session> session;
-    {
-        Library& lib = Lib();
-        std::lock_guard<std::mutex> lock(lib.mutex);
-        const auto it = lib.logins.find(handle);
-        if (it != lib.logins.end()) {
-            session = it->second;
-            lib.logins.erase(it);
-        }
-    }
+    const std::shared_ptr<Session> session = Logins().Take(handle);
     ForgetQueries(handle);
     if (!session) {
         SetError(ERR_NOT_LOGGED_IN);

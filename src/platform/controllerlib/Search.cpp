@@ -8,6 +8,7 @@
 
 #include "CallbackThread.h"
 #include "FrameCodec.h"
+#include "HandleRegistry.h"
 #include "LibraryState.h"
 #include "ProtocolCrypto.h"
 
@@ -23,9 +24,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 namespace controllerlib {
@@ -131,16 +130,9 @@ struct SearchJob
     std::thread thread;
 };
 
-struct Searches
+HandleRegistry<SearchHandle, SearchJob>& Searches()
 {
-    std::mutex mutex;
-    std::map<SearchHandle, std::shared_ptr<SearchJob>> jobs;
-    SearchHandle next = 1;
-};
-
-Searches& Registry()
-{
-    static Searches searches;
+    static HandleRegistry<SearchHandle, SearchJob> searches;
     return searches;
 }
 
@@ -178,17 +170,9 @@ SearchHandle StartSearch(SearchCallback callback, void* user, int)
     auto job = std::make_shared<SearchJob>();
     job->callback = callback;
     job->user = user;
-    SearchHandle handle;
-    {
-        Searches& s = Registry();
-        std::lock_guard<std::mutex> lock(s.mutex);
-        handle = s.next++;
-        s.jobs[handle] = job;
-    }
+    const SearchHandle handle = Searches().Add(job);
     if (!StartThread(&job->thread, [job] { RunSearch(job); })) {
-        Searches& s = Registry();
-        std::lock_guard<std::mutex> lock(s.mutex);
-        s.jobs.erase(handle);
+        Searches().Take(handle);
         SetError(ERR_BUSY);
         return 0;
     }
@@ -198,17 +182,10 @@ SearchHandle StartSearch(SearchCallback callback, void* user, int)
 
 bool StopSearch(SearchHandle search)
 {
-    std::shared_ptr<SearchJob> job;
-    {
-        Searches& s = Registry();
-        std::lock_guard<std::mutex> lock(s.mutex);
-        const auto it = s.jobs.find(search);
-        if (it == s.jobs.end()) {
-            SetError(ERR_BAD_ARGUMENT);
-            return false;
-        }
-        job = it->second;
-        s.jobs.erase(it);
+    const std::shared_ptr<SearchJob> job = Searches().Take(search);
+    if (!job) {
+        SetError(ERR_BAD_ARGUMENT);
+        return false;
     }
     job->stop = true;
     JoinThread(job->thread);
@@ -218,13 +195,7 @@ bool StopSearch(SearchHandle search)
 
 void StopAllSearches()
 {
-    std::map<SearchHandle, std::shared_ptr<SearchJob>> jobs;
-    {
-        Searches& s = Registry();
-        std::lock_guard<std::mutex> lock(s.mutex);
-        jobs.swap(s.jobs);
-    }
-    for (auto& entry : jobs) {
+    for (auto& entry : Searches().TakeAll()) {
         entry.second->stop = true;
         JoinThread(entry.second->thread);
     }

@@ -3,12 +3,11 @@
 
 #include "ControllerLib.h"
 
+#include "HandleRegistry.h"
 #include "LibraryState.h"
 #include "RecordLayout.h"
 
 #include <QJsonArray>
-#include <map>
-#include <mutex>
 
 #include <cstring>
 
@@ -29,31 +28,24 @@ struct LogState
     int remote;
 };
 
-struct Queries
+HandleRegistry<FindHandle, const FindState>& Finds()
 {
-    std::mutex mutex;
-    std::map<int, FindState> finds;
-    int nextFind = 1;
-    std::map<LogQueryHandle, LogState> logs;
-    LogQueryHandle nextLog = 1;
-};
+    static HandleRegistry<FindHandle, const FindState> finds;
+    return finds;
+}
 
-Queries& Registry()
+HandleRegistry<LogQueryHandle, const LogState>& Logs()
 {
-    static Queries queries;
-    return queries;
+    static HandleRegistry<LogQueryHandle, const LogState> logs;
+    return logs;
 }
 
 }  // namespace
 
 void ForgetQueries(LoginHandle handle)
 {
-    Queries& lib = Registry();
-    std::lock_guard<std::mutex> lock(lib.mutex);
-    for (auto f = lib.finds.begin(); f != lib.finds.end();)
-        f = handle == 0 || f->second.login == handle ? lib.finds.erase(f) : std::next(f);
-    for (auto l = lib.logs.begin(); l != lib.logs.end();)
-        l = handle == 0 || l->second.login == handle ? lib.logs.erase(l) : std::next(l);
+    Finds().TakeIf([handle](const FindState& f) { return handle == 0 || f.login == handle; });
+    Logs().TakeIf([handle](const LogState& l) { return handle == 0 || l.login == handle; });
 }
 
 bool FindRecordsStart(LoginHandle handle, const FindStartIn* in, FindStartOut* out, int wait)
@@ -71,46 +63,28 @@ bool FindRecordsStart(LoginHandle handle, const FindStartIn* in, FindStartOut* o
     QJsonObject reply;
     if (!Request(handle, request, wait, &reply))
         return false;
-    Queries& lib = Registry();
-    std::lock_guard<std::mutex> lock(lib.mutex);
-    const int find = lib.nextFind++;
-    lib.finds[find] = FindState{handle, reply.value(QStringLiteral("find")).toInt(), in->type};
-    out->findHandle = find;
+    out->findHandle = Finds().Add(
+        std::make_shared<FindState>(FindState{handle, reply.value(QStringLiteral("find")).toInt(), in->type}));
     return true;
 }
-
-namespace {
-
-bool FindFor(int find, FindState* state)
-{
-    Queries& lib = Registry();
-    std::lock_guard<std::mutex> lock(lib.mutex);
-    const auto it = lib.finds.find(find);
-    if (it == lib.finds.end())
-        return false;
-    *state = it->second;
-    return true;
-}
-
-}  // namespace
 
 int FindRecordsNext(const FindNextIn* in, FindNextOut* out, int wait)
 {
-    FindState state;
     if (!in || !out || !out->records || out->capacity <= 0) {
         SetError(ERR_BAD_ARGUMENT);
         return -1;
     }
-    if (!FindFor(in->findHandle, &state)) {
+    const std::shared_ptr<const FindState> state = Finds().Find(in->findHandle);
+    if (!state) {
         SetError(ERR_NOT_LOGGED_IN);
         return -1;
     }
-    const RecordLayout* layout = RecordTypeLayout(state.type);
+    const RecordLayout* layout = RecordTypeLayout(state->type);
     QJsonObject request = Op("findNext");
-    request.insert(QStringLiteral("find"), state.remote);
+    request.insert(QStringLiteral("find"), state->remote);
     request.insert(QStringLiteral("count"), std::min(in->count > 0 ? in->count : out->capacity, out->capacity));
     QJsonObject reply;
-    if (!Request(state.login, request, wait, &reply))
+    if (!Request(state->login, request, wait, &reply))
         return -1;
     const QJsonArray records = reply.value(QStringLiteral("records")).toArray();
     const int n = std::min(int(records.size()), out->capacity);
@@ -127,19 +101,14 @@ int FindRecordsNext(const FindNextIn* in, FindNextOut* out, int wait)
 
 bool FindRecordsClose(FindHandle find)
 {
-    FindState state;
-    if (!FindFor(find, &state)) {
+    const std::shared_ptr<const FindState> state = Finds().Take(find);
+    if (!state) {
         SetError(ERR_BAD_ARGUMENT);
         return false;
     }
-    {
-        Queries& lib = Registry();
-        std::lock_guard<std::mutex> lock(lib.mutex);
-        lib.finds.erase(find);
-    }
     QJsonObject request = Op("findClose");
-    request.insert(QStringLiteral("find"), state.remote);
-    return Request(state.login, request, 0, nullptr);
+    request.insert(QStringLiteral("find"), state->remote);
+    return Request(state->login, request, 0, nullptr);
 }
 
 bool GetRecordCount(LoginHandle handle, const RecordCountIn* in, CountOut* out, int wait)
@@ -159,19 +128,19 @@ bool GetRecordCount(LoginHandle handle, const RecordCountIn* in, CountOut* out, 
 
 bool GetFindCount(const FindCountIn* in, CountOut* out, int wait)
 {
-    FindState state;
     if (!in || !out) {
         SetError(ERR_BAD_ARGUMENT);
         return false;
     }
-    if (!FindFor(in->findHandle, &state)) {
+    const std::shared_ptr<const FindState> state = Finds().Find(in->findHandle);
+    if (!state) {
         SetError(ERR_NOT_LOGGED_IN);
         return false;
     }
     QJsonObject request = Op("findCount");
-    request.insert(QStringLiteral("find"), state.remote);
+    request.insert(QStringLiteral("find"), state->remote);
     QJsonObject reply;
-    if (!Request(state.login, request, wait, &reply))
+    if (!Request(state->login, request, wait, &reply))
         return false;
     out->count = reply.value(QStringLiteral("count")).toInt();
     return true;
@@ -182,11 +151,7 @@ LogQueryHandle StartLogQuery(LoginHandle handle, const LogStartIn* in, LogStartO
     QJsonObject reply;
     if (!Request(handle, Op("logStart"), wait, &reply))
         return 0;
-    Queries& lib = Registry();
-    std::lock_guard<std::mutex> lock(lib.mutex);
-    const LogQueryHandle query = lib.nextLog++;
-    lib.logs[query] = LogState{handle, reply.value(QStringLiteral("query")).toInt()};
-    return query;
+    return Logs().Add(std::make_shared<LogState>(LogState{handle, reply.value(QStringLiteral("query")).toInt()}));
 }
 
 bool QueryNextLog(LogQueryHandle query, const LogNextIn* in, LogNextOut* out, int wait)
@@ -195,22 +160,16 @@ bool QueryNextLog(LogQueryHandle query, const LogNextIn* in, LogNextOut* out, in
         SetError(ERR_BAD_ARGUMENT);
         return false;
     }
-    LogState state;
-    {
-        Queries& lib = Registry();
-        std::lock_guard<std::mutex> lock(lib.mutex);
-        const auto it = lib.logs.find(query);
-        if (it == lib.logs.end()) {
-            SetError(ERR_NOT_LOGGED_IN);
-            return false;
-        }
-        state = it->second;
+    const std::shared_ptr<const LogState> state = Logs().Find(query);
+    if (!state) {
+        SetError(ERR_NOT_LOGGED_IN);
+        return false;
     }
     QJsonObject request = Op("logNext");
-    request.insert(QStringLiteral("query"), state.remote);
+    request.insert(QStringLiteral("query"), state->remote);
     request.insert(QStringLiteral("count"), std::min(in->count > 0 ? in->count : out->capacity, out->capacity));
     QJsonObject reply;
-    if (!Request(state.login, request, wait, &reply))
+    if (!Request(state->login, request, wait, &reply))
         return false;
     const QJsonArray entries = reply.value(QStringLiteral("entries")).toArray();
     const int n = std::min(int(entries.size()), out->capacity);
@@ -228,21 +187,14 @@ bool QueryNextLog(LogQueryHandle query, const LogNextIn* in, LogNextOut* out, in
 
 bool StopLogQuery(LogQueryHandle query)
 {
-    LogState state;
-    {
-        Queries& lib = Registry();
-        std::lock_guard<std::mutex> lock(lib.mutex);
-        const auto it = lib.logs.find(query);
-        if (it == lib.logs.end()) {
-            SetError(ERR_BAD_ARGUMENT);
-            return false;
-        }
-        state = it->second;
-        lib.logs.erase(it);
+    const std::shared_ptr<const LogState> state = Logs().Take(query);
+    if (!state) {
+        SetError(ERR_BAD_ARGUMENT);
+        return false;
     }
     QJsonObject request = Op("logStop");
-    request.insert(QStringLiteral("query"), state.remote);
-    return Request(state.login, request, 0, nullptr);
+    request.insert(QStringLiteral("query"), state->remote);
+    return Request(state->login, request, 0, nullptr);
 }
 
 }  // namespace controllerlib

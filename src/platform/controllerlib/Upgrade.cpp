@@ -6,6 +6,7 @@
 #include "ControllerLib.h"
 
 #include "CallbackThread.h"
+#include "HandleRegistry.h"
 #include "LibraryState.h"
 #include "Session.h"
 
@@ -13,9 +14,7 @@
 #include <QJsonObject>
 
 #include <atomic>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 namespace controllerlib {
@@ -38,25 +37,10 @@ struct UpgradeJob
     std::thread thread;
 };
 
-struct Upgrades
+HandleRegistry<UpgradeHandle, UpgradeJob>& Upgrades()
 {
-    std::mutex mutex;
-    std::map<UpgradeHandle, std::shared_ptr<UpgradeJob>> jobs;
-    UpgradeHandle next = 1;
-};
-
-Upgrades& Registry()
-{
-    static Upgrades upgrades;
+    static HandleRegistry<UpgradeHandle, UpgradeJob> upgrades;
     return upgrades;
-}
-
-std::shared_ptr<UpgradeJob> JobFor(UpgradeHandle handle)
-{
-    Upgrades& u = Registry();
-    std::lock_guard<std::mutex> lock(u.mutex);
-    const auto it = u.jobs.find(handle);
-    return it == u.jobs.end() ? nullptr : it->second;
 }
 
 QJsonObject UpgradeOp(const char* op)
@@ -135,17 +119,17 @@ UpgradeHandle StartUpgrade(LoginHandle handle, int, const char* filePath, Upgrad
     job->size = file.size();
     job->callback = callback;
     job->user = user;
-    Upgrades& u = Registry();
-    std::lock_guard<std::mutex> lock(u.mutex);
-    job->handle = u.next++;
-    u.jobs[job->handle] = job;
+    // The job carries its own handle for the progress reports; it is set
+    // before anyone can find the job.
+    job->handle = Upgrades().Reserve();
+    Upgrades().Put(job->handle, job);
     SetError(ERR_NONE);
     return job->handle;
 }
 
 bool SendUpgrade(UpgradeHandle upgrade)
 {
-    const std::shared_ptr<UpgradeJob> job = JobFor(upgrade);
+    const std::shared_ptr<UpgradeJob> job = Upgrades().Find(upgrade);
     if (!job || job->thread.joinable()) {
         SetError(job ? ERR_BUSY : ERR_BAD_ARGUMENT);
         return false;
@@ -160,13 +144,7 @@ bool SendUpgrade(UpgradeHandle upgrade)
 
 void StopAllUpgrades()
 {
-    std::map<UpgradeHandle, std::shared_ptr<UpgradeJob>> jobs;
-    {
-        Upgrades& u = Registry();
-        std::lock_guard<std::mutex> lock(u.mutex);
-        jobs.swap(u.jobs);
-    }
-    for (auto& entry : jobs) {
+    for (auto& entry : Upgrades().TakeAll()) {
         entry.second->stop = true;
         JoinThread(entry.second->thread);
     }
@@ -174,17 +152,10 @@ void StopAllUpgrades()
 
 bool StopUpgrade(UpgradeHandle upgrade)
 {
-    std::shared_ptr<UpgradeJob> job;
-    {
-        Upgrades& u = Registry();
-        std::lock_guard<std::mutex> lock(u.mutex);
-        const auto it = u.jobs.find(upgrade);
-        if (it == u.jobs.end()) {
-            SetError(ERR_BAD_ARGUMENT);
-            return false;
-        }
-        job = it->second;
-        u.jobs.erase(it);
+    const std::shared_ptr<UpgradeJob> job = Upgrades().Take(upgrade);
+    if (!job) {
+        SetError(ERR_BAD_ARGUMENT);
+        return false;
     }
     job->stop = true;
     JoinThread(job->thread);
