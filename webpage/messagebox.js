@@ -15,3 +15,5 @@ function SetShowBtn(first, second, third) {
             button.textContent = label;
     });
 }
+
+Page.offer({ SetTitleName: SetTitleName, SetShowBtn: SetShowBtn });

@@ -2,9 +2,11 @@
 // title bar (drag and close) and buttons that call the window's slots.
 //
 // The window reaches the page through one ordered path: each message is either
-// a call of a page function (a global function of the page) or a row signal that
-// the page listens to with Page.on(name, handler). Arguments arrive as data;
-// pages put received text into the DOM with textContent only.
+// a call of a page function or a row signal that the page listens to with
+// Page.on(name, handler). A page function is one the page offered with
+// Page.offer({ name: fn, ... }); a call of any other name (a built-in such as
+// eval, or a helper the page keeps to itself) is refused. Arguments arrive as
+// data; pages put received text into the DOM with textContent only.
 //
 // Markup conventions:
 //   data-lang="key"   the element's text is the language text of key
@@ -16,6 +18,7 @@
     const HOST_OBJECT = "orvoHost";
     const langPairs = new Map();
     const listeners = new Map();
+    const offered = new Map();
     const readyHandlers = [];
     let bridge = null;
 
@@ -26,6 +29,15 @@
     function applyLanguage(root) {
         (root || document).querySelectorAll("[data-lang]").forEach(function (el) {
             el.textContent = tr(el.dataset.lang);
+        });
+    }
+
+    // Functions the window may call by name; a later offer of a name replaces it.
+    function offer(functions) {
+        Object.keys(functions).forEach(function (name) {
+            if (typeof functions[name] !== "function")
+                throw new TypeError("offered " + name + " is not a function");
+            offered.set(name, functions[name]);
         });
     }
 
@@ -62,9 +74,9 @@
 
     function deliver(kind, name, args) {
         if (kind === "call") {
-            const fn = window[name];
-            if (typeof fn !== "function") {
-                console.warn("the page has no function " + name);
+            const fn = offered.get(name);
+            if (!fn) {
+                console.warn("the page offers no function " + name);
                 return;
             }
             runSafely(name, fn, args);
@@ -111,18 +123,20 @@
         });
     }
 
-    window.addLangPair = function (name, value) {
-        langPairs.set(String(name), String(value));
-    };
-
-    // Pages with texts of their own replace this and call Page.applyLanguage.
-    window.resetEditUserPageUIText = function () {
-        applyLanguage(document);
-    };
+    offer({
+        addLangPair: function (name, value) {
+            langPairs.set(String(name), String(value));
+        },
+        // Pages with texts of their own offer their own and call Page.applyLanguage.
+        resetEditUserPageUIText: function () {
+            applyLanguage(document);
+        },
+    });
 
     window.Page = Object.freeze({
         tr: tr,
         applyLanguage: applyLanguage,
+        offer: offer,
         on: on,
         whenReady: whenReady,
         callSlot: callSlot,

@@ -111,11 +111,16 @@ private slots:
         QCOMPARE(RunInPage(pHost->widget(), "document.querySelectorAll('#out *').length").toInt(), 0);
         QCOMPARE(RunInPage(pHost->widget(), "typeof window.pwned").toString(), QString("undefined"));
 
-        // A name that is no page function reaches nothing.
+        // Only the functions the page offered can be called: built-ins and the
+        // page's own helpers reach nothing.
         pHost->callPage("eval", {"window.pwned = 3"});
+        pHost->callPage("setTimeout", {"window.pwned = 3", 0});
+        pHost->callPage("Function", {"window.pwned = 3"});
+        pHost->callPage("notOffered");
         pHost->callPage("show", {"after"});
         QTRY_COMPARE_WITH_TIMEOUT(RunInPage(pHost->widget(), "document.getElementById('out').textContent").toString(),
                                   QString("after"), 3000);
+        QCOMPARE(RunInPage(pHost->widget(), "typeof window.pwned").toString(), QString("undefined"));
         delete pHost;
     }
 
