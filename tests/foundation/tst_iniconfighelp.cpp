@@ -34,6 +34,7 @@ private slots:
             QCOMPARE(config.GetOnceCollectLogNumber(), 10000);
             QCOMPARE(config.GetOnceCollectLogDays(), 30);
             QCOMPARE(config.GetPersonPhoto(), QString());
+            QCOMPARE(config.GetAutoStartUser(), QString());
             QCOMPARE(config.GetSyncUserName(), QString("sa"));
             QCOMPARE(config.GetSyncPort(), QString("1521"));
             QCOMPARE(config.GetSyncType(), QString("0"));
@@ -45,6 +46,7 @@ private slots:
         QCOMPARE(keyIn(dir, "Config.ini", "SystemSet/OnceCollectLogNumber").toString(), QString("10000"));
         QCOMPARE(keyIn(dir, "Config.ini", "SystemSet/OnceCollectLogDays").toString(), QString("30"));
         QVERIFY(keyIn(dir, "Config.ini", "SystemSet/PersonPhoto").isValid());
+        QVERIFY(keyIn(dir, "Config.ini", "SystemSet/AutoStartUser").isValid());
         QVERIFY(!keyIn(dir, "Config.ini", "DataBase/HostName").isValid());
         QVERIFY(!keyIn(dir, "Config.ini", "DataBase/DBName").isValid());
         QVERIFY(!keyIn(dir, "Config.ini", "DataBase/Pwd").isValid());
