@@ -1,0 +1,50 @@
+// OrvoClient: the device-operation state that every waiting caller, the script
+// queue and the status refresh look at, and the progress hint of long
+// operations.
+
+#include "OrvoClient.h"
+
+#include "CSystemHint.h"
+#include "Language.h"
+
+#include <QCoreApplication>
+
+int OrvoClient::IsDeviceOperating(bool* pbError) const
+{
+    if (pbError)
+        *pbError = m_bDownloadError;
+    if (m_bHintOK || m_bHintCancel)
+        return m_nDevOperState;
+    return -1;
+}
+
+void OrvoClient::ProcessCancel()
+{
+    m_bHintCancel = true;
+}
+
+void OrvoClient::ProcessOK()
+{
+    m_bHintOK = true;
+}
+
+bool OrvoClient::ShowProcessHint(int nTotal, int nDone, QString strText, QString, QString strResult)
+{
+    if (nDone == 0) {
+        m_bHintCancel = false;
+        m_bHintOK = false;
+        QCoreApplication::processEvents();
+    }
+    const int nPercent = nTotal > 0 ? static_cast<int>(static_cast<double>(nDone) / nTotal * 100.0) : 100;
+    if (strText.isEmpty())
+        strText = QString::fromUtf8(TranslateText("Operation in progress."));
+    if (nPercent >= 100)
+        strText = QString::fromUtf8(TranslateText("Finish"));
+    if (nTotal < 0 || nPercent >= 100) {
+        m_pSystemHint->AddResult(strResult, true, this);
+    } else if (!strResult.isEmpty()) {
+        m_pSystemHint->AddResult(strResult, false, this);
+    }
+    m_pSystemHint->SetHintText(strText);
+    return true;
+}
