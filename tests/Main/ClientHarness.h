@@ -31,6 +31,7 @@ public:
     static int QueueLength(const OrvoClient& client) { return client.m_pListScript->size(); }
     static int RowsPerPage(const OrvoClient& client) { return client.m_nCountOnePage; }
     static bool Started(const OrvoClient& client) { return client.m_nStatusTimerId != 0; }
+    static int StatusTimerId(const OrvoClient& client) { return client.m_nStatusTimerId; }
     static const std::vector<DEVICE>& Devices(const OrvoClient& client) { return client.m_vecDevice; }
     static const std::vector<STAFF>& Persons(const OrvoClient& client) { return client.m_vecStaff; }
     static QLoginWidget* Login(const OrvoClient& client) { return client.m_pLoginDlg; }
