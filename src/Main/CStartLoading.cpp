@@ -33,13 +33,17 @@ public:
 public slots:
     void OnBtnClickOK()
     {
-        if (m_pLoading)
-            m_pLoading->OnBtnClickOK();
+        DeferPageCall(this, [this] {
+            if (m_pLoading)
+                m_pLoading->OnBtnClickOK();
+        });
     }
     void OnClickNext(QString str)
     {
-        if (m_pLoading)
-            m_pLoading->OnClickNext(str);
+        DeferPageCall(this, [this, str] {
+            if (m_pLoading)
+                m_pLoading->OnClickNext(str);
+        });
     }
 
 private:

@@ -8,9 +8,11 @@ class OrvoClient;
 
 // What the main page may call: the window's page-facing operations and nothing
 // else, published to the page as "QtObject". Each slot hands its arguments to
-// the window. A family of calls with optional trailing arguments is one slot
-// with every argument; the page's script fills in the defaults. The window's
-// result slots (controller results, live events, background jobs) stay off it.
+// the window once the page's call has returned (DeferPageCall): many of them
+// open message boxes or dialogs. Only PowerOn answers at once. A family of calls
+// with optional trailing arguments is one slot with every argument; the page's
+// script fills in the defaults. The window's result slots (controller results,
+// live events, background jobs) stay off it.
 class OrvoClientBridge : public QObject
 {
     Q_OBJECT

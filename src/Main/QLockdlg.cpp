@@ -31,8 +31,10 @@ public:
 public slots:
     void GetLockPwd(QString strPwd)
     {
-        if (m_pLock)
-            m_pLock->GetLockPwd(strPwd);
+        DeferPageCall(this, [this, strPwd] {
+            if (m_pLock)
+                m_pLock->GetLockPwd(strPwd);
+        });
     }
 
 private:

@@ -35,13 +35,17 @@ public:
 public slots:
     void OnBtnLogin(QString strUser, QString strPsw)
     {
-        if (m_pLogin)
-            m_pLogin->OnBtnLogin(strUser, strPsw);
+        DeferPageCall(this, [this, strUser, strPsw] {
+            if (m_pLogin)
+                m_pLogin->OnBtnLogin(strUser, strPsw);
+        });
     }
     void Close()
     {
-        if (m_pLogin)
-            m_pLogin->Close();
+        DeferPageCall(this, [this] {
+            if (m_pLogin)
+                m_pLogin->Close();
+        });
     }
 
 private:

@@ -40,13 +40,17 @@ public:
 public slots:
     void GetServerIP(QString strip)
     {
-        if (m_pServer)
-            m_pServer->GetServerIP(strip);
+        DeferPageCall(this, [this, strip] {
+            if (m_pServer)
+                m_pServer->GetServerIP(strip);
+        });
     }
     void SetServerInfo(QString strip, QString strUser, QString strPWD, QString strDBName, QString strPort)
     {
-        if (m_pServer)
-            m_pServer->SetServerInfo(strip, strUser, strPWD, strDBName, strPort);
+        DeferPageCall(this, [this, strip, strUser, strPWD, strDBName, strPort] {
+            if (m_pServer)
+                m_pServer->SetServerInfo(strip, strUser, strPWD, strDBName, strPort);
+        });
     }
 
 private:

@@ -5,6 +5,7 @@
 
 #include "DbTestFixture.h"
 #include "ProcessTable.h"
+#include "TestPages.h"
 
 #include <QDir>
 #include <QProcess>
@@ -14,22 +15,6 @@
 
 #include <signal.h>
 #include <sys/resource.h>
-
-namespace {
-
-void CopyFolder(const QString& strFrom, const QString& strTo)
-{
-    QDir().mkpath(strTo);
-    const QDir from(strFrom);
-    for (const QFileInfo& entry : from.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (entry.isDir())
-            CopyFolder(entry.filePath(), strTo + "/" + entry.fileName());
-        else
-            QFile::copy(entry.filePath(), strTo + "/" + entry.fileName());
-    }
-}
-
-}  // namespace
 
 class TestProcesses : public QObject
 {
@@ -87,7 +72,7 @@ private slots:
             QVERIFY(QFile::copy(strBuilt + "/" + pName, Program(pName)));
             QFile::setPermissions(Program(pName), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
-        CopyFolder(strBuilt + "/WebPage", Program("WebPage"));
+        QVERIFY(PutBuiltPages(m_db->appDir));
         m_db->SetConfigValue("Config.ini", "SystemSet/AutoStartUser", "admin");
     }
 

@@ -90,6 +90,24 @@ const IndexPage = (function () {
         });
     }
 
+    // Enter: the primary button of the panel on top, else the screen's own action.
+    function confirmTop() {
+        const panel = topPanel();
+        if (panel) {
+            const button = panel.querySelector(".btn.primary");
+            if (button)
+                button.click();
+        } else if (activeSection && activeSection.onReturn) {
+            activeSection.onReturn();
+        }
+    }
+
+    // Ctrl+A: every row of the screen's list.
+    function selectAll() {
+        if (!topPanel() && activeSection && activeSection.onSelectAll)
+            activeSection.onSelectAll();
+    }
+
     function measureRows() {
         const height = byId("workspace").clientHeight - LIST_CHROME_HEIGHT;
         return Math.max(1, Math.floor(height / ROW_HEIGHT));
@@ -105,13 +123,22 @@ const IndexPage = (function () {
             if (!e.target.closest("button"))
                 Page.callSlot("OnBtnClickMax");
         });
-        // Enter and Ctrl+A reach the window, which answers with SetReturn and
-        // OnCheckAllselect; Escape closes the panel on top.
+        // The web view keeps the keys it is given: Enter, Ctrl+A and Escape are
+        // answered here, as the window answers them when it has the keyboard
+        // itself (SetReturn, OnCheckAllselect).
         document.addEventListener("keydown", function (e) {
             const panel = topPanel();
+            const plain = !e.ctrlKey && !e.altKey && !e.shiftKey && !e.metaKey;
             if (e.key === "Escape" && panel) {
                 e.preventDefault();
                 panel.hidden = true;
+            } else if (e.key === "Enter" && plain && !e.target.closest("button, textarea, a")) {
+                e.preventDefault();
+                confirmTop();
+            } else if (e.key.toLowerCase() === "a" && e.ctrlKey && !e.altKey && !e.shiftKey && !e.metaKey
+                       && !e.target.closest("input, textarea")) {
+                e.preventDefault();
+                selectAll();
             }
         });
         const home = byId("homeSection");
@@ -136,21 +163,9 @@ const IndexPage = (function () {
             Page.callSlot("OnSetOnePageCounts", rowsPerPage, Number(type) || 0);
         },
 
-        SetReturn: function () {
-            const panel = topPanel();
-            if (panel) {
-                const button = panel.querySelector(".btn.primary");
-                if (button)
-                    button.click();
-            } else if (activeSection && activeSection.onReturn) {
-                activeSection.onReturn();
-            }
-        },
+        SetReturn: confirmTop,
 
-        OnCheckAllselect: function () {
-            if (!topPanel() && activeSection && activeSection.onSelectAll)
-                activeSection.onSelectAll();
-        },
+        OnCheckAllselect: selectAll,
 
         SetAlertReturn: function (answer) {
             const resolve = pendingConfirms.shift();
