@@ -47,6 +47,10 @@ public:
     QString GetPersonPhoto();
     QString GetFingerPrintImg();
     QString GetStartApp();
+    // The PC/SC reader names of the CPU-card slot and of the PSAM (empty: the
+    // first and the second reader found).
+    QString GetSmartCardReader();
+    QString GetPsamCardReader();
     void SetSystemLang(const QString& strValue);
     void SetDisplayLargeGuildDlg(const QString& strValue);
     void SetCollectFingerPrintType(const QString& strValue);
