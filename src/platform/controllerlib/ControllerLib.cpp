@@ -302,13 +302,29 @@ void SetMessageCallback(MessageCallback callback, void* user)
 
 bool StartListen(LoginHandle handle)
 {
+    const std::shared_ptr<Session> session = Logins().Find(handle);
+    if (!session) {
+        SetError(ERR_NOT_LOGGED_IN);
+        return false;
+    }
+    // Opened before the request goes out: the controller may push its first
+    // message right behind the answer, before this call has returned.
+    session->SetPushesOpen(true);
     QJsonObject request = Op("listen");
     request.insert(QStringLiteral("on"), true);
-    return Request(handle, request, 0, nullptr);
+    if (!Request(handle, request, 0, nullptr)) {
+        session->SetPushesOpen(false);
+        return false;
+    }
+    return true;
 }
 
 bool StopListen(LoginHandle handle)
 {
+    // Nothing is delivered once the caller stops listening, whatever the
+    // controller answers.
+    if (const std::shared_ptr<Session> session = Logins().Find(handle))
+        session->SetPushesOpen(false);
     QJsonObject request = Op("listen");
     request.insert(QStringLiteral("on"), false);
     return Request(handle, request, 0, nullptr);
