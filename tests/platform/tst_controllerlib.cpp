@@ -256,6 +256,7 @@ private slots:
     void searchFindsThreeControllers();
     void disconnectCallbackOnce();
     void slowAnswerHonoursWait();
+    void loginWaitBoundsTheWholeLogin();
     void pushesBeforeLoginAndListeningAreDropped();
     void refusedConnection();
     void badFramesFromPeer_data();
@@ -1155,6 +1156,32 @@ void TestControllerLib::slowAnswerHonoursWait()
     QVERIFY(t.year >= 2024);
     QVERIFY(Cmd("slow", 0, {{"ms", 0}}).value("ok").toBool());
     Logout(h);
+}
+
+// Each answer comes within the login wait, both together do not: the login
+// fails with a time-out instead of taking twice its wait.
+void TestControllerLib::loginWaitBoundsTheWholeLogin()
+{
+    QVERIFY(Cmd("slow", 0, {{"ms", 700}}).value("ok").toBool());
+    NetworkParams params{};
+    params.values[0] = 1000;
+    params.values[1] = 1000;
+    params.values[2] = 1;
+    params.values[4] = 2000;
+    SetNetworkParams(&params);
+    const LoginHandle h = LoginTo(0);
+    params.values[0] = 3000;
+    SetNetworkParams(&params);
+    QVERIFY(Cmd("slow", 0, {{"ms", 0}}).value("ok").toBool());
+    QCOMPARE(h, 0L);
+    QCOMPARE(int(GetLastError()), int(ERR_TIMEOUT));
+
+    // The same answers within a wait that holds both: logged in.
+    QVERIFY(Cmd("slow", 0, {{"ms", 300}}).value("ok").toBool());
+    const LoginHandle slow = LoginTo(0);
+    QVERIFY(Cmd("slow", 0, {{"ms", 0}}).value("ok").toBool());
+    QVERIFY(slow > 0);
+    Logout(slow);
 }
 
 // A peer that pushes before it answers the login, and after it, before
