@@ -194,19 +194,19 @@ int CORVOMessageBox::Run(QWidget* parent, const QString& title, const QString& t
             pHint->hide();
         pParent->hide();
     }
+    // A box of ShowMessageWithId is the parent's child and goes with it.
+    const QPointer<CORVOMessageBox> pSelf(this);
     m_bRunning = true;
     int nResult = MESSAGEBOX_RESULT_CANCEL;
     if (bPage) {
         if (timeoutSeconds > 0)
             StartTimeout(timeoutSeconds, timeoutAnswer);
-        // A box of ShowMessageWithId is the parent's child and goes with it.
-        const QPointer<CORVOMessageBox> pSelf(this);
         nResult = exec();
-        if (!pSelf)
-            return nResult;
     } else {
         nResult = AskWithoutPage(title, text, m_nType, timeoutSeconds, timeoutAnswer);
     }
+    if (!pSelf)
+        return nResult;
     m_bRunning = false;
     if (bHide && pParent)
         pParent->show();

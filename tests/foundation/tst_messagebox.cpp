@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 // The box that currently runs for a caller, of the type, other than pNot.
@@ -234,24 +236,36 @@ private slots:
     void parentGoneWhileTheBoxIsOpen_data()
     {
         QTest::addColumn<bool>("byId");
+        QTest::addColumn<bool>("withoutPage");
         QTest::addColumn<int>("expected");
-        QTest::newRow("pooled box") << false << 1;
+        QTest::newRow("pooled box") << false << false << 1;
         // A box by id is the parent's child and goes with it: no answer.
-        QTest::newRow("box by id") << true << 0;
+        QTest::newRow("box by id") << true << false << 0;
+        // The plain box asks on its own and still gets the answer.
+        QTest::newRow("box by id asked without its page") << true << true << 1;
     }
     void parentGoneWhileTheBoxIsOpen()
     {
         QFETCH(bool, byId);
+        QFETCH(bool, withoutPage);
         QFETCH(int, expected);
+        std::unique_ptr<TempAppDir> pNoPages(withoutPage ? new TempAppDir : nullptr);
         auto* pParent = new QWidget;
         pParent->show();
-        WhenShown<CORVOMessageBox>(Running(0), [&](CORVOMessageBox* pBox) {
-            const QPointer<CORVOMessageBox> pGuard(pBox);
-            ShownText(pBox, "parent goes");
-            delete pParent;
-            if (pGuard)
-                ClickSlotButton(pBox->GetWebView(), "OnBtnClickOK");
-        });
+        if (withoutPage) {
+            WhenShown<QMessageBox>([](QMessageBox*) { return true; }, [&](QMessageBox* pBox) {
+                delete pParent;
+                pBox->button(QMessageBox::Ok)->click();
+            });
+        } else {
+            WhenShown<CORVOMessageBox>(Running(0), [&](CORVOMessageBox* pBox) {
+                const QPointer<CORVOMessageBox> pGuard(pBox);
+                ShownText(pBox, "parent goes");
+                delete pParent;
+                if (pGuard)
+                    ClickSlotButton(pBox->GetWebView(), "OnBtnClickOK");
+            });
+        }
         const int nResult = byId
             ? CORVOMessageBox::ShowMessageWithId(pParent, "error", "parent goes", 0, true, 0, 0, 31)
             : CORVOMessageBox::ShowMessage(pParent, "error", "parent goes", 0, true, 0, 0);
