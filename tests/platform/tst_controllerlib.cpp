@@ -141,6 +141,18 @@ int Count(LoginHandle h, int type)
     return GetRecordCount(h, &in, &out, 500) ? out.count : -1;
 }
 
+// The library's waits of this test: the given login wait, one connect attempt
+// of 1000 ms, calls without a wait of their own 2000 ms.
+void SetLoginWait(int nLoginMs)
+{
+    NetworkParams params{};
+    params.values[0] = nLoginMs;
+    params.values[1] = 1000;
+    params.values[2] = 1;
+    params.values[4] = 2000;
+    SetNetworkParams(&params);
+}
+
 // A peer at a controller address that is no controller of ours, for faults on
 // demand: it accepts one connection on a loopback port and runs a script on it.
 class FakePeer
@@ -290,12 +302,7 @@ void TestControllerLib::initTestCase()
     // Controller 0: four doors; 1: two doors; 2: one door.
     m_emu = new EmulatorProcess({4, 2, 1});
     QVERIFY2(m_emu->IsReady(), qPrintable(m_emu->ErrorText()));
-    NetworkParams params{};
-    params.values[0] = 3000;
-    params.values[1] = 1000;
-    params.values[2] = 1;
-    params.values[4] = 2000;
-    SetNetworkParams(&params);
+    SetLoginWait(3000);
     Init(&OnDisconnect, nullptr);
     SetMessageCallback(&OnMessage, nullptr);
 }
@@ -1163,15 +1170,9 @@ void TestControllerLib::slowAnswerHonoursWait()
 void TestControllerLib::loginWaitBoundsTheWholeLogin()
 {
     QVERIFY(Cmd("slow", 0, {{"ms", 700}}).value("ok").toBool());
-    NetworkParams params{};
-    params.values[0] = 1000;
-    params.values[1] = 1000;
-    params.values[2] = 1;
-    params.values[4] = 2000;
-    SetNetworkParams(&params);
+    SetLoginWait(1000);
     const LoginHandle h = LoginTo(0);
-    params.values[0] = 3000;
-    SetNetworkParams(&params);
+    SetLoginWait(3000);
     QVERIFY(Cmd("slow", 0, {{"ms", 0}}).value("ok").toBool());
     QCOMPARE(h, 0L);
     QCOMPARE(int(GetLastError()), int(ERR_TIMEOUT));
