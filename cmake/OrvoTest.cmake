@@ -13,6 +13,12 @@ function(orvo_add_test)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES LABELS "${labels}" TIMEOUT 600
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1")
+  if("web" IN_LIST labels)
+    # A page still alive when the application object goes is torn down out of
+    # order by the web engine; every window must be gone before that.
+    set_tests_properties(${T_NAME} PROPERTIES
+      FAIL_REGULAR_EXPRESSION "Release of profile requested but WebEnginePage still not deleted")
+  endif()
 endfunction()
 
 # orvo_add_fuzz_target(NAME name SOURCES ... [FLAGS ...] [LIBS ...] [DEPENDS ...])

@@ -4,7 +4,11 @@
 #include "Language.h"
 
 #include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSettings>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -18,10 +22,20 @@ const char* const kDefaultDevicePwd = "580247";
 const char* const kDefaultRemoteAccessPwd = "murkveil";
 const char* const kDefaultCheckCardKey = "3A7C1E95B0D2864F";
 
-// Both files can hold passwords: only their owner may read them.
+// Both files can hold passwords: only their owner may read them, from the
+// moment they exist. QSettings writes a new file beside the old one and renames
+// it into place, so the mode is set through the umask around that write, not
+// afterwards. The umask belongs to the whole process: one writer at a time.
 void RestrictToOwner(QSettings* pSettings)
 {
-    pSettings->sync();
+    {
+        static QMutex s_umaskLock;
+        QMutexLocker lock(&s_umaskLock);
+        const mode_t oldMask = ::umask(S_IRWXG | S_IRWXO);
+        pSettings->sync();
+        ::umask(oldMask);
+    }
+    // A file of an older version may have been made with looser rights.
     const QString strFile = pSettings->fileName();
     if (QFile::exists(strFile))
         QFile::setPermissions(strFile, QFile::ReadOwner | QFile::WriteOwner);
