@@ -168,8 +168,8 @@ void CardReadOper::SendSetPassword()
     if (!IsReaderPassword(m_strPassword))
         return;
     uint8_t key[kReaderPasswordDigits / 2] = {};
-    HexStringToBytes(m_strPassword, key);
-    SendCommand(kCmdSetPassword, key, int(sizeof(key)));
+    if (HexStringToBytes(m_strPassword, key, int(sizeof(key))) == int(sizeof(key)))
+        SendCommand(kCmdSetPassword, key, int(sizeof(key)));
     std::memset(key, 0, sizeof(key));
 }
 

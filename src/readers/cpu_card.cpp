@@ -190,12 +190,13 @@ void CardReadOper::WriteCardId(const QString& strSerial)
     if (strSerial.size() != kSerialDigits || !SelectCardFiles() || !AuthenticateCard(1))
         return;
 
+    // The serial followed by four zero bytes, encrypted with the card password.
     unsigned char block[kDesBlockBytes] = {};
-    HexStringToBytes(strSerial, block);
     unsigned char key[kCardKeyBytes] = {};
-    HexStringToBytes(m_strPassword, key);
     unsigned char derived[kDesBlockBytes] = {};
-    const bool bDerived = TripleDesBlock(block, key, derived, kDesModeEncrypt);
+    const bool bDerived = HexStringToBytes(strSerial, block, kSerialBytes) == kSerialBytes
+                          && HexStringToBytes(m_strPassword, key, kCardKeyBytes) == kCardKeyBytes
+                          && TripleDesBlock(block, key, derived, kDesModeEncrypt);
     OPENSSL_cleanse(key, sizeof(key));
     if (!bDerived)
         return;
