@@ -18,8 +18,6 @@ constexpr int kReceiveMsec = 5;
 constexpr int kProductStringLength = 256;
 // Our card reader's product string contains this (compared in lower case).
 const char* const kReaderProductMark = "tovana-tech-hid";
-// The card-type byte every open starts the read requests with.
-constexpr uint8_t kFirstCardType = 4;
 // The value of the notice sent on open and after each card.
 constexpr int kNoticeValue = 1;
 
@@ -183,7 +181,7 @@ void CardReadOper::OpenReader()
     m_bOpen = true;
     m_bBusy = false;
     m_nCardFamily = 0;
-    m_nCardType = kFirstCardType;
+    m_nCardType = kCardTypeA;
     m_strLastReported.clear();
     m_strStatus.clear();
     m_nAnswerCode = 0;

@@ -93,6 +93,10 @@ private:
     void ActOnAnswer();
 
     // The HID reader's frames (card_frames.cpp).
+    // The card-type bytes of the read request; every open starts with A.
+    static constexpr uint8_t kCardTypeA = 4;
+    static constexpr uint8_t kCardTypeB = 0;
+    static constexpr uint8_t kCardTypeC = 3;
     bool ParseResponse();
     void SendReadRequest();
     void SendNotify(int nValue, bool bWait);

@@ -18,11 +18,6 @@ constexpr int kFrameBufferSize = 128;
 using FrameBuffer = std::array<uint8_t, kFrameBufferSize>;
 // The notice after a card lets the reader beep and settle before the next request.
 constexpr int kNoticeWaitMsec = 1200;
-// Card-type bytes of the read request, and the cycle they take while no card
-// has answered since the open.
-constexpr uint8_t kCardTypeA = 4;
-constexpr uint8_t kCardTypeB = 0;
-constexpr uint8_t kCardTypeC = 3;
 // The success value of the password answer.
 constexpr uint8_t kPasswordAccepted = 1;
 
@@ -34,6 +29,8 @@ const uint8_t kIssueConfirmPayload[] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00
 
 void CardReadOper::NextCardType()
 {
+    // While no card has answered since the open, each request asks for the next
+    // type of the cycle A, B, C.
     if (m_nCardFamily != 0)
         return;
     m_nCardType = m_nCardType == kCardTypeA ? kCardTypeB : m_nCardType == kCardTypeB ? kCardTypeC : kCardTypeA;

@@ -17,7 +17,7 @@ namespace {
 // The card password of a CPU card is a two-key triple-DES key.
 constexpr int kCardKeyDigits = 32;
 constexpr int kCardKeyBytes = kCardKeyDigits / 2;
-constexpr int kSerialBytes = 4;
+constexpr int kSerialBytes = SmartCardAccess::kSerialBytes;
 constexpr int kSerialDigits = 2 * kSerialBytes;
 // The card number written to and read back from the card: 4 bytes.
 constexpr int kCardNumberDigits = 8;

@@ -5,7 +5,6 @@
 namespace {
 
 constexpr int kStatusBytes = 2;
-constexpr int kSerialBytes = 4;
 constexpr char kSuccessSw1 = char(0x90);
 constexpr char kSuccessSw2 = char(0x00);
 

@@ -13,6 +13,8 @@ class SmartCardAccess
 public:
     static constexpr int kCardSlot = 1;
     static constexpr int kPsamSlotBase = 2;
+    // A card's serial, as OpenCard gives it.
+    static constexpr int kSerialBytes = 4;
 
     // Results from -10 to -1, kCardRemoved and kCardReset mean the device is lost:
     // the caller closes it and searches again.
