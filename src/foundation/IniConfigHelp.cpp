@@ -141,6 +141,9 @@ int IniConfigHelp::GetAllDoorStatus() { return ReadInt(m_pMainSettings, "/System
 QString IniConfigHelp::GetPersonPhoto() { return ReadText(m_pMainSettings, "/SystemSet/PersonPhoto", "", true); }
 QString IniConfigHelp::GetFingerPrintImg() { return ReadText(m_pMainSettings, "/SystemSet/FingerPrintImg", "", true); }
 QString IniConfigHelp::GetStartApp() { return ReadText(m_pMainSettings, "/SystemSet/StartApp", "1", false); }
+QString IniConfigHelp::GetSmartCardReader() { return ReadText(m_pMainSettings, "/SystemSet/SmartCardReader", "", true); }
+QString IniConfigHelp::GetPsamCardReader() { return ReadText(m_pMainSettings, "/SystemSet/PsamCardReader", "", true); }
+QString IniConfigHelp::GetFingerPrintLibrary() { return ReadText(m_pMainSettings, "/SystemSet/FingerPrintLibrary", "", true); }
 
 void IniConfigHelp::SetSystemLang(const QString& strValue) { Write(m_pMainSettings, "/SystemSet/systemLang", strValue); }
 void IniConfigHelp::SetDisplayLargeGuildDlg(const QString& strValue) { Write(m_pMainSettings, "/SystemSet/Displaylargeguilddlg", strValue); }

@@ -81,6 +81,9 @@ private slots:
             QCOMPARE(config.GetOnceCollectLogNumber(), 10000);
             QCOMPARE(config.GetOnceCollectLogDays(), 30);
             QCOMPARE(config.GetPersonPhoto(), QString());
+            QCOMPARE(config.GetSmartCardReader(), QString());
+            QCOMPARE(config.GetPsamCardReader(), QString());
+            QCOMPARE(config.GetFingerPrintLibrary(), QString());
             QCOMPARE(config.GetSyncUserName(), QString("sa"));
             QCOMPARE(config.GetSyncPort(), QString("1521"));
             QCOMPARE(config.GetSyncType(), QString("0"));
@@ -92,6 +95,8 @@ private slots:
         QCOMPARE(keyIn(dir, "Config.ini", "SystemSet/OnceCollectLogNumber").toString(), QString("10000"));
         QCOMPARE(keyIn(dir, "Config.ini", "SystemSet/OnceCollectLogDays").toString(), QString("30"));
         QVERIFY(keyIn(dir, "Config.ini", "SystemSet/PersonPhoto").isValid());
+        for (const char* key : {"SystemSet/SmartCardReader", "SystemSet/PsamCardReader", "SystemSet/FingerPrintLibrary"})
+            QVERIFY2(keyIn(dir, "Config.ini", key).isValid(), key);
         QVERIFY(!keyIn(dir, "Config.ini", "DataBase/HostName").isValid());
         QVERIFY(!keyIn(dir, "Config.ini", "DataBase/DBName").isValid());
         QVERIFY(!keyIn(dir, "Config.ini", "DataBase/Pwd").isValid());
