@@ -5,6 +5,7 @@
 #include "AppPaths.h"
 #include "CDataBase.h"
 #include "CORVOMessageBox.h"
+#include "CSystemHint.h"
 #include "ExceptionDump.h"
 #include "OrvoClient.h"
 #include "Prompts.h"
@@ -54,6 +55,8 @@ int main(int argc, char* argv[])
 
     QServerConfigdlg::DestroyInstance();
     CORVOMessageBox::DestroyInstances();
+    // Its page must go while the application object still exists.
+    CSystemHint::DestroyInstance();
     // Jobs of the worker call into the database object: the worker goes first.
     Quillmoor::StopWorkerLoop(worker);
     CDataBase::ReleaseInstance();

@@ -21,7 +21,7 @@ class TestProcesses : public QObject
     Q_OBJECT
 
     std::unique_ptr<DbTestFixture> m_db;
-    QTemporaryDir m_workDir;  // the clients' current folder: crash reports land here
+    QTemporaryDir m_workDir;  // the clients' current folder
     QList<QProcess*> m_clients;
 
     QString Program(const QString& strName) const { return m_db->appDir.file(strName); }
@@ -124,13 +124,15 @@ private slots:
         QVERIFY(pClient->waitForFinished(10000));
         QCOMPARE(pClient->exitStatus(), QProcess::CrashExit);
 
-        const QStringList reports = QDir(m_workDir.path()).entryList({"orvoClient.dmp-*.dmp"}, QDir::Files);
+        // Beside the executable, whatever the current folder.
+        QVERIFY(QDir(m_workDir.path()).entryList({"orvoClient.dmp-*"}, QDir::Files).isEmpty());
+        const QStringList reports = QDir(m_db->appDir.path()).entryList({"orvoClient.dmp-*.dmp"}, QDir::Files);
         QCOMPARE(reports.size(), 1);
         QVERIFY2(QRegularExpression(QString("^orvoClient\\.dmp-\\d{8}-\\d{6}-%1\\.dmp$").arg(nPid))
                      .match(reports[0])
                      .hasMatch(),
                  qPrintable(reports[0]));
-        const QFileInfo report(m_workDir.filePath(reports[0]));
+        const QFileInfo report(m_db->appDir.file(reports[0]));
         QVERIFY(report.size() > 0);
         QVERIFY(report.permissions() & QFile::ReadOwner);
         QVERIFY(!(report.permissions()
