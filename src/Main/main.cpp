@@ -7,9 +7,11 @@
 #include "CORVOMessageBox.h"
 #include "CSystemHint.h"
 #include "ExceptionDump.h"
+#include "Language.h"
 #include "OrvoClient.h"
 #include "Prompts.h"
 #include "QServerConfigdlg.h"
+#include "ReaderNotifier.h"
 #include "SingleInstance.h"
 #include "SqlSpool.h"
 #include "TaskTrace.h"
@@ -35,15 +37,23 @@ int main(int argc, char* argv[])
 
     std::shared_ptr<Quillmoor::CKWThreadEx_Qt> worker = Quillmoor::StartWorkerLoop();
 
-    // What the database and the SQL spool must tell the operator goes to the
-    // message box; a report from the worker thread arrives queued.
+    // What the database, the SQL spool and the card readers must tell the
+    // operator goes to the message box; a report from another thread arrives
+    // queued.
     const auto showAlarm = [](const QString& strTitle, const QString& strText) {
         Prompts::Standard()->ShowMessage(nullptr, strTitle, strText, MESSAGEBOX_ALARM);
     };
+    QObject::connect(ReaderNotifier::instance(), &ReaderNotifier::informationBox, &app,
+                     [](const QString& strTitle, const QString& strText) {
+                         Prompts::Standard()->ShowMessage(nullptr, strTitle, strText, MESSAGEBOX_OK);
+                     });
     CDataBase* pDb = CDataBase::GetInstance();
     QObject::connect(pDb, &CDataBase::ShowMessageSignal, &app, showAlarm);
     QObject::connect(SqlSpoolNotifier::instance(), &SqlSpoolNotifier::openFailed, &app, showAlarm);
     const QString strDbError = pDb->GetLastError();
+    // The first connection was made before anything could hear its report.
+    if (!pDb->GetSyncError().isEmpty())
+        showAlarm(TranslateToQString("error"), pDb->GetSyncError());
 
     CORVOMessageBox::GetInstance(MESSAGEBOX_ALARM);
     QServerConfigdlg* pServerDlg = QServerConfigdlg::GetInstance();
