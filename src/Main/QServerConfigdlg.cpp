@@ -30,6 +30,22 @@ QString Tr(const char* pKey)
     return QString::fromUtf8(TranslateText(pKey));
 }
 
+// The connection settings of Config.ini (group DataBase).
+struct StoredConnection
+{
+    QString strHost;
+    QString strDbName;
+    QString strUser;
+    QString strPwd;
+    int nPort = 0;
+};
+
+StoredConnection ReadStoredConnection()
+{
+    IniConfigHelp ini;
+    return {ini.GetHostName(), ini.GetDBName(), ini.GetUserName(), ini.GetPwd(), ini.GetPort()};
+}
+
 class ServerConfigBridge : public PageBridge
 {
     Q_OBJECT
@@ -80,18 +96,10 @@ QServerConfigdlg::QServerConfigdlg(QWidget* pParent, Prompts* pPrompts, PageHost
 
 bool QServerConfigdlg::ExecConfig()
 {
-    QString strHost, strDbName, strUser, strPwd;
-    int nPort = 0;
-    {
-        IniConfigHelp ini;
-        strHost = ini.GetHostName();
-        strDbName = ini.GetDBName();
-        strUser = ini.GetUserName();
-        strPwd = ini.GetPwd();
-        nPort = ini.GetPort();
-    }
+    const StoredConnection stored = ReadStoredConnection();
     // The page shows the password only in a password field.
-    ExcuteScript(QStringLiteral("OnSetIP"), {strHost, strUser, strPwd, strDbName, nPort});
+    ExcuteScript(QStringLiteral("OnSetIP"),
+                 {stored.strHost, stored.strUser, stored.strPwd, stored.strDbName, stored.nPort});
     return m_pPrompts->ExecDialog(this) == QDialog::Accepted;
 }
 
@@ -118,16 +126,8 @@ void QServerConfigdlg::GetServerIP(QString strip)
         ShowError(Tr("IP is not null"));
         return;
     }
-    QString strDbName, strUser, strPwd;
-    int nPort = 0;
-    {
-        IniConfigHelp ini;
-        strDbName = ini.GetDBName();
-        strUser = ini.GetUserName();
-        strPwd = ini.GetPwd();
-        nPort = ini.GetPort();
-    }
-    if (!TryConnection(strip, strDbName, strUser, strPwd, nPort))
+    const StoredConnection stored = ReadStoredConnection();
+    if (!TryConnection(strip, stored.strDbName, stored.strUser, stored.strPwd, stored.nPort))
         return;
     IniConfigHelp().SetHostName(strip);
     accept();

@@ -5,6 +5,7 @@
 // watchdog it keeps running is a small stand-in program, started from a copy in
 // the test's own folder so that its processes belong to this test alone.
 
+#include "CDataBase.h"
 #include "ClientProcess.h"
 #include "FakePageHost.h"
 #include "FakePrompts.h"
@@ -53,6 +54,19 @@ public:
     }
     QString WatchdogProgram() const override { return strWatchdog; }
 };
+
+// Gives the operator strUser the password strPwd (stored as its hash).
+inline void SetOperatorPassword(const QString& strUser, const QString& strPwd)
+{
+    std::vector<SYS_USER_INFO> users;
+    CDataBase::GetInstance()->GetAllSysUser(&users);
+    for (SYS_USER_INFO user : users) {
+        if (user.USER_ID == strUser) {
+            user.USER_PWD = strPwd;
+            CDataBase::GetInstance()->ModifySysUser(user);
+        }
+    }
+}
 
 class ClientHarness
 {

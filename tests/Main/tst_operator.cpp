@@ -10,18 +10,6 @@
 
 namespace {
 
-void SetPassword(const QString& strUser, const QString& strPwd)
-{
-    std::vector<SYS_USER_INFO> users;
-    CDataBase::GetInstance()->GetAllSysUser(&users);
-    for (SYS_USER_INFO user : users) {
-        if (user.USER_ID == strUser) {
-            user.USER_PWD = strPwd;
-            CDataBase::GetInstance()->ModifySysUser(user);
-        }
-    }
-}
-
 bool StoredPasswordIs(const QString& strUser, const QString& strPwd)
 {
     return CDataBase::VerifySysUserPassword(CDataBase::GetInstance()->GetSysUserPassword(strUser), strPwd);
@@ -62,7 +50,7 @@ private slots:
     void init()
     {
         REQUIRE_TEST_DB(m_db->server);
-        SetPassword("desk", "Old-pw 1");
+        SetOperatorPassword("desk", "Old-pw 1");
         m_harness = std::make_unique<ClientHarness>();
     }
 

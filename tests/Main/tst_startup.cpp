@@ -14,18 +14,6 @@
 
 namespace {
 
-void SetPassword(const QString& strUser, const QString& strPwd)
-{
-    std::vector<SYS_USER_INFO> users;
-    CDataBase::GetInstance()->GetAllSysUser(&users);
-    for (SYS_USER_INFO user : users) {
-        if (user.USER_ID == strUser) {
-            user.USER_PWD = strPwd;
-            CDataBase::GetInstance()->ModifySysUser(user);
-        }
-    }
-}
-
 int LanguagePairCount()
 {
     LangPairIterator it;
@@ -56,7 +44,7 @@ private slots:
     {
         REQUIRE_TEST_DB(m_db->server);
         QCOMPARE(m_db.Clear({"ACM_DEV_CONTROL", "ACM_DEV_DOOR", "ACM_owner", "ACM_OWNER_EXIT"}), QString());
-        SetPassword("admin", "");
+        SetOperatorPassword("admin", "");
         m_harness = std::make_unique<ClientHarness>();
     }
 
@@ -149,7 +137,7 @@ private slots:
 
     void theLoginPageComesBackUntilTheLoginWorks()
     {
-        SetPassword("admin", "Desk-42");
+        SetOperatorPassword("admin", "Desk-42");
         int nAttempt = 0;
         harness().prompts.onExec = [&nAttempt](QDialog* pDialog) {
             auto* pLogin = qobject_cast<QLoginWidget*>(pDialog);
