@@ -73,6 +73,8 @@ public:
     bool IsIdle() const { return m_bIdle; }
     // The controllers a running batch awaits, then those whose login is awaited.
     QStringList GetPendingList() const { return m_pending + m_loginPending; }
+    // Controllers whose disconnect waits for the running batch to end.
+    QStringList GetDeferredOfflineList() const { return m_deferredOffline; }
 
     // --- Tasks and dispatch (dispatch.cpp) ---------------------------------------
 

@@ -62,3 +62,29 @@ inline DEVICE_TASK MakeTask(int nType, const QString& strParam1 = QString(), con
     task.strParam2 = strParam2;
     return task;
 }
+
+// The manager's live events, collected on the test's thread: the library's
+// callback thread emits them, and a signal spy must not be filled from there.
+class EventLog : public QObject
+{
+public:
+    explicit EventLog(DeviceOperManager* pManager)
+    {
+        connect(pManager, &DeviceOperManager::ListenMessageSignal, this,
+                [this](QString strIP, ACCESS_CARDEVENT event) { m_events.append({strIP, event}); },
+                Qt::QueuedConnection);
+    }
+    // Events of the address (any when empty) and kind (any when below -1).
+    int Count(const QString& strIP = QString(), int nKind = -2) const
+    {
+        int n = 0;
+        for (const auto& entry : m_events)
+            if ((strIP.isEmpty() || entry.first == strIP) && (nKind < -1 || entry.second.ALARM_TYPE == nKind))
+                ++n;
+        return n;
+    }
+    const QList<QPair<QString, ACCESS_CARDEVENT>>& Events() const { return m_events; }
+
+private:
+    QList<QPair<QString, ACCESS_CARDEVENT>> m_events;
+};
