@@ -89,33 +89,35 @@ DeviceOperManager* TestControllerObjects::ListeningManager(EmulatorProcess& emul
 void TestControllerObjects::loginStages_data()
 {
     QTest::addColumn<int>("doors");
-    QTest::addColumn<bool>("configured");
+    QTest::addColumn<int>("routeCount");
     QTest::addColumn<QString>("repeat");    // without "=<handle>"
     QTest::addColumn<QString>("doorLock");
     QTest::addColumn<QString>("states");
 
-    QTest::newRow("1 door") << 1 << false << "0!0" << "" << "0=2;";
-    QTest::newRow("2 doors") << 2 << false << "00!0" << "" << "0=2;1=2;";
+    QTest::newRow("1 door") << 1 << 0 << "0!0" << "" << "0=2;";
+    QTest::newRow("2 doors") << 2 << 0 << "00!0" << "" << "0=2;1=2;";
     QTest::newRow("2 doors, door 1 checks, route 3-4, doors 0-1 interlocked")
-        << 2 << true << "01!2" << "01" << "0=2;1=2;";
-    QTest::newRow("4 doors") << 4 << false << "0000!0" << "" << "0=2;1=2;2=2;3=2;";
+        << 2 << 1 << "01!2" << "01" << "0=2;1=2;";
+    // A route count beyond the 16 routes the record holds reads those 16.
+    QTest::newRow("route count beyond the record") << 2 << 1000 << "01!2" << "01" << "0=2;1=2;";
+    QTest::newRow("4 doors") << 4 << 0 << "0000!0" << "" << "0=2;1=2;2=2;3=2;";
 }
 
 void TestControllerObjects::loginStages()
 {
     QFETCH(int, doors);
-    QFETCH(bool, configured);
+    QFETCH(int, routeCount);
     QFETCH(QString, repeat);
     QFETCH(QString, doorLock);
     QFETCH(QString, states);
 
     EmulatorProcess emulator(QList<int>{doors});
     QVERIFY(emulator.IsReady());
-    if (configured) {
+    if (routeCount > 0) {
         QVERIFY(SetControllerConfig(emulator, 0, "AccessControl", 1, {{"repeatEnterAlarm", 1}}));
         QVERIFY(SetControllerConfig(
             emulator, 0, "OpenDoorRoute", 0,
-            {{"routeCount", 1}, {"routes", QJsonArray{QJsonObject{{"doorCount", 2}, {"doors", QJsonArray{"3", "4", "", ""}}}}}}));
+            {{"routeCount", routeCount}, {"routes", QJsonArray{QJsonObject{{"doorCount", 2}, {"doors", QJsonArray{"3", "4", "", ""}}}}}}));
         QVERIFY(SetControllerConfig(
             emulator, 0, "AccessControlGeneral", -1,
             {{"interlockEnable", 1}, {"interlockGroupCount", 1},

@@ -36,6 +36,7 @@ private slots:
     void droppedConnectionLogsInAndListensAgain();
     void dropDuringBatchWaitsForItsEnd();
     void slowControllerHoldsUpNoOther();
+    void workQueuedDuringAPassIsServed();
     void eightyFiveControllersShareTheirThreads();
     void removedControllerIsNeverReached();
 
@@ -159,6 +160,48 @@ void TestPolling::slowControllerHoldsUpNoOther()
     QCOMPARE(CountMessages(messages, OPER_MSG_FAILED, OPER_TASK_CONTROL_DOOR, slow), 0);
     QTRY_COMPARE_WITH_TIMEOUT(CountMessages(messages, OPER_MSG_FAILED, OPER_TASK_CONTROL_DOOR, slow), 1, 10000);
     QCOMPARE(messages.at(0).at(0).toString(), quick + "01");
+}
+
+// A task queued for a controller that the running pass has already served is
+// run by the next pass, without waiting for further work.
+void TestPolling::workQueuedDuringAPassIsServed()
+{
+    EmulatorProcess emulator(QList<int>{1, 1});
+    QVERIFY(emulator.IsReady());
+    DeviceOper quick;
+    DeviceOper slow;
+    OrvoDeviceThread thread;
+    // The thread ends before the controllers it serves, also when a check fails.
+    const std::unique_ptr<OrvoDeviceThread, void (*)(OrvoDeviceThread*)> stop(&thread, [](OrvoDeviceThread* p) {
+        p->RequestStop();
+        p->wait();
+    });
+    DEVICE quickDevice = EmulatedDevice(emulator, 0, 1, 1);
+    DEVICE slowDevice = EmulatedDevice(emulator, 1, 2, 1);
+    quick.SetDeviceInfo(&quickDevice);
+    slow.SetDeviceInfo(&slowDevice);
+    QStringList results;
+    for (DeviceOper* pDevice : {&quick, &slow}) {
+        connect(pDevice, &DeviceOper::OpereMessageSignal, this,
+                [&results](QString strIP, DEVICE_OPERATOR_MESSAGE_TYPE, QString, DEVICE_OPER_TASK_TYPE task) {
+                    if (task == OPER_TASK_CONTROL_DOOR)
+                        results << strIP;
+                });
+        thread.AddDevice(pDevice);
+        pDevice->MoveToThread(&thread);
+    }
+    emulator.Command(EmulatorCommand("slow", 1, {{"ms", 300}}));
+    quick.PushTask(MakeTask(OPER_TASK_CONTROL_DOOR, "0", "0"));
+    slow.PushTask(MakeTask(OPER_TASK_CONTROL_DOOR, "0", "0"));
+    thread.SetWorkPending();
+    thread.start();
+
+    // The quick controller is done; the slow one is still at its login.
+    QTRY_COMPARE_WITH_TIMEOUT(results, QStringList{emulator.Address(0) + "01"}, 10000);
+    quick.PushTask(MakeTask(OPER_TASK_CONTROL_DOOR, "0", "1"));
+    thread.SetWorkPending();
+    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 3, 10000);
+    QCOMPARE(results.last(), emulator.Address(0) + "02");
 }
 
 void TestPolling::eightyFiveControllersShareTheirThreads()
