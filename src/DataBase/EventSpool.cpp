@@ -209,43 +209,78 @@ bool EventSpool::Keep(size_t nDone, QString* pError)
     return true;
 }
 
+namespace {
+
+// The fields of an event in a spool line, by their names in the record.
+struct IntField
+{
+    const char* szKey;
+    int ACCESS_CARDEVENT::*pMember;
+};
+struct TextField
+{
+    const char* szKey;
+    QString ACCESS_CARDEVENT::*pMember;
+};
+struct TimeField
+{
+    const char* szKey;
+    QDateTime ACCESS_CARDEVENT::*pMember;
+};
+
+const IntField kIntFields[] = {
+    {"ID", &ACCESS_CARDEVENT::ID},
+    {"EVENT_CHANNEL", &ACCESS_CARDEVENT::EVENT_CHANNEL},
+    {"DEVICE_CODE", &ACCESS_CARDEVENT::DEVICE_CODE},
+    {"CHANNEL_SEQ", &ACCESS_CARDEVENT::CHANNEL_SEQ},
+    {"UNIT_SEQ", &ACCESS_CARDEVENT::UNIT_SEQ},
+    {"EVENT_SUBTYPE", &ACCESS_CARDEVENT::EVENT_SUBTYPE},
+    {"ALARM_TYPE", &ACCESS_CARDEVENT::ALARM_TYPE},
+    {"ALARM_STAT", &ACCESS_CARDEVENT::ALARM_STAT},
+    {"EVENT_STATUS", &ACCESS_CARDEVENT::EVENT_STATUS},
+    {"ATTENDANCE_FLAG", &ACCESS_CARDEVENT::ATTENDANCE_FLAG},
+    {"CARD_TYPE", &ACCESS_CARDEVENT::CARD_TYPE},
+    {"OPEN_TYPE", &ACCESS_CARDEVENT::OPEN_TYPE},
+    {"FINGERPRINT_SIZE", &ACCESS_CARDEVENT::FINGERPRINT_SIZE},
+    {"HANDLE_STAT", &ACCESS_CARDEVENT::HANDLE_STAT},
+    {"OPEN_RESULT", &ACCESS_CARDEVENT::OPEN_RESULT},
+};
+const TextField kTextFields[] = {
+    {"CHANNEL_NAME", &ACCESS_CARDEVENT::CHANNEL_NAME},
+    {"DEVICE_NAME", &ACCESS_CARDEVENT::DEVICE_NAME},
+    {"READER_NAME", &ACCESS_CARDEVENT::READER_NAME},
+    {"HANDEL_MESSAGE", &ACCESS_CARDEVENT::HANDEL_MESSAGE},
+    {"CARD_NUMBER", &ACCESS_CARDEVENT::CARD_NUMBER},
+    {"EVENT_TEXT2", &ACCESS_CARDEVENT::EVENT_TEXT2},
+    {"SWIPE_CODE", &ACCESS_CARDEVENT::SWIPE_CODE},
+    {"SWIPE_NAME", &ACCESS_CARDEVENT::SWIPE_NAME},
+    {"FINGERPRINT_DATA", &ACCESS_CARDEVENT::FINGERPRINT_DATA},
+    {"OWNER_NAME", &ACCESS_CARDEVENT::OWNER_NAME},
+    {"MEMO", &ACCESS_CARDEVENT::MEMO},
+};
+const TimeField kTimeFields[] = {
+    {"SWIPE_TIME", &ACCESS_CARDEVENT::SWIPE_TIME},
+    {"OPERATE_TIME", &ACCESS_CARDEVENT::OPERATE_TIME},
+};
+
+const char* const kAlarmKey = "alarm";
+
+}  // namespace
+
 QByteArray EventSpool::ToLine(const SpooledEvent& spooled)
 {
     const ACCESS_CARDEVENT& e = spooled.event;
-    const QJsonObject o{
-        {QStringLiteral("alarm"), spooled.bAlarm},
-        {QStringLiteral("ID"), e.ID},
-        {QStringLiteral("EVENT_CHANNEL"), e.EVENT_CHANNEL},
-        {QStringLiteral("DEVICE_CODE"), e.DEVICE_CODE},
-        {QStringLiteral("CHANNEL_SEQ"), e.CHANNEL_SEQ},
-        {QStringLiteral("CHANNEL_NAME"), e.CHANNEL_NAME},
-        {QStringLiteral("DEVICE_NAME"), e.DEVICE_NAME},
-        {QStringLiteral("READER_NAME"), e.READER_NAME},
-        {QStringLiteral("UNIT_SEQ"), e.UNIT_SEQ},
-        {QStringLiteral("SWIPE_TIME"), TimeValue(e.SWIPE_TIME)},
-        {QStringLiteral("EVENT_SUBTYPE"), e.EVENT_SUBTYPE},
-        {QStringLiteral("ALARM_TYPE"), e.ALARM_TYPE},
-        {QStringLiteral("ALARM_STAT"), e.ALARM_STAT},
-        {QStringLiteral("HANDEL_MESSAGE"), e.HANDEL_MESSAGE},
-        {QStringLiteral("EVENT_STATUS"), e.EVENT_STATUS},
-        {QStringLiteral("ATTENDANCE_FLAG"), e.ATTENDANCE_FLAG},
-        {QStringLiteral("CARD_TYPE"), e.CARD_TYPE},
-        {QStringLiteral("OPEN_TYPE"), e.OPEN_TYPE},
-        {QStringLiteral("CARD_NUMBER"), e.CARD_NUMBER},
-        {QStringLiteral("EVENT_TEXT2"), e.EVENT_TEXT2},
-        {QStringLiteral("SWIPE_CODE"), e.SWIPE_CODE},
-        {QStringLiteral("SWIPE_NAME"), e.SWIPE_NAME},
-        {QStringLiteral("FINGERPRINT_SIZE"), e.FINGERPRINT_SIZE},
-        {QStringLiteral("FINGERPRINT_DATA"), e.FINGERPRINT_DATA},
-        {QStringLiteral("OWNER_NAME"), e.OWNER_NAME},
-        {QStringLiteral("HANDLE_STAT"), e.HANDLE_STAT},
-        {QStringLiteral("OPERATE_TIME"), TimeValue(e.OPERATE_TIME)},
-        {QStringLiteral("MEMO"), e.MEMO},
-        {QStringLiteral("OPEN_RESULT"), e.OPEN_RESULT},
-    };
+    QJsonObject o{{QLatin1String(kAlarmKey), spooled.bAlarm}};
+    for (const IntField& f : kIntFields)
+        o.insert(QLatin1String(f.szKey), e.*f.pMember);
+    for (const TextField& f : kTextFields)
+        o.insert(QLatin1String(f.szKey), e.*f.pMember);
+    for (const TimeField& f : kTimeFields)
+        o.insert(QLatin1String(f.szKey), TimeValue(e.*f.pMember));
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
+// A field the line lacks keeps the value of a new record.
 bool EventSpool::FromLine(const QByteArray& line, SpooledEvent* pSpooled)
 {
     QJsonParseError error{};
@@ -253,39 +288,18 @@ bool EventSpool::FromLine(const QByteArray& line, SpooledEvent* pSpooled)
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return false;
     const QJsonObject o = doc.object();
-    if (!o.value(QStringLiteral("alarm")).isBool())
+    if (!o.value(QLatin1String(kAlarmKey)).isBool())
         return false;
-    pSpooled->bAlarm = o.value(QStringLiteral("alarm")).toBool();
+    pSpooled->bAlarm = o.value(QLatin1String(kAlarmKey)).toBool();
     ACCESS_CARDEVENT& e = pSpooled->event;
-    auto i = [&](const char* key, int fallback) { return o.value(QLatin1String(key)).toInt(fallback); };
-    auto s = [&](const char* key) { return o.value(QLatin1String(key)).toString(); };
-    e.ID = i("ID", 0);
-    e.EVENT_CHANNEL = i("EVENT_CHANNEL", 0);
-    e.DEVICE_CODE = i("DEVICE_CODE", -1);
-    e.CHANNEL_SEQ = i("CHANNEL_SEQ", 0);
-    e.CHANNEL_NAME = s("CHANNEL_NAME");
-    e.DEVICE_NAME = s("DEVICE_NAME");
-    e.READER_NAME = s("READER_NAME");
-    e.UNIT_SEQ = i("UNIT_SEQ", 0);
-    e.SWIPE_TIME = TimeFrom(o.value(QStringLiteral("SWIPE_TIME")));
-    e.EVENT_SUBTYPE = i("EVENT_SUBTYPE", 0);
-    e.ALARM_TYPE = i("ALARM_TYPE", -1);
-    e.ALARM_STAT = i("ALARM_STAT", 0);
-    e.HANDEL_MESSAGE = s("HANDEL_MESSAGE");
-    e.EVENT_STATUS = i("EVENT_STATUS", 0);
-    e.ATTENDANCE_FLAG = i("ATTENDANCE_FLAG", 0);
-    e.CARD_TYPE = i("CARD_TYPE", -1);
-    e.OPEN_TYPE = i("OPEN_TYPE", 0);
-    e.CARD_NUMBER = s("CARD_NUMBER");
-    e.EVENT_TEXT2 = s("EVENT_TEXT2");
-    e.SWIPE_CODE = s("SWIPE_CODE");
-    e.SWIPE_NAME = s("SWIPE_NAME");
-    e.FINGERPRINT_SIZE = i("FINGERPRINT_SIZE", 0);
-    e.FINGERPRINT_DATA = s("FINGERPRINT_DATA");
-    e.OWNER_NAME = s("OWNER_NAME");
-    e.HANDLE_STAT = i("HANDLE_STAT", -1);
-    e.OPERATE_TIME = TimeFrom(o.value(QStringLiteral("OPERATE_TIME")));
-    e.MEMO = s("MEMO");
-    e.OPEN_RESULT = i("OPEN_RESULT", 0);
+    for (const IntField& f : kIntFields)
+        e.*f.pMember = o.value(QLatin1String(f.szKey)).toInt(e.*f.pMember);
+    for (const TextField& f : kTextFields)
+        e.*f.pMember = o.value(QLatin1String(f.szKey)).toString(e.*f.pMember);
+    for (const TimeField& f : kTimeFields) {
+        const QJsonValue value = o.value(QLatin1String(f.szKey));
+        if (!value.isUndefined())
+            e.*f.pMember = TimeFrom(value);
+    }
     return true;
 }

@@ -171,6 +171,7 @@ private:
 
     // device_map.cpp
     void RewriteDeviceMap(DEVICE* pDevice);
+    void SetLibraryAccount(const QString& strIP, const QString& strUser, const QString& strPwd);
     void Emit(DEVICE_OPERATOR_MESSAGE_TYPE emType, const QString& strText, int nTaskType);
     void EmitAt(const QString& strIP, DEVICE_OPERATOR_MESSAGE_TYPE emType, const QString& strText, int nTaskType);
     QString DoorName(int nDoor) const;
@@ -198,6 +199,10 @@ private:
     // the buffer written to a door channel.
     bool PackDoorRecord(const CFG_ACCESS_EVENT_INFO& info);
     bool SendDoorRecord(int nChannel);
+    // Packs and writes the record to the door's own channel and reports the
+    // write under the door's name; a record that cannot be packed is skipped
+    // without a report. The result of the last step.
+    bool StoreDoorRecord(int nDoor, const CFG_ACCESS_EVENT_INFO& info, const QString& strName, int nTaskType);
 
     QMap<QString, QString> m_deviceMap;
     int m_nLogDays = 30;

@@ -89,18 +89,7 @@ bool DeviceOper::SetDeviceInfo(DEVICE* pDevice)
         m_nPort = quint16(pDevice->DEVICE_PORT & 0xFFFF);
         m_strUser = pDevice->DEVICE_LOGIN_USER;
         m_strPwd = pDevice->DEVICE_LOGIN_PWD;
-        m_strAccountProblem.clear();
-        if (!CopyLatin1(m_strIP, m_szIP))
-            m_strAccountProblem = AccountProblem("address", int(sizeof(m_szIP)) - 1);
-        else if (!CopyLatin1(m_strUser, m_szUser))
-            m_strAccountProblem = AccountProblem("user name", int(sizeof(m_szUser)) - 1);
-        else if (!CopyLatin1(m_strPwd, m_szPwd))
-            m_strAccountProblem = AccountProblem("password", int(sizeof(m_szPwd)) - 1);
-        if (!m_strAccountProblem.isEmpty()) {
-            std::memset(m_szIP, 0, sizeof(m_szIP));
-            std::memset(m_szUser, 0, sizeof(m_szUser));
-            std::memset(m_szPwd, 0, sizeof(m_szPwd));
-        }
+        SetLibraryAccount(m_strIP, m_strUser, m_strPwd);
         RewriteDeviceMap(pDevice);
     }
     return m_strAccountProblem.isEmpty();
@@ -207,6 +196,12 @@ void DeviceOper::SetLoginInfo(const QString& strIP, const QString& strPort, cons
         StopListen(QString(), false);
     QWriteLocker lock(&m_lock);
     m_nPort = quint16(strPort.toInt() & 0xFFFF);
+    SetLibraryAccount(strIP, strUser, strPwd);
+}
+
+// The Latin-1 copies the library calls get; with the write lock held.
+void DeviceOper::SetLibraryAccount(const QString& strIP, const QString& strUser, const QString& strPwd)
+{
     m_strAccountProblem.clear();
     if (!CopyLatin1(strIP, m_szIP))
         m_strAccountProblem = AccountProblem("address", int(sizeof(m_szIP)) - 1);
@@ -214,6 +209,11 @@ void DeviceOper::SetLoginInfo(const QString& strIP, const QString& strPort, cons
         m_strAccountProblem = AccountProblem("user name", int(sizeof(m_szUser)) - 1);
     else if (!CopyLatin1(strPwd, m_szPwd))
         m_strAccountProblem = AccountProblem("password", int(sizeof(m_szPwd)) - 1);
+    if (!m_strAccountProblem.isEmpty()) {
+        std::memset(m_szIP, 0, sizeof(m_szIP));
+        std::memset(m_szUser, 0, sizeof(m_szUser));
+        std::memset(m_szPwd, 0, sizeof(m_szPwd));
+    }
 }
 
 // --- Reporting ------------------------------------------------------------------------

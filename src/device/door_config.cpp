@@ -64,6 +64,16 @@ bool DeviceOper::SendDoorRecord(int nChannel)
                                     &nError, &nRestart, kWriteWaitMs);
 }
 
+bool DeviceOper::StoreDoorRecord(int nDoor, const CFG_ACCESS_EVENT_INFO& info, const QString& strName,
+                                 int nTaskType)
+{
+    if (!PackDoorRecord(info))
+        return false;
+    const bool bResult = SendDoorRecord(nDoor);
+    Emit(bResult ? OPER_MSG_SUCCESS : OPER_MSG_FAILED, strName, nTaskType);
+    return bResult;
+}
+
 bool DeviceOper::SetDoorAccessControlCfg(const QString& strDoors, const CFG_ACCESS_EVENT_INFO& info)
 {
     bool bResult = false;
@@ -112,12 +122,8 @@ bool DeviceOper::WriteDoorParameters(const QString& strDoors)
             info.remote_check_capable = 0;
             info.remote_check = 0;
         }
-        bResult = PackDoorRecord(info);
-        if (!bResult)
-            continue;
         // The record was read from the door's own channel; it goes back there.
-        bResult = SendDoorRecord(nDoor);
-        Emit(bResult ? OPER_MSG_SUCCESS : OPER_MSG_FAILED, strName, OPER_TASK_SET_DOOR_CFG);
+        bResult = StoreDoorRecord(nDoor, info, strName, OPER_TASK_SET_DOOR_CFG);
     }
     return bResult;
 }
@@ -145,11 +151,7 @@ bool DeviceOper::SetDoorsAccessMode(const QString& strDoors, int nValue)
         } else {
             info.open_method = nValue;
         }
-        bResult = PackDoorRecord(info);
-        if (!bResult)
-            continue;
-        bResult = SendDoorRecord(nDoor);
-        Emit(bResult ? OPER_MSG_SUCCESS : OPER_MSG_FAILED, strName, OPER_TASK_SET_DOOR_ACCESS_CONTROL);
+        bResult = StoreDoorRecord(nDoor, info, strName, OPER_TASK_SET_DOOR_ACCESS_CONTROL);
     }
     return bResult;
 }
