@@ -7,7 +7,6 @@
 #include "EventSpool.h"
 
 #include <QFile>
-#include <QSignalSpy>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -48,6 +47,22 @@ std::vector<ACCESS_CARDEVENT> Swipes(int nFirst, int nCount)
         events.push_back(Swipe(i));
     return events;
 }
+
+// The recorder's reports, collected on the test's thread (the recorder's own
+// thread sends them).
+class Reports : public QObject
+{
+public:
+    explicit Reports(EventRecorder* pRecorder)
+    {
+        connect(pRecorder, &EventRecorder::EventsRefusedSignal, this,
+                [this](int nCount, QString strError) { refused.append({nCount, strError}); }, Qt::QueuedConnection);
+        connect(pRecorder, &EventRecorder::DatabaseAwaySignal, this,
+                [this](bool bAway, QString) { away.append(bAway); }, Qt::QueuedConnection);
+    }
+    QList<QPair<int, QString>> refused;
+    QList<bool> away;
+};
 
 }  // namespace
 
@@ -145,22 +160,22 @@ void TestEventRecorder::refusedEventIsReportedOnceAndNotSentAgain()
     QCOMPARE(m_pFixture->AdminExec("ALTER TABLE ACM_RECORD ADD CONSTRAINT test_refuse CHECK (CARD_NUMBER <> 'REFUSE-ME')"),
              QString());
     EventRecorder recorder(m_pDb);
-    QSignalSpy refused(&recorder, &EventRecorder::EventsRefusedSignal);
-    QSignalSpy away(&recorder, &EventRecorder::DatabaseAwaySignal);
+    Reports reports(&recorder);
     recorder.Start();
     std::vector<ACCESS_CARDEVENT> batch = Swipes(0, 5);
     batch[2].CARD_NUMBER = "REFUSE-ME";
     recorder.AddOpenDoorRecords(batch);
     QTRY_COMPARE_WITH_TIMEOUT(recorder.GetCounts().nRefused, qint64(1), 10000);
     QCOMPARE(recorder.GetCounts().nStored, qint64(4));
-    QCOMPARE(refused.count(), 1);
-    QCOMPARE(refused.at(0).at(0).toInt(), 1);
-    QVERIFY2(refused.at(0).at(1).toString().contains("test_refuse"), qPrintable(refused.at(0).at(1).toString()));
+    QTRY_COMPARE_WITH_TIMEOUT(reports.refused.size(), 1, 5000);
+    QCOMPARE(reports.refused.at(0).first, 1);
+    QVERIFY2(reports.refused.at(0).second.contains("test_refuse"), qPrintable(reports.refused.at(0).second));
 
     recorder.AddOpenDoorRecords(Swipes(10, 3));
     QTRY_COMPARE_WITH_TIMEOUT(recorder.GetCounts().nStored, qint64(7), 10000);
-    QCOMPARE(refused.count(), 1);
-    QCOMPARE(away.count(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(reports.refused.size(), 1);
+    QVERIFY(reports.away.isEmpty());
     QCOMPARE(recorder.GetCounts().nSpooled, qint64(0));
     QCOMPARE(Count("ACM_RECORD"), QString("7"));
     QCOMPARE(m_pFixture->AdminExec("ALTER TABLE ACM_RECORD DROP CONSTRAINT test_refuse"), QString());
@@ -249,7 +264,7 @@ void TestEventRecorder::serverAwayThenBack()
     };
 
     auto recorder = std::make_unique<EventRecorder>(m_pDb);
-    QSignalSpy away(recorder.get(), &EventRecorder::DatabaseAwaySignal);
+    auto reports = std::make_unique<Reports>(recorder.get());
     recorder->Start();
     add(*recorder, 0, 100);
     QTRY_COMPARE_WITH_TIMEOUT(recorder->GetCounts().nStored, qint64(100), 10000);
@@ -257,8 +272,7 @@ void TestEventRecorder::serverAwayThenBack()
     cutOff();
     add(*recorder, 100, 200);
     QTRY_COMPARE_WITH_TIMEOUT(recorder->GetCounts().nSpooled, qint64(200), 10000);
-    QCOMPARE(away.count(), 1);
-    QCOMPARE(away.at(0).at(0).toBool(), true);
+    QTRY_COMPARE_WITH_TIMEOUT(reports->away, QList<bool>{true}, 5000);
     add(*recorder, 300, 50);
     recorder->Stop();
     QCOMPARE(recorder->GetCounts().nSpooled, qint64(250));
@@ -274,15 +288,14 @@ void TestEventRecorder::serverAwayThenBack()
     QVERIFY(!QFile::exists(EventSpool::DefaultPath()));
 
     // Away while running, back while running.
-    QSignalSpy away2(recorder.get(), &EventRecorder::DatabaseAwaySignal);
+    reports = std::make_unique<Reports>(recorder.get());
     cutOff();
     add(*recorder, 400, 30);
     QTRY_COMPARE_WITH_TIMEOUT(recorder->GetCounts().nSpooled, qint64(30), 10000);
     QCOMPARE(m_pFixture->AdminExec("ALTER USER " + strAccount + " ACCOUNT UNLOCK"), QString());
     add(*recorder, 430, 5);
     QTRY_COMPARE_WITH_TIMEOUT(recorder->GetCounts().nStored, qint64(305), 10000);
-    QCOMPARE(away2.count(), 2);
-    QCOMPARE(away2.at(1).at(0).toBool(), false);
+    QTRY_COMPARE_WITH_TIMEOUT(reports->away, (QList<bool>{true, false}), 5000);
     QCOMPARE(CardsInOrder(), expected);
 }
 
