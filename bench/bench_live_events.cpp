@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QSqlRecord>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -38,6 +39,7 @@ struct Options
 // How long the run may take without a stored event before the rest counts as lost.
 constexpr int kStallMs = 30000;
 constexpr int kRowsPerStatement = 1000;
+constexpr int kTickMs = 2;
 
 class Bench
 {
@@ -75,13 +77,25 @@ public:
 
         const qint64 nSent = qint64(m_options.nControllers) * m_options.nEvents;
         QElapsedTimer timer;
+        // When the last event reached the GUI thread: what the emulator and
+        // the controller library took, before the recorder's part.
+        qint64 nArrived = 0;
+        qint64 nLastArrivalMs = 0;
+        QObject::connect(pManager, &DeviceOperManager::ListenMessageSignal, &recorder, [&](QString, ACCESS_CARDEVENT) {
+            ++nArrived;
+            nLastArrivalMs = timer.elapsed();
+        });
         timer.start();
         emulator.Command({{"cmd", "flood"}, {"kind", m_options.strKind}, {"count", m_options.nEvents},
                           {"rate", m_options.nRate}});
         qint64 nStored = 0;
         qint64 nLastProgressMs = 0;
+        // The GUI thread only hands the events over; it looks at the count
+        // between them, without spinning.
+        QTimer tick;
+        tick.start(kTickMs);
         while (nStored < nSent && timer.elapsed() - nLastProgressMs < kStallMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             const qint64 nNow = recorder.GetCounts().nStored;
             if (nNow != nStored) {
                 nStored = nNow;
@@ -104,6 +118,7 @@ public:
         std::printf("%-40s %12s %12s %8s\n", "what", "ours", "bare server", "ratio");
         std::printf("%-40s %12.0f %12.0f %8.2f\n", "store live events (events/s)", dOurs, dBare, dOurs / dBare);
         std::printf("%-40s %12lld %12lld\n", "time (ms)", nOursMs, nBareMs);
+        std::printf("the last of %lld events reached the GUI thread after %lld ms\n", nArrived, nLastArrivalMs);
         return nSent == nStored ? 0 : 1;
     }
 

@@ -306,9 +306,32 @@ void DeviceOperManager::ListenMessageSlot(QString strIP, ACCESS_CARDEVENT orvoMe
     emit ListenMessageSignal(strIP, orvoMessage);
 }
 
+namespace {
+
+// The device-map keys an event is completed from, made once: the callback
+// thread completes every live event.
+struct CompletionKeys
+{
+    QString strDeviceId = QString::fromLatin1(DeviceMapKeys::deviceID);
+    QString strDoorNames[DeviceMapKeys::kDoorKeyDoors] = {
+        QString::fromLatin1(DeviceMapKeys::door1NAME), QString::fromLatin1(DeviceMapKeys::door2NAME),
+        QString::fromLatin1(DeviceMapKeys::door3NAME), QString::fromLatin1(DeviceMapKeys::door4NAME)};
+    QString strAttendance = QString::fromLatin1(DeviceMapKeys::DOORISATTATTDANCE);
+    QString strReaderName = QString::fromLatin1(DeviceMapKeys::READE_NAME);
+};
+
+const CompletionKeys& Keys()
+{
+    static const CompletionKeys keys;
+    return keys;
+}
+
+}  // namespace
+
 bool DeviceOperManager::CompleteEvent(const QString& strIP, ACCESS_CARDEVENT* pEvent)
 {
     using namespace DeviceMapKeys;
+    const CompletionKeys& keys = Keys();
     ACCESS_CARDEVENT& ev = *pEvent;
     ev.DEVICE_NAME = strIP;
     const auto it = m_devicesByIp.constFind(strIP);
@@ -318,19 +341,19 @@ bool DeviceOperManager::CompleteEvent(const QString& strIP, ACCESS_CARDEVENT* pE
         return true;
     for (DeviceOper* pDevice : it.value()) {
         const QMap<QString, QString> map = pDevice->GetDeviceMap();
-        ev.DEVICE_CODE = map.value(deviceID, QStringLiteral("0")).toInt();
+        ev.DEVICE_CODE = map.value(keys.strDeviceId, QStringLiteral("0")).toInt();
         if (!ev.CHANNEL_NAME.isEmpty())
             continue;
         if (ev.CHANNEL_SEQ >= 0 && ev.CHANNEL_SEQ < kDoorKeyDoors)
-            ev.CHANNEL_NAME = map.value(doorNAMEKeys[ev.CHANNEL_SEQ]);
+            ev.CHANNEL_NAME = map.value(keys.strDoorNames[ev.CHANNEL_SEQ]);
         ev.ATTENDANCE_FLAG = 0;
         if (!ev.CARD_NUMBER.isEmpty() && ev.UNIT_SEQ >= 1 && ev.UNIT_SEQ <= kDoorKeyDoors) {
-            const QString strFlags = map.value(DOORISATTATTDANCE, QStringLiteral("0000"));
+            const QString strFlags = map.value(keys.strAttendance, QStringLiteral("0000"));
             if (strFlags.mid(ev.UNIT_SEQ - 1, 1) == QLatin1String("1"))
                 ev.ATTENDANCE_FLAG = 1;
         }
         const QString strReader = QString::number(ev.UNIT_SEQ);
-        ev.READER_NAME = map.value(READE_NAME + strReader, QStringLiteral("0000"));
+        ev.READER_NAME = map.value(keys.strReaderName + strReader, QStringLiteral("0000"));
         if (ev.READER_NAME.isEmpty())
             ev.READER_NAME = QString::fromUtf8(TranslateText("Reader")) + strReader;
     }
