@@ -7,7 +7,9 @@
 // rows, and keeps the lists the page shows as caches of the database.
 
 #include "AccountRecords.h"
+#include "DeviceMetaTypes.h"
 #include "DeviceRecords.h"
+#include "DeviceTask.h"
 #include "PersonRecords.h"
 #include "ScheduleRecords.h"
 #include "TitleBarDrag.h"
@@ -144,7 +146,12 @@ public:
     void ShowLockDlg(int bShow);
     void IsLockDlg(QString strPwd);
 
-    // --- Device-operation state and the progress hint (device_operations.cpp) -
+    // --- Device-operation state, registration and the progress hint
+    //     (device_operations.cpp) ---------------------------------------------
+
+    // Registers the cached controllers of the list with the controller manager
+    // and aims the next tasks at them, each with its doors.
+    void RegisterDevicesForLogin(const QList<int>& listDeviceId);
 
     // 0 when no controller operation runs and the progress hint was answered;
     // the operation's state (1 download, 2 upgrade, 3 rights drawn back) while
@@ -256,6 +263,16 @@ public slots:
     void OnLoadFinished(bool ok);
     // Result of a background job of the customer-database exchange.
     void SqlHelperSendFinshedResult(int nFinType, int nFinResult, QString sFinError);
+    // Results of the controllers, relayed by the controller manager
+    // (pending_operations.cpp until the device monitoring lands).
+    void DeviceProcessSlot(QString strIP, int nProgress, int nTotalSize, QString strErrorMsg);
+    void OpereMessageSlot(QString strIP, DEVICE_OPERATOR_MESSAGE_TYPE emMsgType, QString strMessage,
+                          DEVICE_OPER_TASK_TYPE task);
+    void OpereLogMessageSlot(QString strIP, NET_OUT_QUERYNEXTLOG strDevLogMessage);
+    void OpereDoorRecordMessageSlot(QString strIP, NET_OUT_FIND_NEXT_RECORD_PARAM strDevDoorRecordMessage);
+    void ORVOListenMessageSlot(QString strIP, ACCESS_CARDEVENT orvoMessage);
+    void OpereDoorcfgMessageSlot(QString strIP, CFG_ACCESS_EVENT_INFO strDoorCfgMessage);
+    void GetCardRightSlot(QString strIP, ACCESSRIGHT orvoMessage);
 
 protected:
     void timerEvent(QTimerEvent* pEvent) override;
@@ -285,7 +302,7 @@ private:
 
     // device_manager.cpp: the window's links to the controller manager.
     void AttachDeviceManager();
-    void RegisterControllersForLogin();
+    void LoginAllControllers();
     void ConnectDeviceManager();
     void ReleaseDeviceManager();
 

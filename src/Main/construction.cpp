@@ -13,7 +13,7 @@
 #include "Prompts.h"
 #include "QLockdlg.h"
 #include "QLoginWidget.h"
-#include "RecordMetaTypes.h"
+#include "DeviceMetaTypes.h"
 #include "WebEngineHost.h"
 
 #include <QApplication>
@@ -68,7 +68,7 @@ OrvoClient::OrvoClient(QWidget* pParent, Qt::WindowFlags flags, const OrvoClient
     m_pLoginDlg = new QLoginWidget(this, m_pPrompts, MakePageHost());
     m_pLockDlg = new QLockdlg(this, MakePageHost());
     m_pLockDlg->hide();
-    RegisterRecordMetaTypes();
+    RegisterDeviceMetaTypes();
     m_pSystemHint = CSystemHint::GetInstance();
     m_pListOperID = std::make_unique<QList<QString>>();
     m_pMapDoorGroup = std::make_unique<QMap<QString, int>>();
@@ -103,6 +103,7 @@ OrvoClient::~OrvoClient()
     m_pListScript->clear();
     m_pScriptTimer->stop();
 
+    // Every polling thread stops and every controller is logged out.
     ReleaseDeviceManager();
 
     // Ends the watchdog only when this client started it.

@@ -5,9 +5,46 @@
 #include "OrvoClient.h"
 
 #include "CSystemHint.h"
+#include "DeviceOperManager.h"
 #include "Language.h"
 
 #include <QCoreApplication>
+
+namespace {
+
+// The doors of a controller by its door type: one, two or four doors.
+QString DoorDigits(int nDeviceType)
+{
+    switch (nDeviceType) {
+    case 1:
+        return QStringLiteral("0");
+    case 2:
+        return QStringLiteral("01");
+    case 3:
+        return QStringLiteral("0123");
+    default:
+        return QString();
+    }
+}
+
+}  // namespace
+
+void OrvoClient::RegisterDevicesForLogin(const QList<int>& listDeviceId)
+{
+    m_strOperResult.clear();
+    m_pDevOperManager->ClearDeviceFilter();
+    QMap<int, QString> mapDoors;
+    for (DEVICE& device : m_vecDevice) {
+        if (!listDeviceId.contains(device.DEVICE_CODE))
+            continue;
+        m_pDevOperManager->AddDevice(&device);
+        // A controller of an unknown door type is registered but gets no task.
+        const QString strDoors = DoorDigits(device.DEVICE_Type);
+        if (!strDoors.isEmpty())
+            mapDoors.insert(device.DEVICE_CODE, strDoors);
+    }
+    m_pDevOperManager->SetDeviceDoorMap(mapDoors);
+}
 
 int OrvoClient::IsDeviceOperating(bool* pbError) const
 {

@@ -5,6 +5,13 @@
 #include "OrvoClient.h"
 
 // --- The controllers on the device page and the door monitoring --------------------
+void OrvoClient::DeviceProcessSlot(QString, int, int, QString) {}
+void OrvoClient::OpereMessageSlot(QString, DEVICE_OPERATOR_MESSAGE_TYPE, QString, DEVICE_OPER_TASK_TYPE) {}
+void OrvoClient::OpereLogMessageSlot(QString, NET_OUT_QUERYNEXTLOG) {}
+void OrvoClient::OpereDoorRecordMessageSlot(QString, NET_OUT_FIND_NEXT_RECORD_PARAM) {}
+void OrvoClient::ORVOListenMessageSlot(QString, ACCESS_CARDEVENT) {}
+void OrvoClient::OpereDoorcfgMessageSlot(QString, CFG_ACCESS_EVENT_INFO) {}
+void OrvoClient::GetCardRightSlot(QString, ACCESSRIGHT) {}
 void OrvoClient::OnAddAuto() {}
 void OrvoClient::OnDeleteDev(QString) {}
 void OrvoClient::OnModifyDev(QString) {}

@@ -88,7 +88,7 @@ void OrvoClient::OnLoadFinished(bool ok)
 
     // From here to the end of the wiring nothing lets events run, so no result
     // of a login task arrives before its slot is connected.
-    RegisterControllersForLogin();
+    LoginAllControllers();
     ConnectDeviceManager();
     m_dbResultConnection = connect(pDb, &CDataBase::SendFinshedResult, this,
                                    &OrvoClient::SqlHelperSendFinshedResult, Qt::QueuedConnection);

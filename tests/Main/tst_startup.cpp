@@ -2,8 +2,11 @@
 // the page receives and in which order, the login (page, automatic start, no
 // start), the caches, the watchdog, and that it all happens once.
 
-#include "ClientHarness.h"
 #include "CStartLoading.h"
+#include "ClientHarness.h"
+#include "DeviceOper.h"
+#include "DeviceOperManager.h"
+#include "EmulatorProcess.h"
 #include "SharedDbFixture.h"
 #include "Language.h"
 #include "ProcessTable.h"
@@ -120,6 +123,44 @@ private slots:
 
         QVERIFY(harness().page()->playPageCall("GetUserInfo"));
         QVERIFY(harness().page()->receivedText().last().startsWith("GetUserInfo(admin, Manager, " + strToday));
+    }
+
+    void everyControllerIsRegisteredAndLoggedInOnce()
+    {
+        EmulatorProcess emulator({4, 1});
+        QVERIFY2(emulator.IsReady(), qPrintable(emulator.ErrorText()));
+        for (int n = 0; n < 2; ++n) {
+            DEVICE device;
+            device.DEVICE_CODE = 30 - n;  // the cache is in code order: the second one first
+            device.DEVICE_IP = emulator.Address(n);
+            device.DEVICE_PORT = emulator.Port();
+            device.DEVICE_Type = n == 0 ? 3 : 1;
+            device.DEVICE_LOGIN_PWD = QString::fromLatin1(emulator.Password());
+            for (int nDoor = 0; nDoor < (n == 0 ? 4 : 1); ++nDoor) {
+                DEVICE_DOOR door;
+                door.DEVICE_CODE = device.DEVICE_CODE;
+                door.DOOR_CODE = nDoor;
+                door.DOOR_INDEX = nDoor;
+                device.doors.push_back(door);
+            }
+            QVERIFY2(CDataBase::GetInstance()->AddDevice(device), qPrintable(CDataBase::GetInstance()->GetLastError()));
+        }
+        m_db->SetConfigValue("Config.ini", "SystemSet/AutoStartUser", "admin");
+        harness().Build({"verko", "autostart"});
+        DeviceOperManager* pManager = DeviceOperManager::Instance();
+        QCOMPARE(pManager->GetDeviceCount(), 0);
+        QVERIFY(harness().LoadPage());
+
+        QCOMPARE(pManager->GetDeviceCount(), 2);
+        QCOMPARE(pManager->GetDevice(0)->GetDeviceID(), 29);
+        QCOMPARE(pManager->GetDevice(1)->GetDeviceID(), 30);
+        int nLogins = 0;
+        for (int n = 0; n < pManager->GetTaskCount(); ++n)
+            nLogins += pManager->GetTask(n).nTaskType == OPER_TASK_LOGIN ? 1 : 0;
+        QCOMPARE(nLogins, 2);
+        QTRY_VERIFY_WITH_TIMEOUT(pManager->GetDevice(0)->IsLogin() && pManager->GetDevice(1)->IsLogin(), 10000);
+        // The next tasks go to these controllers, each with its own doors.
+        QCOMPARE(pManager->GetDeviceIdList(), QString("29,30"));
     }
 
     void aReloadOfThePageStartsNothing()
