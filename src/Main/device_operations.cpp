@@ -4,7 +4,7 @@
 
 #include "OrvoClient.h"
 
-#include "CSystemHint.h"
+#include "Prompts.h"
 #include "DeviceOperManager.h"
 #include "Language.h"
 
@@ -77,11 +77,10 @@ bool OrvoClient::ShowProcessHint(int nTotal, int nDone, QString strText, QString
         strText = QString::fromUtf8(TranslateText("Operation in progress."));
     if (nPercent >= 100)
         strText = QString::fromUtf8(TranslateText("Finish"));
-    if (nTotal < 0 || nPercent >= 100) {
-        m_pSystemHint->AddResult(strResult, true, this);
-    } else if (!strResult.isEmpty()) {
-        m_pSystemHint->AddResult(strResult, false, this);
-    }
-    m_pSystemHint->SetHintText(strText);
+    if (nTotal < 0 || nPercent >= 100)
+        m_pPrompts->AddHintResult(strResult, true, this);
+    else if (!strResult.isEmpty())
+        m_pPrompts->AddHintResult(strResult, false, this);
+    m_pPrompts->SetHintText(strText);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "Prompts.h"
 
 #include "CORVOMessageBox.h"
+#include "CSystemHint.h"
 
 #include <QDialog>
 
@@ -14,6 +15,16 @@ int Prompts::ShowMessage(QWidget* pParent, const QString& strTitle, const QStrin
 int Prompts::ExecDialog(QDialog* pDialog)
 {
     return pDialog->exec();
+}
+
+void Prompts::SetHintText(const QString& strText)
+{
+    CSystemHint::GetInstance()->SetHintText(strText);
+}
+
+void Prompts::AddHintResult(const QString& strResult, bool bLast, QWidget* pParent)
+{
+    CSystemHint::GetInstance()->AddResult(strResult, bLast, pParent);
 }
 
 Prompts* Prompts::Standard()

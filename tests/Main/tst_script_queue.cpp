@@ -3,7 +3,6 @@
 // controller operation runs and while its progress hint waits; the watchdog
 // looked for on every open tick; the three-minute refresh of the controllers.
 
-#include "CSystemHint.h"
 #include "ClientHarness.h"
 #include "ProcessTable.h"
 #include "SharedDbFixture.h"
@@ -141,7 +140,37 @@ private slots:
         Tick();
         QCOMPARE(TakeReceived(), QStringList{"waiting()"});
         QTRY_COMPARE_WITH_TIMEOUT(ProcessTable::ProcessesRunning(strWatchdog).size(), 1, 2000);
-        CSystemHint::GetInstance()->hide();
+    }
+
+    void theProgressHintOfAnOperation_data()
+    {
+        QTest::addColumn<int>("total");
+        QTest::addColumn<int>("done");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("results");
+        QTest::newRow("starts") << 1 << 0 << "" << "" << "Operation in progress." << QStringList{};
+        QTest::newRow("two of three, an error") << 3 << 2 << "Writing" << "10.0.0.5 failed" << "Writing"
+                                                << QStringList{"10.0.0.5 failed"};
+        QTest::newRow("done") << 3 << 3 << "Writing" << "ok" << "Finish" << QStringList{"ok (last)"};
+        QTest::newRow("nothing to do") << 0 << 0 << "Writing" << "" << "Finish" << QStringList{" (last)"};
+    }
+
+    void theProgressHintOfAnOperation()
+    {
+        QFETCH(int, total);
+        QFETCH(int, done);
+        QFETCH(QString, text);
+        QFETCH(QString, result);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, results);
+        QVERIFY(StartWindow());
+        QVERIFY(client().ShowProcessHint(total, done, text, "", result));
+        QCOMPARE(m_harness->prompts.hintTexts, QStringList{shown});
+        QCOMPARE(m_harness->prompts.hintResults, results);
+        // Only the start of an operation makes the queue wait for the answer.
+        QCOMPARE(client().IsDeviceOperating(), done == 0 ? -1 : 0);
     }
 
     void theRefreshOfTheControllersWaitsForOperations()

@@ -1,8 +1,9 @@
 #pragma once
 
 // Prompts that answer at once, for tests of windows: every message box is
-// recorded and answered from a list of answers (OK when the list is empty), and
-// a modal dialog is answered by the test's handler instead of a modal loop.
+// recorded and answered from a list of answers (OK when the list is empty), a
+// modal dialog is answered by the test's handler instead of a modal loop, and
+// the progress hint's texts and results are recorded.
 
 #include "Prompts.h"
 
@@ -40,6 +41,16 @@ public:
     {
         ++nExecs;
         return onExec ? onExec(pDialog) : 0;
+    }
+
+    QStringList hintTexts;
+    // Each step's result, with " (last)" after the last one of an operation.
+    QStringList hintResults;
+
+    void SetHintText(const QString& strText) override { hintTexts << strText; }
+    void AddHintResult(const QString& strResult, bool bLast, QWidget*) override
+    {
+        hintResults << (bLast ? strResult + " (last)" : strResult);
     }
 
     QStringList texts() const
