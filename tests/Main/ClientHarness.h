@@ -6,6 +6,8 @@
 // the test's own folder so that its processes belong to this test alone.
 
 #include "CDataBase.h"
+#include "CORVOMessageBox.h"
+#include "CSystemHint.h"
 #include "ClientProcess.h"
 #include "FakePageHost.h"
 #include "FakePrompts.h"
@@ -54,6 +56,14 @@ public:
     }
     QString WatchdogProgram() const override { return strWatchdog; }
 };
+
+// The pages the window made as singletons (the progress hint, the pooled
+// message boxes) must go before the application object: call in cleanupTestCase.
+inline void DestroyPageSingletons()
+{
+    CORVOMessageBox::DestroyInstances();
+    CSystemHint::DestroyInstance();
+}
 
 // Gives the operator strUser the password strPwd (stored as its hash).
 inline void SetOperatorPassword(const QString& strUser, const QString& strPwd)

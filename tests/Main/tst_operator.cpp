@@ -45,7 +45,11 @@ private slots:
         QVERIFY(pDb->AddSysUser("desk", "Old-pw 1", "", "", 1, QDateTime(), "", ""));
     }
 
-    void cleanupTestCase() { m_db.Release(); }
+    void cleanupTestCase()
+    {
+        m_db.Release();
+        DestroyPageSingletons();
+    }
 
     void init()
     {

@@ -58,7 +58,11 @@ private slots:
             m_db->SetConfigValue("Config.ini", "SystemSet/AutoStartUser", "admin");
     }
 
-    void cleanupTestCase() { m_db.Release(); }
+    void cleanupTestCase()
+    {
+        m_db.Release();
+        DestroyPageSingletons();
+    }
 
     void init()
     {

@@ -75,6 +75,7 @@ private slots:
     {
         m_client.reset();
         m_db.reset();
+        DestroyPageSingletons();
     }
 
     void logInOnTheLoginPageAndReachTheMainPage()

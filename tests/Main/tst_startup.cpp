@@ -41,7 +41,11 @@ class TestStartup : public QObject
 
 private slots:
     void initTestCase() { m_db.Start("startup"); }
-    void cleanupTestCase() { m_db.Release(); }
+    void cleanupTestCase()
+    {
+        m_db.Release();
+        DestroyPageSingletons();
+    }
 
     void init()
     {

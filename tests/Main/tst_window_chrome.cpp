@@ -46,6 +46,8 @@ private slots:
         m_dir.reset();
     }
 
+    void cleanupTestCase() { DestroyPageSingletons(); }
+
     void thePageReachesExactlyThePageFacingOperations()
     {
         QCOMPARE(page()->bridgeName(), QString("QtObject"));
