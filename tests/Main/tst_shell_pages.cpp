@@ -116,8 +116,11 @@ private slots:
         QCOMPARE(Value(MainView(), "guidePanel", "false", "hidden"), QString("false"));
         Click(MainView(), "guideOk");
         QCOMPARE(Value(MainView(), "guidePanel", "true", "hidden"), QString("true"));
-        // The page measured its lists.
-        QVERIFY(OrvoClientTestAccess::RowsPerPage(*m_client) >= 1);
+        // The page measured its lists in the window's 790 pixels.
+        QTRY_VERIFY_WITH_TIMEOUT(OrvoClientTestAccess::RowsPerPage(*m_client) != OrvoClient::kDefaultRowsPerPage,
+                                 3000);
+        QVERIFY2(OrvoClientTestAccess::RowsPerPage(*m_client) >= 15,
+                 qPrintable(QString::number(OrvoClientTestAccess::RowsPerPage(*m_client))));
         LetThePagePaint();
         QVERIFY(Save(m_client.get(), "main_window"));
     }

@@ -108,9 +108,18 @@ const IndexPage = (function () {
             activeSection.onSelectAll();
     }
 
+    // Rows that fit the workspace; 0 while the page is not laid out.
     function measureRows() {
         const height = byId("workspace").clientHeight - LIST_CHROME_HEIGHT;
-        return Math.max(1, Math.floor(height / ROW_HEIGHT));
+        return height >= ROW_HEIGHT ? Math.floor(height / ROW_HEIGHT) : 0;
+    }
+
+    function reportRows(type) {
+        const rows = measureRows();
+        if (rows < 1)
+            return;
+        rowsPerPage = rows;
+        Page.callSlot("OnSetOnePageCounts", rows, Number(type) || 0);
     }
 
     function wireFrame() {
@@ -141,6 +150,18 @@ const IndexPage = (function () {
                 selectAll();
             }
         });
+        // The view takes its new size after the window's call: measure again
+        // once the page itself has been resized.
+        let resizePending = false;
+        window.addEventListener("resize", function () {
+            if (resizePending)
+                return;
+            resizePending = true;
+            window.requestAnimationFrame(function () {
+                resizePending = false;
+                reportRows(0);
+            });
+        });
         const home = byId("homeSection");
         addSection({ id: "home", titleKey: home.dataset.title, element: home });
     }
@@ -158,10 +179,7 @@ const IndexPage = (function () {
             Page.applyLanguage(button.parentNode);
         },
 
-        GetnRecordsOnePage: function (type) {
-            rowsPerPage = measureRows();
-            Page.callSlot("OnSetOnePageCounts", rowsPerPage, Number(type) || 0);
-        },
+        GetnRecordsOnePage: reportRows,
 
         SetReturn: confirmTop,
 
