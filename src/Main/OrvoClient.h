@@ -291,6 +291,7 @@ private slots:
     bool QueryOrvoClientProtectIsRunning();
 
 private:
+    // Tests of the window look at its queue, state and caches through it.
     friend class OrvoClientTestAccess;
 
     // construction.cpp
