@@ -144,6 +144,7 @@ QString IniConfigHelp::GetStartApp() { return ReadText(m_pMainSettings, "/System
 QString IniConfigHelp::GetSmartCardReader() { return ReadText(m_pMainSettings, "/SystemSet/SmartCardReader", "", true); }
 QString IniConfigHelp::GetPsamCardReader() { return ReadText(m_pMainSettings, "/SystemSet/PsamCardReader", "", true); }
 QString IniConfigHelp::GetFingerPrintLibrary() { return ReadText(m_pMainSettings, "/SystemSet/FingerPrintLibrary", "", true); }
+QString IniConfigHelp::GetAutoStartUser() { return ReadText(m_pMainSettings, "/SystemSet/AutoStartUser", "", true); }
 
 void IniConfigHelp::SetSystemLang(const QString& strValue) { Write(m_pMainSettings, "/SystemSet/systemLang", strValue); }
 void IniConfigHelp::SetDisplayLargeGuildDlg(const QString& strValue) { Write(m_pMainSettings, "/SystemSet/Displaylargeguilddlg", strValue); }

@@ -53,6 +53,9 @@ public:
     QString GetSmartCardReader();
     QString GetPsamCardReader();
     QString GetFingerPrintLibrary();
+    // The operator whom the automatic start ("verko" "autostart", the watchdog's
+    // restart) logs in without the login page; empty: the login page shows.
+    QString GetAutoStartUser();
     void SetSystemLang(const QString& strValue);
     void SetDisplayLargeGuildDlg(const QString& strValue);
     void SetCollectFingerPrintType(const QString& strValue);
