@@ -11,6 +11,7 @@
 // one thread, so the thread that ran InitDB uses the default connection (and the
 // main query m_pQuery), and any other thread gets its own connection from
 // ThreadConnection(). A query must be used on the thread of its connection.
+// Each thread also keeps its own last error (GetLastError).
 
 #include "AccountRecords.h"
 #include "DeviceRecords.h"
@@ -63,6 +64,7 @@ public:
     // failures return false and leave the last error alone: the caller stores
     // StatementFailure(*pQuery).
     bool ExecSql(QSqlQuery* pQuery, const QString& strSql, bool bShowMsg = true);
+    // The last error of the calling thread (each thread has its own).
     QString GetLastError() const;
 
     // Small readers on the main query; a failed statement reads as no row.
@@ -455,12 +457,18 @@ private:
     std::vector<bool> InsertRows(QSqlQuery& query, const QString& strInto, const QStringList& lstValues,
                                  bool bDuplicateIsStored);
 
+    // The last error of the calling thread, which GetLastError returns: the
+    // worker loop and the event recorder run statements of their own, and their
+    // failures must neither hide nor overwrite what the GUI thread is told.
+    QString& LastError() const;
+    // Tells this object's last errors from those an earlier object left on a thread.
+    const quint64 m_nInstance;
+
     // The query on the default connection that the methods use.
     QSqlQuery* m_pQuery = nullptr;
     // Queries on the connection to the customer's database.
     QSqlQuery* m_pSyncQuery1 = nullptr;
     QSqlQuery* m_pSyncQuery2 = nullptr;
-    QString m_strLastError;
     // Statements queued for one joined execution by the right-change batches.
     QStringList* m_pSqlList = nullptr;
     bool m_bSupportTransaction = false;

@@ -28,10 +28,10 @@ QString Q(int nValue)
 
 bool CDataBase::GetAttendanceParameter(ATTENDANCE_PARAMETER* pParameter)
 {
-    m_strLastError.clear();
+    LastError().clear();
     QSqlQuery query(ThreadConnection());
     if (!ExecSql(&query, "SELECT * FROM ACM_ATTENDANCE_TIMEGROUP_INFO WHERE ATTENDANCE_CODE = '1'", true)) {
-        m_strLastError = StatementFailure(query);
+        LastError() = StatementFailure(query);
         return false;
     }
     if (!query.next())
@@ -59,12 +59,12 @@ bool CDataBase::GetAttendanceParameter(ATTENDANCE_PARAMETER* pParameter)
 
 bool CDataBase::SetAttendanceParameter(ATTENDANCE_PARAMETER parameter)
 {
-    m_strLastError.clear();
+    LastError().clear();
     QSqlQuery query(ThreadConnection());
     // Only the row with code '1' holds the rules in use; a table holding other
     // rows only gets that row now, or the save would store nothing.
     if (!ExecSql(&query, "SELECT ID FROM ACM_ATTENDANCE_TIMEGROUP_INFO WHERE ATTENDANCE_CODE = '1'", true)) {
-        m_strLastError = StatementFailure(query);
+        LastError() = StatementFailure(query);
         return false;
     }
     const bool bExists = query.next();
@@ -93,7 +93,7 @@ bool CDataBase::SetAttendanceParameter(ATTENDANCE_PARAMETER parameter)
                  + lstValues.join(", ") + ", NOW())";
     }
     if (!ExecSql(&query, strSql, true)) {
-        m_strLastError = StatementFailure(query);
+        LastError() = StatementFailure(query);
         return false;
     }
     m_AttendanceParameter = parameter;
@@ -104,7 +104,7 @@ bool CDataBase::SetAttendanceParameter(ATTENDANCE_PARAMETER parameter)
 
 bool CDataBase::AddAttendancePersonRecords(std::vector<ATTENDANCE_PERSON_RECORD>* pVecRecord)
 {
-    m_strLastError.clear();
+    LastError().clear();
     QStringList lstValues;
     lstValues.reserve(int(pVecRecord->size()));
     for (const ATTENDANCE_PERSON_RECORD& record : *pVecRecord) {
@@ -132,13 +132,13 @@ bool CDataBase::AddAttendancePersonRecords(std::vector<ATTENDANCE_PERSON_RECORD>
                "CHECKIN_TIME,CHECKIN_RESULT,CHECKIN_LATETIME,CHECKOUT_TIME,CHECKOUT_RESULT,CHECKOUT_EARLYTIME,"
                "CHECKOUT_OVERTIME,AWAY_DAY,OPERATE_TIME,Check_DAY)",
                lstValues, false);
-    return m_strLastError.isEmpty();
+    return LastError().isEmpty();
 }
 
 bool CDataBase::GetAttendanceRecord(std::vector<ATTENDANCE_PERSON_RECORD>* pVecRecord,
                                     RECORD_QUERY_CONDITION condition)
 {
-    m_strLastError.clear();
+    LastError().clear();
     QString strSql = "SELECT * FROM ACM_ATTENDANCE_PERSON_RECORD WHERE CHECK_DATE >= "
                      + Q(condition.strStartTime.left(10)) + " AND CHECK_DATE <= " + Q(condition.strEndTime.left(10));
     if (!condition.strPersonID.isEmpty())
@@ -152,7 +152,7 @@ bool CDataBase::GetAttendanceRecord(std::vector<ATTENDANCE_PERSON_RECORD>* pVecR
     QSqlQuery query(ThreadConnection());
     query.setForwardOnly(true);
     if (!ExecSql(&query, strSql, true)) {
-        m_strLastError = StatementFailure(query);
+        LastError() = StatementFailure(query);
         return false;
     }
     while (query.next()) {

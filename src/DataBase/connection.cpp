@@ -22,6 +22,8 @@
 #include <QThread>
 #include <QTime>
 
+#include <atomic>
+
 CDataBase* CDataBase::s_pInstance = nullptr;
 
 namespace {
@@ -87,12 +89,21 @@ struct ThreadConnectionName
 };
 thread_local ThreadConnectionName t_threadConnection;
 
+// The last error text a thread keeps, and the database object it belongs to.
+struct LastErrorSlot
+{
+    quint64 nOwner = 0;
+    QString strText;
+};
+thread_local LastErrorSlot t_lastError;
+std::atomic<quint64> s_nextInstance{1};
+
 }  // namespace
 
 // --- Singleton ---------------------------------------------------------------
 
 CDataBase::CDataBase()
-    : QObject(nullptr), m_pSqlList(new QStringList)
+    : QObject(nullptr), m_nInstance(s_nextInstance++), m_pSqlList(new QStringList)
 {
     m_CheckCardInfo.CHECKCARD_TYPE = 0;
     m_CheckCardInfo.PSAMCARD_SLOT = 0;
@@ -159,7 +170,17 @@ void CDataBase::ReleaseInstance()
 
 QString CDataBase::GetLastError() const
 {
-    return m_strLastError;
+    return LastError();
+}
+
+QString& CDataBase::LastError() const
+{
+    // A thread that last worked for an earlier database object starts empty.
+    if (t_lastError.nOwner != m_nInstance) {
+        t_lastError.nOwner = m_nInstance;
+        t_lastError.strText.clear();
+    }
+    return t_lastError.strText;
 }
 
 // --- InitDB --------------------------------------------------------------------
@@ -167,7 +188,7 @@ QString CDataBase::GetLastError() const
 bool CDataBase::InitDB(const QString& strHost, const QString& strDbName, const QString& strUser,
                        const QString& strPwd, int nPort, bool bStartService)
 {
-    m_strLastError.clear();
+    LastError().clear();
     m_strSyncError.clear();
 
     delete m_pQuery;
@@ -201,7 +222,7 @@ bool CDataBase::InitDB(const QString& strHost, const QString& strDbName, const Q
     ApplyLocalServer(db);
     if (!OpenConnection(db)) {
         qDebug() << "InitDB 1 :" << TimeText();
-        m_strLastError = db.lastError().text();
+        LastError() = db.lastError().text();
         return false;
     }
     m_bSupportTransaction = db.driver()->hasFeature(QSqlDriver::Transactions);
@@ -285,7 +306,7 @@ bool CDataBase::CreateDbOn(const QString& strConnection, const QString& strHost,
     // The name is put into statements as an identifier; it cannot be escaped.
     const QString strLowerName = strDbName.toLower();
     if (!SqlQuote::IsValidIdentifier(strLowerName)) {
-        m_strLastError = TranslateToQString("Invalid database name:") + " " + strDbName;
+        LastError() = TranslateToQString("Invalid database name:") + " " + strDbName;
         return false;
     }
 
@@ -302,7 +323,7 @@ bool CDataBase::CreateDbOn(const QString& strConnection, const QString& strHost,
             QCoreApplication::processEvents();
         }
         const QSqlError openError = db.lastError();
-        m_strLastError = openError.text();
+        LastError() = openError.text();
         if (m_nConnectType == 3 || !bStartService)
             return false;
         // Only a server that cannot be reached on this machine is ours to start;
@@ -323,7 +344,7 @@ bool CDataBase::CreateDbOn(const QString& strConnection, const QString& strHost,
         }
         if (!bOpen)
             return false;
-        m_strLastError.clear();
+        LastError().clear();
         QThread::msleep(100);
     }
 
@@ -331,7 +352,7 @@ bool CDataBase::CreateDbOn(const QString& strConnection, const QString& strHost,
     // LIKE, because that is what answers "is there such a database" without
     // reading the whole list; '_' and '%' of the name must not act as wildcards.
     if (!query.exec("show databases like '" + SqlQuote::LikeBody(strLowerName) + "'")) {
-        m_strLastError = query.lastError().text();
+        LastError() = query.lastError().text();
         return false;
     }
     if (query.next())
@@ -339,14 +360,14 @@ bool CDataBase::CreateDbOn(const QString& strConnection, const QString& strHost,
 
     const QString strQuotedName = SqlQuote::Identifier(strLowerName);
     if (!RunStatement(&query, "set names utf8;create database if not exists " + strQuotedName + ";")) {
-        m_strLastError = query.lastError().text();
+        LastError() = query.lastError().text();
         return false;
     }
 
     QFile file(AppPaths::BesideExecutable("initDataBase.sql"));
     bool bCreated = false;
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        m_strLastError += "open sql file failure!";
+        LastError() += "open sql file failure!";
     } else {
         QString strScript = "USE " + strQuotedName + ";";
         QTextStream stream(&file);
@@ -355,7 +376,7 @@ bool CDataBase::CreateDbOn(const QString& strConnection, const QString& strHost,
         QSqlQuery scriptQuery(db);
         bCreated = RunStatement(&scriptQuery, strScript);
         if (!bCreated)
-            m_strLastError = scriptQuery.lastError().text();
+            LastError() = scriptQuery.lastError().text();
     }
     if (!bCreated) {
         // A half-made database would be taken for a finished one at the next
@@ -452,7 +473,7 @@ bool CDataBase::ExecSql(QSqlQuery* pQuery, const QString& strSql, bool bShowMsg)
     if (pQuery->driver() != db.driver()) {
         // A query of another thread's connection would share a handle between
         // threads; the statement is refused instead.
-        m_strLastError = TranslateToQString("The statement was given a query of another thread.");
+        LastError() = TranslateToQString("The statement was given a query of another thread.");
         return false;
     }
     const QString strConnection = db.connectionName();
@@ -486,7 +507,7 @@ bool CDataBase::ExecSql(QSqlQuery* pQuery, const QString& strSql, bool bShowMsg)
         return false;
     if (RunStatement(pQuery, strSql))
         return true;
-    m_strLastError = pQuery->lastError().text() + "\t;";
+    LastError() = pQuery->lastError().text() + "\t;";
     return false;
 }
 
@@ -511,13 +532,13 @@ bool CDataBase::ExecMainSql(const QString& strSql, ErrorMode mode)
     const QString strFailure = StatementFailure(*m_pQuery);
     switch (mode) {
     case ErrorMode::Replace:
-        m_strLastError = strFailure;
+        LastError() = strFailure;
         break;
     case ErrorMode::Append:
-        m_strLastError += strFailure;
+        LastError() += strFailure;
         break;
     case ErrorMode::AppendItem:
-        m_strLastError += strFailure + "\t;";
+        LastError() += strFailure + "\t;";
         break;
     }
     return false;

@@ -10,7 +10,7 @@
 
 int CDataBase::SaveDeviceRight(ACCESSRIGHT right, int nSaveMode)
 {
-    m_strLastError.clear();
+    LastError().clear();
     const QString strOwner = SqlQuote::Text(right.OWNER_CODE);
     const QString strSql =
         nSaveMode == 1
@@ -39,5 +39,5 @@ int CDataBase::SaveDeviceRight(ACCESSRIGHT right, int nSaveMode)
     ExecMainSql(
         QString("UPDATE   ACM_OWNER A  SET A. OWNER_ACCESS_RIGHT_STATE =1    WHERE  A.OWNER_CODE  = %1").arg(strOwner),
         ErrorMode::Append);
-    return m_strLastError.isEmpty() ? 1 : 0;
+    return LastError().isEmpty() ? 1 : 0;
 }

@@ -57,13 +57,13 @@ int CDataBase::GetNewHolidayNo()
 
 bool CDataBase::ReadHolidays(const QString& strSql, std::vector<HOLIDAY>* pHolidays, HOLIDAY* pOne)
 {
-    m_strLastError.clear();
+    LastError().clear();
     // On a query of the calling thread's connection: the attendance computation
     // reads the holidays on any thread, inside its own transaction.
     QSqlQuery query(ThreadConnection());
     query.setForwardOnly(true);
     if (!ExecSql(&query, strSql, true)) {
-        m_strLastError = StatementFailure(query);
+        LastError() = StatementFailure(query);
         return false;
     }
     if (pOne) {

@@ -76,7 +76,7 @@ SqlColumnValues PersonColumns(const STAFF& staff, int nRightState)
 
 bool CDataBase::AddStaff(STAFF staff)
 {
-    m_strLastError.clear();
+    LastError().clear();
     if (!m_pQuery)
         return false;
     const QString strCode = SqlQuote::Text(staff.OWNER_CODE);
@@ -113,7 +113,7 @@ bool CDataBase::ModifyStaff(STAFF staff, bool bRewriteRights, QString strOldCode
     const QString strNewCode = staff.OWNER_CODE;
     if (strOldCode.isEmpty())
         strOldCode = strNewCode;
-    m_strLastError.clear();
+    LastError().clear();
     if (!m_pQuery)
         return false;
 

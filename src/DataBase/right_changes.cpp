@@ -18,7 +18,7 @@ const int kBatchFlushAbove = 100;
 
 bool CDataBase::SaveRightChange(ACCESSRIGHT right, int nRightType)
 {
-    m_strLastError.clear();
+    LastError().clear();
     if (right.OLD_ROLE_CODE.isEmpty())
         right.OLD_ROLE_CODE = "-1";
 
@@ -118,7 +118,7 @@ bool CDataBase::FlushRightChangeBatch()
     // failed flush keeps every edit for the next flush instead of dropping it.
     Transaction tx(this);
     if (!tx.Begin()) {
-        m_strLastError = tx.ErrorText();
+        LastError() = tx.ErrorText();
         return false;
     }
     if (!ExecMainSql(strBatch)) {
@@ -126,7 +126,7 @@ bool CDataBase::FlushRightChangeBatch()
         return false;
     }
     if (!tx.Commit()) {
-        m_strLastError = tx.ErrorText();
+        LastError() = tx.ErrorText();
         return false;
     }
     m_pSqlList->clear();
@@ -139,9 +139,9 @@ bool CDataBase::CopyDoorRight(int nSourceDevice, int nSourceDoor, int nTargetDev
         return true;
     const int nTargetMask = RightEncoding::DoorMask(nTargetDoor);
     const int nSourceMask = RightEncoding::DoorMask(nSourceDoor);
-    m_strLastError.clear();
+    LastError().clear();
     if (nTargetMask == 0 || nSourceMask == 0) {
-        m_strLastError = TranslateToQString("Not a door number:")
+        LastError() = TranslateToQString("Not a door number:")
                          + QString("%1, %2").arg(QString::number(nSourceDoor), QString::number(nTargetDoor));
         return false;
     }
@@ -199,7 +199,7 @@ bool CDataBase::CopyStaffRight(QString strSourceOwner, QString strTargetOwner, i
 {
     if (strSourceOwner == strTargetOwner)
         return true;
-    m_strLastError.clear();
+    LastError().clear();
     const QString strSource = SqlQuote::Text(strSourceOwner);
     const QString strTarget = SqlQuote::Text(strTargetOwner);
 

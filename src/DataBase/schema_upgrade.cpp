@@ -194,7 +194,7 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
     const QString strRoleChange = SqlQuote::Identifier(m_strRoleRightChangeTable);
     const QString strDeviceChange = SqlQuote::Identifier(m_strDeviceRightChangeTable);
     if (strRoleChange.isEmpty() || strDeviceChange.isEmpty()) {
-        m_strLastError += "invalid change table name\t;";
+        LastError() += "invalid change table name\t;";
         return false;
     }
     if (!TableExists(strDbName, m_strRoleRightChangeTable)
@@ -392,7 +392,7 @@ bool CDataBase::HashPlainSysUserPasswords()
                                        0)
                            .toInt();
     if (nWidth < static_cast<int>(crypto_pwhash_STRBYTES) - 1) {
-        m_strLastError += "ACM_SYS_USER.USER_PWD is too narrow for password hashes\t;";
+        LastError() += "ACM_SYS_USER.USER_PWD is too narrow for password hashes\t;";
         return false;
     }
 
@@ -407,7 +407,7 @@ bool CDataBase::HashPlainSysUserPasswords()
     for (const auto& user : plain) {
         const QString strHash = HashSysUserPassword(user.second);
         if (strHash.isEmpty()) {
-            m_strLastError += "password hashing failed\t;";
+            LastError() += "password hashing failed\t;";
             return false;
         }
         // Only the row still holding the plain text: another client may have

@@ -83,7 +83,7 @@ void CDataBase::ReadTimeGroupDays(QSqlQuery& dayQuery, TIME_GROUP* pGroup, bool 
     if (bSorted)
         strSql += " ORDER BY WEEEK_INDEX";
     if (!dayQuery.exec(strSql)) {
-        m_strLastError += dayQuery.lastError().text() + "\t;";
+        LastError() += dayQuery.lastError().text() + "\t;";
         return;
     }
     // A free slot holds no schedule: whatever its old days said, a group that
@@ -121,7 +121,7 @@ static void FillTimeGroupSlot(const QSqlQuery& query, TIME_GROUP* pGroup)
 
 bool CDataBase::GetTimeGroup(int nGroupNo, TIME_GROUP* pGroup)
 {
-    m_strLastError.clear();
+    LastError().clear();
     if (!ExecMainSql(QString("SELECT * FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER = %1").arg(nGroupNo)))
         return false;
     if (!m_pQuery->next())
@@ -130,12 +130,12 @@ bool CDataBase::GetTimeGroup(int nGroupNo, TIME_GROUP* pGroup)
 
     QSqlQuery dayQuery(ThreadConnection());
     ReadTimeGroupDays(dayQuery, pGroup, false);
-    return m_strLastError.isEmpty();
+    return LastError().isEmpty();
 }
 
 bool CDataBase::GetTimeGroupBySql(std::vector<TIME_GROUP>* pGroups, QString strSql)
 {
-    m_strLastError.clear();
+    LastError().clear();
     if (!ExecMainSql(strSql))
         return false;
     QSqlQuery dayQuery(ThreadConnection());
@@ -145,7 +145,7 @@ bool CDataBase::GetTimeGroupBySql(std::vector<TIME_GROUP>* pGroups, QString strS
         ReadTimeGroupDays(dayQuery, &group, true);
         pGroups->push_back(group);
     }
-    return m_strLastError.isEmpty();
+    return LastError().isEmpty();
 }
 
 bool CDataBase::GetAllTimeGroup(std::vector<TIME_GROUP>* pGroups)

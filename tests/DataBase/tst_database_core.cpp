@@ -377,6 +377,40 @@ private slots:
         QVERIFY(pDb->ExecSql(&mainQuery, "SELECT 1"));
     }
 
+    void eachThreadReadsItsOwnLastError()
+    {
+        DbTestFixture fx("lasterror");
+        REQUIRE_TEST_DB(fx.server);
+        CDataBase* pDb = fx.Start();
+        QVERIFY(!pDb->CopyDoorRight(5, 7, 5, 0));
+        const QString strGuiError = pDb->GetLastError();
+        QVERIFY(strGuiError.contains("Not a door number"));
+
+        // A background thread starts with nothing, and its failures and
+        // successes are its own.
+        QString strWorkerAtStart = "unset", strWorkerFailed, strWorkerAfterSuccess = "unset";
+        QThread* pThread = QThread::create([&] {
+            strWorkerAtStart = pDb->GetLastError();
+            std::vector<ACCESS_CARDEVENT> rows;
+            std::map<int, int> blocks;
+            int nTotal = 0;
+            pDb->GetOpenDoorRecordPage(&rows, &blocks, OPENDOOR_QUERY_CONDITION(), &nTotal, 0, 0, 0);
+            strWorkerFailed = pDb->GetLastError();
+            ACCESS_CARDEVENT alarm;
+            alarm.SWIPE_TIME = QDateTime::currentDateTime();
+            alarm.OPERATE_TIME = alarm.SWIPE_TIME;
+            pDb->AddAlarmRecord(alarm);
+            strWorkerAfterSuccess = pDb->GetLastError();
+        });
+        pThread->start();
+        QVERIFY(pThread->wait(20000));
+        delete pThread;
+        QCOMPARE(strWorkerAtStart, QString());
+        QVERIFY(strWorkerFailed.contains("rows per query"));
+        QCOMPARE(strWorkerAfterSuccess, QString());
+        QCOMPARE(pDb->GetLastError(), strGuiError);
+    }
+
     void unavailableSyncConnectionDoesNotStopTheLocalDatabase()
     {
         DbTestFixture fx("sync");
