@@ -398,6 +398,8 @@ private:
     bool HashPlainSysUserPasswords();
     // Record numbers of tables made by older versions as 32-bit columns.
     bool WidenRightRecordNumbers();
+    // text_columns.cpp: tables of older versions rebuilt in utf8mb4.
+    bool ConvertTextToUtf8mb4(const QString& strDbName);
 
     // sys_users.cpp
     static QString HashSysUserPassword(const QString& strPlain);

@@ -30,10 +30,14 @@ namespace {
 
 const char* const kCreateConnection = "mysql";
 
-// The statements store '' in date columns, rely on loose GROUP BY and on
-// backslash escapes in literals (SqlQuote). A server whose default sql_mode is
-// strict would refuse them, so every connection sets its own mode.
-const char* const kSessionSetup = "SET SESSION sql_mode='NO_ENGINE_SUBSTITUTION'";
+// Every connection fixes its own session, whatever the server's defaults are.
+// Text travels as utf8mb4, so a character outside the basic plane arrives
+// whole. The mode is strict: a value that does not fit its column (too long, a
+// character the column cannot hold, a date or a number that is none) is refused
+// with an error instead of being cut or replaced. Backslash escapes stay on
+// (SqlQuote relies on them), and so does the loose GROUP BY some reads use.
+const char* const kSessionSetup =
+    "SET NAMES utf8mb4 COLLATE utf8mb4_general_ci, SESSION sql_mode='STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION'";
 
 QString TimeText()
 {
@@ -359,7 +363,8 @@ bool CDataBase::CreateDbOn(const QString& strConnection, const QString& strHost,
         return true;
 
     const QString strQuotedName = SqlQuote::Identifier(strLowerName);
-    if (!RunStatement(&query, "set names utf8;create database if not exists " + strQuotedName + ";")) {
+    if (!RunStatement(&query, "create database if not exists " + strQuotedName
+                                  + " character set utf8mb4 collate utf8mb4_general_ci;")) {
         LastError() = query.lastError().text();
         return false;
     }

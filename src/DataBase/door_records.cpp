@@ -30,9 +30,10 @@ QString Q(int nValue)
     return QLatin1Char('\'') + QString::number(nValue) + QLatin1Char('\'');
 }
 
+// A time the event does not carry is NULL: a date-time column takes no empty text.
 QString Q(const QDateTime& time)
 {
-    return Q(time.toString(kDateTimeFormat));
+    return time.isValid() ? Q(time.toString(kDateTimeFormat)) : QStringLiteral("NULL");
 }
 
 // Openings by open methods 5 and 6 involve no card: whatever the controller left

@@ -187,7 +187,7 @@ private slots:
         QVERIFY(query.next());
         QVERIFY(query.value(0).toString() != strOldId);
         // The reopened connection has the session settings again.
-        QCOMPARE(query.value(1).toString(), QString("NO_ENGINE_SUBSTITUTION"));
+        QCOMPARE(query.value(1).toString(), QString("STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION"));
         QCOMPARE(messages.count(), 0);
         QVERIFY(pDb->GetLastError().isEmpty());
 

@@ -101,6 +101,30 @@ private slots:
         QCOMPARE(read.OWNER_ACCESS_RIGHT_STATE, 2);
     }
 
+    void namesAreStoredWholeOrRefused_data()
+    {
+        QTest::addColumn<QString>("strName");
+        QTest::addColumn<bool>("bStored");
+        QTest::newRow("emoji") << QString::fromUtf8("Ann \xf0\x9f\x98\x80") << true;
+        QTest::newRow("rare CJK") << QString::fromUtf8("\xf0\xa0\x80\x80\xf0\xab\x9d\x86") << true;
+        QTest::newRow("as long as the column") << QString(100, 'n') << true;
+        QTest::newRow("longer than the column") << QString(101, 'n') << false;
+    }
+    void namesAreStoredWholeOrRefused()
+    {
+        QFETCH(QString, strName);
+        QFETCH(bool, bStored);
+        STAFF staff = MakeStaff("150");
+        staff.OWNER_Name = strName;
+        QCOMPARE(m_pDb->AddStaff(staff), bStored);
+        if (bStored) {
+            QCOMPARE(m_fx->AdminValue("SELECT OWNER_Name FROM ACM_owner"), strName);
+        } else {
+            QVERIFY2(m_pDb->GetLastError().contains("Data too long"), qPrintable(m_pDb->GetLastError()));
+            QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM ACM_owner"), QString("0"));
+        }
+    }
+
     void addRefusesAnActiveCodeAndKeepsItsRights()
     {
         QVERIFY(m_pDb->AddStaff(MakeStaff("200")));
