@@ -398,8 +398,10 @@ private:
     bool HashPlainSysUserPasswords();
     // Record numbers of tables made by older versions as 32-bit columns.
     bool WidenRightRecordNumbers();
-    // text_columns.cpp: tables of older versions rebuilt in utf8mb4.
+    // text_columns.cpp: tables of older versions rebuilt in utf8mb4, and text
+    // columns made narrower than the values they copy widened.
     bool ConvertTextToUtf8mb4(const QString& strDbName);
+    bool WidenCopiedTextColumns();
 
     // sys_users.cpp
     static QString HashSysUserPassword(const QString& strPlain);

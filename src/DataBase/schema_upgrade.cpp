@@ -137,19 +137,20 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                       "`DEVICE_CODE` %1 NOT NULL COMMENT 'controller number',"
                       "`DOOR_SEQ` int COMMENT 'door number',"
                       "`READER_SEQ` %2 NOT NULL COMMENT 'reader number',"
-                      "`DOOR_NAME` %1 NOT NULL COMMENT 'door name',"
-                      "`READER_NAME` %1 NOT NULL COMMENT 'reader name',"
+                      "`DOOR_NAME` %5 NOT NULL COMMENT 'door name',"
+                      "`READER_NAME` %5 NOT NULL COMMENT 'reader name',"
                       "`OWNER_AREA` %3 NULL DEFAULT NULL COMMENT 'area',"
-                      "`OWNER_DEP` %3 NULL DEFAULT NULL COMMENT 'department',"
-                      "`CARD_NUMBER` %2 NULL DEFAULT NULL COMMENT 'access card number',"
+                      "`OWNER_DEP` %6 NULL DEFAULT NULL COMMENT 'department',"
+                      "`CARD_NUMBER` %1 NULL DEFAULT NULL COMMENT 'access card number',"
                       "`SWIPE_CODE` %1 NULL DEFAULT NULL COMMENT 'person number of the person who swiped',"
-                      "`SWIPE_NAME` %1 NULL DEFAULT NULL COMMENT 'name of the person who swiped',"
+                      "`SWIPE_NAME` %5 NULL DEFAULT NULL COMMENT 'name of the person who swiped',"
                       "`SWIPE_TIME` datetime DEFAULT NULL COMMENT 'swipe time',"
                       "`OPERATE_TIME` datetime DEFAULT NULL COMMENT 'time the row was written',"
                       "`MEMO` %4 NULL DEFAULT NULL COMMENT 'description',"
                       "PRIMARY KEY (`ID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin "
                       "COMMENT='attendance record information'")
-                  .arg(BinVarchar(50), BinVarchar(10), BinVarchar(500), BinVarchar(255)));
+                  .arg(BinVarchar(50), BinVarchar(10), BinVarchar(500), BinVarchar(255), BinVarchar(100),
+                       BinVarchar(2000)));
         if (!ExecMainSql("ALTER TABLE `acm_attendance_record` ADD UNIQUE INDEX `IX_ATTENDANCE_CARDNUMBERTIME` "
                          "(`DEVICE_CODE`, `DOOR_SEQ`, `READER_SEQ`, `CARD_NUMBER`, `SWIPE_TIME`)",
                          ErrorMode::AppendItem))
@@ -160,9 +161,9 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
         blind(QString("CREATE TABLE `ACM_ATTENDANCE_PERSON_RECORD` ("
                       "`ID` bigint(20) unsigned NOT NULL AUTO_INCREMENT,"
                       "`OWNER_DEP` %1 NULL DEFAULT NULL COMMENT 'department',"
-                      "`CARD_NUMBER` %2 NULL DEFAULT NULL COMMENT 'access card number',"
+                      "`CARD_NUMBER` %3 NULL DEFAULT NULL COMMENT 'access card number',"
                       "`PERSON_CODE` %3 NULL DEFAULT NULL COMMENT 'person number',"
-                      "`PERSON_NAME` %3 NULL DEFAULT NULL COMMENT 'person name',"
+                      "`PERSON_NAME` %5 NULL DEFAULT NULL COMMENT 'person name',"
                       "`ATT_TYPE` int DEFAULT -1 COMMENT 'attendance type: -1 not added, 0 none, 1 normal, 2 weekend overtime, 3 holiday',"
                       "`CHECK_DATE` varchar(10) DEFAULT NULL COMMENT 'attendance date',"
                       "`CHECKIN_TIME` varchar(20) DEFAULT NULL COMMENT 'check-in time',"
@@ -181,7 +182,7 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                       "`MEMO` %4 NULL DEFAULT NULL COMMENT 'description',"
                       "PRIMARY KEY (`ID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin "
                       "COMMENT='personal attendance information'")
-                  .arg(BinVarchar(500), BinVarchar(10), BinVarchar(50), BinVarchar(255)));
+                  .arg(BinVarchar(2000), BinVarchar(10), BinVarchar(50), BinVarchar(255), BinVarchar(100)));
         if (!ExecMainSql("ALTER TABLE `acm_attendance_person_record` ADD UNIQUE INDEX "
                          "`IX_ATTENDANCE_PERSON_CARDNUMBERTIME` (`PERSON_CODE`, `CHECK_DATE`)",
                          ErrorMode::AppendItem))
@@ -243,10 +244,10 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                                 "`OWNER_CODE` %1 NOT NULL COMMENT 'person number',"
                                 "`ROLE_CODE` int unsigned NULL DEFAULT 0 COMMENT 'role of the person, 0 none',"
                                 "`ROLE_TIME_ID` %1 NULL DEFAULT '' COMMENT 'time template of the role right',"
-                                "`DOOR_RIGHT_DOOR` %2 NULL DEFAULT '' COMMENT 'device rights: "
+                                "`DOOR_RIGHT_DOOR` text %2 NULL DEFAULT '' COMMENT 'device rights: "
                                 "TIME_TEMPLATE_ID:DEVICE_CODE:DOOR_CODE joined by commas',"
                                 "PRIMARY KEY (`OWNER_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci")
-                            .arg(BinVarchar(50), BinVarchar(2000)),
+                            .arg(BinVarchar(50), kBinText),
                         ErrorMode::AppendItem))
         return false;
 
@@ -351,6 +352,8 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
     if (!WidenRightRecordNumbers())
         return false;
     if (!ConvertTextToUtf8mb4(strDbName))
+        return false;
+    if (!WidenCopiedTextColumns())
         return false;
 
     UpgradeRecordIndexes(strDbName);

@@ -11,6 +11,7 @@
 
 #include "SqlQuote.h"
 
+#include <QMap>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
@@ -107,6 +108,77 @@ bool CDataBase::ConvertTextToUtf8mb4(const QString& strDbName)
         if (changes.isEmpty())
             continue;
         if (!ExecMainSql("ALTER TABLE " + strTable + " " + changes.join(", "), ErrorMode::AppendItem))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// A text column that holds a copy of a wider value: the definition it gets, and
+// its width in characters (65535 for a text column).
+struct WideColumn
+{
+    const char* szTable;
+    const char* szColumn;
+    int nWidth;
+    const char* szDefinition;
+};
+
+// Card numbers as wide as acm_owner.CARD_NUMBER, person names as OWNER_Name,
+// departments as DEPT_FULL_NAME, door and reader names as the door's, an alarm's
+// person text as a door's AREANAME, a controller's door names as four door names
+// and their separators. Older versions cut such copies, and a card that shared
+// its first ten digits with another lost its swipes as "duplicates"; a strict
+// session refuses them instead, so the columns must hold them. A person's right
+// summary grows with the number of controllers and has no fixed width.
+const WideColumn kWideColumns[] = {
+    {"acm_attendance_record", "CARD_NUMBER", 50,
+     "varchar(50) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NULL DEFAULT NULL COMMENT 'access card number'"},
+    {"acm_attendance_record", "SWIPE_NAME", 100,
+     "varchar(100) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NULL DEFAULT NULL "
+     "COMMENT 'name of the person who swiped'"},
+    {"acm_attendance_record", "OWNER_DEP", 2000,
+     "varchar(2000) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NULL DEFAULT NULL COMMENT 'department'"},
+    {"acm_attendance_record", "DOOR_NAME", 100,
+     "varchar(100) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NOT NULL COMMENT 'door name'"},
+    {"acm_attendance_record", "READER_NAME", 100,
+     "varchar(100) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NOT NULL COMMENT 'reader name'"},
+    {"acm_attendance_person_record", "CARD_NUMBER", 50,
+     "varchar(50) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NULL DEFAULT NULL COMMENT 'access card number'"},
+    {"acm_attendance_person_record", "PERSON_NAME", 100,
+     "varchar(100) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NULL DEFAULT NULL COMMENT 'person name'"},
+    {"acm_attendance_person_record", "OWNER_DEP", 2000,
+     "varchar(2000) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NULL DEFAULT NULL COMMENT 'department'"},
+    {"acm_alarmlog", "ALARM_PICTURE", 500,
+     "varchar(500) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci NULL DEFAULT '' COMMENT 'picture'"},
+    {"acm_alarmlog", "HANDLE_USER", 2000,
+     "varchar(2000) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci NULL DEFAULT '' COMMENT 'handled by'"},
+    {"acm_dev_control", "CONTROL_DOORS", 500,
+     "varchar(500) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci NULL DEFAULT '' "
+     "COMMENT 'doors of the controller'"},
+    {"acm_owner_exit", "DOOR_RIGHT_DOOR", 65535,
+     "text CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NULL DEFAULT '' "
+     "COMMENT 'device rights: TIME_TEMPLATE_ID:DEVICE_CODE:DOOR_CODE joined by commas'"},
+};
+
+}  // namespace
+
+bool CDataBase::WidenCopiedTextColumns()
+{
+    // One ALTER per table, so that a table is rebuilt once.
+    QMap<QString, QStringList> changes;
+    for (const WideColumn& column : kWideColumns) {
+        if (!RowExists(QString("SELECT 1 FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
+                               "AND TABLE_NAME = %1 AND COLUMN_NAME = %2 AND CHARACTER_MAXIMUM_LENGTH < %3")
+                           .arg(SqlQuote::Text(QLatin1String(column.szTable)),
+                                SqlQuote::Text(QLatin1String(column.szColumn)), QString::number(column.nWidth))))
+            continue;
+        changes[QLatin1String(column.szTable)]
+            << QString("MODIFY COLUMN `%1` %2").arg(QLatin1String(column.szColumn), QLatin1String(column.szDefinition));
+    }
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        if (!ExecMainSql("ALTER TABLE `" + it.key() + "` " + it.value().join(", "), ErrorMode::AppendItem))
             return false;
     }
     return true;

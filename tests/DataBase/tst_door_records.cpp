@@ -146,6 +146,34 @@ private slots:
         QCOMPARE(m_pDb->GetLastError(), QString());
     }
 
+    void longValuesAreStoredWhole()
+    {
+        // Values as long as the columns they are copied from.
+        ACCESS_CARDEVENT event = Swipe("123456789012345", "P001", kMorning, 1);
+        event.SWIPE_NAME = QString(100, 'n');
+        event.OWNER_NAME = QString(2000, 'd');
+        event.CHANNEL_NAME = QString(100, 'c');
+        event.READER_NAME = QString(100, 'r');
+        event.MEMO = QString(500, 'a');
+        // Another card with the same first ten digits, in the same second.
+        const ACCESS_CARDEVENT other = Swipe("123456789099999", "P002", kMorning, 1);
+        QVERIFY2(m_pDb->AddOpenDoorRecords({event, other}), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(m_pFx->AdminColumn("SELECT CONCAT_WS('|', CARD_NUMBER, CHAR_LENGTH(SWIPE_NAME), CHAR_LENGTH(OWNER_DEP), "
+                                    "CHAR_LENGTH(DOOR_NAME), CHAR_LENGTH(READER_NAME), CHAR_LENGTH(OWNER_AREA)) "
+                                    "FROM ACM_ATTENDANCE_RECORD ORDER BY CARD_NUMBER"),
+                 QStringList({"123456789012345|100|2000|100|100|500", "123456789099999|4|8|10|8|18"}));
+        QCOMPARE(Count("ACM_RECORD"), 2);
+
+        // An alarm without a person carries the door's area as its person text.
+        ACCESS_CARDEVENT alarm = Swipe("", "", kMorning, 0);
+        alarm.MEMO = QString(500, 'a');
+        alarm.OWNER_NAME = QString(2000, 'd');
+        QVERIFY2(m_pDb->AddAlarmRecord(alarm), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(m_pFx->AdminValue("SELECT CONCAT_WS('|', CHAR_LENGTH(ALARM_PICTURE), CHAR_LENGTH(HANDLE_USER)) "
+                                   "FROM ACM_ALARMLOG"),
+                 QString("500|2000"));
+    }
+
     void storedTextsAndReadBack()
     {
         ACCESS_CARDEVENT button = Swipe("1001", "", kMorning, 1);
@@ -180,8 +208,8 @@ private slots:
         QCOMPARE(rows[0].SWIPE_TIME, kMorning.addSecs(2));
     }
 
-    // The record page of the Part's example: page size 10, so 2000 rows per
-    // block, over 4500 matching rows between others that do not match.
+    // A record page of page size 10, so 2000 rows per block, over 4500
+    // matching rows between others that do not match.
     void pageAndBlocksByTimeDoorCardAndPerson()
     {
         std::vector<ACCESS_CARDEVENT> events;

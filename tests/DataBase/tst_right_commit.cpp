@@ -332,6 +332,29 @@ private slots:
         QCOMPARE(fx.AdminValue("SELECT DOOR_RIGHT_DOOR FROM ACM_OWNER_EXIT WHERE OWNER_CODE = 'P'"),
                  QString("FF03FFFF:4:4,01FFFFFF:12:8"));
     }
+
+    void summaryOfManyControllersIsWhole()
+    {
+        RightsFixture fx("rcom_many");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.AddPerson("P"));
+        QStringList rows;
+        for (int nDevice = 1; nDevice < 300; ++nDevice)
+            rows << QString("('P', %1, 15, '01020304', 0, -1)").arg(nDevice);
+        FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DEVICE_CODE, DOOR_CODE, "
+                                "TIME_TEMPLATE_ID, Oper_Type, RecNumber) VALUES " + rows.join(',')));
+        ACCESSRIGHT right;
+        right.OWNER_CODE = "P";
+        right.DEVICE_CODE = 300;
+        right.DOOR_CODE = 8;
+        right.TIME_TEMPLATE_ID = "01FFFFFF";
+        right.RecNumber = 5;
+        QCOMPARE(pDb->SaveDeviceRight(right, 1), 1);
+        const QString strSummary = fx.AdminValue("SELECT DOOR_RIGHT_DOOR FROM ACM_OWNER_EXIT WHERE OWNER_CODE = 'P'");
+        QCOMPARE(strSummary.split(',').size(), 300);
+        QVERIFY(strSummary.endsWith("01FFFFFF:300:8"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRightCommit)

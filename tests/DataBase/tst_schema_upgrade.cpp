@@ -205,6 +205,43 @@ private slots:
         QCOMPARE(Schema(fx), fresh);
     }
 
+    // A column that holds a copy of another column's value is at least as wide.
+    void copiesAreAsWideAsTheirSources()
+    {
+        DbTestFixture fx("widths");
+        REQUIRE_TEST_DB(fx.server);
+        QVERIFY(fx.Start()->GetLastError().isEmpty());
+        auto width = [&fx](const QString& strColumn) {
+            const QStringList parts = strColumn.split('.');
+            return fx.AdminValue("SELECT CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS WHERE "
+                                 "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = '" + parts[0] + "' AND COLUMN_NAME = '"
+                                 + parts[1] + "'")
+                .toInt();
+        };
+        const QList<QPair<QString, QString>> copies = {
+            {"acm_attendance_record.CARD_NUMBER", "acm_owner.CARD_NUMBER"},
+            {"acm_attendance_record.SWIPE_NAME", "acm_owner.OWNER_Name"},
+            {"acm_attendance_record.OWNER_DEP", "acm_owner.DEPT_FULL_NAME"},
+            {"acm_attendance_record.DOOR_NAME", "acm_dev_door.DOOR_NAME"},
+            {"acm_attendance_record.READER_NAME", "acm_dev_door.IN_READER_NAME"},
+            {"acm_attendance_record.OWNER_AREA", "acm_dev_door.AREANAME"},
+            {"acm_attendance_person_record.CARD_NUMBER", "acm_owner.CARD_NUMBER"},
+            {"acm_attendance_person_record.PERSON_NAME", "acm_owner.OWNER_Name"},
+            {"acm_attendance_person_record.OWNER_DEP", "acm_owner.DEPT_FULL_NAME"},
+            {"acm_record.OWNER_NAME", "acm_owner.DEPT_FULL_NAME"},
+            {"acm_record.MEMO", "acm_dev_door.AREANAME"},
+            {"acm_alarmlog.ALARM_PICTURE", "acm_dev_door.AREANAME"},
+            {"acm_alarmlog.HANDLE_USER", "acm_owner.DEPT_FULL_NAME"},
+        };
+        for (const auto& copy : copies) {
+            const int nSource = width(copy.second);
+            QVERIFY2(nSource > 0, qPrintable(copy.second));
+            QVERIFY2(width(copy.first) >= nSource, qPrintable(copy.first + " narrower than " + copy.second));
+        }
+        // A controller's door names, four of them joined by ";".
+        QVERIFY(width("acm_dev_control.CONTROL_DOORS") >= 4 * width("acm_dev_door.DOOR_NAME") + 3);
+    }
+
     void newDatabaseHoldsFourByteTextInAStrictSession()
     {
         DbTestFixture fx("strict");
