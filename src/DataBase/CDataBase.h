@@ -135,7 +135,7 @@ public:
 
     // Change rows: one at once (RIGHT_SOURCE 1 updates the pending row), or
     // queued and sent as one execution at the 101st statement or on a flush. A
-    // failed flush stores none of the batch and keeps it queued for the next flush.
+    // failed flush stores none of the batch and drops it; only that flush fails.
     bool SaveRightChange(ACCESSRIGHT right, int nRightType);
     bool AddRightChangeToBatch(ACCESSRIGHT right, int nRightType);
     bool ModifyRightChangeToBatch(ACCESSRIGHT right, int nRightType);

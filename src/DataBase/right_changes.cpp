@@ -108,14 +108,17 @@ bool CDataBase::FlushRightChangeBatch()
     if (m_pSqlList->isEmpty())
         return true;
 
+    // The queue is taken out whole before it runs. A batch that fails is rolled
+    // back and dropped: the operator is told once, by this flush, and neither
+    // does every later flush fail again with it nor do its edits, reported as
+    // failed, reach the controllers with later ones.
     QString strBatch;
     for (const QString& strSql : *m_pSqlList)
         strBatch += strSql + ";\n";
+    m_pSqlList->clear();
 
-    // The batch is one transaction: a statement that fails part-way must not leave
-    // the statements before it written, or a second flush would meet them as
-    // duplicates. The queue is emptied only once the batch is stored, so a
-    // failed flush keeps every edit for the next flush instead of dropping it.
+    // One transaction: a statement that fails part-way must not leave the
+    // statements before it written.
     Transaction tx(this);
     if (!tx.Begin()) {
         LastError() = tx.ErrorText();
@@ -129,7 +132,6 @@ bool CDataBase::FlushRightChangeBatch()
         LastError() = tx.ErrorText();
         return false;
     }
-    m_pSqlList->clear();
     return true;
 }
 
