@@ -219,7 +219,8 @@ public:
     bool AddStaff(STAFF staff);
     // strOldCode: the code before the edit ("" = unchanged). bRewriteRights copies
     // the person's committed rights into this client's change tables, leaving out
-    // the controller strExcludeDevice; a copy that fails makes the result false.
+    // the controller strExcludeDevice and those (and the role) that already have
+    // a pending row of the person. One transaction: a failure changes nothing.
     bool ModifyStaff(STAFF staff, bool bRewriteRights, QString strOldCode, const QString& strExcludeDevice);
     bool DeleteStaff(const QString& strCode);
     bool DeleteStaffList(const QList<QString>* pListCode);
