@@ -191,7 +191,8 @@ public:
     int MigrateLegacyRights();
     int GetAllDoorRoleIds(QMap<QString, QString>* pMap);
 
-    // A right read back from a controller, stored as committed (saveMode 1 insert, else update).
+    // A right read back from a controller, stored as committed (saveMode 1 insert,
+    // or update of the row that exists; else update).
     int SaveDeviceRight(ACCESSRIGHT right, int nSaveMode);
     // --- Controllers and doors (devices.cpp) ---------------------------------
 
