@@ -331,6 +331,9 @@ public:
     bool SetAttendanceParameter(ATTENDANCE_PARAMETER parameter);
     // Stores the person-days whose ATT_TYPE is not 0; false when any was refused.
     bool AddAttendancePersonRecords(std::vector<ATTENDANCE_PERSON_RECORD>* pVecRecord);
+    // Stores one person-day (not one whose ATT_TYPE is 0): the row of that person
+    // and date is rewritten, or a row is added.
+    bool SaveAttendancePersonRecord(ATTENDANCE_PERSON_RECORD record);
     bool GetAttendanceRecord(std::vector<ATTENDANCE_PERSON_RECORD>* pVecRecord, RECORD_QUERY_CONDITION condition);
 
     // --- Attendance computation and statistics (attendance_statistics.cpp) ---
