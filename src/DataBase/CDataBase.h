@@ -268,7 +268,7 @@ public:
 
     // The 128 time-group slots. GetNewTimeGroupNo allots the lowest free slot (one
     // past the last named slot when none is free, 0 on failure) and seeds an empty
-    // slot table. A day's DAY_ENABLE is kept in its TIME_Count: 0 a day without
+    // slot table. A group or holiday named with blanks only is refused. A day's DAY_ENABLE is kept in its TIME_Count: 0 a day without
     // time, non-zero (or NULL) an enabled day; the days of a free slot read as enabled.
     int GetNewTimeGroupNo();
     bool GetTimeGroup(int nGroupNo, TIME_GROUP* pGroup);
@@ -447,6 +447,10 @@ private:
     // past the last named one; 0 when the look-up failed, -1 when the table has
     // neither (it is empty and must be seeded).
     int NextFreeSlot(const char* pTable, const char* pNumberColumn, const char* pNameColumn);
+    // A name of nothing but blanks names no slot; storing one is refused (the
+    // last error says why).
+    static bool IsBlankSlotName(const QString& strName);
+    bool RefuseBlankSlotName(const QString& strName);
     void ReadTimeGroupDays(QSqlQuery& dayQuery, TIME_GROUP* pGroup, bool bSorted);
     bool StoreTimeGroup(const TIME_GROUP& group, int nOperType);
     bool ReadHolidays(const QString& strSql, std::vector<HOLIDAY>* pHolidays, HOLIDAY* pOne);
