@@ -25,6 +25,7 @@
 #include <QStringList>
 #include <QtContainerFwd>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <vector>
@@ -58,7 +59,8 @@ public:
     // Runs one statement (or several separated by ";") on pQuery. A lost
     // connection is reopened and the statement retried once; a connection that
     // cannot be (re)opened is reported through ShowMessageSignal (bShowMsg) or
-    // SendFinshedResult(99, ...). Inside a Transaction (Transaction.h) of this
+    // SendFinshedResult(99, ...), once per outage: after a report nothing more
+    // is reported until a statement succeeds again. Inside a Transaction (Transaction.h) of this
     // connection a lost connection is reopened but the statement is not retried:
     // it fails, and so does everything after it in that transaction. Other
     // failures return false and leave the last error alone: the caller stores
@@ -476,6 +478,8 @@ private:
     QString& LastError() const;
     // Tells this object's last errors from those an earlier object left on a thread.
     const quint64 m_nInstance;
+    // An outage was reported and no statement has succeeded since (any thread).
+    std::atomic<bool> m_bOutageReported{false};
 
     // The query on the default connection that the methods use.
     QSqlQuery* m_pQuery = nullptr;

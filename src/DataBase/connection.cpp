@@ -461,6 +461,12 @@ bool CDataBase::RunStatement(QSqlQuery* pQuery, const QString& strSql)
 
 void CDataBase::ReportConnectFailure(const QString& strError, bool bShowMsg)
 {
+    // An outage fails every statement until the server is back: a flood of
+    // event inserts would otherwise raise a message box per statement. It is
+    // reported once, on whichever thread meets it first, until a statement
+    // succeeds again.
+    if (m_bOutageReported.exchange(true))
+        return;
     const QString strText = TranslateToQString("Database connect error:") + strError;
     if (bShowMsg)
         emit ShowMessageSignal(TranslateToQString("error"), strText);
@@ -503,15 +509,19 @@ bool CDataBase::ExecSql(QSqlQuery* pQuery, const QString& strSql, bool bShowMsg)
     if (!db.isOpen() && !reopen())
         return false;
 
-    if (RunStatement(pQuery, strSql))
+    if (RunStatement(pQuery, strSql)) {
+        m_bOutageReported = false;
         return true;
+    }
     if (!IsLostConnection(pQuery->lastError()))
         return false;
     db.close();
     if (!reopen())
         return false;
-    if (RunStatement(pQuery, strSql))
+    if (RunStatement(pQuery, strSql)) {
+        m_bOutageReported = false;
         return true;
+    }
     LastError() = pQuery->lastError().text() + "\t;";
     return false;
 }

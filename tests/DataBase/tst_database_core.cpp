@@ -165,7 +165,7 @@ private slots:
         std::vector<SYS_USER_INFO> users;
         QVERIFY(!pDb->GetAllSysUser(&users));
         QVERIFY(!pDb->RowExists("SELECT 1"));
-        QCOMPARE(messages.count(), 2);  // each statement finds the connection down
+        QCOMPARE(messages.count(), 1);  // reported once: no statement succeeds meanwhile
         QVERIFY(messages.at(0).at(1).toString().startsWith("Database connect error:"));
     }
 
@@ -216,13 +216,13 @@ private slots:
         QVERIFY(pDb->GetLastError().contains("Unknown thread id", Qt::CaseInsensitive));
     }
 
-    void reopenFailureIsReportedOnce_data()
+    void outageIsReportedOnceUntilTheNextSuccess_data()
     {
         QTest::addColumn<bool>("bShowMsg");
         QTest::newRow("message box") << true;
         QTest::newRow("background signal") << false;
     }
-    void reopenFailureIsReportedOnce()
+    void outageIsReportedOnceUntilTheNextSuccess()
     {
         QFETCH(bool, bShowMsg);
         DbTestFixture fx("reopen");
@@ -238,28 +238,46 @@ private slots:
         QSignalSpy messages(pDb, &CDataBase::ShowMessageSignal);
         QSignalSpy results(pDb, &CDataBase::SendFinshedResult);
         QSqlQuery query(pDb->ThreadConnection());
-        QVERIFY(pDb->ExecSql(&query, "SELECT CONNECTION_ID()"));
-        QVERIFY(query.next());
         // The account's password changes under the running client, then its
-        // connection is dropped: the reopen is refused.
-        QCOMPARE(fx.AdminExec(QString("ALTER USER '%1'@'127.0.0.1' IDENTIFIED BY 'second'").arg(strUser)), QString());
-        QCOMPARE(fx.AdminExec("KILL " + query.value(0).toString()), QString());
+        // connection is dropped: every reopen is refused.
+        auto dropConnection = [&](const QString& strPwd) {
+            QVERIFY(pDb->ExecSql(&query, "SELECT CONNECTION_ID()"));
+            QVERIFY(query.next());
+            QCOMPARE(fx.AdminExec(QString("ALTER USER '%1'@'127.0.0.1' IDENTIFIED BY '%2'").arg(strUser, strPwd)),
+                     QString());
+            QCOMPARE(fx.AdminExec("KILL " + query.value(0).toString()), QString());
+        };
+        dropConnection("second");
 
         QVERIFY(!pDb->ExecSql(&query, "SELECT 1", bShowMsg));
-        fx.AdminExec(QString("DROP USER '%1'@'127.0.0.1'").arg(strUser));
         QVERIFY(pDb->GetLastError().isEmpty());
+        // The outage goes on: a flood of statements, event stores among them,
+        // adds no report.
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(!pDb->ExecSql(&query, "SELECT 1", i % 2 == 0));
+        ACCESS_CARDEVENT event;
+        event.SWIPE_TIME = QDateTime::currentDateTime();
+        QVERIFY(!pDb->AddOpenDoorRecords(std::vector<ACCESS_CARDEVENT>(5, event)));
+        QVERIFY(!pDb->AddAlarmRecord(event));
+        QCOMPARE(messages.count() + results.count(), 1);
         if (bShowMsg) {
             QCOMPARE(messages.count(), 1);
-            QCOMPARE(results.count(), 0);
             QCOMPARE(messages.at(0).at(0).toString(), QString("error"));
             QVERIFY(messages.at(0).at(1).toString().startsWith("Database connect error:"));
         } else {
-            QCOMPARE(messages.count(), 0);
             QCOMPARE(results.count(), 1);
             QCOMPARE(results.at(0).at(0).toInt(), 99);
             QCOMPARE(results.at(0).at(1).toInt(), 0);
             QVERIFY(results.at(0).at(2).toString().startsWith("Database connect error:"));
         }
+
+        // The server takes the account again; the next outage is a new one.
+        QCOMPARE(fx.AdminExec(QString("ALTER USER '%1'@'127.0.0.1' IDENTIFIED BY 'first'").arg(strUser)), QString());
+        dropConnection("third");
+        QVERIFY(!pDb->ExecSql(&query, "SELECT 1", bShowMsg));
+        QVERIFY(!pDb->ExecSql(&query, "SELECT 1", bShowMsg));
+        fx.AdminExec(QString("DROP USER '%1'@'127.0.0.1'").arg(strUser));
+        QCOMPARE(messages.count() + results.count(), 2);
     }
 
     void otherFailuresLeaveTheLastErrorAlone()
