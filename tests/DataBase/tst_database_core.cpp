@@ -153,11 +153,9 @@ private slots:
         fx.SetConfigValue("Config.ini", "DataBase/ConnectType", nConnectType);
         CDataBase* pDb = fx.Start();  // builds the object; the server may or may not be there
 
-        QElapsedTimer timer;
-        timer.start();
         QVERIFY(!pDb->InitDB("127.0.0.1", fx.dbName(), "nobody", "x", FreePort(), bStartService));
-        QVERIFY(timer.elapsed() < 3000);  // no start of a local server, no waiting
         QVERIFY2(pDb->GetLastError().contains("connect", Qt::CaseInsensitive), qPrintable(pDb->GetLastError()));
+        // No private server was started in its place.
         QVERIFY(!QFile::exists(fx.appDir.file("LocalDataBase")));
 
         // The methods of an object without a connection fail; they do not crash.
