@@ -2,9 +2,9 @@
 
 // The one object through which the client reaches its MariaDB database. It is a
 // process-wide singleton: the first GetInstance connects (creating the database
-// on first run and starting the private local server when the local server
-// cannot be reached), upgrades the schema and then serves every statement of the
-// client. The class is one class, spread over one source file per concern; each
+// on first run and, for an installation that runs its own private server,
+// starting that server when it cannot be reached), upgrades the schema and then
+// serves every statement of the client. The class is one class, spread over one source file per concern; each
 // concern adds its block of declarations below.
 //
 // Threads: every statement runs on its caller's thread. Qt connections belong to
@@ -96,7 +96,8 @@ public:
 
     // Starts the client's own MariaDB server on its data folder beside the
     // executable (initialised on first use) and waits for it. A server of that
-    // folder that is already running is not touched.
+    // folder that is already running is not touched. Start-up calls it only for
+    // an installation whose Config.ini chooses the private server.
     void StartMySqlService();
 
     // --- Schema upgrade and first-run grant (schema_upgrade.cpp) -------------
@@ -395,6 +396,9 @@ private:
 
     // local_server.cpp
     static bool IsThisMachine(const QString& strHost);
+    // Whether this installation runs its own server (Config.ini
+    // DataBase/PrivateServer), deciding a missing setting on the way.
+    bool PrivateServerChosen(bool bConfiguredServerAnswers);
     void ApplyLocalServer(QSqlDatabase& db) const;
     bool LocalServerRunning() const;
     bool UseRunningLocalServer(QSqlDatabase& db);

@@ -320,7 +320,9 @@ bool CDataBase::CreateDbOn(const QString& strConnection, const QString& strHost,
     db.setUserName(strUser);
     db.setPassword(strPwd);
     db.setPort(nPort);
-    if (!OpenConnection(db) && !UseRunningLocalServer(db)) {
+    if (OpenConnection(db)) {
+        PrivateServerChosen(true);
+    } else if (!UseRunningLocalServer(db)) {
         qDebug() << "CreateDb 1 :" << TimeText();
         if (m_bFirstRun && bStartService) {
             QThread::msleep(1000);
@@ -333,7 +335,7 @@ bool CDataBase::CreateDbOn(const QString& strConnection, const QString& strHost,
         // Only a server that cannot be reached on this machine is ours to start;
         // a server that answers and refuses (account, password) is not.
         const int nCode = openError.nativeErrorCode().toInt();
-        if (!IsThisMachine(strHost) || nCode < 2000 || nCode > 2999)
+        if (!IsThisMachine(strHost) || nCode < 2000 || nCode > 2999 || !PrivateServerChosen(false))
             return false;
 
         StartMySqlService();

@@ -56,6 +56,9 @@ private slots:
                  QString("1"));
         // The first run granted remote access (password from the settings) and is over.
         QCOMPARE(fx.ConfigValue("Config.ini", "DataBase/FirstRun"), QString("1"));
+        // The configured server answered: this installation uses it, and no
+        // private server will ever take its place.
+        QCOMPARE(fx.ConfigValue("Config.ini", "DataBase/PrivateServer"), QString("0"));
         QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM mysql.user WHERE User = 'mysql' AND Host = '%' AND "
                                "authentication_string = PASSWORD('murkveil')"),
                  QString("1"));
