@@ -1,19 +1,26 @@
 #!/usr/bin/env bash
-# Runs the door-record and attendance benchmark against a private MariaDB of its
-# own (never the system service): builds if needed, starts the server in a
-# temporary folder, runs bench_records with the given options and stops the
-# server again.
+# Runs a benchmark against a private MariaDB of its own (never the system
+# service): builds if needed, starts the server in a temporary folder, runs the
+# benchmark with the given options and stops the server again.
 #
-#   bench/run.sh                      1,000,000 door records, 2,000 persons
-#   bench/run.sh --records 20000      a small run
+#   bench/run.sh                      door records and attendance: 1,000,000 door
+#                                     records, 2,000 persons
+#   bench/run.sh --records 20000      a small run of it
+#   bench/run.sh live-events          100 emulated controllers flooding live events
+#   bench/run.sh live-events --controllers 20 --events 200 --rate 50
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build}
-[ -x "$build_dir/bin/bench_records" ] || BUILD_DIR=$build_dir bash scripts/build.sh >/dev/null
+bench=bench_records
+if [ "${1:-}" = live-events ]; then
+  bench=bench_live_events
+  shift
+fi
+[ -x "$build_dir/bin/$bench" ] || BUILD_DIR=$build_dir bash scripts/build.sh >/dev/null
 db_dir=$(mktemp -d /tmp/orvo-bench-db.XXXXXX)
 cleanup() { bash scripts/mariadb.sh stop "$db_dir"; rm -rf "$db_dir"; }
 trap cleanup EXIT
 bash scripts/mariadb.sh start "$db_dir" >/dev/null
 # shellcheck disable=SC1091
 source "$db_dir/env"
-"$build_dir/bin/bench_records" "$@"
+"$build_dir/bin/$bench" "$@"

@@ -13,4 +13,38 @@ function(orvo_add_test)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES LABELS "${labels}" TIMEOUT 600
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1")
+  if("web" IN_LIST labels)
+    # A page still alive when the application object goes is torn down out of
+    # order by the web engine; every window must be gone before that.
+    set_tests_properties(${T_NAME} PROPERTIES
+      FAIL_REGULAR_EXPRESSION "Release of profile requested but WebEnginePage still not deleted")
+  endif()
+endfunction()
+
+# orvo_add_fuzz_target(NAME name SOURCES ... [FLAGS ...] [LIBS ...] [DEPENDS ...])
+# A libFuzzer target needs clang: it is compiled by its own clang call beside the
+# g++ build (the rest of the tree stays g++), and ctest runs it for a few seconds
+# over the seed corpus in fuzz/corpus beside the calling CMakeLists.txt (label
+# "fuzz"). New inputs go to the build folder; the seeds stay as they are.
+# Without clang it is left out with a notice.
+find_program(ORVO_CLANGXX NAMES clang++ clang++-14)
+function(orvo_add_fuzz_target)
+  cmake_parse_arguments(F "" "NAME" "SOURCES;FLAGS;LIBS;DEPENDS" ${ARGN})
+  if(NOT ORVO_CLANGXX)
+    message(STATUS "clang++ not found: the fuzz target ${F_NAME} is not built")
+    return()
+  endif()
+  set(out ${ORVO_APP_DIR}/${F_NAME})
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${ORVO_CLANGXX} -std=c++17 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined ${F_FLAGS}
+            ${F_SOURCES} ${F_LIBS} -o ${out}
+    DEPENDS ${F_SOURCES} ${F_DEPENDS}
+    COMMAND_EXPAND_LISTS VERBATIM
+    COMMENT "Building the fuzz target ${F_NAME} with clang")
+  add_custom_target(${F_NAME} ALL DEPENDS ${out})
+  set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}-corpus)
+  file(MAKE_DIRECTORY ${corpus})
+  add_test(NAME ${F_NAME}
+           COMMAND ${out} -max_total_time=5 -rss_limit_mb=2048 ${corpus} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus)
+  set_tests_properties(${F_NAME} PROPERTIES LABELS "unit;fuzz" TIMEOUT 120)
 endfunction()

@@ -21,6 +21,8 @@ packages=(
   libssl-dev libsodium-dev
   # offscreen rendering of pages in tests
   fonts-dejavu-core
+  # the spreadsheet tests make their .ods and .xls corpus with Debian's python3
+  python3-odf python3-xlwt
 )
 
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi

@@ -3,7 +3,9 @@
 # option files, loopback only, lower_case_table_names=1. Never the system service.
 #
 #   scripts/mariadb.sh start DIR [PORT]   initialise DIR if empty, start, create the
-#                                         test account, write DIR/env (shell exports)
+#                                         test account, write DIR/env (shell exports);
+#                                         started again on the same DIR it keeps the
+#                                         port and the account of DIR/env
 #   scripts/mariadb.sh stop DIR           stop the server of DIR
 set -euo pipefail
 
@@ -28,7 +30,15 @@ case "$cmd" in
 start)
   mkdir -p "$dir"
   dir=$(cd "$dir" && pwd)
-  port=${3:-$(free_port)}
+  # A folder started before keeps its port and its account, so that clients
+  # holding them find the server again after a restart.
+  saved_port=
+  saved_pwd=
+  if [ -f "$dir/env" ]; then
+    saved_port=$(sed -n 's/^export ORVO_TEST_DB_PORT=//p' "$dir/env")
+    saved_pwd=$(sed -n 's/^export ORVO_TEST_DB_PWD=//p' "$dir/env")
+  fi
+  port=${3:-${saved_port:-$(free_port)}}
   if [ ! -d "$dir/data/mysql" ]; then
     mkdir -p "$dir/data"
     mariadb-install-db --no-defaults --datadir="$dir/data" "${run_as[@]}" \
@@ -50,7 +60,7 @@ start)
   "$client" --no-defaults --socket="$dir/mysqld.sock" -uroot -e "select 1" >/dev/null \
     || { echo "mariadb did not start; its log:" >&2; cat "$dir/error.log" >&2; exit 1; }
   user=orvo_test
-  pwd=orvo-test-$(od -An -N6 -tx1 /dev/urandom | tr -d ' \n')
+  pwd=${saved_pwd:-orvo-test-$(od -An -N6 -tx1 /dev/urandom | tr -d ' \n')}
   "$client" --no-defaults --socket="$dir/mysqld.sock" -uroot <<SQL
 CREATE USER IF NOT EXISTS '$user'@'127.0.0.1' IDENTIFIED BY '$pwd';
 ALTER USER '$user'@'127.0.0.1' IDENTIFIED BY '$pwd';

@@ -1,6 +1,7 @@
 #include "AppPaths.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -32,6 +33,14 @@ void SetApplicationDir(const QString& strDir)
 QString BesideExecutable(const QString& strName)
 {
     return ApplicationDir() + "/" + strName;
+}
+
+QString UserStateDir()
+{
+    QString strBase = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!QDir::isAbsolutePath(strBase))
+        strBase = QDir::homePath() + "/.local/state";
+    return QDir::cleanPath(strBase + "/orvoClient");
 }
 
 }  // namespace AppPaths

@@ -18,4 +18,9 @@ void SetApplicationDir(const QString& strDir);
 // ApplicationDir() + "/" + strName.
 QString BesideExecutable(const QString& strName);
 
+// The client's folder among the user's state files ($XDG_STATE_HOME, by default
+// ~/.local/state, + "/orvoClient"), for what it keeps when the application
+// folder cannot be written. Not created here.
+QString UserStateDir();
+
 }  // namespace AppPaths

@@ -3,6 +3,7 @@
 #include "CSystemHint.h"
 #include "Language.h"
 #include "PageBridge.h"
+#include "PlainMessageBox.h"
 
 #include <QDebug>
 #include <QKeyEvent>
@@ -159,11 +160,11 @@ int CORVOMessageBox::ShowMessageWithId(QWidget* parent, QString title, QString t
             return MESSAGEBOX_RESULT_CANCEL;
         pIds->append(messageId);
     }
-    int nResult = MESSAGEBOX_RESULT_CANCEL;
-    {
-        std::unique_ptr<CORVOMessageBox> pBox(new CORVOMessageBox(parent, type));
-        nResult = pBox->Run(parent, title, text, hideParent, timeoutSeconds, timeoutAnswer);
-    }
+    // The box is the parent's child: when the parent goes while it is open, the
+    // box goes too, and only the pointer learns of it.
+    const QPointer<CORVOMessageBox> pBox(new CORVOMessageBox(parent, type));
+    const int nResult = pBox->Run(parent, title, text, hideParent, timeoutSeconds, timeoutAnswer);
+    delete pBox.data();
     // The pool may have been rebuilt while the box was open; look it up again.
     if (messageId != 0)
         GetInstance(type)->m_pShownIds->removeAll(messageId);
@@ -173,27 +174,42 @@ int CORVOMessageBox::ShowMessageWithId(QWidget* parent, QString title, QString t
 int CORVOMessageBox::Run(QWidget* parent, const QString& title, const QString& text,
                          bool hideParent, int timeoutSeconds, int timeoutAnswer)
 {
-    // A page that cannot come up would leave an empty modal window that nobody
-    // can answer: give up after the bounded wait and answer as if closed.
-    if (!WaitForPage()) {
-        qWarning().noquote() << "message box page not available; not shown:" << title << text;
-        return MESSAGEBOX_RESULT_CANCEL;
-    }
-    SetTitleText(title, text);
-    const bool bHide = hideParent && parent;
+    // The parent may go while the box is open (the nested loop runs its owner's
+    // slots): it is only touched again while it still exists.
+    const QPointer<QWidget> pParent(parent);
+    // A pooled box lives for the whole run: a page that failed once is loaded
+    // again for this message, and when it still cannot come up the message is
+    // asked in a plain box, so that no error goes unseen and no question is
+    // answered without the operator.
+    const bool bPage = WaitForPage() || RetryPage();
+    if (bPage)
+        SetTitleText(title, text);
+    else
+        qWarning().noquote() << "message box page not available, asking without it:" << title;
+
+    const bool bHide = hideParent && pParent;
     if (bHide) {
         CSystemHint* pHint = CSystemHint::GetInstance();
         if (pHint->isVisible())
             pHint->hide();
-        parent->hide();
+        pParent->hide();
     }
-    if (timeoutSeconds > 0)
-        StartTimeout(timeoutSeconds, timeoutAnswer);
+    // A box of ShowMessageWithId is the parent's child and goes with it.
+    const QPointer<CORVOMessageBox> pSelf(this);
     m_bRunning = true;
-    const int nResult = exec();
+    int nResult = MESSAGEBOX_RESULT_CANCEL;
+    if (bPage) {
+        if (timeoutSeconds > 0)
+            StartTimeout(timeoutSeconds, timeoutAnswer);
+        nResult = exec();
+    } else {
+        nResult = AskWithoutPage(title, text, m_nType, timeoutSeconds, timeoutAnswer);
+    }
+    if (!pSelf)
+        return nResult;
     m_bRunning = false;
-    if (bHide)
-        parent->show();
+    if (bHide && pParent)
+        pParent->show();
     return nResult;
 }
 

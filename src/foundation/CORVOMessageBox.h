@@ -76,8 +76,8 @@ private slots:
     void OnProcessMsgTimerDo();
 
 private:
-    // Shows the box for one caller and returns the answer; 0 when its page
-    // could not be brought up.
+    // Shows the box for one caller and returns the answer. A page that cannot be
+    // brought up is asked in a plain Qt message box instead.
     int Run(QWidget* parent, const QString& title, const QString& text, bool hideParent,
             int timeoutSeconds, int timeoutAnswer);
 

@@ -19,3 +19,19 @@ bool IsProgressTaskType(int nTaskType)
         return false;
     }
 }
+
+bool IsDownloadTaskType(int nTaskType)
+{
+    return nTaskType != OPER_TASK_UPGRADE && IsProgressTaskType(nTaskType);
+}
+
+void WipeTaskSecrets(DEVICE_TASK& task)
+{
+    if (task.nTaskType != OPER_TASK_MODIFY_PASSWORD)
+        return;
+    // Only a text this copy owns alone is overwritten in place; a shared one
+    // would be detached (copied) by the write.
+    if (task.strParam1.isDetached())
+        task.strParam1.fill(QChar(0));
+    task.strParam1.clear();
+}

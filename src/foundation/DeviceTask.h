@@ -63,6 +63,9 @@ enum DEVICE_OPERATOR_MESSAGE_TYPE {
 
 // Whether results of this task type feed the manager's progress batch.
 bool IsProgressTaskType(int nTaskType);
+// The progress task types that report their own end when they have run (all
+// but the firmware upgrade, which reports through its progress).
+bool IsDownloadTaskType(int nTaskType);
 
 // One controller task; numbers travel in the parameters as decimal text.
 struct DEVICE_TASK
@@ -74,6 +77,10 @@ struct DEVICE_TASK
     QString strParam3;
     QString strDoors;            // door digits of the receiving controller, "0123" = all four
 };
+
+// Overwrites and empties the parameters that carry a secret (the old account
+// password of a password change), so that no copy outlives its use.
+void WipeTaskSecrets(DEVICE_TASK& task);
 
 Q_DECLARE_METATYPE(DEVICE_OPER_TASK_TYPE)
 Q_DECLARE_METATYPE(DEVICE_OPERATOR_MESSAGE_TYPE)

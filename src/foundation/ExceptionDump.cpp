@@ -1,5 +1,11 @@
 #include "ExceptionDump.h"
 
+#include "AppPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <cxxabi.h>
 #include <dirent.h>
 #include <execinfo.h>
@@ -187,6 +193,27 @@ void my_exception_handle(int nSignal, siginfo_t* pInfo, void*)
     ContinueSignal(nSignal);
 }
 
+bool IsWritableFolder(const QString& strFolder)
+{
+    const QByteArray path = QFile::encodeName(strFolder);
+    struct stat st {};
+    return !strFolder.isEmpty() && ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode)
+        && ::access(path.constData(), W_OK | X_OK) == 0;
+}
+
+// Beside the executable, or the user's state folder (made owner-only) when the
+// application folder is read-only, as it is for an installed program.
+QString ChooseReportFolder()
+{
+    const QString strApp = AppPaths::ApplicationDir();
+    if (IsWritableFolder(strApp))
+        return strApp;
+    const QString strState = AppPaths::UserStateDir();
+    if (!QFileInfo::exists(strState) && QDir().mkpath(strState))
+        QFile::setPermissions(strState, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return IsWritableFolder(strState) ? strState : QString();
+}
+
 [[noreturn]] void purecall_handler()
 {
     Print("enter purecall_handler handle\n");
@@ -197,7 +224,7 @@ void my_exception_handle(int nSignal, siginfo_t* pInfo, void*)
 
 }  // namespace
 
-CExceptionDump::CExceptionDump() : m_hDumpFile(-1), m_szPrefix {}, m_pReserve(nullptr) {}
+CExceptionDump::CExceptionDump() : m_hDumpFile(-1), m_szPrefix {}, m_szFolder {}, m_pReserve(nullptr) {}
 
 CExceptionDump::~CExceptionDump()
 {
@@ -213,6 +240,11 @@ CExceptionDump* CExceptionDump::GetInstance()
 int CExceptionDump::Install(const char* prefix)
 {
     SafeText(m_szPrefix, sizeof(m_szPrefix)).Add(prefix ? prefix : " ");
+    const QByteArray folder = QFile::encodeName(ChooseReportFolder());
+    if (!SafeText(m_szFolder, sizeof(m_szFolder)).Add(folder.constData()).Fits())
+        m_szFolder[0] = '\0';
+    if (!m_szFolder[0])
+        Print("no folder for crash reports\n");
 
     // The first backtrace loads the unwinder, which allocates: do it now, not
     // in a crashed process. The local time zone is read now for the same reason.
@@ -259,7 +291,11 @@ void CExceptionDump::ReleaseMemory()
 
 int CExceptionDump::DoMiniDump(const CrashInfo* info)
 {
-    DeleteOldDumps(".");
+    if (!m_szFolder[0]) {
+        ReportError("CreateMiniDumpFile", ENOENT);
+        return 1;
+    }
+    DeleteOldDumps(m_szFolder);
     if (CreateMiniDumpFile() != 0)
         return 1;
     ReleaseMemory();
@@ -352,13 +388,15 @@ int CExceptionDump::CreateMiniDumpFile()
     struct tm local {};
     ::localtime_r(&now, &local);
     char name[260];
+    char path[sizeof(m_szFolder) + sizeof(name)];
     if (!FormatDumpName(name, sizeof(name), local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                        local.tm_hour, local.tm_min, local.tm_sec, static_cast<long>(::getpid()))) {
+                        local.tm_hour, local.tm_min, local.tm_sec, static_cast<long>(::getpid()))
+        || !SafeText(path, sizeof(path)).Add(m_szFolder).Add("/").Add(name).Fits()) {
         ReportError("CreateMiniDumpFile", ENAMETOOLONG);
         return 1;
     }
     // No following of a planted link: the report must land in a file of our own.
-    m_hDumpFile = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    m_hDumpFile = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (m_hDumpFile < 0) {
         ReportError("CreateMiniDumpFile", errno);
         return 1;

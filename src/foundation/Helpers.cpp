@@ -91,16 +91,20 @@ QString BytesToHexString(const char* pData, int nLength)
     return QString::fromLatin1(QByteArray(pData, nLength).toHex().toUpper());
 }
 
-void HexStringToBytes(const QString& hex, unsigned char* out)
+int HexStringToBytes(const QString& hex, unsigned char* out, int nOutSize)
 {
     QString text = hex;
     if (text.size() % 2)
         text.prepend('0');
+    const qsizetype nBytes = text.size() / 2;
+    if (nBytes > 0 && (!out || nBytes > nOutSize))
+        return -1;
     for (int i = 0; i + 1 < text.size(); i += 2) {
         bool bOk = false;
         const uint nByte = text.mid(i, 2).toUInt(&bOk, 16);
         out[i / 2] = bOk ? static_cast<unsigned char>(nByte) : 0;
     }
+    return static_cast<int>(nBytes);
 }
 
 std::string& TrimSpaces(std::string& s)
@@ -190,12 +194,30 @@ int MakeIpRange(const char* pStart, int nCount, char* out, size_t nOutSize)
 bool IpTextToNumber(int& nOut, const std::string& address)
 {
     nOut = 0;
-    if (address.empty())
-        return false;
-    unsigned int a = 0, b = 0, c = 0, d = 0;
-    if (std::sscanf(address.c_str(), "%u.%u.%u.%u", &a, &b, &c, &d) != 4)
-        return false;
-    nOut = static_cast<int>(((a & 0xFF) << 24) | ((b & 0xFF) << 16) | ((c & 0xFF) << 8) | (d & 0xFF));
+    unsigned int nValue = 0;
+    int nParts = 0;
+    size_t nPos = 0;
+    while (nParts < 4) {
+        // One to three decimal digits, no sign or blank, at most 255.
+        size_t nDigits = 0;
+        unsigned int nPart = 0;
+        while (nPos < address.size() && nDigits < 3 && address[nPos] >= '0' && address[nPos] <= '9') {
+            nPart = nPart * 10 + static_cast<unsigned int>(address[nPos] - '0');
+            ++nPos;
+            ++nDigits;
+        }
+        if (nDigits == 0 || nPart > 255)
+            return false;
+        nValue = (nValue << 8) | nPart;
+        if (++nParts < 4) {
+            if (nPos >= address.size() || address[nPos] != '.')
+                return false;
+            ++nPos;
+        }
+    }
+    if (nPos != address.size())
+        return false;  // anything after the fourth part
+    nOut = static_cast<int>(nValue);
     return true;
 }
 

@@ -30,8 +30,10 @@ bool ParseCardNumber(const QString& in, QString& out);
 QString BytesToHexString(const char* pData, int nLength);
 
 // Parses pairs of digits from the left into out (an odd-length text gets a leading
-// "0"; an invalid pair gives 0). Writes hex.length()/2 bytes (rounded up), no terminator.
-void HexStringToBytes(const QString& hex, unsigned char* out);
+// "0"; an invalid pair gives 0). Writes hex.length()/2 bytes (rounded up), no
+// terminator, and returns that count; a text whose bytes do not fit the nOutSize
+// bytes of out is refused with -1 and nothing is written.
+int HexStringToBytes(const QString& hex, unsigned char* out, int nOutSize);
 
 // --- C strings ------------------------------------------------------------
 
@@ -59,7 +61,8 @@ QString XorWithKey(const QString& text, const QString& key);
 // writes past nOutSize bytes: slots that do not fit are not written. Returns 1.
 int MakeIpRange(const char* pStart, int nCount, char* out, size_t nOutSize);
 
-// "a.b.c.d" to (a << 24) | (b << 16) | (c << 8) | d; false for an empty or malformed text.
+// "a.b.c.d" to (a << 24) | (b << 16) | (c << 8) | d. False, and 0, for a text
+// that is not exactly four decimal parts of 0 to 255 joined by dots.
 bool IpTextToNumber(int& nOut, const std::string& address);
 // The reverse; 0 gives an empty text and false.
 bool IpNumberToText(std::string& out, unsigned int n);

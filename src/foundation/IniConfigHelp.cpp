@@ -4,7 +4,11 @@
 #include "Language.h"
 
 #include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSettings>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -18,10 +22,20 @@ const char* const kDefaultDevicePwd = "580247";
 const char* const kDefaultRemoteAccessPwd = "murkveil";
 const char* const kDefaultCheckCardKey = "3A7C1E95B0D2864F";
 
-// Both files can hold passwords: only their owner may read them.
+// Both files can hold passwords: only their owner may read them, from the
+// moment they exist. QSettings writes a new file beside the old one and renames
+// it into place, so the mode is set through the umask around that write, not
+// afterwards. The umask belongs to the whole process: one writer at a time.
 void RestrictToOwner(QSettings* pSettings)
 {
-    pSettings->sync();
+    {
+        static QMutex s_umaskLock;
+        QMutexLocker lock(&s_umaskLock);
+        const mode_t oldMask = ::umask(S_IRWXG | S_IRWXO);
+        pSettings->sync();
+        ::umask(oldMask);
+    }
+    // A file of an older version may have been made with looser rights.
     const QString strFile = pSettings->fileName();
     if (QFile::exists(strFile))
         QFile::setPermissions(strFile, QFile::ReadOwner | QFile::WriteOwner);
@@ -130,6 +144,9 @@ int IniConfigHelp::GetAllDoorStatus() { return ReadInt(m_pMainSettings, "/System
 QString IniConfigHelp::GetPersonPhoto() { return ReadText(m_pMainSettings, "/SystemSet/PersonPhoto", "", true); }
 QString IniConfigHelp::GetFingerPrintImg() { return ReadText(m_pMainSettings, "/SystemSet/FingerPrintImg", "", true); }
 QString IniConfigHelp::GetStartApp() { return ReadText(m_pMainSettings, "/SystemSet/StartApp", "1", false); }
+QString IniConfigHelp::GetSmartCardReader() { return ReadText(m_pMainSettings, "/SystemSet/SmartCardReader", "", true); }
+QString IniConfigHelp::GetPsamCardReader() { return ReadText(m_pMainSettings, "/SystemSet/PsamCardReader", "", true); }
+QString IniConfigHelp::GetFingerPrintLibrary() { return ReadText(m_pMainSettings, "/SystemSet/FingerPrintLibrary", "", true); }
 
 void IniConfigHelp::SetSystemLang(const QString& strValue) { Write(m_pMainSettings, "/SystemSet/systemLang", strValue); }
 void IniConfigHelp::SetDisplayLargeGuildDlg(const QString& strValue) { Write(m_pMainSettings, "/SystemSet/Displaylargeguilddlg", strValue); }

@@ -52,6 +52,12 @@ public:
     QString GetPersonPhoto();
     QString GetFingerPrintImg();
     QString GetStartApp();
+    // The readers: the PC/SC reader names of the CPU-card slot and of the PSAM
+    // (empty: the first and the second reader found), and the absolute path of the
+    // fingerprint device library (empty: the stand-in beside the executable).
+    QString GetSmartCardReader();
+    QString GetPsamCardReader();
+    QString GetFingerPrintLibrary();
     void SetSystemLang(const QString& strValue);
     void SetDisplayLargeGuildDlg(const QString& strValue);
     void SetCollectFingerPrintType(const QString& strValue);

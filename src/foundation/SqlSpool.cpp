@@ -18,6 +18,11 @@
 namespace {
 
 const char kClearCommand[] = "clear;";
+// First line of a spool whose statements are escaped, one per line. A spool
+// without it was written before statements could hold line breaks: its lines
+// are read as they stand. The line is an SQL comment, so a reader that does not
+// know it resends nothing harmful.
+const char kEscapedHeader[] = "-- orvo spool: escaped statements";
 // The spool holds statements with the customer's card data: owner only.
 constexpr mode_t kSpoolMode = S_IRUSR | S_IWUSR;
 
@@ -37,6 +42,47 @@ QString SpoolFolder(bool bCreate)
 QString SpoolPath(const QString& strName, bool bCreate)
 {
     return SpoolFolder(bCreate) + "/DATA_" + strName + ".data";
+}
+
+// One statement on one line: backslashes, line feeds and carriage returns
+// become \\, \n and \r, so a value with a line break cannot end the statement
+// early and turn its rest into a statement of its own.
+QString EscapeStatement(const QString& strStatement)
+{
+    QString strOut;
+    strOut.reserve(strStatement.size());
+    for (const QChar c : strStatement) {
+        if (c == QLatin1Char('\\'))
+            strOut += QLatin1String("\\\\");
+        else if (c == QLatin1Char('\n'))
+            strOut += QLatin1String("\\n");
+        else if (c == QLatin1Char('\r'))
+            strOut += QLatin1String("\\r");
+        else
+            strOut += c;
+    }
+    return strOut;
+}
+
+QString UnescapeStatement(const QString& strLine)
+{
+    QString strOut;
+    strOut.reserve(strLine.size());
+    for (int i = 0; i < strLine.size(); ++i) {
+        const QChar c = strLine.at(i);
+        if (c != QLatin1Char('\\') || i + 1 == strLine.size()) {
+            strOut += c;
+            continue;
+        }
+        const QChar next = strLine.at(++i);
+        if (next == QLatin1Char('n'))
+            strOut += QLatin1Char('\n');
+        else if (next == QLatin1Char('r'))
+            strOut += QLatin1Char('\r');
+        else
+            strOut += next;  // "\\", and any other pair as its second character
+    }
+    return strOut;
 }
 
 void ReportOpenFailure(const QString& strPath, int nError)
@@ -61,6 +107,91 @@ SqlSpoolNotifier* SqlSpoolNotifier::instance()
     return s_pNotifier;
 }
 
+namespace {
+
+enum class SpoolFormat { Empty, Escaped, Older };
+
+// What the spool at strPath holds: nothing yet (or no file), escaped
+// statements, or lines of an older spool.
+SpoolFormat FormatOf(const QString& strPath)
+{
+    QFile file(strPath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text) || file.size() == 0)
+        return SpoolFormat::Empty;
+    const QByteArray firstLine = file.readLine().trimmed();
+    return firstLine == kEscapedHeader ? SpoolFormat::Escaped : SpoolFormat::Older;
+}
+
+// Reads the statements of an open spool file, as stored or unescaped.
+QStringList StatementsOf(QFile* pFile)
+{
+    QStringList statements;
+    QTextStream in(pFile);
+    bool bEscaped = false;
+    bool bFirst = true;
+    while (!in.atEnd()) {
+        const QString strLine = in.readLine();
+        if (bFirst) {
+            bFirst = false;
+            if (strLine.trimmed() == QLatin1String(kEscapedHeader)) {
+                bEscaped = true;
+                continue;
+            }
+        }
+        // A blank line is no statement: resending it would only fail.
+        if (strLine.trimmed().isEmpty())
+            continue;
+        statements.append(bEscaped ? UnescapeStatement(strLine) : strLine);
+    }
+    return statements;
+}
+
+QByteArray EscapedSpool(const QStringList& statements)
+{
+    QString strText = QLatin1String(kEscapedHeader) + QLatin1Char('\n');
+    for (const QString& strStatement : statements)
+        strText += EscapeStatement(strStatement) + QLatin1Char('\n');
+    return strText.toUtf8();
+}
+
+// Rewrites an older spool in the escaped form, beside it and then over it, so
+// that a failure half-way leaves the older spool as it was. Returns 0 or the
+// error number.
+int ConvertOlderSpool(const QString& strPath)
+{
+    QFile older(strPath);
+    if (!older.open(QIODevice::ReadOnly | QIODevice::Text))
+        return EACCES;
+    const QByteArray content = EscapedSpool(StatementsOf(&older));
+    older.close();
+
+    const QByteArray path = QFile::encodeName(strPath);
+    const QByteArray temporary = path + ".new";
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, kSpoolMode);
+    if (fd < 0)
+        return errno;
+    ::fchmod(fd, kSpoolMode);
+    qsizetype nWritten = 0;
+    while (nWritten < content.size()) {
+        const ssize_t n = ::write(fd, content.constData() + nWritten, size_t(content.size() - nWritten));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        nWritten += n;
+    }
+    const int nError = nWritten == content.size() && ::fsync(fd) == 0 ? 0 : (errno ? errno : EIO);
+    ::close(fd);
+    if (nError != 0 || ::rename(temporary.constData(), path.constData()) != 0) {
+        const int nFailure = nError ? nError : errno;
+        ::unlink(temporary.constData());
+        return nFailure;
+    }
+    return 0;
+}
+
+}  // namespace
+
 void AppendSqlSpool(const QString& strName, const QString& strStatement)
 {
     const QString strPath = SpoolPath(strName, true);
@@ -71,6 +202,14 @@ void AppendSqlSpool(const QString& strName, const QString& strStatement)
         if (QFileInfo::exists(strPath) && ::truncate(path.constData(), 0) != 0)
             qWarning().noquote() << "SQL spool" << strPath << "cannot be emptied, error" << errno;
         return;
+    }
+
+    const SpoolFormat format = FormatOf(strPath);
+    if (format == SpoolFormat::Older && !strStatement.isEmpty()) {
+        if (const int nError = ConvertOlderSpool(strPath)) {
+            ReportOpenFailure(strPath, nError);
+            return;
+        }
     }
 
     const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kSpoolMode);
@@ -91,7 +230,9 @@ void AppendSqlSpool(const QString& strName, const QString& strStatement)
     if (strStatement.isEmpty())
         return;
     QTextStream out(&file);
-    out << strStatement << ";\n";
+    if (format == SpoolFormat::Empty)
+        out << kEscapedHeader << "\n";
+    out << EscapeStatement(strStatement) << ";\n";
     out.flush();
 }
 
@@ -121,13 +262,7 @@ void ReadSqlSpool(const QString& strName, QStringList* pList)
         ReportOpenFailure(strPath, EBADF);
         return;
     }
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QString strLine = in.readLine();
-        // A blank line is no statement: resending it would only fail.
-        if (!strLine.trimmed().isEmpty())
-            pList->append(strLine);
-    }
+    *pList = StatementsOf(&file);
 }
 
 void WriteOperLog(const QString&, int, int, const QString&, const QString&) {}

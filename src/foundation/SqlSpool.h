@@ -5,6 +5,12 @@
 // that they can be sent again, also after a restart. Callers pass the spool name
 // through TranslateText first. The operation log keeps the shape of a logger and
 // records nothing.
+//
+// A statement may hold line breaks (values typed by people do): the spool
+// escapes backslashes, line feeds and carriage returns so that each statement
+// stays one line, and marks such a file with a header line. A spool written
+// before, without that line, is read as it stands and escaped when the next
+// statement is appended.
 
 #include <QObject>
 #include <QString>
@@ -15,8 +21,9 @@
 // owner. An open failure is reported through SqlSpoolNotifier and nothing is written.
 void AppendSqlSpool(const QString& strName, const QString& strStatement);
 
-// Replaces pList by the spool's statements (each with its ";"), in order. Blank
-// lines are skipped, so an empty spool gives an empty list.
+// Replaces pList by the spool's statements (each with its ";"), in order, exactly
+// as they were appended. Blank lines are skipped, so an empty spool gives an
+// empty list.
 void ReadSqlSpool(const QString& strName, QStringList* pList);
 
 void WriteOperLog(const QString& strClass, int nType, int nLevel, const QString& strFunction,

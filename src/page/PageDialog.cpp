@@ -52,6 +52,19 @@ bool PageDialog::WaitForPage()
     return m_bPageLoaded;
 }
 
+bool PageDialog::RetryPage()
+{
+    if (m_bPageLoaded)
+        return true;
+    if (!m_bBridgePublished)
+        return WaitForPage();
+    // The files may have been put right meanwhile: read them again.
+    m_pHost->clearCaches();
+    m_pHost->load(m_frame.strPage);
+    m_pHost->waitUntilReady();
+    return m_bPageLoaded;
+}
+
 void PageDialog::ExcuteScript(const QString& strFunction, const QVariantList& args)
 {
     m_pHost->callPage(strFunction, args);

@@ -49,6 +49,9 @@ public:
     // Waits with the event loop until the page is up or has failed (bounded by the
     // host's load time-out). Returns IsPageLoaded().
     bool WaitForPage();
+    // Loads the page again when it failed or never came up, and waits as
+    // WaitForPage. A page that is up is left as it is.
+    bool RetryPage();
 
     // Calls a page function; the call waits until the page is up.
     void ExcuteScript(const QString& strFunction, const QVariantList& args = {});

@@ -136,6 +136,7 @@ void WebEngineHost::onLoadingChanged(const QWebEngineLoadingInfo& info)
     case QWebEngineLoadingInfo::LoadStoppedStatus:
     case QWebEngineLoadingInfo::LoadFailedStatus:
         qWarning() << "page failed to load:" << info.url().toDisplayString() << info.errorString();
+        m_bLoadFinished = false;
         markFailed();
         break;
     }
@@ -143,7 +144,10 @@ void WebEngineHost::onLoadingChanged(const QWebEngineLoadingInfo& info)
 
 void WebEngineHost::onChannelUp()
 {
+    // A page that came up after its load time-out is taken all the same, in
+    // whichever order its load and its channel finish: it works, and what was
+    // sent while it counted as failed is dropped as for any failed page.
     m_bChannelUp = true;
-    if (m_bLoadFinished && !isReady() && !hasFailed())
+    if (m_bLoadFinished && !isReady())
         markReady();
 }

@@ -126,6 +126,8 @@ public:
         if (query.exec(strSql))
             while (query.next())
                 values << query.value(0).toString();
+        else
+            qWarning("admin query failed: %s", qPrintable(query.lastError().text()));
         return values;
     }
 

@@ -1,8 +1,11 @@
-// Crash reports: a child process (this test re-run with --crash <kind>) installs
-// the handler and crashes; it must leave exactly one report under our name
-// pattern, owner-only, remove the older reports of that pattern and nothing else,
-// and still die of its signal.
+// Crash reports: a child process (this test re-run with --crash <kind> <folder>)
+// takes <folder> as its application folder, installs the handler and crashes;
+// it must leave exactly one report under our name pattern in that folder (or
+// the user's state folder when that one cannot be written), never in its
+// current folder, owner-only, remove the older reports of that pattern and
+// nothing else, and still die of its signal.
 
+#include "AppPaths.h"
 #include "ExceptionDump.h"
 
 #include <QDateTime>
@@ -59,10 +62,11 @@ int Recurse(int nDepth)
     throw std::runtime_error("nobody catches this");
 }
 
-int RunCrashChild(const char* kind)
+int RunCrashChild(const char* kind, const char* folder)
 {
     const rlimit noCore {0, 0};
     setrlimit(RLIMIT_CORE, &noCore);  // the test's folder, not a core file, is what is checked
+    AppPaths::SetApplicationDir(QString::fromLocal8Bit(folder));
     CExceptionDump::GetInstance()->Install(kPrefix);
     if (std::strcmp(kind, "segv") == 0)
         *static_cast<volatile int*>(nullptr) = 1;
@@ -91,6 +95,40 @@ const char* const kOtherFiles[] = {
     "orvoClient.dmp-2024-101010-1.dmp",
     "orvoClient.dmp-20240101-101010-x.dmp",
 };
+
+// Runs the crashing child; its output, or an empty text when it did not crash.
+QByteArray RunCrash(const QString& strKind, const QString& strAppFolder, const QString& strCurrentFolder,
+                    qint64* pPid, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess child;
+    child.setWorkingDirectory(strCurrentFolder);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {"--crash", strKind, strAppFolder});
+    if (!child.waitForStarted())
+        return QByteArray();
+    *pPid = child.processId();
+    if (!child.waitForFinished(20000) || child.exitStatus() != QProcess::CrashExit)
+        return QByteArray();
+    return child.readAllStandardOutput();
+}
+
+const QRegularExpression kReportName(R"(^orvoClient\.dmp-(\d{8})-(\d{6})-(\d+)\.dmp$)");
+
+QStringList ReportsIn(const QString& strFolder)
+{
+    QStringList reports;
+    for (const QString& strName : QDir(strFolder).entryList(QDir::Files))
+        if (kReportName.match(strName).hasMatch())
+            reports << strName;
+    return reports;
+}
+
+mode_t ModeOf(const QString& strPath)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(strPath).constData(), &st);
+    return st.st_mode & 07777;
+}
 
 }  // namespace
 
@@ -126,31 +164,25 @@ private slots:
         }
         QVERIFY(folder.mkdir("orvoClient.dmp-20240101-101010-77.dmp"));  // a folder is no report
 
-        const QString strDay = QDate::currentDate().toString("yyyyMMdd");
-        QProcess child;
-        child.setWorkingDirectory(dir.path());
-        child.start(QCoreApplication::applicationFilePath(), {"--crash", kind});
-        QVERIFY(child.waitForStarted());
-        const qint64 nPid = child.processId();
-        QVERIFY(child.waitForFinished(20000));
-        const QByteArray output = child.readAllStandardOutput();
-        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
-        QVERIFY2(output.contains("DoMiniDump OK..."), output.constData());
+        // The current folder of a desktop launcher is the home folder: an old
+        // report there is not ours to remove, and no new one lands there.
+        QTemporaryDir current;
+        QFile(QDir(current.path()).filePath(kOldReports[0])).open(QIODevice::WriteOnly);
 
-        const QRegularExpression pattern(R"(^orvoClient\.dmp-(\d{8})-(\d{6})-(\d+)\.dmp$)");
-        QStringList reports;
-        for (const QString& strName : folder.entryList(QDir::Files))
-            if (pattern.match(strName).hasMatch())
-                reports << strName;
+        const QString strDay = QDate::currentDate().toString("yyyyMMdd");
+        qint64 nPid = 0;
+        const QByteArray output = RunCrash(kind, dir.path(), current.path(), &nPid);
+        QVERIFY2(output.contains("DoMiniDump OK..."), output.constData());
+        QCOMPARE(ReportsIn(current.path()), QStringList({kOldReports[0]}));
+
+        const QStringList reports = ReportsIn(dir.path());
         QCOMPARE(reports.size(), 1);
-        const auto match = pattern.match(reports.first());
+        const auto match = kReportName.match(reports.first());
         QCOMPARE(match.captured(3).toLongLong(), nPid);
         QVERIFY(match.captured(1) == strDay || match.captured(1) == QDate::currentDate().toString("yyyyMMdd"));
 
         const QString strReport = folder.filePath(reports.first());
-        struct stat st {};
-        QCOMPARE(::stat(QFile::encodeName(strReport).constData(), &st), 0);
-        QCOMPARE(st.st_mode & 07777, mode_t(0600));
+        QCOMPARE(ModeOf(strReport), mode_t(0600));
         QFile report(strReport);
         QVERIFY(report.open(QIODevice::ReadOnly));
         const QString strContent = QString::fromUtf8(report.readAll());
@@ -172,12 +204,35 @@ private slots:
             QVERIFY2(folder.exists(name), name);
         QVERIFY(QFileInfo(folder.filePath("orvoClient.dmp-20240101-101010-77.dmp")).isDir());
     }
+
+    // An installed program's folder cannot be written: the report goes to the
+    // user's state folder, which only the user may enter.
+    void unwritableApplicationFolderFallsBackToTheStateFolder()
+    {
+        QTemporaryDir dir;
+        QTemporaryDir current;
+        const QString strState = QDir(dir.path()).filePath("state");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_STATE_HOME", strState);
+        qint64 nPid = 0;
+        // A folder that does not exist is one nobody can write, root included.
+        const QByteArray output = RunCrash("segv", QDir(dir.path()).filePath("no-such-folder"), current.path(),
+                                           &nPid, environment);
+        QVERIFY2(output.contains("DoMiniDump OK..."), output.constData());
+        const QString strReports = strState + "/orvoClient";
+        const QStringList reports = ReportsIn(strReports);
+        QCOMPARE(reports.size(), 1);
+        QVERIFY(reports.first().endsWith(QString("-%1.dmp").arg(nPid)));
+        QCOMPARE(ModeOf(strReports + "/" + reports.first()), mode_t(0600));
+        QCOMPARE(ModeOf(strReports), mode_t(0700));
+        QVERIFY(ReportsIn(current.path()).isEmpty());
+    }
 };
 
 int main(int argc, char** argv)
 {
-    if (argc > 2 && std::strcmp(argv[1], "--crash") == 0)
-        return RunCrashChild(argv[2]);
+    if (argc > 3 && std::strcmp(argv[1], "--crash") == 0)
+        return RunCrashChild(argv[2], argv[3]);
     QCoreApplication app(argc, argv);
     TestExceptionDump test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -68,13 +68,28 @@ private slots:
         QCOMPARE(BytesToHexString(bytes, 0), QString());
 
         unsigned char out[3] = {0x55, 0x55, 0x55};
-        HexStringToBytes("ABC", out);
+        QCOMPARE(HexStringToBytes("ABC", out, 3), 2);
         QCOMPARE(int(out[0]), 0x0A);
         QCOMPARE(int(out[1]), 0xBC);
         QCOMPARE(int(out[2]), 0x55);  // nothing past the parsed bytes
-        HexStringToBytes("zz01", out);
+        QCOMPARE(HexStringToBytes("zz01", out, 3), 2);
         QCOMPARE(int(out[0]), 0);
         QCOMPARE(int(out[1]), 1);
+        QCOMPARE(HexStringToBytes("", out, 0), 0);
+    }
+
+    // A reader's answer longer than the caller's buffer must not run past it.
+    void hexBytesRefusesWhatDoesNotFit()
+    {
+        unsigned char out[4] = {0x55, 0x55, 0x55, 0x55};
+        QCOMPARE(HexStringToBytes("010203", out, 2), -1);
+        QCOMPARE(HexStringToBytes("12345", out, 2), -1);  // 012345: three bytes
+        QCOMPARE(HexStringToBytes("01", nullptr, 0), -1);
+        for (unsigned char c : out)
+            QCOMPARE(int(c), 0x55);
+        QCOMPARE(HexStringToBytes("0102", out, 2), 2);
+        QCOMPARE(int(out[1]), 2);
+        QCOMPARE(int(out[2]), 0x55);
     }
 
     void cStrings()
@@ -120,13 +135,37 @@ private slots:
         QCOMPARE(top[64], 'z');
     }
 
+    void ipTextToNumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<uint>("number");
+        QTest::newRow("address") << "192.168.1.2" << true << 0xC0A80102u;
+        QTest::newRow("limits") << "255.0.255.0" << true << 0xFF00FF00u;
+        QTest::newRow("leading zeros") << "010.001.000.009" << true << 0x0A010009u;
+        QTest::newRow("empty") << "" << false << 0u;
+        QTest::newRow("part above 255") << "300.1.1.1" << false << 0u;
+        QTest::newRow("trailing text") << "300.1.1.1junk" << false << 0u;
+        QTest::newRow("trailing text after a good address") << "10.0.0.1junk" << false << 0u;
+        QTest::newRow("trailing dot") << "10.0.0.1." << false << 0u;
+        QTest::newRow("three parts") << "10.0.1" << false << 0u;
+        QTest::newRow("five parts") << "10.0.0.1.5" << false << 0u;
+        QTest::newRow("sign") << "10.0.-1.1" << false << 0u;
+        QTest::newRow("blank") << " 10.0.0.1" << false << 0u;
+        QTest::newRow("four digits") << "10.0.0.0001" << false << 0u;
+    }
+    void ipTextToNumber()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(uint, number);
+        int n = -1;
+        QCOMPARE(IpTextToNumber(n, text.toStdString()), ok);
+        QCOMPARE(unsigned(n), number);
+    }
+
     void ipNumbers()
     {
-        int n = 0;
-        QVERIFY(IpTextToNumber(n, "192.168.1.2"));
-        QCOMPARE(unsigned(n), 0xC0A80102u);
-        QVERIFY(!IpTextToNumber(n, ""));
-        QCOMPARE(n, 0);
         std::string text;
         QVERIFY(IpNumberToText(text, 0xC0A80102u));
         QCOMPARE(QString::fromStdString(text), QString("192.168.1.2"));

@@ -7,6 +7,53 @@
 #include <QSettings>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The mode each settings file had when it was put into place, seen by the
+// calls below (Qt writes a settings file beside the old one, or unnamed, and
+// then links or renames it to its name).
+QMap<QString, mode_t> g_renamedModes;
+
+void NoteMode(const char* pFrom, const char* pTo)
+{
+    const QString strTo = QFile::decodeName(pTo);
+    struct stat st {};
+    if (::stat(pFrom, &st) == 0 && (strTo.endsWith("/Config.ini") || strTo.endsWith("/SyncDataBase.ini")))
+        g_renamedModes.insert(QFileInfo(strTo).fileName(), st.st_mode & 07777);
+}
+
+}  // namespace
+
+// Stand in for the C library's calls in this test program, so that the moment
+// a settings file appears can be seen; the calls themselves are the real ones.
+extern "C" int rename(const char* pFrom, const char* pTo) noexcept
+{
+    NoteMode(pFrom, pTo);
+    return static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, pFrom, AT_FDCWD, pTo, 0));
+}
+
+extern "C" int renameat2(int nFromDir, const char* pFrom, int nToDir, const char* pTo, unsigned int nFlags) noexcept
+{
+    if (nFromDir == AT_FDCWD && nToDir == AT_FDCWD)
+        NoteMode(pFrom, pTo);
+    return static_cast<int>(::syscall(SYS_renameat2, nFromDir, pFrom, nToDir, pTo, nFlags));
+}
+
+extern "C" int linkat(int nFromDir, const char* pFrom, int nToDir, const char* pTo, int nFlags) noexcept
+{
+    if (nFromDir == AT_FDCWD && nToDir == AT_FDCWD)
+        NoteMode(pFrom, pTo);
+    return static_cast<int>(::syscall(SYS_linkat, nFromDir, pFrom, nToDir, pTo, nFlags));
+}
+
 class TestIniConfigHelp : public QObject
 {
     Q_OBJECT
@@ -34,6 +81,9 @@ private slots:
             QCOMPARE(config.GetOnceCollectLogNumber(), 10000);
             QCOMPARE(config.GetOnceCollectLogDays(), 30);
             QCOMPARE(config.GetPersonPhoto(), QString());
+            QCOMPARE(config.GetSmartCardReader(), QString());
+            QCOMPARE(config.GetPsamCardReader(), QString());
+            QCOMPARE(config.GetFingerPrintLibrary(), QString());
             QCOMPARE(config.GetSyncUserName(), QString("sa"));
             QCOMPARE(config.GetSyncPort(), QString("1521"));
             QCOMPARE(config.GetSyncType(), QString("0"));
@@ -45,6 +95,8 @@ private slots:
         QCOMPARE(keyIn(dir, "Config.ini", "SystemSet/OnceCollectLogNumber").toString(), QString("10000"));
         QCOMPARE(keyIn(dir, "Config.ini", "SystemSet/OnceCollectLogDays").toString(), QString("30"));
         QVERIFY(keyIn(dir, "Config.ini", "SystemSet/PersonPhoto").isValid());
+        for (const char* key : {"SystemSet/SmartCardReader", "SystemSet/PsamCardReader", "SystemSet/FingerPrintLibrary"})
+            QVERIFY2(keyIn(dir, "Config.ini", key).isValid(), key);
         QVERIFY(!keyIn(dir, "Config.ini", "DataBase/HostName").isValid());
         QVERIFY(!keyIn(dir, "Config.ini", "DataBase/DBName").isValid());
         QVERIFY(!keyIn(dir, "Config.ini", "DataBase/Pwd").isValid());
@@ -89,6 +141,28 @@ private slots:
         QVERIFY(!IniConfigHelp().IsFirstRun());
         dir.write("Config.ini", "[DataBase]\nFirstRun=yes\n");
         QVERIFY(!IniConfigHelp().IsFirstRun());
+    }
+
+    // A new Config.ini holds the database password at once: it must never be
+    // readable by others, not even before it gets its final rights.
+    void newFilesAreOwnerOnlyFromTheStart()
+    {
+        TempAppDir dir;
+        g_renamedModes.clear();
+        const mode_t oldMask = ::umask(0);
+        {
+            IniConfigHelp config;
+            config.SetPwd("secret");
+            config.GetSyncType();
+        }
+        ::umask(oldMask);
+        QVERIFY2(g_renamedModes.contains("Config.ini") && g_renamedModes.contains("SyncDataBase.ini"),
+                 "the settings were not written through a rename");
+        QCOMPARE(g_renamedModes.value("Config.ini"), mode_t(0600));
+        QCOMPARE(g_renamedModes.value("SyncDataBase.ini"), mode_t(0600));
+        // The process keeps its own umask.
+        const mode_t nowMask = ::umask(oldMask);
+        QCOMPARE(nowMask, oldMask);
     }
 
     void settersReachTheNextInstance()

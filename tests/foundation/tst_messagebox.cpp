@@ -1,6 +1,7 @@
 // The message box over its real pages: every type's answers, time-outs and keys,
-// texts shown as given, two callers of one type at once, pop-ups by id, and a
-// page that never comes up.
+// texts shown as given, two callers of one type at once, pop-ups by id, a parent
+// that goes while the box is open, and pages that cannot come up (the plain box
+// asks instead, and a failed pooled box loads its page again).
 
 #include "AppPaths.h"
 #include "CORVOMessageBox.h"
@@ -10,8 +11,11 @@
 #include "TempAppDir.h"
 
 #include <QDir>
-#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -36,6 +40,13 @@ class TestMessageBox : public QObject
     Q_OBJECT
 
 private slots:
+    // Pages must go before the application object does.
+    void cleanupTestCase()
+    {
+        CORVOMessageBox::DestroyInstances();
+        CSystemHint::DestroyInstance();
+    }
+
     void answers_data()
     {
         QTest::addColumn<int>("type");
@@ -82,14 +93,18 @@ private slots:
             ShownText(pBox, "soon");
             ClickSlotButton(pBox->GetWebView(), "OnBtnClickOK");
         });
-        QCOMPARE(CORVOMessageBox::ShowMessage(nullptr, "t", "soon", 1, false, 1, 0), 1);
-        // The earlier time-out expires later and must not answer anything.
-        QTest::qWait(1200);
-        WhenShown<CORVOMessageBox>(Running(1), [](CORVOMessageBox* pBox) {
+        QCOMPARE(CORVOMessageBox::ShowMessage(nullptr, "t", "soon", 1, false, 60, 0), 1);
+        // The first question's time-out expires while the box asks the next
+        // one: it must not answer that one.
+        bool bOpenAfterExpiry = false;
+        WhenShown<CORVOMessageBox>(Running(1), [&](CORVOMessageBox* pBox) {
             ShownText(pBox, "later");
+            QVERIFY(QMetaObject::invokeMethod(pBox, "OnProcessMsgTimerDo"));
+            bOpenAfterExpiry = pBox->isVisible() && pBox->IsRunning();
             ClickSlotButton(pBox->GetWebView(), "OnBtnClickClose");
         });
         QCOMPARE(CORVOMessageBox::ShowMessage(nullptr, "t", "later", 1), 0);
+        QVERIFY(bOpenAfterExpiry);
     }
 
     void textsArriveAsTheyAre()
@@ -216,25 +231,91 @@ private slots:
         pHint->hide();
     }
 
-    void aPageThatNeverComesUpIsNotWaitedForForever()
+    // The window that asked goes while its box is open (the nested loop runs
+    // its owner's slots); the box must not touch it afterwards.
+    void parentGoneWhileTheBoxIsOpen_data()
+    {
+        QTest::addColumn<bool>("byId");
+        QTest::addColumn<bool>("withoutPage");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("pooled box") << false << false << 1;
+        // A box by id is the parent's child and goes with it: no answer.
+        QTest::newRow("box by id") << true << false << 0;
+        // The plain box asks on its own and still gets the answer.
+        QTest::newRow("box by id asked without its page") << true << true << 1;
+    }
+    void parentGoneWhileTheBoxIsOpen()
+    {
+        QFETCH(bool, byId);
+        QFETCH(bool, withoutPage);
+        QFETCH(int, expected);
+        std::unique_ptr<TempAppDir> pNoPages(withoutPage ? new TempAppDir : nullptr);
+        auto* pParent = new QWidget;
+        pParent->show();
+        if (withoutPage) {
+            WhenShown<QMessageBox>([](QMessageBox*) { return true; }, [&](QMessageBox* pBox) {
+                delete pParent;
+                pBox->button(QMessageBox::Ok)->click();
+            });
+        } else {
+            WhenShown<CORVOMessageBox>(Running(0), [&](CORVOMessageBox* pBox) {
+                const QPointer<CORVOMessageBox> pGuard(pBox);
+                ShownText(pBox, "parent goes");
+                delete pParent;
+                if (pGuard)
+                    ClickSlotButton(pBox->GetWebView(), "OnBtnClickOK");
+            });
+        }
+        const int nResult = byId
+            ? CORVOMessageBox::ShowMessageWithId(pParent, "error", "parent goes", 0, true, 0, 0, 31)
+            : CORVOMessageBox::ShowMessage(pParent, "error", "parent goes", 0, true, 0, 0);
+        QCOMPARE(nResult, expected);
+        CSystemHint::GetInstance()->hide();
+    }
+
+    // No page can come up: every message still reaches the operator, in a plain
+    // box, with its answers and time-out. Once the pages are back, a pooled box
+    // whose page failed loads it again.
+    void aBoxWithoutItsPageAsksInAPlainBox()
     {
         const int nOld = PageHost::loadTimeout();
         PageHost::setLoadTimeout(1000);
+        CORVOMessageBox::DestroyInstances();
+        QString strShown;
+        const auto answer = [&](QMessageBox::StandardButton button) {
+            WhenShown<QMessageBox>([](QMessageBox*) { return true; }, [&, button](QMessageBox* pBox) {
+                strShown = pBox->windowTitle() + "|" + pBox->text();
+                pBox->button(button)->click();
+            });
+        };
         {
-            // The boxes' pages in a folder where the notice page never sets up
-            // its channel and the alarm page is missing.
+            // The alarm and query pages are missing; the notice page never sets
+            // up its channel.
             TempAppDir dir;
             QDir().mkpath(dir.file("WebPage"));
             dir.write("WebPage/SystemOK.html", "<!DOCTYPE html><html><body><p>no channel</p></body></html>");
-            QElapsedTimer clock;
-            clock.start();
-            QCOMPARE(CORVOMessageBox::ShowMessageWithId(nullptr, "t", "never", 2, false, 0, 0, 9), 0);
-            QCOMPARE(CORVOMessageBox::ShowMessageWithId(nullptr, "t", "missing", 0, false, 0, 0, 0), 0);
-            QVERIFY(clock.elapsed() < 8000);
+
+            answer(QMessageBox::Ok);
+            QCOMPARE(CORVOMessageBox::ShowMessage(nullptr, "error", "disk full", 0), 1);
+            QCOMPARE(strShown, QString("error|disk full"));
+
+            answer(QMessageBox::Cancel);
+            QCOMPARE(CORVOMessageBox::ShowMessageWithId(nullptr, "confirm", "open door?", 1, false, 0, 0, 9), 0);
+            QCOMPARE(strShown, QString("confirm|open door?"));
+
+            // Nobody answers: the time-out does; the id is free again.
+            QCOMPARE(CORVOMessageBox::ShowMessageWithId(nullptr, "t", "never", 2, false, 1, 1, 9), 1);
         }
         PageHost::setLoadTimeout(nOld);
-        // The id is free again once its pages are back.
-        QCOMPARE(CORVOMessageBox::ShowMessageWithId(nullptr, "t", "back", 2, false, 1, 1, 9), 1);
+
+        strShown.clear();
+        WhenShown<CORVOMessageBox>(Running(0), [&](CORVOMessageBox* pBox) {
+            strShown = ShownText(pBox, "pages are back");
+            ClickSlotButton(pBox->GetWebView(), "OnBtnClickOK");
+        });
+        QCOMPARE(CORVOMessageBox::ShowMessage(nullptr, "error", "pages are back", 0), 1);
+        QCOMPARE(strShown, QString("pages are back"));
+        CORVOMessageBox::DestroyInstances();
     }
 
     void destroyingThePoolTwice()

@@ -37,6 +37,13 @@ class TestScreenshots : public QObject
     Q_OBJECT
 
 private slots:
+    // Pages must go before the application object does.
+    void cleanupTestCase()
+    {
+        CORVOMessageBox::DestroyInstances();
+        CSystemHint::DestroyInstance();
+    }
+
     void messageBoxes_data()
     {
         QTest::addColumn<int>("type");

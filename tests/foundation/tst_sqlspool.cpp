@@ -1,5 +1,6 @@
-// The SQL spool: statements kept one a line, read back for resending, emptied
-// after a successful resend, and open failures carried to the GUI thread.
+// The SQL spool: statements kept one a line, read back for resending exactly as
+// they were given (line breaks included), older spools still read, emptied after
+// a successful resend, and open failures carried to the GUI thread.
 
 #include "Language.h"
 #include "SqlSpool.h"
@@ -40,6 +41,9 @@ public slots:
     }
 };
 
+// The first line of a spool whose statements are escaped.
+const QByteArray kHeader = "-- orvo spool: escaped statements\n";
+
 QString ExpectedFailure(int nError)
 {
     return TranslateToQString("error") + "|" + TranslateToQString("Open File") + TranslateToQString("failure")
@@ -60,7 +64,7 @@ private slots:
         TempAppDir dir;
         AppendSqlSpool(m_strName, "insert into t values ('a')");
         const QString strFile = dir.file("DATA/DATA_SyncCardEventInfoToOracleDB.data");
-        QCOMPARE(dir.read("DATA/DATA_SyncCardEventInfoToOracleDB.data"), QByteArray("insert into t values ('a');\n"));
+        QCOMPARE(dir.read("DATA/DATA_SyncCardEventInfoToOracleDB.data"), kHeader + "insert into t values ('a');\n");
         QCOMPARE(ModeOf(strFile), mode_t(0600));
     }
 
@@ -81,6 +85,51 @@ private slots:
         QVERIFY(list.isEmpty());
     }
 
+    void statementsComeBackAsGiven_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("line break in a value")
+            << "insert into p values ('Ann\nDELETE FROM x; -- ')";
+        QTest::newRow("carriage return and line feed") << "insert into p values ('a\r\nb\rc')";
+        QTest::newRow("backslashes") << "insert into p values ('C:\\\\dept\\\\a', '\\')";
+        QTest::newRow("backslash before n is no line break") << "insert into p values ('a\\nb')";
+        QTest::newRow("trailing backslash") << "insert into p values ('x') -- \\";
+        QTest::newRow("four-byte characters") << QString::fromUtf8("insert into p values ('\xF0\xA0\x80\x80 \xF0\x9F\x98\x80')");
+    }
+    void statementsComeBackAsGiven()
+    {
+        QFETCH(QString, statement);
+        TempAppDir dir;
+        AppendSqlSpool(m_strName, "insert into a values ('1')");
+        AppendSqlSpool(m_strName, statement);
+        AppendSqlSpool(m_strName, "insert into b values ('2')");
+        QStringList list;
+        ReadSqlSpool(m_strName, &list);
+        QCOMPARE(list, QStringList({"insert into a values ('1');", statement + ";", "insert into b values ('2');"}));
+        // One statement, one line: the file holds the header and three lines.
+        QCOMPARE(dir.read("DATA/DATA_SyncCardEventInfoToOracleDB.data").count('\n'), qsizetype(4));
+    }
+
+    void olderSpoolIsReadAsItStands()
+    {
+        TempAppDir dir;
+        QDir(dir.path()).mkdir("DATA");
+        const QByteArray older = "insert into p values ('C:\\\\dept\\n');\n\ninsert into q values ('2');\n";
+        dir.write("DATA/DATA_SyncCardEventInfoToOracleDB.data", older);
+        const QStringList olderStatements {"insert into p values ('C:\\\\dept\\n');", "insert into q values ('2');"};
+        QStringList list;
+        ReadSqlSpool(m_strName, &list);
+        QCOMPARE(list, olderStatements);
+
+        // The next statement turns the file into the escaped form; the older
+        // statements keep their backslashes.
+        AppendSqlSpool(m_strName, "insert into r values ('a\nb')");
+        ReadSqlSpool(m_strName, &list);
+        QCOMPARE(list, olderStatements + QStringList {"insert into r values ('a\nb');"});
+        QVERIFY(dir.read("DATA/DATA_SyncCardEventInfoToOracleDB.data").startsWith(kHeader));
+        QVERIFY(!QFile::exists(dir.file("DATA/DATA_SyncCardEventInfoToOracleDB.data.new")));
+    }
+
     void readSkipsBlankLines_data()
     {
         QTest::addColumn<QByteArray>("content");
@@ -90,6 +139,8 @@ private slots:
         QTest::newRow("blank line between") << QByteArray("a;\n\nb;\n") << QStringList({"a;", "b;"});
         QTest::newRow("blank first line") << QByteArray("\n  \na;\n") << QStringList({"a;"});
         QTest::newRow("windows line ends") << QByteArray("a;\r\nb;\r\n") << QStringList({"a;", "b;"});
+        QTest::newRow("escaped spool") << kHeader + "\na\\nb;\n" << QStringList({"a\nb;"});
+        QTest::newRow("only the header") << kHeader << QStringList();
     }
     void readSkipsBlankLines()
     {
@@ -130,7 +181,7 @@ private slots:
         ::chmod(QFile::encodeName(strFile).constData(), 0644);
         AppendSqlSpool(m_strName, "b");
         QCOMPARE(ModeOf(strFile), mode_t(0600));
-        QCOMPARE(dir.read("DATA/DATA_SyncCardEventInfoToOracleDB.data"), QByteArray("a;\nb;\n"));
+        QCOMPARE(dir.read("DATA/DATA_SyncCardEventInfoToOracleDB.data"), kHeader + "a;\nb;\n");
     }
 
     void withoutDataFolderTheApplicationFolderIsUsed()
@@ -138,7 +189,7 @@ private slots:
         TempAppDir dir;
         dir.write("DATA", "a file where the folder should be");
         AppendSqlSpool(m_strName, "x");
-        QCOMPARE(dir.read("DATA_SyncCardEventInfoToOracleDB.data"), QByteArray("x;\n"));
+        QCOMPARE(dir.read("DATA_SyncCardEventInfoToOracleDB.data"), kHeader + "x;\n");
         QStringList list;
         ReadSqlSpool(m_strName, &list);
         QCOMPARE(list, QStringList({"x;"}));

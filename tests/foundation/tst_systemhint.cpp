@@ -33,6 +33,13 @@ class TestSystemHint : public QObject
     CSystemHint* m_pHint = nullptr;
 
 private slots:
+    // Pages must go before the application object does.
+    void cleanupTestCase()
+    {
+        CORVOMessageBox::DestroyInstances();
+        CSystemHint::DestroyInstance();
+    }
+
     void initTestCase()
     {
         m_pHint = CSystemHint::GetInstance();

@@ -69,7 +69,7 @@ class TestWebEngineHost : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(PutTestPages(m_dir, ORVO_TEST_PAGES, {"hostpage.html", "never.html"}));
+        QVERIFY(PutTestPages(m_dir, ORVO_TEST_PAGES, {"hostpage.html", "never.html", "late.html"}));
         m_window.resize(400, 300);
         m_window.show();
     }
@@ -203,6 +203,29 @@ private slots:
         QVERIFY(pHost->hasFailed());
         QVERIFY(clock.elapsed() < 10000);
         PageHost::setLoadTimeout(nOld);
+        delete pHost;
+    }
+
+    // The page loaded, the load time-out passed, then its channel came up: the
+    // page works and is taken.
+    void aPageWhoseChannelComesUpLateIsTaken()
+    {
+        const int nOld = PageHost::loadTimeout();
+        PageHost::setLoadTimeout(500);
+        TestBridge bridge;
+        WebEngineHost* pHost = NewHost(&bridge);
+        QSignalSpy loaded(pHost, &PageHost::loaded);
+        pHost->load("late.html");
+        QVERIFY(!pHost->waitUntilReady());
+        QCOMPARE(WaitForPageValue(pHost->widget(), "document.readyState", "complete"), QString("complete"));
+        PageHost::setLoadTimeout(nOld);
+
+        RunInPage(pHost->widget(), "bringUp()");
+        QTRY_VERIFY_WITH_TIMEOUT(pHost->isReady(), 5000);
+        QCOMPARE(loaded.last().at(0).toBool(), true);
+        pHost->callPage("record", {"late"});
+        QTRY_COMPARE_WITH_TIMEOUT(RunInPage(pHost->widget(), "JSON.stringify(received)").toString(),
+                                  QString("[[\"call\",\"late\"]]"), 3000);
         delete pHost;
     }
 

@@ -205,11 +205,15 @@ private slots:
             QVERIFY(PostTaskToLoop(ML_WORKER, MakeMemberTask(&Recorder::Keep, &recorder, pToken)));
         QCOMPARE(pToken.use_count(), 11L);
 
+        // The running task may end only once the stop has begun: the loop
+        // refuses new tasks from then on. What the probe posts before is queued
+        // and dropped with the rest.
+        const auto pLoop = m_worker->GetMessageLoop();
         std::thread opener([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            while (pLoop->PostTask(MakeMemberTask(&Recorder::Record, &recorder, 9)))
+                std::this_thread::yield();
             gate.Set();
         });
-        const auto pLoop = m_worker->GetMessageLoop();
         QCOMPARE(StopWorkerLoop(m_worker), 0);
         opener.join();
 

@@ -20,6 +20,10 @@ constexpr int kZoneOffsets[] = {0,      3600,   7200,   10800,  12600,  14400,  
 constexpr int kScheduleChannels = 128;
 constexpr int kRouteChannels = 16;
 constexpr int kMaxRecords = 100000;
+// Flood events are dated from this many days back, one second apart.
+constexpr int kFloodDaysBack = 30;
+// The alarms a flood raises in turn: break-in, repeat enter, door not closed, duress.
+constexpr int kFloodAlarmCodes[] = {12664, 12665, 12663, 12672};
 
 QJsonObject Ok()
 {
@@ -80,6 +84,8 @@ EmulatedController::EmulatedController(const ControllerSettings& settings, QObje
     : QObject(parent), m_settings(settings), m_doorStates(settings.doorCount, 2)
 {
     ResetConfigs();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    m_floodBase = QDateTime(now.date().addDays(-kFloodDaysBack), QTime(0, 0), Qt::UTC);
 }
 
 int EmulatedController::ZoneOffsetSeconds() const
@@ -660,6 +666,39 @@ void EmulatedController::RaiseAlarm(int code, QJsonObject fields, const QString&
     if (!fingerprintHex.isEmpty())
         frame.insert(QStringLiteral("fingerprint"), fingerprintHex);
     emit Message(frame);
+}
+
+void EmulatedController::FloodEvent(const QString& kind)
+{
+    const qint64 n = m_floodSequence++;
+    const int doors = std::max(1, m_settings.doorCount);
+    const int door = int(n % doors);
+    const int reader = 1 + int((n / doors) % 2);
+    const QString card = QStringLiteral("%1").arg(0xF0000000u + quint32(n), 8, 16, QLatin1Char('0')).toUpper();
+    const QJsonArray time = TimeArray(m_floodBase.addSecs(n));
+    const bool swipe = kind == QLatin1String("swipes") || (kind == QLatin1String("mixed") && n % 2 == 0);
+    QJsonObject fields{{QStringLiteral("channel"), door}, {QStringLiteral("time"), time}};
+    int code = 12673;
+    if (swipe) {
+        fields.insert(QStringLiteral("inOut"), reader);
+        fields.insert(QStringLiteral("status"), 1);
+        fields.insert(QStringLiteral("cardType"), 0);
+        fields.insert(QStringLiteral("openMethod"), 1);
+        fields.insert(QStringLiteral("cardNumber"), card);
+        fields.insert(QStringLiteral("reader"), QString::number(reader));
+        fields.insert(QStringLiteral("errorCode"), 0);
+    } else {
+        code = kFloodAlarmCodes[(n / (kind == QLatin1String("mixed") ? 2 : 1)) % std::size(kFloodAlarmCodes)];
+        if (code == 12663)
+            fields.insert(QStringLiteral("action"), 0);
+        if (code == 12672)
+            fields.insert(QStringLiteral("cardNumber"), card);
+    }
+    // Pushed only: a flood is live traffic, it fills neither the stored
+    // records nor the log.
+    emit Message(QJsonObject{{QStringLiteral("push"), QStringLiteral("message")},
+                             {QStringLiteral("code"), code},
+                             {QStringLiteral("fields"), fields}});
 }
 
 void EmulatedController::Fill(const QString& kind, int count, int spacingMinutes)

@@ -59,6 +59,9 @@ public:
     bool SetDoor(int door, bool open);
     void RaiseAlarm(int code, QJsonObject fields, const QString& fingerprintHex = QString());
     void Fill(const QString& kind, int count, int spacingMinutes);
+    // Pushes the next flood event of the kind ("swipes", "alarms" or "mixed"):
+    // each one differs from every other of this controller in card and second.
+    void FloodEvent(const QString& kind);
     void SetUpgradeFails(bool fails) { m_upgradeFails = fails; }
     QJsonObject Dump() const;
 
@@ -109,6 +112,9 @@ private:
     qint64 m_upgradeSize = -1;
     qint64 m_upgradeReceived = 0;
     int m_upgradeCount = 0;
+    // Flood events count on from here; their times start a month back.
+    qint64 m_floodSequence = 0;
+    QDateTime m_floodBase;
 };
 
 QJsonArray TimeArray(const QDateTime& t);

@@ -7,6 +7,7 @@
 #include "RecordLayout.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QNetworkDatagram>
 #include <QPointer>
@@ -16,6 +17,7 @@
 #include <QUdpSocket>
 
 #include <cstdio>
+#include <memory>
 
 using namespace controllerlib;
 
@@ -38,7 +40,24 @@ struct Emulator::Unit
     QByteArray searchChallenge;
 };
 
+// A flood in progress: every chosen controller pushes count events, rate per
+// second each (0: as fast as the connections take them).
+struct Emulator::Flood
+{
+    QList<Unit*> units;
+    QString kind;
+    int count = 0;
+    int rate = 0;
+    int sent = 0;  // per controller
+    QElapsedTimer clock;
+    QTimer timer;
+};
+
 namespace {
+
+// Events per controller and timer tick of a flood without a rate.
+constexpr int kFloodChunk = 50;
+constexpr int kFloodTickMs = 5;
 
 QJsonObject Answer(bool ok, const QString& error = QString())
 {
@@ -286,6 +305,58 @@ void Emulator::OnControlConnection()
     }
 }
 
+QJsonObject Emulator::StartFlood(const QJsonObject& command)
+{
+    auto flood = std::make_unique<Flood>();
+    flood->kind = command.value(QStringLiteral("kind")).toString(QStringLiteral("swipes"));
+    if (flood->kind != QLatin1String("swipes") && flood->kind != QLatin1String("alarms")
+        && flood->kind != QLatin1String("mixed"))
+        return Answer(false, QStringLiteral("kind must be swipes, alarms or mixed"));
+    flood->count = std::max(0, command.value(QStringLiteral("count")).toInt());
+    flood->rate = std::max(0, command.value(QStringLiteral("rate")).toInt());
+    if (command.contains(QStringLiteral("controllers"))) {
+        for (const QJsonValue& which : command.value(QStringLiteral("controllers")).toArray()) {
+            Unit* unit = FindUnit(which);
+            if (!unit)
+                return Answer(false, QStringLiteral("no such controller"));
+            flood->units.append(unit);
+        }
+    } else if (command.contains(QStringLiteral("controller"))) {
+        Unit* unit = FindUnit(command.value(QStringLiteral("controller")));
+        if (!unit)
+            return Answer(false, QStringLiteral("no such controller"));
+        flood->units.append(unit);
+    } else {
+        flood->units = QList<Unit*>(m_units.begin(), m_units.end());
+    }
+    QJsonObject a = Answer(true);
+    a.insert(QStringLiteral("events"), qint64(flood->count) * flood->units.size());
+    Flood* running = flood.release();
+    running->clock.start();
+    running->timer.setInterval(kFloodTickMs);
+    connect(&running->timer, &QTimer::timeout, this, [this, running] { RunFlood(running); });
+    running->timer.start();
+    return a;
+}
+
+void Emulator::RunFlood(Flood* flood)
+{
+    int target = flood->count;
+    if (flood->rate > 0)
+        target = int(std::min<qint64>(flood->count, flood->clock.elapsed() * flood->rate / 1000 + 1));
+    else
+        target = std::min(flood->count, flood->sent + kFloodChunk);
+    for (; flood->sent < target; ++flood->sent) {
+        for (Unit* unit : flood->units)
+            unit->controller->FloodEvent(flood->kind);
+    }
+    if (flood->sent >= flood->count) {
+        flood->timer.stop();
+        // Not from within its own timer's signal.
+        QTimer::singleShot(0, this, [flood] { delete flood; });
+    }
+}
+
 Emulator::Unit* Emulator::FindUnit(const QJsonValue& which)
 {
     if (which.isDouble()) {
@@ -302,6 +373,8 @@ Emulator::Unit* Emulator::FindUnit(const QJsonValue& which)
 QJsonObject Emulator::Command(const QJsonObject& command)
 {
     const QString cmd = command.value(QStringLiteral("cmd")).toString();
+    if (cmd == QLatin1String("flood"))
+        return StartFlood(command);
     if (cmd == QLatin1String("quit")) {
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         return Answer(true);

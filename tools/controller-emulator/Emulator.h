@@ -33,6 +33,7 @@ public:
 private:
     struct Link;
     struct Unit;
+    struct Flood;
 
     Unit* FindUnit(const QJsonValue& which);
     bool Listen(Unit* unit);
@@ -43,6 +44,8 @@ private:
     bool BindSearch(Unit* unit);
     void OnSearchDatagram(QUdpSocket* socket);
     void OnControlConnection();
+    QJsonObject StartFlood(const QJsonObject& command);
+    void RunFlood(Flood* flood);
 
     QVector<Unit*> m_units;
     QTcpServer* m_control = nullptr;

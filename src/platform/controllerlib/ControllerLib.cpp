@@ -10,6 +10,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -228,13 +230,25 @@ LoginHandle Login(const char* ip, int port, const char* user, const char* passwo
     if (!ip || !user || !password)
         return fail(ERR_BAD_ARGUMENT);
 
+    // The login wait bounds the whole login, the connection and both round
+    // trips together, not each of them.
     const int loginWait = ParamOr(0, 5000);
     const int attemptWait = ParamOr(1, 3000);
     const int attempts = ParamOr(2, 1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(loginWait);
+    const auto remaining = [deadline] {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        return int(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+    };
     std::shared_ptr<Session> session;
     unsigned code = ERR_CONNECT;
-    for (int i = 0; i < attempts && !session; ++i)
-        session = Session::Open(ip, port, attemptWait, &code);
+    for (int i = 0; i < attempts && !session; ++i) {
+        if (remaining() <= 0) {
+            code = ERR_TIMEOUT;
+            break;
+        }
+        session = Session::Open(ip, port, std::min(attemptWait, remaining()), &code);
+    }
     if (!session)
         return fail(code);
 
@@ -256,13 +270,16 @@ LoginHandle Login(const char* ip, int port, const char* user, const char* passwo
         return fail(ERR_BUSY);
 
     QJsonObject reply;
-    if (!session->Call(Op("challenge"), loginWait, &reply, &code))
+    if (!session->Call(Op("challenge"), remaining(), &reply, &code))
         return fail(code);
     const QByteArray challenge = HexBytes(reply.value(QStringLiteral("challenge")).toString());
     QJsonObject login = Op("login");
     login.insert(QStringLiteral("user"), QString::fromLatin1(user));
     login.insert(QStringLiteral("proof"), HexText(LoginProof(password, challenge, user)));
-    if (!session->Call(login, loginWait, &reply, &code))
+    const int loginLeft = remaining();
+    if (loginLeft <= 0)
+        return fail(ERR_TIMEOUT);
+    if (!session->Call(login, loginLeft, &reply, &code))
         return fail(code);
     loggedIn->store(true);
 
@@ -302,13 +319,29 @@ void SetMessageCallback(MessageCallback callback, void* user)
 
 bool StartListen(LoginHandle handle)
 {
+    const std::shared_ptr<Session> session = Logins().Find(handle);
+    if (!session) {
+        SetError(ERR_NOT_LOGGED_IN);
+        return false;
+    }
+    // Opened before the request goes out: the controller may push its first
+    // message right behind the answer, before this call has returned.
+    session->SetPushesOpen(true);
     QJsonObject request = Op("listen");
     request.insert(QStringLiteral("on"), true);
-    return Request(handle, request, 0, nullptr);
+    if (!Request(handle, request, 0, nullptr)) {
+        session->SetPushesOpen(false);
+        return false;
+    }
+    return true;
 }
 
 bool StopListen(LoginHandle handle)
 {
+    // Nothing is delivered once the caller stops listening, whatever the
+    // controller answers.
+    if (const std::shared_ptr<Session> session = Logins().Find(handle))
+        session->SetPushesOpen(false);
     QJsonObject request = Op("listen");
     request.insert(QStringLiteral("on"), false);
     return Request(handle, request, 0, nullptr);

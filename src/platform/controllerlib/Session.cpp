@@ -178,7 +178,7 @@ void Session::ReaderLoop()
                         m_replies[id] = frame;
                 }
                 m_cv.notify_all();
-            } else if (frame.contains(QStringLiteral("push")) && m_onPush) {
+            } else if (frame.contains(QStringLiteral("push")) && m_pushesOpen.load() && m_onPush) {
                 m_onPush(frame);
             }
         }

@@ -2,8 +2,9 @@
 
 // One connection to one controller: the login's TCP connection. A reader
 // thread takes every frame off the socket; answers wake the caller that waits
-// for them, pushed frames (live messages) go to the push handler, and a
-// connection that drops without the caller closing it is reported once.
+// for them, pushed frames (live messages) go to the push handler while the
+// owner lets them through, and a connection that drops without the caller
+// closing it is reported once.
 
 #include <QJsonObject>
 
@@ -39,6 +40,10 @@ public:
     void SetDropHandler(std::function<void()> handler) { m_onDrop = std::move(handler); }
     // False when no reader thread could be started.
     bool Start();
+    // Pushed frames reach the push handler only while this is open; closed at
+    // first. Whatever the peer pushes while it is closed (before its login
+    // succeeded, before listening) is dropped.
+    void SetPushesOpen(bool open) { m_pushesOpen = open; }
 
     // Closes on the caller's behalf: no drop is reported.
     void Close();
@@ -67,6 +72,7 @@ private:
     std::atomic<bool> m_closing{false};
     std::atomic<bool> m_dropReported{false};
     std::atomic<bool> m_badFrame{false};
+    std::atomic<bool> m_pushesOpen{false};
 
     std::mutex m_sendMutex;
     std::thread m_reader;

@@ -1,0 +1,211 @@
+// How fast live events get from emulated controllers into the database: the
+// controller emulator floods card openings and alarms from many controllers at
+// once; the controller manager turns them into events and the event recorder
+// stores them. Printed: events sent, stored and lost, and events per second
+// beside the same rows stored by the bare server (multi-row INSERTs of 1000
+// rows into copies of the two tables), with the ratio.
+//
+//   bench_live_events [--controllers N] [--events N] [--rate N] [--kind mixed|swipes|alarms]
+//
+// --events is per controller; --rate is events per second per controller (0:
+// as fast as the connections take them). Needs the private server of
+// bench/run.sh (ORVO_TEST_DB_* in the environment) and the controller emulator
+// beside this program.
+
+#include "DbTestFixture.h"
+#include "EmulatorDevices.h"
+#include "RecorderFeed.h"
+#include "SqlQuote.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSqlRecord>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+struct Options
+{
+    int nControllers = 100;
+    int nEvents = 500;
+    int nRate = 0;
+    QString strKind = "mixed";
+};
+
+// How long the run may take without a stored event before the rest counts as lost.
+constexpr int kStallMs = 30000;
+constexpr int kRowsPerStatement = 1000;
+constexpr int kTickMs = 2;
+
+class Bench
+{
+public:
+    explicit Bench(const Options& options) : m_options(options), m_fx("bench_live") {}
+
+    int Run()
+    {
+        if (!m_fx.server.available()) {
+            std::fprintf(stderr, "no database server: run bench/run.sh live-events (ORVO_TEST_DB_* unset)\n");
+            return 2;
+        }
+        CDataBase* pDb = m_fx.Start();
+        if (!pDb->GetLastError().isEmpty()) {
+            std::fprintf(stderr, "database: %s\n", qPrintable(pDb->GetLastError()));
+            return 2;
+        }
+        EventRecorder recorder(pDb);
+        recorder.Start();
+
+        QList<int> doors;
+        for (int i = 0; i < m_options.nControllers; ++i)
+            doors << 4;
+        EmulatorProcess emulator(doors);
+        if (!emulator.IsReady()) {
+            std::fprintf(stderr, "the controller emulator did not start: %s\n", qPrintable(emulator.ErrorText()));
+            return 2;
+        }
+        DeviceOperManager* pManager = DeviceOperManager::Instance();
+        FeedRecorder(pManager, &recorder);
+        if (!Listen(pManager, emulator)) {
+            std::fprintf(stderr, "not every controller listens\n");
+            return 2;
+        }
+
+        const qint64 nSent = qint64(m_options.nControllers) * m_options.nEvents;
+        QElapsedTimer timer;
+        // When the last event reached the GUI thread: what the emulator and
+        // the controller library took, before the recorder's part.
+        qint64 nArrived = 0;
+        qint64 nLastArrivalMs = 0;
+        QObject::connect(pManager, &DeviceOperManager::ListenMessageSignal, &recorder, [&](QString, ACCESS_CARDEVENT) {
+            ++nArrived;
+            nLastArrivalMs = timer.elapsed();
+        });
+        timer.start();
+        emulator.Command({{"cmd", "flood"}, {"kind", m_options.strKind}, {"count", m_options.nEvents},
+                          {"rate", m_options.nRate}});
+        qint64 nStored = 0;
+        qint64 nLastProgressMs = 0;
+        // The GUI thread only hands the events over; it looks at the count
+        // between them, without spinning.
+        QTimer tick;
+        tick.start(kTickMs);
+        while (nStored < nSent && timer.elapsed() - nLastProgressMs < kStallMs) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            const qint64 nNow = recorder.GetCounts().nStored;
+            if (nNow != nStored) {
+                nStored = nNow;
+                nLastProgressMs = timer.elapsed();
+            }
+        }
+        const qint64 nOursMs = nLastProgressMs;
+        DeviceOperManager::ReleaseInstance();
+        recorder.Stop();
+        const EventRecorder::Counts counts = recorder.GetCounts();
+
+        const qint64 nBareMs = BareInsertOfTheSameRows();
+        const double dOurs = nStored * 1000.0 / std::max<qint64>(nOursMs, 1);
+        const double dBare = nStored * 1000.0 / std::max<qint64>(nBareMs, 1);
+        std::printf("controllers %d, %s, %d per controller at %s\n", m_options.nControllers,
+                    qPrintable(m_options.strKind), m_options.nEvents,
+                    m_options.nRate > 0 ? qPrintable(QString("%1/s each").arg(m_options.nRate)) : "full speed");
+        std::printf("sent %lld, stored %lld, lost %lld (refused %lld, spooled %lld)\n", nSent, nStored,
+                    nSent - nStored, counts.nRefused, counts.nSpooled);
+        std::printf("%-40s %12s %12s %8s\n", "what", "ours", "bare server", "ratio");
+        std::printf("%-40s %12.0f %12.0f %8.2f\n", "store live events (events/s)", dOurs, dBare, dOurs / dBare);
+        std::printf("%-40s %12lld %12lld\n", "time (ms)", nOursMs, nBareMs);
+        std::printf("the last of %lld events reached the GUI thread after %lld ms\n", nArrived, nLastArrivalMs);
+        return nSent == nStored ? 0 : 1;
+    }
+
+private:
+    bool Listen(DeviceOperManager* pManager, EmulatorProcess& emulator)
+    {
+        int nListening = 0;
+        QObject context;
+        QObject::connect(pManager, &DeviceOperManager::OpereMessageSignal, &context,
+                         [&](QString, DEVICE_OPERATOR_MESSAGE_TYPE type, QString, DEVICE_OPER_TASK_TYPE task) {
+                             nListening += task == OPER_TASK_START_LISTEN && type == OPER_MSG_SUCCESS;
+                         });
+        for (int i = 0; i < m_options.nControllers; ++i) {
+            DEVICE device = EmulatedDevice(emulator, i, i + 1, 4);
+            pManager->AddDevice(&device);
+            pManager->DispatchTaskToDevice(MakeTask(OPER_TASK_START_LISTEN), i + 1);
+        }
+        return QTest::qWaitFor([&] { return nListening == m_options.nControllers; }, 60000);
+    }
+
+    // The rows the run stored, read back and written again by the server alone
+    // into empty copies of the tables; the time of the INSERTs only.
+    qint64 BareInsertOfTheSameRows()
+    {
+        qint64 nMs = 0;
+        for (const QString& strTable : {QString("ACM_RECORD"), QString("ACM_ALARMLOG")}) {
+            const QString strCopy = "BENCH_BARE_" + strTable;
+            m_fx.AdminExec("DROP TABLE IF EXISTS " + strCopy);
+            m_fx.AdminExec("CREATE TABLE " + strCopy + " LIKE " + strTable);
+            QSqlQuery query = m_fx.Admin();
+            query.setForwardOnly(true);
+            query.exec("SELECT * FROM " + strTable + " ORDER BY ID");
+            const QSqlRecord record = query.record();
+            QStringList columns;
+            for (int c = 1; c < record.count(); ++c)
+                columns << record.fieldName(c);
+            QStringList rows;
+            while (query.next()) {
+                QStringList values;
+                for (int c = 1; c < record.count(); ++c)
+                    values << (query.isNull(c) ? QString("NULL") : SqlQuote::Text(query.value(c).toString()));
+                rows << "(" + values.join(',') + ")";
+            }
+            QStringList statements;
+            for (int i = 0; i < rows.size(); i += kRowsPerStatement)
+                statements << "INSERT INTO " + strCopy + "(" + columns.join(',') + ") VALUES "
+                                  + rows.mid(i, kRowsPerStatement).join(',');
+            QSqlQuery insert = m_fx.Admin();
+            QElapsedTimer timer;
+            timer.start();
+            for (const QString& strSql : statements) {
+                if (!insert.exec(strSql))
+                    std::fprintf(stderr, "bare insert failed: %s\n", qPrintable(insert.lastError().text()));
+            }
+            nMs += timer.elapsed();
+        }
+        return nMs;
+    }
+
+    Options m_options;
+    DbTestFixture m_fx;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({"controllers", "Emulated controllers (default 100).", "n"});
+    parser.addOption({"events", "Events per controller (default 500).", "n"});
+    parser.addOption({"rate", "Events per second per controller, 0 = full speed (default 0).", "n"});
+    parser.addOption({"kind", "mixed, swipes or alarms (default mixed).", "kind"});
+    parser.process(app);
+    Options options;
+    if (parser.isSet("controllers"))
+        options.nControllers = parser.value("controllers").toInt();
+    if (parser.isSet("events"))
+        options.nEvents = parser.value("events").toInt();
+    if (parser.isSet("rate"))
+        options.nRate = parser.value("rate").toInt();
+    if (parser.isSet("kind"))
+        options.strKind = parser.value("kind");
+    if (options.nControllers < 1 || options.nEvents < 1 || options.nRate < 0) {
+        std::fprintf(stderr, "controllers and events must be above 0, rate 0 or more\n");
+        return 2;
+    }
+    return Bench(options).Run();
+}

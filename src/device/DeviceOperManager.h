@@ -1,0 +1,189 @@
+#pragma once
+
+// The one object through which the client reaches its controllers: it opens and
+// closes the controller library for the process, keeps a controller object per
+// registered controller on a pool of polling threads, hands tasks to them,
+// turns the library's live messages into card, door and alarm events, and
+// relays every result to the main window through its seven signals. One class,
+// spread over one file per concern.
+//
+// Threads. Everything public runs on the GUI thread, which owns the batch state
+// (pending controllers, progress counter, idle flag, deferred disconnects) and
+// the task, right and group lists. The library's disconnect callback hands its
+// work to the GUI thread. Live messages are completed on the library's callback
+// thread under the registry lock, which also guards every change of the
+// controller list: a controller object leaves the list under that lock before
+// it is deleted, so no callback ever reaches a deleted one. No signal is
+// emitted while the lock is held. Lock order: registry lock, then a controller
+// object's lock.
+
+#include "DeviceMetaTypes.h"
+#include "DeviceRecords.h"
+#include "DeviceTask.h"
+#include "PersonRecords.h"
+#include "ScheduleRecords.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QPair>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class DeviceOper;
+class OrvoDeviceThread;
+
+class DeviceOperManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    static DeviceOperManager* Instance();
+    static void ReleaseInstance();
+
+    DeviceOperManager(const DeviceOperManager&) = delete;
+    DeviceOperManager& operator=(const DeviceOperManager&) = delete;
+
+    // --- Registry and polling threads (manager.cpp) ------------------------------
+
+    // Registers a controller, or refreshes the one with the same device code.
+    void AddDevice(DEVICE* pDevice);
+    void UpdateDeviceInfo(DEVICE* pDevice);
+    // Logs the controller of strIP out; without bDelete it stays registered and
+    // an offline event (kind 16) goes out, with bDelete it is removed (its card
+    // and password records cleared first when bClearCards is set).
+    void RemoveDevice(QString strIP, bool bDelete, bool bClearCards);
+    OrvoDeviceThread* GetDeviceThread();
+    void StopAll();
+    static void DisconnectCallback(long lLoginHandle, const char* pIp, int nPort, void* pUser);
+
+    // What the registry and the batch hold (GUI thread).
+    int GetDeviceCount() const { return m_devices.size(); }
+    DeviceOper* GetDevice(int nIndex) const { return m_devices.value(nIndex); }
+    DeviceOper* FindDevice(int nDeviceId) const;
+    int GetThreadCount() const { return m_threads.size(); }
+    OrvoDeviceThread* GetThreadAt(int nIndex) const { return m_threads.value(nIndex); }
+    bool IsIdle() const { return m_bIdle; }
+    // The controllers a running batch awaits, then those whose login is awaited.
+    QStringList GetPendingList() const { return m_pending + m_loginPending; }
+    // Controllers whose disconnect waits for the running batch to end.
+    QStringList GetDeferredOfflineList() const { return m_deferredOffline; }
+
+    // --- Tasks and dispatch (dispatch.cpp) ---------------------------------------
+
+    // 1, 2, ... 2147483646, then 0, 1, ... for the whole process.
+    static int NextTaskId();
+    // Restarts the numbering after nLastId (a new process starts at 0).
+    static void SetLastTaskId(unsigned int nLastId);
+    // Hands the task to the controllers chosen by the filter text and the door
+    // map (each gets its own copy with its door string) and keeps it.
+    void DispatchTask(const DEVICE_TASK& task);
+    void DispatchTaskToDevice(const DEVICE_TASK& task, int nDeviceId);
+    // Fills a controller's copy of a task with what it is to write; false keeps
+    // the task from that controller.
+    bool PrepareTask(DEVICE_TASK* pTask, DeviceOper* pDevice, QString strDoors);
+    void AddTaskLoginDevices(const std::vector<int>& vecDeviceId);
+
+    void SetDeviceDoorMap(const QMap<int, QString>& mapDoors);
+    void SetDeviceDoorIndexes(const QMap<int, QList<int>>& mapIndexes);
+    void SetDeviceDoorsFromList(const QList<QPair<int, int>>& listDoors);
+    void AddDeviceDoors(int nDeviceId, const QString& strDoors);
+    void SetOneDeviceDoors(const QString& strDeviceId, const QString& strDoors);
+    void ClearDeviceFilter();
+    void AddDeviceFilterId(int nDeviceId);
+    QString GetDeviceIdList() const;
+    void ClearRightList();
+    void AddRightToList(ACCESSRIGHT right);
+
+    int GetTaskCount() const { return m_tasks.size(); }
+    DEVICE_TASK GetTask(int nIndex) const { return m_tasks.value(nIndex); }
+
+    // --- Live events (live_events.cpp) -------------------------------------------
+
+    static int MessageCallback(int nCommand, long lLoginHandle, const char* pBuffer, int nLength, const char* pIp,
+                               int nPort, void* pUser);
+    void OnSdkMessage(int nCommand, const char* pBuffer, int nLength, const char* pIp, int nPort, long lLoginHandle);
+    // A controller time (the controller keeps UTC) as this PC's local time, with
+    // the offset of that time's own date.
+    static QDateTime DeviceTimeToLocal(int nYear, int nMonth, int nDay, int nHour, int nMinute, int nSecond);
+    static QString BytesToHex(const unsigned char* pData, int nLength);
+
+signals:
+    void DeviceProcessSignal(QString strIP, int nProgress, int nTotalSize, QString strErrorMsg);
+    void OpereMessageSignal(QString strIP, DEVICE_OPERATOR_MESSAGE_TYPE emMsgType, QString strMessage,
+                            DEVICE_OPER_TASK_TYPE task);
+    void OpereLogMessageSignal(QString strIP, NET_OUT_QUERYNEXTLOG strDevLogMessage);
+    void OpereDoorRecordMessageSignal(QString strIP, NET_OUT_FIND_NEXT_RECORD_PARAM strRecordMessage);
+    void OpereDoorCfgMessageSignal(QString strIP, CFG_ACCESS_EVENT_INFO strDoorcfgMessage);
+    void ListenMessageSignal(QString strIP, ACCESS_CARDEVENT orvoMessage);
+    void GetCardRightSignal(QString strIP, ACCESSRIGHT orvoCardRight);
+
+public slots:
+    void DeviceProcessSlot(QString strIP, int nProgress, int nTotalSize, QString strErrorMsg);
+    void OpereMessageSlot(QString strIP, DEVICE_OPERATOR_MESSAGE_TYPE emMsgType, QString strMessage,
+                          DEVICE_OPER_TASK_TYPE task);
+    void OpereLogMessageSlot(QString strIP, NET_OUT_QUERYNEXTLOG strMessage);
+    void OpereDoorRecordMessageSlot(QString strIP, NET_OUT_FIND_NEXT_RECORD_PARAM strMessage);
+    void OpereDoorcfgMessageSlot(QString strIP, CFG_ACCESS_EVENT_INFO strMessage);
+    void ListenMessageSlot(QString strIP, ACCESS_CARDEVENT orvoMessage);
+    void GetCardRightSlot(QString strIP, ACCESSRIGHT orvoCardRight);
+    void DisconnectSlot(QString strIP);
+
+private slots:
+    void TaskEndSlot(QString strIP, int nTaskType);
+
+private:
+    DeviceOperManager();
+    ~DeviceOperManager() override;
+
+    // manager.cpp
+    void RebuildAddressIndex();
+    void WakeThread(OrvoDeviceThread* pThread);
+
+    // dispatch.cpp
+    // Forgets the oldest tasks beyond nBound (-1: none), then keeps the task.
+    void KeepTask(const DEVICE_TASK& task, int nBound);
+    void BeginBatch();
+
+    // live_events.cpp: fills in controller, door and reader names from the
+    // device map of the controller of strIP; false when no controller has it.
+    bool CompleteEvent(const QString& strIP, ACCESS_CARDEVENT* pEvent);
+
+    // Polling threads, never fewer before shutdown, and the next one to share.
+    QList<OrvoDeviceThread*> m_threads;
+    int m_nThreadCursor = 0;
+    // The registry, in order of registration, and its address index; changed on
+    // the GUI thread under the registry lock, read by the callback thread under it.
+    QList<DeviceOper*> m_devices;
+    QHash<QString, QList<DeviceOper*>> m_devicesByIp;
+    mutable QMutex m_registryMutex;
+    // The key of the last event passed on, per controller address (registry lock).
+    QHash<QString, QString> m_lastEventKeys;
+
+    // Progress batch (GUI thread).
+    int m_nProgress = 0;
+    QStringList m_pending;        // controllers the running batch awaits a final report from
+    QSet<QString> m_finished;     // controllers that sent their final report in this batch
+    QStringList m_loginPending;   // controllers whose login task has not ended yet
+    bool m_bIdle = true;
+    int m_nBatchSerial = 0;       // counts batches, so that the end of one sees a new one begin
+    QStringList m_deferredOffline;
+
+    // Tasks and what the next download writes (GUI thread).
+    QList<DEVICE_TASK> m_tasks;
+    std::vector<ACCESSRIGHT> m_vecRight;
+    std::vector<COMBOCARD_GROUP> m_vecGroup;
+    QMap<int, QString> m_mapDoors;
+    QString m_strFilterIds;
+    int m_nLogDays = 30;
+    int m_nLogCount = 10000;
+
+    static DeviceOperManager* s_pInstance;
+};

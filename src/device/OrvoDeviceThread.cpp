@@ -1,0 +1,185 @@
+#include "OrvoDeviceThread.h"
+
+#include "ControllerLib.h"
+#include "DeviceOper.h"
+
+#include <QMutexLocker>
+
+namespace {
+
+constexpr int kIdlePollMs = 200;
+// Between two controllers of one pass, so that a thread serving many does not
+// spin and the GUI thread gets the list mutex when it asks.
+constexpr int kPauseBetweenDevicesMs = 2;
+
+}  // namespace
+
+OrvoDeviceThread::OrvoDeviceThread(QObject* parent, int nCleanup) : QThread(parent), m_nCleanup(nCleanup)
+{
+    connect(this, &QThread::finished, this, &OrvoDeviceThread::wfinished);
+}
+
+OrvoDeviceThread::~OrvoDeviceThread()
+{
+    {
+        QMutexLocker lock(&m_listMutex);
+        m_devices.clear();
+    }
+    if (m_nCleanup != 0)
+        controllerlib::Cleanup();
+}
+
+void OrvoDeviceThread::AddDevice(DeviceOper* pDevice)
+{
+    if (!pDevice)
+        return;
+    m_bListChanging = true;
+    {
+        QMutexLocker lock(&m_listMutex);
+        bool bListed = false;
+        for (DeviceOper* pListed : qAsConst(m_devices))
+            bListed = bListed || pListed->GetDeviceID() == pDevice->GetDeviceID();
+        if (!bListed)
+            m_devices.append(pDevice);
+    }
+    m_bListChanging = false;
+}
+
+void OrvoDeviceThread::RemoveDevice(int nDeviceId, bool bClearCards)
+{
+    m_bListChanging = true;
+    {
+        QMutexLocker lock(&m_listMutex);
+        for (int i = 0; i < m_devices.size(); ++i) {
+            if (m_devices.at(i)->GetDeviceID() != nDeviceId)
+                continue;
+            if (bClearCards)
+                m_devices.at(i)->ClearCardRecords();
+            m_devices.removeAt(i);
+            break;
+        }
+    }
+    m_bListChanging = false;
+}
+
+QList<DeviceOper*> OrvoDeviceThread::GetDevices()
+{
+    QMutexLocker lock(&m_listMutex);
+    return m_devices;
+}
+
+void OrvoDeviceThread::SetWorkPending()
+{
+    SetWorkPendingValue(true);
+}
+
+void OrvoDeviceThread::SetWorkPendingValue(bool bPending)
+{
+    QMutexLocker lock(&m_workMutex);
+    m_bWorkPending = bPending;
+    if (bPending)
+        m_workWake.wakeAll();
+}
+
+bool OrvoDeviceThread::HasWorkPending()
+{
+    QMutexLocker lock(&m_workMutex);
+    return m_bWorkPending;
+}
+
+void OrvoDeviceThread::RequestStop()
+{
+    m_bStop = true;
+    QMutexLocker lock(&m_workMutex);
+    m_workWake.wakeAll();
+}
+
+void OrvoDeviceThread::StopAndClear()
+{
+    if (m_bStop.exchange(true))
+        return;
+    QMutexLocker lock(&m_listMutex);
+    m_devices.clear();
+}
+
+void OrvoDeviceThread::Terminate()
+{
+    StopAndClear();
+    terminate();
+}
+
+QDateTime OrvoDeviceThread::MakeDateTime(unsigned int nYear, unsigned int nMonth, unsigned int nDay,
+                                         unsigned int nHour, unsigned int nMinute, unsigned int nSecond)
+{
+    return QDateTime::fromString(
+        QStringLiteral("%1-%2-%3 %4:%5:%6").arg(nYear).arg(nMonth).arg(nDay).arg(nHour).arg(nMinute).arg(nSecond),
+        QStringLiteral("yyyy-M-d h:m:s"));
+}
+
+void OrvoDeviceThread::wfinished()
+{
+    emit wtfinshed(m_nThreadNumber);
+}
+
+void OrvoDeviceThread::OnDisconnect(const QString& strIP)
+{
+    emit DisconnectSignal(strIP);
+}
+
+void OrvoDeviceThread::run()
+{
+    while (!m_bStop) {
+        bool bTake = false;
+        {
+            QMutexLocker lock(&m_workMutex);
+            if (!m_bWorkPending)
+                m_workWake.wait(&m_workMutex, kIdlePollMs);
+            bTake = m_bWorkPending;
+            // Cleared before the pass: work queued while it runs wakes the next one.
+            m_bWorkPending = false;
+        }
+        if (m_bStop)
+            return;
+        if (!bTake)
+            continue;
+        if (!RunPass()) {
+            if (m_bStop)
+                return;
+            // Stopped for a list change: the controllers not reached still wait.
+            SetWorkPendingValue(true);
+            msleep(kPauseBetweenDevicesMs);
+        }
+    }
+}
+
+// Controllers still logged in after their tasks move ahead of those that lost
+// their login during them, in the order they were served.
+bool OrvoDeviceThread::RunPass()
+{
+    int nFirstLoggedOut = -1;
+    for (int i = 0;; ++i) {
+        if (m_bStop || m_bListChanging)
+            return false;
+        {
+            QMutexLocker lock(&m_listMutex);
+            if (i >= m_devices.size())
+                return true;
+            DeviceOper* pDevice = m_devices.at(i);
+            if (pDevice->ExecuteTasks()) {
+                if (pDevice->GetLoginHandle() != 0) {
+                    if (i > 0 && nFirstLoggedOut >= 0) {
+                        m_devices.swapItemsAt(i, nFirstLoggedOut);
+                        ++nFirstLoggedOut;
+                    }
+                } else if (nFirstLoggedOut < 0) {
+                    nFirstLoggedOut = i;
+                }
+            }
+        }
+        if (m_bStop)
+            return false;
+        if (m_bListChanging)
+            return false;
+        msleep(kPauseBetweenDevicesMs);
+    }
+}

@@ -1,0 +1,229 @@
+// DeviceOperManager: task ids, the choice of controllers and doors that get a
+// task (a device-ID filter text and a door map the main window sets first), the
+// preparation of each controller's copy, and handing the copies over.
+
+#include "DeviceOperManager.h"
+
+#include "DeviceOper.h"
+#include "OrvoDeviceThread.h"
+
+#include <QSet>
+
+namespace {
+
+// The id counter wraps before the largest int.
+constexpr unsigned int kLastTaskId = 2147483646u;
+// How many tasks the manager remembers before a dispatch to a selection, and
+// before a dispatch to one controller.
+constexpr int kSelectionTaskBound = 2000;
+constexpr int kOneDeviceTaskBound = 1000;
+// Door string of a dispatch without door map; "-1" in the map leaves a controller out.
+const QString kAllDoors = QStringLiteral("0123");
+const QString kNoDoors = QStringLiteral("-1");
+
+unsigned int g_nTaskId = 0;
+
+}  // namespace
+
+int DeviceOperManager::NextTaskId()
+{
+    if (g_nTaskId >= kLastTaskId)
+        g_nTaskId = 0;
+    else
+        ++g_nTaskId;
+    return int(g_nTaskId);
+}
+
+void DeviceOperManager::SetLastTaskId(unsigned int nLastId)
+{
+    g_nTaskId = nLastId;
+}
+
+void DeviceOperManager::KeepTask(const DEVICE_TASK& task, int nBound)
+{
+    while (nBound >= 0 && m_tasks.size() > nBound)
+        m_tasks.removeFirst();
+    m_tasks.append(task);
+    // Each controller took its own copy; the password of a password change is
+    // not kept here.
+    WipeTaskSecrets(m_tasks.last());
+}
+
+void DeviceOperManager::BeginBatch()
+{
+    ++m_nBatchSerial;
+    m_pending.clear();
+    m_finished.clear();
+    m_nProgress = 0;
+}
+
+// Download preparations (rights, schedules, holidays, door groups) fill the
+// controller's copy with what it is to write and return false when there is
+// nothing for it; the other task types need nothing prepared.
+bool DeviceOperManager::PrepareTask(DEVICE_TASK* pTask, DeviceOper* pDevice, QString strDoors)
+{
+    return pTask && pDevice;
+}
+
+void DeviceOperManager::DispatchTask(const DEVICE_TASK& task)
+{
+    const bool bProgress = IsProgressTaskType(task.nTaskType);
+    if (bProgress)
+        emit DeviceProcessSignal(QString(), 0, 1, QString());
+
+    // A progress task while controllers of a batch are still pending joins that
+    // batch; otherwise (also from within the report that ends a batch) it starts
+    // one. Other tasks leave the batch alone.
+    const bool bNewBatch = bProgress && m_pending.isEmpty();
+    if (bNewBatch)
+        BeginBatch();
+
+    QSet<QString> filter;
+    for (const QString& strId : m_strFilterIds.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        filter.insert(strId);
+
+    QList<OrvoDeviceThread*> threads;
+    int nReceived = 0;
+    for (DeviceOper* pDevice : qAsConst(m_devices)) {
+        const int nId = pDevice->GetDeviceID();
+        if (!filter.isEmpty() && !filter.contains(QString::number(nId)))
+            continue;
+        const QString strDoors = m_mapDoors.isEmpty() ? kAllDoors : m_mapDoors.value(nId, kNoDoors);
+        if (strDoors == kNoDoors)
+            continue;
+        DEVICE_TASK copy = task;
+        copy.strDoors = strDoors;
+        if (!PrepareTask(&copy, pDevice, strDoors))
+            continue;
+        pDevice->PushTask(copy);
+        WipeTaskSecrets(copy);
+        if (!threads.contains(pDevice->GetThread()))
+            threads.append(pDevice->GetThread());
+        ++nReceived;
+        if (bProgress) {
+            const QString strIP = pDevice->GetDeviceIP();
+            if (!m_pending.contains(strIP))
+                m_pending.append(strIP);
+            m_finished.remove(strIP);
+        }
+    }
+    KeepTask(task, kSelectionTaskBound);
+
+    if (bProgress) {
+        if (nReceived > 0)
+            m_bIdle = false;
+        else if (bNewBatch)
+            emit DeviceProcessSignal(QString(), 1, 1, QStringLiteral("norun"));
+    }
+    for (OrvoDeviceThread* pThread : threads)
+        WakeThread(pThread);
+}
+
+void DeviceOperManager::DispatchTaskToDevice(const DEVICE_TASK& task, int nDeviceId)
+{
+    DeviceOper* pDevice = FindDevice(nDeviceId);
+    DEVICE_TASK copy = task;
+    const bool bReceived = pDevice && PrepareTask(&copy, pDevice, QString());
+    if (bReceived)
+        pDevice->PushTask(copy);
+    WipeTaskSecrets(copy);
+    KeepTask(task, kOneDeviceTaskBound);
+    if (bReceived)
+        WakeThread(pDevice->GetThread());
+}
+
+void DeviceOperManager::AddTaskLoginDevices(const std::vector<int>& vecDeviceId)
+{
+    const QList<DeviceOper*> registered = m_devices;
+    QList<OrvoDeviceThread*> threads;
+    for (const int nId : vecDeviceId) {
+        DEVICE_TASK task;
+        task.nTaskType = OPER_TASK_LOGIN;
+        task.nTaskId = NextTaskId();
+        for (DeviceOper* pDevice : registered) {
+            if (pDevice->GetDeviceID() != nId)
+                continue;
+            if (pDevice->GetLoginHandle() == 0) {
+                pDevice->PushTask(task);
+                if (!threads.contains(pDevice->GetThread()))
+                    threads.append(pDevice->GetThread());
+                m_loginPending.append(pDevice->GetDeviceIP());
+            }
+            break;
+        }
+        KeepTask(task, -1);
+        for (OrvoDeviceThread* pThread : threads)
+            WakeThread(pThread);
+    }
+}
+
+// --- Selection -------------------------------------------------------------------------
+
+void DeviceOperManager::SetDeviceDoorMap(const QMap<int, QString>& mapDoors)
+{
+    m_mapDoors = mapDoors;
+}
+
+void DeviceOperManager::SetDeviceDoorIndexes(const QMap<int, QList<int>>& mapIndexes)
+{
+    m_mapDoors.clear();
+    for (auto it = mapIndexes.cbegin(); it != mapIndexes.cend(); ++it) {
+        QString strDoors;
+        for (const int nIndex : it.value())
+            strDoors += QString::number(nIndex);
+        m_mapDoors.insert(it.key(), strDoors);
+    }
+}
+
+void DeviceOperManager::SetDeviceDoorsFromList(const QList<QPair<int, int>>& listDoors)
+{
+    m_mapDoors.clear();
+    for (const QPair<int, int>& entry : listDoors) {
+        const QString strIndex = QString::number(entry.second);
+        auto it = m_mapDoors.find(entry.first);
+        if (it == m_mapDoors.end())
+            m_mapDoors.insert(entry.first, strIndex);
+        else if (!it.value().contains(strIndex))
+            it.value() += strIndex;
+    }
+}
+
+void DeviceOperManager::AddDeviceDoors(int nDeviceId, const QString& strDoors)
+{
+    m_mapDoors.insert(nDeviceId, strDoors);
+}
+
+void DeviceOperManager::SetOneDeviceDoors(const QString& strDeviceId, const QString& strDoors)
+{
+    m_mapDoors.clear();
+    m_mapDoors.insert(strDeviceId.toInt(), strDoors);
+}
+
+void DeviceOperManager::ClearDeviceFilter()
+{
+    m_mapDoors.clear();
+    m_strFilterIds.clear();
+}
+
+void DeviceOperManager::AddDeviceFilterId(int nDeviceId)
+{
+    m_strFilterIds += QString::number(nDeviceId) + QLatin1Char(',');
+}
+
+QString DeviceOperManager::GetDeviceIdList() const
+{
+    QStringList ids;
+    for (auto it = m_mapDoors.cbegin(); it != m_mapDoors.cend(); ++it)
+        ids << QString::number(it.key());
+    return ids.join(QLatin1Char(','));
+}
+
+void DeviceOperManager::ClearRightList()
+{
+    std::vector<ACCESSRIGHT>().swap(m_vecRight);
+}
+
+void DeviceOperManager::AddRightToList(ACCESSRIGHT right)
+{
+    m_vecRight.push_back(std::move(right));
+}

@@ -1,0 +1,179 @@
+// DeviceOper: the controller's task list and the executor that runs it on the
+// polling thread, with the logout, relogin and drop requests of the GUI thread
+// served between tasks.
+//
+// Each controller object holds its own copies of its tasks: the manager may
+// forget a task (its list is bounded) while a controller still runs it, and
+// what a preparation picked for one controller travels with that controller's
+// copy only.
+
+#include "DeviceOper.h"
+
+#include "Language.h"
+
+#include <QReadLocker>
+#include <QWriteLocker>
+
+namespace {
+
+// Tasks whose preparation picks data for the receiving controller; two of them
+// are never taken for one.
+bool HasPreparedData(int nTaskType)
+{
+    switch (nTaskType) {
+    case OPER_TASK_DOWNLOAD_PERSON_RIGHT:
+    case OPER_TASK_DOWNLOAD_ALL_RIGHT:
+    case OPER_TASK_DOWNLOAD_CHANGED_RIGHT:
+    case OPER_TASK_DOWNLOAD_RIGHT_10:
+    case OPER_TASK_DOWNLOAD_TIME_GROUP:
+    case OPER_TASK_DOWNLOAD_HOLIDAY:
+    case OPER_TASK_DOWNLOAD_COMBO_CARD:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool SameTask(const DEVICE_TASK& a, const DEVICE_TASK& b)
+{
+    return a.nTaskType == b.nTaskType && a.strParam1 == b.strParam1 && a.strParam2 == b.strParam2
+           && a.strParam3 == b.strParam3 && a.strDoors == b.strDoors;
+}
+
+}  // namespace
+
+bool DeviceOper::PushTask(const DEVICE_TASK& task)
+{
+    QWriteLocker lock(&m_lock);
+    // A second identical request while the first is still queued (or running)
+    // would only repeat it: two clicks on one door button, two logins.
+    if (!m_tasks.isEmpty() && !HasPreparedData(task.nTaskType) && SameTask(m_tasks.last(), task))
+        return true;
+    m_tasks.append(task);
+    return true;
+}
+
+bool DeviceOper::RequestLogout(bool bRelogin)
+{
+    QWriteLocker lock(&m_lock);
+    m_bLogoutRequested = true;
+    if (bRelogin)
+        m_bReloginRequested = true;
+    return true;
+}
+
+bool DeviceOper::RequestStop(bool bLogout)
+{
+    QWriteLocker lock(&m_lock);
+    if (bLogout && GetLoginHandle() != 0)
+        m_bLogoutRequested = true;
+    m_bDropTasksRequested = true;
+    return true;
+}
+
+void DeviceOper::TaskLeft(DEVICE_TASK& task)
+{
+    WipeTaskSecrets(task);
+    emit TaskEndSignal(GetDeviceIP(), task.nTaskType);
+}
+
+bool DeviceOper::HandleRequests()
+{
+    if (m_bLogoutRequested) {
+        if (GetLoginHandle() != 0) {
+            StopListen(QString(), false);
+            LogoutDevice();
+        }
+        m_bLogoutRequested = false;
+        if (m_bReloginRequested) {
+            LoginDevice(false);
+            StartListen(QString());
+        }
+        if (GetLoginHandle() == 0) {
+            ACCESS_CARDEVENT offline;
+            offline.DEVICE_CODE = GetDeviceID();
+            offline.CHANNEL_SEQ = -1;
+            offline.ALARM_TYPE = 16;
+            emit ListenMessageSignal(GetDeviceIP(), offline);
+        }
+        m_bReloginRequested = false;
+    }
+    if (m_bDropTasksRequested) {
+        QList<DEVICE_TASK> dropped;
+        {
+            QWriteLocker lock(&m_lock);
+            dropped.swap(m_tasks);
+            m_bDropTasksRequested = false;
+        }
+        for (DEVICE_TASK& task : dropped)
+            TaskLeft(task);
+    }
+    return true;
+}
+
+// The controller cannot be reached: every queued task goes, newest first, and
+// those whose callers wait for an answer get one.
+void DeviceOper::FailQueuedTasks()
+{
+    QList<DEVICE_TASK> failed;
+    {
+        QWriteLocker lock(&m_lock);
+        failed.swap(m_tasks);
+    }
+    const QString strIP = GetDeviceIP();
+    const QString strError = QString::fromUtf8(TranslateText("LoginDevice error!"));
+    for (auto it = failed.rbegin(); it != failed.rend(); ++it) {
+        const int nType = it->nTaskType;
+        if (IsDownloadTaskType(nType) || nType == OPER_TASK_UPGRADE)
+            emit DeviceProcessSignal(strIP, 1, 1, strError);
+        else if (nType == OPER_TASK_SET_REPEAT_ENTER || nType == OPER_TASK_SET_DOOR_LOCK)
+            EmitAt(strIP, OPER_MSG_NOT_LOGIN, strError, nType);
+        TaskLeft(*it);
+    }
+}
+
+bool DeviceOper::ExecuteTasks()
+{
+    if (m_bDestroying)
+        return false;
+    HandleRequests();
+    if (GetTaskCount() == 0)
+        return false;
+    if (GetLoginHandle() <= 0)
+        LoginDevice(true);
+    if (GetLoginHandle() <= 0) {
+        FailQueuedTasks();
+        return false;
+    }
+
+    auto takeFirst = [this](DEVICE_TASK* pTask) {
+        QReadLocker lock(&m_lock);
+        if (m_tasks.isEmpty())
+            return false;
+        *pTask = m_tasks.first();
+        return true;
+    };
+    DEVICE_TASK task;
+    bool bTaken = takeFirst(&task);
+    while (bTaken) {
+        if (const TaskHandler handler = HandlerOf(task.nTaskType))
+            (this->*handler)(task);
+        if (IsDownloadTaskType(task.nTaskType))
+            emit DeviceProcessSignal(GetDeviceIP(), 1, 1, QString());
+        bool bRemoved = false;
+        DEVICE_TASK done;
+        {
+            QWriteLocker lock(&m_lock);
+            if (!m_tasks.isEmpty()) {
+                done = m_tasks.takeFirst();
+                bRemoved = true;
+            }
+        }
+        WipeTaskSecrets(task);
+        if (bRemoved)
+            TaskLeft(done);
+        HandleRequests();
+        bTaken = takeFirst(&task);
+    }
+    return true;
+}

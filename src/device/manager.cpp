@@ -1,0 +1,330 @@
+// DeviceOperManager: the process-wide object, the controller library's set-up
+// and clean-up, the registry of controller objects on the pool of polling
+// threads, the relay of results and the progress batch.
+//
+// A progress batch is the set of controllers that took a task of a progress
+// type (rights, schedules, records, clock, upgrade ...). Each of them ends its
+// part with one final report; the main window learns the batch's end exactly
+// once, when progress equals the total. A task of any other type never touches
+// the batch.
+
+#include "DeviceOperManager.h"
+
+#include "ControllerLib.h"
+#include "DeviceOper.h"
+#include "IniConfigHelp.h"
+#include "Language.h"
+#include "OrvoDeviceThread.h"
+
+#include <QMetaObject>
+#include <QMutexLocker>
+#include <QThread>
+
+DeviceOperManager* DeviceOperManager::s_pInstance = nullptr;
+
+namespace {
+
+// The pool grows by a thread per controller while it holds this many or
+// fewer; later controllers share the threads in turn.
+constexpr int kMaxOwnThreads = 80;
+// Between asking the threads to stop and asking the controllers to drop their tasks.
+constexpr int kStopGraceMs = 100;
+
+// The library's network parameters: login wait, connect-attempt wait and
+// attempts, a reserved value, the default wait of a call and the receive
+// buffer, in the order the library reads them.
+constexpr int32_t kNetworkParams[] = {8000, 1200, 3, 0, 6000, 256000};
+
+}  // namespace
+
+DeviceOperManager* DeviceOperManager::Instance()
+{
+    if (!s_pInstance)
+        s_pInstance = new DeviceOperManager;
+    return s_pInstance;
+}
+
+void DeviceOperManager::ReleaseInstance()
+{
+    delete s_pInstance;
+    s_pInstance = nullptr;
+}
+
+DeviceOperManager::DeviceOperManager() : QObject(nullptr)
+{
+    RegisterDeviceMetaTypes();
+    controllerlib::NetworkParams params{};
+    for (size_t i = 0; i < std::size(kNetworkParams); ++i)
+        params.values[i] = kNetworkParams[i];
+    controllerlib::SetNetworkParams(&params);
+    controllerlib::Init(&DeviceOperManager::DisconnectCallback, this);
+
+    IniConfigHelp ini;
+    m_nLogDays = ini.GetOnceCollectLogDays();
+    m_nLogCount = ini.GetOnceCollectLogNumber();
+}
+
+DeviceOperManager::~DeviceOperManager()
+{
+    StopAll();
+    // Every polling thread has ended: no library call is running any more.
+    controllerlib::Cleanup();
+}
+
+// --- Registry --------------------------------------------------------------------------
+
+DeviceOper* DeviceOperManager::FindDevice(int nDeviceId) const
+{
+    for (DeviceOper* pDevice : m_devices) {
+        if (pDevice->GetDeviceID() == nDeviceId)
+            return pDevice;
+    }
+    return nullptr;
+}
+
+void DeviceOperManager::RebuildAddressIndex()
+{
+    m_devicesByIp.clear();
+    for (DeviceOper* pDevice : qAsConst(m_devices))
+        m_devicesByIp[pDevice->GetDeviceIP()].append(pDevice);
+}
+
+void DeviceOperManager::AddDevice(DEVICE* pDevice)
+{
+    if (!pDevice)
+        return;
+    if (DeviceOper* pKnown = FindDevice(pDevice->DEVICE_CODE)) {
+        pKnown->SetDeviceInfo(pDevice);
+        QMutexLocker lock(&m_registryMutex);
+        RebuildAddressIndex();
+        return;
+    }
+
+    OrvoDeviceThread* pThread = GetDeviceThread();
+    auto* pOper = new DeviceOper;
+    pOper->SetLogDays(m_nLogDays);
+    pOper->SetLogCount(m_nLogCount);
+    pOper->SetDeviceInfo(pDevice);
+    pThread->AddDevice(pOper);
+    pOper->MoveToThread(pThread);
+
+    connect(pOper, &DeviceOper::DeviceProcessSignal, this, &DeviceOperManager::DeviceProcessSlot, Qt::QueuedConnection);
+    connect(pOper, &DeviceOper::ListenMessageSignal, this, &DeviceOperManager::ListenMessageSlot, Qt::QueuedConnection);
+    connect(pOper, &DeviceOper::OpereMessageSignal, this, &DeviceOperManager::OpereMessageSlot, Qt::QueuedConnection);
+    connect(pOper, &DeviceOper::OpereLogMessageSignal, this, &DeviceOperManager::OpereLogMessageSlot,
+            Qt::QueuedConnection);
+    connect(pOper, &DeviceOper::OpereDoorRecordMessageSignal, this, &DeviceOperManager::OpereDoorRecordMessageSlot,
+            Qt::QueuedConnection);
+    connect(pOper, &DeviceOper::OpereDoorCfgMessageSignal, this, &DeviceOperManager::OpereDoorcfgMessageSlot,
+            Qt::QueuedConnection);
+    connect(pOper, &DeviceOper::GetCardRightSignal, this, &DeviceOperManager::GetCardRightSlot, Qt::QueuedConnection);
+    connect(pOper, &DeviceOper::TaskEndSignal, this, &DeviceOperManager::TaskEndSlot, Qt::QueuedConnection);
+
+    QMutexLocker lock(&m_registryMutex);
+    m_devices.append(pOper);
+    RebuildAddressIndex();
+}
+
+void DeviceOperManager::UpdateDeviceInfo(DEVICE* pDevice)
+{
+    if (!pDevice)
+        return;
+    if (DeviceOper* pKnown = FindDevice(pDevice->DEVICE_CODE))
+        pKnown->UpdateDeviceMap(pDevice);
+}
+
+void DeviceOperManager::RemoveDevice(QString strIP, bool bDelete, bool bClearCards)
+{
+    DeviceOper* pOper = nullptr;
+    for (DeviceOper* pDevice : qAsConst(m_devices)) {
+        if (pDevice->GetDeviceIP() == strIP) {
+            pOper = pDevice;
+            break;
+        }
+    }
+    if (!pOper)
+        return;
+    pOper->RequestLogout(false);
+    if (!bDelete) {
+        ACCESS_CARDEVENT offline;
+        offline.ALARM_TYPE = 16;
+        emit ListenMessageSignal(strIP, offline);
+        return;
+    }
+    // The thread lets go of it once its current run of tasks is over.
+    if (OrvoDeviceThread* pThread = pOper->GetThread())
+        pThread->RemoveDevice(pOper->GetDeviceID(), bClearCards);
+    {
+        QMutexLocker lock(&m_registryMutex);
+        m_devices.removeOne(pOper);
+        RebuildAddressIndex();
+        if (!m_devicesByIp.contains(strIP))
+            m_lastEventKeys.remove(strIP);
+    }
+    // Out of every list: no thread runs it and no callback can find it.
+    delete pOper;
+}
+
+OrvoDeviceThread* DeviceOperManager::GetDeviceThread()
+{
+    if (m_threads.size() <= kMaxOwnThreads) {
+        auto* pThread = new OrvoDeviceThread(nullptr, 0);
+        m_threads.append(pThread);
+        return pThread;
+    }
+    if (m_nThreadCursor > kMaxOwnThreads || m_nThreadCursor < 0)
+        m_nThreadCursor = 0;
+    return m_threads.at(m_nThreadCursor++);
+}
+
+void DeviceOperManager::WakeThread(OrvoDeviceThread* pThread)
+{
+    if (!pThread)
+        return;
+    pThread->SetWorkPending();
+    if (!pThread->isRunning())
+        pThread->start(QThread::InheritPriority);
+}
+
+void DeviceOperManager::StopAll()
+{
+    for (OrvoDeviceThread* pThread : qAsConst(m_threads))
+        pThread->RequestStop();
+    QThread::msleep(kStopGraceMs);
+    for (DeviceOper* pDevice : qAsConst(m_devices))
+        pDevice->RequestStop(true);
+    while (!m_threads.isEmpty()) {
+        OrvoDeviceThread* pThread = m_threads.takeFirst();
+        if (!pThread->isFinished())
+            pThread->wait();
+        delete pThread;
+    }
+    QList<DeviceOper*> devices;
+    {
+        QMutexLocker lock(&m_registryMutex);
+        devices.swap(m_devices);
+        m_devicesByIp.clear();
+        m_lastEventKeys.clear();
+    }
+    qDeleteAll(devices);
+    for (DEVICE_TASK& task : m_tasks)
+        WipeTaskSecrets(task);
+    m_tasks.clear();
+    m_vecRight.clear();
+    m_vecGroup.clear();
+    m_mapDoors.clear();
+}
+
+// The library's own thread: the work goes to the GUI thread, where the batch
+// state lives.
+void DeviceOperManager::DisconnectCallback(long, const char* pIp, int, void* pUser)
+{
+    if (!pUser || !pIp)
+        return;
+    QMetaObject::invokeMethod(static_cast<DeviceOperManager*>(pUser), "DisconnectSlot", Qt::QueuedConnection,
+                              Q_ARG(QString, QString::fromUtf8(pIp)));
+}
+
+// --- Relays --------------------------------------------------------------------------
+
+void DeviceOperManager::OpereLogMessageSlot(QString strIP, NET_OUT_QUERYNEXTLOG strMessage)
+{
+    emit OpereLogMessageSignal(strIP, strMessage);
+}
+
+void DeviceOperManager::OpereDoorRecordMessageSlot(QString strIP, NET_OUT_FIND_NEXT_RECORD_PARAM strMessage)
+{
+    emit OpereDoorRecordMessageSignal(strIP, strMessage);
+}
+
+void DeviceOperManager::OpereDoorcfgMessageSlot(QString strIP, CFG_ACCESS_EVENT_INFO strMessage)
+{
+    emit OpereDoorCfgMessageSignal(strIP, strMessage);
+}
+
+void DeviceOperManager::GetCardRightSlot(QString strIP, ACCESSRIGHT orvoCardRight)
+{
+    emit GetCardRightSignal(strIP, orvoCardRight);
+}
+
+void DeviceOperManager::OpereMessageSlot(QString strIP, DEVICE_OPERATOR_MESSAGE_TYPE emMsgType, QString strMessage,
+                                         DEVICE_OPER_TASK_TYPE task)
+{
+    if (emMsgType == OPER_MSG_NOT_LOGIN && IsProgressTaskType(task)) {
+        // A controller that could not log in is done with the batch; any other
+        // "not logged in" is one step of it.
+        if (strMessage == QString::fromUtf8(TranslateText("LoginDevice error!")))
+            DeviceProcessSlot(strIP, 1, 1, strMessage);
+        else
+            DeviceProcessSlot(strIP, 1, 2, strMessage);
+    }
+    emit OpereMessageSignal(strIP, emMsgType, strMessage, task);
+}
+
+void DeviceOperManager::TaskEndSlot(QString strIP, int nTaskType)
+{
+    // A login task sends no final report of its own: its controller is no
+    // longer awaited once the task has run or was dropped.
+    if (nTaskType == OPER_TASK_LOGIN)
+        m_loginPending.removeOne(strIP);
+}
+
+// --- Progress batch --------------------------------------------------------------------
+
+void DeviceOperManager::DeviceProcessSlot(QString strIP, int nProgress, int nTotalSize, QString strErrorMsg)
+{
+    const bool bFinal = nProgress == -1 || nProgress == -2 || nProgress == nTotalSize;
+    if (bFinal) {
+        // A controller's part of a batch ends once, even when a download's own
+        // end and the executor's completion both report it.
+        if (m_finished.contains(strIP))
+            return;
+        if (m_pending.contains(strIP)) {
+            m_pending.removeAll(strIP);
+            m_finished.insert(strIP);
+        } else if (!m_pending.isEmpty()) {
+            return;
+        }
+    }
+    if (m_nProgress > 0 && nProgress == 0)
+        return;
+
+    ++m_nProgress;
+    int nShown = m_nProgress;
+    int nTotal = nTotalSize;
+    if (m_nProgress >= nTotal)
+        nTotal = m_nProgress + 2;
+    const bool bEnd = m_pending.isEmpty();
+    if (bEnd)
+        nShown = nTotal;
+    else
+        m_bIdle = false;
+
+    // The receiver may start the next batch from within this report (the next
+    // controller of an upgrade or a rights drawing); the end below then belongs
+    // to the batch that just finished only.
+    const int nSerial = m_nBatchSerial;
+    emit DeviceProcessSignal(strIP, nShown, nTotal, strErrorMsg);
+    if (!bEnd || nSerial != m_nBatchSerial)
+        return;
+    m_bIdle = true;
+    while (!m_deferredOffline.isEmpty() && m_bIdle)
+        DisconnectSlot(m_deferredOffline.takeFirst());
+}
+
+void DeviceOperManager::DisconnectSlot(QString strIP)
+{
+    if (!m_bIdle) {
+        m_deferredOffline.append(strIP);
+        return;
+    }
+    for (DeviceOper* pDevice : qAsConst(m_devices)) {
+        if (pDevice->GetDeviceIP() != strIP)
+            continue;
+        pDevice->RequestLogout(true);
+        WakeThread(pDevice->GetThread());
+        if (!m_pending.isEmpty())
+            DeviceProcessSlot(strIP, 1, 1, QString::fromUtf8(TranslateText("device offline!")));
+        return;
+    }
+}

@@ -1,0 +1,5 @@
+#include "HidAccess.h"
+
+HidAccess::HidAccess(QObject* pParent) : QObject(pParent) {}
+
+HidAccess::~HidAccess() = default;

@@ -1,0 +1,7 @@
+#include "ReaderNotifier.h"
+
+ReaderNotifier* ReaderNotifier::instance()
+{
+    static ReaderNotifier notifier;
+    return &notifier;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+// Hands the manager's live events to the event recorder the way the main
+// window does: card, remote and drawn openings as door records, alarms and
+// offline reports as alarms; door states and everything else are not stored.
+
+#include "DeviceOperManager.h"
+#include "EventRecorder.h"
+
+#include <QObject>
+
+inline bool IsDoorRecordKind(int nKind)
+{
+    return nKind == 0 || nKind == 9 || nKind == 17;
+}
+
+inline bool IsAlarmKind(int nKind)
+{
+    return (nKind >= 3 && nKind <= 8) || (nKind >= 11 && nKind <= 14) || nKind == 16 || nKind == 18 || nKind == 19;
+}
+
+inline QMetaObject::Connection FeedRecorder(DeviceOperManager* pManager, EventRecorder* pRecorder)
+{
+    return QObject::connect(pManager, &DeviceOperManager::ListenMessageSignal, pRecorder,
+                            [pRecorder](QString strIP, ACCESS_CARDEVENT event) {
+                                if (event.DEVICE_CODE < 0)
+                                    return;
+                                event.DEVICE_NAME = strIP;
+                                event.OPERATE_TIME = event.SWIPE_TIME;
+                                if (IsDoorRecordKind(event.ALARM_TYPE))
+                                    pRecorder->AddOpenDoorRecords({event});
+                                else if (IsAlarmKind(event.ALARM_TYPE))
+                                    pRecorder->AddAlarmRecords({event});
+                            });
+}

@@ -1,0 +1,263 @@
+// The manager's polling threads against the controller emulator: a dropped
+// connection logs in and listens again, a slow controller holds up no other
+// thread, 85 controllers share a pool of 81 threads, and a controller removed
+// while its events flow is never reached again.
+
+#include "EmulatorDevices.h"
+#include "TempAppDir.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+int CountMessages(const QSignalSpy& spy, int nType, int nTask, const QString& strIP = QString())
+{
+    int n = 0;
+    for (const QVariantList& args : spy) {
+        if (int(args.at(1).value<DEVICE_OPERATOR_MESSAGE_TYPE>()) == nType
+            && int(args.at(3).value<DEVICE_OPER_TASK_TYPE>()) == nTask
+            && (strIP.isEmpty() || args.at(0).toString().startsWith(strIP)))
+            ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+class TestPolling : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void droppedConnectionLogsInAndListensAgain();
+    void dropDuringBatchWaitsForItsEnd();
+    void slowControllerHoldsUpNoOther();
+    void workQueuedDuringAPassIsServed();
+    void eightyFiveControllersShareTheirThreads();
+    void removedControllerIsNeverReached();
+
+private:
+    // Registers the emulator's controllers 0..n-1 as codes 1..n and starts
+    // listening on each; false when not all of them got there.
+    bool ListenOn(EmulatorProcess& emulator, int nCount, int nDoors);
+
+    DeviceOperManager* m_pManager = nullptr;
+    std::unique_ptr<TempAppDir> m_pAppDir;
+};
+
+void TestPolling::init()
+{
+    m_pAppDir = std::make_unique<TempAppDir>();
+    m_pManager = DeviceOperManager::Instance();
+}
+
+void TestPolling::cleanup()
+{
+    DeviceOperManager::ReleaseInstance();
+    m_pManager = nullptr;
+    m_pAppDir.reset();
+}
+
+bool TestPolling::ListenOn(EmulatorProcess& emulator, int nCount, int nDoors)
+{
+    QSignalSpy messages(m_pManager, &DeviceOperManager::OpereMessageSignal);
+    for (int i = 0; i < nCount; ++i) {
+        DEVICE device = EmulatedDevice(emulator, i, i + 1, nDoors);
+        m_pManager->AddDevice(&device);
+        m_pManager->DispatchTaskToDevice(MakeTask(OPER_TASK_START_LISTEN), i + 1);
+    }
+    return QTest::qWaitFor([&] { return CountMessages(messages, OPER_MSG_SUCCESS, OPER_TASK_START_LISTEN) == nCount; },
+                           20000);
+}
+
+void TestPolling::droppedConnectionLogsInAndListensAgain()
+{
+    EmulatorProcess emulator(QList<int>{2});
+    QVERIFY(emulator.IsReady());
+    QVERIFY(ListenOn(emulator, 1, 2));
+    const QString ip = emulator.Address(0);
+    EventLog events(m_pManager);
+    QSignalSpy messages(m_pManager, &DeviceOperManager::OpereMessageSignal);
+
+    QVERIFY(emulator.Command(EmulatorCommand("drop", 0)).value("ok").toBool());
+    // Logged out and in again, listening restarted: a swipe arrives.
+    QTRY_COMPARE_WITH_TIMEOUT(CountMessages(messages, OPER_MSG_SUCCESS, OPER_TASK_START_LISTEN), 1, 10000);
+    QCOMPARE(events.Count(ip, 16), 0);
+    QVERIFY(m_pManager->FindDevice(1)->IsLogin());
+    emulator.Command(EmulatorCommand("swipe", 0, {{"card", "CAFE01"}, {"door", 1}, {"reader", 1}}));
+    QTRY_COMPARE_WITH_TIMEOUT(events.Count(ip, 0), 1, 5000);
+
+    // A start-listen task while listening: stopped (task 15), started (task 14).
+    messages.clear();
+    m_pManager->DispatchTaskToDevice(MakeTask(OPER_TASK_START_LISTEN, "again"), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(CountMessages(messages, OPER_MSG_SUCCESS, OPER_TASK_START_LISTEN), 1, 5000);
+    QCOMPARE(messages.at(0).at(3).value<DEVICE_OPER_TASK_TYPE>(), OPER_TASK_STOP_LISTEN);
+    QCOMPARE(messages.at(1).at(2).toString(), QString("again"));
+
+    // A controller that stays away after a drop: the relogin fails, and the
+    // offline event follows the failure reports.
+    messages.clear();
+    emulator.Command(EmulatorCommand("refuse", 0, {{"on", true}}));
+    QTRY_COMPARE_WITH_TIMEOUT(events.Count(ip, 16), 1, 10000);
+    QCOMPARE(CountMessages(messages, OPER_MSG_FAILED, OPER_TASK_LOGIN), 1);
+    QCOMPARE(CountMessages(messages, OPER_MSG_NOT_LOGIN, OPER_TASK_START_LISTEN), 1);
+    QVERIFY(!m_pManager->FindDevice(1)->IsLogin());
+}
+
+// A disconnect while a batch runs is served once the batch has ended.
+void TestPolling::dropDuringBatchWaitsForItsEnd()
+{
+    EmulatorProcess emulator(QList<int>{1});
+    QVERIFY(emulator.IsReady());
+    QVERIFY(ListenOn(emulator, 1, 1));
+    // A second controller that never reports keeps the batch open.
+    DEVICE silent = MakeDevice(2, NowhereAddress(0), 1);
+    m_pManager->AddDevice(&silent);
+    m_pManager->FindDevice(2)->GetThread()->RequestStop();
+    const QString ip = emulator.Address(0);
+
+    QSignalSpy progress(m_pManager, &DeviceOperManager::DeviceProcessSignal);
+    QSignalSpy messages(m_pManager, &DeviceOperManager::OpereMessageSignal);
+    EventLog events(m_pManager);
+    m_pManager->DispatchTask(MakeTask(OPER_TASK_DOWNLOAD_HOLIDAY));
+    QTRY_COMPARE_WITH_TIMEOUT(progress.count(), 2, 5000);
+    QCOMPARE(progress.at(1).at(0).toString(), ip);
+    QVERIFY(!m_pManager->IsIdle());
+
+    emulator.Command(EmulatorCommand("drop", 0));
+    // Nothing is done for the dropped controller while the batch runs.
+    QTRY_COMPARE_WITH_TIMEOUT(m_pManager->GetDeferredOfflineList(), QStringList{ip}, 5000);
+    QCOMPARE(CountMessages(messages, OPER_MSG_SUCCESS, OPER_TASK_START_LISTEN), 0);
+    QVERIFY(m_pManager->FindDevice(1)->IsLogin());
+
+    m_pManager->DeviceProcessSlot(NowhereAddress(0), 1, 1, QString());
+    QVERIFY(m_pManager->IsIdle());
+    QVERIFY(m_pManager->GetDeferredOfflineList().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(CountMessages(messages, OPER_MSG_SUCCESS, OPER_TASK_START_LISTEN), 1, 10000);
+    emulator.Command(EmulatorCommand("swipe", 0, {{"card", "CAFE03"}, {"door", 0}, {"reader", 1}}));
+    QTRY_COMPARE_WITH_TIMEOUT(events.Count(ip, 0), 1, 5000);
+}
+
+// A controller that answers too late fails its own call on its own thread;
+// the other controllers' tasks run meanwhile.
+void TestPolling::slowControllerHoldsUpNoOther()
+{
+    EmulatorProcess emulator(QList<int>{1, 1});
+    QVERIFY(emulator.IsReady());
+    QVERIFY(ListenOn(emulator, 2, 1));
+    QVERIFY(m_pManager->FindDevice(1)->GetThread() != m_pManager->FindDevice(2)->GetThread());
+    const QString slow = emulator.Address(0), quick = emulator.Address(1);
+    emulator.Command(EmulatorCommand("slow", 0, {{"ms", 3500}}));
+
+    QSignalSpy messages(m_pManager, &DeviceOperManager::OpereMessageSignal);
+    m_pManager->DispatchTaskToDevice(MakeTask(OPER_TASK_CONTROL_DOOR, "0", "0"), 1);
+    m_pManager->DispatchTaskToDevice(MakeTask(OPER_TASK_CONTROL_DOOR, "0", "0"), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(CountMessages(messages, OPER_MSG_SUCCESS, OPER_TASK_CONTROL_DOOR, quick), 1, 5000);
+    QCOMPARE(CountMessages(messages, OPER_MSG_FAILED, OPER_TASK_CONTROL_DOOR, slow), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(CountMessages(messages, OPER_MSG_FAILED, OPER_TASK_CONTROL_DOOR, slow), 1, 10000);
+    QCOMPARE(messages.at(0).at(0).toString(), quick + "01");
+}
+
+// A task queued for a controller that the running pass has already served is
+// run by the next pass, without waiting for further work.
+void TestPolling::workQueuedDuringAPassIsServed()
+{
+    EmulatorProcess emulator(QList<int>{1, 1});
+    QVERIFY(emulator.IsReady());
+    DeviceOper quick;
+    DeviceOper slow;
+    OrvoDeviceThread thread;
+    // The thread ends before the controllers it serves, also when a check fails.
+    const std::unique_ptr<OrvoDeviceThread, void (*)(OrvoDeviceThread*)> stop(&thread, [](OrvoDeviceThread* p) {
+        p->RequestStop();
+        p->wait();
+    });
+    DEVICE quickDevice = EmulatedDevice(emulator, 0, 1, 1);
+    DEVICE slowDevice = EmulatedDevice(emulator, 1, 2, 1);
+    quick.SetDeviceInfo(&quickDevice);
+    slow.SetDeviceInfo(&slowDevice);
+    QStringList results;
+    for (DeviceOper* pDevice : {&quick, &slow}) {
+        connect(pDevice, &DeviceOper::OpereMessageSignal, this,
+                [&results](QString strIP, DEVICE_OPERATOR_MESSAGE_TYPE, QString, DEVICE_OPER_TASK_TYPE task) {
+                    if (task == OPER_TASK_CONTROL_DOOR)
+                        results << strIP;
+                });
+        thread.AddDevice(pDevice);
+        pDevice->MoveToThread(&thread);
+    }
+    emulator.Command(EmulatorCommand("slow", 1, {{"ms", 300}}));
+    quick.PushTask(MakeTask(OPER_TASK_CONTROL_DOOR, "0", "0"));
+    slow.PushTask(MakeTask(OPER_TASK_CONTROL_DOOR, "0", "0"));
+    thread.SetWorkPending();
+    thread.start();
+
+    // The quick controller is done; the slow one is still at its login.
+    QTRY_COMPARE_WITH_TIMEOUT(results, QStringList{emulator.Address(0) + "01"}, 10000);
+    quick.PushTask(MakeTask(OPER_TASK_CONTROL_DOOR, "0", "1"));
+    thread.SetWorkPending();
+    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 3, 10000);
+    QCOMPARE(results.last(), emulator.Address(0) + "02");
+}
+
+void TestPolling::eightyFiveControllersShareTheirThreads()
+{
+    constexpr int kCount = 85;
+    QList<int> doors;
+    for (int i = 0; i < kCount; ++i)
+        doors << 1;
+    EmulatorProcess emulator(doors);
+    QVERIFY(emulator.IsReady());
+    std::vector<int> ids;
+    for (int i = 0; i < kCount; ++i) {
+        DEVICE device = EmulatedDevice(emulator, i, i + 1, 1);
+        m_pManager->AddDevice(&device);
+        ids.push_back(i + 1);
+    }
+    QCOMPARE(m_pManager->GetThreadCount(), 81);
+    QCOMPARE(m_pManager->FindDevice(82)->GetThread(), m_pManager->GetThreadAt(0));
+    QCOMPARE(m_pManager->FindDevice(85)->GetThread(), m_pManager->GetThreadAt(3));
+
+    QSignalSpy messages(m_pManager, &DeviceOperManager::OpereMessageSignal);
+    m_pManager->AddTaskLoginDevices(ids);
+    QCOMPARE(m_pManager->GetPendingList().size(), kCount);
+    QTRY_COMPARE_WITH_TIMEOUT(CountMessages(messages, OPER_MSG_REPEAT_ENTER_CFG, OPER_TASK_LOGIN), kCount, 30000);
+    for (int id : ids)
+        QVERIFY(m_pManager->FindDevice(id)->IsLogin());
+    // Every login task has ended: no controller is awaited any more.
+    QTRY_VERIFY_WITH_TIMEOUT(m_pManager->GetPendingList().isEmpty(), 5000);
+}
+
+// Events flow from four controllers while two of them are removed: no event of
+// a removed controller goes out after its removal, and nothing crashes.
+void TestPolling::removedControllerIsNeverReached()
+{
+    EmulatorProcess emulator(QList<int>{4, 4, 4, 4});
+    QVERIFY(emulator.IsReady());
+    QVERIFY(ListenOn(emulator, 4, 4));
+    EventLog events(m_pManager);
+    QVERIFY(emulator.Command({{"cmd", "flood"}, {"kind", "mixed"}, {"count", 2000}, {"rate", 2000}})
+                .value("ok")
+                .toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(events.Count(emulator.Address(3), 0) > 10, 5000);
+
+    m_pManager->RemoveDevice(emulator.Address(2), true, false);
+    m_pManager->RemoveDevice(emulator.Address(3), true, false);
+    QCOMPARE(m_pManager->GetDeviceCount(), 2);
+    // The callback thread hands events over in order: once two more of
+    // controller 0 have come, an event of controller 3 that had passed the
+    // registry just before its removal has come too.
+    QCoreApplication::processEvents();
+    const int nFence = events.Count(emulator.Address(0), 0) + 2;
+    QTRY_VERIFY_WITH_TIMEOUT(events.Count(emulator.Address(0), 0) >= nFence, 5000);
+    const int nBefore = events.Count(emulator.Address(3), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(events.Count(emulator.Address(0), 0), 1000, 10000);
+    QCOMPARE(events.Count(emulator.Address(3), 0), nBefore);
+}
+
+QTEST_GUILESS_MAIN(TestPolling)
+#include "tst_polling.moc"
