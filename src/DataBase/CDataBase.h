@@ -58,9 +58,10 @@ public:
                   const QString& strPwd, int nPort, bool bStartService);
     // Runs one statement (or several separated by ";") on pQuery. A lost
     // connection is reopened and the statement retried once; a connection that
-    // cannot be (re)opened is reported through ShowMessageSignal (bShowMsg) or
-    // SendFinshedResult(99, ...), once per outage: after a report nothing more
-    // is reported until a statement succeeds again. Inside a Transaction (Transaction.h) of this
+    // cannot be (re)opened is reported through ShowMessageSignal (bShowMsg, on
+    // the thread that ran InitDB) or SendFinshedResult(99, ...) (otherwise), once
+    // per outage: after a report nothing more is reported until a statement
+    // succeeds again. Inside a Transaction (Transaction.h) of this
     // connection a lost connection is reopened but the statement is not retried:
     // it fails, and so does everything after it in that transaction. Other
     // failures return false and leave the last error alone: the caller stores

@@ -470,7 +470,10 @@ void CDataBase::ReportConnectFailure(const QString& strError, bool bShowMsg)
     if (m_bOutageReported.exchange(true))
         return;
     const QString strText = TranslateToQString("Database connect error:") + strError;
-    if (bShowMsg)
+    // Only the thread of the windows asks for the message box. Background
+    // writers (the worker loop, the live-event recorder) report through the
+    // queued result, which the main window shows.
+    if (bShowMsg && QThread::currentThread() == m_pConnectionThread)
         emit ShowMessageSignal(TranslateToQString("error"), strText);
     else
         emit SendFinshedResult(99, 0, strText);

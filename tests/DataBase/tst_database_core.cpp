@@ -273,12 +273,23 @@ private slots:
         }
 
         // The server takes the account again; the next outage is a new one.
+        // A background writer meets it first: it reports through the queued
+        // result, never with a message box of its own.
         QCOMPARE(fx.AdminExec(QString("ALTER USER '%1'@'127.0.0.1' IDENTIFIED BY 'first'").arg(strUser)), QString());
         dropConnection("third");
-        QVERIFY(!pDb->ExecSql(&query, "SELECT 1", bShowMsg));
+        const int nMessages = messages.count();
+        const int nResults = results.count();
+        bool bStored = true;
+        QThread* pThread = QThread::create([&] { bStored = pDb->AddOpenDoorRecords({event}); });
+        pThread->start();
+        QVERIFY(pThread->wait(20000));
+        delete pThread;
+        QVERIFY(!bStored);
         QVERIFY(!pDb->ExecSql(&query, "SELECT 1", bShowMsg));
         fx.AdminExec(QString("DROP USER '%1'@'127.0.0.1'").arg(strUser));
-        QCOMPARE(messages.count() + results.count(), 2);
+        QCOMPARE(messages.count(), nMessages);
+        QCOMPARE(results.count(), nResults + 1);
+        QCOMPARE(results.last().at(0).toInt(), 99);
     }
 
     void otherFailuresLeaveTheLastErrorAlone()
