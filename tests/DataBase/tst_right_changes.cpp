@@ -6,19 +6,6 @@
 
 #include <QtTest>
 
-namespace {
-ACCESSRIGHT Right(const QString& strOwner, int nDevice, int nMask, const QString& strTemplate, short nOper)
-{
-    ACCESSRIGHT right;
-    right.OWNER_CODE = strOwner;
-    right.DEVICE_CODE = nDevice;
-    right.DOOR_CODE = nMask;
-    right.TIME_TEMPLATE_ID = strTemplate;
-    right.Oper_Type = nOper;
-    return right;
-}
-} // namespace
-
 class TestRightChanges : public QObject
 {
     Q_OBJECT

@@ -330,9 +330,7 @@ private slots:
 
         // An insert asked for by a caller whose cache is behind (the row exists)
         // stores the right the controller reported, as the update does.
-        right.DEVICE_CODE = 12;
-        right.DOOR_CODE = 2;
-        right.TIME_TEMPLATE_ID = "FFFF05FF";
+        right = Right("P", 12, 2, "FFFF05FF", 0);
         right.RecNumber = 79;
         QCOMPARE(pDb->SaveDeviceRight(right, 1), 1);
         QCOMPARE(fx.DeviceRights(), QStringList({"P|4|4|FF03FFFF|2|78", "P|12|2|FFFF05FF|0|79"}));
@@ -351,13 +349,7 @@ private slots:
             rows << QString("('P', %1, 15, '01020304', 0, -1)").arg(nDevice);
         FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DEVICE_CODE, DOOR_CODE, "
                                 "TIME_TEMPLATE_ID, Oper_Type, RecNumber) VALUES " + rows.join(',')));
-        ACCESSRIGHT right;
-        right.OWNER_CODE = "P";
-        right.DEVICE_CODE = 300;
-        right.DOOR_CODE = 8;
-        right.TIME_TEMPLATE_ID = "01FFFFFF";
-        right.RecNumber = 5;
-        QCOMPARE(pDb->SaveDeviceRight(right, 1), 1);
+        QCOMPARE(pDb->SaveDeviceRight(Right("P", 300, 8, "01FFFFFF", 0), 1), 1);
         const QString strSummary = fx.AdminValue("SELECT DOOR_RIGHT_DOOR FROM ACM_OWNER_EXIT WHERE OWNER_CODE = 'P'");
         QCOMPARE(strSummary.split(',').size(), 300);
         QVERIFY(strSummary.endsWith("01FFFFFF:300:8"));
