@@ -49,22 +49,18 @@ bool CDataBase::ConvertTextToUtf8mb4(const QString& strDbName)
                         ErrorMode::AppendItem))
         return false;
 
-    QSqlQuery query(ThreadConnection());
-    if (!ExecSql(&query,
-                 "SELECT T.TABLE_NAME, T.TABLE_COLLATION FROM information_schema.TABLES T WHERE T.TABLE_SCHEMA = "
-                     + strSchema
-                     + " AND T.TABLE_TYPE = 'BASE TABLE' AND (T.TABLE_COLLATION LIKE 'utf8mb3\\_%' "
-                       "OR T.TABLE_COLLATION LIKE 'utf8\\_%' OR EXISTS (SELECT 1 FROM information_schema.COLUMNS C "
-                       "WHERE C.TABLE_SCHEMA = T.TABLE_SCHEMA AND C.TABLE_NAME = T.TABLE_NAME "
-                       "AND C.CHARACTER_SET_NAME IN "
-                     + kThreeByte + "))",
-                 true)) {
-        LastError() += StatementFailure(query) + "\t;";
+    if (!ExecMainSql("SELECT T.TABLE_NAME, T.TABLE_COLLATION FROM information_schema.TABLES T WHERE T.TABLE_SCHEMA = "
+                         + strSchema
+                         + " AND T.TABLE_TYPE = 'BASE TABLE' AND (T.TABLE_COLLATION LIKE 'utf8mb3\\_%' "
+                           "OR T.TABLE_COLLATION LIKE 'utf8\\_%' OR EXISTS (SELECT 1 FROM information_schema.COLUMNS C "
+                           "WHERE C.TABLE_SCHEMA = T.TABLE_SCHEMA AND C.TABLE_NAME = T.TABLE_NAME "
+                           "AND C.CHARACTER_SET_NAME IN "
+                         + kThreeByte + "))",
+                     ErrorMode::AppendItem))
         return false;
-    }
     QList<QPair<QString, QString>> tables;
-    while (query.next())
-        tables.append({query.value(0).toString(), query.value(1).toString()});
+    while (m_pQuery->next())
+        tables.append({m_pQuery->value(0).toString(), m_pQuery->value(1).toString()});
 
     for (const auto& table : tables) {
         // A table whose name cannot be written as an identifier is not one of ours.
@@ -76,16 +72,14 @@ bool CDataBase::ConvertTextToUtf8mb4(const QString& strDbName)
         if (!strTableCollation.isEmpty())
             changes << "DEFAULT CHARACTER SET utf8mb4 COLLATE " + strTableCollation;
 
-        if (!ExecSql(&query,
-                     "SELECT COLUMN_NAME, COLUMN_TYPE, IS_NULLABLE, COLUMN_DEFAULT, COLUMN_COMMENT, COLLATION_NAME, "
-                     "EXTRA FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
-                         + strSchema + " AND TABLE_NAME = " + SqlQuote::Text(table.first)
-                         + " AND CHARACTER_SET_NAME IN " + kThreeByte + " ORDER BY ORDINAL_POSITION",
-                     true)) {
-            LastError() += StatementFailure(query) + "\t;";
+        if (!ExecMainSql("SELECT COLUMN_NAME, COLUMN_TYPE, IS_NULLABLE, COLUMN_DEFAULT, COLUMN_COMMENT, "
+                         "COLLATION_NAME, EXTRA FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
+                             + strSchema + " AND TABLE_NAME = " + SqlQuote::Text(table.first)
+                             + " AND CHARACTER_SET_NAME IN " + kThreeByte + " ORDER BY ORDINAL_POSITION",
+                         ErrorMode::AppendItem))
             return false;
-        }
-        while (query.next()) {
+        const QSqlQuery& query = *m_pQuery;
+        while (m_pQuery->next()) {
             const QString strColumn = SqlQuote::Identifier(query.value(0).toString());
             const QString strCollation = FourByteCollation(query.value(5).toString());
             // A generated column follows its expression; it is not rewritten.
@@ -93,9 +87,9 @@ bool CDataBase::ConvertTextToUtf8mb4(const QString& strDbName)
                 || query.value(6).toString().contains("GENERATED", Qt::CaseInsensitive))
                 continue;
             // The type and the default are the server's own rendering of the
-            // column's definition (the default as an SQL literal, NULL when the
-            // column has none), so the column comes back as it was, wider only
-            // in its bytes.
+            // column's definition (the default as an SQL expression, SQL NULL
+            // for a column without one), so the column comes back as it was,
+            // wider only in its bytes.
             QString strDefinition = "MODIFY COLUMN " + strColumn + " " + query.value(1).toString()
                                     + " CHARACTER SET utf8mb4 COLLATE " + strCollation
                                     + (query.value(2).toString() == "YES" ? " NULL" : " NOT NULL");
