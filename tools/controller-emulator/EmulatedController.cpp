@@ -11,12 +11,6 @@ using namespace controllerlib;
 
 namespace {
 
-// UTC offset of each NTP zone index, in seconds east of UTC.
-constexpr int kZoneOffsets[] = {0,      3600,   7200,   10800,  12600,  14400,  16200,  18000,  19800,
-                                20700,  21600,  23400,  25200,  28800,  32400,  34200,  36000,  39600,
-                                43200,  46800,  -3600,  -7200,  -10800, -12600, -14400, -18000, -21600,
-                                -25200, -28800, -32400, -36000, -39600, -43200};
-
 constexpr int kScheduleChannels = 128;
 constexpr int kRouteChannels = 16;
 constexpr int kMaxRecords = 100000;
@@ -91,7 +85,7 @@ EmulatedController::EmulatedController(const ControllerSettings& settings, QObje
 int EmulatedController::ZoneOffsetSeconds() const
 {
     const int zone = m_configs.value(QStringLiteral("NTP")).value(-1).value(QStringLiteral("timeZone")).toInt();
-    return zone >= 0 && zone < int(std::size(kZoneOffsets)) ? kZoneOffsets[zone] : 0;
+    return zone >= 0 && zone < int(std::size(kNtpZoneOffsets)) ? kNtpZoneOffsets[zone] : 0;
 }
 
 QDateTime EmulatedController::ControllerUtc() const
@@ -422,7 +416,7 @@ QJsonObject EmulatedController::RecordRequest(const QString& op, const QJsonObje
             return Refuse(ERR_REFUSED);
     } else if (op != QLatin1String("recordUpdate")) {
         return Refuse(ERR_UNSUPPORTED);
-    } else if (number < 0) {
+    } else if (!record.contains(QStringLiteral("recordNumber"))) {
         return Refuse(ERR_BAD_ARGUMENT);
     }
     // An update of a record the controller does not hold yet inserts it.
