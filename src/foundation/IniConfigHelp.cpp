@@ -21,6 +21,8 @@ const char* const kDefaultSyncDbName = "";
 const char* const kDefaultDevicePwd = "580247";
 const char* const kDefaultRemoteAccessPwd = "murkveil";
 const char* const kDefaultCheckCardKey = "3A7C1E95B0D2864F";
+const char* const kDefaultSearchLoginUser = "admin";
+const char* const kDefaultSearchLoginPwd = "verko";
 
 // Both files can hold passwords: only their owner may read them, from the
 // moment they exist. QSettings writes a new file beside the old one and renames
@@ -191,4 +193,16 @@ QString IniConfigHelp::GetDefaultCheckCardKey()
 {
     QSettings settings(AppPaths::BesideExecutable("Config.ini"), QSettings::IniFormat);
     return settings.value("/SystemSet/DefaultCheckCardKey", kDefaultCheckCardKey).toString();
+}
+
+QString IniConfigHelp::GetSearchLoginUser()
+{
+    QSettings settings(AppPaths::BesideExecutable("Config.ini"), QSettings::IniFormat);
+    return settings.value("/SystemSet/SearchLoginUser", kDefaultSearchLoginUser).toString();
+}
+
+QString IniConfigHelp::GetSearchLoginPwd()
+{
+    QSettings settings(AppPaths::BesideExecutable("Config.ini"), QSettings::IniFormat);
+    return settings.value("/SystemSet/SearchLoginPwd", kDefaultSearchLoginPwd).toString();
 }

@@ -85,6 +85,11 @@ public:
     static QString GetRemoteAccessPwd();
     static QString GetDefaultCheckCardKey();
 
+    // The account a controller found by the address-range search starts with
+    // (Config.ini SystemSet/SearchLoginUser and SearchLoginPwd). Read per call.
+    static QString GetSearchLoginUser();
+    static QString GetSearchLoginPwd();
+
 private:
     QString ReadText(QSettings* pSettings, const QString& strKey, const QString& strDefault,
                      bool bWriteBack);
