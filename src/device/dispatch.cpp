@@ -62,7 +62,36 @@ void DeviceOperManager::BeginBatch()
 // nothing for it; the other task types need nothing prepared.
 bool DeviceOperManager::PrepareTask(DEVICE_TASK* pTask, DeviceOper* pDevice, QString strDoors)
 {
-    return pTask && pDevice;
+    if (!pTask || !pDevice)
+        return false;
+    // Role-door changes ride after the last ":" of the door text.
+    const int nColon = strDoors.lastIndexOf(QLatin1Char(':'));
+    strDoors = nColon >= 0 ? strDoors.mid(nColon + 1) : QString();
+    bool bTake = true;
+    switch (pTask->nTaskType) {
+    case OPER_TASK_DOWNLOAD_PERSON_RIGHT:
+    case OPER_TASK_DOWNLOAD_ALL_RIGHT:
+    case OPER_TASK_DOWNLOAD_CHANGED_RIGHT:
+    case OPER_TASK_DOWNLOAD_RIGHT_10:
+        bTake = pDevice->PrepareRights(&m_vecRight, strDoors);
+        break;
+    case OPER_TASK_DOWNLOAD_TIME_GROUP:
+        bTake = pDevice->PrepareTimeGroups();
+        break;
+    case OPER_TASK_DOWNLOAD_HOLIDAY:
+        bTake = pDevice->PrepareHolidays();
+        break;
+    case OPER_TASK_DOWNLOAD_COMBO_CARD:
+        if (pTask->strParam1 == QLatin1String(kDoorGroupsFromDatabase))
+            pDevice->PrepareAllDoorGroups();
+        else if (pTask->strParam1 == QLatin1String(kDoorGroupsFromList))
+            pDevice->PrepareDoorGroups(m_vecGroup);
+        break;
+    default:
+        return true;
+    }
+    pTask->pData = pDevice->TakePreparedData();
+    return bTake;
 }
 
 void DeviceOperManager::DispatchTask(const DEVICE_TASK& task)

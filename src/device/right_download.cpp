@@ -1,0 +1,291 @@
+// DeviceOper: right downloads. A person opens a controller's doors through a
+// direct right on the controller (a door mask with a schedule per door) or
+// through a role whose doors include doors of the controller (one schedule for
+// all of them); the controller knows neither, only one card record per card
+// with the doors it opens and the schedule of each. Dispatch picks this
+// controller's rows (PrepareRights); the polling thread merges each person's
+// rows into one card entry and sends the entries (BuildCardLists, then the
+// passes of card_lists.cpp).
+
+#include "DeviceOper.h"
+
+#include "CardEntry.h"
+#include "DeviceMapKeys.h"
+#include "DeviceTaskData.h"
+
+#include <QDateTime>
+#include <QSet>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Door d of a door mask has the bit value 2^(3 - d).
+constexpr int kMaskDoors = 4;
+// Schedules: a pair "FF" or a role time group of 255 gives no right on the
+// door; "00" or time group 0 gives the controller's schedule 255 (any time);
+// any other value n gives the controller's schedule n - 1.
+constexpr int kScheduleAnyTime = 255;
+constexpr int kNoRightTimeGroup = 255;
+constexpr int kNoSchedule = -1;
+// Operation states of a right: 3 deleted; above 3 counts as changed.
+constexpr short kOperDeleted = 3;
+constexpr short kOperChanged = 2;
+// Fingerprints: a text of 512 hexadecimal characters is one 256-byte template;
+// a card carries up to three.
+constexpr int kFingerprintTextLength = 512;
+constexpr int kFingerprintPacketLength = 256;
+constexpr int kFingerprintBlock = 16;
+constexpr int kFingerprintBufferSize = 768;
+
+int ScheduleOfTimeGroup(int nTimeGroup)
+{
+    if (nTimeGroup == 0)
+        return kScheduleAnyTime;
+    if (nTimeGroup == kNoRightTimeGroup || nTimeGroup < 0)
+        return kNoSchedule;
+    return nTimeGroup - 1;
+}
+
+// The schedule of door d in a direct right's template (two hexadecimal
+// characters per door); a pair that is missing or not hexadecimal gives no right.
+int DirectSchedule(const QString& strTemplate, int nDoor)
+{
+    const QString strPair = strTemplate.mid(2 * nDoor, 2);
+    bool bOk = false;
+    const int nValue = strPair.toInt(&bOk, 16);
+    if (strPair.size() != 2 || !bOk)
+        return kNoSchedule;
+    return ScheduleOfTimeGroup(nValue);
+}
+
+bool MaskHasDoor(int nMask, int nDoor)
+{
+    return (nMask >> (kMaskDoors - 1 - nDoor)) & 1;
+}
+
+short CountedOperType(short nOperType)
+{
+    return nOperType > kOperDeleted ? kOperChanged : nOperType;
+}
+
+// A role belongs to a door when its code is one of the door's role list. The
+// stored list ends in ",", so an empty code would match the empty item after
+// it: an empty code is no role.
+bool RoleOnDoor(const QString& strRole, const QStringList& roleList)
+{
+    return !strRole.isEmpty() && roleList.contains(strRole);
+}
+
+bool RoleOnAnyDoor(const QString& strRole, const QStringList& lists)
+{
+    for (const QString& strList : lists) {
+        if (RoleOnDoor(strRole, strList.split(QLatin1Char(','))))
+            return true;
+    }
+    return false;
+}
+
+template <size_t N>
+void CopyLatin1(const QString& strText, char (&field)[N])
+{
+    const QByteArray bytes = strText.toLatin1();
+    std::memset(field, 0, N);
+    std::memcpy(field, bytes.constData(), std::min(size_t(bytes.size()), N - 1));
+}
+
+void SetDate(controllerlib::DeviceTime* pTime, const QDateTime& date)
+{
+    *pTime = controllerlib::DeviceTime{};
+    pTime->year = date.date().year();
+    pTime->month = date.date().month();
+    pTime->day = date.date().day();
+}
+
+}  // namespace
+
+void DeviceOper::ReadDoorRoleLists(QStringList* pLists) const
+{
+    pLists->clear();
+    for (int d = 0; d < kMaxDoors; ++d)
+        pLists->append(GetDeviceMapValue(QString::fromLatin1(DeviceMapKeys::doorNAMEROLECODES) + QString::number(d)));
+}
+
+bool DeviceOper::PrepareRights(std::vector<ACCESSRIGHT>* pRights, QString strDoors)
+{
+    m_pPrepared.reset();
+    if (!pRights)
+        return false;
+    auto pData = std::make_shared<DeviceTaskData>();
+    pData->strRoleDoors = strDoors;
+    QStringList roleLists;
+    ReadDoorRoleLists(&roleLists);
+    const int nId = GetDeviceID();
+    const QString strNoRole = QStringLiteral("-1");
+    QString strOwner;
+    for (const ACCESSRIGHT& right : *pRights) {
+        if (right.DEVICE_CODE == nId) {
+            pData->vecRights.push_back(right);
+        } else if (right.ROLE_CODE.toInt() > 0) {
+            if (right.OWNER_CODE == strOwner)
+                continue;
+            if (!strDoors.isEmpty() || RoleOnAnyDoor(right.ROLE_CODE, roleLists)
+                || (right.OLD_ROLE_CODE != strNoRole && RoleOnAnyDoor(right.OLD_ROLE_CODE, roleLists)))
+                pData->vecRights.push_back(right);
+            strOwner = right.OWNER_CODE;
+        } else if (right.OLD_ROLE_CODE != strNoRole) {
+            if (right.OWNER_CODE == strOwner)
+                continue;
+            if (RoleOnAnyDoor(right.OLD_ROLE_CODE, roleLists))
+                pData->vecRights.push_back(right);
+            strOwner = right.OWNER_CODE;
+        }
+    }
+    if (pData->vecRights.empty())
+        return false;
+    m_pPrepared = std::move(pData);
+    return true;
+}
+
+std::unique_ptr<unsigned char[]> DeviceOper::HexToBytes(const QString& strHex, int nCount)
+{
+    std::unique_ptr<unsigned char[]> pBytes(new unsigned char[kFingerprintBufferSize]());
+    const int nBytes = std::clamp(nCount, 0, kFingerprintBufferSize);
+    for (int i = 0; i < nBytes; ++i) {
+        const QString strPair = strHex.mid(2 * i, 2);
+        bool bOk = false;
+        const uint nValue = strPair.toUInt(&bOk, 16);
+        pBytes[i] = strPair.size() == 2 && bOk ? static_cast<unsigned char>(nValue) : 0;
+    }
+    return pBytes;
+}
+
+bool DeviceOper::BuildCardLists(std::vector<ACCESSRIGHT>* pRights)
+{
+    m_removeList.clear();
+    m_writeList.clear();
+    if (!pRights)
+        return true;
+    QStringList roleLists;
+    ReadDoorRoleLists(&roleLists);
+    std::vector<QStringList> doorRoles;
+    for (const QString& strList : roleLists)
+        doorRoles.push_back(strList.split(QLatin1Char(',')));
+
+    std::stable_sort(pRights->begin(), pRights->end(), &DeviceOper::RightRowLess);
+    const int nId = GetDeviceID();
+    QSet<QString> directOwners;
+    for (const ACCESSRIGHT& right : *pRights) {
+        if (right.DEVICE_CODE == nId)
+            directOwners.insert(right.OWNER_CODE);
+    }
+
+    const QDateTime now = QDateTime::currentDateTime();
+    bool bFirst = true;
+    QString strOwner;
+    for (const ACCESSRIGHT& right : *pRights) {
+        const bool bDirect = right.DEVICE_CODE == nId;
+        if ((!bFirst && right.OWNER_CODE == strOwner) || (!bDirect && directOwners.contains(right.OWNER_CODE)))
+            continue;
+        bFirst = false;
+        strOwner = right.OWNER_CODE;
+
+        auto pEntry = std::make_unique<CardEntry>();
+        pEntry->strCardNumbers = right.CARD_NUMBER;
+        pEntry->strSuperPassword = right.SUPERPASSWORD;
+        pEntry->strOwnerName = right.OWNER_Name;
+        pEntry->strOwnerCode = right.OWNER_CODE;
+        controllerlib::CardRecord& record = pEntry->record;
+        record.size = int32_t(sizeof(record));
+        record.recordNumber = int32_t(quint32(right.RecNumber == -1 ? right.ROLE_RecNumber : right.RecNumber));
+        record.created = controllerlib::DeviceTime{now.date().year(), now.date().month(),  now.date().day(),
+                                                   now.time().hour(), now.time().minute(), now.time().second()};
+        CopyLatin1(right.CARD_NUMBER.section(QLatin1Char(','), 0, 0), record.cardNumber);
+        record.emStatus = right.ORVOSTATUS == 1 ? 1 : 0;
+        record.bFirstEnter = right.FirstEnter;
+        record.emType = right.CARD_TYPE;
+        CopyLatin1(right.PASSWORD, record.szPsw);
+        record.nUserTime = right.USE_NUMBER;
+        SetDate(&record.stuValidStartTime, right.START_DATE);
+        SetDate(&record.stuValidEndTime, right.END_DATE);
+
+        QString strPrints;
+        int nPrints = 0;
+        for (const QString* pPrint : {&right.FingerPrint1Data, &right.FingerPrint2Data, &right.FingerPrint3Data}) {
+            if (pPrint->size() == kFingerprintTextLength) {
+                strPrints += *pPrint;
+                ++nPrints;
+            }
+        }
+        if (nPrints > 0) {
+            pEntry->pFingerprints = HexToBytes(strPrints, nPrints * kFingerprintPacketLength);
+            record.fingerprintCount = nPrints;
+            record.fingerprintPacketLength = kFingerprintPacketLength;
+            record.fingerprintBlock = kFingerprintBlock;
+            record.fingerprintData = pEntry->pFingerprints.get();
+        }
+
+        // A row of another controller only carries the role: its direct part counts as deleted.
+        const int nDirectMask = bDirect ? right.DOOR_CODE : 0;
+        const short nOper = bDirect ? CountedOperType(right.Oper_Type) : kOperDeleted;
+        const short nRoleOper = CountedOperType(right.ROLE_Oper_Type);
+        bool roleDoors[kMaskDoors] = {};
+        for (int d = 0; d < kMaskDoors; ++d) {
+            roleDoors[d] = RoleOnDoor(right.ROLE_CODE, doorRoles[size_t(d)]);
+            // The role editor's text: "3" the role lost door d, "1" it gained it.
+            const QChar change = m_strRoleDoors.size() > d ? m_strRoleDoors.at(d) : QChar();
+            if (change == QLatin1Char('3'))
+                roleDoors[d] = false;
+            else if (change == QLatin1Char('1'))
+                roleDoors[d] = true;
+        }
+        const bool bDirectPresent = nOper < kOperDeleted;
+        const bool bRolePresent = nRoleOper < kOperDeleted;
+        const int nRoleSchedule = ScheduleOfTimeGroup(right.ROLE_TIME_TEMPLATE_ID);
+        for (int d = 0; d < kMaskDoors; ++d) {
+            int nSchedule = kNoSchedule;
+            if (bDirectPresent && MaskHasDoor(nDirectMask, d))
+                nSchedule = DirectSchedule(right.TIME_TEMPLATE_ID, d);
+            else if (bRolePresent && roleDoors[d])
+                nSchedule = nRoleSchedule;
+            if (nSchedule == kNoSchedule)
+                continue;
+            record.sznDoors[record.nDoorNum++] = d;
+            record.sznTimeSectionNo[record.nTimeSectionNum++] = nSchedule;
+        }
+
+        const bool bRemove = CardNumberList(right.CARD_NUMBER).isEmpty() || record.nDoorNum == 0
+                             || (!bDirectPresent && !bRolePresent);
+        (bRemove ? m_removeList : m_writeList).push_back(std::move(pEntry));
+    }
+    return true;
+}
+
+void DeviceOper::DownloadRights()
+{
+    m_nDownloadFailures = 0;
+    BuildCardLists(&m_vecDeviceRight);
+    std::vector<ACCESSRIGHT>().swap(m_vecDeviceRight);
+
+    const QString strIP = GetDeviceIP();
+    const int nRemove = int(m_removeList.size());
+    const int nWrite = int(m_writeList.size());
+    m_nDownloadTotal = nRemove + nWrite + 1;
+    emit DeviceProcessSignal(strIP, 0, m_nDownloadTotal, QString());
+    if (nRemove > 0) {
+        RemoveCardList();
+        emit DeviceProcessSignal(strIP, nRemove, m_nDownloadTotal, QString());
+    }
+    if (nWrite > 0) {
+        WriteCardList();
+        emit DeviceProcessSignal(strIP, nRemove + nWrite, m_nDownloadTotal, QString());
+    }
+    const QString strId = QString::number(GetDeviceID());
+    if (m_nDownloadFailures > 0)
+        Emit(OPER_MSG_FAILED, strId + QLatin1Char('/') + QString::number(m_nDownloadFailures) + QStringLiteral("/-1/"),
+             GetCurrentTaskType());
+    else
+        Emit(OPER_MSG_SUCCESS, strId + QStringLiteral("/0/0/"), GetCurrentTaskType());
+    emit DeviceProcessSignal(strIP, m_nDownloadTotal, m_nDownloadTotal, QString());
+}
