@@ -212,6 +212,8 @@ QJsonObject EmulatedController::Handle(const QJsonObject& request, ConnectionSta
         return Login(request, connection);
     if (!connection->loggedIn)
         return Refuse(ERR_NOT_LOGGED_IN);
+    if (m_failingOps.contains(op))
+        return Refuse(unsigned(m_failError));
 
     if (op == QLatin1String("listen")) {
         connection->listening = request.value(QStringLiteral("on")).toBool();
@@ -316,6 +318,12 @@ QJsonObject EmulatedController::Handle(const QJsonObject& request, ConnectionSta
         return Ok();
     }
     return Refuse(ERR_UNSUPPORTED);
+}
+
+void EmulatedController::SetFailingOps(const QStringList& ops, int error)
+{
+    m_failingOps = ops;
+    m_failError = error;
 }
 
 bool EmulatedController::CheckProof(const QByteArray& challenge, const QByteArray& user, const QByteArray& proof) const

@@ -441,6 +441,13 @@ QJsonObject Emulator::Command(const QJsonObject& command)
         c->SetUpgradeFails(command.value(QStringLiteral("fail")).toBool());
         return Answer(true);
     }
+    if (cmd == QLatin1String("failOps")) {
+        QStringList ops;
+        for (const QJsonValue& op : command.value(QStringLiteral("ops")).toArray())
+            ops << op.toString();
+        c->SetFailingOps(ops, command.value(QStringLiteral("error")).toInt(int(ERR_REFUSED)));
+        return Answer(true);
+    }
     if (cmd == QLatin1String("dump")) {
         QJsonObject a = Answer(true);
         a.insert(QStringLiteral("state"), c->Dump());
