@@ -703,8 +703,13 @@ void EmulatedController::FloodEvent(const QString& kind)
                              {QStringLiteral("fields"), fields}});
 }
 
-void EmulatedController::Fill(const QString& kind, int count, int spacingMinutes)
+void EmulatedController::Fill(const QString& kind, int count, int spacingMinutes, const QJsonObject& fields)
 {
+    auto withFields = [&fields](QJsonObject entry) {
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            entry.insert(it.key(), it.value());
+        return entry;
+    };
     count = std::clamp(count, 0, kMaxRecords);
     if (kind == QLatin1String("cards")) {
         for (int i = 0; i < count; ++i) {
@@ -716,14 +721,14 @@ void EmulatedController::Fill(const QString& kind, int count, int spacingMinutes
                 doors.append(d);
                 schedules.append(255);
             }
-            m_cards[recordNumber] = QJsonObject{{QStringLiteral("recordNumber"), recordNumber},
+            m_cards[recordNumber] = withFields(QJsonObject{{QStringLiteral("recordNumber"), recordNumber},
                                                 {QStringLiteral("cardNumber"), number},
                                                 {QStringLiteral("status"), 0},
                                                 {QStringLiteral("type"), 0},
                                                 {QStringLiteral("doorCount"), m_settings.doorCount},
                                                 {QStringLiteral("doors"), doors},
                                                 {QStringLiteral("scheduleCount"), m_settings.doorCount},
-                                                {QStringLiteral("schedules"), schedules}};
+                                                {QStringLiteral("schedules"), schedules}});
         }
         return;
     }
@@ -732,18 +737,19 @@ void EmulatedController::Fill(const QString& kind, int count, int spacingMinutes
     for (int i = count - 1; i >= 0; --i) {
         const qint64 back = qint64(i) * spacingMinutes * 60;
         if (logs) {
-            m_logs.append(QJsonObject{{QStringLiteral("time"), TimeArray(ControllerLocal().addSecs(-back))},
-                                      {QStringLiteral("operatorName"), QStringLiteral("system")},
-                                      {QStringLiteral("detail"), LogDetail(QStringLiteral("BreakIn"), i % m_settings.doorCount, QString())}});
+            m_logs.append(withFields(QJsonObject{
+                {QStringLiteral("time"), TimeArray(ControllerLocal().addSecs(-back))},
+                {QStringLiteral("operatorName"), QStringLiteral("system")},
+                {QStringLiteral("detail"), LogDetail(QStringLiteral("BreakIn"), i % m_settings.doorCount, QString())}}));
         } else {
-            m_accessRecords.append(QJsonObject{{QStringLiteral("recordNumber"), m_nextAccessRecord++},
+            m_accessRecords.append(withFields(QJsonObject{{QStringLiteral("recordNumber"), m_nextAccessRecord++},
                                                {QStringLiteral("cardNumber"), QStringLiteral("%1").arg(i, 8, 16, QLatin1Char('0')).toUpper()},
                                                {QStringLiteral("extraText"), QString()},
                                                {QStringLiteral("time"), TimeArray(ControllerUtc().addSecs(-back))},
                                                {QStringLiteral("status"), 1},
                                                {QStringLiteral("openMethod"), 1},
                                                {QStringLiteral("door"), i % m_settings.doorCount},
-                                               {QStringLiteral("reader"), QStringLiteral("1")}});
+                                               {QStringLiteral("reader"), QStringLiteral("1")}}));
         }
     }
 }

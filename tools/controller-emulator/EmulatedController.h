@@ -59,7 +59,9 @@ public:
     QJsonObject Swipe(const QString& cardNumber, int door, int reader);
     bool SetDoor(int door, bool open);
     void RaiseAlarm(int code, QJsonObject fields, const QString& fingerprintHex = QString());
-    void Fill(const QString& kind, int count, int spacingMinutes);
+    // Stored records, log entries or cards; fields given replace those of
+    // every entry made (a log entry's "detail", a record's "openMethod" ...).
+    void Fill(const QString& kind, int count, int spacingMinutes, const QJsonObject& fields = QJsonObject());
     // Pushes the next flood event of the kind ("swipes", "alarms" or "mixed"):
     // each one differs from every other of this controller in card and second.
     void FloodEvent(const QString& kind);

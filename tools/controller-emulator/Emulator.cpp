@@ -434,7 +434,8 @@ QJsonObject Emulator::Command(const QJsonObject& command)
     }
     if (cmd == QLatin1String("fill")) {
         c->Fill(command.value(QStringLiteral("kind")).toString(QStringLiteral("records")),
-                command.value(QStringLiteral("count")).toInt(), command.value(QStringLiteral("spacingMinutes")).toInt(1));
+                command.value(QStringLiteral("count")).toInt(), command.value(QStringLiteral("spacingMinutes")).toInt(1),
+                command.value(QStringLiteral("fields")).toObject());
         return Answer(true);
     }
     if (cmd == QLatin1String("upgradeResult")) {
