@@ -9,9 +9,11 @@
 // data; pages put received text into the DOM with textContent only.
 //
 // Markup conventions:
-//   data-lang="key"   the element's text is the language text of key
-//   data-slot="Name"  a click calls the window's slot Name without arguments
-//   .title-bar        pressing it drags the window
+//   data-lang="key"        the element's text is the language text of key
+//   data-lang-title="key"  its tooltip and accessible name are (icon buttons)
+//   data-slot="Name"       a click calls the window's slot Name without arguments
+//   data-enter             Enter in a field inside it presses its .btn.primary
+//   .title-bar             pressing it drags the window
 "use strict";
 
 (function () {
@@ -29,6 +31,10 @@
     function applyLanguage(root) {
         (root || document).querySelectorAll("[data-lang]").forEach(function (el) {
             el.textContent = tr(el.dataset.lang);
+        });
+        (root || document).querySelectorAll("[data-lang-title]").forEach(function (el) {
+            el.title = tr(el.dataset.langTitle);
+            el.setAttribute("aria-label", el.title);
         });
     }
 
@@ -115,6 +121,19 @@
         });
     }
 
+    function wireEnterKeys() {
+        document.addEventListener("keydown", function (e) {
+            if (e.key !== "Enter" || !e.target.closest("input, select"))
+                return;
+            const form = e.target.closest("[data-enter]");
+            const button = form && form.querySelector(".btn.primary");
+            if (button && !button.disabled) {
+                e.preventDefault();
+                button.click();
+            }
+        });
+    }
+
     function wireSlotButtons() {
         document.addEventListener("click", function (e) {
             const el = e.target.closest("[data-slot]");
@@ -144,6 +163,7 @@
 
     wireTitleBar();
     wireSlotButtons();
+    wireEnterKeys();
 
     new QWebChannel(qt.webChannelTransport, function (channel) {
         const host = channel.objects[HOST_OBJECT];

@@ -123,6 +123,9 @@ void IniConfigHelp::SetUserName(const QString& strValue) { Write(m_pMainSettings
 void IniConfigHelp::SetPwd(const QString& strValue) { Write(m_pMainSettings, "/DataBase/Pwd", strValue); }
 void IniConfigHelp::SetPort(int nPort) { Write(m_pMainSettings, "/DataBase/Port", nPort); }
 
+int IniConfigHelp::GetPrivateServer() { return ReadInt(m_pMainSettings, "/DataBase/PrivateServer", -1, false); }
+void IniConfigHelp::SetPrivateServer(bool bPrivate) { Write(m_pMainSettings, "/DataBase/PrivateServer", bPrivate ? "1" : "0"); }
+
 void IniConfigHelp::WriteDefaultDbSettings()
 {
     SetHostName("localhost");
@@ -146,6 +149,7 @@ QString IniConfigHelp::GetStartApp() { return ReadText(m_pMainSettings, "/System
 QString IniConfigHelp::GetSmartCardReader() { return ReadText(m_pMainSettings, "/SystemSet/SmartCardReader", "", true); }
 QString IniConfigHelp::GetPsamCardReader() { return ReadText(m_pMainSettings, "/SystemSet/PsamCardReader", "", true); }
 QString IniConfigHelp::GetFingerPrintLibrary() { return ReadText(m_pMainSettings, "/SystemSet/FingerPrintLibrary", "", true); }
+QString IniConfigHelp::GetAutoStartUser() { return ReadText(m_pMainSettings, "/SystemSet/AutoStartUser", "", true); }
 
 void IniConfigHelp::SetSystemLang(const QString& strValue) { Write(m_pMainSettings, "/SystemSet/systemLang", strValue); }
 void IniConfigHelp::SetDisplayLargeGuildDlg(const QString& strValue) { Write(m_pMainSettings, "/SystemSet/Displaylargeguilddlg", strValue); }

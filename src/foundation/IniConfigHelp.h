@@ -35,6 +35,11 @@ public:
     void SetPort(int nPort);
     void SetFirstRunDone();
     void WriteDefaultDbSettings();
+    // DataBase/PrivateServer: whether this installation runs its own database
+    // server beside the executable (1) or uses the server it names (0); -1 while
+    // the key is missing (the database object decides it at a start).
+    int GetPrivateServer();
+    void SetPrivateServer(bool bPrivate);
 
     // Config.ini, group SystemSet
     int GetSystemLang();
@@ -53,6 +58,9 @@ public:
     QString GetSmartCardReader();
     QString GetPsamCardReader();
     QString GetFingerPrintLibrary();
+    // The operator whom the automatic start ("verko" "autostart", the watchdog's
+    // restart) logs in without the login page; empty: the login page shows.
+    QString GetAutoStartUser();
     void SetSystemLang(const QString& strValue);
     void SetDisplayLargeGuildDlg(const QString& strValue);
     void SetCollectFingerPrintType(const QString& strValue);

@@ -1,5 +1,6 @@
 #include "FakePageHost.h"
 
+#include <QCoreApplication>
 #include <QMetaMethod>
 
 FakePageHost::FakePageHost(QObject* pParent) : PageHost(pParent) {}
@@ -69,6 +70,9 @@ bool FakePageHost::playPageCall(const QString& strSlot, const QVariantList& args
             ret = QGenericReturnArgument(method.typeName(), result.data());
         const bool bOk = method.invoke(m_pBridge, Qt::DirectConnection, ret, a[0], a[1], a[2], a[3],
                                        a[4], a[5], a[6], a[7], a[8], a[9]);
+        // What the bridge deferred until after the page's call runs now, as it
+        // would as soon as a real page's call returned.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         if (pResult)
             *pResult = result;
         return bOk;

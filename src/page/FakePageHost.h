@@ -35,7 +35,8 @@ public:
     void clearReceived() { m_received.clear(); }
 
     // Calls a slot of the bridge as the page would: by name, with the arguments
-    // converted to the slot's parameter types. False when the bridge has no such
+    // converted to the slot's parameter types, and lets what the slot deferred
+    // (DeferPageCall) run before it returns. False when the bridge has no such
     // public slot; *pResult receives what the slot returns.
     bool playPageCall(const QString& strSlot, const QVariantList& args = {},
                       QVariant* pResult = nullptr);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DeferPageCall.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>

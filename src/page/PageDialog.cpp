@@ -6,17 +6,6 @@
 #include "WebEngineHost.h"
 
 #include <QResizeEvent>
-#include <QWindow>
-
-namespace {
-
-// Drag coordinates arrive as decimal text; anything else counts as 0.
-int Coordinate(const QString& strValue)
-{
-    return static_cast<int>(strValue.toLong(nullptr, 10));
-}
-
-}  // namespace
 
 PageDialog::PageDialog(QWidget* pParent, const Frame& frame, PageHost* pHost)
     : QDialog(pParent), m_frame(frame)
@@ -109,24 +98,17 @@ void PageDialog::OnLoadFinished(bool ok)
 
 void PageDialog::OnTitleLBDown(QString x, QString y)
 {
-    m_ptDrag = QPoint(Coordinate(x), Coordinate(y));
-    // The window system moves the window itself where it can; the page's moves
-    // are the fallback for systems that cannot.
-    QWindow* pWindow = windowHandle();
-    m_bSystemMove = pWindow && pWindow->startSystemMove();
+    m_drag.Press(this, x, y);
 }
 
 void PageDialog::OnTitleLBMove(QString x, QString y)
 {
-    if (m_bSystemMove)
-        return;
-    const QPoint ptGlobal = mapToGlobal(QPoint(Coordinate(x), Coordinate(y)));
-    move(ptGlobal - m_ptDrag);
+    m_drag.Move(this, x, y);
 }
 
 void PageDialog::OnTitleLBUp(QString, QString)
 {
-    m_bSystemMove = false;
+    m_drag.Release();
 }
 
 void PageDialog::OnBtnClickClose()
@@ -139,4 +121,11 @@ void PageDialog::resizeEvent(QResizeEvent* pEvent)
     if (QWidget* pView = m_pHost->widget())
         pView->resize(pEvent->size());
     QDialog::resizeEvent(pEvent);
+}
+
+void PageDialog::showEvent(QShowEvent* pEvent)
+{
+    QDialog::showEvent(pEvent);
+    if (QWidget* pView = m_pHost->widget())
+        pView->setFocus(Qt::ActiveWindowFocusReason);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "TitleBarDrag.h"
+
 #include <QDialog>
-#include <QPoint>
 #include <QPointer>
 #include <QSize>
 #include <QString>
@@ -73,6 +74,8 @@ protected:
     virtual void OnPageLoadedSteps() {}
 
     void resizeEvent(QResizeEvent* pEvent) override;
+    // The page takes the keyboard whenever the dialog shows.
+    void showEvent(QShowEvent* pEvent) override;
 
 private slots:
     void LoadPage();
@@ -83,6 +86,5 @@ private:
     QPointer<PageBridge> m_pBridge;
     bool m_bBridgePublished = false;
     bool m_bPageLoaded = false;
-    QPoint m_ptDrag;
-    bool m_bSystemMove = false;
+    TitleBarDrag m_drag;
 };

@@ -4,9 +4,12 @@
 // result, wait for a dialog to be open. Only for tests labelled "web".
 
 #include <QApplication>
+#include <QDebug>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QImage>
 #include <QPointer>
 #include <QTimer>
 #include <QVariant>
@@ -59,6 +62,27 @@ inline QString WaitForPageValue(QWidget* pView, const QString& strScript, const 
         loop.exec();
     }
     return strSeen;
+}
+
+// Gives the renderer time to paint what the page shows now (pictures only).
+inline void LetThePagePaint()
+{
+    QEventLoop loop;
+    QTimer::singleShot(600, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Saves the window as it shows into strFolder/strName.png and checks that the
+// page was painted: the middle of the window is opaque.
+inline bool SavePicture(QWidget* pWindow, const QString& strFolder, const QString& strName)
+{
+    QDir().mkpath(strFolder);
+    const QImage image = pWindow->grab().toImage();
+    const QString strFile = QString("%1/%2.png").arg(strFolder, strName);
+    if (!image.save(strFile))
+        return false;
+    qInfo().noquote() << "wrote" << strFile;
+    return qAlpha(image.pixel(image.width() / 2, image.height() / 2)) == 255;
 }
 
 // Clicks the first element of the page that calls slot strSlot, as the operator would.

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QStringList>
 
@@ -20,5 +21,21 @@ inline bool PutTestPages(const TempAppDir& dir, const QString& strSourceFolder, 
         bOk = QFile::copy(strBuilt + strFile, dir.file("WebPage/" + strFile)) && bOk;
     for (const QString& strFile : pages)
         bOk = QFile::copy(strSourceFolder + "/" + strFile, dir.file("WebPage/" + strFile)) && bOk;
+    return bOk;
+}
+
+// Puts the build's whole WebPage folder (every page, script, style and image)
+// into the temporary application folder.
+inline bool PutBuiltPages(const TempAppDir& dir)
+{
+    const QString strBuilt = QCoreApplication::applicationDirPath() + "/WebPage";
+    bool bOk = true;
+    QDirIterator it(strBuilt, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString strFile = it.next();
+        const QString strTarget = dir.file("WebPage/" + QDir(strBuilt).relativeFilePath(strFile));
+        QDir().mkpath(QFileInfo(strTarget).path());
+        bOk = QFile::copy(strFile, strTarget) && bOk;
+    }
     return bOk;
 }

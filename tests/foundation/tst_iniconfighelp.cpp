@@ -84,6 +84,7 @@ private slots:
             QCOMPARE(config.GetSmartCardReader(), QString());
             QCOMPARE(config.GetPsamCardReader(), QString());
             QCOMPARE(config.GetFingerPrintLibrary(), QString());
+            QCOMPARE(config.GetAutoStartUser(), QString());
             QCOMPARE(config.GetSyncUserName(), QString("sa"));
             QCOMPARE(config.GetSyncPort(), QString("1521"));
             QCOMPARE(config.GetSyncType(), QString("0"));
@@ -97,6 +98,7 @@ private slots:
         QVERIFY(keyIn(dir, "Config.ini", "SystemSet/PersonPhoto").isValid());
         for (const char* key : {"SystemSet/SmartCardReader", "SystemSet/PsamCardReader", "SystemSet/FingerPrintLibrary"})
             QVERIFY2(keyIn(dir, "Config.ini", key).isValid(), key);
+        QVERIFY(keyIn(dir, "Config.ini", "SystemSet/AutoStartUser").isValid());
         QVERIFY(!keyIn(dir, "Config.ini", "DataBase/HostName").isValid());
         QVERIFY(!keyIn(dir, "Config.ini", "DataBase/DBName").isValid());
         QVERIFY(!keyIn(dir, "Config.ini", "DataBase/Pwd").isValid());

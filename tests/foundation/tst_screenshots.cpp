@@ -11,23 +11,9 @@
 
 namespace {
 
-// Gives the renderer time to paint what the page shows now.
-void LetThePagePaint()
-{
-    QTest::qWait(600);
-}
-
-// Saves the window as it shows and checks that the page was painted: the middle
-// of the card is opaque.
 bool Save(QWidget* pWindow, const QString& strName)
 {
-    QDir().mkpath(ORVO_ARTIFACT_DIR);
-    const QImage image = pWindow->grab().toImage();
-    const QString strFile = QString(ORVO_ARTIFACT_DIR "/%1.png").arg(strName);
-    if (!image.save(strFile))
-        return false;
-    qInfo().noquote() << "wrote" << strFile;
-    return qAlpha(image.pixel(image.width() / 2, image.height() / 2)) == 255;
+    return SavePicture(pWindow, ORVO_ARTIFACT_DIR, strName);
 }
 
 }  // namespace

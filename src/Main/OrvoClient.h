@@ -1,0 +1,402 @@
+#pragma once
+
+// The main window of the client. One class, spread over one source file per
+// concern; each concern adds its block of declarations below. The window shows
+// the main page (Index.html), publishes a bridge with its page-facing operations
+// to it (OrvoClientBridge), answers by calling page functions and emitting list
+// rows, and keeps the lists the page shows as caches of the database.
+
+#include "AccountRecords.h"
+#include "DeviceMetaTypes.h"
+#include "DeviceRecords.h"
+#include "DeviceTask.h"
+#include "PersonRecords.h"
+#include "ScheduleRecords.h"
+#include "TitleBarDrag.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class ClientProcess;
+class CSystemHint;
+class CStartLoading;
+class DeviceOperManager;
+class OrvoClientBridge;
+class PageHost;
+class Prompts;
+class QLockdlg;
+class QLoginWidget;
+class QProcess;
+class QTimer;
+
+// Dialogs of the device, person and right screens; each arrives with its screen.
+class CAddRightNew;
+class CAddStaffRight;
+class CAttendanceParameter;
+class CAutoAddDev;
+class CAutoAddStaff;
+class CBatchModifyStaff;
+class CComboCard;
+class CCopyRight;
+class CDepartmentManager;
+class CDevDoorParameter;
+class CDevNetConfig;
+class CDevOpenMode;
+class CHoliday;
+class CManualAdd;
+class CManualAddStaff;
+class COrvoTimeGroup;
+class CReadCardConfig;
+class CRoleManage;
+class CStaffCardLoss;
+class CUpdateComboCards;
+class SoundPlayer;
+
+// What the main window is built with besides its parent. main takes the
+// defaults; tests hand in pages that show nothing, prompts that answer at once,
+// their own arguments and a process control that records.
+struct OrvoClientSetup
+{
+    // Makes the host of each page the window shows (the main page and the shell
+    // dialogs); null: web pages.
+    std::function<PageHost*()> makePageHost;
+    Prompts* pPrompts = nullptr;           // null: the message box
+    ClientProcess* pProcess = nullptr;     // null: this process
+    std::optional<QStringList> arguments;  // unset: the program's arguments
+};
+
+class OrvoClient : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // A page call waiting in the script queue.
+    struct PageCall
+    {
+        QString strFunction;
+        QVariantList args;
+    };
+
+    // Rows per page until the page has measured its lists.
+    static constexpr int kDefaultRowsPerPage = 20;
+
+    explicit OrvoClient(QWidget* pParent = nullptr, Qt::WindowFlags flags = {}, const OrvoClientSetup& setup = {});
+    ~OrvoClient() override;
+
+    // --- Page bridge and window chrome (window_chrome.cpp) -------------------
+
+    void OnCallScript();
+    void callBack(QString a, QString szText);
+    void OnTitleLBDown(QString x, QString y);
+    void OnTitleLBUp(QString x, QString y);
+    void OnTitleLBMove(QString x, QString y);
+    void OnBtnClickClose();
+    void OnBtnClickMax();
+    void OnBtnClickMin();
+    void StartComplexFilter(int dwStartIp, int dwEndIp, int nState, QString strLocation, QString strGroup,
+                            QString strName, QString strType);
+    void SetDisplaylargeguilddlg(QString strValue);
+    void OnSetOnePageCounts(int nOnePageCount, int nType);
+    void PowerOff();
+    bool PowerOn();
+    void OnAlert(QString strMsg);
+    void OnConfirm(QString strMsg);
+    void OnOK(QString strMsg);
+    void OnBtnClickOpenExtendUrl(QString strUrl);
+    void OnSeOperShow();
+    // Openers of dialogs that arrive with their screens (pending_operations.cpp).
+    void OnAddManual(QString strNum);
+    void OnAddManualStaff();
+    void OnAddAutoStaff();
+    void OnBtnClickCheckOutCard();
+    void OnBtnClickReadCardConfig();
+
+    // The list rows the page listens to, by the name of the row signal.
+    void EmitPageRow(const QString& strSignal, const QVariantList& row);
+
+    // --- Script queue (script_queue.cpp) -------------------------------------
+
+    // Calls a page function at once (an empty name calls nothing).
+    void ExcuteScript(const QString& strFunction, const QVariantList& args = {});
+    // Queues a page call at the tail; a blank name is not queued.
+    void AppendExcuteScriptToBuff(const QString& strFunction, const QVariantList& args = {});
+
+    // --- Start-up after the page has loaded (startup.cpp) --------------------
+
+    // How the command line decides the login: the login page, the automatic
+    // start ("verko" "autostart"), or no start at all (other arguments).
+    enum class LoginRoute { Page, Automatic, Abandon };
+    static LoginRoute LoginRouteOf(const QStringList& arguments);
+
+    // --- Operator: login, password, logout, screen lock (operator.cpp) -------
+
+    void GetUserInfo();
+    void ModifyPwd(QString strOldPwd, QString strNewPwd);
+    void OnLogoutOrvo(int bShow);
+    void ShowLockDlg(int bShow);
+    void IsLockDlg(QString strPwd);
+
+    // --- Device-operation state, registration and the progress hint
+    //     (device_operations.cpp) ---------------------------------------------
+
+    // Registers the cached controllers of the list with the controller manager
+    // and aims the next tasks at them, each with its doors.
+    void RegisterDevicesForLogin(const QList<int>& listDeviceId);
+
+    // 0 when no controller operation runs and the progress hint was answered;
+    // the operation's state (1 download, 2 upgrade, 3 rights drawn back) while
+    // one runs; -1 while the hint of an operation waits for OK or Cancel.
+    // *pbError: whether the running or last download reported an error.
+    int IsDeviceOperating(bool* pbError = nullptr) const;
+    // Drives the progress hint; done 0 starts an operation. Always true.
+    bool ShowProcessHint(int nTotal, int nDone, QString strText, QString strTitle, QString strResult);
+
+    // --- Page operations of the device, person and record screens
+    //     (pending_operations.cpp until each screen lands) ------------------------
+
+    void OnAddAuto();
+    void OnDeleteDev(QString strIP);
+    void OnModifyDev(QString strIP);
+    void OnModifyStaff(QString strPersonID);
+    void OnDeleteStaff(QString strPersonID, bool bStartDown);
+    void OnRightStaff(QString strPersonID);
+    void OnLossCardStaff(QString strPersonID);
+    void OnModifyStaffStatus(QString strPersonID, int nStatus);
+    void OnAddRight();
+    void OnCopyRight();
+    void OnClickModifyStaffRight(QString strPersonID);
+    void OnDeleteRightStaff(QString strPersonID, bool bStartDown);
+    void OnSetOperID(QString strID);
+    void OnStartOper(int nOperType);
+    void OnImportRight();
+    void OnImportStaff();
+    void OnImportDevice();
+    void OperationSelDevID(QString strDevIdId, int btnClick, bool bMonitor);
+    void GetControlAndDoorInfo(QString strDoorId);
+    void RefreshLoginDev(QString strDevIdId);
+    void GetAllDoorAndDepartment();
+    void GetAllDoor();
+    void GetAllArea();
+    void GetAllDepartment();
+    void GetDoorInfo(QString strDevIdDoorID);
+    void CheckHaveDevice();
+    void GetStaffByCardNo(QString strCardNo);
+    void OnClickModifyIp(QString strid);
+    void OnAddTimeGroup();
+    void OnModifyTimeGroup(int nTimeGroupNo);
+    void OnDeleteTimeGroup(int nTimeGroupNo, bool bDown);
+    void OnAddHoliday();
+    void OnModifyHoliday(int nHolidayNo);
+    void OnDeleteHoliday(int nHolidayNo, bool bDown);
+    void OnAddMuchCardOpenDoor();
+    void OnModifyMuchCardOpenDoor(QString strMuchCardOpenDoorNo);
+    void OnDeleteMuchCardOpenDoor(QString strMuchCardOpenDoorNo, bool bDown);
+    void OnModifyMuchCardOpenDoorStatus(QString strGroupID, int nStatus);
+    void GetUnQianhuiDev(bool bQianhui);
+    void GetUnQianhuiDoors(QString strDevID);
+    void GetUnLockDoors(QString strDevID);
+    void UploadRepeatenterCfg(QString strDevID, QString repeatEnterIn, QString repeatEnterOut, int bUpdateIcon);
+    void UseRepeatEnterCfg(int bUse, QString strIP, QString strInfo);
+    void DeleteRepeatenter(QString strAllDevID);
+    void SetOperDeviceCount(int nOperatorCount, int nOperatorType);
+    void UploadDoorLockCfg(QString strDevID, QString strLockDoorID1, QString strLockDoorID2, int nUse,
+                           int bUpdateIcon);
+    void DeleteDoorlock(QString strAllDevID);
+    void GetPageRecords(int nType, int nCountOnePage, int nPageIdx);
+    void ListDoorIcon(QString strAreaID, QString strAreaname, int nOperationtype);
+    void IsWorkDevice(QString strDeviceID, int bWork);
+    void OnSearchDevByIdOrIP(QString strSearch, QString strID, QString strIP, QString strAreaID);
+    void OnSearchStaffByIdOrName(QString strSearch, QString strID, QString strName, QString strDepartmentID,
+                                 QString strSearchEndDate);
+    void OnSearchRightByIdOrName(QString strSearch, QString strID, QString strName, QString strDepartmentID,
+                                 QString strSearchDoorID, QString strSearchEndDate, QString strSearchRoleID);
+    void OnBtnClickSync();
+    void OnBtnClickUpdatePerson();
+    void OnBtnClickRoleManager();
+    void OnBtnClickDrawRight();
+    void QueryAttendanceRecord(QString strName, QString strDepartmentName, QString starttime, QString endtime,
+                               QString strPersonID);
+    void OnBtnClickAttGeneralInfo();
+    void ExcuteAttendanceRecord(QString strName, QString strDepartmentName, QString starttime, QString endtime,
+                                QString strPersonID);
+    void QueryOpenDoorRecord(int nCoutPerPage, int nQueryTimeIdx, int nStartIdx);
+    void StartQueryOpenDoorRecord(int nItemCountPerPage, QString strCardNO, QString strName,
+                                  QString strDepartmentid, QString strDeviceID, QString strDoorid,
+                                  QString starttime, QString endtime, QString strPersonID);
+    void QueryAlarmRecord(int nCoutPerPage, int nQueryTimeIdx, int nStartIdx);
+    void StartQueryAlarmRecord(int nItemCountPerPage, QString strDeviceID, QString strDoorid,
+                               QString strAlarmType, QString strSolvestate, QString starttime, QString endtime);
+    void QueryAttendanceStRecord(QString strName, QString strDepartmentName, QString starttime, QString endtime,
+                                 QString strPersonID);
+    void AddOpenDoorLogToList(int nlogPageIdx, int nCountPerPage);
+    void AddAlarmRecordLogToList(int nAlarmPageIdx, int nCountPerPage);
+    void LogManageFirstBtn(int nType, int nCountPerPage, int nItemCount);
+    void LogManageUpBtn(int nType, int nCountPerPage, int nCurPageIdx, int nPageCount);
+    void LogManageDownBtn(int nType, int nCountPerPage, int nCurPageIdx, int nPageCount);
+    void LogManageLastBtn(int nType, int nCountPerPage, int nPageCount);
+    void LogManageEditPageIdx(int nType, int nCountPerPage, int nCurPageIdx, int nPageCount);
+    void ExportOpenDoorRecord(int nCoutPerPage, int nRecordTotalCount);
+    void ExportAlarmRecord(int nCoutPerPage, int nRecordTotalCount);
+    void GetAllRoles();
+    void StaffRightGetAllDoor();
+
+    // Start-up steps that fill the page's lists.
+    void RefreshDevicePage();
+    void RefreshStaffPage();
+    void RefreshRightPage();
+    void LoadTimeGroupList();
+    void LoadHolidayList();
+    void RefreshMuchCardOpenDoorPage();
+
+public slots:
+    // Start-up after the first successful load of the main page (startup.cpp).
+    void OnLoadFinished(bool ok);
+    // Result of a background job of the customer-database exchange.
+    void SqlHelperSendFinshedResult(int nFinType, int nFinResult, QString sFinError);
+    // Results of the controllers, relayed by the controller manager
+    // (pending_operations.cpp until the device monitoring lands).
+    void DeviceProcessSlot(QString strIP, int nProgress, int nTotalSize, QString strErrorMsg);
+    void OpereMessageSlot(QString strIP, DEVICE_OPERATOR_MESSAGE_TYPE emMsgType, QString strMessage,
+                          DEVICE_OPER_TASK_TYPE task);
+    void OpereLogMessageSlot(QString strIP, NET_OUT_QUERYNEXTLOG strDevLogMessage);
+    void OpereDoorRecordMessageSlot(QString strIP, NET_OUT_FIND_NEXT_RECORD_PARAM strDevDoorRecordMessage);
+    void ORVOListenMessageSlot(QString strIP, ACCESS_CARDEVENT orvoMessage);
+    void OpereDoorcfgMessageSlot(QString strIP, CFG_ACCESS_EVENT_INFO strDoorCfgMessage);
+    void GetCardRightSlot(QString strIP, ACCESSRIGHT orvoMessage);
+
+protected:
+    void timerEvent(QTimerEvent* pEvent) override;
+    void keyPressEvent(QKeyEvent* pEvent) override;
+    void resizeEvent(QResizeEvent* pEvent) override;
+    void closeEvent(QCloseEvent* pEvent) override;
+
+private slots:
+    // device_operations.cpp
+    void ProcessCancel();
+    void ProcessOK();
+    // script_queue.cpp
+    void OnProcessMsgTimerDo();
+    void AppendExcuteScriptToBuffFirst(const QString& strFunction, const QVariantList& args = {});
+    // startup.cpp
+    bool QueryOrvoClientProtectIsRunning();
+
+private:
+    // Tests of the window look at its queue, state and caches through it.
+    friend class OrvoClientTestAccess;
+
+    // construction.cpp
+    PageHost* MakePageHost() const;
+
+    // startup.cpp: the login step; 1 logged in, anything else ends the start-up.
+    int RunLogin();
+    void LoadCaches(CStartLoading* pLoading);
+
+    // device_manager.cpp: the window's links to the controller manager.
+    void AttachDeviceManager();
+    void LoginAllControllers();
+    void ConnectDeviceManager();
+    void ReleaseDeviceManager();
+
+    // Members, in the order the other screens know them.
+    bool m_bCanClose = false;
+    PageHost* m_pWebView = nullptr;
+    QLoginWidget* m_pLoginDlg = nullptr;
+    CManualAdd* m_pManualAddDlg = nullptr;
+    CManualAddStaff* m_pManualAddStaffDlg = nullptr;
+    CAutoAddDev* m_pAutoAddDevDlg = nullptr;
+    CAutoAddStaff* m_pAutoAddStaffDlg = nullptr;
+    CDepartmentManager* m_pDepartmentDlg = nullptr;
+    CAddRightNew* m_pAddRightNewDlg = nullptr;
+    CCopyRight* m_pCopyRightDlg = nullptr;
+    QLockdlg* m_pLockDlg = nullptr;
+    std::vector<DEVICE> m_vecDevice;
+    std::vector<STAFF> m_vecStaff;
+    QList<QString> m_listRightStaffID;
+    CAddStaffRight* m_pAddStaffRightDlg = nullptr;
+    CStaffCardLoss* m_pStaffCardLossDlg = nullptr;
+    DeviceOperManager* m_pDevOperManager = nullptr;
+    QString m_strOperResult;
+    CSystemHint* m_pSystemHint = nullptr;
+    bool m_bLoadFinished = false;
+    bool m_bScriptBusy = false;
+    std::unique_ptr<QList<QString>> m_pListOperID;
+    std::vector<ACCESS_CARDEVENT> m_vecOpenDoorRecord;
+    std::vector<ACCESS_CARDEVENT> m_vecAlarmRecord;
+    std::unique_ptr<QMap<QString, int>> m_pMapDoorGroup;
+    CDevNetConfig* m_pDevNetConfigDlg = nullptr;
+    bool m_bHintCancel = false;
+    bool m_bHintOK = true;
+    std::vector<TIME_GROUP> m_vecTimeGroup;
+    COrvoTimeGroup* m_pTimeGroupDlg = nullptr;
+    std::vector<HOLIDAY> m_vecHoliday;
+    CHoliday* m_pHolidayDlg = nullptr;
+    std::vector<COMBOCARD_GROUP> m_vecComboCard;
+    CComboCard* m_pComboCardDlg = nullptr;
+    CUpdateComboCards* m_pUpdateComboCardsDlg = nullptr;
+    int m_nRightCount = 0;
+    int m_nCountOnePage = kDefaultRowsPerPage;
+    int m_nPageIdx = 1;
+    CDevOpenMode* m_pDevOpenModeDlg = nullptr;
+    CDevDoorParameter* m_pDevDoorParameterDlg = nullptr;
+    CBatchModifyStaff* m_pBatchModifyStaffDlg = nullptr;
+    QList<STAFF*> m_listStaffShow;
+    QList<DEVICE*> m_listDevShow;
+    int m_nDevOperState = 0;
+    int m_nDevPageIdx = 0;
+    int m_nDevPageRows = 0;
+    int m_nStaffPageIdx = 0;
+    int m_nStaffPageRows = 0;
+    int m_nRightPageIdx = 0;
+    int m_nRightPageRows = 0;
+    int m_nComboCardPageIdx = 0;
+    int m_nComboCardPageRows = 0;
+    int m_nWaitListenResultCount = 0;
+    QString m_strLastError;
+    int m_nOperDeviceCount = 0;
+    int m_nOperDeviceType = 0;
+    SoundPlayer* m_pAlarmSound = nullptr;
+    QTimer* m_pScriptTimer = nullptr;
+    std::unique_ptr<QList<PageCall>> m_pListScript;
+    QString m_strUpgradeFile;
+    ALARM_QUERY_CONDITION m_AlarmQuery;
+    OPENDOOR_QUERY_CONDITION m_OpenDoorQuery;
+    bool m_bDownloadError = false;
+    CReadCardConfig* m_pReadCardConfigDlg = nullptr;
+    std::vector<ATTENDANCE_PERSON_RECORD> m_vecAttendanceRecord;
+    RECORD_QUERY_CONDITION m_AttendanceQuery;
+    std::vector<ATTENDANCE_STATISTICS> m_vecAttendanceStatistics;
+    ATTENDANCE_PARAMETER m_AttendanceParameter;
+    CAttendanceParameter* m_pAttendanceParameterDlg = nullptr;
+    CRoleManage* m_pRoleManageDlg = nullptr;
+    std::vector<ACCESS_ROLE> m_vecRole;
+    int m_nOpenDoorPageIdx = 0;
+    int m_nAlarmPageIdx = 0;
+    std::map<int, int> m_mapOpenDoorPageStart;
+    std::map<int, int> m_mapAlarmPageStart;
+    int m_nStatusTimerId = 0;
+    bool m_bSyncRunning = false;
+    std::unique_ptr<QProcess> m_pProtectProcess;
+
+    // How the window was set up, its bridge and its own bookkeeping.
+    std::function<PageHost*()> m_makePageHost;
+    Prompts* m_pPrompts = nullptr;
+    ClientProcess* m_pProcess = nullptr;
+    QStringList m_arguments;
+    OrvoClientBridge* m_pBridge = nullptr;
+    QMetaObject::Connection m_dbResultConnection;
+    // The title-bar drag.
+    TitleBarDrag m_titleDrag;
+    // Set when the start-up begins: its login and loading run nested event
+    // loops, in which the page may report another load.
+    bool m_bStartupBegun = false;
+};

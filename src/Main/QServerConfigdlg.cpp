@@ -1,0 +1,178 @@
+#include "QServerConfigdlg.h"
+
+#include "CDataBase.h"
+#include "IniConfigHelp.h"
+#include "Language.h"
+#include "PageBridge.h"
+#include "Prompts.h"
+
+#include <QKeyEvent>
+#include <QPointer>
+
+namespace {
+
+QServerConfigdlg* g_pServerConfigDlg = nullptr;
+
+PageDialog::Frame ServerFrame()
+{
+    PageDialog::Frame frame;
+    frame.strPage = QStringLiteral("ServerConfigdlg.html");
+    frame.dialogSize = QSize(362, 340);
+    frame.viewSize = QSize(360, 340);
+    frame.strObjectName = QStringLiteral("QtLockDlgObject");
+    frame.flags = Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowStaysOnTopHint
+                  | Qt::WindowCloseButtonHint;
+    return frame;
+}
+
+QString Tr(const char* pKey)
+{
+    return QString::fromUtf8(TranslateText(pKey));
+}
+
+// The connection settings of Config.ini (group DataBase).
+struct StoredConnection
+{
+    QString strHost;
+    QString strDbName;
+    QString strUser;
+    QString strPwd;
+    int nPort = 0;
+};
+
+StoredConnection ReadStoredConnection()
+{
+    IniConfigHelp ini;
+    return {ini.GetHostName(), ini.GetDBName(), ini.GetUserName(), ini.GetPwd(), ini.GetPort()};
+}
+
+class ServerConfigBridge : public PageBridge
+{
+    Q_OBJECT
+
+public:
+    explicit ServerConfigBridge(QServerConfigdlg* pDialog) : PageBridge(pDialog), m_pServer(pDialog) {}
+
+public slots:
+    void GetServerIP(QString strip)
+    {
+        DeferPageCall(this, [this, strip] {
+            if (m_pServer)
+                m_pServer->GetServerIP(strip);
+        });
+    }
+    void SetServerInfo(QString strip, QString strUser, QString strPWD, QString strDBName, QString strPort)
+    {
+        DeferPageCall(this, [this, strip, strUser, strPWD, strDBName, strPort] {
+            if (m_pServer)
+                m_pServer->SetServerInfo(strip, strUser, strPWD, strDBName, strPort);
+        });
+    }
+
+private:
+    QPointer<QServerConfigdlg> m_pServer;
+};
+
+}  // namespace
+
+QServerConfigdlg* QServerConfigdlg::GetInstance()
+{
+    if (!g_pServerConfigDlg)
+        g_pServerConfigDlg = new QServerConfigdlg;
+    return g_pServerConfigDlg;
+}
+
+void QServerConfigdlg::DestroyInstance()
+{
+    delete g_pServerConfigDlg;
+    g_pServerConfigDlg = nullptr;
+}
+
+QServerConfigdlg::QServerConfigdlg(QWidget* pParent, Prompts* pPrompts, PageHost* pHost)
+    : PageDialog(pParent, ServerFrame(), pHost), m_pPrompts(pPrompts ? pPrompts : Prompts::Standard())
+{
+    setBridge(new ServerConfigBridge(this));
+}
+
+bool QServerConfigdlg::ExecConfig()
+{
+    const StoredConnection stored = ReadStoredConnection();
+    // The page shows the password only in a password field.
+    ExcuteScript(QStringLiteral("OnSetIP"),
+                 {stored.strHost, stored.strUser, stored.strPwd, stored.strDbName, stored.nPort});
+    return m_pPrompts->ExecDialog(this) == QDialog::Accepted;
+}
+
+void QServerConfigdlg::ShowError(const QString& strText)
+{
+    m_pPrompts->ShowMessage(this, Tr("error"), strText, 0);
+}
+
+bool QServerConfigdlg::TryConnection(const QString& strHost, const QString& strDbName, const QString& strUser,
+                                     const QString& strPwd, int nPort)
+{
+    CDataBase* pDb = CDataBase::GetInstance();
+    const bool bOk = pDb->InitDB(strHost, strDbName, strUser, strPwd, nPort, false);
+    const QString strError = pDb->GetLastError();
+    if (bOk && strError.isEmpty())
+        return true;
+    ShowError(Tr("db connect error!") + strError);
+    return false;
+}
+
+void QServerConfigdlg::GetServerIP(QString strip)
+{
+    if (strip.isEmpty()) {
+        ShowError(Tr("IP is not null"));
+        return;
+    }
+    const StoredConnection stored = ReadStoredConnection();
+    if (!TryConnection(strip, stored.strDbName, stored.strUser, stored.strPwd, stored.nPort))
+        return;
+    IniConfigHelp().SetHostName(strip);
+    accept();
+}
+
+void QServerConfigdlg::SetServerInfo(QString strip, QString strUser, QString strPWD, QString strDBName,
+                                     QString strPort)
+{
+    const int nPort = strPort.toInt();
+    QString strComplaints;
+    if (strip.isEmpty())
+        strComplaints += Tr("IP is not null") + ";";
+    if (strUser.isEmpty())
+        strComplaints += Tr("Login user can not be null") + ";";
+    if (strDBName.isEmpty())
+        strComplaints += Tr("DataBase name can not be null") + ";";
+    if (strPort.isEmpty() || nPort < 1)
+        strComplaints += Tr("Port is not null") + ";";
+    if (!strComplaints.isEmpty()) {
+        ShowError(strComplaints);
+        return;
+    }
+    if (!TryConnection(strip, strDBName, strUser, strPWD, nPort))
+        return;
+    IniConfigHelp ini;
+    ini.SetHostName(strip);
+    ini.SetUserName(strUser);
+    ini.SetPwd(strPWD);
+    ini.SetDBName(strDBName);
+    ini.SetPort(nPort);
+    accept();
+}
+
+void QServerConfigdlg::OnBtnClickClose()
+{
+    reject();
+}
+
+void QServerConfigdlg::keyPressEvent(QKeyEvent* pEvent)
+{
+    if (pEvent->key() == Qt::Key_Escape) {
+        OnBtnClickClose();
+        return;
+    }
+    PageDialog::keyPressEvent(pEvent);
+}
+
+#include "QServerConfigdlg.moc"

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "PageDialog.h"
+
+class PageHost;
+class Prompts;
+
+// The database server settings: shown before the main window when the database
+// could not be opened. The operator edits the connection of Config.ini (group
+// DataBase); the values are written only after a connection with them worked.
+class QServerConfigdlg : public PageDialog
+{
+    Q_OBJECT
+
+public:
+    // The process's dialog, created hidden on the first call.
+    static QServerConfigdlg* GetInstance();
+    static void DestroyInstance();
+
+    // pPrompts and pHost replace the standard prompts and the web page (tests).
+    explicit QServerConfigdlg(QWidget* pParent = nullptr, Prompts* pPrompts = nullptr,
+                              PageHost* pHost = nullptr);
+
+    // Shows the current settings and runs the dialog; true when it was accepted
+    // (the database object is then connected with the new settings).
+    bool ExecConfig();
+    void ShowError(const QString& strText);
+
+public slots:
+    // Connects with a new host and the other stored settings.
+    void GetServerIP(QString strip);
+    void SetServerInfo(QString strip, QString strUser, QString strPWD, QString strDBName, QString strPort);
+    void OnBtnClickClose() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* pEvent) override;
+
+private:
+    // Connects the database object with these values; on failure shows why and
+    // returns false.
+    bool TryConnection(const QString& strHost, const QString& strDbName, const QString& strUser,
+                       const QString& strPwd, int nPort);
+
+    Prompts* m_pPrompts = nullptr;
+};

@@ -1,0 +1,74 @@
+// The program entry: prepares the process, makes sure only one client runs,
+// opens the database (asking for the server when it cannot be opened), runs the
+// main window and takes the shared services down in reverse order.
+
+#include "AppPaths.h"
+#include "CDataBase.h"
+#include "CORVOMessageBox.h"
+#include "CSystemHint.h"
+#include "ExceptionDump.h"
+#include "Language.h"
+#include "OrvoClient.h"
+#include "Prompts.h"
+#include "QServerConfigdlg.h"
+#include "ReaderNotifier.h"
+#include "SingleInstance.h"
+#include "SqlSpool.h"
+#include "TaskTrace.h"
+#include "WorkerLoop.h"
+
+#include <QApplication>
+#include <QDir>
+
+int main(int argc, char* argv[])
+{
+    // The web views of the pages share one graphics context.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QCoreApplication::addLibraryPath(QDir::toNativeSeparators(QCoreApplication::applicationDirPath())
+                                     + QDir::separator() + QStringLiteral("plugins"));
+    CExceptionDump::GetInstance()->Install("orvoClient.dmp");
+    Quillmoor::SetTaskTraceEnabled(0);
+    Quillmoor::SetTaskLogLevel(0);
+
+    SingleInstance instance(AppPaths::BesideExecutable(QStringLiteral("orvoClientV1.1.0012.lock")));
+    if (!instance.Acquire())
+        return 0;
+
+    std::shared_ptr<Quillmoor::CKWThreadEx_Qt> worker = Quillmoor::StartWorkerLoop();
+
+    // What the database, the SQL spool and the card readers must tell the
+    // operator goes to the message box; a report from another thread arrives
+    // queued.
+    const auto showAlarm = [](const QString& strTitle, const QString& strText) {
+        Prompts::Standard()->ShowMessage(nullptr, strTitle, strText, MESSAGEBOX_ALARM);
+    };
+    QObject::connect(ReaderNotifier::instance(), &ReaderNotifier::informationBox, &app,
+                     [](const QString& strTitle, const QString& strText) {
+                         Prompts::Standard()->ShowMessage(nullptr, strTitle, strText, MESSAGEBOX_OK);
+                     });
+    CDataBase* pDb = CDataBase::GetInstance();
+    QObject::connect(pDb, &CDataBase::ShowMessageSignal, &app, showAlarm);
+    QObject::connect(SqlSpoolNotifier::instance(), &SqlSpoolNotifier::openFailed, &app, showAlarm);
+    const QString strDbError = pDb->GetLastError();
+    // The first connection was made before anything could hear its report.
+    if (!pDb->GetSyncError().isEmpty())
+        showAlarm(TranslateToQString("error"), pDb->GetSyncError());
+
+    CORVOMessageBox::GetInstance(MESSAGEBOX_ALARM);
+    QServerConfigdlg* pServerDlg = QServerConfigdlg::GetInstance();
+    if (strDbError.isEmpty() || pServerDlg->ExecConfig()) {
+        // Hidden until the start-up after its page's load has finished.
+        OrvoClient window;
+        app.exec();
+    }
+
+    QServerConfigdlg::DestroyInstance();
+    CORVOMessageBox::DestroyInstances();
+    // Its page must go while the application object still exists.
+    CSystemHint::DestroyInstance();
+    // Jobs of the worker call into the database object: the worker goes first.
+    Quillmoor::StopWorkerLoop(worker);
+    CDataBase::ReleaseInstance();
+    return 0;
+}

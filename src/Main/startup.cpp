@@ -1,0 +1,188 @@
+// OrvoClient: the start-up after the main page has loaded (language, login,
+// caches behind the loading page, controllers, result wiring, status timer) and
+// the watchdog that restarts a client that went away.
+
+#include "OrvoClient.h"
+
+#include "CDataBase.h"
+#include "CStartLoading.h"
+#include "CSystemHint.h"
+#include "ClientProcess.h"
+#include "IniConfigHelp.h"
+#include "PageHost.h"
+#include "PageLanguage.h"
+#include "Prompts.h"
+#include "QLoginWidget.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QProcess>
+
+namespace {
+
+constexpr int kStatusRefreshMs = 180000;
+
+}  // namespace
+
+OrvoClient::LoginRoute OrvoClient::LoginRouteOf(const QStringList& arguments)
+{
+    if (arguments.size() <= 2)
+        return LoginRoute::Page;
+    if (arguments.at(1) == QLatin1String("verko") && arguments.at(2) == QLatin1String("autostart"))
+        return LoginRoute::Automatic;
+    return LoginRoute::Abandon;
+}
+
+int OrvoClient::RunLogin()
+{
+    switch (LoginRouteOf(m_arguments)) {
+    case LoginRoute::Abandon:
+        return 0;
+    case LoginRoute::Automatic: {
+        // Only the operator the settings name starts without the login page;
+        // without one the watchdog's restart stops at the login page.
+        const QString strUser = IniConfigHelp().GetAutoStartUser();
+        if (!strUser.isEmpty() && m_pLoginDlg->LoginWithoutPassword(strUser))
+            return 1;
+        break;
+    }
+    case LoginRoute::Page:
+        break;
+    }
+    int nResult = 0;
+    do {
+        nResult = m_pPrompts->ExecDialog(m_pLoginDlg);
+    } while (nResult == QLoginWidget::LoginRefused);
+    return nResult;
+}
+
+void OrvoClient::OnLoadFinished(bool ok)
+{
+    if (m_bStartupBegun || !ok)
+        return;
+    m_bStartupBegun = true;
+
+    CDataBase* pDb = CDataBase::GetInstance();
+    QString strSyncType;
+    {
+        IniConfigHelp ini;
+        strSyncType = ini.GetSyncType();
+        ini.SetStartApp(true);
+    }
+    ExcuteScript(QStringLiteral("addLangPair"), {QStringLiteral("SyncDataBase_SyncType"), strSyncType});
+    ExcuteScript(QStringLiteral("addLangPair"),
+                 {QStringLiteral("Sys_cardReaderType"), QString::number(pDb->GetCheckCardType())});
+    PushLangPairs(m_pWebView);
+    QPointer<CStartLoading> pLoading = new CStartLoading(this, MakePageHost());
+    ExcuteScript(QStringLiteral("resetIndexPageUIText"));
+
+    if (RunLogin() != 1) {
+        // Nothing is shown any more: the program ends rather than holding the
+        // single-instance lock with no window.
+        delete pLoading;
+        m_pProcess->Quit();
+        return;
+    }
+    QueryOrvoClientProtectIsRunning();
+    LoadCaches(pLoading);
+
+    // From here to the end of the wiring nothing lets events run, so no result
+    // of a login task arrives before its slot is connected.
+    LoginAllControllers();
+    ConnectDeviceManager();
+    m_dbResultConnection = connect(pDb, &CDataBase::SendFinshedResult, this,
+                                   &OrvoClient::SqlHelperSendFinshedResult, Qt::QueuedConnection);
+
+    m_bLoadFinished = true;
+    const QDate today = QDate::currentDate();
+    const QString strDayStart = today.toString("yyyy-MM-dd") + " 00:00:00";
+    const QString strNow = QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss");
+    const QString strToday = today.toString("yyyy-MM-dd");
+    {
+        IniConfigHelp ini;
+        ExcuteScript(QStringLiteral("bDisplaylargeguilddlg"),
+                     {ini.GetDisplayLargeGuildDlg() == QLatin1String("1") ? QStringLiteral("1")
+                                                                          : QStringLiteral("0")});
+        ExcuteScript(QStringLiteral("DisplayUIStatus"), {QString::number(ini.GetAllDoorStatus())});
+    }
+    ExcuteScript(QStringLiteral("resetInPutValue"), {QStringLiteral("AlarmRecordStartTime"), strDayStart});
+    ExcuteScript(QStringLiteral("resetInPutValue"), {QStringLiteral("AlarmRecordEndTime"), strNow});
+    ExcuteScript(QStringLiteral("resetInPutValue"), {QStringLiteral("DoorRecordStartTime"), strDayStart});
+    ExcuteScript(QStringLiteral("resetInPutValue"), {QStringLiteral("DoorRecordEndTime"), strNow});
+    ExcuteScript(QStringLiteral("resetInPutValue"), {QStringLiteral("AttendanceRecordStartTime"), strToday});
+    ExcuteScript(QStringLiteral("resetInPutValue"), {QStringLiteral("AttendanceRecordEndTime"), strToday});
+    ExcuteScript(QStringLiteral("GetSysUserInfo"));
+    ExcuteScript(QStringLiteral("CheckController"));
+
+    if (m_nStatusTimerId == 0)
+        m_nStatusTimerId = startTimer(kStatusRefreshMs);
+    connect(m_pSystemHint, &CSystemHint::Cancel, this, &OrvoClient::ProcessCancel);
+    connect(m_pSystemHint, &CSystemHint::OK, this, &OrvoClient::ProcessOK);
+
+    delete pLoading;
+}
+
+void OrvoClient::LoadCaches(CStartLoading* pLoading)
+{
+    CDataBase* pDb = CDataBase::GetInstance();
+    // A reader that fails leaves its cache as far as it got; the start-up goes on.
+    const auto progress = [pLoading](int nProgress) {
+        if (pLoading)
+            pLoading->SetProgress(nProgress);
+    };
+    if (pLoading)
+        pLoading->show();
+    progress(2);
+    std::vector<DEVICE*> devices;
+    pDb->GetAllDevice(&devices);
+    for (DEVICE* pDevice : devices) {
+        m_vecDevice.push_back(*pDevice);
+        delete pDevice;
+    }
+    progress(10);
+    pDb->GetAllStaff(&m_vecStaff);
+    progress(40);
+    pDb->GetAllTimeGroup(&m_vecTimeGroup);
+    progress(42);
+    pDb->GetAllHoliday(&m_vecHoliday);
+    progress(45);
+    m_vecRole.clear();
+    pDb->GetAllRole(&m_vecRole);
+    pDb->GetAllMuchCardOpenDoor(&m_vecComboCard);
+    pDb->GetAttendanceParameter(&m_AttendanceParameter);
+    progress(48);
+    RefreshDevicePage();
+    progress(50);
+    ListDoorIcon(QString(), QString(), 1);
+    progress(55);
+    GetAllArea();
+    progress(60);
+    RefreshStaffPage();
+    progress(70);
+    RefreshRightPage();
+    progress(90);
+    LoadTimeGroupList();
+    LoadHolidayList();
+    progress(93);
+    RefreshMuchCardOpenDoorPage();
+    progress(98);
+    // At 100 the loading page shows this window and closes.
+    progress(100);
+}
+
+bool OrvoClient::QueryOrvoClientProtectIsRunning()
+{
+    if (m_pProcess->IsWatchdogRunning())
+        return true;
+    // Started by its absolute path, never looked up along the search path. A
+    // start that fails is tried again on the next tick of the script queue.
+    if (!m_pProtectProcess)
+        m_pProtectProcess = std::make_unique<QProcess>();
+    else
+        m_pProtectProcess->close();
+    m_pProtectProcess->setStandardInputFile(QProcess::nullDevice());
+    m_pProtectProcess->setStandardOutputFile(QProcess::nullDevice());
+    m_pProtectProcess->setStandardErrorFile(QProcess::nullDevice());
+    m_pProtectProcess->start(m_pProcess->WatchdogProgram(), {});
+    return false;
+}

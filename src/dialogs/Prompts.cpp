@@ -1,0 +1,34 @@
+#include "Prompts.h"
+
+#include "CORVOMessageBox.h"
+#include "CSystemHint.h"
+
+#include <QDialog>
+
+Prompts::~Prompts() = default;
+
+int Prompts::ShowMessage(QWidget* pParent, const QString& strTitle, const QString& strText, int nType)
+{
+    return CORVOMessageBox::ShowMessage(pParent, strTitle, strText, nType, false, 0, 0);
+}
+
+int Prompts::ExecDialog(QDialog* pDialog)
+{
+    return pDialog->exec();
+}
+
+void Prompts::SetHintText(const QString& strText)
+{
+    CSystemHint::GetInstance()->SetHintText(strText);
+}
+
+void Prompts::AddHintResult(const QString& strResult, bool bLast, QWidget* pParent)
+{
+    CSystemHint::GetInstance()->AddResult(strResult, bLast, pParent);
+}
+
+Prompts* Prompts::Standard()
+{
+    static Prompts standard;
+    return &standard;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+// The one way a window asks or tells the operator something outside its own
+// page: a message box, a dialog run modally, the progress hint of a long
+// operation. The program uses Standard(), which shows the client's message box
+// and progress hint and runs the dialog's own modal loop; tests hand a window
+// prompts of their own that answer at once, so no test waits on a modal window.
+// File choosers belong here too, with the windows that need them.
+class Prompts
+{
+public:
+    virtual ~Prompts();
+
+    // A message box of a MESSAGEBOX_TYPE with the parent left visible and no
+    // time-out; returns the MESSAGEBOX_RESULT.
+    virtual int ShowMessage(QWidget* pParent, const QString& strTitle, const QString& strText, int nType);
+
+    // Runs pDialog modally and returns its result code.
+    virtual int ExecDialog(QDialog* pDialog);
+
+    // The progress hint (CSystemHint): shows a text; takes one step's result
+    // ("ok" or an error text), the errors shown together in one box after the
+    // last step.
+    virtual void SetHintText(const QString& strText);
+    virtual void AddHintResult(const QString& strResult, bool bLast, QWidget* pParent);
+
+    // The program's prompts; they keep no state.
+    static Prompts* Standard();
+};

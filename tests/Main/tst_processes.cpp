@@ -1,0 +1,171 @@
+// The client and its watchdog as processes, run from a folder of this test with
+// a Config.ini pointing at the test server: one client per machine, the lock of
+// a killed client taken over at once, the crash report, and the watchdog that
+// restarts a killed client but not one that was closed.
+
+#include "DbTestFixture.h"
+#include "ProcessTable.h"
+#include "TestPages.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <signal.h>
+#include <sys/resource.h>
+
+class TestProcesses : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<DbTestFixture> m_db;
+    QTemporaryDir m_workDir;  // the clients' current folder
+    QList<QProcess*> m_clients;
+
+    QString Program(const QString& strName) const { return m_db->appDir.file(strName); }
+
+    QProcess* StartClient(const QStringList& arguments)
+    {
+        auto* pProcess = new QProcess(this);
+        pProcess->setProgram(Program("OrvoClient"));
+        pProcess->setArguments(arguments);
+        pProcess->setWorkingDirectory(m_workDir.path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        pProcess->setProcessEnvironment(env);
+        pProcess->setStandardOutputFile(QProcess::nullDevice());
+        pProcess->setStandardErrorFile(QProcess::nullDevice());
+        // The crash test needs the report, not the system's core file.
+        pProcess->setChildProcessModifier([] {
+            const rlimit none = {0, 0};
+            ::setrlimit(RLIMIT_CORE, &none);
+        });
+        pProcess->start();
+        m_clients << pProcess;
+        return pProcess;
+    }
+
+    // The process that holds the single-instance lock, 0 when none does.
+    qint64 LockHolder() const
+    {
+        QFile lock(Program("orvoClientV1.1.0012.lock"));
+        if (!lock.open(QIODevice::ReadOnly))
+            return 0;
+        return lock.readLine().trimmed().toLongLong();
+    }
+
+    QList<qint64> Running(const QString& strName) const { return ProcessTable::ProcessesRunning(Program(strName)); }
+
+    static void Kill(qint64 nPid, int nSignal = SIGKILL) { ::kill(static_cast<pid_t>(nPid), nSignal); }
+
+private slots:
+    void initTestCase()
+    {
+        m_db = std::make_unique<DbTestFixture>("processes");
+        if (!m_db->server.available())
+            return;
+        const QString strBuilt = QCoreApplication::applicationDirPath();
+        for (const char* pName : {"OrvoClient", "ProtectOrvoClient"}) {
+            QVERIFY(QFile::copy(strBuilt + "/" + pName, Program(pName)));
+            QFile::setPermissions(Program(pName), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        QVERIFY(PutBuiltPages(m_db->appDir));
+        m_db->SetConfigValue("Config.ini", "SystemSet/AutoStartUser", "admin");
+    }
+
+    void init() { REQUIRE_TEST_DB(m_db->server); }
+
+    void cleanup()
+    {
+        // The watchdog first, or it starts the client again.
+        for (qint64 nPid : Running("ProtectOrvoClient"))
+            Kill(nPid);
+        for (qint64 nPid : Running("OrvoClient"))
+            Kill(nPid);
+        QTRY_VERIFY_WITH_TIMEOUT(Running("OrvoClient").isEmpty() && Running("ProtectOrvoClient").isEmpty(), 5000);
+        for (QProcess* pProcess : m_clients)
+            pProcess->waitForFinished(2000);
+        qDeleteAll(m_clients);
+        m_clients.clear();
+    }
+
+    void cleanupTestCase() { m_db.reset(); }
+
+    void oneClientPerMachine()
+    {
+        QProcess* pFirst = StartClient({"verko", "autostart"});
+        QTRY_COMPARE_WITH_TIMEOUT(LockHolder(), pFirst->processId(), 10000);
+
+        // A second client gives up after its tries and ends quietly.
+        QProcess* pSecond = StartClient({});
+        QVERIFY(pSecond->waitForFinished(20000));
+        QCOMPARE(pSecond->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(pSecond->exitCode(), 0);
+        QCOMPARE(pFirst->state(), QProcess::Running);
+        QCOMPARE(LockHolder(), pFirst->processId());
+
+        // A killed client's lock does not hold the next one up.
+        Kill(pFirst->processId());
+        QVERIFY(pFirst->waitForFinished(5000));
+        QProcess* pThird = StartClient({});
+        QTRY_COMPARE_WITH_TIMEOUT(LockHolder(), pThird->processId(), 3000);
+        QCOMPARE(pThird->state(), QProcess::Running);
+    }
+
+    void aCrashLeavesAReportOnlyItsOwnerReads()
+    {
+        QProcess* pClient = StartClient({"verko", "autostart"});
+        QTRY_COMPARE_WITH_TIMEOUT(LockHolder(), pClient->processId(), 10000);
+        const qint64 nPid = pClient->processId();
+        Kill(nPid, SIGSEGV);
+        QVERIFY(pClient->waitForFinished(10000));
+        QCOMPARE(pClient->exitStatus(), QProcess::CrashExit);
+
+        // Beside the executable, whatever the current folder.
+        QVERIFY(QDir(m_workDir.path()).entryList({"orvoClient.dmp-*"}, QDir::Files).isEmpty());
+        const QStringList reports = QDir(m_db->appDir.path()).entryList({"orvoClient.dmp-*.dmp"}, QDir::Files);
+        QCOMPARE(reports.size(), 1);
+        QVERIFY2(QRegularExpression(QString("^orvoClient\\.dmp-\\d{8}-\\d{6}-%1\\.dmp$").arg(nPid))
+                     .match(reports[0])
+                     .hasMatch(),
+                 qPrintable(reports[0]));
+        const QFileInfo report(m_db->appDir.file(reports[0]));
+        QVERIFY(report.size() > 0);
+        QVERIFY(report.permissions() & QFile::ReadOwner);
+        QVERIFY(!(report.permissions()
+                  & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther)));
+    }
+
+    void theWatchdogRestartsAKilledClient()
+    {
+        QProcess* pClient = StartClient({"verko", "autostart"});
+        // The client starts its watchdog once its operator is logged in.
+        QTRY_COMPARE_WITH_TIMEOUT(Running("ProtectOrvoClient").size(), 1, 20000);
+        const qint64 nKilled = pClient->processId();
+        Kill(nKilled);
+        QVERIFY(pClient->waitForFinished(5000));
+
+        QTRY_VERIFY_WITH_TIMEOUT(!Running("OrvoClient").isEmpty(), 10000);
+        QVERIFY(!Running("OrvoClient").contains(nKilled));
+        // The client it started finds it running and starts no second one.
+        QTRY_COMPARE_WITH_TIMEOUT(LockHolder(), Running("OrvoClient").value(0), 10000);
+        QCOMPARE(Running("ProtectOrvoClient").size(), 1);
+    }
+
+    void theWatchdogLeavesAClosedClientClosed()
+    {
+        // A client that was closed has written StartApp=0 on its way out.
+        m_db->SetConfigValue("Config.ini", "SystemSet/StartApp", "0");
+        QProcess watchdog;
+        watchdog.start(Program("ProtectOrvoClient"), {"--interval-ms", "100"});
+        QVERIFY(watchdog.waitForFinished(5000));
+        QCOMPARE(watchdog.exitCode(), 0);
+        QVERIFY(Running("OrvoClient").isEmpty());
+    }
+};
+
+QTEST_MAIN(TestProcesses)
+#include "tst_processes.moc"

@@ -1,0 +1,194 @@
+// The script queue of the started window: twelve page calls a tick, in order,
+// a call put in front, blanks refused; shut before the start-up, while a
+// controller operation runs and while its progress hint waits; the watchdog
+// looked for on every open tick; the three-minute refresh of the controllers.
+
+#include "ClientHarness.h"
+#include "ProcessTable.h"
+#include "SharedDbFixture.h"
+
+#include <QTimer>
+#include <QtTest>
+
+#include <signal.h>
+
+class TestScriptQueue : public QObject
+{
+    Q_OBJECT
+
+    SharedDbFixture m_db;
+    std::unique_ptr<ClientHarness> m_harness;
+
+    OrvoClient& client() { return *m_harness->client; }
+    FakePageHost* page() { return m_harness->page(); }
+
+    // The window with the start-up run and its own queue timer stopped: the
+    // test makes the ticks.
+    bool StartWindow()
+    {
+        m_harness->Build({"verko", "autostart"});
+        if (!m_harness->LoadPage() || !m_harness->Started())
+            return false;
+        client().findChild<QTimer*>("scriptQueueTimer")->stop();
+        page()->clearReceived();
+        return true;
+    }
+
+    void Tick() { OrvoClientTestAccess::Tick(client()); }
+
+    QStringList TakeReceived()
+    {
+        const QStringList received = page()->receivedText();
+        page()->clearReceived();
+        return received;
+    }
+
+    static QStringList Calls(int nFrom, int nTo)
+    {
+        QStringList calls;
+        for (int n = nFrom; n < nTo; ++n)
+            calls << QString("call%1()").arg(n);
+        return calls;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (m_db.Start("scriptqueue"))
+            m_db->SetConfigValue("Config.ini", "SystemSet/AutoStartUser", "admin");
+    }
+
+    void cleanupTestCase()
+    {
+        m_db.Release();
+        DestroyPageSingletons();
+    }
+
+    void init()
+    {
+        REQUIRE_TEST_DB(m_db->server);
+        m_harness = std::make_unique<ClientHarness>();
+    }
+
+    void cleanup() { m_harness.reset(); }
+
+    void twelveCallsATickInOrder()
+    {
+        QVERIFY(StartWindow());
+        for (int n = 0; n < 30; ++n)
+            client().AppendExcuteScriptToBuff(QString("call%1").arg(n));
+        Tick();
+        QCOMPARE(TakeReceived(), Calls(0, 12));
+        Tick();
+        QCOMPARE(TakeReceived(), Calls(12, 24));
+        Tick();
+        QCOMPARE(TakeReceived(), Calls(24, 30));
+        Tick();
+        QVERIFY(TakeReceived().isEmpty());
+    }
+
+    void aCallPutInFrontAndBlanks()
+    {
+        QVERIFY(StartWindow());
+        client().AppendExcuteScriptToBuff("second");
+        client().AppendExcuteScriptToBuff("third");
+        OrvoClientTestAccess::QueueFirst(client(), "first");
+        client().AppendExcuteScriptToBuff("   ");
+        client().AppendExcuteScriptToBuff("");
+        OrvoClientTestAccess::QueueFirst(client(), " ");
+        QCOMPARE(OrvoClientTestAccess::QueueLength(client()), 3);
+        Tick();
+        QCOMPARE(TakeReceived(), (QStringList{"first()", "second()", "third()"}));
+
+        // Calls made at once are never held back.
+        client().ExcuteScript("");
+        client().ExcuteScript("now");
+        QCOMPARE(TakeReceived(), QStringList{"now()"});
+    }
+
+    void shutBeforeTheStartUp()
+    {
+        m_harness->Build({"verko", "autostart"});
+        client().AppendExcuteScriptToBuff("early");
+        Tick();
+        QCOMPARE(OrvoClientTestAccess::QueueLength(client()), 1);
+    }
+
+    void shutWhileAnOperationRunsOrItsHintWaits()
+    {
+        QVERIFY(StartWindow());
+        const QString strWatchdog = m_harness->process.strWatchdog;
+        QList<qint64> watchdogs = ProcessTable::ProcessesRunning(strWatchdog);
+        QCOMPARE(watchdogs.size(), 1);
+        // The watchdog went away; it is looked for again only on an open tick.
+        ::kill(static_cast<pid_t>(watchdogs[0]), SIGKILL);
+        QTRY_VERIFY_WITH_TIMEOUT(ProcessTable::ProcessesRunning(strWatchdog).isEmpty(), 2000);
+
+        client().AppendExcuteScriptToBuff("waiting");
+        OrvoClientTestAccess::SetDevOperState(client(), 1);
+        QCOMPARE(client().IsDeviceOperating(), 1);
+        Tick();
+        client().ExcuteScript("direct");
+        QCOMPARE(TakeReceived(), QStringList{"direct()"});
+        QVERIFY(ProcessTable::ProcessesRunning(strWatchdog).isEmpty());
+
+        // The operation ended, but its hint waits for OK or Cancel.
+        OrvoClientTestAccess::SetDevOperState(client(), 0);
+        client().ShowProcessHint(1, 0, "", "", "");
+        QCOMPARE(client().IsDeviceOperating(), -1);
+        Tick();
+        QVERIFY(TakeReceived().isEmpty());
+
+        OrvoClientTestAccess::ProcessOK(client());
+        QCOMPARE(client().IsDeviceOperating(), 0);
+        Tick();
+        QCOMPARE(TakeReceived(), QStringList{"waiting()"});
+        QTRY_COMPARE_WITH_TIMEOUT(ProcessTable::ProcessesRunning(strWatchdog).size(), 1, 2000);
+    }
+
+    void theProgressHintOfAnOperation_data()
+    {
+        QTest::addColumn<int>("total");
+        QTest::addColumn<int>("done");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("results");
+        QTest::newRow("starts") << 1 << 0 << "" << "" << "Operation in progress." << QStringList{};
+        QTest::newRow("two of three, an error") << 3 << 2 << "Writing" << "10.0.0.5 failed" << "Writing"
+                                                << QStringList{"10.0.0.5 failed"};
+        QTest::newRow("done") << 3 << 3 << "Writing" << "ok" << "Finish" << QStringList{"ok (last)"};
+        QTest::newRow("nothing to do") << 0 << 0 << "Writing" << "" << "Finish" << QStringList{" (last)"};
+    }
+
+    void theProgressHintOfAnOperation()
+    {
+        QFETCH(int, total);
+        QFETCH(int, done);
+        QFETCH(QString, text);
+        QFETCH(QString, result);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, results);
+        QVERIFY(StartWindow());
+        QVERIFY(client().ShowProcessHint(total, done, text, "", result));
+        QCOMPARE(m_harness->prompts.hintTexts, QStringList{shown});
+        QCOMPARE(m_harness->prompts.hintResults, results);
+        // Only the start of an operation makes the queue wait for the answer.
+        QCOMPARE(client().IsDeviceOperating(), done == 0 ? -1 : 0);
+    }
+
+    void theRefreshOfTheControllersWaitsForOperations()
+    {
+        QVERIFY(StartWindow());
+        QTimerEvent refresh(OrvoClientTestAccess::StatusTimerId(client()));
+        QCoreApplication::sendEvent(&client(), &refresh);
+        QCOMPARE(TakeReceived(), QStringList{"CheckController()"});
+
+        OrvoClientTestAccess::SetDevOperState(client(), 3);
+        QCoreApplication::sendEvent(&client(), &refresh);
+        QVERIFY(TakeReceived().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestScriptQueue)
+#include "tst_script_queue.moc"

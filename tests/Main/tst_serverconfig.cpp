@@ -1,0 +1,153 @@
+// The database server settings against the test server: what is refused before
+// any connection, that a connection that fails writes nothing, and that one that
+// works writes the five settings and leaves the database object connected.
+
+#include "FakePageHost.h"
+#include "FakePrompts.h"
+#include "QServerConfigdlg.h"
+#include "SharedDbFixture.h"
+
+#include <QtTest>
+
+class TestServerConfig : public QObject
+{
+    Q_OBJECT
+
+    SharedDbFixture m_db;
+    FakePrompts m_prompts;
+    std::unique_ptr<QServerConfigdlg> m_dialog;
+    FakePageHost* m_pPage = nullptr;
+
+    QStringList Settings()
+    {
+        QStringList values;
+        for (const char* pKey : {"HostName", "UserName", "Pwd", "DBName", "Port"})
+            values << m_db->ConfigValue("Config.ini", QString("DataBase/") + pKey);
+        return values;
+    }
+
+    // Config.ini pointing somewhere that does not answer.
+    void WriteUnreachableSettings()
+    {
+        m_db->SetConfigValue("Config.ini", "DataBase/HostName", "192.0.2.1");
+        m_db->SetConfigValue("Config.ini", "DataBase/UserName", "old-user");
+        m_db->SetConfigValue("Config.ini", "DataBase/Pwd", "old-pwd");
+        m_db->SetConfigValue("Config.ini", "DataBase/DBName", "old_db");
+        m_db->SetConfigValue("Config.ini", "DataBase/Port", "1");
+    }
+
+private slots:
+    void initTestCase() { m_db.Start("serverconfig"); }
+    void cleanupTestCase() { m_db.Release(); }
+
+    void init()
+    {
+        REQUIRE_TEST_DB(m_db->server);
+        m_prompts = FakePrompts();
+        m_pPage = new FakePageHost;
+        m_dialog = std::make_unique<QServerConfigdlg>(nullptr, &m_prompts, m_pPage);
+        WriteUnreachableSettings();
+    }
+
+    void cleanup()
+    {
+        m_dialog.reset();
+        if (m_db->server.available())
+            m_db->WriteConfig(m_db->dbName());
+    }
+
+    void missingValuesAreRefusedTogether_data()
+    {
+        QTest::addColumn<QStringList>("values");  // host, user, password, database, port
+        QTest::addColumn<QString>("complaint");
+        QTest::newRow("all empty") << QStringList{"", "", "", "", ""}
+                                   << "IP is not null;Login user can not be null;DataBase name can not be null;"
+                                      "Port is not null;";
+        QTest::newRow("port 0") << QStringList{"127.0.0.1", "u", "p", "d", "0"} << "Port is not null;";
+        QTest::newRow("port not a number") << QStringList{"127.0.0.1", "u", "p", "d", "33o6"} << "Port is not null;";
+        QTest::newRow("no user") << QStringList{"127.0.0.1", "", "p", "d", "3306"} << "Login user can not be null;";
+    }
+
+    void missingValuesAreRefusedTogether()
+    {
+        QFETCH(QStringList, values);
+        QFETCH(QString, complaint);
+        const QStringList before = Settings();
+        m_dialog->SetServerInfo(values[0], values[1], values[2], values[3], values[4]);
+        QCOMPARE(m_prompts.boxes.size(), 1);
+        QCOMPARE(m_prompts.boxes[0].strTitle, QString("error"));
+        QCOMPARE(m_prompts.boxes[0].strText, complaint);
+        QCOMPARE(Settings(), before);
+        QCOMPARE(m_dialog->result(), 0);
+    }
+
+    void aFailedConnectionWritesNothingAndTheNextGoodOneWritesAll()
+    {
+        const TestDbServer& server = m_db->server;
+        const QStringList before = Settings();
+        const QString strPort = QString::number(server.nPort);
+        m_dialog->SetServerInfo(server.strHost, server.strUser, "not-the-password", m_db->dbName(), strPort);
+        QCOMPARE(m_prompts.boxes.size(), 1);
+        QVERIFY2(m_prompts.boxes[0].strText.startsWith("db connect error!")
+                     && m_prompts.boxes[0].strText.size() > QString("db connect error!").size(),
+                 qPrintable(m_prompts.boxes[0].strText));
+        QCOMPARE(Settings(), before);
+        QCOMPARE(m_dialog->result(), 0);
+
+        m_dialog->SetServerInfo(server.strHost, server.strUser, server.strPwd, m_db->dbName(), strPort);
+        QCOMPARE(m_prompts.boxes.size(), 1);
+        QCOMPARE(m_dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(Settings(), (QStringList{server.strHost, server.strUser, server.strPwd, m_db->dbName(), strPort}));
+        std::vector<SYS_USER_INFO> users;
+        QVERIFY(CDataBase::GetInstance()->GetAllSysUser(&users));
+        QVERIFY(!users.empty());
+    }
+
+    void anEmptyPasswordIsAcceptedAndWritten()
+    {
+        QCOMPARE(m_db->CreateRestrictedUser("orvo_nopwd", "", "ALL PRIVILEGES"), QString());
+        const QString strPort = QString::number(m_db->server.nPort);
+        m_dialog->SetServerInfo(m_db->server.strHost, "orvo_nopwd", "", m_db->dbName(), strPort);
+        QVERIFY2(m_prompts.boxes.isEmpty(), qPrintable(m_prompts.texts().join('\n')));
+        QCOMPARE(m_dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(Settings(), (QStringList{m_db->server.strHost, "orvo_nopwd", "", m_db->dbName(), strPort}));
+    }
+
+    void aNewHostAlone()
+    {
+        m_dialog->GetServerIP("");
+        QCOMPARE(m_prompts.texts(), QStringList{"IP is not null"});
+
+        m_db->WriteConfig(m_db->dbName());
+        m_db->SetConfigValue("Config.ini", "DataBase/HostName", "192.0.2.1");
+        m_dialog->GetServerIP(m_db->server.strHost);
+        QCOMPARE(m_prompts.boxes.size(), 1);
+        QCOMPARE(m_dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(m_db->ConfigValue("Config.ini", "DataBase/HostName"), m_db->server.strHost);
+    }
+
+    void theDialogShowsTheStoredSettingsAndAnswersWhetherItWasAccepted()
+    {
+        m_pPage->finishLoad(true);
+        m_pPage->clearReceived();
+        const TestDbServer& server = m_db->server;
+        m_prompts.onExec = [&](QDialog*) {
+            m_dialog->SetServerInfo(server.strHost, server.strUser, server.strPwd, m_db->dbName(),
+                                    QString::number(server.nPort));
+            return m_dialog->result();
+        };
+        QVERIFY(m_dialog->ExecConfig());
+        QCOMPARE(m_pPage->receivedText().value(0), QString("OnSetIP(192.0.2.1, old-user, old-pwd, old_db, 1)"));
+
+        m_prompts.onExec = [&](QDialog*) {
+            QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
+            return m_dialog->result();
+        };
+        m_dialog->show();
+        QVERIFY(!m_dialog->ExecConfig());
+        QVERIFY(!m_dialog->isVisible());
+    }
+};
+
+QTEST_MAIN(TestServerConfig)
+#include "tst_serverconfig.moc"

@@ -1,0 +1,241 @@
+// The start-up after the main page has loaded, against the test server: what
+// the page receives and in which order, the login (page, automatic start, no
+// start), the caches, the watchdog, and that it all happens once.
+
+#include "CStartLoading.h"
+#include "ClientHarness.h"
+#include "DeviceOper.h"
+#include "DeviceOperManager.h"
+#include "EmulatorProcess.h"
+#include "SharedDbFixture.h"
+#include "Language.h"
+#include "ProcessTable.h"
+#include "QLoginWidget.h"
+
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+
+int LanguagePairCount()
+{
+    LangPairIterator it;
+    GetLangPairsBegin(it);
+    std::string name, value;
+    int n = 0;
+    while (GetNextLangPair(name, value, it))
+        ++n;
+    return n;
+}
+
+}  // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+    SharedDbFixture m_db;
+    std::unique_ptr<ClientHarness> m_harness;
+
+    ClientHarness& harness() { return *m_harness; }
+
+private slots:
+    void initTestCase() { m_db.Start("startup"); }
+    void cleanupTestCase()
+    {
+        m_db.Release();
+        DestroyPageSingletons();
+    }
+
+    void init()
+    {
+        REQUIRE_TEST_DB(m_db->server);
+        QCOMPARE(m_db.Clear({"ACM_DEV_CONTROL", "ACM_DEV_DOOR", "ACM_owner", "ACM_OWNER_EXIT"}), QString());
+        SetOperatorPassword("admin", "");
+        m_harness = std::make_unique<ClientHarness>();
+    }
+
+    void cleanup() { m_harness.reset(); }
+
+    void automaticStartLoadsEverythingInOrder()
+    {
+        m_db->SetConfigValue("Config.ini", "SystemSet/AutoStartUser", "admin");
+        DEVICE device;
+        device.DEVICE_CODE = 7;
+        device.DEVICE_IP = "127.0.0.8";
+        DEVICE_DOOR door;
+        door.DEVICE_CODE = 7;
+        door.DOOR_NAME = "Lobby";
+        device.doors.push_back(door);
+        QVERIFY(CDataBase::GetInstance()->AddDevice(device));
+        STAFF person;
+        person.OWNER_CODE = "P-1";
+        person.OWNER_Name = "Ann";
+        person.START_DATE = QDate(2026, 1, 1);
+        person.END_DATE = QDate(2030, 1, 1);
+        QVERIFY(CDataBase::GetInstance()->AddStaff(person));
+
+        harness().Build({"verko", "autostart"});
+        // Sent while the page loads: reaches the page before the start-up's calls.
+        harness().client->ExcuteScript("sentDuringLoad");
+        harness().client->AppendExcuteScriptToBuff("queuedDuringLoad");
+        QVERIFY(harness().LoadPage());
+        QVERIFY(harness().Started());
+        QCOMPARE(harness().prompts.nExecs, 0);
+
+        // The page's row count follows the window's size, and the queue runs on
+        // its own ticks: neither is part of this order.
+        const QStringList calls = harness().page()->receivedText().filter(
+            QRegularExpression("^(?!GetnRecordsOnePage|queuedDuringLoad)"));
+        const int nPairs = LanguagePairCount();
+        QVERIFY(nPairs > 50);
+        QCOMPARE(calls.value(0), QString("sentDuringLoad()"));
+        QCOMPARE(calls.value(1), QString("addLangPair(SyncDataBase_SyncType, 0)"));
+        QCOMPARE(calls.value(2), QString("addLangPair(Sys_cardReaderType, %1)")
+                                     .arg(CDataBase::GetInstance()->GetCheckCardType()));
+        QCOMPARE(calls.mid(3, nPairs).filter(QRegularExpression("^addLangPair\\(")).size(), nPairs);
+        QCOMPARE(calls.value(3 + nPairs), QString("resetIndexPageUIText()"));
+
+        const QString strToday = QDate::currentDate().toString("yyyy-MM-dd");
+        const QStringList tail = calls.mid(4 + nPairs);
+        QCOMPARE(tail.size(), 10);
+        QCOMPARE(tail[0], QString("bDisplaylargeguilddlg(1)"));
+        QCOMPARE(tail[1], QString("DisplayUIStatus(0)"));
+        QCOMPARE(tail[2], QString("resetInPutValue(AlarmRecordStartTime, %1 00:00:00)").arg(strToday));
+        QVERIFY(QRegularExpression(QString("^resetInPutValue\\(AlarmRecordEndTime, %1 \\d\\d:\\d\\d:\\d\\d\\)$")
+                                       .arg(strToday))
+                    .match(tail[3])
+                    .hasMatch());
+        QCOMPARE(tail[4], QString("resetInPutValue(DoorRecordStartTime, %1 00:00:00)").arg(strToday));
+        QVERIFY(tail[5].startsWith(QString("resetInPutValue(DoorRecordEndTime, %1 ").arg(strToday)));
+        QCOMPARE(tail[6], QString("resetInPutValue(AttendanceRecordStartTime, %1)").arg(strToday));
+        QCOMPARE(tail[7], QString("resetInPutValue(AttendanceRecordEndTime, %1)").arg(strToday));
+        QCOMPARE(tail[8], QString("GetSysUserInfo()"));
+        QCOMPARE(tail[9], QString("CheckController()"));
+
+        // The loading page showed the window and is gone.
+        QVERIFY(harness().client->isVisible());
+        QVERIFY(harness().client->findChildren<CStartLoading*>().isEmpty());
+        QCOMPARE(OrvoClientTestAccess::Devices(*harness().client).size(), size_t(1));
+        QCOMPARE(OrvoClientTestAccess::Devices(*harness().client)[0].doors[0].DOOR_NAME, QString("Lobby"));
+        QCOMPARE(OrvoClientTestAccess::Persons(*harness().client).size(), size_t(1));
+        QCOMPARE(m_db->ConfigValue("Config.ini", "SystemSet/StartApp"), QString("1"));
+        QVERIFY(!ProcessTable::ProcessesRunning(harness().process.strWatchdog).isEmpty());
+
+        // What was queued waits for the start-up, then runs on a tick.
+        QTRY_VERIFY_WITH_TIMEOUT(harness().page()->receivedText().contains("queuedDuringLoad()"), 3000);
+
+        QVERIFY(harness().page()->playPageCall("GetUserInfo"));
+        QVERIFY(harness().page()->receivedText().last().startsWith("GetUserInfo(admin, Manager, " + strToday));
+    }
+
+    void everyControllerIsRegisteredAndLoggedInOnce()
+    {
+        EmulatorProcess emulator({4, 1});
+        QVERIFY2(emulator.IsReady(), qPrintable(emulator.ErrorText()));
+        for (int n = 0; n < 2; ++n) {
+            DEVICE device;
+            device.DEVICE_CODE = 30 - n;  // the cache is in code order: the second one first
+            device.DEVICE_IP = emulator.Address(n);
+            device.DEVICE_PORT = emulator.Port();
+            device.DEVICE_Type = n == 0 ? 3 : 1;
+            device.DEVICE_LOGIN_PWD = QString::fromLatin1(emulator.Password());
+            for (int nDoor = 0; nDoor < (n == 0 ? 4 : 1); ++nDoor) {
+                DEVICE_DOOR door;
+                door.DEVICE_CODE = device.DEVICE_CODE;
+                door.DOOR_CODE = nDoor;
+                door.DOOR_INDEX = nDoor;
+                device.doors.push_back(door);
+            }
+            QVERIFY2(CDataBase::GetInstance()->AddDevice(device), qPrintable(CDataBase::GetInstance()->GetLastError()));
+        }
+        m_db->SetConfigValue("Config.ini", "SystemSet/AutoStartUser", "admin");
+        harness().Build({"verko", "autostart"});
+        DeviceOperManager* pManager = DeviceOperManager::Instance();
+        QCOMPARE(pManager->GetDeviceCount(), 0);
+        QVERIFY(harness().LoadPage());
+
+        QCOMPARE(pManager->GetDeviceCount(), 2);
+        QCOMPARE(pManager->GetDevice(0)->GetDeviceID(), 29);
+        QCOMPARE(pManager->GetDevice(1)->GetDeviceID(), 30);
+        int nLogins = 0;
+        for (int n = 0; n < pManager->GetTaskCount(); ++n)
+            nLogins += pManager->GetTask(n).nTaskType == OPER_TASK_LOGIN ? 1 : 0;
+        QCOMPARE(nLogins, 2);
+        QTRY_VERIFY_WITH_TIMEOUT(pManager->GetDevice(0)->IsLogin() && pManager->GetDevice(1)->IsLogin(), 10000);
+        // The next tasks go to these controllers, each with its own doors.
+        QCOMPARE(pManager->GetDeviceIdList(), QString("29,30"));
+    }
+
+    void aReloadOfThePageStartsNothing()
+    {
+        m_db->SetConfigValue("Config.ini", "SystemSet/AutoStartUser", "admin");
+        harness().Build({"verko", "autostart"});
+        QVERIFY(harness().LoadPage());
+        harness().page()->clearReceived();
+        harness().page()->load("Index.html");
+        harness().page()->finishLoad(true);
+        QTest::qWait(50);
+        QVERIFY(harness().CallsOf("resetIndexPageUIText").isEmpty());
+        QVERIFY(harness().CallsOf("GetSysUserInfo").isEmpty());
+    }
+
+    void theLoginPageComesBackUntilTheLoginWorks()
+    {
+        SetOperatorPassword("admin", "Desk-42");
+        int nAttempt = 0;
+        harness().prompts.onExec = [&nAttempt](QDialog* pDialog) {
+            auto* pLogin = qobject_cast<QLoginWidget*>(pDialog);
+            pLogin->OnBtnLogin("admin", ++nAttempt == 1 ? "desk-42" : "Desk-42");
+            return pLogin->result();
+        };
+        harness().Build();
+        QVERIFY(harness().LoadPage());
+        QCOMPARE(harness().prompts.nExecs, 2);
+        QCOMPARE(harness().prompts.boxes.size(), 1);
+        QCOMPARE(harness().prompts.boxes[0].strTitle, QString("error"));
+        QCOMPARE(harness().prompts.boxes[0].strText, QString("Username or password is error."));
+        QVERIFY(harness().Started());
+        QCOMPARE(OrvoClientTestAccess::Login(*harness().client)->GetCurrentUser().USER_ID, QString("admin"));
+    }
+
+    void whoStartsWithoutTheLoginPage_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("autoStartUser");
+        QTest::addColumn<int>("loginPages");
+        QTest::addColumn<bool>("started");
+        QTest::newRow("named operator") << QStringList{"verko", "autostart"} << "admin" << 0 << true;
+        QTest::newRow("no operator named") << QStringList{"verko", "autostart"} << "" << 1 << false;
+        QTest::newRow("operator unknown") << QStringList{"verko", "autostart"} << "nobody" << 1 << false;
+        QTest::newRow("id differs in case") << QStringList{"verko", "autostart"} << "Admin" << 1 << false;
+        QTest::newRow("login page, closed") << QStringList{} << "admin" << 1 << false;
+        QTest::newRow("other arguments") << QStringList{"a", "b"} << "admin" << 0 << false;
+    }
+
+    void whoStartsWithoutTheLoginPage()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, autoStartUser);
+        QFETCH(int, loginPages);
+        QFETCH(bool, started);
+        m_db->SetConfigValue("Config.ini", "SystemSet/AutoStartUser", autoStartUser);
+        harness().Build(arguments);
+        QVERIFY(harness().LoadPage());
+        QCOMPARE(harness().prompts.nExecs, loginPages);
+        QCOMPARE(harness().Started(), started);
+        if (started)
+            return;
+        // Nothing is shown and nothing is loaded: the program ends instead of
+        // holding the single-instance lock without a window.
+        QCOMPARE(harness().process.nQuits, 1);
+        QVERIFY(!harness().client->isVisible());
+        QVERIFY(harness().CallsOf("GetSysUserInfo").isEmpty());
+        QVERIFY(OrvoClientTestAccess::Persons(*harness().client).empty());
+        QVERIFY(ProcessTable::ProcessesRunning(harness().process.strWatchdog).isEmpty());
+        QVERIFY(harness().client->findChildren<CStartLoading*>().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"

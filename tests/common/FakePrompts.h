@@ -1,0 +1,63 @@
+#pragma once
+
+// Prompts that answer at once, for tests of windows: every message box is
+// recorded and answered from a list of answers (OK when the list is empty), a
+// modal dialog is answered by the test's handler instead of a modal loop, and
+// the progress hint's texts and results are recorded.
+
+#include "Prompts.h"
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class FakePrompts : public Prompts
+{
+public:
+    struct Box
+    {
+        QString strTitle;
+        QString strText;
+        int nType = 0;
+    };
+
+    QList<Box> boxes;
+    QList<int> answers;
+    int nDefaultAnswer = 1;
+    // Plays the operator in a dialog that would run modally, then gives its
+    // result; without a handler the dialog counts as closed (0).
+    std::function<int(QDialog*)> onExec;
+    int nExecs = 0;
+
+    int ShowMessage(QWidget*, const QString& strTitle, const QString& strText, int nType) override
+    {
+        boxes.append({strTitle, strText, nType});
+        return answers.isEmpty() ? nDefaultAnswer : answers.takeFirst();
+    }
+
+    int ExecDialog(QDialog* pDialog) override
+    {
+        ++nExecs;
+        return onExec ? onExec(pDialog) : 0;
+    }
+
+    QStringList hintTexts;
+    // Each step's result, with " (last)" after the last one of an operation.
+    QStringList hintResults;
+
+    void SetHintText(const QString& strText) override { hintTexts << strText; }
+    void AddHintResult(const QString& strResult, bool bLast, QWidget*) override
+    {
+        hintResults << (bLast ? strResult + " (last)" : strResult);
+    }
+
+    QStringList texts() const
+    {
+        QStringList list;
+        for (const Box& box : boxes)
+            list << box.strText;
+        return list;
+    }
+};
