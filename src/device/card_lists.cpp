@@ -65,12 +65,14 @@ int32_t RecordNumberFor(int nIndex, int32_t nStored, const QList<quint32>& numbe
 
 QString DeviceOper::WriteCardEntry(CardEntry& entry)
 {
-    controllerlib::CardRecord& record = entry.record;
+    controllerlib::CardRecord record;
+    std::unique_ptr<unsigned char[]> pPrints;
+    entry.FillRecord(&record, &pPrints);
     const QStringList cards = CardNumberList(entry.strCardNumbers);
     QList<quint32> numbers;
     for (const QString& strCard : cards)
         numbers << CardRecordNumber(strCard);
-    const int32_t nStored = record.recordNumber;
+    const int32_t nStored = entry.nRecordNumber;
     QStringList failures;
     for (int i = 0; i < cards.size(); ++i) {
         const QString& strCard = cards.at(i);
@@ -98,18 +100,19 @@ QString DeviceOper::WriteCardEntry(CardEntry& entry)
         QThread::msleep(kPauseAfterPasswordMs);
     }
     // The number kept with the right is that of the first card.
-    record.recordNumber = numbers.isEmpty() ? nStored : int32_t(numbers.first());
+    entry.nRecordNumber = numbers.isEmpty() ? nStored : int32_t(numbers.first());
     return failures.join(QStringLiteral("; "));
 }
 
 QString DeviceOper::RemoveCardEntry(CardEntry& entry)
 {
-    controllerlib::CardRecord& record = entry.record;
+    controllerlib::CardRecord record{};
+    record.size = int32_t(sizeof(record));
     QStringList cards = CardNumberList(entry.strCardNumbers);
     QList<quint32> numbers;
     for (const QString& strCard : cards)
         numbers << CardRecordNumber(strCard);
-    const int32_t nStored = record.recordNumber;
+    const int32_t nStored = entry.nRecordNumber;
     // A person whose card was blanked: only the stored record is left to remove.
     if (cards.isEmpty() && !IsUnsetNumber(nStored)) {
         cards << QString();
@@ -163,7 +166,7 @@ void DeviceOper::RunCardPass(std::vector<std::unique_ptr<CardEntry>>& list, bool
         } else if (bWrite) {
             Emit(OPER_MSG_CARD_WRITTEN,
                  strId + QLatin1Char('/') + pEntry->strOwnerCode + QLatin1Char('/')
-                     + QString::number(quint32(pEntry->record.recordNumber)) + QStringLiteral("/ok"),
+                     + QString::number(quint32(pEntry->nRecordNumber)) + QStringLiteral("/ok"),
                  GetCurrentTaskType());
         } else {
             Emit(OPER_MSG_CARD_REMOVED, strId + QLatin1Char('/') + pEntry->strOwnerCode + QStringLiteral("/-1/ok"),

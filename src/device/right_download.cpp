@@ -37,7 +37,7 @@ constexpr short kOperChanged = 2;
 constexpr int kFingerprintTextLength = 512;
 constexpr int kFingerprintPacketLength = 256;
 constexpr int kFingerprintBlock = 16;
-constexpr int kFingerprintBufferSize = 768;
+constexpr int kFingerprintBufferSize = kFingerprintPacketLength * 3;
 
 int ScheduleOfTimeGroup(int nTimeGroup)
 {
@@ -85,14 +85,6 @@ bool RoleOnAnyDoor(const QString& strRole, const QStringList& lists)
             return true;
     }
     return false;
-}
-
-template <size_t N>
-void CopyLatin1(const QString& strText, char (&field)[N])
-{
-    const QByteArray bytes = strText.toLatin1();
-    std::memset(field, 0, N);
-    std::memcpy(field, bytes.constData(), std::min(size_t(bytes.size()), N - 1));
 }
 
 void SetDate(controllerlib::DeviceTime* pTime, const QDateTime& date)
@@ -148,6 +140,38 @@ bool DeviceOper::PrepareRights(std::vector<ACCESSRIGHT>* pRights, QString strDoo
     return true;
 }
 
+void DeviceOper::CardEntry::FillRecord(controllerlib::CardRecord* pRecord,
+                                       std::unique_ptr<unsigned char[]>* pPrints) const
+{
+    controllerlib::CardRecord& record = *pRecord;
+    std::memset(static_cast<void*>(&record), 0, sizeof(record));
+    record.size = int32_t(sizeof(record));
+    record.recordNumber = nRecordNumber;
+    record.created = created;
+    record.emStatus = nStatus;
+    record.bFirstEnter = nFirstEnter;
+    record.emType = nType;
+    const QByteArray password = strPassword.toLatin1();
+    std::memcpy(record.szPsw, password.constData(), std::min(size_t(password.size()), sizeof(record.szPsw) - 1));
+    record.nUserTime = nUseTimes;
+    record.stuValidStartTime = validStart;
+    record.stuValidEndTime = validEnd;
+    record.nDoorNum = nDoors;
+    record.nTimeSectionNum = nDoors;
+    for (int i = 0; i < nDoors; ++i) {
+        record.sznDoors[i] = doors[i];
+        record.sznTimeSectionNo[i] = schedules[i];
+    }
+    pPrints->reset();
+    if (nFingerprints > 0) {
+        *pPrints = HexToBytes(strFingerprints, nFingerprints * kFingerprintPacketLength);
+        record.fingerprintCount = nFingerprints;
+        record.fingerprintPacketLength = kFingerprintPacketLength;
+        record.fingerprintBlock = kFingerprintBlock;
+        record.fingerprintData = pPrints->get();
+    }
+}
+
 std::unique_ptr<unsigned char[]> DeviceOper::HexToBytes(const QString& strHex, int nCount)
 {
     std::unique_ptr<unsigned char[]> pBytes(new unsigned char[kFingerprintBufferSize]());
@@ -192,38 +216,26 @@ bool DeviceOper::BuildCardLists(std::vector<ACCESSRIGHT>* pRights)
         strOwner = right.OWNER_CODE;
 
         auto pEntry = std::make_unique<CardEntry>();
-        pEntry->strCardNumbers = right.CARD_NUMBER;
-        pEntry->strSuperPassword = right.SUPERPASSWORD;
-        pEntry->strOwnerName = right.OWNER_Name;
-        pEntry->strOwnerCode = right.OWNER_CODE;
-        controllerlib::CardRecord& record = pEntry->record;
-        record.size = int32_t(sizeof(record));
-        record.recordNumber = int32_t(quint32(right.RecNumber == -1 ? right.ROLE_RecNumber : right.RecNumber));
-        record.created = controllerlib::DeviceTime{now.date().year(), now.date().month(),  now.date().day(),
-                                                   now.time().hour(), now.time().minute(), now.time().second()};
-        CopyLatin1(right.CARD_NUMBER.section(QLatin1Char(','), 0, 0), record.cardNumber);
-        record.emStatus = right.ORVOSTATUS == 1 ? 1 : 0;
-        record.bFirstEnter = right.FirstEnter;
-        record.emType = right.CARD_TYPE;
-        CopyLatin1(right.PASSWORD, record.szPsw);
-        record.nUserTime = right.USE_NUMBER;
-        SetDate(&record.stuValidStartTime, right.START_DATE);
-        SetDate(&record.stuValidEndTime, right.END_DATE);
-
-        QString strPrints;
-        int nPrints = 0;
+        CardEntry& entry = *pEntry;
+        entry.strCardNumbers = right.CARD_NUMBER;
+        entry.strSuperPassword = right.SUPERPASSWORD;
+        entry.strOwnerName = right.OWNER_Name;
+        entry.strOwnerCode = right.OWNER_CODE;
+        entry.nRecordNumber = int32_t(quint32(right.RecNumber == -1 ? right.ROLE_RecNumber : right.RecNumber));
+        entry.created = controllerlib::DeviceTime{now.date().year(), now.date().month(),  now.date().day(),
+                                                  now.time().hour(), now.time().minute(), now.time().second()};
+        entry.nStatus = right.ORVOSTATUS == 1 ? 1 : 0;
+        entry.nFirstEnter = right.FirstEnter;
+        entry.nType = right.CARD_TYPE;
+        entry.strPassword = right.PASSWORD;
+        entry.nUseTimes = right.USE_NUMBER;
+        SetDate(&entry.validStart, right.START_DATE);
+        SetDate(&entry.validEnd, right.END_DATE);
         for (const QString* pPrint : {&right.FingerPrint1Data, &right.FingerPrint2Data, &right.FingerPrint3Data}) {
             if (pPrint->size() == kFingerprintTextLength) {
-                strPrints += *pPrint;
-                ++nPrints;
+                entry.strFingerprints += *pPrint;
+                ++entry.nFingerprints;
             }
-        }
-        if (nPrints > 0) {
-            pEntry->pFingerprints = HexToBytes(strPrints, nPrints * kFingerprintPacketLength);
-            record.fingerprintCount = nPrints;
-            record.fingerprintPacketLength = kFingerprintPacketLength;
-            record.fingerprintBlock = kFingerprintBlock;
-            record.fingerprintData = pEntry->pFingerprints.get();
         }
 
         // A row of another controller only carries the role: its direct part counts as deleted.
@@ -251,11 +263,12 @@ bool DeviceOper::BuildCardLists(std::vector<ACCESSRIGHT>* pRights)
                 nSchedule = nRoleSchedule;
             if (nSchedule == kNoSchedule)
                 continue;
-            record.sznDoors[record.nDoorNum++] = d;
-            record.sznTimeSectionNo[record.nTimeSectionNum++] = nSchedule;
+            entry.doors[entry.nDoors] = d;
+            entry.schedules[entry.nDoors] = nSchedule;
+            ++entry.nDoors;
         }
 
-        const bool bRemove = CardNumberList(right.CARD_NUMBER).isEmpty() || record.nDoorNum == 0
+        const bool bRemove = CardNumberList(right.CARD_NUMBER).isEmpty() || entry.nDoors == 0
                              || (!bDirectPresent && !bRolePresent);
         (bRemove ? m_removeList : m_writeList).push_back(std::move(pEntry));
     }
