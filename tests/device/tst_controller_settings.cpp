@@ -9,6 +9,7 @@
 
 #include <QMutex>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -61,6 +62,9 @@ private slots:
     void rangeSearchCalls();
     void upgrade_data();
     void upgrade();
+    void fingerprintCapture();
+    void passwordTask();
+    void rangeSearchAccountFromSettings();
 
 private:
     // A logged-in controller object of the test's own for controller nIndex.
@@ -415,6 +419,75 @@ void TestControllerSettings::upgrade()
     QVERIFY(!oper.StartUpgrade(QString()));
     QCOMPARE(own.count(), 1);
     QCOMPARE(own.at(0), (QVariantList{ip, -2, 100, QString("Confirmed the file is right!")}));
+}
+
+// The reader is asked to enrol; the fingerprint comes back as a live event.
+// Refused three times (the third after a new login), the task reports failure.
+void TestControllerSettings::fingerprintCapture()
+{
+    DeviceOperManager* pManager = DeviceOperManager::Instance();
+    DEVICE device = EmulatedDevice(*m_pEmulator, 1, 2, 2);
+    pManager->AddDevice(&device);
+    EventLog events(pManager);
+    QSignalSpy messages(pManager, &DeviceOperManager::OpereMessageSignal);
+    auto result = [&]() -> QString {
+        for (const QVariantList& args : messages)
+            if (args.at(3).value<DEVICE_OPER_TASK_TYPE>() == OPER_TASK_COLLECT_FINGERPRINT)
+                return QString("%1 %2").arg(int(args.at(1).value<DEVICE_OPERATOR_MESSAGE_TYPE>())).arg(args.at(2).toString());
+        return QString();
+    };
+    pManager->AddTaskCollectFingerprint(2, 2, 6);
+    QTRY_COMPARE_WITH_TIMEOUT(result(), QString("3 SendCollectFingerPrintCmdOK"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(events.Count(m_pEmulator->Address(1), 10), 1, 5000);
+    for (const auto& entry : events.Events()) {
+        if (entry.second.ALARM_TYPE == 10) {
+            QCOMPARE(entry.second.FINGERPRINT_DATA.size(), 512);
+            QCOMPARE(entry.second.UNIT_SEQ, 2);
+        }
+    }
+
+    m_pEmulator->Command(EmulatorCommand("failOps", 1, {{"ops", QJsonArray{"collectFingerprint"}}}));
+    messages.clear();
+    pManager->AddTaskCollectFingerprint(2, 1, 6);
+    QTRY_COMPARE_WITH_TIMEOUT(result(), QString("4 SendCollectFingerPrintCmd:5"), 10000);
+    QVERIFY(pManager->FindDevice(2)->IsLogin());
+}
+
+// The password task proves the change with the old password it carries and
+// sets the controller object's stored one.
+void TestControllerSettings::passwordTask()
+{
+    DeviceOperManager* pManager = DeviceOperManager::Instance();
+    DEVICE device = EmulatedDevice(*m_pEmulator, 2, 3, 1);
+    pManager->AddDevice(&device);
+    QSignalSpy messages(pManager, &DeviceOperManager::OpereMessageSignal);
+    pManager->AddTaskLogin(3);
+    QTRY_VERIFY_WITH_TIMEOUT(pManager->FindDevice(3)->IsLogin(), 5000);
+
+    const QString strOld = device.DEVICE_LOGIN_PWD;
+    device.DEVICE_LOGIN_PWD = "changed-by-task";
+    pManager->AddDevice(&device);
+    pManager->AddTaskModifyPassword(strOld);
+    DeviceOper check;
+    check.SetDeviceInfo(&device);
+    QTRY_VERIFY_WITH_TIMEOUT(check.LoginDevice(false) > 0, 5000);
+    QCOMPARE(check.ModifyDevicePassword("admin", "changed-by-task", strOld), QString());
+}
+
+void TestControllerSettings::rangeSearchAccountFromSettings()
+{
+    const _DEVICE_INFO defaults;
+    QCOMPARE(defaults.strLoginUser, QString("admin"));
+    QCOMPARE(defaults.strLoginPwd, QString("verko"));
+    QCOMPARE(defaults.nPort, -1);
+    QVERIFY(defaults.strIP.isEmpty());
+    QSettings settings(m_pAppDir->file("Config.ini"), QSettings::IniFormat);
+    settings.setValue("SystemSet/SearchLoginUser", "operator");
+    settings.setValue("SystemSet/SearchLoginPwd", "site-pw");
+    settings.sync();
+    const _DEVICE_INFO configured;
+    QCOMPARE(configured.strLoginUser, QString("operator"));
+    QCOMPARE(configured.strLoginPwd, QString("site-pw"));
 }
 
 QTEST_GUILESS_MAIN(TestControllerSettings)

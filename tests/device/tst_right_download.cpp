@@ -71,6 +71,7 @@ private slots:
     void cardRecordNumbers_data();
     void cardRecordNumbers();
     void hexToBytes();
+    void insertNeverOverwrites();
 
     void cardsOnTheController_data();
     void cardsOnTheController();
@@ -207,6 +208,20 @@ void TestRightDownload::hexToBytes()
     // The buffer holds 768 bytes however many are asked for.
     const auto pAll = DeviceOper::HexToBytes(QString("FF").repeated(800), 2000);
     QCOMPARE(int(static_cast<unsigned char>(pAll[767])), 0xFF);
+}
+
+// An insert takes the card's own number and is refused where a record is.
+void TestRightDownload::insertNeverOverwrites()
+{
+    controllerlib::CardRecord card{};
+    card.size = int32_t(sizeof(card));
+    card.recordNumber = -1;
+    std::strcpy(card.cardNumber, "ABC");
+    QCOMPARE(m_pFour->InsertCardRecord(&card), QString());
+    QCOMPARE(card.recordNumber, 0xABC);
+    card.recordNumber = -1;
+    QCOMPARE(m_pFour->InsertCardRecord(&card), QString("Insert card failed:5"));
+    QCOMPARE(Cards(*m_pEmulator, 0), QStringList{"ABC::"});
 }
 
 // --- What the controller holds after a download -------------------------------------
