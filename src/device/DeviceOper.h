@@ -176,6 +176,9 @@ public:
     // right list; false when there are none. What it picked travels with the
     // task (TakePreparedData), so a later dispatch never touches it.
     bool PrepareRights(std::vector<ACCESSRIGHT>* pRights, QString strDoors);
+    // The same over a list that every controller of the dispatch shares: the
+    // task keeps the row numbers it takes, not copies.
+    bool PrepareRights(const std::shared_ptr<const std::vector<ACCESSRIGHT>>& pRights, QString strDoors);
     // Polling thread: writes and removes the card records of the rights the
     // running task carries, reporting every person and the end.
     void DownloadRights();
@@ -321,6 +324,10 @@ private:
     // The lists the task carries, for the writer about to run.
     void TakeTaskData(const DEVICE_TASK& task);
 
+    // task_handlers.cpp: keeps what a preparation picked when the task is to
+    // be queued; the result is bQueue.
+    bool KeepPrepared(std::shared_ptr<DeviceTaskData> pData, bool bQueue);
+
     // card_records.cpp
     // Who holds record nRecord on the controller; for another card and for a
     // failed read, *pText says why the card cannot use it.
@@ -332,6 +339,7 @@ private:
         Unknown,
     };
     RecordOwner ReadRecordOwner(quint32 nRecord, const QString& strCardNumber, QString* pText);
+    QString TakeCardRecordNumber(controllerlib::CardRecord* pRecord, QString* pCard);
     int SendRecordControl(int nCommand, int nType, void* pData, int nLength, int nAttempts);
     QString RemoveRecord(int nType, quint32 nRecord, const char* szFailure);
 
@@ -347,6 +355,9 @@ private:
     void ReadDoorRoleLists(QStringList* pLists) const;
 
     // stored_records.cpp
+    // A refused draw (or read-back) step: the text with the library's error
+    // code into the error texts, message 4 for the task.
+    void ReportDrawFailure(const char* szText, int nTaskType);
     ACCESS_CARDEVENT AccessRecordEvent(const controllerlib::AccessRecord& record,
                                        const QMap<QString, QString>& deviceMap) const;
     ACCESS_CARDEVENT LogEntryEvent(const controllerlib::LogEntry& entry, const QMap<QString, QString>& deviceMap) const;

@@ -157,7 +157,7 @@ public:
     void AddTaskDownloadComboCardList(const std::vector<COMBOCARD_GROUP>& vecGroup);
     void AddTaskDownloadComboCardGroup(const COMBOCARD_GROUP& group);
     void AddTaskSetDoorAccessMode();
-    // A spec of door digits alone goes to the selected controllers; a list of
+    // A text of door digits alone goes to the selected controllers; a list of
     // "<door digits>|<device ID>" items separated by "," straight to the
     // controllers named, each with its items' door digits joined.
     void AddTaskSetDoorAccessControl(int nFlag, const QString& strDoorSpec);
@@ -255,6 +255,8 @@ private:
     // Tasks and what the next download writes (GUI thread).
     QList<DEVICE_TASK> m_tasks;
     std::vector<ACCESSRIGHT> m_vecRight;
+    // The right list as the controllers of the dispatch under way share it.
+    std::shared_ptr<const std::vector<ACCESSRIGHT>> m_pRightSnapshot;
     std::vector<COMBOCARD_GROUP> m_vecGroup;
     QMap<int, QString> m_mapDoors;
     QString m_strFilterIds;

@@ -10,15 +10,29 @@
 
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 struct DeviceTaskData
 {
-    // Right downloads: the rows of this controller, and the role-door text
-    // (after the last ":" of the dispatch's door text; "" when there is none).
-    std::vector<ACCESSRIGHT> vecRights;
+    // Right downloads: the right list of the dispatch, shared by every
+    // controller that took the task, and the rows of it this controller takes;
+    // the role-door text (after the last ":" of the dispatch's door text, ""
+    // when there is none).
+    std::shared_ptr<const std::vector<ACCESSRIGHT>> pRightList;
+    std::vector<int> rightRows;
     QString strRoleDoors;
     std::vector<TIME_GROUP> vecTimeGroups;
     std::vector<HOLIDAY> vecHolidays;
     std::vector<COMBOCARD_GROUP> vecGroups;
+
+    // Copies of the rows this controller takes.
+    std::vector<ACCESSRIGHT> Rights() const
+    {
+        std::vector<ACCESSRIGHT> rights;
+        rights.reserve(rightRows.size());
+        for (const int nRow : rightRows)
+            rights.push_back(pRightList->at(size_t(nRow)));
+        return rights;
+    }
 };

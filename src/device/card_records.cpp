@@ -11,6 +11,7 @@
 #include "DeviceOper.h"
 
 #include "ControllerLib.h"
+#include "RecordFields.h"
 #include "Language.h"
 
 #include <QThread>
@@ -52,12 +53,6 @@ bool IsHexCardNumber(const QString& strCard)
             return false;
     }
     return true;
-}
-
-template <size_t N>
-QString FieldText(const char (&field)[N])
-{
-    return QString::fromLatin1(field, qsizetype(strnlen(field, N)));
 }
 
 // Two card texts name the same card when both are hexadecimal numbers of the
@@ -160,22 +155,30 @@ DeviceOper::RecordOwner DeviceOper::ReadRecordOwner(quint32 nRecord, const QStri
     return RecordOwner::OtherCard;
 }
 
-QString DeviceOper::UpdateCardRecord(controllerlib::CardRecord* pRecord)
+// The card's own record number; a record the card had under an older card
+// number is removed first. *pCard: the card number.
+QString DeviceOper::TakeCardRecordNumber(controllerlib::CardRecord* pRecord, QString* pCard)
 {
-    const QString strCard = FieldText(pRecord->cardNumber);
-    const quint32 nCard = CardRecordNumber(strCard);
+    *pCard = FieldText(pRecord->cardNumber);
+    const quint32 nCard = CardRecordNumber(*pCard);
     if (!IsUnset(pRecord->recordNumber) && quint32(pRecord->recordNumber) != nCard) {
-        // Written before under an older card number: that record goes first.
         const QString strRemoved =
             RemoveRecord(controllerlib::RECORD_TYPE_CARD, quint32(pRecord->recordNumber), "Remove card failed");
         if (!strRemoved.isEmpty())
             return strRemoved;
     }
-    if (strCard.isEmpty())
-        return QString();
     pRecord->recordNumber = int32_t(nCard);
+    return QString();
+}
+
+QString DeviceOper::UpdateCardRecord(controllerlib::CardRecord* pRecord)
+{
+    QString strCard;
+    const QString strOlder = TakeCardRecordNumber(pRecord, &strCard);
+    if (!strOlder.isEmpty() || strCard.isEmpty())
+        return strOlder;
     QString strOwner;
-    const RecordOwner owner = ReadRecordOwner(nCard, strCard, &strOwner);
+    const RecordOwner owner = ReadRecordOwner(quint32(pRecord->recordNumber), strCard, &strOwner);
     if (owner == RecordOwner::OtherCard || owner == RecordOwner::Unknown)
         return strOwner;
     const int nCommand = HasFingerprints(*pRecord) ? controllerlib::CONTROL_RECORD_UPDATE_WITH_FINGERPRINT
@@ -187,18 +190,10 @@ QString DeviceOper::UpdateCardRecord(controllerlib::CardRecord* pRecord)
 
 QString DeviceOper::InsertCardRecord(controllerlib::CardRecord* pRecord)
 {
-    const QString strCard = FieldText(pRecord->cardNumber);
-    const quint32 nCard = CardRecordNumber(strCard);
-    if (quint32(pRecord->recordNumber) == kUnsetAll) {
-        pRecord->recordNumber = int32_t(nCard);
-    } else if (quint32(pRecord->recordNumber) != nCard) {
-        const QString strRemoved =
-            RemoveRecord(controllerlib::RECORD_TYPE_CARD, quint32(pRecord->recordNumber), "Remove card failed");
-        if (!strRemoved.isEmpty())
-            return strRemoved;
-    }
-    if (strCard.isEmpty())
-        return QString();
+    QString strCard;
+    const QString strOlder = TakeCardRecordNumber(pRecord, &strCard);
+    if (!strOlder.isEmpty() || strCard.isEmpty())
+        return strOlder;
     controllerlib::InsertBlock block{};
     block.size = int32_t(sizeof(block));
     block.record.size = int32_t(sizeof(block.record));

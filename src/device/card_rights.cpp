@@ -5,7 +5,7 @@
 #include "DeviceOper.h"
 
 #include "ControllerLib.h"
-#include "Language.h"
+#include "RecordFields.h"
 
 #include <QDateTime>
 
@@ -27,31 +27,12 @@ constexpr int kDoorZeroBit = 8;
 // A right made from a controller's card record.
 constexpr int kRightReadBack = 4;
 
-template <size_t N>
-QString FieldText(const char (&field)[N])
-{
-    return QString::fromLatin1(field, qsizetype(strnlen(field, N)));
-}
-
-// The validity dates are written as local dates (see BuildCardLists) and come
-// back as they went.
-QDateTime WallClock(const controllerlib::DeviceTime& t)
-{
-    return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second));
-}
-
 }  // namespace
 
 void DeviceOper::ReadCardRights()
 {
     using namespace controllerlib;
     const QString strIP = GetDeviceIP();
-    auto failed = [this] {
-        m_errorTexts.append(QStringLiteral("%1 %2...")
-                                .arg(QString::fromUtf8(TranslateText("Get records failed:")))
-                                .arg(controllerlib::GetLastError()));
-        Emit(OPER_MSG_FAILED, QString(), OPER_TASK_GET_CARD_RIGHT);
-    };
 
     std::vector<int32_t> numbers;
     FindStartIn in{};
@@ -60,7 +41,7 @@ void DeviceOper::ReadCardRights()
     FindStartOut out{};
     out.size = int32_t(sizeof(out));
     if (!FindRecordsStart(GetLoginHandle(), &in, &out, kBatchWaitMs)) {
-        failed();
+        ReportDrawFailure("Get records failed:", OPER_TASK_GET_CARD_RIGHT);
         return;
     }
     emit DeviceProcessSignal(strIP, 2, 1, QString());
@@ -79,7 +60,7 @@ void DeviceOper::ReadCardRights()
         nextOut.capacity = kBatchSize;
         const int nReturned = FindRecordsNext(&nextIn, &nextOut, kBatchWaitMs);
         if (nReturned < 0 || !IsLogin()) {
-            failed();
+            ReportDrawFailure("Get records failed:", OPER_TASK_GET_CARD_RIGHT);
             break;
         }
         if (nReturned == 0) {
@@ -121,6 +102,7 @@ void DeviceOper::ReadCardRights()
         right.ORVOSTATUS = card.bIsValid;
         right.FirstEnter = card.bFirstEnter;
         right.USE_NUMBER = card.nUserTime;
+        // Validity dates are written as local dates and come back as they went.
         right.START_DATE = WallClock(card.stuValidStartTime);
         right.END_DATE = WallClock(card.stuValidEndTime);
 

@@ -59,22 +59,17 @@ bool DeviceOper::PrepareAllDoorGroups()
 {
     auto pData = std::make_shared<DeviceTaskData>();
     CDataBase::GetInstance()->GetDeviceMuchCardOpenDoor(&pData->vecGroups, GetDeviceID());
-    m_pPrepared = std::move(pData);
-    return true;
+    return KeepPrepared(pData, true);
 }
 
 bool DeviceOper::PrepareDoorGroups(const std::vector<COMBOCARD_GROUP>& vecGroups)
 {
-    m_pPrepared.reset();
     auto pData = std::make_shared<DeviceTaskData>();
     for (const COMBOCARD_GROUP& group : vecGroups) {
         if (group.DEVICENO == GetDeviceID())
             pData->vecGroups.push_back(group);
     }
-    if (pData->vecGroups.empty())
-        return false;
-    m_pPrepared = std::move(pData);
-    return true;
+    return KeepPrepared(pData, !pData->vecGroups.empty());
 }
 
 void DeviceOper::DownloadDoorGroups(const QString& strDoors)

@@ -6,6 +6,7 @@
 #include "DeviceOper.h"
 
 #include "ControllerLib.h"
+#include "RecordFields.h"
 #include "DeviceOperManager.h"
 
 #include <QHostAddress>
@@ -39,12 +40,6 @@ void CopyField(const QString& strText, char (&field)[N])
     const QByteArray bytes = strText.toLatin1();
     std::memset(field, 0, N);
     std::memcpy(field, bytes.constData(), std::min(size_t(bytes.size()), N - 1));
-}
-
-template <size_t N>
-QString FieldText(const char (&field)[N])
-{
-    return QString::fromLatin1(field, qsizetype(strnlen(field, N)));
 }
 
 // An IPv4 address in dotted decimal, as the controller takes it.

@@ -106,38 +106,43 @@ void DeviceOper::ReadDoorRoleLists(QStringList* pLists) const
 
 bool DeviceOper::PrepareRights(std::vector<ACCESSRIGHT>* pRights, QString strDoors)
 {
-    m_pPrepared.reset();
     if (!pRights)
-        return false;
+        return KeepPrepared(nullptr, false);
+    return PrepareRights(std::make_shared<const std::vector<ACCESSRIGHT>>(*pRights), strDoors);
+}
+
+bool DeviceOper::PrepareRights(const std::shared_ptr<const std::vector<ACCESSRIGHT>>& pRights, QString strDoors)
+{
+    if (!pRights)
+        return KeepPrepared(nullptr, false);
     auto pData = std::make_shared<DeviceTaskData>();
+    pData->pRightList = pRights;
     pData->strRoleDoors = strDoors;
     QStringList roleLists;
     ReadDoorRoleLists(&roleLists);
     const int nId = GetDeviceID();
     const QString strNoRole = QStringLiteral("-1");
     QString strOwner;
-    for (const ACCESSRIGHT& right : *pRights) {
+    for (int nRow = 0; nRow < int(pRights->size()); ++nRow) {
+        const ACCESSRIGHT& right = (*pRights)[size_t(nRow)];
         if (right.DEVICE_CODE == nId) {
-            pData->vecRights.push_back(right);
+            pData->rightRows.push_back(nRow);
         } else if (right.ROLE_CODE.toInt() > 0) {
             if (right.OWNER_CODE == strOwner)
                 continue;
             if (!strDoors.isEmpty() || RoleOnAnyDoor(right.ROLE_CODE, roleLists)
                 || (right.OLD_ROLE_CODE != strNoRole && RoleOnAnyDoor(right.OLD_ROLE_CODE, roleLists)))
-                pData->vecRights.push_back(right);
+                pData->rightRows.push_back(nRow);
             strOwner = right.OWNER_CODE;
         } else if (right.OLD_ROLE_CODE != strNoRole) {
             if (right.OWNER_CODE == strOwner)
                 continue;
             if (RoleOnAnyDoor(right.OLD_ROLE_CODE, roleLists))
-                pData->vecRights.push_back(right);
+                pData->rightRows.push_back(nRow);
             strOwner = right.OWNER_CODE;
         }
     }
-    if (pData->vecRights.empty())
-        return false;
-    m_pPrepared = std::move(pData);
-    return true;
+    return KeepPrepared(pData, !pData->rightRows.empty());
 }
 
 void DeviceOper::CardEntry::FillRecord(controllerlib::CardRecord* pRecord,

@@ -40,29 +40,16 @@ QString EntryText(int nDeviceId, int nSlot, const QString& strTail)
 
 bool DeviceOper::PrepareTimeGroups()
 {
-    m_pPrepared.reset();
     auto pData = std::make_shared<DeviceTaskData>();
     CDataBase::GetInstance()->GetChangedTimeGroup(&pData->vecTimeGroups);
-    if (pData->vecTimeGroups.empty())
-        return false;
-    m_pPrepared = std::move(pData);
-    return true;
+    return KeepPrepared(pData, !pData->vecTimeGroups.empty());
 }
 
 bool DeviceOper::PrepareHolidays()
 {
-    m_pPrepared.reset();
     auto pData = std::make_shared<DeviceTaskData>();
     CDataBase::GetInstance()->GetChangedHoliday(&pData->vecHolidays);
-    if (pData->vecHolidays.empty())
-        return false;
-    m_pPrepared = std::move(pData);
-    return true;
-}
-
-std::shared_ptr<const DeviceTaskData> DeviceOper::TakePreparedData()
-{
-    return std::move(m_pPrepared);
+    return KeepPrepared(pData, !pData->vecHolidays.empty());
 }
 
 void DeviceOper::DownloadHolidays()

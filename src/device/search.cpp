@@ -5,6 +5,7 @@
 #include "DeviceOper.h"
 
 #include "ControllerLib.h"
+#include "RecordFields.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -32,12 +33,6 @@ ProcessSearch& Search()
 {
     static ProcessSearch search;
     return search;
-}
-
-template <size_t N>
-QString FieldText(const char (&field)[N])
-{
-    return QString::fromLatin1(field, qsizetype(strnlen(field, N)));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "DeviceOper.h"
 
 #include "ControllerLib.h"
+#include "RecordFields.h"
 #include "DeviceMapKeys.h"
 #include "Language.h"
 
@@ -53,17 +54,6 @@ constexpr AlarmWord kAlarmWords[] = {
 };
 constexpr int kDuressCode = 3;
 constexpr int kReaderChassisCode = 13;
-
-template <size_t N>
-QString FieldText(const char (&field)[N])
-{
-    return QString::fromLatin1(field, qsizetype(strnlen(field, N)));
-}
-
-QDateTime WallClock(const controllerlib::DeviceTime& t)
-{
-    return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second));
-}
 
 qint64 AgeInDays(const QDateTime& time, const QDateTime& now)
 {
@@ -190,23 +180,25 @@ ACCESS_CARDEVENT DeviceOper::LogEntryEvent(const controllerlib::LogEntry& entry,
     return event;
 }
 
+void DeviceOper::ReportDrawFailure(const char* szText, int nTaskType)
+{
+    m_errorTexts.append(QStringLiteral("%1 %2...")
+                            .arg(QString::fromUtf8(TranslateText(szText)))
+                            .arg(controllerlib::GetLastError()));
+    Emit(OPER_MSG_FAILED, QString(), nTaskType);
+}
+
 int DeviceOper::GetDoorRecords()
 {
     using namespace controllerlib;
     const QString strIP = GetDeviceIP();
-    auto failed = [this](const char* szText) {
-        m_errorTexts.append(QStringLiteral("%1 %2...")
-                                .arg(QString::fromUtf8(TranslateText(szText)))
-                                .arg(controllerlib::GetLastError()));
-        Emit(OPER_MSG_FAILED, QString(), OPER_TASK_GET_DOOR_RECORD);
-    };
     FindStartIn in{};
     in.size = int32_t(sizeof(in));
     in.type = RECORD_TYPE_ACCESS;
     FindStartOut out{};
     out.size = int32_t(sizeof(out));
     if (!FindRecordsStart(GetLoginHandle(), &in, &out, kBatchWaitMs)) {
-        failed("Get records failed:");
+        ReportDrawFailure("Get records failed:", OPER_TASK_GET_DOOR_RECORD);
         return 1;
     }
     const QMap<QString, QString> deviceMap = GetDeviceMap();
@@ -229,7 +221,7 @@ int DeviceOper::GetDoorRecords()
         nextOut.capacity = kBatchSize;
         const int nReturned = FindRecordsNext(&nextIn, &nextOut, kBatchWaitMs);
         if (nReturned < 0 || !IsLogin()) {
-            failed("Get records failed:");
+            ReportDrawFailure("Get records failed:", OPER_TASK_GET_DOOR_RECORD);
             bReported = true;
             break;
         }
@@ -255,19 +247,13 @@ void DeviceOper::GetDeviceLogs()
 {
     using namespace controllerlib;
     const QString strIP = GetDeviceIP();
-    auto failed = [this](const char* szText) {
-        m_errorTexts.append(QStringLiteral("%1 %2...")
-                                .arg(QString::fromUtf8(TranslateText(szText)))
-                                .arg(controllerlib::GetLastError()));
-        Emit(OPER_MSG_FAILED, QString(), OPER_TASK_GET_DEVICE_LOG);
-    };
     LogStartIn in{};
     in.size = int32_t(sizeof(in));
     LogStartOut out{};
     out.size = int32_t(sizeof(out));
     const LogQueryHandle query = StartLogQuery(GetLoginHandle(), &in, &out, kBatchWaitMs);
     if (query == 0) {
-        failed("Get logs failed:");
+        ReportDrawFailure("Get logs failed:", OPER_TASK_GET_DEVICE_LOG);
         return;
     }
     const QMap<QString, QString> deviceMap = GetDeviceMap();
@@ -290,7 +276,7 @@ void DeviceOper::GetDeviceLogs()
         nextOut.capacity = kBatchSize;
         nextOut.entries = entries.data();
         if (!QueryNextLog(query, &nextIn, &nextOut, kBatchWaitMs)) {
-            failed("Get records failed:");
+            ReportDrawFailure("Get records failed:", OPER_TASK_GET_DEVICE_LOG);
             bReported = true;
             break;
         }

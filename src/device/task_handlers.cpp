@@ -120,6 +120,17 @@ void DeviceOper::RunUpgradeTask(const DEVICE_TASK& task)
         StartUpgrade(task.strParam1);
 }
 
+bool DeviceOper::KeepPrepared(std::shared_ptr<DeviceTaskData> pData, bool bQueue)
+{
+    m_pPrepared = bQueue ? std::move(pData) : nullptr;
+    return bQueue;
+}
+
+std::shared_ptr<const DeviceTaskData> DeviceOper::TakePreparedData()
+{
+    return std::move(m_pPrepared);
+}
+
 // What dispatch prepared for this controller becomes the lists the writers read.
 void DeviceOper::TakeTaskData(const DEVICE_TASK& task)
 {
@@ -131,7 +142,7 @@ void DeviceOper::TakeTaskData(const DEVICE_TASK& task)
         m_vecGroup.clear();
         return;
     }
-    m_vecDeviceRight = task.pData->vecRights;
+    m_vecDeviceRight = task.pData->Rights();
     m_strRoleDoors = task.pData->strRoleDoors;
     m_vecTimeGroup = task.pData->vecTimeGroups;
     m_vecHoliday = task.pData->vecHolidays;

@@ -180,33 +180,17 @@ void IniConfigHelp::SetChangeRecordNo(int nNo)
 
 QString IniConfigHelp::GetDefaultDevicePwd()
 {
-    static const QString strPwd = [] {
-        QSettings settings(AppPaths::BesideExecutable("Config.ini"), QSettings::IniFormat);
-        return settings.value("/SystemSet/DefaultDevicePwd", kDefaultDevicePwd).toString();
-    }();
+    static const QString strPwd = ReadConfigValue("/SystemSet/DefaultDevicePwd", kDefaultDevicePwd);
     return strPwd;
 }
 
-QString IniConfigHelp::GetRemoteAccessPwd()
+QString IniConfigHelp::ReadConfigValue(const char* szKey, const char* szDefault)
 {
     QSettings settings(AppPaths::BesideExecutable("Config.ini"), QSettings::IniFormat);
-    return settings.value("/DataBase/RemoteAccessPwd", kDefaultRemoteAccessPwd).toString();
+    return settings.value(QLatin1String(szKey), QLatin1String(szDefault)).toString();
 }
 
-QString IniConfigHelp::GetDefaultCheckCardKey()
-{
-    QSettings settings(AppPaths::BesideExecutable("Config.ini"), QSettings::IniFormat);
-    return settings.value("/SystemSet/DefaultCheckCardKey", kDefaultCheckCardKey).toString();
-}
-
-QString IniConfigHelp::GetSearchLoginUser()
-{
-    QSettings settings(AppPaths::BesideExecutable("Config.ini"), QSettings::IniFormat);
-    return settings.value("/SystemSet/SearchLoginUser", kDefaultSearchLoginUser).toString();
-}
-
-QString IniConfigHelp::GetSearchLoginPwd()
-{
-    QSettings settings(AppPaths::BesideExecutable("Config.ini"), QSettings::IniFormat);
-    return settings.value("/SystemSet/SearchLoginPwd", kDefaultSearchLoginPwd).toString();
-}
+QString IniConfigHelp::GetRemoteAccessPwd() { return ReadConfigValue("/DataBase/RemoteAccessPwd", kDefaultRemoteAccessPwd); }
+QString IniConfigHelp::GetDefaultCheckCardKey() { return ReadConfigValue("/SystemSet/DefaultCheckCardKey", kDefaultCheckCardKey); }
+QString IniConfigHelp::GetSearchLoginUser() { return ReadConfigValue("/SystemSet/SearchLoginUser", kDefaultSearchLoginUser); }
+QString IniConfigHelp::GetSearchLoginPwd() { return ReadConfigValue("/SystemSet/SearchLoginPwd", kDefaultSearchLoginPwd); }

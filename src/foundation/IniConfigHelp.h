@@ -99,6 +99,8 @@ public:
     static QString GetSearchLoginPwd();
 
 private:
+    // A Config.ini value read on its own, for the static getters.
+    static QString ReadConfigValue(const char* szKey, const char* szDefault);
     QString ReadText(QSettings* pSettings, const QString& strKey, const QString& strDefault,
                      bool bWriteBack);
     int ReadInt(QSettings* pSettings, const QString& strKey, int nDefault, bool bWriteBack);

@@ -262,7 +262,7 @@ void TestAddTasks::rightMembersReadTheirRows()
     RegisterHeld(m_pManager, {2, 7, 9});
     auto rowsOf = [this](int nId) {
         const QList<DEVICE_TASK> tasks = m_pManager->FindDevice(nId)->GetTasks();
-        return tasks.isEmpty() || !tasks.last().pData ? QStringList() : Owners(tasks.last().pData->vecRights);
+        return tasks.isEmpty() || !tasks.last().pData ? QStringList() : Owners(tasks.last().pData->Rights());
     };
 
     // Changed rights of the controllers in the door map: 2 and 7.
@@ -289,19 +289,30 @@ void TestAddTasks::rightMembersReadTheirRows()
     m_pManager->AddTaskDownloadDeviceRight(nAll, 9);
     QCOMPARE(Owners(m_pManager->GetRightList()), QStringList{"C@9"});
     QCOMPARE(m_pManager->FindDevice(9)->GetTasks().last().nTaskType, int(OPER_TASK_DOWNLOAD_ALL_RIGHT));
-    QCOMPARE(m_pManager->FindDevice(9)->GetTasks().last().pData->vecRights.front().RecNumber, qint64(5));
+    QCOMPARE(m_pManager->FindDevice(9)->GetTasks().last().pData->Rights().front().RecNumber, qint64(5));
 
     // An empty vector queues nothing; rights collected one by one go out as a list.
     const int nTasks = m_pManager->GetTaskCount();
     m_pManager->AddTaskDownloadRightVector({});
     QCOMPARE(m_pManager->GetTaskCount(), nTasks);
-    m_pManager->ClearRightList();
-    ACCESSRIGHT one;
-    one.OWNER_CODE = "Z";
-    one.DEVICE_CODE = 7;
-    m_pManager->AddRightToList(one);
-    m_pManager->AddTaskDownloadRightList();
+    auto sendOne = [this](const QString& strOwner) {
+        m_pManager->ClearRightList();
+        ACCESSRIGHT one;
+        one.OWNER_CODE = strOwner;
+        one.DEVICE_CODE = 7;
+        m_pManager->AddRightToList(one);
+        m_pManager->AddTaskDownloadRightList();
+    };
+    sendOne("Z");
     QCOMPARE(rowsOf(7), QStringList{"Z@7"});
+
+    // A copy prepared on its own leaves nothing behind that the next dispatch reads.
+    DEVICE_TASK lone;
+    lone.nTaskType = OPER_TASK_DOWNLOAD_CHANGED_RIGHT;
+    QVERIFY(m_pManager->PrepareTask(&lone, m_pManager->FindDevice(7), QString()));
+    QCOMPARE(Owners(lone.pData->Rights()), QStringList{"Z@7"});
+    sendOne("Y");
+    QCOMPARE(rowsOf(7), QStringList{"Y@7"});
 }
 
 void TestAddTasks::groupMembersFillTheGroupList()

@@ -24,12 +24,8 @@ struct ReadBack
 // Writes one card record straight through the library, on a login of the test's own.
 bool WriteCard(EmulatorProcess& emulator, controllerlib::CardRecord card, const QByteArray& prints = QByteArray())
 {
-    const QByteArray ip = emulator.AddressBytes(0);
-    controllerlib::LoginDeviceInfo info{};
-    int nError = 0;
-    const long lHandle = controllerlib::Login(ip.constData(), emulator.Port(), "admin",
-                                              emulator.Password().constData(), 0, nullptr, &info, &nError);
-    if (lHandle <= 0)
+    OwnLogin login(emulator, 0);
+    if (login.Handle() <= 0)
         return false;
     card.size = int32_t(sizeof(card));
     if (!prints.isEmpty()) {
@@ -42,13 +38,11 @@ bool WriteCard(EmulatorProcess& emulator, controllerlib::CardRecord card, const 
     block.type = controllerlib::RECORD_TYPE_CARD;
     block.data = &card;
     block.length = int32_t(sizeof(card));
-    const bool bOk = controllerlib::ControlDevice(lHandle,
-                                                  prints.isEmpty() ? controllerlib::CONTROL_RECORD_UPDATE
-                                                                   : controllerlib::CONTROL_RECORD_UPDATE_WITH_FINGERPRINT,
-                                                  &block, 500)
-                     != 0;
-    controllerlib::Logout(lHandle);
-    return bOk;
+    return controllerlib::ControlDevice(login.Handle(),
+                                        prints.isEmpty() ? controllerlib::CONTROL_RECORD_UPDATE
+                                                         : controllerlib::CONTROL_RECORD_UPDATE_WITH_FINGERPRINT,
+                                        &block, 500)
+           != 0;
 }
 
 }  // namespace

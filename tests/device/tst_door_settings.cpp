@@ -50,16 +50,9 @@ QList<int> Ints(const QJsonValue& value, int nCount)
 // A controller's configurations back to their defaults, on a login of the test's own.
 bool RestoreDefaults(EmulatorProcess& emulator, int nIndex)
 {
-    const QByteArray ip = emulator.AddressBytes(nIndex);
-    controllerlib::LoginDeviceInfo info{};
-    int nError = 0;
-    const long lHandle = controllerlib::Login(ip.constData(), emulator.Port(), "admin",
-                                              emulator.Password().constData(), 0, nullptr, &info, &nError);
-    if (lHandle <= 0)
-        return false;
-    const bool bOk = controllerlib::ControlDevice(lHandle, controllerlib::CONTROL_RESTORE_DEFAULTS, nullptr, 3000) != 0;
-    controllerlib::Logout(lHandle);
-    return bOk;
+    OwnLogin login(emulator, nIndex);
+    return login.Handle() > 0
+           && controllerlib::ControlDevice(login.Handle(), controllerlib::CONTROL_RESTORE_DEFAULTS, nullptr, 3000) != 0;
 }
 
 COMBOCARD_GROUP Group(int nDevice, int nDoor, int nMembers, int nValid)
