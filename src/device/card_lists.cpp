@@ -3,7 +3,8 @@
 // its CARD_NUMBER may name several cards ("11,22"), and each card lives under
 // its own record number. The number stored with the right (RecNumber) is that
 // of the person's first card when it was written; when it belongs to none of
-// the person's cards now, the card was replaced and its old record goes.
+// the person's cards now, the card was replaced and its old card and password
+// records go.
 
 #include "DeviceOper.h"
 
@@ -84,13 +85,20 @@ QString DeviceOper::WriteCardEntry(CardEntry& entry)
         }
         std::memset(record.cardNumber, 0, sizeof(record.cardNumber));
         std::memcpy(record.cardNumber, card.constData(), size_t(card.size()));
-        record.recordNumber = RecordNumberFor(i, nStored, numbers);
+        const int32_t nWrittenUnder = RecordNumberFor(i, nStored, numbers);
+        record.recordNumber = nWrittenUnder;
         QString strText = UpdateCardRecord(&record);
         QThread::msleep(kPauseAfterCardMs);
         if (!strText.isEmpty()) {
             // Not written (the record may be another card's): its password record is left alone too.
             failures << strText;
             continue;
+        }
+        if (quint32(nWrittenUnder) != numbers.at(i)) {
+            // The replaced card's record went; its password record goes too.
+            strText = RemovePasswordRecord(qint64(quint32(nWrittenUnder)), entry.strSuperPassword, strCard);
+            if (!strText.isEmpty())
+                failures << strText;
         }
         strText = entry.strSuperPassword.isEmpty()
                       ? RemovePasswordRecord(qint64(quint32(record.recordNumber)), entry.strSuperPassword, strCard)

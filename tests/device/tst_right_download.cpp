@@ -45,7 +45,11 @@ QStringList Cards(EmulatorProcess& emulator, int nIndex)
                 strCard += "(other doors)";
         }
         cards << strCard;
+        passwords.remove(nRecord);
     }
+    // Password records left without their card.
+    for (auto it = passwords.cbegin(); it != passwords.cend(); ++it)
+        cards << QString("pw@%1=%2").arg(it.key()).arg(it.value().value("password").toString());
     cards.sort();
     return cards;
 }
@@ -278,6 +282,10 @@ void TestRightDownload::cardsOnTheController_data()
     QTest::newRow("replaced card: the old record goes")
         << QStringList{"P1 mask=8 tt=01FFFFFF card=77"} << QStringList{"P1 mask=8 tt=01FFFFFF card=88 rec=119"}
         << "" << QStringList{"88:0:0"} << QStringList{"5 1/P1/136/ok", ok};
+    QTest::newRow("replaced card with a password: both old records go")
+        << QStringList{"P1 mask=8 tt=01FFFFFF card=77 sp=1234"}
+        << QStringList{"P1 mask=8 tt=01FFFFFF card=88 rec=119 sp=1234"} << "" << QStringList{"88:0:0:pw=1234"}
+        << QStringList{"5 1/P1/136/ok", ok};
     QTest::newRow("fingerprints of 512 and 511 characters")
         << QStringList() << QStringList{"P1 mask=8 tt=01FFFFFF card=F1 fp=512,511,512"} << ""
         << QStringList{"F1:0:0:fp=2"} << QStringList{"5 1/P1/241/ok", ok};
