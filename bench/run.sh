@@ -8,12 +8,17 @@
 #   bench/run.sh --records 20000      a small run of it
 #   bench/run.sh live-events          100 emulated controllers flooding live events
 #   bench/run.sh live-events --controllers 20 --events 200 --rate 50
+#   bench/run.sh downloads            10,000 cards to each of 100 emulated controllers
+#   bench/run.sh downloads --controllers 80 --cards 2000
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build}
 bench=bench_records
 if [ "${1:-}" = live-events ]; then
   bench=bench_live_events
+  shift
+elif [ "${1:-}" = downloads ]; then
+  bench=bench_downloads
   shift
 fi
 [ -x "$build_dir/bin/$bench" ] || BUILD_DIR=$build_dir bash scripts/build.sh >/dev/null

@@ -21,6 +21,8 @@ const char* const kDefaultSyncDbName = "";
 const char* const kDefaultDevicePwd = "580247";
 const char* const kDefaultRemoteAccessPwd = "murkveil";
 const char* const kDefaultCheckCardKey = "3A7C1E95B0D2864F";
+const char* const kDefaultSearchLoginUser = "admin";
+const char* const kDefaultSearchLoginPwd = "verko";
 
 // Both files can hold passwords: only their owner may read them, from the
 // moment they exist. QSettings writes a new file beside the old one and renames
@@ -178,21 +180,17 @@ void IniConfigHelp::SetChangeRecordNo(int nNo)
 
 QString IniConfigHelp::GetDefaultDevicePwd()
 {
-    static const QString strPwd = [] {
-        QSettings settings(AppPaths::BesideExecutable("Config.ini"), QSettings::IniFormat);
-        return settings.value("/SystemSet/DefaultDevicePwd", kDefaultDevicePwd).toString();
-    }();
+    static const QString strPwd = ReadConfigValue("/SystemSet/DefaultDevicePwd", kDefaultDevicePwd);
     return strPwd;
 }
 
-QString IniConfigHelp::GetRemoteAccessPwd()
+QString IniConfigHelp::ReadConfigValue(const char* szKey, const char* szDefault)
 {
     QSettings settings(AppPaths::BesideExecutable("Config.ini"), QSettings::IniFormat);
-    return settings.value("/DataBase/RemoteAccessPwd", kDefaultRemoteAccessPwd).toString();
+    return settings.value(QLatin1String(szKey), QLatin1String(szDefault)).toString();
 }
 
-QString IniConfigHelp::GetDefaultCheckCardKey()
-{
-    QSettings settings(AppPaths::BesideExecutable("Config.ini"), QSettings::IniFormat);
-    return settings.value("/SystemSet/DefaultCheckCardKey", kDefaultCheckCardKey).toString();
-}
+QString IniConfigHelp::GetRemoteAccessPwd() { return ReadConfigValue("/DataBase/RemoteAccessPwd", kDefaultRemoteAccessPwd); }
+QString IniConfigHelp::GetDefaultCheckCardKey() { return ReadConfigValue("/SystemSet/DefaultCheckCardKey", kDefaultCheckCardKey); }
+QString IniConfigHelp::GetSearchLoginUser() { return ReadConfigValue("/SystemSet/SearchLoginUser", kDefaultSearchLoginUser); }
+QString IniConfigHelp::GetSearchLoginPwd() { return ReadConfigValue("/SystemSet/SearchLoginPwd", kDefaultSearchLoginPwd); }

@@ -93,7 +93,14 @@ public:
     static QString GetRemoteAccessPwd();
     static QString GetDefaultCheckCardKey();
 
+    // The account a controller found by the address-range search starts with
+    // (Config.ini SystemSet/SearchLoginUser and SearchLoginPwd). Read per call.
+    static QString GetSearchLoginUser();
+    static QString GetSearchLoginPwd();
+
 private:
+    // A Config.ini value read on its own, for the static getters.
+    static QString ReadConfigValue(const char* szKey, const char* szDefault);
     QString ReadText(QSettings* pSettings, const QString& strKey, const QString& strDefault,
                      bool bWriteBack);
     int ReadInt(QSettings* pSettings, const QString& strKey, int nDefault, bool bWriteBack);
