@@ -12,6 +12,7 @@
 #include "FakePageHost.h"
 #include "FakePrompts.h"
 #include "OrvoClient.h"
+#include "ScriptQueue.h"
 
 #include <QCoreApplication>
 #include <QFile>
