@@ -67,8 +67,9 @@ public:
     }
 
     // Registers the controllers, starts the window and waits until every
-    // controller has logged in and listens. False (with the reason) otherwise.
-    bool Start(QString* pError)
+    // controller has logged in and listens; what reached the page meanwhile is
+    // forgotten unless bKeepCalls. False (with the reason) otherwise.
+    bool Start(QString* pError, bool bKeepCalls = false)
     {
         if (!emulator.IsReady()) {
             *pError = "the emulator did not start: " + emulator.ErrorText();
@@ -91,7 +92,8 @@ public:
             return false;
         }
         Drain();
-        page()->clearReceived();
+        if (!bKeepCalls)
+            page()->clearReceived();
         return true;
     }
 
