@@ -323,7 +323,7 @@ public slots:
     // Result of a background job of the customer-database exchange.
     void SqlHelperSendFinshedResult(int nFinType, int nFinResult, QString sFinError);
     // Results of the controllers, relayed by the controller manager
-    // (pending_operations.cpp until the device monitoring lands).
+    // (download_progress.cpp, task_results.cpp, live_events.cpp, drawn_records.cpp).
     void DeviceProcessSlot(QString strIP, int nProgress, int nTotalSize, QString strErrorMsg);
     void OpereMessageSlot(QString strIP, DEVICE_OPERATOR_MESSAGE_TYPE emMsgType, QString strMessage,
                           DEVICE_OPER_TASK_TYPE task);

@@ -172,6 +172,20 @@ private slots:
         QCOMPARE(Value(View(), "document.querySelectorAll('#deviceRows tr').length", "2"), QString("2"));
         LetThePagePaint();
         QVERIFY(SavePicture(m_client.get(), ORVO_ARTIFACT_DIR, "controllers"));
+
+        // The anti-passback editor on the four-door controller.
+        RunInPage(View(), "IndexPage.showSection('monitor'); IndexPassback.open()");
+        QVERIFY(WaitInPage(View(), "document.querySelectorAll('#passbackDevices .list-item').length === 2"));
+        RunInPage(View(), "document.querySelector('#passbackDevices .list-item').click()");
+        QVERIFY(WaitInPage(View(), "!document.getElementById('passbackChoice').hidden"));
+        LetThePagePaint();
+        QVERIFY(SavePicture(m_client.get(), ORVO_ARTIFACT_DIR, "passback"));
+        RunInPage(View(), "document.getElementById('tabInterlock').click()");
+        QVERIFY(WaitInPage(View(), "document.querySelectorAll('#passbackDevices .list-item').length === 2"));
+        RunInPage(View(), "document.querySelector('#passbackDevices .list-item').click()");
+        QVERIFY(WaitInPage(View(), "!document.getElementById('passbackChoice').hidden"));
+        LetThePagePaint();
+        QVERIFY(SavePicture(m_client.get(), ORVO_ARTIFACT_DIR, "interlock"));
     }
 };
 

@@ -271,6 +271,56 @@ private slots:
         QCOMPARE(h().Calls("OnAddCheckDoorInfoToList").filter(Tr("Uploading  right by all is sucessful.")).size(), 1);
     }
 
+    // The end of a right download keeps pending what no controller took: a
+    // batch that reached its controller, one that reached none ("norun"), one
+    // with a controller error.
+    void aRightDownloadKeepsWhatNoControllerTook()
+    {
+        QVERIFY(StartWith({2, 2}));
+        CDataBase* pDb = CDataBase::GetInstance();
+        const QString D = "`" + pDb->GetDeviceRightChangeTable() + "`";
+        const auto pending = [&] { return m_db->AdminColumn("SELECT CONCAT(OWNER_CODE, ':', DEVICE_CODE) FROM " + D
+                                                            + " ORDER BY OWNER_CODE, DEVICE_CODE"); };
+        const auto committed = [&] {
+            return m_db->AdminColumn("SELECT CONCAT(OWNER_CODE, ':', DEVICE_CODE) FROM ACM_ACCESS_DEVICE_RIGHT "
+                                     "ORDER BY OWNER_CODE, DEVICE_CODE");
+        };
+        QCOMPARE(m_db->AdminExec("DELETE FROM " + D), QString());
+        QCOMPARE(m_db->AdminExec("DELETE FROM ACM_ACCESS_DEVICE_RIGHT"), QString());
+        // Controller 11 confirmed P001's card; controller 12 is out of reach.
+        QCOMPARE(m_db->AdminExec("INSERT INTO " + D + " VALUES ('P001', 8, 11, '01FFFFFF', 1, 35, 1), "
+                                 "('P001', 8, 12, '01FFFFFF', 1, -1, 0)"),
+                 QString());
+
+        client().SetOperDevices({{h().Code(0), "01"}});
+        client().StartDownloadRights();
+        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::DevOperState(client()), 0, 10000);
+        QVERIFY(!OrvoClientTestAccess::DownloadError(client()));
+        QCOMPARE(committed(), QStringList({"P001:11"}));
+        QCOMPARE(pending(), QStringList({"P001:12"}));
+
+        // No controller reached: the batch ends inside the call, as a success,
+        // and the change waits.
+        client().SetOperDevices({{99, "0"}});
+        client().StartDownloadRights();
+        QCOMPARE(OrvoClientTestAccess::DevOperState(client()), 0);
+        QCOMPARE(pending(), QStringList({"P001:12"}));
+
+        // A controller reports an error: only confirmed rows are committed.
+        QCOMPARE(m_db->AdminExec("INSERT INTO " + D + " VALUES ('P002', 8, 11, '02FFFFFF', 1, 36, 1)"), QString());
+        OrvoClientTestAccess::SetDevOperState(client(), 1);
+        client().DeviceProcessSlot(h().Ip(1), 1, 3, "not logged in");
+        QVERIFY(OrvoClientTestAccess::DownloadError(client()));
+        client().DeviceProcessSlot(h().Ip(0), 3, 3, QString());
+        QCOMPARE(OrvoClientTestAccess::DevOperState(client()), 0);
+        QCOMPARE(committed(), QStringList({"P001:11", "P002:11"}));
+        QCOMPARE(pending(), QStringList({"P001:12"}));
+
+        // The controller is deleted: its pending change goes with it.
+        client().OnDeleteDev(QString::number(h().Code(1)));
+        QVERIFY(pending().isEmpty());
+    }
+
     void drawsClockAndDoorConfigurationOnTheList()
     {
         QVERIFY(StartWith({2}));
