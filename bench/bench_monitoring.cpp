@@ -199,7 +199,8 @@ private:
         std::printf("%d controllers (4 doors each) logged in and listening after %.1f s\n", m_options.nControllers,
                     clock.elapsed() / 1000.0);
         // The start-up's own page calls drain before the idle measurement.
-        QTest::qWaitFor([&] { return OrvoClientTestAccess::QueueLength(client) == 0; }, 120000);
+        if (!QTest::qWaitFor([&] { return OrvoClientTestAccess::QueueLength(client) == 0; }, 120000))
+            std::printf("the start-up's page calls had not drained: the idle figures include them\n");
 
         Probe probe;
         const qint64 nMemoryIdle = ResidentKiB();
@@ -230,7 +231,8 @@ private:
         const int nQueueAtEnd = OrvoClientTestAccess::QueueLength(client);
 
         probe.Start();
-        QTest::qWaitFor([&] { return pRecorder->GetCounts().nStored - nStoredBefore >= nSent; }, kDrainMs);
+        // Whether the last one arrived shows in the counts below.
+        (void)QTest::qWaitFor([&] { return pRecorder->GetCounts().nStored - nStoredBefore >= nSent; }, kDrainMs);
         const QString strAfter = probe.Stop();
         const qint64 nStored = pRecorder->GetCounts().nStored - nStoredBefore;
         const qint64 nAllMs = clock.elapsed();

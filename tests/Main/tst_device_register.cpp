@@ -312,6 +312,105 @@ private slots:
                  (QStringList{"Device id  cannot repeat!", "Device IP  cannot repeat!", "Device IP  cannot repeat!"}));
     }
 
+    void parseDoorIdList_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("hex");
+        QTest::addColumn<QString>("parsed");  // "<device>:<doors>" in id order
+        QTest::newRow("doors of two controllers") << "120=130=121=" << false << "12:0,1 13:0";
+        QTest::newRow("text after the last item") << "120=13" << false << "12:0";
+        QTest::newRow("empty items") << "==120==" << false << "12:0";
+        QTest::newRow("no number") << "ab=" << false << "0:0";
+        QTest::newRow("hex") << "1f3=" << true << "31:3";
+        QTest::newRow("nothing") << "" << false << "";
+    }
+
+    void parseDoorIdList()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, hex);
+        QFETCH(QString, parsed);
+        QMap<int, QList<int>> map;
+        OrvoClient::ParseDoorIdList(text, &map, hex);
+        QStringList got;
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            QStringList doors;
+            for (int nDoor : it.value())
+                doors << QString::number(nDoor);
+            got << QString("%1:%2").arg(it.key()).arg(doors.join(','));
+        }
+        QCOMPARE(got.join(' '), parsed);
+    }
+
+    // The editor of anti-passback and interlock: the controllers it lists, the
+    // door flags in the cache, the tasks queued and what the page is told, in
+    // full however long the door names.
+    void antiPassbackAndInterlock()
+    {
+        DEVICE four = Controller(13, 3);
+        four.doors[0].DOOR_NAME = QString(150, QChar('N')) + " 'quoted'";
+        for (const DEVICE& device : {Controller(12, 2), four, Controller(14, 1)})
+            QVERIFY(client().AddManualDevice(false, device, true, false));
+        const auto flags = [this](int nIndex, bool bLock) {
+            QString strFlags;
+            for (const DEVICE_DOOR& door : devices().at(size_t(nIndex)).doors)
+                strFlags += QString::number(bLock ? door.DOOR_LOCK : door.REPEAT_ENTER);
+            return strFlags;
+        };
+        const auto task = [this](int n) {
+            const DEVICE_TASK t = manager()->GetTask(n);
+            return QStringList{QString::number(t.nTaskType), t.strParam1, t.strParam2, t.strParam3}.join('|');
+        };
+        page()->clearReceived();
+        client().GetUnQianhuiDev(true);
+        QCOMPARE(Calls("InitQianhuiDevName").size(), 3);
+        QVERIFY(Calls("AddOrUpdateDoorLock").isEmpty());
+        client().GetUnQianhuiDev(false);
+        QCOMPARE(Calls("InitDoorLockDevName"), QStringList({"InitDoorLockDevName(" + Nowhere(12) + ", 12)",
+                                                            "InitDoorLockDevName(" + Nowhere(13) + ", 13)"}));
+        QCOMPARE(Calls("AddOrUpdateDoorLock"), QStringList({"AddOrUpdateDoorLock(1)"}));
+
+        // Anti-passback on the second pair of a four-door controller.
+        int nFrom = manager()->GetTaskCount();
+        client().UploadRepeatenterCfg("13", "3", "4", 1);
+        QCOMPARE(flags(1, false), QString("0011"));
+        QCOMPARE(task(nFrom), QString("27|3|4|"));
+        QCOMPARE(Calls("changeRepeatEnterUseIcon"), QStringList({"changeRepeatEnterUseIcon(" + Nowhere(13) + ", 1)"}));
+        client().GetUnQianhuiDoors("13");
+        client().UseRepeatEnterCfg(1, Nowhere(12), "3");
+        QCOMPARE(flags(0, false), QString("01"));
+        client().GetUnQianhuiDoors("12");
+        client().GetUnQianhuiDoors("14");
+        QCOMPARE(Calls("InitQianhuiDoorName"), QStringList({"InitQianhuiDoorName(4, 2)", "InitQianhuiDoorName(4, 2)",
+                                                            "InitQianhuiDoorName(2, 0)"}));
+        // Clearing two controllers by their doors: one task each, in id order.
+        nFrom = manager()->GetTaskCount();
+        client().DeleteRepeatenter("130=131=120=");
+        QCOMPARE(QStringList({task(nFrom), task(nFrom + 1)}), QStringList({"27|||", "27|||"}));
+        QCOMPARE(manager()->GetTaskCount(), nFrom + 2);
+        QCOMPARE(flags(0, false) + flags(1, false), QString("000000"));
+
+        // Interlock of doors 3 and 4 (as the page sends it), then switched off
+        // by the pairs it holds.
+        nFrom = manager()->GetTaskCount();
+        client().UploadDoorLockCfg("13", "23", "23", 1, 1);
+        QCOMPARE(flags(1, true), QString("0011"));
+        client().GetUnLockDoors("13");
+        const QString strNames = four.doors[0].DOOR_NAME + "!Door 13-1!Door 13-2!Door 13-3!";
+        QCOMPARE(Calls("InitLockDoorName"), QStringList({"InitLockDoorName(4, " + strNames + ", 2)"}));
+        client().DeleteDoorlock("131=");
+        QCOMPARE(flags(1, true), QString("0000"));
+        QCOMPARE(QStringList({task(nFrom), task(nFrom + 1)}), QStringList({"28|23|23|1", "28|23||0"}));
+
+        // An id no controller has queues nothing and tells the page nothing.
+        page()->clearReceived();
+        nFrom = manager()->GetTaskCount();
+        client().UploadRepeatenterCfg("77", "1", "2", 1);
+        client().UploadDoorLockCfg("77", "01", "", 1, 1);
+        QCOMPARE(manager()->GetTaskCount(), nFrom);
+        QVERIFY(page()->receivedText().isEmpty());
+    }
+
     void doorIcons_data()
     {
         QTest::addColumn<int>("state");
