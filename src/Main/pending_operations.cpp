@@ -5,36 +5,10 @@
 #include "OrvoClient.h"
 
 // --- The controllers on the device page and the door monitoring --------------------
-void OrvoClient::DeviceProcessSlot(QString, int, int, QString) {}
-void OrvoClient::OpereMessageSlot(QString, DEVICE_OPERATOR_MESSAGE_TYPE, QString, DEVICE_OPER_TASK_TYPE) {}
-void OrvoClient::OpereLogMessageSlot(QString, NET_OUT_QUERYNEXTLOG) {}
-void OrvoClient::OpereDoorRecordMessageSlot(QString, NET_OUT_FIND_NEXT_RECORD_PARAM) {}
-void OrvoClient::ORVOListenMessageSlot(QString, ACCESS_CARDEVENT) {}
-void OrvoClient::OpereDoorcfgMessageSlot(QString, CFG_ACCESS_EVENT_INFO) {}
 void OrvoClient::GetCardRightSlot(QString, ACCESSRIGHT) {}
 void OrvoClient::OnAddAuto() {}
-void OrvoClient::OnDeleteDev(QString) {}
 void OrvoClient::OnModifyDev(QString) {}
 void OrvoClient::OnClickModifyIp(QString) {}
-void OrvoClient::RefreshDevicePage() {}
-void OrvoClient::CheckHaveDevice() {}
-void OrvoClient::ListDoorIcon(QString, QString, int) {}
-void OrvoClient::IsWorkDevice(QString, int) {}
-void OrvoClient::OnSearchDevByIdOrIP(QString, QString, QString, QString) {}
-void OrvoClient::OperationSelDevID(QString, int, bool) {}
-void OrvoClient::RefreshLoginDev(QString) {}
-void OrvoClient::GetControlAndDoorInfo(QString) {}
-void OrvoClient::GetDoorInfo(QString) {}
-void OrvoClient::GetStaffByCardNo(QString) {}
-void OrvoClient::GetUnQianhuiDev(bool) {}
-void OrvoClient::GetUnQianhuiDoors(QString) {}
-void OrvoClient::GetUnLockDoors(QString) {}
-void OrvoClient::UploadRepeatenterCfg(QString, QString, QString, int) {}
-void OrvoClient::UseRepeatEnterCfg(int, QString, QString) {}
-void OrvoClient::DeleteRepeatenter(QString) {}
-void OrvoClient::SetOperDeviceCount(int, int) {}
-void OrvoClient::UploadDoorLockCfg(QString, QString, QString, int, int) {}
-void OrvoClient::DeleteDoorlock(QString) {}
 
 // --- Persons, rights and roles -----------------------------------------------------
 void OrvoClient::RefreshStaffPage() {}
@@ -115,3 +89,6 @@ void OrvoClient::OnAddManualStaff() {}
 void OrvoClient::OnAddAutoStaff() {}
 void OrvoClient::OnBtnClickCheckOutCard() {}
 void OrvoClient::OnBtnClickReadCardConfig() {}
+void OrvoClient::OpenDevOpenModeDlg(const DEVICE&, QString) {}
+void OrvoClient::OpenDevDoorParameterDlg(const DEVICE&, QString) {}
+void OrvoClient::OpenDevNetConfigDlg(const DEVICE&, bool) {}

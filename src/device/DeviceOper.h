@@ -275,8 +275,8 @@ signals:
     void DeviceProcessSignal(QString strIP, int nProgress, int nTotalSize, QString strErrorMsg);
     void OpereMessageSignal(QString strIP, DEVICE_OPERATOR_MESSAGE_TYPE emMsgType, QString strMessage,
                             DEVICE_OPER_TASK_TYPE task);
-    void OpereLogMessageSignal(QString strIP, NET_OUT_QUERYNEXTLOG strLogMessage);
-    void OpereDoorRecordMessageSignal(QString strIP, NET_OUT_FIND_NEXT_RECORD_PARAM strRecordMessage);
+    void OpereLogMessageSignal(QString strIP, DeviceLogBatch strLogMessage);
+    void OpereDoorRecordMessageSignal(QString strIP, DoorRecordBatch strRecordMessage);
     void OpereDoorCfgMessageSignal(QString strIP, CFG_ACCESS_EVENT_INFO strDoorCfgMessage);
     void ListenMessageSignal(QString strIP, ACCESS_CARDEVENT orvoMessage);
     void GetCardRightSignal(QString strIP, ACCESSRIGHT orvoCardRight);

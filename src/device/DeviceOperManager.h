@@ -99,6 +99,8 @@ public:
     void ClearDeviceFilter();
     void AddDeviceFilterId(int nDeviceId);
     QString GetDeviceIdList() const;
+    // The door map the next task goes by (empty: every controller, all doors).
+    QMap<int, QString> GetDeviceDoorMap() const { return m_mapDoors; }
     void ClearRightList();
     void AddRightToList(ACCESSRIGHT right);
 
@@ -188,8 +190,8 @@ signals:
     void DeviceProcessSignal(QString strIP, int nProgress, int nTotalSize, QString strErrorMsg);
     void OpereMessageSignal(QString strIP, DEVICE_OPERATOR_MESSAGE_TYPE emMsgType, QString strMessage,
                             DEVICE_OPER_TASK_TYPE task);
-    void OpereLogMessageSignal(QString strIP, NET_OUT_QUERYNEXTLOG strDevLogMessage);
-    void OpereDoorRecordMessageSignal(QString strIP, NET_OUT_FIND_NEXT_RECORD_PARAM strRecordMessage);
+    void OpereLogMessageSignal(QString strIP, DeviceLogBatch strDevLogMessage);
+    void OpereDoorRecordMessageSignal(QString strIP, DoorRecordBatch strRecordMessage);
     void OpereDoorCfgMessageSignal(QString strIP, CFG_ACCESS_EVENT_INFO strDoorcfgMessage);
     void ListenMessageSignal(QString strIP, ACCESS_CARDEVENT orvoMessage);
     void GetCardRightSignal(QString strIP, ACCESSRIGHT orvoCardRight);
@@ -198,8 +200,8 @@ public slots:
     void DeviceProcessSlot(QString strIP, int nProgress, int nTotalSize, QString strErrorMsg);
     void OpereMessageSlot(QString strIP, DEVICE_OPERATOR_MESSAGE_TYPE emMsgType, QString strMessage,
                           DEVICE_OPER_TASK_TYPE task);
-    void OpereLogMessageSlot(QString strIP, NET_OUT_QUERYNEXTLOG strMessage);
-    void OpereDoorRecordMessageSlot(QString strIP, NET_OUT_FIND_NEXT_RECORD_PARAM strMessage);
+    void OpereLogMessageSlot(QString strIP, DeviceLogBatch strMessage);
+    void OpereDoorRecordMessageSlot(QString strIP, DoorRecordBatch strMessage);
     void OpereDoorcfgMessageSlot(QString strIP, CFG_ACCESS_EVENT_INFO strMessage);
     void ListenMessageSlot(QString strIP, ACCESS_CARDEVENT orvoMessage);
     void GetCardRightSlot(QString strIP, ACCESSRIGHT orvoCardRight);

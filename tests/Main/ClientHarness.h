@@ -11,7 +11,10 @@
 #include "ClientProcess.h"
 #include "FakePageHost.h"
 #include "FakePrompts.h"
+#include "FakeSoundPlayer.h"
 #include "OrvoClient.h"
+#include "ScriptQueue.h"
+#include "EventRecorder.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -39,6 +42,25 @@ public:
     static const std::vector<STAFF>& Persons(const OrvoClient& client) { return client.m_vecStaff; }
     static QLoginWidget* Login(const OrvoClient& client) { return client.m_pLoginDlg; }
     static QLockdlg* Lock(const OrvoClient& client) { return client.m_pLockDlg; }
+    // The device monitoring.
+    static int DevOperState(const OrvoClient& client) { return client.m_nDevOperState; }
+    static bool DownloadError(const OrvoClient& client) { return client.m_bDownloadError; }
+    static QList<QString>& OperIds(OrvoClient& client) { return *client.m_pListOperID; }
+    static void SetUpgradeFile(OrvoClient& client, const QString& strFile) { client.m_strUpgradeFile = strFile; }
+    static QString OperResult(const OrvoClient& client) { return client.m_strOperResult; }
+    static int OperDeviceCount(const OrvoClient& client) { return client.m_nOperDeviceCount; }
+    static int WaitListenCount(const OrvoClient& client) { return client.m_nWaitListenResultCount; }
+    static void SetPageRows(OrvoClient& client, int nRowsOnPage) { client.m_nDevPageRows = nRowsOnPage; }
+    static QList<DEVICE*> ShownDevices(const OrvoClient& client) { return client.m_listDevShow; }
+    static std::vector<DEVICE>& DeviceCache(OrvoClient& client) { return client.m_vecDevice; }
+    static std::vector<STAFF>& PersonCache(OrvoClient& client) { return client.m_vecStaff; }
+    static EventRecorder* Recorder(const OrvoClient& client) { return client.m_pEventRecorder.get(); }
+    static void DeviceResult(OrvoClient& client, const QString& strIP, int nMsgType, const QString& strMessage,
+                             int nTask)
+    {
+        client.OpereMessageSlot(strIP, DEVICE_OPERATOR_MESSAGE_TYPE(nMsgType), strMessage,
+                                DEVICE_OPER_TASK_TYPE(nTask));
+    }
 };
 
 class FakeClientProcess : public ClientProcess
@@ -91,6 +113,7 @@ public:
 
     FakePrompts prompts;
     FakeClientProcess process;
+    FakeSoundPlayer alarmSound;
     QList<FakePageHost*> hosts;
     std::unique_ptr<OrvoClient> client;
 
@@ -104,6 +127,7 @@ public:
         };
         setup.pPrompts = &prompts;
         setup.pProcess = &process;
+        setup.pAlarmSound = &alarmSound;
         setup.arguments = QStringList{"OrvoClient"} + extraArguments;
         client = std::make_unique<OrvoClient>(nullptr, Qt::WindowFlags(), setup);
     }

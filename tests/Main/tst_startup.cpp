@@ -97,7 +97,11 @@ private slots:
         QCOMPARE(calls.value(3 + nPairs), QString("resetIndexPageUIText()"));
 
         const QString strToday = QDate::currentDate().toString("yyyy-MM-dd");
-        const QStringList tail = calls.mid(4 + nPairs);
+        // The device list's total and the door icons of the loaded controller
+        // (offline until its login), then the page's fields.
+        QCOMPARE(calls.mid(4 + nPairs, 3),
+                 (QStringList{"SetListTotalNum(5, 1)", "AddOrUpdatedoorIconEx(70!Lobby!6=)", "SelectAllDoor()"}));
+        const QStringList tail = calls.mid(7 + nPairs);
         QCOMPARE(tail.size(), 10);
         QCOMPARE(tail[0], QString("bDisplaylargeguilddlg(1)"));
         QCOMPARE(tail[1], QString("DisplayUIStatus(0)"));
@@ -163,8 +167,15 @@ private slots:
             nLogins += pManager->GetTask(n).nTaskType == OPER_TASK_LOGIN ? 1 : 0;
         QCOMPARE(nLogins, 2);
         QTRY_VERIFY_WITH_TIMEOUT(pManager->GetDevice(0)->IsLogin() && pManager->GetDevice(1)->IsLogin(), 10000);
-        // The next tasks go to these controllers, each with its own doors.
-        QCOMPARE(pManager->GetDeviceIdList(), QString("29,30"));
+        // Once logged in, each controller listens to its doors.
+        const auto listening = [this] {
+            for (const DEVICE& device : OrvoClientTestAccess::Devices(*harness().client))
+                for (const DEVICE_DOOR& door : device.doors)
+                    if (!(door.DOOR_STATE & 0x10))
+                        return false;
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(listening(), 10000);
     }
 
     void aReloadOfThePageStartsNothing()

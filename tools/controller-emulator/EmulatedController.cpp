@@ -11,6 +11,10 @@ using namespace controllerlib;
 
 namespace {
 
+// The open method of a card opening, as the client numbers open methods
+// (1 password, 2 card, ...).
+constexpr int kOpenByCard = 2;
+
 constexpr int kScheduleChannels = 128;
 constexpr int kRouteChannels = 16;
 constexpr int kMaxRecords = 100000;
@@ -597,7 +601,7 @@ QJsonObject EmulatedController::Swipe(const QString& cardNumber, int door, int r
         }
     }
     const QDateTime utc = ControllerUtc();
-    const int openMethod = 1;  // by card
+    const int openMethod = kOpenByCard;
     RaiseAlarm(12673, QJsonObject{{QStringLiteral("channel"), door},
                                   {QStringLiteral("time"), TimeArray(utc)},
                                   {QStringLiteral("inOut"), reader % 2 == 1 ? 1 : 2},
@@ -685,7 +689,7 @@ void EmulatedController::FloodEvent(const QString& kind)
         fields.insert(QStringLiteral("inOut"), reader);
         fields.insert(QStringLiteral("status"), 1);
         fields.insert(QStringLiteral("cardType"), 0);
-        fields.insert(QStringLiteral("openMethod"), 1);
+        fields.insert(QStringLiteral("openMethod"), kOpenByCard);
         fields.insert(QStringLiteral("cardNumber"), card);
         fields.insert(QStringLiteral("reader"), QString::number(reader));
         fields.insert(QStringLiteral("errorCode"), 0);
@@ -747,7 +751,7 @@ void EmulatedController::Fill(const QString& kind, int count, int spacingMinutes
                                                {QStringLiteral("extraText"), QString()},
                                                {QStringLiteral("time"), TimeArray(ControllerUtc().addSecs(-back))},
                                                {QStringLiteral("status"), 1},
-                                               {QStringLiteral("openMethod"), 1},
+                                               {QStringLiteral("openMethod"), kOpenByCard},
                                                {QStringLiteral("door"), i % m_settings.doorCount},
                                                {QStringLiteral("reader"), QStringLiteral("1")}}));
         }
