@@ -4,6 +4,7 @@
 // nothing may be lost or sent twice, and statements it refuses for good must
 // not hold back the others.
 
+#include "EventRecorder.h"
 #include "SqlSpool.h"
 #include "SyncTestFixture.h"
 
@@ -196,6 +197,33 @@ private slots:
         QCOMPARE(fx.CustomerRows("SELECT CardId FROM t_changeshuaka WHERE CardId IN ('10004', '10005') ORDER BY CardId"),
                  QStringList({"10004", "10005"}));
         QCOMPARE(fx.SpoolLines(kChangeRecordSpool), QStringList());
+    }
+
+    void recorderHandsOnOnlyWhatItNewlyStored()
+    {
+        SyncFixture fx("recorder");
+        REQUIRE_SYNC_DB(fx);
+        fx.ConfigureSqlServer(3);
+        fx.StartWorker();
+        CDataBase* pDb = fx.local.Start();
+        EventRecorder recorder(pDb, fx.local.appDir.file("DATA/LiveEvents.spool"));
+        recorder.Start();
+
+        recorder.AddOpenDoorRecords({Opening(1)});
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.GetCounts().nStored, qint64(1), 5000);
+        fx.DrainWorker();
+        QCOMPARE(fx.CustomerRows("SELECT CardId FROM t_changeshuaka"), QStringList({"10001"}));
+
+        // Drawn again from the controller together with new ones: the one
+        // stored before is not sent again (nor reported as a duplicate).
+        QVERIFY(fx.CustomerExec("DELETE FROM t_changeshuaka").isEmpty());
+        SyncReports reports(pDb);
+        recorder.AddOpenDoorRecords({Opening(2), Opening(1), Opening(3)});
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.GetCounts().nStored, qint64(4), 5000);
+        recorder.Stop();
+        fx.DrainWorker();
+        QCOMPARE(fx.CustomerRows("SELECT CardId FROM t_changeshuaka ORDER BY CardId"), QStringList({"10002", "10003"}));
+        QCOMPARE(reports.OfType(4).size(), 0);
     }
 
     void changeRecordSpoolIsSentAtStart()
