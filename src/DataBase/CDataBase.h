@@ -133,7 +133,7 @@ public:
     };
     SyncFailure GetSyncFailure() const;
     // Tests put a runner in place of the driver to play failures no server
-    // here gives; an empty runner restores the driver.
+    // here gives (while no job runs); an empty runner restores the driver.
     using SyncStatementRunner = std::function<bool(QSqlQuery& query, const QString& strSql, SyncFailure* pFailure)>;
     void SetSyncStatementRunner(SyncStatementRunner runner);
 

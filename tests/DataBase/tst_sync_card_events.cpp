@@ -94,7 +94,7 @@ private slots:
         QCOMPARE(fx.SpoolLines(kOracleSpool), QStringList());
     }
 
-    void oracleOutageIsHeldAndSentAtTheNextStart()
+    void oracleOutageIsHeldAndSentAfterTheNextSuccess()
     {
         SyncFixture fx("oracle_outage");
         REQUIRE_SYNC_DB(fx);
@@ -111,12 +111,17 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(reports.OfType(99).size(), 1, 5000);
         QVERIFY(reports.OfType(99).first().strError.startsWith("Database connect error:"));
 
-        // A restart with the server back sends what was held, in order.
-        fx.SetServerAway(false);
+        // A restart while the server is still away reads the spool all the
+        // same, so that the first success sends it and empties it whole.
         pDb = fx.local.Start();
         fx.DrainWorker();
+        QVERIFY(!pDb->GetSyncError().isEmpty());
+        QCOMPARE(fx.SpoolLines(kOracleSpool).size(), 2);
+        fx.SetServerAway(false);
+        QVERIFY(pDb->AddOpenDoorRecords({Opening(3)}));
+        fx.DrainWorker();
         QCOMPARE(fx.CustomerRows("SELECT MJKH FROM tv_access_cardevent ORDER BY MJKH"),
-                 QStringList({"10001", "10002"}));
+                 QStringList({"10001", "10002", "10003"}));
         QCOMPARE(fx.SpoolLines(kOracleSpool), QStringList());
     }
 
