@@ -89,8 +89,9 @@ class SyncFixture
 public:
     static constexpr const char* kOdbcDriver = "MariaDB Test";
     static constexpr const char* kOracleDsn = "OrvoOracleTest";
-    static constexpr const char* kMariaDbOdbcLibrary = "/usr/lib/x86_64-linux-gnu/odbc/libmaodbc.so";
-    static constexpr const char* kFreeTdsLibrary = "/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so";
+    // The driver libraries of Debian's odbc-mariadb and tdsodbc packages.
+    static constexpr const char* kMariaDbOdbcLibrary = "libmaodbc.so";
+    static constexpr const char* kFreeTdsLibrary = "libtdsodbc.so";
 
     explicit SyncFixture(const QString& strName)
         : local(strName),
@@ -277,13 +278,27 @@ private:
         static QTemporaryDir s_odbcDir;
         const QDir dir(s_odbcDir.path());
         WriteFile(dir.filePath("odbcinst.ini"), QString("[%1]\nDriver=%2\n\n[FreeTDS]\nDriver=%3\n")
-                                                    .arg(kOdbcDriver, kMariaDbOdbcLibrary, kFreeTdsLibrary));
+                                                    .arg(kOdbcDriver, OdbcDriverLibrary(kMariaDbOdbcLibrary),
+                                                         OdbcDriverLibrary(kFreeTdsLibrary)));
         WriteFile(dir.filePath("odbc.ini"), QString("[%1]\nDriver=%2\nSERVER=%3\nPORT=%4\nDATABASE=%5\n"
                                                     "INITSTMT=SET SESSION sql_mode='ORACLE,NO_BACKSLASH_ESCAPES'\n")
                                                 .arg(kOracleDsn, kOdbcDriver, server.strHost,
                                                      QString::number(server.nPort), m_strDbName));
         qputenv("ODBCSYSINI", QFile::encodeName(dir.path()));
         qputenv("ODBCINI", QFile::encodeName(dir.filePath("odbc.ini")));
+    }
+
+    // Debian keeps ODBC drivers in the odbc folder of the machine's
+    // architecture (/usr/lib/x86_64-linux-gnu/odbc, /usr/lib/aarch64-linux-gnu/odbc, ...).
+    static QString OdbcDriverLibrary(const QString& strFile)
+    {
+        const QDir lib("/usr/lib");
+        for (const QString& strArch : lib.entryList({"*-linux-*"}, QDir::Dirs)) {
+            const QString strPath = lib.filePath(strArch + "/odbc/" + strFile);
+            if (QFile::exists(strPath))
+                return strPath;
+        }
+        return lib.filePath("odbc/" + strFile);
     }
 
     static void WriteFile(const QString& strPath, const QString& strContent)
