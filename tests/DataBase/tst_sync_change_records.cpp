@@ -70,6 +70,27 @@ private slots:
                                       "END_TIME, USER_Type, DEV_IP) FROM ACM_LMTQ_CHANGERECORD ORDER BY PWID"),
                  QStringList({"3|U1|333|0000014D|U1||2025-06-30|1|10.0.0.2",
                               "4|O'Hara|444|000001BC|D'Arcy \\\\ North|||1|10.0.0.2"}));
+
+        // A row the staging table refuses (this customer's card numbers may be
+        // longer) ends the reload; the position stays, so the next reload reads
+        // it again.
+        QVERIFY(fx.CustomerExec("ALTER TABLE t_changerecord MODIFY cardid VARCHAR(40)").isEmpty());
+        QVERIFY(fx.CustomerExec("INSERT INTO t_changerecord VALUES (6, 'U6', '6', NULL, NULL, 1, '10.0.0.1', 'Six'), "
+                                "(7, 'U7', '777777777777777777777', NULL, NULL, 1, '10.0.0.1', 'Seven')")
+                    .isEmpty());
+        pDb->LMTQReloadChangeRecord();
+        fx.DrainWorker();
+        QCOMPARE(reports.OfType(1).size(), 2);
+        QCOMPARE(reports.OfType(1).last().nResult, 0);
+        QVERIFY(!reports.OfType(1).last().strError.isEmpty());
+        QCOMPARE(fx.local.ConfigValue("SyncDataBase.ini", kChangeRecordNo), QString("5"));
+        QVERIFY(fx.CustomerExec("UPDATE t_changerecord SET cardid = '7' WHERE id = 7").isEmpty());
+        pDb->LMTQReloadChangeRecord();
+        fx.DrainWorker();
+        QCOMPARE(reports.OfType(1).last().nResult, 1);
+        QCOMPARE(fx.local.ConfigValue("SyncDataBase.ini", kChangeRecordNo), QString("7"));
+        QCOMPARE(fx.local.AdminColumn("SELECT USERID FROM ACM_LMTQ_CHANGERECORD ORDER BY PWID"),
+                 QStringList({"U1", "O'Hara", "U6", "U7"}));
     }
 
     void stagedUsersBecomePersonsWithRights()
