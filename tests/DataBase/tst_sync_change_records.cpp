@@ -51,6 +51,13 @@ private slots:
         fx.StartWorker();
         CDataBase* pDb = fx.local.Start();
         SyncReports reports(pDb);
+        // One reload: its result, and the position it leaves.
+        auto reload = [&] {
+            pDb->LMTQReloadChangeRecord();
+            fx.DrainWorker();
+            return qMakePair(reports.OfType(1).size() == reports.results.size() ? reports.OfType(1).last().nResult : -1,
+                             fx.local.ConfigValue("SyncDataBase.ini", kChangeRecordNo));
+        };
         QVERIFY(fx.CustomerExec(
                       "INSERT INTO t_changerecord VALUES "
                       "(1, 'U1', '111', '2024-01-01 08:00:00', '2024-12-31 18:00:00', 2, '10.0.0.1', 'First'), "
@@ -60,12 +67,8 @@ private slots:
                       "(5, 'U5', '  ', NULL, NULL, 1, '10.0.0.1', 'Blank card')")
                     .isEmpty());
 
-        pDb->LMTQReloadChangeRecord();
-        fx.DrainWorker();
-        QCOMPARE(reports.OfType(1).size(), 1);
-        QCOMPARE(reports.OfType(1).first().nResult, 1);
         // Rows without a card are left out, but the last one still counts as read.
-        QCOMPARE(fx.local.ConfigValue("SyncDataBase.ini", kChangeRecordNo), QString("5"));
+        QCOMPARE(reload(), qMakePair(1, QString("5")));
         QCOMPARE(fx.local.AdminColumn("SELECT CONCAT_WS('|', PWID, USERID, CARDID, TOVANA_CARDID, USERNAME, START_TIME, "
                                       "END_TIME, USER_Type, DEV_IP) FROM ACM_LMTQ_CHANGERECORD ORDER BY PWID"),
                  QStringList({"3|U1|333|0000014D|U1||2025-06-30|1|10.0.0.2",
@@ -78,17 +81,10 @@ private slots:
         QVERIFY(fx.CustomerExec("INSERT INTO t_changerecord VALUES (6, 'U6', '6', NULL, NULL, 1, '10.0.0.1', 'Six'), "
                                 "(7, 'U7', '777777777777777777777', NULL, NULL, 1, '10.0.0.1', 'Seven')")
                     .isEmpty());
-        pDb->LMTQReloadChangeRecord();
-        fx.DrainWorker();
-        QCOMPARE(reports.OfType(1).size(), 2);
-        QCOMPARE(reports.OfType(1).last().nResult, 0);
-        QVERIFY(!reports.OfType(1).last().strError.isEmpty());
-        QCOMPARE(fx.local.ConfigValue("SyncDataBase.ini", kChangeRecordNo), QString("5"));
+        QCOMPARE(reload(), qMakePair(0, QString("5")));
+        QVERIFY(reports.OfType(1).last().strError.contains("CARDID"));
         QVERIFY(fx.CustomerExec("UPDATE t_changerecord SET cardid = '7' WHERE id = 7").isEmpty());
-        pDb->LMTQReloadChangeRecord();
-        fx.DrainWorker();
-        QCOMPARE(reports.OfType(1).last().nResult, 1);
-        QCOMPARE(fx.local.ConfigValue("SyncDataBase.ini", kChangeRecordNo), QString("7"));
+        QCOMPARE(reload(), qMakePair(1, QString("7")));
         QCOMPARE(fx.local.AdminColumn("SELECT USERID FROM ACM_LMTQ_CHANGERECORD ORDER BY PWID"),
                  QStringList({"U1", "O'Hara", "U6", "U7"}));
     }
