@@ -23,6 +23,9 @@ const char* const kDefaultRemoteAccessPwd = "murkveil";
 const char* const kDefaultCheckCardKey = "3A7C1E95B0D2864F";
 const char* const kDefaultSearchLoginUser = "admin";
 const char* const kDefaultSearchLoginPwd = "verko";
+const char* const kDefaultChangeRecordCardPwd = "580247";
+// unixODBC's name of the FreeTDS driver, as its package registers it.
+const char* const kDefaultSyncOdbcDriver = "FreeTDS";
 
 // Both files can hold passwords: only their owner may read them, from the
 // moment they exist. QSettings writes a new file beside the old one and renames
@@ -170,6 +173,12 @@ QString IniConfigHelp::GetSyncPort() { return ReadText(m_pSyncSettings, "/SyncDa
 QString IniConfigHelp::GetSyncType() { return ReadText(m_pSyncSettings, "/SyncDataBase/SyncType", "0", true); }
 int IniConfigHelp::GetShowCardType() { return ReadInt(m_pSyncSettings, "/SystemSet/ShowCardType", 1, true); }
 int IniConfigHelp::GetChangeRecordNo() { return ReadInt(m_pSyncSettings, "/LMTQ/ChangeRecordNo", 0, true); }
+
+QString IniConfigHelp::GetSyncOdbcDriver() { return ReadText(m_pSyncSettings, "/SyncDataBase/OdbcDriver", kDefaultSyncOdbcDriver, true); }
+QString IniConfigHelp::GetSyncOdbcPort() { return ReadText(m_pSyncSettings, "/SyncDataBase/OdbcPort", "", false); }
+QString IniConfigHelp::GetSyncTdsVersion() { return ReadText(m_pSyncSettings, "/SyncDataBase/TdsVersion", "", false); }
+QString IniConfigHelp::GetSyncOracleDsn() { return ReadText(m_pSyncSettings, "/SyncDataBase/OracleDsn", "", false); }
+QString IniConfigHelp::GetChangeRecordCardPwd() { return ReadText(m_pSyncSettings, "/LMTQ/CardPassword", kDefaultChangeRecordCardPwd, false); }
 
 void IniConfigHelp::SetChangeRecordNo(int nNo)
 {

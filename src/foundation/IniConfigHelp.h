@@ -80,6 +80,19 @@ public:
     int GetShowCardType();
     int GetChangeRecordNo();
     void SetChangeRecordNo(int nNo);
+    // How the customer's database is reached on this platform. SyncType 1 and 3:
+    // the ODBC driver as unixODBC names it (SyncDataBase/OdbcDriver, written back
+    // with its default, the FreeTDS driver), and what a driver may need besides
+    // the server and the database, empty unless set: SyncDataBase/OdbcPort and
+    // SyncDataBase/TdsVersion. SyncType 2 without the Oracle driver of Qt: the
+    // ODBC data source SyncDataBase/OracleDsn (empty unless set).
+    QString GetSyncOdbcDriver();
+    QString GetSyncOdbcPort();
+    QString GetSyncTdsVersion();
+    QString GetSyncOracleDsn();
+    // The card password a person made by the change-record integration starts
+    // with (SyncDataBase.ini LMTQ/CardPassword), a setting rather than code.
+    QString GetChangeRecordCardPwd();
 
     // The login password a new controller record starts with (the controllers'
     // factory setting). Kept as a setting, Config.ini SystemSet/DefaultDevicePwd,
