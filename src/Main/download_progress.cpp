@@ -8,7 +8,6 @@
 
 #include "CDataBase.h"
 #include "DeviceOperManager.h"
-#include "DeviceTasks.h"
 #include "Language.h"
 
 namespace {
@@ -69,7 +68,7 @@ void OrvoClient::DeviceProcessSlot(QString strIP, int nProgress, int nTotalSize,
     if (m_nDevOperState == kStateUpgrade && !m_pListOperID->isEmpty()) {
         const QString strNext = m_pListOperID->takeFirst();
         m_pDevOperManager->SetOneDeviceDoors(strNext, kAllDoors);
-        DeviceTasks::AddTaskUpgrade(m_pDevOperManager, m_strUpgradeFile);
+        m_pDevOperManager->AddTaskUpgrade(m_strUpgradeFile);
         hint(nProgress - 1, bError ? strErrorLine : QString());
         return;
     }
@@ -83,7 +82,7 @@ void OrvoClient::DeviceProcessSlot(QString strIP, int nProgress, int nTotalSize,
             }
             const QString strNext = m_pListOperID->takeFirst();
             m_pDevOperManager->SetOneDeviceDoors(strNext, kAllDoors);
-            DeviceTasks::AddTaskGetCardRight(m_pDevOperManager);
+            m_pDevOperManager->AddTaskGetCardRight();
             hint(nProgress - 1, bError ? strErrorLine : QString());
             return;
         }
@@ -91,7 +90,7 @@ void OrvoClient::DeviceProcessSlot(QString strIP, int nProgress, int nTotalSize,
         // controllers; this download belongs to the drawing and does not wait.
         hint(nProgress - 1, bError ? strErrorLine : QString());
         ClearOperDevices();
-        BeginRightDownload([this] { DeviceTasks::AddTaskDownloadRight(m_pDevOperManager, true); });
+        BeginRightDownload([this] { m_pDevOperManager->AddTaskDownloadRight(1); });
         return;
     }
 
