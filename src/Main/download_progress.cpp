@@ -99,10 +99,13 @@ void OrvoClient::DeviceProcessSlot(QString strIP, int nProgress, int nTotalSize,
         if (bError)
             m_bDownloadError = true;
         CDataBase* pDb = CDataBase::GetInstance();
-        // Without an error every pending change counts as written; otherwise
-        // only what the controllers confirmed is committed, the rest waits
-        // for the next download.
-        const bool bCommitted = m_bDownloadError ? pDb->CommitRightChanges() : pDb->CommitRoleRightChanges();
+        // A batch without an error in which a controller confirmed an entry
+        // also takes the role changes as written. After an error, or when no
+        // controller confirmed anything (none reached, nothing for them), only
+        // what the controllers confirmed is committed; the rest waits for the
+        // next download.
+        const bool bAllWritten = !m_bDownloadError && m_bRightConfirmed;
+        const bool bCommitted = bAllWritten ? pDb->CommitRoleRightChanges() : pDb->CommitRightChanges();
         if (!bCommitted)
             strDbError = pDb->GetLastError();
         RefreshRightPage();

@@ -1,6 +1,7 @@
 // Controller operations started from the main window, checked in what the
 // emulated controllers then hold and in the database: the clock button with
-// one controller down, drawn records, anti-passback and interlock.
+// one controller down, drawn records, anti-passback and interlock, and the
+// download of edited rights.
 
 #include "MonitoringHarness.h"
 
@@ -25,6 +26,23 @@ class TestControllerOperations : public QObject
     {
         return h().emulator.Dump(nIndex).value("configs").toObject().value(szName).toObject().value(
             QString::number(nChannel)).toObject();
+    }
+
+    // P001 with card 1A2B3C, without rights or pending changes.
+    void AddPerson()
+    {
+        const CDataBase* pDb = CDataBase::GetInstance();
+        for (const QString& strTable : {"`" + pDb->GetDeviceRightChangeTable() + "`",
+                                        "`" + pDb->GetRoleRightChangeTable() + "`",
+                                        QString("ACM_ACCESS_DEVICE_RIGHT"), QString("ACM_ACCESS_ROLE_RIGHT")})
+            QCOMPARE(m_db->AdminExec("DELETE FROM " + strTable), QString());
+        QCOMPARE(m_db->AdminExec("INSERT INTO ACM_owner (OWNER_CODE, OWNER_Name, CARD_NUMBER, CARD_TYPE, START_DATE, "
+                                 "END_DATE, PASSWORD, STATUS) VALUES ('P001', 'Name P001', '1A2B3C', '0', "
+                                 "'2026-01-01', '2030-12-31', '', 1)"),
+                 QString());
+        QCOMPARE(m_db->AdminExec("INSERT INTO ACM_OWNER_EXIT (OWNER_CODE, ROLE_CODE, ROLE_TIME_ID, DOOR_RIGHT_DOOR) "
+                                 "VALUES ('P001', 0, '', '')"),
+                 QString());
     }
 
 private slots:
@@ -106,6 +124,63 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(checking(), QString("0000"), 10000);
         client().DeleteDoorlock(strId + "0=");
         QTRY_COMPARE_WITH_TIMEOUT(Config(0, "AccessControlGeneral", -1).value("interlockEnable").toInt(), 0, 10000);
+    }
+    // Rights edited for two controllers: the download from the window writes
+    // the card onto each controller that is up and commits only its row; the
+    // row of a controller that is down stays pending.
+    // A role edit that gives no door of any controller: the download writes
+    // nothing, and nothing is committed.
+    void aDownloadThatWritesNothingCommitsNothing()
+    {
+        QVERIFY(StartWith({2}));
+        const QString R = "`" + CDataBase::GetInstance()->GetRoleRightChangeTable() + "`";
+        AddPerson();
+        QCOMPARE(m_db->AdminExec("INSERT INTO " + R + " VALUES ('P001', 7, '-1', '3', 1, -1, 0)"), QString());
+        client().StartDownloadRights();
+        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::DevOperState(client()), 0, 20000);
+        QCOMPARE(m_db->AdminColumn("SELECT CONCAT(OWNER_CODE, ':', SyncOK) FROM " + R), QStringList{"P001:0"});
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_ROLE_RIGHT"), QString("0"));
+    }
+
+    void editedRightsReachTheControllers_data()
+    {
+        QTest::addColumn<bool>("bSecondDown");
+        QTest::newRow("both up") << false;
+        QTest::newRow("second down") << true;
+    }
+
+    void editedRightsReachTheControllers()
+    {
+        QFETCH(bool, bSecondDown);
+        QVERIFY(StartWith({2, 2}));
+        const QString D = "`" + CDataBase::GetInstance()->GetDeviceRightChangeTable() + "`";
+        AddPerson();
+        QCOMPARE(m_db->AdminExec(QString("INSERT INTO %1 VALUES ('P001', 8, %2, '01FFFFFF', 1, -1, 0), "
+                                         "('P001', 8, %3, '01FFFFFF', 1, -1, 0)")
+                                     .arg(D)
+                                     .arg(h().Code(0))
+                                     .arg(h().Code(1))),
+                 QString());
+        if (bSecondDown)
+            QVERIFY(h().Command("refuse", 1).value("ok").toBool());
+        const auto hasCard = [&](int n) {
+            for (const QJsonValue& card : h().emulator.Dump(n).value("cards").toArray())
+                if (card.toObject().value("cardNumber").toString() == "1A2B3C")
+                    return true;
+            return false;
+        };
+
+        client().StartDownloadRights();
+        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::DevOperState(client()), 0, 20000);
+        QVERIFY(hasCard(0));
+        QCOMPARE(hasCard(1), !bSecondDown);
+        const QString strFirst = QString("P001:%1").arg(h().Code(0));
+        const QString strSecond = QString("P001:%1").arg(h().Code(1));
+        QCOMPARE(m_db->AdminColumn("SELECT CONCAT(OWNER_CODE, ':', DEVICE_CODE) FROM ACM_ACCESS_DEVICE_RIGHT "
+                                   "ORDER BY DEVICE_CODE"),
+                 bSecondDown ? QStringList{strFirst} : QStringList({strFirst, strSecond}));
+        QCOMPARE(m_db->AdminColumn("SELECT CONCAT(OWNER_CODE, ':', DEVICE_CODE) FROM " + D),
+                 bSecondDown ? QStringList{strSecond} : QStringList());
     }
 };
 
