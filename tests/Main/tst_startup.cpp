@@ -97,7 +97,17 @@ private slots:
         QCOMPARE(calls.value(3 + nPairs), QString("resetIndexPageUIText()"));
 
         const QString strToday = QDate::currentDate().toString("yyyy-MM-dd");
-        const QStringList tail = calls.mid(4 + nPairs);
+        // The lists of the caches come first: areas, persons, rights, groups.
+        const int nListsEnd = calls.indexOf("bDisplaylargeguilddlg(1)");
+        QVERIFY(nListsEnd > 4 + nPairs);
+        const QStringList lists = calls.mid(4 + nPairs, nListsEnd - 4 - nPairs);
+        QCOMPARE(lists.first(), QString("InitArea()"));
+        QCOMPARE(lists.filter(QRegularExpression("^AddStaffToList\\(P-1, Ann, ")).size(), 1);
+        QVERIFY(lists.indexOf("SetListTotalNum(6, 1)") > lists.indexOf(QRegularExpression("^AddStaffToList")));
+        QVERIFY(lists.contains("SetListTotalNum(7, 0)"));
+        QCOMPARE(lists.last(), QString("SetListTotalNum(9, 0)"));
+
+        const QStringList tail = calls.mid(nListsEnd);
         QCOMPARE(tail.size(), 10);
         QCOMPARE(tail[0], QString("bDisplaylargeguilddlg(1)"));
         QCOMPARE(tail[1], QString("DisplayUIStatus(0)"));
