@@ -40,9 +40,9 @@ struct PageSpan
 
 PageSpan SpanOf(int c, int n, int nCount)
 {
-    const qint64 nFirst = qint64(c) * (n - 1);
+    const qint64 nFirst = std::min<qint64>(qint64(c) * (n - 1), nCount);
     const qint64 nEnd = std::min<qint64>(qint64(c) * n, nCount);
-    return {int(std::min<qint64>(nFirst, nCount)), int(std::max(nFirst, nEnd))};
+    return {int(nFirst), int(std::max(nFirst, nEnd))};
 }
 
 // Register lists: the page is moved back to the last page that has entries.
