@@ -148,17 +148,26 @@ private:
             const QString strCopy = "BENCH_BARE_" + strTable;
             m_fx.AdminExec("DROP TABLE IF EXISTS " + strCopy);
             m_fx.AdminExec("CREATE TABLE " + strCopy + " LIKE " + strTable);
+            // Generated columns (the door record's DOOR_OPENED) are the server's to fill.
+            const QStringList generated = m_fx.AdminColumn(
+                "SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = '"
+                + strTable.toLower() + "' AND EXTRA LIKE '%GENERATED%'");
             QSqlQuery query = m_fx.Admin();
             query.setForwardOnly(true);
             query.exec("SELECT * FROM " + strTable + " ORDER BY ID");
             const QSqlRecord record = query.record();
             QStringList columns;
-            for (int c = 1; c < record.count(); ++c)
+            QList<int> stored;
+            for (int c = 1; c < record.count(); ++c) {
+                if (generated.contains(record.fieldName(c), Qt::CaseInsensitive))
+                    continue;
                 columns << record.fieldName(c);
+                stored << c;
+            }
             QStringList rows;
             while (query.next()) {
                 QStringList values;
-                for (int c = 1; c < record.count(); ++c)
+                for (int c : stored)
                     values << (query.isNull(c) ? QString("NULL") : SqlQuote::Text(query.value(c).toString()));
                 rows << "(" + values.join(',') + ")";
             }

@@ -2,7 +2,8 @@
 -- execution after "USE <database>;", when the database does not exist yet; the
 -- upgrade that runs at every start adds every newer table, column and index.
 -- Values are written as quoted text by the client, so numbers and dates here
--- accept the text forms it stores.
+-- accept the text forms it stores. Text is utf8mb4: every character a name can
+-- hold, emoji and rare CJK characters included.
 
 CREATE TABLE `ACM_SYS_USER` (
   `USER_ID` varchar(50) NOT NULL COMMENT 'login name',
@@ -14,7 +15,7 @@ CREATE TABLE `ACM_SYS_USER` (
   `USER_LOGINIP` varchar(50) NULL DEFAULT '' COMMENT 'last login address',
   `USER_MEMO` varchar(255) NULL DEFAULT '' COMMENT 'remark',
   PRIMARY KEY (`USER_ID`)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- The first operator account. Its password is empty until the operator sets
 -- one; the upgrade stores it as a hash like every other.
@@ -28,7 +29,7 @@ CREATE TABLE `ACM_DEPT` (
   `FULL_NAME` varchar(2000) NULL DEFAULT '' COMMENT 'names from the root joined by backslashes',
   `DEPT_MEMO` varchar(255) NULL DEFAULT '' COMMENT 'remark',
   KEY `IX_DEPT_ID` (`DEPT_ID`)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE `ACM_AREAR` (
   `AREAR_ID` varchar(50) NOT NULL DEFAULT '' COMMENT 'own id, last 17 characters of FATHER_AREAR_ID',
@@ -37,7 +38,7 @@ CREATE TABLE `ACM_AREAR` (
   `FULL_NAME` varchar(2000) NULL DEFAULT '' COMMENT 'names from the root joined by backslashes',
   `AREAR_MEMO` varchar(255) NULL DEFAULT '' COMMENT 'remark',
   KEY `IX_AREAR_ID` (`AREAR_ID`)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE `ACM_owner` (
   `OWNER_CODE` varchar(50) NOT NULL COMMENT 'person number',
@@ -88,7 +89,7 @@ CREATE TABLE `ACM_owner` (
   `FirstEnter` int NULL DEFAULT 0 COMMENT 'first-entry flag passed to the controllers',
   PRIMARY KEY (`OWNER_CODE`),
   KEY `IX_OWNER_CARD_NUMBER` (`CARD_NUMBER`)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE `ACM_DEV_CONTROL` (
   `DEVICE_CODE` int NOT NULL COMMENT 'controller number',
@@ -108,11 +109,11 @@ CREATE TABLE `ACM_DEV_CONTROL` (
   `RECORD_NUM` int NULL DEFAULT 0 COMMENT 'record capacity',
   `AREAR_ID` varchar(50) NULL DEFAULT '' COMMENT 'own id of the area',
   `FULL_AREA_NAME` varchar(2000) NULL DEFAULT '' COMMENT 'full area name',
-  `CONTROL_DOORS` varchar(50) NULL DEFAULT '' COMMENT 'doors of the controller',
+  `CONTROL_DOORS` varchar(500) NULL DEFAULT '' COMMENT 'doors of the controller',
   `DEVICE_Memo` varchar(255) NULL DEFAULT '' COMMENT 'remark',
   `ENABLE` int NULL DEFAULT 1 COMMENT '1 enabled, 0 disabled',
   PRIMARY KEY (`DEVICE_CODE`)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE `ACM_DEV_DOOR` (
   `ID` int unsigned NOT NULL AUTO_INCREMENT,
@@ -135,7 +136,7 @@ CREATE TABLE `ACM_DEV_DOOR` (
   `SECTION_TIME_TEMP` varchar(50) NULL DEFAULT '' COMMENT 'section time template',
   PRIMARY KEY (`ID`),
   KEY `IX_DEV_DOOR_CODE` (`DEVICE_CODE`, `DOOR_CODE`)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE `ACM_RECORD` (
   `ID` bigint unsigned NOT NULL AUTO_INCREMENT,
@@ -159,7 +160,7 @@ CREATE TABLE `ACM_RECORD` (
   `MEMO` varchar(500) NULL DEFAULT '' COMMENT 'remark',
   PRIMARY KEY (`ID`),
   KEY `IX_RECORD_SWIPE_TIME` (`SWIPE_TIME`)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE `ACM_ALARMLOG` (
   `ID` bigint unsigned NOT NULL AUTO_INCREMENT,
@@ -172,17 +173,17 @@ CREATE TABLE `ACM_ALARMLOG` (
   `ALARM_TYPE` varchar(10) NULL DEFAULT '' COMMENT 'alarm type',
   `ALARM_DATE` datetime NULL DEFAULT NULL COMMENT 'alarm time',
   `ALARM_GRADE` varchar(10) NULL DEFAULT '' COMMENT 'alarm grade',
-  `ALARM_PICTURE` varchar(255) NULL DEFAULT '' COMMENT 'picture',
+  `ALARM_PICTURE` varchar(500) NULL DEFAULT '' COMMENT 'picture',
   `ALARM_PICTURE_SIZE` varchar(20) NULL DEFAULT '' COMMENT 'picture size',
   `ALARM_CODE` varchar(50) NULL DEFAULT '' COMMENT 'alarm code',
-  `HANDLE_USER` varchar(50) NULL DEFAULT '' COMMENT 'handled by',
+  `HANDLE_USER` varchar(2000) NULL DEFAULT '' COMMENT 'handled by',
   `HANDLE_DATE` varchar(20) NULL DEFAULT '' COMMENT 'handled at',
   `HANDEL_MESSAGE` varchar(500) NULL DEFAULT '' COMMENT 'handling remark',
   `HANDLE_STAT` varchar(10) NULL DEFAULT '' COMMENT 'handling state',
   `DEVICE_NAME` varchar(100) NULL DEFAULT '' COMMENT 'controller name or address',
   PRIMARY KEY (`ID`),
   KEY `IX_ALARMLOG_DATE` (`ALARM_DATE`)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE `ACM_TIME_GROUP` (
   `GROUP_NUMBNER` int NOT NULL COMMENT 'slot number 1 to 128',
@@ -191,7 +192,7 @@ CREATE TABLE `ACM_TIME_GROUP` (
   `MEMO` varchar(255) NULL DEFAULT '' COMMENT 'remark',
   `Oper_Type` int NULL DEFAULT 0 COMMENT '0 written, 1 added, 2 changed, 3 deleted',
   PRIMARY KEY (`GROUP_NUMBNER`)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE `ACM_TIME` (
   `ID` int unsigned NOT NULL AUTO_INCREMENT,
@@ -208,7 +209,7 @@ CREATE TABLE `ACM_TIME` (
   `TIME_Count` int NULL DEFAULT 0 COMMENT 'segments in use',
   PRIMARY KEY (`ID`),
   KEY `IX_TIME_TEMP_ID` (`TIME_TEMP_ID`, `WEEEK_INDEX`)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE `ACM_HOLIDAY` (
   `HOLIDAY_NUMBNER` int NOT NULL COMMENT 'slot number 1 to 128',
@@ -219,7 +220,7 @@ CREATE TABLE `ACM_HOLIDAY` (
   `MEMO` varchar(255) NULL DEFAULT '' COMMENT 'remark',
   `Oper_Type` int NULL DEFAULT 0 COMMENT '0 written, 1 added, 2 changed, 3 deleted',
   PRIMARY KEY (`HOLIDAY_NUMBNER`)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE `ACM_COMBOCARD_GROUP` (
   `GROUP_ID` varchar(50) NOT NULL COMMENT 'group id',
@@ -235,7 +236,7 @@ CREATE TABLE `ACM_COMBOCARD_GROUP` (
   `SMALLGROUP4_VALIDPERSONCOUNT` int NULL DEFAULT 1,
   `SMALLGROUP5_VALIDPERSONCOUNT` int NULL DEFAULT 1,
   PRIMARY KEY (`GROUP_ID`)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE `ACM_COMBOCARD_PERSON` (
   `GROUP_ID` varchar(50) NOT NULL COMMENT 'group id',
@@ -243,4 +244,4 @@ CREATE TABLE `ACM_COMBOCARD_PERSON` (
   `CARDID` varchar(50) NOT NULL DEFAULT '' COMMENT 'card number',
   `OPENTYPE` int NULL DEFAULT 0 COMMENT 'opening type',
   KEY `IX_COMBOCARD_PERSON_GROUP` (`GROUP_ID`)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;

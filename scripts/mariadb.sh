@@ -46,8 +46,12 @@ start)
       --lower-case-table-names=1 >"$dir/install.log" 2>&1 \
       || { cat "$dir/install.log" >&2; exit 1; }
   fi
+  # Temporary tables go to a folder of this server: their file names hold the
+  # server's process id, which another server on this machine (in another
+  # process namespace, over the same /tmp) may have as well.
+  mkdir -p "$dir/tmp"
   "$server" --no-defaults "${run_as[@]}" --datadir="$dir/data" --socket="$dir/mysqld.sock" \
-    --port="$port" --bind-address=127.0.0.1 --lower-case-table-names=1 \
+    --port="$port" --bind-address=127.0.0.1 --lower-case-table-names=1 --tmpdir="$dir/tmp" \
     --pid-file="$dir/mysqld.pid" --log-error="$dir/error.log" \
     --max-connections=500 --innodb-buffer-pool-size=256M \
     --innodb-flush-log-at-trx-commit=2 --skip-name-resolve &

@@ -2,15 +2,16 @@
 
 // The one object through which the client reaches its MariaDB database. It is a
 // process-wide singleton: the first GetInstance connects (creating the database
-// on first run and starting the private local server when the local server
-// cannot be reached), upgrades the schema and then serves every statement of the
-// client. The class is one class, spread over one source file per concern; each
+// on first run and, for an installation that runs its own private server,
+// starting that server when it cannot be reached), upgrades the schema and then
+// serves every statement of the client. The class is one class, spread over one source file per concern; each
 // concern adds its block of declarations below.
 //
 // Threads: every statement runs on its caller's thread. Qt connections belong to
 // one thread, so the thread that ran InitDB uses the default connection (and the
 // main query m_pQuery), and any other thread gets its own connection from
 // ThreadConnection(). A query must be used on the thread of its connection.
+// Each thread also keeps its own last error (GetLastError).
 
 #include "AccountRecords.h"
 #include "DeviceRecords.h"
@@ -24,6 +25,7 @@
 #include <QStringList>
 #include <QtContainerFwd>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <vector>
@@ -56,13 +58,16 @@ public:
                   const QString& strPwd, int nPort, bool bStartService);
     // Runs one statement (or several separated by ";") on pQuery. A lost
     // connection is reopened and the statement retried once; a connection that
-    // cannot be (re)opened is reported through ShowMessageSignal (bShowMsg) or
-    // SendFinshedResult(99, ...). Inside a Transaction (Transaction.h) of this
+    // cannot be (re)opened is reported through ShowMessageSignal (bShowMsg, on
+    // the thread that ran InitDB) or SendFinshedResult(99, ...) (otherwise), once
+    // per outage: after a report nothing more is reported until a statement
+    // succeeds again. Inside a Transaction (Transaction.h) of this
     // connection a lost connection is reopened but the statement is not retried:
     // it fails, and so does everything after it in that transaction. Other
     // failures return false and leave the last error alone: the caller stores
     // StatementFailure(*pQuery).
     bool ExecSql(QSqlQuery* pQuery, const QString& strSql, bool bShowMsg = true);
+    // The last error of the calling thread (each thread has its own).
     QString GetLastError() const;
 
     // Small readers on the main query; a failed statement reads as no row.
@@ -92,7 +97,8 @@ public:
 
     // Starts the client's own MariaDB server on its data folder beside the
     // executable (initialised on first use) and waits for it. A server of that
-    // folder that is already running is not touched.
+    // folder that is already running is not touched. Start-up calls it only for
+    // an installation whose Config.ini chooses the private server.
     void StartMySqlService();
 
     // --- Schema upgrade and first-run grant (schema_upgrade.cpp) -------------
@@ -133,7 +139,7 @@ public:
 
     // Change rows: one at once (RIGHT_SOURCE 1 updates the pending row), or
     // queued and sent as one execution at the 101st statement or on a flush. A
-    // failed flush stores none of the batch and keeps it queued for the next flush.
+    // failed flush stores none of the batch and drops it; only that flush fails.
     bool SaveRightChange(ACCESSRIGHT right, int nRightType);
     bool AddRightChangeToBatch(ACCESSRIGHT right, int nRightType);
     bool ModifyRightChangeToBatch(ACCESSRIGHT right, int nRightType);
@@ -192,7 +198,8 @@ public:
     int MigrateLegacyRights();
     int GetAllDoorRoleIds(QMap<QString, QString>* pMap);
 
-    // A right read back from a controller, stored as committed (saveMode 1 insert, else update).
+    // A right read back from a controller, stored as committed (saveMode 1 insert,
+    // or update of the row that exists; else update).
     int SaveDeviceRight(ACCESSRIGHT right, int nSaveMode);
     // --- Controllers and doors (devices.cpp) ---------------------------------
 
@@ -220,7 +227,8 @@ public:
     bool AddStaff(STAFF staff);
     // strOldCode: the code before the edit ("" = unchanged). bRewriteRights copies
     // the person's committed rights into this client's change tables, leaving out
-    // the controller strExcludeDevice; a copy that fails makes the result false.
+    // the controller strExcludeDevice and those (and the role) that already have
+    // a pending row of the person. One transaction: a failure changes nothing.
     bool ModifyStaff(STAFF staff, bool bRewriteRights, QString strOldCode, const QString& strExcludeDevice);
     bool DeleteStaff(const QString& strCode);
     bool DeleteStaffList(const QList<QString>* pListCode);
@@ -267,7 +275,7 @@ public:
 
     // The 128 time-group slots. GetNewTimeGroupNo allots the lowest free slot (one
     // past the last named slot when none is free, 0 on failure) and seeds an empty
-    // slot table. A day's DAY_ENABLE is kept in its TIME_Count: 0 a day without
+    // slot table. A group or holiday named with blanks only is refused. A day's DAY_ENABLE is kept in its TIME_Count: 0 a day without
     // time, non-zero (or NULL) an enabled day; the days of a free slot read as enabled.
     int GetNewTimeGroupNo();
     bool GetTimeGroup(int nGroupNo, TIME_GROUP* pGroup);
@@ -331,6 +339,9 @@ public:
     bool SetAttendanceParameter(ATTENDANCE_PARAMETER parameter);
     // Stores the person-days whose ATT_TYPE is not 0; false when any was refused.
     bool AddAttendancePersonRecords(std::vector<ATTENDANCE_PERSON_RECORD>* pVecRecord);
+    // Stores one person-day (not one whose ATT_TYPE is 0): the row of that person
+    // and date is rewritten, or a row is added.
+    bool SaveAttendancePersonRecord(ATTENDANCE_PERSON_RECORD record);
     bool GetAttendanceRecord(std::vector<ATTENDANCE_PERSON_RECORD>* pVecRecord, RECORD_QUERY_CONDITION condition);
 
     // --- Attendance computation and statistics (attendance_statistics.cpp) ---
@@ -390,6 +401,9 @@ private:
 
     // local_server.cpp
     static bool IsThisMachine(const QString& strHost);
+    // Whether this installation runs its own server (Config.ini
+    // DataBase/PrivateServer), deciding a missing setting on the way.
+    bool PrivateServerChosen(bool bConfiguredServerAnswers);
     void ApplyLocalServer(QSqlDatabase& db) const;
     bool LocalServerRunning() const;
     bool UseRunningLocalServer(QSqlDatabase& db);
@@ -400,6 +414,10 @@ private:
     bool HashPlainSysUserPasswords();
     // Record numbers of tables made by older versions as 32-bit columns.
     bool WidenRightRecordNumbers();
+    // text_columns.cpp: tables of older versions rebuilt in utf8mb4, and text
+    // columns made narrower than the values they copy widened.
+    bool ConvertTextToUtf8mb4(const QString& strDbName);
+    bool WidenCopiedTextColumns();
 
     // sys_users.cpp
     static QString HashSysUserPassword(const QString& strPlain);
@@ -440,6 +458,10 @@ private:
     // past the last named one; 0 when the look-up failed, -1 when the table has
     // neither (it is empty and must be seeded).
     int NextFreeSlot(const char* pTable, const char* pNumberColumn, const char* pNameColumn);
+    // A name of nothing but blanks names no slot; storing one is refused (the
+    // last error says why).
+    static bool IsBlankSlotName(const QString& strName);
+    bool RefuseBlankSlotName(const QString& strName);
     void ReadTimeGroupDays(QSqlQuery& dayQuery, TIME_GROUP* pGroup, bool bSorted);
     bool StoreTimeGroup(const TIME_GROUP& group, int nOperType);
     bool ReadHolidays(const QString& strSql, std::vector<HOLIDAY>* pHolidays, HOLIDAY* pOne);
@@ -459,12 +481,20 @@ private:
     std::vector<bool> InsertRows(QSqlQuery& query, const QString& strInto, const QStringList& lstValues,
                                  bool bDuplicateIsStored);
 
+    // The last error of the calling thread, which GetLastError returns: the
+    // worker loop and the event recorder run statements of their own, and their
+    // failures must neither hide nor overwrite what the GUI thread is told.
+    QString& LastError() const;
+    // Tells this object's last errors from those an earlier object left on a thread.
+    const quint64 m_nInstance;
+    // An outage was reported and no statement has succeeded since (any thread).
+    std::atomic<bool> m_bOutageReported{false};
+
     // The query on the default connection that the methods use.
     QSqlQuery* m_pQuery = nullptr;
     // Queries on the connection to the customer's database.
     QSqlQuery* m_pSyncQuery1 = nullptr;
     QSqlQuery* m_pSyncQuery2 = nullptr;
-    QString m_strLastError;
     // Statements queued for one joined execution by the right-change batches.
     QStringList* m_pSqlList = nullptr;
     bool m_bSupportTransaction = false;

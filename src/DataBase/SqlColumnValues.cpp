@@ -15,7 +15,14 @@ void SqlColumnValues::Add(const char* pColumn, qint64 nValue)
 
 void SqlColumnValues::Add(const char* pColumn, const QDate& date)
 {
-    Add(pColumn, date.isValid() ? date.toString("yyyy-MM-dd") : QString());
+    // A date column takes no empty text (the session is strict): a date that is
+    // not there is NULL, which reads back as a null date just the same.
+    if (!date.isValid()) {
+        m_columns << QString::fromLatin1(pColumn);
+        m_values << QStringLiteral("NULL");
+        return;
+    }
+    Add(pColumn, date.toString("yyyy-MM-dd"));
 }
 
 QString SqlColumnValues::InsertInto(const QString& strTable) const

@@ -15,7 +15,7 @@ class SqlColumnValues
 public:
     void Add(const char* pColumn, const QString& strValue);
     void Add(const char* pColumn, qint64 nValue);
-    // "yyyy-MM-dd"; a null date gives an empty literal.
+    // "yyyy-MM-dd"; a null date gives NULL.
     void Add(const char* pColumn, const QDate& date);
 
     // "INSERT INTO table (c1,c2) VALUES ('v1','v2')"

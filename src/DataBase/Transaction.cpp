@@ -122,10 +122,10 @@ void CDataBase::Transaction::Rollback()
     // The server already rolled back a lost transaction; the reopened
     // connection holds none.
     if (state.bReal && !state.bLost) {
-        const QString strLastError = m_pDb->m_strLastError;
+        const QString strLastError = m_pDb->LastError();
         const QString strError = m_strError;
         RunOwn("ROLLBACK");
-        m_pDb->m_strLastError = strLastError;
+        m_pDb->LastError() = strLastError;
         m_strError = strError;
     }
     Leave();

@@ -22,16 +22,34 @@ QString Q(int nValue)
     return QLatin1Char('\'') + QString::number(nValue) + QLatin1Char('\'');
 }
 
+// The person-day columns both stores write, and their values in that order.
+const char* const kPersonDayColumns =
+    "CARD_NUMBER,OWNER_DEP,PERSON_CODE,PERSON_NAME,ATT_TYPE,CHECK_DATE,CHECKIN_TIME,CHECKIN_RESULT,CHECKIN_LATETIME,"
+    "CHECKOUT_TIME,CHECKOUT_RESULT,CHECKOUT_EARLYTIME,CHECKOUT_OVERTIME,AWAY_DAY,OPERATE_TIME";
+
+QStringList PersonDayValues(const ATTENDANCE_PERSON_RECORD& record)
+{
+    // The builder hands the department over with doubled backslashes.
+    return {Q(record.CARD_NUMBER),       Q(RecordText::UndoubleBackslashes(record.OWNER_DEP)),
+            Q(record.PERSON_CODE),       Q(record.PERSON_NAME),
+            Q(record.ATT_TYPE),          Q(record.CHECK_DATE),
+            Q(record.CHECKIN_TIME),      Q(record.CHECKIN_RESULT),
+            Q(record.CHECKIN_LATETIME),  Q(record.CHECKOUT_TIME),
+            Q(record.CHECKOUT_RESULT),   Q(record.CHECKOUT_EARLYTIME),
+            Q(record.CHECKOUT_OVERTIME), Q(record.AWAY_DAY),
+            "NOW()"};
+}
+
 }  // namespace
 
 // --- Rules -------------------------------------------------------------------------------
 
 bool CDataBase::GetAttendanceParameter(ATTENDANCE_PARAMETER* pParameter)
 {
-    m_strLastError.clear();
+    LastError().clear();
     QSqlQuery query(ThreadConnection());
     if (!ExecSql(&query, "SELECT * FROM ACM_ATTENDANCE_TIMEGROUP_INFO WHERE ATTENDANCE_CODE = '1'", true)) {
-        m_strLastError = StatementFailure(query);
+        LastError() = StatementFailure(query);
         return false;
     }
     if (!query.next())
@@ -59,12 +77,12 @@ bool CDataBase::GetAttendanceParameter(ATTENDANCE_PARAMETER* pParameter)
 
 bool CDataBase::SetAttendanceParameter(ATTENDANCE_PARAMETER parameter)
 {
-    m_strLastError.clear();
+    LastError().clear();
     QSqlQuery query(ThreadConnection());
     // Only the row with code '1' holds the rules in use; a table holding other
     // rows only gets that row now, or the save would store nothing.
     if (!ExecSql(&query, "SELECT ID FROM ACM_ATTENDANCE_TIMEGROUP_INFO WHERE ATTENDANCE_CODE = '1'", true)) {
-        m_strLastError = StatementFailure(query);
+        LastError() = StatementFailure(query);
         return false;
     }
     const bool bExists = query.next();
@@ -93,7 +111,7 @@ bool CDataBase::SetAttendanceParameter(ATTENDANCE_PARAMETER parameter)
                  + lstValues.join(", ") + ", NOW())";
     }
     if (!ExecSql(&query, strSql, true)) {
-        m_strLastError = StatementFailure(query);
+        LastError() = StatementFailure(query);
         return false;
     }
     m_AttendanceParameter = parameter;
@@ -104,22 +122,14 @@ bool CDataBase::SetAttendanceParameter(ATTENDANCE_PARAMETER parameter)
 
 bool CDataBase::AddAttendancePersonRecords(std::vector<ATTENDANCE_PERSON_RECORD>* pVecRecord)
 {
-    m_strLastError.clear();
+    LastError().clear();
     QStringList lstValues;
     lstValues.reserve(int(pVecRecord->size()));
     for (const ATTENDANCE_PERSON_RECORD& record : *pVecRecord) {
         // Days without attendance are built for the page, not stored.
         if (record.ATT_TYPE == 0)
             continue;
-        // The builder hands the department over with doubled backslashes.
-        lstValues << "(" + QStringList{Q(record.CARD_NUMBER), Q(RecordText::UndoubleBackslashes(record.OWNER_DEP)),
-                                       Q(record.PERSON_CODE), Q(record.PERSON_NAME), Q(record.ATT_TYPE),
-                                       Q(record.CHECK_DATE), Q(record.CHECKIN_TIME), Q(record.CHECKIN_RESULT),
-                                       Q(record.CHECKIN_LATETIME), Q(record.CHECKOUT_TIME),
-                                       Q(record.CHECKOUT_RESULT), Q(record.CHECKOUT_EARLYTIME),
-                                       Q(record.CHECKOUT_OVERTIME), Q(record.AWAY_DAY), "NOW()",
-                                       QString::number(record.Check_DAY)}
-                                 .join(QLatin1Char(','))
+        lstValues << "(" + (PersonDayValues(record) << QString::number(record.Check_DAY)).join(QLatin1Char(','))
                          + ")";
     }
     if (lstValues.isEmpty())
@@ -127,18 +137,40 @@ bool CDataBase::AddAttendancePersonRecords(std::vector<ATTENDANCE_PERSON_RECORD>
     // A person-day stored twice is an error here: the build deleted the range
     // first, so a duplicate means the range was not rebuilt as a whole.
     QSqlQuery query(ThreadConnection());
-    InsertRows(query,
-               "ACM_ATTENDANCE_PERSON_RECORD(CARD_NUMBER,OWNER_DEP,PERSON_CODE,PERSON_NAME,ATT_TYPE,CHECK_DATE,"
-               "CHECKIN_TIME,CHECKIN_RESULT,CHECKIN_LATETIME,CHECKOUT_TIME,CHECKOUT_RESULT,CHECKOUT_EARLYTIME,"
-               "CHECKOUT_OVERTIME,AWAY_DAY,OPERATE_TIME,Check_DAY)",
-               lstValues, false);
-    return m_strLastError.isEmpty();
+    InsertRows(query, QString("ACM_ATTENDANCE_PERSON_RECORD(%1,Check_DAY)").arg(kPersonDayColumns), lstValues,
+               false);
+    return LastError().isEmpty();
+}
+
+bool CDataBase::SaveAttendancePersonRecord(ATTENDANCE_PERSON_RECORD record)
+{
+    LastError().clear();
+    if (record.ATT_TYPE == 0)
+        return true;
+    // One row per person and day (the table's unique key): the row of that
+    // person and day takes the new values, or a new row is made.
+    QStringList lstUpdate;
+    for (const QString& strColumn : QString(kPersonDayColumns).split(QLatin1Char(','))) {
+        if (strColumn == "CHECK_DATE")
+            continue;
+        lstUpdate << strColumn + " = VALUES(" + strColumn + ")";
+    }
+    QSqlQuery query(ThreadConnection());
+    if (!ExecSql(&query,
+                 QString("INSERT INTO ACM_ATTENDANCE_PERSON_RECORD(%1) VALUES (%2) ON DUPLICATE KEY UPDATE %3")
+                     .arg(kPersonDayColumns, PersonDayValues(record).join(QLatin1Char(',')),
+                          lstUpdate.join(QLatin1Char(','))),
+                 true)) {
+        LastError() = StatementFailure(query);
+        return false;
+    }
+    return true;
 }
 
 bool CDataBase::GetAttendanceRecord(std::vector<ATTENDANCE_PERSON_RECORD>* pVecRecord,
                                     RECORD_QUERY_CONDITION condition)
 {
-    m_strLastError.clear();
+    LastError().clear();
     QString strSql = "SELECT * FROM ACM_ATTENDANCE_PERSON_RECORD WHERE CHECK_DATE >= "
                      + Q(condition.strStartTime.left(10)) + " AND CHECK_DATE <= " + Q(condition.strEndTime.left(10));
     if (!condition.strPersonID.isEmpty())
@@ -152,7 +184,7 @@ bool CDataBase::GetAttendanceRecord(std::vector<ATTENDANCE_PERSON_RECORD>* pVecR
     QSqlQuery query(ThreadConnection());
     query.setForwardOnly(true);
     if (!ExecSql(&query, strSql, true)) {
-        m_strLastError = StatementFailure(query);
+        LastError() = StatementFailure(query);
         return false;
     }
     while (query.next()) {

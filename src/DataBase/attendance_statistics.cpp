@@ -72,11 +72,11 @@ QString PersonFilter(const RECORD_QUERY_CONDITION& condition, const QString& str
 bool CDataBase::BuildAttendancePersonDays(std::vector<ATTENDANCE_PERSON_RECORD>* pVecRecord,
                                           RECORD_QUERY_CONDITION condition)
 {
-    m_strLastError.clear();
+    LastError().clear();
     const QDateTime start = QDateTime::fromString(condition.strStartTime, "yyyy-MM-dd hh:mm:ss");
     const QDateTime end = QDateTime::fromString(condition.strEndTime, "yyyy-MM-dd hh:mm:ss");
     if (!start.isValid() || !end.isValid()) {
-        m_strLastError = TranslateToQString("The date range is not valid.");
+        LastError() = TranslateToQString("The date range is not valid.");
         return false;
     }
     const QString strFirstDay = condition.strStartTime.left(10);
@@ -86,13 +86,13 @@ bool CDataBase::BuildAttendancePersonDays(std::vector<ATTENDANCE_PERSON_RECORD>*
     // the stored person-days back.
     Transaction tx(this);
     if (!tx.Begin()) {
-        m_strLastError = tx.ErrorText();
+        LastError() = tx.ErrorText();
         return false;
     }
     QSqlQuery query(ThreadConnection());
     query.setForwardOnly(true);
     auto fail = [&]() {
-        m_strLastError = StatementFailure(query);
+        LastError() = StatementFailure(query);
         return false;
     };
 
@@ -106,7 +106,7 @@ bool CDataBase::BuildAttendancePersonDays(std::vector<ATTENDANCE_PERSON_RECORD>*
     // A holiday list that cannot be read leaves every day a normal day.
     std::vector<HOLIDAY> vecHolidays;
     if (!GetAllHoliday(&vecHolidays))
-        m_strLastError.clear();
+        LastError().clear();
     const QString strSatSun = m_AttendanceParameter.SATSUNATT;
 
     if (!ExecSql(&query,
@@ -165,7 +165,7 @@ bool CDataBase::BuildAttendancePersonDays(std::vector<ATTENDANCE_PERSON_RECORD>*
     }
 
     if (!tx.Commit()) {
-        m_strLastError = tx.ErrorText();
+        LastError() = tx.ErrorText();
         return false;
     }
     return true;
@@ -174,13 +174,13 @@ bool CDataBase::BuildAttendancePersonDays(std::vector<ATTENDANCE_PERSON_RECORD>*
 bool CDataBase::GetAttendanceStatistics(std::vector<ATTENDANCE_STATISTICS>* pVecStatistics,
                                         RECORD_QUERY_CONDITION condition)
 {
-    m_strLastError.clear();
+    LastError().clear();
     const QString strFirstDay = condition.strStartTime.left(10);
     const QString strLastDay = condition.strEndTime.left(10);
     const QDate first = QDate::fromString(strFirstDay, "yyyy-MM-dd");
     const QDate last = QDate::fromString(strLastDay, "yyyy-MM-dd");
     if (!first.isValid() || !last.isValid()) {
-        m_strLastError = TranslateToQString("The date range is not valid.");
+        LastError() = TranslateToQString("The date range is not valid.");
         return false;
     }
 
@@ -190,7 +190,7 @@ bool CDataBase::GetAttendanceStatistics(std::vector<ATTENDANCE_STATISTICS>* pVec
     // A holiday list that cannot be read leaves every day a normal day.
     std::vector<HOLIDAY> vecHolidays;
     if (!GetAllHoliday(&vecHolidays))
-        m_strLastError.clear();
+        LastError().clear();
     // Working days: the days a person is due to attend. Weekend days of the
     // overtime rule (2) are not among them.
     int nWorkDays = 0;
@@ -208,7 +208,7 @@ bool CDataBase::GetAttendanceStatistics(std::vector<ATTENDANCE_STATISTICS>* pVec
                      + PersonFilter(condition, "PERSON_CODE", "PERSON_NAME", "OWNER_DEP")
                      + " GROUP BY PERSON_CODE, ATT_TYPE ORDER BY PERSON_CODE, ATT_TYPE",
                  true)) {
-        m_strLastError = StatementFailure(query);
+        LastError() = StatementFailure(query);
         return false;
     }
 

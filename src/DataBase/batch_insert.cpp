@@ -45,7 +45,7 @@ std::vector<bool> CDataBase::InsertRows(QSqlQuery& query, const QString& strInto
             vecStored[i] = true;
             return;
         }
-        m_strLastError += StatementFailure(query);
+        LastError() += StatementFailure(query);
     };
 
     for (int nFirst = 0; nFirst < lstValues.size(); nFirst += kRowsPerStatement) {
@@ -63,7 +63,7 @@ std::vector<bool> CDataBase::InsertRows(QSqlQuery& query, const QString& strInto
             // Without a connection every single row would fail (and be reported)
             // the same way: the rest of the rows stay unstored, reported once.
             if (!ThreadConnection().isOpen() || IsLostConnection(query.lastError())) {
-                m_strLastError += StatementFailure(query);
+                LastError() += StatementFailure(query);
                 break;
             }
         }

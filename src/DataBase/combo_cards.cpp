@@ -192,7 +192,7 @@ void CDataBase::ReadComboMembers(QSqlQuery& memberQuery, COMBOCARD_GROUP* pGroup
                                    "ACM_COMBOCARD_PERSON.SMALLGROUPNO = '%2' AND ACM_owner.STATUS != '0'")
                                    .arg(SqlQuote::Text(pGroup->GROUP_ID), QString::number(n));
         if (!memberQuery.exec(strSql)) {
-            m_strLastError += memberQuery.lastError().text() + "\t;";
+            LastError() += memberQuery.lastError().text() + "\t;";
             continue;
         }
         while (memberQuery.next()) {
@@ -242,7 +242,7 @@ static QString ComboGroupSql(bool bWithRoles, const QString& strCondition)
 
 bool CDataBase::ReadComboGroups(const QString& strSql, std::vector<COMBOCARD_GROUP>* pGroups, bool bWithRoles)
 {
-    m_strLastError.clear();
+    LastError().clear();
     if (!ExecMainSql(strSql))
         return false;
     // The group rows stay open on the main query while the members are read.
@@ -254,7 +254,7 @@ bool CDataBase::ReadComboGroups(const QString& strSql, std::vector<COMBOCARD_GRO
         ReadComboMembers(memberQuery, &group);
         pGroups->push_back(group);
     }
-    return m_strLastError.isEmpty();
+    return LastError().isEmpty();
 }
 
 bool CDataBase::GetAllMuchCardOpenDoor(std::vector<COMBOCARD_GROUP>* pGroups)
@@ -270,7 +270,7 @@ bool CDataBase::GetDeviceMuchCardOpenDoor(std::vector<COMBOCARD_GROUP>* pGroups,
 
 bool CDataBase::GetMuchCardOpenDoor(QString strGroupId, COMBOCARD_GROUP* pGroup)
 {
-    m_strLastError.clear();
+    LastError().clear();
     if (!ExecMainSql(
             ComboGroupSql(false, QString(" AND ACM_COMBOCARD_GROUP.GROUP_ID = %1").arg(SqlQuote::Text(strGroupId)))))
         return false;
@@ -280,7 +280,7 @@ bool CDataBase::GetMuchCardOpenDoor(QString strGroupId, COMBOCARD_GROUP* pGroup)
     pGroup->GROUP_ID = strGroupId;
     QSqlQuery memberQuery(ThreadConnection());
     ReadComboMembers(memberQuery, pGroup);
-    return m_strLastError.isEmpty();
+    return LastError().isEmpty();
 }
 
 bool CDataBase::GetDoorRightStaff(std::vector<STAFF>* pStaffs, QMap<int, QString>* pDoorsByDevice,

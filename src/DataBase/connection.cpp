@@ -22,16 +22,22 @@
 #include <QThread>
 #include <QTime>
 
+#include <atomic>
+
 CDataBase* CDataBase::s_pInstance = nullptr;
 
 namespace {
 
 const char* const kCreateConnection = "mysql";
 
-// The statements store '' in date columns, rely on loose GROUP BY and on
-// backslash escapes in literals (SqlQuote). A server whose default sql_mode is
-// strict would refuse them, so every connection sets its own mode.
-const char* const kSessionSetup = "SET SESSION sql_mode='NO_ENGINE_SUBSTITUTION'";
+// Every connection fixes its own session, whatever the server's defaults are.
+// Text travels as utf8mb4, so a character outside the basic plane arrives
+// whole. The mode is strict: a value that does not fit its column (too long, a
+// character the column cannot hold, a date or a number that is none) is refused
+// with an error instead of being cut or replaced. Backslash escapes stay on
+// (SqlQuote relies on them), and so does the loose GROUP BY some reads use.
+const char* const kSessionSetup =
+    "SET NAMES utf8mb4 COLLATE utf8mb4_general_ci, SESSION sql_mode='STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION'";
 
 QString TimeText()
 {
@@ -87,12 +93,21 @@ struct ThreadConnectionName
 };
 thread_local ThreadConnectionName t_threadConnection;
 
+// The last error text a thread keeps, and the database object it belongs to.
+struct LastErrorSlot
+{
+    quint64 nOwner = 0;
+    QString strText;
+};
+thread_local LastErrorSlot t_lastError;
+std::atomic<quint64> s_nextInstance{1};
+
 }  // namespace
 
 // --- Singleton ---------------------------------------------------------------
 
 CDataBase::CDataBase()
-    : QObject(nullptr), m_pSqlList(new QStringList)
+    : QObject(nullptr), m_nInstance(s_nextInstance++), m_pSqlList(new QStringList)
 {
     m_CheckCardInfo.CHECKCARD_TYPE = 0;
     m_CheckCardInfo.PSAMCARD_SLOT = 0;
@@ -159,7 +174,17 @@ void CDataBase::ReleaseInstance()
 
 QString CDataBase::GetLastError() const
 {
-    return m_strLastError;
+    return LastError();
+}
+
+QString& CDataBase::LastError() const
+{
+    // A thread that last worked for an earlier database object starts empty.
+    if (t_lastError.nOwner != m_nInstance) {
+        t_lastError.nOwner = m_nInstance;
+        t_lastError.strText.clear();
+    }
+    return t_lastError.strText;
 }
 
 // --- InitDB --------------------------------------------------------------------
@@ -167,7 +192,7 @@ QString CDataBase::GetLastError() const
 bool CDataBase::InitDB(const QString& strHost, const QString& strDbName, const QString& strUser,
                        const QString& strPwd, int nPort, bool bStartService)
 {
-    m_strLastError.clear();
+    LastError().clear();
     m_strSyncError.clear();
 
     delete m_pQuery;
@@ -201,7 +226,7 @@ bool CDataBase::InitDB(const QString& strHost, const QString& strDbName, const Q
     ApplyLocalServer(db);
     if (!OpenConnection(db)) {
         qDebug() << "InitDB 1 :" << TimeText();
-        m_strLastError = db.lastError().text();
+        LastError() = db.lastError().text();
         return false;
     }
     m_bSupportTransaction = db.driver()->hasFeature(QSqlDriver::Transactions);
@@ -285,7 +310,7 @@ bool CDataBase::CreateDbOn(const QString& strConnection, const QString& strHost,
     // The name is put into statements as an identifier; it cannot be escaped.
     const QString strLowerName = strDbName.toLower();
     if (!SqlQuote::IsValidIdentifier(strLowerName)) {
-        m_strLastError = TranslateToQString("Invalid database name:") + " " + strDbName;
+        LastError() = TranslateToQString("Invalid database name:") + " " + strDbName;
         return false;
     }
 
@@ -295,20 +320,22 @@ bool CDataBase::CreateDbOn(const QString& strConnection, const QString& strHost,
     db.setUserName(strUser);
     db.setPassword(strPwd);
     db.setPort(nPort);
-    if (!OpenConnection(db) && !UseRunningLocalServer(db)) {
+    if (OpenConnection(db)) {
+        PrivateServerChosen(true);
+    } else if (!UseRunningLocalServer(db)) {
         qDebug() << "CreateDb 1 :" << TimeText();
         if (m_bFirstRun && bStartService) {
             QThread::msleep(1000);
             QCoreApplication::processEvents();
         }
         const QSqlError openError = db.lastError();
-        m_strLastError = openError.text();
+        LastError() = openError.text();
         if (m_nConnectType == 3 || !bStartService)
             return false;
         // Only a server that cannot be reached on this machine is ours to start;
         // a server that answers and refuses (account, password) is not.
         const int nCode = openError.nativeErrorCode().toInt();
-        if (!IsThisMachine(strHost) || nCode < 2000 || nCode > 2999)
+        if (!IsThisMachine(strHost) || nCode < 2000 || nCode > 2999 || !PrivateServerChosen(false))
             return false;
 
         StartMySqlService();
@@ -323,7 +350,7 @@ bool CDataBase::CreateDbOn(const QString& strConnection, const QString& strHost,
         }
         if (!bOpen)
             return false;
-        m_strLastError.clear();
+        LastError().clear();
         QThread::msleep(100);
     }
 
@@ -331,22 +358,23 @@ bool CDataBase::CreateDbOn(const QString& strConnection, const QString& strHost,
     // LIKE, because that is what answers "is there such a database" without
     // reading the whole list; '_' and '%' of the name must not act as wildcards.
     if (!query.exec("show databases like '" + SqlQuote::LikeBody(strLowerName) + "'")) {
-        m_strLastError = query.lastError().text();
+        LastError() = query.lastError().text();
         return false;
     }
     if (query.next())
         return true;
 
     const QString strQuotedName = SqlQuote::Identifier(strLowerName);
-    if (!RunStatement(&query, "set names utf8;create database if not exists " + strQuotedName + ";")) {
-        m_strLastError = query.lastError().text();
+    if (!RunStatement(&query, "create database if not exists " + strQuotedName
+                                  + " character set utf8mb4 collate utf8mb4_general_ci;")) {
+        LastError() = query.lastError().text();
         return false;
     }
 
     QFile file(AppPaths::BesideExecutable("initDataBase.sql"));
     bool bCreated = false;
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        m_strLastError += "open sql file failure!";
+        LastError() += "open sql file failure!";
     } else {
         QString strScript = "USE " + strQuotedName + ";";
         QTextStream stream(&file);
@@ -355,7 +383,7 @@ bool CDataBase::CreateDbOn(const QString& strConnection, const QString& strHost,
         QSqlQuery scriptQuery(db);
         bCreated = RunStatement(&scriptQuery, strScript);
         if (!bCreated)
-            m_strLastError = scriptQuery.lastError().text();
+            LastError() = scriptQuery.lastError().text();
     }
     if (!bCreated) {
         // A half-made database would be taken for a finished one at the next
@@ -435,8 +463,17 @@ bool CDataBase::RunStatement(QSqlQuery* pQuery, const QString& strSql)
 
 void CDataBase::ReportConnectFailure(const QString& strError, bool bShowMsg)
 {
+    // An outage fails every statement until the server is back: a flood of
+    // event inserts would otherwise raise a message box per statement. It is
+    // reported once, on whichever thread meets it first, until a statement
+    // succeeds again.
+    if (m_bOutageReported.exchange(true))
+        return;
     const QString strText = TranslateToQString("Database connect error:") + strError;
-    if (bShowMsg)
+    // Only the thread of the windows asks for the message box. Background
+    // writers (the worker loop, the live-event recorder) report through the
+    // queued result, which the main window shows.
+    if (bShowMsg && QThread::currentThread() == m_pConnectionThread)
         emit ShowMessageSignal(TranslateToQString("error"), strText);
     else
         emit SendFinshedResult(99, 0, strText);
@@ -452,7 +489,7 @@ bool CDataBase::ExecSql(QSqlQuery* pQuery, const QString& strSql, bool bShowMsg)
     if (pQuery->driver() != db.driver()) {
         // A query of another thread's connection would share a handle between
         // threads; the statement is refused instead.
-        m_strLastError = TranslateToQString("The statement was given a query of another thread.");
+        LastError() = TranslateToQString("The statement was given a query of another thread.");
         return false;
     }
     const QString strConnection = db.connectionName();
@@ -477,16 +514,20 @@ bool CDataBase::ExecSql(QSqlQuery* pQuery, const QString& strSql, bool bShowMsg)
     if (!db.isOpen() && !reopen())
         return false;
 
-    if (RunStatement(pQuery, strSql))
+    if (RunStatement(pQuery, strSql)) {
+        m_bOutageReported = false;
         return true;
+    }
     if (!IsLostConnection(pQuery->lastError()))
         return false;
     db.close();
     if (!reopen())
         return false;
-    if (RunStatement(pQuery, strSql))
+    if (RunStatement(pQuery, strSql)) {
+        m_bOutageReported = false;
         return true;
-    m_strLastError = pQuery->lastError().text() + "\t;";
+    }
+    LastError() = pQuery->lastError().text() + "\t;";
     return false;
 }
 
@@ -511,13 +552,13 @@ bool CDataBase::ExecMainSql(const QString& strSql, ErrorMode mode)
     const QString strFailure = StatementFailure(*m_pQuery);
     switch (mode) {
     case ErrorMode::Replace:
-        m_strLastError = strFailure;
+        LastError() = strFailure;
         break;
     case ErrorMode::Append:
-        m_strLastError += strFailure;
+        LastError() += strFailure;
         break;
     case ErrorMode::AppendItem:
-        m_strLastError += strFailure + "\t;";
+        LastError() += strFailure + "\t;";
         break;
     }
     return false;

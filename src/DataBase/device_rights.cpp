@@ -10,13 +10,18 @@
 
 int CDataBase::SaveDeviceRight(ACCESSRIGHT right, int nSaveMode)
 {
-    m_strLastError.clear();
+    LastError().clear();
     const QString strOwner = SqlQuote::Text(right.OWNER_CODE);
+    // The main window asks for an insert when its cache holds no right of the
+    // person on that controller; a cache that is behind the table must not lose
+    // the right the controller reported, so a row that exists takes it as the
+    // update would (its Oper_Type stays).
     const QString strSql =
         nSaveMode == 1
             ? QString(
                   "INSERT INTO   ACM_ACCESS_DEVICE_RIGHT(OWNER_CODE,DOOR_CODE, DEVICE_CODE,TIME_TEMPLATE_ID,Oper_Type,"
-                  "RecNumber)     VALUES(%1,%2, %3,%4, 0, %5)  ")
+                  "RecNumber)     VALUES(%1,%2, %3,%4, 0, %5) ON DUPLICATE KEY UPDATE DOOR_CODE = VALUES(DOOR_CODE), "
+                  "TIME_TEMPLATE_ID = VALUES(TIME_TEMPLATE_ID), RecNumber = VALUES(RecNumber)")
                   .arg(strOwner, QString::number(right.DOOR_CODE), QString::number(right.DEVICE_CODE),
                        SqlQuote::Text(right.TIME_TEMPLATE_ID), QString::number(right.RecNumber))
             : QString(
@@ -25,8 +30,7 @@ int CDataBase::SaveDeviceRight(ACCESSRIGHT right, int nSaveMode)
                   "ACM_ACCESS_DEVICE_RIGHT.OWNER_CODE=%4 AND  ACM_ACCESS_DEVICE_RIGHT.DEVICE_CODE=%5")
                   .arg(QString::number(right.DOOR_CODE), SqlQuote::Text(right.TIME_TEMPLATE_ID),
                        QString::number(right.RecNumber), strOwner, QString::number(right.DEVICE_CODE));
-    // A failed store is reported (an insert for a person who already holds a
-    // right on that controller included); the summary is refreshed either way.
+    // A failed store is reported; the summary is refreshed either way.
     ExecMainSql(strSql, ErrorMode::Append);
 
     const QString strSummary =
@@ -39,5 +43,5 @@ int CDataBase::SaveDeviceRight(ACCESSRIGHT right, int nSaveMode)
     ExecMainSql(
         QString("UPDATE   ACM_OWNER A  SET A. OWNER_ACCESS_RIGHT_STATE =1    WHERE  A.OWNER_CODE  = %1").arg(strOwner),
         ErrorMode::Append);
-    return m_strLastError.isEmpty() ? 1 : 0;
+    return LastError().isEmpty() ? 1 : 0;
 }

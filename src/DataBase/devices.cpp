@@ -218,7 +218,7 @@ const char* const kDeviceListSql =
 
 bool CDataBase::AddDevice(DEVICE device)
 {
-    m_strLastError.clear();
+    LastError().clear();
     if (!m_pQuery)
         return false;
     if (!ExecMainSql(ControllerColumns(device, true).InsertInto("ACM_DEV_CONTROL")))
@@ -238,10 +238,10 @@ bool CDataBase::ModifyDevice(DEVICE device)
     // One transaction: the doors are first all marked removed and then made
     // present one by one, so a failure half-way would leave the controller
     // without a present door, and it would vanish from the list.
-    m_strLastError.clear();
+    LastError().clear();
     Transaction tx(this);
     if (!tx.Begin()) {
-        m_strLastError = tx.ErrorText();
+        LastError() = tx.ErrorText();
         return false;
     }
 
@@ -270,7 +270,7 @@ bool CDataBase::ModifyDevice(DEVICE device)
             return false;
     }
     if (!tx.Commit()) {
-        m_strLastError = tx.ErrorText();
+        LastError() = tx.ErrorText();
         return false;
     }
     return true;
@@ -278,10 +278,10 @@ bool CDataBase::ModifyDevice(DEVICE device)
 
 bool CDataBase::DeleteDevice(const QString& strDeviceCode)
 {
-    m_strLastError.clear();
+    LastError().clear();
     Transaction tx(this);
     if (!tx.Begin()) {
-        m_strLastError = tx.ErrorText();
+        LastError() = tx.ErrorText();
         return false;
     }
     // A summary rebuild that fails does not stop the delete: the next commit of
@@ -306,7 +306,7 @@ bool CDataBase::DeleteDevice(const QString& strDeviceCode)
     if (!ExecMainSql("delete from acm_access_role_door where DEVICE_CODE = " + strCode))
         return false;
     if (!tx.Commit()) {
-        m_strLastError = tx.ErrorText();
+        LastError() = tx.ErrorText();
         return false;
     }
     return true;
@@ -342,7 +342,7 @@ bool CDataBase::GetAllDevice(std::vector<DEVICE*>* pVecDevice)
 
 bool CDataBase::GetDeviceBySql(std::vector<DEVICE*>* pVecDevice, const QString& strSql)
 {
-    m_strLastError.clear();
+    LastError().clear();
     if (!pVecDevice || !m_pQuery)
         return false;
     pVecDevice->clear();
@@ -373,12 +373,12 @@ bool CDataBase::GetDeviceBySql(std::vector<DEVICE*>* pVecDevice, const QString& 
     }
     if (pCurrent)
         pVecDevice->push_back(pCurrent);
-    return m_strLastError.isEmpty();
+    return LastError().isEmpty();
 }
 
 bool CDataBase::GetDevice(DEVICE* pDevice)
 {
-    m_strLastError.clear();
+    LastError().clear();
     if (!pDevice || !m_pQuery)
         return false;
     const QString strCode = SqlQuote::Text(QString::number(pDevice->DEVICE_CODE));
@@ -386,7 +386,7 @@ bool CDataBase::GetDevice(DEVICE* pDevice)
         return false;
     if (!m_pQuery->next()) {
         // The record is left as it was: there is nothing to fill it from.
-        m_strLastError = QString("No controller with the code %1.").arg(pDevice->DEVICE_CODE);
+        LastError() = QString("No controller with the code %1.").arg(pDevice->DEVICE_CODE);
         return false;
     }
     ControllerPositions(ColumnIndex(m_pQuery->record()), "").Fill(*pDevice, *m_pQuery);

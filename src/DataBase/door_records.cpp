@@ -30,9 +30,10 @@ QString Q(int nValue)
     return QLatin1Char('\'') + QString::number(nValue) + QLatin1Char('\'');
 }
 
+// A time the event does not carry is NULL: a date-time column takes no empty text.
 QString Q(const QDateTime& time)
 {
-    return Q(time.toString(kDateTimeFormat));
+    return time.isValid() ? Q(time.toString(kDateTimeFormat)) : QStringLiteral("NULL");
 }
 
 // Openings by open methods 5 and 6 involve no card: whatever the controller left
@@ -73,7 +74,7 @@ const char* const kAlarmInto =
 
 bool CDataBase::AddOpenDoorRecords(std::vector<ACCESS_CARDEVENT> vecEvent)
 {
-    m_strLastError.clear();
+    LastError().clear();
     QSqlQuery query(ThreadConnection());
 
     QStringList lstRecord;
@@ -121,20 +122,20 @@ bool CDataBase::AddOpenDoorRecords(std::vector<ACCESS_CARDEVENT> vecEvent)
                    "OWNER_DEP,CARD_NUMBER,SWIPE_CODE,SWIPE_NAME,SWIPE_TIME,OPERATE_TIME)",
                    lstAttendance, true);
 
-    return m_strLastError.isEmpty();
+    return LastError().isEmpty();
 }
 
 bool CDataBase::AddAlarmRecord(ACCESS_CARDEVENT event)
 {
-    m_strLastError.clear();
+    LastError().clear();
     QSqlQuery query(ThreadConnection());
     InsertRows(query, kAlarmInto, {AlarmValues(event)}, true);
-    return m_strLastError.isEmpty();
+    return LastError().isEmpty();
 }
 
 bool CDataBase::AddAlarmRecords(std::vector<ACCESS_CARDEVENT> vecEvent)
 {
-    m_strLastError.clear();
+    LastError().clear();
     QSqlQuery query(ThreadConnection());
     QStringList lstValues;
     lstValues.reserve(int(vecEvent.size()));
@@ -146,7 +147,7 @@ bool CDataBase::AddAlarmRecords(std::vector<ACCESS_CARDEVENT> vecEvent)
         lstValues << AlarmValues(event);
     }
     InsertRows(query, kAlarmInto, lstValues, true);
-    return m_strLastError.isEmpty();
+    return LastError().isEmpty();
 }
 
 // --- Pages -----------------------------------------------------------------------------
@@ -168,7 +169,7 @@ bool CDataBase::RunRecordPage(const QString& strTable, const QString& strColumns
                               int* pTotalCount)
 {
     if (nRowLimit <= 0) {
-        m_strLastError = TranslateToQString("The number of rows per query must be above 0.");
+        LastError() = TranslateToQString("The number of rows per query must be above 0.");
         return false;
     }
     QString strBounded = strWhere + (nStartId > 0 ? " AND ID <= " + QString::number(nStartId) : QString());
@@ -176,7 +177,7 @@ bool CDataBase::RunRecordPage(const QString& strTable, const QString& strColumns
     QSqlQuery query(ThreadConnection());
     query.setForwardOnly(true);
     auto fail = [&]() {
-        m_strLastError = StatementFailure(query);
+        LastError() = StatementFailure(query);
         return false;
     };
 

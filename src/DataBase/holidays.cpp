@@ -57,13 +57,13 @@ int CDataBase::GetNewHolidayNo()
 
 bool CDataBase::ReadHolidays(const QString& strSql, std::vector<HOLIDAY>* pHolidays, HOLIDAY* pOne)
 {
-    m_strLastError.clear();
+    LastError().clear();
     // On a query of the calling thread's connection: the attendance computation
     // reads the holidays on any thread, inside its own transaction.
     QSqlQuery query(ThreadConnection());
     query.setForwardOnly(true);
     if (!ExecSql(&query, strSql, true)) {
-        m_strLastError = StatementFailure(query);
+        LastError() = StatementFailure(query);
         return false;
     }
     if (pOne) {
@@ -88,7 +88,7 @@ bool CDataBase::GetHoliday(int nHolidayNo, HOLIDAY* pHoliday)
 
 bool CDataBase::GetAllHoliday(std::vector<HOLIDAY>* pHolidays)
 {
-    return ReadHolidays(QString(kHolidayWithGroup) + "WHERE HOLIDAY_NAME !=''", pHolidays, nullptr);
+    return ReadHolidays(QString(kHolidayWithGroup) + "WHERE CHAR_LENGTH(HOLIDAY_NAME) > 0", pHolidays, nullptr);
 }
 
 bool CDataBase::GetChangedHoliday(std::vector<HOLIDAY>* pHolidays)
@@ -98,6 +98,8 @@ bool CDataBase::GetChangedHoliday(std::vector<HOLIDAY>* pHolidays)
 
 bool CDataBase::StoreHoliday(const HOLIDAY& holiday, int nOperType)
 {
+    if (RefuseBlankSlotName(holiday.HOLIDAY_NAME))
+        return false;
     // A null date is stored as the empty text, which reads back as a null date.
     return ExecMainSql(QString("UPDATE ACM_HOLIDAY SET TIME_TEMP_ID = '%1', HOLIDAY_NAME = %2, START_DATE = %3, "
                                "END_DATE = %4, MEMO = %5, HOLIDAY_TYPE = %6, Oper_Type = '%7' "
@@ -128,9 +130,10 @@ bool CDataBase::DeleteHoliday(int nHolidayNo)
 
 bool CDataBase::DeleteHolidayByName(QString strName)
 {
-    // The empty name marks free slots, not a holiday: "freeing" them would queue
-    // every free slot for a needless write.
-    if (strName.isEmpty())
+    // The empty name marks free slots, not a holiday, and a name of blanks
+    // equals it for the server: "freeing" them would queue every free slot for a
+    // needless write.
+    if (IsBlankSlotName(strName))
         return true;
     return ExecMainSql(QString("UPDATE ACM_HOLIDAY SET HOLIDAY_NAME = '', Oper_Type = '3' WHERE HOLIDAY_NAME = %1")
                            .arg(SqlQuote::Text(strName)));

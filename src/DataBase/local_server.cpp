@@ -1,18 +1,25 @@
-// CDataBase: the client's own MariaDB server. When the configured server is this
-// machine and cannot be reached, the client runs a private server on a data
-// folder beside the executable, so that it works on a fresh machine with nothing
-// set up. The server listens on the loopback address and the configured port
+// CDataBase: the client's own MariaDB server. A new installation runs a private
+// server on a data folder beside the executable, so that it works on a fresh
+// machine with nothing set up; Config.ini DataBase/PrivateServer records that
+// choice. The server listens on the loopback address and the configured port
 // only, and on a socket in its folder; it outlives the client like a system
 // service would, and a later start finds it running and leaves it alone.
+//
+// An installation that uses another server (PrivateServer 0) never gets a
+// private one in its place: a system server that is merely stopped would
+// otherwise be replaced on its port by an empty database, and the data would
+// split in two. Its unreachable server is reported instead.
 
 #include "CDataBase.h"
 
 #include "AppPaths.h"
+#include "IniConfigHelp.h"
 #include "SqlQuote.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QLocalSocket>
 #include <QNetworkInterface>
@@ -120,12 +127,36 @@ void CDataBase::ApplyLocalServer(QSqlDatabase& db) const
         db.setConnectOptions("UNIX_SOCKET=" + m_strLocalSocket);
 }
 
+bool CDataBase::PrivateServerChosen(bool bConfiguredServerAnswers)
+{
+    IniConfigHelp ini;
+    const int nSetting = ini.GetPrivateServer();
+    if (nSetting >= 0)
+        return nSetting == 1;
+    // Not decided yet (Config.ini of an older version, or a new installation).
+    // A data folder of the private server means one is in use; else a server
+    // that answers is the one this installation uses, and a first run that
+    // finds none is a new installation. An older installation whose server does
+    // not answer stays undecided: its server is reported, not replaced.
+    bool bPrivate = false;
+    if (QFileInfo(ServerDir() + "/data").isDir())
+        bPrivate = true;
+    else if (bConfiguredServerAnswers)
+        bPrivate = false;
+    else if (m_bFirstRun)
+        bPrivate = true;
+    else
+        return false;
+    ini.SetPrivateServer(bPrivate);
+    return bPrivate;
+}
+
 bool CDataBase::UseRunningLocalServer(QSqlDatabase& db)
 {
     // The client's own server, started by an earlier run, is used as it is: no
     // start and no wait, so the settings dialog (which never starts a server)
     // reaches it too.
-    if (m_nConnectType == 3 || !IsThisMachine(db.hostName()) || !LocalServerRunning())
+    if (m_nConnectType == 3 || !IsThisMachine(db.hostName()) || !LocalServerRunning() || !PrivateServerChosen(false))
         return false;
     m_strLocalSocket = SocketPath();
     db.close();

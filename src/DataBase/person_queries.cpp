@@ -188,7 +188,7 @@ QString PhotoFileName(const QString& strCode)
 
 bool CDataBase::GetStaffBySql(std::vector<STAFF>* pVecStaff, const QString& strSql)
 {
-    m_strLastError.clear();
+    LastError().clear();
     if (!pVecStaff || !m_pQuery)
         return false;
     if (!ExecMainSql(strSql))
@@ -237,7 +237,7 @@ bool CDataBase::GetStaff(STAFF* pStaff)
         return false;
     if (!m_pQuery->next()) {
         // Nothing to fill the record from; it stays as it was.
-        m_strLastError = QString("No person with the code %1.").arg(pStaff->OWNER_CODE);
+        LastError() = QString("No person with the code %1.").arg(pStaff->OWNER_CODE);
         return false;
     }
     StaffColumns(m_pQuery->record()).Fill(*pStaff, *m_pQuery, false);
@@ -271,13 +271,13 @@ bool CDataBase::SaveStaffPicture(const QString& strCode, const QString& strFileP
     if (strFormat.isEmpty())
         strFormat = "JPG";
     if (!kPhotoFormats.contains(strFormat)) {
-        m_strLastError = QString("A photo must be a JPG, JPEG, BMP or PNG file: %1").arg(strFilePath);
+        LastError() = QString("A photo must be a JPG, JPEG, BMP or PNG file: %1").arg(strFilePath);
         return false;
     }
     const QString strBase = StaffPhotoBase(strCode);
     const QString strOldBase = StaffPhotoBase(strOldCode);
     if (strBase.isEmpty()) {
-        m_strLastError = "A photo needs a person code.";
+        LastError() = "A photo needs a person code.";
         return false;
     }
 
@@ -308,7 +308,7 @@ bool CDataBase::SaveStaffPicture(const QString& strCode, const QString& strFileP
     m_pQuery->addBindValue(bytes);
     m_pQuery->addBindValue(strFormat);
     if (!m_pQuery->exec()) {
-        m_strLastError = m_pQuery->lastError().text();
+        LastError() = m_pQuery->lastError().text();
         return false;
     }
     return true;

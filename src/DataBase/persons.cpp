@@ -7,6 +7,7 @@
 
 #include "SqlColumnValues.h"
 #include "SqlQuote.h"
+#include "Transaction.h"
 
 #include <QFile>
 #include <QSqlError>
@@ -76,7 +77,7 @@ SqlColumnValues PersonColumns(const STAFF& staff, int nRightState)
 
 bool CDataBase::AddStaff(STAFF staff)
 {
-    m_strLastError.clear();
+    LastError().clear();
     if (!m_pQuery)
         return false;
     const QString strCode = SqlQuote::Text(staff.OWNER_CODE);
@@ -113,7 +114,7 @@ bool CDataBase::ModifyStaff(STAFF staff, bool bRewriteRights, QString strOldCode
     const QString strNewCode = staff.OWNER_CODE;
     if (strOldCode.isEmpty())
         strOldCode = strNewCode;
-    m_strLastError.clear();
+    LastError().clear();
     if (!m_pQuery)
         return false;
 
@@ -123,10 +124,19 @@ bool CDataBase::ModifyStaff(STAFF staff, bool bRewriteRights, QString strOldCode
     else if (nRightState > 2)
         nRightState = 2;
 
+    // The person row, its photo, rights and summary under a new code, and its
+    // rights queued again: all of it or, on any failure, none of it. A rename
+    // stopped half-way would leave rights and photo under a code nobody holds.
+    Transaction tx(this);
+    if (!tx.Begin()) {
+        LastError() = tx.ErrorText();
+        return false;
+    }
+
     const QString strNew = SqlQuote::Text(strNewCode);
     const QString strOld = SqlQuote::Text(strOldCode);
     if (!ExecMainSql("UPDATE ACM_owner SET " + PersonColumns(staff, nRightState).Assignments()
-                               + " WHERE OWNER_CODE = " + strOld))
+                     + " WHERE OWNER_CODE = " + strOld))
         return false;
 
     if (strOldCode != strNewCode) {
@@ -134,38 +144,43 @@ bool CDataBase::ModifyStaff(STAFF staff, bool bRewriteRights, QString strOldCode
                                               "ACM_OWNER_EXIT"};
         for (const char* pTable : kTables) {
             if (!ExecMainSql(QString("UPDATE %1 SET OWNER_CODE = ").arg(QLatin1String(pTable)) + strNew
-                                       + " WHERE OWNER_CODE = " + strOld))
+                             + " WHERE OWNER_CODE = " + strOld))
                 return false;
         }
     }
 
-    if (!bRewriteRights)
-        return true;
+    if (bRewriteRights) {
+        // The person's committed rights are queued again as changes, with the
+        // record numbers the controllers hold, so the next download rewrites the
+        // card. A controller (or the role) with a change already pending keeps
+        // that row: its download reads the person as it is now all the same.
+        const QString strDeviceChange = SqlQuote::Identifier(m_strDeviceRightChangeTable);
+        QString strDeviceSql = "INSERT INTO " + strDeviceChange
+                               + " (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
+                                 "SELECT A.OWNER_CODE, A.DOOR_CODE, A.DEVICE_CODE, A.TIME_TEMPLATE_ID, 2, A.RecNumber "
+                                 "FROM ACM_ACCESS_DEVICE_RIGHT A WHERE A.OWNER_CODE = "
+                               + strNew + " AND NOT EXISTS (SELECT 1 FROM " + strDeviceChange
+                               + " C WHERE C.OWNER_CODE = A.OWNER_CODE AND C.DEVICE_CODE = A.DEVICE_CODE)";
+        if (!strExcludeDevice.isEmpty())
+            strDeviceSql += " AND A.DEVICE_CODE != " + SqlQuote::Text(strExcludeDevice);
+        if (!ExecMainSql(strDeviceSql))
+            return false;
 
-    // The person's committed rights are queued again as changes, with the record
-    // numbers the controllers hold, so the next download rewrites the card.
-    bool bCopied = true;
-    QString strDeviceSql = "INSERT INTO " + SqlQuote::Identifier(m_strDeviceRightChangeTable)
-                           + " (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
-                             "SELECT A.OWNER_CODE, A.DOOR_CODE, A.DEVICE_CODE, A.TIME_TEMPLATE_ID, 2, A.RecNumber "
-                             "FROM ACM_ACCESS_DEVICE_RIGHT A WHERE A.OWNER_CODE = "
-                           + strNew;
-    if (!strExcludeDevice.isEmpty())
-        strDeviceSql += " AND A.DEVICE_CODE != " + SqlQuote::Text(strExcludeDevice);
-    if (!ExecMainSql(strDeviceSql)) {
-        // Reported, but the role right is still queued: the caller learns that
-        // not every controller will be rewritten.
-        bCopied = false;
+        const QString strRoleChange = SqlQuote::Identifier(m_strRoleRightChangeTable);
+        if (!ExecMainSql("INSERT INTO " + strRoleChange
+                         + " (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
+                           "SELECT A.OWNER_CODE, A.ROLE_CODE, A.OLD_ROLE_CODE, A.TIME_TEMPLATE_ID, 2, A.RecNumber "
+                           "FROM ACM_ACCESS_ROLE_RIGHT A WHERE A.OWNER_CODE = "
+                         + strNew + " AND NOT EXISTS (SELECT 1 FROM " + strRoleChange
+                         + " C WHERE C.OWNER_CODE = A.OWNER_CODE)"))
+            return false;
     }
 
-    const QString strRoleSql = "INSERT INTO " + SqlQuote::Identifier(m_strRoleRightChangeTable)
-                               + " (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
-                                 "SELECT A.OWNER_CODE, A.ROLE_CODE, A.OLD_ROLE_CODE, A.TIME_TEMPLATE_ID, 2, A.RecNumber "
-                                 "FROM ACM_ACCESS_ROLE_RIGHT A WHERE A.OWNER_CODE = "
-                               + strNew;
-    if (!ExecMainSql(strRoleSql))
+    if (!tx.Commit()) {
+        LastError() = tx.ErrorText();
         return false;
-    return bCopied;
+    }
+    return true;
 }
 
 bool CDataBase::DeleteStaff(const QString& strCode)

@@ -4,9 +4,10 @@
 // These tables grow by every card swipe and never shrink, so their queries must
 // find rows by index: the record pages filter by time, card, person and door and
 // count what they find; attendance groups a month of swipes per person and day
-// and rewrites the person-days of a date range. Each index is added only when a
-// table lacks it, so the step is safe to run again; a failure does not stop the
-// client from starting (the queries are then only slower).
+// and rewrites the person-days of a date range. An index is added when a table
+// lacks it and built again when it holds other columns than these, so the step
+// is safe to run again; a failure does not stop the client from starting (the
+// queries are then only slower).
 
 #include "CDataBase.h"
 
@@ -15,6 +16,7 @@
 #include <QDebug>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 
 namespace {
 
@@ -22,44 +24,95 @@ struct RecordIndex
 {
     const char* szTable;
     const char* szName;
-    const char* szDefinition;
+    bool bUnique;
+    const char* szColumns;  // in index order, joined by ","
+    // A unique index that is new to a table: rows that repeat an earlier row's
+    // key are re-deliveries of one event and go first (the earliest one stays).
+    bool bRemoveCopies;
 };
 
-// The same controller, door, reader, card and second is the same event: a
-// controller reports it live and again when its stored records are drawn. The
-// unique index makes the second copy a duplicate, which the stores count as
-// stored. A database of an older version may hold such copies already; adding
-// the index then fails and the copies stay (nothing is deleted on a guess).
+// The same controller, door, reader, card, second, open method and outcome (the
+// door opened or not) is the same event: a controller reports it live and again
+// when its stored records are drawn. The unique index makes the second copy a
+// duplicate, which the stores count as stored. Two different events at one
+// reader in one second (an opening by another method, an accepted swipe after a
+// refused one) differ in the key and are both kept. The outcome is DOOR_OPENED
+// and not OPEN_RESULT itself: a refused swipe carries its refusal code live but
+// not always when it is drawn again.
+//
+// The alarm log's key already holds the kind of the alarm: a controller's log
+// drawn again after a reconnect stores each alarm of a door, reader, kind,
+// state, person and second once.
 const RecordIndex kIndexes[] = {
-    {"acm_record", "IX_RECORD_EVENT",
-     "UNIQUE INDEX `IX_RECORD_EVENT` (`DEVICE_CODE`, `CHANNEL_SEQ`, `UNIT_SEQ`, `CARD_NUMBER`, `SWIPE_TIME`)"},
-    // A controller's log is drawn again after a reconnect: the same alarm of the
-    // same door, reader, kind, state, person and second is stored once.
-    {"acm_alarmlog", "IX_ALARMLOG_EVENT",
-     "UNIQUE INDEX `IX_ALARMLOG_EVENT` (`DEVICE_CODE`, `CHANNEL_SEQ`, `UNIT_SEQ`, `ALARM_TYPE`, `ALARM_STAT`, "
-     "`ALARM_DATE`, `ALARM_PICTURE`)"},
-    {"acm_record", "IX_RECORD_CARD", "INDEX `IX_RECORD_CARD` (`CARD_NUMBER`, `SWIPE_TIME`)"},
-    {"acm_record", "IX_RECORD_SWIPE_CODE", "INDEX `IX_RECORD_SWIPE_CODE` (`SWIPE_CODE`, `SWIPE_TIME`)"},
-    {"acm_record", "IX_RECORD_DOOR", "INDEX `IX_RECORD_DOOR` (`DEVICE_CODE`, `CHANNEL_SEQ`, `SWIPE_TIME`)"},
-    {"acm_attendance_record", "IX_ATTENDANCE_SWIPE_TIME",
-     "INDEX `IX_ATTENDANCE_SWIPE_TIME` (`SWIPE_TIME`, `SWIPE_CODE`)"},
-    {"acm_attendance_person_record", "IX_ATTENDANCE_PERSON_CHECK_DATE",
-     "INDEX `IX_ATTENDANCE_PERSON_CHECK_DATE` (`CHECK_DATE`)"},
+    {"acm_record", "IX_RECORD_EVENT", true,
+     "DEVICE_CODE,CHANNEL_SEQ,UNIT_SEQ,CARD_NUMBER,SWIPE_TIME,OPEN_TYPE,DOOR_OPENED", true},
+    {"acm_alarmlog", "IX_ALARMLOG_EVENT", true,
+     "DEVICE_CODE,CHANNEL_SEQ,UNIT_SEQ,ALARM_TYPE,ALARM_STAT,ALARM_DATE,ALARM_PICTURE", false},
+    {"acm_record", "IX_RECORD_CARD", false, "CARD_NUMBER,SWIPE_TIME", false},
+    {"acm_record", "IX_RECORD_SWIPE_CODE", false, "SWIPE_CODE,SWIPE_TIME", false},
+    {"acm_record", "IX_RECORD_DOOR", false, "DEVICE_CODE,CHANNEL_SEQ,SWIPE_TIME", false},
+    {"acm_attendance_record", "IX_ATTENDANCE_SWIPE_TIME", false, "SWIPE_TIME,SWIPE_CODE", false},
+    {"acm_attendance_person_record", "IX_ATTENDANCE_PERSON_CHECK_DATE", false, "CHECK_DATE", false},
 };
+
+QString QuotedColumns(const QStringList& columns)
+{
+    QStringList quoted;
+    for (const QString& strColumn : columns)
+        quoted << SqlQuote::Identifier(strColumn);
+    return quoted.join(", ");
+}
 
 }  // namespace
 
 void CDataBase::UpgradeRecordIndexes(const QString& strDbName)
 {
     QSqlQuery query(ThreadConnection());
+    auto run = [&](const QString& strSql, const char* szIndex) {
+        if (ExecSql(&query, strSql, true))
+            return true;
+        qDebug() << "record index" << szIndex << "not added:" << query.lastError().text();
+        return false;
+    };
+
+    // Whether the door opened, kept with each row for the event key.
+    run("ALTER TABLE `acm_record` ADD COLUMN IF NOT EXISTS `DOOR_OPENED` tinyint "
+        "AS (IF(`OPEN_RESULT` = '0', 1, 0)) PERSISTENT COMMENT '1 when the door opened'",
+        "IX_RECORD_EVENT");
+
     for (const RecordIndex& index : kIndexes) {
-        const QString strExists =
-            "SELECT 1 FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = " + SqlQuote::Text(strDbName.toLower())
-            + " AND TABLE_NAME = " + SqlQuote::Text(index.szTable) + " AND INDEX_NAME = "
-            + SqlQuote::Text(index.szName);
-        if (!ExecSql(&query, strExists, true) || query.next())
+        const QStringList columns = QString::fromLatin1(index.szColumns).split(',');
+        if (!ExecSql(&query,
+                     "SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY SEQ_IN_INDEX SEPARATOR ',') "
+                     "FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = "
+                         + SqlQuote::Text(strDbName.toLower()) + " AND TABLE_NAME = "
+                         + SqlQuote::Text(index.szTable) + " AND INDEX_NAME = " + SqlQuote::Text(index.szName),
+                     true)
+            || !query.next())
             continue;
-        if (!ExecSql(&query, QString("ALTER TABLE `%1` ADD %2").arg(index.szTable, index.szDefinition), true))
-            qDebug() << "record index" << index.szName << "not added:" << query.lastError().text();
+        const QString strPresent = query.value(0).toString();
+        if (strPresent.compare(index.szColumns, Qt::CaseInsensitive) == 0)
+            continue;
+
+        const QString strTable = SqlQuote::Identifier(index.szTable);
+        const QString strName = SqlQuote::Identifier(index.szName);
+        const QString strAdd = QString(index.bUnique ? "ADD UNIQUE INDEX %1 (%2)" : "ADD INDEX %1 (%2)")
+                                   .arg(strName, QuotedColumns(columns));
+        // An index of other columns is built again in one statement. Its rows
+        // held no two of one key then, nor do they under a key of more columns.
+        if (!strPresent.isEmpty()) {
+            run("ALTER TABLE " + strTable + " DROP INDEX " + strName + ", " + strAdd, index.szName);
+            continue;
+        }
+        if (index.bRemoveCopies) {
+            // A unique index leaves rows with a NULL in its key apart; so does this.
+            const QString strComplete = columns.join(" IS NOT NULL AND ") + " IS NOT NULL";
+            if (!run(QString("DELETE FROM %1 WHERE %2 AND ID NOT IN (SELECT ID FROM (SELECT MIN(ID) AS ID FROM %1 "
+                             "WHERE %2 GROUP BY %3) AS FIRST_COPY)")
+                         .arg(strTable, strComplete, QuotedColumns(columns)),
+                     index.szName))
+                continue;
+        }
+        run("ALTER TABLE " + strTable + " " + strAdd, index.szName);
     }
 }

@@ -18,7 +18,7 @@ const int kBatchFlushAbove = 100;
 
 bool CDataBase::SaveRightChange(ACCESSRIGHT right, int nRightType)
 {
-    m_strLastError.clear();
+    LastError().clear();
     if (right.OLD_ROLE_CODE.isEmpty())
         right.OLD_ROLE_CODE = "-1";
 
@@ -108,17 +108,20 @@ bool CDataBase::FlushRightChangeBatch()
     if (m_pSqlList->isEmpty())
         return true;
 
+    // The queue is taken out whole before it runs. A batch that fails is rolled
+    // back and dropped: the operator is told once, by this flush, and neither
+    // does every later flush fail again with it nor do its edits, reported as
+    // failed, reach the controllers with later ones.
     QString strBatch;
     for (const QString& strSql : *m_pSqlList)
         strBatch += strSql + ";\n";
+    m_pSqlList->clear();
 
-    // The batch is one transaction: a statement that fails part-way must not leave
-    // the statements before it written, or a second flush would meet them as
-    // duplicates. The queue is emptied only once the batch is stored, so a
-    // failed flush keeps every edit for the next flush instead of dropping it.
+    // One transaction: a statement that fails part-way must not leave the
+    // statements before it written.
     Transaction tx(this);
     if (!tx.Begin()) {
-        m_strLastError = tx.ErrorText();
+        LastError() = tx.ErrorText();
         return false;
     }
     if (!ExecMainSql(strBatch)) {
@@ -126,10 +129,9 @@ bool CDataBase::FlushRightChangeBatch()
         return false;
     }
     if (!tx.Commit()) {
-        m_strLastError = tx.ErrorText();
+        LastError() = tx.ErrorText();
         return false;
     }
-    m_pSqlList->clear();
     return true;
 }
 
@@ -139,9 +141,9 @@ bool CDataBase::CopyDoorRight(int nSourceDevice, int nSourceDoor, int nTargetDev
         return true;
     const int nTargetMask = RightEncoding::DoorMask(nTargetDoor);
     const int nSourceMask = RightEncoding::DoorMask(nSourceDoor);
-    m_strLastError.clear();
+    LastError().clear();
     if (nTargetMask == 0 || nSourceMask == 0) {
-        m_strLastError = TranslateToQString("Not a door number:")
+        LastError() = TranslateToQString("Not a door number:")
                          + QString("%1, %2").arg(QString::number(nSourceDoor), QString::number(nTargetDoor));
         return false;
     }
@@ -199,7 +201,7 @@ bool CDataBase::CopyStaffRight(QString strSourceOwner, QString strTargetOwner, i
 {
     if (strSourceOwner == strTargetOwner)
         return true;
-    m_strLastError.clear();
+    LastError().clear();
     const QString strSource = SqlQuote::Text(strSourceOwner);
     const QString strTarget = SqlQuote::Text(strTargetOwner);
 

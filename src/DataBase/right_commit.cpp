@@ -42,10 +42,10 @@ void CDataBase::CommitStatement(Transaction& tx, const QString& strSql, bool& bO
 
 int CDataBase::CommitRoleRightChanges()
 {
-    m_strLastError.clear();
+    LastError().clear();
     Transaction tx(this);
     if (!tx.Begin()) {
-        m_strLastError = tx.ErrorText();
+        LastError() = tx.ErrorText();
         return 0;
     }
     const QString R = RoleChangeTable();
@@ -76,10 +76,10 @@ int CDataBase::CommitRoleRightChanges()
 int CDataBase::CommitRightChanges()
 {
     // A text left by an earlier call must not make this commit report failure.
-    m_strLastError.clear();
+    LastError().clear();
     Transaction tx(this);
     if (!tx.Begin()) {
-        m_strLastError = tx.ErrorText();
+        LastError() = tx.ErrorText();
         return 0;
     }
     bool bOk = true;
@@ -189,8 +189,8 @@ int CDataBase::FinishRightCommit(Transaction& tx, bool bOk)
         return 0;
     }
     if (!tx.Commit()) {
-        m_strLastError += tx.ErrorText();
+        LastError() += tx.ErrorText();
         return 0;
     }
-    return m_strLastError.isEmpty() ? 1 : 0;
+    return LastError().isEmpty() ? 1 : 0;
 }

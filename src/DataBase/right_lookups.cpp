@@ -70,7 +70,7 @@ int CDataBase::GetRoleRightList(std::vector<ACCESSRIGHT>* pList, QString strOwne
 
 int CDataBase::GetStaffRight(ACCESSRIGHT* pRight, int nRightType, bool bFromChangeTable)
 {
-    m_strLastError.clear();
+    LastError().clear();
     const bool bRole = nRightType == 1;
     const QString strTable = bRole ? (bFromChangeTable ? RoleChangeTable() : QString("ACM_ACCESS_ROLE_RIGHT"))
                                    : (bFromChangeTable ? DeviceChangeTable() : QString("ACM_ACCESS_DEVICE_RIGHT"));

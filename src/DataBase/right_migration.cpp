@@ -31,18 +31,18 @@ int CDataBase::MigrateLegacyRights()
     // Once any right exists, the conversion has been done (or was never needed).
     if (RowExists("SELECT ID FROM ACM_ACCESS_DEVICE_RIGHT LIMIT 1")
         || RowExists("SELECT ID FROM ACM_ACCESS_ROLE_RIGHT LIMIT 1")) {
-        m_strLastError.clear();
+        LastError().clear();
         return 1;
     }
     if (!ExecMainSql(kAddMissingSummaries))
         return 0;
-    m_strLastError.clear();
+    LastError().clear();
     if (!ExecMainSql(
             "UPDATE `acm_dev_control`, acm_dev_door set acm_dev_door.AREANAME =  \t\tacm_dev_control.FULL_AREA_NAME  "
             "where acm_dev_control.DEVICE_CODE= acm_dev_door.DEVICE_CODE AND \t\t( acm_dev_door.AREANAME = '' OR "
             "acm_dev_door.AREANAME is  NULL) "))
         return 0;
-    m_strLastError.clear();
+    LastError().clear();
 
     // A database created by this release has no older right table: nothing to convert.
     if (!RowExists("SELECT 1 FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
@@ -74,7 +74,7 @@ int CDataBase::MigrateLegacyRights()
     // remaining rights for good.
     Transaction tx(this);
     if (!tx.Begin()) {
-        m_strLastError = tx.ErrorText();
+        LastError() = tx.ErrorText();
         return 0;
     }
     bool bOk = true;

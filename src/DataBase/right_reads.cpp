@@ -31,7 +31,7 @@ QString CDataBase::CheckedNumberList(const QString& strList, bool& bOk)
     QList<qint64> numbers;
     bOk = RightEncoding::ParseNumberList(strList, numbers);
     if (!bOk) {
-        m_strLastError = TranslateToQString("Not a list of numbers:") + strList;
+        LastError() = TranslateToQString("Not a list of numbers:") + strList;
         return QString();
     }
     QStringList items;
@@ -45,7 +45,7 @@ QString CDataBase::CheckedTextList(const QString& strList, bool& bOk)
     QStringList texts;
     bOk = RightEncoding::ParseTextList(strList, texts);
     if (!bOk) {
-        m_strLastError = TranslateToQString("Not a list of codes:") + strList;
+        LastError() = TranslateToQString("Not a list of codes:") + strList;
         return QString();
     }
     return SqlQuote::TextList(texts);
@@ -53,7 +53,7 @@ QString CDataBase::CheckedTextList(const QString& strList, bool& bOk)
 
 bool CDataBase::GetRightBySql(std::vector<ACCESSRIGHT>* pList, QString strSql, QString strOrder)
 {
-    m_strLastError.clear();
+    LastError().clear();
     if (strOrder.isEmpty())
         strOrder = " order by ACM_ACCESS_DEVICE_RIGHT.DEVICE_CODE,ACM_ACCESS_DEVICE_RIGHT.OWNER_CODE,"
                    "ACM_ACCESS_DEVICE_RIGHT.Oper_Type  ";
@@ -81,7 +81,7 @@ bool CDataBase::GetRightBySql(std::vector<ACCESSRIGHT>* pList, QString strSql, Q
         }
         pList->push_back(right);
     }
-    return m_strLastError.isEmpty();
+    return LastError().isEmpty();
 }
 
 QString CDataBase::DeviceRightSelect(const QString& strDeviceTable, const QString& strRoleTable) const
@@ -173,7 +173,7 @@ int CDataBase::GetAllRightMap(QMap<QString, QString>* pMap, int nRightType)
                                  : "SELECT\t  OWNER_CODE ,DOOR_CODE,DEVICE_CODE,TIME_TEMPLATE_ID ,Oper_Type,RecNumber FROM\t "
                                    "ACM_ACCESS_DEVICE_RIGHT     ";
     if (!ExecMainSql(strSql))
-        return -1;
+        return 0;
     int nRows = 0;
     while (m_pQuery->next()) {
         ++nRows;
@@ -248,12 +248,12 @@ bool CDataBase::DeleteStaffRightOnAllDevice(QString strOwnerCode)
 
 bool CDataBase::SetRightSyncOK(int nDeviceCode, QString strOwnerCode, QString strRecNumber)
 {
-    m_strLastError.clear();
+    LastError().clear();
     // The record number comes from the controller's answer: only a number is taken.
     bool bNumber = false;
     const qint64 nRecNumber = strRecNumber.trimmed().toLongLong(&bNumber);
     if (!bNumber) {
-        m_strLastError = TranslateToQString("Not a record number:") + strRecNumber;
+        LastError() = TranslateToQString("Not a record number:") + strRecNumber;
         return false;
     }
     const QString strOwner = SqlQuote::Text(strOwnerCode);
@@ -270,12 +270,12 @@ bool CDataBase::SetRightSyncOK(int nDeviceCode, QString strOwnerCode, QString st
     }
     if (!ExecMainSql(strSql, ErrorMode::Append))
         return false;
-    return m_strLastError.isEmpty();
+    return LastError().isEmpty();
 }
 
 bool CDataBase::SetRightChangeOperType(ACCESSRIGHT right, int nRightType)
 {
-    m_strLastError.clear();
+    LastError().clear();
     QString strSql;
     if (nRightType == 1)
         strSql = QString("UPDATE %1 SET Oper_Type = %2 WHERE OWNER_CODE = %3 AND ROLE_CODE = %4")

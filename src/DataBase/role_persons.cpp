@@ -47,7 +47,7 @@ int CDataBase::GetRoleRightBySql(std::vector<ACCESSRIGHT>* pList, QString strSql
         right.ROLE_RecNumber = At(*m_pQuery, col.RecNumber).toLongLong();
         pList->push_back(right);
     }
-    return m_strLastError.isEmpty() ? 1 : 0;
+    return LastError().isEmpty() ? 1 : 0;
 }
 
 int CDataBase::GetRoleStaff(std::vector<ROLE_RIGHT_INFO>* pList, QString strOwnerCode, int nRoleCode)
@@ -89,5 +89,5 @@ int CDataBase::GetRoleStaffBySql(std::vector<ROLE_RIGHT_INFO>* pList, QString st
         info.CARD_NUMBER = at(nCard).toString();
         pList->push_back(info);
     }
-    return m_strLastError.isEmpty() ? 1 : 0;
+    return LastError().isEmpty() ? 1 : 0;
 }

@@ -80,18 +80,18 @@ int CDataBase::ReadRolesWithDoors(std::vector<ACCESS_ROLE>* pList, const QString
         }
         pList->push_back(role);
     }
-    return m_strLastError.isEmpty() ? 1 : 0;
+    return LastError().isEmpty() ? 1 : 0;
 }
 
 int CDataBase::GetAllRole(std::vector<ACCESS_ROLE>* pList)
 {
-    m_strLastError.clear();
+    LastError().clear();
     return ReadRolesWithDoors(pList, "SELECT  * FROM  ACM_ACCESS_ROLE  order by  ROLE_CODE ", true);
 }
 
 int CDataBase::GetRolesNotOfStaff(std::vector<ACCESS_ROLE>* pList, QString strOwnerCode)
 {
-    m_strLastError.clear();
+    LastError().clear();
     const QString strSql = QString("SELECT  * FROM  ACM_ACCESS_ROLE WHERE ROLE_CODE NOT IN "
                                    "( SELECT ROLE_CODE FROM ACM_ACCESS_ROLE_RIGHT WHERE OWNER_CODE = %1)  order by  ROLE_CODE ")
                                .arg(SqlQuote::Text(strOwnerCode));
@@ -110,7 +110,7 @@ bool CDataBase::InsertRoleDoor(int nDeviceCode, int nDoorCode, int nRoleCode, Er
 
 int CDataBase::AddRole(ACCESS_ROLE role)
 {
-    m_strLastError.clear();
+    LastError().clear();
     const QString strSql =
         QString("INSERT INTO ACM_ACCESS_ROLE ( ROLE_CODE, ROLE_NAME, OPERATE_TIME)VALUES (%1, %2, NOW() )")
             .arg(QString::number(role.ROLE_CODE), SqlQuote::Text(role.ROLE_NAME));
@@ -120,25 +120,25 @@ int CDataBase::AddRole(ACCESS_ROLE role)
         InsertRoleDoor(door.DEVICE_CODE, door.DOOR_CODE, role.ROLE_CODE, ErrorMode::Append);
     if (!role.doors.empty())
         ExecMainSql(" select fSyncRoleInfoToDoor();   ", ErrorMode::Append);
-    return m_strLastError.isEmpty() ? 1 : 0;
+    return LastError().isEmpty() ? 1 : 0;
 }
 
 int CDataBase::ModifyRole(ACCESS_ROLE role)
 {
-    m_strLastError.clear();
+    LastError().clear();
     const QString strSql =
         QString("UPDATE   ACM_ACCESS_ROLE SET  ROLE_NAME = %2, OPERATE_TIME =NOW()  WHERE  ROLE_CODE = %1")
             .arg(QString::number(role.ROLE_CODE), SqlQuote::Text(role.ROLE_NAME));
     if (!ExecMainSql(strSql))
         return 0;
-    return m_strLastError.isEmpty() ? 1 : 0;
+    return LastError().isEmpty() ? 1 : 0;
 }
 
 int CDataBase::DeleteRole(QString strRoleCode)
 {
     qint64 nRole = 0;
     if (!ParseRoleCode(strRoleCode, nRole)) {
-        m_strLastError = TranslateToQString("Not a role code:") + strRoleCode;
+        LastError() = TranslateToQString("Not a role code:") + strRoleCode;
         return 0;
     }
     const QString strRole = QString::number(nRole);
@@ -147,7 +147,7 @@ int CDataBase::DeleteRole(QString strRoleCode)
     // rolls back what the statements before it did.
     Transaction tx(this);
     if (!tx.Begin()) {
-        m_strLastError = tx.ErrorText();
+        LastError() = tx.ErrorText();
         return 0;
     }
     const QStringList statements = {
@@ -171,7 +171,7 @@ int CDataBase::DeleteRole(QString strRoleCode)
         }
     }
     if (!tx.Commit()) {
-        m_strLastError = tx.ErrorText();
+        LastError() = tx.ErrorText();
         return 0;
     }
     return 1;
@@ -179,20 +179,20 @@ int CDataBase::DeleteRole(QString strRoleCode)
 
 int CDataBase::GetRoleDoors(ACCESS_ROLE* pRole)
 {
-    m_strLastError.clear();
+    LastError().clear();
     pRole->doors.clear();
     if (!ExecMainSql(RoleDoorQuery(QString::number(pRole->ROLE_CODE), false), ErrorMode::AppendItem))
         return 0;
     while (m_pQuery->next())
         pRole->doors.push_back(DoorFromRow(*m_pQuery, false, true));
-    return m_strLastError.isEmpty() ? 1 : 0;
+    return LastError().isEmpty() ? 1 : 0;
 }
 
 int CDataBase::GetDoorsNotInRole(std::vector<DEVICE_DOOR>* pList, QString strRoleCode)
 {
     qint64 nRole = 0;
     if (!ParseRoleCode(strRoleCode, nRole)) {
-        m_strLastError += TranslateToQString("Not a role code:") + strRoleCode + "\t;";
+        LastError() += TranslateToQString("Not a role code:") + strRoleCode + "\t;";
         return 0;
     }
     const QString strSql =

@@ -18,7 +18,7 @@
 
 namespace {
 
-const char* const kBinText = "CHARACTER SET utf8 COLLATE utf8_bin";
+const char* const kBinText = "CHARACTER SET utf8mb4 COLLATE utf8mb4_bin";
 
 QString BinVarchar(int nLength)
 {
@@ -52,7 +52,7 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
           "`OWNER_CODE` varchar(50) NOT NULL COMMENT 'person number',"
           "`OWNER_PIC` mediumblob NULL COMMENT 'picture',"
           "`PIC_FORMAT` varchar(20) NULL DEFAULT 'JPG' COMMENT 'image format',"
-          "PRIMARY KEY (`OWNER_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8");
+          "PRIMARY KEY (`OWNER_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci");
 
     // The department and area trees key every node by its own 17-character id,
     // the last part of its id path; older versions kept other ids there.
@@ -71,7 +71,7 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                       "`PSAMCARD_SLOT` int DEFAULT 0 COMMENT 'PSAM card slot',"
                       "`USER_UPDATETIME` datetime COMMENT 'time the setting was stored',"
                       "`USER_LOGINIP` %1 NULL DEFAULT NULL COMMENT 'address of the client that stored it',"
-                      "PRIMARY KEY (`ID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8")
+                      "PRIMARY KEY (`ID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci")
                   .arg(BinVarchar(50), BinVarchar(64)));
         if (!ExecMainSql("INSERT INTO ACM_SYS_CHECKCARD_INFO (CITY_ID, COMPANY_ID, CHECKCARD_TYPE, "
                          "PSAMCARD_SLOT, CHECKCARD_PASSWORD, USER_UPDATETIME, USER_LOGINIP) VALUES "
@@ -80,8 +80,9 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                          ErrorMode::AppendItem))
             return false;
     } else {
+        // The comment goes with the definition, or the rewrite would drop it.
         blind(QString("ALTER TABLE `acm_sys_checkcard_info` MODIFY COLUMN `CHECKCARD_PASSWORD` %1 NULL "
-                      "DEFAULT NULL AFTER `CHECKCARD_TYPE`")
+                      "DEFAULT NULL COMMENT 'key of the card issuer' AFTER `CHECKCARD_TYPE`")
                   .arg(BinVarchar(64)));
         blind("ALTER TABLE `acm_sys_checkcard_info` ADD COLUMN `PSAMCARD_SLOT` int NULL AFTER `CHECKCARD_PASSWORD`");
     }
@@ -112,7 +113,7 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                       "`OFFWORKTIMESUN` varchar(5) NOT NULL DEFAULT '17:30' COMMENT 'Sunday end',"
                       "`SATSUNATT` varchar(2) NOT NULL DEFAULT '00' COMMENT 'Saturday and Sunday: 0 none, 1 normal, 2 overtime',"
                       "`USER_UPDATETIME` datetime COMMENT 'time of the last change',"
-                      "PRIMARY KEY (`ID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8")
+                      "PRIMARY KEY (`ID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci")
                   .arg(BinVarchar(50)));
         if (!ExecMainSql("INSERT INTO ACM_ATTENDANCE_TIMEGROUP_INFO (ATTENDANCE_CODE, LATENUMBERISLATE, "
                          "LATENUMBERISAWAY, LATEAWAYQAUALDAY, LEAVENUMBERISEARLY, LEAVENUMBERISAWAY, "
@@ -124,9 +125,9 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
     }
 
     // Both columns or neither: the door reader code reads them together.
-    blind(QString("ALTER TABLE `acm_dev_door` ADD COLUMN `READERS_ATTENDANCE` varchar(2) CHARACTER SET utf8 NULL "
-                  "DEFAULT NULL AFTER `SECTION_TIME_TEMP`, ADD COLUMN `AREANAME` %1 NULL DEFAULT NULL "
-                  "COMMENT 'AREANAME' AFTER `READERS_ATTENDANCE`")
+    blind(QString("ALTER TABLE `acm_dev_door` ADD COLUMN `READERS_ATTENDANCE` varchar(2) CHARACTER SET utf8mb4 "
+                  "COLLATE utf8mb4_general_ci NULL DEFAULT NULL AFTER `SECTION_TIME_TEMP`, "
+                  "ADD COLUMN `AREANAME` %1 NULL DEFAULT NULL COMMENT 'AREANAME' AFTER `READERS_ATTENDANCE`")
               .arg(BinVarchar(500)));
     blind(QString("ALTER TABLE `acm_dev_door` ADD COLUMN `ROLE_IDS` %1 NULL AFTER `AREANAME`").arg(BinVarchar(500)));
 
@@ -136,19 +137,20 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                       "`DEVICE_CODE` %1 NOT NULL COMMENT 'controller number',"
                       "`DOOR_SEQ` int COMMENT 'door number',"
                       "`READER_SEQ` %2 NOT NULL COMMENT 'reader number',"
-                      "`DOOR_NAME` %1 NOT NULL COMMENT 'door name',"
-                      "`READER_NAME` %1 NOT NULL COMMENT 'reader name',"
+                      "`DOOR_NAME` %5 NOT NULL COMMENT 'door name',"
+                      "`READER_NAME` %5 NOT NULL COMMENT 'reader name',"
                       "`OWNER_AREA` %3 NULL DEFAULT NULL COMMENT 'area',"
-                      "`OWNER_DEP` %3 NULL DEFAULT NULL COMMENT 'department',"
-                      "`CARD_NUMBER` %2 NULL DEFAULT NULL COMMENT 'access card number',"
+                      "`OWNER_DEP` %6 NULL DEFAULT NULL COMMENT 'department',"
+                      "`CARD_NUMBER` %1 NULL DEFAULT NULL COMMENT 'access card number',"
                       "`SWIPE_CODE` %1 NULL DEFAULT NULL COMMENT 'person number of the person who swiped',"
-                      "`SWIPE_NAME` %1 NULL DEFAULT NULL COMMENT 'name of the person who swiped',"
+                      "`SWIPE_NAME` %5 NULL DEFAULT NULL COMMENT 'name of the person who swiped',"
                       "`SWIPE_TIME` datetime DEFAULT NULL COMMENT 'swipe time',"
                       "`OPERATE_TIME` datetime DEFAULT NULL COMMENT 'time the row was written',"
                       "`MEMO` %4 NULL DEFAULT NULL COMMENT 'description',"
-                      "PRIMARY KEY (`ID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8 COLLATE=utf8_bin "
+                      "PRIMARY KEY (`ID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin "
                       "COMMENT='attendance record information'")
-                  .arg(BinVarchar(50), BinVarchar(10), BinVarchar(500), BinVarchar(255)));
+                  .arg(BinVarchar(50), BinVarchar(10), BinVarchar(500), BinVarchar(255), BinVarchar(100),
+                       BinVarchar(2000)));
         if (!ExecMainSql("ALTER TABLE `acm_attendance_record` ADD UNIQUE INDEX `IX_ATTENDANCE_CARDNUMBERTIME` "
                          "(`DEVICE_CODE`, `DOOR_SEQ`, `READER_SEQ`, `CARD_NUMBER`, `SWIPE_TIME`)",
                          ErrorMode::AppendItem))
@@ -159,9 +161,9 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
         blind(QString("CREATE TABLE `ACM_ATTENDANCE_PERSON_RECORD` ("
                       "`ID` bigint(20) unsigned NOT NULL AUTO_INCREMENT,"
                       "`OWNER_DEP` %1 NULL DEFAULT NULL COMMENT 'department',"
-                      "`CARD_NUMBER` %2 NULL DEFAULT NULL COMMENT 'access card number',"
+                      "`CARD_NUMBER` %3 NULL DEFAULT NULL COMMENT 'access card number',"
                       "`PERSON_CODE` %3 NULL DEFAULT NULL COMMENT 'person number',"
-                      "`PERSON_NAME` %3 NULL DEFAULT NULL COMMENT 'person name',"
+                      "`PERSON_NAME` %5 NULL DEFAULT NULL COMMENT 'person name',"
                       "`ATT_TYPE` int DEFAULT -1 COMMENT 'attendance type: -1 not added, 0 none, 1 normal, 2 weekend overtime, 3 holiday',"
                       "`CHECK_DATE` varchar(10) DEFAULT NULL COMMENT 'attendance date',"
                       "`CHECKIN_TIME` varchar(20) DEFAULT NULL COMMENT 'check-in time',"
@@ -178,9 +180,9 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                       "`DUPTYCHECK_TYPE` int DEFAULT 0 COMMENT 'substitute signing: 0 none, 1 check-in, 2 check-out, 3 both',"
                       "`OPERATE_TIME` datetime DEFAULT NULL COMMENT 'time the row was written',"
                       "`MEMO` %4 NULL DEFAULT NULL COMMENT 'description',"
-                      "PRIMARY KEY (`ID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8 COLLATE=utf8_bin "
+                      "PRIMARY KEY (`ID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin "
                       "COMMENT='personal attendance information'")
-                  .arg(BinVarchar(500), BinVarchar(10), BinVarchar(50), BinVarchar(255)));
+                  .arg(BinVarchar(2000), BinVarchar(10), BinVarchar(50), BinVarchar(255), BinVarchar(100)));
         if (!ExecMainSql("ALTER TABLE `acm_attendance_person_record` ADD UNIQUE INDEX "
                          "`IX_ATTENDANCE_PERSON_CARDNUMBERTIME` (`PERSON_CODE`, `CHECK_DATE`)",
                          ErrorMode::AppendItem))
@@ -194,7 +196,7 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
     const QString strRoleChange = SqlQuote::Identifier(m_strRoleRightChangeTable);
     const QString strDeviceChange = SqlQuote::Identifier(m_strDeviceRightChangeTable);
     if (strRoleChange.isEmpty() || strDeviceChange.isEmpty()) {
-        m_strLastError += "invalid change table name\t;";
+        LastError() += "invalid change table name\t;";
         return false;
     }
     if (!TableExists(strDbName, m_strRoleRightChangeTable)
@@ -207,7 +209,7 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                                 "`RecNumber` bigint NULL DEFAULT -1 COMMENT 'record number in the controller; also the "
                                 "card number downloaded before',"
                                 "`SyncOK` int NULL DEFAULT 0 COMMENT '1 when the download to the controller succeeded',"
-                                "PRIMARY KEY (`OWNER_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8 COLLATE=utf8_bin "
+                                "PRIMARY KEY (`OWNER_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin "
                                 "COMMENT='changes of the assignment of persons to roles'")
                             .arg(strRoleChange, BinVarchar(50)),
                         ErrorMode::AppendItem))
@@ -221,8 +223,8 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                                 "`Oper_Type` int NOT NULL DEFAULT 1 COMMENT '1 add, 2 modify, 3 delete, 0 no change',"
                                 "`RecNumber` bigint NULL DEFAULT -1 COMMENT 'record number in the controller',"
                                 "`SyncOK` int NULL DEFAULT 0 COMMENT '1 when the download to the controller succeeded',"
-                                "PRIMARY KEY (`OWNER_CODE`, `DEVICE_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8 "
-                                "COLLATE=utf8_bin COMMENT='changes of the device right table'")
+                                "PRIMARY KEY (`OWNER_CODE`, `DEVICE_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 "
+                                "COLLATE=utf8mb4_bin COMMENT='changes of the device right table'")
                             .arg(strDeviceChange, BinVarchar(50)),
                         ErrorMode::AppendItem))
         return false;
@@ -232,7 +234,7 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                                 "`ROLE_CODE` int unsigned NOT NULL COMMENT 'role number',"
                                 "`ROLE_NAME` %1 NULL DEFAULT NULL COMMENT 'role name',"
                                 "`OPERATE_TIME` datetime DEFAULT NULL COMMENT 'time of the last change',"
-                                "PRIMARY KEY (`ROLE_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8 COLLATE=utf8_bin")
+                                "PRIMARY KEY (`ROLE_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin")
                             .arg(BinVarchar(100)),
                         ErrorMode::AppendItem))
         return false;
@@ -242,10 +244,10 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                                 "`OWNER_CODE` %1 NOT NULL COMMENT 'person number',"
                                 "`ROLE_CODE` int unsigned NULL DEFAULT 0 COMMENT 'role of the person, 0 none',"
                                 "`ROLE_TIME_ID` %1 NULL DEFAULT '' COMMENT 'time template of the role right',"
-                                "`DOOR_RIGHT_DOOR` %2 NULL DEFAULT '' COMMENT 'device rights: "
+                                "`DOOR_RIGHT_DOOR` text %2 NULL DEFAULT '' COMMENT 'device rights: "
                                 "TIME_TEMPLATE_ID:DEVICE_CODE:DOOR_CODE joined by commas',"
-                                "PRIMARY KEY (`OWNER_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8")
-                            .arg(BinVarchar(50), BinVarchar(2000)),
+                                "PRIMARY KEY (`OWNER_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci")
+                            .arg(BinVarchar(50), kBinText),
                         ErrorMode::AppendItem))
         return false;
 
@@ -258,7 +260,7 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                       "`TIME_TEMPLATE_ID` %1 NULL DEFAULT NULL COMMENT 'time-period number',"
                       "`Oper_Type` int NOT NULL DEFAULT 0 COMMENT '1 add, 2 modify, 3 delete, 0 no change',"
                       "`RecNumber` bigint NULL DEFAULT -1 COMMENT 'record number in the controller; also the card number downloaded before',"
-                      "PRIMARY KEY (`ID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8 COLLATE=utf8_bin "
+                      "PRIMARY KEY (`ID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin "
                       "COMMENT='assignment of persons to roles'")
                   .arg(BinVarchar(50)));
         if (!ExecMainSql("ALTER TABLE `acm_access_role_right` ADD UNIQUE INDEX `ACM_ACCESS_ROLE_RIGHT_INDEX_CODE` "
@@ -275,7 +277,7 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
               "`ROLE_CODE` int unsigned NULL COMMENT 'role number',"
               "`Oper_Type` int NOT NULL DEFAULT 1 COMMENT '1 add, 2 modify, 3 delete, 0 no change',"
               "`OPERATE_TIME` datetime DEFAULT NULL COMMENT 'time of the change',"
-              "PRIMARY KEY (`ID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8 COLLATE=utf8_bin "
+              "PRIMARY KEY (`ID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin "
               "COMMENT='assignment of roles to doors'");
         if (!ExecMainSql("ALTER TABLE `acm_access_role_door` ADD UNIQUE INDEX `ACM_ACCESS_ROLE_DOOR_INDEX_CODE` "
                          "(`ROLE_CODE`, `DOOR_CODE`, `DEVICE_CODE`)",
@@ -292,7 +294,7 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                       "`TIME_TEMPLATE_ID` %1 NULL DEFAULT NULL COMMENT 'time-period number',"
                       "`Oper_Type` int NOT NULL DEFAULT 0 COMMENT '1 add, 2 modify, 3 delete, 0 no change',"
                       "`RecNumber` bigint NULL DEFAULT -1 COMMENT 'record number in the controller',"
-                      "PRIMARY KEY (`ID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8 COLLATE=utf8_bin "
+                      "PRIMARY KEY (`ID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin "
                       "COMMENT='device right information'")
                   .arg(BinVarchar(50)));
         if (!ExecMainSql("ALTER TABLE `acm_access_device_right` ADD UNIQUE INDEX `ACM_ACCESS_DEVICE_RIGHT_INDEX_CODE` "
@@ -304,7 +306,7 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
     if (!RowExists("SELECT * from information_schema.ROUTINES  WHERE ROUTINE_NAME   = 'fSyncRoleInfoToDoor' "
                    "AND ROUTINE_SCHEMA = "
                    + SqlQuote::Text(strDbName.toLower()))
-        && !ExecMainSql("CREATE FUNCTION `fSyncRoleInfoToDoor`() RETURNS varchar(2) CHARSET utf8\n"
+        && !ExecMainSql("CREATE FUNCTION `fSyncRoleInfoToDoor`() RETURNS varchar(2) CHARSET utf8mb4\n"
                         "MODIFIES SQL DATA\n"
                         "BEGIN\n"
                         "  UPDATE acm_dev_door SET ROLE_IDS = '';\n"
@@ -338,16 +340,20 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
         && !ExecMainSql("CREATE TABLE `ACM_LMTQ_CHANGERECORD_HISTORY` ("
                         "`ID` bigint(20) unsigned NOT NULL AUTO_INCREMENT,"
                             + strChangeRecordColumns
-                            + "PRIMARY KEY (`ID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8 COLLATE=utf8_bin",
+                            + "PRIMARY KEY (`ID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin",
                         ErrorMode::AppendItem))
         return false;
     if (!TableExists(strDbName, "ACM_LMTQ_CHANGERECORD")
         && !ExecMainSql("CREATE TABLE `ACM_LMTQ_CHANGERECORD` (" + strChangeRecordColumns
-                            + "PRIMARY KEY (`USERID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8 COLLATE=utf8_bin",
+                            + "PRIMARY KEY (`USERID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin",
                         ErrorMode::AppendItem))
         return false;
 
     if (!WidenRightRecordNumbers())
+        return false;
+    if (!ConvertTextToUtf8mb4(strDbName))
+        return false;
+    if (!WidenCopiedTextColumns())
         return false;
 
     UpgradeRecordIndexes(strDbName);
@@ -392,7 +398,7 @@ bool CDataBase::HashPlainSysUserPasswords()
                                        0)
                            .toInt();
     if (nWidth < static_cast<int>(crypto_pwhash_STRBYTES) - 1) {
-        m_strLastError += "ACM_SYS_USER.USER_PWD is too narrow for password hashes\t;";
+        LastError() += "ACM_SYS_USER.USER_PWD is too narrow for password hashes\t;";
         return false;
     }
 
@@ -407,7 +413,7 @@ bool CDataBase::HashPlainSysUserPasswords()
     for (const auto& user : plain) {
         const QString strHash = HashSysUserPassword(user.second);
         if (strHash.isEmpty()) {
-            m_strLastError += "password hashing failed\t;";
+            LastError() += "password hashing failed\t;";
             return false;
         }
         // Only the row still holding the plain text: another client may have

@@ -92,7 +92,7 @@ bool CDataBase::ModifySysUser(SYS_USER_INFO user)
     if (!IsSysUserPasswordHash(strPwd)) {
         strPwd = HashSysUserPassword(strPwd);
         if (strPwd.isEmpty()) {
-            m_strLastError = "password hashing failed";
+            LastError() = "password hashing failed";
             return false;
         }
     }
@@ -114,7 +114,7 @@ bool CDataBase::AddSysUser(const QString& strUserId, const QString& strPwd, cons
 {
     const QString strHash = HashSysUserPassword(strPwd);
     if (strHash.isEmpty()) {
-        m_strLastError = "password hashing failed";
+        LastError() = "password hashing failed";
         return false;
     }
     const QString strSql =
@@ -150,12 +150,12 @@ QString CDataBase::GetSysUserPassword(const QString& strUserId)
 
 bool CDataBase::SetCheckCardInfo(CHECKCARD_INFO info)
 {
-    m_strLastError.clear();
+    LastError().clear();
     // The old settings become history and the new ones current in one step: a
     // failing insert must not leave the installation without current settings.
     Transaction tx(this);
     if (!tx.Begin()) {
-        m_strLastError = tx.ErrorText();
+        LastError() = tx.ErrorText();
         return false;
     }
 
@@ -168,7 +168,7 @@ bool CDataBase::SetCheckCardInfo(CHECKCARD_INFO info)
     if (!ExecMainSql("UPDATE   ACM_SYS_CHECKCARD_INFO SET  CITY_ID = '1' WHERE CITY_ID ='0' ") || !ExecMainSql(strSql))
         return false;
     if (!tx.Commit()) {
-        m_strLastError = tx.ErrorText();
+        LastError() = tx.ErrorText();
         return false;
     }
     m_CheckCardInfo = info;
@@ -177,7 +177,7 @@ bool CDataBase::SetCheckCardInfo(CHECKCARD_INFO info)
 
 bool CDataBase::GetCheckCardInfo(CHECKCARD_INFO* pInfo)
 {
-    m_strLastError.clear();
+    LastError().clear();
     if (!ExecMainSql("SELECT CHECKCARD_TYPE, CHECKCARD_PASSWORD, PSAMCARD_SLOT FROM ACM_SYS_CHECKCARD_INFO "
                      "WHERE  CITY_ID ='0' "))
         return false;
@@ -192,7 +192,7 @@ bool CDataBase::GetCheckCardInfo(CHECKCARD_INFO* pInfo)
 
 bool CDataBase::GetCheckCardPasswordHistory(QList<STRING_PAIR>* pList)
 {
-    m_strLastError.clear();
+    LastError().clear();
     if (!ExecMainSql("SELECT USER_UPDATETIME, CHECKCARD_PASSWORD FROM ACM_SYS_CHECKCARD_INFO "
                      " ORDER BY USER_UPDATETIME DESC, ID DESC LIMIT 1000 "))
         return false;

@@ -2,6 +2,7 @@
 // ACM_TIME seven day rows per slot, mirroring the controllers' fixed schedule table.
 
 #include "CDataBase.h"
+#include "Language.h"
 #include "SqlQuote.h"
 
 #include <QSqlError>
@@ -26,11 +27,27 @@ int StoredTimeCount(const TIME_GROUP_DAY& day)
 
 }  // namespace
 
+bool CDataBase::IsBlankSlotName(const QString& strName)
+{
+    return strName.trimmed().isEmpty();
+}
+
+bool CDataBase::RefuseBlankSlotName(const QString& strName)
+{
+    if (!IsBlankSlotName(strName))
+        return false;
+    LastError() = TranslateToQString("A name of only blanks is no name.");
+    return true;
+}
+
 int CDataBase::NextFreeSlot(const char* pTable, const char* pNumberColumn, const char* pNameColumn)
 {
+    // A free slot is one whose name has no characters at all: the server's
+    // comparison pads with blanks, so "name = ''" would take a slot named with
+    // blanks for a free one, and the next new entry would overwrite it.
     // MIN/MAX over no matching row is NULL; IFNULL turns it into the "0" the
     // allotment tests for, so that only a failed look-up reads as empty text.
-    const QString strFree = QueryFirstValue(QString("SELECT IFNULL(MIN(%1), 0) FROM %2 WHERE %3 =''")
+    const QString strFree = QueryFirstValue(QString("SELECT IFNULL(MIN(%1), 0) FROM %2 WHERE CHAR_LENGTH(%3) = 0")
                                                 .arg(QLatin1String(pNumberColumn), QLatin1String(pTable),
                                                      QLatin1String(pNameColumn)),
                                             0);
@@ -39,7 +56,7 @@ int CDataBase::NextFreeSlot(const char* pTable, const char* pNumberColumn, const
     if (strFree != "0")
         return strFree.toInt();
 
-    const QString strLast = QueryFirstValue(QString("SELECT IFNULL(MAX(%1), 0) FROM %2 WHERE %3 !=''")
+    const QString strLast = QueryFirstValue(QString("SELECT IFNULL(MAX(%1), 0) FROM %2 WHERE CHAR_LENGTH(%3) > 0")
                                                 .arg(QLatin1String(pNumberColumn), QLatin1String(pTable),
                                                      QLatin1String(pNameColumn)),
                                             0);
@@ -83,7 +100,7 @@ void CDataBase::ReadTimeGroupDays(QSqlQuery& dayQuery, TIME_GROUP* pGroup, bool 
     if (bSorted)
         strSql += " ORDER BY WEEEK_INDEX";
     if (!dayQuery.exec(strSql)) {
-        m_strLastError += dayQuery.lastError().text() + "\t;";
+        LastError() += dayQuery.lastError().text() + "\t;";
         return;
     }
     // A free slot holds no schedule: whatever its old days said, a group that
@@ -121,7 +138,7 @@ static void FillTimeGroupSlot(const QSqlQuery& query, TIME_GROUP* pGroup)
 
 bool CDataBase::GetTimeGroup(int nGroupNo, TIME_GROUP* pGroup)
 {
-    m_strLastError.clear();
+    LastError().clear();
     if (!ExecMainSql(QString("SELECT * FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER = %1").arg(nGroupNo)))
         return false;
     if (!m_pQuery->next())
@@ -130,12 +147,12 @@ bool CDataBase::GetTimeGroup(int nGroupNo, TIME_GROUP* pGroup)
 
     QSqlQuery dayQuery(ThreadConnection());
     ReadTimeGroupDays(dayQuery, pGroup, false);
-    return m_strLastError.isEmpty();
+    return LastError().isEmpty();
 }
 
 bool CDataBase::GetTimeGroupBySql(std::vector<TIME_GROUP>* pGroups, QString strSql)
 {
-    m_strLastError.clear();
+    LastError().clear();
     if (!ExecMainSql(strSql))
         return false;
     QSqlQuery dayQuery(ThreadConnection());
@@ -145,12 +162,13 @@ bool CDataBase::GetTimeGroupBySql(std::vector<TIME_GROUP>* pGroups, QString strS
         ReadTimeGroupDays(dayQuery, &group, true);
         pGroups->push_back(group);
     }
-    return m_strLastError.isEmpty();
+    return LastError().isEmpty();
 }
 
 bool CDataBase::GetAllTimeGroup(std::vector<TIME_GROUP>* pGroups)
 {
-    return GetTimeGroupBySql(pGroups, "SELECT * FROM ACM_TIME_GROUP WHERE GROUP_NAME !='' order by Update_TIME");
+    return GetTimeGroupBySql(pGroups,
+                             "SELECT * FROM ACM_TIME_GROUP WHERE CHAR_LENGTH(GROUP_NAME) > 0 order by Update_TIME");
 }
 
 bool CDataBase::GetChangedTimeGroup(std::vector<TIME_GROUP>* pGroups)
@@ -160,6 +178,8 @@ bool CDataBase::GetChangedTimeGroup(std::vector<TIME_GROUP>* pGroups)
 
 bool CDataBase::StoreTimeGroup(const TIME_GROUP& group, int nOperType)
 {
+    if (RefuseBlankSlotName(group.GROUP_NAME))
+        return false;
     // Every statement fills its place holders in one pass: a value that holds "%2"
     // must stay a value, not become a place holder of a later arg().
     if (!ExecMainSql(QString("UPDATE ACM_TIME_GROUP SET GROUP_NAME = %1, REPEAT_TYPE = '%2', MEMO = %3, "
@@ -210,9 +230,10 @@ bool CDataBase::DeleteTimeGroup(int nGroupNo)
 
 bool CDataBase::DeleteTimeGroupByName(QString strName)
 {
-    // The empty name marks free slots, not a group: freeing "it" would only
-    // queue a needless write of a free slot.
-    if (strName.isEmpty())
+    // The empty name marks free slots, not a group, and a name of blanks equals
+    // it for the server: freeing "it" would only queue a needless write of a
+    // free slot.
+    if (IsBlankSlotName(strName))
         return true;
     const QString strNo = QueryFirstValue(
         QString("SELECT GROUP_NUMBNER FROM ACM_TIME_GROUP WHERE GROUP_NAME = %1").arg(SqlQuote::Text(strName)), 0);

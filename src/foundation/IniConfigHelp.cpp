@@ -121,6 +121,9 @@ void IniConfigHelp::SetUserName(const QString& strValue) { Write(m_pMainSettings
 void IniConfigHelp::SetPwd(const QString& strValue) { Write(m_pMainSettings, "/DataBase/Pwd", strValue); }
 void IniConfigHelp::SetPort(int nPort) { Write(m_pMainSettings, "/DataBase/Port", nPort); }
 
+int IniConfigHelp::GetPrivateServer() { return ReadInt(m_pMainSettings, "/DataBase/PrivateServer", -1, false); }
+void IniConfigHelp::SetPrivateServer(bool bPrivate) { Write(m_pMainSettings, "/DataBase/PrivateServer", bPrivate ? "1" : "0"); }
+
 void IniConfigHelp::WriteDefaultDbSettings()
 {
     SetHostName("localhost");

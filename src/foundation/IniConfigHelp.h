@@ -35,6 +35,11 @@ public:
     void SetPort(int nPort);
     void SetFirstRunDone();
     void WriteDefaultDbSettings();
+    // DataBase/PrivateServer: whether this installation runs its own database
+    // server beside the executable (1) or uses the server it names (0); -1 while
+    // the key is missing (the database object decides it at a start).
+    int GetPrivateServer();
+    void SetPrivateServer(bool bPrivate);
 
     // Config.ini, group SystemSet
     int GetSystemLang();

@@ -9,6 +9,18 @@
 
 #include <QSqlRecord>
 
+// A right as an editor (or a controller's read-back) hands it over.
+inline ACCESSRIGHT Right(const QString& strOwner, int nDevice, int nMask, const QString& strTemplate, short nOper)
+{
+    ACCESSRIGHT right;
+    right.OWNER_CODE = strOwner;
+    right.DEVICE_CODE = nDevice;
+    right.DOOR_CODE = nMask;
+    right.TIME_TEMPLATE_ID = strTemplate;
+    right.Oper_Type = nOper;
+    return right;
+}
+
 class RightsFixture : public DbTestFixture
 {
 public:

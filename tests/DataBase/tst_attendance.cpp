@@ -175,6 +175,34 @@ private slots:
         QCOMPARE(m_pFx->AdminValue("SELECT DISTINCT OWNER_DEP FROM ACM_ATTENDANCE_PERSON_RECORD"), QString("HQ\\Sales"));
     }
 
+    void onePersonDayIsAddedOrRewritten()
+    {
+        ATTENDANCE_PERSON_RECORD day = PersonDay("P1", kMonday, 1);
+        day.CARD_NUMBER = "1001";
+        day.CHECKIN_TIME = "08:40:00";
+        day.CHECKIN_RESULT = 1;
+        day.CHECKIN_LATETIME = 10;
+        QVERIFY2(m_pDb->SaveAttendancePersonRecord(day), qPrintable(m_pDb->GetLastError()));
+        QVERIFY(m_pDb->SaveAttendancePersonRecord(PersonDay("P2", kMonday, 1)));
+        const QString strRow = "SELECT CONCAT_WS('|', CARD_NUMBER, OWNER_DEP, ATT_TYPE, CHECKIN_TIME, CHECKIN_RESULT, "
+                               "CHECKIN_LATETIME, CHECKOUT_TIME, OPERATE_TIME IS NOT NULL) "
+                               "FROM ACM_ATTENDANCE_PERSON_RECORD WHERE PERSON_CODE = 'P1'";
+        QCOMPARE(m_pFx->AdminValue(strRow), QString("1001|HQ\\Sales|1|08:40:00|1|10||1"));
+
+        // The same person and day again: its row takes the new values.
+        day.CHECKIN_TIME = "08:20:00";
+        day.CHECKIN_RESULT = 0;
+        day.CHECKIN_LATETIME = 0;
+        day.CHECKOUT_TIME = "17:35:00";
+        QVERIFY2(m_pDb->SaveAttendancePersonRecord(day), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(m_pFx->AdminValue(strRow), QString("1001|HQ\\Sales|1|08:20:00|0|0|17:35:00|1"));
+        QCOMPARE(Count("ACM_ATTENDANCE_PERSON_RECORD"), 2);
+
+        // A day without attendance is not stored.
+        QVERIFY(m_pDb->SaveAttendancePersonRecord(PersonDay("P3", kMonday, 0)));
+        QCOMPARE(Count("ACM_ATTENDANCE_PERSON_RECORD"), 2);
+    }
+
     // One refused person-day is reported and costs only itself: the rest of its
     // batch and the later batches are stored.
     void failedPersonDayBatchIsReported()

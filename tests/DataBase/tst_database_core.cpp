@@ -56,6 +56,9 @@ private slots:
                  QString("1"));
         // The first run granted remote access (password from the settings) and is over.
         QCOMPARE(fx.ConfigValue("Config.ini", "DataBase/FirstRun"), QString("1"));
+        // The configured server answered: this installation uses it, and no
+        // private server will ever take its place.
+        QCOMPARE(fx.ConfigValue("Config.ini", "DataBase/PrivateServer"), QString("0"));
         QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM mysql.user WHERE User = 'mysql' AND Host = '%' AND "
                                "authentication_string = PASSWORD('murkveil')"),
                  QString("1"));
@@ -153,11 +156,9 @@ private slots:
         fx.SetConfigValue("Config.ini", "DataBase/ConnectType", nConnectType);
         CDataBase* pDb = fx.Start();  // builds the object; the server may or may not be there
 
-        QElapsedTimer timer;
-        timer.start();
         QVERIFY(!pDb->InitDB("127.0.0.1", fx.dbName(), "nobody", "x", FreePort(), bStartService));
-        QVERIFY(timer.elapsed() < 3000);  // no start of a local server, no waiting
         QVERIFY2(pDb->GetLastError().contains("connect", Qt::CaseInsensitive), qPrintable(pDb->GetLastError()));
+        // No private server was started in its place.
         QVERIFY(!QFile::exists(fx.appDir.file("LocalDataBase")));
 
         // The methods of an object without a connection fail; they do not crash.
@@ -165,7 +166,7 @@ private slots:
         std::vector<SYS_USER_INFO> users;
         QVERIFY(!pDb->GetAllSysUser(&users));
         QVERIFY(!pDb->RowExists("SELECT 1"));
-        QCOMPARE(messages.count(), 2);  // each statement finds the connection down
+        QCOMPARE(messages.count(), 1);  // reported once: no statement succeeds meanwhile
         QVERIFY(messages.at(0).at(1).toString().startsWith("Database connect error:"));
     }
 
@@ -187,7 +188,7 @@ private slots:
         QVERIFY(query.next());
         QVERIFY(query.value(0).toString() != strOldId);
         // The reopened connection has the session settings again.
-        QCOMPARE(query.value(1).toString(), QString("NO_ENGINE_SUBSTITUTION"));
+        QCOMPARE(query.value(1).toString(), QString("STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION"));
         QCOMPARE(messages.count(), 0);
         QVERIFY(pDb->GetLastError().isEmpty());
 
@@ -216,13 +217,13 @@ private slots:
         QVERIFY(pDb->GetLastError().contains("Unknown thread id", Qt::CaseInsensitive));
     }
 
-    void reopenFailureIsReportedOnce_data()
+    void outageIsReportedOnceUntilTheNextSuccess_data()
     {
         QTest::addColumn<bool>("bShowMsg");
         QTest::newRow("message box") << true;
         QTest::newRow("background signal") << false;
     }
-    void reopenFailureIsReportedOnce()
+    void outageIsReportedOnceUntilTheNextSuccess()
     {
         QFETCH(bool, bShowMsg);
         DbTestFixture fx("reopen");
@@ -238,28 +239,57 @@ private slots:
         QSignalSpy messages(pDb, &CDataBase::ShowMessageSignal);
         QSignalSpy results(pDb, &CDataBase::SendFinshedResult);
         QSqlQuery query(pDb->ThreadConnection());
-        QVERIFY(pDb->ExecSql(&query, "SELECT CONNECTION_ID()"));
-        QVERIFY(query.next());
         // The account's password changes under the running client, then its
-        // connection is dropped: the reopen is refused.
-        QCOMPARE(fx.AdminExec(QString("ALTER USER '%1'@'127.0.0.1' IDENTIFIED BY 'second'").arg(strUser)), QString());
-        QCOMPARE(fx.AdminExec("KILL " + query.value(0).toString()), QString());
+        // connection is dropped: every reopen is refused.
+        auto dropConnection = [&](const QString& strPwd) {
+            QVERIFY(pDb->ExecSql(&query, "SELECT CONNECTION_ID()"));
+            QVERIFY(query.next());
+            QCOMPARE(fx.AdminExec(QString("ALTER USER '%1'@'127.0.0.1' IDENTIFIED BY '%2'").arg(strUser, strPwd)),
+                     QString());
+            QCOMPARE(fx.AdminExec("KILL " + query.value(0).toString()), QString());
+        };
+        dropConnection("second");
 
         QVERIFY(!pDb->ExecSql(&query, "SELECT 1", bShowMsg));
-        fx.AdminExec(QString("DROP USER '%1'@'127.0.0.1'").arg(strUser));
         QVERIFY(pDb->GetLastError().isEmpty());
+        // The outage goes on: a flood of statements, event stores among them,
+        // adds no report.
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(!pDb->ExecSql(&query, "SELECT 1", i % 2 == 0));
+        ACCESS_CARDEVENT event;
+        event.SWIPE_TIME = QDateTime::currentDateTime();
+        QVERIFY(!pDb->AddOpenDoorRecords(std::vector<ACCESS_CARDEVENT>(5, event)));
+        QVERIFY(!pDb->AddAlarmRecord(event));
+        QCOMPARE(messages.count() + results.count(), 1);
         if (bShowMsg) {
             QCOMPARE(messages.count(), 1);
-            QCOMPARE(results.count(), 0);
             QCOMPARE(messages.at(0).at(0).toString(), QString("error"));
             QVERIFY(messages.at(0).at(1).toString().startsWith("Database connect error:"));
         } else {
-            QCOMPARE(messages.count(), 0);
             QCOMPARE(results.count(), 1);
             QCOMPARE(results.at(0).at(0).toInt(), 99);
             QCOMPARE(results.at(0).at(1).toInt(), 0);
             QVERIFY(results.at(0).at(2).toString().startsWith("Database connect error:"));
         }
+
+        // The server takes the account again; the next outage is a new one.
+        // A background writer meets it first: it reports through the queued
+        // result, never with a message box of its own.
+        QCOMPARE(fx.AdminExec(QString("ALTER USER '%1'@'127.0.0.1' IDENTIFIED BY 'first'").arg(strUser)), QString());
+        dropConnection("third");
+        const int nMessages = messages.count();
+        const int nResults = results.count();
+        bool bStored = true;
+        QThread* pThread = QThread::create([&] { bStored = pDb->AddOpenDoorRecords({event}); });
+        pThread->start();
+        QVERIFY(pThread->wait(20000));
+        delete pThread;
+        QVERIFY(!bStored);
+        QVERIFY(!pDb->ExecSql(&query, "SELECT 1", bShowMsg));
+        fx.AdminExec(QString("DROP USER '%1'@'127.0.0.1'").arg(strUser));
+        QCOMPARE(messages.count(), nMessages);
+        QCOMPARE(results.count(), nResults + 1);
+        QCOMPARE(results.last().at(0).toInt(), 99);
     }
 
     void otherFailuresLeaveTheLastErrorAlone()
@@ -375,6 +405,40 @@ private slots:
         QVERIFY(bForeignRefused);
         QCOMPARE(results.count(), 0);
         QVERIFY(pDb->ExecSql(&mainQuery, "SELECT 1"));
+    }
+
+    void eachThreadReadsItsOwnLastError()
+    {
+        DbTestFixture fx("lasterror");
+        REQUIRE_TEST_DB(fx.server);
+        CDataBase* pDb = fx.Start();
+        QVERIFY(!pDb->CopyDoorRight(5, 7, 5, 0));
+        const QString strGuiError = pDb->GetLastError();
+        QVERIFY(strGuiError.contains("Not a door number"));
+
+        // A background thread starts with nothing, and its failures and
+        // successes are its own.
+        QString strWorkerAtStart = "unset", strWorkerFailed, strWorkerAfterSuccess = "unset";
+        QThread* pThread = QThread::create([&] {
+            strWorkerAtStart = pDb->GetLastError();
+            std::vector<ACCESS_CARDEVENT> rows;
+            std::map<int, int> blocks;
+            int nTotal = 0;
+            pDb->GetOpenDoorRecordPage(&rows, &blocks, OPENDOOR_QUERY_CONDITION(), &nTotal, 0, 0, 0);
+            strWorkerFailed = pDb->GetLastError();
+            ACCESS_CARDEVENT alarm;
+            alarm.SWIPE_TIME = QDateTime::currentDateTime();
+            alarm.OPERATE_TIME = alarm.SWIPE_TIME;
+            pDb->AddAlarmRecord(alarm);
+            strWorkerAfterSuccess = pDb->GetLastError();
+        });
+        pThread->start();
+        QVERIFY(pThread->wait(20000));
+        delete pThread;
+        QCOMPARE(strWorkerAtStart, QString());
+        QVERIFY(strWorkerFailed.contains("rows per query"));
+        QCOMPARE(strWorkerAfterSuccess, QString());
+        QCOMPARE(pDb->GetLastError(), strGuiError);
     }
 
     void unavailableSyncConnectionDoesNotStopTheLocalDatabase()

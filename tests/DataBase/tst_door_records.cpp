@@ -102,6 +102,77 @@ private slots:
         QCOMPARE(Count("ACM_ALARMLOG"), 3);
     }
 
+    // Two events at one reader in one second are both stored unless the second
+    // is the first delivered again.
+    void distinctEventsInOneSecondAreKept_data()
+    {
+        QTest::addColumn<int>("nOpenTypeA");
+        QTest::addColumn<int>("nStatusA");
+        QTest::addColumn<int>("nResultA");
+        QTest::addColumn<int>("nOpenTypeB");
+        QTest::addColumn<int>("nStatusB");
+        QTest::addColumn<int>("nResultB");
+        QTest::addColumn<int>("nRows");
+        QTest::newRow("opened by method 6 after method 5") << 5 << 1 << 0 << 6 << 1 << 0 << 2;
+        QTest::newRow("accepted after refused") << 1 << 0 << 16 << 1 << 1 << 0 << 2;
+        QTest::newRow("refused after accepted") << 1 << 1 << 0 << 1 << 0 << 16 << 2;
+        QTest::newRow("live, then drawn with its code") << 1 << 1 << 0 << 1 << 1 << 16 << 1;
+        QTest::newRow("refused, delivered again") << 1 << 0 << 16 << 1 << 0 << 16 << 1;
+    }
+    void distinctEventsInOneSecondAreKept()
+    {
+        QFETCH(int, nOpenTypeA);
+        QFETCH(int, nStatusA);
+        QFETCH(int, nResultA);
+        QFETCH(int, nOpenTypeB);
+        QFETCH(int, nStatusB);
+        QFETCH(int, nResultB);
+        QFETCH(int, nRows);
+        ACCESS_CARDEVENT first = Swipe("1001", "P001", kMorning);
+        first.OPEN_TYPE = nOpenTypeA;
+        first.EVENT_STATUS = nStatusA;
+        first.OPEN_RESULT = nResultA;
+        ACCESS_CARDEVENT second = Swipe("1001", "P001", kMorning);
+        second.OPEN_TYPE = nOpenTypeB;
+        second.EVENT_STATUS = nStatusB;
+        second.OPEN_RESULT = nResultB;
+        QVERIFY2(m_pDb->AddOpenDoorRecords({first}), qPrintable(m_pDb->GetLastError()));
+        QVERIFY2(m_pDb->AddOpenDoorRecords({second}), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(Count("ACM_RECORD"), nRows);
+        // The same in one batch.
+        QCOMPARE(m_pFx->AdminExec("DELETE FROM ACM_RECORD"), QString());
+        QVERIFY2(m_pDb->AddOpenDoorRecords({first, second}), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(Count("ACM_RECORD"), nRows);
+    }
+
+    void olderRecordsGetTheEventKeyAndLoseTheirCopies()
+    {
+        // A database whose event key could not be added: it holds re-deliveries.
+        QCOMPARE(m_pFx->AdminExec("ALTER TABLE ACM_RECORD DROP INDEX IX_RECORD_EVENT"), QString());
+        ACCESS_CARDEVENT other = Swipe("1001", "P001", kMorning);
+        other.OPEN_TYPE = 6;
+        for (const ACCESS_CARDEVENT& event : {Swipe("1001", "P001", kMorning), Swipe("1001", "P001", kMorning),
+                                              other, Swipe("1001", "P001", kMorning)})
+            QVERIFY2(m_pDb->AddOpenDoorRecords({event}), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(m_pFx->AdminExec("UPDATE ACM_RECORD SET SWIPE_TIME = NULL WHERE ID = (SELECT MAX(ID) FROM "
+                                  "(SELECT ID FROM ACM_RECORD) R)"),
+                 QString());
+        const QStringList ids = m_pFx->AdminColumn("SELECT ID FROM ACM_RECORD ORDER BY ID");
+        QCOMPARE(ids.size(), 4);
+
+        m_pDb = m_pFx->Start();
+        QVERIFY2(m_pDb->GetLastError().isEmpty(), qPrintable(m_pDb->GetLastError()));
+        // The first copy stays, the event of another method too, and a row
+        // without a time is no copy of anything.
+        QCOMPARE(m_pFx->AdminColumn("SELECT ID FROM ACM_RECORD ORDER BY ID"), QStringList({ids[0], ids[2], ids[3]}));
+        QCOMPARE(m_pFx->AdminValue("SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY SEQ_IN_INDEX) FROM "
+                                   "information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() "
+                                   "AND INDEX_NAME = 'IX_RECORD_EVENT'"),
+                 QString("DEVICE_CODE,CHANNEL_SEQ,UNIT_SEQ,CARD_NUMBER,SWIPE_TIME,OPEN_TYPE,DOOR_OPENED"));
+        QVERIFY(m_pDb->AddOpenDoorRecords({Swipe("1001", "P001", kMorning)}));
+        QCOMPARE(Count("ACM_RECORD"), 3);
+    }
+
     // The server's messages need not be English: a duplicate is known by its
     // error number.
     void duplicateKnownByErrorNumberInAnyLanguage()
@@ -146,6 +217,34 @@ private slots:
         QCOMPARE(m_pDb->GetLastError(), QString());
     }
 
+    void longValuesAreStoredWhole()
+    {
+        // Values as long as the columns they are copied from.
+        ACCESS_CARDEVENT event = Swipe("123456789012345", "P001", kMorning, 1);
+        event.SWIPE_NAME = QString(100, 'n');
+        event.OWNER_NAME = QString(2000, 'd');
+        event.CHANNEL_NAME = QString(100, 'c');
+        event.READER_NAME = QString(100, 'r');
+        event.MEMO = QString(500, 'a');
+        // Another card with the same first ten digits, in the same second.
+        const ACCESS_CARDEVENT other = Swipe("123456789099999", "P002", kMorning, 1);
+        QVERIFY2(m_pDb->AddOpenDoorRecords({event, other}), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(m_pFx->AdminColumn("SELECT CONCAT_WS('|', CARD_NUMBER, CHAR_LENGTH(SWIPE_NAME), CHAR_LENGTH(OWNER_DEP), "
+                                    "CHAR_LENGTH(DOOR_NAME), CHAR_LENGTH(READER_NAME), CHAR_LENGTH(OWNER_AREA)) "
+                                    "FROM ACM_ATTENDANCE_RECORD ORDER BY CARD_NUMBER"),
+                 QStringList({"123456789012345|100|2000|100|100|500", "123456789099999|4|8|10|8|18"}));
+        QCOMPARE(Count("ACM_RECORD"), 2);
+
+        // An alarm without a person carries the door's area as its person text.
+        ACCESS_CARDEVENT alarm = Swipe("", "", kMorning, 0);
+        alarm.MEMO = QString(500, 'a');
+        alarm.OWNER_NAME = QString(2000, 'd');
+        QVERIFY2(m_pDb->AddAlarmRecord(alarm), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(m_pFx->AdminValue("SELECT CONCAT_WS('|', CHAR_LENGTH(ALARM_PICTURE), CHAR_LENGTH(HANDLE_USER)) "
+                                   "FROM ACM_ALARMLOG"),
+                 QString("500|2000"));
+    }
+
     void storedTextsAndReadBack()
     {
         ACCESS_CARDEVENT button = Swipe("1001", "", kMorning, 1);
@@ -180,8 +279,8 @@ private slots:
         QCOMPARE(rows[0].SWIPE_TIME, kMorning.addSecs(2));
     }
 
-    // The record page of the Part's example: page size 10, so 2000 rows per
-    // block, over 4500 matching rows between others that do not match.
+    // A record page of page size 10, so 2000 rows per block, over 4500
+    // matching rows between others that do not match.
     void pageAndBlocksByTimeDoorCardAndPerson()
     {
         std::vector<ACCESS_CARDEVENT> events;

@@ -105,6 +105,20 @@ private slots:
         }
     }
 
+    void blankNameIsRefused()
+    {
+        QVERIFY(!m_pDb->ModifyHoliday(NamedHoliday(1, " \t ")));
+        QVERIFY2(m_pDb->GetLastError().contains("blanks"), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(OperType(1), QString("0"));
+        QCOMPARE(m_pDb->GetNewHolidayNo(), 1);
+        QVERIFY(m_pDb->DeleteHolidayByName("  "));
+        QCOMPARE(m_fixture.AdminValue("SELECT COUNT(*) FROM ACM_HOLIDAY WHERE Oper_Type <> '0'"), QString("0"));
+
+        // Older versions let a name of blanks through; such a slot is taken.
+        Exec("UPDATE ACM_HOLIDAY SET HOLIDAY_NAME = '  ' WHERE HOLIDAY_NUMBNER = 1");
+        QCOMPARE(m_pDb->GetNewHolidayNo(), 2);
+    }
+
     void allotFreeAndReallotTheLowestSlot()
     {
         for (int nExpected = 1; nExpected <= 3; ++nExpected) {

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QHostAddress>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QtTest>
@@ -75,6 +76,7 @@ private slots:
 
         CDataBase* pDb = CDataBase::GetInstance();
         QVERIFY2(pDb->GetLastError().isEmpty(), qPrintable(pDb->GetLastError()));
+        QCOMPARE(IniConfigHelp().GetPrivateServer(), 1);  // the installation's choice, from now on
         QVERIFY(pDb->RowExists("SELECT * FROM ACM_SYS_USER WHERE USER_ID = 'admin'"));
         QCOMPARE(pDb->QueryFirstValue("SELECT @@lower_case_table_names, @@bind_address", 0), QString("1"));
         QCOMPARE(pDb->QueryFirstValue("SELECT @@lower_case_table_names, @@bind_address", 1), QString("127.0.0.1"));
@@ -82,11 +84,18 @@ private slots:
                  QFile::Permissions());
         CDataBase::ReleaseInstance();
 
-        // The next start finds the server running and leaves it alone.
+        // The next start finds the server running and leaves it alone; so does
+        // one whose Config.ini (of an older version) does not say, since the
+        // data folder is there.
         const QByteArray pid = dir.read("LocalDataBase/mysqld.pid");
+        {
+            QSettings settings(dir.file("Config.ini"), QSettings::IniFormat);
+            settings.remove("DataBase/PrivateServer");
+        }
         pDb = CDataBase::GetInstance();
         QVERIFY2(pDb->GetLastError().isEmpty(), qPrintable(pDb->GetLastError()));
         QCOMPARE(dir.read("LocalDataBase/mysqld.pid"), pid);
+        QCOMPARE(IniConfigHelp().GetPrivateServer(), 1);
 
         // A host of "localhost" reaches the same server through its socket,
         // unless a system server answers on the standard socket.
@@ -101,6 +110,35 @@ private slots:
                      qPrintable(pDb->GetLastError()));
         }
         CDataBase::ReleaseInstance();
+    }
+
+    // An installation that uses another server on this machine: when it is
+    // stopped, no private server takes its port with an empty database.
+    void stoppedServerIsReportedNotReplaced_data()
+    {
+        QTest::addColumn<QString>("strFirstRun");
+        QTest::addColumn<QString>("strPrivateServer");
+        QTest::newRow("installation of an older version") << "1" << "";
+        QTest::newRow("private server turned off") << "0" << "0";
+    }
+    void stoppedServerIsReportedNotReplaced()
+    {
+        QFETCH(QString, strFirstRun);
+        QFETCH(QString, strPrivateServer);
+        TempAppDir dir;
+        WriteConfig(dir, "127.0.0.1", FreePort());
+        {
+            QSettings settings(dir.file("Config.ini"), QSettings::IniFormat);
+            settings.setValue("DataBase/FirstRun", strFirstRun);
+            if (!strPrivateServer.isEmpty())
+                settings.setValue("DataBase/PrivateServer", strPrivateServer);
+        }
+
+        CDataBase* pDb = CDataBase::GetInstance();
+        QVERIFY2(pDb->GetLastError().contains("connect", Qt::CaseInsensitive), qPrintable(pDb->GetLastError()));
+        CDataBase::ReleaseInstance();
+        QVERIFY(!QFile::exists(dir.file("LocalDataBase")));
+        QCOMPARE(IniConfigHelp().GetPrivateServer(), strPrivateServer.isEmpty() ? -1 : 0);
     }
 
     void serverThatCannotStartEndsInitWithTheConnectionError()

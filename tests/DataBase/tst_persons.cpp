@@ -101,6 +101,30 @@ private slots:
         QCOMPARE(read.OWNER_ACCESS_RIGHT_STATE, 2);
     }
 
+    void namesAreStoredWholeOrRefused_data()
+    {
+        QTest::addColumn<QString>("strName");
+        QTest::addColumn<bool>("bStored");
+        QTest::newRow("emoji") << QString::fromUtf8("Ann \xf0\x9f\x98\x80") << true;
+        QTest::newRow("rare CJK") << QString::fromUtf8("\xf0\xa0\x80\x80\xf0\xab\x9d\x86") << true;
+        QTest::newRow("as long as the column") << QString(100, 'n') << true;
+        QTest::newRow("longer than the column") << QString(101, 'n') << false;
+    }
+    void namesAreStoredWholeOrRefused()
+    {
+        QFETCH(QString, strName);
+        QFETCH(bool, bStored);
+        STAFF staff = MakeStaff("150");
+        staff.OWNER_Name = strName;
+        QCOMPARE(m_pDb->AddStaff(staff), bStored);
+        if (bStored) {
+            QCOMPARE(m_fx->AdminValue("SELECT OWNER_Name FROM ACM_owner"), strName);
+        } else {
+            QVERIFY2(m_pDb->GetLastError().contains("Data too long"), qPrintable(m_pDb->GetLastError()));
+            QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM ACM_owner"), QString("0"));
+        }
+    }
+
     void addRefusesAnActiveCodeAndKeepsItsRights()
     {
         QVERIFY(m_pDb->AddStaff(MakeStaff("200")));
@@ -158,6 +182,19 @@ private slots:
 
         STAFF changed = MakeStaff("401");
         changed.DOOR_RIGHT_DOOR = "01010101:3:15";
+        // A fault on demand in the last table of the rename: nothing moves, the
+        // person row included.
+        QCOMPARE(m_fx->AdminExec("CREATE TRIGGER REFUSE_RENAME BEFORE UPDATE ON ACM_OWNER_EXIT FOR EACH ROW "
+                                 "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the test'"),
+                 QString());
+        const bool bRenamed = m_pDb->ModifyStaff(changed, false, "400", "");
+        m_fx->AdminExec("DROP TRIGGER REFUSE_RENAME");
+        QVERIFY(!bRenamed);
+        QVERIFY2(m_pDb->GetLastError().contains("refused by the test"), qPrintable(m_pDb->GetLastError()));
+        for (const char* pTable : {"ACM_owner", "ACM_OWNER_EXIT", "ACM_OWNER_PIC", "ACM_ACCESS_ROLE_RIGHT"})
+            QCOMPARE(m_fx->AdminColumn(QString("SELECT OWNER_CODE FROM %1").arg(pTable)), QStringList({"400"}));
+        QCOMPARE(m_fx->AdminColumn("SELECT DISTINCT OWNER_CODE FROM ACM_ACCESS_DEVICE_RIGHT"), QStringList({"400"}));
+
         QVERIFY2(m_pDb->ModifyStaff(changed, false, "400", ""), qPrintable(m_pDb->GetLastError()));
         for (const char* pTable : {"ACM_owner", "ACM_OWNER_EXIT", "ACM_OWNER_PIC", "ACM_ACCESS_ROLE_RIGHT"})
             QCOMPARE(m_fx->AdminColumn(QString("SELECT OWNER_CODE FROM %1").arg(pTable)), QStringList({"401"}));
@@ -196,26 +233,28 @@ private slots:
                  stored + "|2|1");
     }
 
-    void rewriteQueuesRightsAndReportsAFailedCopy()
+    void rewriteQueuesRightsAndKeepsPendingOnes()
     {
         QVERIFY(m_pDb->AddStaff(MakeStaff("600")));
         GiveRights("600");
         const QString strDeviceChanges = "`" + m_pDb->GetDeviceRightChangeTable() + "`";
         const QString strRoleChanges = "`" + m_pDb->GetRoleRightChangeTable() + "`";
+        const QString strDeviceRows = "SELECT CONCAT_WS('|', DEVICE_CODE, DOOR_CODE, TIME_TEMPLATE_ID, Oper_Type, "
+                                      "RecNumber) FROM " + strDeviceChanges + " ORDER BY DEVICE_CODE";
 
         QVERIFY2(m_pDb->ModifyStaff(MakeStaff("600"), true, "", "5"), qPrintable(m_pDb->GetLastError()));
-        QCOMPARE(m_fx->AdminColumn("SELECT CONCAT_WS('|', DEVICE_CODE, DOOR_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
-                                   "FROM " + strDeviceChanges),
-                 QStringList({"3|15|01010101|2|42"}));
+        QCOMPARE(m_fx->AdminColumn(strDeviceRows), QStringList({"3|15|01010101|2|42"}));
         QCOMPARE(m_fx->AdminValue("SELECT CONCAT_WS('|', ROLE_CODE, Oper_Type, RecNumber) FROM " + strRoleChanges),
                  QString("4|2|42"));
 
-        // The person now has a pending row for controller 3: the copy collides
-        // with it, and the caller must hear of it.
-        m_fx->AdminExec("DELETE FROM " + strRoleChanges);
-        m_fx->AdminExec("DELETE FROM ACM_ACCESS_ROLE_RIGHT");
-        QVERIFY(!m_pDb->ModifyStaff(MakeStaff("600"), true, "", ""));
-        QVERIFY2(m_pDb->GetLastError().contains("Duplicate"), qPrintable(m_pDb->GetLastError()));
+        // Controller 3 and the role have pending rows now (one a pending
+        // delete): they stay as they are, and only controller 5 is queued.
+        QCOMPARE(m_fx->AdminExec("UPDATE " + strDeviceChanges + " SET Oper_Type = 3"), QString());
+        QCOMPARE(m_fx->AdminExec("UPDATE " + strRoleChanges + " SET Oper_Type = 1"), QString());
+        QVERIFY2(m_pDb->ModifyStaff(MakeStaff("600"), true, "", ""), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(m_fx->AdminColumn(strDeviceRows), QStringList({"3|15|01010101|3|42", "5|8|01FFFFFF|2|42"}));
+        QCOMPARE(m_fx->AdminValue("SELECT CONCAT_WS('|', ROLE_CODE, Oper_Type, RecNumber) FROM " + strRoleChanges),
+                 QString("4|1|42"));
 
         // A person without rights gets no change rows and no error.
         QVERIFY(m_pDb->AddStaff(MakeStaff("601")));

@@ -6,19 +6,6 @@
 
 #include <QtTest>
 
-namespace {
-ACCESSRIGHT Right(const QString& strOwner, int nDevice, int nMask, const QString& strTemplate, short nOper)
-{
-    ACCESSRIGHT right;
-    right.OWNER_CODE = strOwner;
-    right.DEVICE_CODE = nDevice;
-    right.DOOR_CODE = nMask;
-    right.TIME_TEMPLATE_ID = strTemplate;
-    right.Oper_Type = nOper;
-    return right;
-}
-} // namespace
-
 class TestRightChanges : public QObject
 {
     Q_OBJECT
@@ -96,7 +83,7 @@ private slots:
         QCOMPARE(fx.RoleChanges(pDb), QStringList({"R1|4|3|1|2|-1|0", "R2|4|-1|1|1|-1|0"}));
     }
 
-    void aFailedFlushLosesNothing()
+    void aFailedFlushIsDroppedAndReportedOnce()
     {
         RightsFixture fx("rchg_flushfail");
         REQUIRE_TEST_DB(fx.server);
@@ -111,13 +98,19 @@ private slots:
         // None of the batch was written, A included.
         QCOMPARE(fx.DeviceChanges(pDb), QStringList({"B|3|8|01FFFFFF|1|-1|0"}));
 
-        // Once the conflict is gone the same batch goes through.
-        FIXTURE_OK(fx.AdminExec("DELETE FROM `" + pDb->GetDeviceRightChangeTable() + "`"));
+        // The failed batch is gone: the next, unrelated edit goes through alone,
+        // and a commit later holds nothing of what the operator was told failed.
+        QVERIFY(pDb->AddRightChangeToBatch(Right("D", 5, 8, "03FFFFFF", 1), 0));
         QVERIFY2(pDb->FlushRightChangeBatch(), qPrintable(pDb->GetLastError()));
-        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"A|3|4|FF02FFFF|1|-1|0", "B|3|4|FF02FFFF|1|-1|0",
-                                                     "C|3|4|FF02FFFF|1|-1|0"}));
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"B|3|8|01FFFFFF|1|-1|0", "D|5|8|03FFFFFF|1|-1|0"}));
         QVERIFY(pDb->FlushRightChangeBatch());
-        QCOMPARE(fx.DeviceChanges(pDb).size(), 3);
+
+        // The same when the batch runs by itself at its 101st statement.
+        for (int i = 0; i < 100; ++i)
+            QVERIFY(pDb->AddRightChangeToBatch(Right(QString("Q%1").arg(i), 3, 8, "01FFFFFF", 1), 0));
+        QVERIFY(!pDb->AddRightChangeToBatch(Right("B", 3, 4, "FF02FFFF", 1), 0));
+        QVERIFY(pDb->FlushRightChangeBatch());
+        QCOMPARE(fx.DeviceChanges(pDb).size(), 2);
     }
 
     void copyOneDoorToAnother()

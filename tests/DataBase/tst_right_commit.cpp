@@ -318,19 +318,41 @@ private slots:
                  QString("01FFFFFF:4:8,01FFFFFF:12:8"));
         QCOMPARE(fx.AdminValue("SELECT OWNER_ACCESS_RIGHT_STATE FROM ACM_owner WHERE OWNER_CODE = 'P'"), QString("1"));
 
-        // A second insert for the same controller is refused by the key, and says so.
-        right.DOOR_CODE = 4;
-        QCOMPARE(pDb->SaveDeviceRight(right, 1), 0);
-        QVERIFY2(pDb->GetLastError().contains("Duplicate"), qPrintable(pDb->GetLastError()));
-
         // The update takes mask, time groups and record number and keeps Oper_Type.
         FIXTURE_OK(fx.AdminExec("UPDATE ACM_ACCESS_DEVICE_RIGHT SET Oper_Type = 2 WHERE DEVICE_CODE = 4"));
+        right.DOOR_CODE = 4;
         right.TIME_TEMPLATE_ID = "FF03FFFF";
         right.RecNumber = 78;
         QCOMPARE(pDb->SaveDeviceRight(right, 2), 1);
         QCOMPARE(fx.DeviceRights(), QStringList({"P|4|4|FF03FFFF|2|78", "P|12|8|01FFFFFF|0|77"}));
         QCOMPARE(fx.AdminValue("SELECT DOOR_RIGHT_DOOR FROM ACM_OWNER_EXIT WHERE OWNER_CODE = 'P'"),
                  QString("FF03FFFF:4:4,01FFFFFF:12:8"));
+
+        // An insert asked for by a caller whose cache is behind (the row exists)
+        // stores the right the controller reported, as the update does.
+        right = Right("P", 12, 2, "FFFF05FF", 0);
+        right.RecNumber = 79;
+        QCOMPARE(pDb->SaveDeviceRight(right, 1), 1);
+        QCOMPARE(fx.DeviceRights(), QStringList({"P|4|4|FF03FFFF|2|78", "P|12|2|FFFF05FF|0|79"}));
+        QCOMPARE(fx.AdminValue("SELECT DOOR_RIGHT_DOOR FROM ACM_OWNER_EXIT WHERE OWNER_CODE = 'P'"),
+                 QString("FF03FFFF:4:4,FFFF05FF:12:2"));
+    }
+
+    void summaryOfManyControllersIsWhole()
+    {
+        RightsFixture fx("rcom_many");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.AddPerson("P"));
+        QStringList rows;
+        for (int nDevice = 1; nDevice < 300; ++nDevice)
+            rows << QString("('P', %1, 15, '01020304', 0, -1)").arg(nDevice);
+        FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DEVICE_CODE, DOOR_CODE, "
+                                "TIME_TEMPLATE_ID, Oper_Type, RecNumber) VALUES " + rows.join(',')));
+        QCOMPARE(pDb->SaveDeviceRight(Right("P", 300, 8, "01FFFFFF", 0), 1), 1);
+        const QString strSummary = fx.AdminValue("SELECT DOOR_RIGHT_DOOR FROM ACM_OWNER_EXIT WHERE OWNER_CODE = 'P'");
+        QCOMPARE(strSummary.split(',').size(), 300);
+        QVERIFY(strSummary.endsWith("01FFFFFF:300:8"));
     }
 };
 

@@ -145,24 +145,142 @@ private slots:
         QVERIFY(fx.AdminExec("INSERT INTO ACM_owner (OWNER_CODE) VALUES ('P1')").contains("Duplicate entry"));
     }
 
-    void storedTextFormsAreAccepted()
+    void databaseOfThePreviousVersionIsConverted()
     {
-        // The client writes '' into date and number columns; the server's own
-        // default mode (strict) refuses that, the client's session mode does not.
-        DbTestFixture fx("modes");
+        DbTestFixture fx("previous");
+        REQUIRE_TEST_DB(fx.server);
+        // What today's client makes of a new installation.
+        QVERIFY(fx.Start()->GetLastError().isEmpty());
+        const QStringList fresh = Schema(fx);
+        CDataBase::ReleaseInstance();
+        fx.DropDatabase(fx.dbName());
+
+        // A database the previous version made and used, in 3-byte utf8.
+        QFile script(QStringLiteral(ORVO_TEST_DATA) + "/schema_before_utf8mb4.sql");
+        QVERIFY(script.open(QIODevice::ReadOnly));
+        QCOMPARE(fx.AdminExec("CREATE DATABASE `" + fx.dbName().toLower() + "` CHARACTER SET utf8mb3"), QString());
+        QCOMPARE(fx.AdminExec(QString::fromUtf8(script.readAll())), QString());
+        QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()"),
+                 QString("27"));
+        const QString strOtherClient = "`167772161_device_right_change`";
+        for (const QString& strSql : {
+                 QString("INSERT INTO ACM_SYS_USER (USER_ID, USER_PWD) VALUES ('admin', '')"),
+                 QString::fromUtf8("INSERT INTO ACM_owner (OWNER_CODE, OWNER_Name, CARD_NUMBER) VALUES "
+                                   "('P1', 'Zo\xc3\xab \xc3\x9cnal \xe9\x97\xa8', '123')"),
+                 QString("INSERT INTO ACM_OWNER_EXIT (OWNER_CODE, DOOR_RIGHT_DOOR) VALUES ('P1', '01FFFFFF:3:8')"),
+                 // Case-sensitive keys: two persons whose codes differ only in case.
+                 "INSERT INTO " + strOtherClient + " (OWNER_CODE, DOOR_CODE, DEVICE_CODE) VALUES ('p1', 8, 3), ('P1', 8, 3)"})
+            QCOMPARE(fx.AdminExec(strSql), QString());
+        fx.SetConfigValue("Config.ini", "DataBase/FirstRun", "1");
+
+        CDataBase* pDb = fx.Start();
+        QVERIFY2(pDb->GetLastError().isEmpty(), qPrintable(pDb->GetLastError()));
+        // Every table, column, comparison, default and index as in a new database.
+        QCOMPARE(Schema(fx), fresh);
+        QCOMPARE(fx.AdminValue("SELECT DEFAULT_CHARACTER_SET_NAME FROM information_schema.SCHEMATA "
+                               "WHERE SCHEMA_NAME = DATABASE()"),
+                 QString("utf8mb4"));
+        QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
+                               "AND CHARACTER_SET_NAME <> 'utf8mb4'"),
+                 QString("0"));
+        QCOMPARE(fx.AdminColumn("SELECT CONCAT(COLUMN_NAME, ' ', COLLATION_NAME) FROM information_schema.COLUMNS "
+                                "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = '167772161_device_right_change' "
+                                "AND COLLATION_NAME IS NOT NULL"),
+                 QStringList({"OWNER_CODE utf8mb4_bin", "TIME_TEMPLATE_ID utf8mb4_bin"}));
+        // The rows came along unchanged.
+        QCOMPARE(fx.AdminValue("SELECT OWNER_Name FROM ACM_owner"), QString::fromUtf8("Zo\xc3\xab \xc3\x9cnal \xe9\x97\xa8"));
+        QCOMPARE(fx.AdminColumn("SELECT OWNER_CODE FROM " + strOtherClient + " ORDER BY OWNER_CODE"),
+                 QStringList({"P1", "p1"}));
+
+        // Four-byte characters are now stored as they are.
+        const QString strName = QString::fromUtf8("\xf0\x9f\x98\x80 \xf0\xa0\x80\x80");
+        STAFF staff;
+        staff.OWNER_CODE = "P2";
+        staff.OWNER_Name = strName;
+        QVERIFY2(pDb->AddStaff(staff), qPrintable(pDb->GetLastError()));
+        QCOMPARE(fx.AdminValue("SELECT OWNER_Name FROM ACM_owner WHERE OWNER_CODE = 'P2'"), strName);
+
+        // A second start finds nothing left to do.
+        QVERIFY(fx.Start()->GetLastError().isEmpty());
+        QCOMPARE(Schema(fx), fresh);
+    }
+
+    // A column that holds a copy of another column's value is at least as wide.
+    void copiesAreAsWideAsTheirSources()
+    {
+        DbTestFixture fx("widths");
+        REQUIRE_TEST_DB(fx.server);
+        QVERIFY(fx.Start()->GetLastError().isEmpty());
+        auto width = [&fx](const QString& strColumn) {
+            const QStringList parts = strColumn.split('.');
+            return fx.AdminValue("SELECT CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS WHERE "
+                                 "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = '" + parts[0] + "' AND COLUMN_NAME = '"
+                                 + parts[1] + "'")
+                .toInt();
+        };
+        const QList<QPair<QString, QString>> copies = {
+            {"acm_attendance_record.CARD_NUMBER", "acm_owner.CARD_NUMBER"},
+            {"acm_attendance_record.SWIPE_NAME", "acm_owner.OWNER_Name"},
+            {"acm_attendance_record.OWNER_DEP", "acm_owner.DEPT_FULL_NAME"},
+            {"acm_attendance_record.DOOR_NAME", "acm_dev_door.DOOR_NAME"},
+            {"acm_attendance_record.READER_NAME", "acm_dev_door.IN_READER_NAME"},
+            {"acm_attendance_record.OWNER_AREA", "acm_dev_door.AREANAME"},
+            {"acm_attendance_person_record.CARD_NUMBER", "acm_owner.CARD_NUMBER"},
+            {"acm_attendance_person_record.PERSON_NAME", "acm_owner.OWNER_Name"},
+            {"acm_attendance_person_record.OWNER_DEP", "acm_owner.DEPT_FULL_NAME"},
+            {"acm_record.OWNER_NAME", "acm_owner.DEPT_FULL_NAME"},
+            {"acm_record.MEMO", "acm_dev_door.AREANAME"},
+            {"acm_alarmlog.ALARM_PICTURE", "acm_dev_door.AREANAME"},
+            {"acm_alarmlog.HANDLE_USER", "acm_owner.DEPT_FULL_NAME"},
+        };
+        for (const auto& copy : copies) {
+            const int nSource = width(copy.second);
+            QVERIFY2(nSource > 0, qPrintable(copy.second));
+            QVERIFY2(width(copy.first) >= nSource, qPrintable(copy.first + " narrower than " + copy.second));
+        }
+        // A controller's door names, four of them joined by ";".
+        QVERIFY(width("acm_dev_control.CONTROL_DOORS") >= 4 * width("acm_dev_door.DOOR_NAME") + 3);
+    }
+
+    void newDatabaseHoldsFourByteTextInAStrictSession()
+    {
+        DbTestFixture fx("strict");
         REQUIRE_TEST_DB(fx.server);
         CDataBase* pDb = fx.Start();
-        const QString strInsert = "INSERT INTO ACM_owner (OWNER_CODE, OWNER_BIRTHDAY, START_DATE, USE_NUMBER, "
-                                  "ATTSTATUS) VALUES ('%1', '', '2024-01-01', '3', '')";
-        QVERIFY(fx.AdminValue("SELECT @@GLOBAL.sql_mode").contains("STRICT_TRANS_TABLES"));
-        QVERIFY(!fx.AdminExec(strInsert.arg("P1")).isEmpty());
+        QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
+                               "AND CHARACTER_SET_NAME <> 'utf8mb4'"),
+                 QString("0"));
 
         QSqlQuery query(pDb->ThreadConnection());
-        QVERIFY2(pDb->ExecSql(&query, strInsert.arg("P2")), qPrintable(query.lastError().text()));
-        QVERIFY(pDb->ExecSql(&query, "SELECT OWNER_BIRTHDAY, START_DATE FROM ACM_owner WHERE OWNER_CODE = 'P2'"));
+        QVERIFY(pDb->ExecSql(&query, "SELECT @@SESSION.sql_mode, @@SESSION.character_set_connection"));
         QVERIFY(query.next());
-        QVERIFY(!query.value(0).toDate().isValid());
-        QCOMPARE(query.value(1).toDate(), QDate(2024, 1, 1));
+        QVERIFY(query.value(0).toString().split(',').contains("STRICT_TRANS_TABLES"));
+        QCOMPARE(query.value(1).toString(), QString("utf8mb4"));
+        // What does not fit is refused, not cut or replaced.
+        QVERIFY(!pDb->ExecSql(&query, "INSERT INTO ACM_owner (OWNER_CODE, OWNER_BIRTHDAY) VALUES ('P1', '')"));
+        QVERIFY(query.lastError().text().contains("Incorrect date value"));
+        QVERIFY(!pDb->ExecSql(&query, "INSERT INTO ACM_owner (OWNER_CODE) VALUES ('" + QString(51, 'x') + "')"));
+        QVERIFY(query.lastError().text().contains("Data too long"));
+        QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM ACM_owner"), QString("0"));
+    }
+
+private:
+    // Every column (type, comparison, null, default, comment) and every index of
+    // the test database, leaving out the change tables of the other client.
+    static QStringList Schema(DbTestFixture& fx)
+    {
+        return fx.AdminColumn(
+                   "SELECT CONCAT_WS(' ', TABLE_NAME, COLUMN_NAME, COLUMN_TYPE, IFNULL(COLLATION_NAME, '-'), IS_NULLABLE, "
+                   "IFNULL(COLUMN_DEFAULT, '-'), EXTRA, COLUMN_COMMENT) FROM information_schema.COLUMNS "
+                   "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME NOT LIKE '167772161\\_%' "
+                   "ORDER BY TABLE_NAME, ORDINAL_POSITION")
+               + fx.AdminColumn("SELECT CONCAT_WS(' ', TABLE_NAME, INDEX_NAME, NON_UNIQUE, "
+                                "GROUP_CONCAT(COLUMN_NAME ORDER BY SEQ_IN_INDEX)) FROM information_schema.STATISTICS "
+                                "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME NOT LIKE '167772161\\_%' "
+                                "GROUP BY TABLE_NAME, INDEX_NAME, NON_UNIQUE ORDER BY TABLE_NAME, INDEX_NAME")
+               + fx.AdminColumn("SELECT CONCAT_WS(' ', TABLE_NAME, TABLE_COLLATION) FROM information_schema.TABLES "
+                                "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME NOT LIKE '167772161\\_%' "
+                                "ORDER BY TABLE_NAME");
     }
 };
 

@@ -64,6 +64,7 @@ private slots:
         QTest::newRow("control characters") << QString("a\nb\rc") + QChar(0x1a) + QChar(0) + "d";
         QTest::newRow("percent and underscore") << "50%_off";
         QTest::newRow("non-ascii") << QString::fromUtf8("\xe9\x97\xa8 \xc3\xa9");
+        QTest::newRow("four-byte characters") << QString::fromUtf8("\xf0\x9f\x98\x80 \xf0\xa0\x80\x80 \xf0\xab\x9d\x86");
     }
     void valuesRoundTripThroughTheServer()
     {

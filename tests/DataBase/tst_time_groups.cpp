@@ -135,6 +135,9 @@ private slots:
             << "UPDATE ACM_TIME_GROUP SET GROUP_NAME = '' WHERE GROUP_NUMBNER IN (3, 7)" << 3;
         QTest::newRow("all named") << "" << 129;
         QTest::newRow("named 1 to 5, no other rows") << "DELETE FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER > 5" << 6;
+        // Older versions let a name of blanks through; such a slot is taken.
+        QTest::newRow("slot 4 named with blanks") << "UPDATE ACM_TIME_GROUP SET GROUP_NAME = '   ' "
+                                                     "WHERE GROUP_NUMBNER = 4" << 129;
     }
     void allotsTheLowestFreeSlot()
     {
@@ -148,6 +151,19 @@ private slots:
             TIME_GROUP none;
             QVERIFY(!m_pDb->GetTimeGroup(expected, &none));
         }
+    }
+
+    void blankNameIsRefused()
+    {
+        QVERIFY(!m_pDb->ModifyTimeGroup(NamedGroup(1, "   ")));
+        QVERIFY2(m_pDb->GetLastError().contains("blanks"), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(m_fixture.AdminValue("SELECT CONCAT(CHAR_LENGTH(GROUP_NAME), '|', Oper_Type) FROM ACM_TIME_GROUP "
+                                      "WHERE GROUP_NUMBNER = 1"),
+                 QString("0|0"));
+        QCOMPARE(m_pDb->GetNewTimeGroupNo(), 1);
+        // Freeing "the group of blanks" frees no free slot.
+        QVERIFY(m_pDb->DeleteTimeGroupByName("  "));
+        QCOMPARE(m_fixture.AdminValue("SELECT COUNT(*) FROM ACM_TIME_GROUP WHERE Oper_Type <> '0'"), QString("0"));
     }
 
     void allotFreeAndReallotTheLowestSlot()
