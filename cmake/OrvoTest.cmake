@@ -1,11 +1,31 @@
 # orvo_add_test(NAME name SOURCES ... LIBS ... [LABELS ...])
 # Builds one Qt Test executable and registers it with CTest. Tests that need the
 # private database server carry the label "db"; those that need the web engine "web".
+#
+# The tests of one folder share one precompiled header (tests/common/TestPch.h):
+# parsing Qt's headers is most of a test's compile time. A precompiled header
+# serves only compiles with the same Qt macros, and Qt's test library defines
+# the folder's paths as macros, so there is one per folder, and every test links
+# the same Qt modules.
+set(ORVO_TEST_QT Qt6::Test Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::Network)
+function(orvo_test_pch out)
+  string(REPLACE "${PROJECT_SOURCE_DIR}" "" rel "${CMAKE_CURRENT_SOURCE_DIR}")
+  string(MAKE_C_IDENTIFIER "test_pch${rel}" pch)
+  if(NOT TARGET ${pch})
+    add_library(${pch} OBJECT ${PROJECT_SOURCE_DIR}/tests/common/TestPch.cpp)
+    target_link_libraries(${pch} PRIVATE ${ORVO_TEST_QT})
+    target_precompile_headers(${pch} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common/TestPch.h)
+  endif()
+  set(${out} ${pch} PARENT_SCOPE)
+endfunction()
+
 function(orvo_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
+  target_link_libraries(${T_NAME} PRIVATE ${ORVO_TEST_QT} ${T_LIBS})
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
+  orvo_test_pch(pch)
+  target_precompile_headers(${T_NAME} REUSE_FROM ${pch})
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set(labels unit ${T_LABELS})
   if(T_LABELS)

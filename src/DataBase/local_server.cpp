@@ -215,8 +215,13 @@ void CDataBase::StartMySqlService()
         }
     }
 
+    // Temporary tables in a folder of its own: their file names hold the server's
+    // process id, which another server over the same /tmp may have as well.
+    const QString strTmp = strDir + "/tmp";
+    QDir().mkpath(strTmp);
     QStringList args = {"--no-defaults",
                         "--datadir=" + strData,
+                        "--tmpdir=" + strTmp,
                         "--socket=" + SocketPath(),
                         "--port=" + QString::number(m_nServerPort > 0 ? m_nServerPort : 3306),
                         "--bind-address=127.0.0.1",

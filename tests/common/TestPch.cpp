@@ -1,0 +1,1 @@
+// Compiles the shared test headers of one test folder.
