@@ -8,14 +8,20 @@
 #   bench/run.sh --records 20000      a small run of it
 #   bench/run.sh live-events          100 emulated controllers flooding live events
 #   bench/run.sh live-events --controllers 20 --events 200 --rate 50
+#   bench/run.sh downloads            10,000 cards to each of 100 emulated controllers
+#   bench/run.sh downloads --controllers 80 --cards 2000
+#   bench/run.sh monitoring           the main window with 1,000 emulated controllers,
+#                                     idle and under 1,000 live events a second
+#   bench/run.sh monitoring --controllers 100 --seconds 10 --rate 200
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build}
 bench=bench_records
-if [ "${1:-}" = live-events ]; then
-  bench=bench_live_events
-  shift
-fi
+case "${1:-}" in
+  live-events) bench=bench_live_events; shift ;;
+  downloads) bench=bench_downloads; shift ;;
+  monitoring) bench=bench_monitoring; shift ;;
+esac
 [ -x "$build_dir/bin/$bench" ] || BUILD_DIR=$build_dir bash scripts/build.sh >/dev/null
 db_dir=$(mktemp -d /tmp/orvo-bench-db.XXXXXX)
 cleanup() { bash scripts/mariadb.sh stop "$db_dir"; rm -rf "$db_dir"; }

@@ -4,9 +4,10 @@
 #
 # The tests of one folder share one precompiled header (tests/common/TestPch.h):
 # parsing Qt's headers is most of a test's compile time. A precompiled header
-# serves only compiles with the same Qt macros, and Qt's test library defines
-# the folder's paths as macros, so there is one per folder, and every test links
-# the same Qt modules.
+# serves only compiles with the same macros: Qt's test library defines the
+# folder's paths as macros, so there is one per folder; every test links the
+# same Qt modules and compiles with -pthread, which some libraries' flags bring
+# (it defines _REENTRANT).
 set(ORVO_TEST_QT Qt6::Test Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::Network)
 function(orvo_test_pch out)
   string(REPLACE "${PROJECT_SOURCE_DIR}" "" rel "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -14,6 +15,7 @@ function(orvo_test_pch out)
   if(NOT TARGET ${pch})
     add_library(${pch} OBJECT ${PROJECT_SOURCE_DIR}/tests/common/TestPch.cpp)
     target_link_libraries(${pch} PRIVATE ${ORVO_TEST_QT})
+    target_compile_options(${pch} PRIVATE -pthread)
     target_precompile_headers(${pch} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common/TestPch.h)
   endif()
   set(${out} ${pch} PARENT_SCOPE)
@@ -24,6 +26,7 @@ function(orvo_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${ORVO_TEST_QT} ${T_LIBS})
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
+  target_compile_options(${T_NAME} PRIVATE -pthread)
   orvo_test_pch(pch)
   target_precompile_headers(${T_NAME} REUSE_FROM ${pch})
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})

@@ -16,6 +16,8 @@ packages=(
   # libraries
   libtinyxml2-dev libxlsxwriter-dev liborcus-dev libfreexl-dev
   unixodbc-dev tdsodbc
+  # the ODBC driver through which the tests reach the customer-database server
+  odbc-mariadb
   libhidapi-dev libudev-dev
   libpcsclite-dev pcscd vsmartcard-vpcd python3-virtualsmartcard
   libssl-dev libsodium-dev

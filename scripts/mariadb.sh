@@ -2,16 +2,21 @@
 # A private MariaDB server for tests and trial runs: its own data folder, no
 # option files, loopback only, lower_case_table_names=1. Never the system service.
 #
-#   scripts/mariadb.sh start DIR [PORT]   initialise DIR if empty, start, create the
+#   scripts/mariadb.sh start DIR [PORT] [SQL_MODE]
+#                                         initialise DIR if empty, start, create the
 #                                         test account, write DIR/env (shell exports);
 #                                         started again on the same DIR it keeps the
-#                                         port and the account of DIR/env
+#                                         port and the account of DIR/env. SQL_MODE
+#                                         (for example MSSQL,NO_BACKSLASH_ESCAPES) is
+#                                         the mode every session starts in, for a
+#                                         server that plays another database
 #   scripts/mariadb.sh stop DIR           stop the server of DIR
 set -euo pipefail
 
 cmd=${1:-}
 dir=${2:-}
-[ -n "$cmd" ] && [ -n "$dir" ] || { echo "usage: $0 start|stop DIR [PORT]" >&2; exit 2; }
+[ -n "$cmd" ] && [ -n "$dir" ] || { echo "usage: $0 start|stop DIR [PORT] [SQL_MODE]" >&2; exit 2; }
+sql_mode=${4:-}
 
 server=$(command -v mariadbd || echo /usr/sbin/mariadbd)
 [ -x "$server" ] || server=/usr/sbin/mysqld
@@ -50,7 +55,9 @@ start)
   # server's process id, which another server on this machine (in another
   # process namespace, over the same /tmp) may have as well.
   mkdir -p "$dir/tmp"
-  "$server" --no-defaults "${run_as[@]}" --datadir="$dir/data" --socket="$dir/mysqld.sock" \
+  mode_option=()
+  [ -n "$sql_mode" ] && mode_option=(--sql-mode="$sql_mode")
+  "$server" --no-defaults "${run_as[@]}" "${mode_option[@]}" --datadir="$dir/data" --socket="$dir/mysqld.sock" \
     --port="$port" --bind-address=127.0.0.1 --lower-case-table-names=1 --tmpdir="$dir/tmp" \
     --pid-file="$dir/mysqld.pid" --log-error="$dir/error.log" \
     --max-connections=500 --innodb-buffer-pool-size=256M \
@@ -91,5 +98,5 @@ stop)
   fi
   ;;
 *)
-  echo "usage: $0 start|stop DIR [PORT]" >&2; exit 2 ;;
+  echo "usage: $0 start|stop DIR [PORT] [SQL_MODE]" >&2; exit 2 ;;
 esac

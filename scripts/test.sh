@@ -9,11 +9,23 @@ bash scripts/install-deps.sh
 bash scripts/build.sh
 
 db_dir=$(mktemp -d /tmp/orvo-test-db.XXXXXX)
-cleanup() { bash scripts/mariadb.sh stop "$db_dir" || true; rm -rf "$db_dir"; }
+# The customer's database of the synchronisation tests: a second private MariaDB
+# whose sessions speak SQL Server's dialect (the tests switch theirs to Oracle's
+# where they play Oracle), reached through ODBC. Backslashes are plain
+# characters there, as on the servers it plays.
+sync_dir=$(mktemp -d /tmp/orvo-test-sync-db.XXXXXX)
+cleanup() {
+  bash scripts/mariadb.sh stop "$db_dir" || true
+  bash scripts/mariadb.sh stop "$sync_dir" || true
+  rm -rf "$db_dir" "$sync_dir"
+}
 trap cleanup EXIT
 bash scripts/mariadb.sh start "$db_dir"
+bash scripts/mariadb.sh start "$sync_dir" "" "MSSQL,NO_BACKSLASH_ESCAPES"
 # shellcheck disable=SC1091
 source "$db_dir/env"
+# shellcheck disable=SC1090
+source <(sed 's/ORVO_TEST_DB_/ORVO_TEST_SYNC_DB_/' "$sync_dir/env")
 
 export QT_QPA_PLATFORM=offscreen
 export QTWEBENGINE_DISABLE_SANDBOX=1

@@ -28,10 +28,16 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
+class IniConfigHelp;
 class QSqlDatabase;
 class QSqlError;
+class SyncDialect;
+namespace Quillmoor {
+class CKWTask;
+}
 class QSqlQuery;
 class QThread;
 
@@ -92,6 +98,76 @@ public:
     // InitDB (empty when there was none to open, or it opened). Such a failure
     // does not stop the local database from opening.
     QString GetSyncError() const { return m_strSyncError; }
+
+    // --- Customer database synchronisation (sync_connection.cpp, sync_card_events.cpp,
+    //     sync_card_numbers.cpp, sync_change_records.cpp) ---------------------
+    // SyncDataBase.ini SyncType, read by InitDB: 1 card numbers from the
+    // customer's SQL Server, 2 card events to its Oracle server, 3 its
+    // change-record system on SQL Server; anything else: no synchronisation.
+    // The connection is "tovana_Syncmysql" on the thread that ran InitDB, and a
+    // connection of its own on every other thread (the worker loop), as for the
+    // default connection. What must not wait for the customer's server runs on
+    // the worker loop (loop 4): the card events of types 2 and 3 and the
+    // change-record jobs, which report through SendFinshedResult.
+
+    static const char* const kSyncConnection;
+    int GetSyncType() const { return m_nSyncType; }
+    // The customer connection of the calling thread; invalid when InitDB
+    // registered none (no synchronisation, or its driver is missing).
+    QSqlDatabase SyncThreadConnection();
+
+    // Runs one statement on pQuery, a query of SyncThreadConnection(). Opens the
+    // connection when it is closed; a lost connection is reopened and the
+    // statement run once more (a second failure leaves its text and "\t;" in
+    // the last error). A connection that cannot be opened is reported through
+    // ShowMessageSignal (bShowMsg, on the thread that ran InitDB) or
+    // SendFinshedResult(99, ...), once until a statement succeeds again. Other
+    // failures leave the last error alone: read GetSyncFailure().
+    bool ExecSyncSql(QSqlQuery* pQuery, const QString& strSql, const QString& strConnection, bool bShowMsg);
+    // The failure of the last ExecSyncSql of the calling thread.
+    struct SyncFailure
+    {
+        QString strNativeCode;
+        QString strSqlState;
+        QString strText;
+    };
+    SyncFailure GetSyncFailure() const;
+    // Tests put a runner in place of the driver to play failures no server
+    // here gives (while no job runs); an empty runner restores the driver.
+    using SyncStatementRunner = std::function<bool(QSqlQuery& query, const QString& strSql, SyncFailure* pFailure)>;
+    void SetSyncStatementRunner(SyncStatementRunner runner);
+
+    // Type 2: one opened door to the Oracle table. A statement that fails for
+    // any reason but a duplicate is held, in memory and in the spool
+    // "SyncCardEventInfoToOracleDB", and sent again after the next success and
+    // at the next start (SyncOldCardEventInfo), one at a time, in order. Both
+    // run on the worker loop, which alone keeps the held statements.
+    bool SyncCardEventInfo(ACCESS_CARDEVENT event);
+    bool SyncOldCardEventInfo();
+    // Type 3: posts the card event for "t_changeshuaka" to the worker loop. A
+    // failure is reported as SendFinshedResult(4, 0, text); all but a duplicate
+    // are held and sent again like the Oracle statements (spool
+    // "Task_LMTQSyncCardEvent").
+    void LMTQSyncCardEvent(ACCESS_CARDEVENT event);
+    void Task_LMTQSyncCardEvent(ACCESS_CARDEVENT event);
+
+    // Type 1: a person without a card number takes the newest one of
+    // [qcardchange]. A card another person holds (letter case aside) is
+    // refused: false, and the last error names the holder.
+    bool SyncStaffCardNumber(STAFF* pStaff);
+    bool SyncStaffCardNumbers(std::vector<STAFF>* pVecStaff);
+
+    // Type 3: the change-record jobs, posted to the worker loop. 1 reload the
+    // customer's change records into ACM_LMTQ_CHANGERECORD, 2 turn them into
+    // persons and pending rights, 3 archive them; each reports
+    // SendFinshedResult(1, 2 or 3, 1 or 0, text).
+    void LMTQReloadChangeRecord();
+    void LMTQReadChangePerson();
+    void LMTQFinishedChangePerson();
+    void Task_LMTQReloadChangeRecord(int nLastId);
+    void Task_LMTQReadChangePerson();
+    void Task_LMTQFinishedChangePerson();
+    bool ImportChangeRecordPersons(QString* pError);
 
     // --- Private local database server (local_server.cpp) --------------------
 
@@ -319,6 +395,9 @@ public:
     // Store card events as door records (and attendance swipes) and alarms. An
     // event that is already stored counts as stored; any other failure is
     // appended to the last error and the rest of the batch is still stored.
+    // Under sync types 2 and 3 every door record this call newly stored is
+    // handed on to the customer's database (on the worker loop); one stored
+    // before was handed on then.
     bool AddOpenDoorRecords(std::vector<ACCESS_CARDEVENT> vecEvent);
     bool AddAlarmRecord(ACCESS_CARDEVENT event);
     bool AddAlarmRecords(std::vector<ACCESS_CARDEVENT> vecEvent);
@@ -399,6 +478,24 @@ private:
     std::map<QString, TransactionState> m_transactions;
     mutable QMutex m_transactionMutex;
 
+    // sync_connection.cpp, sync_card_events.cpp, sync_card_numbers.cpp
+    bool RegisterSyncConnection(IniConfigHelp& ini, const QString& strSyncType);
+    bool OpenSyncDb(QSqlDatabase& db, QString* pError);
+    // The connection open for a statement, or reported and false.
+    bool SyncReady(QSqlDatabase& db, bool bShowMsg);
+    void ReportSyncConnectFailure(const QString& strError, bool bShowMsg);
+    bool RunSyncStatement(QSqlDatabase& db, QSqlQuery& query, const QString& strSql);
+    SyncFailure& ThreadSyncFailure() const;
+    SyncDialect SyncDialectOf(const QSqlDatabase& db) const;
+    void PostWorkerTask(std::shared_ptr<Quillmoor::CKWTask> task, const char* pTaskName, const char* pCallerName,
+                        int nLine);
+    void PostSyncCardEventInfo(const ACCESS_CARDEVENT& event);
+    // The statements a spool holds, read at a start and sent again.
+    void Task_ResendSpooledStatements();
+    void HoldStatement(QStringList* pHeld, const QString& strSpool, const QString& strSql);
+    bool ResendHeldStatements(QStringList* pHeld, const QString& strSpool);
+    bool TakeOverCardNumber(STAFF* pStaff, QString* pError);
+
     // local_server.cpp
     static bool IsThisMachine(const QString& strHost);
     // Whether this installation runs its own server (Config.ini
@@ -478,8 +575,10 @@ private:
                        std::map<int, int>* pMapBlock, int* pTotalCount);
 
     // batch_insert.cpp: many rows in few statements, each row's failure its own.
+    // Returns which rows are stored; pNew, when given, gets which of them this
+    // call stored (not there before).
     std::vector<bool> InsertRows(QSqlQuery& query, const QString& strInto, const QStringList& lstValues,
-                                 bool bDuplicateIsStored);
+                                 bool bDuplicateIsStored, std::vector<bool>* pNew = nullptr);
 
     // The last error of the calling thread, which GetLastError returns: the
     // worker loop and the event recorder run statements of their own, and their
@@ -492,23 +591,24 @@ private:
 
     // The query on the default connection that the methods use.
     QSqlQuery* m_pQuery = nullptr;
-    // Queries on the connection to the customer's database.
-    QSqlQuery* m_pSyncQuery1 = nullptr;
-    QSqlQuery* m_pSyncQuery2 = nullptr;
     // Statements queued for one joined execution by the right-change batches.
     QStringList* m_pSqlList = nullptr;
     bool m_bSupportTransaction = false;
     int m_nConnectType = 1;
     bool m_bFirstRun = false;
     QString m_strLocalIp;
-    int m_nSyncType = 0;
+    // Written by InitDB, read by the threads that hand events on.
+    std::atomic<int> m_nSyncType{0};
     QString m_strDeviceRightChangeTable;
     QString m_strRoleRightChangeTable;
     CHECKCARD_INFO m_CheckCardInfo;
     ATTENDANCE_PARAMETER m_AttendanceParameter;
     QString m_strPhotoPath;
+    // The statements held for the customer's database (worker loop only).
     QStringList m_lstFailedOracleSql;
+    QStringList m_lstFailedChangeRecordSql;
     QString m_strSyncError;
+    SyncStatementRunner m_syncRunner;
 
     // The thread that owns the default connection, and a count of InitDB runs
     // so that other threads' connections follow a re-initialisation.

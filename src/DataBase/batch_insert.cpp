@@ -31,14 +31,18 @@ bool IsDuplicateEntry(const QSqlError& error)
 }  // namespace
 
 std::vector<bool> CDataBase::InsertRows(QSqlQuery& query, const QString& strInto, const QStringList& lstValues,
-                                        bool bDuplicateIsStored)
+                                        bool bDuplicateIsStored, std::vector<bool>* pNew)
 {
     std::vector<bool> vecStored(lstValues.size(), false);
+    if (pNew)
+        pNew->assign(lstValues.size(), false);
     const QString strHead = "INSERT INTO " + strInto + " VALUES ";
 
     auto insertOne = [&](int i) {
         if (ExecSql(&query, strHead + lstValues[i], true)) {
             vecStored[i] = true;
+            if (pNew)
+                (*pNew)[i] = true;
             return;
         }
         if (bDuplicateIsStored && IsDuplicateEntry(query.lastError())) {
@@ -54,10 +58,14 @@ std::vector<bool> CDataBase::InsertRows(QSqlQuery& query, const QString& strInto
             QString strSql = strHead + lstValues.mid(nFirst, nEnd - nFirst).join(QLatin1Char(','));
             // A row stored before stays as it is; every other failure still
             // refuses the whole statement and sends it down the one-by-one path.
-            if (bDuplicateIsStored)
+            // A caller that must know which rows are new takes that path for
+            // duplicates too: a statement that passes has stored every row new.
+            if (bDuplicateIsStored && !pNew)
                 strSql += " ON DUPLICATE KEY UPDATE ID = ID";
             if (ExecSql(&query, strSql, true)) {
                 std::fill(vecStored.begin() + nFirst, vecStored.begin() + nEnd, true);
+                if (pNew)
+                    std::fill(pNew->begin() + nFirst, pNew->begin() + nEnd, true);
                 continue;
             }
             // Without a connection every single row would fail (and be reported)

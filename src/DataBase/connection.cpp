@@ -137,8 +137,6 @@ CDataBase::CDataBase()
 CDataBase::~CDataBase()
 {
     delete m_pQuery;
-    delete m_pSyncQuery1;
-    delete m_pSyncQuery2;
     m_pSqlList->clear();
     delete m_pSqlList;
     m_lstFailedOracleSql.clear();
@@ -197,10 +195,6 @@ bool CDataBase::InitDB(const QString& strHost, const QString& strDbName, const Q
 
     delete m_pQuery;
     m_pQuery = nullptr;
-    delete m_pSyncQuery1;
-    m_pSyncQuery1 = nullptr;
-    delete m_pSyncQuery2;
-    m_pSyncQuery2 = nullptr;
 
     // The default connection is registered anew; the old registration (and with
     // it every query on it) goes first so that nothing runs on a stale handle.
@@ -264,21 +258,6 @@ bool CDataBase::InitDB(const QString& strHost, const QString& strDbName, const Q
 
     GetCheckCardInfo(&m_CheckCardInfo);
     return true;
-}
-
-void CDataBase::OpenSyncConnection()
-{
-    IniConfigHelp ini;
-    const QString strSyncType = ini.GetSyncType();
-    m_nSyncType = strSyncType.toInt();
-    if (strSyncType != "1" && strSyncType != "2" && strSyncType != "3")
-        return;
-
-    // The customer's database is a neighbour: when it cannot be reached the
-    // client still opens its own database and reports the failure.
-    m_strSyncError = TranslateToQString("The connection to the external synchronisation database is not available in this version.");
-    qDebug() << "InitDB sync :" << m_strSyncError;
-    emit ShowMessageSignal(TranslateToQString("error"), m_strSyncError);
 }
 
 // --- CreateDb ------------------------------------------------------------------
@@ -419,9 +398,11 @@ QSqlDatabase CDataBase::ThreadConnection()
     if (!m_pConnectionThread)
         return QSqlDatabase();
 
-    const QString strName =
-        QString("orvo_thread_%1_%2")
-            .arg(QString::number(quintptr(QThread::currentThread()), 16), QString::number(m_nConnectionGeneration));
+    // Named by thread, database object and InitDB run: a thread that served an
+    // earlier object (or run) gets a fresh connection with the current settings.
+    const QString strName = QString("orvo_thread_%1_%2_%3")
+                                .arg(QString::number(quintptr(QThread::currentThread()), 16),
+                                     QString::number(m_nInstance), QString::number(m_nConnectionGeneration));
     if (QSqlDatabase::contains(strName))
         return QSqlDatabase::database(strName, false);
 

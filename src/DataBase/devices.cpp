@@ -305,6 +305,10 @@ bool CDataBase::DeleteDevice(const QString& strDeviceCode)
              "AND OWNER_CODE NOT IN (SELECT OWNER_CODE FROM ACM_ACCESS_DEVICE_RIGHT)");
     if (!ExecMainSql("delete from acm_access_role_door where DEVICE_CODE = " + strCode))
         return false;
+    // Change rows not yet written to the controller wait for its next download;
+    // with the controller gone they go too.
+    if (!ExecMainSql("delete from " + DeviceChangeTable() + " where DEVICE_CODE = " + strCode))
+        return false;
     if (!tx.Commit()) {
         LastError() = tx.ErrorText();
         return false;

@@ -95,12 +95,15 @@ bool CDataBase::AddOpenDoorRecords(std::vector<ACCESS_CARDEVENT> vecEvent)
                                  .join(QLatin1Char(','))
                          + ")";
     }
+    const int nSyncType = m_nSyncType;
+    const bool bHandOn = nSyncType == 2 || nSyncType == 3;
+    std::vector<bool> vecNew;
     const std::vector<bool> vecStored = InsertRows(
         query,
         "ACM_RECORD(DEVICE_CODE,UNIT_SEQ,CHANNEL_SEQ,CHANNEL_NAME,OWNER_CODE,OWNER_NAME,CARD_NUMBER,SWIPE_NAME,"
         "SWIPE_TIME,OPERATE_NAME,OPEN_TYPE,OPEN_RESULT,OPERATE_TIME,PICTURE1,PICTURE2,PICTURE3,PICTURE4,MEMO,"
         "SWIPE_CODE)",
-        lstRecord, true);
+        lstRecord, true, bHandOn ? &vecNew : nullptr);
 
     // A swipe at an attendance reader is stored a second time for attendance,
     // but only when its door record is stored.
@@ -122,6 +125,16 @@ bool CDataBase::AddOpenDoorRecords(std::vector<ACCESS_CARDEVENT> vecEvent)
                    "OWNER_DEP,CARD_NUMBER,SWIPE_CODE,SWIPE_NAME,SWIPE_TIME,OPERATE_TIME)",
                    lstAttendance, true);
 
+    // Records drawn again from a controller are there already, and so are
+    // they in the customer's database.
+    for (size_t i = 0; bHandOn && i < vecEvent.size(); ++i) {
+        if (!vecNew[i])
+            continue;
+        if (nSyncType == 2)
+            PostSyncCardEventInfo(vecEvent[i]);
+        else
+            LMTQSyncCardEvent(vecEvent[i]);
+    }
     return LastError().isEmpty();
 }
 

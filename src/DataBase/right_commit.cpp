@@ -1,8 +1,10 @@
 // The commit of written rights: what the controllers accepted (SyncOK 1) goes
-// into the committed right tables, the per-person summaries follow, the pending
-// role-door marks are settled, and both change tables are emptied. A row no
-// controller accepted is dropped with the change tables, so the committed
-// tables hold what the controllers hold.
+// into the committed right tables, the per-person summaries follow, and the
+// accepted rows and the companion rows leave the change tables. A row no
+// controller accepted (its controller offline, out of service or not reached)
+// stays pending for the next download, and so do the role-door marks a batch
+// with errors did not settle: an edit is never lost because a controller could
+// not be reached.
 //
 // The commit is one transaction. Were it to stop half-way, the change tables
 // could be emptied with their merge undone, and rows a controller accepted would
@@ -126,7 +128,7 @@ void CDataBase::RunRightCommit(Transaction& tx, bool& bOk)
                         + ".SyncOK = 1     ON DUPLICATE KEY UPDATE      ACM_ACCESS_ROLE_RIGHT.RecNumber = " + R
                         + ".RecNumber  ",
                     bOk);
-    CommitStatement(tx, "DELETE FROM " + R, bOk);
+    CommitStatement(tx, "DELETE FROM " + R + " WHERE SyncOK = 1", bOk);
 
     // Device rights: a written deletion removes the person's whole right on the
     // controller, whatever its mask; written changes and additions are upserted.
@@ -167,19 +169,16 @@ void CDataBase::RunRightCommit(Transaction& tx, bool& bOk)
                           "O.OWNER_CODE = H.OWNER_CODE   )  )   B SET A. OWNER_ACCESS_RIGHT_STATE =2    WHERE  "
                           "A.OWNER_CODE  = B.OWNER_CODE  ",
                     bOk);
-    CommitStatement(tx, "DELETE FROM " + D, bOk);
+    CommitStatement(tx, "DELETE FROM " + D + " WHERE SyncOK = 1", bOk);
 
-    // Role-door edits that no error-free batch carried to the controllers are
-    // withdrawn: marked removals come back, marked additions go. A role that no
-    // person holds has nothing on any controller, and a new role is saved without
-    // a controller write: its added doors are kept, or the next start would
-    // strip every new role of its doors.
+    // Role-door edits that no error-free batch carried to the controllers stay
+    // marked for the next one. A role that no person holds has nothing on any
+    // controller (a new role is saved without a controller write): its added
+    // doors count at once.
     CommitStatement(tx,
                     "UPDATE ACM_ACCESS_ROLE_DOOR SET Oper_Type = 0 WHERE Oper_Type = 1 AND NOT EXISTS "
                     "(SELECT 1 FROM ACM_ACCESS_ROLE_RIGHT G WHERE G.ROLE_CODE = ACM_ACCESS_ROLE_DOOR.ROLE_CODE)",
                     bOk);
-    CommitStatement(tx, "UPDATE ACM_ACCESS_ROLE_DOOR    SET  Oper_Type = 0    WHERE   Oper_Type  != 1 ", bOk);
-    CommitStatement(tx, "delete from  ACM_ACCESS_ROLE_DOOR    WHERE   Oper_Type  = 1 ", bOk);
 }
 
 int CDataBase::FinishRightCommit(Transaction& tx, bool bOk)

@@ -39,6 +39,7 @@ class QLockdlg;
 class QLoginWidget;
 class QProcess;
 class QTimer;
+class ScriptQueue;
 
 // Dialogs of the device, person and right screens; each arrives with its screen.
 class CAddRightNew;
@@ -61,6 +62,7 @@ class CReadCardConfig;
 class CRoleManage;
 class CStaffCardLoss;
 class CUpdateComboCards;
+class EventRecorder;
 class SoundPlayer;
 
 // What the main window is built with besides its parent. main takes the
@@ -73,6 +75,7 @@ struct OrvoClientSetup
     std::function<PageHost*()> makePageHost;
     Prompts* pPrompts = nullptr;           // null: the message box
     ClientProcess* pProcess = nullptr;     // null: this process
+    SoundPlayer* pAlarmSound = nullptr;    // null: the sound device
     std::optional<QStringList> arguments;  // unset: the program's arguments
 };
 
@@ -81,15 +84,10 @@ class OrvoClient : public QMainWindow
     Q_OBJECT
 
 public:
-    // A page call waiting in the script queue.
-    struct PageCall
-    {
-        QString strFunction;
-        QVariantList args;
-    };
-
     // Rows per page until the page has measured its lists.
     static constexpr int kDefaultRowsPerPage = 20;
+    // The list type of the device list on the page.
+    static constexpr int kDeviceListType = 5;
 
     explicit OrvoClient(QWidget* pParent = nullptr, Qt::WindowFlags flags = {}, const OrvoClientSetup& setup = {});
     ~OrvoClient() override;
@@ -121,6 +119,9 @@ public:
     void OnAddAutoStaff();
     void OnBtnClickCheckOutCard();
     void OnBtnClickReadCardConfig();
+    void OpenDevOpenModeDlg(const DEVICE& device, QString strDoor);
+    void OpenDevDoorParameterDlg(const DEVICE& device, QString strDoor);
+    void OpenDevNetConfigDlg(const DEVICE& device, bool bInDataBase);
 
     // The list rows the page listens to, by the name of the row signal.
     void EmitPageRow(const QString& strSignal, const QVariantList& row);
@@ -161,6 +162,64 @@ public:
     int IsDeviceOperating(bool* pbError = nullptr) const;
     // Drives the progress hint; done 0 starts an operation. Always true.
     bool ShowProcessHint(int nTotal, int nDone, QString strText, QString strTitle, QString strResult);
+
+    // Right downloads to the controllers of the target set. A download waits
+    // for the controller operation that runs to end first.
+    void StartDownloadStaff(QString strPersonID);
+    void StartDownloadStaffList(QList<QString> listPersonID);
+    void StartDownloadRights();
+    void StartDownloadAllRights();
+    void StartDownloadRightList();
+    // Registers the cached controller again, with its doors as the target.
+    void ReRegisterDevice(int nDeviceId);
+    // Items "<device id><door digit>=" into device id -> door numbers in the
+    // order of the text; base 16 with bHex.
+    static void ParseDoorIdList(const QString& strText, QMap<int, QList<int>>* pMap, bool bHex);
+    // The target of the next controller task: every controller with all doors;
+    // the listed controllers and doors; one controller only.
+    void ClearOperDevices();
+    void SetOperDevices(const QMap<int, QString>& mapDoors);
+    void AddOperDevice(QString strDeviceId, QString strDoors);
+
+    // --- Device register (device_register.cpp) -------------------------------
+
+    bool AddManualDevice(bool bClearCards, DEVICE device, bool bAdd, bool bLogin);
+    bool AddSearchedDevices(DEVICE device);
+    void ModifyDevice(bool bClearCards, DEVICE device);
+    bool CheckDevIsOK(DEVICE Device, bool bModify);
+    bool CheckDevIPRepeat(int nDeviceId, QString strIP, QString& strMessage, bool bShow);
+    int GetNextDeviceID() const;
+    DEVICE GetDeviceByID(int nDeviceId) const;
+    DEVICE* FindDeviceByID(QString strDeviceId);
+    DEVICE_DOOR* FindDoorByName(QString strDoorName);
+    void ShowSearchedDevNetConfig(QString strIP, QString strMask, QString strGateway, QString strPwd,
+                                  QString strSearchKey);
+
+    // --- Device page and door icons (device_page.cpp) ------------------------
+
+    // The icon of a door (1 to 6) by its state word.
+    static int DoorIconState(int nDoorState);
+
+    // --- Download progress (download_progress.cpp) ---------------------------
+
+    int GetDeviceIdByIP(QString strIP) const;
+    QString GetDoorCodesByIP(QString strIP) const;
+    QString GetDoorNameByIP(QString strIP, int nDoor) const;
+
+    // --- Door information (door_information.cpp) -----------------------------
+
+    void StoreDeviceInfo(QString strIP, QString strInfo);
+    void ShowDoorControlResult(int nDeviceId, int nDoor, QString strIP, QString strDoorName, int nResult);
+
+    // --- Live events (live_events.cpp) ---------------------------------------
+
+    // The text of an opening's result code and of an open method.
+    static void GetOpenResultText(int nResult, QString& strText);
+    static QString GetOpenMethodText(int nOpenType);
+    // The person of a card (letter case aside), the first in cache order; null
+    // when none. Call StaffCacheChanged after every change of m_vecStaff.
+    const STAFF* FindStaffByCard(const QString& strCardNo);
+    void StaffCacheChanged();
 
     // --- Page operations of the device, person and record screens
     //     (pending_operations.cpp until each screen lands) ------------------------
@@ -347,30 +406,18 @@ public:
     DEVICE_DOOR* FindDoorByDevAndNo(QString strDeviceID, QString strDoorNo);
     void SetOperDoorList(const QList<QPair<int, int>>& listDoors);
 
-    // --- Target of the next controller task, the download starters and the
-    //     event texts (pending_operations.cpp until the device screen lands) ---
-
-    void ClearOperDevices();
-    void SetOperDevices(const QMap<int, QString>& mapDoors);
-    void AddOperDevice(QString strDeviceID, QString strDoors);
-    void StartDownloadStaff(QString strPersonID);
-    void StartDownloadStaffList(QList<QString> listPersonIDs);
-    void StartDownloadRights();
-    static void GetOpenResultText(int nResult, QString& strText);
-    static QString GetOpenMethodText(int nOpenMethod);
-
 public slots:
     // Start-up after the first successful load of the main page (startup.cpp).
     void OnLoadFinished(bool ok);
     // Result of a background job of the customer-database exchange.
     void SqlHelperSendFinshedResult(int nFinType, int nFinResult, QString sFinError);
     // Results of the controllers, relayed by the controller manager
-    // (pending_operations.cpp until the device monitoring lands).
+    // (download_progress.cpp, task_results.cpp, live_events.cpp, drawn_records.cpp).
     void DeviceProcessSlot(QString strIP, int nProgress, int nTotalSize, QString strErrorMsg);
     void OpereMessageSlot(QString strIP, DEVICE_OPERATOR_MESSAGE_TYPE emMsgType, QString strMessage,
                           DEVICE_OPER_TASK_TYPE task);
-    void OpereLogMessageSlot(QString strIP, NET_OUT_QUERYNEXTLOG strDevLogMessage);
-    void OpereDoorRecordMessageSlot(QString strIP, NET_OUT_FIND_NEXT_RECORD_PARAM strDevDoorRecordMessage);
+    void OpereLogMessageSlot(QString strIP, DeviceLogBatch strDevLogMessage);
+    void OpereDoorRecordMessageSlot(QString strIP, DoorRecordBatch strDevDoorRecordMessage);
     void ORVOListenMessageSlot(QString strIP, ACCESS_CARDEVENT orvoMessage);
     void OpereDoorcfgMessageSlot(QString strIP, CFG_ACCESS_EVENT_INFO strDoorCfgMessage);
     void GetCardRightSlot(QString strIP, ACCESSRIGHT orvoMessage);
@@ -394,6 +441,55 @@ private slots:
 private:
     // Tests of the window look at its queue, state and caches through it.
     friend class OrvoClientTestAccess;
+
+    // device_register.cpp
+    void RebuildDevShowList();
+    // The controller with the code or address, first in cache order; null when
+    // none. Call DeviceCacheChanged after every change of m_vecDevice.
+    DEVICE* CachedDevice(int nDeviceId);
+    DEVICE* CachedDeviceByIP(const QString& strIP);
+    const DEVICE* CachedDeviceByIP(const QString& strIP) const;
+    void DeviceCacheChanged();
+    void RebuildDeviceIndex();
+    QVariantList DeviceRow(const DEVICE& device) const;
+    bool RefusedAsRepeat(const DEVICE& device, bool bCompareId);
+    void AddDoorConfigTask(const DEVICE& device, bool bFirst);
+    void ShowDbError();
+
+    // device_operations.cpp
+    bool IsOperationRunning() const;
+    void WaitForRunningOperation();
+    void BeginRightDownload(const std::function<void()>& queueTask);
+    // The door digits of a door type: "0", "01", "0123"; empty for another type.
+    static QString DoorDigitsOf(int nDeviceType);
+
+    // door_information.cpp
+    bool FindPageDoor(const QString& strDoorId, const DEVICE** ppDevice, const DEVICE_DOOR** ppDoor);
+
+    // task_results.cpp
+    void LoginResult(const QString& strIP, int nMsgType, const QString& strMessage);
+    void ListenResult(const QString& strIP, int nMsgType, int nTask);
+    void DoorControlResult(const QString& strIP, int nMsgType);
+    void WriteResult(const QString& strIP, int nMsgType, const QString& strMessage, int nTask);
+    void RouteOrPairResult(const QString& strIP, int nMsgType, int nTask);
+    void QueueCheckLine(const QString& strPlace, const QString& strText, bool bFirst = false);
+    void QueueTotalDoorIcon(const QString& strIP);
+
+    // live_events.cpp
+    void OpeningEvent(const QString& strIP, ACCESS_CARDEVENT ev);
+    void DoorStateEvent(const QString& strIP, const ACCESS_CARDEVENT& ev);
+    void AlarmEvent(const QString& strIP, ACCESS_CARDEVENT ev);
+    void OfflineEvent(const QString& strIP, ACCESS_CARDEVENT ev);
+    void DrawnRecordEvent(ACCESS_CARDEVENT ev);
+    void DrawnLogEvent(const QString& strIP, ACCESS_CARDEVENT ev);
+    bool FillPerson(ACCESS_CARDEVENT* pEvent, const STAFF** ppPerson = nullptr);
+    static QString ReaderName(const DEVICE* pDevice, int nReader);
+    int AskToOpenDoor(const ACCESS_CARDEVENT& ev, const QString& strPrompt);
+    void PlayAlarm();
+    void StoreDoorRecord(const ACCESS_CARDEVENT& ev);
+    void StoreAlarm(const ACCESS_CARDEVENT& ev);
+    void StartEventRecorder();
+    void StopEventRecorder();
 
     // construction.cpp
     PageHost* MakePageHost() const;
@@ -467,8 +563,6 @@ private:
     void ClearTimeGroupChoices();
     void OpenComboCardDlg(COMBOCARD_GROUP* pGroup);
     void OpenUpdateComboCardsDlg(COMBOCARD_GROUP* pGroup);
-    // The device screen's row of a controller (pending until that screen lands).
-    bool AddManualDevice(bool bClearCards, DEVICE device, bool bAdd, bool bLogin);
     // Controller tasks that arrive with the controller operations.
     void QueueComboCardGroup(const COMBOCARD_GROUP& group);
     void QueueCardRightRead(const QString& strDeviceID);
@@ -532,7 +626,7 @@ private:
     int m_nOperDeviceType = 0;
     SoundPlayer* m_pAlarmSound = nullptr;
     QTimer* m_pScriptTimer = nullptr;
-    std::unique_ptr<QList<PageCall>> m_pListScript;
+    std::unique_ptr<ScriptQueue> m_pListScript;
     QString m_strUpgradeFile;
     ALARM_QUERY_CONDITION m_AlarmQuery;
     OPENDOOR_QUERY_CONDITION m_OpenDoorQuery;
@@ -560,6 +654,18 @@ private:
     QStringList m_arguments;
     OrvoClientBridge* m_pBridge = nullptr;
     QMetaObject::Connection m_dbResultConnection;
+    // Stores the live events on a thread of its own; made by the start-up.
+    std::unique_ptr<EventRecorder> m_pEventRecorder;
+    std::unique_ptr<SoundPlayer> m_pOwnAlarmSound;
+    // Cache indexes of the live events: device code and address to the
+    // position in m_vecDevice, lower-cased card to the position in m_vecStaff.
+    QHash<int, int> m_mapDeviceByCode;
+    QHash<QString, int> m_mapDeviceByIP;
+    size_t m_nDeviceIndexSize = 0;
+    bool m_bDeviceIndexValid = false;
+    QHash<QString, int> m_mapStaffByCard;
+    size_t m_nStaffIndexSize = 0;
+    bool m_bStaffIndexValid = false;
     // The title-bar drag.
     TitleBarDrag m_titleDrag;
     // Set when the start-up begins: its login and loading run nested event

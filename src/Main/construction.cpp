@@ -13,7 +13,10 @@
 #include "Prompts.h"
 #include "QLockdlg.h"
 #include "QLoginWidget.h"
+#include "ScriptQueue.h"
 #include "DeviceMetaTypes.h"
+#include "EffectSoundPlayer.h"
+#include "EventRecorder.h"
 #include "WebEngineHost.h"
 
 #include <QApplication>
@@ -39,6 +42,12 @@ OrvoClient::OrvoClient(QWidget* pParent, Qt::WindowFlags flags, const OrvoClient
       m_pProcess(setup.pProcess ? setup.pProcess : ClientProcess::Standard()),
       m_arguments(setup.arguments ? *setup.arguments : QCoreApplication::arguments())
 {
+    if (setup.pAlarmSound) {
+        m_pAlarmSound = setup.pAlarmSound;
+    } else {
+        m_pOwnAlarmSound = std::make_unique<EffectSoundPlayer>();
+        m_pAlarmSound = m_pOwnAlarmSound.get();
+    }
     // Nothing here lets events run, and the page's load reaches the start-up
     // only as the last step: the start-up finds every member as set here.
     resize(1026, 790);
@@ -77,7 +86,7 @@ OrvoClient::OrvoClient(QWidget* pParent, Qt::WindowFlags flags, const OrvoClient
     m_pMapDoorGroup->insert(Tr("four one"), 3);
     AttachDeviceManager();
 
-    m_pListScript = std::make_unique<QList<PageCall>>();
+    m_pListScript = std::make_unique<ScriptQueue>();
     m_pScriptTimer = new QTimer(this);
     m_pScriptTimer->setObjectName(QStringLiteral("scriptQueueTimer"));
     connect(m_pScriptTimer, &QTimer::timeout, this, &OrvoClient::OnProcessMsgTimerDo);
@@ -103,8 +112,10 @@ OrvoClient::~OrvoClient()
     m_pListScript->clear();
     m_pScriptTimer->stop();
 
-    // Every polling thread stops and every controller is logged out.
+    // Every polling thread stops and every controller is logged out; then no
+    // event comes any more, and what the recorder holds is stored (or spooled).
     ReleaseDeviceManager();
+    StopEventRecorder();
 
     // Ends the watchdog only when this client started it.
     if (m_pProtectProcess) {

@@ -1,19 +1,26 @@
 // OrvoClient: the device-operation state that every waiting caller, the script
-// queue and the status refresh look at, and the progress hint of long
-// operations.
+// queue and the status refresh look at, the progress hint of long operations,
+// the registration of controllers with the controller manager, the target of
+// the next controller task and the right downloads.
 
 #include "OrvoClient.h"
 
-#include "Prompts.h"
 #include "DeviceOperManager.h"
+#include "DeviceTasks.h"
 #include "Language.h"
+#include "Prompts.h"
 
 #include <QCoreApplication>
 
 namespace {
 
-// The doors of a controller by its door type: one, two or four doors.
-QString DoorDigits(int nDeviceType)
+// How long one pass of a wait for the running operation may block in the event
+// loop before it looks at the state again.
+constexpr int kWaitSliceMs = 50;
+
+}  // namespace
+
+QString OrvoClient::DoorDigitsOf(int nDeviceType)
 {
     switch (nDeviceType) {
     case 1:
@@ -27,8 +34,6 @@ QString DoorDigits(int nDeviceType)
     }
 }
 
-}  // namespace
-
 void OrvoClient::RegisterDevicesForLogin(const QList<int>& listDeviceId)
 {
     m_strOperResult.clear();
@@ -39,12 +44,110 @@ void OrvoClient::RegisterDevicesForLogin(const QList<int>& listDeviceId)
             continue;
         m_pDevOperManager->AddDevice(&device);
         // A controller of an unknown door type is registered but gets no task.
-        const QString strDoors = DoorDigits(device.DEVICE_Type);
+        const QString strDoors = DoorDigitsOf(device.DEVICE_Type);
         if (!strDoors.isEmpty())
             mapDoors.insert(device.DEVICE_CODE, strDoors);
     }
     m_pDevOperManager->SetDeviceDoorMap(mapDoors);
 }
+
+void OrvoClient::ReRegisterDevice(int nDeviceId)
+{
+    DEVICE* pDevice = CachedDevice(nDeviceId);
+    if (!pDevice)
+        return;
+    // A controller that comes back while an operation runs must not take that
+    // operation's summary or aim its next tasks elsewhere: it is registered
+    // only, its login is queued for it alone.
+    if (IsOperationRunning()) {
+        m_pDevOperManager->AddDevice(pDevice);
+        return;
+    }
+    m_strOperResult.clear();
+    m_pDevOperManager->ClearDeviceFilter();
+    m_pDevOperManager->AddDevice(pDevice);
+    const QString strDoors = DoorDigitsOf(pDevice->DEVICE_Type);
+    m_pDevOperManager->AddDeviceDoors(nDeviceId, strDoors.isEmpty() ? QStringLiteral("0") : strDoors);
+}
+
+bool OrvoClient::IsOperationRunning() const
+{
+    return m_nDevOperState != 0 || m_nOperDeviceCount > 0 || !m_pDevOperManager->IsIdle();
+}
+
+// --- Target of the next controller task --------------------------------------------
+
+void OrvoClient::ClearOperDevices()
+{
+    m_strOperResult.clear();
+    m_pDevOperManager->ClearDeviceFilter();
+}
+
+void OrvoClient::SetOperDevices(const QMap<int, QString>& mapDoors)
+{
+    m_pDevOperManager->SetDeviceDoorMap(mapDoors);
+}
+
+void OrvoClient::AddOperDevice(QString strDeviceId, QString strDoors)
+{
+    m_pDevOperManager->SetOneDeviceDoors(strDeviceId, strDoors);
+}
+
+// --- Right downloads -------------------------------------------------------------
+
+void OrvoClient::WaitForRunningOperation()
+{
+    if (m_nDevOperState == 0)
+        return;
+    // The running batch steers its own next tasks; the target the caller set
+    // for this download is taken up again once that batch has ended.
+    const QMap<int, QString> mapTarget = m_pDevOperManager->GetDeviceDoorMap();
+    while (m_nDevOperState != 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, kWaitSliceMs);
+    m_pDevOperManager->SetDeviceDoorMap(mapTarget);
+}
+
+void OrvoClient::BeginRightDownload(const std::function<void()>& queueTask)
+{
+    // The state first: a batch that reaches no controller ends, and is
+    // committed, inside the manager's call.
+    m_nDevOperState = 1;
+    m_bDownloadError = false;
+    queueTask();
+}
+
+void OrvoClient::StartDownloadStaff(QString strPersonID)
+{
+    WaitForRunningOperation();
+    BeginRightDownload([this, strPersonID] { DeviceTasks::AddTaskDownloadPersonRight(m_pDevOperManager, strPersonID); });
+}
+
+void OrvoClient::StartDownloadStaffList(QList<QString> listPersonID)
+{
+    WaitForRunningOperation();
+    BeginRightDownload(
+        [this, listPersonID] { DeviceTasks::AddTaskDownloadPersonsRight(m_pDevOperManager, listPersonID); });
+}
+
+void OrvoClient::StartDownloadRights()
+{
+    WaitForRunningOperation();
+    BeginRightDownload([this] { DeviceTasks::AddTaskDownloadRight(m_pDevOperManager, true); });
+}
+
+void OrvoClient::StartDownloadAllRights()
+{
+    WaitForRunningOperation();
+    BeginRightDownload([this] { DeviceTasks::AddTaskDownloadRight(m_pDevOperManager, false); });
+}
+
+void OrvoClient::StartDownloadRightList()
+{
+    WaitForRunningOperation();
+    BeginRightDownload([this] { DeviceTasks::AddTaskDownloadRightList(m_pDevOperManager); });
+}
+
+// --- State and progress hint -----------------------------------------------------
 
 int OrvoClient::IsDeviceOperating(bool* pbError) const
 {

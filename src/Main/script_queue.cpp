@@ -4,6 +4,7 @@
 #include "OrvoClient.h"
 
 #include "PageHost.h"
+#include "ScriptQueue.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -49,7 +50,7 @@ void OrvoClient::OnProcessMsgTimerDo()
         return;
     m_bScriptBusy = true;
     for (int n = 0; n < kCallsPerTick && !m_pListScript->isEmpty(); ++n) {
-        const PageCall call = m_pListScript->takeFirst();
+        const ScriptQueue::Call call = m_pListScript->takeFirst();
         ExcuteScript(call.strFunction, call.args);
         if (m_nStatusTimerId == 0)
             break;

@@ -89,6 +89,7 @@ void OrvoClient::OnLoadFinished(bool ok)
     // From here to the end of the wiring nothing lets events run, so no result
     // of a login task arrives before its slot is connected.
     LoginAllControllers();
+    StartEventRecorder();
     ConnectDeviceManager();
     m_dbResultConnection = connect(pDb, &CDataBase::SendFinshedResult, this,
                                    &OrvoClient::SqlHelperSendFinshedResult, Qt::QueuedConnection);
@@ -139,8 +140,10 @@ void OrvoClient::LoadCaches(CStartLoading* pLoading)
         m_vecDevice.push_back(*pDevice);
         delete pDevice;
     }
+    DeviceCacheChanged();
     progress(10);
     pDb->GetAllStaff(&m_vecStaff);
+    StaffCacheChanged();
     progress(40);
     pDb->GetAllTimeGroup(&m_vecTimeGroup);
     progress(42);

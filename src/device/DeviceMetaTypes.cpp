@@ -6,6 +6,6 @@ void RegisterDeviceMetaTypes()
 {
     RegisterRecordMetaTypes();
     qRegisterMetaType<CFG_ACCESS_EVENT_INFO>("CFG_ACCESS_EVENT_INFO");
-    qRegisterMetaType<NET_OUT_FIND_NEXT_RECORD_PARAM>("NET_OUT_FIND_NEXT_RECORD_PARAM");
-    qRegisterMetaType<NET_OUT_QUERYNEXTLOG>("NET_OUT_QUERYNEXTLOG");
+    qRegisterMetaType<DeviceLogBatch>("DeviceLogBatch");
+    qRegisterMetaType<DoorRecordBatch>("DoorRecordBatch");
 }

@@ -7,10 +7,27 @@
 
 #include <QMetaType>
 
-Q_DECLARE_METATYPE(CFG_ACCESS_EVENT_INFO)
-Q_DECLARE_METATYPE(NET_OUT_FIND_NEXT_RECORD_PARAM)
-Q_DECLARE_METATYPE(NET_OUT_QUERYNEXTLOG)
+#include <vector>
 
-// Registers the shared records (RegisterRecordMetaTypes) and the three library
-// records under the names the signals use. Safe to call again.
+// Log entries and stored access records drawn from a controller, as a batch
+// that owns its entries: the library's batch records only point at arrays
+// their caller keeps, which a queued signal would read after the caller let
+// them go.
+struct DeviceLogBatch
+{
+    std::vector<controllerlib::LogEntry> entries;
+};
+
+struct DoorRecordBatch
+{
+    std::vector<controllerlib::AccessRecord> records;
+};
+
+Q_DECLARE_METATYPE(CFG_ACCESS_EVENT_INFO)
+Q_DECLARE_METATYPE(DeviceLogBatch)
+Q_DECLARE_METATYPE(DoorRecordBatch)
+
+// Registers the shared records (RegisterRecordMetaTypes), the door
+// configuration and the two batches under the names the signals use. Safe to
+// call again.
 void RegisterDeviceMetaTypes();

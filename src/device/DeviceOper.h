@@ -18,17 +18,21 @@
 #include "DeviceRecords.h"
 #include "DeviceTask.h"
 #include "PersonRecords.h"
+#include "ScheduleRecords.h"
 
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QDateTime>
 #include <QReadWriteLock>
 #include <QString>
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class OrvoDeviceThread;
+struct DeviceTaskData;
 
 class DeviceOper : public QObject
 {
@@ -108,16 +112,130 @@ public:
     int GetOpenDoorRouteNumber();
     QString GetRepeatEnterText() const { return m_strRepeatEnterText; }
 
+    // --- Clock (clock.cpp) --------------------------------------------------------
+
+    // The controller's clock as "yyyy-MM-dd hh:mm:ss", "" when it cannot be read.
+    QString GetDeviceTime();
+    // Sets the controller's clock to this PC's local time; with bReport the
+    // result goes out as a message of task 2.
+    bool SyncDeviceTime(bool bReport);
+    bool SetDeviceTime(const controllerlib::DeviceTime& time);
+    static QString FormatDeviceTime(int nYear, int nMonth, int nDay, int nHour, int nMinute, int nSecond);
+
     // --- Device information and firmware upgrade (device_info.cpp, upgrade.cpp) ----
 
     // "<records>+<cards>+<version>-<y>-<m>-<d> <serial>", "" when nothing could be read.
     QString GetDeviceInfoText();
+    // Progress goes out as DeviceProcessSignal: 0 to 99 percent, -1 done, -2 failed.
+    bool StartUpgrade(const QString& strFilePath);
     void StopUpgrade();
+    // The library's progress callback (its upgrade thread); pUser is the controller object.
+    static void UpgradeProgressCallback(long lLoginHandle, long lUpgradeHandle, int nTotalSize, int nSendSize,
+                                        void* pUser);
+    void OnUpgradeProgress(long lLoginHandle, long lUpgradeHandle, int nTotalSize, int nSendSize);
 
-    // --- Card records (card_records.cpp) ---------------------------------------
+    // --- Network settings and account password (network.cpp) -----------------------
+    // Each returns "" on success, else what went wrong.
 
+    QString GetNetworkCfg(QString* pMask, QString* pGateway);
+    QString SetNetworkCfg(const QString& strIP, const QString& strMask, const QString& strGateway);
+    QString ModifyDevicePassword(const QString& strUser, const QString& strOldPwd, const QString& strNewPwd);
+
+    // --- Controller search (search.cpp) ----------------------------------------------
+
+    // The process-wide search for controllers; found ones reach the callback on
+    // a library thread. A running search is stopped first.
+    using SearchCallback = void (*)(const controllerlib::SearchedDevice* pDevice, void* pUser);
+    static void StartSearchDevice(SearchCallback callback, void* pUser, int nReserved);
+    static void StopSearchDevice();
+    // One short search; a default controller record per controller found.
+    static bool SearchLanDevices(std::vector<DEVICE>* pVecDevice);
+
+    // --- Card and password records (card_records.cpp) ----------------------------
+    // Each returns "" on success, else "<message>:<library error code>" or a
+    // text that says why.
+
+    // The record number of a card on the controller: a card number of one to
+    // eight hexadecimal digits is its own record number; any other card text
+    // gets one made from the whole text (never 0 or 0xFFFFFFFF), so two such
+    // cards never share a number by accident. 0 for an empty text.
+    static quint32 CardRecordNumber(const QString& strCardNumber);
+    QString InsertCardRecord(controllerlib::CardRecord* pRecord);
+    QString UpdateCardRecord(controllerlib::CardRecord* pRecord);
+    QString UpdatePasswordRecord(const QString& strPassword, const QString& strCardNumber,
+                                 const controllerlib::CardRecord& record);
+    QString RemovePasswordRecord(qint64 nRecNumber, const QString& strUnused, const QString& strCardNumber);
+    QString RemoveCardRecord(controllerlib::CardRecord* pRecord);
     // Clears every card and password record; "" on success, else the failure text.
     QString ClearCardRecords();
+    QString ReadCardRecordText(const QString& strCardNumber, QString* pText);
+
+    // --- Right downloads (right_download.cpp, card_lists.cpp, fingerprint.cpp) -------
+
+    // Dispatch (GUI thread): picks this controller's rows of the manager's
+    // right list; false when there are none. What it picked travels with the
+    // task (TakePreparedData), so a later dispatch never touches it.
+    bool PrepareRights(std::vector<ACCESSRIGHT>* pRights, QString strDoors);
+    // The same over a list that every controller of the dispatch shares: the
+    // task keeps the row numbers it takes, not copies.
+    bool PrepareRights(const std::shared_ptr<const std::vector<ACCESSRIGHT>>& pRights, QString strDoors);
+    // Polling thread: writes and removes the card records of the rights the
+    // running task carries, reporting every person and the end.
+    void DownloadRights();
+    bool BuildCardLists(std::vector<ACCESSRIGHT>* pRights);
+    void WriteCardList();
+    void RemoveCardList();
+    // The first nCount bytes from the text's hexadecimal pairs (0 for a pair
+    // that is not hexadecimal) in a zeroed buffer of 768 bytes; nCount is kept
+    // within the buffer.
+    static std::unique_ptr<unsigned char[]> HexToBytes(const QString& strHex, int nCount);
+    void CollectFingerprint(int nReader, int nUser);
+
+    // --- Stored access records and logs (stored_records.cpp) -----------------------
+
+    // Draw what the controller stored; every entry goes out as a live event
+    // (kind 17 and 18), the end as message 3 or 4 of task 22 or 19.
+    int GetDoorRecords();
+    void GetDeviceLogs();
+    // A controller time (UTC) as this PC's local time, with the offset of that
+    // time's own date; invalid for a time that is no date.
+    static QDateTime DeviceTimeToLocal(int nYear, int nMonth, int nDay, int nHour, int nMinute, int nSecond);
+    // What live and drawn events share: the open method as reported (3 and 10
+    // arrive under their older numbers), a reader's name and whether the
+    // reader counts for attendance, from a device map.
+    static int ReportedOpenMethod(int nMethod);
+    static QString ReaderName(const QMap<QString, QString>& deviceMap, int nReader);
+    static bool IsAttendanceReader(const QMap<QString, QString>& deviceMap, int nReader);
+
+    // --- Door route and interlock (door_route.cpp) ------------------------------------
+
+    void SetOpenDoorRoute(const QString& strFirst, const QString& strSecond);
+    void SetDoorLockCfg(const QString& strDoors, const QString& strSecond, int nUse);
+
+    // --- Holidays, time schedules and door groups (schedules.cpp, door_groups.cpp) -----
+
+    // Dispatch (GUI thread): what the task is to write; false keeps the task
+    // from this controller (PrepareAllDoorGroups is always true).
+    bool PrepareTimeGroups();
+    bool PrepareHolidays();
+    bool PrepareAllDoorGroups();
+    bool PrepareDoorGroups(const std::vector<COMBOCARD_GROUP>& vecGroups);
+    // What the last preparation picked, handed over to the task it was for.
+    std::shared_ptr<const DeviceTaskData> TakePreparedData();
+    // Polling thread: send what the running task carries.
+    void DownloadTimeGroups();
+    void DownloadHolidays();
+    void DownloadDoorGroups(const QString& strDoors);
+
+    // --- Card rights read-back and time zone (card_rights.cpp, ntp.cpp) ----------------
+
+    void ReadCardRights();
+    bool GetNtpTimeZone(int* pZone);
+    bool SetNtpTimeZone(int nZone);
+    QString SyncNtpTimeZone();
+    // The controller's time-zone index of a UTC offset (seconds east); 13
+    // (+8:00) for an offset the controllers do not know.
+    static int NtpZoneOfOffset(int nOffsetSeconds);
 
     // --- Door control (door_control.cpp) ---------------------------------------
 
@@ -157,8 +275,8 @@ signals:
     void DeviceProcessSignal(QString strIP, int nProgress, int nTotalSize, QString strErrorMsg);
     void OpereMessageSignal(QString strIP, DEVICE_OPERATOR_MESSAGE_TYPE emMsgType, QString strMessage,
                             DEVICE_OPER_TASK_TYPE task);
-    void OpereLogMessageSignal(QString strIP, NET_OUT_QUERYNEXTLOG strLogMessage);
-    void OpereDoorRecordMessageSignal(QString strIP, NET_OUT_FIND_NEXT_RECORD_PARAM strRecordMessage);
+    void OpereLogMessageSignal(QString strIP, DeviceLogBatch strLogMessage);
+    void OpereDoorRecordMessageSignal(QString strIP, DoorRecordBatch strRecordMessage);
     void OpereDoorCfgMessageSignal(QString strIP, CFG_ACCESS_EVENT_INFO strDoorCfgMessage);
     void ListenMessageSignal(QString strIP, ACCESS_CARDEVENT orvoMessage);
     void GetCardRightSignal(QString strIP, ACCESSRIGHT orvoCardRight);
@@ -190,6 +308,72 @@ private:
     void RunLoginTask(const DEVICE_TASK& task);
     void RunDoorAccessModeTask(const DEVICE_TASK& task);
     void RunClearCardTask(const DEVICE_TASK& task);
+    void RunSyncTimeTask(const DEVICE_TASK& task);
+    void RunUpgradeTask(const DEVICE_TASK& task);
+    void RunDownloadRightsTask(const DEVICE_TASK& task);
+    void RunModifyPasswordTask(const DEVICE_TASK& task);
+    void RunDeviceLogTask(const DEVICE_TASK& task);
+    void RunDoorRecordTask(const DEVICE_TASK& task);
+    void RunCollectFingerprintTask(const DEVICE_TASK& task);
+    void RunRepeatEnterTask(const DEVICE_TASK& task);
+    void RunDoorLockTask(const DEVICE_TASK& task);
+    void RunTimeGroupTask(const DEVICE_TASK& task);
+    void RunHolidayTask(const DEVICE_TASK& task);
+    void RunDoorGroupTask(const DEVICE_TASK& task);
+    void RunCardRightTask(const DEVICE_TASK& task);
+    // The lists the task carries, for the writer about to run.
+    void TakeTaskData(const DEVICE_TASK& task);
+
+    // task_handlers.cpp: keeps what a preparation picked when the task is to
+    // be queued; the result is bQueue.
+    bool KeepPrepared(std::shared_ptr<DeviceTaskData> pData, bool bQueue);
+
+    // card_records.cpp
+    // Who holds record nRecord on the controller; for another card and for a
+    // failed read, *pText says why the card cannot use it.
+    enum class RecordOwner
+    {
+        Free,
+        ThisCard,
+        OtherCard,
+        Unknown,
+    };
+    RecordOwner ReadRecordOwner(quint32 nRecord, const QString& strCardNumber, QString* pText);
+    QString TakeCardRecordNumber(controllerlib::CardRecord* pRecord, QString* pCard);
+    int SendRecordControl(int nCommand, int nType, void* pData, int nLength, int nAttempts);
+    QString RemoveRecord(int nType, quint32 nRecord, const char* szFailure);
+
+    // card_lists.cpp
+    struct CardEntry;
+    // The card numbers of a right's CARD_NUMBER ("11,22"), each trimmed; empty
+    // parts are no card.
+    static QStringList CardNumberList(const QString& strCardNumbers);
+    QString WriteCardEntry(CardEntry& entry);
+    QString RemoveCardEntry(CardEntry& entry);
+    void RunCardPass(std::vector<std::unique_ptr<CardEntry>>& list, bool bWrite);
+    // The doors whose role lists of the device map name the role.
+    void ReadDoorRoleLists(QStringList* pLists) const;
+
+    // stored_records.cpp
+    // A refused draw (or read-back) step: the text with the library's error
+    // code into the error texts, message 4 for the task.
+    void ReportDrawFailure(const char* szText, int nTaskType);
+    ACCESS_CARDEVENT AccessRecordEvent(const controllerlib::AccessRecord& record,
+                                       const QMap<QString, QString>& deviceMap) const;
+    ACCESS_CARDEVENT LogEntryEvent(const controllerlib::LogEntry& entry, const QMap<QString, QString>& deviceMap) const;
+
+    // door_route.cpp: reads the door's record and writes it back with
+    // repeat-enter checking on or off; a door that cannot be read is left alone.
+    void SwitchRepeatEnter(int nDoor, bool bOn);
+    // ntp.cpp
+    enum class NtpStep
+    {
+        Done,
+        Transfer,  // the read or write on the controller failed
+        Format,    // the text could not be parsed or packed
+    };
+    NtpStep ReadNtpConfig(controllerlib::NtpConfig* pConfig);
+    NtpStep WriteNtpConfig(const controllerlib::NtpConfig& config);
 
     // executor.cpp
     void FailQueuedTasks();
@@ -229,9 +413,21 @@ private:
     std::atomic<bool> m_bDestroying{false};
     QString m_strRepeatEnterText;
     int m_nDoorCount = 0;
-    long m_lUpgradeHandle = 0;
+    // Read by the upgrade's progress callback on the library's thread.
+    std::atomic<long> m_lUpgradeHandle{0};
     int m_nDownloadTotal = 0;
     int m_nDownloadFailures = 0;
+
+    // What the last preparation picked (GUI thread only), until the task takes it.
+    std::shared_ptr<DeviceTaskData> m_pPrepared;
+    // What the running task writes (polling thread only).
+    std::vector<ACCESSRIGHT> m_vecDeviceRight;
+    QString m_strRoleDoors;
+    std::vector<TIME_GROUP> m_vecTimeGroup;
+    std::vector<HOLIDAY> m_vecHoliday;
+    std::vector<COMBOCARD_GROUP> m_vecGroup;
+    std::vector<std::unique_ptr<CardEntry>> m_writeList;
+    std::vector<std::unique_ptr<CardEntry>> m_removeList;
 
     OrvoDeviceThread* m_pThread = nullptr;
     // This controller's own copies of its tasks, in arrival order.

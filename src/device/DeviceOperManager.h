@@ -99,11 +99,82 @@ public:
     void ClearDeviceFilter();
     void AddDeviceFilterId(int nDeviceId);
     QString GetDeviceIdList() const;
+    // The door map the next task goes by (empty: every controller, all doors).
+    QMap<int, QString> GetDeviceDoorMap() const { return m_mapDoors; }
     void ClearRightList();
     void AddRightToList(ACCESSRIGHT right);
 
     int GetTaskCount() const { return m_tasks.size(); }
     DEVICE_TASK GetTask(int nIndex) const { return m_tasks.value(nIndex); }
+
+    // --- Add-task members (add_tasks.cpp) ------------------------------------------
+    // One member per kind of controller request. Each makes a task with the
+    // next id, fills its parameters (numbers as decimal text) and, where the
+    // task writes rights or door groups, the right or group list; then hands
+    // it to the selected controllers (filter text and door map), to one
+    // controller, or straight to the controllers the arguments name. Results
+    // come back as the manager's signals.
+
+    void AddTaskGetDeviceInfo(int nDeviceId);
+    void AddTaskGetDeviceInfoAll();
+    void AddTaskSyncTimeToDevice(int nDeviceId);
+    void AddTaskSyncTime();
+    void AddTaskType3(int nIgnored);
+    void AddTaskUpgrade(const QString& strFilePath);
+    void AddTaskType5();
+    void AddTaskType6();
+    // Rights: nFlag non-zero downloads the changed rights only (type 9), 0 all (type 8).
+    void AddTaskDownloadPersonRight(const QString& strPersonCode);
+    void AddTaskDownloadRight(const int& nFlag);
+    void AddTaskDownloadDeviceRight(const int& nFlag, int nDeviceId);
+    void AddTaskDownloadPersonsRight(const QList<QString>& listPersonCode);
+    void AddTaskDownloadRightList();
+    // Nothing is queued for an empty vector.
+    void AddTaskDownloadRightVector(const std::vector<ACCESSRIGHT>& vecRight);
+    void AddTaskType11(const QString& strText1, const QString& strText2, const QString& strText3);
+    void AddTaskType12();
+    void AddTaskModifyPassword(const QString& strText);
+    void AddTaskStartListen(const QString& strText, int nDeviceId);
+    void AddTaskStopListen(const QString& strText, int nDeviceId);
+    void AddTaskControlDoor(const QString& strDoors, int nMode, int nDeviceId);
+    // Straight to each registered controller that is a key of the map, with its value as door digits.
+    void AddTaskControlDoorMap(const QMap<int, int>& mapDoors, int nMode);
+    void AddTaskType18(const QString& strText);
+    void AddTaskType18ToDevice(const QString& strText, int nDeviceId);
+    void AddTaskGetDeviceLog();
+    void AddTaskGetDeviceLogFromDevice(int nDeviceId);
+    void AddTaskGetDoorRecord();
+    void AddTaskGetDoorRecordFromDevice(int nDeviceId);
+    void AddTaskCollectFingerprint(int nDeviceId, int nReader, int nUser);
+    void AddTaskSetDoorCfg(const QString& strDoors, int nDeviceId);
+    void AddTaskSetDoorCfgDoors(const QString& strDoors);
+    void AddTaskSetDoorCfgAll();
+    void AddTaskLogin(int nDeviceId);
+    void AddTaskLoginAll();
+    void AddTaskSetRepeatEnter(const QString& strFirst, const QString& strSecond, int nDeviceId);
+    void AddTaskSetDoorLock(const QString& strDoors, const QString& strSecond, int nUse, int nDeviceId);
+    void AddTaskDownloadTimeGroup();
+    void AddTaskDownloadHoliday();
+    void AddTaskDownloadComboCard();
+    void AddTaskDownloadComboCardList(const std::vector<COMBOCARD_GROUP>& vecGroup);
+    void AddTaskDownloadComboCardGroup(const COMBOCARD_GROUP& group);
+    void AddTaskSetDoorAccessMode();
+    // A text of door digits alone goes to the selected controllers; a list of
+    // "<door digits>|<device ID>" items separated by "," straight to the
+    // controllers named, each with its items' door digits joined.
+    void AddTaskSetDoorAccessControl(int nFlag, const QString& strDoorSpec);
+    void AddTaskType34();
+    void AddTaskGetCardRight();
+    void AddTaskClearCard(int nDeviceId);
+
+    // What the next right or door-group task writes (for tests and the main window's checks).
+    const std::vector<ACCESSRIGHT>& GetRightList() const { return m_vecRight; }
+    const std::vector<COMBOCARD_GROUP>& GetGroupList() const { return m_vecGroup; }
+
+    // Parameter 1 of a door-group download: every group of the controller from
+    // the database, or the groups of the manager's group list.
+    static constexpr const char* kDoorGroupsFromDatabase = "1";
+    static constexpr const char* kDoorGroupsFromList = "2";
 
     // --- Live events (live_events.cpp) -------------------------------------------
 
@@ -119,8 +190,8 @@ signals:
     void DeviceProcessSignal(QString strIP, int nProgress, int nTotalSize, QString strErrorMsg);
     void OpereMessageSignal(QString strIP, DEVICE_OPERATOR_MESSAGE_TYPE emMsgType, QString strMessage,
                             DEVICE_OPER_TASK_TYPE task);
-    void OpereLogMessageSignal(QString strIP, NET_OUT_QUERYNEXTLOG strDevLogMessage);
-    void OpereDoorRecordMessageSignal(QString strIP, NET_OUT_FIND_NEXT_RECORD_PARAM strRecordMessage);
+    void OpereLogMessageSignal(QString strIP, DeviceLogBatch strDevLogMessage);
+    void OpereDoorRecordMessageSignal(QString strIP, DoorRecordBatch strRecordMessage);
     void OpereDoorCfgMessageSignal(QString strIP, CFG_ACCESS_EVENT_INFO strDoorcfgMessage);
     void ListenMessageSignal(QString strIP, ACCESS_CARDEVENT orvoMessage);
     void GetCardRightSignal(QString strIP, ACCESSRIGHT orvoCardRight);
@@ -129,8 +200,8 @@ public slots:
     void DeviceProcessSlot(QString strIP, int nProgress, int nTotalSize, QString strErrorMsg);
     void OpereMessageSlot(QString strIP, DEVICE_OPERATOR_MESSAGE_TYPE emMsgType, QString strMessage,
                           DEVICE_OPER_TASK_TYPE task);
-    void OpereLogMessageSlot(QString strIP, NET_OUT_QUERYNEXTLOG strMessage);
-    void OpereDoorRecordMessageSlot(QString strIP, NET_OUT_FIND_NEXT_RECORD_PARAM strMessage);
+    void OpereLogMessageSlot(QString strIP, DeviceLogBatch strMessage);
+    void OpereDoorRecordMessageSlot(QString strIP, DoorRecordBatch strMessage);
     void OpereDoorcfgMessageSlot(QString strIP, CFG_ACCESS_EVENT_INFO strMessage);
     void ListenMessageSlot(QString strIP, ACCESS_CARDEVENT orvoMessage);
     void GetCardRightSlot(QString strIP, ACCESSRIGHT orvoCardRight);
@@ -151,6 +222,13 @@ private:
     // Forgets the oldest tasks beyond nBound (-1: none), then keeps the task.
     void KeepTask(const DEVICE_TASK& task, int nBound);
     void BeginBatch();
+
+    // add_tasks.cpp
+    static DEVICE_TASK NewTask(int nType, const QString& strParam1 = QString(), const QString& strParam2 = QString(),
+                               const QString& strParam3 = QString());
+    // Hands a task straight to one registered controller (no preparation, no
+    // batch, no bound on the task list) and remembers its thread once.
+    void PushDirect(DeviceOper* pDevice, const DEVICE_TASK& task, QList<OrvoDeviceThread*>* pThreads);
 
     // live_events.cpp: fills in controller, door and reader names from the
     // device map of the controller of strIP; false when no controller has it.
@@ -179,6 +257,8 @@ private:
     // Tasks and what the next download writes (GUI thread).
     QList<DEVICE_TASK> m_tasks;
     std::vector<ACCESSRIGHT> m_vecRight;
+    // The right list as the controllers of the dispatch under way share it.
+    std::shared_ptr<const std::vector<ACCESSRIGHT>> m_pRightSnapshot;
     std::vector<COMBOCARD_GROUP> m_vecGroup;
     QMap<int, QString> m_mapDoors;
     QString m_strFilterIds;

@@ -4,17 +4,13 @@
 #include "DeviceOper.h"
 
 #include "ControllerLib.h"
+#include "RecordFields.h"
 
 #include <cstring>
 
 namespace {
 
 constexpr int kInfoWaitMs = 500;
-
-QString FieldText(const char* pField, size_t nSize)
-{
-    return QString::fromLatin1(pField, qsizetype(strnlen(pField, nSize)));
-}
 
 }  // namespace
 

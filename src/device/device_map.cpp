@@ -3,7 +3,9 @@
 
 #include "DeviceOper.h"
 
+#include "CardEntry.h"
 #include "ControllerLib.h"
+#include "DeviceTaskData.h"
 #include "DeviceMapKeys.h"
 #include "Helpers.h"
 #include "Language.h"

@@ -23,6 +23,12 @@ const QString kNoDoors = QStringLiteral("-1");
 
 unsigned int g_nTaskId = 0;
 
+bool IsRightDownload(int nTaskType)
+{
+    return nTaskType == OPER_TASK_DOWNLOAD_PERSON_RIGHT || nTaskType == OPER_TASK_DOWNLOAD_ALL_RIGHT
+           || nTaskType == OPER_TASK_DOWNLOAD_CHANGED_RIGHT || nTaskType == OPER_TASK_DOWNLOAD_RIGHT_10;
+}
+
 }  // namespace
 
 int DeviceOperManager::NextTaskId()
@@ -62,7 +68,40 @@ void DeviceOperManager::BeginBatch()
 // nothing for it; the other task types need nothing prepared.
 bool DeviceOperManager::PrepareTask(DEVICE_TASK* pTask, DeviceOper* pDevice, QString strDoors)
 {
-    return pTask && pDevice;
+    if (!pTask || !pDevice)
+        return false;
+    // Role-door changes ride after the last ":" of the door text.
+    const int nColon = strDoors.lastIndexOf(QLatin1Char(':'));
+    strDoors = nColon >= 0 ? strDoors.mid(nColon + 1) : QString();
+    bool bTake = true;
+    switch (pTask->nTaskType) {
+    case OPER_TASK_DOWNLOAD_PERSON_RIGHT:
+    case OPER_TASK_DOWNLOAD_ALL_RIGHT:
+    case OPER_TASK_DOWNLOAD_CHANGED_RIGHT:
+    case OPER_TASK_DOWNLOAD_RIGHT_10:
+        // Within a dispatch to a selection its controllers share one copy of
+        // the right list; otherwise the controller gets a copy of its own.
+        bTake = pDevice->PrepareRights(m_pRightSnapshot ? m_pRightSnapshot
+                                                        : std::make_shared<const std::vector<ACCESSRIGHT>>(m_vecRight),
+                                       strDoors);
+        break;
+    case OPER_TASK_DOWNLOAD_TIME_GROUP:
+        bTake = pDevice->PrepareTimeGroups();
+        break;
+    case OPER_TASK_DOWNLOAD_HOLIDAY:
+        bTake = pDevice->PrepareHolidays();
+        break;
+    case OPER_TASK_DOWNLOAD_COMBO_CARD:
+        if (pTask->strParam1 == QLatin1String(kDoorGroupsFromDatabase))
+            pDevice->PrepareAllDoorGroups();
+        else if (pTask->strParam1 == QLatin1String(kDoorGroupsFromList))
+            pDevice->PrepareDoorGroups(m_vecGroup);
+        break;
+    default:
+        return true;
+    }
+    pTask->pData = pDevice->TakePreparedData();
+    return bTake;
 }
 
 void DeviceOperManager::DispatchTask(const DEVICE_TASK& task)
@@ -84,6 +123,8 @@ void DeviceOperManager::DispatchTask(const DEVICE_TASK& task)
 
     QList<OrvoDeviceThread*> threads;
     int nReceived = 0;
+    if (IsRightDownload(task.nTaskType))
+        m_pRightSnapshot = std::make_shared<const std::vector<ACCESSRIGHT>>(m_vecRight);
     for (DeviceOper* pDevice : qAsConst(m_devices)) {
         const int nId = pDevice->GetDeviceID();
         if (!filter.isEmpty() && !filter.contains(QString::number(nId)))
@@ -107,6 +148,7 @@ void DeviceOperManager::DispatchTask(const DEVICE_TASK& task)
             m_finished.remove(strIP);
         }
     }
+    m_pRightSnapshot.reset();
     KeepTask(task, kSelectionTaskBound);
 
     if (bProgress) {

@@ -67,9 +67,6 @@ enum EventKind
 constexpr int kMessageRecordSize = 1024;
 // The most fingerprint bytes an event carries (three 256-byte templates).
 constexpr int kMaxFingerprintBytes = 768;
-// Open methods that the controller reports under an older number.
-constexpr int kOpenMethodPwdFirst = 3;
-constexpr int kOpenMethodFingerprintCard = 10;
 constexpr int kOpenMethodRemote = 5;
 // The refusal reported when a card is refused without a reason.
 constexpr int kRefusedWithoutReason = 16;
@@ -129,10 +126,7 @@ bool ReadMessage(int nCommand, const MessageReader& in, ACCESS_CARDEVENT* pEvent
         ev.EVENT_SUBTYPE = in.Int(160);
         ev.EVENT_STATUS = in.Int(164);
         ev.CARD_TYPE = in.Int(168);
-        const int nMethod = in.Int(172);
-        ev.OPEN_TYPE = nMethod == kOpenMethodPwdFirst            ? kOpenMethodPwdFirst + 1
-                       : nMethod == kOpenMethodFingerprintCard ? kOpenMethodFingerprintCard + 1
-                                                               : nMethod;
+        ev.OPEN_TYPE = DeviceOper::ReportedOpenMethod(in.Int(172));
         ev.CARD_NUMBER = in.Text(176, 96);
         ev.READER_NAME.clear();
         ev.UNIT_SEQ = in.Text(272, 32).toInt();
@@ -316,8 +310,6 @@ struct CompletionKeys
     QString strDoorNames[DeviceMapKeys::kDoorKeyDoors] = {
         QString::fromLatin1(DeviceMapKeys::door1NAME), QString::fromLatin1(DeviceMapKeys::door2NAME),
         QString::fromLatin1(DeviceMapKeys::door3NAME), QString::fromLatin1(DeviceMapKeys::door4NAME)};
-    QString strAttendance = QString::fromLatin1(DeviceMapKeys::DOORISATTATTDANCE);
-    QString strReaderName = QString::fromLatin1(DeviceMapKeys::READE_NAME);
 };
 
 const CompletionKeys& Keys()
@@ -346,29 +338,15 @@ bool DeviceOperManager::CompleteEvent(const QString& strIP, ACCESS_CARDEVENT* pE
             continue;
         if (ev.CHANNEL_SEQ >= 0 && ev.CHANNEL_SEQ < kDoorKeyDoors)
             ev.CHANNEL_NAME = map.value(keys.strDoorNames[ev.CHANNEL_SEQ]);
-        ev.ATTENDANCE_FLAG = 0;
-        if (!ev.CARD_NUMBER.isEmpty() && ev.UNIT_SEQ >= 1 && ev.UNIT_SEQ <= kDoorKeyDoors) {
-            const QString strFlags = map.value(keys.strAttendance, QStringLiteral("0000"));
-            if (strFlags.mid(ev.UNIT_SEQ - 1, 1) == QLatin1String("1"))
-                ev.ATTENDANCE_FLAG = 1;
-        }
-        const QString strReader = QString::number(ev.UNIT_SEQ);
-        ev.READER_NAME = map.value(keys.strReaderName + strReader, QStringLiteral("0000"));
-        if (ev.READER_NAME.isEmpty())
-            ev.READER_NAME = QString::fromUtf8(TranslateText("Reader")) + strReader;
+        ev.ATTENDANCE_FLAG = !ev.CARD_NUMBER.isEmpty() && DeviceOper::IsAttendanceReader(map, ev.UNIT_SEQ) ? 1 : 0;
+        ev.READER_NAME = DeviceOper::ReaderName(map, ev.UNIT_SEQ);
     }
     return true;
 }
 
 QDateTime DeviceOperManager::DeviceTimeToLocal(int nYear, int nMonth, int nDay, int nHour, int nMinute, int nSecond)
 {
-    const QDate date(nYear, nMonth, nDay);
-    const QTime time(nHour, nMinute, nSecond);
-    if (!date.isValid() || !time.isValid())
-        return QDateTime();
-    // The controller keeps UTC. Each time takes the offset of its own date, so
-    // a winter event drawn in summer keeps its winter hour.
-    return QDateTime(date, time, Qt::UTC).toLocalTime();
+    return DeviceOper::DeviceTimeToLocal(nYear, nMonth, nDay, nHour, nMinute, nSecond);
 }
 
 QString DeviceOperManager::BytesToHex(const unsigned char* pData, int nLength)

@@ -4,6 +4,7 @@
 #include "DeviceOper.h"
 
 #include "ControllerLib.h"
+#include "RecordFields.h"
 #include "DeviceOperManager.h"
 #include "Language.h"
 
@@ -43,12 +44,6 @@ int RouteNumber(const QString& strJoined)
     if (strJoined == QLatin1String("1234") || strJoined == QLatin1String("1324"))
         return 3;
     return 1;
-}
-
-// A NUL-terminated text of a fixed-size field, never read past the field.
-QString FieldText(const char* pField, size_t nSize)
-{
-    return QString::fromLatin1(pField, qsizetype(strnlen(pField, nSize)));
 }
 
 }  // namespace

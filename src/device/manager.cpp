@@ -227,12 +227,12 @@ void DeviceOperManager::DisconnectCallback(long, const char* pIp, int, void* pUs
 
 // --- Relays --------------------------------------------------------------------------
 
-void DeviceOperManager::OpereLogMessageSlot(QString strIP, NET_OUT_QUERYNEXTLOG strMessage)
+void DeviceOperManager::OpereLogMessageSlot(QString strIP, DeviceLogBatch strMessage)
 {
     emit OpereLogMessageSignal(strIP, strMessage);
 }
 
-void DeviceOperManager::OpereDoorRecordMessageSlot(QString strIP, NET_OUT_FIND_NEXT_RECORD_PARAM strMessage)
+void DeviceOperManager::OpereDoorRecordMessageSlot(QString strIP, DoorRecordBatch strMessage)
 {
     emit OpereDoorRecordMessageSignal(strIP, strMessage);
 }

@@ -3,6 +3,10 @@
 
 #include "DeviceOper.h"
 
+#include "DeviceTaskData.h"
+
+#include <QReadLocker>
+
 namespace {
 
 struct HandlerEntry
@@ -25,6 +29,22 @@ DeviceOper::TaskHandler DeviceOper::HandlerOf(int nTaskType)
         {OPER_TASK_SET_DOOR_ACCESS_MODE, &DeviceOper::RunDoorAccessModeTask},
         {OPER_TASK_SET_DOOR_ACCESS_CONTROL, &DeviceOper::RunDoorAccessModeTask},
         {OPER_TASK_CLEAR_CARD, &DeviceOper::RunClearCardTask},
+        {OPER_TASK_SYNC_TIME, &DeviceOper::RunSyncTimeTask},
+        {OPER_TASK_UPGRADE, &DeviceOper::RunUpgradeTask},
+        {OPER_TASK_DOWNLOAD_PERSON_RIGHT, &DeviceOper::RunDownloadRightsTask},
+        {OPER_TASK_DOWNLOAD_ALL_RIGHT, &DeviceOper::RunDownloadRightsTask},
+        {OPER_TASK_DOWNLOAD_CHANGED_RIGHT, &DeviceOper::RunDownloadRightsTask},
+        {OPER_TASK_DOWNLOAD_RIGHT_10, &DeviceOper::RunDownloadRightsTask},
+        {OPER_TASK_MODIFY_PASSWORD, &DeviceOper::RunModifyPasswordTask},
+        {OPER_TASK_GET_DEVICE_LOG, &DeviceOper::RunDeviceLogTask},
+        {OPER_TASK_GET_DOOR_RECORD, &DeviceOper::RunDoorRecordTask},
+        {OPER_TASK_COLLECT_FINGERPRINT, &DeviceOper::RunCollectFingerprintTask},
+        {OPER_TASK_SET_REPEAT_ENTER, &DeviceOper::RunRepeatEnterTask},
+        {OPER_TASK_SET_DOOR_LOCK, &DeviceOper::RunDoorLockTask},
+        {OPER_TASK_DOWNLOAD_TIME_GROUP, &DeviceOper::RunTimeGroupTask},
+        {OPER_TASK_DOWNLOAD_HOLIDAY, &DeviceOper::RunHolidayTask},
+        {OPER_TASK_DOWNLOAD_COMBO_CARD, &DeviceOper::RunDoorGroupTask},
+        {OPER_TASK_GET_CARD_RIGHT, &DeviceOper::RunCardRightTask},
     };
     for (const HandlerEntry& entry : kHandlers) {
         if (entry.nTaskType == nTaskType)
@@ -87,4 +107,116 @@ void DeviceOper::RunDoorAccessModeTask(const DEVICE_TASK& task)
 void DeviceOper::RunClearCardTask(const DEVICE_TASK&)
 {
     ClearCardRecords();
+}
+
+void DeviceOper::RunSyncTimeTask(const DEVICE_TASK&)
+{
+    SyncDeviceTime(true);
+}
+
+void DeviceOper::RunUpgradeTask(const DEVICE_TASK& task)
+{
+    if (!task.strParam1.isEmpty())
+        StartUpgrade(task.strParam1);
+}
+
+bool DeviceOper::KeepPrepared(std::shared_ptr<DeviceTaskData> pData, bool bQueue)
+{
+    m_pPrepared = bQueue ? std::move(pData) : nullptr;
+    return bQueue;
+}
+
+std::shared_ptr<const DeviceTaskData> DeviceOper::TakePreparedData()
+{
+    return std::move(m_pPrepared);
+}
+
+// What dispatch prepared for this controller becomes the lists the writers read.
+void DeviceOper::TakeTaskData(const DEVICE_TASK& task)
+{
+    if (!task.pData) {
+        m_vecDeviceRight.clear();
+        m_strRoleDoors.clear();
+        m_vecTimeGroup.clear();
+        m_vecHoliday.clear();
+        m_vecGroup.clear();
+        return;
+    }
+    m_vecDeviceRight = task.pData->Rights();
+    m_strRoleDoors = task.pData->strRoleDoors;
+    m_vecTimeGroup = task.pData->vecTimeGroups;
+    m_vecHoliday = task.pData->vecHolidays;
+    m_vecGroup = task.pData->vecGroups;
+}
+
+void DeviceOper::RunDownloadRightsTask(const DEVICE_TASK& task)
+{
+    TakeTaskData(task);
+    DownloadRights();
+}
+
+// The old password comes with the task; the new one is the controller's stored one.
+void DeviceOper::RunModifyPasswordTask(const DEVICE_TASK& task)
+{
+    QString strUser;
+    QString strPwd;
+    {
+        QReadLocker lock(&m_lock);
+        strUser = m_strUser;
+        strPwd = m_strPwd;
+    }
+    ModifyDevicePassword(strUser, task.strParam1, strPwd);
+}
+
+void DeviceOper::RunDeviceLogTask(const DEVICE_TASK&)
+{
+    GetDeviceLogs();
+}
+
+void DeviceOper::RunDoorRecordTask(const DEVICE_TASK&)
+{
+    GetDoorRecords();
+}
+
+// The captured fingerprint arrives as a live message: listening must run.
+void DeviceOper::RunCollectFingerprintTask(const DEVICE_TASK& task)
+{
+    if (!m_bListenWanted || !m_bListening) {
+        StartListen(QString());
+        m_bListenWanted = true;
+    }
+    CollectFingerprint(task.strParam1.toInt(), task.strParam2.toInt());
+}
+
+void DeviceOper::RunRepeatEnterTask(const DEVICE_TASK& task)
+{
+    SetOpenDoorRoute(task.strParam1, task.strParam2);
+}
+
+void DeviceOper::RunDoorLockTask(const DEVICE_TASK& task)
+{
+    SetDoorLockCfg(task.strParam1, task.strParam2, task.strParam3.toInt());
+}
+
+void DeviceOper::RunTimeGroupTask(const DEVICE_TASK& task)
+{
+    TakeTaskData(task);
+    DownloadTimeGroups();
+}
+
+void DeviceOper::RunHolidayTask(const DEVICE_TASK& task)
+{
+    TakeTaskData(task);
+    DownloadHolidays();
+}
+
+void DeviceOper::RunDoorGroupTask(const DEVICE_TASK& task)
+{
+    TakeTaskData(task);
+    DownloadDoorGroups(task.strDoors);
+}
+
+void DeviceOper::RunCardRightTask(const DEVICE_TASK&)
+{
+    ReadCardRights();
 }

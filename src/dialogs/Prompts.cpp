@@ -12,6 +12,13 @@ int Prompts::ShowMessage(QWidget* pParent, const QString& strTitle, const QStrin
     return CORVOMessageBox::ShowMessage(pParent, strTitle, strText, nType, false, 0, 0);
 }
 
+int Prompts::ShowMessageWithId(QWidget* pParent, const QString& strTitle, const QString& strText, int nType,
+                               int nTimeoutSeconds, int nTimeoutAnswer, int nMessageId)
+{
+    return CORVOMessageBox::ShowMessageWithId(pParent, strTitle, strText, nType, false, nTimeoutSeconds,
+                                              nTimeoutAnswer, nMessageId);
+}
+
 int Prompts::ExecDialog(QDialog* pDialog)
 {
     return pDialog->exec();

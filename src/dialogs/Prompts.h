@@ -19,6 +19,12 @@ public:
     // A message box of a MESSAGEBOX_TYPE with the parent left visible and no
     // time-out; returns the MESSAGEBOX_RESULT.
     virtual int ShowMessage(QWidget* pParent, const QString& strTitle, const QString& strText, int nType);
+    // A box of its own for a question that may come again while it is open:
+    // while a box of the same non-zero id is open nothing is shown and 0 comes
+    // back at once; nobody answering within nTimeoutSeconds answers
+    // nTimeoutAnswer.
+    virtual int ShowMessageWithId(QWidget* pParent, const QString& strTitle, const QString& strText, int nType,
+                                  int nTimeoutSeconds, int nTimeoutAnswer, int nMessageId);
 
     // Runs pDialog modally and returns its result code.
     virtual int ExecDialog(QDialog* pDialog);

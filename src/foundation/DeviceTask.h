@@ -7,6 +7,8 @@
 #include <QMetaType>
 #include <QString>
 
+#include <memory>
+
 enum DEVICE_OPER_TASK_TYPE {
     OPER_TASK_GET_DEVICE_INFO = 1,
     OPER_TASK_SYNC_TIME = 2,
@@ -67,6 +69,11 @@ bool IsProgressTaskType(int nTaskType);
 // but the firmware upgrade, which reports through its progress).
 bool IsDownloadTaskType(int nTaskType);
 
+// What dispatch prepared for the one controller a copy of a download task went
+// to (its rights, time groups, holidays or door groups); the controller layer
+// defines it.
+struct DeviceTaskData;
+
 // One controller task; numbers travel in the parameters as decimal text.
 struct DEVICE_TASK
 {
@@ -76,6 +83,8 @@ struct DEVICE_TASK
     QString strParam2;
     QString strParam3;
     QString strDoors;            // door digits of the receiving controller, "0123" = all four
+    // Set on a controller's own copy only; shared with nobody who could change it.
+    std::shared_ptr<const DeviceTaskData> pData;
 };
 
 // Overwrites and empties the parameters that carry a secret (the old account

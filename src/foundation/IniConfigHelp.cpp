@@ -21,6 +21,11 @@ const char* const kDefaultSyncDbName = "";
 const char* const kDefaultDevicePwd = "580247";
 const char* const kDefaultRemoteAccessPwd = "murkveil";
 const char* const kDefaultCheckCardKey = "3A7C1E95B0D2864F";
+const char* const kDefaultSearchLoginUser = "admin";
+const char* const kDefaultSearchLoginPwd = "verko";
+const char* const kDefaultChangeRecordCardPwd = "580247";
+// unixODBC's name of the FreeTDS driver, as its package registers it.
+const char* const kDefaultSyncOdbcDriver = "FreeTDS";
 
 // Both files can hold passwords: only their owner may read them, from the
 // moment they exist. QSettings writes a new file beside the old one and renames
@@ -169,6 +174,12 @@ QString IniConfigHelp::GetSyncType() { return ReadText(m_pSyncSettings, "/SyncDa
 int IniConfigHelp::GetShowCardType() { return ReadInt(m_pSyncSettings, "/SystemSet/ShowCardType", 1, true); }
 int IniConfigHelp::GetChangeRecordNo() { return ReadInt(m_pSyncSettings, "/LMTQ/ChangeRecordNo", 0, true); }
 
+QString IniConfigHelp::GetSyncOdbcDriver() { return ReadText(m_pSyncSettings, "/SyncDataBase/OdbcDriver", kDefaultSyncOdbcDriver, true); }
+QString IniConfigHelp::GetSyncOdbcPort() { return ReadText(m_pSyncSettings, "/SyncDataBase/OdbcPort", "", false); }
+QString IniConfigHelp::GetSyncTdsVersion() { return ReadText(m_pSyncSettings, "/SyncDataBase/TdsVersion", "", false); }
+QString IniConfigHelp::GetSyncOracleDsn() { return ReadText(m_pSyncSettings, "/SyncDataBase/OracleDsn", "", false); }
+QString IniConfigHelp::GetChangeRecordCardPwd() { return ReadText(m_pSyncSettings, "/LMTQ/CardPassword", kDefaultChangeRecordCardPwd, false); }
+
 void IniConfigHelp::SetChangeRecordNo(int nNo)
 {
     // The counter only grows; 0 and negative values never reset it.
@@ -178,21 +189,17 @@ void IniConfigHelp::SetChangeRecordNo(int nNo)
 
 QString IniConfigHelp::GetDefaultDevicePwd()
 {
-    static const QString strPwd = [] {
-        QSettings settings(AppPaths::BesideExecutable("Config.ini"), QSettings::IniFormat);
-        return settings.value("/SystemSet/DefaultDevicePwd", kDefaultDevicePwd).toString();
-    }();
+    static const QString strPwd = ReadConfigValue("/SystemSet/DefaultDevicePwd", kDefaultDevicePwd);
     return strPwd;
 }
 
-QString IniConfigHelp::GetRemoteAccessPwd()
+QString IniConfigHelp::ReadConfigValue(const char* szKey, const char* szDefault)
 {
     QSettings settings(AppPaths::BesideExecutable("Config.ini"), QSettings::IniFormat);
-    return settings.value("/DataBase/RemoteAccessPwd", kDefaultRemoteAccessPwd).toString();
+    return settings.value(QLatin1String(szKey), QLatin1String(szDefault)).toString();
 }
 
-QString IniConfigHelp::GetDefaultCheckCardKey()
-{
-    QSettings settings(AppPaths::BesideExecutable("Config.ini"), QSettings::IniFormat);
-    return settings.value("/SystemSet/DefaultCheckCardKey", kDefaultCheckCardKey).toString();
-}
+QString IniConfigHelp::GetRemoteAccessPwd() { return ReadConfigValue("/DataBase/RemoteAccessPwd", kDefaultRemoteAccessPwd); }
+QString IniConfigHelp::GetDefaultCheckCardKey() { return ReadConfigValue("/SystemSet/DefaultCheckCardKey", kDefaultCheckCardKey); }
+QString IniConfigHelp::GetSearchLoginUser() { return ReadConfigValue("/SystemSet/SearchLoginUser", kDefaultSearchLoginUser); }
+QString IniConfigHelp::GetSearchLoginPwd() { return ReadConfigValue("/SystemSet/SearchLoginPwd", kDefaultSearchLoginPwd); }

@@ -80,6 +80,19 @@ public:
     int GetShowCardType();
     int GetChangeRecordNo();
     void SetChangeRecordNo(int nNo);
+    // How the customer's database is reached on this platform. SyncType 1 and 3:
+    // the ODBC driver as unixODBC names it (SyncDataBase/OdbcDriver, written back
+    // with its default, the FreeTDS driver), and what a driver may need besides
+    // the server and the database, empty unless set: SyncDataBase/OdbcPort and
+    // SyncDataBase/TdsVersion. SyncType 2 without the Oracle driver of Qt: the
+    // ODBC data source SyncDataBase/OracleDsn (empty unless set).
+    QString GetSyncOdbcDriver();
+    QString GetSyncOdbcPort();
+    QString GetSyncTdsVersion();
+    QString GetSyncOracleDsn();
+    // The card password a person made by the change-record integration starts
+    // with (SyncDataBase.ini LMTQ/CardPassword), a setting rather than code.
+    QString GetChangeRecordCardPwd();
 
     // The login password a new controller record starts with (the controllers'
     // factory setting). Kept as a setting, Config.ini SystemSet/DefaultDevicePwd,
@@ -93,7 +106,14 @@ public:
     static QString GetRemoteAccessPwd();
     static QString GetDefaultCheckCardKey();
 
+    // The account a controller found by the address-range search starts with
+    // (Config.ini SystemSet/SearchLoginUser and SearchLoginPwd). Read per call.
+    static QString GetSearchLoginUser();
+    static QString GetSearchLoginPwd();
+
 private:
+    // A Config.ini value read on its own, for the static getters.
+    static QString ReadConfigValue(const char* szKey, const char* szDefault);
     QString ReadText(QSettings* pSettings, const QString& strKey, const QString& strDefault,
                      bool bWriteBack);
     int ReadInt(QSettings* pSettings, const QString& strKey, int nDefault, bool bWriteBack);

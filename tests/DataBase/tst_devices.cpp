@@ -168,7 +168,8 @@ private slots:
                         "(0, 1, 3, 0), (1, 1, 3, 0), (0, 2, 3, 0)");
         m_fx->AdminExec("INSERT INTO ACM_COMBOCARD_GROUP (GROUP_ID, DOORNO, DEVICENO) VALUES ('g1', 0, 1)");
         m_fx->AdminExec("INSERT INTO `" + m_pDb->GetDeviceRightChangeTable()
-                        + "` (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type) VALUES ('P3', 8, 1, '01FFFFFF', 1)");
+                        + "` (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type) VALUES ('P3', 8, 1, '01FFFFFF', 1), "
+                          "('P3', 8, 2, '01FFFFFF', 1)");
 
         QVERIFY2(m_pDb->DeleteDevice("1"), qPrintable(m_pDb->GetLastError()));
         QCOMPARE(m_pDb->GetLastError(), QString());
@@ -181,9 +182,11 @@ private slots:
         QCOMPARE(m_fx->AdminValue("SELECT DOOR_RIGHT_DOOR FROM ACM_OWNER_EXIT WHERE OWNER_CODE = 'P1'"),
                  QString("02FFFFFF:2:8"));
         QCOMPARE(m_fx->AdminValue("SELECT DOOR_RIGHT_DOOR FROM ACM_OWNER_EXIT WHERE OWNER_CODE = 'P2'"), QString(""));
-        // Left alone: the multi-card group and the pending change row.
+        // The pending change of the deleted controller goes with it, that of
+        // the other stays; the multi-card group is left alone.
         QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM ACM_COMBOCARD_GROUP"), QString("1"));
-        QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM `" + m_pDb->GetDeviceRightChangeTable() + "`"), QString("1"));
+        QCOMPARE(m_fx->AdminColumn("SELECT DEVICE_CODE FROM `" + m_pDb->GetDeviceRightChangeTable() + "`"),
+                 QStringList({"2"}));
 
         // The code is a value: a code that tries to widen the delete deletes nothing.
         QVERIFY(m_pDb->DeleteDevice("0' OR '1'='1"));

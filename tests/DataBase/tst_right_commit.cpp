@@ -77,7 +77,8 @@ private slots:
                                                  "P1|12|15|02020202|0|" + strRecNumber, "P1|20|8|05FFFFFF|0|99"}));
         QCOMPARE(fx.AdminValue("SELECT DOOR_RIGHT_DOOR FROM ACM_OWNER_EXIT WHERE OWNER_CODE = 'P1'"),
                  QString("01FF0AFF:3:10,02020202:12:15,05FFFFFF:20:8"));
-        QVERIFY(fx.DeviceChanges(pDb).isEmpty());
+        // The change 20 never took waits for its next download.
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"P1|20|12|0505FFFF|2|99|0"}));
         QVERIFY(fx.RoleChanges(pDb).isEmpty());
 
         // The committed right reads back with its wide record number.
@@ -143,7 +144,8 @@ private slots:
         // The companion changed nothing; the role row was taken as written.
         QCOMPARE(fx.DeviceRights(), QStringList({"A|5|4|FF01FFFF|0|11", "A|9|8|01FFFFFF|0|11"}));
         QCOMPARE(fx.RoleRights(), QStringList({"A|0|1|0|11", "B|2|3|0|12"}));
-        QVERIFY(fx.DeviceChanges(pDb).isEmpty());
+        // The companion is gone; what 9 did not take stays pending.
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"B|9|4|FF02FFFF|1|-1|0", "C|9|4|FF02FFFF|1|-1|0"}));
         QVERIFY(fx.RoleChanges(pDb).isEmpty());
     }
 
@@ -180,10 +182,17 @@ private slots:
                  QStringList({"D|", "E|0102FFFF:12:12", "F|07FFFFFF:3:8", "G|"}));
         QCOMPARE(fx.Rows("SELECT OWNER_CODE, OWNER_ACCESS_RIGHT_STATE FROM ACM_owner ORDER BY OWNER_CODE"),
                  QStringList({"D|2", "E|1", "F|1", "G|1"}));
-        // Only the record number of the unwritten role change passes on.
+        // Only the record number of the unwritten role change passes on; what
+        // no controller accepted stays pending for the next download.
         QCOMPARE(fx.RoleRights(), QStringList({"G|4|2|0|57"}));
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"F|3|12|09FFFFFF|2|7|0"}));
+        QCOMPARE(fx.RoleChanges(pDb), QStringList({"G|9|4|5|2|57|0"}));
+        // The controller that was offline takes F's change at its next download.
+        FIXTURE_OK(fx.AdminExec("UPDATE " + D + " SET SyncOK = 1 WHERE OWNER_CODE = 'F'"));
+        FIXTURE_OK(fx.AdminExec("DELETE FROM " + R));
+        QCOMPARE(pDb->CommitRightChanges(), 1);
+        QCOMPARE(fx.DeviceRights(), QStringList({"E|12|12|0102FFFF|2|6", "F|3|12|09FFFFFF|0|7"}));
         QVERIFY(fx.DeviceChanges(pDb).isEmpty());
-        QVERIFY(fx.RoleChanges(pDb).isEmpty());
 
         // A withdrawn role written by an error-free batch.
         FIXTURE_OK(fx.AdminExec("UPDATE ACM_OWNER_EXIT SET ROLE_CODE = 4, ROLE_TIME_ID = '2' WHERE OWNER_CODE = 'G'"));
@@ -246,7 +255,9 @@ private slots:
         pDb = fx.Start();
         QVERIFY2(pDb->GetLastError().isEmpty(), qPrintable(pDb->GetLastError()));
         QCOMPARE(fx.DeviceRights(), QStringList({"P|3|8|01FFFFFF|0|41"}));
-        QVERIFY(fx.DeviceChanges(pDb).isEmpty());
+        // Controller 4 never took its row: it waits for the next download.
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"P|4|8|01FFFFFF|1|-1|0"}));
+        FIXTURE_OK(fx.AdminExec("DELETE FROM " + D));
 
         // A commit that cannot store one row stores none and keeps the client
         // from starting; the rows wait for the next start.

@@ -136,15 +136,18 @@ private slots:
         QCOMPARE(pDb->GetDoorsNotInRole(&free, "4 OR 1=1"), 0);
         QCOMPARE(int(free.size()), 1);
 
-        // A commit after a failed batch withdraws the edits of a role persons
-        // hold (its added doors go, its removed door comes back), but keeps the doors of a role nobody holds (a new role is saved
-        // without any controller write).
+        // A commit after a failed batch leaves the edits of a role persons hold
+        // marked for the next download, but settles the doors of a role nobody
+        // holds (a new role is saved without any controller write). An
+        // error-free batch settles the rest.
         FIXTURE_OK(fx.AddPerson("P"));
         FIXTURE_OK(fx.AddRoleRight("P", 4, "1"));
         QCOMPARE(pDb->AddRole(RoleWithDoors(8, "New", {{5, 2}})), 1);
+        const QString strMarks = "SELECT ROLE_CODE, DOOR_CODE, Oper_Type FROM ACM_ACCESS_ROLE_DOOR ORDER BY ROLE_CODE, DOOR_CODE";
         QCOMPARE(pDb->CommitRightChanges(), 1);
-        QCOMPARE(fx.Rows("SELECT ROLE_CODE, DOOR_CODE, Oper_Type FROM ACM_ACCESS_ROLE_DOOR ORDER BY ROLE_CODE, DOOR_CODE"),
-                 QStringList({"4|1|0", "8|2|0"}));
+        QCOMPARE(fx.Rows(strMarks), QStringList({"4|0|1", "4|1|3", "4|2|1", "8|2|0"}));
+        QCOMPARE(pDb->CommitRoleRightChanges(), 1);
+        QCOMPARE(fx.Rows(strMarks), QStringList({"4|0|0", "4|2|0", "8|2|0"}));
     }
 
     void deletingARoleTakesOnlyItsOwnCodeOut()

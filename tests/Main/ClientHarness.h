@@ -11,7 +11,10 @@
 #include "ClientProcess.h"
 #include "FakePageHost.h"
 #include "FakePrompts.h"
+#include "FakeSoundPlayer.h"
 #include "OrvoClient.h"
+#include "ScriptQueue.h"
+#include "EventRecorder.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -47,7 +50,6 @@ public:
     static std::vector<HOLIDAY>& Holidays(OrvoClient& client) { return client.m_vecHoliday; }
     static std::vector<COMBOCARD_GROUP>& ComboCards(OrvoClient& client) { return client.m_vecComboCard; }
     static std::vector<ACCESS_ROLE>& Roles(OrvoClient& client) { return client.m_vecRole; }
-    static QList<QString>& SelectedIds(OrvoClient& client) { return *client.m_pListOperID; }
     static QStringList PersonsShown(const OrvoClient& client)
     {
         QStringList ids;
@@ -103,6 +105,22 @@ public:
     static ATTENDANCE_PARAMETER& AttendanceRules(OrvoClient& client) { return client.m_AttendanceParameter; }
     static void JudgeAttendanceDays(OrvoClient& client) { client.JudgeAttendanceDays(); }
     static int DevOperState(const OrvoClient& client) { return client.m_nDevOperState; }
+    // The device monitoring.
+    static bool DownloadError(const OrvoClient& client) { return client.m_bDownloadError; }
+    static QList<QString>& OperIds(OrvoClient& client) { return *client.m_pListOperID; }
+    static void SetUpgradeFile(OrvoClient& client, const QString& strFile) { client.m_strUpgradeFile = strFile; }
+    static QString OperResult(const OrvoClient& client) { return client.m_strOperResult; }
+    static int OperDeviceCount(const OrvoClient& client) { return client.m_nOperDeviceCount; }
+    static int WaitListenCount(const OrvoClient& client) { return client.m_nWaitListenResultCount; }
+    static void SetPageRows(OrvoClient& client, int nRowsOnPage) { client.m_nDevPageRows = nRowsOnPage; }
+    static QList<DEVICE*> ShownDevices(const OrvoClient& client) { return client.m_listDevShow; }
+    static EventRecorder* Recorder(const OrvoClient& client) { return client.m_pEventRecorder.get(); }
+    static void DeviceResult(OrvoClient& client, const QString& strIP, int nMsgType, const QString& strMessage,
+                             int nTask)
+    {
+        client.OpereMessageSlot(strIP, DEVICE_OPERATOR_MESSAGE_TYPE(nMsgType), strMessage,
+                                DEVICE_OPER_TASK_TYPE(nTask));
+    }
 };
 
 class FakeClientProcess : public ClientProcess
@@ -155,6 +173,7 @@ public:
 
     FakePrompts prompts;
     FakeClientProcess process;
+    FakeSoundPlayer alarmSound;
     QList<FakePageHost*> hosts;
     std::unique_ptr<OrvoClient> client;
 
@@ -168,6 +187,7 @@ public:
         };
         setup.pPrompts = &prompts;
         setup.pProcess = &process;
+        setup.pAlarmSound = &alarmSound;
         setup.arguments = QStringList{"OrvoClient"} + extraArguments;
         client = std::make_unique<OrvoClient>(nullptr, Qt::WindowFlags(), setup);
     }

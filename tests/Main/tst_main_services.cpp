@@ -90,7 +90,7 @@ private slots:
             QVERIFY(CDataBase::GetInstance()->AddStaff(Person(pCode, "Name", QString("C") + pCode, "HQ\\Sales")));
         window().ReloadPersons();
         Refuse("ACM_owner", "UPDATE", "NEW.OWNER_CODE = 'P2'");
-        OrvoClientTestAccess::SelectedIds(client()) = {"P1", "P2", "gone", "P3"};
+        OrvoClientTestAccess::OperIds(client()) = {"P1", "P2", "gone", "P3"};
 
         client().BatchModifyStaff(QDateTime(QDate(2026, 4, 1), QTime()), QDateTime(QDate(2027, 4, 1), QTime()), true,
                                   false, "HQ\\Ops");
@@ -108,11 +108,11 @@ private slots:
         QCOMPARE(persons()[0].END_DATE, QDate(2027, 4, 1));
         QCOMPARE(persons()[1].DEPT_FULL_NAME, QString("HQ\\Sales"));
         QCOMPARE(m_db->AdminValue("SELECT DEPT_FULL_NAME FROM ACM_owner WHERE OWNER_CODE = 'P3'"), QString("HQ\\Ops"));
-        QVERIFY(OrvoClientTestAccess::SelectedIds(client()).isEmpty());
+        QVERIFY(OrvoClientTestAccess::OperIds(client()).isEmpty());
 
         // Without a department the departments stay.
         window().Forget();
-        OrvoClientTestAccess::SelectedIds(client()) = {"P1"};
+        OrvoClientTestAccess::OperIds(client()) = {"P1"};
         client().BatchModifyStaff(QDateTime::currentDateTime(), QDateTime::currentDateTime(), false, true, "");
         QCOMPARE(persons()[0].DEPT_FULL_NAME, QString("HQ\\Ops"));
         QCOMPARE(persons()[0].ATTSTATUS, 1);

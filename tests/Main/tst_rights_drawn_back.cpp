@@ -200,10 +200,10 @@ private slots:
 
     void cancellingTheDrawEmptiesTheSelection()
     {
-        OrvoClientTestAccess::SelectedIds(client()) = {"15", "16"};
+        OrvoClientTestAccess::OperIds(client()) = {"15", "16"};
         window().prompts().answers = {0};
         client().OnBtnClickDrawRight();
-        QVERIFY(OrvoClientTestAccess::SelectedIds(client()).isEmpty());
+        QVERIFY(OrvoClientTestAccess::OperIds(client()).isEmpty());
         QCOMPARE(window().prompts().texts(),
                  QStringList{TranslateToQString("Confirm  draw right from selected devices?")});
         QCOMPARE(OrvoClientTestAccess::DevOperState(client()), 0);

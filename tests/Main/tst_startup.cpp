@@ -97,10 +97,16 @@ private slots:
         QCOMPARE(calls.value(3 + nPairs), QString("resetIndexPageUIText()"));
 
         const QString strToday = QDate::currentDate().toString("yyyy-MM-dd");
-        // The lists of the caches come first: areas, persons, rights, groups.
+        // The device list's first page and total and the door icons of the
+        // loaded controller (offline until its login), then the lists of the
+        // caches: areas, persons, rights, groups; then the page's fields.
+        QCOMPARE(calls.mid(4 + nPairs, 6),
+                 (QStringList{"AddDevToList(7, , 1, 127.0.0.8, , )", "SetListTotalNumNoPageIndex(5, 1, 1)",
+                              "OnClearAllCheck()", "SetListTotalNum(5, 1)", "AddOrUpdatedoorIconEx(70!Lobby!6=)",
+                              "SelectAllDoor()"}));
         const int nListsEnd = calls.indexOf("bDisplaylargeguilddlg(1)");
-        QVERIFY(nListsEnd > 4 + nPairs);
-        const QStringList lists = calls.mid(4 + nPairs, nListsEnd - 4 - nPairs);
+        QVERIFY(nListsEnd > 10 + nPairs);
+        const QStringList lists = calls.mid(10 + nPairs, nListsEnd - 10 - nPairs);
         QCOMPARE(lists.first(), QString("InitArea()"));
         QCOMPARE(lists.filter(QRegularExpression("^AddStaffToList\\(P-1, Ann, ")).size(), 1);
         QVERIFY(lists.indexOf("SetListTotalNum(6, 1)") > lists.indexOf(QRegularExpression("^AddStaffToList")));
@@ -173,8 +179,15 @@ private slots:
             nLogins += pManager->GetTask(n).nTaskType == OPER_TASK_LOGIN ? 1 : 0;
         QCOMPARE(nLogins, 2);
         QTRY_VERIFY_WITH_TIMEOUT(pManager->GetDevice(0)->IsLogin() && pManager->GetDevice(1)->IsLogin(), 10000);
-        // The next tasks go to these controllers, each with its own doors.
-        QCOMPARE(pManager->GetDeviceIdList(), QString("29,30"));
+        // Once logged in, each controller listens to its doors.
+        const auto listening = [this] {
+            for (const DEVICE& device : OrvoClientTestAccess::Devices(*harness().client))
+                for (const DEVICE_DOOR& door : device.doors)
+                    if (!(door.DOOR_STATE & 0x10))
+                        return false;
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(listening(), 10000);
     }
 
     void aReloadOfThePageStartsNothing()

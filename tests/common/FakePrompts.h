@@ -37,6 +37,39 @@ public:
         return answers.isEmpty() ? nDefaultAnswer : answers.takeFirst();
     }
 
+    // Questions that may come again while open (ShowMessageWithId): while one
+    // of an id is open, another of that id is refused at once (0) and counted
+    // in refusedIds, as the message box does. The test plays the operator in
+    // onQuestion, which may let events run (the real box runs a nested event
+    // loop); without it the question takes the answers as ShowMessage does.
+    struct Question
+    {
+        QString strText;
+        int nId = 0;
+        int nTimeoutSeconds = 0;
+        int nTimeoutAnswer = 0;
+    };
+    QList<Question> questions;
+    QList<int> refusedIds;
+    std::function<int(const Question&)> onQuestion;
+
+    int ShowMessageWithId(QWidget* pParent, const QString& strTitle, const QString& strText, int nType,
+                          int nTimeoutSeconds, int nTimeoutAnswer, int nMessageId) override
+    {
+        if (nMessageId != 0 && m_openIds.contains(nMessageId)) {
+            refusedIds << nMessageId;
+            return 0;
+        }
+        const Question question{strText, nMessageId, nTimeoutSeconds, nTimeoutAnswer};
+        questions << question;
+        if (!onQuestion)
+            return ShowMessage(pParent, strTitle, strText, nType);
+        m_openIds << nMessageId;
+        const int nAnswer = onQuestion(question);
+        m_openIds.removeOne(nMessageId);
+        return nAnswer;
+    }
+
     int ExecDialog(QDialog* pDialog) override
     {
         ++nExecs;
@@ -60,4 +93,7 @@ public:
             list << box.strText;
         return list;
     }
+
+private:
+    QList<int> m_openIds;
 };

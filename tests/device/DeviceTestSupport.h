@@ -53,6 +53,18 @@ inline void RegisterHeldControllers(DeviceOperManager* pManager, int nCount, int
         pManager->GetThreadAt(i)->RequestStop();
 }
 
+// One direct right per controller code in the manager's right list, so that a
+// right download dispatched next reaches those controllers.
+inline void AddRightRows(DeviceOperManager* pManager, std::initializer_list<int> codes)
+{
+    for (const int nCode : codes) {
+        ACCESSRIGHT right;
+        right.DEVICE_CODE = nCode;
+        right.OWNER_CODE = QStringLiteral("P%1").arg(nCode);
+        pManager->AddRightToList(right);
+    }
+}
+
 inline DEVICE_TASK MakeTask(int nType, const QString& strParam1 = QString(), const QString& strParam2 = QString())
 {
     DEVICE_TASK task;

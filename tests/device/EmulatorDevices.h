@@ -17,25 +17,46 @@ inline DEVICE EmulatedDevice(EmulatorProcess& emulator, int nIndex, int nCode, i
                       emulator.Port());
 }
 
-// Writes a named configuration straight through the library on a login of the
-// test's own, the way another client would have set the controller up.
+// A login of the test's own on the emulator's controller nIndex, straight
+// through the library, the way another client would set the controller up;
+// logged out when it goes.
+class OwnLogin
+{
+public:
+    OwnLogin(EmulatorProcess& emulator, int nIndex)
+    {
+        const QByteArray ip = emulator.AddressBytes(nIndex);
+        controllerlib::LoginDeviceInfo info{};
+        int nError = 0;
+        m_lHandle = controllerlib::Login(ip.constData(), emulator.Port(), "admin", emulator.Password().constData(), 0,
+                                         nullptr, &info, &nError);
+    }
+    ~OwnLogin()
+    {
+        if (m_lHandle > 0)
+            controllerlib::Logout(m_lHandle);
+    }
+    OwnLogin(const OwnLogin&) = delete;
+    OwnLogin& operator=(const OwnLogin&) = delete;
+
+    long Handle() const { return m_lHandle; }
+
+private:
+    long m_lHandle = 0;
+};
+
+// Writes a named configuration on a login of the test's own.
 inline bool SetControllerConfig(EmulatorProcess& emulator, int nIndex, const char* szName, int nChannel,
                                 const QJsonObject& config)
 {
-    const QByteArray ip = emulator.AddressBytes(nIndex);
-    controllerlib::LoginDeviceInfo info{};
-    int nError = 0;
-    const long lHandle =
-        controllerlib::Login(ip.constData(), emulator.Port(), "admin", emulator.Password().constData(), 0, nullptr,
-                             &info, &nError);
-    if (lHandle <= 0)
+    OwnLogin login(emulator, nIndex);
+    if (login.Handle() <= 0)
         return false;
     const QByteArray text = QJsonDocument(config).toJson(QJsonDocument::Compact);
+    int nError = 0;
     int nRestart = 0;
-    const bool bOk = controllerlib::SetConfig(lHandle, szName, nChannel, text.constData(), int(text.size()) + 1,
-                                              &nError, &nRestart, 3000);
-    controllerlib::Logout(lHandle);
-    return bOk;
+    return controllerlib::SetConfig(login.Handle(), szName, nChannel, text.constData(), int(text.size()) + 1, &nError,
+                                    &nRestart, 3000);
 }
 
 inline QJsonObject DoorConfigInDump(EmulatorProcess& emulator, int nIndex, int nDoor)

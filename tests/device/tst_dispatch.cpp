@@ -243,6 +243,7 @@ void TestDispatch::batchOfThree()
     RegisterHeldControllers(m_pManager, 3);
     const QString a = NowhereAddress(0), b = NowhereAddress(1), c = NowhereAddress(2);
     QSignalSpy progress(m_pManager, &DeviceOperManager::DeviceProcessSignal);
+    AddRightRows(m_pManager, {1, 2, 3});
     m_pManager->DispatchTask(MakeTask(OPER_TASK_DOWNLOAD_CHANGED_RIGHT));
     QCOMPARE(progress.takeFirst(), (QVariantList{QString(), 0, 1, QString()}));
     QVERIFY(!m_pManager->IsIdle());
@@ -263,6 +264,7 @@ void TestDispatch::oneFinalPerControllerPerBatch()
 {
     RegisterHeldControllers(m_pManager, 2);
     const QString a = NowhereAddress(0), b = NowhereAddress(1);
+    AddRightRows(m_pManager, {1, 2});
     m_pManager->DispatchTask(MakeTask(OPER_TASK_DOWNLOAD_ALL_RIGHT));
     QSignalSpy progress(m_pManager, &DeviceOperManager::DeviceProcessSignal);
     for (const QString& ip : {a, b}) {
@@ -282,6 +284,7 @@ void TestDispatch::otherTasksLeaveTheBatchAlone()
 {
     RegisterHeldControllers(m_pManager, 3);
     const QString a = NowhereAddress(0), b = NowhereAddress(1), c = NowhereAddress(2);
+    AddRightRows(m_pManager, {1, 2, 3});
     m_pManager->DispatchTask(MakeTask(OPER_TASK_DOWNLOAD_CHANGED_RIGHT));
     QSignalSpy progress(m_pManager, &DeviceOperManager::DeviceProcessSignal);
     m_pManager->DeviceProcessSlot(a, 1, 1, QString());
@@ -300,6 +303,7 @@ void TestDispatch::progressTaskJoinsRunningBatch()
     RegisterHeldControllers(m_pManager, 3);
     const QString a = NowhereAddress(0), b = NowhereAddress(1), c = NowhereAddress(2);
     m_pManager->SetDeviceDoorMap({{1, "0123"}, {2, "0123"}});
+    AddRightRows(m_pManager, {1, 2, 3});
     m_pManager->DispatchTask(MakeTask(OPER_TASK_DOWNLOAD_CHANGED_RIGHT));
     m_pManager->DeviceProcessSlot(a, 1, 1, QString());
     QSignalSpy progress(m_pManager, &DeviceOperManager::DeviceProcessSignal);
@@ -354,7 +358,7 @@ void TestDispatch::batchReachingNobodyIsNorun()
     RegisterHeldControllers(m_pManager, 2);
     m_pManager->SetDeviceDoorMap({{7, "0"}});
     QSignalSpy progress(m_pManager, &DeviceOperManager::DeviceProcessSignal);
-    m_pManager->DispatchTask(MakeTask(OPER_TASK_DOWNLOAD_TIME_GROUP));
+    m_pManager->DispatchTask(MakeTask(OPER_TASK_SYNC_TIME));
     QCOMPARE(progress.count(), 2);
     QCOMPARE(progress.at(0), (QVariantList{QString(), 0, 1, QString()}));
     QCOMPARE(progress.at(1), (QVariantList{QString(), 1, 1, QString("norun")}));
@@ -366,6 +370,7 @@ void TestDispatch::notLoggedInEndsOrStepsTheBatch()
 {
     RegisterHeldControllers(m_pManager, 2);
     const QString a = NowhereAddress(0), b = NowhereAddress(1);
+    AddRightRows(m_pManager, {1, 2});
     m_pManager->DispatchTask(MakeTask(OPER_TASK_DOWNLOAD_CHANGED_RIGHT));
     QSignalSpy progress(m_pManager, &DeviceOperManager::DeviceProcessSignal);
     QSignalSpy messages(m_pManager, &DeviceOperManager::OpereMessageSignal);
@@ -382,7 +387,7 @@ void TestDispatch::disconnectDuringBatchWaitsForItsEnd()
 {
     RegisterHeldControllers(m_pManager, 2);
     const QString a = NowhereAddress(0), b = NowhereAddress(1);
-    m_pManager->DispatchTask(MakeTask(OPER_TASK_DOWNLOAD_HOLIDAY));
+    m_pManager->DispatchTask(MakeTask(OPER_TASK_SYNC_TIME));
     QSignalSpy progress(m_pManager, &DeviceOperManager::DeviceProcessSignal);
     m_pManager->DisconnectSlot(b);
     QCOMPARE(progress.count(), 0);
@@ -416,7 +421,7 @@ void TestDispatch::awaitedLoginsAreNoBatch()
 
     // A batch that starts now is not held up by the login still awaited.
     m_pManager->SetOneDeviceDoors("1", "0123");
-    m_pManager->DispatchTask(MakeTask(OPER_TASK_DOWNLOAD_HOLIDAY));
+    m_pManager->DispatchTask(MakeTask(OPER_TASK_SYNC_TIME));
     progress.clear();
     m_pManager->DeviceProcessSlot(a, 1, 1, QString());
     QCOMPARE(progress.count(), 1);

@@ -84,7 +84,7 @@ void TestLiveEventStorage::swipesAndAlarmsAreStoredOnce()
     QCOMPARE(Value("SELECT COUNT(*) FROM ACM_ALARMLOG"), QString("2"));
     QCOMPARE(Value("SELECT CONCAT(DEVICE_CODE,'/',CHANNEL_SEQ,'/',UNIT_SEQ,'/',CHANNEL_NAME,'/',OPEN_TYPE) FROM "
                    "ACM_RECORD WHERE CARD_NUMBER = 'A1B2C3'"),
-             QString("31/0/1/D31-0/1"));
+             QString("31/0/1/D31-0/2"));
     QCOMPARE(Value("SELECT CONCAT(DEVICE_CODE,'/',CHANNEL_SEQ,'/',UNIT_SEQ) FROM ACM_RECORD WHERE CARD_NUMBER = "
                    "'D4E5F6'"),
              QString("32/1/2"));

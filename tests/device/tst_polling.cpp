@@ -123,7 +123,7 @@ void TestPolling::dropDuringBatchWaitsForItsEnd()
     QSignalSpy progress(m_pManager, &DeviceOperManager::DeviceProcessSignal);
     QSignalSpy messages(m_pManager, &DeviceOperManager::OpereMessageSignal);
     EventLog events(m_pManager);
-    m_pManager->DispatchTask(MakeTask(OPER_TASK_DOWNLOAD_HOLIDAY));
+    m_pManager->DispatchTask(MakeTask(OPER_TASK_SYNC_TIME));
     QTRY_COMPARE_WITH_TIMEOUT(progress.count(), 2, 5000);
     QCOMPARE(progress.at(1).at(0).toString(), ip);
     QVERIFY(!m_pManager->IsIdle());

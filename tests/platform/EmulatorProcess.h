@@ -61,6 +61,7 @@ public:
         return m_process.exitCode();
     }
     quint16 ControlPort() const { return m_controlPort; }
+    qint64 ProcessId() const { return m_process.processId(); }
     QString Address(int index) const
     {
         return QHostAddress(QHostAddress(m_base).toIPv4Address() + quint32(index)).toString();

@@ -21,6 +21,7 @@ private slots:
     void refusesBadSettings_data();
     void refusesBadSettings();
     void commandLineClient();
+    void carriesAThousandControllers();
     void controlPortRefusesBadCommands();
     void restartTakesNewAddress_data();
     void restartTakesNewAddress();
@@ -85,6 +86,9 @@ void TestControllerEmulator::refusesBadSettings_data()
     QTest::newRow("three doors") << QJsonObject{{"count", 1}, {"doors", 3}, {"baseAddress", "127.0.0.250"}}
                                  << "1, 2 or 4 doors";
     QTest::newRow("no controllers") << QJsonObject{{"count", 0}} << "count";
+    QTest::newRow("too many") << QJsonObject{{"count", 4001}} << "count";
+    QTest::newRow("running off loopback")
+        << QJsonObject{{"count", 200}, {"baseAddress", "127.255.255.100"}} << "loopback";
 }
 
 void TestControllerEmulator::refusesBadSettings()
@@ -117,6 +121,17 @@ void TestControllerEmulator::commandLineClient()
                   QStringLiteral("{\"cmd\":\"door\",\"controller\":0,\"door\":3,\"action\":\"open\"}")});
     QVERIFY(client.waitForFinished(5000));
     QCOMPARE(client.exitCode(), 1);  // controller 0 has two doors
+}
+
+void TestControllerEmulator::carriesAThousandControllers()
+{
+    EmulatorProcess emu(QList<int>(1000, 1));
+    QVERIFY2(emu.IsReady(), qPrintable(emu.ErrorText()));
+    // The last one lives past the first address block and takes a login.
+    QCOMPARE(emu.Dump(999).value("address").toString(), emu.Address(999));
+    const LoginHandle h = LoginAs(emu.Address(999), "admin", emu.Password().constData());
+    QVERIFY(h > 0);
+    Logout(h);
 }
 
 void TestControllerEmulator::controlPortRefusesBadCommands()

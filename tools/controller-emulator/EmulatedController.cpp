@@ -11,11 +11,9 @@ using namespace controllerlib;
 
 namespace {
 
-// UTC offset of each NTP zone index, in seconds east of UTC.
-constexpr int kZoneOffsets[] = {0,      3600,   7200,   10800,  12600,  14400,  16200,  18000,  19800,
-                                20700,  21600,  23400,  25200,  28800,  32400,  34200,  36000,  39600,
-                                43200,  46800,  -3600,  -7200,  -10800, -12600, -14400, -18000, -21600,
-                                -25200, -28800, -32400, -36000, -39600, -43200};
+// The open method of a card opening, as the client numbers open methods
+// (1 password, 2 card, ...).
+constexpr int kOpenByCard = 2;
 
 constexpr int kScheduleChannels = 128;
 constexpr int kRouteChannels = 16;
@@ -91,7 +89,7 @@ EmulatedController::EmulatedController(const ControllerSettings& settings, QObje
 int EmulatedController::ZoneOffsetSeconds() const
 {
     const int zone = m_configs.value(QStringLiteral("NTP")).value(-1).value(QStringLiteral("timeZone")).toInt();
-    return zone >= 0 && zone < int(std::size(kZoneOffsets)) ? kZoneOffsets[zone] : 0;
+    return zone >= 0 && zone < int(std::size(kNtpZoneOffsets)) ? kNtpZoneOffsets[zone] : 0;
 }
 
 QDateTime EmulatedController::ControllerUtc() const
@@ -218,6 +216,8 @@ QJsonObject EmulatedController::Handle(const QJsonObject& request, ConnectionSta
         return Login(request, connection);
     if (!connection->loggedIn)
         return Refuse(ERR_NOT_LOGGED_IN);
+    if (m_failingOps.contains(op))
+        return Refuse(unsigned(m_failError));
 
     if (op == QLatin1String("listen")) {
         connection->listening = request.value(QStringLiteral("on")).toBool();
@@ -324,6 +324,12 @@ QJsonObject EmulatedController::Handle(const QJsonObject& request, ConnectionSta
     return Refuse(ERR_UNSUPPORTED);
 }
 
+void EmulatedController::SetFailingOps(const QStringList& ops, int error)
+{
+    m_failingOps = ops;
+    m_failError = error;
+}
+
 bool EmulatedController::CheckProof(const QByteArray& challenge, const QByteArray& user, const QByteArray& proof) const
 {
     return !challenge.isEmpty() && user == m_settings.user.toLatin1()
@@ -422,7 +428,7 @@ QJsonObject EmulatedController::RecordRequest(const QString& op, const QJsonObje
             return Refuse(ERR_REFUSED);
     } else if (op != QLatin1String("recordUpdate")) {
         return Refuse(ERR_UNSUPPORTED);
-    } else if (number < 0) {
+    } else if (!record.contains(QStringLiteral("recordNumber"))) {
         return Refuse(ERR_BAD_ARGUMENT);
     }
     // An update of a record the controller does not hold yet inserts it.
@@ -595,7 +601,7 @@ QJsonObject EmulatedController::Swipe(const QString& cardNumber, int door, int r
         }
     }
     const QDateTime utc = ControllerUtc();
-    const int openMethod = 1;  // by card
+    const int openMethod = kOpenByCard;
     RaiseAlarm(12673, QJsonObject{{QStringLiteral("channel"), door},
                                   {QStringLiteral("time"), TimeArray(utc)},
                                   {QStringLiteral("inOut"), reader % 2 == 1 ? 1 : 2},
@@ -683,7 +689,7 @@ void EmulatedController::FloodEvent(const QString& kind)
         fields.insert(QStringLiteral("inOut"), reader);
         fields.insert(QStringLiteral("status"), 1);
         fields.insert(QStringLiteral("cardType"), 0);
-        fields.insert(QStringLiteral("openMethod"), 1);
+        fields.insert(QStringLiteral("openMethod"), kOpenByCard);
         fields.insert(QStringLiteral("cardNumber"), card);
         fields.insert(QStringLiteral("reader"), QString::number(reader));
         fields.insert(QStringLiteral("errorCode"), 0);
@@ -701,8 +707,13 @@ void EmulatedController::FloodEvent(const QString& kind)
                              {QStringLiteral("fields"), fields}});
 }
 
-void EmulatedController::Fill(const QString& kind, int count, int spacingMinutes)
+void EmulatedController::Fill(const QString& kind, int count, int spacingMinutes, const QJsonObject& fields)
 {
+    auto withFields = [&fields](QJsonObject entry) {
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            entry.insert(it.key(), it.value());
+        return entry;
+    };
     count = std::clamp(count, 0, kMaxRecords);
     if (kind == QLatin1String("cards")) {
         for (int i = 0; i < count; ++i) {
@@ -714,14 +725,14 @@ void EmulatedController::Fill(const QString& kind, int count, int spacingMinutes
                 doors.append(d);
                 schedules.append(255);
             }
-            m_cards[recordNumber] = QJsonObject{{QStringLiteral("recordNumber"), recordNumber},
+            m_cards[recordNumber] = withFields(QJsonObject{{QStringLiteral("recordNumber"), recordNumber},
                                                 {QStringLiteral("cardNumber"), number},
                                                 {QStringLiteral("status"), 0},
                                                 {QStringLiteral("type"), 0},
                                                 {QStringLiteral("doorCount"), m_settings.doorCount},
                                                 {QStringLiteral("doors"), doors},
                                                 {QStringLiteral("scheduleCount"), m_settings.doorCount},
-                                                {QStringLiteral("schedules"), schedules}};
+                                                {QStringLiteral("schedules"), schedules}});
         }
         return;
     }
@@ -730,18 +741,19 @@ void EmulatedController::Fill(const QString& kind, int count, int spacingMinutes
     for (int i = count - 1; i >= 0; --i) {
         const qint64 back = qint64(i) * spacingMinutes * 60;
         if (logs) {
-            m_logs.append(QJsonObject{{QStringLiteral("time"), TimeArray(ControllerLocal().addSecs(-back))},
-                                      {QStringLiteral("operatorName"), QStringLiteral("system")},
-                                      {QStringLiteral("detail"), LogDetail(QStringLiteral("BreakIn"), i % m_settings.doorCount, QString())}});
+            m_logs.append(withFields(QJsonObject{
+                {QStringLiteral("time"), TimeArray(ControllerLocal().addSecs(-back))},
+                {QStringLiteral("operatorName"), QStringLiteral("system")},
+                {QStringLiteral("detail"), LogDetail(QStringLiteral("BreakIn"), i % m_settings.doorCount, QString())}}));
         } else {
-            m_accessRecords.append(QJsonObject{{QStringLiteral("recordNumber"), m_nextAccessRecord++},
+            m_accessRecords.append(withFields(QJsonObject{{QStringLiteral("recordNumber"), m_nextAccessRecord++},
                                                {QStringLiteral("cardNumber"), QStringLiteral("%1").arg(i, 8, 16, QLatin1Char('0')).toUpper()},
                                                {QStringLiteral("extraText"), QString()},
                                                {QStringLiteral("time"), TimeArray(ControllerUtc().addSecs(-back))},
                                                {QStringLiteral("status"), 1},
-                                               {QStringLiteral("openMethod"), 1},
+                                               {QStringLiteral("openMethod"), kOpenByCard},
                                                {QStringLiteral("door"), i % m_settings.doorCount},
-                                               {QStringLiteral("reader"), QStringLiteral("1")}});
+                                               {QStringLiteral("reader"), QStringLiteral("1")}}));
         }
     }
 }

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QObject>
+#include <QStringList>
 #include <QVector>
 
 struct ControllerSettings
@@ -58,11 +59,16 @@ public:
     QJsonObject Swipe(const QString& cardNumber, int door, int reader);
     bool SetDoor(int door, bool open);
     void RaiseAlarm(int code, QJsonObject fields, const QString& fingerprintHex = QString());
-    void Fill(const QString& kind, int count, int spacingMinutes);
+    // Stored records, log entries or cards; fields given replace those of
+    // every entry made (a log entry's "detail", a record's "openMethod" ...).
+    void Fill(const QString& kind, int count, int spacingMinutes, const QJsonObject& fields = QJsonObject());
     // Pushes the next flood event of the kind ("swipes", "alarms" or "mixed"):
     // each one differs from every other of this controller in card and second.
     void FloodEvent(const QString& kind);
     void SetUpgradeFails(bool fails) { m_upgradeFails = fails; }
+    // The requests of these ops are refused with the error code from now on
+    // (an empty list: none is).
+    void SetFailingOps(const QStringList& ops, int error);
     QJsonObject Dump() const;
 
     QJsonObject Config(const QString& name, int channel) const { return m_configs.value(name).value(channel); }
@@ -109,6 +115,8 @@ private:
     int m_nextAccessRecord = 1;
     QString m_softwareVersion = QStringLiteral("V2.1.0");
     bool m_upgradeFails = false;
+    QStringList m_failingOps;
+    int m_failError = 0;
     qint64 m_upgradeSize = -1;
     qint64 m_upgradeReceived = 0;
     int m_upgradeCount = 0;

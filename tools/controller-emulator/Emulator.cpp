@@ -434,11 +434,19 @@ QJsonObject Emulator::Command(const QJsonObject& command)
     }
     if (cmd == QLatin1String("fill")) {
         c->Fill(command.value(QStringLiteral("kind")).toString(QStringLiteral("records")),
-                command.value(QStringLiteral("count")).toInt(), command.value(QStringLiteral("spacingMinutes")).toInt(1));
+                command.value(QStringLiteral("count")).toInt(), command.value(QStringLiteral("spacingMinutes")).toInt(1),
+                command.value(QStringLiteral("fields")).toObject());
         return Answer(true);
     }
     if (cmd == QLatin1String("upgradeResult")) {
         c->SetUpgradeFails(command.value(QStringLiteral("fail")).toBool());
+        return Answer(true);
+    }
+    if (cmd == QLatin1String("failOps")) {
+        QStringList ops;
+        for (const QJsonValue& op : command.value(QStringLiteral("ops")).toArray())
+            ops << op.toString();
+        c->SetFailingOps(ops, command.value(QStringLiteral("error")).toInt(int(ERR_REFUSED)));
         return Answer(true);
     }
     if (cmd == QLatin1String("dump")) {

@@ -50,6 +50,8 @@ int SendCommand(quint16 port, const QByteArray& command)
     return QJsonDocument::fromJson(answer).object().value(QStringLiteral("ok")).toBool() ? 0 : 1;
 }
 
+constexpr int kMaxControllers = 4000;
+
 QString AddressAfter(const QString& base, int offset)
 {
     return QHostAddress(QHostAddress(base).toIPv4Address() + quint32(offset)).toString();
@@ -121,8 +123,10 @@ int main(int argc, char** argv)
     QVector<ControllerSettings> controllers;
     const QJsonArray listed = file.value(QStringLiteral("controllers")).toArray();
     const int total = listed.isEmpty() ? count : int(listed.size());
-    if (total < 1 || total > 250)
-        return Fail(QStringLiteral("the controller count must be 1 to 250"));
+    // Consecutive loopback addresses: 1,000 controllers from 127.0.0.2 run
+    // through 127.0.3.233; every one of them must stay on loopback (below).
+    if (total < 1 || total > kMaxControllers)
+        return Fail(QStringLiteral("the controller count must be 1 to %1").arg(kMaxControllers));
     if (QHostAddress(base).isNull() || !QHostAddress(base).isLoopback())
         return Fail(QStringLiteral("controllers live on loopback addresses only"));
     for (int i = 0; i < total; ++i) {

@@ -167,6 +167,20 @@ const IndexPage = (function () {
         addSection({ id: "home", titleKey: home.dataset.title, element: home });
     }
 
+    // The doors' mode as the title bar and the home screen show it: "1" always
+    // open, "2" always closed, else normal.
+    function showDoorStatus(status) {
+        const keys = { "1": "All doors always open", "2": "All doors always closed" };
+        const key = keys[String(status)] || "All doors normal";
+        const badge = byId("doorStatus");
+        badge.dataset.status = String(status);
+        badge.dataset.lang = key;
+        badge.hidden = false;
+        byId("homeDoorStatus").dataset.lang = key;
+        Page.applyLanguage(badge.parentNode);
+        Page.applyLanguage(byId("homeSection"));
+    }
+
     Page.offer({
         resetIndexPageUIText: function () {
             Page.applyLanguage(document);
@@ -215,17 +229,7 @@ const IndexPage = (function () {
                 openPanel("guidePanel");
         },
 
-        DisplayUIStatus: function (status) {
-            const keys = { "1": "All doors always open", "2": "All doors always closed" };
-            const key = keys[String(status)] || "All doors normal";
-            const badge = byId("doorStatus");
-            badge.dataset.status = String(status);
-            badge.dataset.lang = key;
-            badge.hidden = false;
-            byId("homeDoorStatus").dataset.lang = key;
-            Page.applyLanguage(badge.parentNode);
-            Page.applyLanguage(byId("homeSection"));
-        },
+        DisplayUIStatus: showDoorStatus,
 
         resetInPutValue: function (id, value) {
             const input = byId(String(id));
@@ -251,6 +255,7 @@ const IndexPage = (function () {
         info: info,
         confirm: confirm,
         rowsPerPage: function () { return rowsPerPage; },
+        showDoorStatus: showDoorStatus,
         // The door monitoring names the doors it shows offline; the status
         // refresh asks the window to log their controllers in again.
         setOfflineDoorSource: function (source) { offlineDoors = source; },

@@ -2,11 +2,14 @@
 // table whose rows are built from the window's data with textContent, and a
 // pager. Also the page functions that several lists share: the totals, the
 // page index, the unchecking of rows, and the door, department and role lists
-// the filters choose from.
+// the filters choose from. The window tells a list its total with
+// SetListTotalNum / SetListTotalNumNoPageIndex (the list type first); a
+// screen with its own table (the controllers) registers for its type and uses
+// the small pager below.
 "use strict";
 
 const IndexLists = (function () {
-    const lists = new Map();   // list type -> ListView
+    const lists = new Map();   // list type -> ListView or { total(count, page) }
     const choiceSinks = [];    // refill functions of the filters, by kind
 
     function el(tag, className, langKey) {
@@ -326,39 +329,94 @@ const IndexLists = (function () {
 
     const choices = { doors: [], departments: [], areas: [], roles: [] };
 
-    function setChoices(kind, text) {
-        choices[kind] = parseItems(text);
+    function setChoices(kind, items) {
+        choices[kind] = items;
         choiceSinks.forEach(function (sink) {
             if (sink.kind === kind)
                 sink.fill(choices[kind]);
         });
     }
 
+    // handler: { total(count, page) }; page is undefined when the window did
+    // not say which page it shows.
+    function register(type, handler) {
+        lists.set(Number(type), handler);
+    }
+
+    // A small pager ("page n of m" between previous and next) in element el;
+    // onPage(n) asks for page n.
+    function pager(element, onPage) {
+        element.classList.add("pager");
+        const prev = el("button", "btn small");
+        prev.type = "button";
+        prev.dataset.langTitle = "Previous page";
+        prev.textContent = "\u2039";
+        const label = el("span", "pager-label");
+        const next = el("button", "btn small");
+        next.type = "button";
+        next.dataset.langTitle = "Next page";
+        next.textContent = "\u203a";
+        element.append(prev, label, next);
+        Page.applyLanguage(element);
+
+        let page = 1;
+        let pages = 1;
+        let count = 0;
+        function show() {
+            label.textContent = Page.tr("Page") + " " + page + " / " + pages + "  \u00b7  " + count + " "
+                + Page.tr("entries");
+            prev.disabled = page <= 1;
+            next.disabled = page >= pages;
+        }
+        prev.addEventListener("click", function () { if (page > 1) onPage(page - 1); });
+        next.addEventListener("click", function () { if (page < pages) onPage(page + 1); });
+        show();
+        return {
+            page: function () { return page; },
+            set: function (newCount, newPage) {
+                count = newCount;
+                pages = Math.max(1, Math.ceil(count / IndexPage.rowsPerPage()));
+                if (newPage !== undefined && newPage >= 1)
+                    page = newPage;
+                page = Math.min(page, pages);
+                show();
+            },
+        };
+    }
+
+    function total(type, count, page) {
+        const list = lists.get(Number(type));
+        if (list instanceof ListView)
+            list.setTotal(count, page);
+        else if (list)
+            list.total(Number(count) || 0, page === undefined ? undefined : Number(page));
+    }
+
+    // The areas come from their own page part, which every screen filtering by
+    // area shares.
+    IndexAreas.onChange(function (areas) {
+        setChoices("areas", areas.map(function (area) { return [area.id, area.name]; }));
+    });
+
     const pageIds = { opendoorrecordlistlbpage: 1, alarmrecordlistlbpage: 2 };
 
     Page.offer({
-        SetListTotalNum: function (type, total) {
-            const list = lists.get(Number(type));
-            if (list)
-                list.setTotal(total);
-        },
-        SetListTotalNumNoPageIndex: function (type, total, page) {
-            const list = lists.get(Number(type));
-            if (list)
-                list.setTotal(total, page);
-        },
+        SetListTotalNum: function (type, count) { total(type, count); },
+        SetListTotalNumNoPageIndex: function (type, count, page) { total(type, count, page); },
         SetListPageIdx: function (pageId, page) {
             const list = lists.get(pageIds[String(pageId)]);
             if (list)
                 list.setPage(page);
         },
         OnClearAllCheck: function () {
-            lists.forEach(function (list) { list.checkAll(false); });
+            lists.forEach(function (list) {
+                if (list instanceof ListView)
+                    list.checkAll(false);
+            });
         },
-        getAllDevDoorID: function (text) { setChoices("doors", text); },
-        InitDepartment: function (text) { setChoices("departments", text); },
-        InitArea: function (text) { setChoices("areas", text); },
-        InitRoles: function (text) { setChoices("roles", text); },
+        getAllDevDoorID: function (text) { setChoices("doors", parseItems(text)); },
+        InitDepartment: function (text) { setChoices("departments", parseItems(text)); },
+        InitRoles: function (text) { setChoices("roles", parseItems(text)); },
     });
 
     return Object.freeze({
@@ -374,5 +432,7 @@ const IndexLists = (function () {
         onChoices: onChoices,
         choices: function (kind) { return choices[kind]; },
         list: function (type) { return lists.get(Number(type)); },
+        register: register,
+        pager: pager,
     });
 })();

@@ -418,7 +418,7 @@ bool QueryDeviceState(LoginHandle handle, int type, char* record, int size, int*
     case QUERY_CARD_RECORD:
     case QUERY_CARD_RECORD_WITH_FINGERPRINT: {
         // The block's pointer ends at offset 16, which is all a caller must pass.
-        if (size < 16) {
+        if (size < kRecordBlockQuerySize) {
             SetError(ERR_BAD_ARGUMENT);
             return false;
         }

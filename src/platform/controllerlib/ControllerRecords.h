@@ -199,6 +199,9 @@ struct RecordBlock
 };
 static_assert(offsetof(RecordBlock, data) == 8);
 static_assert(sizeof(RecordBlock) == 24);
+// The size a caller passes with a RecordBlock to the card-record queries: the
+// block as far as its pointer reaches in the old layout.
+inline constexpr int kRecordBlockQuerySize = 16;
 
 // Result of an insert.
 struct InsertResult
@@ -615,6 +618,12 @@ struct NtpConfig
 };
 static_assert(offsetof(NtpConfig, time_zone) == 268);
 static_assert(sizeof(NtpConfig) == 400);
+
+// The UTC offset (seconds east) of each NTP time-zone index.
+inline constexpr int kNtpZoneOffsets[] = {
+    0,      3600,   7200,   10800,  12600,  14400,  16200,  18000,  19800,  20700,  21600,
+    23400,  25200,  28800,  32400,  34200,  36000,  39600,  43200,  46800,  -3600,  -7200,
+    -10800, -12600, -14400, -18000, -21600, -25200, -28800, -32400, -36000, -39600, -43200};
 
 // "Network", controller-wide (first interface only).
 struct NetworkConfig

@@ -1,0 +1,398 @@
+// CDataBase: the connection to the customer's database (SyncDataBase.ini), one
+// per thread, its statement execution with the reconnect rule, the posting of
+// the integration's jobs to the worker loop, and the statements held while the
+// customer's server cannot take them.
+//
+// The customer's server comes and goes, and the client must never wait for it
+// nor lose what it could not deliver: a failure to connect at start is
+// reported, and the local database opens all the same.
+
+#include "CDataBase.h"
+
+#include "Helpers.h"
+#include "IniConfigHelp.h"
+#include "KWConcreteTask.h"
+#include "KWMessageLoopManager.h"
+#include "Language.h"
+#include "MessageLoopId.h"
+#include "SqlSpool.h"
+#include "SyncDialect.h"
+#include "SyncOdbc.h"
+#include "TaskInfo.h"
+
+#include <QDebug>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+
+const char* const CDataBase::kSyncConnection = "tovana_Syncmysql";
+
+namespace {
+
+// The source file the task trace names for the integration's jobs.
+const char* const kTaskSourceFile = "DataBase\\DataBaseOper";
+// The card display type SyncType 3 sets reads up to this many cards.
+constexpr int kShowCardCount = 10000;
+// The SQLSTATE of a connection that could not be made.
+const char* const kCannotConnectState = "08001";
+
+// A thread's own customer connection, removed when the thread ends.
+struct SyncConnectionName
+{
+    QString strName;
+    ~SyncConnectionName()
+    {
+        if (!strName.isEmpty() && QSqlDatabase::contains(strName))
+            QSqlDatabase::removeDatabase(strName);
+    }
+};
+thread_local SyncConnectionName t_syncConnection;
+
+// Per thread: the last statement's failure, and whether an outage of this
+// thread's connection has been reported.
+struct SyncThreadState
+{
+    quint64 nOwner = 0;
+    CDataBase::SyncFailure failure;
+    bool bOutageReported = false;
+};
+thread_local SyncThreadState t_syncState;
+
+QString WithoutEndMark(QString strSql)
+{
+    // The spool ends every statement with ";", which a single statement sent
+    // over ODBC must not carry (Oracle refuses it).
+    strSql = strSql.trimmed();
+    while (strSql.endsWith(QLatin1Char(';')))
+        strSql.chop(1);
+    return strSql.trimmed();
+}
+
+}  // namespace
+
+// --- InitDB: the customer connection ------------------------------------------------
+
+void CDataBase::OpenSyncConnection()
+{
+    if (QSqlDatabase::contains(kSyncConnection))
+        QSqlDatabase::removeDatabase(kSyncConnection);
+
+    IniConfigHelp ini;
+    const QString strSyncType = ini.GetSyncType();
+    m_nSyncType = strSyncType.toInt();
+    if (strSyncType != "1" && strSyncType != "2" && strSyncType != "3")
+        return;
+
+    if (RegisterSyncConnection(ini, strSyncType)) {
+        QSqlDatabase db = QSqlDatabase::database(kSyncConnection, false);
+        QString strError;
+        if (!OpenSyncDb(db, &strError))
+            m_strSyncError = TranslateToQString("Database connect error:") + strError;
+    }
+    if (strSyncType == "3")
+        SetShowCardType(ini.GetShowCardType(), kShowCardCount);
+    // What could not be delivered before is read back whether or not the
+    // server answers now, so that the next success sends it first.
+    if (strSyncType == "2" || strSyncType == "3")
+        PostWorkerTask(Quillmoor::MakeMemberTask(&CDataBase::Task_ResendSpooledStatements, this),
+                       "&CDataBase::Task_ResendSpooledStatements", "CDataBase::InitDB", __LINE__);
+
+    if (!m_strSyncError.isEmpty()) {
+        qDebug() << "InitDB sync :" << m_strSyncError;
+        emit ShowMessageSignal(TranslateToQString("error"), m_strSyncError);
+    }
+}
+
+bool CDataBase::RegisterSyncConnection(IniConfigHelp& ini, const QString& strSyncType)
+{
+    const QString strHost = ini.GetSyncHostName();
+    const QString strDbName = ini.GetSyncDbName();
+    const QString strUser = ini.GetSyncUserName();
+    const QString strPwd = ini.GetSyncPwd();
+    const QString strPort = ini.GetSyncPort();
+
+    auto refuse = [this](const QString& strError) {
+        m_strSyncError = strError;
+        return false;
+    };
+    auto refuseBraces = [&](const QString& strSetting) {
+        return refuse(TranslateToQString("The setting %1 of SyncDataBase.ini holds \"}\", which an ODBC "
+                                         "connection cannot carry.")
+                          .arg(strSetting));
+    };
+    // Qt's ODBC driver appends user and password to the connection text as
+    // given: braced, a ";" in them stays part of the value.
+    auto registerOdbc = [&](const QString& strDatabaseName) {
+        QString strBracedUser, strBracedPwd;
+        if (!SyncConnectString::Braced(strUser, &strBracedUser))
+            return refuseBraces("SyncDataBase/UserName");
+        if (!SyncConnectString::Braced(strPwd, &strBracedPwd))
+            return refuseBraces("SyncDataBase/Pwd");
+        QSqlDatabase db = QSqlDatabase::addDatabase("QODBC", kSyncConnection);
+        db.setDatabaseName(strDatabaseName);
+        if (!strUser.isEmpty())
+            db.setUserName(strBracedUser);
+        if (!strPwd.isEmpty())
+            db.setPassword(strBracedPwd);
+        return true;
+    };
+    const bool bOdbcAvailable = QSqlDatabase::isDriverAvailable("QODBC");
+    const QString strNoOdbc =
+        TranslateToQString("The Qt database driver QODBC is not installed (package libqt6sql6-odbc).");
+
+    if (strSyncType == "2") {
+        if (QSqlDatabase::isDriverAvailable("QOCI")) {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QOCI", kSyncConnection);
+            db.setHostName(strHost);
+            db.setPort(strPort.toInt());
+            db.setDatabaseName(strDbName);
+            db.setUserName(strUser);
+            db.setPassword(strPwd);
+            return true;
+        }
+        // Without Qt's Oracle driver the same server is reached through an
+        // ODBC data source that names Oracle's ODBC driver, host and service.
+        const QString strDsn = ini.GetSyncOracleDsn();
+        if (strDsn.isEmpty())
+            return refuse(TranslateToQString("The Oracle database cannot be reached: the Qt driver QOCI is not "
+                                             "installed and SyncDataBase.ini names no ODBC data source in "
+                                             "SyncDataBase/OracleDsn."));
+        if (!bOdbcAvailable)
+            return refuse(strNoOdbc);
+        if (!SyncOdbc::DataSourceExists(strDsn))
+            return refuse(TranslateToQString("The ODBC data source \"%1\" (SyncDataBase/OracleDsn) is not "
+                                             "configured in unixODBC (odbc.ini).")
+                              .arg(strDsn));
+        QString strBracedDsn;
+        if (!SyncConnectString::Braced(strDsn, &strBracedDsn))
+            return refuseBraces("SyncDataBase/OracleDsn");
+        return registerOdbc(strBracedDsn);
+    }
+
+    if (!bOdbcAvailable)
+        return refuse(strNoOdbc);
+    const QString strDriver = ini.GetSyncOdbcDriver();
+    if (!SyncOdbc::DriverInstalled(strDriver))
+        return refuse(TranslateToQString("The ODBC driver \"%1\" (SyncDataBase/OdbcDriver) is not configured in "
+                                         "unixODBC (odbcinst.ini).")
+                          .arg(strDriver));
+    QString strConnect, strBadSetting;
+    if (!SyncConnectString::Odbc(strDriver, strHost, strDbName, ini.GetSyncOdbcPort(), ini.GetSyncTdsVersion(),
+                                 &strConnect, &strBadSetting))
+        return refuseBraces(strBadSetting);
+    return registerOdbc(strConnect);
+}
+
+bool CDataBase::OpenSyncDb(QSqlDatabase& db, QString* pError)
+{
+    if (!db.open()) {
+        *pError = db.lastError().text();
+        return false;
+    }
+    for (const QString& strSetup : SyncDialectOf(db).SessionSetup()) {
+        QSqlQuery query(db);
+        if (!query.exec(strSetup)) {
+            *pError = query.lastError().text();
+            db.close();
+            return false;
+        }
+    }
+    return true;
+}
+
+SyncDialect CDataBase::SyncDialectOf(const QSqlDatabase& db) const
+{
+    return SyncDialect(SyncDialect::FlavourOf(m_nSyncType), SyncDialect::IsMariaDbName(SyncOdbc::DbmsName(db)),
+                       db.driver());
+}
+
+// --- One connection per thread ----------------------------------------------------------
+
+QSqlDatabase CDataBase::SyncThreadConnection()
+{
+    if (!QSqlDatabase::contains(kSyncConnection))
+        return QSqlDatabase();
+    if (QThread::currentThread() == m_pConnectionThread)
+        return QSqlDatabase::database(kSyncConnection, false);
+
+    const QString strName = QString("%1_%2_%3_%4")
+                                .arg(QLatin1String(kSyncConnection),
+                                     QString::number(quintptr(QThread::currentThread()), 16),
+                                     QString::number(m_nInstance), QString::number(m_nConnectionGeneration));
+    if (QSqlDatabase::contains(strName))
+        return QSqlDatabase::database(strName, false);
+    if (!t_syncConnection.strName.isEmpty() && QSqlDatabase::contains(t_syncConnection.strName))
+        QSqlDatabase::removeDatabase(t_syncConnection.strName);
+    t_syncConnection.strName = strName;
+    return QSqlDatabase::cloneDatabase(QLatin1String(kSyncConnection), strName);
+}
+
+// --- ExecSyncSql ------------------------------------------------------------------------
+
+CDataBase::SyncFailure& CDataBase::ThreadSyncFailure() const
+{
+    if (t_syncState.nOwner != m_nInstance)
+        t_syncState = SyncThreadState{m_nInstance, SyncFailure(), false};
+    return t_syncState.failure;
+}
+
+CDataBase::SyncFailure CDataBase::GetSyncFailure() const
+{
+    return ThreadSyncFailure();
+}
+
+void CDataBase::SetSyncStatementRunner(SyncStatementRunner runner)
+{
+    m_syncRunner = std::move(runner);
+}
+
+void CDataBase::ReportSyncConnectFailure(const QString& strError, bool bShowMsg)
+{
+    ThreadSyncFailure();  // this object's state on this thread
+    // A flood of card events while the server is away would otherwise raise
+    // one report per event.
+    if (t_syncState.bOutageReported)
+        return;
+    t_syncState.bOutageReported = true;
+    const QString strText = TranslateToQString("Database connect error:") + strError;
+    if (bShowMsg && QThread::currentThread() == m_pConnectionThread)
+        emit ShowMessageSignal(TranslateToQString("error"), strText);
+    else
+        emit SendFinshedResult(99, 0, strText);
+}
+
+bool CDataBase::SyncReady(QSqlDatabase& db, bool bShowMsg)
+{
+    SyncFailure& failure = ThreadSyncFailure();
+    QString strError;
+    if (!db.isValid())
+        strError = m_strSyncError.isEmpty()
+                       ? TranslateToQString("No connection to the customer's database is configured.")
+                       : m_strSyncError;
+    else if (db.isOpen() || OpenSyncDb(db, &strError) || OpenSyncDb(db, &strError))
+        return true;
+    failure = SyncFailure{QString(), QLatin1String(kCannotConnectState),
+                          TranslateToQString("Database connect error:") + strError};
+    ReportSyncConnectFailure(strError, bShowMsg);
+    return false;
+}
+
+bool CDataBase::RunSyncStatement(QSqlDatabase& db, QSqlQuery& query, const QString& strSql)
+{
+    SyncFailure& failure = ThreadSyncFailure();
+    failure = SyncFailure();
+    if (m_syncRunner)
+        return m_syncRunner(query, strSql, &failure);
+    if (query.exec(strSql))
+        return true;
+    const QSqlError error = query.lastError();
+    failure = SyncFailure{error.nativeErrorCode(), SyncOdbc::SqlState(db, query), error.text()};
+    return false;
+}
+
+bool CDataBase::ExecSyncSql(QSqlQuery* pQuery, const QString& strSql, const QString& strConnection,
+                            bool bShowMsg)
+{
+    ThreadSyncFailure() = SyncFailure();
+    QSqlDatabase db = strConnection == QLatin1String(kSyncConnection) ? SyncThreadConnection() : QSqlDatabase();
+    if (!pQuery || !SyncReady(db, bShowMsg))
+        return false;
+    if (pQuery->driver() != db.driver()) {
+        // A query of another thread's connection would share its handle.
+        LastError() = TranslateToQString("The statement was given a query of another thread.");
+        ThreadSyncFailure().strText = LastError();
+        return false;
+    }
+
+    auto succeeded = [] {
+        t_syncState.bOutageReported = false;
+        return true;
+    };
+    if (RunSyncStatement(db, *pQuery, strSql))
+        return succeeded();
+    const SyncFailure failure = ThreadSyncFailure();
+    if (SyncErrors::Classify(failure.strNativeCode, failure.strSqlState, failure.strText)
+        != SyncErrors::Kind::LostConnection)
+        return false;
+    qDebug() << "customer database connection lost, reconnecting:" << failure.strText;
+    db.close();
+    if (!SyncReady(db, bShowMsg))
+        return false;
+    if (RunSyncStatement(db, *pQuery, strSql))
+        return succeeded();
+    LastError() = ThreadSyncFailure().strText + "\t;";
+    return false;
+}
+
+// --- Worker loop --------------------------------------------------------------------------
+
+void CDataBase::PostWorkerTask(std::shared_ptr<Quillmoor::CKWTask> task, const char* pTaskName,
+                               const char* pCallerName, int nLine)
+{
+    SetTaskInfo(task, Quillmoor::ML_WORKER, kTaskSourceFile, nLine, pTaskName, pCallerName, 1);
+    Quillmoor::PostTaskToLoop(Quillmoor::ML_WORKER, task);
+}
+
+// --- Held statements ------------------------------------------------------------------------
+
+void CDataBase::Task_ResendSpooledStatements()
+{
+    const bool bOracle = m_nSyncType == 2;
+    QStringList* pHeld = bOracle ? &m_lstFailedOracleSql : &m_lstFailedChangeRecordSql;
+    const QString strSpool =
+        TranslateToQString(bOracle ? "SyncCardEventInfoToOracleDB" : "Task_LMTQSyncCardEvent");
+    ReadSqlSpool(strSpool, pHeld);
+    for (QString& strSql : *pHeld)
+        strSql = WithoutEndMark(strSql);
+    pHeld->removeAll(QString());
+    if (bOracle)
+        SyncOldCardEventInfo();
+    else
+        ResendHeldStatements(pHeld, strSpool);
+}
+
+void CDataBase::HoldStatement(QStringList* pHeld, const QString& strSpool, const QString& strSql)
+{
+    AppendSqlSpool(strSpool, strSql);
+    pHeld->append(strSql);
+}
+
+bool CDataBase::ResendHeldStatements(QStringList* pHeld, const QString& strSpool)
+{
+    if (pHeld->isEmpty())
+        return true;
+    // One at a time and in order: a statement the server refuses for good must
+    // not hold back the others. What arrives, or is there already, drops out;
+    // once the connection is gone the rest waits for the next success.
+    QSqlQuery query(SyncThreadConnection());
+    QStringList kept;
+    bool bChanged = false;
+    for (int i = 0; i < pHeld->size(); ++i) {
+        const QString& strSql = pHeld->at(i);
+        if (ExecSyncSql(&query, strSql, kSyncConnection, false)) {
+            bChanged = true;
+            continue;
+        }
+        const SyncFailure failure = ThreadSyncFailure();
+        const SyncErrors::Kind kind = SyncErrors::Classify(failure.strNativeCode, failure.strSqlState, failure.strText);
+        WriteOperLog(strSpool, 0, 0, "ResendHeldStatements", failure.strText);
+        if (kind == SyncErrors::Kind::Duplicate) {
+            bChanged = true;
+            continue;
+        }
+        kept << strSql;
+        if (kind == SyncErrors::Kind::LostConnection) {
+            kept << pHeld->mid(i + 1);
+            break;
+        }
+    }
+    if (bChanged) {
+        // The spool holds exactly what is still held.
+        AppendSqlSpool(strSpool, "clear;");
+        for (const QString& strSql : kept)
+            AppendSqlSpool(strSpool, strSql);
+    }
+    *pHeld = kept;
+    return kept.isEmpty();
+}

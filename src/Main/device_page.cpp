@@ -1,0 +1,173 @@
+// OrvoClient: the device list of the main page and the door icons of its
+// monitoring view, drawn from the device register and the state words the
+// task results and live events keep in the cached doors.
+
+#include "OrvoClient.h"
+
+#include "CDataBase.h"
+#include "DoorState.h"
+#include "Language.h"
+
+namespace {
+
+// Door icons of the monitoring view.
+enum DoorIcon
+{
+    kIconMonitoredClosed = 1,  // also monitored without a door state
+    kIconMonitoredOpen = 2,
+    kIconClosed = 3,
+    kIconOpen = 4,
+    kIconOnline = 5,
+    kIconOffline = 6,
+};
+
+// A door's area is the area or one of its sub-areas.
+bool InArea(const QString& strDoorArea, const QString& strArea)
+{
+    return strDoorArea == strArea || strDoorArea.startsWith(strArea + QLatin1Char('\\'));
+}
+
+bool HasDoorInArea(const DEVICE& device, const QString& strArea)
+{
+    for (const DEVICE_DOOR& door : device.doors)
+        if (InArea(door.AREANAME, strArea))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+int OrvoClient::DoorIconState(int nDoorState)
+{
+    using namespace DoorState;
+    const bool bOpenKnown = (nDoorState & OpenKnown) != 0;
+    const bool bClosed = bOpenKnown && (nDoorState & Closed) != 0;
+    if (nDoorState & Monitored)
+        return bOpenKnown && !bClosed ? kIconMonitoredOpen : kIconMonitoredClosed;
+    if (bClosed)
+        return kIconClosed;
+    if (bOpenKnown)
+        return kIconOpen;
+    if ((nDoorState & Online) == Online)
+        return kIconOnline;
+    return kIconOffline;
+}
+
+void OrvoClient::RefreshDevicePage()
+{
+    RebuildDevShowList();
+    ExcuteScript(QStringLiteral("GetnRecordsOnePage"), {0});
+    GetPageRecords(kDeviceListType, m_nCountOnePage, 1);
+    ExcuteScript(QStringLiteral("SetListTotalNum"), {kDeviceListType, int(m_vecDevice.size())});
+}
+
+void OrvoClient::CheckHaveDevice()
+{
+    ExcuteScript(QStringLiteral("bCheckHaveDoor"), {m_vecDevice.empty() ? 1 : 0});
+}
+
+void OrvoClient::IsWorkDevice(QString strDeviceID, int bWork)
+{
+    DEVICE* pDevice = CachedDevice(strDeviceID.toInt());
+    if (!pDevice)
+        return;
+    const bool bChanged = pDevice->ENABLE != bWork;
+    DEVICE changed = *pDevice;
+    if (bChanged) {
+        changed.ENABLE = bWork;
+        for (DEVICE_DOOR& door : changed.doors)
+            door.ENABLE = bWork;
+    }
+    // The database first: a controller the database still holds as it was
+    // keeps its icons.
+    if (!CDataBase::GetInstance()->ModifyDevice(changed)) {
+        ShowDbError();
+        return;
+    }
+    if (!bChanged)
+        return;
+    pDevice = CachedDevice(changed.DEVICE_CODE);
+    if (!pDevice)
+        return;
+    pDevice->ENABLE = bWork;
+    for (DEVICE_DOOR& door : pDevice->doors)
+        door.ENABLE = bWork;
+    ListDoorIcon(QString(), QString(), bWork == 1 ? 1 : 0);
+}
+
+void OrvoClient::ListDoorIcon(QString strAreaID, QString strAreaname, int nOperationtype)
+{
+    const bool bAllAreas = strAreaID.isEmpty();
+    QString strItems;
+    bool bSelected = false;
+    for (DEVICE& device : m_vecDevice) {
+        if (device.ENABLE != 1)
+            continue;
+        if (!bAllAreas && !device.DOOR_AREA_NAMES.contains(strAreaname))
+            continue;
+        bSelected = true;
+        for (DEVICE_DOOR& door : device.doors) {
+            door.VIEW_MARK = bAllAreas || InArea(door.AREANAME, strAreaname) ? 1 : -1;
+            if (door.VIEW_MARK != 1 || door.ENABLE == 0)
+                continue;
+            strItems += QStringLiteral("%1%2!%3!%4=")
+                            .arg(door.DEVICE_CODE)
+                            .arg(door.DOOR_CODE)
+                            .arg(door.DOOR_NAME)
+                            .arg(DoorIconState(door.DOOR_STATE));
+        }
+    }
+    const QString strShow = QStringLiteral("AddOrUpdatedoorIconEx");
+    const QString strKeep = QStringLiteral("DeleteAleadyAdddoor");
+    if (bAllAreas) {
+        if (!bSelected)
+            ExcuteScript(QStringLiteral("bCheckHaveDoor"), {true});
+        else if (nOperationtype == 1)
+            ExcuteScript(strShow, {strItems});
+        else if (nOperationtype == 0)
+            ExcuteScript(strKeep, {strItems});
+    } else if (nOperationtype == 1) {
+        if (bSelected)
+            ExcuteScript(strShow, {strItems});
+        else
+            ExcuteScript(strKeep, {QString()});
+    } else if (nOperationtype == 0) {
+        ExcuteScript(strKeep, {strItems});
+    }
+    ExcuteScript(QStringLiteral("SelectAllDoor"));
+}
+
+void OrvoClient::OnSearchDevByIdOrIP(QString strSearch, QString strID, QString strIP, QString strAreaID)
+{
+    ExcuteScript(QStringLiteral("clearAllDevListItem"));
+    m_listDevShow.clear();
+    if (!strSearch.isEmpty()) {
+        for (DEVICE& device : m_vecDevice)
+            if (QString::number(device.DEVICE_CODE).contains(strSearch) || device.DEVICE_IP.contains(strSearch))
+                m_listDevShow.append(&device);
+    } else if (strID.isEmpty() && strIP.isEmpty() && strAreaID.isEmpty()) {
+        RebuildDevShowList();
+    } else {
+        QList<DEVICE*> passed;
+        for (DEVICE& device : m_vecDevice) {
+            if (!strID.isEmpty()) {
+                // The id filter takes the first controller whose id contains it.
+                if (!QString::number(device.DEVICE_CODE).contains(strID))
+                    continue;
+                passed.append(&device);
+                break;
+            }
+            passed.append(&device);
+        }
+        const bool bAnyArea = strAreaID.isEmpty() || strAreaID == QString::fromUtf8(TranslateText("All"));
+        for (DEVICE* pDevice : passed) {
+            if (!strIP.isEmpty() && !pDevice->DEVICE_IP.contains(strIP))
+                continue;
+            if (!bAnyArea && !(pDevice->DOOR_AREA_NAMES.contains(strAreaID) && HasDoorInArea(*pDevice, strAreaID)))
+                continue;
+            m_listDevShow.append(CachedDevice(pDevice->DEVICE_CODE));
+        }
+    }
+    GetPageRecords(kDeviceListType, m_nCountOnePage, 1);
+    ExcuteScript(QStringLiteral("SetListTotalNum"), {kDeviceListType, int(m_listDevShow.size())});
+}

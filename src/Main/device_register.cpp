@@ -1,0 +1,364 @@
+// OrvoClient: the controllers of the installation with their doors, kept in
+// m_vecDevice: adding (by hand, from the search, by import), changing and
+// deleting them in step with the database and the controller manager, the
+// checks that keep addresses and ids unique, the lookups, and the rows of the
+// device list.
+
+#include "OrvoClient.h"
+
+#include "CDataBase.h"
+#include "DeviceOperManager.h"
+#include "DeviceTasks.h"
+#include "IniConfigHelp.h"
+#include "Language.h"
+#include "Prompts.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+QString Tr(const char* pKey)
+{
+    return QString::fromUtf8(TranslateText(pKey));
+}
+
+// The door type with the most doors, and the door digits a new controller is
+// registered with whatever its type.
+constexpr int kFourDoorType = 3;
+const QString kAllDoorDigits = QStringLiteral("0123");
+// Marks a door-configuration task as the first one of a newly added controller.
+const QLatin1String kFirstConfigSuffix("F");
+
+// The doors a controller found by the search gets, by its door type.
+void AddDefaultDoors(DEVICE* pDevice)
+{
+    const int nDoors = pDevice->DEVICE_Type == 1 ? 1 : pDevice->DEVICE_Type == 2 ? 2
+                       : pDevice->DEVICE_Type == kFourDoorType                 ? 4
+                                                                               : 0;
+    if (nDoors == 0)
+        return;
+    const QString strBase = QString::number(pDevice->DEVICE_CODE) + QLatin1Char('_') + Tr("DefaultDoorname");
+    QStringList names;
+    pDevice->doors.clear();
+    for (int n = 0; n < nDoors; ++n) {
+        DEVICE_DOOR door;
+        door.DEVICE_CODE = pDevice->DEVICE_CODE;
+        door.DOOR_CODE = n;
+        door.DOOR_INDEX = n;
+        door.DOOR_NAME = nDoors == 1 ? strBase : strBase + QLatin1Char('_') + QString::number(n + 1);
+        door.AREANAME.clear();
+        door.IN_READER_NAME = Tr("In");
+        if (nDoors == 4) {
+            // Four doors have one reader each.
+            door.OUT_READER_ENABLE = 0;
+            door.OUT_READER_NAME.clear();
+        } else {
+            door.OUT_READER_NAME = Tr("Out");
+        }
+        names << door.DOOR_NAME;
+        pDevice->doors.push_back(door);
+    }
+    pDevice->CONTROL_DOORS = names.join(QLatin1Char(';'));
+}
+
+}  // namespace
+
+// --- Cache and its index ---------------------------------------------------------
+// Live events look their controller up by code and address, a thousand times a
+// second: through indexes of the first position of each, built again when the
+// cache changed. A hit is checked against the cache, so a rearranged cache
+// (sorted elsewhere) is noticed too.
+
+void OrvoClient::DeviceCacheChanged()
+{
+    m_bDeviceIndexValid = false;
+}
+
+void OrvoClient::RebuildDeviceIndex()
+{
+    m_mapDeviceByCode.clear();
+    m_mapDeviceByIP.clear();
+    // From the back, so that the first of equal keys stays.
+    for (int n = int(m_vecDevice.size()) - 1; n >= 0; --n) {
+        m_mapDeviceByCode.insert(m_vecDevice[size_t(n)].DEVICE_CODE, n);
+        m_mapDeviceByIP.insert(m_vecDevice[size_t(n)].DEVICE_IP, n);
+    }
+    m_nDeviceIndexSize = m_vecDevice.size();
+    m_bDeviceIndexValid = true;
+}
+
+DEVICE* OrvoClient::CachedDevice(int nDeviceId)
+{
+    for (int nPass = 0; nPass < 2; ++nPass) {
+        if (!m_bDeviceIndexValid || m_nDeviceIndexSize != m_vecDevice.size())
+            RebuildDeviceIndex();
+        const int n = m_mapDeviceByCode.value(nDeviceId, -1);
+        if (n < 0)
+            return nullptr;
+        if (m_vecDevice[size_t(n)].DEVICE_CODE == nDeviceId)
+            return &m_vecDevice[size_t(n)];
+        m_bDeviceIndexValid = false;
+    }
+    return nullptr;
+}
+
+DEVICE* OrvoClient::CachedDeviceByIP(const QString& strIP)
+{
+    for (int nPass = 0; nPass < 2; ++nPass) {
+        if (!m_bDeviceIndexValid || m_nDeviceIndexSize != m_vecDevice.size())
+            RebuildDeviceIndex();
+        const int n = m_mapDeviceByIP.value(strIP, -1);
+        if (n < 0)
+            return nullptr;
+        if (m_vecDevice[size_t(n)].DEVICE_IP == strIP)
+            return &m_vecDevice[size_t(n)];
+        m_bDeviceIndexValid = false;
+    }
+    return nullptr;
+}
+
+const DEVICE* OrvoClient::CachedDeviceByIP(const QString& strIP) const
+{
+    for (const DEVICE& device : m_vecDevice)
+        if (device.DEVICE_IP == strIP)
+            return &device;
+    return nullptr;
+}
+
+void OrvoClient::RebuildDevShowList()
+{
+    m_listDevShow.clear();
+    for (DEVICE& device : m_vecDevice)
+        m_listDevShow.append(&device);
+}
+
+QVariantList OrvoClient::DeviceRow(const DEVICE& device) const
+{
+    // An area list of separators only names no area.
+    static const QRegularExpression kNoArea(QStringLiteral("^[;\\s]*$"));
+    const QString strAreas = kNoArea.match(device.DOOR_AREA_NAMES).hasMatch() ? QString() : device.DOOR_AREA_NAMES;
+    return {device.DEVICE_CODE, device.DEVICE_SN, device.ENABLE, device.DEVICE_IP, strAreas, device.CONTROL_DOORS};
+}
+
+void OrvoClient::ShowDbError()
+{
+    OnAlert(Tr("DB OPERATOR error:") + CDataBase::GetInstance()->GetLastError());
+}
+
+// --- Adding, changing, deleting ----------------------------------------------------
+
+bool OrvoClient::RefusedAsRepeat(const DEVICE& device, bool bCompareId)
+{
+    for (const DEVICE& cached : m_vecDevice) {
+        if (cached.DEVICE_IP == device.DEVICE_IP) {
+            OnAlert(Tr("Device IP  cannot repeat!"));
+            return true;
+        }
+        if (bCompareId && cached.DEVICE_CODE == device.DEVICE_CODE) {
+            OnAlert(Tr("Device id  cannot repeat!"));
+            return true;
+        }
+    }
+    return false;
+}
+
+void OrvoClient::AddDoorConfigTask(const DEVICE& device, bool bFirst)
+{
+    const QString strDoors = DoorDigitsOf(device.DEVICE_Type);
+    if (strDoors.isEmpty())
+        return;
+    DeviceTasks::AddTaskSetDoorCfg(m_pDevOperManager, bFirst ? strDoors + kFirstConfigSuffix : strDoors,
+                                   device.DEVICE_CODE);
+}
+
+bool OrvoClient::AddManualDevice(bool bClearCards, DEVICE device, bool bAdd, bool bLogin)
+{
+    if (bAdd) {
+        if (RefusedAsRepeat(device, true))
+            return false;
+        m_vecDevice.push_back(device);
+        DeviceCacheChanged();
+        if (device.ENABLE != 0) {
+            m_pDevOperManager->AddDevice(&m_vecDevice.back());
+            m_pDevOperManager->AddDeviceDoors(device.DEVICE_CODE, kAllDoorDigits);
+            if (bLogin) {
+                DeviceTasks::AddTaskLogin(m_pDevOperManager, device.DEVICE_CODE);
+                AddDoorConfigTask(device, true);
+                if (bClearCards)
+                    DeviceTasks::AddTaskClearCard(m_pDevOperManager, device.DEVICE_CODE);
+            }
+        }
+        RebuildDevShowList();
+        ExcuteScript(QStringLiteral("SetListTotalNum"), {kDeviceListType, int(m_vecDevice.size())});
+        ExcuteScript(QStringLiteral("SetListTotalNumNoPageIndex"),
+                     {kDeviceListType, int(m_listDevShow.size()), m_nDevPageIdx});
+        if (m_nDevPageRows >= m_nCountOnePage) {
+            // The page is full: the last page is shown instead.
+            ExcuteScript(QStringLiteral("clearAllDevListItem"));
+            GetPageRecords(kDeviceListType, m_nCountOnePage, int(m_listDevShow.size()) / m_nCountOnePage + 1);
+            return true;
+        }
+        ++m_nDevPageRows;
+    }
+    EmitPageRow(QStringLiteral("AddDevToList"), DeviceRow(device));
+    return true;
+}
+
+bool OrvoClient::AddSearchedDevices(DEVICE device)
+{
+    device.DEVICE_CODE = GetNextDeviceID();
+    AddDefaultDoors(&device);
+    // Stored first: a controller the database refused is neither listed nor
+    // logged in.
+    if (RefusedAsRepeat(device, true))
+        return false;
+    if (!CDataBase::GetInstance()->AddDevice(device)) {
+        ShowDbError();
+        return false;
+    }
+    if (!AddManualDevice(false, device, true, true))
+        return false;
+    ListDoorIcon(QString(), QString(), 1);
+    return true;
+}
+
+void OrvoClient::ModifyDevice(bool bClearCards, DEVICE device)
+{
+    bool bRelogin = false;
+    size_t nPos = m_vecDevice.size();
+    for (size_t n = 0; n < m_vecDevice.size(); ++n) {
+        const DEVICE& cached = m_vecDevice[n];
+        if (cached.DEVICE_CODE != device.DEVICE_CODE)
+            continue;
+        if (cached.DEVICE_IP != device.DEVICE_IP || cached.DEVICE_PORT != device.DEVICE_PORT
+            || cached.DEVICE_LOGIN_PWD != device.DEVICE_LOGIN_PWD
+            || cached.DEVICE_LOGIN_USER != device.DEVICE_LOGIN_USER) {
+            m_pDevOperManager->RemoveDevice(cached.DEVICE_IP, false, false);
+            device.LOGIN_ID = 0;
+            bRelogin = true;
+        }
+        // The doors keep the state the controller last reported.
+        if (!cached.doors.empty()) {
+            for (size_t d = 0; d < device.doors.size(); ++d)
+                device.doors[d].DOOR_STATE = cached.doors[std::min(d, cached.doors.size() - 1)].DOOR_STATE;
+        }
+        nPos = n;
+        m_vecDevice.erase(m_vecDevice.begin() + std::ptrdiff_t(n));
+        break;
+    }
+    m_vecDevice.insert(m_vecDevice.begin() + std::ptrdiff_t(nPos), device);
+    DeviceCacheChanged();
+    RebuildDevShowList();
+
+    ReRegisterDevice(device.DEVICE_CODE);
+    if (bRelogin && device.ENABLE != 0)
+        DeviceTasks::AddTaskLogin(m_pDevOperManager, device.DEVICE_CODE);
+    m_pDevOperManager->UpdateDeviceInfo(&m_vecDevice[nPos]);
+    AddDoorConfigTask(device, false);
+    if (bClearCards)
+        DeviceTasks::AddTaskClearCard(m_pDevOperManager, device.DEVICE_CODE);
+    EmitPageRow(QStringLiteral("ChangeDevToList"), DeviceRow(device));
+    ListDoorIcon(QString(), QString(), 1);
+}
+
+void OrvoClient::OnDeleteDev(QString strIP)
+{
+    // The page passes the device id.
+    const int nDeviceId = strIP.toInt();
+    for (auto it = m_vecDevice.begin(); it != m_vecDevice.end(); ++it) {
+        if (it->DEVICE_CODE != nDeviceId)
+            continue;
+        if (!CDataBase::GetInstance()->DeleteDevice(strIP)) {
+            ShowDbError();
+            return;
+        }
+        m_pDevOperManager->RemoveDevice(it->DEVICE_IP, true, false);
+        m_vecDevice.erase(it);
+        DeviceCacheChanged();
+        break;
+    }
+    RebuildDevShowList();
+    ExcuteScript(QStringLiteral("SetListTotalNumNoPageIndex"),
+                 {kDeviceListType, int(m_listDevShow.size()), m_nDevPageIdx});
+    ExcuteScript(QStringLiteral("DeleteRepeatAndDoorLoack"), {strIP});
+}
+
+// --- Checks and lookups ----------------------------------------------------------
+
+bool OrvoClient::CheckDevIsOK(DEVICE Device, bool bModify)
+{
+    for (const DEVICE& cached : m_vecDevice) {
+        if (bModify && cached.DEVICE_CODE == Device.DEVICE_CODE)
+            continue;
+        if (cached.DEVICE_IP == Device.DEVICE_IP) {
+            OnAlert(Tr("Device IP  cannot repeat!"));
+            return false;
+        }
+        if (!bModify && cached.DEVICE_CODE == Device.DEVICE_CODE) {
+            OnAlert(Tr("Device id  cannot repeat!"));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool OrvoClient::CheckDevIPRepeat(int nDeviceId, QString strIP, QString& strMessage, bool bShow)
+{
+    for (const DEVICE& cached : m_vecDevice) {
+        if (cached.DEVICE_CODE == nDeviceId || cached.DEVICE_IP != strIP)
+            continue;
+        strMessage = Tr("Device IP  cannot repeat!");
+        if (bShow)
+            m_pPrompts->ShowMessage(this, Tr("error"), strMessage, 0);
+        return false;
+    }
+    return true;
+}
+
+int OrvoClient::GetNextDeviceID() const
+{
+    int nLargest = 0;
+    for (const DEVICE& device : m_vecDevice)
+        nLargest = std::max(nLargest, device.DEVICE_CODE);
+    return nLargest + 1;
+}
+
+DEVICE OrvoClient::GetDeviceByID(int nDeviceId) const
+{
+    for (const DEVICE& device : m_vecDevice)
+        if (device.DEVICE_CODE == nDeviceId)
+            return device;
+    return DEVICE();
+}
+
+DEVICE* OrvoClient::FindDeviceByID(QString strDeviceId)
+{
+    if (strDeviceId.trimmed().isEmpty())
+        return nullptr;
+    return CachedDevice(strDeviceId.trimmed().toInt());
+}
+
+DEVICE_DOOR* OrvoClient::FindDoorByName(QString strDoorName)
+{
+    if (strDoorName.trimmed().isEmpty())
+        return nullptr;
+    for (DEVICE& device : m_vecDevice)
+        for (DEVICE_DOOR& door : device.doors)
+            if (door.DOOR_NAME == strDoorName)
+                return &door;
+    return nullptr;
+}
+
+void OrvoClient::ShowSearchedDevNetConfig(QString strIP, QString strMask, QString strGateway, QString strPwd,
+                                          QString strSearchKey)
+{
+    DEVICE device;
+    // The number of controllers, not the largest id: the dialog offers it.
+    device.DEVICE_CODE = int(m_vecDevice.size()) + 1;
+    device.DEVICE_IP = strIP;
+    device.SUBNET_MASK = strMask;
+    device.GATEWAY = strGateway;
+    device.SEARCH_INFO = strSearchKey;
+    device.DEVICE_LOGIN_PWD = strPwd.isEmpty() ? IniConfigHelp::GetDefaultDevicePwd() : strPwd;
+    OpenDevNetConfigDlg(device, false);
+}

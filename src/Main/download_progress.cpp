@@ -1,0 +1,122 @@
+// OrvoClient: the progress reports of controller batches (rights, schedules,
+// records, card read-back, clock, firmware): the progress hint, the errors, the
+// controller-by-controller upgrade and right drawing, and the end of a right
+// download, which commits what the controllers confirmed. Also the lookups of
+// a controller by its address that the result slots use.
+
+#include "OrvoClient.h"
+
+#include "CDataBase.h"
+#include "DeviceOperManager.h"
+#include "DeviceTasks.h"
+#include "Language.h"
+
+namespace {
+
+// The device-operation states that run controller after controller.
+constexpr int kStateDownload = 1;
+constexpr int kStateUpgrade = 2;
+constexpr int kStateDrawRights = 3;
+// A batch that reached no controller ends with this in place of an error.
+const QLatin1String kNoRun("norun");
+const QString kAllDoors = QStringLiteral("0123");
+
+}  // namespace
+
+int OrvoClient::GetDeviceIdByIP(QString strIP) const
+{
+    const DEVICE* pDevice = CachedDeviceByIP(strIP);
+    return pDevice ? pDevice->DEVICE_CODE : 0;
+}
+
+QString OrvoClient::GetDoorCodesByIP(QString strIP) const
+{
+    QString strCodes;
+    if (const DEVICE* pDevice = CachedDeviceByIP(strIP))
+        for (const DEVICE_DOOR& door : pDevice->doors)
+            strCodes += QString::number(door.DOOR_CODE);
+    return strCodes;
+}
+
+QString OrvoClient::GetDoorNameByIP(QString strIP, int nDoor) const
+{
+    if (const DEVICE* pDevice = CachedDeviceByIP(strIP))
+        for (const DEVICE_DOOR& door : pDevice->doors)
+            if (door.DOOR_CODE == nDoor)
+                return door.DOOR_NAME;
+    return QString();
+}
+
+void OrvoClient::DeviceProcessSlot(QString strIP, int nProgress, int nTotalSize, QString strErrorMsg)
+{
+    const bool bError = !strErrorMsg.isEmpty() && strErrorMsg != kNoRun;
+    const QString strErrorLine = strIP + QLatin1Char('/') + strErrorMsg;
+    const QString strInProgress = QString::fromUtf8(TranslateText("Operation in progress."));
+    const auto hint = [&](int nDone, const QString& strResult) {
+        ShowProcessHint(nTotalSize, nDone, strInProgress, QString(), strResult);
+    };
+
+    if (nProgress != nTotalSize) {
+        if (bError && m_nDevOperState == kStateDownload)
+            m_bDownloadError = true;
+        hint(nProgress, bError ? strErrorLine : QString());
+        return;
+    }
+
+    // The next controller of an upgrade or a right drawing. Its id leaves the
+    // list before its task goes out: a task that reaches no controller ends
+    // its batch inside the call, and that end takes the next id.
+    if (m_nDevOperState == kStateUpgrade && !m_pListOperID->isEmpty()) {
+        const QString strNext = m_pListOperID->takeFirst();
+        m_pDevOperManager->SetOneDeviceDoors(strNext, kAllDoors);
+        DeviceTasks::AddTaskUpgrade(m_pDevOperManager, m_strUpgradeFile);
+        hint(nProgress - 1, bError ? strErrorLine : QString());
+        return;
+    }
+    if (m_nDevOperState == kStateUpgrade)
+        m_nDevOperState = 0;
+    if (m_nDevOperState == kStateDrawRights) {
+        if (!m_pListOperID->isEmpty()) {
+            if (!m_strOperResult.isEmpty()) {
+                hint(nProgress - 1, m_strOperResult);
+                m_strOperResult.clear();
+            }
+            const QString strNext = m_pListOperID->takeFirst();
+            m_pDevOperManager->SetOneDeviceDoors(strNext, kAllDoors);
+            DeviceTasks::AddTaskGetCardRight(m_pDevOperManager);
+            hint(nProgress - 1, bError ? strErrorLine : QString());
+            return;
+        }
+        // What the read-back left in the change tables goes to the other
+        // controllers; this download belongs to the drawing and does not wait.
+        hint(nProgress - 1, bError ? strErrorLine : QString());
+        ClearOperDevices();
+        BeginRightDownload([this] { DeviceTasks::AddTaskDownloadRight(m_pDevOperManager, true); });
+        return;
+    }
+
+    QString strDbError;
+    if (m_nDevOperState == kStateDownload) {
+        if (bError)
+            m_bDownloadError = true;
+        CDataBase* pDb = CDataBase::GetInstance();
+        // Without an error every pending change counts as written; otherwise
+        // only what the controllers confirmed is committed, the rest waits
+        // for the next download.
+        const bool bCommitted = m_bDownloadError ? pDb->CommitRightChanges() : pDb->CommitRoleRightChanges();
+        if (!bCommitted)
+            strDbError = pDb->GetLastError();
+        RefreshRightPage();
+        m_nDevOperState = 0;
+    }
+    if (!strDbError.isEmpty())
+        hint(nProgress - 1, strDbError);
+    if (!m_strOperResult.isEmpty()) {
+        hint(nProgress - 1, m_strOperResult);
+        m_strOperResult.clear();
+    }
+    if (bError)
+        ShowProcessHint(nTotalSize, nProgress, strInProgress, QString(), strErrorLine);
+    else
+        ShowProcessHint(nTotalSize, nProgress, QString(), QString(), QString());
+}

@@ -1,0 +1,445 @@
+// OrvoClient: the result of every controller task that the manager relays. The
+// slot keeps the cached controllers and doors in step with what the
+// controllers report (logins, listening, door control), marks in the database
+// what a controller confirmed it wrote, shows the outcome on the main page and
+// collects failures in the operation summary.
+
+#include "OrvoClient.h"
+
+#include "CDataBase.h"
+#include "DoorState.h"
+#include "Language.h"
+
+#include <QTime>
+
+namespace {
+
+QString Tr(const char* pKey)
+{
+    return QString::fromUtf8(TranslateText(pKey));
+}
+
+QString Now()
+{
+    return QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+}
+
+// Result codes of a door-control result, the last digit of its address text.
+enum DoorControlCode
+{
+    kControlOpened = 1,
+    kControlClosed = 2,
+    kControlNormal = 3,
+    kControlNormalFromOpen = 4,
+    kControlAlwaysClosed = 5,
+    kControlAlwaysOpen = 6,
+};
+
+// The open modes of a cached door.
+enum OpenMode
+{
+    kOpenModeNormal = 0,
+    kOpenModeAlwaysClosed = 1,
+    kOpenModeAlwaysOpen = 2,
+};
+
+// The first argument of changeDoorIcon: a state reported, or a failure.
+constexpr int kIconReported = 3;
+constexpr int kIconFailed = 4;
+// Result and listen codes of changeRealmonitorText.
+constexpr int kListenFailed = 0;
+constexpr int kListenDone = 1;
+constexpr int kListenNotLoggedIn = 2;
+// The operation of the anti-passback and interlock page that removes settings.
+constexpr int kOperDelete = 2;
+
+// "<device code><door code>!<door name>=" for each door.
+QString DoorItems(const std::vector<const DEVICE_DOOR*>& doors)
+{
+    QString strItems;
+    for (const DEVICE_DOOR* pDoor : doors)
+        strItems += QString::number(pDoor->DEVICE_CODE) + QString::number(pDoor->DOOR_CODE) + QLatin1Char('!')
+                    + pDoor->DOOR_NAME + QLatin1Char('=');
+    return strItems;
+}
+
+QString DoorId(int nDeviceId, int nDoor)
+{
+    return QString::number(nDeviceId) + QString::number(nDoor);
+}
+
+}  // namespace
+
+void OrvoClient::QueueCheckLine(const QString& strPlace, const QString& strText, bool bFirst)
+{
+    const QVariantList args{strPlace, Now(), strText, 0, 0, QString(), QString()};
+    if (bFirst)
+        AppendExcuteScriptToBuffFirst(QStringLiteral("OnAddCheckDoorInfoToList"), args);
+    else
+        AppendExcuteScriptToBuff(QStringLiteral("OnAddCheckDoorInfoToList"), args);
+}
+
+void OrvoClient::QueueTotalDoorIcon(const QString& strIP)
+{
+    AppendExcuteScriptToBuff(QStringLiteral("changeTotalDoorIcon"),
+                             {QString::number(GetDeviceIdByIP(strIP)), GetDoorCodesByIP(strIP)});
+}
+
+void OrvoClient::OpereMessageSlot(QString strIP, DEVICE_OPERATOR_MESSAGE_TYPE emMsgType, QString strMessage,
+                                  DEVICE_OPER_TASK_TYPE task)
+{
+    const int nTask = task;
+    const int nType = emMsgType;
+    // Controllers the task did not reach; the anti-passback and interlock page
+    // keeps its own summary.
+    if (nTask != OPER_TASK_SET_REPEAT_ENTER && nTask != OPER_TASK_SET_DOOR_LOCK
+        && (nType == OPER_MSG_NOT_LOGIN || nType == 1))
+        m_strOperResult += strIP + QLatin1Char('/') + strMessage + QLatin1Char('/');
+
+    switch (nTask) {
+    case OPER_TASK_GET_DEVICE_INFO:
+        StoreDeviceInfo(strIP, strMessage);
+        break;
+    case OPER_TASK_SYNC_TIME:
+        QueueCheckLine(strIP, strMessage);
+        QueueTotalDoorIcon(strIP);
+        break;
+    case OPER_TASK_START_LISTEN:
+    case OPER_TASK_STOP_LISTEN:
+        ListenResult(strIP, nType, nTask);
+        break;
+    case OPER_TASK_CONTROL_DOOR:
+        DoorControlResult(strIP, nType);
+        break;
+    case OPER_TASK_LOGIN:
+        LoginResult(strIP, nType, strMessage);
+        break;
+    case OPER_TASK_SET_REPEAT_ENTER:
+    case OPER_TASK_SET_DOOR_LOCK:
+        RouteOrPairResult(strIP, nType, nTask);
+        break;
+    default:
+        WriteResult(strIP, nType, strMessage, nTask);
+        break;
+    }
+}
+
+// --- Login, listening, door control ------------------------------------------------
+
+void OrvoClient::LoginResult(const QString& strIP, int nMsgType, const QString& strMessage)
+{
+    DEVICE* pDevice = CachedDeviceByIP(strIP);
+    switch (nMsgType) {
+    case OPER_MSG_FAILED: {
+        if (!pDevice)
+            return;
+        std::vector<const DEVICE_DOOR*> changed;
+        bool bNeverReached = false;
+        for (DEVICE_DOOR& door : pDevice->doors) {
+            if (door.DOOR_STATE == DoorState::Offline)
+                continue;
+            bNeverReached = bNeverReached || door.DOOR_STATE == 0;
+            door.DOOR_STATE = DoorState::Offline;
+            changed.push_back(&door);
+        }
+        if (changed.empty())
+            return;
+        // Doors never reached since the start are shown offline already.
+        if (!bNeverReached)
+            AppendExcuteScriptToBuff(QStringLiteral("UpdatedoorIcon"), {DoorItems(changed), 0});
+        QueueCheckLine(strIP, Tr(" logining is failure."));
+        break;
+    }
+    case OPER_MSG_REPEAT_ENTER_CFG: {
+        // "<a repeat-enter flag per door>!<route number>=<login handle>"
+        const QString strFlags = strMessage.section(QLatin1Char('!'), 0, 0);
+        const QString strRest = strMessage.section(QLatin1Char('!'), 1);
+        const int nRoute = strRest.section(QLatin1Char('='), 0, 0).toInt();
+        QString strListenDoor;
+        if (pDevice) {
+            pDevice->LOGIN_ID = strRest.section(QLatin1Char('='), 1).toInt();
+            std::vector<const DEVICE_DOOR*> changed;
+            for (int k = 0; k < strFlags.size() && k < int(pDevice->doors.size()); ++k) {
+                DEVICE_DOOR& door = pDevice->doors[size_t(k)];
+                door.REPEAT_ENTER = strFlags.at(k) == QLatin1Char('1') ? 1 : 0;
+                if (door.DOOR_STATE == DoorState::Online)
+                    continue;
+                door.DOOR_STATE = DoorState::Online;
+                changed.push_back(&door);
+                strListenDoor = DoorId(door.DEVICE_CODE, door.DOOR_CODE) + QLatin1Char('=');
+            }
+            if (!changed.empty())
+                AppendExcuteScriptToBuff(QStringLiteral("UpdatedoorIcon"), {DoorItems(changed), 1});
+            if (nRoute > 0)
+                AppendExcuteScriptToBuff(QStringLiteral("AddQianhuiDateFirst"),
+                                         {QString::number(pDevice->DEVICE_CODE), strIP,
+                                          strFlags.size() <= 1 ? 2 : 4, nRoute, 1});
+        }
+        QueueCheckLine(strIP, Tr("Logining is successful."));
+        // A controller that was online already listens.
+        if (!strListenDoor.isEmpty())
+            OperationSelDevID(strListenDoor, 3, true);
+        break;
+    }
+    case OPER_MSG_DOOR_LOCK_CFG: {
+        if (!pDevice)
+            return;
+        QString strNames;
+        if (strMessage.isEmpty()) {
+            for (DEVICE_DOOR& door : pDevice->doors) {
+                door.DOOR_LOCK = 0;
+                strNames += door.DOOR_NAME + QLatin1Char('!');
+            }
+        } else {
+            for (const QChar c : strMessage) {
+                const int nDoor = c.digitValue();
+                if (nDoor < 0 || nDoor >= int(pDevice->doors.size()))
+                    continue;
+                pDevice->doors[size_t(nDoor)].DOOR_LOCK = 1;
+                strNames += pDevice->doors[size_t(nDoor)].DOOR_NAME + QLatin1Char('!');
+            }
+        }
+        const int nPairing = strMessage == QLatin1String("01")     ? 1
+                             : strMessage == QLatin1String("23")   ? 2
+                             : strMessage == QLatin1String("0123") ? 3
+                                                                   : 0;
+        if (nPairing != 0)
+            AppendExcuteScriptToBuff(QStringLiteral("AddDoorLoackDateFirst"),
+                                     {strNames, QString::number(pDevice->DEVICE_CODE), strIP,
+                                      int(strMessage.size()), nPairing, 1});
+        break;
+    }
+    case OPER_MSG_DOOR_STATUS: {
+        // "<door digit>=<state>;" per door; state 1 (or 3) is open.
+        if (!pDevice || !strMessage.contains(QLatin1Char('=')))
+            return;
+        for (DEVICE_DOOR& door : pDevice->doors) {
+            const int nAt = strMessage.indexOf(QString::number(door.DOOR_CODE) + QLatin1Char('='));
+            if (nAt < 0)
+                continue;
+            const QChar state = nAt + 2 < strMessage.size() ? strMessage.at(nAt + 2) : QChar();
+            const bool bOpen = state == QLatin1Char('1') || state == QLatin1Char('3');
+            door.DOOR_STATE = bOpen ? DoorState::Open : DoorState::Shut;
+            AppendExcuteScriptToBuff(QStringLiteral("changeDoorSatatusIcon2"),
+                                     {1, DoorId(door.DEVICE_CODE, door.DOOR_CODE), bOpen ? 1 : 2});
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void OrvoClient::ListenResult(const QString& strIP, int nMsgType, int nTask)
+{
+    const bool bStart = nTask == OPER_TASK_START_LISTEN;
+    int nResult = kListenFailed;
+    int nListen = bStart ? 1 : 0;
+    QString strText;
+    switch (nMsgType) {
+    case OPER_MSG_SUCCESS:
+        nResult = kListenDone;
+        strText = Tr(bStart ? "Starting listen is successful!" : "Stoping listen is successful!");
+        break;
+    case OPER_MSG_FAILED:
+        strText = Tr(bStart ? "Starting listen is failure!" : "Stoping listen is failure!");
+        break;
+    case OPER_MSG_NOT_LOGIN:
+        nResult = kListenNotLoggedIn;
+        nListen = kListenNotLoggedIn;
+        strText = strIP + Tr(" logining is failure!");
+        break;
+    default:
+        break;
+    }
+
+    int nDeviceId = -1;
+    QString strDoors;
+    if (DEVICE* pDevice = CachedDeviceByIP(strIP)) {
+        nDeviceId = pDevice->DEVICE_CODE;
+        for (DEVICE_DOOR& door : pDevice->doors) {
+            strDoors += QString::number(door.DOOR_CODE);
+            // Only what the controller did changes the door: a failed start
+            // leaves it unmonitored, a stop clears the mark.
+            if (nResult != kListenDone)
+                continue;
+            if (bStart)
+                door.DOOR_STATE |= DoorState::Monitored | DoorState::Online;
+            else
+                door.DOOR_STATE &= ~DoorState::Monitored;
+        }
+    }
+    AppendExcuteScriptToBuff(QStringLiteral("changeRealmonitorText"),
+                             {nResult, strIP, nListen, Now(), strText, QString::number(nDeviceId), strDoors});
+    --m_nWaitListenResultCount;
+    const bool bStarted = nListen == 1 && nResult == kListenDone;
+    AppendExcuteScriptToBuff(QStringLiteral("UpdateRealmonitorText"),
+                             {m_nWaitListenResultCount > 0 || bStarted ? 1 : 0});
+}
+
+void OrvoClient::DoorControlResult(const QString& strIP, int nMsgType)
+{
+    if (nMsgType == OPER_MSG_NOT_LOGIN) {
+        // The controller was not reached: only its address comes back.
+        QueueCheckLine(strIP, strIP + Tr(" logining is failure!"));
+        return;
+    }
+    if (nMsgType != OPER_MSG_SUCCESS && nMsgType != OPER_MSG_FAILED)
+        return;
+    // "<ip><door digit><result code>"
+    const QString strAddress = strIP.left(strIP.size() - 2);
+    const int nDoor = strIP.mid(strIP.size() - 2, 1).toInt();
+    const int nCode = strIP.right(1).toInt();
+    int nDeviceId = -1;
+    DEVICE_DOOR* pDoor = nullptr;
+    if (DEVICE* pDevice = CachedDeviceByIP(strAddress)) {
+        nDeviceId = pDevice->DEVICE_CODE;
+        for (DEVICE_DOOR& door : pDevice->doors)
+            if (door.DOOR_CODE == nDoor)
+                pDoor = &door;
+    }
+    const QString strDoorId = DoorId(nDeviceId, nDoor);
+
+    if (nMsgType == OPER_MSG_FAILED) {
+        const char* pVerb = nCode == kControlOpened || nCode == kControlAlwaysOpen     ? "Opening "
+                            : nCode == kControlNormal || nCode == kControlNormalFromOpen ? "All normal"
+                                                                                          : "Closing ";
+        const QString strText = Tr(pVerb) + strAddress
+                                + Tr(nCode == kControlOpened || nCode == kControlAlwaysOpen ? " No." : "No.")
+                                + QString::number(nDoor + 1) + Tr(" door is failure!");
+        AppendExcuteScriptToBuff(QStringLiteral("changeDoorIcon"),
+                                 {kIconFailed, strDoorId, nCode, Now(), strAddress, strText});
+        return;
+    }
+
+    int nSent = nCode;
+    QString strText;
+    if (pDoor) {
+        const auto doneText = [pDoor](const char* pKey) {
+            return Tr(pKey) + pDoor->DOOR_NAME + Tr(" door is successful!");
+        };
+        switch (nCode) {
+        case kControlOpened:
+            pDoor->DOOR_STATE = DoorState::WithDoor(pDoor->DOOR_STATE, true);
+            break;
+        case kControlClosed:
+            pDoor->DOOR_STATE = DoorState::WithDoor(pDoor->DOOR_STATE, false);
+            break;
+        case kControlNormal:
+            pDoor->OPEN_MODE = kOpenModeNormal;
+            strText = doneText("All normal");
+            break;
+        case kControlNormalFromOpen:
+            pDoor->OPEN_MODE = kOpenModeNormal;
+            nSent = kControlClosed;
+            strText = doneText("All normal");
+            break;
+        case kControlAlwaysClosed:
+            pDoor->OPEN_MODE = kOpenModeAlwaysClosed;
+            pDoor->DOOR_STATE = DoorState::WithDoor(pDoor->DOOR_STATE, false);
+            nSent = kControlClosed;
+            strText = doneText("always close");
+            break;
+        case kControlAlwaysOpen:
+            pDoor->OPEN_MODE = kOpenModeAlwaysOpen;
+            pDoor->DOOR_STATE = DoorState::WithDoor(pDoor->DOOR_STATE, true);
+            nSent = kControlOpened;
+            strText = doneText("always open");
+            break;
+        default:
+            break;
+        }
+    }
+    AppendExcuteScriptToBuff(QStringLiteral("changeDoorIcon"),
+                             {kIconReported, strDoorId, nSent, Now(), strAddress, strText});
+}
+
+// --- Writes, draws, clock ------------------------------------------------------------
+
+void OrvoClient::WriteResult(const QString& strIP, int nMsgType, const QString& strMessage, int nTask)
+{
+    CDataBase* pDb = CDataBase::GetInstance();
+    // A failure of a call made here goes into the summary with its own text.
+    const auto noteFailure = [this, pDb](bool bOk) {
+        if (!bOk)
+            m_strOperResult += pDb->GetLastError() + QStringLiteral("\r\n");
+    };
+    const QStringList parts = strMessage.split(QLatin1Char('/'));
+    switch (nTask) {
+    case OPER_TASK_DOWNLOAD_PERSON_RIGHT:
+    case OPER_TASK_DOWNLOAD_ALL_RIGHT:
+    case OPER_TASK_DOWNLOAD_CHANGED_RIGHT:
+    case OPER_TASK_DOWNLOAD_RIGHT_10:
+        // "<device id>/<person id>/<record number>/ok", -1 for a removed card.
+        if (nMsgType == OPER_MSG_UNSENT_0 || nMsgType == OPER_MSG_CARD_WRITTEN || nMsgType == OPER_MSG_CARD_REMOVED
+            || nMsgType == OPER_MSG_UNSENT_7) {
+            if (parts.size() > 1)
+                noteFailure(pDb->SetRightSyncOK(parts[0].toInt(), parts[1],
+                                                parts.size() > 2 ? parts[2] : QStringLiteral("-1")));
+        } else if (nTask == OPER_TASK_DOWNLOAD_ALL_RIGHT
+                   && (nMsgType == OPER_MSG_SUCCESS || nMsgType == OPER_MSG_FAILED)) {
+            QueueCheckLine(strIP, Tr(nMsgType == OPER_MSG_SUCCESS ? "Uploading  right by all is sucessful."
+                                                                  : "Uploading  right by all is failure."));
+        }
+        break;
+    case OPER_TASK_GET_DEVICE_LOG:
+    case OPER_TASK_GET_DOOR_RECORD: {
+        const bool bLogs = nTask == OPER_TASK_GET_DEVICE_LOG;
+        QString strText;
+        if (nMsgType == OPER_MSG_SUCCESS)
+            strText = Tr(bLogs ? "Drawing alarm records is sucessful." : "Drawing door records is sucessful.");
+        else if (nMsgType == OPER_MSG_FAILED)
+            strText = Tr(bLogs ? "Drawing alarm records is failure." : "Drawing door records is failure.");
+        QueueCheckLine(strIP, strText, true);
+        QueueTotalDoorIcon(strIP);
+        break;
+    }
+    case OPER_TASK_SET_DOOR_CFG:
+        if (nMsgType == OPER_MSG_SUCCESS || nMsgType == OPER_MSG_FAILED) {
+            QueueCheckLine(strIP, strMessage
+                                      + Tr(nMsgType == OPER_MSG_SUCCESS ? "Uploading door config is sucessful."
+                                                                        : "Uploading door config is failure."));
+            QueueTotalDoorIcon(strIP);
+        }
+        break;
+    case OPER_TASK_DOWNLOAD_TIME_GROUP:
+        if (nMsgType == OPER_MSG_TIME_GROUP_OK && parts.size() > 1)
+            noteFailure(pDb->SetTimeGroupSyncOK(parts[1].toInt()));
+        break;
+    case OPER_TASK_DOWNLOAD_HOLIDAY:
+        if (nMsgType == OPER_MSG_HOLIDAY_OK && parts.size() > 1)
+            noteFailure(pDb->SetHolidaySyncOK(parts[1].toInt()));
+        break;
+    default:
+        break;
+    }
+}
+
+// --- Anti-passback and interlock writes ----------------------------------------------
+
+void OrvoClient::RouteOrPairResult(const QString& strIP, int nMsgType, int nTask)
+{
+    const bool bRoute = nTask == OPER_TASK_SET_REPEAT_ENTER;
+    const QString strDone = Tr(bRoute ? "Repeating enter is successful." : "Locking doors is successful.");
+    switch (nMsgType) {
+    case OPER_MSG_FAILED:
+        m_strOperResult += strIP + QLatin1Char(' ')
+                           + Tr(bRoute ? "Repeating enter is failure." : "Locking doors is failure.")
+                           + QLatin1Char('\n');
+        break;
+    case OPER_MSG_NOT_LOGIN:
+        m_strOperResult += strIP + QLatin1Char(' ') + Tr("Connecting of controler is failure.") + QLatin1Char('\n');
+        break;
+    default:
+        break;
+    }
+    if (--m_nOperDeviceCount >= 1)
+        return;
+    // The last controller of the operation has reported: one box for all.
+    const QString strSummary = m_strOperResult.trimmed();
+    m_strOperResult.clear();
+    if (strSummary.isEmpty())
+        OnOK(m_nOperDeviceType == kOperDelete ? Tr("delete") + Tr("Successful!") : strDone);
+    else
+        OnAlert(strSummary);
+}

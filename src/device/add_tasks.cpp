@@ -1,0 +1,349 @@
+// DeviceOperManager: the add-task members, one per kind of controller request
+// of the main window and the dialogs. The right members read what is to be
+// written from the database into the right list first; every controller then
+// picks its own rows during dispatch.
+
+#include "DeviceOperManager.h"
+
+#include "CDataBase.h"
+#include "DeviceOper.h"
+#include "OrvoDeviceThread.h"
+#include "SqlQuote.h"
+
+namespace {
+
+// The person-code list of the right reads: 'A' ,'B' followed by a blank.
+QString QuotedCodeList(const QList<QString>& listCodes)
+{
+    QString strList;
+    for (const QString& strCode : listCodes)
+        strList += QLatin1Char(',') + SqlQuote::Text(strCode) + QLatin1Char(' ');
+    return strList.mid(1);
+}
+
+int RightTaskType(int nFlag)
+{
+    return nFlag != 0 ? OPER_TASK_DOWNLOAD_CHANGED_RIGHT : OPER_TASK_DOWNLOAD_ALL_RIGHT;
+}
+
+}  // namespace
+
+DEVICE_TASK DeviceOperManager::NewTask(int nType, const QString& strParam1, const QString& strParam2,
+                                       const QString& strParam3)
+{
+    DEVICE_TASK task;
+    task.nTaskId = NextTaskId();
+    task.nTaskType = nType;
+    task.strParam1 = strParam1;
+    task.strParam2 = strParam2;
+    task.strParam3 = strParam3;
+    return task;
+}
+
+void DeviceOperManager::PushDirect(DeviceOper* pDevice, const DEVICE_TASK& task, QList<OrvoDeviceThread*>* pThreads)
+{
+    pDevice->PushTask(task);
+    if (!pThreads->contains(pDevice->GetThread()))
+        pThreads->append(pDevice->GetThread());
+    KeepTask(task, -1);
+}
+
+// --- Device information, clock, firmware ---------------------------------------------
+
+void DeviceOperManager::AddTaskGetDeviceInfo(int nDeviceId)
+{
+    DispatchTaskToDevice(NewTask(OPER_TASK_GET_DEVICE_INFO), nDeviceId);
+}
+
+void DeviceOperManager::AddTaskGetDeviceInfoAll()
+{
+    DispatchTask(NewTask(OPER_TASK_GET_DEVICE_INFO));
+}
+
+void DeviceOperManager::AddTaskSyncTimeToDevice(int nDeviceId)
+{
+    DispatchTaskToDevice(NewTask(OPER_TASK_SYNC_TIME), nDeviceId);
+}
+
+void DeviceOperManager::AddTaskSyncTime()
+{
+    DispatchTask(NewTask(OPER_TASK_SYNC_TIME));
+}
+
+void DeviceOperManager::AddTaskType3(int)
+{
+    DispatchTask(NewTask(OPER_TASK_UNHANDLED_3));
+}
+
+void DeviceOperManager::AddTaskUpgrade(const QString& strFilePath)
+{
+    DispatchTask(NewTask(OPER_TASK_UPGRADE, strFilePath));
+}
+
+void DeviceOperManager::AddTaskType5()
+{
+    DispatchTask(NewTask(OPER_TASK_UNHANDLED_5));
+}
+
+void DeviceOperManager::AddTaskType6()
+{
+    DispatchTask(NewTask(OPER_TASK_UNHANDLED_6));
+}
+
+// --- Rights --------------------------------------------------------------------------
+
+void DeviceOperManager::AddTaskDownloadPersonRight(const QString& strPersonCode)
+{
+    DEVICE_TASK task = NewTask(OPER_TASK_DOWNLOAD_PERSON_RIGHT, strPersonCode);
+    ClearRightList();
+    CDataBase* pDb = CDataBase::GetInstance();
+    pDb->GetDeviceRightList(&m_vecRight, strPersonCode, -1, -1, true, GetDeviceIdList(), QString());
+    // The role rights of every controller: each keeps only its own rows.
+    pDb->GetRoleRightList(&m_vecRight, strPersonCode, -1, QString(), QString(), -1, QString(), true);
+    DispatchTask(task);
+}
+
+void DeviceOperManager::AddTaskDownloadRight(const int& nFlag)
+{
+    DEVICE_TASK task = NewTask(RightTaskType(nFlag));
+    ClearRightList();
+    const QString strDevices = GetDeviceIdList();
+    CDataBase* pDb = CDataBase::GetInstance();
+    pDb->GetDeviceRightList(&m_vecRight, QString(), -1, -1, nFlag != 0, strDevices, QString());
+    pDb->GetRoleRightList(&m_vecRight, QString(), -1, QString(), QString(), -1, strDevices, nFlag != 0);
+    DispatchTask(task);
+}
+
+void DeviceOperManager::AddTaskDownloadDeviceRight(const int& nFlag, int nDeviceId)
+{
+    DEVICE_TASK task = NewTask(RightTaskType(nFlag));
+    ClearRightList();
+    CDataBase* pDb = CDataBase::GetInstance();
+    pDb->GetDeviceRightList(&m_vecRight, QString(), -1, nDeviceId, nFlag != 0, QString(), QString());
+    pDb->GetRoleRightList(&m_vecRight, QString(), -1, QString(), QString(), nDeviceId, QString(), nFlag != 0);
+    DispatchTaskToDevice(task, nDeviceId);
+}
+
+void DeviceOperManager::AddTaskDownloadPersonsRight(const QList<QString>& listPersonCode)
+{
+    DEVICE_TASK task = NewTask(OPER_TASK_DOWNLOAD_CHANGED_RIGHT);
+    ClearRightList();
+    const QString strDevices = GetDeviceIdList();
+    const QString strOwners = QuotedCodeList(listPersonCode);
+    CDataBase* pDb = CDataBase::GetInstance();
+    pDb->GetDeviceRightList(&m_vecRight, QString(), -1, -1, true, strDevices, strOwners);
+    pDb->GetRoleRightList(&m_vecRight, QString(), -1, strOwners, QString(), -1, strDevices, true);
+    DispatchTask(task);
+}
+
+void DeviceOperManager::AddTaskDownloadRightList()
+{
+    DispatchTask(NewTask(OPER_TASK_DOWNLOAD_CHANGED_RIGHT));
+}
+
+void DeviceOperManager::AddTaskDownloadRightVector(const std::vector<ACCESSRIGHT>& vecRight)
+{
+    if (vecRight.empty())
+        return;
+    DEVICE_TASK task = NewTask(OPER_TASK_DOWNLOAD_CHANGED_RIGHT);
+    m_vecRight = vecRight;
+    DispatchTask(task);
+}
+
+// --- Account, listening, doors --------------------------------------------------------
+
+void DeviceOperManager::AddTaskType11(const QString& strText1, const QString& strText2, const QString& strText3)
+{
+    DispatchTask(NewTask(OPER_TASK_UNHANDLED_11, strText1, strText2, strText3));
+}
+
+void DeviceOperManager::AddTaskType12()
+{
+    DispatchTask(NewTask(OPER_TASK_UNHANDLED_12));
+}
+
+void DeviceOperManager::AddTaskModifyPassword(const QString& strText)
+{
+    DEVICE_TASK task = NewTask(OPER_TASK_MODIFY_PASSWORD, strText);
+    DispatchTask(task);
+    WipeTaskSecrets(task);
+}
+
+void DeviceOperManager::AddTaskStartListen(const QString& strText, int nDeviceId)
+{
+    DispatchTaskToDevice(NewTask(OPER_TASK_START_LISTEN, strText), nDeviceId);
+}
+
+void DeviceOperManager::AddTaskStopListen(const QString& strText, int nDeviceId)
+{
+    DispatchTaskToDevice(NewTask(OPER_TASK_STOP_LISTEN, strText), nDeviceId);
+}
+
+void DeviceOperManager::AddTaskControlDoor(const QString& strDoors, int nMode, int nDeviceId)
+{
+    DispatchTaskToDevice(NewTask(OPER_TASK_CONTROL_DOOR, strDoors, QString::number(nMode)), nDeviceId);
+}
+
+// Door control is no progress task: the controllers named get their tasks and
+// a running batch goes on as it was.
+void DeviceOperManager::AddTaskControlDoorMap(const QMap<int, int>& mapDoors, int nMode)
+{
+    QList<OrvoDeviceThread*> threads;
+    for (DeviceOper* pDevice : qAsConst(m_devices)) {
+        const auto it = mapDoors.constFind(pDevice->GetDeviceID());
+        if (it == mapDoors.cend())
+            continue;
+        PushDirect(pDevice, NewTask(OPER_TASK_CONTROL_DOOR, QString::number(it.value()), QString::number(nMode)),
+                   &threads);
+    }
+    for (OrvoDeviceThread* pThread : threads)
+        WakeThread(pThread);
+}
+
+void DeviceOperManager::AddTaskType18(const QString& strText)
+{
+    DispatchTask(NewTask(OPER_TASK_UNHANDLED_18, strText));
+}
+
+void DeviceOperManager::AddTaskType18ToDevice(const QString& strText, int nDeviceId)
+{
+    DispatchTaskToDevice(NewTask(OPER_TASK_UNHANDLED_18, strText), nDeviceId);
+}
+
+// --- Stored records, fingerprints, door settings ---------------------------------------
+
+void DeviceOperManager::AddTaskGetDeviceLog()
+{
+    DispatchTask(NewTask(OPER_TASK_GET_DEVICE_LOG));
+}
+
+void DeviceOperManager::AddTaskGetDeviceLogFromDevice(int nDeviceId)
+{
+    DispatchTaskToDevice(NewTask(OPER_TASK_GET_DEVICE_LOG), nDeviceId);
+}
+
+void DeviceOperManager::AddTaskGetDoorRecord()
+{
+    DispatchTask(NewTask(OPER_TASK_GET_DOOR_RECORD));
+}
+
+void DeviceOperManager::AddTaskGetDoorRecordFromDevice(int nDeviceId)
+{
+    DispatchTaskToDevice(NewTask(OPER_TASK_GET_DOOR_RECORD), nDeviceId);
+}
+
+void DeviceOperManager::AddTaskCollectFingerprint(int nDeviceId, int nReader, int nUser)
+{
+    DispatchTaskToDevice(NewTask(OPER_TASK_COLLECT_FINGERPRINT, QString::number(nReader), QString::number(nUser)),
+                         nDeviceId);
+}
+
+void DeviceOperManager::AddTaskSetDoorCfg(const QString& strDoors, int nDeviceId)
+{
+    DispatchTaskToDevice(NewTask(OPER_TASK_SET_DOOR_CFG, strDoors), nDeviceId);
+}
+
+void DeviceOperManager::AddTaskSetDoorCfgDoors(const QString& strDoors)
+{
+    DispatchTask(NewTask(OPER_TASK_SET_DOOR_CFG, strDoors));
+}
+
+void DeviceOperManager::AddTaskSetDoorCfgAll()
+{
+    DispatchTask(NewTask(OPER_TASK_SET_DOOR_CFG));
+}
+
+void DeviceOperManager::AddTaskLogin(int nDeviceId)
+{
+    DispatchTaskToDevice(NewTask(OPER_TASK_LOGIN), nDeviceId);
+}
+
+void DeviceOperManager::AddTaskLoginAll()
+{
+    DispatchTask(NewTask(OPER_TASK_LOGIN));
+}
+
+void DeviceOperManager::AddTaskSetRepeatEnter(const QString& strFirst, const QString& strSecond, int nDeviceId)
+{
+    DispatchTaskToDevice(NewTask(OPER_TASK_SET_REPEAT_ENTER, strFirst, strSecond), nDeviceId);
+}
+
+void DeviceOperManager::AddTaskSetDoorLock(const QString& strDoors, const QString& strSecond, int nUse, int nDeviceId)
+{
+    DispatchTaskToDevice(NewTask(OPER_TASK_SET_DOOR_LOCK, strDoors, strSecond, QString::number(nUse)), nDeviceId);
+}
+
+// --- Schedules, holidays, door groups ---------------------------------------------------
+
+void DeviceOperManager::AddTaskDownloadTimeGroup()
+{
+    DispatchTask(NewTask(OPER_TASK_DOWNLOAD_TIME_GROUP));
+}
+
+void DeviceOperManager::AddTaskDownloadHoliday()
+{
+    DispatchTask(NewTask(OPER_TASK_DOWNLOAD_HOLIDAY));
+}
+
+void DeviceOperManager::AddTaskDownloadComboCard()
+{
+    DispatchTask(NewTask(OPER_TASK_DOWNLOAD_COMBO_CARD, QLatin1String(kDoorGroupsFromDatabase)));
+}
+
+void DeviceOperManager::AddTaskDownloadComboCardList(const std::vector<COMBOCARD_GROUP>& vecGroup)
+{
+    DEVICE_TASK task = NewTask(OPER_TASK_DOWNLOAD_COMBO_CARD, QLatin1String(kDoorGroupsFromList));
+    std::vector<COMBOCARD_GROUP>(vecGroup).swap(m_vecGroup);
+    DispatchTask(task);
+}
+
+void DeviceOperManager::AddTaskDownloadComboCardGroup(const COMBOCARD_GROUP& group)
+{
+    DEVICE_TASK task = NewTask(OPER_TASK_DOWNLOAD_COMBO_CARD, QLatin1String(kDoorGroupsFromList));
+    std::vector<COMBOCARD_GROUP>{group}.swap(m_vecGroup);
+    DispatchTask(task);
+}
+
+void DeviceOperManager::AddTaskSetDoorAccessMode()
+{
+    DispatchTask(NewTask(OPER_TASK_SET_DOOR_ACCESS_MODE));
+}
+
+void DeviceOperManager::AddTaskSetDoorAccessControl(int nFlag, const QString& strDoorSpec)
+{
+    const QString strFlag = QString::number(nFlag);
+    if (!strDoorSpec.contains(QLatin1Char(',')) && !strDoorSpec.contains(QLatin1Char('|'))) {
+        DispatchTask(NewTask(OPER_TASK_SET_DOOR_ACCESS_CONTROL, strDoorSpec, strFlag));
+        return;
+    }
+    const QStringList items = strDoorSpec.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    QList<OrvoDeviceThread*> threads;
+    for (DeviceOper* pDevice : qAsConst(m_devices)) {
+        const QString strId = QString::number(pDevice->GetDeviceID());
+        QString strDoors;
+        for (const QString& strItem : items) {
+            const int nBar = strItem.indexOf(QLatin1Char('|'));
+            if (nBar >= 0 && strItem.mid(nBar + 1) == strId)
+                strDoors += strItem.left(nBar);
+        }
+        if (!strDoors.isEmpty())
+            PushDirect(pDevice, NewTask(OPER_TASK_SET_DOOR_ACCESS_CONTROL, strDoors, strFlag), &threads);
+    }
+    for (OrvoDeviceThread* pThread : threads)
+        WakeThread(pThread);
+}
+
+void DeviceOperManager::AddTaskType34()
+{
+    DispatchTask(NewTask(OPER_TASK_UNHANDLED_34));
+}
+
+void DeviceOperManager::AddTaskGetCardRight()
+{
+    DispatchTask(NewTask(OPER_TASK_GET_CARD_RIGHT));
+}
+
+void DeviceOperManager::AddTaskClearCard(int nDeviceId)
+{
+    DispatchTaskToDevice(NewTask(OPER_TASK_CLEAR_CARD), nDeviceId);
+}

@@ -1,0 +1,187 @@
+// DeviceOper: the two passes of a right download over the card entries that
+// BuildCardLists made: removals first, then writes. Each entry is one person;
+// its CARD_NUMBER may name several cards ("11,22"), and each card lives under
+// its own record number. The number stored with the right (RecNumber) is that
+// of the person's first card when it was written; when it belongs to none of
+// the person's cards now, the card was replaced and its old card and password
+// records go.
+
+#include "DeviceOper.h"
+
+#include "CardEntry.h"
+#include "Language.h"
+
+#include <QThread>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The controller is given a moment between the calls for one card, and
+// between one card and the next.
+constexpr int kPauseAfterCardMs = 1;
+constexpr int kPauseAfterPasswordMs = 10;
+
+bool IsUnsetNumber(int32_t nRecord)
+{
+    return nRecord == 0 || nRecord == -1;
+}
+
+// "<name>/<card numbers> /<failure> <what went wrong>".
+QString FailureReport(const QString& strOwnerName, const QString& strCardNumbers, const QString& strFailure,
+                      const QString& strDetails)
+{
+    return strOwnerName + QLatin1Char('/') + strCardNumbers + QStringLiteral(" /") + strFailure + QLatin1Char(' ')
+           + strDetails;
+}
+
+}  // namespace
+
+QStringList DeviceOper::CardNumberList(const QString& strCardNumbers)
+{
+    QStringList cards;
+    for (const QString& strPart : strCardNumbers.split(QLatin1Char(','))) {
+        const QString strCard = strPart.trimmed();
+        if (!strCard.isEmpty())
+            cards << strCard;
+    }
+    return cards;
+}
+
+// The record number a card is written or removed under: its own, except that
+// the first card takes the stored number when that belongs to none of the
+// cards (the primitives then remove that old record first).
+namespace {
+
+int32_t RecordNumberFor(int nIndex, int32_t nStored, const QList<quint32>& numbers)
+{
+    const bool bStoredIsACard = !IsUnsetNumber(nStored) && numbers.contains(quint32(nStored));
+    if (nIndex == 0 && !IsUnsetNumber(nStored) && !bStoredIsACard)
+        return nStored;
+    return int32_t(numbers.at(nIndex));
+}
+
+}  // namespace
+
+QString DeviceOper::WriteCardEntry(CardEntry& entry)
+{
+    controllerlib::CardRecord record;
+    std::unique_ptr<unsigned char[]> pPrints;
+    entry.FillRecord(&record, &pPrints);
+    const QStringList cards = CardNumberList(entry.strCardNumbers);
+    QList<quint32> numbers;
+    for (const QString& strCard : cards)
+        numbers << CardRecordNumber(strCard);
+    const int32_t nStored = entry.nRecordNumber;
+    QStringList failures;
+    for (int i = 0; i < cards.size(); ++i) {
+        const QString& strCard = cards.at(i);
+        const QByteArray card = strCard.toLatin1();
+        if (strCard.size() > int(sizeof(record.cardNumber)) - 1 || QString::fromLatin1(card) != strCard) {
+            failures << QString::fromUtf8(TranslateText("Card number %1 does not fit a controller's card record."))
+                            .arg(strCard);
+            continue;
+        }
+        std::memset(record.cardNumber, 0, sizeof(record.cardNumber));
+        std::memcpy(record.cardNumber, card.constData(), size_t(card.size()));
+        const int32_t nWrittenUnder = RecordNumberFor(i, nStored, numbers);
+        record.recordNumber = nWrittenUnder;
+        QString strText = UpdateCardRecord(&record);
+        QThread::msleep(kPauseAfterCardMs);
+        if (!strText.isEmpty()) {
+            // Not written (the record may be another card's): its password record is left alone too.
+            failures << strText;
+            continue;
+        }
+        if (quint32(nWrittenUnder) != numbers.at(i)) {
+            // The replaced card's record went; its password record goes too.
+            strText = RemovePasswordRecord(qint64(quint32(nWrittenUnder)), entry.strSuperPassword, strCard);
+            if (!strText.isEmpty())
+                failures << strText;
+        }
+        strText = entry.strSuperPassword.isEmpty()
+                      ? RemovePasswordRecord(qint64(quint32(record.recordNumber)), entry.strSuperPassword, strCard)
+                      : UpdatePasswordRecord(entry.strSuperPassword, strCard, record);
+        if (!strText.isEmpty())
+            failures << strText;
+        QThread::msleep(kPauseAfterPasswordMs);
+    }
+    // The number kept with the right is that of the first card.
+    entry.nRecordNumber = numbers.isEmpty() ? nStored : int32_t(numbers.first());
+    return failures.join(QStringLiteral("; "));
+}
+
+QString DeviceOper::RemoveCardEntry(CardEntry& entry)
+{
+    controllerlib::CardRecord record{};
+    record.size = int32_t(sizeof(record));
+    QStringList cards = CardNumberList(entry.strCardNumbers);
+    QList<quint32> numbers;
+    for (const QString& strCard : cards)
+        numbers << CardRecordNumber(strCard);
+    const int32_t nStored = entry.nRecordNumber;
+    // A person whose card was blanked: only the stored record is left to remove.
+    if (cards.isEmpty() && !IsUnsetNumber(nStored)) {
+        cards << QString();
+        numbers << quint32(nStored);
+    }
+    QStringList failures;
+    for (int i = 0; i < cards.size(); ++i) {
+        const QByteArray card = cards.at(i).toLatin1();
+        std::memset(record.cardNumber, 0, sizeof(record.cardNumber));
+        std::memcpy(record.cardNumber, card.constData(), std::min(size_t(card.size()), sizeof(record.cardNumber) - 1));
+        record.recordNumber = RecordNumberFor(i, nStored, numbers);
+        QString strText = RemoveCardRecord(&record);
+        if (!strText.isEmpty())
+            failures << strText;
+        QThread::msleep(kPauseAfterCardMs);
+        if (!entry.strSuperPassword.isEmpty()) {
+            const qint64 nPassword = cards.at(i).isEmpty() ? qint64(quint32(nStored)) : qint64(quint32(record.recordNumber));
+            strText = RemovePasswordRecord(nPassword, entry.strSuperPassword, cards.at(i));
+            if (!strText.isEmpty())
+                failures << strText;
+        }
+        QThread::msleep(kPauseAfterPasswordMs);
+    }
+    return failures.join(QStringLiteral("; "));
+}
+
+void DeviceOper::WriteCardList()
+{
+    RunCardPass(m_writeList, true);
+}
+
+void DeviceOper::RemoveCardList()
+{
+    RunCardPass(m_removeList, false);
+}
+
+// One pass over a list: each entry reported (message 5 or 6 on success, a
+// progress report with the failure text otherwise) and deleted once sent.
+void DeviceOper::RunCardPass(std::vector<std::unique_ptr<CardEntry>>& list, bool bWrite)
+{
+    const QString strIP = GetDeviceIP();
+    const QString strId = QString::number(GetDeviceID());
+    int nPosition = 1;
+    for (std::unique_ptr<CardEntry>& pEntry : list) {
+        const QString strFailures = bWrite ? WriteCardEntry(*pEntry) : RemoveCardEntry(*pEntry);
+        if (!strFailures.isEmpty()) {
+            ++m_nDownloadFailures;
+            emit DeviceProcessSignal(strIP, nPosition, m_nDownloadTotal,
+                                     FailureReport(pEntry->strOwnerName, pEntry->strCardNumbers,
+                                                   bWrite ? m_strUpdateFailure : m_strDeleteFailure, strFailures));
+        } else if (bWrite) {
+            Emit(OPER_MSG_CARD_WRITTEN,
+                 strId + QLatin1Char('/') + pEntry->strOwnerCode + QLatin1Char('/')
+                     + QString::number(quint32(pEntry->nRecordNumber)) + QStringLiteral("/ok"),
+                 GetCurrentTaskType());
+        } else {
+            Emit(OPER_MSG_CARD_REMOVED, strId + QLatin1Char('/') + pEntry->strOwnerCode + QStringLiteral("/-1/ok"),
+                 GetCurrentTaskType());
+        }
+        ++nPosition;
+        pEntry.reset();
+    }
+    list.clear();
+}

@@ -1,0 +1,172 @@
+// DeviceOper: multi-card groups ("OpenDoorGroup", one per door channel): a
+// door opens only when enough members of its small groups present their
+// cards. The door's open method follows the group: 12 while a group is in
+// force, 8 once it is switched off.
+
+#include "DeviceOper.h"
+
+#include "CDataBase.h"
+#include "ControllerLib.h"
+#include "DeviceTaskData.h"
+#include "Language.h"
+
+#include <QThread>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kGroupConfig = "OpenDoorGroup";
+constexpr int kGroupWaitMs = 1000;
+constexpr int kPauseBeforeGroupMs = 5;
+// Open methods of a door: by multi-card group, the one a door falls back to
+// when its group is switched off, and per time section.
+constexpr int kOpenByGroup = 12;
+constexpr int kOpenAfterGroup = 8;
+constexpr int kOpenPerSection = 6;
+// A group being deleted is written as one small group whose only member is no card.
+constexpr int kGroupDeleted = 3;
+constexpr const char* kNoCard = "FFFFFFFF";
+constexpr int kNoCardOpenType = 1;
+constexpr int kSmallGroups = 4;
+
+bool AnySectionOpensByGroup(const CFG_ACCESS_EVENT_INFO& info)
+{
+    for (const auto& day : info.time_sections) {
+        for (const controllerlib::DoorTimeSection& section : day) {
+            if (section.openMethod == kOpenByGroup)
+                return true;
+        }
+    }
+    return false;
+}
+
+template <size_t N>
+bool CopyCard(const QString& strCard, char (&field)[N])
+{
+    const QByteArray card = strCard.toLatin1();
+    if (card.size() > int(N) - 1 || QString::fromLatin1(card) != strCard)
+        return false;
+    std::memset(field, 0, N);
+    std::memcpy(field, card.constData(), size_t(card.size()));
+    return true;
+}
+
+}  // namespace
+
+bool DeviceOper::PrepareAllDoorGroups()
+{
+    auto pData = std::make_shared<DeviceTaskData>();
+    CDataBase::GetInstance()->GetDeviceMuchCardOpenDoor(&pData->vecGroups, GetDeviceID());
+    return KeepPrepared(pData, true);
+}
+
+bool DeviceOper::PrepareDoorGroups(const std::vector<COMBOCARD_GROUP>& vecGroups)
+{
+    auto pData = std::make_shared<DeviceTaskData>();
+    for (const COMBOCARD_GROUP& group : vecGroups) {
+        if (group.DEVICENO == GetDeviceID())
+            pData->vecGroups.push_back(group);
+    }
+    return KeepPrepared(pData, !pData->vecGroups.empty());
+}
+
+void DeviceOper::DownloadDoorGroups(const QString& strDoors)
+{
+    const QString strId = QString::number(GetDeviceID());
+    for (const COMBOCARD_GROUP& group : m_vecGroup) {
+        if (!strDoors.contains(QString::number(group.DOORNO)))
+            continue;
+        const bool bDeleted = group.OPER_TYPE == kGroupDeleted;
+        const bool bEnabled = group.ENABLE && !bDeleted;
+        const QString strDoor = QString::number(group.DOORNO);
+
+        QThread::msleep(kPauseBeforeGroupMs);
+        CFG_ACCESS_EVENT_INFO info{};
+        if (GetDoorAccessControlCfg(group.DOORNO, &info)) {
+            if (info.open_method == kOpenByGroup) {
+                if (!bEnabled) {
+                    // Switched off: the door opens as before and the group record stays as it is.
+                    info.open_method = kOpenAfterGroup;
+                    SetDoorAccessControlCfg(strDoor, info);
+                    continue;
+                }
+            } else if (info.open_method == kOpenPerSection) {
+                const bool bGroupSections = AnySectionOpensByGroup(info);
+                if (bEnabled && !bGroupSections) {
+                    info.open_method = kOpenByGroup;
+                    SetDoorAccessControlCfg(strDoor, info);
+                } else if (!bEnabled && bGroupSections) {
+                    for (auto& day : info.time_sections) {
+                        for (controllerlib::DoorTimeSection& section : day) {
+                            if (section.openMethod == kOpenByGroup)
+                                section.openMethod = kOpenAfterGroup;
+                        }
+                    }
+                    info.open_method = kOpenByGroup;
+                    SetDoorAccessControlCfg(strDoor, info);
+                }
+            } else if (bEnabled) {
+                info.open_method = kOpenByGroup;
+                SetDoorAccessControlCfg(strDoor, info);
+            }
+        }
+
+        auto failed = [&](const QString& strText) {
+            Emit(OPER_MSG_COMBO_CARD_FAILED, strId + QLatin1Char('/') + group.GROUP_ID + QStringLiteral("/-1/") + strText,
+                 GetCurrentTaskType());
+        };
+        auto pRecord = std::make_unique<controllerlib::DoorGroupConfig>();
+        controllerlib::DoorGroupConfig& record = *pRecord;
+        std::memset(m_pConfigBuffer.get(), 0, kConfigBufferSize);
+        QString strUnfit;
+        if (bDeleted) {
+            record.groupCount = 1;
+            record.groups[0].needed = 1;
+            record.groups[0].listed = 1;
+            CopyCard(QString::fromLatin1(kNoCard), record.groups[0].members[0].cardNumber);
+            record.groups[0].members[0].openType = kNoCardOpenType;
+        } else {
+            record.groupCount = group.VALIDGROUPCOUNT;
+            const int validCounts[kSmallGroups] = {group.SMALLGROUP1_VALIDPERSONCOUNT, group.SMALLGROUP2_VALIDPERSONCOUNT,
+                                                   group.SMALLGROUP3_VALIDPERSONCOUNT, group.SMALLGROUP4_VALIDPERSONCOUNT};
+            for (int k = 0; k < kSmallGroups; ++k) {
+                controllerlib::DoorSmallGroup& small = record.groups[k];
+                const int nRoom = int(std::size(small.members));
+                for (const COMBOCARD_PERSON& person : group.SMALLGROUP_PERSONS[size_t(k)]) {
+                    if (small.listed >= nRoom)
+                        break;
+                    // A card the record cannot hold as it is would be another card: the group is not written.
+                    if (!CopyCard(person.CARDID, small.members[small.listed].cardNumber)) {
+                        strUnfit = person.CARDID;
+                        break;
+                    }
+                    small.members[small.listed++].openType = person.OPENTYPE;
+                }
+                small.needed = std::min({validCounts[k], nRoom, small.listed});
+            }
+        }
+        if (!strUnfit.isEmpty()) {
+            failed(QString::fromUtf8(TranslateText("Card number %1 does not fit a controller's card record."))
+                       .arg(strUnfit));
+            continue;
+        }
+        if (!controllerlib::PackConfig(kGroupConfig, &record, int(sizeof(record)), m_pConfigBuffer.get(),
+                                       kConfigBufferSize)) {
+            failed(QStringLiteral("packet OPEN_DOOR_GROUP error..."));
+            continue;
+        }
+        int nError = 0;
+        int nRestart = 0;
+        if (controllerlib::SetConfig(GetLoginHandle(), kGroupConfig, group.DOORNO, m_pConfigBuffer.get(),
+                                     kConfigBufferSize, &nError, &nRestart, kGroupWaitMs))
+            Emit(OPER_MSG_COMBO_CARD_OK,
+                 strId + QLatin1Char('/') + group.GROUP_ID + QLatin1Char('/') + group.GROUP_ID + QStringLiteral("/ok"),
+                 GetCurrentTaskType());
+        else
+            failed(QStringLiteral("SetupConfig Alarm failed:") + QString::number(controllerlib::GetLastError()));
+    }
+    std::vector<COMBOCARD_GROUP>().swap(m_vecGroup);
+    Emit(OPER_MSG_SUCCESS, QString(), GetCurrentTaskType());
+}

@@ -1,0 +1,309 @@
+// DeviceOper: right downloads. A person opens a controller's doors through a
+// direct right on the controller (a door mask with a schedule per door) or
+// through a role whose doors include doors of the controller (one schedule for
+// all of them); the controller knows neither, only one card record per card
+// with the doors it opens and the schedule of each. Dispatch picks this
+// controller's rows (PrepareRights); the polling thread merges each person's
+// rows into one card entry and sends the entries (BuildCardLists, then the
+// passes of card_lists.cpp).
+
+#include "DeviceOper.h"
+
+#include "CardEntry.h"
+#include "DeviceMapKeys.h"
+#include "DeviceTaskData.h"
+
+#include <QDateTime>
+#include <QSet>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Door d of a door mask has the bit value 2^(3 - d).
+constexpr int kMaskDoors = 4;
+// Schedules: a pair "FF" or a role time group of 255 gives no right on the
+// door; "00" or time group 0 gives the controller's schedule 255 (any time);
+// any other value n gives the controller's schedule n - 1.
+constexpr int kScheduleAnyTime = 255;
+constexpr int kNoRightTimeGroup = 255;
+constexpr int kNoSchedule = -1;
+// Operation states of a right: 3 deleted; above 3 counts as changed.
+constexpr short kOperDeleted = 3;
+constexpr short kOperChanged = 2;
+// Fingerprints: a text of 512 hexadecimal characters is one 256-byte template;
+// a card carries up to three.
+constexpr int kFingerprintTextLength = 512;
+constexpr int kFingerprintPacketLength = 256;
+constexpr int kFingerprintBlock = 16;
+constexpr int kFingerprintBufferSize = kFingerprintPacketLength * 3;
+
+int ScheduleOfTimeGroup(int nTimeGroup)
+{
+    if (nTimeGroup == 0)
+        return kScheduleAnyTime;
+    if (nTimeGroup == kNoRightTimeGroup || nTimeGroup < 0)
+        return kNoSchedule;
+    return nTimeGroup - 1;
+}
+
+// The schedule of door d in a direct right's template (two hexadecimal
+// characters per door); a pair that is missing or not hexadecimal gives no right.
+int DirectSchedule(const QString& strTemplate, int nDoor)
+{
+    const QString strPair = strTemplate.mid(2 * nDoor, 2);
+    bool bOk = false;
+    const int nValue = strPair.toInt(&bOk, 16);
+    if (strPair.size() != 2 || !bOk)
+        return kNoSchedule;
+    return ScheduleOfTimeGroup(nValue);
+}
+
+bool MaskHasDoor(int nMask, int nDoor)
+{
+    return (nMask >> (kMaskDoors - 1 - nDoor)) & 1;
+}
+
+short CountedOperType(short nOperType)
+{
+    return nOperType > kOperDeleted ? kOperChanged : nOperType;
+}
+
+// A role belongs to a door when its code is one of the door's role list. The
+// stored list ends in ",", so an empty code would match the empty item after
+// it: an empty code is no role.
+bool RoleOnDoor(const QString& strRole, const QStringList& roleList)
+{
+    return !strRole.isEmpty() && roleList.contains(strRole);
+}
+
+bool RoleOnAnyDoor(const QString& strRole, const QStringList& lists)
+{
+    for (const QString& strList : lists) {
+        if (RoleOnDoor(strRole, strList.split(QLatin1Char(','))))
+            return true;
+    }
+    return false;
+}
+
+void SetDate(controllerlib::DeviceTime* pTime, const QDateTime& date)
+{
+    *pTime = controllerlib::DeviceTime{};
+    pTime->year = date.date().year();
+    pTime->month = date.date().month();
+    pTime->day = date.date().day();
+}
+
+}  // namespace
+
+void DeviceOper::ReadDoorRoleLists(QStringList* pLists) const
+{
+    pLists->clear();
+    for (int d = 0; d < kMaxDoors; ++d)
+        pLists->append(GetDeviceMapValue(QString::fromLatin1(DeviceMapKeys::doorNAMEROLECODES) + QString::number(d)));
+}
+
+bool DeviceOper::PrepareRights(std::vector<ACCESSRIGHT>* pRights, QString strDoors)
+{
+    if (!pRights)
+        return KeepPrepared(nullptr, false);
+    return PrepareRights(std::make_shared<const std::vector<ACCESSRIGHT>>(*pRights), strDoors);
+}
+
+bool DeviceOper::PrepareRights(const std::shared_ptr<const std::vector<ACCESSRIGHT>>& pRights, QString strDoors)
+{
+    if (!pRights)
+        return KeepPrepared(nullptr, false);
+    auto pData = std::make_shared<DeviceTaskData>();
+    pData->pRightList = pRights;
+    pData->strRoleDoors = strDoors;
+    QStringList roleLists;
+    ReadDoorRoleLists(&roleLists);
+    const int nId = GetDeviceID();
+    const QString strNoRole = QStringLiteral("-1");
+    QString strOwner;
+    for (int nRow = 0; nRow < int(pRights->size()); ++nRow) {
+        const ACCESSRIGHT& right = (*pRights)[size_t(nRow)];
+        if (right.DEVICE_CODE == nId) {
+            pData->rightRows.push_back(nRow);
+        } else if (right.ROLE_CODE.toInt() > 0) {
+            if (right.OWNER_CODE == strOwner)
+                continue;
+            if (!strDoors.isEmpty() || RoleOnAnyDoor(right.ROLE_CODE, roleLists)
+                || (right.OLD_ROLE_CODE != strNoRole && RoleOnAnyDoor(right.OLD_ROLE_CODE, roleLists)))
+                pData->rightRows.push_back(nRow);
+            strOwner = right.OWNER_CODE;
+        } else if (right.OLD_ROLE_CODE != strNoRole) {
+            if (right.OWNER_CODE == strOwner)
+                continue;
+            if (RoleOnAnyDoor(right.OLD_ROLE_CODE, roleLists))
+                pData->rightRows.push_back(nRow);
+            strOwner = right.OWNER_CODE;
+        }
+    }
+    return KeepPrepared(pData, !pData->rightRows.empty());
+}
+
+void DeviceOper::CardEntry::FillRecord(controllerlib::CardRecord* pRecord,
+                                       std::unique_ptr<unsigned char[]>* pPrints) const
+{
+    controllerlib::CardRecord& record = *pRecord;
+    std::memset(static_cast<void*>(&record), 0, sizeof(record));
+    record.size = int32_t(sizeof(record));
+    record.recordNumber = nRecordNumber;
+    record.created = created;
+    record.emStatus = nStatus;
+    record.bFirstEnter = nFirstEnter;
+    record.emType = nType;
+    const QByteArray password = strPassword.toLatin1();
+    std::memcpy(record.szPsw, password.constData(), std::min(size_t(password.size()), sizeof(record.szPsw) - 1));
+    record.nUserTime = nUseTimes;
+    record.stuValidStartTime = validStart;
+    record.stuValidEndTime = validEnd;
+    record.nDoorNum = nDoors;
+    record.nTimeSectionNum = nDoors;
+    for (int i = 0; i < nDoors; ++i) {
+        record.sznDoors[i] = doors[i];
+        record.sznTimeSectionNo[i] = schedules[i];
+    }
+    pPrints->reset();
+    if (nFingerprints > 0) {
+        *pPrints = HexToBytes(strFingerprints, nFingerprints * kFingerprintPacketLength);
+        record.fingerprintCount = nFingerprints;
+        record.fingerprintPacketLength = kFingerprintPacketLength;
+        record.fingerprintBlock = kFingerprintBlock;
+        record.fingerprintData = pPrints->get();
+    }
+}
+
+std::unique_ptr<unsigned char[]> DeviceOper::HexToBytes(const QString& strHex, int nCount)
+{
+    std::unique_ptr<unsigned char[]> pBytes(new unsigned char[kFingerprintBufferSize]());
+    const int nBytes = std::clamp(nCount, 0, kFingerprintBufferSize);
+    for (int i = 0; i < nBytes; ++i) {
+        const QString strPair = strHex.mid(2 * i, 2);
+        bool bOk = false;
+        const uint nValue = strPair.toUInt(&bOk, 16);
+        pBytes[i] = strPair.size() == 2 && bOk ? static_cast<unsigned char>(nValue) : 0;
+    }
+    return pBytes;
+}
+
+bool DeviceOper::BuildCardLists(std::vector<ACCESSRIGHT>* pRights)
+{
+    m_removeList.clear();
+    m_writeList.clear();
+    if (!pRights)
+        return true;
+    QStringList roleLists;
+    ReadDoorRoleLists(&roleLists);
+    std::vector<QStringList> doorRoles;
+    for (const QString& strList : roleLists)
+        doorRoles.push_back(strList.split(QLatin1Char(',')));
+
+    std::stable_sort(pRights->begin(), pRights->end(), &DeviceOper::RightRowLess);
+    const int nId = GetDeviceID();
+    QSet<QString> directOwners;
+    for (const ACCESSRIGHT& right : *pRights) {
+        if (right.DEVICE_CODE == nId)
+            directOwners.insert(right.OWNER_CODE);
+    }
+
+    const QDateTime now = QDateTime::currentDateTime();
+    bool bFirst = true;
+    QString strOwner;
+    for (const ACCESSRIGHT& right : *pRights) {
+        const bool bDirect = right.DEVICE_CODE == nId;
+        if ((!bFirst && right.OWNER_CODE == strOwner) || (!bDirect && directOwners.contains(right.OWNER_CODE)))
+            continue;
+        bFirst = false;
+        strOwner = right.OWNER_CODE;
+
+        auto pEntry = std::make_unique<CardEntry>();
+        CardEntry& entry = *pEntry;
+        entry.strCardNumbers = right.CARD_NUMBER;
+        entry.strSuperPassword = right.SUPERPASSWORD;
+        entry.strOwnerName = right.OWNER_Name;
+        entry.strOwnerCode = right.OWNER_CODE;
+        entry.nRecordNumber = int32_t(quint32(right.RecNumber == -1 ? right.ROLE_RecNumber : right.RecNumber));
+        entry.created = controllerlib::DeviceTime{now.date().year(), now.date().month(),  now.date().day(),
+                                                  now.time().hour(), now.time().minute(), now.time().second()};
+        entry.nStatus = right.ORVOSTATUS == 1 ? 1 : 0;
+        entry.nFirstEnter = right.FirstEnter;
+        entry.nType = right.CARD_TYPE;
+        entry.strPassword = right.PASSWORD;
+        entry.nUseTimes = right.USE_NUMBER;
+        SetDate(&entry.validStart, right.START_DATE);
+        SetDate(&entry.validEnd, right.END_DATE);
+        for (const QString* pPrint : {&right.FingerPrint1Data, &right.FingerPrint2Data, &right.FingerPrint3Data}) {
+            if (pPrint->size() == kFingerprintTextLength) {
+                entry.strFingerprints += *pPrint;
+                ++entry.nFingerprints;
+            }
+        }
+
+        // A row of another controller only carries the role: its direct part counts as deleted.
+        const int nDirectMask = bDirect ? right.DOOR_CODE : 0;
+        const short nOper = bDirect ? CountedOperType(right.Oper_Type) : kOperDeleted;
+        const short nRoleOper = CountedOperType(right.ROLE_Oper_Type);
+        bool roleDoors[kMaskDoors] = {};
+        for (int d = 0; d < kMaskDoors; ++d) {
+            roleDoors[d] = RoleOnDoor(right.ROLE_CODE, doorRoles[size_t(d)]);
+            // The role editor's text: "3" the role lost door d, "1" it gained it.
+            const QChar change = m_strRoleDoors.size() > d ? m_strRoleDoors.at(d) : QChar();
+            if (change == QLatin1Char('3'))
+                roleDoors[d] = false;
+            else if (change == QLatin1Char('1'))
+                roleDoors[d] = true;
+        }
+        const bool bDirectPresent = nOper < kOperDeleted;
+        const bool bRolePresent = nRoleOper < kOperDeleted;
+        const int nRoleSchedule = ScheduleOfTimeGroup(right.ROLE_TIME_TEMPLATE_ID);
+        for (int d = 0; d < kMaskDoors; ++d) {
+            int nSchedule = kNoSchedule;
+            if (bDirectPresent && MaskHasDoor(nDirectMask, d))
+                nSchedule = DirectSchedule(right.TIME_TEMPLATE_ID, d);
+            else if (bRolePresent && roleDoors[d])
+                nSchedule = nRoleSchedule;
+            if (nSchedule == kNoSchedule)
+                continue;
+            entry.doors[entry.nDoors] = d;
+            entry.schedules[entry.nDoors] = nSchedule;
+            ++entry.nDoors;
+        }
+
+        const bool bRemove = CardNumberList(right.CARD_NUMBER).isEmpty() || entry.nDoors == 0
+                             || (!bDirectPresent && !bRolePresent);
+        (bRemove ? m_removeList : m_writeList).push_back(std::move(pEntry));
+    }
+    return true;
+}
+
+void DeviceOper::DownloadRights()
+{
+    m_nDownloadFailures = 0;
+    BuildCardLists(&m_vecDeviceRight);
+    std::vector<ACCESSRIGHT>().swap(m_vecDeviceRight);
+
+    const QString strIP = GetDeviceIP();
+    const int nRemove = int(m_removeList.size());
+    const int nWrite = int(m_writeList.size());
+    m_nDownloadTotal = nRemove + nWrite + 1;
+    emit DeviceProcessSignal(strIP, 0, m_nDownloadTotal, QString());
+    if (nRemove > 0) {
+        RemoveCardList();
+        emit DeviceProcessSignal(strIP, nRemove, m_nDownloadTotal, QString());
+    }
+    if (nWrite > 0) {
+        WriteCardList();
+        emit DeviceProcessSignal(strIP, nRemove + nWrite, m_nDownloadTotal, QString());
+    }
+    const QString strId = QString::number(GetDeviceID());
+    if (m_nDownloadFailures > 0)
+        Emit(OPER_MSG_FAILED, strId + QLatin1Char('/') + QString::number(m_nDownloadFailures) + QStringLiteral("/-1/"),
+             GetCurrentTaskType());
+    else
+        Emit(OPER_MSG_SUCCESS, strId + QStringLiteral("/0/0/"), GetCurrentTaskType());
+    emit DeviceProcessSignal(strIP, m_nDownloadTotal, m_nDownloadTotal, QString());
+}

@@ -1,0 +1,169 @@
+// The jobs of the customer's change-record system (sync type 3) on the worker
+// loop: the customer's change records staged a thousand at a time, turned into
+// persons and pending rights on the named controllers, and archived.
+
+#include "SyncTestFixture.h"
+
+#include <QtTest>
+
+namespace {
+
+const QString kChangeRecordNo = "LMTQ/ChangeRecordNo";
+
+}  // namespace
+
+class TestSyncChangeRecords : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void reloadTakesAThousandAtATime()
+    {
+        SyncFixture fx("reload");
+        REQUIRE_SYNC_DB(fx);
+        fx.ConfigureSqlServer(3);
+        fx.StartWorker();
+        CDataBase* pDb = fx.local.Start();
+        QVERIFY2(pDb->GetSyncError().isEmpty(), qPrintable(pDb->GetSyncError()));
+        SyncReports reports(pDb);
+        QVERIFY(fx.CustomerExec("INSERT INTO t_changerecord SELECT seq, CONCAT('U', seq), 1000 + seq, NULL, NULL, 1, "
+                                "'10.0.0.1', CONCAT('User ', seq) FROM seq_1_to_2500")
+                    .isEmpty());
+
+        // No position yet: the first reload starts at the beginning.
+        for (const int nExpected : {1000, 2000, 2500, 2500}) {
+            pDb->LMTQReloadChangeRecord();
+            fx.DrainWorker();
+            QCOMPARE(reports.OfType(1).size(), reports.results.size());
+            QCOMPARE(reports.OfType(1).last().nResult, 1);
+            QCOMPARE(fx.local.ConfigValue("SyncDataBase.ini", kChangeRecordNo), QString::number(nExpected));
+            QCOMPARE(fx.local.AdminValue("SELECT COUNT(*) FROM ACM_LMTQ_CHANGERECORD"), QString::number(nExpected));
+        }
+    }
+
+    void reloadStagesTheLatestRowOfEachUser()
+    {
+        SyncFixture fx("staging");
+        REQUIRE_SYNC_DB(fx);
+        fx.ConfigureSqlServer(3);
+        // The controllers read card numbers in hexadecimal here.
+        fx.local.SetConfigValue("SyncDataBase.ini", "SystemSet/ShowCardType", 3);
+        fx.StartWorker();
+        CDataBase* pDb = fx.local.Start();
+        SyncReports reports(pDb);
+        // One reload: its result, and the position it leaves.
+        auto reload = [&] {
+            pDb->LMTQReloadChangeRecord();
+            fx.DrainWorker();
+            return qMakePair(reports.OfType(1).size() == reports.results.size() ? reports.OfType(1).last().nResult : -1,
+                             fx.local.ConfigValue("SyncDataBase.ini", kChangeRecordNo));
+        };
+        QVERIFY(fx.CustomerExec(
+                      "INSERT INTO t_changerecord VALUES "
+                      "(1, 'U1', '111', '2024-01-01 08:00:00', '2024-12-31 18:00:00', 2, '10.0.0.1', 'First'), "
+                      "(2, 'U2', '', NULL, NULL, 1, '10.0.0.1', 'No card'), "
+                      "(3, 'U1', '333', NULL, '2025-06-30 00:00:00', 1, '10.0.0.2', ''), "
+                      "(4, 'O''Hara', '444', NULL, NULL, 1, '10.0.0.2', 'D''Arcy \\\\ North'), "
+                      "(5, 'U5', '  ', NULL, NULL, 1, '10.0.0.1', 'Blank card')")
+                    .isEmpty());
+
+        // Rows without a card are left out, but the last one still counts as read.
+        QCOMPARE(reload(), qMakePair(1, QString("5")));
+        QCOMPARE(fx.local.AdminColumn("SELECT CONCAT_WS('|', PWID, USERID, CARDID, TOVANA_CARDID, USERNAME, START_TIME, "
+                                      "END_TIME, USER_Type, DEV_IP) FROM ACM_LMTQ_CHANGERECORD ORDER BY PWID"),
+                 QStringList({"3|U1|333|0000014D|U1||2025-06-30|1|10.0.0.2",
+                              "4|O'Hara|444|000001BC|D'Arcy \\\\ North|||1|10.0.0.2"}));
+
+        // A row the staging table refuses (this customer's card numbers may be
+        // longer) ends the reload; the position stays, so the next reload reads
+        // it again.
+        QVERIFY(fx.CustomerExec("ALTER TABLE t_changerecord MODIFY cardid VARCHAR(40)").isEmpty());
+        QVERIFY(fx.CustomerExec("INSERT INTO t_changerecord VALUES (6, 'U6', '6', NULL, NULL, 1, '10.0.0.1', 'Six'), "
+                                "(7, 'U7', '777777777777777777777', NULL, NULL, 1, '10.0.0.1', 'Seven')")
+                    .isEmpty());
+        QCOMPARE(reload(), qMakePair(0, QString("5")));
+        QVERIFY(reports.OfType(1).last().strError.contains("CARDID"));
+        QVERIFY(fx.CustomerExec("UPDATE t_changerecord SET cardid = '7' WHERE id = 7").isEmpty());
+        QCOMPARE(reload(), qMakePair(1, QString("7")));
+        QCOMPARE(fx.local.AdminColumn("SELECT USERID FROM ACM_LMTQ_CHANGERECORD ORDER BY PWID"),
+                 QStringList({"U1", "O'Hara", "U6", "U7"}));
+    }
+
+    void stagedUsersBecomePersonsWithRights()
+    {
+        SyncFixture fx("persons");
+        REQUIRE_SYNC_DB(fx);
+        fx.ConfigureSqlServer(3);
+        fx.local.SetConfigValue("SyncDataBase.ini", "LMTQ/CardPassword", "246810");
+        fx.StartWorker();
+        CDataBase* pDb = fx.local.Start();
+        SyncReports reports(pDb);
+        const QString strChanges = pDb->GetDeviceRightChangeTable();
+
+        // Nothing staged: the cycle ends here.
+        pDb->LMTQReadChangePerson();
+        fx.DrainWorker();
+        QCOMPARE(reports.OfType(2).size(), 1);
+        QCOMPARE(reports.OfType(2).first().nResult, 0);
+        QCOMPARE(reports.OfType(2).first().strError, QString());
+
+        for (const QString& strSql :
+             {QString("INSERT INTO ACM_DEV_CONTROL (DEVICE_CODE, DEVICE_IP) VALUES (7, '10.0.0.1'), (8, ' 10.0.0.2 '), "
+                      "(9, '10.0.0.9'), (10, '  ')"),
+              QString("INSERT INTO ACM_owner (OWNER_CODE, OWNER_Name, OWNER_TEL, CARD_NUMBER) VALUES "
+                      "('U1', 'Old name', '555', 'OLD')"),
+              // U1's committed rights, and a change row for one of them that a
+              // controller has already accepted.
+              QString("INSERT INTO acm_access_device_right (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, "
+                      "Oper_Type, RecNumber) VALUES ('U1', 8, 7, '01FFFFFF', 0, 12), ('U1', 4, 9, 'FF01FFFF', 0, 13)"),
+              QString("INSERT INTO `%1` (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber, "
+                      "SyncOK) VALUES ('U1', 12, 7, '0101FFFF', 2, 40, 1)")
+                  .arg(strChanges),
+              QString("INSERT INTO ACM_LMTQ_CHANGERECORD (PWID, USERID, CARDID, TOVANA_CARDID, USERNAME, START_TIME, "
+                      "END_TIME, USER_Type, DEV_IP) VALUES "
+                      "(1, 'U1', 'C1', 'C1', 'New name', '2024-01-01', '', 1, '10.0.0.3, ,10.0.0.1'), "
+                      "(2, 'O''Hara', 'C2', 'C2', 'D''Arcy', '', '2025-01-01', 1, ' 10.0.0.2')")})
+            QVERIFY2(fx.local.AdminExec(strSql).isEmpty(), qPrintable(fx.local.AdminExec(strSql)));
+
+        pDb->LMTQReadChangePerson();
+        fx.DrainWorker();
+        QCOMPARE(reports.OfType(2).size(), 2);
+        QVERIFY2(reports.OfType(2).last().nResult == 1, qPrintable(reports.OfType(2).last().strError));
+
+        // An existing person gets name, card and validity only; a new one the
+        // integration's defaults.
+        QCOMPARE(fx.local.AdminColumn("SELECT CONCAT_WS('|', OWNER_CODE, OWNER_Name, CARD_NUMBER, "
+                                      "IFNULL(START_DATE, '-'), IFNULL(END_DATE, '-'), OWNER_TEL, PASSWORD, STATUS, "
+                                      "OWNER_ACCESS_RIGHT_STATE) FROM ACM_owner ORDER BY OWNER_CODE"),
+                 QStringList({"O'Hara|D'Arcy|C2|-|2025-01-01||246810|1|2", "U1|New name|C1|2024-01-01|-|555||1|2"}));
+        QCOMPARE(fx.local.AdminValue("SELECT COUNT(*) FROM ACM_OWNER_EXIT WHERE OWNER_CODE IN ('U1', 'O''Hara')"),
+                 QString("2"));
+
+        // All doors of the named controllers; the right on a controller no
+        // longer named is deleted, from the record the controller holds.
+        const QString strRows = QString("SELECT CONCAT_WS('|', OWNER_CODE, DEVICE_CODE, DOOR_CODE, TIME_TEMPLATE_ID, "
+                                        "Oper_Type, RecNumber, SyncOK) FROM `%1` ORDER BY OWNER_CODE, DEVICE_CODE")
+                                    .arg(strChanges);
+        const QStringList expected = {"O'Hara|8|15|00000000|1|-1|0", "U1|7|15|00000000|2|40|0",
+                                      "U1|9|4|FF01FFFF|3|13|0"};
+        QCOMPARE(fx.local.AdminColumn(strRows), expected);
+
+        // The next cycle over the same staging meets its own pending rows.
+        pDb->LMTQReadChangePerson();
+        fx.DrainWorker();
+        QVERIFY2(reports.OfType(2).last().nResult == 1, qPrintable(reports.OfType(2).last().strError));
+        QCOMPARE(fx.local.AdminColumn(strRows).size(), 3);
+
+        // Written to the controllers: the staged rows go to the history.
+        pDb->LMTQFinishedChangePerson();
+        fx.DrainWorker();
+        QCOMPARE(reports.OfType(3).size(), 1);
+        QCOMPARE(reports.OfType(3).first().nResult, 1);
+        QCOMPARE(fx.local.AdminValue("SELECT COUNT(*) FROM ACM_LMTQ_CHANGERECORD"), QString("0"));
+        QCOMPARE(fx.local.AdminColumn("SELECT USERID FROM ACM_LMTQ_CHANGERECORD_HISTORY ORDER BY PWID"),
+                 QStringList({"U1", "O'Hara"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSyncChangeRecords)
+#include "tst_sync_change_records.moc"

@@ -1,0 +1,540 @@
+// The controllers of the main window against the test server: adding them by
+// hand, from the search and by import, changing and deleting them in step with
+// the database and the controller manager, the checks and lookups, the device
+// list and the door icons of the monitoring view by area.
+
+#include "ClientHarness.h"
+#include "DeviceOper.h"
+#include "DeviceOperManager.h"
+#include "SharedDbFixture.h"
+
+#include <QHostAddress>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+// Addresses where nothing answers: a login there fails at once.
+QString Nowhere(int nIndex)
+{
+    return QHostAddress(QHostAddress(QStringLiteral("127.250.0.2")).toIPv4Address() + quint32(nIndex)).toString();
+}
+
+// A controller of door type nType (1, 2 or 3) with its doors in the area.
+DEVICE Controller(int nCode, int nType, const QString& strArea = QString(), int nIndex = -1)
+{
+    DEVICE device;
+    device.DEVICE_CODE = nCode;
+    device.DEVICE_IP = Nowhere(nIndex < 0 ? nCode : nIndex);
+    device.DEVICE_Type = nType;
+    device.DEVICE_SN = QString("SN%1").arg(nCode);
+    const int nDoors = nType == 1 ? 1 : nType == 2 ? 2 : 4;
+    QStringList names;
+    for (int n = 0; n < nDoors; ++n) {
+        DEVICE_DOOR door;
+        door.DEVICE_CODE = nCode;
+        door.DOOR_CODE = n;
+        door.DOOR_INDEX = n;
+        door.DOOR_NAME = QString("Door %1-%2").arg(nCode).arg(n);
+        door.AREANAME = strArea;
+        device.DOOR_AREA_NAMES += strArea + ";";
+        names << door.DOOR_NAME;
+        device.doors.push_back(door);
+    }
+    device.CONTROL_DOORS = names.join(";");
+    return device;
+}
+
+}  // namespace
+
+class TestDeviceRegister : public QObject
+{
+    Q_OBJECT
+
+    SharedDbFixture m_db;
+    std::unique_ptr<ClientHarness> m_harness;
+
+    OrvoClient& client() { return *m_harness->client; }
+    FakePageHost* page() { return m_harness->page(); }
+    DeviceOperManager* manager() { return DeviceOperManager::Instance(); }
+    const std::vector<DEVICE>& devices() { return OrvoClientTestAccess::Devices(client()); }
+
+    // Types of the tasks the manager took since nFrom.
+    QList<int> TaskTypes(int nFrom)
+    {
+        QList<int> types;
+        for (int n = nFrom; n < manager()->GetTaskCount(); ++n)
+            types << manager()->GetTask(n).nTaskType;
+        return types;
+    }
+
+    QStringList Calls(const QString& strFunction) { return m_harness->CallsOf(strFunction); }
+
+    QString DbValue(const QString& strSql) { return m_db->AdminValue(strSql); }
+
+private slots:
+    void initTestCase()
+    {
+        if (m_db.Start("devregister"))
+            m_db->SetConfigValue("Config.ini", "SystemSet/AutoStartUser", "admin");
+    }
+
+    void cleanupTestCase()
+    {
+        m_db.Release();
+        DestroyPageSingletons();
+    }
+
+    void init()
+    {
+        REQUIRE_TEST_DB(m_db->server);
+        QCOMPARE(m_db.Clear({"ACM_DEV_CONTROL", "ACM_DEV_DOOR"}), QString());
+        m_harness = std::make_unique<ClientHarness>();
+        m_harness->Build({"verko", "autostart"});
+        QVERIFY(m_harness->LoadPage());
+        QVERIFY(m_harness->Started());
+        client().findChild<QTimer*>("scriptQueueTimer")->stop();
+        page()->clearReceived();
+    }
+
+    void cleanup() { m_harness.reset(); }
+
+    void addingByHand_data()
+    {
+        QTest::addColumn<int>("enable");
+        QTest::addColumn<bool>("login");
+        QTest::addColumn<bool>("clearCards");
+        QTest::addColumn<bool>("registered");
+        QTest::addColumn<QList<int>>("tasks");
+        QTest::newRow("manual, cards cleared") << 1 << true << true << true
+                                               << QList<int>{OPER_TASK_LOGIN, OPER_TASK_SET_DOOR_CFG, OPER_TASK_CLEAR_CARD};
+        QTest::newRow("manual") << 1 << true << false << true << QList<int>{OPER_TASK_LOGIN, OPER_TASK_SET_DOOR_CFG};
+        QTest::newRow("import: registered, not logged in") << 1 << false << false << true << QList<int>{};
+        QTest::newRow("out of service") << 0 << true << true << false << QList<int>{};
+    }
+
+    void addingByHand()
+    {
+        QFETCH(int, enable);
+        QFETCH(bool, login);
+        QFETCH(bool, clearCards);
+        QFETCH(bool, registered);
+        QFETCH(QList<int>, tasks);
+        DEVICE device = Controller(12, 2, "Site\\Hall");
+        device.ENABLE = enable;
+        const int nTasksBefore = manager()->GetTaskCount();
+        QVERIFY(client().AddManualDevice(clearCards, device, true, login));
+        QCOMPARE(devices().size(), size_t(1));
+        QCOMPARE(manager()->FindDevice(12) != nullptr, registered);
+        QCOMPARE(TaskTypes(nTasksBefore), tasks);
+        if (tasks.contains(OPER_TASK_SET_DOOR_CFG))
+            QCOMPARE(manager()->GetTask(nTasksBefore + 1).strParam1, QString("01F"));
+        QCOMPARE(Calls("SetListTotalNum"), QStringList{"SetListTotalNum(5, 1)"});
+        QCOMPARE(Calls("AddDevToList"), QStringList{QString("AddDevToList(12, SN12, %1, %2, Site\\Hall;Site\\Hall;, Door 12-0;Door 12-1)")
+                                                        .arg(enable)
+                                                        .arg(Nowhere(12))});
+    }
+
+    void repeatsAreRefused_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("addressIndex");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("address and id") << 12 << 12 << "Device IP  cannot repeat!";
+        QTest::newRow("address") << 13 << 12 << "Device IP  cannot repeat!";
+        QTest::newRow("id") << 12 << 40 << "Device id  cannot repeat!";
+    }
+
+    void repeatsAreRefused()
+    {
+        QFETCH(int, code);
+        QFETCH(int, addressIndex);
+        QFETCH(QString, text);
+        QVERIFY(client().AddManualDevice(false, Controller(12, 1), true, false));
+        page()->clearReceived();
+        QVERIFY(!client().AddManualDevice(false, Controller(code, 1, QString(), addressIndex), true, true));
+        QCOMPARE(m_harness->prompts.texts(), QStringList{text});
+        QCOMPARE(devices().size(), size_t(1));
+        QVERIFY(page()->receivedText().isEmpty());
+    }
+
+    void aFullPageShowsTheLastPageInstead()
+    {
+        OrvoClientTestAccess::SetPageRows(client(), OrvoClientTestAccess::RowsPerPage(client()));
+        QVERIFY(client().AddManualDevice(false, Controller(12, 1), true, false));
+        QCOMPARE(Calls("clearAllDevListItem"), QStringList{"clearAllDevListItem()"});
+        // The last page, which holds the new controller, in place of the full one.
+        const QStringList rows = Calls("AddDevToList");
+        QVERIFY(!rows.isEmpty());
+        QVERIFY(rows.last().startsWith("AddDevToList(12, "));
+    }
+
+    void aFoundControllerGetsItsDoors_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("doors");
+        QTest::addColumn<QStringList>("readers");
+        QTest::newRow("one door") << 1 << "1_Door" << QStringList{"In/Out"};
+        QTest::newRow("two doors") << 2 << "1_Door_1;1_Door_2" << QStringList{"In/Out", "In/Out"};
+        QTest::newRow("four doors") << 3 << "1_Door_1;1_Door_2;1_Door_3;1_Door_4"
+                                    << QStringList{"In/", "In/", "In/", "In/"};
+    }
+
+    void aFoundControllerGetsItsDoors()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, doors);
+        QFETCH(QStringList, readers);
+        DEVICE found;
+        found.DEVICE_IP = Nowhere(1);
+        found.DEVICE_Type = type;
+        QVERIFY(client().AddSearchedDevices(found));
+        QCOMPARE(devices().size(), size_t(1));
+        const DEVICE& added = devices().front();
+        QCOMPARE(added.DEVICE_CODE, 1);
+        QCOMPARE(added.CONTROL_DOORS, doors);
+        QStringList got;
+        for (const DEVICE_DOOR& door : added.doors)
+            got << door.IN_READER_NAME + "/" + door.OUT_READER_NAME;
+        QCOMPARE(got, readers);
+        QCOMPARE(added.doors.back().OUT_READER_ENABLE, type == 3 ? 0 : 1);
+        QCOMPARE(DbValue("SELECT COUNT(*) FROM ACM_DEV_DOOR WHERE DEVICE_CODE = 1"), QString::number(readers.size()));
+        QCOMPARE(Calls("AddOrUpdatedoorIconEx").size(), 1);
+    }
+
+    void aFoundControllerTheDatabaseRefusesIsNotKept()
+    {
+        // The database holds a controller 1 the window does not know of.
+        QVERIFY(CDataBase::GetInstance()->AddDevice(Controller(1, 1, QString(), 30)));
+        DEVICE found;
+        found.DEVICE_IP = Nowhere(1);
+        found.DEVICE_Type = 1;
+        QVERIFY(!client().AddSearchedDevices(found));
+        QCOMPARE(m_harness->prompts.boxes.size(), 1);
+        QVERIFY2(m_harness->prompts.boxes[0].strText.startsWith("DB OPERATOR error:Duplicate"),
+                 qPrintable(m_harness->prompts.boxes[0].strText));
+        QVERIFY(devices().empty());
+        QVERIFY(!manager()->FindDevice(1));
+        QVERIFY(Calls("AddDevToList").isEmpty());
+    }
+
+    void changingAController_data()
+    {
+        QTest::addColumn<QString>("memo");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("relogin");
+        QTest::newRow("memo only") << "Front desk" << QString() << false;
+        QTest::newRow("password") << QString() << "other-pw" << true;
+    }
+
+    void changingAController()
+    {
+        QFETCH(QString, memo);
+        QFETCH(QString, password);
+        QFETCH(bool, relogin);
+        QVERIFY(client().AddManualDevice(false, Controller(12, 2), true, false));
+        QVERIFY(client().AddManualDevice(false, Controller(13, 1), true, false));
+        OrvoClientTestAccess::DeviceCache(client())[0].doors[1].DOOR_STATE = 0x17;
+        OrvoClientTestAccess::DeviceCache(client())[0].LOGIN_ID = 5;
+        DEVICE changed = Controller(12, 3);
+        if (!memo.isEmpty())
+            changed.DEVICE_Memo = memo;
+        if (!password.isEmpty())
+            changed.DEVICE_LOGIN_PWD = password;
+        changed.LOGIN_ID = 5;
+        page()->clearReceived();
+        const int nTasksBefore = manager()->GetTaskCount();
+        client().ModifyDevice(false, changed);
+
+        // Same place in the cache; the new doors keep what the controller
+        // reported of the old ones, beyond them that of the last.
+        QCOMPARE(devices().size(), size_t(2));
+        QCOMPARE(devices()[0].DEVICE_CODE, 12);
+        QCOMPARE(devices()[0].doors.size(), size_t(4));
+        QCOMPARE(devices()[0].doors[3].DOOR_STATE, 0x17);
+        QCOMPARE(devices()[0].LOGIN_ID, relogin ? 0 : 5);
+        const QList<int> expected = relogin ? QList<int>{OPER_TASK_LOGIN, OPER_TASK_SET_DOOR_CFG}
+                                            : QList<int>{OPER_TASK_SET_DOOR_CFG};
+        QCOMPARE(TaskTypes(nTasksBefore), expected);
+        QCOMPARE(manager()->GetTask(manager()->GetTaskCount() - 1).strParam1, QString("0123"));
+        QCOMPARE(Calls("ChangeDevToList").size(), 1);
+        QCOMPARE(OrvoClientTestAccess::ShownDevices(client()).value(0), &OrvoClientTestAccess::DeviceCache(client())[0]);
+    }
+
+    void deletingAController()
+    {
+        const DEVICE device = Controller(12, 2);
+        QVERIFY(CDataBase::GetInstance()->AddDevice(device));
+        QVERIFY(client().AddManualDevice(false, device, true, false));
+        QVERIFY(client().AddManualDevice(false, Controller(13, 1), true, false));
+        page()->clearReceived();
+
+        // A delete the database refuses changes nothing.
+        QCOMPARE(m_db->AdminExec("RENAME TABLE ACM_DEV_DOOR TO ACM_DEV_DOOR_AWAY"), QString());
+        client().OnDeleteDev("12");
+        QCOMPARE(m_db->AdminExec("RENAME TABLE ACM_DEV_DOOR_AWAY TO ACM_DEV_DOOR"), QString());
+        QCOMPARE(m_harness->prompts.boxes.size(), 1);
+        QVERIFY(m_harness->prompts.boxes[0].strText.startsWith("DB OPERATOR error:"));
+        QCOMPARE(devices().size(), size_t(2));
+        QVERIFY(manager()->FindDevice(12));
+
+        client().OnDeleteDev("12");
+        QCOMPARE(devices().size(), size_t(1));
+        QVERIFY(!manager()->FindDevice(12));
+        QCOMPARE(DbValue("SELECT COUNT(*) FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = 12"), QString("0"));
+        QCOMPARE(Calls("SetListTotalNumNoPageIndex").value(0).left(32), QString("SetListTotalNumNoPageIndex(5, 1,"));
+        QCOMPARE(Calls("DeleteRepeatAndDoorLoack"), QStringList{"DeleteRepeatAndDoorLoack(12)"});
+        QCOMPARE(OrvoClientTestAccess::ShownDevices(client()).size(), 1);
+    }
+
+    void checksAndLookups()
+    {
+        QCOMPARE(client().GetNextDeviceID(), 1);
+        QVERIFY(client().AddManualDevice(false, Controller(9, 2), true, false));
+        QVERIFY(client().AddManualDevice(false, Controller(4, 1), true, false));
+        QCOMPARE(client().GetNextDeviceID(), 10);
+        QCOMPARE(client().GetDeviceByID(77).DEVICE_CODE, 1);
+        QCOMPARE(client().GetDeviceByID(4).DEVICE_IP, Nowhere(4));
+        QVERIFY(!client().FindDeviceByID("  "));
+        QVERIFY(!client().FindDeviceByID("abc"));
+        QCOMPARE(client().FindDeviceByID("9")->DEVICE_CODE, 9);
+        QVERIFY(!client().FindDoorByName(" "));
+        QVERIFY(!client().FindDoorByName("Door 9-1 "));
+        QCOMPARE(client().FindDoorByName("Door 9-1")->DOOR_CODE, 1);
+
+        // Changing a controller never repeats its own id.
+        QVERIFY(client().CheckDevIsOK(Controller(9, 2), true));
+        QVERIFY(!client().CheckDevIsOK(Controller(9, 2, QString(), 50), false));
+        QVERIFY(!client().CheckDevIsOK(Controller(9, 2, QString(), 4), true));
+        QString strMessage = "untouched";
+        QVERIFY(client().CheckDevIPRepeat(9, Nowhere(9), strMessage, true));
+        QCOMPARE(strMessage, QString("untouched"));
+        QVERIFY(!client().CheckDevIPRepeat(9, Nowhere(4), strMessage, true));
+        QCOMPARE(strMessage, QString("Device IP  cannot repeat!"));
+        QCOMPARE(m_harness->prompts.texts(),
+                 (QStringList{"Device id  cannot repeat!", "Device IP  cannot repeat!", "Device IP  cannot repeat!"}));
+    }
+
+    void parseDoorIdList_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("hex");
+        QTest::addColumn<QString>("parsed");  // "<device>:<doors>" in id order
+        QTest::newRow("doors of two controllers") << "120=130=121=" << false << "12:0,1 13:0";
+        QTest::newRow("text after the last item") << "120=13" << false << "12:0";
+        QTest::newRow("empty items") << "==120==" << false << "12:0";
+        QTest::newRow("no number") << "ab=" << false << "0:0";
+        QTest::newRow("hex") << "1f3=" << true << "31:3";
+        QTest::newRow("nothing") << "" << false << "";
+    }
+
+    void parseDoorIdList()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, hex);
+        QFETCH(QString, parsed);
+        QMap<int, QList<int>> map;
+        OrvoClient::ParseDoorIdList(text, &map, hex);
+        QStringList got;
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            QStringList doors;
+            for (int nDoor : it.value())
+                doors << QString::number(nDoor);
+            got << QString("%1:%2").arg(it.key()).arg(doors.join(','));
+        }
+        QCOMPARE(got.join(' '), parsed);
+    }
+
+    // The editor of anti-passback and interlock: the controllers it lists, the
+    // door flags in the cache, the tasks queued and what the page is told, in
+    // full however long the door names.
+    void antiPassbackAndInterlock()
+    {
+        DEVICE four = Controller(13, 3);
+        four.doors[0].DOOR_NAME = QString(150, QChar('N')) + " 'quoted'";
+        for (const DEVICE& device : {Controller(12, 2), four, Controller(14, 1)})
+            QVERIFY(client().AddManualDevice(false, device, true, false));
+        const auto flags = [this](int nIndex, bool bLock) {
+            QString strFlags;
+            for (const DEVICE_DOOR& door : devices().at(size_t(nIndex)).doors)
+                strFlags += QString::number(bLock ? door.DOOR_LOCK : door.REPEAT_ENTER);
+            return strFlags;
+        };
+        const auto task = [this](int n) {
+            const DEVICE_TASK t = manager()->GetTask(n);
+            return QStringList{QString::number(t.nTaskType), t.strParam1, t.strParam2, t.strParam3}.join('|');
+        };
+        page()->clearReceived();
+        client().GetUnQianhuiDev(true);
+        QCOMPARE(Calls("InitQianhuiDevName").size(), 3);
+        QVERIFY(Calls("AddOrUpdateDoorLock").isEmpty());
+        client().GetUnQianhuiDev(false);
+        QCOMPARE(Calls("InitDoorLockDevName"), QStringList({"InitDoorLockDevName(" + Nowhere(12) + ", 12)",
+                                                            "InitDoorLockDevName(" + Nowhere(13) + ", 13)"}));
+        QCOMPARE(Calls("AddOrUpdateDoorLock"), QStringList({"AddOrUpdateDoorLock(1)"}));
+
+        // Anti-passback on the second pair of a four-door controller.
+        int nFrom = manager()->GetTaskCount();
+        client().UploadRepeatenterCfg("13", "3", "4", 1);
+        QCOMPARE(flags(1, false), QString("0011"));
+        QCOMPARE(task(nFrom), QString("27|3|4|"));
+        QCOMPARE(Calls("changeRepeatEnterUseIcon"), QStringList({"changeRepeatEnterUseIcon(" + Nowhere(13) + ", 1)"}));
+        client().GetUnQianhuiDoors("13");
+        client().UseRepeatEnterCfg(1, Nowhere(12), "3");
+        QCOMPARE(flags(0, false), QString("01"));
+        client().GetUnQianhuiDoors("12");
+        client().GetUnQianhuiDoors("14");
+        QCOMPARE(Calls("InitQianhuiDoorName"), QStringList({"InitQianhuiDoorName(4, 2)", "InitQianhuiDoorName(4, 2)",
+                                                            "InitQianhuiDoorName(2, 0)"}));
+        // Clearing two controllers by their doors: one task each, in id order.
+        nFrom = manager()->GetTaskCount();
+        client().DeleteRepeatenter("130=131=120=");
+        QCOMPARE(QStringList({task(nFrom), task(nFrom + 1)}), QStringList({"27|||", "27|||"}));
+        QCOMPARE(manager()->GetTaskCount(), nFrom + 2);
+        QCOMPARE(flags(0, false) + flags(1, false), QString("000000"));
+
+        // Interlock of doors 3 and 4 (as the page sends it), then switched off
+        // by the pairs it holds.
+        nFrom = manager()->GetTaskCount();
+        client().UploadDoorLockCfg("13", "23", "23", 1, 1);
+        QCOMPARE(flags(1, true), QString("0011"));
+        client().GetUnLockDoors("13");
+        const QString strNames = four.doors[0].DOOR_NAME + "!Door 13-1!Door 13-2!Door 13-3!";
+        QCOMPARE(Calls("InitLockDoorName"), QStringList({"InitLockDoorName(4, " + strNames + ", 2)"}));
+        client().DeleteDoorlock("131=");
+        QCOMPARE(flags(1, true), QString("0000"));
+        QCOMPARE(QStringList({task(nFrom), task(nFrom + 1)}), QStringList({"28|23|23|1", "28|23||0"}));
+
+        // An id no controller has queues nothing and tells the page nothing.
+        page()->clearReceived();
+        nFrom = manager()->GetTaskCount();
+        client().UploadRepeatenterCfg("77", "1", "2", 1);
+        client().UploadDoorLockCfg("77", "01", "", 1, 1);
+        QCOMPARE(manager()->GetTaskCount(), nFrom);
+        QVERIFY(page()->receivedText().isEmpty());
+    }
+
+    void doorIcons_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("icon");
+        QTest::newRow("never reached") << 0x00 << 6;
+        QTest::newRow("offline") << 0x01 << 6;
+        QTest::newRow("online") << 0x03 << 5;
+        QTest::newRow("open") << 0x07 << 4;
+        QTest::newRow("closed") << 0x0F << 3;
+        QTest::newRow("monitored") << 0x13 << 1;
+        QTest::newRow("monitored, open") << 0x17 << 2;
+        QTest::newRow("monitored, closed") << 0x1F << 1;
+    }
+
+    void doorIcons()
+    {
+        QFETCH(int, state);
+        QFETCH(int, icon);
+        QCOMPARE(OrvoClient::DoorIconState(state), icon);
+    }
+
+    void doorIconsByArea_data()
+    {
+        QTest::addColumn<QString>("areaId");
+        QTest::addColumn<QString>("areaName");
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<QString>("call");
+        const QString a = "100!Door 10-0!6=";
+        const QString b = "110!Door 11-0!6=";
+        const QString c = "120!Door 12-0!6=";
+        QTest::newRow("all areas") << "" << "" << 1 << "AddOrUpdatedoorIconEx(" + a + b + c + ")";
+        QTest::newRow("an area with its sub-areas") << "7" << "Building A" << 1 << "AddOrUpdatedoorIconEx(" + a + b + ")";
+        QTest::newRow("a sub-area") << "8" << "Building A\\Floor 2" << 1 << "AddOrUpdatedoorIconEx(" + b + ")";
+        QTest::newRow("an area of no controller") << "9" << "Garage" << 1 << "DeleteAleadyAdddoor()";
+        QTest::newRow("removing an area") << "7" << "Building A" << 0 << "DeleteAleadyAdddoor(" + a + b + ")";
+    }
+
+    void doorIconsByArea()
+    {
+        QFETCH(QString, areaId);
+        QFETCH(QString, areaName);
+        QFETCH(int, operation);
+        QFETCH(QString, call);
+        QVERIFY(client().AddManualDevice(false, Controller(10, 1, "Building A"), true, false));
+        QVERIFY(client().AddManualDevice(false, Controller(11, 1, "Building A\\Floor 2"), true, false));
+        QVERIFY(client().AddManualDevice(false, Controller(12, 1, "Building AB"), true, false));
+        DEVICE off = Controller(13, 1, "Building A");
+        off.ENABLE = 0;
+        QVERIFY(client().AddManualDevice(false, off, true, false));
+        page()->clearReceived();
+        client().ListDoorIcon(areaId, areaName, operation);
+        QCOMPARE(page()->receivedText(), (QStringList{call, "SelectAllDoor()"}));
+    }
+
+    void noControllerToShow()
+    {
+        client().ListDoorIcon(QString(), QString(), 1);
+        client().CheckHaveDevice();
+        QCOMPARE(page()->receivedText(), (QStringList{"bCheckHaveDoor(true)", "SelectAllDoor()", "bCheckHaveDoor(1)"}));
+    }
+
+    void searchingTheDeviceList_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("ip");
+        QTest::addColumn<QString>("area");
+        QTest::addColumn<QList<int>>("shown");
+        QTest::newRow("quick") << "1" << "" << "" << "" << QList<int>{10, 1, 21};
+        QTest::newRow("id takes the first") << "" << "1" << "" << "" << QList<int>{10};
+        QTest::newRow("address") << "" << "" << Nowhere(21) << "" << QList<int>{21};
+        QTest::newRow("area") << "" << "" << "" << "Building A" << QList<int>{10, 1};
+        QTest::newRow("area All") << "" << "" << "" << "All" << QList<int>{10, 1, 21};
+    }
+
+    void searchingTheDeviceList()
+    {
+        QFETCH(QString, search);
+        QFETCH(QString, id);
+        QFETCH(QString, ip);
+        QFETCH(QString, area);
+        QFETCH(QList<int>, shown);
+        QVERIFY(client().AddManualDevice(false, Controller(10, 1, "Building A"), true, false));
+        QVERIFY(client().AddManualDevice(false, Controller(1, 1, "Building A\\Floor 2"), true, false));
+        QVERIFY(client().AddManualDevice(false, Controller(21, 1, "Building AB"), true, false));
+        page()->clearReceived();
+        client().OnSearchDevByIdOrIP(search, id, ip, area);
+        QList<int> got;
+        for (const DEVICE* pDevice : OrvoClientTestAccess::ShownDevices(client()))
+            got << pDevice->DEVICE_CODE;
+        QCOMPARE(got, shown);
+        QCOMPARE(Calls("SetListTotalNum"), QStringList{QString("SetListTotalNum(5, %1)").arg(shown.size())});
+    }
+
+    void takingAControllerOutOfService()
+    {
+        const DEVICE device = Controller(12, 2);
+        QVERIFY(CDataBase::GetInstance()->AddDevice(device));
+        QVERIFY(client().AddManualDevice(false, device, true, false));
+        QVERIFY(client().AddManualDevice(false, Controller(13, 1), true, false));
+        page()->clearReceived();
+
+        client().IsWorkDevice("12", 0);
+        QCOMPARE(devices()[0].ENABLE, 0);
+        QCOMPARE(devices()[0].doors[1].ENABLE, 0);
+        QCOMPARE(DbValue("SELECT ENABLE FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = 12"), QString("0"));
+        QCOMPARE(page()->receivedText(), (QStringList{"DeleteAleadyAdddoor(130!Door 13-0!6=)", "SelectAllDoor()"}));
+        // The same value again is written, not shown.
+        page()->clearReceived();
+        client().IsWorkDevice("12", 0);
+        QVERIFY(page()->receivedText().isEmpty());
+
+        // A change the database refuses keeps the controller as it was.
+        QCOMPARE(m_db->AdminExec("RENAME TABLE ACM_DEV_DOOR TO ACM_DEV_DOOR_AWAY"), QString());
+        client().IsWorkDevice("12", 1);
+        QCOMPARE(m_db->AdminExec("RENAME TABLE ACM_DEV_DOOR_AWAY TO ACM_DEV_DOOR"), QString());
+        QCOMPARE(devices()[0].ENABLE, 0);
+        QCOMPARE(m_harness->prompts.boxes.size(), 1);
+        QVERIFY(m_harness->prompts.boxes[0].strText.startsWith("DB OPERATOR error:"));
+    }
+};
+
+QTEST_MAIN(TestDeviceRegister)
+#include "tst_device_register.moc"

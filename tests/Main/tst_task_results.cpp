@@ -1,0 +1,386 @@
+// The results of controller tasks in the main window, with emulated
+// controllers and the test server: the login stages in the cache and on the
+// page, door control, listening, the writes a controller confirms in the
+// database, and the summary of an operation on several controllers.
+
+#include "EmulatorDevices.h"
+#include "Language.h"
+#include "MonitoringHarness.h"
+
+#include <QtTest>
+
+namespace {
+
+QString Tr(const char* pKey)
+{
+    return QString::fromUtf8(TranslateText(pKey));
+}
+
+}  // namespace
+
+class TestTaskResults : public QObject
+{
+    Q_OBJECT
+
+    SharedDbFixture m_db;
+    std::unique_ptr<MonitoringHarness> m_h;
+
+    MonitoringHarness& h() { return *m_h; }
+    OrvoClient& client() { return m_h->client(); }
+
+    void Result(int nIndex, int nType, const QString& strMessage, int nTask)
+    {
+        OrvoClientTestAccess::DeviceResult(client(), h().Ip(nIndex), nType, strMessage, nTask);
+    }
+
+    bool StartWith(const QList<int>& doors, bool bKeepCalls = false)
+    {
+        m_h = std::make_unique<MonitoringHarness>(doors);
+        QString strError;
+        if (!m_h->Start(&strError, bKeepCalls))
+            qWarning() << strError;
+        return strError.isEmpty();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (m_db.Start("taskresults"))
+            m_db->SetConfigValue("Config.ini", "SystemSet/AutoStartUser", "admin");
+    }
+
+    void cleanupTestCase()
+    {
+        m_h.reset();
+        m_db.Release();
+        DestroyPageSingletons();
+    }
+
+    void init()
+    {
+        REQUIRE_TEST_DB(m_db->server);
+        QCOMPARE(m_db.Clear(MONITORING_TABLES), QString());
+    }
+
+    void cleanup() { m_h.reset(); }
+
+    void whatALoginReports()
+    {
+        m_h = std::make_unique<MonitoringHarness>(QList<int>{2, 4});
+        // The first controller checks repeated entry at its second door on a
+        // route, and pairs its doors in an interlock.
+        EmulatorProcess& emulator = h().emulator;
+        QVERIFY(emulator.IsReady());
+        QVERIFY(SetControllerConfig(emulator, 0, "AccessControl", 1, {{"repeatEnterAlarm", 1}}));
+        QVERIFY(SetControllerConfig(emulator, 0, "AccessControl", 0, {{"holdTime", 4500}}));
+        QVERIFY(SetControllerConfig(
+            emulator, 0, "OpenDoorRoute", 0,
+            {{"routeCount", 1}, {"routes", QJsonArray{QJsonObject{{"doorCount", 2}, {"doors", QJsonArray{"3", "4", "", ""}}}}}}));
+        QVERIFY(SetControllerConfig(
+            emulator, 0, "AccessControlGeneral", -1,
+            {{"interlockEnable", 1}, {"interlockGroupCount", 1},
+             {"interlockGroups", QJsonArray{QJsonObject{{"doorCount", 2}, {"doors", QJsonArray{1, 0}}}}}}));
+        QString strError;
+        QVERIFY2(h().Start(&strError, true), qPrintable(strError));
+
+        const DEVICE& first = OrvoClientTestAccess::Devices(client())[0];
+        QVERIFY(first.LOGIN_ID > 0);
+        QCOMPARE(first.doors[0].REPEAT_ENTER, 0);
+        QCOMPARE(first.doors[1].REPEAT_ENTER, 1);
+        QCOMPARE(first.doors[0].DOOR_LOCK, 1);
+        QCOMPARE(first.doors[1].DOOR_LOCK, 1);
+        QVERIFY(first.SOFTWARE_VERSION.startsWith("V2.1.0"));
+        // Closed doors, listened to.
+        QCOMPARE(first.doors[0].DOOR_STATE, 0x1F);
+        QCOMPARE(h().Door(1, 3).DOOR_STATE, 0x1F);
+
+        const QString ip = h().Ip(0);
+        QCOMPARE(h().Calls("AddQianhuiDateFirst"), QStringList{QString("AddQianhuiDateFirst(11, %1, 4, 2, 1)").arg(ip)});
+        QCOMPARE(h().Calls("AddDoorLoackDateFirst"),
+                 QStringList{QString("AddDoorLoackDateFirst(D11-0!D11-1!, 11, %1, 2, 1, 1)").arg(ip)});
+        QVERIFY(h().Calls("UpdatedoorIcon").contains("UpdatedoorIcon(110!D11-0=111!D11-1=, 1)"));
+        QVERIFY(h().Calls("changeDoorSatatusIcon2").contains("changeDoorSatatusIcon2(1, 123, 2)"));
+        QVERIFY(h().Calls("changeRealmonitorText").filter("Starting listen").isEmpty());
+        QCOMPARE(h().Calls("changeRealmonitorText").filter(ip + ", 1,").size(), 1);
+        QCOMPARE(h().Calls("OnAddCheckDoorInfoToList").filter(Tr("Logining is successful.")).size(), 2);
+
+        // The door configuration read at login is what the door information shows.
+        h().page()->clearReceived();
+        client().GetControlAndDoorInfo("110");
+        client().GetControlAndDoorInfo("118");
+        const QStringList shown = h().window.CallsOf("displayControlInfoRightCornor");
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].startsWith(QString("displayControlInfoRightCornor(%1, 0, 0, 4500, V2.1.0").arg(ip)),
+                 qPrintable(shown[0]));
+    }
+
+    void failedAndRepeatedLogins()
+    {
+        QVERIFY(StartWith({2}));
+        // A controller whose doors were online goes offline.
+        Result(0, OPER_MSG_FAILED, "LoginDevice error!", OPER_TASK_LOGIN);
+        QCOMPARE(h().Door(0, 0).DOOR_STATE, 1);
+        QCOMPARE(h().Calls("UpdatedoorIcon"), QStringList{"UpdatedoorIcon(110!D11-0=111!D11-1=, 0)"});
+        QCOMPARE(h().Calls("OnAddCheckDoorInfoToList").size(), 1);
+        // Again: no door changes, nothing shown.
+        h().page()->clearReceived();
+        Result(0, OPER_MSG_FAILED, "LoginDevice error!", OPER_TASK_LOGIN);
+        QVERIFY(h().page()->receivedText().isEmpty());
+
+        // A login of doors online already (state 3) starts no listening.
+        for (DEVICE_DOOR& door : OrvoClientTestAccess::DeviceCache(client())[0].doors)
+            door.DOOR_STATE = 3;
+        const int nTasks = DeviceOperManager::Instance()->GetTaskCount();
+        Result(0, OPER_MSG_REPEAT_ENTER_CFG, "00!0=77", OPER_TASK_LOGIN);
+        QCOMPARE(DeviceOperManager::Instance()->GetTaskCount(), nTasks);
+        QCOMPARE(OrvoClientTestAccess::Devices(client())[0].LOGIN_ID, 77);
+        QVERIFY(h().Calls("UpdatedoorIcon").isEmpty());
+        QVERIFY(h().Calls("AddQianhuiDateFirst").isEmpty());
+        QCOMPARE(h().Calls("OnAddCheckDoorInfoToList").filter(Tr("Logining is successful.")).size(), 1);
+
+        // Pairs of doors a controller does not have mark nothing; a state
+        // report without "=" changes nothing.
+        Result(0, OPER_MSG_DOOR_LOCK_CFG, "23", OPER_TASK_LOGIN);
+        QCOMPARE(h().Door(0, 0).DOOR_LOCK, 0);
+        QCOMPARE(h().Calls("AddDoorLoackDateFirst"),
+                 QStringList{QString("AddDoorLoackDateFirst(, 11, %1, 2, 2, 1)").arg(h().Ip(0))});
+        Result(0, OPER_MSG_DOOR_STATUS, "0-1;", OPER_TASK_LOGIN);
+        QCOMPARE(h().Door(0, 0).DOOR_STATE, 3);
+    }
+
+    void doorControl_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("dumpKey");   // "doorStates" or the configured door state
+        QTest::addColumn<int>("dumpValue");
+        QTest::addColumn<int>("codeSent");
+        QTest::addColumn<int>("doorState");
+        QTest::addColumn<int>("openMode");
+        QTest::addColumn<QString>("allDoorStatus");
+        QTest::newRow("open") << 1 << "doorStates" << 1 << 1 << 0x17 << 0 << "as before";
+        QTest::newRow("close") << 2 << "doorStates" << 2 << 2 << 0x1F << 0 << "as before";
+        QTest::newRow("always open") << 13 << "doorState" << 2 << 1 << 0x17 << 2 << "1";
+        QTest::newRow("always closed") << 14 << "doorState" << 1 << 2 << 0x1F << 1 << "2";
+        QTest::newRow("normal") << 15 << "doorState" << 0 << 3 << 0x1F << 0 << "0";
+    }
+
+    void doorControl()
+    {
+        QFETCH(int, button);
+        QFETCH(QString, dumpKey);
+        QFETCH(int, dumpValue);
+        QFETCH(int, codeSent);
+        QFETCH(int, doorState);
+        QFETCH(int, openMode);
+        QFETCH(QString, allDoorStatus);
+        QVERIFY(StartWith({2}));
+        m_db->SetConfigValue("Config.ini", "SystemSet/AllDoorStatus", "as before");
+        client().OperationSelDevID("110=111=", button, false);
+        QVERIFY(h().WaitForCall("changeDoorIcon", QString("changeDoorIcon(3, 111, %1,").arg(codeSent)));
+        const QJsonObject dump = h().emulator.Dump(0);
+        for (int d = 0; d < 2; ++d) {
+            const int nGot = dumpKey == "doorStates" ? dump.value("doorStates").toArray().at(d).toInt()
+                                                     : DoorConfigInDump(h().emulator, 0, d).value("doorState").toInt();
+            QCOMPARE(nGot, dumpValue);
+            QCOMPARE(h().Door(0, d).DOOR_STATE, doorState);
+            QCOMPARE(h().Door(0, d).OPEN_MODE, openMode);
+        }
+        QCOMPARE(m_db->ConfigValue("Config.ini", "SystemSet/AllDoorStatus"), allDoorStatus);
+    }
+
+    void doorControlFailures()
+    {
+        QVERIFY(StartWith({2}));
+        const QString ip = h().Ip(0);
+        OrvoClientTestAccess::DeviceResult(client(), ip + "11", OPER_MSG_FAILED, QString(), OPER_TASK_CONTROL_DOOR);
+        OrvoClientTestAccess::DeviceResult(client(), ip + "02", OPER_MSG_FAILED, QString(), OPER_TASK_CONTROL_DOOR);
+        OrvoClientTestAccess::DeviceResult(client(), "10.9.9.9" + QString("06"), OPER_MSG_SUCCESS, QString(),
+                                           OPER_TASK_CONTROL_DOOR);
+        OrvoClientTestAccess::DeviceResult(client(), ip, OPER_MSG_NOT_LOGIN, QString(), OPER_TASK_CONTROL_DOOR);
+        const QStringList calls = h().Calls("changeDoorIcon");
+        QCOMPARE(calls.size(), 3);
+        QVERIFY2(calls[0].startsWith("changeDoorIcon(4, 111, 1,") && calls[0].endsWith(
+                     QString("%1, %2%1%3%4%5)").arg(ip, Tr("Opening "), Tr(" No."), "2", Tr(" door is failure!"))),
+                 qPrintable(calls[0]));
+        QVERIFY2(calls[1].startsWith("changeDoorIcon(4, 110, 2,") && calls[1].contains(Tr("Closing ") + ip + Tr("No.") + "1"),
+                 qPrintable(calls[1]));
+        // An address no controller has: the id is -1 followed by the door digit.
+        QVERIFY2(calls[2].startsWith("changeDoorIcon(3, -10, 6,"), qPrintable(calls[2]));
+        QCOMPARE(h().Calls("OnAddCheckDoorInfoToList").filter(ip + Tr(" logining is failure!")).size(), 1);
+        QCOMPARE(OrvoClientTestAccess::OperResult(client()), ip + "//");
+    }
+
+    void listeningResults()
+    {
+        QVERIFY(StartWith({2, 2, 2}));
+        // Three controllers stop listening; the notice says "listening" until the last answer.
+        client().OperationSelDevID("110=120=130=", 3, false);
+        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::WaitListenCount(client()), 0, 10000);
+        QCOMPARE(h().Door(0, 0).DOOR_STATE & 0x10, 0);
+        QCOMPARE(h().Door(2, 1).DOOR_STATE & 0x10, 0);
+        const QStringList notices = h().Calls("UpdateRealmonitorText");
+        // Waiting notices collapse in the queue to the latest: the last stop.
+        QCOMPARE(notices.last(), QString("UpdateRealmonitorText(0)"));
+        QCOMPARE(h().Calls("changeRealmonitorText").filter(Tr("Stoping listen is successful!")).size(), 3);
+
+        // A start that fails leaves the doors unmonitored.
+        Result(0, OPER_MSG_FAILED, QString(), OPER_TASK_START_LISTEN);
+        QCOMPARE(h().Door(0, 0).DOOR_STATE & 0x10, 0);
+        client().OperationSelDevID("110=", 3, true);
+        QTRY_VERIFY_WITH_TIMEOUT(h().Door(0, 0).DOOR_STATE & 0x10, 10000);
+        QCOMPARE(h().Calls("UpdateRealmonitorText").last(), QString("UpdateRealmonitorText(1)"));
+    }
+
+    void writesConfirmedByAController()
+    {
+        QVERIFY(StartWith({2}));
+        CDataBase* pDb = CDataBase::GetInstance();
+        const QString D = "`" + pDb->GetDeviceRightChangeTable() + "`";
+        QCOMPARE(m_db->AdminExec("DELETE FROM " + D), QString());
+        QCOMPARE(m_db->AdminExec("INSERT INTO " + D + " VALUES ('P001', 8, 11, '01FFFFFF', 1, -1, 0), "
+                                 "('P002', 8, 11, 'FFFFFFFF', 3, 40, 0)"),
+                 QString());
+        QCOMPARE(m_db->AdminExec("UPDATE ACM_TIME_GROUP SET Oper_Type = '2' WHERE GROUP_NUMBNER = 5"), QString());
+        QCOMPARE(m_db->AdminExec("UPDATE ACM_HOLIDAY SET Oper_Type = '2' WHERE HOLIDAY_NUMBNER = 3"), QString());
+
+        Result(0, OPER_MSG_CARD_WRITTEN, "11/P001/35/ok", OPER_TASK_DOWNLOAD_CHANGED_RIGHT);
+        Result(0, OPER_MSG_CARD_REMOVED, "11/P002/-1/ok", OPER_TASK_DOWNLOAD_ALL_RIGHT);
+        Result(0, OPER_MSG_SUCCESS, QString(), OPER_TASK_DOWNLOAD_ALL_RIGHT);
+        Result(0, OPER_MSG_TIME_GROUP_FAILED, "11/5/5/ok", OPER_TASK_DOWNLOAD_TIME_GROUP);
+        QCOMPARE(m_db->AdminValue("SELECT Oper_Type FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER = 5"), QString("2"));
+        Result(0, OPER_MSG_TIME_GROUP_OK, "11/5/5/ok", OPER_TASK_DOWNLOAD_TIME_GROUP);
+        Result(0, OPER_MSG_HOLIDAY_OK, "11/3/3/ok", OPER_TASK_DOWNLOAD_HOLIDAY);
+        QCOMPARE(m_db->AdminValue("SELECT CONCAT(SyncOK, '/', RecNumber) FROM " + D + " WHERE OWNER_CODE = 'P001'"),
+                 QString("1/35"));
+        QCOMPARE(m_db->AdminValue("SELECT CONCAT(SyncOK, '/', RecNumber) FROM " + D + " WHERE OWNER_CODE = 'P002'"),
+                 QString("1/40"));
+        QCOMPARE(m_db->AdminValue("SELECT Oper_Type FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER = 5"), QString("0"));
+        QCOMPARE(m_db->AdminValue("SELECT Oper_Type FROM ACM_HOLIDAY WHERE HOLIDAY_NUMBNER = 3"), QString("0"));
+        QVERIFY(OrvoClientTestAccess::OperResult(client()).isEmpty());
+
+        // A write the database refuses goes into the summary with its own text,
+        // once: a later success adds nothing.
+        QCOMPARE(m_db->AdminExec("RENAME TABLE ACM_HOLIDAY TO ACM_HOLIDAY_AWAY"), QString());
+        Result(0, OPER_MSG_HOLIDAY_OK, "11/3/3/ok", OPER_TASK_DOWNLOAD_HOLIDAY);
+        QCOMPARE(m_db->AdminExec("RENAME TABLE ACM_HOLIDAY_AWAY TO ACM_HOLIDAY"), QString());
+        Result(0, OPER_MSG_TIME_GROUP_OK, "11/5/5/ok", OPER_TASK_DOWNLOAD_TIME_GROUP);
+        const QString strSummary = OrvoClientTestAccess::OperResult(client());
+        QVERIFY2(strSummary.contains("acm_holiday", Qt::CaseInsensitive) && strSummary.count("\r\n") == 1,
+                 qPrintable(strSummary));
+
+        QCOMPARE(h().Calls("OnAddCheckDoorInfoToList").filter(Tr("Uploading  right by all is sucessful.")).size(), 1);
+    }
+
+    // The end of a right download keeps pending what no controller took: a
+    // batch that reached its controller, one that reached none ("norun"), one
+    // with a controller error.
+    void aRightDownloadKeepsWhatNoControllerTook()
+    {
+        QVERIFY(StartWith({2, 2}));
+        CDataBase* pDb = CDataBase::GetInstance();
+        const QString D = "`" + pDb->GetDeviceRightChangeTable() + "`";
+        const auto pending = [&] { return m_db->AdminColumn("SELECT CONCAT(OWNER_CODE, ':', DEVICE_CODE) FROM " + D
+                                                            + " ORDER BY OWNER_CODE, DEVICE_CODE"); };
+        const auto committed = [&] {
+            return m_db->AdminColumn("SELECT CONCAT(OWNER_CODE, ':', DEVICE_CODE) FROM ACM_ACCESS_DEVICE_RIGHT "
+                                     "ORDER BY OWNER_CODE, DEVICE_CODE");
+        };
+        QCOMPARE(m_db->AdminExec("DELETE FROM " + D), QString());
+        QCOMPARE(m_db->AdminExec("DELETE FROM ACM_ACCESS_DEVICE_RIGHT"), QString());
+        // Controller 11 confirmed P001's card; controller 12 is out of reach.
+        QCOMPARE(m_db->AdminExec("INSERT INTO " + D + " VALUES ('P001', 8, 11, '01FFFFFF', 1, 35, 1), "
+                                 "('P001', 8, 12, '01FFFFFF', 1, -1, 0)"),
+                 QString());
+
+        client().SetOperDevices({{h().Code(0), "01"}});
+        client().StartDownloadRights();
+        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::DevOperState(client()), 0, 10000);
+        QVERIFY(!OrvoClientTestAccess::DownloadError(client()));
+        QCOMPARE(committed(), QStringList({"P001:11"}));
+        QCOMPARE(pending(), QStringList({"P001:12"}));
+
+        // No controller reached: the batch ends inside the call, as a success,
+        // and the change waits.
+        client().SetOperDevices({{99, "0"}});
+        client().StartDownloadRights();
+        QCOMPARE(OrvoClientTestAccess::DevOperState(client()), 0);
+        QCOMPARE(pending(), QStringList({"P001:12"}));
+
+        // A controller reports an error: only confirmed rows are committed.
+        QCOMPARE(m_db->AdminExec("INSERT INTO " + D + " VALUES ('P002', 8, 11, '02FFFFFF', 1, 36, 1)"), QString());
+        OrvoClientTestAccess::SetDevOperState(client(), 1);
+        client().DeviceProcessSlot(h().Ip(1), 1, 3, "not logged in");
+        QVERIFY(OrvoClientTestAccess::DownloadError(client()));
+        client().DeviceProcessSlot(h().Ip(0), 3, 3, QString());
+        QCOMPARE(OrvoClientTestAccess::DevOperState(client()), 0);
+        QCOMPARE(committed(), QStringList({"P001:11", "P002:11"}));
+        QCOMPARE(pending(), QStringList({"P001:12"}));
+
+        // The controller is deleted: its pending change goes with it.
+        client().OnDeleteDev(QString::number(h().Code(1)));
+        QVERIFY(pending().isEmpty());
+    }
+
+    void drawsClockAndDoorConfigurationOnTheList()
+    {
+        QVERIFY(StartWith({2}));
+        OrvoClientTestAccess::QueueFirst(client(), "first");
+        Result(0, OPER_MSG_SUCCESS, QString(), OPER_TASK_GET_DEVICE_LOG);
+        Result(0, 7, QString(), OPER_TASK_GET_DOOR_RECORD);
+        Result(0, OPER_MSG_SUCCESS, "2026-05-01 08:00:00", OPER_TASK_SYNC_TIME);
+        Result(0, OPER_MSG_FAILED, "D11-1 ", OPER_TASK_SET_DOOR_CFG);
+        Result(0, OPER_MSG_SUCCESS, "7+12+V9.9", OPER_TASK_GET_DEVICE_INFO);
+        const QStringList lines = h().Calls("OnAddCheckDoorInfoToList");
+        // The draws' lines go in front of what waits.
+        QCOMPARE(lines.size(), 4);
+        QVERIFY(lines[0].contains(", , 0, 0, , )"));
+        QVERIFY(lines[1].contains(Tr("Drawing alarm records is sucessful.")));
+        QVERIFY(lines[2].contains("2026-05-01 08:00:00"));
+        QVERIFY(lines[3].contains("D11-1 " + Tr("Uploading door config is failure.")));
+        QCOMPARE(h().Calls("changeTotalDoorIcon"), QStringList{"changeTotalDoorIcon(11, 01)"});
+        const DEVICE& device = OrvoClientTestAccess::Devices(client())[0];
+        QCOMPARE(device.INFO_COUNT1, 7);
+        QCOMPARE(device.INFO_COUNT2, 12);
+        QCOMPARE(device.SOFTWARE_VERSION, QString("V9.9"));
+    }
+
+    void anOperationOnSeveralControllersEndsInOneBox_data()
+    {
+        QTest::addColumn<int>("task");
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("all written") << int(OPER_TASK_SET_REPEAT_ENTER) << 1 << QList<int>{3, 3, 3} << "info"
+                                     << Tr("Repeating enter is successful.");
+        QTest::newRow("all removed") << int(OPER_TASK_SET_DOOR_LOCK) << 2 << QList<int>{3, 3, 3} << "info"
+                                     << Tr("delete") + Tr("Successful!");
+        QTest::newRow("one not reached") << int(OPER_TASK_SET_REPEAT_ENTER) << 1 << QList<int>{3, 2, 3} << "error"
+                                         << "1 " + Tr("Connecting of controler is failure.");
+        QTest::newRow("one refused") << int(OPER_TASK_SET_DOOR_LOCK) << 1 << QList<int>{4, 3, 3} << "error"
+                                     << "0 " + Tr("Locking doors is failure.");
+    }
+
+    void anOperationOnSeveralControllersEndsInOneBox()
+    {
+        QFETCH(int, task);
+        QFETCH(int, operation);
+        QFETCH(QList<int>, answers);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QVERIFY(StartWith({2, 2, 2}));
+        client().SetOperDeviceCount(3, operation);
+        for (int n = 0; n < answers.size(); ++n) {
+            QVERIFY(h().window.prompts.boxes.isEmpty());
+            Result(n, answers[n], QString(), task);
+        }
+        QCOMPARE(h().window.prompts.boxes.size(), 1);
+        QCOMPARE(h().window.prompts.boxes[0].strTitle, Tr(title.toLatin1().constData()));
+        const QString strExpected = text.at(0).isDigit() ? h().Ip(text.left(1).toInt()) + text.mid(1) : text;
+        QCOMPARE(h().window.prompts.boxes[0].strText, strExpected);
+        QVERIFY(OrvoClientTestAccess::OperResult(client()).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestTaskResults)
+#include "tst_task_results.moc"

@@ -1,0 +1,514 @@
+// Right downloads against the controller emulator: a person's direct right
+// and role merged into one card record per card, checked in the controller's
+// own state (dump); the record-number rules that keep one person's card from
+// overwriting or removing another's; refusals reported as failures; the
+// progress of the two passes; and the whole road through the database, where
+// only what a controller accepted is committed.
+
+#include "EmulatorDevices.h"
+#include "RightRows.h"
+#include "RightsFixture.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+// Door role lists of the test controller: role 9 has door 0, role 7 doors 2 and 3.
+const char* const kDoorRoles[] = {"9", "", "7", "7"};
+
+// The cards a controller holds, sorted: "<card>:<doors>:<schedules>", then
+// ":fp=<templates>" with fingerprints and ":pw=<password>" with a password record.
+QStringList Cards(EmulatorProcess& emulator, int nIndex)
+{
+    const QJsonObject state = emulator.Dump(nIndex);
+    QMap<int, QJsonObject> passwords;
+    for (const QJsonValue& v : state.value("passwords").toArray())
+        passwords.insert(v.toObject().value("recordNumber").toInt(), v.toObject());
+    QStringList cards;
+    for (const QJsonValue& v : state.value("cards").toArray()) {
+        const QJsonObject card = v.toObject();
+        QStringList doors, schedules;
+        for (int i = 0; i < card.value("doorCount").toInt(); ++i)
+            doors << QString::number(card.value("doors").toArray().at(i).toInt());
+        for (int i = 0; i < card.value("scheduleCount").toInt(); ++i)
+            schedules << QString::number(card.value("schedules").toArray().at(i).toInt());
+        QString strCard = card.value("cardNumber").toString() + ":" + doors.join(",") + ":" + schedules.join(",");
+        const QString strPrints = card.value("fingerprints").toString();
+        if (!strPrints.isEmpty())
+            strCard += QString(":fp=%1").arg(strPrints.size() / 512);
+        const int nRecord = card.value("recordNumber").toInt();
+        if (passwords.contains(nRecord)) {
+            strCard += ":pw=" + passwords[nRecord].value("password").toString();
+            // A password record opens the same doors as its card.
+            if (passwords[nRecord].value("doorCount").toInt() != card.value("doorCount").toInt())
+                strCard += "(other doors)";
+        }
+        cards << strCard;
+        passwords.remove(nRecord);
+    }
+    // Password records left without their card.
+    for (auto it = passwords.cbegin(); it != passwords.cend(); ++it)
+        cards << QString("pw@%1=%2").arg(it.key()).arg(it.value().value("password").toString());
+    cards.sort();
+    return cards;
+}
+
+struct Download
+{
+    bool bQueued = false;
+    QStringList messages;          // "<type> <text>"
+    QList<QVariantList> progress;  // DeviceProcessSignal
+};
+
+}  // namespace
+
+class TestRightDownload : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void cardRecordNumbers_data();
+    void cardRecordNumbers();
+    void hexToBytes();
+    void insertNeverOverwrites();
+
+    void cardsOnTheController_data();
+    void cardsOnTheController();
+    void roleRowsPickedPerController();
+    void progressAroundThePasses();
+    void refusedRemovalIsAFailure();
+    void cardsWithoutHexNumbersKeepTheirOwnRecords();
+    void anotherPersonsCardIsNeverOverwrittenOrRemoved();
+    void laterDispatchLeavesAQueuedDownloadAlone();
+    void onlyWhatTheControllerAcceptedIsCommitted();
+
+private:
+    Download Run(DeviceOper& oper, const QStringList& rights, const QString& strRoleDoors = QString());
+    QJsonObject Command(const char* szCmd, int nIndex, const QJsonObject& fields = QJsonObject())
+    {
+        return m_pEmulator->Command(EmulatorCommand(szCmd, nIndex, fields));
+    }
+
+    std::unique_ptr<TempAppDir> m_pAppDir;
+    std::unique_ptr<EmulatorProcess> m_pEmulator;
+    // Controller 1 (four doors) and controller 2 (two doors), each on an object of the test's own.
+    std::unique_ptr<DeviceOper> m_pFour;
+    std::unique_ptr<DeviceOper> m_pTwo;
+};
+
+void TestRightDownload::initTestCase()
+{
+    m_pAppDir = std::make_unique<TempAppDir>();
+    RegisterDeviceMetaTypes();
+    m_pEmulator = std::make_unique<EmulatorProcess>(QList<int>{4, 2});
+    QVERIFY(m_pEmulator->IsReady());
+    DEVICE four = EmulatedDevice(*m_pEmulator, 0, 1, 4);
+    for (int d = 0; d < 4; ++d)
+        four.doors[size_t(d)].ROLE_IDS = kDoorRoles[d];
+    DEVICE two = EmulatedDevice(*m_pEmulator, 1, 2, 2);
+    two.doors[1].ROLE_IDS = "7";
+    m_pFour = std::make_unique<DeviceOper>();
+    m_pTwo = std::make_unique<DeviceOper>();
+    QVERIFY(m_pFour->SetDeviceInfo(&four));
+    QVERIFY(m_pTwo->SetDeviceInfo(&two));
+    QVERIFY(m_pFour->LoginDevice(false) > 0);
+    QVERIFY(m_pTwo->LoginDevice(false) > 0);
+}
+
+void TestRightDownload::init()
+{
+    for (int i = 0; i < 2; ++i)
+        Command("failOps", i, {{"ops", QJsonArray()}});
+    // A test that ended the manager ended the library's logins with it.
+    for (DeviceOper* pOper : {m_pFour.get(), m_pTwo.get()}) {
+        if (!pOper->GetAccessCaps(nullptr)) {
+            pOper->LogoutDevice();
+            QVERIFY(pOper->LoginDevice(false) > 0);
+        }
+    }
+    QCOMPARE(m_pFour->ClearCardRecords(), QString());
+    QCOMPARE(m_pTwo->ClearCardRecords(), QString());
+}
+
+void TestRightDownload::cleanupTestCase()
+{
+    m_pFour.reset();
+    m_pTwo.reset();
+    m_pEmulator.reset();
+    m_pAppDir.reset();
+}
+
+Download TestRightDownload::Run(DeviceOper& oper, const QStringList& rights, const QString& strRoleDoors)
+{
+    Download result;
+    QSignalSpy messages(&oper, &DeviceOper::OpereMessageSignal);
+    QSignalSpy progress(&oper, &DeviceOper::DeviceProcessSignal);
+    std::vector<ACCESSRIGHT> rows = RightRows(rights);
+    DEVICE_TASK task = MakeTask(OPER_TASK_DOWNLOAD_CHANGED_RIGHT);
+    result.bQueued = oper.PrepareRights(&rows, strRoleDoors);
+    if (!result.bQueued)
+        return result;
+    task.pData = oper.TakePreparedData();
+    oper.PushTask(task);
+    oper.ExecuteTasks();
+    for (const QVariantList& args : messages) {
+        QString strMessage =
+            QString("%1 %2").arg(int(args.at(1).value<DEVICE_OPERATOR_MESSAGE_TYPE>())).arg(args.at(2).toString());
+        const int nTask = int(args.at(3).value<DEVICE_OPER_TASK_TYPE>());
+        if (nTask != OPER_TASK_DOWNLOAD_CHANGED_RIGHT)
+            strMessage += QString(" (task %1)").arg(nTask);
+        result.messages << strMessage;
+    }
+    for (const QVariantList& args : progress)
+        result.progress << args;
+    return result;
+}
+
+// --- Record numbers -------------------------------------------------------------
+
+void TestRightDownload::cardRecordNumbers_data()
+{
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<QString>("sameAs");  // a card text that must give the same number, or ""
+    QTest::addColumn<qint64>("number");   // -1: made from the text (neither 0 nor 0xFFFFFFFF)
+
+    QTest::newRow("eight hex digits") << "1A2B3C4D" << "1a2b3c4d" << qint64(0x1A2B3C4D);
+    QTest::newRow("short hex, leading zeros") << "A" << "0000000A" << qint64(10);
+    QTest::newRow("above 2^31") << "F0000001" << "" << qint64(0xF0000001u);
+    QTest::newRow("nine digits") << "123456789" << "" << qint64(-1);
+    QTest::newRow("not hexadecimal") << "AB-CD-01" << "ab-cd-01" << qint64(-1);
+    QTest::newRow("a 0x prefix is text") << "0x1A" << "" << qint64(-1);
+    QTest::newRow("blanks are text") << " 1A" << "" << qint64(-1);
+    QTest::newRow("empty") << "" << "" << qint64(0);
+}
+
+void TestRightDownload::cardRecordNumbers()
+{
+    QFETCH(QString, card);
+    QFETCH(QString, sameAs);
+    QFETCH(qint64, number);
+    const quint32 nGot = DeviceOper::CardRecordNumber(card);
+    if (number >= 0) {
+        QCOMPARE(qint64(nGot), number);
+    } else {
+        QVERIFY(nGot != 0 && nGot != 0xFFFFFFFFu);
+        // Not what the hexadecimal reading of any part would give.
+        QVERIFY(nGot != DeviceOper::CardRecordNumber("1A"));
+    }
+    if (!sameAs.isEmpty())
+        QCOMPARE(DeviceOper::CardRecordNumber(sameAs), nGot);
+    QVERIFY(DeviceOper::CardRecordNumber("AB-CD-01") != DeviceOper::CardRecordNumber("AB-CD-02"));
+}
+
+void TestRightDownload::hexToBytes()
+{
+    const auto pBytes = DeviceOper::HexToBytes("0A1bZZ", 4);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(pBytes.get()), 5), QByteArray("\x0A\x1B\0\0\0", 5));
+    // The buffer holds 768 bytes however many are asked for.
+    const auto pAll = DeviceOper::HexToBytes(QString("FF").repeated(800), 2000);
+    QCOMPARE(int(static_cast<unsigned char>(pAll[767])), 0xFF);
+}
+
+// An insert takes the card's own number and is refused where a record is.
+void TestRightDownload::insertNeverOverwrites()
+{
+    controllerlib::CardRecord card{};
+    card.size = int32_t(sizeof(card));
+    card.recordNumber = -1;
+    std::strcpy(card.cardNumber, "ABC");
+    QCOMPARE(m_pFour->InsertCardRecord(&card), QString());
+    QCOMPARE(card.recordNumber, 0xABC);
+    card.recordNumber = -1;
+    QCOMPARE(m_pFour->InsertCardRecord(&card), QString("Insert card failed:5"));
+    QCOMPARE(Cards(*m_pEmulator, 0), QStringList{"ABC::"});
+}
+
+// --- What the controller holds after a download -------------------------------------
+
+void TestRightDownload::cardsOnTheController_data()
+{
+    QTest::addColumn<QStringList>("before");  // a download run first
+    QTest::addColumn<QStringList>("rights");
+    QTest::addColumn<QString>("roleDoors");
+    QTest::addColumn<QStringList>("cards");
+    QTest::addColumn<QStringList>("messages");
+
+    const QString ok = "3 1/0/0/";
+    QTest::newRow("direct right, two doors") << QStringList() << QStringList{"P1 mask=12 tt=0203FFFF card=1A2B3C4D"}
+                                             << "" << QStringList{"1A2B3C4D:0,1:1,2"}
+                                             << QStringList{"5 1/P1/439041101/ok", ok};
+    QTest::newRow("00 any time, FF no right") << QStringList() << QStringList{"P1 mask=15 tt=00FF05FF card=11"} << ""
+                                              << QStringList{"11:0,2:255,4"} << QStringList{"5 1/P1/17/ok", ok};
+    QTest::newRow("direct deleted, role present")
+        << QStringList() << QStringList{"P1 mask=8 tt=01FFFFFF oper=3 role=7 roper=0 rtg=3 card=22"} << ""
+        << QStringList{"22:2,3:2,2"} << QStringList{"5 1/P1/34/ok", ok};
+    QTest::newRow("direct and role: the direct schedule wins")
+        << QStringList() << QStringList{"P1 mask=10 tt=05FF06FF role=7 roper=0 rtg=3 card=22"} << ""
+        << QStringList{"22:0,2,3:4,5,2"} << QStringList{"5 1/P1/34/ok", ok};
+    QTest::newRow("role time group 0 is any time")
+        << QStringList() << QStringList{"P1 dev=-1 role=7 roper=0 rtg=0 card=33"} << ""
+        << QStringList{"33:2,3:255,255"} << QStringList{"5 1/P1/51/ok", ok};
+    QTest::newRow("an empty role code is no role")
+        << QStringList() << QStringList{"P1 mask=8 tt=01FFFFFF role= roper=0 card=AB"} << "" << QStringList{"AB:0:0"}
+        << QStringList{"5 1/P1/171/ok", ok};
+    QTest::newRow("role-door text 3100: door 0 lost, door 1 gained")
+        << QStringList() << QStringList{"P1 dev=-1 role=9 roper=0 rtg=2 card=99"} << "3100" << QStringList{"99:1:1"}
+        << QStringList{"5 1/P1/153/ok", ok};
+    QTest::newRow("both rights deleted: removed")
+        << QStringList{"P1 mask=8 tt=01FFFFFF card=44"}
+        << QStringList{"P1 mask=8 tt=01FFFFFF oper=3 roper=3 card=44 rec=68"} << "" << QStringList()
+        << QStringList{"6 1/P1/-1/ok", ok};
+    QTest::newRow("blank card: the stored record removed")
+        << QStringList{"P1 mask=8 tt=01FFFFFF card=55 sp=4321"}
+        << QStringList{"P1 mask=8 tt=01FFFFFF card= rec=85 sp=4321"} << "" << QStringList()
+        << QStringList{"6 1/P1/-1/ok", ok};
+    QTest::newRow("no door with a right: removed")
+        << QStringList{"P1 mask=8 tt=01FFFFFF card=66"} << QStringList{"P1 mask=8 tt=FFFFFFFF card=66 rec=102"}
+        << "" << QStringList() << QStringList{"6 1/P1/-1/ok", ok};
+    QTest::newRow("two cards: both kept, one report")
+        << QStringList() << QStringList{"P1 mask=4 tt=FF02FFFF card=11,22"} << ""
+        << QStringList{"11:1:1", "22:1:1"} << QStringList{"5 1/P1/17/ok", ok};
+    QTest::newRow("second card added to a written one")
+        << QStringList{"P1 mask=4 tt=FF02FFFF card=11"} << QStringList{"P1 mask=4 tt=FF02FFFF card=11,22 rec=17"}
+        << "" << QStringList{"11:1:1", "22:1:1"} << QStringList{"5 1/P1/17/ok", ok};
+    QTest::newRow("a trailing comma is no card")
+        << QStringList{"P1 mask=4 tt=FF02FFFF card=11"} << QStringList{"P1 mask=4 tt=FF02FFFF card=11, rec=17"}
+        << "" << QStringList{"11:1:1"} << QStringList{"5 1/P1/17/ok", ok};
+    QTest::newRow("replaced card: the old record goes")
+        << QStringList{"P1 mask=8 tt=01FFFFFF card=77"} << QStringList{"P1 mask=8 tt=01FFFFFF card=88 rec=119"}
+        << "" << QStringList{"88:0:0"} << QStringList{"5 1/P1/136/ok", ok};
+    QTest::newRow("replaced card with a password: both old records go")
+        << QStringList{"P1 mask=8 tt=01FFFFFF card=77 sp=1234"}
+        << QStringList{"P1 mask=8 tt=01FFFFFF card=88 rec=119 sp=1234"} << "" << QStringList{"88:0:0:pw=1234"}
+        << QStringList{"5 1/P1/136/ok", ok};
+    QTest::newRow("fingerprints of 512 and 511 characters")
+        << QStringList() << QStringList{"P1 mask=8 tt=01FFFFFF card=F1 fp=512,511,512"} << ""
+        << QStringList{"F1:0:0:fp=2"} << QStringList{"5 1/P1/241/ok", ok};
+    QTest::newRow("three fingerprints") << QStringList()
+                                        << QStringList{"P1 mask=8 tt=01FFFFFF card=F1 fp=512,512,512"} << ""
+                                        << QStringList{"F1:0:0:fp=3"} << QStringList{"5 1/P1/241/ok", ok};
+    QTest::newRow("card password with the card's doors")
+        << QStringList() << QStringList{"P1 mask=3 tt=FFFF0101 card=F2 sp=1234"} << ""
+        << QStringList{"F2:2,3:0,0:pw=1234"} << QStringList{"5 1/P1/242/ok", ok};
+    QTest::newRow("one record per person: the direct row wins over role rows")
+        << QStringList()
+        << QStringList{"P1 dev=-1 role=7 roper=0 rtg=3 card=12", "P1 mask=8 tt=01FFFFFF role=7 roper=0 rtg=3 card=12",
+                       "P2 dev=-1 role=7 roper=0 rtg=4 card=13"}
+        << "" << QStringList{"12:0,2,3:0,2,2", "13:2,3:3,3"}
+        << QStringList{"5 1/P1/18/ok", "5 1/P2/19/ok", ok};
+}
+
+void TestRightDownload::cardsOnTheController()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, rights);
+    QFETCH(QString, roleDoors);
+    QFETCH(QStringList, cards);
+    QFETCH(QStringList, messages);
+
+    if (!before.isEmpty()) {
+        const Download first = Run(*m_pFour, before);
+        QVERIFY(first.bQueued);
+        QVERIFY2(first.messages.last() == "3 1/0/0/", qPrintable(first.messages.join(" | ")));
+    }
+    const Download download = Run(*m_pFour, rights, roleDoors);
+    QVERIFY(download.bQueued);
+    QCOMPARE(download.messages, messages);
+    QCOMPARE(Cards(*m_pEmulator, 0), cards);
+}
+
+// A controller takes the rows of its own direct rights and the role rows whose
+// role (or the role the person leaves) has a door on it; one person's role rows
+// are taken once.
+void TestRightDownload::roleRowsPickedPerController()
+{
+    const QStringList rights{"P1 mask=8 tt=01FFFFFF role=7 roper=0 rtg=2 card=21", "P1 dev=-1 role=7 roper=0 rtg=2 card=21",
+                             "P2 dev=-1 role=9 roper=0 rtg=2 card=22", "P3 dev=-1 oldrole=7 roper=3 card=23",
+                             "P4 dev=5 mask=8 tt=01FFFFFF card=24"};
+    std::vector<ACCESSRIGHT> rows = RightRows(rights);
+    QVERIFY(m_pTwo->PrepareRights(&rows, QString()));
+    std::vector<ACCESSRIGHT> again = RightRows({"P4 dev=5 mask=8 tt=01FFFFFF card=24"});
+    QVERIFY(!m_pTwo->PrepareRights(&again, QString()));
+
+    const Download four = Run(*m_pFour, rights);
+    const Download two = Run(*m_pTwo, rights);
+    // Controller 1 holds P1's direct doors with role 7's, P2's role door; P3
+    // left role 7 and is removed. Controller 2 has role 7 on its door 1 only.
+    QCOMPARE(Cards(*m_pEmulator, 0), (QStringList{"21:0,2,3:0,1,1", "22:0:1"}));
+    QCOMPARE(Cards(*m_pEmulator, 1), (QStringList{"21:1:1"}));
+    QCOMPARE(four.messages, (QStringList{"6 1/P3/-1/ok", "5 1/P1/33/ok", "5 1/P2/34/ok", "3 1/0/0/"}));
+    QCOMPARE(two.messages, (QStringList{"6 2/P3/-1/ok", "5 2/P1/33/ok", "3 2/0/0/"}));
+}
+
+void TestRightDownload::progressAroundThePasses()
+{
+    QVERIFY(Run(*m_pFour, {"P1 mask=8 tt=01FFFFFF card=31", "P2 mask=8 tt=01FFFFFF card=32"}).bQueued);
+    const Download download = Run(*m_pFour, {"P1 mask=8 oper=3 card=31 rec=49", "P2 mask=8 oper=3 card=32 rec=50",
+                                             "P3 mask=8 tt=01FFFFFF card=33", "P4 mask=8 tt=01FFFFFF card=34",
+                                             "P5 mask=8 tt=01FFFFFF card=35"});
+    const QString ip = m_pEmulator->Address(0);
+    QCOMPARE(download.progress, (QList<QVariantList>{{ip, 0, 6, QString()},
+                                                     {ip, 2, 6, QString()},
+                                                     {ip, 5, 6, QString()},
+                                                     {ip, 6, 6, QString()},
+                                                     {ip, 1, 1, QString()}}));
+    QCOMPARE(Cards(*m_pEmulator, 0), (QStringList{"33:0:0", "34:0:0", "35:0:0"}));
+}
+
+// While logged in, a removal the controller refuses is a failure: the card
+// still opens, so the revocation must not count as done.
+void TestRightDownload::refusedRemovalIsAFailure()
+{
+    QVERIFY(Run(*m_pFour, {"P1 mask=8 tt=01FFFFFF card=44 sp=77"}).bQueued);
+    Command("failOps", 0, {{"ops", QJsonArray{"recordRemove"}}, {"error", 5}});
+    const Download download = Run(*m_pFour, {"P1 mask=8 oper=3 card=44 rec=68 sp=77"});
+    QCOMPARE(download.messages, QStringList{"4 1/1/-1/"});
+    const QString ip = m_pEmulator->Address(0);
+    QCOMPARE(download.progress.at(1).mid(0, 3), (QVariantList{ip, 1, 2}));
+    QVERIFY2(download.progress.at(1).at(3).toString().startsWith("Name P1/44 /Delete failure! Remove card failed:5"),
+             qPrintable(download.progress.at(1).at(3).toString()));
+    QCOMPARE(Cards(*m_pEmulator, 0), QStringList{"44:0:0:pw=77"});
+}
+
+void TestRightDownload::cardsWithoutHexNumbersKeepTheirOwnRecords()
+{
+    const Download download =
+        Run(*m_pFour, {"P1 mask=8 tt=01FFFFFF card=AB-CD-01", "P2 mask=4 tt=FF01FFFF card=AB-CD-02"});
+    QCOMPARE(download.messages.last(), QString("3 1/0/0/"));
+    QCOMPARE(Cards(*m_pEmulator, 0), (QStringList{"AB-CD-01:0:0", "AB-CD-02:1:0"}));
+    QCOMPARE(download.messages.first(),
+             QString("5 1/P1/%1/ok").arg(DeviceOper::CardRecordNumber("AB-CD-01")));
+    // Removed again under the same numbers.
+    Run(*m_pFour, {QString("P1 mask=8 oper=3 card=AB-CD-01 rec=%1").arg(DeviceOper::CardRecordNumber("AB-CD-01"))});
+    QCOMPARE(Cards(*m_pEmulator, 0), QStringList{"AB-CD-02:1:0"});
+}
+
+// A card whose record number another card already holds fails with a text
+// that says so; the other card stays, also when the failed one is removed.
+void TestRightDownload::anotherPersonsCardIsNeverOverwrittenOrRemoved()
+{
+    const QString strTaken = QString::number(DeviceOper::CardRecordNumber("XY-9"), 16).toUpper();
+    QVERIFY(Run(*m_pFour, {"P1 mask=8 tt=01FFFFFF card=XY-9"}).bQueued);
+    const Download download = Run(*m_pFour, {"P2 mask=4 tt=FF01FFFF card=" + strTaken});
+    QCOMPARE(download.messages, QStringList{"4 1/1/-1/"});
+    const QString strReport = download.progress.at(1).at(3).toString();
+    QVERIFY2(strReport.startsWith("Name P2/" + strTaken + " /Update failure! Card " + strTaken + " needs record"),
+             qPrintable(strReport));
+    QVERIFY2(strReport.endsWith("which holds card XY-9."), qPrintable(strReport));
+
+    const Download removal = Run(*m_pFour, {"P2 mask=4 oper=3 card=" + strTaken});
+    QCOMPARE(removal.messages, (QStringList{"6 1/P2/-1/ok", "3 1/0/0/"}));
+    QCOMPARE(Cards(*m_pEmulator, 0), QStringList{"XY-9:0:0"});
+}
+
+// A second right download queued for the same controller before the first ran
+// carries rows of its own: the first still writes what it was given.
+void TestRightDownload::laterDispatchLeavesAQueuedDownloadAlone()
+{
+    DeviceOperManager* pManager = DeviceOperManager::Instance();
+    DEVICE device = EmulatedDevice(*m_pEmulator, 1, 2, 2);
+    pManager->AddDevice(&device);
+    QSignalSpy messages(pManager, &DeviceOperManager::OpereMessageSignal);
+    // The second is dispatched while the first waits for the controller's login.
+    pManager->AddTaskDownloadRightVector(RightRows({"P1 dev=2 mask=8 tt=01FFFFFF card=61"}));
+    pManager->AddTaskDownloadRightVector(RightRows({"P2 dev=2 mask=4 tt=FF01FFFF card=62"}));
+    auto ends = [&] {
+        int n = 0;
+        for (const QVariantList& args : messages)
+            n += args.at(1).value<DEVICE_OPERATOR_MESSAGE_TYPE>() == OPER_MSG_SUCCESS
+                 && args.at(3).value<DEVICE_OPER_TASK_TYPE>() == OPER_TASK_DOWNLOAD_CHANGED_RIGHT;
+        return n;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(ends(), 2, 10000);
+    QCOMPARE(Cards(*m_pEmulator, 1), (QStringList{"61:0:0", "62:1:0"}));
+    DeviceOperManager::ReleaseInstance();
+}
+
+// The road of an edit: change rows in the database, the download reads them,
+// each controller's answers mark what was written, and the commit keeps that.
+// A deletion the controller refused stays a committed right.
+void TestRightDownload::onlyWhatTheControllerAcceptedIsCommitted()
+{
+    RightsFixture fx("rdl_commit");
+    REQUIRE_TEST_DB(fx.server);
+    START_CLEAN(fx, pDb);
+    FIXTURE_OK(fx.AddPerson("P1", "1001"));
+    FIXTURE_OK(fx.AddPerson("P2", "1002"));
+    // P1's card password is written, not removed: only P2's removal meets the refusal.
+    FIXTURE_OK(fx.AdminExec("UPDATE ACM_owner SET SUPERPASSWORD = '5150' WHERE OWNER_CODE = 'P1'"));
+    FIXTURE_OK(fx.AddController(1, 4));
+    FIXTURE_OK(fx.AddDeviceRight("P2", 1, 8, "01FFFFFF", 0x1002));
+
+    DeviceOperManager* pManager = DeviceOperManager::Instance();
+    DEVICE device = EmulatedDevice(*m_pEmulator, 0, 1, 4);
+    pManager->AddDevice(&device);
+    QSignalSpy messages(pManager, &DeviceOperManager::OpereMessageSignal);
+    QSignalSpy progress(pManager, &DeviceOperManager::DeviceProcessSignal);
+    // What the main window does with the answers.
+    auto feedSyncOk = [&] {
+        for (const QVariantList& args : messages) {
+            const auto type = args.at(1).value<DEVICE_OPERATOR_MESSAGE_TYPE>();
+            const QStringList parts = args.at(2).toString().split('/');
+            if (type == OPER_MSG_CARD_WRITTEN || type == OPER_MSG_CARD_REMOVED)
+                QVERIFY(pDb->SetRightSyncOK(parts[0].toInt(), parts[1], parts[2]));
+        }
+    };
+    auto batchEnded = [&] {
+        return !progress.isEmpty() && progress.last().at(1).toInt() == progress.last().at(2).toInt();
+    };
+
+    // Everything as committed: P2's card goes onto the controller.
+    const int nAll = 0;
+    pManager->AddTaskDownloadRight(nAll);
+    QTRY_VERIFY_WITH_TIMEOUT(batchEnded(), 10000);
+    QCOMPARE(Cards(*m_pEmulator, 0), QStringList{"1002:0:0"});
+
+    // P1 gets door 1, P2 loses the right; the controller refuses removals.
+    ACCESSRIGHT grant;
+    grant.OWNER_CODE = "P1";
+    grant.DEVICE_CODE = 1;
+    QCOMPARE(pDb->GetStaffRight(&grant, 0, true), 1);
+    grant.DOOR_CODE = 4;
+    grant.TIME_TEMPLATE_ID = "FF01FFFF";
+    grant.Oper_Type = 1;
+    QVERIFY(pDb->SaveRightChange(grant, 0));
+    ACCESSRIGHT revoke;
+    revoke.OWNER_CODE = "P2";
+    revoke.DEVICE_CODE = 1;
+    QCOMPARE(pDb->GetStaffRight(&revoke, 0, true), 1);
+    revoke.Oper_Type = 3;
+    QVERIFY(pDb->SaveRightChange(revoke, 0));
+    Command("failOps", 0, {{"ops", QJsonArray{"recordRemove"}}, {"error", 5}});
+    messages.clear();
+    progress.clear();
+    const int nChanged = 1;
+    pManager->AddTaskDownloadRight(nChanged);
+    QTRY_VERIFY_WITH_TIMEOUT(batchEnded(), 10000);
+    feedSyncOk();
+    QCOMPARE(pDb->CommitRightChanges(), 1);
+    QCOMPARE(fx.DeviceRights(), (QStringList{"P1|1|4|FF01FFFF|0|4097", "P2|1|8|01FFFFFF|0|4098"}));
+    QCOMPARE(Cards(*m_pEmulator, 0), (QStringList{"1001:1:0:pw=5150", "1002:0:0"}));
+
+    // The controller takes removals again; the operator revokes once more.
+    Command("failOps", 0, {{"ops", QJsonArray()}});
+    QCOMPARE(pDb->GetStaffRight(&revoke, 0, true), 1);
+    revoke.Oper_Type = 3;
+    QVERIFY(pDb->SaveRightChange(revoke, 0));
+    messages.clear();
+    progress.clear();
+    pManager->AddTaskDownloadRight(nChanged);
+    QTRY_VERIFY_WITH_TIMEOUT(batchEnded(), 10000);
+    feedSyncOk();
+    QCOMPARE(pDb->CommitRightChanges(), 1);
+    QCOMPARE(fx.DeviceRights(), QStringList{"P1|1|4|FF01FFFF|0|4097"});
+    QCOMPARE(Cards(*m_pEmulator, 0), QStringList{"1001:1:0:pw=5150"});
+    DeviceOperManager::ReleaseInstance();
+}
+
+QTEST_GUILESS_MAIN(TestRightDownload)
+#include "tst_right_download.moc"
