@@ -19,7 +19,6 @@ void OrvoClient::StartUploadTimeGroups() {}
 void OrvoClient::StartUploadHolidays() {}
 void OrvoClient::StartUploadMuchCardOpenDoor() {}
 void OrvoClient::QueueComboCardGroup(const COMBOCARD_GROUP&) {}
-void OrvoClient::QueueCardRightRead(const QString&) {}
 
 // --- List pages, batch operations, exports and imports -----------------------------
 void OrvoClient::OnSetOperID(QString) {}

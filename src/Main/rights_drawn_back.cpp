@@ -8,12 +8,14 @@
 #include "OrvoClient.h"
 
 #include "CDataBase.h"
+#include "DeviceOperManager.h"
 #include "Language.h"
 #include "Prompts.h"
 
 namespace {
 
 constexpr int kDrawingRights = 3;
+const QString kAllDoors = QStringLiteral("0123");
 // A fingerprint the controller holds is taken over only as a whole template.
 constexpr int kFingerprintTemplateSize = 512;
 
@@ -62,6 +64,13 @@ void OrvoClient::OnBtnClickDrawRight()
     const QString strDeviceID = m_pListOperID->takeFirst();
     m_nDevOperState = kDrawingRights;
     QueueCardRightRead(strDeviceID);
+}
+
+// The card read of one controller (task type 36), aimed at it alone.
+void OrvoClient::QueueCardRightRead(const QString& strDeviceID)
+{
+    m_pDevOperManager->SetOneDeviceDoors(strDeviceID, kAllDoors);
+    m_pDevOperManager->AddTaskGetCardRight();
 }
 
 void OrvoClient::GetCardRightSlot(QString, ACCESSRIGHT orvoMessage)
