@@ -81,9 +81,7 @@ void OrvoClient::DeviceProcessSlot(QString strIP, int nProgress, int nTotalSize,
                 hint(nProgress - 1, m_strOperResult);
                 m_strOperResult.clear();
             }
-            const QString strNext = m_pListOperID->takeFirst();
-            m_pDevOperManager->SetOneDeviceDoors(strNext, kAllDoors);
-            DeviceTasks::AddTaskGetCardRight(m_pDevOperManager);
+            QueueCardRightRead(m_pListOperID->takeFirst());
             hint(nProgress - 1, bError ? strErrorLine : QString());
             return;
         }
