@@ -230,6 +230,8 @@ public:
                             bool bFromChangeTables, QString strDeviceList, QString strOwnerList);
     bool GetAllDeviceRightList(std::vector<ACCESSRIGHT>* pList);
     int GetAllRightMap(QMap<QString, QString>* pMap, int nRightType);
+    // Person -> "role@role time@door rights" of the persons in service that hold
+    // rights; the number of persons, -1 when the read failed.
     int GetStaffRightInfoMap(QMap<QString, QString>* pMap);
     bool DeleteStaffRight(QString strOwnerCode);
     bool DeleteStaffRightOnAllDevice(QString strOwnerCode);
@@ -267,7 +269,8 @@ public:
     int CommitRoleRightChanges();
     int CommitRightChanges();
 
-    // The older right table converted once; the role lists of the doors.
+    // The older right table converted once; the role lists of the doors (1, or 0
+    // when they could not be read).
     int MigrateLegacyRights();
     int GetAllDoorRoleIds(QMap<QString, QString>* pMap);
 
@@ -400,7 +403,8 @@ public:
     bool AddAlarmRecords(std::vector<ACCESS_CARDEVENT> vecEvent);
     // Newest first, nRowLimit rows from nStartId down (0 = from the newest). With
     // nBuildIndex set, pMapBlock gets the first row id of every block of
-    // nRowLimit rows. Both append; *pTotalCount is written on success only.
+    // nRowLimit rows. Both append; *pTotalCount (the number of records of the
+    // whole search) is written on success only, and not counted when null.
     bool GetOpenDoorRecordPage(std::vector<ACCESS_CARDEVENT>* pVecRecord, std::map<int, int>* pMapBlock,
                                OPENDOOR_QUERY_CONDITION condition, int* pTotalCount, int nRowLimit,
                                int nStartId, int nBuildIndex);
@@ -566,8 +570,8 @@ private:
     void UpgradeRecordIndexes(const QString& strDbName);
 
     // door_records.cpp: one page of a record query, readRow called per row.
-    bool RunRecordPage(const QString& strColumns, const QString& strCondition, int nRowLimit, int nStartId,
-                       int nBuildIndex, const std::function<void(const QSqlQuery&)>& readRow,
+    bool RunRecordPage(const QString& strTable, const QString& strColumns, const QString& strWhere, int nRowLimit,
+                       int nStartId, int nBuildIndex, const std::function<void(const QSqlQuery&)>& readRow,
                        std::map<int, int>* pMapBlock, int* pTotalCount);
 
     // batch_insert.cpp: many rows in few statements, each row's failure its own.

@@ -165,48 +165,108 @@ bool CDataBase::AddAlarmRecords(std::vector<ACCESS_CARDEVENT> vecEvent)
 
 // --- Pages -----------------------------------------------------------------------------
 
-bool CDataBase::RunRecordPage(const QString& strColumns, const QString& strCondition, int nRowLimit, int nStartId,
-                              int nBuildIndex, const std::function<void(const QSqlQuery&)>& readRow,
-                              std::map<int, int>* pMapBlock, int* pTotalCount)
+namespace {
+
+// The block map is made from counts of the matching records per bucket of this
+// many consecutive ids: the server counts (one pass over an index, as a COUNT(*)
+// does) and each block boundary is then looked up inside one bucket.
+constexpr qint64 kIdBucket = 256;
+// Boundary look-ups sent in one statement.
+constexpr int kBoundariesPerStatement = 500;
+
+}  // namespace
+
+bool CDataBase::RunRecordPage(const QString& strTable, const QString& strColumns, const QString& strWhere,
+                              int nRowLimit, int nStartId, int nBuildIndex,
+                              const std::function<void(const QSqlQuery&)>& readRow, std::map<int, int>* pMapBlock,
+                              int* pTotalCount)
 {
     if (nRowLimit <= 0) {
         LastError() = TranslateToQString("The number of rows per query must be above 0.");
         return false;
     }
-    const QString strBounded =
-        strCondition + (nStartId > 0 ? " AND ID <= " + QString::number(nStartId) : QString());
+    QString strBounded = strWhere + (nStartId > 0 ? " AND ID <= " + QString::number(nStartId) : QString());
 
     QSqlQuery query(ThreadConnection());
     query.setForwardOnly(true);
-    if (!ExecSql(&query, "SELECT " + strColumns + " FROM " + strBounded + " ORDER BY ID DESC LIMIT "
-                             + QString::number(nRowLimit),
-                 true)) {
+    auto fail = [&]() {
         LastError() = StatementFailure(query);
         return false;
-    }
-    while (query.next())
-        readRow(query);
+    };
 
+    // Buckets of ids with their matching records, newest first.
+    struct Bucket
+    {
+        qint64 nIndex = 0;
+        qint64 nCount = 0;
+        qint64 nMaxId = 0;
+    };
+    std::vector<Bucket> vecBuckets;
+    qint64 nMatching = 0;
     if (nBuildIndex != 0) {
-        // The block index needs every matching row counted, newest first; only
-        // the ids travel for that, not whole rows. (Numbering the rows on the
-        // server with a window function costs it a sort of all of them, which is
-        // slower over a year of records.)
-        if (!ExecSql(&query, "SELECT ID FROM " + strBounded + " ORDER BY ID DESC", true)) {
-            LastError() = StatementFailure(query);
-            return false;
+        if (!ExecSql(&query,
+                     "SELECT ID DIV " + QString::number(kIdBucket) + ", COUNT(*), MAX(ID) FROM " + strTable
+                         + " WHERE " + strBounded + " GROUP BY 1 ORDER BY 1 DESC",
+                     true))
+            return fail();
+        while (query.next()) {
+            vecBuckets.push_back({query.value(0).toLongLong(), query.value(1).toLongLong(),
+                                  query.value(2).toLongLong()});
+            nMatching += vecBuckets.back().nCount;
         }
-        for (int nRow = 0; query.next(); ++nRow)
-            if (nRow % nRowLimit == 0)
-                (*pMapBlock)[nRow / nRowLimit] = query.value(0).toInt();
+        // Records stored from now on lie above the counted ones and stay out of
+        // this result, so that its rows, blocks and total agree.
+        if (!vecBuckets.empty())
+            strBounded += " AND ID <= " + QString::number(vecBuckets.front().nMaxId);
     }
 
-    // The total is that of the whole search; callers read it from its first query.
-    if (!ExecSql(&query, "SELECT COUNT(*) nTotalCount FROM " + strCondition, true) || !query.next()) {
-        LastError() = StatementFailure(query);
-        return false;
+    if (nBuildIndex == 0 || nMatching > 0) {
+        if (!ExecSql(&query,
+                     "SELECT " + strColumns + " FROM " + strTable + " WHERE " + strBounded
+                         + " ORDER BY ID DESC LIMIT " + QString::number(nRowLimit),
+                     true))
+            return fail();
+        while (query.next())
+            readRow(query);
     }
-    *pTotalCount = query.value(0).toInt();
+
+    if (nBuildIndex != 0 && nMatching > 0) {
+        (*pMapBlock)[0] = int(vecBuckets.front().nMaxId);
+        // Block k begins with the matching record at position k * nRowLimit,
+        // newest first: found as its offset inside the bucket that holds it.
+        QStringList lstLookups;
+        size_t nBucket = 0;
+        qint64 nBefore = 0;
+        for (qint64 nPosition = nRowLimit; nPosition < nMatching; nPosition += nRowLimit) {
+            while (nBefore + vecBuckets[nBucket].nCount <= nPosition)
+                nBefore += vecBuckets[nBucket++].nCount;
+            const Bucket& bucket = vecBuckets[nBucket];
+            // The condition holds the operator's text: it is joined, never
+            // passed through arg(), whose placeholders it could hold.
+            lstLookups << "(SELECT " + QString::number(nPosition / nRowLimit) + ", ID FROM " + strTable
+                              + " FORCE INDEX (PRIMARY) WHERE " + strBounded + " AND ID >= "
+                              + QString::number(bucket.nIndex * kIdBucket) + " AND ID <= "
+                              + QString::number(bucket.nMaxId) + " ORDER BY ID DESC LIMIT "
+                              + QString::number(nPosition - nBefore) + ", 1)";
+        }
+        for (int i = 0; i < lstLookups.size(); i += kBoundariesPerStatement) {
+            if (!ExecSql(&query, lstLookups.mid(i, kBoundariesPerStatement).join(" UNION ALL "), true))
+                return fail();
+            while (query.next())
+                (*pMapBlock)[query.value(0).toInt()] = query.value(1).toInt();
+        }
+    }
+
+    // The total is that of the whole search; a block load asks for none.
+    if (pTotalCount) {
+        if (nBuildIndex != 0 && nStartId <= 0) {
+            *pTotalCount = int(nMatching);
+        } else {
+            if (!ExecSql(&query, "SELECT COUNT(*) FROM " + strTable + " WHERE " + strWhere, true) || !query.next())
+                return fail();
+            *pTotalCount = query.value(0).toInt();
+        }
+    }
     return true;
 }
 
@@ -214,8 +274,7 @@ bool CDataBase::GetOpenDoorRecordPage(std::vector<ACCESS_CARDEVENT>* pVecRecord,
                                       OPENDOOR_QUERY_CONDITION condition, int* pTotalCount, int nRowLimit,
                                       int nStartId, int nBuildIndex)
 {
-    QString strCondition = " ACM_RECORD WHERE SWIPE_TIME >= " + Q(condition.strStartTime)
-                           + " AND SWIPE_TIME <= " + Q(condition.strEndTime);
+    QString strCondition = "SWIPE_TIME >= " + Q(condition.strStartTime) + " AND SWIPE_TIME <= " + Q(condition.strEndTime);
     // The card number matches whole; names, departments and person codes by
     // their beginning, with '%' and '_' in the operator's text matching only
     // themselves.
@@ -233,7 +292,7 @@ bool CDataBase::GetOpenDoorRecordPage(std::vector<ACCESS_CARDEVENT>* pVecRecord,
         strCondition += " AND SWIPE_CODE LIKE '" + SqlQuote::LikeBody(condition.strPersonID) + "%'";
 
     return RunRecordPage(
-        "ID,DEVICE_CODE,CHANNEL_SEQ,CHANNEL_NAME,OWNER_NAME,CARD_NUMBER,SWIPE_NAME,OPEN_TYPE,SWIPE_TIME,MEMO,"
+        "ACM_RECORD", "ID,DEVICE_CODE,CHANNEL_SEQ,CHANNEL_NAME,OWNER_NAME,CARD_NUMBER,SWIPE_NAME,OPEN_TYPE,SWIPE_TIME,MEMO,"
         "OPEN_RESULT,SWIPE_CODE",
         strCondition, nRowLimit, nStartId, nBuildIndex,
         [pVecRecord](const QSqlQuery& query) {
@@ -260,8 +319,7 @@ bool CDataBase::GetAlarmRecordPage(std::vector<ACCESS_CARDEVENT>* pVecRecord, st
                                    ALARM_QUERY_CONDITION condition, int* pTotalCount, int nRowLimit, int nStartId,
                                    int nBuildIndex)
 {
-    QString strCondition = " ACM_ALARMLOG WHERE ALARM_DATE >= " + Q(condition.strStartTime)
-                           + " AND ALARM_DATE <= " + Q(condition.strEndTime);
+    QString strCondition = "ALARM_DATE >= " + Q(condition.strStartTime) + " AND ALARM_DATE <= " + Q(condition.strEndTime);
     if (!condition.strDoorID.isEmpty())
         strCondition += " AND CHANNEL_SEQ = " + Q(condition.strDoorID);
     // Alarm type 15 and handle state 4 are the pages' "any".
@@ -273,7 +331,7 @@ bool CDataBase::GetAlarmRecordPage(std::vector<ACCESS_CARDEVENT>* pVecRecord, st
         strCondition += " AND DEVICE_CODE = " + Q(condition.strDeviceID);
 
     return RunRecordPage(
-        "ID,DEVICE_CODE,UNIT_SEQ,CHANNEL_SEQ,CHANNEL_NAME,ALARM_TYPE,ALARM_DATE,HANDLE_USER,HANDLE_STAT,"
+        "ACM_ALARMLOG", "ID,DEVICE_CODE,UNIT_SEQ,CHANNEL_SEQ,CHANNEL_NAME,ALARM_TYPE,ALARM_DATE,HANDLE_USER,HANDLE_STAT,"
         "DEVICE_NAME,ALARM_PICTURE,ALARM_STAT",
         strCondition, nRowLimit, nStartId, nBuildIndex,
         [pVecRecord](const QSqlQuery& query) {

@@ -110,7 +110,7 @@ int CDataBase::MigrateLegacyRights()
 int CDataBase::GetAllDoorRoleIds(QMap<QString, QString>* pMap)
 {
     if (!ExecMainSql("SELECT DOOR_CODE, DEVICE_CODE,ROLE_IDS FROM  ACM_DEV_DOOR   ", ErrorMode::AppendItem))
-        return 1;
+        return 0;
     while (m_pQuery->next())
         pMap->insert(m_pQuery->value(1).toString() + m_pQuery->value(0).toString(), m_pQuery->value(2).toString());
     return 1;

@@ -196,7 +196,7 @@ int CDataBase::GetStaffRightInfoMap(QMap<QString, QString>* pMap)
         "FROM acm_owner JOIN ACM_OWNER_EXIT ON acm_owner.OWNER_CODE = ACM_OWNER_EXIT.OWNER_CODE "
         "WHERE acm_owner.STATUS = 1 AND (ACM_OWNER_EXIT.ROLE_CODE > 0 or ACM_OWNER_EXIT.DOOR_RIGHT_DOOR <> '')";
     if (!ExecMainSql(strSql))
-        return 0;
+        return -1;
     int nRows = 0;
     while (m_pQuery->next()) {
         ++nRows;

@@ -17,6 +17,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -317,6 +318,94 @@ public:
     void LoadHolidayList();
     void RefreshMuchCardOpenDoorPage();
 
+    // --- Persons (persons.cpp) -----------------------------------------------
+
+    // How AddStaffRecord reports a refusal: at once in a box, or collected over
+    // a batch of persons (the first empties the collection, the last shows it).
+    enum StaffReportMode { ReportAtOnce = 0, ReportFirstOfBatch = 1, ReportInBatch = 2, ReportLastOfBatch = 3 };
+    // Adds a person to the cache and the person list (bStore), or only sends its
+    // row while a page is filled; false when the person is refused.
+    bool AddStaffRecord(STAFF staff, bool bStore, bool bRefresh, int nReportMode, QWidget* pParent = nullptr);
+    // Replaces the cached person strOldID (stored by the caller) with staff.
+    bool ModifyStaffRecord(STAFF staff, QString strOldID);
+    STAFF* FindStaff(QString strID, QString strName, QString strCardNo);
+    void RebuildStaffShowList();
+    // The department dialog: picks a department (strDepartment in and out).
+    void ShowDepartmentManagerDlg(QString& strDepartment);
+    CDepartmentManager* GetDepartmentManagerDlg() const { return m_pDepartmentDlg; }
+    // The department choices of the person dialog's page.
+    void ClearStaffDlgDepartments();
+    void AddStaffDlgDepartment(QString strName);
+    void FillStaffDlgDeptTree(const std::vector<TREE_NODE_PATH>& vecTree);
+
+    // --- Rights (rights.cpp, right_dialog_feeds.cpp) --------------------------
+
+    void AddStaffRightRow(STAFF staff, QString strDoorNames, bool bCount);
+    void ChangeStaffRightRow(STAFF staff, QString strDoorNames, QString strOldID);
+    // The door names with their time groups of a person's door-right text, and
+    // the text of its role right. Always 1.
+    int GetAccessRightDoorNames(QString strRightDoorID, QString& strDoorNames, QString strRoleID,
+                                QString strRoleTimeID, QString& strRoleRightInfo);
+    // The persons whose role opens the doors named (by a part of the name, else by
+    // door id); returns their number.
+    int GetAccessRightPersonIDS(QString strDoorName, QString strDeviceDoorID, QList<QString>* listPersons);
+    int GetRoleCode(QString strRoleName);
+    ACCESS_ROLE* GetRole(QString strRoleName);
+    int GetRoleList(std::vector<ACCESS_ROLE>** ppRoles);
+    int GetDeviceList(std::vector<DEVICE>** ppDevices);
+    // The role lists of the cached doors read again; 0 when they could not be read.
+    int RefreshDoorRoleIDs();
+    // Feeds of the batch right (mode 2) and copy-right (mode 1) dialogs' lists.
+    void ListDoorsForRightDlg(QString strAreaName, int nMode);
+    // Mode 0: the copy-right dialog; 1 and 2: the batch right dialog.
+    void ListStaffForRightDlg(QString strDepartments, int nMode);
+    // One person's rights (one per controller) as the doors of the enabled
+    // controllers it may and may not open. Always 1.
+    int SplitRightDoors(const std::vector<ACCESSRIGHT>& vecRights, std::vector<DEVICE_DOOR>* pSelected,
+                        std::vector<DEVICE_DOOR>* pUnselected);
+
+    // --- Door and alarm records (records.cpp) ---------------------------------
+
+    // The place of a record: its area (single backslashes) and door.
+    static QString RecordPlace(const QString& strArea, const QString& strDoorName);
+
+    // --- Attendance (attendance.cpp) ------------------------------------------
+
+    void SetAttendanceParameter(ATTENDANCE_PARAMETER parameter);
+    static void CalculateTimeStrByMinutes(int nMinutes, QString& strTime);
+
+    // --- Batch person edit, department and area changes (propagation.cpp) ----
+
+    void BatchModifyStaff(QDateTime start, QDateTime end, bool bAccess, bool bAttendance, QString strDepartment);
+    void ClearOperIDs();
+    void RemoveStaffDepartment(QString strDeptID, QString strFullName);
+    void RenameStaffDepartment(QString strDeptID, QString strNewFullName, QString strDeptID2, QString strOldFullName);
+    void RemoveDeviceArea(QString strAreaID, QString strFullName);
+    void RenameDeviceArea(QString strAreaID, QString strNewFullName, QString strAreaID2, QString strOldFullName);
+    void ReloadListPage(int nType);
+
+    // --- Time groups and holidays (schedules.cpp) ------------------------------
+
+    void AddTimeGroupRecord(TIME_GROUP group, bool bAdd);
+    void ModifyTimeGroupRecord(TIME_GROUP group);
+    void AddHolidayRecord(HOLIDAY holiday, bool bAdd);
+    void ModifyHolidayRecord(HOLIDAY holiday);
+    void LoadTimeGroupChoices();
+    TIME_GROUP* FindTimeGroup(int nGroupNo);
+    int GetTimeGroupNoByName(QString strName);
+    void StartUploadTimeGroups();
+    void StartUploadHolidays();
+
+    // --- Multi-card groups (combo_cards.cpp) -----------------------------------
+
+    bool AddMuchCardOpenDoorRecord(COMBOCARD_GROUP group, bool bAdd);
+    void ModifyMuchCardOpenDoorRecord(COMBOCARD_GROUP group);
+    void SetMuchCardOpenDoorStatus(QString strGroupID, bool bEnable);
+    void StartUploadMuchCardOpenDoor();
+    COMBOCARD_GROUP* FindMuchCardOpenDoor(QString strGroupID);
+    DEVICE_DOOR* FindDoorByDevAndNo(QString strDeviceID, QString strDoorNo);
+    void SetOperDoorList(const QList<QPair<int, int>>& listDoors);
+
 public slots:
     // Start-up after the first successful load of the main page (startup.cpp).
     void OnLoadFinished(bool ok);
@@ -414,6 +503,69 @@ private:
     void LoginAllControllers();
     void ConnectDeviceManager();
     void ReleaseDeviceManager();
+
+    // window_chrome.cpp: a failed database call, as the operator sees it.
+    void ShowDbError(const QString& strError);
+
+    // persons.cpp
+    QVariantList StaffRow(const STAFF& staff, const QVariant& value6) const;
+    static bool HoldsRights(const STAFF& staff);
+    // Appends to the person cache; the person list keeps pointing at its persons.
+    STAFF& AppendStaff(const STAFF& staff);
+    void ShowStaffRefusals(QWidget* pParent, const QString& strText);
+
+    // rights.cpp
+    // Marks every right of the person for removal and takes it off the right
+    // list; false (the error shown) when the database refused.
+    bool RevokeStaffRights(const QString& strPersonID);
+    QVariantList StaffRightRow(const STAFF& staff, const QString& strDoorNames, const QVariant& value5) const;
+
+    // records.cpp: loads block nBlock of a record list and shows its local page.
+    void LoadRecordBlock(int nType, int nCountPerPage, int nBlock, int nLocalPage);
+    void ShowRecordPage(int nType, int nCountPerPage, int nLocalPage);
+    QString DoorList() const;
+
+    // list_pages.cpp: the page calls of one row of the record and attendance lists.
+    void SendDoorRecordRow(const QVariant& number, const ACCESS_CARDEVENT& record);
+    void SendAlarmRow(const QVariant& number, const ACCESS_CARDEVENT& record, bool bDeviceWhenNoArea);
+    void SendAttendanceRow(int nNumber, const ATTENDANCE_PERSON_RECORD& record);
+    void SendAttendanceStatisticsRow(int nNumber, const ATTENDANCE_STATISTICS& statistics);
+
+    // attendance.cpp: the common start of the three attendance queries; false
+    // when the range was refused.
+    bool StartAttendanceQuery(const QString& strName, const QString& strDepartment, const QString& strStart,
+                              const QString& strEnd, const QString& strPersonID, bool bWholeDays);
+    void JudgeAttendanceDays();
+
+    // combo_cards.cpp
+    QVariantList ComboCardRow(const COMBOCARD_GROUP& group) const;
+    void UploadComboCardGroup(const COMBOCARD_GROUP& group);
+
+    // Dialogs that the page opens and that the list feeds fill; each arrives with
+    // its dialog (pending_operations.cpp until then).
+    void OpenModifyStaffDlg(const STAFF& staff);
+    void OpenStaffRightDlg(STAFF* pStaff);
+    void OpenStaffCardLossDlg(STAFF* pStaff);
+    void OpenAddRightDlg();
+    void OpenCopyRightDlg();
+    void OpenRoleManageDlg();
+    void OpenAttendanceParameterDlg(const ATTENDANCE_PARAMETER& parameter);
+    void OpenBatchModifyStaffDlg();
+    bool RunDepartmentDlg(QString& strDepartment);
+    PageHost* StaffDlgPage() const;
+    // The departments of the department dialog; false without that dialog.
+    bool DepartmentDlgList(std::vector<DEPARTMENT>* pList) const;
+    void AddRightDlgDoorItem(int nMode, const DEVICE_DOOR& door, int nDeviceCode);
+    void AddRightDlgStaffItem(int nMode, const STAFF& staff);
+    bool OpenTimeGroupDlg(TIME_GROUP* pGroup);
+    bool OpenHolidayDlg(HOLIDAY* pHoliday);
+    void AddTimeGroupChoice(const QVariantList& choice);
+    void ClearTimeGroupChoices();
+    void OpenComboCardDlg(COMBOCARD_GROUP* pGroup);
+    void OpenUpdateComboCardsDlg(COMBOCARD_GROUP* pGroup);
+    // Controller tasks that arrive with the controller operations.
+    void QueueComboCardGroup(const COMBOCARD_GROUP& group);
+    void QueueCardRightRead(const QString& strDeviceID);
 
     // Members, in the order the other screens know them.
     bool m_bCanClose = false;

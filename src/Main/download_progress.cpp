@@ -80,9 +80,7 @@ void OrvoClient::DeviceProcessSlot(QString strIP, int nProgress, int nTotalSize,
                 hint(nProgress - 1, m_strOperResult);
                 m_strOperResult.clear();
             }
-            const QString strNext = m_pListOperID->takeFirst();
-            m_pDevOperManager->SetOneDeviceDoors(strNext, kAllDoors);
-            m_pDevOperManager->AddTaskGetCardRight();
+            QueueCardRightRead(m_pListOperID->takeFirst());
             hint(nProgress - 1, bError ? strErrorLine : QString());
             return;
         }

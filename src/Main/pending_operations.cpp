@@ -1,61 +1,26 @@
 // OrvoClient: the page operations of the screens that are not part of this
-// build yet. Each does nothing until its screen lands; the screen's file then
-// takes its operations out of this one.
+// build yet, and the dialogs and controller tasks the built screens call that
+// have not arrived either. Each does nothing (or the least it must) until its
+// screen, dialog or task lands; that file then takes it out of this one.
 
 #include "OrvoClient.h"
 
+#include "CDataBase.h"
+#include "DeviceOperManager.h"
+#include "Language.h"
+
 // --- The controllers on the device page and the door monitoring --------------------
-void OrvoClient::GetCardRightSlot(QString, ACCESSRIGHT) {}
 void OrvoClient::OnAddAuto() {}
 void OrvoClient::OnModifyDev(QString) {}
 void OrvoClient::OnClickModifyIp(QString) {}
 
-// --- Persons, rights and roles -----------------------------------------------------
-void OrvoClient::RefreshStaffPage() {}
-void OrvoClient::OnModifyStaff(QString) {}
-void OrvoClient::OnDeleteStaff(QString, bool) {}
-void OrvoClient::OnRightStaff(QString) {}
-void OrvoClient::OnLossCardStaff(QString) {}
-void OrvoClient::OnModifyStaffStatus(QString, int) {}
-void OrvoClient::OnSearchStaffByIdOrName(QString, QString, QString, QString, QString) {}
-void OrvoClient::RefreshRightPage() {}
-void OrvoClient::OnAddRight() {}
-void OrvoClient::OnCopyRight() {}
-void OrvoClient::OnClickModifyStaffRight(QString) {}
-void OrvoClient::OnDeleteRightStaff(QString, bool) {}
-void OrvoClient::OnSearchRightByIdOrName(QString, QString, QString, QString, QString, QString, QString) {}
-void OrvoClient::OnBtnClickRoleManager() {}
-void OrvoClient::GetAllRoles() {}
-void OrvoClient::StaffRightGetAllDoor() {}
-void OrvoClient::OnBtnClickDrawRight() {}
-void OrvoClient::OnBtnClickUpdatePerson() {}
-
-// --- Door and alarm records, attendance --------------------------------------------
-void OrvoClient::GetAllDoorAndDepartment() {}
-void OrvoClient::GetAllDoor() {}
-void OrvoClient::GetAllArea() {}
-void OrvoClient::GetAllDepartment() {}
-void OrvoClient::QueryOpenDoorRecord(int, int, int) {}
-void OrvoClient::StartQueryOpenDoorRecord(int, QString, QString, QString, QString, QString, QString, QString,
-                                          QString)
-{
-}
-void OrvoClient::QueryAlarmRecord(int, int, int) {}
-void OrvoClient::StartQueryAlarmRecord(int, QString, QString, QString, QString, QString, QString) {}
-void OrvoClient::AddOpenDoorLogToList(int, int) {}
-void OrvoClient::AddAlarmRecordLogToList(int, int) {}
-void OrvoClient::LogManageFirstBtn(int, int, int) {}
-void OrvoClient::LogManageUpBtn(int, int, int, int) {}
-void OrvoClient::LogManageDownBtn(int, int, int, int) {}
-void OrvoClient::LogManageLastBtn(int, int, int) {}
-void OrvoClient::LogManageEditPageIdx(int, int, int, int) {}
-void OrvoClient::QueryAttendanceRecord(QString, QString, QString, QString, QString) {}
-void OrvoClient::ExcuteAttendanceRecord(QString, QString, QString, QString, QString) {}
-void OrvoClient::QueryAttendanceStRecord(QString, QString, QString, QString, QString) {}
-void OrvoClient::OnBtnClickAttGeneralInfo() {}
+// --- Controller tasks of the controller operations ----------------------------------
+void OrvoClient::StartUploadTimeGroups() {}
+void OrvoClient::StartUploadHolidays() {}
+void OrvoClient::StartUploadMuchCardOpenDoor() {}
+void OrvoClient::QueueComboCardGroup(const COMBOCARD_GROUP&) {}
 
 // --- List pages, batch operations, exports and imports -----------------------------
-void OrvoClient::GetPageRecords(int, int, int) {}
 void OrvoClient::OnSetOperID(QString) {}
 void OrvoClient::OnStartOper(int) {}
 void OrvoClient::ExportOpenDoorRecord(int, int) {}
@@ -63,21 +28,6 @@ void OrvoClient::ExportAlarmRecord(int, int) {}
 void OrvoClient::OnImportRight() {}
 void OrvoClient::OnImportStaff() {}
 void OrvoClient::OnImportDevice() {}
-
-// --- Time groups, holidays and multi-card groups -----------------------------------
-void OrvoClient::LoadTimeGroupList() {}
-void OrvoClient::LoadHolidayList() {}
-void OrvoClient::OnAddTimeGroup() {}
-void OrvoClient::OnModifyTimeGroup(int) {}
-void OrvoClient::OnDeleteTimeGroup(int, bool) {}
-void OrvoClient::OnAddHoliday() {}
-void OrvoClient::OnModifyHoliday(int) {}
-void OrvoClient::OnDeleteHoliday(int, bool) {}
-void OrvoClient::RefreshMuchCardOpenDoorPage() {}
-void OrvoClient::OnAddMuchCardOpenDoor() {}
-void OrvoClient::OnModifyMuchCardOpenDoor(QString) {}
-void OrvoClient::OnDeleteMuchCardOpenDoor(QString, bool) {}
-void OrvoClient::OnModifyMuchCardOpenDoorStatus(QString, int) {}
 
 // --- The customer-database exchange ------------------------------------------------
 void OrvoClient::OnBtnClickSync() {}
@@ -89,6 +39,46 @@ void OrvoClient::OnAddManualStaff() {}
 void OrvoClient::OnAddAutoStaff() {}
 void OrvoClient::OnBtnClickCheckOutCard() {}
 void OrvoClient::OnBtnClickReadCardConfig() {}
+
+// --- The person, right and schedule dialogs the built screens open and fill --------
+void OrvoClient::OpenModifyStaffDlg(const STAFF&) {}
+void OrvoClient::OpenStaffRightDlg(STAFF*) {}
+void OrvoClient::OpenStaffCardLossDlg(STAFF*) {}
+void OrvoClient::OpenAddRightDlg() {}
+void OrvoClient::OpenCopyRightDlg() {}
+void OrvoClient::OpenRoleManageDlg() {}
+void OrvoClient::OpenAttendanceParameterDlg(const ATTENDANCE_PARAMETER&) {}
+void OrvoClient::OpenBatchModifyStaffDlg() {}
+bool OrvoClient::RunDepartmentDlg(QString&)
+{
+    return false;
+}
+PageHost* OrvoClient::StaffDlgPage() const
+{
+    return nullptr;
+}
+// The department dialog keeps the department rows; until it lands they are read
+// from the database, as the dialog reads them.
+bool OrvoClient::DepartmentDlgList(std::vector<DEPARTMENT>* pList) const
+{
+    return CDataBase::GetInstance()->GetAllDepartment(pList);
+}
+void OrvoClient::AddRightDlgDoorItem(int, const DEVICE_DOOR&, int) {}
+void OrvoClient::AddRightDlgStaffItem(int, const STAFF&) {}
+bool OrvoClient::OpenTimeGroupDlg(TIME_GROUP*)
+{
+    return false;
+}
+bool OrvoClient::OpenHolidayDlg(HOLIDAY*)
+{
+    return false;
+}
+void OrvoClient::AddTimeGroupChoice(const QVariantList&) {}
+void OrvoClient::ClearTimeGroupChoices() {}
+void OrvoClient::OpenComboCardDlg(COMBOCARD_GROUP*) {}
+void OrvoClient::OpenUpdateComboCardsDlg(COMBOCARD_GROUP*) {}
+
+// --- Dialogs of the device screen ---------------------------------------------------
 void OrvoClient::OpenDevOpenModeDlg(const DEVICE&, QString) {}
 void OrvoClient::OpenDevDoorParameterDlg(const DEVICE&, QString) {}
 void OrvoClient::OpenDevNetConfigDlg(const DEVICE&, bool) {}

@@ -141,6 +141,11 @@ void OrvoClient::OnOK(QString strMsg)
     m_pPrompts->ShowMessage(this, Tr("info"), strMsg, 2);
 }
 
+void OrvoClient::ShowDbError(const QString& strError)
+{
+    OnAlert(Tr("DB OPERATOR error:") + strError);
+}
+
 void OrvoClient::OnConfirm(QString strMsg)
 {
     QScopedValueRollback<bool> busy(m_bScriptBusy, true);

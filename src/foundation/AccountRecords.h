@@ -1,9 +1,13 @@
 #pragma once
 
-// Operator accounts, departments and card-check settings.
+// Operator accounts, departments, branches of the department and area trees and
+// card-check settings.
 
 #include <QDateTime>
 #include <QString>
+
+#include <string>
+#include <vector>
 
 struct SYS_USER_INFO
 {
@@ -24,6 +28,16 @@ struct DEPARTMENT
     QString FATHER_DEPT_ID;
     QString FULL_NAME;
     QString DEPT_MEMO;
+};
+
+// One branch of the department or the area tree: the path from the root down to
+// one node, level by level, and the names path as it came in.
+struct TREE_NODE_PATH
+{
+    std::vector<std::string> names;
+    std::vector<std::string> ids;
+    std::vector<std::string> tids;
+    QString strNamePath;
 };
 
 struct CHECKCARD_INFO

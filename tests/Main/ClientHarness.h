@@ -42,8 +42,70 @@ public:
     static const std::vector<STAFF>& Persons(const OrvoClient& client) { return client.m_vecStaff; }
     static QLoginWidget* Login(const OrvoClient& client) { return client.m_pLoginDlg; }
     static QLockdlg* Lock(const OrvoClient& client) { return client.m_pLockDlg; }
-    // The device monitoring.
+
+    // The caches and the paging state of the lists.
+    static std::vector<DEVICE>& DeviceCache(OrvoClient& client) { return client.m_vecDevice; }
+    static std::vector<STAFF>& PersonCache(OrvoClient& client) { return client.m_vecStaff; }
+    static std::vector<TIME_GROUP>& TimeGroups(OrvoClient& client) { return client.m_vecTimeGroup; }
+    static std::vector<HOLIDAY>& Holidays(OrvoClient& client) { return client.m_vecHoliday; }
+    static std::vector<COMBOCARD_GROUP>& ComboCards(OrvoClient& client) { return client.m_vecComboCard; }
+    static std::vector<ACCESS_ROLE>& Roles(OrvoClient& client) { return client.m_vecRole; }
+    static QStringList PersonsShown(const OrvoClient& client)
+    {
+        QStringList ids;
+        for (const STAFF* pStaff : client.m_listStaffShow)
+            ids << pStaff->OWNER_CODE;
+        return ids;
+    }
+    static QList<QString> RightIds(const OrvoClient& client) { return client.m_listRightStaffID; }
+    static QList<int> DevicesShown(const OrvoClient& client)
+    {
+        QList<int> codes;
+        for (const DEVICE* pDevice : client.m_listDevShow)
+            codes << pDevice->DEVICE_CODE;
+        return codes;
+    }
+    static void ShowDevices(OrvoClient& client)
+    {
+        client.m_listDevShow.clear();
+        for (DEVICE& device : client.m_vecDevice)
+            client.m_listDevShow << &device;
+    }
+    struct PageState
+    {
+        int nPage, nRows;
+    };
+    static PageState StaffPage(const OrvoClient& client) { return {client.m_nStaffPageIdx, client.m_nStaffPageRows}; }
+    static PageState RightPage(const OrvoClient& client) { return {client.m_nRightPageIdx, client.m_nRightPageRows}; }
+    static PageState ComboCardPage(const OrvoClient& client)
+    {
+        return {client.m_nComboCardPageIdx, client.m_nComboCardPageRows};
+    }
+    static int RightCount(const OrvoClient& client) { return client.m_nRightCount; }
+    static int PageIdx(const OrvoClient& client) { return client.m_nPageIdx; }
+    static QString CollectedRefusals(const OrvoClient& client) { return client.m_strLastError; }
+    static std::vector<ACCESS_CARDEVENT>& DoorRecords(OrvoClient& client) { return client.m_vecOpenDoorRecord; }
+    static std::vector<ACCESS_CARDEVENT>& Alarms(OrvoClient& client) { return client.m_vecAlarmRecord; }
+    static int DoorRecordBlock(const OrvoClient& client) { return client.m_nOpenDoorPageIdx; }
+    static const std::map<int, int>& DoorRecordBlocks(const OrvoClient& client)
+    {
+        return client.m_mapOpenDoorPageStart;
+    }
+    static OPENDOOR_QUERY_CONDITION DoorRecordQuery(const OrvoClient& client) { return client.m_OpenDoorQuery; }
+    static ALARM_QUERY_CONDITION AlarmQuery(const OrvoClient& client) { return client.m_AlarmQuery; }
+    static RECORD_QUERY_CONDITION AttendanceQuery(const OrvoClient& client) { return client.m_AttendanceQuery; }
+    static std::vector<ATTENDANCE_PERSON_RECORD>& AttendanceDays(OrvoClient& client)
+    {
+        return client.m_vecAttendanceRecord;
+    }
+    static std::vector<ATTENDANCE_STATISTICS>& AttendanceStatistics(OrvoClient& client)
+    {
+        return client.m_vecAttendanceStatistics;
+    }
+    static ATTENDANCE_PARAMETER& AttendanceRules(OrvoClient& client) { return client.m_AttendanceParameter; }
+    static void JudgeAttendanceDays(OrvoClient& client) { client.JudgeAttendanceDays(); }
     static int DevOperState(const OrvoClient& client) { return client.m_nDevOperState; }
+    // The device monitoring.
     static bool DownloadError(const OrvoClient& client) { return client.m_bDownloadError; }
     static QList<QString>& OperIds(OrvoClient& client) { return *client.m_pListOperID; }
     static void SetUpgradeFile(OrvoClient& client, const QString& strFile) { client.m_strUpgradeFile = strFile; }
@@ -52,8 +114,6 @@ public:
     static int WaitListenCount(const OrvoClient& client) { return client.m_nWaitListenResultCount; }
     static void SetPageRows(OrvoClient& client, int nRowsOnPage) { client.m_nDevPageRows = nRowsOnPage; }
     static QList<DEVICE*> ShownDevices(const OrvoClient& client) { return client.m_listDevShow; }
-    static std::vector<DEVICE>& DeviceCache(OrvoClient& client) { return client.m_vecDevice; }
-    static std::vector<STAFF>& PersonCache(OrvoClient& client) { return client.m_vecStaff; }
     static EventRecorder* Recorder(const OrvoClient& client) { return client.m_pEventRecorder.get(); }
     static void DeviceResult(OrvoClient& client, const QString& strIP, int nMsgType, const QString& strMessage,
                              int nTask)

@@ -163,7 +163,10 @@ private slots:
         OrvoClientTestAccess::SetPageRows(client(), OrvoClientTestAccess::RowsPerPage(client()));
         QVERIFY(client().AddManualDevice(false, Controller(12, 1), true, false));
         QCOMPARE(Calls("clearAllDevListItem"), QStringList{"clearAllDevListItem()"});
-        QVERIFY(Calls("AddDevToList").isEmpty());
+        // The last page, which holds the new controller, in place of the full one.
+        const QStringList rows = Calls("AddDevToList");
+        QVERIFY(!rows.isEmpty());
+        QVERIFY(rows.last().startsWith("AddDevToList(12, "));
     }
 
     void aFoundControllerGetsItsDoors_data()

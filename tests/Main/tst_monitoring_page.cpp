@@ -165,9 +165,7 @@ private slots:
         LetThePagePaint();
         QVERIFY(SavePicture(m_client.get(), ORVO_ARTIFACT_DIR, "monitoring"));
 
-        // The rows of the device list as a page of it sends them.
-        for (const DEVICE& device : OrvoClientTestAccess::Devices(*m_client))
-            m_client->AddManualDevice(false, device, false, true);
+        // The rows of the device list, as its first page sent them at start-up.
         RunInPage(View(), "IndexPage.showSection('devices')");
         QCOMPARE(Value(View(), "document.querySelectorAll('#deviceRows tr').length", "2"), QString("2"));
         LetThePagePaint();

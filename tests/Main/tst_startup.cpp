@@ -97,11 +97,23 @@ private slots:
         QCOMPARE(calls.value(3 + nPairs), QString("resetIndexPageUIText()"));
 
         const QString strToday = QDate::currentDate().toString("yyyy-MM-dd");
-        // The device list's total and the door icons of the loaded controller
-        // (offline until its login), then the page's fields.
-        QCOMPARE(calls.mid(4 + nPairs, 3),
-                 (QStringList{"SetListTotalNum(5, 1)", "AddOrUpdatedoorIconEx(70!Lobby!6=)", "SelectAllDoor()"}));
-        const QStringList tail = calls.mid(7 + nPairs);
+        // The device list's first page and total and the door icons of the
+        // loaded controller (offline until its login), then the lists of the
+        // caches: areas, persons, rights, groups; then the page's fields.
+        QCOMPARE(calls.mid(4 + nPairs, 6),
+                 (QStringList{"AddDevToList(7, , 1, 127.0.0.8, , )", "SetListTotalNumNoPageIndex(5, 1, 1)",
+                              "OnClearAllCheck()", "SetListTotalNum(5, 1)", "AddOrUpdatedoorIconEx(70!Lobby!6=)",
+                              "SelectAllDoor()"}));
+        const int nListsEnd = calls.indexOf("bDisplaylargeguilddlg(1)");
+        QVERIFY(nListsEnd > 10 + nPairs);
+        const QStringList lists = calls.mid(10 + nPairs, nListsEnd - 10 - nPairs);
+        QCOMPARE(lists.first(), QString("InitArea()"));
+        QCOMPARE(lists.filter(QRegularExpression("^AddStaffToList\\(P-1, Ann, ")).size(), 1);
+        QVERIFY(lists.indexOf("SetListTotalNum(6, 1)") > lists.indexOf(QRegularExpression("^AddStaffToList")));
+        QVERIFY(lists.contains("SetListTotalNum(7, 0)"));
+        QCOMPARE(lists.last(), QString("SetListTotalNum(9, 0)"));
+
+        const QStringList tail = calls.mid(nListsEnd);
         QCOMPARE(tail.size(), 10);
         QCOMPARE(tail[0], QString("bDisplaylargeguilddlg(1)"));
         QCOMPARE(tail[1], QString("DisplayUIStatus(0)"));

@@ -51,6 +51,35 @@ private slots:
 
     void cleanup() { m_h.reset(); }
 
+    // The cards stored at two controllers drawn back one controller after the
+    // other: one person per card (the card both hold gives one person with a
+    // right on each), then the download of what the reading changed. An id of
+    // no registered controller between them is passed over.
+    void drawingRightsBackFromTwoControllers()
+    {
+        QVERIFY(StartWith({1, 1}));
+        h().Command("fill", 0, {{"kind", "cards"}, {"count", 2}});
+        h().Command("fill", 1, {{"kind", "cards"}, {"count", 1}});
+        h().window.prompts.answers = {1};
+        OrvoClientTestAccess::OperIds(client()) = {QString::number(h().Code(0)), "99", QString::number(h().Code(1))};
+        client().OnBtnClickDrawRight();
+        QTRY_VERIFY_WITH_TIMEOUT(OrvoClientTestAccess::OperIds(client()).isEmpty()
+                                     && OrvoClientTestAccess::DevOperState(client()) == 0,
+                                 20000);
+
+        QMap<QString, QString> rights;
+        for (const STAFF& person : OrvoClientTestAccess::Persons(client()))
+            rights[person.OWNER_CODE.toUpper()] = person.DOOR_RIGHT_DOOR;
+        QCOMPARE(rights.keys(), (QStringList{"10000000", "10000001"}));
+        const QString strFirst = QString(":%1:").arg(h().Code(0));
+        const QString strSecond = QString(":%1:").arg(h().Code(1));
+        QVERIFY2(rights["10000000"].contains(strFirst) && rights["10000000"].contains(strSecond),
+                 qPrintable(rights["10000000"]));
+        QVERIFY2(rights["10000001"].contains(strFirst) && !rights["10000001"].contains(strSecond),
+                 qPrintable(rights["10000001"]));
+        QVERIFY(!h().Calls("AddStaffToList").isEmpty());
+    }
+
     void whatALoginReports()
     {
         m_h = std::make_unique<MonitoringHarness>(QList<int>{2, 4});

@@ -15,6 +15,7 @@
     const pager = IndexLists.pager(byId("devicePager"), showPage);
 
     function showPage(page) {
+        body.textContent = "";
         Page.callSlot("GetPageRecords", LIST_TYPE, IndexPage.rowsPerPage(), page);
     }
 

@@ -9,8 +9,9 @@ const IndexPage = (function () {
     // with the same number).
     const DEFAULT_ROWS_PER_PAGE = 20;
     const ROW_HEIGHT = 30;
-    // Room a list screen keeps for its search bar, header row and pager.
-    const LIST_CHROME_HEIGHT = 120;
+    // Room a list screen keeps for its filter bar (up to two lines), header row
+    // and pager.
+    const LIST_CHROME_HEIGHT = 200;
 
     const sections = [];
     let activeSection = null;

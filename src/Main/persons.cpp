@@ -1,0 +1,389 @@
+// OrvoClient: the person cache and the person list of the main page (list type
+// 6): the person row, adding and replacing persons for the person dialogs, the
+// search, the person slots of the page and the department choices of the
+// person dialog.
+
+#include "OrvoClient.h"
+
+#include "CDataBase.h"
+#include "Language.h"
+#include "PageHost.h"
+#include "Prompts.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QThread>
+
+namespace {
+
+constexpr int kStaffList = 6;
+
+QString Tr(const char* pKey)
+{
+    return TranslateToQString(pKey);
+}
+
+// The first cached person of that id, or null.
+STAFF* FirstStaff(std::vector<STAFF>& vecStaff, const QString& strID)
+{
+    for (STAFF& staff : vecStaff)
+        if (staff.OWNER_CODE == strID)
+            return &staff;
+    return nullptr;
+}
+
+int EnrolledFingerprints(const STAFF& staff)
+{
+    int n = 0;
+    for (const QString* pData : {&staff.FingerPrint1Data, &staff.FingerPrint2Data, &staff.FingerPrint3Data})
+        if (!pData->isEmpty())
+            ++n;
+    return n;
+}
+
+}  // namespace
+
+QVariantList OrvoClient::StaffRow(const STAFF& staff, const QVariant& value6) const
+{
+    return {staff.OWNER_CODE,
+            staff.OWNER_Name,
+            staff.CARD_NUMBER,
+            Tr(CardTypeLanguageKey(staff.CARD_TYPE)),
+            staff.DEPT_FULL_NAME,
+            staff.ORVOSTATUS,
+            value6,
+            QString::number(EnrolledFingerprints(staff))};
+}
+
+bool OrvoClient::HoldsRights(const STAFF& staff)
+{
+    return !staff.DOOR_RIGHT_DOOR.isEmpty() || staff.ROLE_CODE.toInt() >= 1;
+}
+
+STAFF& OrvoClient::AppendStaff(const STAFF& staff)
+{
+    // The person list points into the cache: a cache that grows may move its
+    // persons, so the list is pointed at them again by position.
+    QList<int> positions;
+    positions.reserve(m_listStaffShow.size());
+    for (const STAFF* pStaff : m_listStaffShow)
+        positions << int(pStaff - m_vecStaff.data());
+    m_vecStaff.push_back(staff);
+    for (int i = 0; i < positions.size(); ++i)
+        m_listStaffShow[i] = &m_vecStaff[size_t(positions[i])];
+    return m_vecStaff.back();
+}
+
+void OrvoClient::ShowStaffRefusals(QWidget* pParent, const QString& strText)
+{
+    m_pPrompts->ShowMessage(pParent, Tr("error"), strText, 0);
+}
+
+bool OrvoClient::AddStaffRecord(STAFF staff, bool bStore, bool bRefresh, int nReportMode, QWidget* pParent)
+{
+    if (!pParent)
+        pParent = this;
+    if (nReportMode == ReportFirstOfBatch)
+        m_strLastError.clear();
+
+    QString strRefusal;
+    if (staff.OWNER_CODE.isEmpty()) {
+        strRefusal = Tr("person id is not null");
+    } else if (bStore) {
+        for (const STAFF& cached : m_vecStaff) {
+            if (cached.OWNER_CODE == staff.OWNER_CODE) {
+                strRefusal = Tr("person id repeat") + ":" + staff.OWNER_CODE + "; ";
+            } else if (!staff.CARD_NUMBER.isEmpty()
+                       && cached.CARD_NUMBER.toUpper() == staff.CARD_NUMBER.toUpper()) {
+                strRefusal = Tr("person card repeat") + ":" + cached.OWNER_Name + "(" + cached.OWNER_CODE + ") ; ";
+            } else if (!staff.SUPERPASSWORD.isEmpty()
+                       && cached.SUPERPASSWORD.toUpper() == staff.SUPERPASSWORD.toUpper()) {
+                strRefusal = cached.OWNER_Name + "(" + cached.OWNER_CODE + "):" + Tr("person SuperPassword repeat")
+                             + " ; ";
+            }
+            if (!strRefusal.isEmpty())
+                break;
+        }
+    }
+
+    if (!strRefusal.isEmpty()) {
+        if (nReportMode != ReportAtOnce) {
+            m_strLastError += strRefusal;
+        } else {
+            ShowStaffRefusals(pParent, strRefusal);
+            if (staff.OWNER_CODE.isEmpty())
+                m_strLastError.clear();
+        }
+        if (nReportMode == ReportLastOfBatch) {
+            ShowStaffRefusals(pParent, m_strLastError);
+            m_strLastError.clear();
+        }
+        if (bRefresh)
+            RebuildStaffShowList();
+        return false;
+    }
+
+    const int nRows = std::max(1, m_nCountOnePage);
+    if (bStore) {
+        AppendStaff(staff);
+        if (!bRefresh) {
+            // A person in the middle of a batch: only counted; the last of the
+            // batch redraws the list.
+            if (m_nStaffPageRows < nRows)
+                ++m_nStaffPageRows;
+            else
+                m_nStaffPageIdx = int(m_listStaffShow.size()) / nRows + 1;
+            return true;
+        }
+        RebuildStaffShowList();
+        if (nReportMode == ReportLastOfBatch && !m_strLastError.isEmpty()) {
+            ShowStaffRefusals(pParent, m_strLastError);
+            m_strLastError.clear();
+        }
+        ExcuteScript(QStringLiteral("clearAllStaffListItem"));
+        GetPageRecords(kStaffList, nRows, int(m_listStaffShow.size()) / nRows + 1);
+        return true;
+    }
+
+    // A row of the page being filled.
+    EmitPageRow(QStringLiteral("AddStaffToList"), StaffRow(staff, 0));
+    if (HoldsRights(staff))
+        ChangeStaffRightRow(staff, staff.RIGHT_DOOR_NAMES, QString());
+    if (nReportMode == ReportLastOfBatch && !m_strLastError.isEmpty()) {
+        ShowStaffRefusals(pParent, m_strLastError);
+        m_strLastError.clear();
+    }
+    return true;
+}
+
+bool OrvoClient::ModifyStaffRecord(STAFF staff, QString strOldID)
+{
+    if (strOldID.isEmpty())
+        strOldID = staff.OWNER_CODE;
+    for (const STAFF& cached : m_vecStaff) {
+        if (cached.OWNER_CODE == strOldID)
+            continue;
+        if (!staff.CARD_NUMBER.trimmed().isEmpty() && cached.CARD_NUMBER.toUpper() == staff.CARD_NUMBER.toUpper()) {
+            OnAlert(cached.OWNER_Name + "(" + cached.OWNER_CODE + "):" + Tr("person card repeat"));
+            return false;
+        }
+        if (!staff.SUPERPASSWORD.trimmed().isEmpty()
+            && cached.SUPERPASSWORD.toUpper() == staff.SUPERPASSWORD.toUpper()) {
+            OnAlert(cached.OWNER_Name + "(" + cached.OWNER_CODE + "):" + Tr("person SuperPassword repeat"));
+            return false;
+        }
+    }
+
+    // The new record takes the old one's place in the cache.
+    if (STAFF* pCached = FirstStaff(m_vecStaff, strOldID))
+        *pCached = staff;
+    else
+        AppendStaff(staff);
+
+    EmitPageRow(QStringLiteral("ChangeStaffToList"), StaffRow(staff, strOldID));
+    if (!staff.DOOR_RIGHT_DOOR.isEmpty() || !staff.ROLE_CODE.isEmpty())
+        ChangeStaffRightRow(staff, staff.RIGHT_DOOR_NAMES, strOldID);
+    return true;
+}
+
+STAFF* OrvoClient::FindStaff(QString strID, QString strName, QString strCardNo)
+{
+    if (strID.trimmed().isEmpty() && strName.trimmed().isEmpty() && strCardNo.trimmed().isEmpty())
+        return nullptr;
+    for (STAFF& staff : m_vecStaff) {
+        if (!strID.trimmed().isEmpty()) {
+            if (staff.OWNER_CODE == strID)
+                return &staff;
+        } else if (!strName.trimmed().isEmpty()) {
+            if (staff.OWNER_Name == strName)
+                return &staff;
+        } else if (staff.CARD_NUMBER == strCardNo) {
+            return &staff;
+        }
+    }
+    return nullptr;
+}
+
+void OrvoClient::RebuildStaffShowList()
+{
+    m_listStaffShow.clear();
+    for (STAFF& staff : m_vecStaff)
+        m_listStaffShow << &staff;
+    ExcuteScript(QStringLiteral("SetListTotalNumNoPageIndex"),
+                 {kStaffList, int(m_listStaffShow.size()), m_nStaffPageIdx});
+}
+
+void OrvoClient::RefreshStaffPage()
+{
+    ExcuteScript(QStringLiteral("clearAllStaffListItem"));
+    m_listStaffShow.clear();
+    for (STAFF& staff : m_vecStaff)
+        m_listStaffShow << &staff;
+    GetPageRecords(kStaffList, m_nCountOnePage, 1);
+    ExcuteScript(QStringLiteral("SetListTotalNum"), {kStaffList, int(m_vecStaff.size())});
+}
+
+void OrvoClient::OnSearchStaffByIdOrName(QString strSearch, QString strID, QString strName,
+                                         QString strDepartmentID, QString strSearchEndDate)
+{
+    ExcuteScript(QStringLiteral("clearAllStaffListItem"));
+    QDate endLimit = QDate::currentDate().addYears(100);
+    if (!strSearchEndDate.isEmpty()) {
+        const QDate date = QDate::fromString(strSearchEndDate, "yyyy-MM-dd");
+        if (date.isValid())
+            endLimit = date;
+    }
+    m_listStaffShow.clear();
+
+    if (!strSearch.isEmpty()) {
+        for (STAFF& staff : m_vecStaff)
+            if (staff.OWNER_CODE.contains(strSearch) || staff.OWNER_Name.contains(strSearch))
+                m_listStaffShow << &staff;
+    } else if (strID.isEmpty() && strName.isEmpty() && strDepartmentID.isEmpty() && strSearchEndDate.isEmpty()) {
+        for (STAFF& staff : m_vecStaff)
+            m_listStaffShow << &staff;
+    } else {
+        // A person found is listed as the first cached person of its id.
+        QHash<QString, STAFF*> firstOfId;
+        for (STAFF& staff : m_vecStaff)
+            if (!firstOfId.contains(staff.OWNER_CODE))
+                firstOfId.insert(staff.OWNER_CODE, &staff);
+        for (const STAFF& staff : m_vecStaff) {
+            // An id part leaves the end date out.
+            if (!strID.isEmpty()) {
+                if (!staff.OWNER_CODE.contains(strID))
+                    continue;
+            } else if (!strSearchEndDate.isEmpty() && staff.END_DATE > endLimit) {
+                continue;
+            }
+            if (!strName.isEmpty() && !staff.OWNER_Name.contains(strName))
+                continue;
+            if (!strDepartmentID.isEmpty() && !staff.DEPT_FULL_NAME.contains(strDepartmentID))
+                continue;
+            m_listStaffShow << firstOfId.value(staff.OWNER_CODE);
+        }
+    }
+    GetPageRecords(kStaffList, m_nCountOnePage, 1);
+    ExcuteScript(QStringLiteral("SetListTotalNum"), {kStaffList, int(m_listStaffShow.size())});
+}
+
+void OrvoClient::OnModifyStaff(QString strPersonID)
+{
+    if (const STAFF* pStaff = FirstStaff(m_vecStaff, strPersonID))
+        OpenModifyStaffDlg(*pStaff);
+}
+
+void OrvoClient::OnRightStaff(QString strPersonID)
+{
+    STAFF* pStaff = FirstStaff(m_vecStaff, strPersonID);
+    if (!pStaff)
+        return;
+    if (pStaff->CARD_NUMBER.isEmpty()) {
+        m_pPrompts->ShowMessage(this, Tr("error"), Tr("Please add card first"), 0);
+        return;
+    }
+    OpenStaffRightDlg(pStaff);
+}
+
+void OrvoClient::OnLossCardStaff(QString strPersonID)
+{
+    if (STAFF* pStaff = FirstStaff(m_vecStaff, strPersonID))
+        OpenStaffCardLossDlg(pStaff);
+}
+
+void OrvoClient::OnModifyStaffStatus(QString strPersonID, int nStatus)
+{
+    STAFF* pStaff = FirstStaff(m_vecStaff, strPersonID);
+    if (!pStaff)
+        return;
+    STAFF changed = *pStaff;
+    changed.ORVOSTATUS = nStatus;
+    const bool bRights = HoldsRights(changed);
+    CDataBase* pDb = CDataBase::GetInstance();
+    if (!pDb->ModifyStaff(changed, bRights, QString(), QString())) {
+        ShowDbError(pDb->GetLastError());
+        return;
+    }
+    *pStaff = changed;
+    // The page shows the new state once it is stored.
+    EmitPageRow(QStringLiteral("ChangeStaffToList"), StaffRow(changed, changed.OWNER_CODE));
+    if (bRights) {
+        ClearOperDevices();
+        StartDownloadStaff(strPersonID);
+    }
+}
+
+void OrvoClient::OnDeleteStaff(QString strPersonID, bool bStartDown)
+{
+    CDataBase* pDb = CDataBase::GetInstance();
+    STAFF* pStaff = FirstStaff(m_vecStaff, strPersonID);
+    if (pStaff) {
+        if (HoldsRights(*pStaff)) {
+            if (!RevokeStaffRights(strPersonID))
+                return;
+            --m_nRightCount;
+            // Without a download the person stays; only its rights are marked
+            // for removal.
+            if (!bStartDown)
+                return;
+            ClearOperDevices();
+            StartDownloadStaff(strPersonID);
+            bool bError = false;
+            while (IsDeviceOperating(&bError) != 0) {
+                QThread::msleep(2);
+                QCoreApplication::processEvents();
+            }
+            // A person whose cards could not be taken from a controller stays.
+            if (bError)
+                return;
+        }
+        if (!pDb->DeleteStaff(strPersonID)) {
+            ShowDbError(pDb->GetLastError());
+            return;
+        }
+        // The wait let other results run: the person is looked up again.
+        for (auto it = m_vecStaff.begin(); it != m_vecStaff.end(); ++it) {
+            if (it->OWNER_CODE == strPersonID) {
+                m_vecStaff.erase(it);
+                break;
+            }
+        }
+    }
+    // After a deletion the list shows every person.
+    RebuildStaffShowList();
+}
+
+// --- The department dialog and the department choices of the person dialog ---------
+
+void OrvoClient::ShowDepartmentManagerDlg(QString& strDepartment)
+{
+    QString strChosen = strDepartment;
+    if (RunDepartmentDlg(strChosen))
+        strDepartment = strChosen;
+}
+
+void OrvoClient::ClearStaffDlgDepartments()
+{
+    if (PageHost* pPage = StaffDlgPage())
+        pPage->callPage(QStringLiteral("deleteAllDept"));
+}
+
+void OrvoClient::AddStaffDlgDepartment(QString strName)
+{
+    if (PageHost* pPage = StaffDlgPage())
+        pPage->callPage(QStringLiteral("addDeptItem"), {strName});
+}
+
+void OrvoClient::FillStaffDlgDeptTree(const std::vector<TREE_NODE_PATH>& vecTree)
+{
+    PageHost* pPage = StaffDlgPage();
+    if (!pPage)
+        return;
+    pPage->callPage(QStringLiteral("deleteAllArea"));
+    for (const TREE_NODE_PATH& branch : vecTree) {
+        QStringList names;
+        for (const std::string& strName : branch.names)
+            names << QString::fromStdString(strName);
+        pPage->callPage(QStringLiteral("addAreaItem"), {names.join(QLatin1Char('\\'))});
+    }
+}

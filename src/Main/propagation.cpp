@@ -1,0 +1,130 @@
+// OrvoClient: edits made elsewhere carried into the window's caches and lists:
+// the batch person edit of the ticked persons, and departments and areas that
+// the department and area dialogs renamed or deleted in the database.
+
+#include "OrvoClient.h"
+
+#include "CDataBase.h"
+#include "Language.h"
+#include "RecordText.h"
+
+namespace {
+
+QString Tr(const char* pKey)
+{
+    return TranslateToQString(pKey);
+}
+
+// Rebuilds a controller's area list from its doors when it names strArea,
+// giving the doors of that area the new name.
+void RenameAreaOfDoors(DEVICE& device, const QString& strArea, const QString& strNewArea)
+{
+    if (!device.DOOR_AREA_NAMES.contains(strArea))
+        return;
+    device.DOOR_AREA_NAMES.clear();
+    for (DEVICE_DOOR& door : device.doors) {
+        if (door.AREANAME == strArea)
+            door.AREANAME = strNewArea;
+        device.DOOR_AREA_NAMES += door.AREANAME + QLatin1Char(';');
+    }
+}
+
+}  // namespace
+
+void OrvoClient::OnBtnClickUpdatePerson()
+{
+    OpenBatchModifyStaffDlg();
+}
+
+void OrvoClient::BatchModifyStaff(QDateTime start, QDateTime end, bool bAccess, bool bAttendance,
+                                  QString strDepartment)
+{
+    QString strErrors;
+    const QList<QString> listIds = *m_pListOperID;
+    ShowProcessHint(1, 0, Tr("Operation in progress."), Tr("wait..."), QString());
+    CDataBase* pDb = CDataBase::GetInstance();
+    for (const QString& strID : listIds) {
+        auto it = std::find_if(m_vecStaff.begin(), m_vecStaff.end(),
+                               [&strID](const STAFF& staff) { return staff.OWNER_CODE == strID; });
+        if (it == m_vecStaff.end())
+            continue;
+        STAFF changed = *it;
+        if (!strDepartment.isEmpty()) {
+            changed.DEPT_FULL_NAME = strDepartment;
+            changed.DEPT_ID = strDepartment;
+        }
+        changed.ORVOSTATUS = bAccess ? 1 : 0;
+        changed.ATTSTATUS = bAttendance ? 1 : 0;
+        changed.START_DATE = start.date();
+        changed.END_DATE = end.date();
+        // The person is written again with its rights, so that the download
+        // that follows takes the new values to the controllers.
+        if (!pDb->ModifyStaff(changed, true, QString(), QString())) {
+            strErrors += pDb->GetLastError() + "\r\n";
+            continue;
+        }
+        *it = changed;
+        EmitPageRow(QStringLiteral("ChangeStaffToList"), StaffRow(changed, 0));
+    }
+    if (!strErrors.isEmpty())
+        OnAlert(Tr("DB OPERATOR error:") + strErrors);
+    ClearOperDevices();
+    StartDownloadStaffList(listIds);
+    m_pListOperID->clear();
+}
+
+void OrvoClient::ClearOperIDs()
+{
+    m_pListOperID->clear();
+}
+
+void OrvoClient::RemoveStaffDepartment(QString, QString strFullName)
+{
+    const QString strName = RecordText::UndoubleBackslashes(strFullName);
+    for (STAFF& staff : m_vecStaff) {
+        if (staff.DEPT_FULL_NAME == strName) {
+            staff.DEPT_FULL_NAME.clear();
+            staff.DEPT_ID.clear();
+        }
+    }
+}
+
+void OrvoClient::RenameStaffDepartment(QString, QString strNewFullName, QString, QString strOldFullName)
+{
+    const QString strNew = RecordText::UndoubleBackslashes(strNewFullName);
+    const QString strOld = RecordText::UndoubleBackslashes(strOldFullName);
+    for (STAFF& staff : m_vecStaff) {
+        if (staff.DEPT_FULL_NAME == strOld) {
+            staff.DEPT_FULL_NAME = strNew;
+            staff.DEPT_ID = strNew;
+        }
+    }
+}
+
+void OrvoClient::RemoveDeviceArea(QString, QString strFullName)
+{
+    const QString strName = RecordText::UndoubleBackslashes(strFullName);
+    for (DEVICE& device : m_vecDevice)
+        RenameAreaOfDoors(device, strName, QString());
+}
+
+void OrvoClient::RenameDeviceArea(QString, QString strNewFullName, QString, QString strOldFullName)
+{
+    const QString strNew = RecordText::UndoubleBackslashes(strNewFullName);
+    const QString strOld = RecordText::UndoubleBackslashes(strOldFullName);
+    for (DEVICE& device : m_vecDevice)
+        RenameAreaOfDoors(device, strOld, strNew);
+}
+
+void OrvoClient::ReloadListPage(int nType)
+{
+    if (nType == 6) {
+        ExcuteScript(QStringLiteral("clearAllStaffListItem"));
+        ExcuteScript(QStringLiteral("clearAllRightListItem"));
+        GetPageRecords(6, m_nCountOnePage, m_nPageIdx);
+        GetPageRecords(7, m_nCountOnePage, m_nPageIdx);
+    } else if (nType == 5) {
+        ExcuteScript(QStringLiteral("clearAllDevListItem"));
+        GetPageRecords(5, m_nCountOnePage, m_nPageIdx);
+    }
+}

@@ -1,0 +1,196 @@
+// OrvoClient: the cards stored in the selected controllers drawn back into the
+// database. Each card record a controller returns finds its person by card (or
+// makes one named after the card), hands the card data the controller holds to
+// that person and records the controller right; the end of each controller's
+// reading starts the next one, and the end of the last writes to the other
+// controllers what the reading changed (the download progress does both).
+
+#include "OrvoClient.h"
+
+#include "CDataBase.h"
+#include "DeviceOperManager.h"
+#include "Language.h"
+#include "Prompts.h"
+
+namespace {
+
+constexpr int kDrawingRights = 3;
+const QString kAllDoors = QStringLiteral("0123");
+// A fingerprint the controller holds is taken over only as a whole template.
+constexpr int kFingerprintTemplateSize = 512;
+
+QString Tr(const char* pKey)
+{
+    return TranslateToQString(pKey);
+}
+
+// A person's card as the controller keeps it: lower case, eight characters,
+// filled up with "0" in front, cut to the last eight.
+QString CardKey(const QString& strCard)
+{
+    return (QStringLiteral("0000000000") + strCard.toLower()).right(8);
+}
+
+// One field taken over from the card record; true when it changed.
+template <typename T>
+bool TakeOver(T& field, const T& value)
+{
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+
+bool TakeOverFingerprint(QString& strField, const QString& strRecord)
+{
+    if (!strField.isEmpty() || strRecord.size() != kFingerprintTemplateSize)
+        return false;
+    strField = strRecord;
+    return true;
+}
+
+}  // namespace
+
+void OrvoClient::OnBtnClickDrawRight()
+{
+    if (m_pPrompts->ShowMessage(this, Tr("confirm"), Tr("Confirm  draw right from selected devices?"), 1) == 0) {
+        m_pListOperID->clear();
+        return;
+    }
+    if (m_pListOperID->isEmpty())
+        return;
+    ShowProcessHint(1, 0, Tr("Operation in progress."), Tr("wait..."), QString());
+    // One controller at a time: the end of its reading starts the next.
+    const QString strDeviceID = m_pListOperID->takeFirst();
+    m_nDevOperState = kDrawingRights;
+    QueueCardRightRead(strDeviceID);
+}
+
+// The card read of one controller (task type 36), aimed at it alone.
+void OrvoClient::QueueCardRightRead(const QString& strDeviceID)
+{
+    m_pDevOperManager->SetOneDeviceDoors(strDeviceID, kAllDoors);
+    m_pDevOperManager->AddTaskGetCardRight();
+}
+
+void OrvoClient::GetCardRightSlot(QString, ACCESSRIGHT orvoMessage)
+{
+    CDataBase* pDb = CDataBase::GetInstance();
+    const QString strCard = orvoMessage.CARD_NUMBER.toLower();
+    const QString strEntry = QStringLiteral("%1:%2:%3")
+                                 .arg(orvoMessage.TIME_TEMPLATE_ID)
+                                 .arg(orvoMessage.DEVICE_CODE)
+                                 .arg(orvoMessage.DOOR_CODE);
+    const QString strDevicePart = QStringLiteral(":%1:").arg(orvoMessage.DEVICE_CODE);
+    // A record that cannot be stored is reported in the hint; the next goes on.
+    auto failed = [this](const QString& strError) {
+        ShowProcessHint(2, 1, Tr("Operation in progress."), QString(), strError);
+    };
+
+    const auto it = std::find_if(m_vecStaff.begin(), m_vecStaff.end(),
+                                 [&strCard](const STAFF& staff) { return CardKey(staff.CARD_NUMBER) == strCard; });
+    if (it != m_vecStaff.end()) {
+        orvoMessage.OWNER_CODE = it->OWNER_CODE;
+        STAFF changed = *it;
+        bool bChanged = false;
+        bChanged |= TakeOver(changed.CARD_TYPE, orvoMessage.CARD_TYPE);
+        bChanged |= TakeOver(changed.PASSWORD, orvoMessage.PASSWORD);
+        bChanged |= TakeOver(changed.ORVOSTATUS, orvoMessage.ORVOSTATUS);
+        bChanged |= TakeOver(changed.START_DATE, orvoMessage.START_DATE.date());
+        bChanged |= TakeOver(changed.END_DATE, orvoMessage.END_DATE.date());
+        bChanged |= TakeOver(changed.FirstEnter, orvoMessage.FirstEnter);
+        bChanged |= TakeOverFingerprint(changed.FingerPrint1Data, orvoMessage.FingerPrint1Data);
+        bChanged |= TakeOverFingerprint(changed.FingerPrint2Data, orvoMessage.FingerPrint2Data);
+        bChanged |= TakeOverFingerprint(changed.FingerPrint3Data, orvoMessage.FingerPrint3Data);
+        bChanged |= TakeOver(changed.USE_NUMBER, orvoMessage.USE_NUMBER);
+        changed.OWNER_ACCESS_RIGHT_STATE = 1;
+        if (bChanged) {
+            // The person's rights on the other controllers are written again, so
+            // that the card data reach them too.
+            if (!pDb->ModifyStaff(changed, true, QString(), QString::number(orvoMessage.DEVICE_CODE))) {
+                failed(pDb->GetLastError());
+                return;
+            }
+            EmitPageRow(QStringLiteral("ChangeStaffToList"), StaffRow(changed, changed.OWNER_CODE));
+        }
+        *it = changed;
+
+        const QString strRights = changed.DOOR_RIGHT_DOOR + QLatin1Char(',');
+        if (strRights.contains(strEntry + QLatin1Char(',')))
+            return;
+        const int nMode = strRights.contains(strDevicePart) ? 2 : 1;
+        if (!pDb->SaveDeviceRight(orvoMessage, nMode)) {
+            failed(pDb->GetLastError());
+            return;
+        }
+        STAFF& staff = *it;
+        if (nMode == 1) {
+            staff.DOOR_RIGHT_DOOR += QLatin1Char(',') + strEntry;
+        } else {
+            QStringList entries = staff.DOOR_RIGHT_DOOR.split(QLatin1Char(','));
+            for (QString& strOld : entries) {
+                if (strOld.section(QLatin1Char(':'), 1, 1) == QString::number(orvoMessage.DEVICE_CODE)) {
+                    strOld = strEntry;
+                    break;
+                }
+            }
+            staff.DOOR_RIGHT_DOOR = entries.join(QLatin1Char(','));
+        }
+        GetAccessRightDoorNames(staff.DOOR_RIGHT_DOOR, staff.RIGHT_DOOR_NAMES, staff.ROLE_CODE, staff.ROLE_TIME_ID,
+                                staff.ROLE_RIGHT_TEXT);
+        const STAFF copy = staff;
+        if (nMode == 1)
+            AddStaffRightRow(copy, copy.RIGHT_DOOR_NAMES, true);
+        else
+            ChangeStaffRightRow(copy, copy.RIGHT_DOOR_NAMES, QString());
+        return;
+    }
+
+    // A card no person has: a person named after the card.
+    STAFF staff;
+    staff.OWNER_CODE = orvoMessage.CARD_NUMBER;
+    staff.OWNER_Name = orvoMessage.CARD_NUMBER;
+    staff.CARD_NUMBER = orvoMessage.CARD_NUMBER;
+    staff.OWNER_SEX = 0;
+    staff.CERTIFICATE_TYPE = 0;
+    staff.MARRIAGESTATUS = 0;
+    staff.POLITY_DEGREE = 0;
+    staff.EDUCATIONAL = 1;
+    staff.TYPE = 1;
+    staff.ATTSTATUS = 0;
+    staff.bSpare = false;
+    const QDate today = QDate::currentDate();
+    staff.OWNER_BIRTHDAY = today.addYears(-25);
+    staff.JOB_DATE = today.addDays(-10);
+    staff.LEAVE_OFFICE_DATE = today.addYears(40);
+    staff.OWNER_ACCESS_RIGHT_STATE = 1;
+    staff.CARD_TYPE = orvoMessage.CARD_TYPE;
+    staff.PASSWORD = orvoMessage.PASSWORD;
+    staff.ORVOSTATUS = orvoMessage.ORVOSTATUS;
+    staff.START_DATE = orvoMessage.START_DATE.date();
+    staff.END_DATE = orvoMessage.END_DATE.date();
+    staff.FirstEnter = orvoMessage.FirstEnter;
+    staff.FingerPrint1Data = orvoMessage.FingerPrint1Data;
+    staff.FingerPrint2Data = orvoMessage.FingerPrint2Data;
+    staff.FingerPrint3Data = orvoMessage.FingerPrint3Data;
+    staff.USE_NUMBER = orvoMessage.USE_NUMBER;
+    orvoMessage.OWNER_CODE = orvoMessage.CARD_NUMBER;
+    if (!pDb->AddStaff(staff)) {
+        failed(pDb->GetLastError());
+        return;
+    }
+    if (!pDb->SaveDeviceRight(orvoMessage, 1)) {
+        failed(pDb->GetLastError());
+        return;
+    }
+    staff.DOOR_RIGHT_DOOR = strEntry;
+    GetAccessRightDoorNames(staff.DOOR_RIGHT_DOOR, staff.RIGHT_DOOR_NAMES, staff.ROLE_CODE, staff.ROLE_TIME_ID,
+                            staff.ROLE_RIGHT_TEXT);
+    AppendStaff(staff);
+    RebuildStaffShowList();
+    if (m_nStaffPageRows <= m_nCountOnePage) {
+        ++m_nStaffPageRows;
+        EmitPageRow(QStringLiteral("AddStaffToList"), StaffRow(staff, staff.OWNER_CODE));
+    }
+    AddStaffRightRow(staff, staff.RIGHT_DOOR_NAMES, true);
+}

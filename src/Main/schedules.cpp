@@ -1,0 +1,187 @@
+// OrvoClient: the time groups and holidays of the main page: their caches and
+// rows, the editors' reports of a saved entry, deleting from the page, and the
+// uploads that write them to the controllers.
+
+#include "OrvoClient.h"
+
+#include "CDataBase.h"
+#include "DeviceOperManager.h"
+
+namespace {
+
+QVariantList TimeGroupRow(const TIME_GROUP& group)
+{
+    return {group.GROUP_NUMBNER, group.GROUP_NAME, group.MEMO, 0, 0};
+}
+
+QVariantList HolidayRow(const HOLIDAY& holiday)
+{
+    return {holiday.HOLIDAY_NUMBNER,
+            holiday.HOLIDAY_NAME,
+            holiday.HOLIDAY_TYPE,
+            holiday.START_DATE.toString("yyyy-MM-dd"),
+            holiday.END_DATE.toString("yyyy-MM-dd"),
+            holiday.MEMO};
+}
+
+template <typename Entry, typename Number>
+Entry* FirstOf(std::vector<Entry>& vecEntries, Number number, int nWanted)
+{
+    for (Entry& entry : vecEntries)
+        if (number(entry) == nWanted)
+            return &entry;
+    return nullptr;
+}
+
+int GroupNumber(const TIME_GROUP& group)
+{
+    return group.GROUP_NUMBNER;
+}
+
+int HolidayNumber(const HOLIDAY& holiday)
+{
+    return holiday.HOLIDAY_NUMBNER;
+}
+
+// An edited entry leaves its place and goes to the end of the cache.
+template <typename Entry, typename Number>
+void MoveToEnd(std::vector<Entry>& vecEntries, const Entry& entry, Number number)
+{
+    const auto it = std::find_if(vecEntries.begin(), vecEntries.end(),
+                                 [&](const Entry& cached) { return number(cached) == number(entry); });
+    if (it != vecEntries.end())
+        vecEntries.erase(it);
+    vecEntries.push_back(entry);
+}
+
+}  // namespace
+
+// --- Time groups -----------------------------------------------------------------------
+
+void OrvoClient::AddTimeGroupRecord(TIME_GROUP group, bool bAdd)
+{
+    if (bAdd)
+        m_vecTimeGroup.push_back(group);
+    EmitPageRow(QStringLiteral("AddTimeGroupToList"), TimeGroupRow(group));
+}
+
+void OrvoClient::LoadTimeGroupList()
+{
+    const std::vector<TIME_GROUP> vecGroups = m_vecTimeGroup;
+    for (const TIME_GROUP& group : vecGroups)
+        AddTimeGroupRecord(group, false);
+}
+
+void OrvoClient::ModifyTimeGroupRecord(TIME_GROUP group)
+{
+    MoveToEnd(m_vecTimeGroup, group, GroupNumber);
+    EmitPageRow(QStringLiteral("ChangeTimeGroupToList"), TimeGroupRow(group));
+}
+
+TIME_GROUP* OrvoClient::FindTimeGroup(int nGroupNo)
+{
+    if (nGroupNo < 1)
+        return nullptr;
+    return FirstOf(m_vecTimeGroup, GroupNumber, nGroupNo);
+}
+
+int OrvoClient::GetTimeGroupNoByName(QString strName)
+{
+    if (strName.isEmpty())
+        return 0;
+    for (const TIME_GROUP& group : m_vecTimeGroup)
+        if (group.GROUP_NAME == strName)
+            return group.GROUP_NUMBNER;
+    return 0;
+}
+
+void OrvoClient::LoadTimeGroupChoices()
+{
+    ClearTimeGroupChoices();
+    for (const TIME_GROUP& group : m_vecTimeGroup)
+        AddTimeGroupChoice({group.GROUP_NUMBNER, group.GROUP_NAME});
+}
+
+void OrvoClient::OnAddTimeGroup()
+{
+    if (OpenTimeGroupDlg(nullptr))
+        LoadTimeGroupChoices();
+    OnSeOperShow();
+}
+
+void OrvoClient::OnModifyTimeGroup(int nTimeGroupNo)
+{
+    TIME_GROUP* pGroup = FindTimeGroup(nTimeGroupNo);
+    if (!pGroup)
+        return;
+    OpenTimeGroupDlg(pGroup);
+    LoadTimeGroupChoices();
+}
+
+void OrvoClient::OnDeleteTimeGroup(int nTimeGroupNo, bool bDown)
+{
+    if (!FindTimeGroup(nTimeGroupNo))
+        return;
+    CDataBase* pDb = CDataBase::GetInstance();
+    if (!pDb->DeleteTimeGroup(nTimeGroupNo)) {
+        ShowDbError(pDb->GetLastError());
+        return;
+    }
+    m_vecTimeGroup.erase(std::find_if(m_vecTimeGroup.begin(), m_vecTimeGroup.end(),
+                                      [nTimeGroupNo](const TIME_GROUP& g) { return g.GROUP_NUMBNER == nTimeGroupNo; }));
+    if (bDown) {
+        ClearOperDevices();
+        StartUploadTimeGroups();
+    }
+}
+
+// --- Holidays ------------------------------------------------------------------------------
+
+void OrvoClient::AddHolidayRecord(HOLIDAY holiday, bool bAdd)
+{
+    if (bAdd)
+        m_vecHoliday.push_back(holiday);
+    EmitPageRow(QStringLiteral("AddHolidayToList"), HolidayRow(holiday));
+}
+
+void OrvoClient::LoadHolidayList()
+{
+    const std::vector<HOLIDAY> vecHolidays = m_vecHoliday;
+    for (const HOLIDAY& holiday : vecHolidays)
+        AddHolidayRecord(holiday, false);
+}
+
+void OrvoClient::ModifyHolidayRecord(HOLIDAY holiday)
+{
+    MoveToEnd(m_vecHoliday, holiday, HolidayNumber);
+    EmitPageRow(QStringLiteral("ChangeHolidayToList"), HolidayRow(holiday));
+}
+
+void OrvoClient::OnAddHoliday()
+{
+    OpenHolidayDlg(nullptr);
+    OnSeOperShow();
+}
+
+void OrvoClient::OnModifyHoliday(int nHolidayNo)
+{
+    if (HOLIDAY* pHoliday = FirstOf(m_vecHoliday, HolidayNumber, nHolidayNo))
+        OpenHolidayDlg(pHoliday);
+}
+
+void OrvoClient::OnDeleteHoliday(int nHolidayNo, bool bDown)
+{
+    if (!FirstOf(m_vecHoliday, HolidayNumber, nHolidayNo))
+        return;
+    CDataBase* pDb = CDataBase::GetInstance();
+    if (!pDb->DeleteHoliday(nHolidayNo)) {
+        ShowDbError(pDb->GetLastError());
+        return;
+    }
+    m_vecHoliday.erase(std::find_if(m_vecHoliday.begin(), m_vecHoliday.end(),
+                                    [nHolidayNo](const HOLIDAY& h) { return h.HOLIDAY_NUMBNER == nHolidayNo; }));
+    if (bDown) {
+        ClearOperDevices();
+        StartUploadHolidays();
+    }
+}

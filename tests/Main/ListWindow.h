@@ -1,0 +1,117 @@
+#pragma once
+
+// The main window over the test database, for the tests of its lists: the
+// operator "admin" starts without the login page, the start-up reads the caches
+// from what the test stored first, and what the start-up sent to the page is
+// forgotten before the test acts.
+
+#include "ClientHarness.h"
+#include "DbTestFixture.h"
+
+#include <QRegularExpression>
+
+class ListWindow
+{
+public:
+    explicit ListWindow(DbTestFixture& db) : m_db(db) {}
+
+    ClientHarness harness;
+
+    bool Start()
+    {
+        m_db.SetConfigValue("Config.ini", "SystemSet/AutoStartUser", "admin");
+        SetOperatorPassword("admin", "");
+        harness.Build({"verko", "autostart"});
+        if (!harness.LoadPage() || !harness.Started())
+            return false;
+        Forget();
+        return true;
+    }
+
+    // The persons read again from the database, as at a start, and the person
+    // and right lists redrawn; what that sent is forgotten.
+    void ReloadPersons()
+    {
+        std::vector<STAFF>& persons = OrvoClientTestAccess::PersonCache(client());
+        persons.clear();
+        CDataBase::GetInstance()->GetAllStaff(&persons);
+        client().RefreshStaffPage();
+        client().RefreshRightPage();
+        Forget();
+    }
+
+    OrvoClient& client() { return *harness.client; }
+    FakePageHost* page() { return harness.page(); }
+    FakePrompts& prompts() { return harness.prompts; }
+
+    void Forget()
+    {
+        page()->clearReceived();
+        prompts().boxes.clear();
+        prompts().hintTexts.clear();
+        prompts().hintResults.clear();
+    }
+
+    QStringList Calls() const { return harness.page()->receivedText(); }
+    // The calls and rows of the page with the given names, in order.
+    QStringList CallsOf(const QStringList& names) const
+    {
+        QStringList calls;
+        for (const QString& strCall : Calls())
+            if (names.contains(strCall.section(QLatin1Char('('), 0, 0)))
+                calls << strCall;
+        return calls;
+    }
+    QStringList CallsOf(const QString& strName) const { return CallsOf(QStringList{strName}); }
+    // The arguments of the messages strName, one list per message.
+    QList<QVariantList> ArgsOf(const QString& strName) const
+    {
+        QList<QVariantList> args;
+        for (const PageHost::Message& message : harness.page()->received())
+            if (message.strName == strName)
+                args << message.args;
+        return args;
+    }
+
+private:
+    DbTestFixture& m_db;
+};
+
+// Records to store for a test.
+inline STAFF Person(const QString& strCode, const QString& strName, const QString& strCard = QString(),
+                    const QString& strDept = QString())
+{
+    STAFF staff;
+    staff.OWNER_CODE = strCode;
+    staff.OWNER_Name = strName;
+    staff.CARD_NUMBER = strCard;
+    staff.DEPT_FULL_NAME = strDept;
+    staff.DEPT_ID = strDept;
+    staff.START_DATE = QDate(2026, 1, 1);
+    staff.END_DATE = QDate(2036, 1, 1);
+    staff.OWNER_BIRTHDAY = QDate(1990, 1, 1);
+    staff.JOB_DATE = QDate(2026, 1, 1);
+    staff.LEAVE_OFFICE_DATE = QDate(2060, 1, 1);
+    return staff;
+}
+
+// A controller of four doors named as given (door 0 first).
+inline DEVICE Controller(int nCode, const QString& strIp, const QStringList& doorNames = {"A", "B", "C", "D"},
+                         const QString& strArea = QString())
+{
+    DEVICE device;
+    device.DEVICE_CODE = nCode;
+    device.DEVICE_IP = strIp;
+    device.DEVICE_Type = doorNames.size() == 1 ? 1 : doorNames.size() == 2 ? 2 : 3;
+    for (int i = 0; i < doorNames.size(); ++i) {
+        DEVICE_DOOR door;
+        door.DEVICE_CODE = nCode;
+        door.DOOR_CODE = i;
+        door.DOOR_INDEX = i;
+        door.DOOR_NAME = doorNames[i];
+        door.AREANAME = strArea;
+        device.doors.push_back(door);
+        device.DOOR_AREA_NAMES += strArea + ";";
+    }
+    return device;
+}

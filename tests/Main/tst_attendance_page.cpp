@@ -1,0 +1,255 @@
+// Attendance in the main window: person-days judged against the rules, the
+// range checks of the queries, the computation stored and listed (its failures
+// shown, nothing stored from a failed build), and the duration texts.
+
+#include "ListWindow.h"
+#include "SharedDbFixture.h"
+
+#include "Language.h"
+
+#include <QtTest>
+
+namespace {
+
+QString Tr(const char* pKey)
+{
+    return TranslateToQString(pKey);
+}
+
+// Work 09:00 to 18:00; late after 5 minutes, absent after 60; early 5 minutes
+// before the end, absent 60 before; overtime 30 minutes after; half a day of
+// absence for each.
+ATTENDANCE_PARAMETER Rules()
+{
+    ATTENDANCE_PARAMETER rules;
+    rules.WORKTIME1 = "09:00";
+    rules.OFFWORKTIME1 = "18:00";
+    rules.LATENUMBERISLATE = 5;
+    rules.LATENUMBERISAWAY = 60;
+    rules.LEAVENUMBERISEARLY = 5;
+    rules.LEAVENUMBERISAWAY = 60;
+    rules.NUMBERISOVER = 30;
+    rules.LATEAWAYQAUALDAY = 1;
+    rules.LEAVEAWAYQAUALDAY = 1;
+    rules.SATSUNATT = "22";
+    return rules;
+}
+
+}  // namespace
+
+class TestAttendancePage : public QObject
+{
+    Q_OBJECT
+
+    SharedDbFixture m_db;
+    std::unique_ptr<ListWindow> m_window;
+
+    ListWindow& window() { return *m_window; }
+    OrvoClient& client() { return m_window->client(); }
+
+    // Persons P01 ... P<n> taking part in attendance, each with swipes at 08:55
+    // and 18:10 on 2026-03-02.
+    void StorePersonsWithSwipes(int nPersons)
+    {
+        QString strPersons, strSwipes;
+        for (int i = 1; i <= nPersons; ++i) {
+            const QString strCode = QString("P%1").arg(i, 2, 10, QChar('0'));
+            strPersons += QString("%1('%2', 'Name %2', 'HQ\\\\Sales', 1, 0)").arg(i > 1 ? "," : "", strCode);
+            for (const char* pTime : {"08:55:00", "18:10:00"})
+                strSwipes += QString("%1(1, 0, 1, 'Front', 'In', '', 'HQ\\\\Sales', 'C%2', '%2', 'Name %2', "
+                                     "'2026-03-02 %3', NOW())")
+                                 .arg(strSwipes.isEmpty() ? "" : ",", strCode, pTime);
+        }
+        QCOMPARE(m_db->AdminExec("INSERT INTO ACM_owner (OWNER_CODE, OWNER_Name, DEPT_FULL_NAME, STATUS, ATTSTATUS) "
+                                 "VALUES "
+                                 + strPersons),
+                 QString());
+        QCOMPARE(m_db->AdminExec("INSERT INTO ACM_ATTENDANCE_RECORD (DEVICE_CODE, DOOR_SEQ, READER_SEQ, DOOR_NAME, "
+                                 "READER_NAME, OWNER_AREA, OWNER_DEP, CARD_NUMBER, SWIPE_CODE, SWIPE_NAME, SWIPE_TIME, "
+                                 "OPERATE_TIME) VALUES "
+                                 + strSwipes),
+                 QString());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!m_db.Start("attendance_page"))
+            return;
+        m_window = std::make_unique<ListWindow>(*m_db.operator->());
+        QVERIFY(m_window->Start());
+    }
+    void cleanupTestCase()
+    {
+        m_window.reset();
+        m_db.Release();
+        DestroyPageSingletons();
+    }
+    void init()
+    {
+        REQUIRE_TEST_DB(m_db->server);
+        QCOMPARE(m_db.Clear({"ACM_owner", "ACM_ATTENDANCE_RECORD", "ACM_ATTENDANCE_PERSON_RECORD"}), QString());
+        m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_day");
+        OrvoClientTestAccess::AttendanceRules(client()) = Rules();
+        window().Forget();
+    }
+    void cleanup() { m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_day"); }
+
+    void judge_data()
+    {
+        QTest::addColumn<int>("nDayType");
+        QTest::addColumn<QString>("strIn");
+        QTest::addColumn<QString>("strOut");
+        QTest::addColumn<QString>("strWorkEnd");  // "" = the rules' 18:00
+        // in result, late minutes, out result, early minutes, overtime, absence,
+        // swiped, day type after
+        QTest::addColumn<QList<int>>("expected");
+        QTest::newRow("in and out in time") << 1 << "09:05:00" << "18:20:00" << ""
+                                            << QList<int>{0, 0, 0, 0, 0, 0, 1, 1};
+        QTest::newRow("late and overtime") << 1 << "09:05:01" << "18:31:30" << ""
+                                           << QList<int>{1, 5, 3, 0, 1, 0, 1, 1};
+        QTest::newRow("absent at both ends") << 1 << "10:30:00" << "16:00:00" << ""
+                                             << QList<int>{2, 0, 2, 0, 0, 2, 1, 1};
+        QTest::newRow("early") << 1 << "08:40:00" << "17:50:00" << "" << QList<int>{0, 0, 1, 10, 0, 0, 1, 1};
+        QTest::newRow("one swipe") << 1 << "08:50:00" << "08:50:00" << "" << QList<int>{0, 0, 2, 0, 0, 1, 1, 1};
+        QTest::newRow("no swipe") << 1 << "" << "" << "" << QList<int>{2, 0, 2, 0, 0, 2, 0, 1};
+        QTest::newRow("rest day, both swipes") << 2 << "10:00:00" << "10:00:30" << ""
+                                               << QList<int>{3, 0, 3, 0, 1, 0, 0, 2};
+        QTest::newRow("rest day, one swipe") << 2 << "10:00:00" << "" << "" << QList<int>{3, 0, 2, 0, 0, 0, 0, 0};
+        // The overtime limit stays inside the day: 23:55 is not after 00:20.
+        QTest::newRow("limit past midnight") << 1 << "09:00:00" << "23:55:00" << "23:50"
+                                             << QList<int>{0, 0, 0, 0, 0, 0, 1, 1};
+        // The absence limit of 60 minutes before 00:20 is 00:00, not 23:20.
+        QTest::newRow("limit before midnight") << 1 << "00:05:00" << "00:10:00" << "00:20"
+                                               << QList<int>{0, 0, 1, 10, 0, 0, 1, 1};
+    }
+
+    void judge()
+    {
+        QFETCH(int, nDayType);
+        QFETCH(QString, strIn);
+        QFETCH(QString, strOut);
+        QFETCH(QString, strWorkEnd);
+        QFETCH(QList<int>, expected);
+        if (!strWorkEnd.isEmpty())
+            OrvoClientTestAccess::AttendanceRules(client()).OFFWORKTIME1 = strWorkEnd;
+        ATTENDANCE_PERSON_RECORD day;
+        day.ATT_TYPE = nDayType;
+        day.CHECKIN_TIME = strIn;
+        day.CHECKOUT_TIME = strOut;
+        OrvoClientTestAccess::AttendanceDays(client()) = {day};
+        OrvoClientTestAccess::JudgeAttendanceDays(client());
+        const ATTENDANCE_PERSON_RECORD& judged = OrvoClientTestAccess::AttendanceDays(client())[0];
+        QCOMPARE(QList<int>({judged.CHECKIN_RESULT, judged.CHECKIN_LATETIME, judged.CHECKOUT_RESULT,
+                             judged.CHECKOUT_EARLYTIME, judged.CHECKOUT_OVERTIME, judged.AWAY_DAY, judged.Check_DAY,
+                             judged.ATT_TYPE}),
+                 expected);
+    }
+
+    void rangeChecks_data()
+    {
+        QTest::addColumn<QString>("strStart");
+        QTest::addColumn<QString>("strEnd");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("31 days") << "2024-01-01" << "2024-01-31" << "";
+        QTest::newRow("one day") << "2024-01-01" << "2024-01-01" << "";
+        QTest::newRow("32 days") << "2024-01-01" << "2024-02-01" << Tr("The date range can't more than 30!");
+        QTest::newRow("start after end") << "2024-01-02" << "2024-01-01"
+                                         << Tr("The start date can't later than the end date!");
+        QTest::newRow("not a date") << "2024-13-01" << "2024-01-01" << Tr("The date range is not valid.");
+    }
+
+    void rangeChecks()
+    {
+        QFETCH(QString, strStart);
+        QFETCH(QString, strEnd);
+        QFETCH(QString, expected);
+        client().QueryAttendanceRecord("", TranslateToQString("All"), strStart, strEnd, "");
+        QCOMPARE(window().prompts().texts(), expected.isEmpty() ? QStringList() : QStringList{expected});
+        QCOMPARE(window().CallsOf("SetListTotalNum").size(), expected.isEmpty() ? 1 : 0);
+        // The conditions stay set either way.
+        QCOMPARE(OrvoClientTestAccess::AttendanceQuery(client()).strStartTime, strStart);
+    }
+
+    void computationStoresAndShowsTheFirstRows()
+    {
+        StorePersonsWithSwipes(16);
+        client().ExcuteAttendanceRecord("", TranslateToQString("All"), "2026-03-02", "2026-03-02", "");
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_ATTENDANCE_PERSON_RECORD WHERE CHECKIN_RESULT = 0 AND "
+                                  "CHECKOUT_RESULT = 0 AND Check_DAY = 1"),
+                 QString("16"));
+        const QList<QVariantList> rows = window().ArgsOf("AddAttendanceRecordToList");
+        QCOMPARE(rows.size(), 14);
+        for (const QVariantList& row : rows)
+            QCOMPARE(row[0].toInt(), 1);
+        QCOMPARE(rows[0][3].toString(), QString("HQ\\Sales"));
+        QCOMPARE(window().CallsOf({"clearAllAttendanceRecordListItem", "SetListTotalNum"}),
+                 QStringList({"clearAllAttendanceRecordListItem()", "SetListTotalNum(10, 16)"}));
+        QCOMPARE(window().prompts().hintResults.last(), QString("ok (last)"));
+        QVERIFY(window().prompts().boxes.isEmpty());
+
+        // The statistics of the stored days.
+        window().Forget();
+        client().QueryAttendanceStRecord("", "", "2026-03-02", "2026-03-02", "P01");
+        QCOMPARE(window().CallsOf("SetListTotalNum"), QStringList{"SetListTotalNum(11, 1)"});
+        QCOMPARE(window().ArgsOf("AddAttendanceStRecordToList").value(0).mid(1, 4),
+                 QVariantList({"Name P01", "P01", "HQ\\Sales", "1"}));
+    }
+
+    void failuresAreShownAndNothingIsStoredFromAFailedBuild()
+    {
+        StorePersonsWithSwipes(2);
+        // A build that fails (its swipes cannot be read) stores nothing.
+        QCOMPARE(m_db->AdminExec("RENAME TABLE ACM_ATTENDANCE_RECORD TO ATTENDANCE_AWAY"), QString());
+        client().ExcuteAttendanceRecord("", "", "2026-03-02", "2026-03-02", "");
+        m_db->AdminExec("RENAME TABLE ATTENDANCE_AWAY TO ACM_ATTENDANCE_RECORD");
+        QCOMPARE(window().prompts().boxes.size(), 1);
+        QVERIFY(window().prompts().texts()[0].startsWith(Tr("DB OPERATOR error:")));
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_ATTENDANCE_PERSON_RECORD"), QString("0"));
+        QVERIFY(window().CallsOf("AddAttendanceRecordToList").isEmpty());
+        QCOMPARE(window().prompts().hintResults.last(), QString("ok (last)"));
+
+        // A store that fails is shown; the list is left as it was.
+        window().Forget();
+        m_db->AdminExec("CREATE TRIGGER refuse_day BEFORE INSERT ON ACM_ATTENDANCE_PERSON_RECORD FOR EACH ROW "
+                        "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'day refused by the test'");
+        client().ExcuteAttendanceRecord("", "", "2026-03-02", "2026-03-02", "");
+        QCOMPARE(window().prompts().boxes.size(), 1);
+        QVERIFY(window().prompts().texts()[0].contains("day refused by the test"));
+        QVERIFY(window().CallsOf({"clearAllAttendanceRecordListItem", "SetListTotalNum"}).isEmpty());
+    }
+
+    void aQueryReplacesTheRowsShown()
+    {
+        StorePersonsWithSwipes(2);
+        client().ExcuteAttendanceRecord("", "", "2026-03-02", "2026-03-02", "");
+        window().Forget();
+        client().QueryAttendanceRecord("Name P02", "", "2026-03-02", "2026-03-02", "");
+        QCOMPARE(window().Calls().value(0), QString("clearAllAttendanceRecordListItem()"));
+        QCOMPARE(window().CallsOf("AddAttendanceRecordToList").size(), 1);
+    }
+
+    void durations_data()
+    {
+        QTest::addColumn<int>("nMinutes");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("0") << 0 << "";
+        QTest::newRow("negative") << -5 << "";
+        QTest::newRow("45") << 45 << "45" + Tr("minute");
+        QTest::newRow("60 stays minutes") << 60 << "60" + Tr("minute");
+        QTest::newRow("61") << 61 << "1" + Tr("hours") + "1" + Tr("minute");
+        QTest::newRow("120") << 120 << "2" + Tr("hours");
+    }
+
+    void durations()
+    {
+        QFETCH(int, nMinutes);
+        QFETCH(QString, expected);
+        QString strText = "old";
+        OrvoClient::CalculateTimeStrByMinutes(nMinutes, strText);
+        QCOMPARE(strText, expected);
+    }
+};
+
+QTEST_MAIN(TestAttendancePage)
+#include "tst_attendance_page.moc"

@@ -1,0 +1,260 @@
+// The list screens of the main page on its real page against a seeded test
+// server: persons, rights, door records (paged across the window's first block
+// of pages), alarms and attendance are filled, and each screen is saved as a
+// picture under the build's artifacts folder for a person to look at.
+
+#include "ClientHarness.h"
+#include "DbTestFixture.h"
+#include "ListWindow.h"
+#include "PageProbe.h"
+#include "TestPages.h"
+
+#include <QSettings>
+#include <QtTest>
+
+namespace {
+
+const int kPersons = 23;
+const int kDoorRecords = 5000;
+const char* const kDay = "2026-03-02";
+
+bool Save(QWidget* pWindow, const QString& strName)
+{
+    return SavePicture(pWindow, ORVO_ARTIFACT_DIR, strName);
+}
+
+QString Js(const QString& strText)
+{
+    return "'" + QString(strText).replace("\\", "\\\\").replace("'", "\\'") + "'";
+}
+
+}  // namespace
+
+class TestListScreens : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<DbTestFixture> m_db;
+    FakePrompts m_prompts;
+    FakeClientProcess m_process;
+    std::unique_ptr<OrvoClient> m_client;
+
+    QWidget* View() const { return m_client->centralWidget(); }
+
+    QString Eval(const QString& strScript, const QString& strExpected)
+    {
+        return WaitForPageValue(View(), strScript, strExpected);
+    }
+    QString Rows(const QString& strList, const QString& strExpected)
+    {
+        return Eval(QString("String(document.querySelectorAll('#%1 tbody tr').length)").arg(strList), strExpected);
+    }
+    QString Cell(const QString& strList, int nRow, int nCell, const QString& strExpected)
+    {
+        return Eval(QString("(function () { const r = document.querySelectorAll('#%1 tbody tr')[%2];"
+                            " return r ? r.cells[%3].textContent : ''; })()")
+                        .arg(strList)
+                        .arg(nRow)
+                        .arg(nCell),
+                    strExpected);
+    }
+    void Set(const QString& strId, const QString& strValue)
+    {
+        RunInPage(View(), QString("document.getElementById('%1').value = %2").arg(strId, Js(strValue)));
+    }
+    void Click(const QString& strId) { RunInPage(View(), QString("document.getElementById('%1').click()").arg(strId)); }
+    int RowsPerPage() const { return OrvoClientTestAccess::RowsPerPage(*m_client); }
+
+    void Seed(CDataBase* pDb)
+    {
+        DEVICE device = Controller(3, "127.0.0.2", {"Front", "Back", "Yard", "Gate"}, "Site");
+        QVERIFY(pDb->AddDevice(device));
+        for (int i = 1; i <= kPersons; ++i) {
+            STAFF staff = Person(QString("P%1").arg(i, 2, 10, QChar('0')), QString("Name %1").arg(i),
+                                 QString("C%1").arg(i), "HQ\\Sales");
+            staff.CARD_TYPE = i % 3 == 0 ? 1 : 0;
+            staff.ORVOSTATUS = i == 2 ? 1 : 0;
+            staff.ATTSTATUS = 0;
+            QVERIFY(pDb->AddStaff(staff));
+        }
+        // Door 0 of controller 3 for five persons, all doors for one.
+        QCOMPARE(m_db->AdminExec("UPDATE ACM_OWNER_EXIT SET DOOR_RIGHT_DOOR = '00000000:3:8' WHERE OWNER_CODE "
+                                 "IN ('P01', 'P02', 'P03', 'P04', 'P05')"),
+                 QString());
+        QCOMPARE(m_db->AdminExec("UPDATE ACM_OWNER_EXIT SET DOOR_RIGHT_DOOR = '00000000:3:15' WHERE OWNER_CODE = 'P06'"),
+                 QString());
+        QCOMPARE(m_db->AdminExec(
+                     QString("INSERT INTO ACM_RECORD (DEVICE_CODE, UNIT_SEQ, CHANNEL_SEQ, CHANNEL_NAME, OWNER_NAME, "
+                             "CARD_NUMBER, SWIPE_NAME, SWIPE_TIME, OPEN_TYPE, OPEN_RESULT, OPERATE_TIME, MEMO, "
+                             "SWIPE_CODE) SELECT 3, 1, seq %% 2, IF(seq %% 2 = 0, 'Front', 'Back'), 'HQ\\\\Sales', "
+                             "CONCAT('C', seq), CONCAT('Name ', seq), '%1 08:00:00' + INTERVAL seq SECOND, 2, 0, NOW(), "
+                             "'Site', CONCAT('P', seq) FROM seq_1_to_%2")
+                         .arg(kDay)
+                         .arg(kDoorRecords)
+                         .replace("%%", "%")),
+                 QString());
+        QCOMPARE(m_db->AdminExec(QString("INSERT INTO ACM_ALARMLOG (DEVICE_CODE, UNIT_SEQ, CHANNEL_SEQ, CHANNEL_NAME, "
+                                         "ALARM_STAT, ALARM_TYPE, ALARM_DATE, ALARM_PICTURE, HANDLE_STAT, DEVICE_NAME) "
+                                         "VALUES (3, 1, 0, 'Front', 0, 4, '%1 10:00:00', 'Site', 0, 'Hall'), "
+                                         "(3, 1, 1, 'Back', 0, 5, '%1 11:00:00', 'Site', 0, 'Hall')")
+                                     .arg(kDay)),
+                 QString());
+        QString strSwipes;
+        for (int i = 1; i <= 3; ++i)
+            for (const char* pTime : {"08:55:00", "18:10:00"})
+                strSwipes += QString("%1(3, 0, 1, 'Front', 'In', 'Site', 'HQ\\\\Sales', 'C%2', 'P%3', 'Name %2', "
+                                     "'%4 %5', NOW())")
+                                 .arg(strSwipes.isEmpty() ? "" : ",")
+                                 .arg(i)
+                                 .arg(i, 2, 10, QChar('0'))
+                                 .arg(kDay, pTime);
+        QCOMPARE(m_db->AdminExec("INSERT INTO ACM_ATTENDANCE_RECORD (DEVICE_CODE, DOOR_SEQ, READER_SEQ, DOOR_NAME, "
+                                 "READER_NAME, OWNER_AREA, OWNER_DEP, CARD_NUMBER, SWIPE_CODE, SWIPE_NAME, SWIPE_TIME, "
+                                 "OPERATE_TIME) VALUES "
+                                 + strSwipes),
+                 QString());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_db = std::make_unique<DbTestFixture>("listscreens");
+        if (!m_db->server.available())
+            return;
+        QVERIFY(PutBuiltPages(m_db->appDir));
+        CDataBase* pDb = m_db->Start();
+        Seed(pDb);
+        {
+            // Started as the watchdog starts it, by the operator the settings name.
+            QSettings ini(m_db->appDir.file("Config.ini"), QSettings::IniFormat);
+            ini.setValue("SystemSet/AutoStartUser", "admin");
+            ini.setValue("SystemSet/Displaylargeguilddlg", "0");
+        }
+        m_process.strWatchdog = "/nonexistent/ProtectOrvoClient";
+        OrvoClientSetup setup;
+        setup.pPrompts = &m_prompts;
+        setup.pProcess = &m_process;
+        setup.arguments = QStringList{"OrvoClient", "verko", "autostart"};
+        m_client = std::make_unique<OrvoClient>(nullptr, Qt::WindowFlags(), setup);
+        QTRY_VERIFY_WITH_TIMEOUT(OrvoClientTestAccess::Started(*m_client), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(RowsPerPage() != OrvoClient::kDefaultRowsPerPage, 3000);
+    }
+
+    void init()
+    {
+        REQUIRE_TEST_DB(m_db->server);
+        QVERIFY(m_client);
+    }
+
+    void cleanupTestCase()
+    {
+        m_client.reset();
+        m_db.reset();
+        DestroyPageSingletons();
+    }
+
+    void persons()
+    {
+        Click("tab-persons");
+        const int c = RowsPerPage();
+        QVERIFY(c < kPersons);
+        QCOMPARE(Rows("staffList", QString::number(c)), QString::number(c));
+        // Id, name, card, card type, department (one backslash), status.
+        QCOMPARE(Cell("staffList", 0, 1, "P01"), QString("P01"));
+        QCOMPARE(Cell("staffList", 0, 5, "HQ\\Sales"), QString("HQ\\Sales"));
+        QCOMPARE(Cell("staffList", 1, 6, "Disabled"), QString("Disabled"));
+        LetThePagePaint();
+        QVERIFY(Save(m_client.get(), "main_persons"));
+
+        // The next page, then a quick search.
+        RunInPage(View(), "document.querySelector('#staffList .pager').children[5].click()");
+        QCOMPARE(Cell("staffList", 0, 1, QString("P%1").arg(c + 1)), QString("P%1").arg(c + 1));
+        Set("staffSearch", "Name 2");
+        Click("staffSearchBtn");
+        // Name 2 and Name 20 to Name 23.
+        QCOMPARE(Rows("staffList", "5"), QString("5"));
+    }
+
+    void rights()
+    {
+        Click("tab-rights");
+        QCOMPARE(Rows("rightList", "6"), QString("6"));
+        QCOMPARE(Cell("rightList", 5, 1, "P06"), QString("P06"));
+        QVERIFY(!Cell("rightList", 5, 4, "x").isEmpty());
+        // Only the persons with a right on door 1 (Back) of controller 3.
+        QCOMPARE(Eval("String(document.getElementById('rightSearchDoor').options.length)", "5"), QString("5"));
+        Set("rightSearchDoor", "31");
+        Click("rightSearchBtn");
+        QCOMPARE(Rows("rightList", "1"), QString("1"));
+        QCOMPARE(Cell("rightList", 0, 1, "P06"), QString("P06"));
+        Set("rightSearchDoor", "");
+        Click("rightSearchBtn");
+        QCOMPARE(Rows("rightList", "6"), QString("6"));
+        LetThePagePaint();
+        QVERIFY(Save(m_client.get(), "main_rights"));
+    }
+
+    void doorRecordsAcrossABlock()
+    {
+        Click("tab-doorRecords");
+        const int c = RowsPerPage();
+        QVERIFY(kDoorRecords > 200 * c);
+        // The time fields start with today.
+        QVERIFY(Eval("document.getElementById('DoorRecordStartTime').value", "x")
+                    .startsWith(QDate::currentDate().toString("yyyy-MM-dd")));
+        Set("DoorRecordStartTime", QString("%1 00:00:00").arg(kDay));
+        Set("DoorRecordEndTime", QString("%1 23:59:59").arg(kDay));
+        Click("doorRecordQuery");
+        QCOMPARE(Rows("doorRecordList", QString::number(c)), QString::number(c));
+        QCOMPARE(Cell("doorRecordList", 0, 1, QString("Name %1").arg(kDoorRecords)),
+                 QString("Name %1").arg(kDoorRecords));
+        QCOMPARE(Cell("doorRecordList", 0, 5, "Site\\Front"), QString("Site\\Front"));
+        const QString strPages = QString("/ %1").arg((kDoorRecords + c - 1) / c);
+        QCOMPARE(Eval("document.querySelector('#doorRecordList .pager-text:not(.pager-total)').textContent", strPages), strPages);
+
+        // Page 201 lies in the second block of pages.
+        RunInPage(View(), "(function () { const i = document.querySelector('#doorRecordList .page-input');"
+                          " i.value = '201'; i.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter'})); })()");
+        const QString strFirst = QString::number(200 * c + 1);
+        QCOMPARE(Cell("doorRecordList", 0, 0, strFirst), strFirst);
+        QCOMPARE(Cell("doorRecordList", 0, 1, QString("Name %1").arg(kDoorRecords - 200 * c)),
+                 QString("Name %1").arg(kDoorRecords - 200 * c));
+        QCOMPARE(Eval("document.querySelector('#doorRecordList .page-input').value", "201"), QString("201"));
+        LetThePagePaint();
+        QVERIFY(Save(m_client.get(), "main_door_records"));
+    }
+
+    void alarms()
+    {
+        Click("tab-alarms");
+        QCOMPARE(Eval("String(document.getElementById('alarmKind').options.length)", "14"), QString("14"));
+        Set("AlarmRecordStartTime", QString("%1 00:00:00").arg(kDay));
+        Set("AlarmRecordEndTime", QString("%1 23:59:59").arg(kDay));
+        Click("alarmQuery");
+        QCOMPARE(Rows("alarmList", "2"), QString("2"));
+        QCOMPARE(Cell("alarmList", 0, 1, "Back"), QString("Back"));
+        LetThePagePaint();
+        QVERIFY(Save(m_client.get(), "main_alarms"));
+    }
+
+    void attendance()
+    {
+        Click("tab-attendance");
+        Set("AttendanceRecordStartTime", kDay);
+        Set("AttendanceRecordEndTime", kDay);
+        Click("attendanceCompute");
+        // One day of every person who takes part, the three who swiped first.
+        QCOMPARE(Rows("attendanceList", "14"), QString("14"));
+        QCOMPARE(Cell("attendanceList", 0, 0, "1"), QString("1"));
+        LetThePagePaint();
+        QVERIFY(Save(m_client.get(), "main_attendance"));
+        Click("attendanceStatistics");
+        QCOMPARE(Eval("String(document.getElementById('attendanceList').hidden)", "true"), QString("true"));
+        QCOMPARE(Rows("attendanceStatisticsList", "14"), QString("14"));
+        LetThePagePaint();
+        QVERIFY(Save(m_client.get(), "main_attendance_statistics"));
+    }
+};
+
+QTEST_MAIN(TestListScreens)
+#include "tst_list_screens.moc"

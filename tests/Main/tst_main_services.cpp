@@ -1,0 +1,316 @@
+// What the main window does for its dialogs: the batch person edit, departments
+// and areas renamed or deleted elsewhere, the redraw of a list, the caches and
+// rows of time groups, holidays and multi-card groups, and their deletion from
+// the page, which changes cache and page only once the database took it.
+
+#include "ListWindow.h"
+#include "SharedDbFixture.h"
+
+#include "Language.h"
+
+#include <QtTest>
+
+namespace {
+
+QString Tr(const char* pKey)
+{
+    return TranslateToQString(pKey);
+}
+
+TIME_GROUP Group(int nNumber, const QString& strName)
+{
+    TIME_GROUP group;
+    group.GROUP_NUMBNER = nNumber;
+    group.GROUP_NAME = strName;
+    group.MEMO = "memo " + strName;
+    return group;
+}
+
+COMBOCARD_GROUP ComboCard(int nDoor, int nDevice)
+{
+    COMBOCARD_GROUP group;
+    group.GROUP_ID = QString("%1|%2").arg(nDoor).arg(nDevice);
+    group.DOORNO = nDoor;
+    group.DEVICENO = nDevice;
+    group.DEVICE_IP = "127.0.0.2";
+    group.DOOR_NAME = "Door";
+    group.VALIDPERSONCOUNT = 2;
+    return group;
+}
+
+const char* const kRefuse = "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the test'";
+
+}  // namespace
+
+class TestMainServices : public QObject
+{
+    Q_OBJECT
+
+    SharedDbFixture m_db;
+    std::unique_ptr<ListWindow> m_window;
+
+    ListWindow& window() { return *m_window; }
+    OrvoClient& client() { return m_window->client(); }
+    std::vector<STAFF>& persons() { return OrvoClientTestAccess::PersonCache(client()); }
+
+    void Refuse(const QString& strTable, const QString& strEvent, const QString& strCondition = "TRUE")
+    {
+        QCOMPARE(m_db->AdminExec(QString("CREATE TRIGGER refuse_change BEFORE %1 ON %2 FOR EACH ROW IF %3 THEN %4; "
+                                         "END IF")
+                                     .arg(strEvent, strTable, strCondition, kRefuse)),
+                 QString());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!m_db.Start("main_services"))
+            return;
+        m_window = std::make_unique<ListWindow>(*m_db.operator->());
+        QVERIFY(m_window->Start());
+    }
+    void cleanupTestCase()
+    {
+        m_window.reset();
+        m_db.Release();
+        DestroyPageSingletons();
+    }
+    void init()
+    {
+        REQUIRE_TEST_DB(m_db->server);
+        QCOMPARE(m_db.Clear({"ACM_owner", "ACM_OWNER_EXIT", "ACM_COMBOCARD_GROUP"}), QString());
+        m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_change");
+        window().Forget();
+    }
+    void cleanup() { m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_change"); }
+
+    void batchEditChangesWhatTheDatabaseTook()
+    {
+        for (const char* pCode : {"P1", "P2", "P3"})
+            QVERIFY(CDataBase::GetInstance()->AddStaff(Person(pCode, "Name", QString("C") + pCode, "HQ\\Sales")));
+        window().ReloadPersons();
+        Refuse("ACM_owner", "UPDATE", "NEW.OWNER_CODE = 'P2'");
+        OrvoClientTestAccess::OperIds(client()) = {"P1", "P2", "gone", "P3"};
+
+        client().BatchModifyStaff(QDateTime(QDate(2026, 4, 1), QTime()), QDateTime(QDate(2027, 4, 1), QTime()), true,
+                                  false, "HQ\\Ops");
+        // One box with one line for the person the database refused.
+        QCOMPARE(window().prompts().boxes.size(), 1);
+        const QString strText = window().prompts().texts()[0];
+        QVERIFY(strText.startsWith(Tr("DB OPERATOR error:")));
+        QCOMPARE(strText.count("\r\n"), 1);
+        QVERIFY(strText.contains("refused by the test"));
+        QStringList rows;
+        for (const QVariantList& row : window().ArgsOf("ChangeStaffToList"))
+            rows << row[0].toString() + "/" + row[4].toString() + "/" + row[5].toString() + "/" + row[6].toString();
+        QCOMPARE(rows, QStringList({"P1/HQ\\Ops/1/0", "P3/HQ\\Ops/1/0"}));
+        QCOMPARE(persons()[0].DEPT_ID, QString("HQ\\Ops"));
+        QCOMPARE(persons()[0].END_DATE, QDate(2027, 4, 1));
+        QCOMPARE(persons()[1].DEPT_FULL_NAME, QString("HQ\\Sales"));
+        QCOMPARE(m_db->AdminValue("SELECT DEPT_FULL_NAME FROM ACM_owner WHERE OWNER_CODE = 'P3'"), QString("HQ\\Ops"));
+        QVERIFY(OrvoClientTestAccess::OperIds(client()).isEmpty());
+
+        // Without a department the departments stay.
+        window().Forget();
+        OrvoClientTestAccess::OperIds(client()) = {"P1"};
+        client().BatchModifyStaff(QDateTime::currentDateTime(), QDateTime::currentDateTime(), false, true, "");
+        QCOMPARE(persons()[0].DEPT_FULL_NAME, QString("HQ\\Ops"));
+        QCOMPARE(persons()[0].ATTSTATUS, 1);
+    }
+
+    void departmentsRenamedOrRemoved_data()
+    {
+        QTest::addColumn<QString>("strOld");
+        QTest::addColumn<QString>("strNew");  // "" = removed
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("removed, doubled") << "HQ\\\\Sales" << "" << QStringList({"", "HQ\\Sales\\East", "Plant"});
+        QTest::newRow("renamed, doubled") << "HQ\\\\Sales" << "HQ\\\\Trade"
+                                          << QStringList({"HQ\\Trade", "HQ\\Sales\\East", "Plant"});
+        QTest::newRow("no such department") << "HQ" << "Top" << QStringList({"HQ\\Sales", "HQ\\Sales\\East", "Plant"});
+    }
+
+    void departmentsRenamedOrRemoved()
+    {
+        QFETCH(QString, strOld);
+        QFETCH(QString, strNew);
+        QFETCH(QStringList, expected);
+        persons() = {Person("P1", "A", "", "HQ\\Sales"), Person("P2", "B", "", "HQ\\Sales\\East"),
+                     Person("P3", "C", "", "Plant")};
+        if (strNew.isEmpty())
+            client().RemoveStaffDepartment("id", strOld);
+        else
+            client().RenameStaffDepartment("id", strNew, "id", strOld);
+        QStringList departments;
+        for (const STAFF& staff : persons()) {
+            departments << staff.DEPT_FULL_NAME;
+            QCOMPARE(staff.DEPT_ID, staff.DEPT_FULL_NAME);
+        }
+        QCOMPARE(departments, expected);
+        QVERIFY(window().Calls().isEmpty());
+    }
+
+    void areasRenamedOrRemoved()
+    {
+        DEVICE three = Controller(1, "127.0.0.2", {"X", "Y", "Z"});
+        three.doors[0].AREANAME = "A";
+        three.doors[1].AREANAME = "B";
+        three.DOOR_AREA_NAMES = "A;B;;";
+        DEVICE other = Controller(2, "127.0.0.3", {"W"}, "AB");
+        OrvoClientTestAccess::DeviceCache(client()) = {three, other};
+
+        client().RemoveDeviceArea("id", "A");
+        const std::vector<DEVICE>& devices = OrvoClientTestAccess::DeviceCache(client());
+        QCOMPARE(devices[0].doors[0].AREANAME, QString());
+        QCOMPARE(devices[0].doors[1].AREANAME, QString("B"));
+        QCOMPARE(devices[0].DOOR_AREA_NAMES, QString(";B;;"));
+
+        // A name that only contains the old one is not renamed.
+        client().RenameDeviceArea("id", "C", "id", "A");
+        QCOMPARE(devices[1].doors[0].AREANAME, QString("AB"));
+        QCOMPARE(devices[1].DOOR_AREA_NAMES, QString("AB;"));
+        client().RenameDeviceArea("id", "Site\\\\Hall", "id", "A\\\\B");
+        QCOMPARE(devices[1].doors[0].AREANAME, QString("AB"));
+        client().RenameDeviceArea("id", "Site\\\\Hall", "id", "AB");
+        QCOMPARE(devices[1].doors[0].AREANAME, QString("Site\\Hall"));
+    }
+
+    void reloadListPage_data()
+    {
+        QTest::addColumn<int>("nType");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("persons and rights")
+            << 6
+            << QStringList({"clearAllStaffListItem()", "clearAllRightListItem()", "SetListTotalNumNoPageIndex(6, 0, 1)",
+                            "OnClearAllCheck()", "SetListTotalNumNoPageIndex(7, 0, 1)", "OnClearAllCheck()"});
+        QTest::newRow("controllers") << 5
+                                     << QStringList({"clearAllDevListItem()", "SetListTotalNumNoPageIndex(5, 0, 1)",
+                                                     "OnClearAllCheck()"});
+        QTest::newRow("rights alone: nothing") << 7 << QStringList();
+    }
+
+    void reloadListPage()
+    {
+        QFETCH(int, nType);
+        QFETCH(QStringList, expected);
+        window().ReloadPersons();
+        OrvoClientTestAccess::DeviceCache(client()).clear();
+        OrvoClientTestAccess::ShowDevices(client());
+        client().ReloadListPage(nType);
+        QCOMPARE(window().Calls(), expected);
+    }
+
+    void timeGroupsAndHolidays()
+    {
+        std::vector<TIME_GROUP>& groups = OrvoClientTestAccess::TimeGroups(client());
+        groups.clear();
+        client().AddTimeGroupRecord(Group(1, "Day"), true);
+        client().AddTimeGroupRecord(Group(2, "Night"), true);
+        client().AddTimeGroupRecord(Group(3, "Day"), true);
+        client().ModifyTimeGroupRecord(Group(1, "Early"));
+        QCOMPARE(groups.size(), size_t(3));
+        QCOMPARE(groups.back().GROUP_NAME, QString("Early"));
+        QCOMPARE(window().ArgsOf("ChangeTimeGroupToList"), QList<QVariantList>({{1, "Early", "memo Early", 0, 0}}));
+        QCOMPARE(window().ArgsOf("AddTimeGroupToList").size(), 3);
+
+        QCOMPARE(client().FindTimeGroup(0), nullptr);
+        QCOMPARE(client().FindTimeGroup(2)->GROUP_NAME, QString("Night"));
+        QCOMPARE(client().GetTimeGroupNoByName(""), 0);
+        QCOMPARE(client().GetTimeGroupNoByName("Noon"), 0);
+        QCOMPARE(client().GetTimeGroupNoByName("Day"), 3);
+
+        HOLIDAY holiday;
+        holiday.HOLIDAY_NUMBNER = 4;
+        holiday.HOLIDAY_NAME = "New year";
+        holiday.START_DATE = QDate(2027, 1, 1);
+        holiday.END_DATE = QDate(2027, 1, 2);
+        holiday.HOLIDAY_TYPE = 1;
+        OrvoClientTestAccess::Holidays(client()).clear();
+        client().AddHolidayRecord(holiday, true);
+        QCOMPARE(window().ArgsOf("AddHolidayToList"),
+                 QList<QVariantList>({{4, "New year", 1, "2027-01-01", "2027-01-02", ""}}));
+    }
+
+    void deletingScheduleEntriesWaitsForTheDatabase()
+    {
+        // The slots exist once a number was handed out.
+        QCOMPARE(CDataBase::GetInstance()->GetNewTimeGroupNo(), 1);
+        TIME_GROUP day = Group(1, "Day");
+        day.days.resize(7);
+        QVERIFY(CDataBase::GetInstance()->ModifyTimeGroup(day));
+        OrvoClientTestAccess::TimeGroups(client()) = {day};
+        Refuse("ACM_TIME_GROUP", "UPDATE");
+        client().OnDeleteTimeGroup(1, false);
+        QCOMPARE(OrvoClientTestAccess::TimeGroups(client()).size(), size_t(1));
+        QVERIFY(window().prompts().texts().value(0).startsWith(Tr("DB OPERATOR error:")));
+
+        m_db->AdminExec("DROP TRIGGER refuse_change");
+        client().OnDeleteTimeGroup(1, false);
+        QVERIFY(OrvoClientTestAccess::TimeGroups(client()).empty());
+        QCOMPARE(m_db->AdminValue("SELECT CONCAT(GROUP_NAME, '|', Oper_Type) FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER = 1"),
+                 QString("|3"));
+        // A number not cached changes nothing.
+        window().Forget();
+        client().OnDeleteHoliday(99, true);
+        QVERIFY(window().prompts().boxes.isEmpty());
+    }
+
+    void comboCardRowsAndPaging()
+    {
+        std::vector<COMBOCARD_GROUP>& groups = OrvoClientTestAccess::ComboCards(client());
+        groups.clear();
+        for (int i = 0; i < 10; ++i)
+            groups.push_back(ComboCard(i % 4, 100 + i));
+        client().GetPageRecords(9, 10, 1);
+        window().Forget();
+
+        // A repeated group is refused and sends nothing.
+        QVERIFY(!client().AddMuchCardOpenDoorRecord(ComboCard(0, 100), true));
+        QVERIFY(window().Calls().isEmpty());
+        // On a shown page of 10 one more still gets its row, the next only the total.
+        QVERIFY(client().AddMuchCardOpenDoorRecord(ComboCard(2, 15), true));
+        QVERIFY(client().AddMuchCardOpenDoorRecord(ComboCard(3, 15), true));
+        QCOMPARE(window().Calls(),
+                 QStringList({"SetListTotalNumNoPageIndex(9, 11, 1)", "AddMuchCardOpenDoorToList(2|15, 15, 127.0.0.2, "
+                                                                      "Door, 2, 0)",
+                              "SetListTotalNumNoPageIndex(9, 12, 1)"}));
+
+        COMBOCARD_GROUP changed = ComboCard(2, 15);
+        changed.ENABLE = false;
+        client().ModifyMuchCardOpenDoorRecord(changed);
+        QCOMPARE(groups[10].ENABLE, false);
+        QCOMPARE(window().ArgsOf("ChangeMuchCardOpenDoorToList").last().last().toInt(), 1);
+        client().SetMuchCardOpenDoorStatus("2|15", true);
+        QCOMPARE(groups[10].ENABLE, true);
+        QCOMPARE(client().FindDoorByDevAndNo(" ", "1"), nullptr);
+    }
+
+    void comboCardStatusAndDeletionWaitForTheDatabase()
+    {
+        OrvoClientTestAccess::DeviceCache(client()) = {Controller(15, "127.0.0.2")};
+        COMBOCARD_GROUP group = ComboCard(2, 15);
+        QVERIFY(CDataBase::GetInstance()->AddMuchCardOpenDoor(group));
+        OrvoClientTestAccess::ComboCards(client()) = {group};
+
+        Refuse("ACM_COMBOCARD_GROUP", "UPDATE");
+        client().OnModifyMuchCardOpenDoorStatus("2|15", 0);
+        QCOMPARE(OrvoClientTestAccess::ComboCards(client())[0].ENABLE, true);
+        QCOMPARE(window().prompts().boxes.size(), 1);
+        m_db->AdminExec("DROP TRIGGER refuse_change");
+        client().OnModifyMuchCardOpenDoorStatus("2|15", 0);
+        QCOMPARE(OrvoClientTestAccess::ComboCards(client())[0].ENABLE, false);
+        QCOMPARE(m_db->AdminValue("SELECT ENABLE FROM ACM_COMBOCARD_GROUP WHERE GROUP_ID = '2|15'"), QString("0"));
+
+        window().Forget();
+        Refuse("ACM_COMBOCARD_GROUP", "DELETE");
+        client().OnDeleteMuchCardOpenDoor("2|15", false);
+        QCOMPARE(OrvoClientTestAccess::ComboCards(client()).size(), size_t(1));
+        QVERIFY(window().CallsOf("SetListTotalNumNoPageIndex").isEmpty());
+        m_db->AdminExec("DROP TRIGGER refuse_change");
+        client().OnDeleteMuchCardOpenDoor("2|15", false);
+        QVERIFY(OrvoClientTestAccess::ComboCards(client()).empty());
+        QCOMPARE(window().CallsOf("SetListTotalNumNoPageIndex").size(), 1);
+    }
+};
+
+QTEST_MAIN(TestMainServices)
+#include "tst_main_services.moc"

@@ -1,0 +1,309 @@
+// The person list of the main window against the test server: the person row,
+// adding and replacing persons for the person dialogs (refusals and how they
+// are reported), the quick and the advanced search, and the status change and
+// deletion, which change the list only after the database took them.
+
+#include "ListWindow.h"
+#include "SharedDbFixture.h"
+
+#include "Language.h"
+
+#include <QtTest>
+
+namespace {
+
+QString Tr(const char* pKey)
+{
+    return TranslateToQString(pKey);
+}
+
+const QString kFingerprint(512, QLatin1Char('A'));
+
+}  // namespace
+
+class TestPersonList : public QObject
+{
+    Q_OBJECT
+
+    SharedDbFixture m_db;
+    std::unique_ptr<ListWindow> m_window;
+
+    ListWindow& window() { return *m_window; }
+    OrvoClient& client() { return m_window->client(); }
+    std::vector<STAFF>& cache() { return OrvoClientTestAccess::PersonCache(client()); }
+
+    void Store(const std::vector<STAFF>& persons)
+    {
+        for (const STAFF& staff : persons)
+            QVERIFY2(CDataBase::GetInstance()->AddStaff(staff), qPrintable(CDataBase::GetInstance()->GetLastError()));
+    }
+
+    // Ann (card 00AB), Bob (card 0CD, department HQ\Sales), Cid (no card).
+    void StartWithThree()
+    {
+        STAFF bob = Person("P2", "Bob", "0CD", "HQ\\Sales");
+        bob.END_DATE = QDate(2030, 6, 1);
+        bob.SUPERPASSWORD = "9999";
+        Store({Person("P1", "Ann", "00AB"), bob, Person("Q3", "Cid")});
+        window().ReloadPersons();
+    }
+
+private slots:
+    // One window for all tests: each stores its persons and reads them again.
+    void initTestCase()
+    {
+        if (!m_db.Start("person_list"))
+            return;
+        m_window = std::make_unique<ListWindow>(*m_db.operator->());
+        QVERIFY(m_window->Start());
+    }
+    void cleanupTestCase()
+    {
+        m_window.reset();
+        m_db.Release();
+        DestroyPageSingletons();
+    }
+
+    void init()
+    {
+        REQUIRE_TEST_DB(m_db->server);
+        QCOMPARE(m_db.Clear({"ACM_owner", "ACM_OWNER_EXIT", "ACM_ACCESS_DEVICE_RIGHT"}), QString());
+        QCOMPARE(m_db->AdminExec("DELETE FROM `" + CDataBase::GetInstance()->GetDeviceRightChangeTable() + "`"),
+                 QString());
+        m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_person");
+    }
+
+    void cleanup() { m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_person"); }
+
+    void personRowNamesTheCardTypeAndCountsFingerprints()
+    {
+        struct Case
+        {
+            int nCardType;
+            int nFingerprints;
+            const char* pTypeKey;
+        };
+        const Case cases[] = {{0, 0, "generalcard"},   {1, 1, "VIPCard"},        {2, 2, "VisitorCard"},
+                              {3, 3, "PatrolCard"},    {4, 0, "BlacklistCard"},  {5, 0, "IntimidateCard"},
+                              {255, 0, "MatherCard"},  {7, 0, "generalcard"}};
+        std::vector<STAFF> persons;
+        for (const Case& c : cases) {
+            STAFF staff = Person(QString("T%1").arg(persons.size()), "Name", "", "HQ\\Sales");
+            staff.CARD_TYPE = c.nCardType;
+            QString* fingerprints[] = {&staff.FingerPrint1Data, &staff.FingerPrint2Data, &staff.FingerPrint3Data};
+            for (int i = 0; i < c.nFingerprints; ++i)
+                *fingerprints[i] = kFingerprint;
+            persons.push_back(staff);
+        }
+        Store(persons);
+        window().ReloadPersons();
+
+        client().GetPageRecords(6, 20, 1);
+        const QList<QVariantList> rows = window().ArgsOf("AddStaffToList");
+        QCOMPARE(rows.size(), int(std::size(cases)));
+        for (int i = 0; i < rows.size(); ++i) {
+            const QVariantList& row = rows[i];
+            QCOMPARE(row.size(), 8);
+            QCOMPARE(row[0].toString(), persons[size_t(i)].OWNER_CODE);
+            QCOMPARE(row[3].toString(), Tr(cases[i].pTypeKey));
+            // The department path reaches the page with single backslashes.
+            QCOMPARE(row[4].toString(), QString("HQ\\Sales"));
+            QCOMPARE(row[6].toInt(), 0);
+            QCOMPARE(row[7].toString(), QString::number(cases[i].nFingerprints));
+        }
+    }
+
+    void addStaffRecordRefusesAndReports_data()
+    {
+        QTest::addColumn<QString>("strCode");
+        QTest::addColumn<QString>("strCard");
+        QTest::addColumn<QString>("strSuperPassword");
+        QTest::addColumn<bool>("bStore");
+        QTest::addColumn<QString>("expected");  // the refusal, "" = accepted
+
+        QTest::newRow("empty id, even unstored") << "" << "" << "" << false << Tr("person id is not null");
+        QTest::newRow("empty id") << "" << "77" << "" << true << Tr("person id is not null");
+        QTest::newRow("id repeat") << "P2" << "" << "" << true << Tr("person id repeat") + ":P2; ";
+        QTest::newRow("card in other case") << "N1" << "00ab" << "" << true
+                                            << Tr("person card repeat") + ":Ann(P1) ; ";
+        QTest::newRow("super password") << "N1" << "" << "9999" << true
+                                        << "Bob(P2):" + Tr("person SuperPassword repeat") + " ; ";
+        QTest::newRow("new person") << "N1" << "77" << "1234" << true << "";
+        QTest::newRow("unstored row, no repeat test") << "P1" << "00AB" << "" << false << "";
+    }
+
+    void addStaffRecordRefusesAndReports()
+    {
+        QFETCH(QString, strCode);
+        QFETCH(QString, strCard);
+        QFETCH(QString, strSuperPassword);
+        QFETCH(bool, bStore);
+        QFETCH(QString, expected);
+        StartWithThree();
+
+        STAFF staff = Person(strCode, "New", strCard);
+        staff.SUPERPASSWORD = strSuperPassword;
+        const bool bAdded = client().AddStaffRecord(staff, bStore, true, OrvoClient::ReportAtOnce, nullptr);
+        QCOMPARE(bAdded, expected.isEmpty());
+        QCOMPARE(window().prompts().texts(), expected.isEmpty() ? QStringList() : QStringList{expected});
+        QCOMPARE(cache().size(), size_t(bAdded && bStore ? 4 : 3));
+        if (!bAdded)
+            QVERIFY(window().CallsOf({"AddStaffToList", "clearAllStaffListItem"}).isEmpty());
+        else if (!bStore)
+            QCOMPARE(window().CallsOf("AddStaffToList").size(), 1);
+        else
+            // The list is redrawn at its last page, where the new person is.
+            QVERIFY(window().CallsOf("AddStaffToList").last().startsWith("AddStaffToList(N1, New, 77,"));
+    }
+
+    void aBatchShowsItsRefusalsOnceAtTheEnd()
+    {
+        StartWithThree();
+        // The first, a refused one in the middle, and the last of a batch.
+        QVERIFY(client().AddStaffRecord(Person("B1", "One", "B1"), true, true, OrvoClient::ReportFirstOfBatch));
+        QVERIFY(!client().AddStaffRecord(Person("B2", "Two", "00ab"), true, false, OrvoClient::ReportInBatch));
+        QVERIFY(client().AddStaffRecord(Person("B3", "Three", "B3"), true, false, OrvoClient::ReportInBatch));
+        QVERIFY(window().prompts().boxes.isEmpty());
+        QVERIFY(client().AddStaffRecord(Person("B4", "Four", "B4"), true, true, OrvoClient::ReportLastOfBatch));
+        QCOMPARE(window().prompts().texts(), QStringList{Tr("person card repeat") + ":Ann(P1) ; "});
+        QCOMPARE(OrvoClientTestAccess::CollectedRefusals(client()), QString());
+        QCOMPARE(OrvoClientTestAccess::PersonsShown(client()),
+                 QStringList({"P1", "P2", "Q3", "B1", "B3", "B4"}));
+    }
+
+    void modifyStaffRecordReplacesInPlace()
+    {
+        StartWithThree();
+        // A card of blanks only is never a repeat here.
+        STAFF blanks = Person("P1", "Ann", "  ");
+        QVERIFY(client().ModifyStaffRecord(blanks, "P1"));
+        STAFF sameCard = Person("Q3", "Cid", "0cd");
+        QVERIFY(!client().ModifyStaffRecord(sameCard, "Q3"));
+        QCOMPARE(window().prompts().texts(), QStringList{"Bob(P2):" + Tr("person card repeat")});
+
+        window().Forget();
+        STAFF renamed = Person("Q9", "Cid", "55");
+        QVERIFY(client().ModifyStaffRecord(renamed, "Q3"));
+        QCOMPARE(cache()[2].OWNER_CODE, QString("Q9"));
+        QCOMPARE(window().ArgsOf("ChangeStaffToList").value(0).value(6).toString(), QString("Q3"));
+    }
+
+    void findStaffByIdNameOrCard_data()
+    {
+        QTest::addColumn<QString>("strID");
+        QTest::addColumn<QString>("strName");
+        QTest::addColumn<QString>("strCard");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("id first") << "P2" << "Ann" << "" << "P2";
+        QTest::newRow("name when no id") << " " << "Ann" << "0CD" << "P1";
+        QTest::newRow("card") << "" << "" << "0CD" << "P2";
+        QTest::newRow("card in other case") << "" << "" << "0cd" << "";
+        QTest::newRow("all blank") << " " << " " << "" << "";
+    }
+
+    void findStaffByIdNameOrCard()
+    {
+        QFETCH(QString, strID);
+        QFETCH(QString, strName);
+        QFETCH(QString, strCard);
+        QFETCH(QString, expected);
+        StartWithThree();
+        const STAFF* pStaff = client().FindStaff(strID, strName, strCard);
+        QCOMPARE(pStaff ? pStaff->OWNER_CODE : QString(), expected);
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<QStringList>("args");  // quick, id, name, department, end date
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("quick: part of an id") << QStringList{"P", "", "", "", ""} << QStringList{"P1", "P2"};
+        QTest::newRow("quick: part of a name") << QStringList{"ob", "", "", "", ""} << QStringList{"P2"};
+        QTest::newRow("quick: case counts") << QStringList{"ann", "", "", "", ""} << QStringList();
+        QTest::newRow("nothing: all") << QStringList{"", "", "", "", ""} << QStringList{"P1", "P2", "Q3"};
+        QTest::newRow("end date") << QStringList{"", "", "", "", "2031-01-01"} << QStringList{"P2"};
+        QTest::newRow("id and end date: the id only")
+            << QStringList{"", "Q", "", "", "2031-01-01"} << QStringList{"Q3"};
+        QTest::newRow("name") << QStringList{"", "", "Ci", "", ""} << QStringList{"Q3"};
+        QTest::newRow("department path") << QStringList{"", "", "", "HQ\\Sa", ""} << QStringList{"P2"};
+    }
+
+    void search()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, expected);
+        StartWithThree();
+        client().OnSearchStaffByIdOrName(args[0], args[1], args[2], args[3], args[4]);
+        QCOMPARE(OrvoClientTestAccess::PersonsShown(client()), expected);
+        QStringList listed;
+        for (const QVariantList& row : window().ArgsOf("AddStaffToList"))
+            listed << row[0].toString();
+        QCOMPARE(listed, expected);
+        QCOMPARE(window().CallsOf("SetListTotalNum").last(), QString("SetListTotalNum(6, %1)").arg(expected.size()));
+        QCOMPARE(window().Calls().first(), QString("clearAllStaffListItem()"));
+    }
+
+    void statusChangesOnlyWhenStored()
+    {
+        StartWithThree();
+        m_db->AdminExec("CREATE TRIGGER refuse_person BEFORE UPDATE ON ACM_owner FOR EACH ROW "
+                        "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'person locked by the test'");
+        client().OnModifyStaffStatus("P1", 1);
+        QCOMPARE(window().prompts().boxes.size(), 1);
+        QVERIFY(window().prompts().texts()[0].startsWith(Tr("DB OPERATOR error:")));
+        QVERIFY(window().prompts().texts()[0].contains("person locked by the test"));
+        QCOMPARE(cache()[0].ORVOSTATUS, 0);
+        QVERIFY(window().CallsOf("ChangeStaffToList").isEmpty());
+
+        m_db->AdminExec("DROP TRIGGER refuse_person");
+        window().Forget();
+        client().OnModifyStaffStatus("P1", 1);
+        QVERIFY(window().prompts().boxes.isEmpty());
+        QCOMPARE(cache()[0].ORVOSTATUS, 1);
+        QCOMPARE(m_db->AdminValue("SELECT ORVOSTATUS FROM ACM_owner WHERE OWNER_CODE = 'P1'"), QString("1"));
+        QCOMPARE(window().ArgsOf("ChangeStaffToList").value(0).value(5).toInt(), 1);
+    }
+
+    void deletion()
+    {
+        StartWithThree();
+        client().OnSearchStaffByIdOrName("Ann", "", "", "", "");
+        window().Forget();
+
+        // A person without rights goes from the database and the cache; the list
+        // shows everybody again.
+        client().OnDeleteStaff("P1", true);
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner WHERE OWNER_CODE = 'P1'"), QString("0"));
+        QCOMPARE(OrvoClientTestAccess::PersonsShown(client()), QStringList({"P2", "Q3"}));
+        QVERIFY(window().Calls().contains("SetListTotalNumNoPageIndex(6, 2, 1)"));
+
+        // A database that refuses keeps the person listed.
+        m_db->AdminExec("CREATE TRIGGER refuse_person BEFORE DELETE ON ACM_owner FOR EACH ROW "
+                        "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'person locked by the test'");
+        client().OnDeleteStaff("P2", true);
+        QCOMPARE(cache().size(), size_t(2));
+        QVERIFY(window().prompts().texts().value(0).startsWith(Tr("DB OPERATOR error:")));
+    }
+
+    void personWithRightsKeptWithoutDownload()
+    {
+        STAFF ann = Person("P1", "Ann", "00AB");
+        Store({ann});
+        m_db->AdminExec("INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, "
+                        "Oper_Type, RecNumber) VALUES ('P1', 8, 15, '00FFFFFF', 0, 171)");
+        m_db->AdminExec("UPDATE ACM_OWNER_EXIT SET DOOR_RIGHT_DOOR = '00FFFFFF:15:8' WHERE OWNER_CODE = 'P1'");
+        window().ReloadPersons();
+        QCOMPARE(OrvoClientTestAccess::RightIds(client()), QList<QString>{"P1"});
+
+        client().OnDeleteStaff("P1", false);
+        QCOMPARE(cache().size(), size_t(1));
+        QVERIFY(OrvoClientTestAccess::RightIds(client()).isEmpty());
+        // The removal waits in this client's change table for the next download.
+        const QString strChanges = CDataBase::GetInstance()->GetDeviceRightChangeTable();
+        QCOMPARE(m_db->AdminValue("SELECT CONCAT(DEVICE_CODE, ':', Oper_Type) FROM `" + strChanges
+                                  + "` WHERE OWNER_CODE = 'P1'"),
+                 QString("15:3"));
+    }
+};
+
+QTEST_MAIN(TestPersonList)
+#include "tst_person_list.moc"

@@ -1,0 +1,255 @@
+// The door-record and alarm pages against the test server: a query loads one
+// block of 200 pages and the map of all blocks, the page moves inside the loaded
+// block without the database and loads another block by its id, and the filter
+// lists of these pages.
+
+#include "ListWindow.h"
+#include "SharedDbFixture.h"
+
+#include "Language.h"
+
+#include <QtTest>
+
+namespace {
+
+const QString kStart = "2026-03-02 00:00:00";
+const QString kEnd = "2026-03-02 23:59:59";
+const QString kPageId = "opendoorrecordlistlbpage";
+
+}  // namespace
+
+class TestRecordPages : public QObject
+{
+    Q_OBJECT
+
+    SharedDbFixture m_db;
+    std::unique_ptr<ListWindow> m_window;
+
+    ListWindow& window() { return *m_window; }
+    OrvoClient& client() { return m_window->client(); }
+
+    // The row numbers of the door records the page received, in order.
+    QList<int> RowNumbers() const
+    {
+        QList<int> numbers;
+        for (const QVariantList& row : m_window->ArgsOf("AddDoorRecordToList"))
+            numbers << row[0].toInt();
+        return numbers;
+    }
+
+    QString SwipeTimeOfRow(int n) const { return m_window->ArgsOf("AddDoorRecordToList").value(n).value(4).toString(); }
+
+    // 5,000 door records of one day, one a second from 08:00 on, card C<n>, and
+    // between them others on the day before that no query here matches.
+    void StoreRecords()
+    {
+        QCOMPARE(m_db->AdminExec(
+                     "INSERT INTO ACM_RECORD (DEVICE_CODE, UNIT_SEQ, CHANNEL_SEQ, CHANNEL_NAME, OWNER_NAME, "
+                     "CARD_NUMBER, SWIPE_NAME, SWIPE_TIME, OPEN_TYPE, OPEN_RESULT, OPERATE_TIME, MEMO, SWIPE_CODE) "
+                     "SELECT 3, 1, seq % 2, IF(seq % 2 = 0, 'Front', 'Back'), 'HQ\\\\Sales', CONCAT('C', seq), "
+                     "CONCAT('Name ', seq), '2026-03-02 08:00:00' + INTERVAL seq SECOND - INTERVAL IF(seq % 7 = 0, 1, "
+                     "0) DAY, 2, 0, NOW(), 'Site\\\\Hall', CONCAT('P', seq) FROM seq_1_to_5833"),
+                 QString());
+    }
+
+    void StartQuery(int nRowsPerPage = 20)
+    {
+        client().StartQueryOpenDoorRecord(nRowsPerPage, "", "", TranslateToQString("All"), "", "5", kStart, kEnd, "");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!m_db.Start("record_pages"))
+            return;
+        m_window = std::make_unique<ListWindow>(*m_db.operator->());
+        QVERIFY(m_window->Start());
+        StoreRecords();
+    }
+    void cleanupTestCase()
+    {
+        m_window.reset();
+        m_db.Release();
+        DestroyPageSingletons();
+    }
+    void init()
+    {
+        REQUIRE_TEST_DB(m_db->server);
+        QCOMPARE(m_db.Clear({"ACM_ALARMLOG"}), QString());
+        window().Forget();
+    }
+
+    void theQueryLoadsTheFirstBlockAndMapsAllBlocks()
+    {
+        StartQuery();
+        // "All" departments and door 5 are no filters.
+        const OPENDOOR_QUERY_CONDITION query = OrvoClientTestAccess::DoorRecordQuery(client());
+        QCOMPARE(query.strDepartmentName, QString());
+        QCOMPARE(query.strDoorID, QString());
+        QCOMPARE(OrvoClientTestAccess::DoorRecords(client()).size(), size_t(4000));
+        const std::map<int, int> blocks = OrvoClientTestAccess::DoorRecordBlocks(client());
+        QCOMPARE(int(blocks.size()), 2);
+        QCOMPARE(blocks.at(0), OrvoClientTestAccess::DoorRecords(client())[0].ID);
+        // Block 1 begins with the 4,001st newest record of the day.
+        QCOMPARE(m_db->AdminValue(QString("SELECT COUNT(*) FROM ACM_RECORD WHERE SWIPE_TIME >= '%1' AND ID >= %2")
+                                      .arg(kStart)
+                                      .arg(blocks.at(1))),
+                 QString("4001"));
+        QCOMPARE(window().Calls().value(0), QString("SetListTotalNum(1, 5000)"));
+        QCOMPARE(window().Calls().value(1), QString("clearAllDoorRecordListItem()"));
+        QCOMPARE(RowNumbers(), [] {
+            QList<int> n;
+            for (int i = 1; i <= 20; ++i)
+                n << i;
+            return n;
+        }());
+        QCOMPARE(SwipeTimeOfRow(0), QString("2026-03-02 09:37:13"));
+        // Paths reach the page with single backslashes.
+        QCOMPARE(window().ArgsOf("AddDoorRecordToList")[0][3].toString(), QString("HQ\\Sales"));
+        QCOMPARE(window().ArgsOf("AddDoorRecordToList")[0][5].toString(), QString("Site\\Hall\\Back"));
+    }
+
+    void navigation_data()
+    {
+        QTest::addColumn<QString>("strSlot");
+        QTest::addColumn<int>("nFromPage");  // the page shown before, and its block loaded
+        QTest::addColumn<int>("nArg");
+        QTest::addColumn<int>("expectedPage");
+        QTest::addColumn<int>("expectedBlock");
+        QTest::addColumn<int>("expectedFirstRow");
+        QTest::newRow("down into the next block") << "down" << 200 << 0 << 201 << 1 << 4001;
+        QTest::newRow("up into the block before") << "up" << 201 << 0 << 200 << 0 << 3981;
+        QTest::newRow("typed page of the block before") << "edit" << 201 << 200 << 200 << 0 << 3981;
+        QTest::newRow("typed page of the loaded block") << "edit" << 201 << 230 << 230 << 1 << 4581;
+        QTest::newRow("typed page 0") << "edit" << 201 << 0 << 1 << 0 << 1;
+        QTest::newRow("typed page past the end") << "edit" << 1 << 900 << 250 << 1 << 4981;
+        QTest::newRow("last page") << "last" << 1 << 0 << 250 << 1 << 4981;
+        QTest::newRow("first page") << "first" << 230 << 0 << 1 << 0 << 1;
+    }
+
+    void navigation()
+    {
+        QFETCH(QString, strSlot);
+        QFETCH(int, nFromPage);
+        QFETCH(int, nArg);
+        QFETCH(int, expectedPage);
+        QFETCH(int, expectedBlock);
+        QFETCH(int, expectedFirstRow);
+        StartQuery();
+        client().LogManageEditPageIdx(1, 20, nFromPage, 250);
+        window().Forget();
+
+        if (strSlot == "down")
+            client().LogManageDownBtn(1, 20, nFromPage, 250);
+        else if (strSlot == "up")
+            client().LogManageUpBtn(1, 20, nFromPage, 250);
+        else if (strSlot == "edit")
+            client().LogManageEditPageIdx(1, 20, nArg, 250);
+        else if (strSlot == "last")
+            client().LogManageLastBtn(1, 20, 250);
+        else
+            client().LogManageFirstBtn(1, 20, 5000);
+
+        QCOMPARE(OrvoClientTestAccess::DoorRecordBlock(client()), expectedBlock);
+        const QList<int> rows = RowNumbers();
+        QCOMPARE(rows.size(), 20);
+        QCOMPARE(rows.first(), expectedFirstRow);
+        QCOMPARE(rows.last(), expectedFirstRow + 19);
+        QCOMPARE(window().Calls().last(), QString("SetListPageIdx(%1, %2)").arg(kPageId).arg(expectedPage));
+    }
+
+    void aPageOfTheLoadedBlockNeedsNoDatabase()
+    {
+        StartQuery();
+        client().LogManageDownBtn(1, 20, 200, 250);
+        // With the records gone from the table, the loaded block still shows.
+        QCOMPARE(m_db->AdminExec("DELETE FROM ACM_RECORD"), QString());
+        window().Forget();
+        client().LogManageEditPageIdx(1, 20, 240, 250);
+        QCOMPARE(RowNumbers().size(), 20);
+        QCOMPARE(RowNumbers().first(), 4781);
+        client().LogManageLastBtn(1, 20, 250);
+        QCOMPARE(RowNumbers().last(), 5000);
+        StoreRecords();
+    }
+
+    void noMovePastEitherEnd()
+    {
+        StartQuery();
+        window().Forget();
+        client().LogManageUpBtn(1, 20, 1, 250);
+        client().LogManageDownBtn(1, 20, 250, 250);
+        QVERIFY(window().Calls().isEmpty());
+    }
+
+    void aBlockTheQueryDidNotFindShowsNoRows()
+    {
+        StartQuery();
+        window().Forget();
+        client().QueryOpenDoorRecord(20, 7, 1);
+        QCOMPARE(window().Calls(), QStringList{"clearAllDoorRecordListItem()"});
+        QVERIFY(OrvoClientTestAccess::DoorRecords(client()).empty());
+    }
+
+    void filtersFromThePage()
+    {
+        client().StartQueryOpenDoorRecord(20, "C12", "", "HQ\\Sa", "3", "0", kStart, kEnd, "");
+        QCOMPARE(OrvoClientTestAccess::DoorRecordQuery(client()).strDepartmentName, QString("HQ\\\\Sa"));
+        QCOMPARE(window().Calls().value(0), QString("SetListTotalNum(1, 1)"));
+        window().Forget();
+        client().StartQueryOpenDoorRecord(20, "", "", "", "", "", kStart, kEnd, "P12' OR '1'='1");
+        QCOMPARE(window().Calls().value(0), QString("SetListTotalNum(1, 0)"));
+    }
+
+    void alarms()
+    {
+        QCOMPARE(m_db->AdminExec("INSERT INTO ACM_ALARMLOG (DEVICE_CODE, UNIT_SEQ, CHANNEL_SEQ, CHANNEL_NAME, "
+                                 "ALARM_STAT, ALARM_TYPE, ALARM_DATE, ALARM_PICTURE, HANDLE_STAT, DEVICE_NAME) "
+                                 "VALUES (3, 1, 0, 'Front', 0, 4, '2026-03-02 10:00:00', '', 0, '127.0.0.4'), "
+                                 "(3, 1, 1, 'Back', 0, 5, '2026-03-02 11:00:00', 'Site\\\\Hall', 0, '127.0.0.4')"),
+                 QString());
+        client().StartQueryAlarmRecord(20, "3", "5", "15", "4", kStart, kEnd);
+        QCOMPARE(window().Calls().value(0), QString("SetListTotalNum(2, 2)"));
+        // An alarm without an area is placed at its controller on this page.
+        QCOMPARE(window().ArgsOf("AddAlarmRecordToList"),
+                 QList<QVariantList>({{1, "Back", TranslateToQString("BreakIn"), "2026-03-02 11:00:00", "Site\\Hall"},
+                                      {2, "Front", TranslateToQString("DoorNotClose"), "2026-03-02 10:00:00",
+                                       "127.0.0.4"}}));
+        window().Forget();
+        client().StartQueryAlarmRecord(20, "3", "5", "4", "4", kStart, kEnd);
+        QCOMPARE(window().Calls().value(0), QString("SetListTotalNum(2, 1)"));
+        client().LogManageFirstBtn(2, 20, 1);
+        QCOMPARE(window().Calls().last(), QString("SetListPageIdx(alarmrecordlistlbpage, 1)"));
+    }
+
+    void doorChoices()
+    {
+        OrvoClientTestAccess::DeviceCache(client()) = {Controller(3, "127.0.0.4", {"Front", "Back"})};
+        client().GetAllDoor();
+        QCOMPARE(window().Calls(), QStringList({"getAllDevDoorID(30!Front=31!Back=)", "InitAlarmRecordDoornameAllCbo()",
+                                                "InitAlarmRecordDoornameCbo()", "InitAlarmRecordCbo()"}));
+    }
+
+    void areaAndDepartmentChoicesCarrySingleBackslashes()
+    {
+        AREA area;
+        area.AREAR_ID = "a2";
+        area.AREAR_TID = "a1\\a2";
+        area.FATHER_AREAR_ID = "a1\\a2";
+        area.FULL_NAME = "Site\\Hall";
+        QVERIFY(CDataBase::GetInstance()->AddArea(area));
+        DEPARTMENT dept;
+        dept.DEPT_ID = "d1";
+        dept.DEPT_NAME = "Sales";
+        dept.FULL_NAME = "HQ\\Sales";
+        QVERIFY(CDataBase::GetInstance()->AddDepartment(dept));
+        client().GetAllArea();
+        client().GetAllDepartment();
+        QVERIFY(window().Calls().contains("InitArea(a1\\a2!Site\\Hall=)"));
+        QVERIFY(window().Calls().contains("InitDepartment(d1!HQ\\Sales=)"));
+        m_db.Clear({"ACM_AREAR", "ACM_DEPT"});
+    }
+};
+
+QTEST_MAIN(TestRecordPages)
+#include "tst_record_pages.moc"
