@@ -6,7 +6,6 @@
 #include "OrvoClient.h"
 
 #include "DeviceOperManager.h"
-#include "DeviceTasks.h"
 
 namespace {
 
@@ -144,12 +143,12 @@ void OrvoClient::UploadRepeatenterCfg(QString strDevID, QString repeatEnterIn, Q
                 SetFlag(d, {1, 2, 3, 4}, flag, 1);
             }
         }
-        DeviceTasks::AddTaskSetRepeatEnter(m_pDevOperManager, repeatEnterIn, repeatEnterOut, d.DEVICE_CODE);
+        m_pDevOperManager->AddTaskSetRepeatEnter(repeatEnterIn, repeatEnterOut, d.DEVICE_CODE);
         nResult = 1;
     } else {
         for (DEVICE_DOOR& door : d.doors)
             door.REPEAT_ENTER = 0;
-        DeviceTasks::AddTaskSetRepeatEnter(m_pDevOperManager, QString(), QString(), d.DEVICE_CODE);
+        m_pDevOperManager->AddTaskSetRepeatEnter(QString(), QString(), d.DEVICE_CODE);
     }
     if (bUpdateIcon == 1)
         ExcuteScript(QStringLiteral("changeRepeatEnterUseIcon"), {d.DEVICE_IP, nResult});
@@ -196,9 +195,9 @@ void OrvoClient::UseRepeatEnterCfg(int bUse, QString strIP, QString strInfo)
     }
     SetFlag(d, doors, &DEVICE_DOOR::REPEAT_ENTER, bUse != 0 ? 1 : 0);
     if (bUse == 0)
-        DeviceTasks::AddTaskSetRepeatEnter(m_pDevOperManager, QString(), QString(), d.DEVICE_CODE);
+        m_pDevOperManager->AddTaskSetRepeatEnter(QString(), QString(), d.DEVICE_CODE);
     else
-        DeviceTasks::AddTaskSetRepeatEnter(m_pDevOperManager, strIn, strOut, d.DEVICE_CODE);
+        m_pDevOperManager->AddTaskSetRepeatEnter(strIn, strOut, d.DEVICE_CODE);
 }
 
 void OrvoClient::DeleteRepeatenter(QString strAllDevID)
@@ -248,7 +247,7 @@ void OrvoClient::UploadDoorLockCfg(QString strDevID, QString strLockDoorID1, QSt
         else if (strLockDoorID1 == kPairFirst)
             SetFlag(d, {1, 2}, flag, nUse);
     }
-    DeviceTasks::AddTaskSetDoorLock(m_pDevOperManager, strLockDoorID1, strLockDoorID2, nUse, d.DEVICE_CODE);
+    m_pDevOperManager->AddTaskSetDoorLock(strLockDoorID1, strLockDoorID2, nUse, d.DEVICE_CODE);
     if (bUpdateIcon == 1)
         ExcuteScript(QStringLiteral("changeDoorlockUseIcon"), {d.DEVICE_IP, nUse});
 }

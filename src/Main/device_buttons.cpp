@@ -4,7 +4,6 @@
 #include "OrvoClient.h"
 
 #include "DeviceOperManager.h"
-#include "DeviceTasks.h"
 #include "IniConfigHelp.h"
 #include "Language.h"
 
@@ -96,7 +95,7 @@ void OrvoClient::OperationSelDevID(QString strDevIdId, int btnClick, bool bMonit
 
     const auto controlDoors = [this, &mapDoors](int nMode) {
         for (auto it = mapDoors.cbegin(); it != mapDoors.cend(); ++it)
-            DeviceTasks::AddTaskControlDoor(m_pDevOperManager, DoorString(it.value()), nMode, it.key());
+            m_pDevOperManager->AddTaskControlDoor(DoorString(it.value()), nMode, it.key());
     };
     // The first selected controller and its first selected door, as the door
     // dialogs open on them.
@@ -118,18 +117,18 @@ void OrvoClient::OperationSelDevID(QString strDevIdId, int btnClick, bool bMonit
         m_nWaitListenResultCount = mapDoors.size();
         for (auto it = mapDoors.cbegin(); it != mapDoors.cend(); ++it) {
             if (bMonitor)
-                DeviceTasks::AddTaskStartListen(m_pDevOperManager, QString(), it.key());
+                m_pDevOperManager->AddTaskStartListen(QString(), it.key());
             else
-                DeviceTasks::AddTaskStopListen(m_pDevOperManager, QString(), it.key());
+                m_pDevOperManager->AddTaskStopListen(QString(), it.key());
         }
         break;
     case kButtonType18:
         m_pDevOperManager->SetDeviceDoorIndexes(mapDoors);
-        DeviceTasks::AddTaskType18(m_pDevOperManager, QString());
+        m_pDevOperManager->AddTaskType18(QString());
         break;
     case kButtonSyncTime:
         m_pDevOperManager->SetDeviceDoorIndexes(mapDoors);
-        DeviceTasks::AddTaskSyncTime(m_pDevOperManager);
+        m_pDevOperManager->AddTaskSyncTime();
         break;
     case kButtonDrawRecords: {
         const QString strTime = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
@@ -143,22 +142,22 @@ void OrvoClient::OperationSelDevID(QString strDevIdId, int btnClick, bool bMonit
         QTimer::singleShot(kDrawStartPauseMs, &pause, &QEventLoop::quit);
         pause.exec();
         m_pDevOperManager->SetDeviceDoorIndexes(mapDoors);
-        DeviceTasks::AddTaskGetDeviceLog(m_pDevOperManager);
-        DeviceTasks::AddTaskGetDoorRecord(m_pDevOperManager);
+        m_pDevOperManager->AddTaskGetDeviceLog();
+        m_pDevOperManager->AddTaskGetDoorRecord();
         break;
     }
     case kButtonWriteDoorCfg:
         m_pDevOperManager->SetDeviceDoorIndexes(mapDoors);
-        DeviceTasks::AddTaskSetDoorCfgAll(m_pDevOperManager);
+        m_pDevOperManager->AddTaskSetDoorCfgAll();
         break;
     case kButtonWriteRights:
         m_pDevOperManager->SetDeviceDoorIndexes(mapDoors);
-        DeviceTasks::AddTaskDownloadRight(m_pDevOperManager, !bMonitor);
+        m_pDevOperManager->AddTaskDownloadRight(bMonitor ? 0 : 1);
         break;
     case kButtonWriteDoorCfgAndRights:
         m_pDevOperManager->SetDeviceDoorIndexes(mapDoors);
-        DeviceTasks::AddTaskSetDoorCfgAll(m_pDevOperManager);
-        DeviceTasks::AddTaskDownloadRight(m_pDevOperManager, !bMonitor);
+        m_pDevOperManager->AddTaskSetDoorCfgAll();
+        m_pDevOperManager->AddTaskDownloadRight(bMonitor ? 0 : 1);
         break;
     case kButtonOpenMode: {
         QString strDoor;

@@ -6,7 +6,6 @@
 #include "OrvoClient.h"
 
 #include "DeviceOperManager.h"
-#include "DeviceTasks.h"
 #include "Language.h"
 #include "Prompts.h"
 
@@ -113,38 +112,39 @@ void OrvoClient::BeginRightDownload(const std::function<void()>& queueTask)
     // committed, inside the manager's call.
     m_nDevOperState = 1;
     m_bDownloadError = false;
+    m_bRightConfirmed = false;
     queueTask();
 }
 
 void OrvoClient::StartDownloadStaff(QString strPersonID)
 {
     WaitForRunningOperation();
-    BeginRightDownload([this, strPersonID] { DeviceTasks::AddTaskDownloadPersonRight(m_pDevOperManager, strPersonID); });
+    BeginRightDownload([this, strPersonID] { m_pDevOperManager->AddTaskDownloadPersonRight(strPersonID); });
 }
 
 void OrvoClient::StartDownloadStaffList(QList<QString> listPersonID)
 {
     WaitForRunningOperation();
     BeginRightDownload(
-        [this, listPersonID] { DeviceTasks::AddTaskDownloadPersonsRight(m_pDevOperManager, listPersonID); });
+        [this, listPersonID] { m_pDevOperManager->AddTaskDownloadPersonsRight(listPersonID); });
 }
 
 void OrvoClient::StartDownloadRights()
 {
     WaitForRunningOperation();
-    BeginRightDownload([this] { DeviceTasks::AddTaskDownloadRight(m_pDevOperManager, true); });
+    BeginRightDownload([this] { m_pDevOperManager->AddTaskDownloadRight(1); });
 }
 
 void OrvoClient::StartDownloadAllRights()
 {
     WaitForRunningOperation();
-    BeginRightDownload([this] { DeviceTasks::AddTaskDownloadRight(m_pDevOperManager, false); });
+    BeginRightDownload([this] { m_pDevOperManager->AddTaskDownloadRight(0); });
 }
 
 void OrvoClient::StartDownloadRightList()
 {
     WaitForRunningOperation();
-    BeginRightDownload([this] { DeviceTasks::AddTaskDownloadRightList(m_pDevOperManager); });
+    BeginRightDownload([this] { m_pDevOperManager->AddTaskDownloadRightList(); });
 }
 
 // --- State and progress hint -----------------------------------------------------

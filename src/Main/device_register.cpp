@@ -8,7 +8,6 @@
 
 #include "CDataBase.h"
 #include "DeviceOperManager.h"
-#include "DeviceTasks.h"
 #include "IniConfigHelp.h"
 #include "Language.h"
 #include "Prompts.h"
@@ -167,7 +166,7 @@ void OrvoClient::AddDoorConfigTask(const DEVICE& device, bool bFirst)
     const QString strDoors = DoorDigitsOf(device.DEVICE_Type);
     if (strDoors.isEmpty())
         return;
-    DeviceTasks::AddTaskSetDoorCfg(m_pDevOperManager, bFirst ? strDoors + kFirstConfigSuffix : strDoors,
+    m_pDevOperManager->AddTaskSetDoorCfg(bFirst ? strDoors + kFirstConfigSuffix : strDoors,
                                    device.DEVICE_CODE);
 }
 
@@ -182,10 +181,10 @@ bool OrvoClient::AddManualDevice(bool bClearCards, DEVICE device, bool bAdd, boo
             m_pDevOperManager->AddDevice(&m_vecDevice.back());
             m_pDevOperManager->AddDeviceDoors(device.DEVICE_CODE, kAllDoorDigits);
             if (bLogin) {
-                DeviceTasks::AddTaskLogin(m_pDevOperManager, device.DEVICE_CODE);
+                m_pDevOperManager->AddTaskLogin(device.DEVICE_CODE);
                 AddDoorConfigTask(device, true);
                 if (bClearCards)
-                    DeviceTasks::AddTaskClearCard(m_pDevOperManager, device.DEVICE_CODE);
+                    m_pDevOperManager->AddTaskClearCard(device.DEVICE_CODE);
             }
         }
         RebuildDevShowList();
@@ -252,11 +251,11 @@ void OrvoClient::ModifyDevice(bool bClearCards, DEVICE device)
 
     ReRegisterDevice(device.DEVICE_CODE);
     if (bRelogin && device.ENABLE != 0)
-        DeviceTasks::AddTaskLogin(m_pDevOperManager, device.DEVICE_CODE);
+        m_pDevOperManager->AddTaskLogin(device.DEVICE_CODE);
     m_pDevOperManager->UpdateDeviceInfo(&m_vecDevice[nPos]);
     AddDoorConfigTask(device, false);
     if (bClearCards)
-        DeviceTasks::AddTaskClearCard(m_pDevOperManager, device.DEVICE_CODE);
+        m_pDevOperManager->AddTaskClearCard(device.DEVICE_CODE);
     EmitPageRow(QStringLiteral("ChangeDevToList"), DeviceRow(device));
     ListDoorIcon(QString(), QString(), 1);
 }

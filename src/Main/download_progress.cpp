@@ -8,7 +8,6 @@
 
 #include "CDataBase.h"
 #include "DeviceOperManager.h"
-#include "DeviceTasks.h"
 #include "Language.h"
 
 namespace {
@@ -69,7 +68,7 @@ void OrvoClient::DeviceProcessSlot(QString strIP, int nProgress, int nTotalSize,
     if (m_nDevOperState == kStateUpgrade && !m_pListOperID->isEmpty()) {
         const QString strNext = m_pListOperID->takeFirst();
         m_pDevOperManager->SetOneDeviceDoors(strNext, kAllDoors);
-        DeviceTasks::AddTaskUpgrade(m_pDevOperManager, m_strUpgradeFile);
+        m_pDevOperManager->AddTaskUpgrade(m_strUpgradeFile);
         hint(nProgress - 1, bError ? strErrorLine : QString());
         return;
     }
@@ -89,7 +88,7 @@ void OrvoClient::DeviceProcessSlot(QString strIP, int nProgress, int nTotalSize,
         // controllers; this download belongs to the drawing and does not wait.
         hint(nProgress - 1, bError ? strErrorLine : QString());
         ClearOperDevices();
-        BeginRightDownload([this] { DeviceTasks::AddTaskDownloadRight(m_pDevOperManager, true); });
+        BeginRightDownload([this] { m_pDevOperManager->AddTaskDownloadRight(1); });
         return;
     }
 
@@ -98,10 +97,13 @@ void OrvoClient::DeviceProcessSlot(QString strIP, int nProgress, int nTotalSize,
         if (bError)
             m_bDownloadError = true;
         CDataBase* pDb = CDataBase::GetInstance();
-        // Without an error every pending change counts as written; otherwise
-        // only what the controllers confirmed is committed, the rest waits
-        // for the next download.
-        const bool bCommitted = m_bDownloadError ? pDb->CommitRightChanges() : pDb->CommitRoleRightChanges();
+        // A batch without an error in which a controller confirmed an entry
+        // also takes the role changes as written. After an error, or when no
+        // controller confirmed anything (none reached, nothing for them), only
+        // what the controllers confirmed is committed; the rest waits for the
+        // next download.
+        const bool bAllWritten = !m_bDownloadError && m_bRightConfirmed;
+        const bool bCommitted = bAllWritten ? pDb->CommitRoleRightChanges() : pDb->CommitRightChanges();
         if (!bCommitted)
             strDbError = pDb->GetLastError();
         RefreshRightPage();

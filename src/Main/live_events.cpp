@@ -11,7 +11,6 @@
 #include "AppPaths.h"
 #include "CDataBase.h"
 #include "DeviceOperManager.h"
-#include "DeviceTasks.h"
 #include "DoorState.h"
 #include "EventRecorder.h"
 #include "Language.h"
@@ -367,7 +366,7 @@ int OrvoClient::AskToOpenDoor(const ACCESS_CARDEVENT& ev, const QString& strProm
                                                       kPromptTimeoutAnswer, nId);
     // Only the event's own door, and only on OK.
     if (nAnswer == 1)
-        DeviceTasks::AddTaskControlDoor(m_pDevOperManager, QString::number(ev.CHANNEL_SEQ), kDoorControlOpen,
+        m_pDevOperManager->AddTaskControlDoor(QString::number(ev.CHANNEL_SEQ), kDoorControlOpen,
                                         ev.DEVICE_CODE);
     return nAnswer;
 }
@@ -586,7 +585,7 @@ void OrvoClient::OfflineEvent(const QString& strIP, ACCESS_CARDEVENT ev)
     pDevice->LOGIN_ID = 0;
     const int nDeviceId = pDevice->DEVICE_CODE;
     ReRegisterDevice(nDeviceId);
-    DeviceTasks::AddTaskLogin(m_pDevOperManager, nDeviceId);
+    m_pDevOperManager->AddTaskLogin(nDeviceId);
 }
 
 void OrvoClient::DrawnRecordEvent(ACCESS_CARDEVENT ev)

@@ -370,12 +370,15 @@ void OrvoClient::WriteResult(const QString& strIP, int nMsgType, const QString& 
     case OPER_TASK_DOWNLOAD_ALL_RIGHT:
     case OPER_TASK_DOWNLOAD_CHANGED_RIGHT:
     case OPER_TASK_DOWNLOAD_RIGHT_10:
-        // "<device id>/<person id>/<record number>/ok", -1 for a removed card.
-        if (nMsgType == OPER_MSG_UNSENT_0 || nMsgType == OPER_MSG_CARD_WRITTEN || nMsgType == OPER_MSG_CARD_REMOVED
-            || nMsgType == OPER_MSG_UNSENT_7) {
-            if (parts.size() > 1)
-                noteFailure(pDb->SetRightSyncOK(parts[0].toInt(), parts[1],
-                                                parts.size() > 2 ? parts[2] : QStringLiteral("-1")));
+        // "<device id>/<person id>/<record number>/ok", -1 for a removed card:
+        // only an entry the controller confirmed marks its rows as written.
+        if (nMsgType == OPER_MSG_CARD_WRITTEN || nMsgType == OPER_MSG_CARD_REMOVED) {
+            if (parts.size() > 1) {
+                const bool bMarked = pDb->SetRightSyncOK(parts[0].toInt(), parts[1],
+                                                         parts.size() > 2 ? parts[2] : QStringLiteral("-1"));
+                noteFailure(bMarked);
+                m_bRightConfirmed = m_bRightConfirmed || bMarked;
+            }
         } else if (nTask == OPER_TASK_DOWNLOAD_ALL_RIGHT
                    && (nMsgType == OPER_MSG_SUCCESS || nMsgType == OPER_MSG_FAILED)) {
             QueueCheckLine(strIP, Tr(nMsgType == OPER_MSG_SUCCESS ? "Uploading  right by all is sucessful."

@@ -6,6 +6,7 @@
 
 #include "ClientHarness.h"
 #include "EmulatorProcess.h"
+#include "Language.h"
 #include "SharedDbFixture.h"
 
 #include <QJsonArray>
@@ -18,6 +19,12 @@
         "ACM_DEV_CONTROL", "ACM_DEV_DOOR", "ACM_RECORD", "ACM_ALARMLOG", "ACM_ATTENDANCE_RECORD", "ACM_owner",     \
             "ACM_OWNER_EXIT"                                                                                       \
     }
+
+// A text in the operator's language.
+inline QString Tr(const char* pKey)
+{
+    return QString::fromUtf8(TranslateText(pKey));
+}
 
 class MonitoringHarness
 {
@@ -95,6 +102,18 @@ public:
         if (!bKeepCalls)
             page()->clearReceived();
         return true;
+    }
+
+    // A new harness over controllers with these doors, started into *pHarness;
+    // false, with the reason as a warning, when it did not start.
+    static bool StartInto(std::unique_ptr<MonitoringHarness>* pHarness, const QList<int>& doors,
+                          bool bKeepCalls = false)
+    {
+        *pHarness = std::make_unique<MonitoringHarness>(doors);
+        QString strError;
+        if (!(*pHarness)->Start(&strError, bKeepCalls))
+            qWarning() << strError;
+        return strError.isEmpty();
     }
 
     bool AllListening()

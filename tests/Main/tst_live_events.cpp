@@ -12,11 +12,6 @@
 
 namespace {
 
-QString Tr(const char* pKey)
-{
-    return QString::fromUtf8(TranslateText(pKey));
-}
-
 // A live event of controller 11 at door nDoor.
 ACCESS_CARDEVENT Event(int nKind, int nDoor = 0)
 {
@@ -55,11 +50,7 @@ class TestLiveEvents : public QObject
 
     bool StartWith(const QList<int>& doors)
     {
-        m_h = std::make_unique<MonitoringHarness>(doors);
-        QString strError;
-        if (!m_h->Start(&strError))
-            qWarning() << strError;
-        return strError.isEmpty();
+        return MonitoringHarness::StartInto(&m_h, doors);
     }
 
     void Send(const ACCESS_CARDEVENT& ev, int nIndex = 0) { client().ORVOListenMessageSlot(h().Ip(nIndex), ev); }

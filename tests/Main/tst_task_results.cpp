@@ -9,15 +9,6 @@
 
 #include <QtTest>
 
-namespace {
-
-QString Tr(const char* pKey)
-{
-    return QString::fromUtf8(TranslateText(pKey));
-}
-
-}  // namespace
-
 class TestTaskResults : public QObject
 {
     Q_OBJECT
@@ -35,11 +26,7 @@ class TestTaskResults : public QObject
 
     bool StartWith(const QList<int>& doors, bool bKeepCalls = false)
     {
-        m_h = std::make_unique<MonitoringHarness>(doors);
-        QString strError;
-        if (!m_h->Start(&strError, bKeepCalls))
-            qWarning() << strError;
-        return strError.isEmpty();
+        return MonitoringHarness::StartInto(&m_h, doors, bKeepCalls);
     }
 
 private slots:

@@ -1,0 +1,188 @@
+// Controller operations started from the main window, checked in what the
+// emulated controllers then hold and in the database: the clock button with
+// one controller down, drawn records, anti-passback and interlock, and the
+// download of edited rights.
+
+#include "MonitoringHarness.h"
+
+#include <QtTest>
+
+class TestControllerOperations : public QObject
+{
+    Q_OBJECT
+
+    SharedDbFixture m_db;
+    std::unique_ptr<MonitoringHarness> m_h;
+
+    MonitoringHarness& h() { return *m_h; }
+    OrvoClient& client() { return m_h->client(); }
+
+    bool StartWith(const QList<int>& doors)
+    {
+        return MonitoringHarness::StartInto(&m_h, doors);
+    }
+
+    QJsonObject Config(int nIndex, const char* szName, int nChannel)
+    {
+        return h().emulator.Dump(nIndex).value("configs").toObject().value(szName).toObject().value(
+            QString::number(nChannel)).toObject();
+    }
+
+    // P001 with card 1A2B3C, without rights or pending changes.
+    void AddPerson()
+    {
+        const CDataBase* pDb = CDataBase::GetInstance();
+        for (const QString& strTable : {"`" + pDb->GetDeviceRightChangeTable() + "`",
+                                        "`" + pDb->GetRoleRightChangeTable() + "`",
+                                        QString("ACM_ACCESS_DEVICE_RIGHT"), QString("ACM_ACCESS_ROLE_RIGHT")})
+            QCOMPARE(m_db->AdminExec("DELETE FROM " + strTable), QString());
+        QCOMPARE(m_db->AdminExec("INSERT INTO ACM_owner (OWNER_CODE, OWNER_Name, CARD_NUMBER, CARD_TYPE, START_DATE, "
+                                 "END_DATE, PASSWORD, STATUS) VALUES ('P001', 'Name P001', '1A2B3C', '0', "
+                                 "'2026-01-01', '2030-12-31', '', 1)"),
+                 QString());
+        QCOMPARE(m_db->AdminExec("INSERT INTO ACM_OWNER_EXIT (OWNER_CODE, ROLE_CODE, ROLE_TIME_ID, DOOR_RIGHT_DOOR) "
+                                 "VALUES ('P001', 0, '', '')"),
+                 QString());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (m_db.Start("controllerops"))
+            m_db->SetConfigValue("Config.ini", "SystemSet/AutoStartUser", "admin");
+    }
+
+    void cleanupTestCase()
+    {
+        m_h.reset();
+        m_db.Release();
+        DestroyPageSingletons();
+    }
+
+    void init()
+    {
+        REQUIRE_TEST_DB(m_db->server);
+        QCOMPARE(m_db.Clear(MONITORING_TABLES), QString());
+    }
+
+    void cleanup() { m_h.reset(); }
+
+    // The clock button sets every selected controller that is up; one that is
+    // down does not hold the others back.
+    void theClockButtonWithOneControllerDown()
+    {
+        QVERIFY(StartWith({1, 1, 1}));
+        QVERIFY(h().Command("refuse", 1).value("ok").toBool());
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
+        client().OperationSelDevID(QString("%1=%2=%3=").arg(h().Code(0) * 10).arg(h().Code(1) * 10).arg(h().Code(2) * 10),
+                                   5, false);
+        QTRY_VERIFY_WITH_TIMEOUT(h().window.prompts.hintResults.filter(" (last)").size() == 1, 20000);
+        for (const int n : {0, 2}) {
+            const QJsonArray clock = h().emulator.Dump(n).value("clockLocal").toArray();
+            const QDateTime set(QDate(clock[0].toInt(), clock[1].toInt(), clock[2].toInt()),
+                                QTime(clock[3].toInt(), clock[4].toInt(), clock[5].toInt()));
+            QVERIFY2(set >= before && set <= QDateTime::currentDateTime().addSecs(2), qPrintable(set.toString()));
+            QVERIFY(h().WaitForCall("OnAddCheckDoorInfoToList", h().Ip(n) + ", "));
+            QCOMPARE(h().Calls("OnAddCheckDoorInfoToList").filter(h().Ip(n) + ", ").filter(Tr("Setting time is sucessful.")).size(), 1);
+        }
+        QVERIFY(h().Calls("OnAddCheckDoorInfoToList").filter(h().Ip(1) + ", ").filter(Tr("Setting time is sucessful.")).isEmpty());
+    }
+
+    // Records and alarm logs the controller holds land in the database.
+    void drawnRecordsLandInTheDatabase()
+    {
+        QVERIFY(StartWith({2}));
+        QVERIFY(h().Command("fill", 0, {{"kind", "records"}, {"count", 3}}).value("ok").toBool());
+        QVERIFY(h().Command("fill", 0, {{"kind", "logs"}, {"count", 2}}).value("ok").toBool());
+        client().OperationSelDevID(QString("%1=").arg(h().Code(0) * 10), 6, false);
+        QTRY_COMPARE_WITH_TIMEOUT(m_db->AdminValue("SELECT COUNT(*) FROM ACM_RECORD"), QString("3"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_db->AdminValue("SELECT COUNT(*) FROM ACM_ALARMLOG"), QString("2"), 20000);
+        QVERIFY(h().WaitForCall("OnAddCheckDoorInfoToList", Tr("Drawing alarm records is sucessful.")));
+    }
+
+    // Anti-passback and interlock from the editor reach the controller, and
+    // switching them off clears them there.
+    void antiPassbackAndInterlockReachTheController()
+    {
+        QVERIFY(StartWith({4}));
+        const QString strId = QString::number(h().Code(0));
+        const auto checking = [&] {
+            QString str;
+            for (int d = 0; d < 4; ++d)
+                str += QString::number(Config(0, "AccessControl", d).value("repeatEnterAlarm").toInt());
+            return str;
+        };
+        client().UploadRepeatenterCfg(strId, "13", "24", 1);
+        QTRY_COMPARE_WITH_TIMEOUT(checking(), QString("1111"), 10000);
+        const QJsonArray routes = Config(0, "OpenDoorRoute", -1).value("routes").toArray();
+        QCOMPARE(routes.at(0).toObject().value("doors").toArray().first().toString(), QString("1"));
+
+        client().UploadDoorLockCfg(strId, "01", "23", 1, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(Config(0, "AccessControlGeneral", -1).value("interlockEnable").toInt(), 1, 10000);
+
+        client().DeleteRepeatenter(strId + "0=");
+        QTRY_COMPARE_WITH_TIMEOUT(checking(), QString("0000"), 10000);
+        client().DeleteDoorlock(strId + "0=");
+        QTRY_COMPARE_WITH_TIMEOUT(Config(0, "AccessControlGeneral", -1).value("interlockEnable").toInt(), 0, 10000);
+    }
+    // Rights edited for two controllers: the download from the window writes
+    // the card onto each controller that is up and commits only its row; the
+    // row of a controller that is down stays pending.
+    // A role edit that gives no door of any controller: the download writes
+    // nothing, and nothing is committed.
+    void aDownloadThatWritesNothingCommitsNothing()
+    {
+        QVERIFY(StartWith({2}));
+        const QString R = "`" + CDataBase::GetInstance()->GetRoleRightChangeTable() + "`";
+        AddPerson();
+        QCOMPARE(m_db->AdminExec("INSERT INTO " + R + " VALUES ('P001', 7, '-1', '3', 1, -1, 0)"), QString());
+        client().StartDownloadRights();
+        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::DevOperState(client()), 0, 20000);
+        QCOMPARE(m_db->AdminColumn("SELECT CONCAT(OWNER_CODE, ':', SyncOK) FROM " + R), QStringList{"P001:0"});
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_ROLE_RIGHT"), QString("0"));
+    }
+
+    void editedRightsReachTheControllers_data()
+    {
+        QTest::addColumn<bool>("bSecondDown");
+        QTest::newRow("both up") << false;
+        QTest::newRow("second down") << true;
+    }
+
+    void editedRightsReachTheControllers()
+    {
+        QFETCH(bool, bSecondDown);
+        QVERIFY(StartWith({2, 2}));
+        const QString D = "`" + CDataBase::GetInstance()->GetDeviceRightChangeTable() + "`";
+        AddPerson();
+        QCOMPARE(m_db->AdminExec(QString("INSERT INTO %1 VALUES ('P001', 8, %2, '01FFFFFF', 1, -1, 0), "
+                                         "('P001', 8, %3, '01FFFFFF', 1, -1, 0)")
+                                     .arg(D)
+                                     .arg(h().Code(0))
+                                     .arg(h().Code(1))),
+                 QString());
+        if (bSecondDown)
+            QVERIFY(h().Command("refuse", 1).value("ok").toBool());
+        const auto hasCard = [&](int n) {
+            for (const QJsonValue& card : h().emulator.Dump(n).value("cards").toArray())
+                if (card.toObject().value("cardNumber").toString() == "1A2B3C")
+                    return true;
+            return false;
+        };
+
+        client().StartDownloadRights();
+        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::DevOperState(client()), 0, 20000);
+        QVERIFY(hasCard(0));
+        QCOMPARE(hasCard(1), !bSecondDown);
+        const QString strFirst = QString("P001:%1").arg(h().Code(0));
+        const QString strSecond = QString("P001:%1").arg(h().Code(1));
+        QCOMPARE(m_db->AdminColumn("SELECT CONCAT(OWNER_CODE, ':', DEVICE_CODE) FROM ACM_ACCESS_DEVICE_RIGHT "
+                                   "ORDER BY DEVICE_CODE"),
+                 bSecondDown ? QStringList{strFirst} : QStringList({strFirst, strSecond}));
+        QCOMPARE(m_db->AdminColumn("SELECT CONCAT(OWNER_CODE, ':', DEVICE_CODE) FROM " + D),
+                 bSecondDown ? QStringList{strSecond} : QStringList());
+    }
+};
+
+QTEST_MAIN(TestControllerOperations)
+#include "tst_controller_operations.moc"
