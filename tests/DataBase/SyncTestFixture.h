@@ -245,9 +245,7 @@ public:
                                   std::make_shared<Quillmoor::CKWConcreteTask<void>>([done] { *done = true; }));
         // Waited for also after a failed check (the QTRY macros give up then):
         // the database object must not go while a job still uses it.
-        QDeadlineTimer deadline(10000);
-        while (!done->load() && !deadline.hasExpired())
-            QTest::qWait(5);
+        QTest::qWaitFor([&done] { return done->load(); }, 10000);
         QVERIFY2(done->load(), "the worker loop did not finish its jobs");
         // Reports sent meanwhile arrive queued.
         QCoreApplication::processEvents();

@@ -198,7 +198,11 @@ private slots:
         harness().page()->clearReceived();
         harness().page()->load("Index.html");
         harness().page()->finishLoad(true);
-        QTest::qWait(50);
+        // The load's report reaches the window as a queued call: a call queued
+        // after it runs once the window has had its chance to start again.
+        bool bDelivered = false;
+        QMetaObject::invokeMethod(qApp, [&bDelivered] { bDelivered = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(bDelivered, 5000);
         QVERIFY(harness().CallsOf("resetIndexPageUIText").isEmpty());
         QVERIFY(harness().CallsOf("GetSysUserInfo").isEmpty());
     }
