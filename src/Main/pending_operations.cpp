@@ -17,8 +17,6 @@ void OrvoClient::OnClickModifyIp(QString) {}
 // --- List pages, batch operations, exports and imports -----------------------------
 void OrvoClient::OnSetOperID(QString) {}
 void OrvoClient::OnStartOper(int) {}
-void OrvoClient::ExportOpenDoorRecord(int, int) {}
-void OrvoClient::ExportAlarmRecord(int, int) {}
 void OrvoClient::OnImportRight() {}
 void OrvoClient::OnImportStaff() {}
 void OrvoClient::OnImportDevice() {}

@@ -4,6 +4,7 @@
 #include "CSystemHint.h"
 
 #include <QDialog>
+#include <QFileDialog>
 
 Prompts::~Prompts() = default;
 
@@ -22,6 +23,12 @@ int Prompts::ShowMessageWithId(QWidget* pParent, const QString& strTitle, const 
 int Prompts::ExecDialog(QDialog* pDialog)
 {
     return pDialog->exec();
+}
+
+QString Prompts::GetSaveFileName(QWidget* pParent, const QString& strCaption, const QString& strDir,
+                                 const QString& strFilter)
+{
+    return QFileDialog::getSaveFileName(pParent, strCaption, strDir, strFilter);
 }
 
 void Prompts::SetHintText(const QString& strText)

@@ -33,6 +33,11 @@
     const queryButton = L.button("Query", true, query);
     queryButton.id = "alarmQuery";
     screen.bar.appendChild(queryButton);
+    const exportButton = L.button("Export", false, function () {
+        Page.callSlot("ExportAlarmRecord", list.rowsPerPage(), list.total);
+    });
+    exportButton.id = "alarmExport";
+    screen.bar.appendChild(exportButton);
 
     const list = new L.ListView({
         type: ALARMS,

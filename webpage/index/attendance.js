@@ -33,6 +33,9 @@
         node.id = spec[0];
         screen.bar.appendChild(node);
     });
+    const exportButton = L.button("Export", false, function () { exportShown(); });
+    exportButton.id = "attendanceExport";
+    screen.bar.appendChild(exportButton);
     screen.bar.appendChild(L.el("span", "list-bar-gap"));
     screen.bar.appendChild(L.button("Attendance rules", false, function () { Page.callSlot("OnBtnClickAttGeneralInfo"); }));
 
@@ -66,6 +69,13 @@
     const statistics = makeList(STATISTICS, ["Name", "ID", "Department", "Work days", "Late", "Early",
                                              "Absent days", "Overtime", "Attended days", "Rest-day overtime",
                                              "Holiday overtime"], "attendanceStatisticsList");
+
+    // The batch operations' exports of the person-days (8) and the statistics (10).
+    const EXPORT_DAYS = 8;
+    const EXPORT_STATISTICS = 10;
+    function exportShown() {
+        Page.callSlot("OnStartOper", statistics.element.hidden ? EXPORT_DAYS : EXPORT_STATISTICS);
+    }
 
     function showOnly(list) {
         days.element.hidden = list !== days;

@@ -31,6 +31,12 @@
     const queryButton = L.button("Query", true, query);
     queryButton.id = "doorRecordQuery";
     screen.bar.appendChild(queryButton);
+    // The window writes the whole result of the last query to a file.
+    const exportButton = L.button("Export", false, function () {
+        Page.callSlot("ExportOpenDoorRecord", list.rowsPerPage(), list.total);
+    });
+    exportButton.id = "doorRecordExport";
+    screen.bar.appendChild(exportButton);
 
     const list = new L.ListView({
         type: DOOR_RECORDS,
