@@ -458,6 +458,16 @@ private slots:
         QVERIFY(OrvoClientTestAccess::OperIds(client()).isEmpty());
     }
 
+    // A file that takes no data (a full disk) ends with the reason, not "ok".
+    void unwritableFileIsReported()
+    {
+        QVERIFY(QFile::link("/dev/full", PathOf("full.txt")));
+        RunExport(Persons, "full.txt");
+        QCOMPARE(prompts().hintResults.size(), 1);
+        QCOMPARE(prompts().hintResults[0],
+                 Tr("failure") + ": " + Tr("Please check if this file is opened in another program.") + " (last)");
+    }
+
     void noRecordsNoQuestion()
     {
         client().ExportOpenDoorRecord(20, 0);
