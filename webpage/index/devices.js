@@ -5,6 +5,7 @@
 
 (function () {
     const LIST_TYPE = 5;
+    const EXPORT_ALL_DEVICES = 1005;
 
     function byId(id) {
         return document.getElementById(id);
@@ -105,6 +106,8 @@
     byId("btnAddDevice").addEventListener("click", function () { Page.callSlot("OnAddManual", ""); });
     byId("btnSearchDevices").addEventListener("click", function () { Page.callSlot("OnAddAuto"); });
     byId("btnImportDevices").addEventListener("click", function () { Page.callSlot("OnImportDevice"); });
+    // The window's export of every controller listed.
+    byId("btnExportDevices").addEventListener("click", function () { Page.callSlot("OnStartOper", EXPORT_ALL_DEVICES); });
 
     function search() {
         const text = byId("deviceSearch").value.trim();

@@ -4,6 +4,9 @@
 
 (function () {
     const PERSONS = 6;
+    // The window's exports of the ticked persons and of every person listed.
+    const EXPORT_PERSONS = 4;
+    const EXPORT_ALL_PERSONS = 1004;
     const L = IndexLists;
     const screen = L.createScreen("persons", "Person");
 
@@ -82,6 +85,14 @@
     });
     list.element.id = "staffList";
     screen.section.appendChild(list.element);
+
+    // The ticked persons, or every person of the list when none is ticked.
+    const exportButton = L.button("Export", false, function () {
+        if (!L.runBatch(list, EXPORT_PERSONS))
+            Page.callSlot("OnStartOper", EXPORT_ALL_PERSONS);
+    });
+    exportButton.id = "staffExport";
+    screen.bar.appendChild(exportButton);
 
     Page.on("AddStaffToList", function () {
         const row = Array.prototype.slice.call(arguments);

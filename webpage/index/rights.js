@@ -4,6 +4,9 @@
 
 (function () {
     const RIGHTS = 7;
+    // The window's exports of the ticked persons' rights and of the whole list.
+    const EXPORT_RIGHTS = 3;
+    const EXPORT_ALL_RIGHTS = 1003;
     const L = IndexLists;
     const screen = L.createScreen("rights", "Right");
 
@@ -62,6 +65,13 @@
     });
     list.element.id = "rightList";
     screen.section.appendChild(list.element);
+
+    const exportButton = L.button("Export", false, function () {
+        if (!L.runBatch(list, EXPORT_RIGHTS))
+            Page.callSlot("OnStartOper", EXPORT_ALL_RIGHTS);
+    });
+    exportButton.id = "rightExport";
+    screen.bar.appendChild(exportButton);
 
     // The window's right row: id, name, department, door names, role right,
     // (former id), 0.
