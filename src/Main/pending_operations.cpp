@@ -15,15 +15,9 @@ void OrvoClient::OnModifyDev(QString) {}
 void OrvoClient::OnClickModifyIp(QString) {}
 
 // --- List pages, batch operations, exports and imports -----------------------------
-void OrvoClient::OnSetOperID(QString) {}
-void OrvoClient::OnStartOper(int) {}
 void OrvoClient::OnImportRight() {}
 void OrvoClient::OnImportStaff() {}
 void OrvoClient::OnImportDevice() {}
-
-// --- The customer-database exchange ------------------------------------------------
-void OrvoClient::OnBtnClickSync() {}
-void OrvoClient::SqlHelperSendFinshedResult(int, int, QString) {}
 
 // --- Openers of the device, person and card dialogs --------------------------------
 void OrvoClient::OnAddManual(QString) {}

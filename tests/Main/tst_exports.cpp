@@ -415,6 +415,21 @@ private slots:
         QCOMPARE(ids, expectedIds);
     }
 
+    // The page's batch slot: ids reported P1, P2, P3 are held P3, P1, P2, and
+    // the export of the selected persons writes them in that order.
+    void startedByTheBatchSlot()
+    {
+        for (const char* pId : {"P1", "P2", "P3"})
+            client().OnSetOperID(pId);
+        prompts().saveFileAnswers = {PathOf("persons.txt")};
+        client().OnStartOper(4);
+        QStringList ids;
+        for (const QString& strLine : FileLines(PathOf("persons.txt")).mid(1))
+            ids << strLine.section('\t', 0, 0);
+        QCOMPARE(ids, (QStringList{"P3", "P1", "P2"}));
+        QVERIFY(OrvoClientTestAccess::OperIds(client()).isEmpty());
+    }
+
     // Every row of the person list is every person the search shows.
     void allPersonsAreThoseSearched()
     {

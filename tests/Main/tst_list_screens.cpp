@@ -205,7 +205,7 @@ private slots:
         QVERIFY(Save(m_client.get(), "main_persons"));
 
         // The next page, then a quick search.
-        RunInPage(View(), "document.querySelector('#staffList .pager').children[5].click()");
+        RunInPage(View(), "document.querySelector('#staffList [data-nav=down]').click()");
         QCOMPARE(Cell("staffList", 0, 1, QString("P%1").arg(c + 1)), QString("P%1").arg(c + 1));
         Set("staffSearch", "Name 2");
         Click("staffSearchBtn");

@@ -33,8 +33,11 @@
     const queryButton = L.button("Query", true, query);
     queryButton.id = "alarmQuery";
     screen.bar.appendChild(queryButton);
+
+    // The export writes every record of the last query.
     const exportButton = L.button("Export", false, function () {
-        Page.callSlot("ExportAlarmRecord", list.rowsPerPage(), list.total);
+        if (list.total > 0)
+            Page.callSlot("ExportAlarmRecord", list.rowsPerPage(), list.total);
     });
     exportButton.id = "alarmExport";
     screen.bar.appendChild(exportButton);

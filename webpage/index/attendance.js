@@ -5,6 +5,8 @@
 (function () {
     const DAYS = 10;
     const STATISTICS = 11;
+    const EXPORT_DAYS = 8;
+    const EXPORT_STATISTICS = 10;
     // The window sends the first page of a result with this many rows.
     const ROWS_PER_PAGE = 14;
     const L = IndexLists;
@@ -33,10 +35,13 @@
         node.id = spec[0];
         screen.bar.appendChild(node);
     });
-    const exportButton = L.button("Export", false, function () { exportShown(); });
-    exportButton.id = "attendanceExport";
-    screen.bar.appendChild(exportButton);
     screen.bar.appendChild(L.el("span", "list-bar-gap"));
+    // The export writes the result shown: the days or the statistics.
+    const exportList = L.button("Export", false, function () {
+        Page.callSlot("OnStartOper", statistics.element.hidden ? EXPORT_DAYS : EXPORT_STATISTICS);
+    });
+    exportList.id = "attendanceExport";
+    screen.bar.appendChild(exportList);
     screen.bar.appendChild(L.button("Attendance rules", false, function () { Page.callSlot("OnBtnClickAttGeneralInfo"); }));
 
     L.onChoices("departments", function (items) {
@@ -69,13 +74,6 @@
     const statistics = makeList(STATISTICS, ["Name", "ID", "Department", "Work days", "Late", "Early",
                                              "Absent days", "Overtime", "Attended days", "Rest-day overtime",
                                              "Holiday overtime"], "attendanceStatisticsList");
-
-    // The batch operations' exports of the person-days (8) and the statistics (10).
-    const EXPORT_DAYS = 8;
-    const EXPORT_STATISTICS = 10;
-    function exportShown() {
-        Page.callSlot("OnStartOper", statistics.element.hidden ? EXPORT_DAYS : EXPORT_STATISTICS);
-    }
 
     function showOnly(list) {
         days.element.hidden = list !== days;

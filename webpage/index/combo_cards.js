@@ -70,7 +70,7 @@
     screen.bar.appendChild(add);
     [["Enable selected", ENABLE_GROUPS, false], ["Disable selected", DISABLE_GROUPS, false],
      ["Delete selected", DELETE_GROUPS, true]].forEach(function (spec) {
-        screen.bar.appendChild(L.button(spec[0], false, function () {
+        list.addFooterButton(L.button(spec[0], false, function () {
             if (!list.checkedIds().length)
                 return;
             const ask = spec[2] ? IndexPage.confirm(Page.tr("Confirm delete?")) : Promise.resolve(true);

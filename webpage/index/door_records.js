@@ -31,9 +31,11 @@
     const queryButton = L.button("Query", true, query);
     queryButton.id = "doorRecordQuery";
     screen.bar.appendChild(queryButton);
-    // The window writes the whole result of the last query to a file.
+
+    // The export writes every record of the last query.
     const exportButton = L.button("Export", false, function () {
-        Page.callSlot("ExportOpenDoorRecord", list.rowsPerPage(), list.total);
+        if (list.total > 0)
+            Page.callSlot("ExportOpenDoorRecord", list.rowsPerPage(), list.total);
     });
     exportButton.id = "doorRecordExport";
     screen.bar.appendChild(exportButton);

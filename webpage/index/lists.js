@@ -139,13 +139,15 @@ const IndexLists = (function () {
     ListView.prototype.buildPager = function () {
         const self = this;
         const pager = el("div", "pager");
-        const go = function (kind) {
-            return function () { self.navigate(kind); };
+        const go = function (kind, key) {
+            const node = button(key, false, function () { self.navigate(kind); });
+            node.dataset.nav = kind;
+            return node;
         };
-        this.btnFirst = button("First page", false, go("first"));
-        this.btnUp = button("Previous page", false, go("up"));
-        this.btnDown = button("Next page", false, go("down"));
-        this.btnLast = button("Last page", false, go("last"));
+        this.btnFirst = go("first", "First page");
+        this.btnUp = go("up", "Previous page");
+        this.btnDown = go("down", "Next page");
+        this.btnLast = go("last", "Last page");
         this.pageInput = el("input", "field page-input");
         this.pageInput.type = "text";
         this.pageInput.inputMode = "numeric";
@@ -162,6 +164,17 @@ const IndexLists = (function () {
         [this.totalText, this.btnFirst, this.btnUp, this.pageInput, this.pageCount, this.btnDown, this.btnLast]
             .forEach(function (node) { pager.appendChild(node); });
         return pager;
+    };
+
+    // A button for the ticked rows, in the footer after the total.
+    ListView.prototype.addFooterButton = function (node) {
+        if (!this.footerActions) {
+            this.footerActions = el("span", "pager-actions");
+            this.totalText.classList.add("leads");
+            this.totalText.after(this.footerActions);
+        }
+        node.classList.add("small");
+        this.footerActions.appendChild(node);
     };
 
     ListView.prototype.rowsPerPage = function () {

@@ -4,9 +4,9 @@
 
 (function () {
     const RIGHTS = 7;
-    // The window's exports of the ticked persons' rights and of the whole list.
-    const EXPORT_RIGHTS = 3;
-    const EXPORT_ALL_RIGHTS = 1003;
+    const REMOVE_RIGHTS = 2;
+    const EXPORT_TICKED = 3;
+    const EXPORT_ALL = 1003;
     const L = IndexLists;
     const screen = L.createScreen("rights", "Right");
 
@@ -34,6 +34,23 @@
      ["Import", "OnImportRight"]].forEach(function (pair) {
         screen.bar.appendChild(L.button(pair[0], false, function () { Page.callSlot(pair[1]); }));
     });
+
+    // Operations on the ticked persons' rights; the export takes the whole list
+    // when none is ticked.
+    const removeTicked = L.button("Delete selected", false, function () {
+        if (!list.checkedIds().length)
+            return;
+        IndexPage.confirm(Page.tr("Confirm delete?")).then(function (yes) {
+            if (yes && L.runBatch(list, REMOVE_RIGHTS))
+                list.redraw();
+        });
+    });
+    removeTicked.id = "rightDeleteSelected";
+    const exportList = L.button("Export", false, function () {
+        if (!L.runBatch(list, EXPORT_TICKED))
+            Page.callSlot("OnStartOper", EXPORT_ALL);
+    });
+    exportList.id = "rightExport";
 
     const all = function () { return [["", Page.tr("All")]]; };
     L.onChoices("departments", function (items) {
@@ -65,13 +82,8 @@
     });
     list.element.id = "rightList";
     screen.section.appendChild(list.element);
-
-    const exportButton = L.button("Export", false, function () {
-        if (!L.runBatch(list, EXPORT_RIGHTS))
-            Page.callSlot("OnStartOper", EXPORT_ALL_RIGHTS);
-    });
-    exportButton.id = "rightExport";
-    screen.bar.appendChild(exportButton);
+    list.addFooterButton(removeTicked);
+    list.addFooterButton(exportList);
 
     // The window's right row: id, name, department, door names, role right,
     // (former id), 0.

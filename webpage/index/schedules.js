@@ -28,6 +28,16 @@
         });
         list.element.id = spec.id;
         screen.section.appendChild(list.element);
+        const removeTicked = L.button("Delete selected", false, function () {
+            if (!list.checkedIds().length)
+                return;
+            IndexPage.confirm(Page.tr("Confirm delete?")).then(function (yes) {
+                if (yes)
+                    L.runBatch(list, spec.batch);
+            });
+        });
+        removeTicked.id = spec.id + "DeleteSelected";
+        list.addFooterButton(removeTicked);
         Page.on(spec.added, function () {
             const row = Array.prototype.slice.call(arguments);
             list.append(spec.cells(row), String(row[0]));
@@ -47,6 +57,7 @@
         id: "timeGroupList",
         columns: ["Number", "Time group", "Memo"],
         modify: "OnModifyTimeGroup",
+        batch: DELETE_TIME_GROUPS,
         remove: "OnDeleteTimeGroup",
         added: "AddTimeGroupToList",
         changed: "ChangeTimeGroupToList",
@@ -57,6 +68,7 @@
         id: "holidayList",
         columns: ["Number", "Holiday", "Day off", "From", "To", "Memo"],
         modify: "OnModifyHoliday",
+        batch: DELETE_HOLIDAYS,
         remove: "OnDeleteHoliday",
         added: "AddHolidayToList",
         changed: "ChangeHolidayToList",
@@ -68,8 +80,8 @@
     // The bar works on the list shown: time groups or holidays.
     let shown = timeGroups;
     const kinds = [
-        { list: timeGroups, key: "Time groups", add: "OnAddTimeGroup", batch: DELETE_TIME_GROUPS },
-        { list: holidays, key: "Holidays", add: "OnAddHoliday", batch: DELETE_HOLIDAYS },
+        { list: timeGroups, key: "Time groups", add: "OnAddTimeGroup" },
+        { list: holidays, key: "Holidays", add: "OnAddHoliday" },
     ];
     const switcher = L.el("div", "section-tabs");
     switcher.setAttribute("role", "tablist");
@@ -90,16 +102,7 @@
     }
     const add = L.button("Add", true, function () { Page.callSlot(current().add); });
     add.id = "scheduleAdd";
-    const removeTicked = L.button("Delete selected", false, function () {
-        if (!shown.checkedIds().length)
-            return;
-        IndexPage.confirm(Page.tr("Confirm delete?")).then(function (yes) {
-            if (yes)
-                L.runBatch(shown, current().batch);
-        });
-    });
-    removeTicked.id = "scheduleDeleteSelected";
-    screen.bar.append(add, removeTicked);
+    screen.bar.appendChild(add);
 
     function show(kind) {
         shown = kind.list;
