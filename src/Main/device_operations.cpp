@@ -92,6 +92,28 @@ void OrvoClient::AddOperDevice(QString strDeviceId, QString strDoors)
     m_pDevOperManager->SetOneDeviceDoors(strDeviceId, strDoors);
 }
 
+// Uploads of the schedule tables and multi-card groups: each writes what the
+// database holds as still to be written to the controllers of the target set.
+void OrvoClient::StartUploadTimeGroups()
+{
+    m_pDevOperManager->AddTaskDownloadTimeGroup();
+}
+
+void OrvoClient::StartUploadHolidays()
+{
+    m_pDevOperManager->AddTaskDownloadHoliday();
+}
+
+void OrvoClient::StartUploadMuchCardOpenDoor()
+{
+    m_pDevOperManager->AddTaskDownloadComboCard();
+}
+
+void OrvoClient::QueueComboCardGroup(const COMBOCARD_GROUP& group)
+{
+    m_pDevOperManager->AddTaskDownloadComboCardGroup(group);
+}
+
 // --- Right downloads -------------------------------------------------------------
 
 void OrvoClient::WaitForRunningOperation()

@@ -14,12 +14,6 @@ void OrvoClient::OnAddAuto() {}
 void OrvoClient::OnModifyDev(QString) {}
 void OrvoClient::OnClickModifyIp(QString) {}
 
-// --- Controller tasks of the controller operations ----------------------------------
-void OrvoClient::StartUploadTimeGroups() {}
-void OrvoClient::StartUploadHolidays() {}
-void OrvoClient::StartUploadMuchCardOpenDoor() {}
-void OrvoClient::QueueComboCardGroup(const COMBOCARD_GROUP&) {}
-
 // --- List pages, batch operations, exports and imports -----------------------------
 void OrvoClient::OnSetOperID(QString) {}
 void OrvoClient::OnStartOper(int) {}

@@ -6,6 +6,7 @@
 #include "ListWindow.h"
 #include "SharedDbFixture.h"
 
+#include "DeviceOperManager.h"
 #include "Language.h"
 
 #include <QtTest>
@@ -52,6 +53,17 @@ class TestMainServices : public QObject
     ListWindow& window() { return *m_window; }
     OrvoClient& client() { return m_window->client(); }
     std::vector<STAFF>& persons() { return OrvoClientTestAccess::PersonCache(client()); }
+
+    // The types and first parameters of the controller tasks queued since nFrom.
+    static QStringList TasksSince(int nFrom)
+    {
+        QStringList lstTasks;
+        DeviceOperManager* pManager = DeviceOperManager::Instance();
+        for (int n = nFrom; n < pManager->GetTaskCount(); ++n)
+            lstTasks << QString("%1:%2").arg(pManager->GetTask(n).nTaskType).arg(pManager->GetTask(n).strParam1);
+        return lstTasks;
+    }
+    static int TaskCount() { return DeviceOperManager::Instance()->GetTaskCount(); }
 
     void Refuse(const QString& strTable, const QString& strEvent, const QString& strCondition = "TRUE")
     {
@@ -244,14 +256,32 @@ private slots:
         QVERIFY(window().prompts().texts().value(0).startsWith(Tr("DB OPERATOR error:")));
 
         m_db->AdminExec("DROP TRIGGER refuse_change");
+        int nTasks = TaskCount();
         client().OnDeleteTimeGroup(1, false);
         QVERIFY(OrvoClientTestAccess::TimeGroups(client()).empty());
+        QCOMPARE(TasksSince(nTasks), QStringList());
         QCOMPARE(m_db->AdminValue("SELECT CONCAT(GROUP_NAME, '|', Oper_Type) FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER = 1"),
                  QString("|3"));
         // A number not cached changes nothing.
         window().Forget();
         client().OnDeleteHoliday(99, true);
         QVERIFY(window().prompts().boxes.isEmpty());
+
+        // Deleted from the page, an entry is written away from every controller at once.
+        QVERIFY(CDataBase::GetInstance()->ModifyTimeGroup(day));
+        HOLIDAY holiday;
+        holiday.HOLIDAY_NUMBNER = CDataBase::GetInstance()->GetNewHolidayNo();
+        holiday.HOLIDAY_NAME = "New year";
+        holiday.START_DATE = holiday.END_DATE = QDate(2027, 1, 1);
+        QVERIFY(CDataBase::GetInstance()->ModifyHoliday(holiday));
+        OrvoClientTestAccess::TimeGroups(client()) = {day};
+        OrvoClientTestAccess::Holidays(client()) = {holiday};
+        DeviceOperManager::Instance()->SetOneDeviceDoors("15", "1");
+        nTasks = TaskCount();
+        client().OnDeleteTimeGroup(1, true);
+        client().OnDeleteHoliday(holiday.HOLIDAY_NUMBNER, true);
+        QCOMPARE(TasksSince(nTasks), QStringList({"29:", "30:"}));
+        QVERIFY(DeviceOperManager::Instance()->GetDeviceDoorMap().isEmpty());
     }
 
     void comboCardRowsAndPaging()
@@ -292,13 +322,19 @@ private slots:
         OrvoClientTestAccess::ComboCards(client()) = {group};
 
         Refuse("ACM_COMBOCARD_GROUP", "UPDATE");
+        int nTasks = TaskCount();
         client().OnModifyMuchCardOpenDoorStatus("2|15", 0);
         QCOMPARE(OrvoClientTestAccess::ComboCards(client())[0].ENABLE, true);
         QCOMPARE(window().prompts().boxes.size(), 1);
+        QCOMPARE(TasksSince(nTasks), QStringList());
         m_db->AdminExec("DROP TRIGGER refuse_change");
+        // Disabling and enabling both write this one group to its own controller's door.
         client().OnModifyMuchCardOpenDoorStatus("2|15", 0);
         QCOMPARE(OrvoClientTestAccess::ComboCards(client())[0].ENABLE, false);
         QCOMPARE(m_db->AdminValue("SELECT ENABLE FROM ACM_COMBOCARD_GROUP WHERE GROUP_ID = '2|15'"), QString("0"));
+        client().OnModifyMuchCardOpenDoorStatus("2|15", 1);
+        QCOMPARE(TasksSince(nTasks), QStringList({"31:2", "31:2"}));
+        QCOMPARE(DeviceOperManager::Instance()->GetDeviceDoorMap(), (QMap<int, QString>{{15, "2"}}));
 
         window().Forget();
         Refuse("ACM_COMBOCARD_GROUP", "DELETE");
@@ -306,9 +342,18 @@ private slots:
         QCOMPARE(OrvoClientTestAccess::ComboCards(client()).size(), size_t(1));
         QVERIFY(window().CallsOf("SetListTotalNumNoPageIndex").isEmpty());
         m_db->AdminExec("DROP TRIGGER refuse_change");
+        nTasks = TaskCount();
         client().OnDeleteMuchCardOpenDoor("2|15", false);
         QVERIFY(OrvoClientTestAccess::ComboCards(client()).empty());
         QCOMPARE(window().CallsOf("SetListTotalNumNoPageIndex").size(), 1);
+        QCOMPARE(TasksSince(nTasks), QStringList());
+
+        // Deleted from the page, the group is first written away from its controller.
+        QVERIFY(CDataBase::GetInstance()->AddMuchCardOpenDoor(group));
+        OrvoClientTestAccess::ComboCards(client()) = {group};
+        client().OnDeleteMuchCardOpenDoor("2|15", true);
+        QCOMPARE(TasksSince(nTasks), QStringList({"31:2"}));
+        QCOMPARE(DeviceOperManager::Instance()->GetDeviceDoorMap(), (QMap<int, QString>{{15, "2"}}));
     }
 };
 
