@@ -34,7 +34,7 @@ namespace {
 
 struct Options
 {
-    qint64 nRecords = 10000000;
+    qint64 nRecords = 1000000;
     int nPersons = 2000;
     int nSingle = 2000;
     int nBatch = 1000;
@@ -221,14 +221,15 @@ private:
         Print(strWhat + " (ms)", QString::number(nOursMs), QString::number(nBareMs), strRatio);
     }
 
-    // Queries are timed warm: the best of three runs, so that neither side pays
-    // for reading the table from disk first. Before each run, prepare() puts the
-    // window where the run starts from (not timed).
+    // Queries are timed warm: the best of five runs, so that neither side pays
+    // for reading the table from disk first, nor for a moment when the machine
+    // was busy elsewhere. Before each run, prepare() puts the window where the
+    // run starts from (not timed).
     template <typename Work, typename Prepare>
     static qint64 Best(Work work, Prepare prepare)
     {
         qint64 nBest = -1;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 5; ++i) {
             prepare();
             QElapsedTimer timer;
             timer.start();
@@ -577,7 +578,7 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription("Door-record and attendance benchmark");
     parser.addHelpOption();
-    const QCommandLineOption records("records", "Door records in all (default 10000000).", "n", "10000000");
+    const QCommandLineOption records("records", "Door records in all (default 1000000).", "n", "1000000");
     const QCommandLineOption persons("persons", "Persons (default 2000).", "n", "2000");
     const QCommandLineOption single("single", "Events stored one at a time (default 2000).", "n", "2000");
     const QCommandLineOption batch("batch", "Events per batch (default 1000).", "n", "1000");

@@ -4,8 +4,10 @@
 # benchmark with the given options and stops the server again.
 #
 #   bench/run.sh                      door records, record pages and attendance:
-#                                     10,000,000 door records, 2,000 persons
-#   bench/run.sh --records 200000     a small run of it
+#                                     1,000,000 door records, 2,000 persons
+#   bench/run.sh --records 10000000   the same at 10,000,000 door records
+#   bench/run.sh --records 200000 --persons 100 --single 500 --sample 2000
+#                                     a small run of it
 #   bench/run.sh live-events          100 emulated controllers flooding live events
 #   bench/run.sh live-events --controllers 20 --events 200 --rate 50
 #   bench/run.sh downloads            10,000 cards to each of 100 emulated controllers
