@@ -15,17 +15,16 @@ void OrvoClient::OnModifyDev(QString) {}
 void OrvoClient::OnClickModifyIp(QString) {}
 
 // --- List pages, batch operations, exports and imports -----------------------------
-void OrvoClient::OnSetOperID(QString) {}
-void OrvoClient::OnStartOper(int) {}
+void OrvoClient::ExportRights(bool) {}
+void OrvoClient::ExportPersons(bool) {}
+void OrvoClient::ExportControllers(bool) {}
+void OrvoClient::ExportAttendanceRecords() {}
+void OrvoClient::ExportAttendanceStatistics() {}
 void OrvoClient::ExportOpenDoorRecord(int, int) {}
 void OrvoClient::ExportAlarmRecord(int, int) {}
 void OrvoClient::OnImportRight() {}
 void OrvoClient::OnImportStaff() {}
 void OrvoClient::OnImportDevice() {}
-
-// --- The customer-database exchange ------------------------------------------------
-void OrvoClient::OnBtnClickSync() {}
-void OrvoClient::SqlHelperSendFinshedResult(int, int, QString) {}
 
 // --- Openers of the device, person and card dialogs --------------------------------
 void OrvoClient::OnAddManual(QString) {}

@@ -86,6 +86,17 @@ public:
         hintResults << (bLast ? strResult + " (last)" : strResult);
     }
 
+    // The file choosers asked (their captions) and the paths they answer, in
+    // order; none left answers nothing chosen.
+    QStringList openFileCaptions;
+    QStringList openFileAnswers;
+
+    QString GetOpenFileName(QWidget*, const QString& strCaption, const QString&, const QString&) override
+    {
+        openFileCaptions << strCaption;
+        return openFileAnswers.isEmpty() ? QString() : openFileAnswers.takeFirst();
+    }
+
     QStringList texts() const
     {
         QStringList list;
