@@ -14,14 +14,11 @@ void OrvoClient::OnAddAuto() {}
 void OrvoClient::OnModifyDev(QString) {}
 void OrvoClient::OnClickModifyIp(QString) {}
 
-// --- List pages, batch operations, exports and imports -----------------------------
+// --- List pages, batch operations and exports -----------------------------
 void OrvoClient::OnSetOperID(QString) {}
 void OrvoClient::OnStartOper(int) {}
 void OrvoClient::ExportOpenDoorRecord(int, int) {}
 void OrvoClient::ExportAlarmRecord(int, int) {}
-void OrvoClient::OnImportRight() {}
-void OrvoClient::OnImportStaff() {}
-void OrvoClient::OnImportDevice() {}
 
 // --- The customer-database exchange ------------------------------------------------
 void OrvoClient::OnBtnClickSync() {}

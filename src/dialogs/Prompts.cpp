@@ -4,6 +4,7 @@
 #include "CSystemHint.h"
 
 #include <QDialog>
+#include <QFileDialog>
 
 Prompts::~Prompts() = default;
 
@@ -32,6 +33,12 @@ void Prompts::SetHintText(const QString& strText)
 void Prompts::AddHintResult(const QString& strResult, bool bLast, QWidget* pParent)
 {
     CSystemHint::GetInstance()->AddResult(strResult, bLast, pParent);
+}
+
+QString Prompts::GetOpenFileName(QWidget* pParent, const QString& strCaption, const QString& strFolder,
+                                 const QString& strFilter)
+{
+    return QFileDialog::getOpenFileName(pParent, strCaption, strFolder, strFilter);
 }
 
 Prompts* Prompts::Standard()

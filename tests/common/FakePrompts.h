@@ -86,6 +86,24 @@ public:
         hintResults << (bLast ? strResult + " (last)" : strResult);
     }
 
+    // The file choosers asked, and the files they answer in turn (nothing
+    // chosen when the list is empty).
+    struct FileQuestion
+    {
+        QString strCaption;
+        QString strFolder;
+        QString strFilter;
+    };
+    QList<FileQuestion> fileQuestions;
+    QStringList openFiles;
+
+    QString GetOpenFileName(QWidget*, const QString& strCaption, const QString& strFolder,
+                            const QString& strFilter) override
+    {
+        fileQuestions.append({strCaption, strFolder, strFilter});
+        return openFiles.isEmpty() ? QString() : openFiles.takeFirst();
+    }
+
     QStringList texts() const
     {
         QStringList list;
