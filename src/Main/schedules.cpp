@@ -129,6 +129,8 @@ void OrvoClient::OnDeleteTimeGroup(int nTimeGroupNo, bool bDown)
     }
     m_vecTimeGroup.erase(std::find_if(m_vecTimeGroup.begin(), m_vecTimeGroup.end(),
                                       [nTimeGroupNo](const TIME_GROUP& g) { return g.GROUP_NUMBNER == nTimeGroupNo; }));
+    // The list is not paged: the page drops the row once the database let the entry go.
+    ExcuteScript(QStringLiteral("RemoveTimeGroupFromList"), {nTimeGroupNo});
     if (bDown) {
         ClearOperDevices();
         StartUploadTimeGroups();
@@ -180,6 +182,7 @@ void OrvoClient::OnDeleteHoliday(int nHolidayNo, bool bDown)
     }
     m_vecHoliday.erase(std::find_if(m_vecHoliday.begin(), m_vecHoliday.end(),
                                     [nHolidayNo](const HOLIDAY& h) { return h.HOLIDAY_NUMBNER == nHolidayNo; }));
+    ExcuteScript(QStringLiteral("RemoveHolidayFromList"), {nHolidayNo});
     if (bDown) {
         ClearOperDevices();
         StartUploadHolidays();

@@ -317,7 +317,8 @@ private slots:
 
     void superPasswordCount()
     {
-        for (const QString& strCode : {"800", "801", "802"}) {
+        for (const char* pCode : {"800", "801", "802"}) {
+            const QString strCode = QString::fromLatin1(pCode);
             STAFF staff = MakeStaff(strCode);
             staff.SUPERPASSWORD = strCode == "802" ? "" : "4321";
             QVERIFY(m_pDb->AddStaff(staff));

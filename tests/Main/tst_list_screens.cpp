@@ -108,6 +108,33 @@ class TestListScreens : public QObject
                                  .arg(i)
                                  .arg(i, 2, 10, QChar('0'))
                                  .arg(kDay, pTime);
+        // Two time groups, a holiday and the multi-card groups of doors 0 and 1.
+        for (const char* pName : {"Office hours", "Night shift"}) {
+            TIME_GROUP group;
+            group.GROUP_NUMBNER = pDb->GetNewTimeGroupNo();
+            group.GROUP_NAME = pName;
+            group.MEMO = "Weekdays";
+            group.days.resize(7);
+            QVERIFY(pDb->ModifyTimeGroup(group));
+        }
+        HOLIDAY holiday;
+        holiday.HOLIDAY_NUMBNER = pDb->GetNewHolidayNo();
+        holiday.HOLIDAY_NAME = "New year";
+        holiday.HOLIDAY_TYPE = 1;
+        holiday.START_DATE = QDate(2027, 1, 1);
+        holiday.END_DATE = QDate(2027, 1, 2);
+        QVERIFY(pDb->ModifyHoliday(holiday));
+        for (int nDoor : {0, 1}) {
+            COMBOCARD_GROUP group;
+            group.GROUP_ID = QString("%1|3").arg(nDoor);
+            group.DOORNO = nDoor;
+            group.DEVICENO = 3;
+            group.DEVICE_IP = "127.0.0.2";
+            group.DOOR_NAME = nDoor == 0 ? "Front" : "Back";
+            group.VALIDPERSONCOUNT = 2;
+            group.ENABLE = true;
+            QVERIFY(pDb->AddMuchCardOpenDoor(group));
+        }
         QCOMPARE(m_db->AdminExec("INSERT INTO ACM_ATTENDANCE_RECORD (DEVICE_CODE, DOOR_SEQ, READER_SEQ, DOOR_NAME, "
                                  "READER_NAME, OWNER_AREA, OWNER_DEP, CARD_NUMBER, SWIPE_CODE, SWIPE_NAME, SWIPE_TIME, "
                                  "OPERATE_TIME) VALUES "
@@ -167,7 +194,7 @@ private slots:
         QVERIFY(Save(m_client.get(), "main_persons"));
 
         // The next page, then a quick search.
-        RunInPage(View(), "document.querySelector('#staffList .pager').children[5].click()");
+        RunInPage(View(), "document.querySelector('#staffList [data-nav=down]').click()");
         QCOMPARE(Cell("staffList", 0, 1, QString("P%1").arg(c + 1)), QString("P%1").arg(c + 1));
         Set("staffSearch", "Name 2");
         Click("staffSearchBtn");
@@ -253,6 +280,46 @@ private slots:
         QCOMPARE(Rows("attendanceStatisticsList", "14"), QString("14"));
         LetThePagePaint();
         QVERIFY(Save(m_client.get(), "main_attendance_statistics"));
+    }
+
+    void schedules()
+    {
+        Click("tab-schedules");
+        QCOMPARE(Rows("timeGroupList", "2"), QString("2"));
+        QCOMPARE(Cell("timeGroupList", 0, 2, "Office hours"), QString("Office hours"));
+        LetThePagePaint();
+        QVERIFY(Save(m_client.get(), "main_time_groups"));
+
+        // A deleted group leaves the list once the database let it go; the other stays.
+        RunInPage(View(), "document.querySelectorAll('#timeGroupList tbody tr')[0].querySelectorAll('.row-action')[1]"
+                          ".click()");
+        QCOMPARE(Rows("timeGroupList", "1"), QString("1"));
+        QCOMPARE(Cell("timeGroupList", 0, 2, "Night shift"), QString("Night shift"));
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_TIME_GROUP WHERE GROUP_NAME <> ''"), QString("1"));
+
+        Click("scheduleHolidays");
+        QCOMPARE(Eval("String(document.getElementById('timeGroupList').hidden)", "true"), QString("true"));
+        QCOMPARE(Rows("holidayList", "1"), QString("1"));
+        // Number, name, day off, from, to.
+        QCOMPARE(Cell("holidayList", 0, 3, "Yes"), QString("Yes"));
+        QCOMPARE(Cell("holidayList", 0, 4, "2027-01-01"), QString("2027-01-01"));
+        LetThePagePaint();
+        QVERIFY(Save(m_client.get(), "main_holidays"));
+    }
+
+    void multiCardGroups()
+    {
+        Click("tab-comboCards");
+        QCOMPARE(Rows("comboCardList", "2"), QString("2"));
+        QCOMPARE(Cell("comboCardList", 0, 1, "Front"), QString("Front"));
+        QCOMPARE(Cell("comboCardList", 0, 5, "Enabled"), QString("Enabled"));
+        // Disabling one group draws it again from what the window stored.
+        RunInPage(View(), "document.querySelectorAll('#comboCardList tbody tr')[0].querySelectorAll('.row-action')[1]"
+                          ".click()");
+        QCOMPARE(Cell("comboCardList", 0, 5, "Disabled"), QString("Disabled"));
+        QCOMPARE(m_db->AdminValue("SELECT ENABLE FROM ACM_COMBOCARD_GROUP WHERE GROUP_ID = '0|3'"), QString("0"));
+        LetThePagePaint();
+        QVERIFY(Save(m_client.get(), "main_multi_card"));
     }
 };
 

@@ -34,6 +34,14 @@
     queryButton.id = "alarmQuery";
     screen.bar.appendChild(queryButton);
 
+    // The export writes every record of the last query.
+    const exportButton = L.button("Export", false, function () {
+        if (list.total > 0)
+            Page.callSlot("ExportAlarmRecord", list.rowsPerPage(), list.total);
+    });
+    exportButton.id = "alarmExport";
+    screen.bar.appendChild(exportButton);
+
     const list = new L.ListView({
         type: ALARMS,
         columns: ["Door", "Alarm", "Time", "Place"],

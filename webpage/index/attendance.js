@@ -5,6 +5,8 @@
 (function () {
     const DAYS = 10;
     const STATISTICS = 11;
+    const EXPORT_DAYS = 8;
+    const EXPORT_STATISTICS = 10;
     // The window sends the first page of a result with this many rows.
     const ROWS_PER_PAGE = 14;
     const L = IndexLists;
@@ -34,6 +36,12 @@
         screen.bar.appendChild(node);
     });
     screen.bar.appendChild(L.el("span", "list-bar-gap"));
+    // The export writes the result shown: the days or the statistics.
+    const exportList = L.button("Export", false, function () {
+        Page.callSlot("OnStartOper", statistics.element.hidden ? EXPORT_DAYS : EXPORT_STATISTICS);
+    });
+    exportList.id = "attendanceExport";
+    screen.bar.appendChild(exportList);
     screen.bar.appendChild(L.button("Attendance rules", false, function () { Page.callSlot("OnBtnClickAttGeneralInfo"); }));
 
     L.onChoices("departments", function (items) {

@@ -37,12 +37,22 @@
         return button;
     }
 
+    function tickOf(row) {
+        return row.querySelector(".col-check input");
+    }
+
     // [id, serial, in service, address, areas, doors]
     function fillRow(row, values) {
         const id = String(values[0]);
         const ip = String(values[3]);
+        const wasTicked = tickOf(row) && tickOf(row).checked;
         row.textContent = "";
         row.dataset.id = id;
+        const tick = document.createElement("input");
+        tick.type = "checkbox";
+        tick.checked = Boolean(wasTicked);
+        tick.setAttribute("aria-label", Page.tr("Select"));
+        cell(row, "", "col-check").appendChild(tick);
         cell(row, id, "num");
         cell(row, values[1]);
         cell(row, ip);
@@ -106,6 +116,47 @@
     byId("btnSearchDevices").addEventListener("click", function () { Page.callSlot("OnAddAuto"); });
     byId("btnImportDevices").addEventListener("click", function () { Page.callSlot("OnImportDevice"); });
 
+    // Operations on the ticked controllers: each id is reported, then the
+    // operation starts. The export takes the whole list when none is ticked.
+    const DELETE_DEVICES = 0;
+    const EXPORT_TICKED = 5;
+    const UPGRADE_DEVICES = 9;
+    const EXPORT_ALL = 1005;
+    function tickedIds() {
+        return Array.from(body.rows).filter(function (row) {
+            return tickOf(row) && tickOf(row).checked;
+        }).map(function (row) { return row.dataset.id; });
+    }
+    function runOnTicked(type) {
+        if (!IndexLists.runBatch({ checkedIds: tickedIds }, type))
+            return false;
+        byId("deviceCheckAll").checked = false;
+        return true;
+    }
+    byId("deviceCheckAll").addEventListener("change", function () {
+        const checked = byId("deviceCheckAll").checked;
+        Array.from(body.rows).forEach(function (row) {
+            if (tickOf(row))
+                tickOf(row).checked = checked;
+        });
+    });
+    byId("btnDeleteDevices").addEventListener("click", function () {
+        const ids = tickedIds();
+        if (!ids.length)
+            return;
+        IndexPage.confirm(Page.tr("Delete the controller?") + " " + ids.join(", ")).then(function (ok) {
+            // The window draws the list again once the controllers are gone.
+            if (ok)
+                runOnTicked(DELETE_DEVICES);
+        });
+    });
+    // The window asks for the upgrade file and confirms itself.
+    byId("btnUpgradeDevices").addEventListener("click", function () { runOnTicked(UPGRADE_DEVICES); });
+    byId("btnExportDevices").addEventListener("click", function () {
+        if (!runOnTicked(EXPORT_TICKED))
+            Page.callSlot("OnStartOper", EXPORT_ALL);
+    });
+
     function search() {
         const text = byId("deviceSearch").value.trim();
         const select = byId("deviceArea");
@@ -122,10 +173,17 @@
         titleKey: section.dataset.title,
         element: section,
         onReturn: search,
+        onSelectAll: function () {
+            byId("deviceCheckAll").checked = true;
+            byId("deviceCheckAll").dispatchEvent(new Event("change"));
+        },
         onShow: function () { byId("deviceSearch").placeholder = Page.tr("Id or address"); },
     });
 
     Page.offer({
-        clearAllDevListItem: function () { body.textContent = ""; },
+        clearAllDevListItem: function () {
+            body.textContent = "";
+            byId("deviceCheckAll").checked = false;
+        },
     });
 })();

@@ -32,6 +32,14 @@
     queryButton.id = "doorRecordQuery";
     screen.bar.appendChild(queryButton);
 
+    // The export writes every record of the last query.
+    const exportButton = L.button("Export", false, function () {
+        if (list.total > 0)
+            Page.callSlot("ExportOpenDoorRecord", list.rowsPerPage(), list.total);
+    });
+    exportButton.id = "doorRecordExport";
+    screen.bar.appendChild(exportButton);
+
     const list = new L.ListView({
         type: DOOR_RECORDS,
         columns: ["Name", "Card number", "Department", "Time", "Place", "Open method"],

@@ -127,6 +127,10 @@ const IndexLists = (function () {
         this.empty = el("div", "list-empty", "No records");
         this.element.appendChild(this.empty);
         this.element.appendChild(this.buildPager());
+        // A list the window sends whole has no pages: its pager only counts.
+        if (options.unpaged)
+            [this.btnFirst, this.btnUp, this.pageInput, this.pageCount, this.btnDown, this.btnLast]
+                .forEach(function (node) { node.hidden = true; });
         this.update();
         if (options.type)
             lists.set(Number(options.type), this);
@@ -135,13 +139,15 @@ const IndexLists = (function () {
     ListView.prototype.buildPager = function () {
         const self = this;
         const pager = el("div", "pager");
-        const go = function (kind) {
-            return function () { self.navigate(kind); };
+        const go = function (kind, key) {
+            const node = button(key, false, function () { self.navigate(kind); });
+            node.dataset.nav = kind;
+            return node;
         };
-        this.btnFirst = button("First page", false, go("first"));
-        this.btnUp = button("Previous page", false, go("up"));
-        this.btnDown = button("Next page", false, go("down"));
-        this.btnLast = button("Last page", false, go("last"));
+        this.btnFirst = go("first", "First page");
+        this.btnUp = go("up", "Previous page");
+        this.btnDown = go("down", "Next page");
+        this.btnLast = go("last", "Last page");
         this.pageInput = el("input", "field page-input");
         this.pageInput.type = "text";
         this.pageInput.inputMode = "numeric";
@@ -160,11 +166,24 @@ const IndexLists = (function () {
         return pager;
     };
 
+    // A button for the ticked rows, in the footer after the total.
+    ListView.prototype.addFooterButton = function (node) {
+        if (!this.footerActions) {
+            this.footerActions = el("span", "pager-actions");
+            this.totalText.classList.add("leads");
+            this.totalText.after(this.footerActions);
+        }
+        node.classList.add("small");
+        this.footerActions.appendChild(node);
+    };
+
     ListView.prototype.rowsPerPage = function () {
         return IndexPage.rowsPerPage();
     };
 
     ListView.prototype.pages = function () {
+        if (this.options.unpaged)
+            return 1;
         return Math.max(1, Math.ceil(this.total / this.rowsPerPage()));
     };
 
@@ -187,6 +206,8 @@ const IndexLists = (function () {
     };
 
     ListView.prototype.update = function () {
+        if (this.options.unpaged)
+            this.total = this.body.rows.length;
         const pages = this.pages();
         this.pageInput.value = String(this.page);
         this.pageCount.textContent = "/ " + pages;
@@ -285,6 +306,14 @@ const IndexLists = (function () {
         this.update();
     };
 
+    // The ids of the ticked rows, top to bottom.
+    ListView.prototype.checkedIds = function () {
+        return Array.prototype.filter.call(this.body.rows, function (tr) {
+            const box = tr.querySelector(".col-check input");
+            return box && box.checked;
+        }).map(function (tr) { return tr.dataset.id; });
+    };
+
     ListView.prototype.checkAll = function (checked) {
         this.body.querySelectorAll(".col-check input").forEach(function (box) { box.checked = checked; });
         if (this.checkAllBox)
@@ -319,6 +348,17 @@ const IndexLists = (function () {
             else
                 Page.callSlot("LogManageEditPageIdx", type, c, target, pages);
         };
+    }
+
+    // An operation of the window on the ticked rows of a list: each row's id is
+    // reported, then the operation starts. Returns false when no row is ticked.
+    function runBatch(list, type) {
+        const ids = list.checkedIds();
+        if (!ids.length)
+            return false;
+        ids.forEach(function (id) { Page.callSlot("OnSetOperID", id); });
+        Page.callSlot("OnStartOper", Number(type));
+        return true;
     }
 
     // Filters that choose from the window's lists register here to be refilled.
@@ -434,5 +474,6 @@ const IndexLists = (function () {
         list: function (type) { return lists.get(Number(type)); },
         register: register,
         pager: pager,
+        runBatch: runBatch,
     });
 })();

@@ -4,6 +4,9 @@
 
 (function () {
     const PERSONS = 6;
+    const DELETE_PERSONS = 1;
+    const EXPORT_TICKED = 4;
+    const EXPORT_ALL = 1004;
     const L = IndexLists;
     const screen = L.createScreen("persons", "Person");
 
@@ -29,6 +32,24 @@
      ["Import", "OnImportStaff"]].forEach(function (pair) {
         screen.bar.appendChild(L.button(pair[0], false, function () { Page.callSlot(pair[1]); }));
     });
+
+    // Operations on the ticked persons; the export takes the whole list when
+    // none is ticked.
+    const deleteTicked = L.button("Delete selected", false, function () {
+        if (!list.checkedIds().length)
+            return;
+        IndexPage.confirm(Page.tr("Confirm delete?")).then(function (yes) {
+            // The window draws the list again once the controllers let the persons go.
+            if (yes)
+                L.runBatch(list, DELETE_PERSONS);
+        });
+    });
+    deleteTicked.id = "staffDeleteSelected";
+    const exportList = L.button("Export", false, function () {
+        if (!L.runBatch(list, EXPORT_TICKED))
+            Page.callSlot("OnStartOper", EXPORT_ALL);
+    });
+    exportList.id = "staffExport";
 
     L.onChoices("departments", function (items) {
         L.fillSelect(document.getElementById("staffSearchDept"),
@@ -82,6 +103,8 @@
     });
     list.element.id = "staffList";
     screen.section.appendChild(list.element);
+    list.addFooterButton(deleteTicked);
+    list.addFooterButton(exportList);
 
     Page.on("AddStaffToList", function () {
         const row = Array.prototype.slice.call(arguments);

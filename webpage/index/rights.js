@@ -4,6 +4,9 @@
 
 (function () {
     const RIGHTS = 7;
+    const REMOVE_RIGHTS = 2;
+    const EXPORT_TICKED = 3;
+    const EXPORT_ALL = 1003;
     const L = IndexLists;
     const screen = L.createScreen("rights", "Right");
 
@@ -31,6 +34,23 @@
      ["Import", "OnImportRight"]].forEach(function (pair) {
         screen.bar.appendChild(L.button(pair[0], false, function () { Page.callSlot(pair[1]); }));
     });
+
+    // Operations on the ticked persons' rights; the export takes the whole list
+    // when none is ticked.
+    const removeTicked = L.button("Delete selected", false, function () {
+        if (!list.checkedIds().length)
+            return;
+        IndexPage.confirm(Page.tr("Confirm delete?")).then(function (yes) {
+            if (yes && L.runBatch(list, REMOVE_RIGHTS))
+                list.redraw();
+        });
+    });
+    removeTicked.id = "rightDeleteSelected";
+    const exportList = L.button("Export", false, function () {
+        if (!L.runBatch(list, EXPORT_TICKED))
+            Page.callSlot("OnStartOper", EXPORT_ALL);
+    });
+    exportList.id = "rightExport";
 
     const all = function () { return [["", Page.tr("All")]]; };
     L.onChoices("departments", function (items) {
@@ -62,6 +82,8 @@
     });
     list.element.id = "rightList";
     screen.section.appendChild(list.element);
+    list.addFooterButton(removeTicked);
+    list.addFooterButton(exportList);
 
     // The window's right row: id, name, department, door names, role right,
     // (former id), 0.
