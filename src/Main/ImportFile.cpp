@@ -12,74 +12,95 @@ QString Tr(const char* pKey)
     return TranslateToQString(pKey);
 }
 
+// The imports read no further to the right than this.
+constexpr int kColumnsRead = 8;
+
+// The spreadsheet object of one read, destroyed however the read ends.
+class Reader
+{
+public:
+    Reader() : m_pFile(CExcelOper::GetInstance()) {}
+    ~Reader()
+    {
+        m_pFile->Close();
+        CExcelOper::DestroyInstance();
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    CExcelOper* operator->() const { return m_pFile; }
+
+private:
+    CExcelOper* m_pFile;
+};
+
 }  // namespace
 
 ImportFile::ImportFile(Prompts* pPrompts, OrvoClient* pClient) : m_pPrompts(pPrompts), m_pClient(pClient) {}
 
-ImportFile::~ImportFile()
-{
-    Close();
-}
-
 bool ImportFile::Open(const Layout& layout)
 {
+    Close();
     if (m_pPrompts->ShowMessage(m_pClient, Tr("info"), Tr(layout.pNotice), 0) != 1)
         return false;
     const QString strFilter = QStringLiteral("Excel (*.xls *.xlsx);;") + Tr("Text files") + QStringLiteral("(*.txt)");
     const QString strPath = m_pPrompts->GetOpenFileName(m_pClient, Tr("Open File"), layout.strFolder, strFilter);
-    if (strPath.isEmpty())
+    if (strPath.isEmpty() || !Read(strPath))
         return false;
 
-    Close();
-    m_pFile = CExcelOper::GetInstance();
-    if (!m_pFile->Open(strPath, strPath.right(4).toLower(), false)) {
+    const char* pRefusal = nullptr;
+    if (m_nColumnCount < layout.nMinColumns) {
+        pRefusal = "Import File columns  too few";
+    } else if (m_rows.size() < 2) {
+        pRefusal = "Import File rows  too few";
+    } else {
+        for (int n = 0; n < layout.headerKeys.size() && !pRefusal; ++n)
+            if (Cell(1, n + 1) != Tr(layout.headerKeys[n].toUtf8().constData()))
+                pRefusal = "Import File format error";
+    }
+    if (pRefusal) {
         Close();
+        m_pPrompts->ShowMessage(m_pClient, Tr("File Error"), Tr(pRefusal), 0);
         return false;
-    }
-    if (m_pFile->GetColumnCount() < layout.nMinColumns) {
-        Refuse("Import File columns  too few");
-        return false;
-    }
-    if (m_pFile->GetRowCount() < 2) {
-        Refuse("Import File rows  too few");
-        return false;
-    }
-    for (int n = 0; n < layout.headerKeys.size(); ++n) {
-        if (m_pFile->GetCell(1, n + 1) != Tr(layout.headerKeys[n].toUtf8().constData())) {
-            Refuse("Import File format error");
-            return false;
-        }
     }
     m_pClient->ShowProcessHint(1, 0, Tr("Operation in progress."), Tr("wait..."), QString());
     return true;
 }
 
-void ImportFile::Refuse(const char* pMessage)
+bool ImportFile::Read(const QString& strPath)
 {
-    m_pPrompts->ShowMessage(m_pClient, Tr("File Error"), Tr(pMessage), 0);
-    Close();
+    Reader file;
+    if (!file->Open(strPath, strPath.right(4).toLower(), false))
+        return false;
+    m_nColumnCount = file->GetColumnCount();
+    const int nRows = file->GetRowCount();
+    for (int nRow = 1; nRow <= nRows; ++nRow) {
+        QStringList cells;
+        for (int nColumn = 1; nColumn <= kColumnsRead; ++nColumn)
+            cells << file->GetCell(nRow, nColumn);
+        m_rows << cells;
+    }
+    return true;
 }
 
 void ImportFile::Close()
 {
-    if (!m_pFile)
-        return;
-    m_pFile->Close();
-    CExcelOper::DestroyInstance();
-    m_pFile = nullptr;
+    m_rows.clear();
+    m_nColumnCount = 0;
 }
 
 int ImportFile::RowCount() const
 {
-    return m_pFile ? m_pFile->GetRowCount() : 0;
+    return int(m_rows.size());
 }
 
 int ImportFile::ColumnCount() const
 {
-    return m_pFile ? m_pFile->GetColumnCount() : 0;
+    return m_nColumnCount;
 }
 
 QString ImportFile::Cell(int nRow, int nColumn) const
 {
-    return m_pFile ? m_pFile->GetCell(nRow, nColumn) : QString();
+    if (nRow < 1 || nRow > m_rows.size())
+        return QString();
+    return m_rows[nRow - 1].value(nColumn - 1);
 }

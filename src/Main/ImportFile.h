@@ -5,13 +5,15 @@
 // imported, the file chooser, the open, and the checks of its shape (enough
 // columns, a header row and a data row, the header texts of the first columns
 // in the current language). A refused shape is reported in a "File Error" box;
-// a file taken starts the window's progress hint. The file stays open while the
-// object lives.
+// a file taken starts the window's progress hint. The cells are read at once
+// and the reader is let go before any row is worked on, so whatever runs while
+// an import lets events through (another import, an export) cannot pull the
+// file from under it.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
-class CExcelOper;
 class OrvoClient;
 class Prompts;
 
@@ -27,13 +29,11 @@ public:
     };
 
     ImportFile(Prompts* pPrompts, OrvoClient* pClient);
-    ~ImportFile();
-    ImportFile(const ImportFile&) = delete;
-    ImportFile& operator=(const ImportFile&) = delete;
 
     // False when the operator declined or chose no file, the file could not be
     // read (silently) or its shape was refused (the box shown).
     bool Open(const Layout& layout);
+    // Forgets the cells.
     void Close();
 
     // Row 1 is the header; data rows are 2 .. RowCount().
@@ -42,9 +42,10 @@ public:
     QString Cell(int nRow, int nColumn) const;
 
 private:
-    void Refuse(const char* pMessage);
+    bool Read(const QString& strPath);
 
     Prompts* m_pPrompts;
     OrvoClient* m_pClient;
-    CExcelOper* m_pFile = nullptr;
+    int m_nColumnCount = 0;
+    QList<QStringList> m_rows;  // row 1 first
 };
