@@ -29,6 +29,11 @@ function(orvo_add_test)
   target_compile_options(${T_NAME} PRIVATE -pthread)
   orvo_test_pch(pch)
   target_precompile_headers(${T_NAME} REUSE_FROM ${pch})
+  # The tests include their moc output themselves, which leaves the generated
+  # collection file empty: loading the precompiled header for it alone would
+  # cost seconds per test.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_autogen/mocs_compilation.cpp
+                              PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set(labels unit ${T_LABELS})
   if(T_LABELS)

@@ -239,8 +239,6 @@ public:
     void OnCopyRight();
     void OnClickModifyStaffRight(QString strPersonID);
     void OnDeleteRightStaff(QString strPersonID, bool bStartDown);
-    void OnSetOperID(QString strID);
-    void OnStartOper(int nOperType);
     void OnImportRight();
     void OnImportStaff();
     void OnImportDevice();
@@ -287,7 +285,6 @@ public:
                                  QString strSearchEndDate);
     void OnSearchRightByIdOrName(QString strSearch, QString strID, QString strName, QString strDepartmentID,
                                  QString strSearchDoorID, QString strSearchEndDate, QString strSearchRoleID);
-    void OnBtnClickSync();
     void OnBtnClickUpdatePerson();
     void OnBtnClickRoleManager();
     void OnBtnClickDrawRight();
@@ -391,6 +388,27 @@ public:
     void RenameDeviceArea(QString strAreaID, QString strNewFullName, QString strAreaID2, QString strOldFullName);
     void ReloadListPage(int nType);
 
+    // --- Batch operations on the ticked rows (batch_operations.cpp) ------------
+
+    // The page reports each ticked row, then starts one operation on them all.
+    void OnSetOperID(QString strID);
+    void OnStartOper(int nOperType);
+
+    // --- Exports of the lists (exports.cpp) -----------------------------------
+
+    // The list exports ask whether to write all rows or the ticked ones; bAll
+    // writes all rows without asking.
+    void ExportRights(bool bAll);
+    void ExportPersons(bool bAll);
+    void ExportControllers(bool bAll);
+    void ExportAttendanceRecords();
+    void ExportAttendanceStatistics();
+
+    // --- The customer-database exchange (external_sync.cpp) --------------------
+
+    // Persons without a card take theirs from the customer's database.
+    void OnBtnClickSync();
+
     // --- Time groups and holidays (schedules.cpp) ------------------------------
 
     void AddTimeGroupRecord(TIME_GROUP group, bool bAdd);
@@ -466,6 +484,10 @@ private:
     // device_operations.cpp
     bool IsOperationRunning() const;
     void WaitForRunningOperation();
+    // Waits, letting events run, until IsDeviceOperating returns 0: the
+    // operation ended and its progress hint was answered. True when its
+    // download reported an error.
+    bool WaitUntilDeviceIdle();
     void BeginRightDownload(const std::function<void()>& queueTask);
     // The door digits of a door type: "0", "01", "0123"; empty for another type.
     static QString DoorDigitsOf(int nDeviceType);
@@ -525,6 +547,8 @@ private:
     // Marks every right of the person for removal and takes it off the right
     // list; false (the error shown) when the database refused.
     bool RevokeStaffRights(const QString& strPersonID);
+    // As OnDeleteRightStaff without a download; false when the database refused.
+    bool RevokeCachedStaffRights(const QString& strPersonID);
     QVariantList StaffRightRow(const STAFF& staff, const QString& strDoorNames, const QVariant& value5) const;
 
     // records.cpp: loads block nBlock of a record list and shows its local page.
@@ -570,6 +594,18 @@ private:
     void ClearTimeGroupChoices();
     void OpenComboCardDlg(COMBOCARD_GROUP* pGroup);
     void OpenUpdateComboCardsDlg(COMBOCARD_GROUP* pGroup);
+    // batch_operations.cpp: the branches of OnStartOper.
+    void DeleteSelectedControllers();
+    void DeleteSelectedPersons();
+    void RevokeSelectedPersonsRights();
+    void UpgradeSelectedControllers();
+    void DeleteSelectedSchedules(bool bHolidays);
+    void SetSelectedComboCards(int nOperType);
+    void FinishBatchOperation();
+
+    // external_sync.cpp: the person cache read again and the person list redrawn.
+    void ReloadStaffCache();
+
     // Controller tasks that arrive with the controller operations.
     void QueueComboCardGroup(const COMBOCARD_GROUP& group);
     void QueueCardRightRead(const QString& strDeviceID);
@@ -654,6 +690,9 @@ private:
     std::map<int, int> m_mapAlarmPageStart;
     int m_nStatusTimerId = 0;
     bool m_bSyncRunning = false;
+    // The running right download writes the rights of the customer's change
+    // records; its end without an error archives them.
+    bool m_bSyncDownload = false;
     std::unique_ptr<QProcess> m_pProtectProcess;
 
     // How the window was set up, its bridge and its own bookkeeping.

@@ -3,6 +3,7 @@
 
 #include "OrvoClient.h"
 
+#include "CDataBase.h"
 #include "DeviceOperManager.h"
 #include "IniConfigHelp.h"
 #include "Language.h"
@@ -77,12 +78,20 @@ void OrvoClient::ParseDoorIdList(const QString& strText, QMap<int, QList<int>>* 
 
 void OrvoClient::RefreshLoginDev(QString strDevIdId)
 {
-    if (m_nStatusTimerId == 0 || strDevIdId.isEmpty())
+    if (m_nStatusTimerId == 0)
         return;
-    QMap<int, QList<int>> mapDoors;
-    ParseDoorIdList(strDevIdId, &mapDoors, false);
-    const QList<int> ids = mapDoors.keys();
-    m_pDevOperManager->AddTaskLoginDevices(std::vector<int>(ids.cbegin(), ids.cend()));
+    if (!strDevIdId.isEmpty()) {
+        QMap<int, QList<int>> mapDoors;
+        ParseDoorIdList(strDevIdId, &mapDoors, false);
+        const QList<int> ids = mapDoors.keys();
+        m_pDevOperManager->AddTaskLoginDevices(std::vector<int>(ids.cbegin(), ids.cend()));
+    }
+    // Each call also starts taking in the customer's change records, unless
+    // that is still under way.
+    if (!m_bSyncRunning) {
+        CDataBase::GetInstance()->LMTQReloadChangeRecord();
+        m_bSyncRunning = true;
+    }
 }
 
 void OrvoClient::OperationSelDevID(QString strDevIdId, int btnClick, bool bMonitor)

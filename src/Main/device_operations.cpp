@@ -10,6 +10,7 @@
 #include "Prompts.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
 namespace {
 
@@ -126,6 +127,16 @@ void OrvoClient::WaitForRunningOperation()
     while (m_nDevOperState != 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, kWaitSliceMs);
     m_pDevOperManager->SetDeviceDoorMap(mapTarget);
+}
+
+bool OrvoClient::WaitUntilDeviceIdle()
+{
+    bool bError = false;
+    while (IsDeviceOperating(&bError) != 0) {
+        QThread::msleep(2);
+        QCoreApplication::processEvents();
+    }
+    return bError;
 }
 
 void OrvoClient::BeginRightDownload(const std::function<void()>& queueTask)

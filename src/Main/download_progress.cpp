@@ -106,6 +106,11 @@ void OrvoClient::DeviceProcessSlot(QString strIP, int nProgress, int nTotalSize,
         const bool bCommitted = bAllWritten ? pDb->CommitRoleRightChanges() : pDb->CommitRightChanges();
         if (!bCommitted)
             strDbError = pDb->GetLastError();
+        // The customer's change records whose rights were written go to their
+        // history; after an error they stay, and so does the running sync.
+        if (m_bSyncDownload && !m_bDownloadError)
+            pDb->LMTQFinishedChangePerson();
+        m_bSyncDownload = false;
         RefreshRightPage();
         m_nDevOperState = 0;
     }

@@ -15,14 +15,13 @@ void OrvoClient::OnModifyDev(QString) {}
 void OrvoClient::OnClickModifyIp(QString) {}
 
 // --- List pages, batch operations and exports -----------------------------
-void OrvoClient::OnSetOperID(QString) {}
-void OrvoClient::OnStartOper(int) {}
+void OrvoClient::ExportRights(bool) {}
+void OrvoClient::ExportPersons(bool) {}
+void OrvoClient::ExportControllers(bool) {}
+void OrvoClient::ExportAttendanceRecords() {}
+void OrvoClient::ExportAttendanceStatistics() {}
 void OrvoClient::ExportOpenDoorRecord(int, int) {}
 void OrvoClient::ExportAlarmRecord(int, int) {}
-
-// --- The customer-database exchange ------------------------------------------------
-void OrvoClient::OnBtnClickSync() {}
-void OrvoClient::SqlHelperSendFinshedResult(int, int, QString) {}
 
 // --- Openers of the device, person and card dialogs --------------------------------
 void OrvoClient::OnAddManual(QString) {}

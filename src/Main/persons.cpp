@@ -328,13 +328,8 @@ void OrvoClient::OnDeleteStaff(QString strPersonID, bool bStartDown)
                 return;
             ClearOperDevices();
             StartDownloadStaff(strPersonID);
-            bool bError = false;
-            while (IsDeviceOperating(&bError) != 0) {
-                QThread::msleep(2);
-                QCoreApplication::processEvents();
-            }
             // A person whose cards could not be taken from a controller stays.
-            if (bError)
+            if (WaitUntilDeviceIdle())
                 return;
         }
         if (!pDb->DeleteStaff(strPersonID)) {

@@ -185,16 +185,17 @@ bool OrvoClient::RevokeStaffRights(const QString& strPersonID)
     return true;
 }
 
+bool OrvoClient::RevokeCachedStaffRights(const QString& strPersonID)
+{
+    for (const STAFF& staff : m_vecStaff)
+        if (staff.OWNER_CODE == strPersonID)
+            return RevokeStaffRights(strPersonID);
+    return true;
+}
+
 void OrvoClient::OnDeleteRightStaff(QString strPersonID, bool bStartDown)
 {
-    bool bCached = false;
-    for (const STAFF& staff : m_vecStaff) {
-        if (staff.OWNER_CODE == strPersonID) {
-            bCached = true;
-            break;
-        }
-    }
-    if (bCached && !RevokeStaffRights(strPersonID))
+    if (!RevokeCachedStaffRights(strPersonID))
         return;
     if (bStartDown) {
         ClearOperDevices();

@@ -35,10 +35,10 @@ void Prompts::AddHintResult(const QString& strResult, bool bLast, QWidget* pPare
     CSystemHint::GetInstance()->AddResult(strResult, bLast, pParent);
 }
 
-QString Prompts::GetOpenFileName(QWidget* pParent, const QString& strCaption, const QString& strFolder,
+QString Prompts::GetOpenFileName(QWidget* pParent, const QString& strCaption, const QString& strDir,
                                  const QString& strFilter)
 {
-    return QFileDialog::getOpenFileName(pParent, strCaption, strFolder, strFilter);
+    return QFileDialog::getOpenFileName(pParent, strCaption, strDir, strFilter);
 }
 
 Prompts* Prompts::Standard()

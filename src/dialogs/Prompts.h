@@ -35,9 +35,8 @@ public:
     virtual void SetHintText(const QString& strText);
     virtual void AddHintResult(const QString& strResult, bool bLast, QWidget* pParent);
 
-    // The file the operator picks to open (the system's file chooser); an
-    // empty text when nothing was chosen.
-    virtual QString GetOpenFileName(QWidget* pParent, const QString& strCaption, const QString& strFolder,
+    // The chooser of an existing file; the path, empty when nothing was chosen.
+    virtual QString GetOpenFileName(QWidget* pParent, const QString& strCaption, const QString& strDir,
                                     const QString& strFilter);
 
     // The program's prompts; they keep no state.

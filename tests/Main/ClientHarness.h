@@ -109,6 +109,8 @@ public:
     static bool DownloadError(const OrvoClient& client) { return client.m_bDownloadError; }
     static QList<QString>& OperIds(OrvoClient& client) { return *client.m_pListOperID; }
     static void SetUpgradeFile(OrvoClient& client, const QString& strFile) { client.m_strUpgradeFile = strFile; }
+    static bool SyncRunning(const OrvoClient& client) { return client.m_bSyncRunning; }
+    static void SetSyncRunning(OrvoClient& client, bool bRunning) { client.m_bSyncRunning = bRunning; }
     static QString OperResult(const OrvoClient& client) { return client.m_strOperResult; }
     static int OperDeviceCount(const OrvoClient& client) { return client.m_nOperDeviceCount; }
     static int WaitListenCount(const OrvoClient& client) { return client.m_nWaitListenResultCount; }

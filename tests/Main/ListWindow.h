@@ -7,6 +7,7 @@
 
 #include "ClientHarness.h"
 #include "DbTestFixture.h"
+#include "DeviceOperManager.h"
 
 #include <QRegularExpression>
 
@@ -114,4 +115,33 @@ inline DEVICE Controller(int nCode, const QString& strIp, const QStringList& doo
         device.DOOR_AREA_NAMES += strArea + ";";
     }
     return device;
+}
+
+// A multi-card group of door nDoor of controller nDevice.
+inline COMBOCARD_GROUP ComboCard(int nDoor, int nDevice)
+{
+    COMBOCARD_GROUP group;
+    group.GROUP_ID = QString("%1|%2").arg(nDoor).arg(nDevice);
+    group.DOORNO = nDoor;
+    group.DEVICENO = nDevice;
+    group.DEVICE_IP = "127.0.0.2";
+    group.DOOR_NAME = "Door";
+    group.VALIDPERSONCOUNT = 2;
+    return group;
+}
+
+// The controller tasks queued so far, and the types and first parameters of
+// those queued since nFrom.
+inline int TaskCount()
+{
+    return DeviceOperManager::Instance()->GetTaskCount();
+}
+
+inline QStringList TasksSince(int nFrom)
+{
+    QStringList tasks;
+    DeviceOperManager* pManager = DeviceOperManager::Instance();
+    for (int n = nFrom; n < pManager->GetTaskCount(); ++n)
+        tasks << QString("%1:%2").arg(pManager->GetTask(n).nTaskType).arg(pManager->GetTask(n).strParam1);
+    return tasks;
 }

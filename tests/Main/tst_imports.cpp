@@ -87,7 +87,7 @@ class TestImports : public QObject
 
     void Run(Import import, const QString& strPath)
     {
-        prompts().openFiles = {strPath};
+        prompts().openFileAnswers = {strPath};
         switch (import) {
         case RightImport: client().OnImportRight(); break;
         case PersonImport: client().OnImportStaff(); break;
@@ -144,7 +144,9 @@ private slots:
         OrvoClientTestAccess::ShowDevices(client());
         window().Forget();
         prompts().answers.clear();
-        prompts().fileQuestions.clear();
+        prompts().openFileCaptions.clear();
+        prompts().openFileFolders.clear();
+        prompts().openFileFilters.clear();
     }
     void cleanup() { m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_test"); }
 
@@ -200,12 +202,12 @@ private slots:
         const QString strFile = WriteText("persons", {kPersonHeader, {"N1", "Nia", "", "", "", ""}});
         prompts().answers = {0};
         Run(PersonImport, strFile);
-        QVERIFY(prompts().fileQuestions.isEmpty());
+        QVERIFY(prompts().openFileCaptions.isEmpty());
 
         Run(PersonImport, QString());
-        QCOMPARE(prompts().fileQuestions.size(), 1);
-        QCOMPARE(prompts().fileQuestions[0].strFolder, QString("/person"));
-        QVERIFY(prompts().fileQuestions[0].strFilter.startsWith("Excel (*.xls *.xlsx);;"));
+        QCOMPARE(prompts().openFileCaptions, QStringList{Tr("Open File")});
+        QCOMPARE(prompts().openFileFolders, QStringList{"/person"});
+        QVERIFY(prompts().openFileFilters.value(0).startsWith("Excel (*.xls *.xlsx);;"));
 
         QFile broken(m_dir.filePath("broken.xlsx"));
         QVERIFY(broken.open(QIODevice::WriteOnly));

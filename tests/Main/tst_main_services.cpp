@@ -27,18 +27,6 @@ TIME_GROUP Group(int nNumber, const QString& strName)
     return group;
 }
 
-COMBOCARD_GROUP ComboCard(int nDoor, int nDevice)
-{
-    COMBOCARD_GROUP group;
-    group.GROUP_ID = QString("%1|%2").arg(nDoor).arg(nDevice);
-    group.DOORNO = nDoor;
-    group.DEVICENO = nDevice;
-    group.DEVICE_IP = "127.0.0.2";
-    group.DOOR_NAME = "Door";
-    group.VALIDPERSONCOUNT = 2;
-    return group;
-}
-
 const char* const kRefuse = "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the test'";
 
 }  // namespace
@@ -53,17 +41,6 @@ class TestMainServices : public QObject
     ListWindow& window() { return *m_window; }
     OrvoClient& client() { return m_window->client(); }
     std::vector<STAFF>& persons() { return OrvoClientTestAccess::PersonCache(client()); }
-
-    // The types and first parameters of the controller tasks queued since nFrom.
-    static QStringList TasksSince(int nFrom)
-    {
-        QStringList lstTasks;
-        DeviceOperManager* pManager = DeviceOperManager::Instance();
-        for (int n = nFrom; n < pManager->GetTaskCount(); ++n)
-            lstTasks << QString("%1:%2").arg(pManager->GetTask(n).nTaskType).arg(pManager->GetTask(n).strParam1);
-        return lstTasks;
-    }
-    static int TaskCount() { return DeviceOperManager::Instance()->GetTaskCount(); }
 
     void Refuse(const QString& strTable, const QString& strEvent, const QString& strCondition = "TRUE")
     {

@@ -86,22 +86,20 @@ public:
         hintResults << (bLast ? strResult + " (last)" : strResult);
     }
 
-    // The file choosers asked, and the files they answer in turn (nothing
-    // chosen when the list is empty).
-    struct FileQuestion
-    {
-        QString strCaption;
-        QString strFolder;
-        QString strFilter;
-    };
-    QList<FileQuestion> fileQuestions;
-    QStringList openFiles;
+    // The file choosers asked (their captions, start folders and filters) and
+    // the paths they answer, in order; none left answers nothing chosen.
+    QStringList openFileCaptions;
+    QStringList openFileFolders;
+    QStringList openFileFilters;
+    QStringList openFileAnswers;
 
-    QString GetOpenFileName(QWidget*, const QString& strCaption, const QString& strFolder,
+    QString GetOpenFileName(QWidget*, const QString& strCaption, const QString& strDir,
                             const QString& strFilter) override
     {
-        fileQuestions.append({strCaption, strFolder, strFilter});
-        return openFiles.isEmpty() ? QString() : openFiles.takeFirst();
+        openFileCaptions << strCaption;
+        openFileFolders << strDir;
+        openFileFilters << strFilter;
+        return openFileAnswers.isEmpty() ? QString() : openFileAnswers.takeFirst();
     }
 
     QStringList texts() const

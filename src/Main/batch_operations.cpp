@@ -1,0 +1,295 @@
+// OrvoClient: the rows the operator ticks in the lists of the main page, and
+// the one operation the page then starts on all of them: deleting controllers,
+// persons, time groups and holidays, removing persons' rights, upgrading the
+// firmware of controllers one after the other, and deleting, enabling and
+// disabling multi-card groups. The exports of the same slot are in exports.cpp.
+// Each operation calls the operations of the list it acts on and frames the
+// batch with the progress hint.
+
+#include "OrvoClient.h"
+
+#include "CDataBase.h"
+#include "DeviceOperManager.h"
+#include "Language.h"
+#include "Prompts.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kStaffList = 6;
+// The device-operation state of the controller-by-controller upgrade.
+constexpr int kStateUpgrade = 2;
+// Operation states of a multi-card group sent to its controllers.
+constexpr int kGroupChanged = 2;
+constexpr int kGroupRemoved = 3;
+// The operation types of OnStartOper.
+enum BatchOperation {
+    kDeleteControllers = 0,
+    kDeletePersons = 1,
+    kRevokeRights = 2,
+    kExportRights = 3,
+    kExportPersons = 4,
+    kExportControllers = 5,
+    kExportAttendanceRecords = 8,
+    kUpgradeFirmware = 9,
+    kExportAttendanceStatistics = 10,
+    kDeleteTimeGroups = 201,
+    kDeleteHolidays = 202,
+    kDeleteComboCards = 205,
+    kEnableComboCards = 206,
+    kDisableComboCards = 207,
+    // An export of all rows, whatever the operator would answer.
+    kExportAll = 1000,
+};
+
+QString Tr(const char* pKey)
+{
+    return TranslateToQString(pKey);
+}
+
+void OpeningHint(OrvoClient& client)
+{
+    client.ShowProcessHint(1, 0, Tr("Operation in progress."), Tr("wait..."), QString());
+}
+
+}  // namespace
+
+void OrvoClient::OnSetOperID(QString strID)
+{
+    // The page relies on this order: the first two ids as they came, every
+    // later one in front of them (a, b, c, d are held as d, c, a, b).
+    if (m_pListOperID->size() < 2)
+        m_pListOperID->append(strID);
+    else
+        m_pListOperID->prepend(strID);
+}
+
+void OrvoClient::OnStartOper(int nOperType)
+{
+    switch (nOperType) {
+    case kDeleteControllers:
+        DeleteSelectedControllers();
+        return;
+    case kDeletePersons:
+        DeleteSelectedPersons();
+        return;
+    case kRevokeRights:
+        RevokeSelectedPersonsRights();
+        return;
+    case kExportRights:
+    case kExportAll + kExportRights:
+        ExportRights(nOperType > kExportAll);
+        return;
+    case kExportPersons:
+    case kExportAll + kExportPersons:
+        ExportPersons(nOperType > kExportAll);
+        return;
+    case kExportControllers:
+    case kExportAll + kExportControllers:
+        ExportControllers(nOperType > kExportAll);
+        return;
+    case kExportAttendanceRecords:
+        ExportAttendanceRecords();
+        return;
+    case kExportAttendanceStatistics:
+        ExportAttendanceStatistics();
+        return;
+    case kUpgradeFirmware:
+        UpgradeSelectedControllers();
+        return;
+    case kDeleteTimeGroups:
+    case kDeleteHolidays:
+        DeleteSelectedSchedules(nOperType == kDeleteHolidays);
+        return;
+    case kDeleteComboCards:
+    case kEnableComboCards:
+    case kDisableComboCards:
+        SetSelectedComboCards(nOperType);
+        return;
+    default:
+        FinishBatchOperation();
+        return;
+    }
+}
+
+void OrvoClient::FinishBatchOperation()
+{
+    ShowProcessHint(1, 1, Tr("Finish"), Tr("Finish"), QStringLiteral("ok"));
+    m_pListOperID->clear();
+}
+
+void OrvoClient::DeleteSelectedControllers()
+{
+    const QList<QString> ids = *m_pListOperID;
+    OpeningHint(*this);
+    for (const QString& strId : ids)
+        OnDeleteDev(strId);
+    ListDoorIcon(QString(), QString(), 0);
+    ExcuteScript(QStringLiteral("clearAllDevListItem"));
+    GetPageRecords(kDeviceListType, m_nCountOnePage, m_nPageIdx);
+    FinishBatchOperation();
+}
+
+void OrvoClient::DeleteSelectedPersons()
+{
+    const int nPageIdx = m_nPageIdx;
+    // The wait below lets the page tick more rows: only the persons whose
+    // rights went with this download are deleted.
+    const QList<QString> ids = *m_pListOperID;
+    OpeningHint(*this);
+    // A person whose rights the database did not mark for removal keeps its
+    // cards on the controllers: it is not deleted either.
+    QList<QString> revoked;
+    for (const QString& strId : ids)
+        if (RevokeCachedStaffRights(strId))
+            revoked << strId;
+    ClearOperDevices();
+    StartDownloadStaffList(ids);
+
+    // After a download error the persons stay, their rights marked for removal.
+    if (!WaitUntilDeviceIdle()) {
+        CDataBase* pDb = CDataBase::GetInstance();
+        QString strErrors;
+        for (auto it = m_vecStaff.begin(); it != m_vecStaff.end();) {
+            if (!revoked.contains(it->OWNER_CODE)) {
+                ++it;
+                continue;
+            }
+            if (!pDb->DeleteStaff(it->OWNER_CODE)) {
+                strErrors += pDb->GetLastError() + QStringLiteral("\r\n");
+                ++it;
+                continue;
+            }
+            it = m_vecStaff.erase(it);
+        }
+        StaffCacheChanged();
+        m_listStaffShow.clear();
+        for (STAFF& staff : m_vecStaff)
+            m_listStaffShow << &staff;
+        ExcuteScript(QStringLiteral("clearAllStaffListItem"));
+        GetPageRecords(kStaffList, m_nCountOnePage, nPageIdx);
+        if (!strErrors.isEmpty())
+            ShowDbError(strErrors);
+    }
+    // The end of the download closes the progress hint.
+    m_pListOperID->clear();
+}
+
+void OrvoClient::RevokeSelectedPersonsRights()
+{
+    const QList<QString> ids = *m_pListOperID;
+    OpeningHint(*this);
+    for (const QString& strId : ids)
+        OnDeleteRightStaff(strId, false);
+    ClearOperDevices();
+    StartDownloadStaffList(ids);
+    m_pListOperID->clear();
+}
+
+void OrvoClient::UpgradeSelectedControllers()
+{
+    // Nothing ticked, nothing to upgrade.
+    if (m_pListOperID->isEmpty()) {
+        FinishBatchOperation();
+        return;
+    }
+    if (m_pPrompts->ShowMessage(this, Tr("confirm"), Tr("Confirm  upgrade selected devices?"), 1) == 0)
+        return;
+    m_strUpgradeFile = m_pPrompts->GetOpenFileName(this, Tr("please select upgrade file"), QStringLiteral("/"),
+                                                   QStringLiteral("upgrade file(*.bin)"));
+    if (m_strUpgradeFile.isEmpty()) {
+        m_pListOperID->clear();
+        return;
+    }
+    OpeningHint(*this);
+    // The state and the list first: an upgrade that reaches no controller ends
+    // inside the call, and that end takes the next id (download_progress.cpp).
+    const QString strFirst = m_pListOperID->takeFirst();
+    m_nDevOperState = kStateUpgrade;
+    m_pDevOperManager->SetOneDeviceDoors(strFirst, QStringLiteral("0123"));
+    m_pDevOperManager->AddTaskUpgrade(m_strUpgradeFile);
+}
+
+void OrvoClient::DeleteSelectedSchedules(bool bHolidays)
+{
+    const QList<QString> ids = *m_pListOperID;
+    if (ids.isEmpty()) {
+        FinishBatchOperation();
+        return;
+    }
+    OpeningHint(*this);
+    for (const QString& strId : ids) {
+        if (bHolidays)
+            OnDeleteHoliday(strId.toInt(), false);
+        else
+            OnDeleteTimeGroup(strId.toInt(), false);
+    }
+    ClearOperDevices();
+    if (bHolidays)
+        StartUploadHolidays();
+    else
+        StartUploadTimeGroups();
+    // The end of the upload closes the progress hint.
+    m_pListOperID->clear();
+}
+
+void OrvoClient::SetSelectedComboCards(int nOperType)
+{
+    const bool bDelete = nOperType == kDeleteComboCards;
+    const bool bEnable = nOperType == kEnableComboCards;
+    const int nOperState = bDelete ? kGroupRemoved : kGroupChanged;
+    const QList<QString> ids = *m_pListOperID;
+    if (!ids.isEmpty())
+        OpeningHint(*this);
+
+    CDataBase* pDb = CDataBase::GetInstance();
+    QList<int> devices;
+    std::vector<COMBOCARD_GROUP> copies;
+    QString strErrors;
+    bool bAnySent = false;
+    for (const QString& strId : ids) {
+        std::vector<COMBOCARD_GROUP> groups;
+        for (const COMBOCARD_GROUP& group : m_vecComboCard)
+            if (group.GROUP_ID == strId)
+                groups.push_back(group);
+        if (bDelete) {
+            // A group leaves its controller only once the database let it go:
+            // one still stored would show as guarding its door while its
+            // controller no longer asks for several cards. A refusal is shown.
+            const size_t nCached = m_vecComboCard.size();
+            OnDeleteMuchCardOpenDoor(strId, false);
+            if (m_vecComboCard.size() == nCached && !groups.empty())
+                continue;
+        } else if (!groups.empty() && !pDb->SetMuchCardOpenDoorEnable(strId, bEnable)) {
+            // The switch is stored as the single group's switch stores it; a
+            // group the database refused stays as it was and is not sent.
+            strErrors += pDb->GetLastError() + QStringLiteral("\r\n");
+            continue;
+        }
+        SetMuchCardOpenDoorStatus(strId, bEnable);
+        // The id is "door|controller".
+        const int nDevice = strId.mid(strId.indexOf(QLatin1Char('|')) + 1).toInt();
+        if (!devices.contains(nDevice))
+            devices << nDevice;
+        bAnySent = true;
+        for (COMBOCARD_GROUP& group : m_vecComboCard) {
+            if (group.GROUP_ID == strId) {
+                group.ENABLE = bEnable;
+                group.OPER_TYPE = nOperState;
+            }
+        }
+        for (COMBOCARD_GROUP& group : groups) {
+            group.ENABLE = bEnable;
+            group.OPER_TYPE = nOperState;
+            copies.push_back(group);
+        }
+    }
+    if (bAnySent) {
+        RegisterDevicesForLogin(devices);
+        m_pDevOperManager->AddTaskDownloadComboCardList(copies);
+    }
+    if (!strErrors.isEmpty())
+        ShowDbError(strErrors);
+    FinishBatchOperation();
+}

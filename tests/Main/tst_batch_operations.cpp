@@ -1,0 +1,583 @@
+// Operations on the ticked rows of the main page, and the exchange with the
+// customer's database from the main window.
+// - TestBatchOperations: the window over the test database, its controllers
+//   known but not reached: the order of the ticked ids, what each operation
+//   changes in the database, the caches and the page, and which controller
+//   tasks it queues.
+// - TestBatchOnControllers: batches that must reach emulated controllers: the
+//   firmware upgrade one controller after the other, and a person deletion
+//   whose download fails.
+// - TestExternalSync: card numbers from the customer's database and the chain
+//   of change-record jobs, against the customer database scripts/test.sh starts.
+
+#include "ListWindow.h"
+#include "MonitoringHarness.h"
+#include "SyncTestFixture.h"
+
+#include "DeviceOper.h"
+#include "DeviceOperManager.h"
+
+#include <QApplication>
+#include <QtTest>
+
+namespace {
+
+void Tick(OrvoClient& client, const QStringList& ids)
+{
+    for (const QString& strId : ids)
+        client.OnSetOperID(strId);
+}
+
+// Plays the operator who answers every progress hint at once, while it lives.
+class HintAnswerer
+{
+public:
+    explicit HintAnswerer(OrvoClient& client)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [&client] { OrvoClientTestAccess::ProcessOK(client); });
+        m_timer.start(1);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+const char* const kRefuse = "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the test'";
+
+// Gives the stored person a right on door 0 of controller nDevice.
+QString GrantDoorZero(DbTestFixture& db, const QString& strPerson, int nDevice)
+{
+    QString strError = db.AdminExec(QString("INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DOOR_CODE, DEVICE_CODE, "
+                                            "TIME_TEMPLATE_ID, Oper_Type, RecNumber) VALUES ('%1', 8, %2, "
+                                            "'00FFFFFF', 0, 171)")
+                                        .arg(strPerson)
+                                        .arg(nDevice));
+    if (strError.isEmpty())
+        strError = db.AdminExec(QString("UPDATE ACM_OWNER_EXIT SET DOOR_RIGHT_DOOR = '00FFFFFF:%2:8' WHERE "
+                                        "OWNER_CODE = '%1'")
+                                    .arg(strPerson)
+                                    .arg(nDevice));
+    return strError;
+}
+
+}  // namespace
+
+class TestBatchOperations : public QObject
+{
+    Q_OBJECT
+
+    SharedDbFixture m_db;
+    std::unique_ptr<ListWindow> m_window;
+
+    ListWindow& window() { return *m_window; }
+    OrvoClient& client() { return m_window->client(); }
+    QList<QString>& selected() { return OrvoClientTestAccess::OperIds(client()); }
+    void StorePersons(const QStringList& codes)
+    {
+        for (const QString& strCode : codes)
+            QVERIFY2(CDataBase::GetInstance()->AddStaff(Person(strCode, "Name " + strCode, "C" + strCode)),
+                     qPrintable(CDataBase::GetInstance()->GetLastError()));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!m_db.Start("batch_operations"))
+            return;
+        m_window = std::make_unique<ListWindow>(*m_db.operator->());
+        QVERIFY(m_window->Start());
+    }
+    void cleanupTestCase()
+    {
+        m_window.reset();
+        m_db.Release();
+    }
+    void init()
+    {
+        REQUIRE_TEST_DB(m_db->server);
+        QCOMPARE(m_db.Clear({"ACM_owner", "ACM_OWNER_EXIT", "ACM_ACCESS_DEVICE_RIGHT", "ACM_DEV_CONTROL",
+                             "ACM_DEV_DOOR", "ACM_COMBOCARD_GROUP"}),
+                 QString());
+        QCOMPARE(m_db->AdminExec(QString("DELETE FROM `%1`").arg(CDataBase::GetInstance()->GetDeviceRightChangeTable())),
+                 QString());
+        m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_change");
+        OrvoClientTestAccess::DeviceCache(client()).clear();
+        OrvoClientTestAccess::ComboCards(client()).clear();
+        selected().clear();
+        window().ReloadPersons();
+    }
+    void cleanup()
+    {
+        m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_change");
+        // The controllers a test had the window aim at leave the manager.
+        DeviceOperManager* pManager = DeviceOperManager::Instance();
+        while (pManager->GetDeviceCount() > 0)
+            pManager->RemoveDevice(pManager->GetDevice(0)->GetDeviceIP(), true, false);
+    }
+
+    // The page relies on the order the ids are held and processed in.
+    void tickedIdsKeepTheirOrder_data()
+    {
+        QTest::addColumn<QStringList>("ticked");
+        QTest::addColumn<QStringList>("held");
+        QTest::newRow("two") << QStringList{"a", "b"} << QStringList{"a", "b"};
+        QTest::newRow("four") << QStringList{"a", "b", "c", "d"} << QStringList{"d", "c", "a", "b"};
+        QTest::newRow("repeated") << QStringList{"a", "a", "a"} << QStringList{"a", "a", "a"};
+    }
+    void tickedIdsKeepTheirOrder()
+    {
+        QFETCH(QStringList, ticked);
+        QFETCH(QStringList, held);
+        Tick(client(), ticked);
+        QCOMPARE(QStringList(selected()), held);
+    }
+
+    // An operation with nothing of its own, and the schedule deletions with
+    // nothing ticked, only close the hint and empty the selection.
+    void operationsWithNothingToDo_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QStringList>("ticked");
+        QTest::newRow("unknown type") << 6 << QStringList{"1", "2"};
+        QTest::newRow("time groups, none ticked") << 201 << QStringList();
+        QTest::newRow("holidays, none ticked") << 202 << QStringList();
+        QTest::newRow("upgrade, none ticked") << 9 << QStringList();
+    }
+    void operationsWithNothingToDo()
+    {
+        QFETCH(int, type);
+        QFETCH(QStringList, ticked);
+        Tick(client(), ticked);
+        const int nTasks = TaskCount();
+        client().OnStartOper(type);
+        QCOMPARE(window().prompts().hintResults, QStringList{"ok (last)"});
+        QCOMPARE(window().prompts().hintTexts, QStringList{Tr("Finish")});
+        QVERIFY(window().prompts().boxes.isEmpty());
+        QVERIFY(selected().isEmpty());
+        QCOMPARE(TasksSince(nTasks), QStringList());
+    }
+
+    // Persons go once the controllers took their cards: from the database, the
+    // cache and the list, which shows the page it showed, of every person.
+    // One whose rights or row the database kept stays, and the operator is told.
+    void deletingPersons()
+    {
+        StorePersons({"P1", "P2", "P3", "P4", "P5", "Q6"});
+        QCOMPARE(GrantDoorZero(*m_db.operator->(), "P1", 15), QString());
+        window().ReloadPersons();
+        // A search shows the five P persons, on pages of two: page 2.
+        client().OnSearchStaffByIdOrName("P", "", "", "", "");
+        client().GetPageRecords(6, 2, 2);
+        window().Forget();
+        QCOMPARE(m_db->AdminExec(QString("CREATE TRIGGER refuse_change BEFORE DELETE ON ACM_owner FOR EACH ROW IF "
+                                         "OLD.OWNER_CODE = 'P4' THEN %1; END IF")
+                                     .arg(kRefuse)),
+                 QString());
+
+        Tick(client(), {"P1", "P4", "P5"});
+        const int nTasks = TaskCount();
+        {
+            HintAnswerer operatorAnswers(client());
+            client().OnStartOper(1);
+        }
+        QCOMPARE(TasksSince(nTasks), QStringList{"9:"});
+        QCOMPARE(m_db->AdminColumn("SELECT OWNER_CODE FROM ACM_owner ORDER BY OWNER_CODE"),
+                 QStringList({"P2", "P3", "P4", "Q6"}));
+        QCOMPARE(OrvoClientTestAccess::PersonsShown(client()), QStringList({"P2", "P3", "P4", "Q6"}));
+        QVERIFY(window().Calls().contains("clearAllStaffListItem()"));
+        QVERIFY(window().Calls().contains("SetListTotalNumNoPageIndex(6, 4, 2)"));
+        QCOMPARE(window().prompts().boxes.size(), 1);
+        QVERIFY(window().prompts().texts().first().startsWith(Tr("DB OPERATOR error:")));
+        QVERIFY(window().prompts().texts().first().contains("refused by the test"));
+        QVERIFY(selected().isEmpty());
+    }
+
+    // Rights of the ticked persons are marked for removal and written to the
+    // controllers in one download; the persons stay.
+    void removingPersonsRights()
+    {
+        StorePersons({"P1", "P2"});
+        QCOMPARE(GrantDoorZero(*m_db.operator->(), "P1", 15), QString());
+        QCOMPARE(GrantDoorZero(*m_db.operator->(), "P2", 15), QString());
+        window().ReloadPersons();
+        Tick(client(), {"P1", "P2"});
+        const int nTasks = TaskCount();
+        client().OnStartOper(2);
+        QCOMPARE(TasksSince(nTasks), QStringList{"9:"});
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner"), QString("2"));
+        QVERIFY(selected().isEmpty());
+    }
+
+    // Every ticked entry is marked first; one upload then writes them all.
+    void deletingTimeGroupsAndHolidays()
+    {
+        CDataBase* pDb = CDataBase::GetInstance();
+        std::vector<TIME_GROUP>& groups = OrvoClientTestAccess::TimeGroups(client());
+        std::vector<HOLIDAY>& holidays = OrvoClientTestAccess::Holidays(client());
+        groups.clear();
+        holidays.clear();
+        for (int n = 0; n < 2; ++n) {
+            TIME_GROUP group;
+            group.GROUP_NUMBNER = pDb->GetNewTimeGroupNo();
+            group.GROUP_NAME = QString("Group %1").arg(n);
+            group.days.resize(7);
+            QVERIFY(pDb->ModifyTimeGroup(group));
+            groups.push_back(group);
+            HOLIDAY holiday;
+            holiday.HOLIDAY_NUMBNER = pDb->GetNewHolidayNo();
+            holiday.HOLIDAY_NAME = QString("Holiday %1").arg(n);
+            holiday.START_DATE = holiday.END_DATE = QDate(2027, 1, 1 + n);
+            QVERIFY(pDb->ModifyHoliday(holiday));
+            holidays.push_back(holiday);
+        }
+        const QString strGroups = QString("%1=%2").arg(groups[0].GROUP_NUMBNER).arg(groups[1].GROUP_NUMBNER);
+        DeviceOperManager::Instance()->SetOneDeviceDoors("15", "1");
+
+        int nTasks = TaskCount();
+        Tick(client(), {QString::number(groups[0].GROUP_NUMBNER), QString::number(groups[1].GROUP_NUMBNER)});
+        client().OnStartOper(201);
+        QVERIFY(groups.empty());
+        QCOMPARE(m_db->AdminValue(QString("SELECT GROUP_CONCAT(Oper_Type) FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER IN "
+                                          "(%1)")
+                                      .arg(QString(strGroups).replace('=', ','))),
+                 QString("3,3"));
+        QCOMPARE(TasksSince(nTasks), QStringList{"29:"});
+        QVERIFY(selected().isEmpty());
+
+        nTasks = TaskCount();
+        Tick(client(), {QString::number(holidays[1].HOLIDAY_NUMBNER)});
+        client().OnStartOper(202);
+        QCOMPARE(holidays.size(), size_t(1));
+        QCOMPARE(TasksSince(nTasks), QStringList{"30:"});
+        // Every controller, all doors.
+        QVERIFY(DeviceOperManager::Instance()->GetDeviceDoorMap().isEmpty());
+    }
+
+    // The upgrade asks first and then for the file; a refusal keeps the
+    // selection, no file empties it, and neither queues anything.
+    void upgradeRefusedOrWithoutFile()
+    {
+        Tick(client(), {"15", "16"});
+        window().prompts().answers = {0};
+        const int nTasks = TaskCount();
+        client().OnStartOper(9);
+        QCOMPARE(window().prompts().texts(), QStringList{Tr("Confirm  upgrade selected devices?")});
+        QVERIFY(window().prompts().openFileCaptions.isEmpty());
+        QCOMPARE(QStringList(selected()), QStringList({"15", "16"}));
+
+        client().OnStartOper(9);
+        QCOMPARE(window().prompts().openFileCaptions, QStringList{Tr("please select upgrade file")});
+        QVERIFY(selected().isEmpty());
+        QCOMPARE(TasksSince(nTasks), QStringList());
+        QCOMPARE(OrvoClientTestAccess::DevOperState(client()), 0);
+    }
+
+    // The results of the change-record jobs: which step follows, when the
+    // chain counts as ended, and what the operator is told.
+    void changeRecordJobResults_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("running");
+        QTest::newRow("reloaded") << 1 << 1 << "" << "" << true;
+        QTest::newRow("reload failed") << 1 << 0 << "gone" << Tr("Reader t_changerecord error:") + "gone" << false;
+        QTest::newRow("persons failed") << 2 << 0 << "bad" << Tr("update right data error:") + "bad" << false;
+        QTest::newRow("archived") << 3 << 1 << "" << "" << false;
+        QTest::newRow("archive failed") << 3 << 0 << "full" << Tr("update History data error:") + "full" << false;
+        QTest::newRow("card event failed") << 4 << 0 << "late" << Tr("sync cardevent data error:") + "late" << true;
+        QTest::newRow("connection") << 99 << 0 << "no server" << "no server" << true;
+        QTest::newRow("other") << 5 << 0 << "odd" << "" << true;
+    }
+    void changeRecordJobResults()
+    {
+        QFETCH(int, type);
+        QFETCH(int, result);
+        QFETCH(QString, error);
+        QFETCH(QString, message);
+        QFETCH(bool, running);
+        OrvoClientTestAccess::SetSyncRunning(client(), true);
+        client().SqlHelperSendFinshedResult(type, result, error);
+        QCOMPARE(window().prompts().texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(OrvoClientTestAccess::SyncRunning(client()), running);
+        OrvoClientTestAccess::SetSyncRunning(client(), false);
+    }
+
+    // Persons turned from change records: their rights go to every controller,
+    // then the persons are read again.
+    void changedPersonsAreWrittenAndListed()
+    {
+        StorePersons({"P1"});
+        DeviceOperManager::Instance()->SetOneDeviceDoors("15", "1");
+        const int nTasks = TaskCount();
+        client().SqlHelperSendFinshedResult(2, 1, QString());
+        QCOMPARE(TasksSince(nTasks), QStringList{"9:"});
+        QVERIFY(DeviceOperManager::Instance()->GetDeviceDoorMap().isEmpty());
+        QCOMPARE(OrvoClientTestAccess::PersonsShown(client()), QStringList{"P1"});
+        QVERIFY(window().prompts().boxes.isEmpty());
+    }
+
+    // Last: these register controllers with the manager.
+    void deletingControllers()
+    {
+        for (int nCode : {15, 16, 17}) {
+            const DEVICE device = Controller(nCode, QString("127.0.0.%1").arg(nCode));
+            QVERIFY(CDataBase::GetInstance()->AddDevice(device));
+            OrvoClientTestAccess::DeviceCache(client()).push_back(device);
+        }
+        OrvoClientTestAccess::ShowDevices(client());
+        Tick(client(), {"15", "17"});
+        client().OnStartOper(0);
+        QCOMPARE(m_db->AdminColumn("SELECT DEVICE_CODE FROM ACM_DEV_CONTROL"), QStringList{"16"});
+        QCOMPARE(OrvoClientTestAccess::DevicesShown(client()), QList<int>{16});
+        const QStringList calls = window().Calls();
+        QVERIFY(calls.contains("SelectAllDoor()"));
+        QVERIFY(calls.indexOf("clearAllDevListItem()") < calls.lastIndexOf("SetListTotalNumNoPageIndex(5, 1, 1)"));
+        QCOMPARE(window().prompts().hintResults, QStringList{"ok (last)"});
+        QVERIFY(selected().isEmpty());
+    }
+
+    // Groups ticked on two controllers go to exactly these controllers, each
+    // once, in one task, in the order the ids are held; the switch is stored.
+    void enablingAndDisablingComboCards()
+    {
+        OrvoClientTestAccess::DeviceCache(client()) = {Controller(1, "127.0.0.21"), Controller(7, "127.0.0.27"),
+                                                       Controller(9, "127.0.0.29")};
+        std::vector<COMBOCARD_GROUP>& cache = OrvoClientTestAccess::ComboCards(client());
+        for (const COMBOCARD_GROUP& group : {ComboCard(1, 1), ComboCard(1, 7), ComboCard(2, 1), ComboCard(1, 9)}) {
+            COMBOCARD_GROUP disabled = group;
+            disabled.ENABLE = false;
+            QVERIFY(CDataBase::GetInstance()->AddMuchCardOpenDoor(disabled));
+            cache.push_back(disabled);
+        }
+        Tick(client(), {"1|1", "1|7", "2|1"});
+        int nTasks = TaskCount();
+        client().OnStartOper(206);
+        QCOMPARE(TasksSince(nTasks), QStringList{"31:2"});
+        QCOMPARE(DeviceOperManager::Instance()->GetDeviceDoorMap(),
+                 (QMap<int, QString>{{1, "0123"}, {7, "0123"}}));
+        QStringList sent;
+        for (const COMBOCARD_GROUP& group : DeviceOperManager::Instance()->GetGroupList())
+            sent << QString("%1:%2:%3").arg(group.GROUP_ID).arg(int(group.ENABLE)).arg(group.OPER_TYPE);
+        QCOMPARE(sent, QStringList({"2|1:1:2", "1|1:1:2", "1|7:1:2"}));
+        QCOMPARE(m_db->AdminColumn("SELECT CONCAT(GROUP_ID, ':', ENABLE) FROM ACM_COMBOCARD_GROUP ORDER BY GROUP_ID"),
+                 QStringList({"1|1:1", "1|7:1", "1|9:0", "2|1:1"}));
+        QCOMPARE(window().ArgsOf("ChangeMuchCardOpenDoorToList").size(), 3);
+        QCOMPARE(window().prompts().hintResults, QStringList{"ok (last)"});
+
+        // A group the database refuses keeps its state and is not sent.
+        window().Forget();
+        QCOMPARE(m_db->AdminExec(QString("CREATE TRIGGER refuse_change BEFORE UPDATE ON ACM_COMBOCARD_GROUP FOR EACH ROW "
+                                         "IF OLD.GROUP_ID = '1|7' THEN %1; END IF")
+                                     .arg(kRefuse)),
+                 QString());
+        Tick(client(), {"1|1", "1|7"});
+        nTasks = TaskCount();
+        client().OnStartOper(207);
+        QCOMPARE(TasksSince(nTasks), QStringList{"31:2"});
+        QCOMPARE(DeviceOperManager::Instance()->GetDeviceDoorMap(), (QMap<int, QString>{{1, "0123"}}));
+        QCOMPARE(DeviceOperManager::Instance()->GetGroupList().size(), size_t(1));
+        QCOMPARE(client().FindMuchCardOpenDoor("1|7")->ENABLE, true);
+        QCOMPARE(client().FindMuchCardOpenDoor("1|1")->ENABLE, false);
+        QCOMPARE(window().prompts().boxes.size(), 1);
+        QVERIFY(window().prompts().texts().first().contains("refused by the test"));
+    }
+
+    // Deleted groups are written away from their controllers as removed, once
+    // the database let them go; a group it keeps stays on its controller.
+    void deletingComboCards()
+    {
+        OrvoClientTestAccess::DeviceCache(client()) = {Controller(1, "127.0.0.21"), Controller(7, "127.0.0.27")};
+        std::vector<COMBOCARD_GROUP>& cache = OrvoClientTestAccess::ComboCards(client());
+        for (const COMBOCARD_GROUP& group : {ComboCard(1, 1), ComboCard(1, 7), ComboCard(2, 7)}) {
+            QVERIFY(CDataBase::GetInstance()->AddMuchCardOpenDoor(group));
+            cache.push_back(group);
+        }
+        QCOMPARE(m_db->AdminExec(QString("CREATE TRIGGER refuse_change BEFORE DELETE ON ACM_COMBOCARD_GROUP FOR EACH ROW "
+                                         "IF OLD.GROUP_ID = '1|7' THEN %1; END IF")
+                                     .arg(kRefuse)),
+                 QString());
+        Tick(client(), {"1|1", "1|7", "2|7"});
+        const int nTasks = TaskCount();
+        client().OnStartOper(205);
+        QCOMPARE(TasksSince(nTasks), QStringList{"31:2"});
+        QStringList sent;
+        for (const COMBOCARD_GROUP& group : DeviceOperManager::Instance()->GetGroupList())
+            sent << QString("%1:%2:%3").arg(group.GROUP_ID).arg(int(group.ENABLE)).arg(group.OPER_TYPE);
+        QCOMPARE(sent, QStringList({"2|7:0:3", "1|1:0:3"}));
+        QCOMPARE(DeviceOperManager::Instance()->GetDeviceDoorMap(), (QMap<int, QString>{{1, "0123"}, {7, "0123"}}));
+        QCOMPARE(m_db->AdminColumn("SELECT GROUP_ID FROM ACM_COMBOCARD_GROUP"), QStringList{"1|7"});
+        QCOMPARE(cache.size(), size_t(1));
+        QCOMPARE(cache[0].ENABLE, true);
+        QCOMPARE(window().prompts().boxes.size(), 1);
+        QVERIFY(selected().isEmpty());
+    }
+};
+
+class TestBatchOnControllers : public QObject
+{
+    Q_OBJECT
+
+    SharedDbFixture m_db;
+    std::unique_ptr<MonitoringHarness> m_h;
+
+    MonitoringHarness& h() { return *m_h; }
+    OrvoClient& client() { return m_h->client(); }
+    FakePrompts& prompts() { return m_h->window.prompts; }
+
+private slots:
+    void initTestCase()
+    {
+        if (m_db.Start("batch_controllers"))
+            m_db->SetConfigValue("Config.ini", "SystemSet/AutoStartUser", "admin");
+    }
+    void cleanupTestCase()
+    {
+        m_h.reset();
+        m_db.Release();
+    }
+    void init()
+    {
+        REQUIRE_TEST_DB(m_db->server);
+        QCOMPARE(m_db.Clear(MONITORING_TABLES), QString());
+        QCOMPARE(m_db.Clear({"ACM_ACCESS_DEVICE_RIGHT"}), QString());
+    }
+    void cleanup() { m_h.reset(); }
+
+    // Upgrades run controller after controller; one that is not registered
+    // ends at once and the next follows.
+    void upgradesOneControllerAfterTheOther()
+    {
+        QVERIFY(MonitoringHarness::StartInto(&m_h, {1, 1, 1}));
+        QTemporaryDir dir;
+        const QString strFile = dir.filePath("firmware.bin");
+        QFile file(strFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(3000, 'f'));
+        file.close();
+        prompts().openFileAnswers = {strFile};
+        prompts().hintResults.clear();
+
+        // Held as 99, code 2, code 0, code 1.
+        Tick(client(), {QString::number(h().Code(0)), QString::number(h().Code(1)), QString::number(h().Code(2)),
+                        "99"});
+        client().OnStartOper(9);
+        QCOMPARE(prompts().texts(), QStringList{Tr("Confirm  upgrade selected devices?")});
+        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::DevOperState(client()), 0, 30000);
+        for (int n = 0; n < 3; ++n)
+            QCOMPARE(h().emulator.Dump(n).value("upgrades").toInt(), 1);
+        QVERIFY(OrvoClientTestAccess::OperIds(client()).isEmpty());
+        QCOMPARE(prompts().hintResults.filter(" (last)").size(), 1);
+        QCOMPARE(prompts().hintTexts.last(), Tr("Finish"));
+    }
+
+    // A download that fails keeps the persons, their rights marked for removal.
+    void deletingPersonsWhoseDownloadFailed()
+    {
+        STAFF ann = Person("P1", "Ann", "00AB");
+        QVERIFY(CDataBase::GetInstance()->AddStaff(ann));
+        QCOMPARE(GrantDoorZero(*m_db.operator->(), "P1", 11), QString());
+        QVERIFY(MonitoringHarness::StartInto(&m_h, {1}));
+        QVERIFY(h().Command("refuse", 0).value("ok").toBool());
+        prompts().hintResults.clear();
+
+        client().OnSetOperID("P1");
+        {
+            HintAnswerer operatorAnswers(client());
+            client().OnStartOper(1);
+        }
+        QVERIFY(OrvoClientTestAccess::DownloadError(client()));
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner WHERE OWNER_CODE = 'P1'"), QString("1"));
+        QCOMPARE(OrvoClientTestAccess::Persons(client()).size(), size_t(1));
+        QCOMPARE(m_db->AdminValue(QString("SELECT GROUP_CONCAT(Oper_Type) FROM `%1` WHERE OWNER_CODE = 'P1'")
+                                      .arg(CDataBase::GetInstance()->GetDeviceRightChangeTable())),
+                 QString("3"));
+        QVERIFY(!prompts().hintResults.filter(h().Ip(0) + "/").isEmpty());
+        QVERIFY(OrvoClientTestAccess::OperIds(client()).isEmpty());
+    }
+};
+
+class TestExternalSync : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Persons without a card ask the customer's database; a card another
+    // person holds is refused, in the database or in the window's cache.
+    void cardsFromTheCustomerDatabase()
+    {
+        SyncFixture fx("window_cards");
+        REQUIRE_SYNC_DB(fx);
+        fx.ConfigureSqlServer(1);
+        QVERIFY(fx.local.Start());
+        for (const STAFF& staff : {Person("P1", "One"), Person("P2", "Two", "ab12"), Person("P3", "Three"),
+                                   Person("P4", "Four"), Person("P5", "Five")})
+            QVERIFY(CDataBase::GetInstance()->AddStaff(staff));
+        QVERIFY(fx.CustomerExec("INSERT INTO qcardchange VALUES ('P1', 'C1', '2024-01-01 00:00:00'), "
+                                "('P2', 'ZZ', '2024-01-01 00:00:00'), ('P3', 'xy9', '2024-01-01 00:00:00'), "
+                                "('P5', 'AB12', '2024-01-01 00:00:00')")
+                    .isEmpty());
+        ListWindow window(fx.local);
+        QVERIFY(window.Start());
+        // The window's cache knows a card the database no longer has.
+        for (STAFF& staff : OrvoClientTestAccess::PersonCache(window.client()))
+            if (staff.OWNER_CODE == "P4")
+                staff.CARD_NUMBER = "XY9";
+
+        window.client().OnBtnClickSync();
+        QStringList cards;
+        for (const STAFF& staff : OrvoClientTestAccess::Persons(window.client()))
+            cards << staff.OWNER_CODE + ":" + staff.CARD_NUMBER;
+        QCOMPARE(cards, QStringList({"P1:C1", "P2:ab12", "P3:", "P4:XY9", "P5:"}));
+        QCOMPARE(window.ArgsOf("ChangeStaffToList").size(), 1);
+        QCOMPARE(window.ArgsOf("ChangeStaffToList").first().mid(0, 3), QVariantList({"P1", "One", "C1"}));
+        QCOMPARE(window.prompts().texts(), QStringList{"Four/xy9/ Three:" + Tr("person card repeat")});
+        QCOMPARE(window.prompts().hintResults.size(), 2);
+        QVERIFY(window.prompts().hintResults[0].contains("AB12"));
+        QCOMPARE(window.prompts().hintResults[1], QString("ok (last)"));
+    }
+
+    // The whole chain: reload, persons with rights, the download, the archive.
+    void changeRecordChain()
+    {
+        SyncFixture fx("window_chain");
+        REQUIRE_SYNC_DB(fx);
+        fx.ConfigureSqlServer(3);
+        fx.StartWorker();
+        QVERIFY(fx.local.Start());
+        QVERIFY(fx.CustomerExec("INSERT INTO t_changerecord VALUES (1, 'U1', 'C1', NULL, NULL, 1, '10.0.0.1', 'Une')")
+                    .isEmpty());
+        ListWindow window(fx.local);
+        QVERIFY(window.Start());
+
+        window.client().RefreshLoginDev(QString());
+        QVERIFY(OrvoClientTestAccess::SyncRunning(window.client()));
+        QTRY_VERIFY_WITH_TIMEOUT(!OrvoClientTestAccess::SyncRunning(window.client()), 20000);
+        QCOMPARE(OrvoClientTestAccess::PersonsShown(window.client()), QStringList{"U1"});
+        QCOMPARE(fx.local.AdminColumn("SELECT USERID FROM ACM_LMTQ_CHANGERECORD_HISTORY"), QStringList{"U1"});
+        QVERIFY(window.prompts().boxes.isEmpty());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    int nFailed = 0;
+    {
+        TestBatchOperations test;
+        nFailed += QTest::qExec(&test, argc, argv);
+    }
+    {
+        TestBatchOnControllers test;
+        nFailed += QTest::qExec(&test, argc, argv);
+    }
+    {
+        TestExternalSync test;
+        nFailed += QTest::qExec(&test, argc, argv);
+    }
+    DestroyPageSingletons();
+    return nFailed;
+}
+
+#include "tst_batch_operations.moc"
