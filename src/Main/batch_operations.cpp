@@ -194,8 +194,12 @@ void OrvoClient::UpgradeSelectedControllers()
         FinishBatchOperation();
         return;
     }
-    if (m_pPrompts->ShowMessage(this, Tr("confirm"), Tr("Confirm  upgrade selected devices?"), 1) == 0)
+    // A refusal ends the operation like an empty file choice: ids left in the
+    // list would join the next operation, which the page reports afresh.
+    if (m_pPrompts->ShowMessage(this, Tr("confirm"), Tr("Confirm  upgrade selected devices?"), 1) == 0) {
+        m_pListOperID->clear();
         return;
+    }
     m_strUpgradeFile = m_pPrompts->GetOpenFileName(this, Tr("please select upgrade file"), QStringLiteral("/"),
                                                    QStringLiteral("upgrade file(*.bin)"));
     if (m_strUpgradeFile.isEmpty()) {

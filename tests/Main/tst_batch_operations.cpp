@@ -253,8 +253,9 @@ private slots:
         QVERIFY(DeviceOperManager::Instance()->GetDeviceDoorMap().isEmpty());
     }
 
-    // The upgrade asks first and then for the file; a refusal keeps the
-    // selection, no file empties it, and neither queues anything.
+    // The upgrade asks first and then for the file; a refusal and no file both
+    // empty the selection (the page reports it again for the next operation),
+    // and neither queues anything.
     void upgradeRefusedOrWithoutFile()
     {
         Tick(client(), {"15", "16"});
@@ -263,8 +264,9 @@ private slots:
         client().OnStartOper(9);
         QCOMPARE(window().prompts().texts(), QStringList{Tr("Confirm  upgrade selected devices?")});
         QVERIFY(window().prompts().openFileCaptions.isEmpty());
-        QCOMPARE(QStringList(selected()), QStringList({"15", "16"}));
+        QVERIFY(selected().isEmpty());
 
+        Tick(client(), {"15", "16"});
         client().OnStartOper(9);
         QCOMPARE(window().prompts().openFileCaptions, QStringList{Tr("please select upgrade file")});
         QVERIFY(selected().isEmpty());

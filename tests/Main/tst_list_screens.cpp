@@ -296,6 +296,11 @@ private slots:
         QCOMPARE(Rows("timeGroupList", "1"), QString("1"));
         QCOMPARE(Cell("timeGroupList", 0, 2, "Night shift"), QString("Night shift"));
         QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_TIME_GROUP WHERE GROUP_NAME <> ''"), QString("1"));
+        // Ticked groups go through the window's batch deletion.
+        RunInPage(View(), "document.querySelector('#timeGroupList tbody tr .col-check input').checked = true");
+        Click("timeGroupListDeleteSelected");
+        QCOMPARE(Rows("timeGroupList", "0"), QString("0"));
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_TIME_GROUP WHERE GROUP_NAME <> ''"), QString("0"));
 
         Click("scheduleHolidays");
         QCOMPARE(Eval("String(document.getElementById('timeGroupList').hidden)", "true"), QString("true"));
