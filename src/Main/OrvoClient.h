@@ -541,6 +541,10 @@ private:
     static bool HoldsRights(const STAFF& staff);
     // Appends to the person cache; the person list keeps pointing at its persons.
     STAFF& AppendStaff(const STAFF& staff);
+    // Deletes the cached persons of the list from the database and the cache
+    // (a person the database keeps stays, the error shown) and shows page
+    // nPageIdx of the whole person list.
+    void DeleteCachedPersons(const QList<QString>& ids, int nPageIdx);
     void ShowStaffRefusals(QWidget* pParent, const QString& strText);
 
     // rights.cpp

@@ -13,7 +13,6 @@
 #include "TreePath.h"
 
 #include <QCoreApplication>
-#include <QThread>
 
 namespace {
 
@@ -22,7 +21,6 @@ QString Tr(const char* pKey)
     return TranslateToQString(pKey);
 }
 
-constexpr int kStaffList = 6;
 constexpr int kCardDigits = 8;
 const QString kDeleteMark = QStringLiteral("2");
 
@@ -173,32 +171,9 @@ void OrvoClient::OnImportStaff()
     if (bDelete) {
         ClearOperDevices();
         StartDownloadStaffList(*m_pListOperID);
-        bool bError = false;
-        while (IsDeviceOperating(&bError) != 0) {
-            QThread::msleep(2);
-            QCoreApplication::processEvents();
-        }
-        if (!bError) {
-            QString strErrors;
-            for (auto it = m_vecStaff.begin(); it != m_vecStaff.end();) {
-                if (!m_pListOperID->contains(it->OWNER_CODE)) {
-                    ++it;
-                } else if (!pDb->DeleteStaff(it->OWNER_CODE)) {
-                    strErrors += pDb->GetLastError() + QLatin1Char(' ');
-                    ++it;
-                } else {
-                    it = m_vecStaff.erase(it);
-                }
-            }
-            StaffCacheChanged();
-            m_listStaffShow.clear();
-            for (STAFF& staff : m_vecStaff)
-                m_listStaffShow << &staff;
-            ExcuteScript(QStringLiteral("clearAllStaffListItem"));
-            GetPageRecords(kStaffList, m_nCountOnePage, m_nPageIdx);
-            if (!strErrors.isEmpty())
-                ShowDbError(strErrors.trimmed());
-        }
+        // After a download error the persons stay, their rights marked for removal.
+        if (!WaitUntilDeviceIdle())
+            DeleteCachedPersons(*m_pListOperID, m_nPageIdx);
     }
     m_pListOperID->clear();
 }
