@@ -1,19 +1,31 @@
 // How fast the client stores and finds door records and computes attendance,
 // each figure printed beside the same work done directly by the server (a
 // multi-row INSERT of the same rows, the same SELECT), so that the ratio shows
-// what the database layer costs.
+// what the client costs.
 //
-//   bench_records [--records N] [--persons N] [--single N] [--batch N] [--page-size N]
+//   bench_records [--records N] [--persons N] [--single N] [--batch N] [--sample N] [--page-size N]
+//
+// The door records are made by the server itself (INSERT ... SELECT over its
+// sequence tables); the client's batch store is measured on a sample of events
+// when the table holds 1, 5 and 10 million rows (those of them below --records,
+// and --records itself). The record pages are timed through the main window's
+// slots on a page host that records what it is sent: the starting query (which
+// builds the block map) beside COUNT(*) and the first block, and the page
+// switches into another block beside the bare statement of that block.
 //
 // Needs the private server of bench/run.sh (ORVO_TEST_DB_* in the environment).
 // The database is created for the run and dropped at its end.
 
-#include "DbTestFixture.h"
+#include "ListWindow.h"
 #include "SqlQuote.h"
 
+#include "Language.h"
+
+#include <QApplication>
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLocale>
+#include <QSqlRecord>
 #include <QTextStream>
 
 #include <cstdio>
@@ -22,17 +34,20 @@ namespace {
 
 struct Options
 {
-    int nRecords = 1000000;
+    qint64 nRecords = 1000000;
     int nPersons = 2000;
     int nSingle = 2000;
     int nBatch = 1000;
+    int nSample = 20000;
     int nPageSize = 20;
 };
 
 // The generated installation: 20 controllers with 4 doors and 2 readers each,
 // every person with one card, door records spread over the year before the
 // attendance month, and that month: two swipes per person and workday at the
-// attendance readers.
+// attendance readers. Event i is at controller 1 + i % 20, door (i / 20) % 4,
+// reader 1 + (i / 80) % 2, by person i % persons; the server's fill below
+// writes the same rows as DoorEvent does.
 const QDateTime kYearStart(QDate(2025, 3, 1), QTime(0, 0, 0));
 const QDate kMonthStart(2026, 3, 1);
 const QDate kMonthEnd(2026, 3, 31);
@@ -73,24 +88,27 @@ QString RecordValues(const ACCESS_CARDEVENT& e)
            + ")";
 }
 
-// The attendance swipe of an event at an attendance reader.
-QString AttendanceValues(const ACCESS_CARDEVENT& e)
-{
-    auto q = [](const QString& s) { return SqlQuote::Text(s); };
-    auto n = [](int v) { return "'" + QString::number(v) + "'"; };
-    return "(" + QStringList{n(e.DEVICE_CODE), n(e.CHANNEL_SEQ), n(e.UNIT_SEQ), q(e.CHANNEL_NAME), q(e.READER_NAME),
-                             q(e.MEMO), q(e.OWNER_NAME), q(e.CARD_NUMBER), q(e.SWIPE_CODE), q(e.SWIPE_NAME),
-                             q(e.SWIPE_TIME.toString("yyyy-MM-dd hh:mm:ss")), "NOW()"}
-                       .join(',')
-           + ")";
-}
-
 const char* const kAttendanceColumns = "(DEVICE_CODE,DOOR_SEQ,READER_SEQ,DOOR_NAME,READER_NAME,OWNER_AREA,"
                                        "OWNER_DEP,CARD_NUMBER,SWIPE_CODE,SWIPE_NAME,SWIPE_TIME,OPERATE_TIME)";
 
 const char* const kRecordColumns =
     "(DEVICE_CODE,UNIT_SEQ,CHANNEL_SEQ,CHANNEL_NAME,OWNER_CODE,OWNER_NAME,CARD_NUMBER,SWIPE_NAME,SWIPE_TIME,"
     "OPERATE_NAME,OPEN_TYPE,OPEN_RESULT,OPERATE_TIME,PICTURE1,PICTURE2,PICTURE3,PICTURE4,MEMO,SWIPE_CODE)";
+
+// The columns of a door-record page, as the window's query reads them.
+const char* const kPageColumns = "ID,DEVICE_CODE,CHANNEL_SEQ,CHANNEL_NAME,OWNER_NAME,CARD_NUMBER,SWIPE_NAME,"
+                                 "OPEN_TYPE,SWIPE_TIME,MEMO,OPEN_RESULT,SWIPE_CODE";
+
+// Rows the server writes per fill statement.
+constexpr qint64 kFillChunk = 500000;
+
+// A filter of the door-record page: the window's arguments and the same
+// condition written for the bare statements.
+struct RecordFilter
+{
+    QString strWhat;
+    QString strCard, strName, strDevice;
+};
 
 class Bench
 {
@@ -108,24 +126,44 @@ public:
             std::fprintf(stderr, "database: %s\n", qPrintable(m_pDb->GetLastError()));
             return 1;
         }
+        std::printf("server: InnoDB buffer pool %s MB\n",
+                    qPrintable(QString::number(m_fx.AdminValue("SELECT @@innodb_buffer_pool_size").toLongLong()
+                                               / (1024 * 1024))));
         Bare("CREATE TABLE BENCH_BARE_RECORD LIKE ACM_RECORD");
-        Bare("CREATE TABLE BENCH_BARE_ATTENDANCE LIKE ACM_ATTENDANCE_RECORD");
         Bare("CREATE TABLE BENCH_BARE_PERSON_DAY LIKE ACM_ATTENDANCE_PERSON_RECORD");
         AddPersons();
 
         Print("what", "ours", "bare server", "ratio");
         StoreOneAtATime();
-        FillInBatches();
-        QueryPages("time only", [](OPENDOOR_QUERY_CONDITION&) {});
-        QueryPages("device 3", [](OPENDOOR_QUERY_CONDITION& c) { c.strDeviceID = "3"; });
-        QueryPages("card of one person", [](OPENDOOR_QUERY_CONDITION& c) { c.strCardNO = "C000007"; });
-        QueryPages("name prefix", [](OPENDOOR_QUERY_CONDITION& c) { c.strName = "Name 12"; });
+        FillAndSample();
+        if (m_nFailures != 0)
+            return 1;
+
+        ListWindow window(m_fx);
+        if (!window.Start()) {
+            std::fprintf(stderr, "the main window did not start\n");
+            return 1;
+        }
+        m_pWindow = &window;
+        std::printf("\nrecord pages through the main window, %d rows a page, blocks of 200 pages:\n"
+                    "  goals: starting query at most 2 x (COUNT(*) + first block), block switch at most 1.5 x "
+                    "the block's statement\n",
+                    m_options.nPageSize);
+        for (const RecordFilter& filter : {RecordFilter{"time only", "", "", ""},
+                                           RecordFilter{"device 3", "", "", "3"},
+                                           RecordFilter{"card of one person", "C000007", "", ""},
+                                           RecordFilter{"name prefix", "", "Name 12", ""}})
+            RecordPages(filter);
+        m_pWindow = nullptr;
+
+        std::printf("\n");
         AttendanceMonth();
+        std::printf("\ngoals: %s\n", m_nMissed == 0 ? "all met" : qPrintable(QString("%1 missed").arg(m_nMissed)));
         return m_nFailures == 0 ? 0 : 1;
     }
 
 private:
-    void Bare(const QString& strSql)
+    void Bare(const QString& strSql, bool bReadValues = false)
     {
         QSqlQuery query = m_fx.Admin();
         query.setForwardOnly(true);
@@ -134,7 +172,10 @@ private:
             ++m_nFailures;
             return;
         }
+        const int nColumns = query.record().count();
         while (query.next()) {
+            for (int i = 0; bReadValues && i < nColumns; ++i)
+                (void)query.value(i);
         }
     }
 
@@ -154,7 +195,7 @@ private:
 
     static void Print(const QString& strWhat, const QString& strOurs, const QString& strBare, const QString& strRatio)
     {
-        std::printf("%-66s %12s %12s %8s\n", qPrintable(strWhat), qPrintable(strOurs), qPrintable(strBare),
+        std::printf("%-74s %12s %12s %8s\n", qPrintable(strWhat), qPrintable(strOurs), qPrintable(strBare),
                     qPrintable(strRatio));
         std::fflush(stdout);
     }
@@ -166,20 +207,30 @@ private:
         Print(strWhat + " (events/s)", QString::number(dOurs, 'f', 0), QString::number(dBare, 'f', 0),
               QString::number(dOurs / dBare, 'f', 2));
     }
-    // Times: smaller is better; the ratio is ours / bare.
-    static void PrintTime(const QString& strWhat, qint64 nOursMs, qint64 nBareMs)
+    // Times: smaller is better; the ratio is ours / bare. With a goal, the
+    // line says whether the ratio keeps it.
+    void PrintTime(const QString& strWhat, qint64 nOursMs, qint64 nBareMs, double dGoal = 0)
     {
-        Print(strWhat + " (ms)", QString::number(nOursMs), QString::number(nBareMs),
-              QString::number(double(std::max<qint64>(nOursMs, 1)) / std::max<qint64>(nBareMs, 1), 'f', 2));
+        const double dRatio = double(std::max<qint64>(nOursMs, 1)) / std::max<qint64>(nBareMs, 1);
+        QString strRatio = QString::number(dRatio, 'f', 2);
+        if (dGoal > 0) {
+            const bool bMet = dRatio <= dGoal;
+            strRatio += bMet ? "  ok" : "  MISSED";
+            m_nMissed += bMet ? 0 : 1;
+        }
+        Print(strWhat + " (ms)", QString::number(nOursMs), QString::number(nBareMs), strRatio);
     }
 
-    // Queries are timed warm: the best of three runs, so that neither side pays
-    // for reading the table from disk first.
-    template <typename Work>
-    static qint64 Best(Work work)
+    // Queries are timed warm: the best of five runs, so that neither side pays
+    // for reading the table from disk first, nor for a moment when the machine
+    // was busy elsewhere. Before each run, prepare() puts the window where the
+    // run starts from (not timed).
+    template <typename Work, typename Prepare>
+    static qint64 Best(Work work, Prepare prepare)
     {
         qint64 nBest = -1;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 5; ++i) {
+            prepare();
             QElapsedTimer timer;
             timer.start();
             work();
@@ -187,6 +238,11 @@ private:
             nBest = nBest < 0 ? n : std::min(nBest, n);
         }
         return nBest;
+    }
+    template <typename Work>
+    static qint64 Best(Work work)
+    {
+        return Best(work, [] {});
     }
 
     void AddPersons()
@@ -225,66 +281,126 @@ private:
         BareInsert(QString("BENCH_BARE_RECORD") + kRecordColumns, lstValues);
         PrintRate(QString("store %1 events one at a time").arg(m_options.nSingle), m_options.nSingle, nOurs,
                   timer.elapsed());
+        m_nStored += m_options.nSingle;
     }
 
-    // The door records of the year (controllers' stored records drawn in
-    // batches) and the attendance swipes of the month.
-    void FillInBatches()
+    // The door-record columns of event number `n` (an SQL expression) by
+    // person `p` at `t`, in the order of kRecordColumns; the same values as
+    // DoorEvent and RecordValues give.
+    static QString RecordExpressions(const QString& n, const QString& p, const QString& t)
+    {
+        const QString strDevice = "1 + (" + n + ") % 20";
+        const QString strDoor = "((" + n + ") DIV 20) % 4";
+        return QStringList{strDevice,
+                           "1 + ((" + n + ") DIV 80) % 2",
+                           strDoor,
+                           "CONCAT('Door ', " + strDevice + ", '-', " + strDoor + ")",
+                           "''",
+                           "CONCAT(" + SqlQuote::Text("HQ\\Dept ") + ", (" + p + ") % 25)",
+                           "CONCAT('C', LPAD(" + p + ", 6, '0'))",
+                           "CONCAT('Name ', " + p + ")",
+                           t,
+                           "''",
+                           "0",
+                           "'0'",
+                           t,
+                           "''", "''", "''", "''",
+                           SqlQuote::Text("Building A\\Floor 1"),
+                           "CONCAT('P', LPAD(" + p + ", 5, '0'))"}
+            .join(',');
+    }
+
+    // The door records of the year (controllers' records, made by the server
+    // in large statements) and the attendance swipes of the month; on the way,
+    // the client's batch store measured at 1, 5 and 10 million rows.
+    void FillAndSample()
     {
         const qint64 nMonthSwipes = AttendanceSwipeCount();
-        const qint64 nYear = std::max<qint64>(0, m_options.nRecords - m_options.nSingle - nMonthSwipes);
+        const qint64 nYear = std::max<qint64>(0, m_options.nRecords - m_nStored - nMonthSwipes);
         const qint64 nSpacing = std::max<qint64>(1, 365LL * 24 * 3600 / std::max<qint64>(nYear, 1));
-        qint64 nOurs = 0, nBare = 0;
+        std::vector<qint64> samples;
+        for (qint64 nAt : {1000000LL, 5000000LL, 10000000LL})
+            if (nAt < m_options.nRecords)
+                samples.push_back(nAt);
+        samples.push_back(m_options.nRecords);
+
+        QElapsedTimer fill;
+        qint64 nFillMs = 0;
+        size_t nNextSample = 0;
+        for (qint64 i = 0; i < nYear;) {
+            qint64 nEnd = std::min(nYear, i + kFillChunk);
+            // A sample is taken when the table holds its number of rows.
+            if (nNextSample < samples.size())
+                nEnd = std::min(nEnd, std::max(i + 1, i + samples[nNextSample] - m_nStored));
+            fill.start();
+            Bare(QString("INSERT INTO ACM_RECORD") + kRecordColumns + " SELECT "
+                 + RecordExpressions("seq", "seq % " + QString::number(m_options.nPersons),
+                                     "TIMESTAMP'" + kYearStart.toString("yyyy-MM-dd hh:mm:ss") + "' + INTERVAL seq * "
+                                         + QString::number(nSpacing) + " SECOND")
+                 + " FROM seq_" + QString::number(i) + "_to_" + QString::number(nEnd - 1));
+            nFillMs += fill.elapsed();
+            m_nStored += nEnd - i;
+            i = nEnd;
+            if (nNextSample + 1 < samples.size() && m_nStored >= samples[nNextSample])
+                StoreSample(nNextSample++);
+        }
+
+        // The attendance month: two swipes per person and workday, stored as
+        // door records and as attendance swipes.
+        const QString strMonth =
+            " FROM (SELECT (d.seq * " + QString::number(m_options.nPersons) + " + p.seq) * 2 + k.seq AS n, p.seq AS p, "
+            "TIMESTAMP'" + kMonthStart.toString("yyyy-MM-dd") + " 00:00:00' + INTERVAL d.seq DAY + INTERVAL "
+            "IF(k.seq = 0, 8 * 3600 + p.seq % 3600, 17 * 3600 + p.seq % 7200) SECOND AS t FROM seq_0_to_"
+            + QString::number(kMonthStart.daysTo(kMonthEnd)) + " d JOIN seq_0_to_" + QString::number(m_options.nPersons - 1)
+            + " p JOIN seq_0_to_1 k WHERE WEEKDAY(DATE'" + kMonthStart.toString("yyyy-MM-dd")
+            + "' + INTERVAL d.seq DAY) < 5) month_swipes";
+        fill.start();
+        Bare(QString("INSERT INTO ACM_RECORD") + kRecordColumns + " SELECT " + RecordExpressions("n", "p", "t")
+             + strMonth);
+        Bare(QString("INSERT INTO ACM_ATTENDANCE_RECORD") + kAttendanceColumns
+             + " SELECT 1 + n % 20, (n DIV 20) % 4, 1 + (n DIV 80) % 2, CONCAT('Door ', 1 + n % 20, '-', (n DIV 20) % 4), "
+               "CONCAT('Reader ', 1 + (n DIV 80) % 2), "
+             + SqlQuote::Text("Building A\\Floor 1") + ", CONCAT(" + SqlQuote::Text("HQ\\Dept ")
+             + ", p % 25), CONCAT('C', LPAD(p, 6, '0')), CONCAT('P', LPAD(p, 5, '0')), CONCAT('Name ', p), t, NOW()"
+             + strMonth);
+        nFillMs += fill.elapsed();
+        m_nStored += nMonthSwipes;
+        StoreSample(nNextSample);
+        std::printf("  (door records now stored: %s; the server made %lld of them in %.1f s)\n",
+                    qPrintable(m_fx.AdminValue("SELECT COUNT(*) FROM ACM_RECORD")), nYear + nMonthSwipes,
+                    nFillMs / 1000.0);
+    }
+
+    // The client's batch store of a sample of events beside bare multi-row
+    // INSERTs of the same number of rows into the same table. Both lie before
+    // the year, where no record query of this run looks.
+    void StoreSample(size_t nIndex)
+    {
+        const QDateTime base = kYearStart.addDays(-200 + 20 * qint64(nIndex));
+        std::vector<ACCESS_CARDEVENT> events;
+        QStringList lstValues;
+        for (int i = 0; i < m_options.nSample; ++i) {
+            events.push_back(DoorEvent(i, m_options.nPersons, base.addSecs(i), 0));
+            lstValues << RecordValues(DoorEvent(i, m_options.nPersons, base.addDays(10).addSecs(i), 0));
+        }
+        const qint64 nRowsBefore = m_nStored;
         QElapsedTimer timer;
-
-        auto storeBatch = [&](const std::vector<ACCESS_CARDEVENT>& batch) {
-            timer.restart();
-            Check(m_pDb->AddOpenDoorRecords(batch), "storing a batch");
-            nOurs += timer.elapsed();
-            QStringList lstValues, lstAttendance;
-            for (const ACCESS_CARDEVENT& event : batch) {
-                lstValues << RecordValues(event);
-                if (event.ATTENDANCE_FLAG != 0)
-                    lstAttendance << AttendanceValues(event);
-            }
-            timer.restart();
-            BareInsert(QString("BENCH_BARE_RECORD") + kRecordColumns, lstValues);
-            if (!lstAttendance.isEmpty())
-                BareInsert(QString("BENCH_BARE_ATTENDANCE") + kAttendanceColumns, lstAttendance);
-            nBare += timer.elapsed();
-        };
-
-        std::vector<ACCESS_CARDEVENT> batch;
-        for (qint64 i = 0; i < nYear; ++i) {
-            batch.push_back(DoorEvent(int(i), m_options.nPersons, kYearStart.addSecs(i * nSpacing), 0));
-            if (int(batch.size()) == m_options.nBatch || i + 1 == nYear) {
-                storeBatch(batch);
-                batch.clear();
-            }
-        }
-        qint64 n = 0;
-        for (QDate day = kMonthStart; day <= kMonthEnd; day = day.addDays(1)) {
-            if (day.dayOfWeek() > 5)
-                continue;
-            for (int nPerson = 0; nPerson < m_options.nPersons; ++nPerson) {
-                for (const QTime& time : {QTime(8, 0).addSecs(nPerson % 3600), QTime(17, 0).addSecs(nPerson % 7200)}) {
-                    ACCESS_CARDEVENT event = DoorEvent(int(n++), m_options.nPersons, QDateTime(day, time), 1);
-                    event.SWIPE_CODE = PersonCode(nPerson);
-                    event.CARD_NUMBER = QString("C%1").arg(nPerson, 6, 10, QChar('0'));
-                    batch.push_back(event);
-                    if (int(batch.size()) == m_options.nBatch) {
-                        storeBatch(batch);
-                        batch.clear();
-                    }
-                }
-            }
-        }
-        if (!batch.empty())
-            storeBatch(batch);
-        PrintRate(QString("store %1 events in batches of %2").arg(nYear + nMonthSwipes).arg(m_options.nBatch),
-                  nYear + nMonthSwipes, nOurs, nBare);
-        std::printf("  (door records now stored: %s)\n",
-                    qPrintable(m_fx.AdminValue("SELECT COUNT(*) FROM ACM_RECORD")));
+        timer.start();
+        for (size_t i = 0; i < events.size(); i += size_t(m_options.nBatch))
+            Check(m_pDb->AddOpenDoorRecords(std::vector<ACCESS_CARDEVENT>(
+                      events.begin() + qint64(i),
+                      events.begin() + qint64(std::min(events.size(), i + size_t(m_options.nBatch))))),
+                  "storing a batch");
+        const qint64 nOurs = timer.elapsed();
+        timer.restart();
+        BareInsert(QString("ACM_RECORD") + kRecordColumns, lstValues);
+        const qint64 nBare = timer.elapsed();
+        m_nStored += 2LL * m_options.nSample;
+        PrintRate(QString("store %1 events in batches of %2 at %3 rows")
+                      .arg(m_options.nSample)
+                      .arg(m_options.nBatch)
+                      .arg(QLocale::c().toString(nRowsBefore)),
+                  m_options.nSample, nOurs, nBare);
     }
 
     qint64 AttendanceSwipeCount() const
@@ -295,62 +411,82 @@ private:
         return nDays * m_options.nPersons * 2;
     }
 
-    template <typename Filter>
-    void QueryPages(const QString& strWhat, Filter filter)
+    OrvoClient& Client() { return m_pWindow->client(); }
+
+    // Whether the page host was sent rows since it was last cleared.
+    bool RowsSent() const { return !m_pWindow->ArgsOf("AddDoorRecordToList").isEmpty(); }
+
+    // The starting query and the three switches into another block, each
+    // through the window's slot until the page host has the new page's rows,
+    // beside the same statements run directly.
+    void RecordPages(const RecordFilter& filter)
     {
-        OPENDOOR_QUERY_CONDITION condition;
-        condition.strStartTime = "2025-03-01 00:00:00";
-        condition.strEndTime = "2026-03-31 23:59:59";
-        filter(condition);
-        const int nLimit = m_options.nPageSize * 200;
+        const int c = m_options.nPageSize;
+        const QString strStart = "2025-03-01 00:00:00";
+        const QString strEnd = "2026-03-31 23:59:59";
+        auto startQuery = [&] {
+            Client().StartQueryOpenDoorRecord(c, filter.strCard, filter.strName, TranslateToQString("All"),
+                                              filter.strDevice, "5", strStart, strEnd, "");
+        };
+        const qint64 nFirst = Best(startQuery, [&] { m_pWindow->Forget(); });
+        const bool bFirstRows = RowsSent();
+        const QVariantList total = m_pWindow->ArgsOf("SetListTotalNum").value(0);
+        const int nTotal = total.value(1).toInt();
+        const std::map<int, int> blocks = OrvoClientTestAccess::DoorRecordBlocks(Client());
 
-        std::vector<ACCESS_CARDEVENT> rows;
-        std::map<int, int> blocks;
-        int nTotal = 0;
-        const qint64 nFirst = Best([&] {
-            rows.clear();
-            blocks.clear();
-            Check(m_pDb->GetOpenDoorRecordPage(&rows, &blocks, condition, &nTotal, nLimit, 0, 1), "first page");
-        });
-
-        // The same rows and count, asked of the server directly.
-        QString strWhere = " WHERE SWIPE_TIME >= '2025-03-01 00:00:00' AND SWIPE_TIME <= '2026-03-31 23:59:59'";
-        if (!condition.strDeviceID.isEmpty())
-            strWhere += " AND DEVICE_CODE = " + SqlQuote::Text(condition.strDeviceID);
-        if (!condition.strCardNO.isEmpty())
-            strWhere += " AND CARD_NUMBER = " + SqlQuote::Text(condition.strCardNO);
-        if (!condition.strName.isEmpty())
-            strWhere += " AND SWIPE_NAME LIKE '" + SqlQuote::LikeBody(condition.strName) + "%'";
-        const QString strColumns = "ID,DEVICE_CODE,CHANNEL_SEQ,CHANNEL_NAME,OWNER_NAME,CARD_NUMBER,SWIPE_NAME,"
-                                   "OPEN_TYPE,SWIPE_TIME,MEMO,OPEN_RESULT,SWIPE_CODE";
+        QString strWhere = " WHERE SWIPE_TIME >= " + SqlQuote::Text(strStart) + " AND SWIPE_TIME <= "
+                           + SqlQuote::Text(strEnd);
+        if (!filter.strDevice.isEmpty())
+            strWhere += " AND DEVICE_CODE = " + SqlQuote::Text(filter.strDevice);
+        if (!filter.strCard.isEmpty())
+            strWhere += " AND CARD_NUMBER = " + SqlQuote::Text(filter.strCard);
+        if (!filter.strName.isEmpty())
+            strWhere += " AND SWIPE_NAME LIKE '" + SqlQuote::LikeBody(filter.strName) + "%'";
+        const QString strBlock = QString("SELECT ") + kPageColumns + " FROM ACM_RECORD" + strWhere;
+        const QString strLimit = " ORDER BY ID DESC LIMIT " + QString::number(c * 200);
         const qint64 nFirstBare = Best([&] {
-            Bare("SELECT " + strColumns + " FROM ACM_RECORD" + strWhere + " ORDER BY ID DESC LIMIT "
-                 + QString::number(nLimit));
             Bare("SELECT COUNT(*) FROM ACM_RECORD" + strWhere);
+            Bare(strBlock + strLimit, true);
         });
-        PrintTime(QString("first page, %1 (%2 of %3 rows, %4 blocks)")
-                      .arg(strWhat)
-                      .arg(rows.size())
-                      .arg(nTotal)
-                      .arg(blocks.size()),
-                  nFirst, nFirstBare);
-
+        PrintTime(QString("%1: starting query (%2 rows, %3 blocks)").arg(filter.strWhat).arg(nTotal).arg(blocks.size()),
+                  nFirst, nFirstBare, 2.0);
+        if (!bFirstRows) {
+            std::fprintf(stderr, "%s: the starting query sent no rows\n", qPrintable(filter.strWhat));
+            ++m_nFailures;
+        }
         if (blocks.size() < 2)
             return;
-        const int nBlock = int(blocks.size()) / 2;
-        const int nStartId = blocks[nBlock];
-        std::map<int, int> unused;
-        const qint64 nLater = Best([&] {
-            rows.clear();
-            Check(m_pDb->GetOpenDoorRecordPage(&rows, &unused, condition, &nTotal, nLimit, nStartId, 0),
-                  "later page");
-        });
-        const qint64 nLaterBare = Best([&] {
-            Bare("SELECT " + strColumns + " FROM ACM_RECORD" + strWhere + " AND ID <= " + QString::number(nStartId)
-                 + " ORDER BY ID DESC LIMIT " + QString::number(nLimit));
-            Bare("SELECT COUNT(*) FROM ACM_RECORD" + strWhere);
-        });
-        PrintTime(QString("block %1, %2").arg(nBlock).arg(strWhat), nLater, nLaterBare);
+
+        const int nPages = (nTotal + c - 1) / c;
+        const int nFarBlock = std::max(1, int(blocks.size()) / 2);
+        const int nLastBlock = (nPages - 1) / 200;
+        auto atBlock0 = [&] {
+            Client().LogManageFirstBtn(1, c, nTotal);
+            m_pWindow->Forget();
+        };
+        auto atPage200 = [&] {
+            Client().LogManageEditPageIdx(1, c, 200, nPages);
+            m_pWindow->Forget();
+        };
+        auto blockBare = [&](int nBlock) {
+            const QString strSql =
+                strBlock + " AND ID <= " + QString::number(blocks.at(nBlock)) + strLimit;
+            return Best([&] { Bare(strSql, true); });
+        };
+        auto timeSwitch = [&](const QString& strWhat, int nBlock, auto prepare, auto work) {
+            const qint64 nOurs = Best(work, prepare);
+            if (!RowsSent() || OrvoClientTestAccess::DoorRecordBlock(Client()) != nBlock) {
+                std::fprintf(stderr, "%s: block %d was not shown\n", qPrintable(strWhat), nBlock);
+                ++m_nFailures;
+            }
+            PrintTime(QString("%1: %2").arg(filter.strWhat, strWhat), nOurs, blockBare(nBlock), 1.5);
+        };
+        timeSwitch("LogManageDownBtn, page 200 to 201 (block 1)", 1, atPage200,
+                   [&] { Client().LogManageDownBtn(1, c, 200, nPages); });
+        timeSwitch(QString("LogManageEditPageIdx, page 1 to %1 (block %2)").arg(200 * nFarBlock + 1).arg(nFarBlock),
+                   nFarBlock, atBlock0, [&] { Client().LogManageEditPageIdx(1, c, 200 * nFarBlock + 1, nPages); });
+        timeSwitch(QString("LogManageLastBtn, page 1 to %1 (block %2)").arg(nPages).arg(nLastBlock), nLastBlock,
+                   atBlock0, [&] { Client().LogManageLastBtn(1, c, nPages); });
     }
 
     void AttendanceMonth()
@@ -424,34 +560,45 @@ private:
     Options m_options;
     DbTestFixture m_fx;
     CDataBase* m_pDb = nullptr;
+    ListWindow* m_pWindow = nullptr;
+    qint64 m_nStored = 0;
     int m_nFailures = 0;
+    int m_nMissed = 0;
 };
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The window's progress hint is a web page, shown nowhere.
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription("Door-record and attendance benchmark");
     parser.addHelpOption();
-    const QCommandLineOption records("records", "Door records to store in all (default 1000000).", "n", "1000000");
+    const QCommandLineOption records("records", "Door records in all (default 1000000).", "n", "1000000");
     const QCommandLineOption persons("persons", "Persons (default 2000).", "n", "2000");
     const QCommandLineOption single("single", "Events stored one at a time (default 2000).", "n", "2000");
     const QCommandLineOption batch("batch", "Events per batch (default 1000).", "n", "1000");
+    const QCommandLineOption sample("sample", "Events of each batch-store sample (default 20000).", "n", "20000");
     const QCommandLineOption pageSize("page-size", "Rows per page; a block is 200 pages (default 20).", "n", "20");
-    parser.addOptions({records, persons, single, batch, pageSize});
+    parser.addOptions({records, persons, single, batch, sample, pageSize});
     parser.process(app);
 
     Options options;
-    options.nRecords = parser.value(records).toInt();
+    options.nRecords = std::max<qint64>(1, parser.value(records).toLongLong());
     options.nPersons = std::max(1, parser.value(persons).toInt());
     options.nSingle = std::max(0, parser.value(single).toInt());
     options.nBatch = std::max(1, parser.value(batch).toInt());
+    options.nSample = std::max(1, parser.value(sample).toInt());
     options.nPageSize = std::max(1, parser.value(pageSize).toInt());
 
     // The fixture copies the schema script and the language file from beside
     // this program into the run's own application folder.
     Bench bench(options);
-    return bench.Run();
+    const int nResult = bench.Run();
+    DestroyPageSingletons();
+    return nResult;
 }

@@ -3,9 +3,11 @@
 # service): builds if needed, starts the server in a temporary folder, runs the
 # benchmark with the given options and stops the server again.
 #
-#   bench/run.sh                      door records and attendance: 1,000,000 door
-#                                     records, 2,000 persons
-#   bench/run.sh --records 20000      a small run of it
+#   bench/run.sh                      door records, record pages and attendance:
+#                                     1,000,000 door records, 2,000 persons
+#   bench/run.sh --records 10000000   the same at 10,000,000 door records
+#   bench/run.sh --records 200000 --persons 100 --single 500 --sample 2000
+#                                     a small run of it
 #   bench/run.sh live-events          100 emulated controllers flooding live events
 #   bench/run.sh live-events --controllers 20 --events 200 --rate 50
 #   bench/run.sh downloads            10,000 cards to each of 100 emulated controllers
@@ -23,6 +25,15 @@ case "${1:-}" in
   monitoring) bench=bench_monitoring; shift ;;
 esac
 [ -x "$build_dir/bin/$bench" ] || BUILD_DIR=$build_dir bash scripts/build.sh >/dev/null
+# The server's buffer pool as the client's private server sizes it: a quarter
+# of the machine's memory, at most 4 GB (Config.ini DataBase/BufferPoolMB).
+if [ -z "${ORVO_DB_BUFFER_POOL:-}" ]; then
+  memory_mb=$(awk '/^MemTotal:/ { print int($2 / 1024) }' /proc/meminfo)
+  pool_mb=$((memory_mb / 4))
+  [ "$pool_mb" -gt 4096 ] && pool_mb=4096
+  [ "$pool_mb" -lt 128 ] && pool_mb=128
+  export ORVO_DB_BUFFER_POOL=${pool_mb}M
+fi
 db_dir=$(mktemp -d /tmp/orvo-bench-db.XXXXXX)
 cleanup() { bash scripts/mariadb.sh stop "$db_dir"; rm -rf "$db_dir"; }
 trap cleanup EXIT

@@ -11,6 +11,9 @@
 #                                         the mode every session starts in, for a
 #                                         server that plays another database
 #   scripts/mariadb.sh stop DIR           stop the server of DIR
+#
+# ORVO_DB_BUFFER_POOL sizes the server's InnoDB buffer pool (a size as mariadbd
+# takes it, for example 4096M; default 256M, enough for the tests).
 set -euo pipefail
 
 cmd=${1:-}
@@ -60,7 +63,7 @@ start)
   "$server" --no-defaults "${run_as[@]}" "${mode_option[@]}" --datadir="$dir/data" --socket="$dir/mysqld.sock" \
     --port="$port" --bind-address=127.0.0.1 --lower-case-table-names=1 --tmpdir="$dir/tmp" \
     --pid-file="$dir/mysqld.pid" --log-error="$dir/error.log" \
-    --max-connections=500 --innodb-buffer-pool-size=256M \
+    --max-connections=500 --innodb-buffer-pool-size="${ORVO_DB_BUFFER_POOL:-256M}" \
     --innodb-flush-log-at-trx-commit=2 --skip-name-resolve &
   for _ in $(seq 1 120); do
     if "$client" --no-defaults --socket="$dir/mysqld.sock" -uroot -e "select 1" >/dev/null 2>&1; then

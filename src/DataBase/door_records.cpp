@@ -16,6 +16,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace {
 
 const char* const kDateTimeFormat = "yyyy-MM-dd hh:mm:ss";
@@ -206,7 +208,7 @@ bool CDataBase::RunRecordPage(const QString& strTable, const QString& strColumns
     if (nBuildIndex != 0) {
         if (!ExecSql(&query,
                      "SELECT ID DIV " + QString::number(kIdBucket) + ", COUNT(*), MAX(ID) FROM " + strTable
-                         + " WHERE " + strBounded + " GROUP BY 1 ORDER BY 1 DESC",
+                         + " WHERE " + strBounded + " GROUP BY 1 ORDER BY NULL",
                      true))
             return fail();
         while (query.next()) {
@@ -214,6 +216,10 @@ bool CDataBase::RunRecordPage(const QString& strTable, const QString& strColumns
                                   query.value(2).toLongLong()});
             nMatching += vecBuckets.back().nCount;
         }
+        // Sorted here: the server's sort of the groups costs as much again as
+        // the count over a large result.
+        std::sort(vecBuckets.begin(), vecBuckets.end(),
+                  [](const Bucket& a, const Bucket& b) { return a.nIndex > b.nIndex; });
         // Records stored from now on lie above the counted ones and stay out of
         // this result, so that its rows, blocks and total agree.
         if (!vecBuckets.empty())
@@ -270,6 +276,9 @@ bool CDataBase::RunRecordPage(const QString& strTable, const QString& strColumns
     return true;
 }
 
+// The page readers below copy a blank record for each row: a new one reads the
+// clock for its two times, which costs more than the rest of the row.
+
 bool CDataBase::GetOpenDoorRecordPage(std::vector<ACCESS_CARDEVENT>* pVecRecord, std::map<int, int>* pMapBlock,
                                       OPENDOOR_QUERY_CONDITION condition, int* pTotalCount, int nRowLimit,
                                       int nStartId, int nBuildIndex)
@@ -295,8 +304,8 @@ bool CDataBase::GetOpenDoorRecordPage(std::vector<ACCESS_CARDEVENT>* pVecRecord,
         "ACM_RECORD", "ID,DEVICE_CODE,CHANNEL_SEQ,CHANNEL_NAME,OWNER_NAME,CARD_NUMBER,SWIPE_NAME,OPEN_TYPE,SWIPE_TIME,MEMO,"
         "OPEN_RESULT,SWIPE_CODE",
         strCondition, nRowLimit, nStartId, nBuildIndex,
-        [pVecRecord](const QSqlQuery& query) {
-            ACCESS_CARDEVENT record;
+        [pVecRecord, blank = ACCESS_CARDEVENT()](const QSqlQuery& query) {
+            ACCESS_CARDEVENT record = blank;
             record.ID = query.value(0).toInt();
             record.DEVICE_CODE = query.value(1).toInt();
             record.CHANNEL_SEQ = query.value(2).toInt();
@@ -310,7 +319,7 @@ bool CDataBase::GetOpenDoorRecordPage(std::vector<ACCESS_CARDEVENT>* pVecRecord,
             record.OPEN_RESULT = query.value(10).toInt();
             record.EVENT_STATUS = record.OPEN_RESULT == 0 ? 1 : 0;
             record.SWIPE_CODE = query.value(11).toString();
-            pVecRecord->push_back(record);
+            pVecRecord->push_back(std::move(record));
         },
         pMapBlock, pTotalCount);
 }
@@ -334,8 +343,8 @@ bool CDataBase::GetAlarmRecordPage(std::vector<ACCESS_CARDEVENT>* pVecRecord, st
         "ACM_ALARMLOG", "ID,DEVICE_CODE,UNIT_SEQ,CHANNEL_SEQ,CHANNEL_NAME,ALARM_TYPE,ALARM_DATE,HANDLE_USER,HANDLE_STAT,"
         "DEVICE_NAME,ALARM_PICTURE,ALARM_STAT",
         strCondition, nRowLimit, nStartId, nBuildIndex,
-        [pVecRecord](const QSqlQuery& query) {
-            ACCESS_CARDEVENT record;
+        [pVecRecord, blank = ACCESS_CARDEVENT()](const QSqlQuery& query) {
+            ACCESS_CARDEVENT record = blank;
             record.ID = query.value(0).toInt();
             record.DEVICE_CODE = query.value(1).toInt();
             record.UNIT_SEQ = query.value(2).toInt();
@@ -348,7 +357,7 @@ bool CDataBase::GetAlarmRecordPage(std::vector<ACCESS_CARDEVENT>* pVecRecord, st
             record.DEVICE_NAME = query.value(9).toString();
             record.MEMO = query.value(10).toString();
             record.ALARM_STAT = query.value(11).toInt();
-            pVecRecord->push_back(record);
+            pVecRecord->push_back(std::move(record));
         },
         pMapBlock, pTotalCount);
 }

@@ -13,6 +13,7 @@
 #include "CDataBase.h"
 
 #include "AppPaths.h"
+#include "BufferPool.h"
 #include "IniConfigHelp.h"
 #include "SqlQuote.h"
 
@@ -228,7 +229,11 @@ void CDataBase::StartMySqlService()
                         "--lower-case-table-names=1",
                         "--pid-file=" + PidPath(),
                         "--log-error=" + strDir + "/error.log",
-                        "--skip-name-resolve"};
+                        "--skip-name-resolve",
+                        "--innodb-buffer-pool-size="
+                            + QString::number(BufferPool::SizeMB(IniConfigHelp().GetBufferPoolMB(),
+                                                                 BufferPool::PhysicalMB()))
+                            + "M"};
     if (bRoot)
         args << "--user=root";
     qint64 nPid = 0;

@@ -128,6 +128,7 @@ void IniConfigHelp::SetPwd(const QString& strValue) { Write(m_pMainSettings, "/D
 void IniConfigHelp::SetPort(int nPort) { Write(m_pMainSettings, "/DataBase/Port", nPort); }
 
 int IniConfigHelp::GetPrivateServer() { return ReadInt(m_pMainSettings, "/DataBase/PrivateServer", -1, false); }
+QString IniConfigHelp::GetBufferPoolMB() { return ReadText(m_pMainSettings, "/DataBase/BufferPoolMB", QString(), false); }
 void IniConfigHelp::SetPrivateServer(bool bPrivate) { Write(m_pMainSettings, "/DataBase/PrivateServer", bPrivate ? "1" : "0"); }
 
 void IniConfigHelp::WriteDefaultDbSettings()

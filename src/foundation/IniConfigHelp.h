@@ -40,6 +40,9 @@ public:
     // the key is missing (the database object decides it at a start).
     int GetPrivateServer();
     void SetPrivateServer(bool bPrivate);
+    // DataBase/BufferPoolMB: the private server's InnoDB buffer pool in
+    // megabytes as the file holds it; empty when the key is missing.
+    QString GetBufferPoolMB();
 
     // Config.ini, group SystemSet
     int GetSystemLang();

@@ -73,10 +73,15 @@ private slots:
         TempAppDir dir;
         ServerStopper stopper{dir.file("LocalDataBase/mysqld.pid")};
         WriteConfig(dir, "127.0.0.1", FreePort());
+        {
+            QSettings settings(dir.file("Config.ini"), QSettings::IniFormat);
+            settings.setValue("DataBase/BufferPoolMB", "256");
+        }
 
         CDataBase* pDb = CDataBase::GetInstance();
         QVERIFY2(pDb->GetLastError().isEmpty(), qPrintable(pDb->GetLastError()));
         QCOMPARE(IniConfigHelp().GetPrivateServer(), 1);  // the installation's choice, from now on
+        QCOMPARE(pDb->QueryFirstValue("SELECT @@innodb_buffer_pool_size", 0), QString::number(256 * 1024 * 1024));
         QVERIFY(pDb->RowExists("SELECT * FROM ACM_SYS_USER WHERE USER_ID = 'admin'"));
         QCOMPARE(pDb->QueryFirstValue("SELECT @@lower_case_table_names, @@bind_address", 0), QString("1"));
         QCOMPARE(pDb->QueryFirstValue("SELECT @@lower_case_table_names, @@bind_address", 1), QString("127.0.0.1"));
