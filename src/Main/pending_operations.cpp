@@ -14,7 +14,7 @@ void OrvoClient::OnAddAuto() {}
 void OrvoClient::OnModifyDev(QString) {}
 void OrvoClient::OnClickModifyIp(QString) {}
 
-// --- List pages, batch operations, exports and imports -----------------------------
+// --- List pages, batch operations and exports -----------------------------
 void OrvoClient::ExportRights(bool) {}
 void OrvoClient::ExportPersons(bool) {}
 void OrvoClient::ExportControllers(bool) {}
@@ -22,9 +22,6 @@ void OrvoClient::ExportAttendanceRecords() {}
 void OrvoClient::ExportAttendanceStatistics() {}
 void OrvoClient::ExportOpenDoorRecord(int, int) {}
 void OrvoClient::ExportAlarmRecord(int, int) {}
-void OrvoClient::OnImportRight() {}
-void OrvoClient::OnImportStaff() {}
-void OrvoClient::OnImportDevice() {}
 
 // --- Openers of the device, person and card dialogs --------------------------------
 void OrvoClient::OnAddManual(QString) {}
