@@ -192,6 +192,9 @@ public:
     DEVICE GetDeviceByID(int nDeviceId) const;
     DEVICE* FindDeviceByID(QString strDeviceId);
     DEVICE_DOOR* FindDoorByName(QString strDoorName);
+    // The doors of the controller's door type, named from the list where it
+    // gives a name, else by default.
+    static void BuildDoors(DEVICE* pDevice, const QStringList& names);
     void ShowSearchedDevNetConfig(QString strIP, QString strMask, QString strGateway, QString strPwd,
                                   QString strSearchKey);
 
@@ -239,6 +242,10 @@ public:
     void OnImportRight();
     void OnImportStaff();
     void OnImportDevice();
+    // The area of a backslash path in the list, its missing levels created
+    // first (in the database and the list); null when none (import_devices.cpp).
+    AREA* GetArea(QString strAreaName, std::vector<AREA>& vecAreaInfo);
+    bool AddArea(QString strAllAreaName, std::vector<AREA>& vecAreaInfo);
     void OperationSelDevID(QString strDevIdId, int btnClick, bool bMonitor);
     void GetControlAndDoorInfo(QString strDoorId);
     void RefreshLoginDev(QString strDevIdId);
@@ -537,6 +544,10 @@ private:
     static bool HoldsRights(const STAFF& staff);
     // Appends to the person cache; the person list keeps pointing at its persons.
     STAFF& AppendStaff(const STAFF& staff);
+    // Deletes the cached persons of the list from the database and the cache
+    // (a person the database keeps stays, the error shown) and shows page
+    // nPageIdx of the whole person list.
+    void DeleteCachedPersons(const QList<QString>& ids, int nPageIdx);
     void ShowStaffRefusals(QWidget* pParent, const QString& strText);
 
     // rights.cpp

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int kStaffList = 6;
 // The device-operation state of the controller-by-controller upgrade.
 constexpr int kStateUpgrade = 2;
 // Operation states of a multi-card group sent to its controllers.
@@ -148,30 +147,8 @@ void OrvoClient::DeleteSelectedPersons()
     StartDownloadStaffList(ids);
 
     // After a download error the persons stay, their rights marked for removal.
-    if (!WaitUntilDeviceIdle()) {
-        CDataBase* pDb = CDataBase::GetInstance();
-        QString strErrors;
-        for (auto it = m_vecStaff.begin(); it != m_vecStaff.end();) {
-            if (!revoked.contains(it->OWNER_CODE)) {
-                ++it;
-                continue;
-            }
-            if (!pDb->DeleteStaff(it->OWNER_CODE)) {
-                strErrors += pDb->GetLastError() + QStringLiteral("\r\n");
-                ++it;
-                continue;
-            }
-            it = m_vecStaff.erase(it);
-        }
-        StaffCacheChanged();
-        m_listStaffShow.clear();
-        for (STAFF& staff : m_vecStaff)
-            m_listStaffShow << &staff;
-        ExcuteScript(QStringLiteral("clearAllStaffListItem"));
-        GetPageRecords(kStaffList, m_nCountOnePage, nPageIdx);
-        if (!strErrors.isEmpty())
-            ShowDbError(strErrors);
-    }
+    if (!WaitUntilDeviceIdle())
+        DeleteCachedPersons(revoked, nPageIdx);
     // The end of the download closes the progress hint.
     m_pListOperID->clear();
 }

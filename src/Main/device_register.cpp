@@ -28,23 +28,29 @@ const QString kAllDoorDigits = QStringLiteral("0123");
 // Marks a door-configuration task as the first one of a newly added controller.
 const QLatin1String kFirstConfigSuffix("F");
 
-// The doors a controller found by the search gets, by its door type.
-void AddDefaultDoors(DEVICE* pDevice)
+}  // namespace
+
+// The doors of a controller by its door type: one or two doors with an in and
+// an out reader, four doors with an in reader each; another type has none.
+// Door n takes names[n] when the list gives one, else the default name.
+void OrvoClient::BuildDoors(DEVICE* pDevice, const QStringList& names)
 {
     const int nDoors = pDevice->DEVICE_Type == 1 ? 1 : pDevice->DEVICE_Type == 2 ? 2
                        : pDevice->DEVICE_Type == kFourDoorType                 ? 4
                                                                                : 0;
+    pDevice->doors.clear();
     if (nDoors == 0)
         return;
     const QString strBase = QString::number(pDevice->DEVICE_CODE) + QLatin1Char('_') + Tr("DefaultDoorname");
-    QStringList names;
-    pDevice->doors.clear();
+    QStringList doorNames;
     for (int n = 0; n < nDoors; ++n) {
         DEVICE_DOOR door;
         door.DEVICE_CODE = pDevice->DEVICE_CODE;
         door.DOOR_CODE = n;
         door.DOOR_INDEX = n;
-        door.DOOR_NAME = nDoors == 1 ? strBase : strBase + QLatin1Char('_') + QString::number(n + 1);
+        door.DOOR_NAME = names.value(n);
+        if (door.DOOR_NAME.isEmpty())
+            door.DOOR_NAME = nDoors == 1 ? strBase : strBase + QLatin1Char('_') + QString::number(n + 1);
         door.AREANAME.clear();
         door.IN_READER_NAME = Tr("In");
         if (nDoors == 4) {
@@ -54,13 +60,11 @@ void AddDefaultDoors(DEVICE* pDevice)
         } else {
             door.OUT_READER_NAME = Tr("Out");
         }
-        names << door.DOOR_NAME;
+        doorNames << door.DOOR_NAME;
         pDevice->doors.push_back(door);
     }
-    pDevice->CONTROL_DOORS = names.join(QLatin1Char(';'));
+    pDevice->CONTROL_DOORS = doorNames.join(QLatin1Char(';'));
 }
-
-}  // namespace
 
 // --- Cache and its index ---------------------------------------------------------
 // Live events look their controller up by code and address, a thousand times a
@@ -206,7 +210,7 @@ bool OrvoClient::AddManualDevice(bool bClearCards, DEVICE device, bool bAdd, boo
 bool OrvoClient::AddSearchedDevices(DEVICE device)
 {
     device.DEVICE_CODE = GetNextDeviceID();
-    AddDefaultDoors(&device);
+    BuildDoors(&device, {});
     // Stored first: a controller the database refused is neither listed nor
     // logged in.
     if (RefusedAsRepeat(device, true))

@@ -14,10 +14,6 @@ void OrvoClient::OnAddAuto() {}
 void OrvoClient::OnModifyDev(QString) {}
 void OrvoClient::OnClickModifyIp(QString) {}
 
-// --- List pages, batch operations, exports and imports -----------------------------
-void OrvoClient::OnImportRight() {}
-void OrvoClient::OnImportStaff() {}
-void OrvoClient::OnImportDevice() {}
 
 // --- Openers of the device, person and card dialogs --------------------------------
 void OrvoClient::OnAddManual(QString) {}

@@ -348,6 +348,32 @@ void OrvoClient::OnDeleteStaff(QString strPersonID, bool bStartDown)
     RebuildStaffShowList();
 }
 
+void OrvoClient::DeleteCachedPersons(const QList<QString>& ids, int nPageIdx)
+{
+    CDataBase* pDb = CDataBase::GetInstance();
+    QString strErrors;
+    for (auto it = m_vecStaff.begin(); it != m_vecStaff.end();) {
+        if (!ids.contains(it->OWNER_CODE)) {
+            ++it;
+            continue;
+        }
+        if (!pDb->DeleteStaff(it->OWNER_CODE)) {
+            strErrors += pDb->GetLastError() + QStringLiteral("\r\n");
+            ++it;
+            continue;
+        }
+        it = m_vecStaff.erase(it);
+    }
+    StaffCacheChanged();
+    m_listStaffShow.clear();
+    for (STAFF& staff : m_vecStaff)
+        m_listStaffShow << &staff;
+    ExcuteScript(QStringLiteral("clearAllStaffListItem"));
+    GetPageRecords(kStaffList, m_nCountOnePage, nPageIdx);
+    if (!strErrors.isEmpty())
+        ShowDbError(strErrors);
+}
+
 // --- The department dialog and the department choices of the person dialog ---------
 
 void OrvoClient::ShowDepartmentManagerDlg(QString& strDepartment)

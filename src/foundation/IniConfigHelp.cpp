@@ -24,6 +24,7 @@ const char* const kDefaultCheckCardKey = "3A7C1E95B0D2864F";
 const char* const kDefaultSearchLoginUser = "admin";
 const char* const kDefaultSearchLoginPwd = "verko";
 const char* const kDefaultChangeRecordCardPwd = "580247";
+const char* const kDefaultCardPwd = "580247";
 // unixODBC's name of the FreeTDS driver, as its package registers it.
 const char* const kDefaultSyncOdbcDriver = "FreeTDS";
 
@@ -191,6 +192,12 @@ void IniConfigHelp::SetChangeRecordNo(int nNo)
 QString IniConfigHelp::GetDefaultDevicePwd()
 {
     static const QString strPwd = ReadConfigValue("/SystemSet/DefaultDevicePwd", kDefaultDevicePwd);
+    return strPwd;
+}
+
+QString IniConfigHelp::GetDefaultCardPwd()
+{
+    static const QString strPwd = ReadConfigValue("/SystemSet/DefaultCardPwd", kDefaultCardPwd);
     return strPwd;
 }
 

@@ -101,6 +101,9 @@ public:
     // factory setting). Kept as a setting, Config.ini SystemSet/DefaultDevicePwd,
     // rather than in the code; read once per process.
     static QString GetDefaultDevicePwd();
+    // The card password a person created by the person import starts with
+    // (Config.ini SystemSet/DefaultCardPwd); read once per process.
+    static QString GetDefaultCardPwd();
 
     // The password of the account named mysql that the first run grants remote
     // access to (Config.ini DataBase/RemoteAccessPwd), and the card-issuer key of

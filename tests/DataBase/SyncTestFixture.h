@@ -245,8 +245,8 @@ public:
                                   std::make_shared<Quillmoor::CKWConcreteTask<void>>([done] { *done = true; }));
         // Waited for also after a failed check (the QTRY macros give up then):
         // the database object must not go while a job still uses it.
-        QTest::qWaitFor([&done] { return done->load(); }, 10000);
-        QVERIFY2(done->load(), "the worker loop did not finish its jobs");
+        const bool bDone = QTest::qWaitFor([&done] { return done->load(); }, 10000);
+        QVERIFY2(bDone, "the worker loop did not finish its jobs");
         // Reports sent meanwhile arrive queued.
         QCoreApplication::processEvents();
     }

@@ -240,7 +240,8 @@ private slots:
         };
         h().window.prompts.onQuestion = [&request, this](const FakePrompts::Question&) {
             request(2);
-            QTest::qWaitFor([this] { return !h().window.prompts.refusedIds.isEmpty(); }, 5000);
+            // The answer is given either way; the test checks the refusal after.
+            (void)QTest::qWaitFor([this] { return !h().window.prompts.refusedIds.isEmpty(); }, 5000);
             return 0;
         };
         const qint64 nBefore = Stored();

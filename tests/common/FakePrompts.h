@@ -104,14 +104,19 @@ public:
         hintResults << (bLast ? strResult + " (last)" : strResult);
     }
 
-    // The file choosers asked (their captions) and the paths they answer, in
-    // order; none left answers nothing chosen.
+    // The file choosers asked (their captions, start folders and filters) and
+    // the paths they answer, in order; none left answers nothing chosen.
     QStringList openFileCaptions;
+    QStringList openFileFolders;
+    QStringList openFileFilters;
     QStringList openFileAnswers;
 
-    QString GetOpenFileName(QWidget*, const QString& strCaption, const QString&, const QString&) override
+    QString GetOpenFileName(QWidget*, const QString& strCaption, const QString& strDir,
+                            const QString& strFilter) override
     {
         openFileCaptions << strCaption;
+        openFileFolders << strDir;
+        openFileFilters << strFilter;
         return openFileAnswers.isEmpty() ? QString() : openFileAnswers.takeFirst();
     }
 

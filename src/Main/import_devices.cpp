@@ -1,0 +1,163 @@
+// OrvoClient: the device import. Each row of the file is a controller with its
+// door layout, door names and one area path per door: the missing areas are
+// created, every new controller is stored with its doors and joins the device
+// register, and the imported controllers are logged in at the end. Also the
+// area lookup by backslash path that creates the missing levels.
+
+#include "OrvoClient.h"
+
+#include "CDataBase.h"
+#include "DeviceOperManager.h"
+#include "ImportFile.h"
+#include "Language.h"
+#include "TreePath.h"
+
+#include <QHostAddress>
+
+namespace {
+
+QString Tr(const char* pKey)
+{
+    return TranslateToQString(pKey);
+}
+
+bool StoreArea(const AREA& area)
+{
+    return CDataBase::GetInstance()->AddArea(area);
+}
+
+}  // namespace
+
+bool OrvoClient::AddArea(QString strAllAreaName, std::vector<AREA>& vecAreaInfo)
+{
+    return TreePath::EnsurePath(strAllAreaName, vecAreaInfo, TreePath::AreaFields(), StoreArea);
+}
+
+AREA* OrvoClient::GetArea(QString strAreaName, std::vector<AREA>& vecAreaInfo)
+{
+    return TreePath::FindPath(strAreaName, vecAreaInfo, TreePath::AreaFields(), StoreArea);
+}
+
+void OrvoClient::OnImportDevice()
+{
+    ImportFile file(m_pPrompts, this);
+    if (!file.Open({"Please notice: this function only import valid Device data", QStringLiteral("/device"), 5,
+                    {"DeviceID", "DeviceIP", "DeviceType"}}))
+        return;
+
+    CDataBase* pDb = CDataBase::GetInstance();
+    const QString strDbError = Tr("DB OPERATOR error:");
+    const int nRows = file.RowCount();
+    // The last error of the import; it decides whether a row without id or
+    // address is reported.
+    QString strLastError;
+    const auto report = [&](int nDone, const QString& strResult) {
+        ShowProcessHint(nRows, nDone, QString(), QString(), strResult);
+    };
+
+    // Without the areas of the database no path is resolved: creating them
+    // again would make a second tree.
+    std::vector<AREA> areas;
+    const bool bAreasRead = pDb->GetAllArea(&areas);
+    if (!bAreasRead) {
+        strLastError = strDbError + pDb->GetLastError();
+        report(0, strLastError);
+    }
+    m_pDevOperManager->ClearDeviceFilter();
+    int nImported = 0;
+
+    for (int nRow = 2; nRow <= nRows; ++nRow) {
+        const int nDone = nRow - 1;
+        const QString strId = file.Cell(nRow, 1);
+        const QString strIP = file.Cell(nRow, 2);
+        const QString strType = file.Cell(nRow, 3);
+        if (strId.isEmpty()) {
+            if (!strLastError.isEmpty())
+                report(nDone, Tr("Device Code is not null"));
+            continue;
+        }
+        if (strIP.isEmpty()) {
+            if (!strLastError.isEmpty())
+                report(nDone, Tr("IP is not null"));
+            continue;
+        }
+        bool bNumber = false;
+        const int nDeviceId = strId.trimmed().toInt(&bNumber);
+        if (!bNumber || nDeviceId < 1) {
+            strLastError = Tr("Device ID error:") + strId;
+            report(nDone, strLastError);
+            continue;
+        }
+        QHostAddress address;
+        if (!address.setAddress(strIP.trimmed()) || address.protocol() != QAbstractSocket::IPv4Protocol) {
+            strLastError = Tr("Device IP error:") + strIP;
+            report(nDone, strLastError);
+            continue;
+        }
+
+        // One area path per door, each followed by ";"; the text after the
+        // last ";" is not read.
+        const QStringList paths = file.Cell(nRow, 4).split(QLatin1Char(';'));
+        QStringList doorAreas;
+        QString strAreaError;
+        for (int n = 0; n + 1 < paths.size(); ++n) {
+            const AREA* pArea = nullptr;
+            if (bAreasRead && !paths[n].trimmed().isEmpty()) {
+                bool bStored = true;
+                pArea = TreePath::FindPath(paths[n], areas, TreePath::AreaFields(), StoreArea, &bStored);
+                if (!bStored)
+                    strAreaError = strDbError + pDb->GetLastError();
+            }
+            doorAreas << (pArea ? TreePath::Plain(pArea->FULL_NAME) : QString());
+        }
+        if (!strAreaError.isEmpty()) {
+            strLastError = strAreaError;
+            report(nDone, strLastError);
+        }
+
+        const QStringList doorNames = file.Cell(nRow, 5).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        if (FindDeviceByID(QString::number(nDeviceId))) {
+            strLastError = Tr("Data repeat:") + strId + QLatin1Char('/') + strIP;
+            report(nDone, strLastError);
+            continue;
+        }
+
+        DEVICE device;
+        device.DEVICE_CODE = nDeviceId;
+        device.DEVICE_IP = strIP.trimmed();
+        bool bTypeNumber = false;
+        device.DEVICE_Type = strType.trimmed().toInt(&bTypeNumber);
+        if (!bTypeNumber)
+            device.DEVICE_Type = m_pMapDoorGroup->value(strType, 2);
+        BuildDoors(&device, doorNames);
+        for (size_t n = 0; n < device.doors.size(); ++n)
+            device.doors[n].AREANAME = doorAreas.value(int(n));
+        device.DOOR_AREA_NAMES.clear();
+        for (const QString& strArea : doorAreas)
+            device.DOOR_AREA_NAMES += strArea + QLatin1Char(';');
+
+        QString strMessage;
+        if (!CheckDevIPRepeat(device.DEVICE_CODE, device.DEVICE_IP, strMessage, false)) {
+            strLastError = strMessage;
+            report(nDone, strLastError);
+            continue;
+        }
+        if (!pDb->AddDevice(device)) {
+            strLastError = strDbError + pDb->GetLastError();
+            report(nDone, strLastError);
+            continue;
+        }
+        // Checked, cached and registered with all doors as the target of the
+        // login below; nothing is queued for it yet.
+        if (AddManualDevice(false, device, true, false))
+            ++nImported;
+    }
+
+    // The logins go to the imported controllers only: with none, the empty
+    // target would mean every controller.
+    if (nImported > 0)
+        m_pDevOperManager->AddTaskLoginAll();
+    ShowProcessHint(1, 1, Tr("Finish"), Tr("Finish"), QStringLiteral("ok"));
+    file.Close();
+    ListDoorIcon(QString(), QString(), 1);
+}

@@ -1,0 +1,556 @@
+// The right, person and device imports of the main window against the test
+// server: files written by the test (tab-separated text, and workbooks written
+// through CExcelOper), the refused file shapes, the change rows and controller
+// tasks of a right import, the persons created and deleted by a person import,
+// and the controllers, doors and area paths of a device import.
+
+#include "CExcelOper.h"
+#include "DeviceOperManager.h"
+#include "IniConfigHelp.h"
+#include "ListWindow.h"
+#include "SharedDbFixture.h"
+
+#include "Language.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+QString Tr(const char* pKey)
+{
+    return TranslateToQString(pKey);
+}
+
+using Rows = QList<QStringList>;
+
+enum Import { RightImport, PersonImport, DeviceImport };
+
+const QStringList kRightHeader{Tr("Staff Number"), Tr("Staff Name"), Tr("Door"), QString()};
+const QStringList kPersonHeader{Tr("Staff Number"), Tr("Staff Name"), Tr("Card Number"), "Dept", "Sex", "Type"};
+const QStringList kDeviceHeader{Tr("DeviceID"), Tr("DeviceIP"), Tr("DeviceType"), "Areas", "Doors"};
+
+TIME_GROUP Group(int nNo, const QString& strName)
+{
+    TIME_GROUP group;
+    group.GROUP_NUMBNER = nNo;
+    group.GROUP_NAME = strName;
+    return group;
+}
+
+}  // namespace
+
+class TestImports : public QObject
+{
+    Q_OBJECT
+
+    SharedDbFixture m_db;
+    std::unique_ptr<ListWindow> m_window;
+    QTemporaryDir m_dir;
+
+    ListWindow& window() { return *m_window; }
+    OrvoClient& client() { return m_window->client(); }
+    FakePrompts& prompts() { return m_window->prompts(); }
+    DeviceOperManager* manager() { return DeviceOperManager::Instance(); }
+    std::vector<STAFF>& persons() { return OrvoClientTestAccess::PersonCache(client()); }
+    QString DeviceChanges() { return CDataBase::GetInstance()->GetDeviceRightChangeTable(); }
+    QString RoleChanges() { return CDataBase::GetInstance()->GetRoleRightChangeTable(); }
+
+    // A tab-separated text file as the exports write it.
+    QString WriteText(const QString& strName, const Rows& rows)
+    {
+        const QString strPath = m_dir.filePath(strName + ".txt");
+        QFile file(strPath);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return QString();
+        for (const QStringList& row : rows)
+            file.write((row.join('\t') + "\r\n").toUtf8());
+        return strPath;
+    }
+
+    QString WriteWorkbook(const QString& strName, const Rows& rows)
+    {
+        const QString strPath = m_dir.filePath(strName + ".xlsx");
+        QFile::remove(strPath);
+        CExcelOper* pFile = CExcelOper::GetInstance();
+        bool bSaved = pFile->Open(strPath, "xlsx", false);
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < rows[r].size(); ++c)
+                pFile->SetCell(r + 1, c + 1, rows[r][c]);
+        bSaved = bSaved && pFile->Save(strPath);
+        pFile->Close();
+        CExcelOper::DestroyInstance();
+        return bSaved ? strPath : QString();
+    }
+
+    void Run(Import import, const QString& strPath)
+    {
+        prompts().openFileAnswers = {strPath};
+        switch (import) {
+        case RightImport: client().OnImportRight(); break;
+        case PersonImport: client().OnImportStaff(); break;
+        case DeviceImport: client().OnImportDevice(); break;
+        }
+    }
+
+    void Store(const std::vector<STAFF>& staff)
+    {
+        for (const STAFF& person : staff)
+            QVERIFY2(CDataBase::GetInstance()->AddStaff(person), qPrintable(CDataBase::GetInstance()->GetLastError()));
+        window().ReloadPersons();
+    }
+
+    QStringList DeviceRows()
+    {
+        return m_db->AdminColumn("SELECT CONCAT_WS(':', OWNER_CODE, DEVICE_CODE, DOOR_CODE, TIME_TEMPLATE_ID, Oper_Type) "
+                                 "FROM `" + DeviceChanges() + "` ORDER BY OWNER_CODE, DEVICE_CODE");
+    }
+    QStringList RoleRows()
+    {
+        return m_db->AdminColumn("SELECT CONCAT_WS(':', OWNER_CODE, ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type) FROM `"
+                                 + RoleChanges() + "` ORDER BY OWNER_CODE");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        if (!m_db.Start("imports"))
+            return;
+        m_window = std::make_unique<ListWindow>(*m_db.operator->());
+        QVERIFY(m_window->Start());
+        client().findChild<QTimer*>("scriptQueueTimer")->stop();
+    }
+    void cleanupTestCase()
+    {
+        m_window.reset();
+        m_db.Release();
+        DestroyPageSingletons();
+    }
+
+    void init()
+    {
+        REQUIRE_TEST_DB(m_db->server);
+        QCOMPARE(m_db.Clear({"ACM_owner", "ACM_OWNER_EXIT", "ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_ROLE_RIGHT",
+                             "ACM_DEPT", "ACM_AREAR", "ACM_DEV_CONTROL", "ACM_DEV_DOOR"}),
+                 QString());
+        QCOMPARE(m_db->AdminExec("DELETE FROM `" + DeviceChanges() + "`"), QString());
+        QCOMPARE(m_db->AdminExec("DELETE FROM `" + RoleChanges() + "`"), QString());
+        m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_test");
+        persons().clear();
+        OrvoClientTestAccess::DeviceCache(client()).clear();
+        OrvoClientTestAccess::ShowDevices(client());
+        window().Forget();
+        prompts().answers.clear();
+        prompts().openFileCaptions.clear();
+        prompts().openFileFolders.clear();
+        prompts().openFileFilters.clear();
+    }
+    void cleanup() { m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_test"); }
+
+    // --- The file -------------------------------------------------------------------
+
+    void refusedFiles_data()
+    {
+        QTest::addColumn<int>("import");
+        QTest::addColumn<Rows>("rows");
+        QTest::addColumn<QString>("message");
+        const QStringList right{"P1", "Ann", "A", ""};
+        const QStringList person{"N1", "Nia", "1", "", "", ""};
+        const QStringList device{"21", "127.250.0.21", "2", "", ""};
+        QTest::newRow("rights: header only") << int(RightImport) << Rows{kRightHeader} << "Import File rows  too few";
+        QTest::newRow("rights: two columns") << int(RightImport) << Rows{kRightHeader.mid(0, 2), right.mid(0, 2)}
+                                             << "Import File columns  too few";
+        QTest::newRow("rights: other language")
+            << int(RightImport) << Rows{{"Nummer", "Name", "Tuer", ""}, right} << "Import File format error";
+        QTest::newRow("persons: three columns") << int(PersonImport) << Rows{kPersonHeader.mid(0, 3), person.mid(0, 3)}
+                                                << "Import File columns  too few";
+        QTest::newRow("persons: header only") << int(PersonImport) << Rows{kPersonHeader} << "Import File rows  too few";
+        QTest::newRow("persons: card column named otherwise")
+            << int(PersonImport) << Rows{{Tr("Staff Number"), Tr("Staff Name"), "Card", "", "", ""}, person}
+            << "Import File format error";
+        QTest::newRow("devices: four columns") << int(DeviceImport) << Rows{kDeviceHeader.mid(0, 4), device.mid(0, 4)}
+                                               << "Import File columns  too few";
+        QTest::newRow("devices: header order")
+            << int(DeviceImport) << Rows{{Tr("DeviceIP"), Tr("DeviceID"), Tr("DeviceType"), "", ""}, device}
+            << "Import File format error";
+    }
+
+    // A file of the wrong shape is refused in a box and changes nothing.
+    void refusedFiles()
+    {
+        QFETCH(int, import);
+        QFETCH(Rows, rows);
+        QFETCH(QString, message);
+        Run(Import(import), WriteText("refused", rows));
+        QCOMPARE(prompts().boxes.size(), 2);
+        QCOMPARE(prompts().boxes[0].strTitle, Tr("info"));
+        QCOMPARE(prompts().boxes[1].strTitle, Tr("File Error"));
+        QCOMPARE(prompts().boxes[1].strText, Tr(message.toUtf8().constData()));
+        QVERIFY(prompts().hintTexts.isEmpty());
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner"), QString("0"));
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_DEV_CONTROL"), QString("0"));
+        QVERIFY(DeviceRows().isEmpty());
+    }
+
+    // The notice declined, no file chosen or a file that cannot be read: the
+    // import ends without a word.
+    void endsQuietly()
+    {
+        const QString strFile = WriteText("persons", {kPersonHeader, {"N1", "Nia", "", "", "", ""}});
+        prompts().answers = {0};
+        Run(PersonImport, strFile);
+        QVERIFY(prompts().openFileCaptions.isEmpty());
+
+        Run(PersonImport, QString());
+        QCOMPARE(prompts().openFileCaptions, QStringList{Tr("Open File")});
+        QCOMPARE(prompts().openFileFolders, QStringList{"/person"});
+        QVERIFY(prompts().openFileFilters.value(0).startsWith("Excel (*.xls *.xlsx);;"));
+
+        QFile broken(m_dir.filePath("broken.xlsx"));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write(QByteArray("PK\x03\x04", 4) + QByteArray(64, '\0'));
+        broken.close();
+        Run(PersonImport, broken.fileName());
+        QCOMPARE(prompts().boxes.size(), 3);
+        QVERIFY(prompts().hintTexts.isEmpty());
+        QVERIFY(persons().empty());
+    }
+
+    // --- Rights ---------------------------------------------------------------------
+
+    void rightImport_data()
+    {
+        QTest::addColumn<Rows>("rows");
+        QTest::addColumn<QString>("before");  // SQL run before the import
+        QTest::addColumn<QStringList>("deviceRows");
+        QTest::addColumn<QStringList>("roleRows");
+        QTest::addColumn<QList<int>>("targets");
+
+        // The second door finds the right the first one added: a change of it.
+        QTest::newRow("group carried to the next door")
+            << Rows{{"P1", "Ann", "Day:A,B", ""}} << "" << QStringList{"P1:15:12:0101FFFF:2"} << QStringList{}
+            << QList<int>{15};
+        QTest::newRow("first door without group")
+            << Rows{{"P1", "Ann", "C,,Day:E", ""}} << "" << QStringList{"P1:15:2:FFFF00FF:1", "P1:16:8:01FFFFFF:1"}
+            << QStringList{} << QList<int>{15, 16};
+        QTest::newRow("group not cached") << Rows{{"P1", "Ann", "Night:D", ""}} << ""
+                                          << QStringList{"P1:15:1:FFFFFF00:1"} << QStringList{} << QList<int>{15};
+        QTest::newRow("group name with a colon, two-digit hex")
+            << Rows{{"P1", "Ann", "Shift:Late:B", ""}} << "" << QStringList{"P1:15:4:FF0aFFFF:1"} << QStringList{}
+            << QList<int>{15};
+        QTest::newRow("by name when the id is empty")
+            << Rows{{"", "Bob", "Day:A", ""}} << "" << QStringList{"P2:15:8:01FFFFFF:1"} << QStringList{}
+            << QList<int>{15};
+        QTest::newRow("door added to a committed right")
+            << Rows{{"P1", "Ann", "Day:C", ""}}
+            << "INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, "
+               "RecNumber) VALUES ('P1', 8, 15, '0aFFFFFF', 0, 171)"
+            << QStringList{"P1:15:10:0aFF01FF:2"} << QStringList{} << QList<int>{15};
+        QTest::newRow("pending removal grants only the new door")
+            << Rows{{"P1", "Ann", "Day:C", ""}} << "INSERT INTO `%device` (OWNER_CODE, DOOR_CODE, DEVICE_CODE, "
+                                                   "TIME_TEMPLATE_ID, Oper_Type, RecNumber) VALUES ('P1', 15, 15, "
+                                                   "'00000000', 3, -1)"
+            << QStringList{"P1:15:2:FFFF01FF:2"} << QStringList{} << QList<int>{15};
+        QTest::newRow("unknown person and door skipped")
+            << Rows{{"P9", "Nobody", "Day:A", ""}, {"P1", "Ann", "Day:Z", ""}} << "" << QStringList{} << QStringList{}
+            << QList<int>{};
+        QTest::newRow("new role right, its doors' controller written")
+            << Rows{{"P1", "Ann", "", "Day:Staff"}} << "" << QStringList{} << QStringList{"P1:4:1:1"}
+            << QList<int>{16};
+        QTest::newRow("role carried to the next row")
+            << Rows{{"P1", "Ann", "", "Staff"}, {"P2", "Bob", "", "Day:"}} << ""
+            << QStringList{} << QStringList{"P1:4:0:1", "P2:4:1:1"} << QList<int>{16};
+        QTest::newRow("no role named yet") << Rows{{"P1", "Ann", "", "Day:"}} << "" << QStringList{} << QStringList{}
+                                           << QList<int>{};
+        QTest::newRow("unknown role skips the row's role")
+            << Rows{{"P1", "Ann", "A", "Guests"}} << "" << QStringList{"P1:15:8:00FFFFFF:1"} << QStringList{}
+            << QList<int>{15};
+        QTest::newRow("a held role is kept")
+            << Rows{{"P1", "Ann", "", "Staff"}}
+            << "INSERT INTO ACM_ACCESS_ROLE_RIGHT (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, "
+               "RecNumber) VALUES ('P1', 7, '-1', '0', 0, -1)"
+            << QStringList{} << QStringList{} << QList<int>{};
+    }
+
+    // Controllers 15 (doors A to D) and 16 (doors E and F), time groups 1 "Day"
+    // and 10 "Shift:Late", role 4 "Staff" on door E; persons Ann (P1) and Bob (P2).
+    void rightImport()
+    {
+        QFETCH(Rows, rows);
+        QFETCH(QString, before);
+        QFETCH(QStringList, deviceRows);
+        QFETCH(QStringList, roleRows);
+        QFETCH(QList<int>, targets);
+        Store({Person("P1", "Ann", "C1"), Person("P2", "Bob", "C2")});
+        OrvoClientTestAccess::DeviceCache(client()) = {Controller(15, "127.250.1.15"),
+                                                        Controller(16, "127.250.1.16", {"E", "F"})};
+        OrvoClientTestAccess::TimeGroups(client()) = {Group(1, "Day"), Group(10, "Shift:Late")};
+        ACCESS_ROLE role;
+        role.ROLE_CODE = 4;
+        role.ROLE_NAME = "Staff";
+        role.doors = {OrvoClientTestAccess::DeviceCache(client())[1].doors[0]};
+        OrvoClientTestAccess::Roles(client()) = {role};
+        if (!before.isEmpty())
+            QCOMPARE(m_db->AdminExec(QString(before).replace("%device", DeviceChanges())), QString());
+        const int nTasksBefore = manager()->GetTaskCount();
+
+        Run(RightImport, WriteText("rights", Rows{kRightHeader} + rows));
+
+        QCOMPARE(DeviceRows(), deviceRows);
+        QCOMPARE(RoleRows(), roleRows);
+        QCOMPARE(prompts().hintTexts.value(0), Tr("Operation in progress."));
+        if (targets.isEmpty()) {
+            // Nothing for the controllers: no task, the hint ends at once.
+            QCOMPARE(manager()->GetTaskCount(), nTasksBefore);
+            QCOMPARE(prompts().hintResults.last(), QString("ok (last)"));
+            return;
+        }
+        QMap<int, QString> expectedMap;
+        for (int nDevice : targets)
+            expectedMap.insert(nDevice, "0123");
+        QCOMPARE(manager()->GetDeviceDoorMap(), expectedMap);
+        QVERIFY(manager()->GetTaskCount() > nTasksBefore);
+        QCOMPARE(manager()->GetTask(manager()->GetTaskCount() - 1).nTaskType, int(OPER_TASK_DOWNLOAD_CHANGED_RIGHT));
+    }
+
+    // A workbook reads as the text file does; a database error is reported in
+    // the hint once, and the rows before and after it are kept.
+    void rightImportFromWorkbookWithRefusal()
+    {
+        Store({Person("P1", "Ann", "C1"), Person("P2", "Bob", "C2"), Person("P3", "Cid", "C3")});
+        OrvoClientTestAccess::DeviceCache(client()) = {Controller(15, "127.250.1.15")};
+        OrvoClientTestAccess::TimeGroups(client()) = {Group(1, "Day")};
+        QCOMPARE(m_db->AdminExec("CREATE TRIGGER refuse_test BEFORE INSERT ON `" + DeviceChanges()
+                                 + "` FOR EACH ROW BEGIN IF NEW.OWNER_CODE = 'P2' THEN "
+                                   "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'right refused by the test'; END IF; END"),
+                 QString());
+        const QString strFile = WriteWorkbook(
+            "rights", {kRightHeader, {"P1", "Ann", " Day:A ", ""}, {"P2", "Bob", "Day:B", ""}, {"P3", "Cid", "D", ""}});
+        QVERIFY(!strFile.isEmpty());
+        Run(RightImport, strFile);
+        QCOMPARE(DeviceRows(), QStringList({"P1:15:8:01FFFFFF:1", "P3:15:1:FFFFFF01:1"}));
+        const QStringList errors = prompts().hintResults.filter("right refused by the test");
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(errors[0].startsWith(Tr("DB OPERATOR error:")));
+    }
+
+    // --- Persons --------------------------------------------------------------------
+
+    void personImport()
+    {
+        Store({Person("P1", "Ann", "00000001")});
+        QVERIFY(CDataBase::GetInstance()->AddDepartment({"1", "1", "1", "Site\\Sales", ""}));
+        QVERIFY(CDataBase::GetInstance()->AddDepartment({"2", "2", "2", "PreSales", ""}));
+        const Rows rows{kPersonHeader,
+                        {"N1", "Nia", "1234", "HQ\\Plant\\", Tr("woman"), Tr("VIPCard")},
+                        {"N2", "Ned", "123456789", "Sales", "0", Tr("MatherCard")},
+                        {"N3", "Noa", "", "", "1", "unknown"},
+                        {"", "No id", "5", "", "", ""},
+                        {"N1", "Nia again", "77", "", "", ""},
+                        {"P1", "Ann", "", "", "", ""},
+                        {"N4", "Same card", "1234", "", "", ""}};
+        Run(PersonImport, WriteText("persons", rows));
+
+        struct Expected
+        {
+            QString strId, strCard, strDept;
+            int nSex, nCardType;
+        };
+        const QList<Expected> expected{{"N1", "00001234", "HQ\\Plant", 1, CARD_TYPE_VIP},
+                                       {"N2", "23456789", "Site\\Sales", 0, CARD_TYPE_MASTER},
+                                       {"N3", "", "", 1, CARD_TYPE_GENERAL}};
+        QCOMPARE(OrvoClientTestAccess::PersonsShown(client()), QStringList({"P1", "N1", "N2", "N3"}));
+        for (const Expected& e : expected) {
+            const STAFF* pStaff = client().FindStaff(e.strId, QString(), QString());
+            QVERIFY2(pStaff, qPrintable(e.strId));
+            QCOMPARE(pStaff->CARD_NUMBER, e.strCard);
+            QCOMPARE(pStaff->DEPT_FULL_NAME, e.strDept);
+            QCOMPARE(pStaff->DEPT_ID, e.strDept);
+            QCOMPARE(pStaff->OWNER_SEX, e.nSex);
+            QCOMPARE(pStaff->CARD_TYPE, e.nCardType);
+            QCOMPARE(pStaff->PASSWORD, IniConfigHelp::GetDefaultCardPwd());
+            QCOMPARE(pStaff->END_DATE, QDate::currentDate().addYears(40));
+            QCOMPARE(m_db->AdminValue("SELECT CONCAT_WS('|', CARD_NUMBER, DEPT_FULL_NAME) FROM ACM_owner WHERE "
+                                      "OWNER_CODE = '" + e.strId + "'"),
+                     e.strCard + "|" + e.strDept);
+        }
+        // The two new levels of the first path, nothing for "Sales" (an existing
+        // department ends with it; "PreSales" does not).
+        QCOMPARE(m_db->AdminColumn("SELECT FULL_NAME FROM ACM_DEPT ORDER BY FULL_NAME"),
+                 QStringList({"HQ", "HQ\\Plant", "PreSales", "Site\\Sales"}));
+        const QString strPlantIds = m_db->AdminValue("SELECT DEPT_NAME FROM ACM_DEPT WHERE FULL_NAME = 'HQ\\\\Plant'");
+        QCOMPARE(strPlantIds.section('\\', 0, 0), m_db->AdminValue("SELECT DEPT_ID FROM ACM_DEPT WHERE FULL_NAME = 'HQ'"));
+
+        // Repeats are reported in the hint, the repeated card in a box; the person
+        // of the refused card is not left in the database.
+        QCOMPARE(prompts().hintResults.filter(Tr("Data repeat:")),
+                 QStringList({Tr("Data repeat:") + "N1/Nia again", Tr("Data repeat:") + "P1/Ann"}));
+        QCOMPARE(prompts().hintResults.last(), QString("ok (last)"));
+        QCOMPARE(prompts().boxes.size(), 2);
+        QVERIFY(prompts().boxes[1].strText.contains(Tr("person card repeat")));
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner WHERE OWNER_CODE = 'N4'"), QString("0"));
+    }
+
+    void personImportDeletes_data()
+    {
+        QTest::addColumn<int>("deleteColumn");
+        QTest::addColumn<bool>("refuseDelete");
+        QTest::newRow("mark in column 5") << 5 << false;
+        QTest::newRow("mark in column 7") << 7 << false;
+        QTest::newRow("database refuses the deletion") << 6 << true;
+    }
+
+    // Persons marked "2" leave every controller first, then the database and the
+    // caches; an unknown id with the mark does nothing.
+    void personImportDeletes()
+    {
+        QFETCH(int, deleteColumn);
+        QFETCH(bool, refuseDelete);
+        QVERIFY(CDataBase::GetInstance()->AddDevice(Controller(15, "127.250.1.15")));
+        Store({Person("P1", "Ann", "00000001"), Person("P2", "Bob", "00000002")});
+        if (refuseDelete)
+            QCOMPARE(m_db->AdminExec("CREATE TRIGGER refuse_test BEFORE DELETE ON ACM_owner FOR EACH ROW "
+                                     "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'person locked by the test'"),
+                     QString());
+        QStringList header = kPersonHeader + QStringList{QString()};
+        header[deleteColumn - 1] = Tr("Delete") + " (2)";
+        auto row = [deleteColumn](const QString& strId, const QString& strName, const QString& strMark) {
+            QStringList cells{strId, strName, "", "", "1", "", ""};
+            cells[deleteColumn - 1] = strMark;
+            return cells;
+        };
+        // The hint is answered as soon as it waits.
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [this] { OrvoClientTestAccess::ProcessOK(client()); });
+        answer.start(5);
+        Run(PersonImport, WriteText("delete", {header, row("P1", "Ann", "2"), row("X9", "Nobody", "2"),
+                                               row("N1", "Nia", "")}));
+        answer.stop();
+
+        // The removal on the controller was recorded for the download.
+        QCOMPARE(m_db->AdminColumn("SELECT CONCAT_WS(':', OWNER_CODE, DEVICE_CODE, Oper_Type) FROM `" + DeviceChanges()
+                                   + "`"),
+                 QStringList({"P1:15:3"}));
+        QVERIFY(OrvoClientTestAccess::OperIds(client()).isEmpty());
+        const STAFF* pNia = client().FindStaff("N1", QString(), QString());
+        QVERIFY(pNia);
+        // Column 5 is the mark there, so the sex is read as empty.
+        QCOMPARE(pNia->OWNER_SEX, deleteColumn == 5 ? 0 : 1);
+        QVERIFY(!client().FindStaff("X9", QString(), QString()));
+        if (refuseDelete) {
+            QVERIFY(client().FindStaff("P1", QString(), QString()));
+            QVERIFY(prompts().texts().last().startsWith(Tr("DB OPERATOR error:")));
+            return;
+        }
+        QVERIFY(!client().FindStaff("P1", QString(), QString()));
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner WHERE OWNER_CODE = 'P1'"), QString("0"));
+        QCOMPARE(OrvoClientTestAccess::PersonsShown(client()), QStringList({"P2", "N1"}));
+        QVERIFY(window().Calls().contains("clearAllStaffListItem()"));
+    }
+
+    // --- Controllers and areas ------------------------------------------------------
+
+    void deviceImport()
+    {
+        CDataBase* pDb = CDataBase::GetInstance();
+        QVERIFY(pDb->AddArea({"1", "1", "1", "Site\\Hall", ""}));
+        QVERIFY(pDb->AddArea({"2", "2", "2", "Pre", ""}));
+        DEVICE known = Controller(15, "127.250.1.15");
+        QVERIFY(pDb->AddDevice(known));
+        OrvoClientTestAccess::DeviceCache(client()) = {known};
+        const int nTasksBefore = manager()->GetTaskCount();
+
+        const Rows rows{kDeviceHeader,
+                        {"", "127.250.1.30", "2", "", ""},
+                        {"21", "127.250.1.21", Tr("four one"), "HQ\\Gate;HQ\\Yard\\;", "In1;;In2"},
+                        {"22", "127.250.1.22", "2", "Hall;Pre\\Back", "Left"},
+                        {"23", "127.250.1.23", "4", "", ""},
+                        {"15", "127.250.1.99", "1", "", ""},
+                        {"24", "127.250.1.15", "1", "", ""},
+                        {"", "127.250.1.31", "2", "", ""},
+                        {"abc", "127.250.1.32", "2", "", ""},
+                        {"25", "127.250.1.25", "one two", ";", ""}};
+        Run(DeviceImport, WriteText("devices", rows));
+
+        QCOMPARE(m_db->AdminColumn("SELECT DEVICE_CODE FROM ACM_DEV_CONTROL ORDER BY DEVICE_CODE"),
+                 QStringList({"15", "21", "22", "23", "25"}));
+        const DEVICE d21 = client().GetDeviceByID(21);
+        QCOMPARE(d21.DEVICE_Type, 3);
+        QStringList names, areas, outReaders;
+        for (const DEVICE_DOOR& door : d21.doors) {
+            names << door.DOOR_NAME;
+            areas << door.AREANAME;
+            outReaders << QString::number(door.OUT_READER_ENABLE) + door.IN_READER_NAME;
+        }
+        const QString strDefault = "21_" + Tr("DefaultDoorname");
+        QCOMPARE(names, QStringList({"In1", "In2", strDefault + "_3", strDefault + "_4"}));
+        QCOMPARE(areas, QStringList({"HQ\\Gate", "HQ\\Yard", "", ""}));
+        QCOMPARE(outReaders, QStringList(4, "0" + Tr("In")));
+        // Two paths without the last ";": only the first is read; a name that
+        // ends an existing path takes that area.
+        const DEVICE d22 = client().GetDeviceByID(22);
+        QCOMPARE(d22.doors.size(), size_t(2));
+        QCOMPARE(d22.doors[0].AREANAME, QString("Site\\Hall"));
+        QCOMPARE(d22.doors[1].AREANAME, QString());
+        QCOMPARE(d22.doors[0].DOOR_NAME, QString("Left"));
+        QCOMPARE(d22.doors[1].DOOR_NAME, "22_" + Tr("DefaultDoorname") + "_2");
+        QVERIFY(client().GetDeviceByID(23).doors.empty());
+        QCOMPARE(client().GetDeviceByID(25).doors.size(), size_t(1));
+        QCOMPARE(client().GetDeviceByID(15).DEVICE_IP, QString("127.250.1.15"));
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_DEV_DOOR WHERE DEVICE_CODE = 21"), QString("4"));
+
+        QCOMPARE(m_db->AdminColumn("SELECT FULL_NAME FROM ACM_AREAR ORDER BY FULL_NAME"),
+                 QStringList({"HQ", "HQ\\Gate", "HQ\\Yard", "Pre", "Site\\Hall"}));
+        const QStringList ids = m_db->AdminColumn("SELECT AREAR_ID FROM ACM_AREAR");
+        QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), ids.size());
+
+        // The first empty id is passed over quietly, the one after an error not.
+        const QStringList results = prompts().hintResults;
+        QCOMPARE(results.filter(Tr("Device Code is not null")).size(), 1);
+        QVERIFY(results.contains(Tr("Data repeat:") + "15/127.250.1.99"));
+        QVERIFY(results.contains(Tr("Device IP  cannot repeat!")));
+        QVERIFY(results.contains(Tr("Device ID error:") + "abc"));
+        QCOMPARE(results.last(), QString("ok (last)"));
+
+        // Registered with all doors and logged in once, at the end.
+        for (int nId : {21, 22, 23, 25})
+            QVERIFY(manager()->FindDevice(nId));
+        QCOMPARE(manager()->GetTaskCount(), nTasksBefore + 1);
+        QCOMPARE(manager()->GetTask(nTasksBefore).nTaskType, int(OPER_TASK_LOGIN));
+        const QMap<int, QString> target{{21, "0123"}, {22, "0123"}, {23, "0123"}, {25, "0123"}};
+        QCOMPARE(manager()->GetDeviceDoorMap(), target);
+
+        for (int nId : {21, 22, 23, 25})
+            manager()->RemoveDevice(client().GetDeviceByID(nId).DEVICE_IP, true, false);
+    }
+
+    // The area lookup the import uses: level by level, created where missing,
+    // stopped by a refusal of the database.
+    void areaPaths()
+    {
+        CDataBase* pDb = CDataBase::GetInstance();
+        std::vector<AREA> areas{{"1", "1", "1", "Site\\Hall", ""}, {"2", "2", "2", "PreHall", ""}};
+        QVERIFY(pDb->AddArea(areas[0]) && pDb->AddArea(areas[1]));
+
+        QCOMPARE(client().GetArea("Hall\\", areas)->AREAR_ID, QString("1"));
+        QCOMPARE(areas.size(), size_t(2));
+        const AREA* pDeep = client().GetArea("Site\\\\Hall\\Row 1", areas);
+        QVERIFY(pDeep);
+        QCOMPARE(pDeep->FULL_NAME, QString("Site\\Hall\\Row 1"));
+        QCOMPARE(pDeep->AREAR_TID, "1\\" + pDeep->AREAR_ID);
+        QCOMPARE(areas.size(), size_t(3));
+
+        QCOMPARE(m_db->AdminExec("CREATE TRIGGER refuse_test BEFORE INSERT ON ACM_AREAR FOR EACH ROW "
+                                 "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'area refused by the test'"),
+                 QString());
+        QVERIFY(!client().AddArea("Yard\\North", areas));
+        QVERIFY(!client().GetArea("Yard\\North", areas));
+        QCOMPARE(areas.size(), size_t(3));
+    }
+};
+
+QTEST_MAIN(TestImports)
+#include "tst_imports.moc"
