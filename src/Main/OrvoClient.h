@@ -378,6 +378,19 @@ public:
     void SetAttendanceParameter(ATTENDANCE_PARAMETER parameter);
     static void CalculateTimeStrByMinutes(int nMinutes, QString& strTime);
 
+    // --- Exports (exports.cpp) -----------------------------------------------
+
+    // The batch operations' exports: the right, person and controller lists
+    // (every row with bAll, else the operator chooses every row or the selected
+    // ones) and the attendance days and statistics of the last query. Each
+    // empties the selected-id list. The door-record and alarm exports are the
+    // page slots ExportOpenDoorRecord and ExportAlarmRecord.
+    void ExportRights(bool bAll);
+    void ExportPersons(bool bAll);
+    void ExportControllers(bool bAll);
+    void ExportAttendanceRecords();
+    void ExportAttendanceStatistics();
+
     // --- Batch person edit, department and area changes (propagation.cpp) ----
 
     void BatchModifyStaff(QDateTime start, QDateTime end, bool bAccess, bool bAttendance, QString strDepartment);
@@ -393,16 +406,6 @@ public:
     // The page reports each ticked row, then starts one operation on them all.
     void OnSetOperID(QString strID);
     void OnStartOper(int nOperType);
-
-    // --- Exports of the lists (exports.cpp) -----------------------------------
-
-    // The list exports ask whether to write all rows or the ticked ones; bAll
-    // writes all rows without asking.
-    void ExportRights(bool bAll);
-    void ExportPersons(bool bAll);
-    void ExportControllers(bool bAll);
-    void ExportAttendanceRecords();
-    void ExportAttendanceStatistics();
 
     // --- The customer-database exchange (external_sync.cpp) --------------------
 
@@ -565,12 +568,43 @@ private:
     void SendAlarmRow(const QVariant& number, const ACCESS_CARDEVENT& record, bool bDeviceWhenNoArea);
     void SendAttendanceRow(int nNumber, const ATTENDANCE_PERSON_RECORD& record);
     void SendAttendanceStatisticsRow(int nNumber, const ATTENDANCE_STATISTICS& statistics);
+    // Texts of a row that the lists and the exports share. The open method of a
+    // door record with the opening's result after it; the alarm text of an alarm
+    // kind, which makes strPlace (the place so far) the controller for the kinds
+    // of a controller and adds the result of a blacklisted card; the text of a
+    // check-in (bCheckIn) or check-out result; a person-day's date with its
+    // weekday and its day type.
+    static QString OpenMethodAndResult(const ACCESS_CARDEVENT& record);
+    static QString AlarmTypeText(const ACCESS_CARDEVENT& record, QString& strPlace);
+    static QString CheckResultText(int nResult, bool bCheckIn);
+    static QString AttendanceDateText(const QString& strCheckDate);
+    static QString AttendanceDayTypeText(int nDayType);
+    // The door and role names of a person's rights, made once and kept.
+    void FillRightNames(STAFF* pStaff);
 
     // attendance.cpp: the common start of the three attendance queries; false
     // when the range was refused.
     bool StartAttendanceQuery(const QString& strName, const QString& strDepartment, const QString& strStart,
                               const QString& strEnd, const QString& strPersonID, bool bWholeDays);
     void JudgeAttendanceDays();
+
+    // exports.cpp
+    using ExportRowSink = std::function<void(const QStringList& cells)>;
+    // Asks for the file (the chooser starting at strName), opens it and writes
+    // the header and the rows writeRows adds, framed by the progress hint (opened
+    // unless nEntries is 0); writeRows returns why rows are missing, or nothing.
+    // False when nothing was written: the chooser cancelled or the file refused.
+    bool WriteExportFile(const QString& strName, bool bPersons, const QStringList& headerKeys, int nEntries,
+                         const std::function<QString(const ExportRowSink&)>& writeRows);
+    // A list export: the confirmation, then the entries entriesOf gives for
+    // every row of the list (bAllRows) or for the selected ids, written to a file.
+    void ExportList(bool bAll, const QString& strName, bool bPersons, const QStringList& headerKeys,
+                    const std::function<QList<QStringList>(bool bAllRows, const QList<QString>&)>& entriesOf);
+    struct RecordExport;
+    void ExportRecords(bool bAlarms, int nCoutPerPage, int nRecordTotalCount);
+    QString WriteRecords(const RecordExport& source, const ExportRowSink& addRow);
+    static QStringList DoorRecordCells(int nNumber, const ACCESS_CARDEVENT& record, bool bLoadedBlock);
+    static QStringList AlarmCells(int nNumber, const ACCESS_CARDEVENT& record);
 
     // combo_cards.cpp
     QVariantList ComboCardRow(const COMBOCARD_GROUP& group) const;

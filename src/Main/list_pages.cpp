@@ -143,10 +143,7 @@ void OrvoClient::GetPageRecords(int nType, int nCountOnePage, int nPageIdx)
             STAFF* pStaff = FindStaff(listIds[i], QString(), QString());
             if (!pStaff)
                 return;
-            // The names of a person's rights are made once and kept.
-            if (pStaff->RIGHT_DOOR_NAMES.isEmpty() && pStaff->ROLE_RIGHT_TEXT.isEmpty())
-                GetAccessRightDoorNames(pStaff->DOOR_RIGHT_DOOR, pStaff->RIGHT_DOOR_NAMES, pStaff->ROLE_CODE,
-                                        pStaff->ROLE_TIME_ID, pStaff->ROLE_RIGHT_TEXT);
+            FillRightNames(pStaff);
             AddStaffRightRow(*pStaff, pStaff->RIGHT_DOOR_NAMES, false);
         });
         break;
@@ -165,11 +162,10 @@ void OrvoClient::GetPageRecords(int nType, int nCountOnePage, int nPageIdx)
     m_nPageIdx = n;
 }
 
-// --- Rows -------------------------------------------------------------------------------------
+// --- Texts of a row, shared with the exports ----------------------------------------
 
-void OrvoClient::SendDoorRecordRow(const QVariant& number, const ACCESS_CARDEVENT& record)
+QString OrvoClient::OpenMethodAndResult(const ACCESS_CARDEVENT& record)
 {
-    const QString strName = record.SWIPE_NAME == QLatin1String("()") ? QString() : record.SWIPE_NAME;
     QString strMethod = GetOpenMethodText(record.OPEN_TYPE);
     QString strResult;
     GetOpenResultText(record.OPEN_RESULT, strResult);
@@ -177,17 +173,11 @@ void OrvoClient::SendDoorRecordRow(const QVariant& number, const ACCESS_CARDEVEN
         strMethod = Tr("Open door by remote request.");
     if (!strResult.isEmpty())
         strMethod += strResult;
-    ExcuteScript(QStringLiteral("AddDoorRecordToList"),
-                 {number, strName, record.CARD_NUMBER, RecordText::UndoubleBackslashes(record.OWNER_NAME),
-                  record.SWIPE_TIME.toString(kTimeFormat),
-                  RecordPlace(RecordText::UndoubleBackslashes(record.MEMO), record.CHANNEL_NAME), strMethod});
+    return strMethod;
 }
 
-void OrvoClient::SendAlarmRow(const QVariant& number, const ACCESS_CARDEVENT& record, bool bDeviceWhenNoArea)
+QString OrvoClient::AlarmTypeText(const ACCESS_CARDEVENT& record, QString& strPlace)
 {
-    QString strPlace = RecordText::UndoubleBackslashes(record.MEMO);
-    if (bDeviceWhenNoArea && strPlace.isEmpty())
-        strPlace = record.DEVICE_NAME;
     QString strAlarm;
     for (const AlarmKind& kind : kAlarmKinds) {
         if (kind.nType != record.ALARM_TYPE)
@@ -203,27 +193,66 @@ void OrvoClient::SendAlarmRow(const QVariant& number, const ACCESS_CARDEVENT& re
         if (!strResult.isEmpty())
             strPlace += QLatin1Char(',') + strResult;
     }
+    return strAlarm;
+}
+
+QString OrvoClient::CheckResultText(int nResult, bool bCheckIn)
+{
+    switch (nResult) {
+    case 1:
+        return Tr(bCheckIn ? "Late Check" : "leave early");
+    case 2:
+        return Tr("Absent Work");
+    case 3:
+        return Tr("Overtime");
+    default:
+        return Tr("natural Check");
+    }
+}
+
+QString OrvoClient::AttendanceDateText(const QString& strCheckDate)
+{
+    const QDate day = QDate::fromString(strCheckDate, "yyyy-MM-dd");
+    return day.isValid() ? day.toString("yyyy-MM-dd ddd") : strCheckDate;
+}
+
+QString OrvoClient::AttendanceDayTypeText(int nDayType)
+{
+    return nDayType == 0 ? QString() : TranslateToQString("Attendance Type" + std::to_string(nDayType));
+}
+
+void OrvoClient::FillRightNames(STAFF* pStaff)
+{
+    // The names of a person's rights are made once and kept.
+    if (pStaff->RIGHT_DOOR_NAMES.isEmpty() && pStaff->ROLE_RIGHT_TEXT.isEmpty())
+        GetAccessRightDoorNames(pStaff->DOOR_RIGHT_DOOR, pStaff->RIGHT_DOOR_NAMES, pStaff->ROLE_CODE,
+                                pStaff->ROLE_TIME_ID, pStaff->ROLE_RIGHT_TEXT);
+}
+
+// --- Rows -------------------------------------------------------------------------------------
+
+void OrvoClient::SendDoorRecordRow(const QVariant& number, const ACCESS_CARDEVENT& record)
+{
+    const QString strName = record.SWIPE_NAME == QLatin1String("()") ? QString() : record.SWIPE_NAME;
+    ExcuteScript(QStringLiteral("AddDoorRecordToList"),
+                 {number, strName, record.CARD_NUMBER, RecordText::UndoubleBackslashes(record.OWNER_NAME),
+                  record.SWIPE_TIME.toString(kTimeFormat),
+                  RecordPlace(RecordText::UndoubleBackslashes(record.MEMO), record.CHANNEL_NAME),
+                  OpenMethodAndResult(record)});
+}
+
+void OrvoClient::SendAlarmRow(const QVariant& number, const ACCESS_CARDEVENT& record, bool bDeviceWhenNoArea)
+{
+    QString strPlace = RecordText::UndoubleBackslashes(record.MEMO);
+    if (bDeviceWhenNoArea && strPlace.isEmpty())
+        strPlace = record.DEVICE_NAME;
+    const QString strAlarm = AlarmTypeText(record, strPlace);
     ExcuteScript(QStringLiteral("AddAlarmRecordToList"),
                  {number, record.CHANNEL_NAME, strAlarm, record.SWIPE_TIME.toString(kTimeFormat), strPlace});
 }
 
 void OrvoClient::SendAttendanceRow(int nNumber, const ATTENDANCE_PERSON_RECORD& record)
 {
-    const QDate day = QDate::fromString(record.CHECK_DATE, "yyyy-MM-dd");
-    const QString strDayType =
-        record.ATT_TYPE == 0 ? QString() : TranslateToQString("Attendance Type" + std::to_string(record.ATT_TYPE));
-    auto resultText = [](int nResult, const char* pLateOrEarly) {
-        switch (nResult) {
-        case 1:
-            return Tr(pLateOrEarly);
-        case 2:
-            return Tr("Absent Work");
-        case 3:
-            return Tr("Overtime");
-        default:
-            return Tr("natural Check");
-        }
-    };
     QString strLate, strEarly, strOver;
     if (record.CHECKIN_RESULT == 1)
         CalculateTimeStrByMinutes(record.CHECKIN_LATETIME, strLate);
@@ -233,9 +262,8 @@ void OrvoClient::SendAttendanceRow(int nNumber, const ATTENDANCE_PERSON_RECORD& 
         CalculateTimeStrByMinutes(record.CHECKOUT_OVERTIME, strOver);
     ExcuteScript(QStringLiteral("AddAttendanceRecordToList"),
                  {nNumber, record.PERSON_NAME, record.PERSON_CODE, RecordText::UndoubleBackslashes(record.OWNER_DEP),
-                  day.isValid() ? day.toString("yyyy-MM-dd ddd") : record.CHECK_DATE, strDayType, record.CHECKIN_TIME,
-                  resultText(record.CHECKIN_RESULT, "Late Check"), strLate, record.CHECKOUT_TIME,
-                  resultText(record.CHECKOUT_RESULT, "leave early"), strEarly, strOver});
+                  AttendanceDateText(record.CHECK_DATE), AttendanceDayTypeText(record.ATT_TYPE), record.CHECKIN_TIME,
+                  CheckResultText(record.CHECKIN_RESULT, true), strLate, record.CHECKOUT_TIME, CheckResultText(record.CHECKOUT_RESULT, false), strEarly, strOver});
 }
 
 void OrvoClient::SendAttendanceStatisticsRow(int nNumber, const ATTENDANCE_STATISTICS& statistics)

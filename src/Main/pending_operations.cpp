@@ -14,14 +14,6 @@ void OrvoClient::OnAddAuto() {}
 void OrvoClient::OnModifyDev(QString) {}
 void OrvoClient::OnClickModifyIp(QString) {}
 
-// --- List pages, batch operations and exports -----------------------------
-void OrvoClient::ExportRights(bool) {}
-void OrvoClient::ExportPersons(bool) {}
-void OrvoClient::ExportControllers(bool) {}
-void OrvoClient::ExportAttendanceRecords() {}
-void OrvoClient::ExportAttendanceStatistics() {}
-void OrvoClient::ExportOpenDoorRecord(int, int) {}
-void OrvoClient::ExportAlarmRecord(int, int) {}
 
 // --- Openers of the device, person and card dialogs --------------------------------
 void OrvoClient::OnAddManual(QString) {}

@@ -25,6 +25,12 @@ int Prompts::ExecDialog(QDialog* pDialog)
     return pDialog->exec();
 }
 
+QString Prompts::GetSaveFileName(QWidget* pParent, const QString& strCaption, const QString& strDir,
+                                 const QString& strFilter)
+{
+    return QFileDialog::getSaveFileName(pParent, strCaption, strDir, strFilter);
+}
+
 void Prompts::SetHintText(const QString& strText)
 {
     CSystemHint::GetInstance()->SetHintText(strText);

@@ -29,6 +29,11 @@ public:
     // Runs pDialog modally and returns its result code.
     virtual int ExecDialog(QDialog* pDialog);
 
+    // The save-file chooser: the path the operator chose, or an empty text when
+    // the chooser was cancelled. strFilter lists the file types, ";;" between them.
+    virtual QString GetSaveFileName(QWidget* pParent, const QString& strCaption, const QString& strDir,
+                                    const QString& strFilter);
+
     // The progress hint (CSystemHint): shows a text; takes one step's result
     // ("ok" or an error text), the errors shown together in one box after the
     // last step.

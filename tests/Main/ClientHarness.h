@@ -58,6 +58,7 @@ public:
         return ids;
     }
     static QList<QString> RightIds(const OrvoClient& client) { return client.m_listRightStaffID; }
+    static QList<QString>& RightIdList(OrvoClient& client) { return client.m_listRightStaffID; }
     static QList<int> DevicesShown(const OrvoClient& client)
     {
         QList<int> codes;

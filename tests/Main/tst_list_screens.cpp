@@ -10,6 +10,7 @@
 #include "TestPages.h"
 
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -21,6 +22,16 @@ const char* const kDay = "2026-03-02";
 bool Save(QWidget* pWindow, const QString& strName)
 {
     return SavePicture(pWindow, ORVO_ARTIFACT_DIR, strName);
+}
+
+// The lines of a file written completely (its last line ended); -1 before.
+int LineCount(const QString& strPath)
+{
+    QFile file(strPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray content = file.readAll();
+    return content.endsWith('\n') ? int(content.count('\n')) : -1;
 }
 
 QString Js(const QString& strText)
@@ -249,6 +260,12 @@ private slots:
         QCOMPARE(Eval("document.querySelector('#doorRecordList .page-input').value", "201"), QString("201"));
         LetThePagePaint();
         QVERIFY(Save(m_client.get(), "main_door_records"));
+
+        // The export writes the whole result, header first, whatever page is shown.
+        QTemporaryDir dir;
+        m_prompts.saveFileAnswers = {dir.filePath("doors.txt")};
+        Click("doorRecordExport");
+        QTRY_COMPARE_WITH_TIMEOUT(LineCount(dir.filePath("doors.txt")), kDoorRecords + 1, 10000);
     }
 
     void alarms()
@@ -262,6 +279,11 @@ private slots:
         QCOMPARE(Cell("alarmList", 0, 1, "Back"), QString("Back"));
         LetThePagePaint();
         QVERIFY(Save(m_client.get(), "main_alarms"));
+
+        QTemporaryDir dir;
+        m_prompts.saveFileAnswers = {dir.filePath("alarms.txt")};
+        Click("alarmExport");
+        QTRY_COMPARE_WITH_TIMEOUT(LineCount(dir.filePath("alarms.txt")), 3, 5000);
     }
 
     void attendance()

@@ -76,6 +76,24 @@ public:
         return onExec ? onExec(pDialog) : 0;
     }
 
+    // The save-file chooser: each question is recorded and answered from the
+    // list of paths (cancelled, an empty path, when the list is empty).
+    struct FileQuestion
+    {
+        QString strCaption;
+        QString strDir;
+        QString strFilter;
+    };
+    QList<FileQuestion> saveFileQuestions;
+    QStringList saveFileAnswers;
+
+    QString GetSaveFileName(QWidget*, const QString& strCaption, const QString& strDir,
+                            const QString& strFilter) override
+    {
+        saveFileQuestions.append({strCaption, strDir, strFilter});
+        return saveFileAnswers.isEmpty() ? QString() : saveFileAnswers.takeFirst();
+    }
+
     QStringList hintTexts;
     // Each step's result, with " (last)" after the last one of an operation.
     QStringList hintResults;

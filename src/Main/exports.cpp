@@ -1,0 +1,371 @@
+// OrvoClient: the exports of the main page's lists to a file chosen by the
+// operator: rights, persons and controllers (all rows of the list or the ticked
+// ones), the attendance days and statistics of the last query, and the door
+// records and alarms of the last query (the loaded block, or every block read
+// again).
+//
+// Every export is tab-separated UTF-8 text written through CExcelOper's text
+// mode, whatever name the file is given: a name ending in ".txt" gets bare
+// cells, any other name quoted ones. The right, person and controller files
+// have the header texts and columns the imports compare and read, so a file
+// written here reads back there.
+
+#include "OrvoClient.h"
+
+#include "CDataBase.h"
+#include "CExcelOper.h"
+#include "CORVOMessageBox.h"
+#include "Language.h"
+#include "Prompts.h"
+#include "RecordText.h"
+
+#include <QDir>
+
+namespace {
+
+QString Tr(const char* pKey)
+{
+    return TranslateToQString(pKey);
+}
+
+const char* const kTimeFormat = "yyyy-MM-dd hh:mm:ss";
+// The record pages load blocks of 200 pages (records.cpp).
+constexpr int kPagesPerBlock = 200;
+// The record exports open the progress hint whatever number of rows they write.
+constexpr int kAlwaysShowHint = -1;
+
+const QStringList kRightHeader = {"Staff Number", "Staff Name", "Door", "Role"};
+const QStringList kPersonHeader = {"Staff Number", "Staff Name", "Card Number", "Dept",
+                                   "Sex",          "Card Type",  "FingerCount"};
+const QStringList kDeviceHeader = {"DeviceID", "DeviceIP", "DeviceType", "AreaName", "Doors"};
+const QStringList kAttendanceHeader = {
+    "No.",           "Staff Number",    "Staff Name",     "Department",       "Attendance Date",
+    "Attendance Type", "Check In Time", "Check In Result", "Late In Time",    "Check Out Time",
+    "Check Out Result", "Leave Early Time", "Overtime Time", "Away Days",     "Statistics Time"};
+const QStringList kStatisticsHeader = {"No.",         "Staff Number",      "Staff Name",        "Department",
+                                       "Attendance Days", "Late Minutes",  "Early Minutes",     "Away Days",
+                                       "General Over Time", "Check Days",  "WeekEnd Check Days", "Holiday Check Days"};
+const QStringList kDoorRecordHeader = {"No.", "Name", "Card", "Department", "Time", "Region", "Style of opening door"};
+const QStringList kAlarmHeader = {"No.", "Door", "Alarm type", "Time", "Alarm Describe"};
+
+// Paths read from the record tables come with their backslashes doubled; the
+// files hold them single.
+QString FilePath(const QString& strText)
+{
+    return RecordText::UndoubleBackslashes(RecordText::UndoubleBackslashes(strText));
+}
+
+QString CardTypeText(int nCardType)
+{
+    switch (nCardType) {
+    case 1:
+        return Tr("VIPCard");
+    case 2:
+        return Tr("VisitorCard");
+    case 3:
+        return Tr("PatrolCard");
+    case 4:
+        return Tr("BlacklistCard");
+    case 5:
+        return Tr("IntimidateCard");
+    case 255:
+        return Tr("MatherCard");
+    default:
+        return Tr("generalcard");
+    }
+}
+
+QString FingerCount(const STAFF& staff)
+{
+    int nCount = 0;
+    for (const QString* pData : {&staff.FingerPrint1Data, &staff.FingerPrint2Data, &staff.FingerPrint3Data})
+        if (!pData->isEmpty())
+            ++nCount;
+    return QString::number(nCount);
+}
+
+// A duration of the attendance day file: a moment late or early still counts
+// as a minute there.
+QString DurationText(int nMinutes)
+{
+    QString strText;
+    OrvoClient::CalculateTimeStrByMinutes(nMinutes == 0 ? 1 : nMinutes, strText);
+    return strText;
+}
+
+QString MinutesText(int nMinutes)
+{
+    QString strText;
+    OrvoClient::CalculateTimeStrByMinutes(nMinutes, strText);
+    return strText;
+}
+
+QString HalfDaysText(int nHalfDays)
+{
+    return QString::number(nHalfDays / 2.0, 'g', 6);
+}
+
+}  // namespace
+
+// --- Writing a file -------------------------------------------------------------------------
+
+bool OrvoClient::WriteExportFile(const QString& strName, bool bPersons, const QStringList& headerKeys,
+                                 int nEntries, const std::function<QString(const ExportRowSink&)>& writeRows)
+{
+    const QString strFilter = QStringLiteral("Excel(*.xls);;") + Tr("Text files") + QStringLiteral("(*.txt)");
+    // The chooser starts in the operator's home folder with the file's name.
+    QString strPath = m_pPrompts->GetSaveFileName(this, Tr("Open File"), QDir::homePath() + strName, strFilter);
+    if (strPath.isEmpty())
+        return false;
+
+    const QString strExt4 = strPath.right(4).toLower();
+    const QString strExt5 = strPath.right(5).toLower();
+    if (strExt4 != QLatin1String(".xls") && strExt5 != QLatin1String(".xlsx") && strExt4 != QLatin1String(".txt"))
+        strPath += bPersons ? QStringLiteral(".xls") : QStringLiteral(".xlsx");
+
+    if (!CExcelOper::GetInstance()->Open(strPath, strExt4, true)) {
+        OnAlert(CExcelOper::GetInstance()->GetLastError());
+        return false;
+    }
+    if (nEntries != 0)
+        ShowProcessHint(1, 0, Tr("Operation in progress."), Tr("wait..."), QString());
+    // The hint lets pending events run, among them an import, which destroys
+    // the file object when it ends: the object is taken only after it.
+    CExcelOper* pFile = CExcelOper::GetInstance();
+
+    int nRow = 0;
+    const ExportRowSink addRow = [pFile, &nRow](const QStringList& cells) {
+        ++nRow;
+        for (int i = 0; i < cells.size(); ++i)
+            pFile->SetCell(nRow, i + 1, cells[i]);
+    };
+    QStringList header;
+    for (const QString& strKey : headerKeys)
+        header << TranslateToQString(strKey.toStdString());
+    addRow(header);
+    QString strError = writeRows(addRow);
+
+    // A file that could not be written completely is reported, not finished as "ok".
+    if (!pFile->Save(strPath) && strError.isEmpty())
+        strError = pFile->GetLastError();
+    pFile->Close();
+    ShowProcessHint(1, 1, Tr("Finish"), Tr("Finish"), strError.isEmpty() ? QStringLiteral("ok") : strError);
+    return true;
+}
+
+// --- The lists of the register ---------------------------------------------------------------
+
+// An entry of a list export is the cells of its row; an id of the selection
+// that names nothing cached gives an entry without cells, which writes no row.
+void OrvoClient::ExportList(bool bAll, const QString& strName, bool bPersons, const QStringList& headerKeys,
+                            const std::function<QList<QStringList>(bool bAllRows, const QList<QString>&)>& entriesOf)
+{
+    const QList<QString> listSelected = *m_pListOperID;
+    const int nAnswer = m_pPrompts->ShowMessage(this, Tr("confirm"),
+                                                Tr("confirm  All Export,selected Export, Cancel?"), MESSAGEBOX_QUERY);
+    if (nAnswer != MESSAGEBOX_RESULT_CANCEL) {
+        const QList<QStringList> entries = entriesOf(bAll || nAnswer == MESSAGEBOX_RESULT_ALL, listSelected);
+        WriteExportFile(strName, bPersons, headerKeys, int(entries.size()), [&](const ExportRowSink& addRow) {
+            for (const QStringList& cells : entries)
+                if (!cells.isEmpty())
+                    addRow(cells);
+            return QString();
+        });
+    }
+    ClearOperIDs();
+}
+
+void OrvoClient::ExportRights(bool bAll)
+{
+    ExportList(bAll, QStringLiteral("/right"), false, kRightHeader, [this](bool bAllRows, const QList<QString>& ids) {
+        QList<QStringList> entries;
+        for (const QString& strId : bAllRows ? m_listRightStaffID : ids) {
+            STAFF* pStaff = FindStaff(strId, QString(), QString());
+            if (pStaff)
+                FillRightNames(pStaff);
+            entries << (pStaff ? QStringList{strId, pStaff->OWNER_Name, pStaff->RIGHT_DOOR_NAMES,
+                                             pStaff->ROLE_RIGHT_TEXT}
+                               : QStringList());
+        }
+        return entries;
+    });
+}
+
+void OrvoClient::ExportPersons(bool bAll)
+{
+    ExportList(bAll, QStringLiteral("/person"), true, kPersonHeader, [this](bool bAllRows, const QList<QString>& ids) {
+        QList<const STAFF*> listPersons;
+        if (bAllRows)
+            listPersons = QList<const STAFF*>(m_listStaffShow.begin(), m_listStaffShow.end());
+        else
+            for (const QString& strId : ids)
+                listPersons << FindStaff(strId, QString(), QString());
+        QList<QStringList> entries;
+        for (const STAFF* pStaff : listPersons)
+            entries << (pStaff ? QStringList{pStaff->OWNER_CODE, pStaff->OWNER_Name, pStaff->CARD_NUMBER,
+                                             pStaff->DEPT_FULL_NAME, Tr(pStaff->OWNER_SEX == 1 ? "woman" : "man"),
+                                             CardTypeText(pStaff->CARD_TYPE), FingerCount(*pStaff)}
+                               : QStringList());
+        return entries;
+    });
+}
+
+void OrvoClient::ExportControllers(bool bAll)
+{
+    ExportList(bAll, QStringLiteral("/Device"), false, kDeviceHeader, [this](bool bAllRows, const QList<QString>& ids) {
+        QList<QPair<QString, const DEVICE*>> listDevices;
+        if (bAllRows)
+            for (const DEVICE* pDevice : m_listDevShow)
+                listDevices.append({QString::number(pDevice->DEVICE_CODE), pDevice});
+        else
+            for (const QString& strId : ids)
+                listDevices.append({strId, FindDeviceByID(strId)});
+        QList<QStringList> entries;
+        for (const auto& [strId, pDevice] : listDevices)
+            entries << (pDevice ? QStringList{strId, pDevice->DEVICE_IP, m_pMapDoorGroup->key(pDevice->DEVICE_Type),
+                                              pDevice->DOOR_AREA_NAMES, pDevice->CONTROL_DOORS}
+                                : QStringList());
+        return entries;
+    });
+}
+
+// --- Attendance ----------------------------------------------------------------------------------
+
+void OrvoClient::ExportAttendanceRecords()
+{
+    const std::vector<ATTENDANCE_PERSON_RECORD> vecDays = m_vecAttendanceRecord;
+    WriteExportFile(QStringLiteral("/AttRecord"), false, kAttendanceHeader, int(vecDays.size()),
+                    [&](const ExportRowSink& addRow) {
+                        int nNumber = 0;
+                        for (const ATTENDANCE_PERSON_RECORD& day : vecDays) {
+                            addRow({QString::number(++nNumber), day.PERSON_CODE, day.PERSON_NAME,
+                                    FilePath(day.OWNER_DEP), AttendanceDateText(day.CHECK_DATE),
+                                    AttendanceDayTypeText(day.ATT_TYPE), day.CHECKIN_TIME,
+                                    CheckResultText(day.CHECKIN_RESULT, true),
+                                    day.CHECKIN_RESULT == 1 ? DurationText(day.CHECKIN_LATETIME) : QString(),
+                                    day.CHECKOUT_TIME, CheckResultText(day.CHECKOUT_RESULT, false),
+                                    day.CHECKOUT_RESULT == 1 ? DurationText(day.CHECKOUT_EARLYTIME) : QString(),
+                                    day.CHECKOUT_OVERTIME > 0 ? DurationText(day.CHECKOUT_OVERTIME) : QString(),
+                                    day.AWAY_DAY > 0 ? HalfDaysText(day.AWAY_DAY) + Tr("Day") : QString(),
+                                    day.OPERATE_TIME.toString(kTimeFormat)});
+                        }
+                        return QString();
+                    });
+    ClearOperIDs();
+}
+
+void OrvoClient::ExportAttendanceStatistics()
+{
+    const std::vector<ATTENDANCE_STATISTICS> vecStatistics = m_vecAttendanceStatistics;
+    WriteExportFile(QStringLiteral("/AttStRecord"), false, kStatisticsHeader, int(vecStatistics.size()),
+                    [&](const ExportRowSink& addRow) {
+                        int nNumber = 0;
+                        for (const ATTENDANCE_STATISTICS& person : vecStatistics) {
+                            addRow({QString::number(++nNumber), person.PERSON_CODE, person.PERSON_NAME,
+                                    FilePath(person.OWNER_DEP), QString::number(person.WORK_DAYS),
+                                    MinutesText(person.AllLateTime), MinutesText(person.AllEarlyTime),
+                                    HalfDaysText(person.AllAwayDays), MinutesText(person.AllOverTime),
+                                    QString::number(person.AllCounts), MinutesText(person.WEEKEND_OVERTIME),
+                                    MinutesText(person.HOLIDAY_OVERTIME)});
+                        }
+                        return QString();
+                    });
+    ClearOperIDs();
+}
+
+// --- Door records and alarms ------------------------------------------------------------------------
+
+QStringList OrvoClient::DoorRecordCells(int nNumber, const ACCESS_CARDEVENT& record, bool bLoadedBlock)
+{
+    const QString strName =
+        record.SWIPE_CODE.isEmpty() ? QString() : record.SWIPE_NAME + QLatin1Char('(') + record.SWIPE_CODE + QLatin1Char(')');
+    // The loaded block's times have always gone out behind a blank.
+    const QString strTime = (bLoadedBlock ? QStringLiteral(" ") : QString()) + record.SWIPE_TIME.toString(kTimeFormat);
+    return {QString::number(nNumber), strName, record.CARD_NUMBER, FilePath(record.OWNER_NAME), strTime,
+            FilePath(RecordPlace(record.MEMO.trimmed(), record.CHANNEL_NAME)), OpenMethodAndResult(record)};
+}
+
+QStringList OrvoClient::AlarmCells(int nNumber, const ACCESS_CARDEVENT& record)
+{
+    QString strPlace = record.MEMO;
+    const QString strAlarm = AlarmTypeText(record, strPlace);
+    if (strPlace.isEmpty())
+        strPlace = record.DEVICE_NAME;
+    return {QString::number(nNumber), record.CHANNEL_NAME, strAlarm,
+            QLatin1Char(' ') + record.SWIPE_TIME.toString(kTimeFormat), strPlace};
+}
+
+// What a record export writes, taken when the operator asks for it: the
+// loaded block, or the query and its block map to read every block again.
+struct OrvoClient::RecordExport
+{
+    bool bAlarms = false;
+    int nBlockRows = 0;
+    bool bWholeResultLoaded = false;
+    std::vector<ACCESS_CARDEVENT> vecLoaded;
+    std::map<int, int> mapBlocks;
+    OPENDOOR_QUERY_CONDITION doorQuery;
+    ALARM_QUERY_CONDITION alarmQuery;
+};
+
+// A result larger than one block is read again block by block, each from the
+// first record id the starting query found for it, so that the file holds the
+// whole result of that query and nothing stored since.
+QString OrvoClient::WriteRecords(const RecordExport& source, const ExportRowSink& addRow)
+{
+    int nNumber = 0;
+    auto writeBlock = [&](const std::vector<ACCESS_CARDEVENT>& vecRecords, bool bLoaded) {
+        for (const ACCESS_CARDEVENT& record : vecRecords)
+            addRow(source.bAlarms ? AlarmCells(++nNumber, record) : DoorRecordCells(++nNumber, record, bLoaded));
+    };
+    if (source.bWholeResultLoaded) {
+        writeBlock(source.vecLoaded, true);
+        return QString();
+    }
+    CDataBase* pDb = CDataBase::GetInstance();
+    QString strError;
+    for (const auto& [nBlock, nStartId] : source.mapBlocks) {
+        std::vector<ACCESS_CARDEVENT> vecBlock;
+        std::map<int, int> mapUnused;
+        const bool bRead = source.bAlarms ? pDb->GetAlarmRecordPage(&vecBlock, &mapUnused, source.alarmQuery, nullptr,
+                                                                    source.nBlockRows, nStartId, 0)
+                                          : pDb->GetOpenDoorRecordPage(&vecBlock, &mapUnused, source.doorQuery,
+                                                                       nullptr, source.nBlockRows, nStartId, 0);
+        // A block that could not be read leaves the file short: the end says so.
+        if (!bRead && strError.isEmpty())
+            strError = Tr("DB OPERATOR error:") + pDb->GetLastError();
+        writeBlock(vecBlock, false);
+    }
+    return strError;
+}
+
+void OrvoClient::ExportRecords(bool bAlarms, int nCoutPerPage, int nRecordTotalCount)
+{
+    if (nRecordTotalCount <= 0)
+        return;
+    RecordExport source;
+    source.bAlarms = bAlarms;
+    source.nBlockRows = std::max(1, nCoutPerPage) * kPagesPerBlock;
+    source.bWholeResultLoaded = nRecordTotalCount < source.nBlockRows;
+    if (source.bWholeResultLoaded)
+        source.vecLoaded = bAlarms ? m_vecAlarmRecord : m_vecOpenDoorRecord;
+    else if (bAlarms)
+        source.mapBlocks = m_mapAlarmPageStart;
+    else
+        source.mapBlocks = m_mapOpenDoorPageStart;
+    source.doorQuery = m_OpenDoorQuery;
+    source.alarmQuery = m_AlarmQuery;
+    WriteExportFile(bAlarms ? QStringLiteral("/AlarmRecord") : QStringLiteral("/DoorRecord"), false,
+                    bAlarms ? kAlarmHeader : kDoorRecordHeader, kAlwaysShowHint,
+                    [&](const ExportRowSink& addRow) { return WriteRecords(source, addRow); });
+}
+
+void OrvoClient::ExportOpenDoorRecord(int nCoutPerPage, int nRecordTotalCount)
+{
+    ExportRecords(false, nCoutPerPage, nRecordTotalCount);
+}
+
+void OrvoClient::ExportAlarmRecord(int nCoutPerPage, int nRecordTotalCount)
+{
+    ExportRecords(true, nCoutPerPage, nRecordTotalCount);
+}

@@ -1,0 +1,546 @@
+// The exports of the main window's lists: what each file holds for a small
+// cache, how the chosen name decides quoting and extension (and that the file
+// reads back as the cells written), every row or the selected ones, a refused
+// file and a cancelled choice, and door records read again block by block from
+// the test server.
+
+#include "ListWindow.h"
+#include "SharedDbFixture.h"
+
+#include "CExcelOper.h"
+#include "CORVOMessageBox.h"
+#include "Language.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QString Tr(const char* pKey)
+{
+    return TranslateToQString(pKey);
+}
+
+QString Line(const QStringList& cells)
+{
+    return cells.join(QLatin1Char('\t'));
+}
+
+QString Header(const QStringList& keys)
+{
+    QStringList cells;
+    for (const QString& strKey : keys)
+        cells << TranslateToQString(strKey.toStdString());
+    return Line(cells);
+}
+
+QStringList FileLines(const QString& strPath)
+{
+    QFile file(strPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {"<no file " + strPath + ">"};
+    QString strText = QString::fromUtf8(file.readAll());
+    if (strText.endsWith(QLatin1Char('\n')))
+        strText.chop(1);
+    return strText.split(QLatin1Char('\n'));
+}
+
+enum Export { Rights, Persons, Controllers, AttendanceDays, AttendanceStatistics, DoorRecords, Alarms };
+
+ACCESS_CARDEVENT DoorRecord(const QString& strCode, const QString& strName, int nOpenResult)
+{
+    ACCESS_CARDEVENT record;
+    record.SWIPE_CODE = strCode;
+    record.SWIPE_NAME = strName;
+    record.CARD_NUMBER = "C" + strCode;
+    record.OWNER_NAME = "HQ\\\\Sales";  // as the query reads it: backslashes doubled
+    record.MEMO = "  ";
+    record.CHANNEL_NAME = "Front";
+    record.SWIPE_TIME = QDateTime(QDate(2026, 3, 2), QTime(8, 0, 1));
+    record.OPEN_TYPE = 1;
+    record.OPEN_RESULT = nOpenResult;
+    return record;
+}
+
+ACCESS_CARDEVENT Alarm(int nType, const QString& strStored, int nStat = 0)
+{
+    ACCESS_CARDEVENT record;
+    record.ALARM_TYPE = nType;
+    record.MEMO = strStored;
+    record.ALARM_STAT = nStat;
+    record.CHANNEL_NAME = "Back";
+    record.DEVICE_NAME = "127.0.0.2";
+    record.SWIPE_TIME = QDateTime(QDate(2026, 3, 2), QTime(9, 30, 0));
+    return record;
+}
+
+}  // namespace
+
+class TestExports : public QObject
+{
+    Q_OBJECT
+
+    SharedDbFixture m_db;
+    std::unique_ptr<ListWindow> m_window;
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    ListWindow& window() { return *m_window; }
+    OrvoClient& client() { return m_window->client(); }
+    FakePrompts& prompts() { return m_window->prompts(); }
+    QString PathOf(const QString& strName) const { return m_dir->filePath(strName); }
+
+    // Persons P1 to P3 (P3 without rights), controllers 15 (four doors) and 16
+    // (a door type no layout has), time group 1 "Day" and role 4 "Staff".
+    void SeedCaches()
+    {
+        STAFF woman = Person("P1", "Ann", "00001234", "HQ\\Sales");
+        woman.OWNER_SEX = 1;
+        woman.CARD_TYPE = 1;
+        woman.FingerPrint1Data = QString(512, 'A');
+        woman.FingerPrint3Data = QString(512, 'B');
+        woman.DOOR_RIGHT_DOOR = "0100FFFF:15:12";
+        woman.ROLE_CODE = "4";
+        woman.ROLE_TIME_ID = "1";
+        STAFF man = Person("P2", "Bob", "", "");
+        man.CARD_TYPE = 7;
+        man.ROLE_CODE = "4";
+        man.ROLE_TIME_ID = "0";
+        STAFF other = Person("P3", "Cy", "99", "HQ");
+        other.CARD_TYPE = 255;
+        OrvoClientTestAccess::PersonCache(client()) = {woman, man, other};
+        client().StaffCacheChanged();
+        client().RebuildStaffShowList();
+        OrvoClientTestAccess::RightIdList(client()) = {"P1", "P2"};
+
+        DEVICE four = Controller(15, "127.0.0.2", {"A", "B", "C", "D"}, "Site\\Hall");
+        DEVICE odd = Controller(16, "127.0.0.3", {"E"});
+        odd.DEVICE_Type = 4;
+        four.CONTROL_DOORS = "A;B;C;D";
+        odd.CONTROL_DOORS = "E";
+        OrvoClientTestAccess::DeviceCache(client()) = {four, odd};
+        OrvoClientTestAccess::ShowDevices(client());
+
+        TIME_GROUP day;
+        day.GROUP_NUMBNER = 1;
+        day.GROUP_NAME = "Day";
+        OrvoClientTestAccess::TimeGroups(client()) = {day};
+        ACCESS_ROLE role;
+        role.ROLE_CODE = 4;
+        role.ROLE_NAME = "Staff";
+        OrvoClientTestAccess::Roles(client()) = {role};
+
+        ATTENDANCE_PERSON_RECORD late;
+        late.PERSON_CODE = "P1";
+        late.PERSON_NAME = "Ann";
+        late.OWNER_DEP = "HQ\\\\Sales";
+        late.CHECK_DATE = "2026-03-02";
+        late.ATT_TYPE = 1;
+        late.CHECKIN_TIME = "09:00:00";
+        late.CHECKIN_RESULT = 1;  // late by a moment
+        late.CHECKOUT_TIME = "19:01:00";
+        late.CHECKOUT_RESULT = 3;
+        late.CHECKOUT_OVERTIME = 61;
+        late.AWAY_DAY = 1;
+        late.OPERATE_TIME = QDateTime(QDate(2026, 3, 3), QTime(7, 0, 5));
+        ATTENDANCE_PERSON_RECORD early = late;
+        early.ATT_TYPE = 0;
+        early.CHECK_DATE = "2026-03-03";
+        early.CHECKIN_RESULT = 0;
+        early.CHECKOUT_RESULT = 1;
+        early.CHECKOUT_EARLYTIME = 120;
+        early.CHECKOUT_OVERTIME = 0;
+        early.AWAY_DAY = 4;
+        OrvoClientTestAccess::AttendanceDays(client()) = {late, early};
+
+        ATTENDANCE_STATISTICS summary;
+        summary.PERSON_CODE = "P1";
+        summary.PERSON_NAME = "Ann";
+        summary.OWNER_DEP = "HQ\\\\Sales";
+        summary.WORK_DAYS = 21;
+        summary.AllLateTime = 0;
+        summary.AllEarlyTime = 45;
+        summary.AllAwayDays = 3;
+        summary.AllOverTime = 60;
+        summary.AllCounts = 20;
+        summary.WEEKEND_OVERTIME = 125;
+        summary.HOLIDAY_OVERTIME = 0;
+        OrvoClientTestAccess::AttendanceStatistics(client()) = {summary};
+
+        ACCESS_CARDEVENT anonymous = DoorRecord("", "()", 0);
+        anonymous.MEMO = "Site\\\\Hall";
+        OrvoClientTestAccess::DoorRecords(client()) = {DoorRecord("P1", "Ann", 353), anonymous};
+        OrvoClientTestAccess::Alarms(client()) = {Alarm(9, "Site\\Hall"), Alarm(7, "Site\\Hall"),
+                                                  Alarm(24, "", 0x15), Alarm(4, "")};
+    }
+
+    // nCount door records of 2026-03-02, one a second from 08:00:01 on (record n:
+    // card Cn, person Pn "Name n"), queried with one row a page: blocks of 200.
+    void StoreRecordsAndQuery(int nCount)
+    {
+        QCOMPARE(m_db.Clear({"ACM_RECORD"}), QString());
+        QCOMPARE(m_db->AdminExec(QString("INSERT INTO ACM_RECORD (DEVICE_CODE, UNIT_SEQ, CHANNEL_SEQ, CHANNEL_NAME, "
+                                         "OWNER_NAME, CARD_NUMBER, SWIPE_NAME, SWIPE_TIME, OPEN_TYPE, OPEN_RESULT, "
+                                         "OPERATE_TIME, MEMO, SWIPE_CODE) SELECT 15, 1, 0, 'Front', 'HQ\\\\Sales', "
+                                         "CONCAT('C', seq), CONCAT('Name ', seq), '2026-03-02 08:00:00' + INTERVAL "
+                                         "seq SECOND, 1, 0, NOW(), 'Site\\\\Hall', CONCAT('P', seq) FROM seq_1_to_%1")
+                                     .arg(nCount)),
+                 QString());
+        client().StartQueryOpenDoorRecord(1, "", "", Tr("All"), "", "5", "2026-03-02 00:00:00", "2026-03-02 23:59:59",
+                                          "");
+    }
+
+    // Runs an export as the page starts it, the operator choosing strName.
+    void RunExport(int nExport, const QString& strName, bool bAll = true)
+    {
+        prompts().saveFileAnswers = {PathOf(strName)};
+        switch (nExport) {
+        case Rights:
+            client().ExportRights(bAll);
+            break;
+        case Persons:
+            client().ExportPersons(bAll);
+            break;
+        case Controllers:
+            client().ExportControllers(bAll);
+            break;
+        case AttendanceDays:
+            client().ExportAttendanceRecords();
+            break;
+        case AttendanceStatistics:
+            client().ExportAttendanceStatistics();
+            break;
+        case DoorRecords:
+            client().ExportOpenDoorRecord(20, 2);
+            break;
+        case Alarms:
+            client().ExportAlarmRecord(20, 4);
+            break;
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!m_db.Start("exports"))
+            return;
+        m_window = std::make_unique<ListWindow>(*m_db.operator->());
+        QVERIFY(m_window->Start());
+    }
+    void cleanupTestCase()
+    {
+        m_window.reset();
+        m_db.Release();
+        CExcelOper::DestroyInstance();
+        DestroyPageSingletons();
+    }
+    void init()
+    {
+        REQUIRE_TEST_DB(m_db->server);
+        m_dir = std::make_unique<QTemporaryDir>();
+        SeedCaches();
+        window().Forget();
+        prompts().saveFileQuestions.clear();
+        prompts().answers.clear();
+        OrvoClientTestAccess::OperIds(client()).clear();
+    }
+
+    void fileContents_data()
+    {
+        QTest::addColumn<int>("nExport");
+        QTest::addColumn<QString>("strInitialName");
+        QTest::addColumn<QStringList>("expected");
+        const QString strDefault = Tr("Default");
+
+        QTest::newRow("rights") << int(Rights) << "/right"
+                                << QStringList{Header({"Staff Number", "Staff Name", "Door", "Role"}),
+                                               Line({"P1", "Ann", "Day:A," + strDefault + ":B", "Day:Staff"}),
+                                               Line({"P2", "Bob", "", strDefault + ":Staff"})};
+        QTest::newRow("persons")
+            << int(Persons) << "/person"
+            << QStringList{Header({"Staff Number", "Staff Name", "Card Number", "Dept", "Sex", "Card Type",
+                                   "FingerCount"}),
+                           Line({"P1", "Ann", "00001234", "HQ\\Sales", Tr("woman"), Tr("VIPCard"), "2"}),
+                           Line({"P2", "Bob", "", "", Tr("man"), Tr("generalcard"), "0"}),
+                           Line({"P3", "Cy", "99", "HQ", Tr("man"), Tr("MatherCard"), "0"})};
+        QTest::newRow("controllers")
+            << int(Controllers) << "/Device"
+            << QStringList{Header({"DeviceID", "DeviceIP", "DeviceType", "AreaName", "Doors"}),
+                           Line({"15", "127.0.0.2", Tr("four one"), "Site\\Hall;Site\\Hall;Site\\Hall;Site\\Hall;",
+                                 "A;B;C;D"}),
+                           Line({"16", "127.0.0.3", "", ";", "E"})};
+        const QString strHour = Tr("hours"), strMinute = Tr("minute");
+        QTest::newRow("attendance days")
+            << int(AttendanceDays) << "/AttRecord"
+            << QStringList{Header({"No.", "Staff Number", "Staff Name", "Department", "Attendance Date",
+                                   "Attendance Type", "Check In Time", "Check In Result", "Late In Time",
+                                   "Check Out Time", "Check Out Result", "Leave Early Time", "Overtime Time",
+                                   "Away Days", "Statistics Time"}),
+                           Line({"1", "P1", "Ann", "HQ\\Sales", "2026-03-02 Mon", Tr("Attendance Type1"),
+                                 "09:00:00", Tr("Late Check"), "1" + strMinute, "19:01:00", Tr("Overtime"), "",
+                                 "1" + strHour + "1" + strMinute, "0.5" + Tr("Day"), "2026-03-03 07:00:05"}),
+                           Line({"2", "P1", "Ann", "HQ\\Sales", "2026-03-03 Tue", "", "09:00:00",
+                                 Tr("natural Check"), "", "19:01:00", Tr("leave early"), "2" + strHour, "",
+                                 "2" + Tr("Day"), "2026-03-03 07:00:05"})};
+        QTest::newRow("attendance statistics")
+            << int(AttendanceStatistics) << "/AttStRecord"
+            << QStringList{Header({"No.", "Staff Number", "Staff Name", "Department", "Attendance Days",
+                                   "Late Minutes", "Early Minutes", "Away Days", "General Over Time", "Check Days",
+                                   "WeekEnd Check Days", "Holiday Check Days"}),
+                           Line({"1", "P1", "Ann", "HQ\\Sales", "21", "", "45" + strMinute, "1.5",
+                                 "60" + strMinute, "20", "2" + strHour + "5" + strMinute, ""})};
+        QString strAnonymousMethod;
+        OrvoClient::GetOpenResultText(0, strAnonymousMethod);
+        strAnonymousMethod.prepend(OrvoClient::GetOpenMethodText(1));
+        QString strRemote;
+        OrvoClient::GetOpenResultText(353, strRemote);
+        QTest::newRow("door records of the loaded block")
+            << int(DoorRecords) << "/DoorRecord"
+            << QStringList{Header({"No.", "Name", "Card", "Department", "Time", "Region", "Style of opening door"}),
+                           Line({"1", "Ann(P1)", "CP1", "HQ\\Sales", " 2026-03-02 08:00:01", "Front",
+                                 Tr("Open door by remote request.") + strRemote}),
+                           Line({"2", "", "C", "HQ\\Sales", " 2026-03-02 08:00:01", "Site\\Hall\\Front",
+                                 strAnonymousMethod})};
+        QString strBlacklist;
+        OrvoClient::GetOpenResultText(0x15, strBlacklist);
+        QTest::newRow("alarms of the loaded block")
+            << int(Alarms) << "/AlarmRecord"
+            << QStringList{Header({"No.", "Door", "Alarm type", "Time", "Alarm Describe"}),
+                           Line({"1", "Back", "", " 2026-03-02 09:30:00", "Site\\Hall"}),
+                           Line({"2", "Back", Tr("ChassisIntruded"), " 2026-03-02 09:30:00", "127.0.0.2"}),
+                           Line({"3", "Back", Tr("BlacklistCard"), " 2026-03-02 09:30:00",
+                                 strBlacklist.isEmpty() ? "127.0.0.2" : "," + strBlacklist}),
+                           Line({"4", "Back", Tr("DoorNotClose"), " 2026-03-02 09:30:00", "127.0.0.2"})};
+    }
+
+    void fileContents()
+    {
+        QFETCH(int, nExport);
+        QFETCH(QString, strInitialName);
+        QFETCH(QStringList, expected);
+        OrvoClientTestAccess::OperIds(client()) = {"P9"};
+        RunExport(nExport, "out.txt");
+
+        QCOMPARE(FileLines(PathOf("out.txt")), expected);
+        QCOMPARE(prompts().saveFileQuestions.size(), 1);
+        QCOMPARE(prompts().saveFileQuestions[0].strCaption, Tr("Open File"));
+        QCOMPARE(prompts().saveFileQuestions[0].strDir, QDir::homePath() + strInitialName);
+        QCOMPARE(prompts().saveFileQuestions[0].strFilter, "Excel(*.xls);;" + Tr("Text files") + "(*.txt)");
+        QCOMPARE(prompts().hintTexts, (QStringList{Tr("Operation in progress."), Tr("Finish")}));
+        QCOMPARE(prompts().hintResults, QStringList{"ok (last)"});
+        // The batch operations' exports end with the selection emptied; the
+        // record exports leave it alone.
+        const bool bRecords = nExport == DoorRecords || nExport == Alarms;
+        QCOMPARE(OrvoClientTestAccess::OperIds(client()).isEmpty(), !bRecords);
+    }
+
+    void chosenName_data()
+    {
+        QTest::addColumn<int>("nExport");
+        QTest::addColumn<QString>("strChosen");
+        QTest::addColumn<QString>("strWritten");
+        QTest::addColumn<bool>("bQuoted");
+        QTest::newRow("text file") << int(Controllers) << "list.txt" << "list.txt" << false;
+        QTest::newRow("text file in capitals") << int(Controllers) << "LIST.TXT" << "LIST.TXT" << false;
+        QTest::newRow("xls") << int(Controllers) << "list.xls" << "list.xls" << true;
+        QTest::newRow("xlsx") << int(Controllers) << "list.XLSX" << "list.XLSX" << true;
+        QTest::newRow("no extension") << int(Controllers) << "list" << "list.xlsx" << true;
+        QTest::newRow("other extension") << int(Controllers) << "list.csv" << "list.csv.xlsx" << true;
+        QTest::newRow("persons, no extension") << int(Persons) << "list" << "list.xls" << true;
+    }
+
+    // Whatever the name, the file is tab-separated text; quoted or not, it reads
+    // back as the cells written.
+    void chosenName()
+    {
+        QFETCH(int, nExport);
+        QFETCH(QString, strChosen);
+        QFETCH(QString, strWritten);
+        QFETCH(bool, bQuoted);
+        RunExport(nExport, strChosen);
+        QVERIFY(QFileInfo::exists(PathOf(strWritten)));
+        QCOMPARE(m_dir->path() + "/" + strWritten == PathOf(strChosen), strWritten == strChosen);
+
+        const QStringList lines = FileLines(PathOf(strWritten));
+        QVERIFY(lines.size() >= 2);
+        const QStringList cells = lines[1].split('\t');
+        for (const QString& strCell : cells)
+            QCOMPARE(strCell.startsWith('"') && strCell.endsWith('"') && strCell.size() >= 2, bQuoted);
+
+        CExcelOper* pFile = CExcelOper::GetInstance();
+        QVERIFY2(pFile->Open(PathOf(strWritten), strWritten.right(4).toLower(), false),
+                 qPrintable(pFile->GetLastError()));
+        QCOMPARE(pFile->GetRowCount(), lines.size());
+        QCOMPARE(pFile->GetCell(1, 1), nExport == Persons ? Tr("Staff Number") : Tr("DeviceID"));
+        QCOMPARE(pFile->GetCell(2, 1), nExport == Persons ? QString("P1") : QString("15"));
+        QCOMPARE(pFile->GetCell(2, 2), nExport == Persons ? QString("Ann") : QString("127.0.0.2"));
+        pFile->Close();
+    }
+
+    void rowsChosen_data()
+    {
+        QTest::addColumn<bool>("bAllType");  // the page asked for every row (types 1003 to 1005)
+        QTest::addColumn<int>("nAnswer");
+        QTest::addColumn<QStringList>("expectedIds");  // empty: nothing asked or written
+        const QStringList all{"P1", "P2", "P3"};
+        const QStringList selected{"P3", "P1"};
+        QTest::newRow("selected") << false << int(MESSAGEBOX_RESULT_OK) << selected;
+        QTest::newRow("all by the box") << false << int(MESSAGEBOX_RESULT_ALL) << all;
+        QTest::newRow("all by the type") << true << int(MESSAGEBOX_RESULT_OK) << all;
+        QTest::newRow("cancelled") << false << int(MESSAGEBOX_RESULT_CANCEL) << QStringList();
+        QTest::newRow("all type cancelled") << true << int(MESSAGEBOX_RESULT_CANCEL) << QStringList();
+    }
+
+    void rowsChosen()
+    {
+        QFETCH(bool, bAllType);
+        QFETCH(int, nAnswer);
+        QFETCH(QStringList, expectedIds);
+        OrvoClientTestAccess::OperIds(client()) = {"P3", "P7", "P1"};
+        prompts().answers = {nAnswer};
+        RunExport(Persons, "persons.txt", bAllType);
+
+        QCOMPARE(prompts().boxes.size(), 1);
+        QCOMPARE(prompts().boxes[0].strTitle, Tr("confirm"));
+        QCOMPARE(prompts().boxes[0].strText, Tr("confirm  All Export,selected Export, Cancel?"));
+        QCOMPARE(prompts().boxes[0].nType, int(MESSAGEBOX_QUERY));
+        QVERIFY(OrvoClientTestAccess::OperIds(client()).isEmpty());
+        if (expectedIds.isEmpty()) {
+            QVERIFY(prompts().saveFileQuestions.isEmpty());
+            QVERIFY(!QFileInfo::exists(PathOf("persons.txt")));
+            return;
+        }
+        QStringList ids;
+        for (const QString& strLine : FileLines(PathOf("persons.txt")).mid(1))
+            ids << strLine.section('\t', 0, 0);
+        QCOMPARE(ids, expectedIds);
+    }
+
+    // The page's batch slot: ids reported P1, P2, P3 are held P3, P1, P2, and
+    // the export of the selected persons writes them in that order.
+    void startedByTheBatchSlot()
+    {
+        for (const char* pId : {"P1", "P2", "P3"})
+            client().OnSetOperID(pId);
+        prompts().saveFileAnswers = {PathOf("persons.txt")};
+        client().OnStartOper(4);
+        QStringList ids;
+        for (const QString& strLine : FileLines(PathOf("persons.txt")).mid(1))
+            ids << strLine.section('\t', 0, 0);
+        QCOMPARE(ids, (QStringList{"P3", "P1", "P2"}));
+        QVERIFY(OrvoClientTestAccess::OperIds(client()).isEmpty());
+    }
+
+    // Every row of the person list is every person the search shows.
+    void allPersonsAreThoseSearched()
+    {
+        client().OnSearchStaffByIdOrName("Bo", "", "", "", "");
+        RunExport(Persons, "persons.txt");
+        QCOMPARE(FileLines(PathOf("persons.txt")).mid(1).join('|').section('\t', 0, 1), QString("P2\tBob"));
+        QCOMPARE(FileLines(PathOf("persons.txt")).size(), 2);
+    }
+
+    void emptyListWritesHeaderOnly()
+    {
+        OrvoClientTestAccess::AttendanceStatistics(client()).clear();
+        RunExport(AttendanceStatistics, "st.txt");
+        QCOMPARE(FileLines(PathOf("st.txt")).size(), 1);
+        // No rows: the hint only finishes.
+        QCOMPARE(prompts().hintTexts, QStringList{Tr("Finish")});
+    }
+
+    void cancelledChoiceWritesNothing()
+    {
+        OrvoClientTestAccess::OperIds(client()) = {"P1"};
+        prompts().saveFileAnswers.clear();
+        client().ExportAttendanceRecords();
+        QCOMPARE(prompts().saveFileQuestions.size(), 1);
+        QVERIFY(prompts().hintTexts.isEmpty());
+        QVERIFY(prompts().boxes.isEmpty());
+        QVERIFY(OrvoClientTestAccess::OperIds(client()).isEmpty());
+        QVERIFY(QDir(m_dir->path()).isEmpty());
+    }
+
+    void refusedFileIsReported()
+    {
+        OrvoClientTestAccess::OperIds(client()) = {"P1"};
+        prompts().saveFileAnswers = {PathOf("missing/folder/rights.txt")};
+        client().ExportRights(true);
+        QCOMPARE(prompts().boxes.size(), 2);  // the confirmation, then the error
+        QCOMPARE(prompts().boxes[1].strTitle, Tr("error"));
+        QCOMPARE(prompts().boxes[1].strText,
+                 Tr("failure") + ": " + Tr("Please check if this file is opened in another program."));
+        QVERIFY(prompts().hintTexts.isEmpty());
+        QVERIFY(OrvoClientTestAccess::OperIds(client()).isEmpty());
+    }
+
+    // A file that takes no data (a full disk) ends with the reason, not "ok".
+    void unwritableFileIsReported()
+    {
+        QVERIFY(QFile::link("/dev/full", PathOf("full.txt")));
+        RunExport(Persons, "full.txt");
+        QCOMPARE(prompts().hintResults.size(), 1);
+        QCOMPARE(prompts().hintResults[0],
+                 Tr("failure") + ": " + Tr("Please check if this file is opened in another program.") + " (last)");
+    }
+
+    void noRecordsNoQuestion()
+    {
+        client().ExportOpenDoorRecord(20, 0);
+        client().ExportAlarmRecord(20, -1);
+        QVERIFY(prompts().saveFileQuestions.isEmpty());
+        QVERIFY(prompts().hintTexts.isEmpty());
+    }
+
+    // 300 door records in blocks of 200 (one row a page): both blocks are read
+    // again, numbered on over the whole file, newest first, without the blank
+    // before the time; a record stored after the query stays out.
+    void doorRecordsOfEveryBlock()
+    {
+        StoreRecordsAndQuery(300);
+        QCOMPARE(OrvoClientTestAccess::DoorRecordBlocks(client()).size(), size_t(2));
+        QCOMPARE(m_db->AdminExec("INSERT INTO ACM_RECORD (DEVICE_CODE, UNIT_SEQ, CHANNEL_SEQ, CHANNEL_NAME, "
+                                 "OWNER_NAME, CARD_NUMBER, SWIPE_NAME, SWIPE_TIME, OPEN_TYPE, OPEN_RESULT, "
+                                 "OPERATE_TIME, MEMO, SWIPE_CODE) VALUES (15, 1, 0, 'Front', '', 'LATE', 'Late', "
+                                 "'2026-03-02 12:00:00', 1, 0, NOW(), '', 'PL')"),
+                 QString());
+        window().Forget();
+
+        prompts().saveFileAnswers = {PathOf("doors.txt")};
+        client().ExportOpenDoorRecord(1, 300);
+
+        const QStringList lines = FileLines(PathOf("doors.txt"));
+        QCOMPARE(lines.size(), 301);
+        QString strMethod;
+        OrvoClient::GetOpenResultText(0, strMethod);
+        strMethod.prepend(OrvoClient::GetOpenMethodText(1));
+        QCOMPARE(lines[1], Line({"1", "Name 300(P300)", "C300", "HQ\\Sales", "2026-03-02 08:05:00",
+                                 "Site\\Hall\\Front", strMethod}));
+        for (int i = 1; i <= 300; ++i)
+            QCOMPARE(lines[i].section('\t', 0, 2), Line({QString::number(i), QString("Name %1(P%1)").arg(301 - i),
+                                                         QString("C%1").arg(301 - i)}));
+        QCOMPARE(prompts().hintResults, QStringList{"ok (last)"});
+        // The page and the loaded block are left as they were.
+        QVERIFY(window().Calls().isEmpty());
+        QCOMPARE(OrvoClientTestAccess::DoorRecords(client()).size(), size_t(200));
+    }
+
+    // A block that cannot be read again leaves the file short, and the end of
+    // the export says so instead of "ok".
+    void unreadableBlockIsReported()
+    {
+        StoreRecordsAndQuery(250);
+        QCOMPARE(m_db->AdminExec("RENAME TABLE ACM_RECORD TO ACM_RECORD_AWAY"), QString());
+        window().Forget();
+        prompts().saveFileAnswers = {PathOf("doors.txt")};
+        client().ExportOpenDoorRecord(1, 250);
+        QCOMPARE(m_db->AdminExec("RENAME TABLE ACM_RECORD_AWAY TO ACM_RECORD"), QString());
+
+        QCOMPARE(FileLines(PathOf("doors.txt")).size(), 1);
+        QCOMPARE(prompts().hintResults.size(), 1);
+        QVERIFY2(prompts().hintResults[0].startsWith(Tr("DB OPERATOR error:")), qPrintable(prompts().hintResults[0]));
+        QVERIFY(prompts().hintResults[0].endsWith(" (last)"));
+    }
+};
+
+QTEST_MAIN(TestExports)
+#include "tst_exports.moc"
