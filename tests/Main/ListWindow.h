@@ -8,6 +8,7 @@
 #include "ClientHarness.h"
 #include "DbTestFixture.h"
 #include "DeviceOperManager.h"
+#include "SharedDbFixture.h"
 
 #include <QRegularExpression>
 
@@ -144,4 +145,23 @@ inline QStringList TasksSince(int nFrom)
     for (int n = nFrom; n < pManager->GetTaskCount(); ++n)
         tasks << QString("%1:%2").arg(pManager->GetTask(n).nTaskType).arg(pManager->GetTask(n).strParam1);
     return tasks;
+}
+
+// The database and the one window that the tests of a program share: started
+// once before the first test (without a test server nothing starts, the tests
+// skip, and the result is true), and gone after the last one, before the
+// application object.
+inline bool StartSharedWindow(SharedDbFixture& db, std::unique_ptr<ListWindow>& window, const char* pName)
+{
+    if (!db.Start(pName))
+        return true;
+    window = std::make_unique<ListWindow>(*db.operator->());
+    return window->Start();
+}
+
+inline void StopSharedWindow(SharedDbFixture& db, std::unique_ptr<ListWindow>& window)
+{
+    window.reset();
+    db.Release();
+    DestroyPageSingletons();
 }

@@ -74,16 +74,11 @@ class TestAttendancePage : public QObject
 private slots:
     void initTestCase()
     {
-        if (!m_db.Start("attendance_page"))
-            return;
-        m_window = std::make_unique<ListWindow>(*m_db.operator->());
-        QVERIFY(m_window->Start());
+        QVERIFY(StartSharedWindow(m_db, m_window, "attendance_page"));
     }
     void cleanupTestCase()
     {
-        m_window.reset();
-        m_db.Release();
-        DestroyPageSingletons();
+        StopSharedWindow(m_db, m_window);
     }
     void init()
     {

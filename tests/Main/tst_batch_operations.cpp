@@ -82,15 +82,11 @@ class TestBatchOperations : public QObject
 private slots:
     void initTestCase()
     {
-        if (!m_db.Start("batch_operations"))
-            return;
-        m_window = std::make_unique<ListWindow>(*m_db.operator->());
-        QVERIFY(m_window->Start());
+        QVERIFY(StartSharedWindow(m_db, m_window, "batch_operations"));
     }
     void cleanupTestCase()
     {
-        m_window.reset();
-        m_db.Release();
+        StopSharedWindow(m_db, m_window);
     }
     void init()
     {

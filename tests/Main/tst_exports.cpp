@@ -221,17 +221,12 @@ class TestExports : public QObject
 private slots:
     void initTestCase()
     {
-        if (!m_db.Start("exports"))
-            return;
-        m_window = std::make_unique<ListWindow>(*m_db.operator->());
-        QVERIFY(m_window->Start());
+        QVERIFY(StartSharedWindow(m_db, m_window, "exports"));
     }
     void cleanupTestCase()
     {
-        m_window.reset();
-        m_db.Release();
+        StopSharedWindow(m_db, m_window);
         CExcelOper::DestroyInstance();
-        DestroyPageSingletons();
     }
     void init()
     {

@@ -117,17 +117,14 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        if (!m_db.Start("imports"))
+        QVERIFY(StartSharedWindow(m_db, m_window, "imports"));
+        if (!m_window)
             return;
-        m_window = std::make_unique<ListWindow>(*m_db.operator->());
-        QVERIFY(m_window->Start());
         client().findChild<QTimer*>("scriptQueueTimer")->stop();
     }
     void cleanupTestCase()
     {
-        m_window.reset();
-        m_db.Release();
-        DestroyPageSingletons();
+        StopSharedWindow(m_db, m_window);
     }
 
     void init()

@@ -54,16 +54,11 @@ class TestListPages : public QObject
 private slots:
     void initTestCase()
     {
-        if (!m_db.Start("list_pages"))
-            return;
-        m_window = std::make_unique<ListWindow>(*m_db.operator->());
-        QVERIFY(m_window->Start());
+        QVERIFY(StartSharedWindow(m_db, m_window, "list_pages"));
     }
     void cleanupTestCase()
     {
-        m_window.reset();
-        m_db.Release();
-        DestroyPageSingletons();
+        StopSharedWindow(m_db, m_window);
     }
     void init()
     {

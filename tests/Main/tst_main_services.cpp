@@ -53,16 +53,11 @@ class TestMainServices : public QObject
 private slots:
     void initTestCase()
     {
-        if (!m_db.Start("main_services"))
-            return;
-        m_window = std::make_unique<ListWindow>(*m_db.operator->());
-        QVERIFY(m_window->Start());
+        QVERIFY(StartSharedWindow(m_db, m_window, "main_services"));
     }
     void cleanupTestCase()
     {
-        m_window.reset();
-        m_db.Release();
-        DestroyPageSingletons();
+        StopSharedWindow(m_db, m_window);
     }
     void init()
     {

@@ -52,16 +52,11 @@ private slots:
     // One window for all tests: each stores its persons and reads them again.
     void initTestCase()
     {
-        if (!m_db.Start("person_list"))
-            return;
-        m_window = std::make_unique<ListWindow>(*m_db.operator->());
-        QVERIFY(m_window->Start());
+        QVERIFY(StartSharedWindow(m_db, m_window, "person_list"));
     }
     void cleanupTestCase()
     {
-        m_window.reset();
-        m_db.Release();
-        DestroyPageSingletons();
+        StopSharedWindow(m_db, m_window);
     }
 
     void init()

@@ -60,17 +60,14 @@ class TestRecordPages : public QObject
 private slots:
     void initTestCase()
     {
-        if (!m_db.Start("record_pages"))
+        QVERIFY(StartSharedWindow(m_db, m_window, "record_pages"));
+        if (!m_window)
             return;
-        m_window = std::make_unique<ListWindow>(*m_db.operator->());
-        QVERIFY(m_window->Start());
         StoreRecords();
     }
     void cleanupTestCase()
     {
-        m_window.reset();
-        m_db.Release();
-        DestroyPageSingletons();
+        StopSharedWindow(m_db, m_window);
     }
     void init()
     {

@@ -56,16 +56,11 @@ private slots:
     // One window for all tests: each sets the caches it needs.
     void initTestCase()
     {
-        if (!m_db.Start("right_list"))
-            return;
-        m_window = std::make_unique<ListWindow>(*m_db.operator->());
-        QVERIFY(m_window->Start());
+        QVERIFY(StartSharedWindow(m_db, m_window, "right_list"));
     }
     void cleanupTestCase()
     {
-        m_window.reset();
-        m_db.Release();
-        DestroyPageSingletons();
+        StopSharedWindow(m_db, m_window);
     }
 
     void init()

@@ -79,16 +79,11 @@ class TestRightsDrawnBack : public QObject
 private slots:
     void initTestCase()
     {
-        if (!m_db.Start("rights_drawn_back"))
-            return;
-        m_window = std::make_unique<ListWindow>(*m_db.operator->());
-        QVERIFY(m_window->Start());
+        QVERIFY(StartSharedWindow(m_db, m_window, "rights_drawn_back"));
     }
     void cleanupTestCase()
     {
-        m_window.reset();
-        m_db.Release();
-        DestroyPageSingletons();
+        StopSharedWindow(m_db, m_window);
     }
     void init()
     {
