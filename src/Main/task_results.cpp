@@ -304,9 +304,9 @@ void OrvoClient::DoorControlResult(const QString& strIP, int nMsgType)
         const char* pVerb = nCode == kControlOpened || nCode == kControlAlwaysOpen     ? "Opening "
                             : nCode == kControlNormal || nCode == kControlNormalFromOpen ? "All normal"
                                                                                           : "Closing ";
-        const QString strText = Tr(pVerb) + strAddress
-                                + Tr(nCode == kControlOpened || nCode == kControlAlwaysOpen ? " No." : "No.")
-                                + QString::number(nDoor + 1) + Tr(" door is failure!");
+        // One door word for every verb: without its blank the address ran into it.
+        const QString strText = Tr(pVerb) + strAddress + Tr(" No.") + QString::number(nDoor + 1)
+                                + Tr(" door is failure!");
         AppendExcuteScriptToBuff(QStringLiteral("changeDoorIcon"),
                                  {kIconFailed, strDoorId, nCode, Now(), strAddress, strText});
         return;

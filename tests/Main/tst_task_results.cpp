@@ -218,7 +218,7 @@ private slots:
         QVERIFY2(calls[0].startsWith("changeDoorIcon(4, 111, 1,") && calls[0].endsWith(
                      QString("%1, %2%1%3%4%5)").arg(ip, Tr("Opening "), Tr(" No."), "2", Tr(" door is failure!"))),
                  qPrintable(calls[0]));
-        QVERIFY2(calls[1].startsWith("changeDoorIcon(4, 110, 2,") && calls[1].contains(Tr("Closing ") + ip + Tr("No.") + "1"),
+        QVERIFY2(calls[1].startsWith("changeDoorIcon(4, 110, 2,") && calls[1].contains(Tr("Closing ") + ip + Tr(" No.") + "1"),
                  qPrintable(calls[1]));
         // An address no controller has: the id is -1 followed by the door digit.
         QVERIFY2(calls[2].startsWith("changeDoorIcon(3, -10, 6,"), qPrintable(calls[2]));

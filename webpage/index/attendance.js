@@ -35,14 +35,16 @@
         node.id = spec[0];
         screen.bar.appendChild(node);
     });
-    screen.bar.appendChild(L.el("span", "list-bar-gap"));
+    // The screen's own buttons keep together at the right, also when the bar wraps.
+    const barActions = L.el("span", "list-bar-actions");
+    screen.bar.appendChild(barActions);
     // The export writes the result shown: the days or the statistics.
     const exportList = L.button("Export", false, function () {
         Page.callSlot("OnStartOper", statistics.element.hidden ? EXPORT_DAYS : EXPORT_STATISTICS);
     });
     exportList.id = "attendanceExport";
-    screen.bar.appendChild(exportList);
-    screen.bar.appendChild(L.button("Attendance rules", false, function () { Page.callSlot("OnBtnClickAttGeneralInfo"); }));
+    barActions.appendChild(exportList);
+    barActions.appendChild(L.button("Attendance rules", false, function () { Page.callSlot("OnBtnClickAttGeneralInfo"); }));
 
     L.onChoices("departments", function (items) {
         L.fillSelect(document.getElementById("attendanceDept"),

@@ -64,10 +64,12 @@
     Page.on("AddMuchCardOpenDoorToList", function () { put(Array.prototype.slice.call(arguments), false); });
     Page.on("ChangeMuchCardOpenDoorToList", function () { put(Array.prototype.slice.call(arguments), true); });
 
-    screen.bar.appendChild(L.el("span", "list-bar-gap"));
+    // The screen's own buttons keep together at the right, also when the bar wraps.
+    const barActions = L.el("span", "list-bar-actions");
+    screen.bar.appendChild(barActions);
     const add = L.button("Add", true, function () { Page.callSlot("OnAddMuchCardOpenDoor"); });
     add.id = "comboCardAdd";
-    screen.bar.appendChild(add);
+    barActions.appendChild(add);
     [["Enable selected", ENABLE_GROUPS, false], ["Disable selected", DISABLE_GROUPS, false],
      ["Delete selected", DELETE_GROUPS, true]].forEach(function (spec) {
         list.addFooterButton(L.button(spec[0], false, function () {

@@ -26,11 +26,12 @@
     const searchButton = L.button("Search", true, search);
     searchButton.id = "staffSearchBtn";
     screen.bar.appendChild(searchButton);
-    const spacer = L.el("span", "list-bar-gap");
-    screen.bar.appendChild(spacer);
+    // The screen's own buttons keep together at the right, also when the bar wraps.
+    const barActions = L.el("span", "list-bar-actions");
+    screen.bar.appendChild(barActions);
     [["Add", "OnAddManualStaff"], ["Batch add", "OnAddAutoStaff"], ["Batch modify", "OnBtnClickUpdatePerson"],
      ["Import", "OnImportStaff"]].forEach(function (pair) {
-        screen.bar.appendChild(L.button(pair[0], false, function () { Page.callSlot(pair[1]); }));
+        barActions.appendChild(L.button(pair[0], false, function () { Page.callSlot(pair[1]); }));
     });
 
     // Operations on the ticked persons; the export takes the whole list when

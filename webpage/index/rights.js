@@ -29,10 +29,12 @@
     const searchButton = L.button("Search", true, search);
     searchButton.id = "rightSearchBtn";
     screen.bar.appendChild(searchButton);
-    screen.bar.appendChild(L.el("span", "list-bar-gap"));
+    // The screen's own buttons keep together at the right, also when the bar wraps.
+    const barActions = L.el("span", "list-bar-actions");
+    screen.bar.appendChild(barActions);
     [["Add right", "OnAddRight"], ["Copy right", "OnCopyRight"], ["Role manager", "OnBtnClickRoleManager"],
      ["Import", "OnImportRight"]].forEach(function (pair) {
-        screen.bar.appendChild(L.button(pair[0], false, function () { Page.callSlot(pair[1]); }));
+        barActions.appendChild(L.button(pair[0], false, function () { Page.callSlot(pair[1]); }));
     });
 
     // Operations on the ticked persons' rights; the export takes the whole list

@@ -95,14 +95,16 @@
         switcher.appendChild(tab);
     });
     screen.bar.appendChild(switcher);
-    screen.bar.appendChild(L.el("span", "list-bar-gap"));
+    // The screen's own buttons keep together at the right, also when the bar wraps.
+    const barActions = L.el("span", "list-bar-actions");
+    screen.bar.appendChild(barActions);
 
     function current() {
         return kinds.find(function (kind) { return kind.list === shown; });
     }
     const add = L.button("Add", true, function () { Page.callSlot(current().add); });
     add.id = "scheduleAdd";
-    screen.bar.appendChild(add);
+    barActions.appendChild(add);
 
     function show(kind) {
         shown = kind.list;
