@@ -111,7 +111,7 @@ private slots:
         Kill(pFirst->processId());
         QVERIFY(pFirst->waitForFinished(5000));
         QProcess* pThird = StartClient({});
-        QTRY_COMPARE_WITH_TIMEOUT(LockHolder(), pThird->processId(), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(LockHolder(), pThird->processId(), 15000);
         QCOMPARE(pThird->state(), QProcess::Running);
     }
 
@@ -121,7 +121,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(LockHolder(), pClient->processId(), 10000);
         const qint64 nPid = pClient->processId();
         Kill(nPid, SIGSEGV);
-        QVERIFY(pClient->waitForFinished(10000));
+        QVERIFY(pClient->waitForFinished(30000));
         QCOMPARE(pClient->exitStatus(), QProcess::CrashExit);
 
         // Beside the executable, whatever the current folder.

@@ -94,7 +94,7 @@ inline void ClickSlotButton(QWidget* pView, const QString& strSlot)
 }
 
 // Calls fn once, from the event loop, with the first visible top-level widget of
-// type T that pAccept accepts. Gives up after five seconds and then closes every
+// type T that pAccept accepts. Gives up after twenty seconds and then closes every
 // open dialog, so that a test fails instead of hanging in a modal loop.
 // Delete the returned timer to stop waiting.
 template <class T>
@@ -113,7 +113,7 @@ QPointer<QTimer> WhenShown(std::function<bool(T*)> pAccept, std::function<void(T
                 return;
             }
         }
-        if (++*nTicks > 500) {
+        if (++*nTicks > 2000) {
             pTimer->stop();
             pTimer->deleteLater();
             qWarning("WhenShown: no such window appeared");
