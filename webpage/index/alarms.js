@@ -30,17 +30,7 @@
                       L.value("alarmState") || ALL_STATES, L.value("AlarmRecordStartTime"), L.value("AlarmRecordEndTime"));
     }
 
-    const queryButton = L.button("Query", true, query);
-    queryButton.id = "alarmQuery";
-    screen.bar.appendChild(queryButton);
-
-    // The export writes every record of the last query.
-    const exportButton = L.button("Export", false, function () {
-        if (list.total > 0)
-            Page.callSlot("ExportAlarmRecord", list.rowsPerPage(), list.total);
-    });
-    exportButton.id = "alarmExport";
-    screen.bar.appendChild(exportButton);
+    L.recordButtons(screen, "alarm", query, "ExportAlarmRecord", function () { return list; });
 
     const list = new L.ListView({
         type: ALARMS,

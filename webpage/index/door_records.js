@@ -28,17 +28,7 @@
                       L.value("DoorRecordStartTime"), L.value("DoorRecordEndTime"), L.value("doorRecordPersonId"));
     }
 
-    const queryButton = L.button("Query", true, query);
-    queryButton.id = "doorRecordQuery";
-    screen.bar.appendChild(queryButton);
-
-    // The export writes every record of the last query.
-    const exportButton = L.button("Export", false, function () {
-        if (list.total > 0)
-            Page.callSlot("ExportOpenDoorRecord", list.rowsPerPage(), list.total);
-    });
-    exportButton.id = "doorRecordExport";
-    screen.bar.appendChild(exportButton);
+    L.recordButtons(screen, "doorRecord", query, "ExportOpenDoorRecord", function () { return list; });
 
     const list = new L.ListView({
         type: DOOR_RECORDS,

@@ -350,6 +350,19 @@ const IndexLists = (function () {
         };
     }
 
+    // The Query and Export buttons of a record screen; the export writes every
+    // record of the last query. list() gives the screen's list.
+    function recordButtons(screen, idPrefix, query, exportSlot, list) {
+        const queryButton = button("Query", true, query);
+        queryButton.id = idPrefix + "Query";
+        const exportButton = button("Export", false, function () {
+            if (list().total > 0)
+                Page.callSlot(exportSlot, list().rowsPerPage(), list().total);
+        });
+        exportButton.id = idPrefix + "Export";
+        screen.bar.append(queryButton, exportButton);
+    }
+
     // An operation of the window on the ticked rows of a list: each row's id is
     // reported, then the operation starts. Returns false when no row is ticked.
     function runBatch(list, type) {
@@ -475,5 +488,6 @@ const IndexLists = (function () {
         register: register,
         pager: pager,
         runBatch: runBatch,
+        recordButtons: recordButtons,
     });
 })();
