@@ -89,16 +89,7 @@ public:
     // database selected when it exists.
     QSqlQuery Admin()
     {
-        QSqlDatabase db = QSqlDatabase::contains(m_strAdminConnection)
-                              ? QSqlDatabase::database(m_strAdminConnection)
-                              : QSqlDatabase::addDatabase("QMYSQL", m_strAdminConnection);
-        if (!db.isOpen()) {
-            db.setHostName(server.strHost);
-            db.setPort(server.nPort);
-            db.setUserName(server.strUser);
-            db.setPassword(server.strPwd);
-            db.open();
-        }
+        QSqlDatabase db = TestServerConnection(server, m_strAdminConnection);
         QSqlQuery query(db);
         query.exec("USE `" + m_strDbName.toLower() + "`");
         return query;

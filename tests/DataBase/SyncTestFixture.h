@@ -173,16 +173,7 @@ public:
     // dialect.
     QSqlQuery Customer()
     {
-        QSqlDatabase db = QSqlDatabase::contains(m_strAdminConnection)
-                              ? QSqlDatabase::database(m_strAdminConnection)
-                              : QSqlDatabase::addDatabase("QMYSQL", m_strAdminConnection);
-        if (!db.isOpen()) {
-            db.setHostName(server.strHost);
-            db.setPort(server.nPort);
-            db.setUserName(server.strUser);
-            db.setPassword(server.strPwd);
-            db.open();
-        }
+        QSqlDatabase db = TestServerConnection(server, m_strAdminConnection);
         QSqlQuery query(db);
         query.exec("SET SESSION sql_mode='STRICT_TRANS_TABLES,NO_BACKSLASH_ESCAPES'");
         query.exec("USE `" + m_strDbName + "`");
@@ -329,17 +320,9 @@ private:
 
     QString AdminExec(const QString& strSql)
     {
-        QSqlDatabase db = QSqlDatabase::contains(m_strAdminConnection)
-                              ? QSqlDatabase::database(m_strAdminConnection)
-                              : QSqlDatabase::addDatabase("QMYSQL", m_strAdminConnection);
-        if (!db.isOpen()) {
-            db.setHostName(server.strHost);
-            db.setPort(server.nPort);
-            db.setUserName(server.strUser);
-            db.setPassword(server.strPwd);
-            if (!db.open())
-                return db.lastError().text();
-        }
+        QSqlDatabase db = TestServerConnection(server, m_strAdminConnection);
+        if (!db.isOpen())
+            return db.lastError().text();
         QSqlQuery query(db);
         return query.exec(strSql) ? QString() : query.lastError().text();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QString>
 #include <QtGlobal>
 
@@ -20,3 +21,21 @@ struct TestDbServer
         if (!(server).available())                                                           \
             QSKIP("no test database: run through scripts/test.sh (ORVO_TEST_DB_* unset)");   \
     } while (0)
+
+// The tests' own named connection to a server (host, port, user, password:
+// the test server or the customer-database server), made on first use and
+// opened again when it is closed. Whether it is open is for the caller to see.
+template <class Server>
+QSqlDatabase TestServerConnection(const Server& server, const QString& strName)
+{
+    QSqlDatabase db = QSqlDatabase::contains(strName) ? QSqlDatabase::database(strName)
+                                                      : QSqlDatabase::addDatabase("QMYSQL", strName);
+    if (!db.isOpen()) {
+        db.setHostName(server.strHost);
+        db.setPort(server.nPort);
+        db.setUserName(server.strUser);
+        db.setPassword(server.strPwd);
+        db.open();
+    }
+    return db;
+}
