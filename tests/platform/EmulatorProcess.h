@@ -9,22 +9,31 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStringList>
 #include <QTcpSocket>
 
 class EmulatorProcess
 {
 public:
-    // doors: one door count per controller.
+    // doors: one door count per controller. Another test process may hold
+    // the addresses picked (its pid gave the same base): the emulator then
+    // cannot listen and is started again on another base.
     explicit EmulatorProcess(const QList<int>& doors, const QString& password = QStringLiteral("s3cret-pw"))
         : m_password(password)
     {
         QStringList doorList;
         for (int d : doors)
             doorList << QString::number(d);
-        Start({QStringLiteral("--count"), QString::number(doors.size()), QStringLiteral("--doors"),
-               doorList.join(QLatin1Char(',')), QStringLiteral("--base-address"), m_base, QStringLiteral("--port"),
-               QString::number(m_port), QStringLiteral("--password"), m_password});
+        for (int attempt = 0; attempt < 5 && !IsReady(); ++attempt) {
+            if (attempt > 0)
+                m_base = RandomBase();
+            Start({QStringLiteral("--count"), QString::number(doors.size()), QStringLiteral("--doors"),
+                   doorList.join(QLatin1Char(',')), QStringLiteral("--base-address"), m_base, QStringLiteral("--port"),
+                   QString::number(m_port), QStringLiteral("--password"), m_password});
+            if (!IsReady())
+                qWarning("controller emulator on %s did not start: %s", qPrintable(m_base), qPrintable(m_startError));
+        }
     }
 
     // Any other arguments (a configuration file, say); the control and search
@@ -36,8 +45,17 @@ public:
     {
         static int instance = 0;
         ++instance;
-        // 127.<pid-derived>.<instance>.2 and up: unique per test process.
-        return QStringLiteral("127.%1.%2.2").arg(100 + QCoreApplication::applicationPid() % 150).arg(instance % 250);
+        // 127.<pid-derived>.<pid-derived and instance>.2 and up: unique per
+        // test process for the pids a test run sees side by side.
+        const qint64 pid = QCoreApplication::applicationPid();
+        return QStringLiteral("127.%1.%2.2").arg(100 + pid % 150).arg((pid / 150 * 16 + instance) % 250);
+    }
+    // A base for a second try, away from the pid-derived ones.
+    static QString RandomBase()
+    {
+        return QStringLiteral("127.%1.%2.2")
+            .arg(QRandomGenerator::global()->bounded(1, 100))
+            .arg(QRandomGenerator::global()->bounded(0, 250));
     }
 
 
@@ -53,7 +71,7 @@ public:
     }
 
     bool IsReady() const { return m_controlPort != 0; }
-    QString ErrorText() { return QString::fromLocal8Bit(m_process.readAllStandardError()); }
+    QString ErrorText() { return m_startError + QString::fromLocal8Bit(m_process.readAllStandardError()); }
     // Waits for an emulator that refused to start; its exit code.
     int ExitCode()
     {
@@ -103,18 +121,28 @@ private:
         m_process.setArguments(arguments);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start();
-        if (!m_process.waitForStarted(5000))
+        if (!m_process.waitForStarted(5000)) {
+            m_startError = m_process.errorString();
             return;
-        while (!m_process.canReadLine() && m_process.waitForReadyRead(5000)) {
+        }
+        // Bounded by the emulator's own start, not by a fixed time: it prints
+        // its ready line or ends with the reason on stderr.
+        while (!m_process.canReadLine() && m_process.state() == QProcess::Running && m_process.waitForReadyRead(20000)) {
         }
         const QByteArray line = m_process.readLine();
-        if (line.startsWith("ready "))
+        if (line.startsWith("ready ")) {
             m_controlPort = quint16(QJsonDocument::fromJson(line.mid(6)).object().value(QStringLiteral("controlPort")).toInt());
+            return;
+        }
+        m_process.kill();
+        m_process.waitForFinished(3000);
+        m_startError = QString::fromLocal8Bit(m_process.readAllStandardError());
     }
 
     QProcess m_process;
     QString m_base = UniqueBase();
     QString m_password;
+    QString m_startError;
     int m_port = 37777;
     quint16 m_searchPort = 0;
     quint16 m_controlPort = 0;
