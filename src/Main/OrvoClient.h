@@ -10,6 +10,7 @@
 #include "DeviceMetaTypes.h"
 #include "DeviceRecords.h"
 #include "DeviceTask.h"
+#include "MainWindowServices.h"
 #include "PersonRecords.h"
 #include "ScheduleRecords.h"
 #include "TitleBarDrag.h"
@@ -79,7 +80,7 @@ struct OrvoClientSetup
     std::optional<QStringList> arguments;  // unset: the program's arguments
 };
 
-class OrvoClient : public QMainWindow
+class OrvoClient : public QMainWindow, public MainWindowServices
 {
     Q_OBJECT
 
@@ -611,7 +612,8 @@ private:
     void UploadComboCardGroup(const COMBOCARD_GROUP& group);
 
     // Dialogs that the page opens and that the list feeds fill; each arrives with
-    // its dialog (pending_operations.cpp until then).
+    // its dialog (pending_operations.cpp until then). A dialog is made at its
+    // first opening, on a host from MakePageHost(), and kept.
     void OpenModifyStaffDlg(const STAFF& staff);
     void OpenStaffRightDlg(STAFF* pStaff);
     void OpenStaffCardLossDlg(STAFF* pStaff);
