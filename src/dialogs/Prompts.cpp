@@ -52,3 +52,10 @@ Prompts* Prompts::Standard()
     static Prompts standard;
     return &standard;
 }
+
+// The prompt's own dialog arrives with the card dialogs; until then nobody is asked.
+bool Prompts::AskCardPassword(QString* pPassword)
+{
+    pPassword->clear();
+    return false;
+}

@@ -44,6 +44,11 @@ public:
     virtual QString GetOpenFileName(QWidget* pParent, const QString& strCaption, const QString& strDir,
                                     const QString& strFilter);
 
+    // The card-password prompt: asks the operator for the card password a card
+    // was issued with, showing the passwords used before. True with *pPassword
+    // set when the operator gave one; false (and *pPassword empty) when not.
+    virtual bool AskCardPassword(QString* pPassword);
+
     // The program's prompts; they keep no state.
     static Prompts* Standard();
 };

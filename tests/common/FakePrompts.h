@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -68,6 +69,17 @@ public:
         const int nAnswer = onQuestion(question);
         m_openIds.removeOne(nMessageId);
         return nAnswer;
+    }
+
+    // The card-password prompt: each question is counted and answered from the
+    // list (no password given when the list is empty).
+    QStringList cardPasswords;
+    int nCardPasswordQuestions = 0;
+    bool AskCardPassword(QString* pPassword) override
+    {
+        ++nCardPasswordQuestions;
+        *pPassword = cardPasswords.isEmpty() ? QString() : cardPasswords.takeFirst();
+        return !pPassword->isEmpty();
     }
 
     int ExecDialog(QDialog* pDialog) override
