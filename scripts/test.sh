@@ -29,4 +29,4 @@ source <(sed 's/ORVO_TEST_DB_/ORVO_TEST_SYNC_DB_/' "$sync_dir/env")
 
 export QT_QPA_PLATFORM=offscreen
 export QTWEBENGINE_DISABLE_SANDBOX=1
-ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j "$(nproc)" "$@"
+ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j "${ORVO_JOBS:-$(nproc)}" "$@"
