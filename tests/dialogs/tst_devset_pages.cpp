@@ -1,11 +1,13 @@
 // The controller settings dialogs on their real pages in the web engine, against
 // the controller emulator and the test server: each page shows what its dialog
 // sends, hands the operator's entries back in the positions the dialog reads,
-// and is saved as a picture under the build's artifacts folder.
+// and is saved as a picture under the build's artifacts folder. Last, the main
+// window (on fake pages) opens the dialogs on its own cache.
 
 #include "CAutoAddDev.h"
 #include "CDevDoorParameter.h"
 #include "CDevNetConfig.h"
+#include "ClientHarness.h"
 #include "DbTestFixture.h"
 #include "DeviceMetaTypes.h"
 #include "EmulatorDevices.h"
@@ -160,6 +162,43 @@ private slots:
         QCOMPARE(Value(pView, "document.getElementById('status').textContent", "The controller was added."),
                  QString("The controller was added."));
         dlg.StopSearchDev();
+    }
+
+    void theWindowOpensTheDialogsOnItsCache()
+    {
+        ClientHarness harness;
+        harness.Build();
+        OrvoClient& client = *harness.client;
+        const DEVICE device = EmulatedDevice(*m_pEmulator, 0, 1, 2);
+        OrvoClientTestAccess::DeviceCache(client).push_back(device);
+        TIME_GROUP group;
+        group.GROUP_NUMBNER = 4;
+        group.GROUP_NAME = "Weekend";
+        OrvoClientTestAccess::TimeGroups(client).push_back(group);
+
+        client.OpenDevDoorParameterDlg(device, "1");
+        auto* pDoorDlg = client.findChild<CDevDoorParameter*>();
+        QVERIFY(pDoorDlg && pDoorDlg->isVisible());
+        FakePageHost* pPage = harness.hosts.last();
+        QTRY_COMPARE_WITH_TIMEOUT(pPage->loadCount(), 1, 1000);
+        pPage->finishLoad(true);
+        QVERIFY(pPage->receivedText().contains("AddTimeGroupInfoToList(4, Weekend)"));
+        const QVariantList page{1, 0, 2500, 15, 4, 255, 0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0};
+        QVERIFY(pPage->playPageCall("OnAddCDevDoorParameter", QVariantList{QVariant(page)}));
+        QCOMPARE(harness.prompts.texts(), QStringList{Tr("DoorParameter set ok!")});
+        const DEVICE_DOOR& cached = OrvoClientTestAccess::DeviceCache(client).at(0).doors.at(1);
+        QCOMPARE(cached.OPEN_MODE, 1);
+        QCOMPARE(cached.LOCK_HOLD_DURATION, 2500);
+        QCOMPARE(cached.OPEN_TIME_TEMP, QString("4"));
+        QCOMPARE(DoorConfigInDump(*m_pEmulator, 0, 1).value("alwaysOpenIndex").toInt(), 3);
+
+        // The device list's network button opens the network dialog on a copy.
+        client.OnClickModifyIp("1");
+        auto* pNetDlg = client.findChild<CDevNetConfig*>();
+        QVERIFY(pNetDlg && pNetDlg->isVisible());
+        pNetDlg->close();
+        harness.client.reset();
+        DestroyPageSingletons();
     }
 };
 
