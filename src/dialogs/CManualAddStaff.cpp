@@ -289,7 +289,8 @@ void CManualAddStaff::AddDepartmentRow(const DEPARTMENT& department)
     // The database keeps the separators doubled; the page shows single ones.
     QString strName = department.FULL_NAME;
     strName.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
-    EmitToPage(QStringLiteral("AddInfoToList"), {QVariantList{1, strName, strName, 0, 0, 0}});
+    const QVariantList row{1, strName, strName, 0, 0, 0};
+    EmitToPage(QStringLiteral("AddInfoToList"), {QVariant(row)});
 }
 
 void CManualAddStaff::OnDepartmentManger()

@@ -83,6 +83,14 @@ QVariantList PersonList(const QString& strId, const QString& strName)
     return list;
 }
 
+// Three samples, the finger lifted after each of the first two.
+const QByteArray kThreeSamples("\0\1\0\1\0", 5);
+
+void ScriptSamples(const QByteArray& statuses)
+{
+    fake_fp_script_samples(reinterpret_cast<const unsigned char*>(statuses.constData()), int(statuses.size()));
+}
+
 }  // namespace
 
 class TestPersonDialog : public QObject
@@ -478,8 +486,9 @@ private slots:
     void usbEnrolmentFillsSlots()
     {
         fake_fp_set_device_present(1);
-        const unsigned char templ[] = {0x12, 0x34, 0x56};
-        fake_fp_set_template(templ, 3, 0);
+        ScriptSamples(kThreeSamples);
+        const unsigned char templ[16] = {0x12, 0x34, 0x56};
+        fake_fp_set_template(templ, 16, 0);
         m_dialog->OpenAddStaff();
         m_dialog->OnFingerPrintLoad();
         QCOMPARE(m_prompts.texts(), QStringList());
@@ -497,6 +506,7 @@ private slots:
         QCOMPARE(m_dialog->NextFingerSlot(), 2);
         m_dialog->OnDeleteFingerPint(0);
         QCOMPARE(m_dialog->FingerprintCount(), 0);
+        ScriptSamples(kThreeSamples);
         m_dialog->OnFingerPrintLoad();
         QCOMPARE(m_dialog->FingerprintTemplate(1).isEmpty(), false);
         QCOMPARE(m_dialog->NextFingerSlot(), 2);
@@ -507,7 +517,7 @@ private slots:
         QTest::addColumn<QByteArray>("statuses");
         QTest::addColumn<int>("boxes");
         QTest::addColumn<bool>("enrolled");
-        QTest::newRow("two failures, then on") << QByteArray("\x91\x91", 2) << 2 << true;
+        QTest::newRow("two failures, then on") << QByteArray("\x91\x91\0\1\0\1\0", 7) << 2 << true;
         QTest::newRow("four failures end it") << QByteArray("\x91\x91\x91\x91", 4) << 4 << false;
     }
     void usbSampleRetries()
@@ -516,9 +526,9 @@ private slots:
         QFETCH(int, boxes);
         QFETCH(bool, enrolled);
         fake_fp_set_device_present(1);
-        const unsigned char templ[] = {0x12, 0x34};
-        fake_fp_set_template(templ, 2, 0);
-        fake_fp_script_samples(reinterpret_cast<const unsigned char*>(statuses.constData()), int(statuses.size()));
+        const unsigned char templ[16] = {0x12, 0x34};
+        fake_fp_set_template(templ, 16, 0);
+        ScriptSamples(statuses);
         m_dialog->OpenAddStaff();
         m_dialog->OnFingerPrintLoad();
         QCOMPARE(m_prompts.boxes.size(), boxes);
@@ -578,7 +588,7 @@ private slots:
         // A failed task is shown and the page may ask again.
         emit pManager->OpereMessageSignal("10.0.0.7", OPER_MSG_FAILED, "SendCollectFingerPrintCmd failed",
                                           OPER_TASK_COLLECT_FINGERPRINT);
-        QCOMPARE(m_prompts.texts().last(), QString("SendCollectFingerPrintCmdERROR"));
+        QCOMPARE(m_prompts.texts().last(), QString("The controller could not start the fingerprint capture."));
         QCOMPARE(PageCalls("OnShowbtnReLoadFinger").last(), QString("OnShowbtnReLoadFinger()"));
 
         // Closing lets go of the controller manager.
