@@ -109,14 +109,14 @@ public:
     void OnSetOnePageCounts(int nOnePageCount, int nType);
     void PowerOff();
     bool PowerOn();
-    void OnAlert(QString strMsg);
+    void OnAlert(QString strMsg) override;
     void OnConfirm(QString strMsg);
     void OnOK(QString strMsg);
     void OnBtnClickOpenExtendUrl(QString strUrl);
     void OnSeOperShow();
     // Openers of dialogs that arrive with their screens (pending_operations.cpp).
     void OnAddManual(QString strNum) override;
-    void OnAddManualStaff();
+    void OnAddManualStaff() override;
     void OnAddAutoStaff();
     void OnBtnClickCheckOutCard();
     void OnBtnClickReadCardConfig();
@@ -169,7 +169,7 @@ public:
 
     // Right downloads to the controllers of the target set. A download waits
     // for the controller operation that runs to end first.
-    void StartDownloadStaff(QString strPersonID);
+    void StartDownloadStaff(QString strPersonID) override;
     void StartDownloadStaffList(QList<QString> listPersonID);
     void StartDownloadRights();
     void StartDownloadAllRights();
@@ -333,13 +333,14 @@ public:
     enum StaffReportMode { ReportAtOnce = 0, ReportFirstOfBatch = 1, ReportInBatch = 2, ReportLastOfBatch = 3 };
     // Adds a person to the cache and the person list (bStore), or only sends its
     // row while a page is filled; false when the person is refused.
-    bool AddStaffRecord(STAFF staff, bool bStore, bool bRefresh, int nReportMode, QWidget* pParent = nullptr);
+    bool AddStaffRecord(STAFF staff, bool bStore, bool bRefresh, int nReportMode,
+                        QWidget* pParent = nullptr) override;
     // Replaces the cached person strOldID (stored by the caller) with staff.
-    bool ModifyStaffRecord(STAFF staff, QString strOldID);
-    STAFF* FindStaff(QString strID, QString strName, QString strCardNo);
+    bool ModifyStaffRecord(STAFF staff, QString strOldID) override;
+    STAFF* FindStaff(QString strID, QString strName, QString strCardNo) override;
     void RebuildStaffShowList();
     // The department dialog: picks a department (strDepartment in and out).
-    void ShowDepartmentManagerDlg(QString& strDepartment);
+    void ShowDepartmentManagerDlg(QString& strDepartment) override;
     CDepartmentManager* GetDepartmentManagerDlg() const { return m_pDepartmentDlg; }
     // The department choices of the person dialog's page.
     void ClearStaffDlgDepartments();
@@ -360,7 +361,7 @@ public:
     int GetRoleCode(QString strRoleName);
     ACCESS_ROLE* GetRole(QString strRoleName);
     int GetRoleList(std::vector<ACCESS_ROLE>** ppRoles);
-    int GetDeviceList(std::vector<DEVICE>** ppDevices);
+    int GetDeviceList(std::vector<DEVICE>** ppDevices) override;
     // The role lists of the cached doors read again; 0 when they could not be read.
     int RefreshDoorRoleIDs();
     // Feeds of the batch right (mode 2) and copy-right (mode 1) dialogs' lists.
@@ -627,8 +628,10 @@ private:
     void OpenBatchModifyStaffDlg();
     bool RunDepartmentDlg(QString& strDepartment);
     PageHost* StaffDlgPage() const;
+    // The person dialog, made at its first opening.
+    CManualAddStaff* StaffDlg();
     // The departments of the department dialog; false without that dialog.
-    bool DepartmentDlgList(std::vector<DEPARTMENT>* pList) const;
+    bool DepartmentDlgList(std::vector<DEPARTMENT>* pList) const override;
     void AddRightDlgDoorItem(int nMode, const DEVICE_DOOR& door, int nDeviceCode);
     void AddRightDlgStaffItem(int nMode, const STAFF& staff);
     bool OpenTimeGroupDlg(TIME_GROUP* pGroup);

@@ -15,13 +15,11 @@ void OrvoClient::OnModifyDev(QString) {}
 
 // --- Openers of the device, person and card dialogs --------------------------------
 void OrvoClient::OnAddManual(QString) {}
-void OrvoClient::OnAddManualStaff() {}
 void OrvoClient::OnAddAutoStaff() {}
 void OrvoClient::OnBtnClickCheckOutCard() {}
 void OrvoClient::OnBtnClickReadCardConfig() {}
 
 // --- The person, right and schedule dialogs the built screens open and fill --------
-void OrvoClient::OpenModifyStaffDlg(const STAFF&) {}
 void OrvoClient::OpenStaffRightDlg(STAFF*) {}
 void OrvoClient::OpenStaffCardLossDlg(STAFF*) {}
 void OrvoClient::OpenAddRightDlg() {}
@@ -32,10 +30,6 @@ void OrvoClient::OpenBatchModifyStaffDlg() {}
 bool OrvoClient::RunDepartmentDlg(QString&)
 {
     return false;
-}
-PageHost* OrvoClient::StaffDlgPage() const
-{
-    return nullptr;
 }
 // The department dialog keeps the department rows; until it lands they are read
 // from the database, as the dialog reads them.

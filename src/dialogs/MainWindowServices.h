@@ -11,6 +11,12 @@
 
 #include <QString>
 
+#include <vector>
+
+class QWidget;
+struct DEPARTMENT;
+struct STAFF;
+
 class MainWindowServices
 {
 public:
@@ -44,6 +50,28 @@ public:
                                        int nResult) = 0;
 
     // --- Person dialog and saving a person ---------------------------------------
+
+    // The person cache: adds a new person (refusals reported as nReportMode
+    // says, in a box over pParent) or replaces the cached person strOldID;
+    // false when refused, the refusal already shown.
+    virtual bool AddStaffRecord(STAFF staff, bool bStore, bool bRefresh, int nReportMode,
+                                QWidget* pParent = nullptr) = 0;
+    virtual bool ModifyStaffRecord(STAFF staff, QString strOldID) = 0;
+    // The cached person of that id (else name, else card), or null.
+    virtual STAFF* FindStaff(QString strID, QString strName, QString strCardNo) = 0;
+    // An error box over the main window.
+    virtual void OnAlert(QString strMsg) = 0;
+    // Queues the download of the person's card and rights to the controllers.
+    virtual void StartDownloadStaff(QString strPersonID) = 0;
+    // The department dialog: the operator edits the tree and picks a department
+    // (strDepartment in and out).
+    virtual void ShowDepartmentManagerDlg(QString& strDepartment) = 0;
+    // The departments the department dialog keeps, in its order.
+    virtual bool DepartmentDlgList(std::vector<DEPARTMENT>* pList) const = 0;
+    // The cached controllers.
+    virtual int GetDeviceList(std::vector<DEVICE>** ppDevices) = 0;
+    // Opens the person dialog for a new person.
+    virtual void OnAddManualStaff() = 0;
 
     // --- Cards: card check, card password, card loss, batch persons, card ranges -
 

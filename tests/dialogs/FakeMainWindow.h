@@ -6,9 +6,14 @@
 
 #include "MainWindowServices.h"
 
+#include "AccountRecords.h"
+#include "DeviceRecords.h"
+#include "PersonRecords.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class FakeMainWindow : public MainWindowServices
@@ -86,6 +91,81 @@ public:
     }
 
     // --- Person dialog and saving a person ---------------------------------------
+
+    // The person cache; a person whose id or card another one holds is refused
+    // (and the refusal counted in staffRefusals), as the window refuses it.
+    std::vector<STAFF> staff;
+    int nStaffRefusals = 0;
+    std::vector<DEPARTMENT> departments;
+    QStringList alerts;
+    // The operator's choice in the department dialog (unset: the dialog is closed).
+    std::function<void(QString&)> onDepartmentDlg;
+
+    bool AddStaffRecord(STAFF person, bool, bool, int nReportMode, QWidget*) override
+    {
+        calls << QString("AddStaffRecord(%1,%2)").arg(person.OWNER_CODE).arg(nReportMode);
+        for (const STAFF& cached : staff) {
+            if (cached.OWNER_CODE == person.OWNER_CODE
+                || (!person.CARD_NUMBER.isEmpty() && cached.CARD_NUMBER == person.CARD_NUMBER)) {
+                ++nStaffRefusals;
+                return false;
+            }
+        }
+        staff.push_back(person);
+        return true;
+    }
+    bool ModifyStaffRecord(STAFF person, QString strOldID) override
+    {
+        calls << QString("ModifyStaffRecord(%1,%2)").arg(person.OWNER_CODE, strOldID);
+        for (const STAFF& cached : staff) {
+            if (cached.OWNER_CODE != strOldID && !person.CARD_NUMBER.isEmpty()
+                && cached.CARD_NUMBER == person.CARD_NUMBER) {
+                ++nStaffRefusals;
+                return false;
+            }
+        }
+        for (STAFF& cached : staff) {
+            if (cached.OWNER_CODE == strOldID) {
+                cached = person;
+                return true;
+            }
+        }
+        staff.push_back(person);
+        return true;
+    }
+    STAFF* FindStaff(QString strID, QString, QString) override
+    {
+        for (STAFF& cached : staff)
+            if (cached.OWNER_CODE == strID)
+                return &cached;
+        return nullptr;
+    }
+    void OnAlert(QString strMsg) override
+    {
+        calls << QString("OnAlert(%1)").arg(strMsg);
+        alerts << strMsg;
+    }
+    void StartDownloadStaff(QString strPersonID) override
+    {
+        calls << QString("StartDownloadStaff(%1)").arg(strPersonID);
+    }
+    void ShowDepartmentManagerDlg(QString& strDepartment) override
+    {
+        calls << QString("ShowDepartmentManagerDlg(%1)").arg(strDepartment);
+        if (onDepartmentDlg)
+            onDepartmentDlg(strDepartment);
+    }
+    bool DepartmentDlgList(std::vector<DEPARTMENT>* pList) const override
+    {
+        *pList = departments;
+        return true;
+    }
+    int GetDeviceList(std::vector<DEVICE>** ppDevices) override
+    {
+        *ppDevices = &devices;
+        return int(devices.size());
+    }
+    void OnAddManualStaff() override { calls << QString("OnAddManualStaff()"); }
 
     // --- Cards: card check, card password, card loss, batch persons, card ranges -
 
