@@ -166,7 +166,7 @@ public:
 
     // Right downloads to the controllers of the target set. A download waits
     // for the controller operation that runs to end first.
-    void StartDownloadStaff(QString strPersonID);
+    void StartDownloadStaff(QString strPersonID) override;
     void StartDownloadStaffList(QList<QString> listPersonID);
     void StartDownloadRights();
     void StartDownloadAllRights();
@@ -330,13 +330,13 @@ public:
     enum StaffReportMode { ReportAtOnce = 0, ReportFirstOfBatch = 1, ReportInBatch = 2, ReportLastOfBatch = 3 };
     // Adds a person to the cache and the person list (bStore), or only sends its
     // row while a page is filled; false when the person is refused.
-    bool AddStaffRecord(STAFF staff, bool bStore, bool bRefresh, int nReportMode, QWidget* pParent = nullptr);
+    bool AddStaffRecord(STAFF staff, bool bStore, bool bRefresh, int nReportMode, QWidget* pParent = nullptr) override;
     // Replaces the cached person strOldID (stored by the caller) with staff.
-    bool ModifyStaffRecord(STAFF staff, QString strOldID);
-    STAFF* FindStaff(QString strID, QString strName, QString strCardNo);
+    bool ModifyStaffRecord(STAFF staff, QString strOldID) override;
+    STAFF* FindStaff(QString strID, QString strName, QString strCardNo) override;
     void RebuildStaffShowList();
     // The department dialog: picks a department (strDepartment in and out).
-    void ShowDepartmentManagerDlg(QString& strDepartment);
+    void ShowDepartmentManagerDlg(QString& strDepartment) override;
     CDepartmentManager* GetDepartmentManagerDlg() const { return m_pDepartmentDlg; }
     // The department choices of the person dialog's page.
     void ClearStaffDlgDepartments();
@@ -357,7 +357,7 @@ public:
     int GetRoleCode(QString strRoleName);
     ACCESS_ROLE* GetRole(QString strRoleName);
     int GetRoleList(std::vector<ACCESS_ROLE>** ppRoles);
-    int GetDeviceList(std::vector<DEVICE>** ppDevices);
+    int GetDeviceList(std::vector<DEVICE>** ppDevices) override;
     // The role lists of the cached doors read again; 0 when they could not be read.
     int RefreshDoorRoleIDs();
     // Feeds of the batch right (mode 2) and copy-right (mode 1) dialogs' lists.
@@ -394,8 +394,9 @@ public:
 
     // --- Batch person edit, department and area changes (propagation.cpp) ----
 
-    void BatchModifyStaff(QDateTime start, QDateTime end, bool bAccess, bool bAttendance, QString strDepartment);
-    void ClearOperIDs();
+    void BatchModifyStaff(QDateTime start, QDateTime end, bool bAccess, bool bAttendance,
+                          QString strDepartment) override;
+    void ClearOperIDs() override;
     void RemoveStaffDepartment(QString strDeptID, QString strFullName);
     void RenameStaffDepartment(QString strDeptID, QString strNewFullName, QString strDeptID2, QString strOldFullName);
     void RemoveDeviceArea(QString strAreaID, QString strFullName);
@@ -625,7 +626,7 @@ private:
     bool RunDepartmentDlg(QString& strDepartment);
     PageHost* StaffDlgPage() const;
     // The departments of the department dialog; false without that dialog.
-    bool DepartmentDlgList(std::vector<DEPARTMENT>* pList) const;
+    bool DepartmentDlgList(std::vector<DEPARTMENT>* pList) const override;
     void AddRightDlgDoorItem(int nMode, const DEVICE_DOOR& door, int nDeviceCode);
     void AddRightDlgStaffItem(int nMode, const STAFF& staff);
     bool OpenTimeGroupDlg(TIME_GROUP* pGroup);
