@@ -398,8 +398,9 @@ public:
 
     // --- Batch person edit, department and area changes (propagation.cpp) ----
 
-    void BatchModifyStaff(QDateTime start, QDateTime end, bool bAccess, bool bAttendance, QString strDepartment);
-    void ClearOperIDs();
+    void BatchModifyStaff(QDateTime start, QDateTime end, bool bAccess, bool bAttendance,
+                          QString strDepartment) override;
+    void ClearOperIDs() override;
     void RemoveStaffDepartment(QString strDeptID, QString strFullName);
     void RenameStaffDepartment(QString strDeptID, QString strNewFullName, QString strDeptID2, QString strOldFullName);
     void RemoveDeviceArea(QString strAreaID, QString strFullName);

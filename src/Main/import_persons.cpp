@@ -8,8 +8,8 @@
 
 #include "CDataBase.h"
 #include "ImportFile.h"
-#include "IniConfigHelp.h"
 #include "Language.h"
+#include "PersonDefaults.h"
 #include "TreePath.h"
 
 #include <QCoreApplication>
@@ -47,30 +47,9 @@ QString CardNumberOf(const QString& strCard)
 STAFF NewPerson(const QString& strId, const QString& strName, const QString& strCard, const QString& strSex,
                 const QString& strCardType)
 {
-    const QDate today = QDate::currentDate();
-    STAFF staff;
-    staff.OWNER_CODE = strId;
-    staff.OWNER_Name = strName;
-    staff.CARD_NUMBER = CardNumberOf(strCard);
+    STAFF staff = NewStaffRecord(strId, strName, CardNumberOf(strCard));
     staff.OWNER_SEX = (strSex == Tr("woman") || strSex == QLatin1String("1")) ? 1 : 0;
     staff.CARD_TYPE = CardTypeOfText(strCardType);
-    staff.PASSWORD = IniConfigHelp::GetDefaultCardPwd();
-    staff.CERTIFICATE_TYPE = 0;
-    staff.MARRIAGESTATUS = 0;
-    staff.POLITY_DEGREE = 0;
-    staff.EDUCATIONAL = 1;
-    staff.TYPE = 1;
-    staff.USE_NUMBER = 255;
-    staff.ORVOSTATUS = 0;
-    staff.ATTSTATUS = 0;
-    staff.OWNER_ACCESS_RIGHT_STATE = 2;
-    staff.FirstEnter = 0;
-    staff.bSpare = false;
-    staff.OWNER_BIRTHDAY = today.addYears(-25);
-    staff.JOB_DATE = today.addDays(-10);
-    staff.START_DATE = today.addDays(-1);
-    staff.END_DATE = today.addYears(40);
-    staff.LEAVE_OFFICE_DATE = today.addYears(40);
     return staff;
 }
 

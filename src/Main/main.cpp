@@ -5,6 +5,7 @@
 #include "AppPaths.h"
 #include "CDataBase.h"
 #include "CORVOMessageBox.h"
+#include "CReadCardPassWord.h"
 #include "CSystemHint.h"
 #include "ExceptionDump.h"
 #include "Language.h"
@@ -64,6 +65,7 @@ int main(int argc, char* argv[])
     }
 
     QServerConfigdlg::DestroyInstance();
+    CReadCardPassWord::DestroyInstance();
     CORVOMessageBox::DestroyInstances();
     // Its page must go while the application object still exists.
     CSystemHint::DestroyInstance();

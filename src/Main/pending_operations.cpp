@@ -15,18 +15,13 @@ void OrvoClient::OnModifyDev(QString) {}
 
 // --- Openers of the device, person and card dialogs --------------------------------
 void OrvoClient::OnAddManual(QString) {}
-void OrvoClient::OnAddAutoStaff() {}
-void OrvoClient::OnBtnClickCheckOutCard() {}
-void OrvoClient::OnBtnClickReadCardConfig() {}
 
 // --- The person, right and schedule dialogs the built screens open and fill --------
 void OrvoClient::OpenStaffRightDlg(STAFF*) {}
-void OrvoClient::OpenStaffCardLossDlg(STAFF*) {}
 void OrvoClient::OpenAddRightDlg() {}
 void OrvoClient::OpenCopyRightDlg() {}
 void OrvoClient::OpenRoleManageDlg() {}
 void OrvoClient::OpenAttendanceParameterDlg(const ATTENDANCE_PARAMETER&) {}
-void OrvoClient::OpenBatchModifyStaffDlg() {}
 bool OrvoClient::RunDepartmentDlg(QString&)
 {
     return false;

@@ -7,15 +7,16 @@
 //
 // Each family of dialogs keeps its calls in its own block below; a call more
 // than one family needs lives in the first block that took it.
+#include "AccountRecords.h"
 #include "DeviceRecords.h"
+#include "PersonRecords.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <vector>
 
 class QWidget;
-struct DEPARTMENT;
-struct STAFF;
 
 class MainWindowServices
 {
@@ -74,6 +75,14 @@ public:
     virtual void OnAddManualStaff() = 0;
 
     // --- Cards: card check, card password, card loss, batch persons, card ranges -
+
+    // Applies validity, status and department (empty: kept) to the persons
+    // ticked on the person page, stores and downloads them and empties the
+    // selection.
+    virtual void BatchModifyStaff(QDateTime start, QDateTime end, bool bAccess, bool bAttendance,
+                                  QString strDepartment) = 0;
+    // Empties the selection of the person page.
+    virtual void ClearOperIDs() = 0;
 
     // --- Time groups, holidays and the attendance rules -------------------------
 

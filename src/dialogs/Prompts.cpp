@@ -1,6 +1,7 @@
 #include "Prompts.h"
 
 #include "CORVOMessageBox.h"
+#include "CReadCardPassWord.h"
 #include "CSystemHint.h"
 
 #include <QDialog>
@@ -53,9 +54,7 @@ Prompts* Prompts::Standard()
     return &standard;
 }
 
-// The prompt's own dialog arrives with the card dialogs; until then nobody is asked.
 bool Prompts::AskCardPassword(QString* pPassword)
 {
-    pPassword->clear();
-    return false;
+    return CReadCardPassWord::GetInstance()->AskPassword(pPassword);
 }

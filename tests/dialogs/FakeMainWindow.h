@@ -92,53 +92,81 @@ public:
 
     // --- Person dialog and saving a person ---------------------------------------
 
-    // The person cache; a person whose id or card another one holds is refused
-    // (and the refusal counted in staffRefusals), as the window refuses it.
-    std::vector<STAFF> staff;
+    // The person cache (staff is the same list under the name the person
+    // dialog's tests use). A person whose id or card another one holds is
+    // refused and counted in nStaffRefusals, as the window refuses it; so are
+    // persons whose id is in refusedIds, and every person with bRefuseAll.
+    std::vector<STAFF> persons;
+    std::vector<STAFF>& staff = persons;
     int nStaffRefusals = 0;
+    QStringList refusedIds;
+    bool bRefuseAll = false;
+    // Runs in every AddStaffRecord, before the answer (a test's operator acting meanwhile).
+    std::function<void()> onAddStaff;
     std::vector<DEPARTMENT> departments;
     QStringList alerts;
-    // The operator's choice in the department dialog (unset: the dialog is closed).
+    // The operator in the department dialog: onDepartmentDlg when set, else the
+    // full name in strDepartmentChoice (unchanged when empty).
     std::function<void(QString&)> onDepartmentDlg;
+    QString strDepartmentChoice;
 
-    bool AddStaffRecord(STAFF person, bool, bool, int nReportMode, QWidget*) override
+    STAFF* FindStaff(QString strID, QString strName, QString strCardNo) override
     {
-        calls << QString("AddStaffRecord(%1,%2)").arg(person.OWNER_CODE).arg(nReportMode);
-        for (const STAFF& cached : staff) {
+        calls << QString("FindStaff(%1,%2,%3)").arg(strID, strName, strCardNo);
+        for (STAFF& cached : persons) {
+            if ((!strID.isEmpty() && cached.OWNER_CODE == strID)
+                || (strID.isEmpty() && !strName.isEmpty() && cached.OWNER_Name == strName)
+                || (strID.isEmpty() && strName.isEmpty() && !strCardNo.isEmpty() && cached.CARD_NUMBER == strCardNo))
+                return &cached;
+        }
+        return nullptr;
+    }
+    bool AddStaffRecord(STAFF person, bool bStore, bool bRefresh, int nReportMode, QWidget*) override
+    {
+        calls << QString("AddStaffRecord(%1,%2,%3,%4,%5)")
+                     .arg(person.OWNER_CODE, person.CARD_NUMBER)
+                     .arg(int(bStore))
+                     .arg(int(bRefresh))
+                     .arg(nReportMode);
+        if (onAddStaff)
+            onAddStaff();
+        if (bRefuseAll || refusedIds.contains(person.OWNER_CODE)) {
+            ++nStaffRefusals;
+            return false;
+        }
+        for (const STAFF& cached : persons) {
             if (cached.OWNER_CODE == person.OWNER_CODE
                 || (!person.CARD_NUMBER.isEmpty() && cached.CARD_NUMBER == person.CARD_NUMBER)) {
                 ++nStaffRefusals;
                 return false;
             }
         }
-        staff.push_back(person);
+        persons.push_back(person);
         return true;
     }
     bool ModifyStaffRecord(STAFF person, QString strOldID) override
     {
-        calls << QString("ModifyStaffRecord(%1,%2)").arg(person.OWNER_CODE, strOldID);
-        for (const STAFF& cached : staff) {
-            if (cached.OWNER_CODE != strOldID && !person.CARD_NUMBER.isEmpty()
+        calls << QString("ModifyStaffRecord(%1,%2,%3)").arg(person.OWNER_CODE, person.CARD_NUMBER, strOldID);
+        const QString strId = strOldID.isEmpty() ? person.OWNER_CODE : strOldID;
+        if (refusedIds.contains(person.OWNER_CODE)) {
+            ++nStaffRefusals;
+            return false;
+        }
+        for (const STAFF& cached : persons) {
+            if (cached.OWNER_CODE != strId && !person.CARD_NUMBER.isEmpty()
                 && cached.CARD_NUMBER == person.CARD_NUMBER) {
                 ++nStaffRefusals;
                 return false;
             }
         }
-        for (STAFF& cached : staff) {
-            if (cached.OWNER_CODE == strOldID) {
+        for (STAFF& cached : persons) {
+            if (cached.OWNER_CODE == strId) {
                 cached = person;
                 return true;
             }
         }
-        staff.push_back(person);
+        persons.push_back(person);
         return true;
-    }
-    STAFF* FindStaff(QString strID, QString, QString) override
-    {
-        for (STAFF& cached : staff)
-            if (cached.OWNER_CODE == strID)
-                return &cached;
-        return nullptr;
     }
     void OnAlert(QString strMsg) override
     {
@@ -154,20 +182,34 @@ public:
         calls << QString("ShowDepartmentManagerDlg(%1)").arg(strDepartment);
         if (onDepartmentDlg)
             onDepartmentDlg(strDepartment);
+        else if (!strDepartmentChoice.isEmpty())
+            strDepartment = strDepartmentChoice;
     }
     bool DepartmentDlgList(std::vector<DEPARTMENT>* pList) const override
     {
         *pList = departments;
         return true;
     }
+    // As the window: always 1.
     int GetDeviceList(std::vector<DEVICE>** ppDevices) override
     {
         *ppDevices = &devices;
-        return int(devices.size());
+        return 1;
     }
     void OnAddManualStaff() override { calls << QString("OnAddManualStaff()"); }
 
     // --- Cards: card check, card password, card loss, batch persons, card ranges -
+
+    void BatchModifyStaff(QDateTime start, QDateTime end, bool bAccess, bool bAttendance,
+                          QString strDepartment) override
+    {
+        calls << QString("BatchModifyStaff(%1,%2,%3,%4,%5)")
+                     .arg(start.toString("yyyy-MM-dd hh:mm"), end.toString("yyyy-MM-dd hh:mm"))
+                     .arg(int(bAccess))
+                     .arg(int(bAttendance))
+                     .arg(strDepartment);
+    }
+    void ClearOperIDs() override { calls << "ClearOperIDs()"; }
 
     // --- Time groups, holidays and the attendance rules -------------------------
 

@@ -30,7 +30,8 @@
     const barActions = L.el("span", "list-bar-actions");
     screen.bar.appendChild(barActions);
     [["Add", "OnAddManualStaff"], ["Batch add", "OnAddAutoStaff"], ["Batch modify", "OnBtnClickUpdatePerson"],
-     ["Import", "OnImportStaff"]].forEach(function (pair) {
+     ["Import", "OnImportStaff"], ["Check out card", "OnBtnClickCheckOutCard"],
+     ["Card reading", "OnBtnClickReadCardConfig"]].forEach(function (pair) {
         barActions.appendChild(L.button(pair[0], false, function () { Page.callSlot(pair[1]); }));
     });
 

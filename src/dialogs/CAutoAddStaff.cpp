@@ -1,0 +1,466 @@
+#include "CAutoAddStaff.h"
+
+#include "CDataBase.h"
+#include "CORVOMessageBox.h"
+#include "CSystemHint.h"
+#include "CardReadOper.h"
+#include "DeviceOperManager.h"
+#include "Language.h"
+#include "MainWindowServices.h"
+#include "PageBridge.h"
+#include "PageHost.h"
+#include "PersonDefaults.h"
+#include "Prompts.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QThread>
+
+namespace {
+
+constexpr int kCardDigits = 8;
+constexpr int kMaxIdZeros = 38;
+constexpr int kPauseMsec = 10;
+
+PageDialog::Frame AutoAddFrame()
+{
+    PageDialog::Frame frame;
+    frame.strPage = QStringLiteral("AutoAddStaff.html");
+    frame.dialogSize = QSize(662, 523);
+    frame.viewSize = QSize(662, 522);
+    frame.flags = Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                  | Qt::WindowCloseButtonHint;
+    return frame;
+}
+
+QString Tr(const char* pKey)
+{
+    return TranslateToQString(pKey);
+}
+
+class AutoAddBridge : public PageBridge
+{
+    Q_OBJECT
+
+public:
+    explicit AutoAddBridge(CAutoAddStaff* pDialog) : PageBridge(pDialog), m_pAuto(pDialog) {}
+
+public slots:
+    void OnClickNext(QString) {}
+    void OnBtnClickOK(int nType, bool bShow)
+    {
+        Defer([=](CAutoAddStaff* p) { p->OnBtnClickOK(nType, bShow); });
+    }
+    void OnBtnDeptManagerClick(int nType, bool bShow)
+    {
+        Defer([=](CAutoAddStaff* p) { p->OnBtnDeptManagerClick(nType, bShow); });
+    }
+    void OnBtnTabChangeClick(int nType, bool bShow, QString strDoorID)
+    {
+        Defer([=](CAutoAddStaff* p) { p->OnBtnTabChangeClick(nType, bShow, strDoorID); });
+    }
+    void InsertReadCard(QString strCard, int nAddType)
+    {
+        Defer([=](CAutoAddStaff* p) { p->InsertReadCard(strCard, nAddType); });
+    }
+    void DeleteCard(QString strCard)
+    {
+        Defer([=](CAutoAddStaff* p) { p->DeleteCard(strCard); });
+    }
+    void AddPersons(QString strStartCardID, QString strEnCardid, int nStartPersonNo, QString strPersonAffix,
+                    int nPersonIDLength)
+    {
+        Defer([=](CAutoAddStaff* p) {
+            p->AddPersons(strStartCardID, strEnCardid, nStartPersonNo, strPersonAffix, nPersonIDLength);
+        });
+    }
+    void DoorSelected(QString strValue)
+    {
+        Defer([=](CAutoAddStaff* p) { p->DoorSelected(strValue); });
+    }
+    void DeptSelected(QString strValue)
+    {
+        Defer([=](CAutoAddStaff* p) { p->DeptSelected(strValue); });
+    }
+    // Runs at once: it must reach a creation run while that run lets events in.
+    void ProcessCancel()
+    {
+        if (m_pAuto)
+            m_pAuto->ProcessCancel();
+    }
+
+private:
+    void Defer(const std::function<void(CAutoAddStaff*)>& fn)
+    {
+        DeferPageCall(this, [this, fn] {
+            if (m_pAuto)
+                fn(m_pAuto);
+        });
+    }
+
+    QPointer<CAutoAddStaff> m_pAuto;
+};
+
+}  // namespace
+
+CAutoAddStaff::CAutoAddStaff(QWidget* pParent, MainWindowServices* pMain, Prompts* pPrompts, PageHost* pHost,
+                             CardReadOper* pReader, DeviceOperManager* pManager)
+    : PageDialog(pParent, AutoAddFrame(), pHost),
+      m_pMain(pMain),
+      m_pPrompts(pPrompts ? pPrompts : Prompts::Standard()),
+      m_pReader(pReader),
+      m_pManager(pManager)
+{
+    setBridge(new AutoAddBridge(this));
+}
+
+CAutoAddStaff::~CAutoAddStaff()
+{
+    Disconnect();
+    if (m_pReader)
+        m_pReader->StopRead(true);
+}
+
+CardReadOper* CAutoAddStaff::Reader()
+{
+    if (!m_pReader)
+        m_pReader = CardReadOper::Instance();
+    return m_pReader;
+}
+
+DeviceOperManager* CAutoAddStaff::Manager()
+{
+    if (!m_pManager)
+        m_pManager = DeviceOperManager::Instance();
+    return m_pManager;
+}
+
+// --- Opening and closing ------------------------------------------------------------
+
+void CAutoAddStaff::OpenAutoAddStaff()
+{
+    m_nDeviceCode = -1;
+    m_nDoorCode = -1;
+    m_strDepartment.clear();
+    m_cards.clear();
+    m_bListening = false;
+
+    if (!m_readerConnection)
+        m_readerConnection = connect(Reader(), &CardReadOper::CardReaderOpereMessageSignals, this,
+                                     &CAutoAddStaff::CardReaderOpereMessageSlots);
+    if (!m_listenConnection)
+        m_listenConnection = connect(Manager(), &DeviceOperManager::ListenMessageSignal, this,
+                                     &CAutoAddStaff::ORVOListenMessageSlot);
+
+    FillDepartments();
+    m_pMain->GetDeviceList(&m_pDevices);
+    FillDoors();
+    host()->emitRow(QStringLiteral("InitUIData"), {CDataBase::GetInstance()->GetCheckCardType()});
+}
+
+void CAutoAddStaff::Disconnect()
+{
+    disconnect(m_readerConnection);
+    disconnect(m_listenConnection);
+    m_readerConnection = {};
+    m_listenConnection = {};
+}
+
+void CAutoAddStaff::OnClickNext(QString) {}
+
+void CAutoAddStaff::OnBtnClickClose()
+{
+    Reader()->StopRead(true);
+    Disconnect();
+    close();
+}
+
+// --- Lists of the page --------------------------------------------------------------
+
+void CAutoAddStaff::FillDepartments()
+{
+    host()->emitRow(QStringLiteral("ClearDeptInfoToList"), {});
+    std::vector<DEPARTMENT> departments;
+    m_pMain->DepartmentDlgList(&departments);
+    for (const DEPARTMENT& department : departments)
+        host()->emitRow(QStringLiteral("AddInfoToList"),
+                        {1, department.FULL_NAME, department.FULL_NAME, 0, 0, 0});
+    if (!m_strPickedDepartment.isEmpty())
+        ExcuteScript(QStringLiteral("SetSelectDep"), {m_strPickedDepartment});
+}
+
+void CAutoAddStaff::FillDoors()
+{
+    host()->emitRow(QStringLiteral("ClearDoortInfoToList"), {});
+    if (!m_pDevices)
+        return;
+    for (const DEVICE& device : *m_pDevices) {
+        for (const DEVICE_DOOR& door : device.doors) {
+            if (door.ENABLE != 0)
+                host()->emitRow(QStringLiteral("AddInfoToList"),
+                                {2, door.DOOR_NAME,
+                                 QString::number(door.DOOR_CODE) + "|" + QString::number(device.DEVICE_CODE), 0, 0,
+                                 0});
+        }
+    }
+}
+
+void CAutoAddStaff::OnBtnDeptManagerClick(int, bool)
+{
+    QString strDepartment;
+    m_pMain->ShowDepartmentManagerDlg(strDepartment);
+    m_strPickedDepartment = strDepartment;
+    FillDepartments();
+}
+
+void CAutoAddStaff::DeptSelected(QString strValue)
+{
+    m_strDepartment = strValue;
+}
+
+void CAutoAddStaff::ShowError(const QString& strText)
+{
+    m_pPrompts->ShowMessage(this, Tr("error"), strText, MESSAGEBOX_ALARM);
+}
+
+// --- Cards from the reader and from a door --------------------------------------------
+
+void CAutoAddStaff::OnBtnTabChangeClick(int nType, bool bShow, QString)
+{
+    if (nType == 1 && bShow) {
+        Reader()->StopRead(true);
+    } else if (nType == 1) {
+        m_cards.clear();
+        CDataBase* pDb = CDataBase::GetInstance();
+        m_nCheckType = pDb->GetCheckCardType();
+        m_strCardPassword = pDb->GetCheckCardPassword();
+        CardReadOper* pReader = Reader();
+        if (m_nCheckType == CardReadOper::kIssuingReader) {
+            QString strReaderPwd;
+            if (pReader->ReadReaderPassword(&strReaderPwd) && strReaderPwd != m_strCardPassword
+                && m_pPrompts->ShowMessage(
+                       this, Tr("confirm"),
+                       Tr("setting password is different from device password  ,Confirmed  update  device password?"),
+                       MESSAGEBOX_QUERY)
+                       == MESSAGEBOX_RESULT_OK)
+                pReader->WriteReaderPassword(m_strCardPassword);
+        }
+        pReader->nPsamCardSlot = pDb->GetPsamCardSlot();
+        pReader->StartRead(m_nCheckType, m_strCardPassword, true, true);
+    } else if (nType == 2 && !bShow) {
+        m_cards.clear();
+        if (m_nDeviceCode >= 0)
+            Manager()->AddTaskStartListen(QString(), m_nDeviceCode);
+    }
+    // Leaving the door tab keeps the controller listening: the main window's
+    // door monitoring relies on every logged-in controller listening.
+    m_nLastTabType = nType;
+    m_bLastTabShow = bShow;
+}
+
+void CAutoAddStaff::DoorSelected(QString strValue)
+{
+    const QStringList parts = strValue.split('|');
+    if (parts.size() < 2 || !m_pDevices)
+        return;
+    const int nDoor = parts.at(0).toInt();
+    const int nDevice = parts.at(1).toInt();
+    for (DEVICE& device : *m_pDevices) {
+        if (device.DEVICE_CODE != nDevice)
+            continue;
+        for (const DEVICE_DOOR& door : device.doors) {
+            if (door.DOOR_CODE != nDoor)
+                continue;
+            m_nDeviceCode = nDevice;
+            m_nDoorCode = nDoor;
+            DeviceOperManager* pManager = Manager();
+            pManager->AddDevice(&device);
+            pManager->SetOneDeviceDoors(QString::number(nDevice), QString::number(nDoor));
+            pManager->AddTaskStartListen(QString(), nDevice);
+            m_bListening = true;
+            return;
+        }
+        return;
+    }
+}
+
+void CAutoAddStaff::InsertReadCard(QString strCard, int nAddType)
+{
+    if (strCard.isEmpty() || m_cards.contains(strCard))
+        return;
+    m_cards.append(strCard);
+    ExcuteScript(nAddType == 1 ? QStringLiteral("InsertCard") : QStringLiteral("InsertDoorCard"),
+                 {strCard, int(m_cards.size())});
+}
+
+void CAutoAddStaff::DeleteCard(QString strCard)
+{
+    m_cards.removeAll(strCard);
+}
+
+void CAutoAddStaff::CardReaderOpereMessageSlots(CARDREADER_OPERATOR_MESSAGE_TYPE emMsgType, QString strMessage)
+{
+    if (emMsgType == CARDREADER_MSG_CARD)
+        InsertReadCard(strMessage, 1);
+    else
+        ShowError(strMessage);
+}
+
+void CAutoAddStaff::ORVOListenMessageSlot(QString, ACCESS_CARDEVENT orvoMessage)
+{
+    if (m_nDeviceCode >= 0 && orvoMessage.DEVICE_CODE == m_nDeviceCode && orvoMessage.CHANNEL_SEQ == m_nDoorCode)
+        InsertReadCard(orvoMessage.CARD_NUMBER, 2);
+}
+
+void CAutoAddStaff::OnBtnClickOK(int, bool)
+{
+    if (m_nLastTabType == 1 && !m_bLastTabShow)
+        Reader()->StopRead(true);
+    CreatePersons();
+    Disconnect();
+    close();
+}
+
+// --- A range of cards -----------------------------------------------------------------
+
+void CAutoAddStaff::AddPersons(QString strStartCardID, QString strEnCardid, int nStartPersonNo,
+                               QString strPersonAffix, int nPersonIDLength)
+{
+    m_cards.clear();
+    if (!BuildRange(strStartCardID, strEnCardid, nStartPersonNo, strPersonAffix, nPersonIDLength)) {
+        m_cards.clear();
+        return;
+    }
+    CreatePersons();
+    Disconnect();
+    m_bListening = false;
+    disconnect(m_hintConnection);
+    close();
+}
+
+bool CAutoAddStaff::BuildRange(const QString& strStart, const QString& strEnd, int nStartPersonNo,
+                               QString strAffix, int nPersonIDLength)
+{
+    bool bOk = false;
+    qulonglong nStart = strStart.trimmed().toULongLong(&bOk, 16);
+    if (!bOk)
+        nStart = 0;
+    qulonglong nEnd = strEnd.trimmed().toULongLong(&bOk, 16);
+    if (!bOk)
+        nEnd = 0;
+    if (nEnd < nStart) {
+        ShowError(Tr("Start card number must lager than end card number"));
+        return false;
+    }
+    if (strStart.trimmed().isEmpty()) {
+        ShowError(Tr("Start card number or end card number is not null"));
+        return false;
+    }
+    // Without numbering each person's id is its card number.
+    const bool bNumbered = nStartPersonNo >= 0;
+    if (!bNumbered)
+        strAffix.clear();
+    int nDigits = 0;
+    if (nPersonIDLength > 0) {
+        nDigits = nPersonIDLength - int(strAffix.size());
+        if (nDigits < 1) {
+            ShowError(Tr("user number length too short!"));
+            return false;
+        }
+    }
+    if (nEnd - nStart + 1 > qulonglong(kMaxRange)) {
+        ShowError(Tr("once add too much!"));
+        return false;
+    }
+    qulonglong nNumber = bNumbered ? qulonglong(nStartPersonNo) : nStart;
+    for (qulonglong nValue = nStart; nValue <= nEnd; ++nValue, ++nNumber) {
+        const QString strCard =
+            QString::number(nValue, 16).toUpper().rightJustified(kCardDigits, '0').right(kCardDigits);
+        const QString strNumber = QString::number(nNumber);
+        if (nDigits > 0 && strNumber.size() > nDigits) {
+            ShowError(Tr("user number length too short!"));
+            return false;
+        }
+        if (bNumbered) {
+            const int nWidth = std::min(nDigits, int(strNumber.size()) + kMaxIdZeros);
+            m_cards << strCard + "|" + (strAffix + strNumber.rightJustified(nWidth, '0')).toUpper();
+        } else {
+            m_cards << strCard + "|" + strCard;
+        }
+    }
+    return true;
+}
+
+// --- Creating the persons --------------------------------------------------------------
+
+void CAutoAddStaff::CreatePersons()
+{
+    // The page may add or delete cards while the run lets events in: the run
+    // keeps to the entries it started with.
+    const QStringList entries = m_cards;
+    const int nTotal = int(entries.size());
+    ShowProgress(nTotal, 0);
+    CDataBase* pDb = CDataBase::GetInstance();
+    for (int i = 0; i < nTotal; ++i) {
+        const QStringList parts = entries.at(i).split('|');
+        const QString strCard = parts.at(0);
+        const QString strId = parts.size() > 1 ? parts.at(1) : parts.at(0);
+        STAFF staff = NewStaffRecord(strId, strId, strCard);
+        staff.DEPT_ID = m_strDepartment;
+        staff.DEPT_FULL_NAME = m_strDepartment;
+
+        int nMode = 2;
+        bool bRefresh = false;
+        if (i == nTotal - 1) {
+            // The collected refusals are shown in a box of their own.
+            if (m_pPrompts == Prompts::Standard())
+                CSystemHint::GetInstance()->hide();
+            nMode = 3;
+            bRefresh = true;
+        } else if (i == 0) {
+            nMode = 1;
+            bRefresh = true;
+        }
+        if (!m_pMain->AddStaffRecord(staff, true, bRefresh, nMode, this))
+            continue;
+        pDb->AddStaff(staff);
+
+        QElapsedTimer pause;
+        pause.start();
+        while (pause.elapsed() < kPauseMsec) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, kPauseMsec);
+            QThread::msleep(1);
+        }
+        if (m_bCancel)
+            break;
+    }
+    ShowProgress(nTotal, nTotal);
+}
+
+void CAutoAddStaff::ShowProgress(int nTotal, int nDone)
+{
+    if (nDone == 0)
+        m_bCancel = false;
+    const int nPercent = nTotal < 1 ? 100 : nDone * 100 / nTotal;
+    // The program's progress hint cancels a run; other prompts cancel through
+    // ProcessCancel.
+    const bool bProgramHint = m_pPrompts == Prompts::Standard();
+    if (nPercent < 100) {
+        m_pPrompts->SetHintText(Tr("Operation in progress."));
+        if (bProgramHint && !m_hintConnection)
+            m_hintConnection =
+                connect(CSystemHint::GetInstance(), &CSystemHint::Cancel, this, &CAutoAddStaff::ProcessCancel);
+    } else {
+        m_pPrompts->SetHintText(Tr("Finish"));
+        disconnect(m_hintConnection);
+        m_hintConnection = {};
+    }
+}
+
+void CAutoAddStaff::ProcessCancel()
+{
+    m_bCancel = true;
+}
+
+#include "CAutoAddStaff.moc"

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "PageDialog.h"
+
+#include <QDateTime>
+#include <QVariantList>
+
+class MainWindowServices;
+class PageHost;
+class Prompts;
+
+// Changes the persons ticked on the main window's person page at once: a
+// validity period, a department and the access and attendance switches, which
+// the main window applies to each of them, stores and sends to the controllers.
+class CBatchModifyStaff : public PageDialog
+{
+    Q_OBJECT
+
+public:
+    CBatchModifyStaff(QWidget* pParent, MainWindowServices* pMain, Prompts* pPrompts, PageHost* pHost = nullptr);
+
+    // Resets the values and sends them and the departments to the page.
+    bool OpenBatchModify();
+
+public slots:
+    // Items: department (empty keeps each person's), valid from, valid until
+    // ("yyyy-MM-dd"), access and attendance (1 switches off, else on).
+    void OnAddCBatchModifyStaff(QVariantList qList);
+    void OnDepartmentManger();
+    // Also empties the person page's selection.
+    void OnBtnClickClose() override;
+    void OnClickNext(QString str);
+
+private:
+    void RefreshDepartments();
+
+    MainWindowServices* m_pMain = nullptr;
+    Prompts* m_pPrompts = nullptr;
+    QDateTime m_validFrom;
+    QDateTime m_validUntil;
+    bool m_bAccess = true;
+    QString m_strDepartment;
+};

@@ -1,0 +1,392 @@
+#include "CStaffCardLoss.h"
+
+#include "CDataBase.h"
+#include "CORVOMessageBox.h"
+#include "CardReadOper.h"
+#include "Language.h"
+#include "MainWindowServices.h"
+#include "PageBridge.h"
+#include "PageHost.h"
+#include "Prompts.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+constexpr int kQueueMsec = 10;
+constexpr int kCardDigits = 8;
+
+PageDialog::Frame CardLossFrame()
+{
+    PageDialog::Frame frame;
+    frame.strPage = QStringLiteral("StaffCardLoss.html");
+    frame.dialogSize = QSize(352, 306);
+    frame.viewSize = QSize(352, 306);
+    frame.flags = Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                  | Qt::WindowCloseButtonHint;
+    return frame;
+}
+
+QString Tr(const char* pKey)
+{
+    return TranslateToQString(pKey);
+}
+
+class CardLossBridge : public PageBridge
+{
+    Q_OBJECT
+
+public:
+    explicit CardLossBridge(CStaffCardLoss* pDialog) : PageBridge(pDialog), m_pLoss(pDialog) {}
+
+public slots:
+    void OnClickNext(QString) {}
+    void OnBtnClickOK(QString strCard)
+    {
+        DeferPageCall(this, [this, strCard] {
+            if (m_pLoss)
+                m_pLoss->OnBtnClickOK(strCard);
+        });
+    }
+
+private:
+    QPointer<CStaffCardLoss> m_pLoss;
+};
+
+}  // namespace
+
+CStaffCardLoss::CStaffCardLoss(QWidget* pParent, MainWindowServices* pMain, Prompts* pPrompts, PageHost* pHost,
+                               CardReadOper* pReader)
+    : PageDialog(pParent, CardLossFrame(), pHost),
+      m_pMain(pMain),
+      m_pPrompts(pPrompts ? pPrompts : Prompts::Standard()),
+      m_pReader(pReader)
+{
+    setBridge(new CardLossBridge(this));
+    m_pTimer = new QTimer(this);
+    m_pTimer->setInterval(kQueueMsec);
+    connect(m_pTimer, &QTimer::timeout, this, &CStaffCardLoss::OnSolveTimerDo);
+}
+
+CStaffCardLoss::~CStaffCardLoss()
+{
+    DisconnectReader();
+}
+
+CardReadOper* CStaffCardLoss::Reader()
+{
+    if (!m_pReader)
+        m_pReader = CardReadOper::Instance();
+    return m_pReader;
+}
+
+// --- Opening and closing ------------------------------------------------------------
+
+void CStaffCardLoss::OpenForPerson(const STAFF* pPerson)
+{
+    CDataBase* pDb = CDataBase::GetInstance();
+    m_queue.clear();
+    m_bHavePerson = pPerson != nullptr;
+    m_person = pPerson ? *pPerson : STAFF();
+    m_strLastCard.clear();
+    m_nLogoutAnswer = -1;
+    m_nCheckCardType = pDb->GetCheckCardType();
+    m_strCardPassword = pDb->GetCheckCardPassword();
+    SendReadCardType();
+    m_strHandledCard.clear();
+
+    if (m_bHavePerson) {
+        m_nCheckOut = 0;
+        // Without the old card at hand it cannot be logged out: the person's
+        // card counts as dealt with.
+        if (m_nCheckCardType != CardReadOper::kIssuingReader
+            || m_person.CARD_NUMBER.isEmpty()
+            || Confirm(Tr("Confirmed logout the old card?")) != MESSAGEBOX_RESULT_OK)
+            m_strHandledCard = m_person.CARD_NUMBER;
+    } else {
+        m_nCheckOut = 1;
+    }
+    ShowPerson();
+
+    ConnectReader();
+    CardReadOper* pReader = Reader();
+    pReader->mode = 1;
+    if (m_nCheckCardType == CardReadOper::kIssuingReader) {
+        QString strReaderPwd;
+        if (pReader->ReadReaderPassword(&strReaderPwd) && strReaderPwd != m_strCardPassword
+            && Confirm(Tr("setting password is different from device password  ,Confirmed  update  device password?"))
+                   == MESSAGEBOX_RESULT_OK)
+            pReader->WriteReaderPassword(m_strCardPassword);
+    }
+    m_pTimer->start();
+    m_bHandling = false;
+
+    pReader->nPsamCardSlot = pDb->GetPsamCardSlot();
+    const bool bCpuCard = m_nCheckCardType == CardReadOper::kSmartCardReader;
+    pReader->StartRead(m_nCheckCardType, bCpuCard ? m_strCardPassword : QString(), true, true);
+}
+
+void CStaffCardLoss::OnClickNext(QString) {}
+
+void CStaffCardLoss::OnBtnClickClose()
+{
+    DisconnectReader();
+    Finish();
+}
+
+void CStaffCardLoss::Finish()
+{
+    Reader()->StopRead(true);
+    m_pTimer->stop();
+    m_queue.clear();
+    m_bHavePerson = false;
+    m_person = STAFF();
+    close();
+}
+
+void CStaffCardLoss::ConnectReader()
+{
+    if (!m_readerConnection)
+        m_readerConnection = connect(Reader(), &CardReadOper::CardReaderOpereMessageSignals, this,
+                                     &CStaffCardLoss::CardReaderOpereMessageSlots, Qt::DirectConnection);
+}
+
+void CStaffCardLoss::DisconnectReader()
+{
+    disconnect(m_readerConnection);
+    m_readerConnection = {};
+}
+
+void CStaffCardLoss::RestartReader()
+{
+    CardReadOper* pReader = Reader();
+    pReader->mode = 1;
+    pReader->StartRead(m_nCheckCardType, m_strCardPassword, false, false);
+}
+
+// --- Page and boxes ----------------------------------------------------------------
+
+int CStaffCardLoss::Confirm(const QString& strText)
+{
+    return m_pPrompts->ShowMessage(this, Tr("confirm"), strText, MESSAGEBOX_QUERY);
+}
+
+void CStaffCardLoss::ShowError(const QString& strText)
+{
+    m_pPrompts->ShowMessage(this, Tr("error"), strText, MESSAGEBOX_ALARM);
+}
+
+void CStaffCardLoss::SendReadCardType()
+{
+    ExcuteScript(QStringLiteral("SetReadCardType"), {m_nCheckCardType});
+}
+
+void CStaffCardLoss::SetStaffNameAndCard(const QString& strName, const QString& strCard)
+{
+    ExcuteScript(QStringLiteral("SetStaffNameAndCard"), {strName, strCard});
+}
+
+void CStaffCardLoss::InsertReadCard(const QString& strCard)
+{
+    m_strNewCard = strCard;
+    ExcuteScript(QStringLiteral("InsertReadCard"), {strCard});
+}
+
+void CStaffCardLoss::ShowPerson()
+{
+    host()->emitRow(QStringLiteral("ClearInfoToList"), {});
+    m_strNewCard.clear();
+    if (m_bHavePerson)
+        SetStaffNameAndCard(m_person.OWNER_Name, m_person.CARD_NUMBER);
+    else
+        SetStaffNameAndCard(QString(), QString());
+}
+
+// --- The reader's messages ------------------------------------------------------------
+
+void CStaffCardLoss::CardReaderOpereMessageSlots(CARDREADER_OPERATOR_MESSAGE_TYPE emMsgType, QString strMessage)
+{
+    m_queue.append({QString::number(int(emMsgType)), strMessage});
+}
+
+void CStaffCardLoss::OnSolveTimerDo()
+{
+    if (m_bHandling || m_queue.isEmpty())
+        return;
+    m_bHandling = true;
+    const STRING_PAIR message = m_queue.first();
+    bool bClose = false;
+    OnTimerOpereMessage(CARDREADER_OPERATOR_MESSAGE_TYPE(message.first.toUInt()), message.second, bClose);
+    if (bClose) {
+        m_queue.clear();
+        m_bHandling = false;
+        OnBtnClickClose();
+        return;
+    }
+    if (!m_queue.isEmpty())
+        m_queue.removeFirst();
+    m_bHandling = false;
+}
+
+void CStaffCardLoss::OnTimerOpereMessage(CARDREADER_OPERATOR_MESSAGE_TYPE emMsgType, QString strMessage, bool& bClose)
+{
+    if (emMsgType != CARDREADER_MSG_CARD) {
+        ShowError(strMessage);
+        if (strMessage == Tr("Please set the right password!")) {
+            QString strPassword;
+            if (m_pPrompts->AskCardPassword(&strPassword))
+                m_strCardPassword = strPassword;
+            m_strHandledCard.clear();
+        }
+        RestartReader();
+        return;
+    }
+    if (m_nCheckOut == 1)
+        CardInCheckOut(strMessage, bClose);
+    else
+        CardForPerson(strMessage, bClose);
+}
+
+void CStaffCardLoss::CardInCheckOut(const QString& strCard, bool& bClose)
+{
+    if (!m_strHandledCard.isEmpty()) {
+        if (strCard != m_strHandledCard)
+            InsertReadCard(strCard);
+        RestartReader();
+        return;
+    }
+    const STAFF* pOwner = m_pMain->FindStaff(QString(), QString(), strCard);
+    m_bHavePerson = pOwner != nullptr;
+    m_person = pOwner ? *pOwner : STAFF();
+    SetStaffNameAndCard(m_person.OWNER_Name, strCard);
+    if (strCard != m_strLastCard) {
+        if (m_nCheckCardType == CardReadOper::kIssuingReader) {
+            m_nLogoutAnswer =
+                Confirm(Tr("Confirmed logout the card") + m_person.OWNER_Name + "(" + strCard + ") ?");
+        } else {
+            if (m_bHavePerson)
+                m_strHandledCard = strCard;
+            m_nLogoutAnswer = 0;
+        }
+    }
+    m_strLastCard = strCard;
+    if (m_nLogoutAnswer == MESSAGEBOX_RESULT_OK) {
+        if (m_nCheckCardType == CardReadOper::kIssuingReader) {
+            m_strCardPassword = CDataBase::GetInstance()->GetCheckCardPassword();
+            if (!LogoutCard(m_strCardPassword, bClose) && bClose)
+                return;
+        }
+        m_strHandledCard = strCard;
+    }
+    RestartReader();
+}
+
+void CStaffCardLoss::CardForPerson(const QString& strCard, bool& bClose)
+{
+    if (m_strHandledCard.isEmpty() && !m_person.CARD_NUMBER.isEmpty()) {
+        if (strCard != m_person.CARD_NUMBER) {
+            if (strCard != m_strLastCard)
+                ShowError(Tr("old card is not right!"));
+            m_strLastCard = strCard;
+        } else {
+            m_strCardPassword = CDataBase::GetInstance()->GetCheckCardPassword();
+            // First with the password the reader holds.
+            if (!LogoutCard(QString(), bClose) && bClose)
+                return;
+            m_strHandledCard = strCard;
+        }
+        RestartReader();
+        return;
+    }
+    if (strCard != m_strHandledCard) {
+        InsertReadCard(strCard);
+        m_strHandledCard = strCard;
+    }
+    RestartReader();
+}
+
+bool CStaffCardLoss::LogoutCard(const QString& strPassword, bool& bClose)
+{
+    QString strError;
+    if (Reader()->LogoutCard(&strError, strPassword))
+        return true;
+    // A failure without a reason leaves the card as it is and goes on.
+    if (strError.isEmpty())
+        return false;
+    for (;;) {
+        ShowError(strError);
+        QString strAnswer;
+        if (strError != Tr("Please set the right password!") || !m_pPrompts->AskCardPassword(&strAnswer)) {
+            bClose = true;
+            return false;
+        }
+        m_strCardPassword = strAnswer;
+        strError.clear();
+        if (Reader()->LogoutCard(&strError, m_strCardPassword))
+            return true;
+    }
+}
+
+// --- Storing the new card ----------------------------------------------------------
+
+void CStaffCardLoss::OnBtnClickOK(QString strCard)
+{
+    DisconnectReader();
+    if (!m_bHavePerson) {
+        Finish();
+        return;
+    }
+    m_strNewCard = strCard;
+    if (m_strNewCard == m_person.CARD_NUMBER) {
+        Finish();
+        return;
+    }
+    CardReadOper* pReader = Reader();
+    if (m_nCheckCardType == CardReadOper::kIssuingReader && !m_strNewCard.isEmpty()) {
+        QString strError;
+        if (!pReader->IssueCard(&strError, QString()) && !strError.isEmpty()) {
+            ShowError(strError);
+            if (strError == Tr("Please set the right password!")) {
+                QString strAnswer;
+                m_pPrompts->AskCardPassword(&strAnswer);
+                m_strCardPassword = strAnswer;
+                m_strHandledCard.clear();
+            }
+            ConnectReader();
+            RestartReader();
+            return;
+        }
+    }
+    pReader->StopRead(true);
+
+    const STAFF before = m_person;
+    STAFF changed = m_person;
+    changed.strSpare = changed.CARD_NUMBER;
+    changed.CARD_NUMBER = m_strNewCard;
+    if (!changed.CARD_NUMBER.isEmpty() && changed.CARD_NUMBER.size() != kCardDigits)
+        changed.CARD_NUMBER = (QString(kCardDigits, '0') + changed.CARD_NUMBER).right(kCardDigits);
+
+    if (!m_pMain->ModifyStaffRecord(changed, QString())) {
+        ConnectReader();
+        RestartReader();
+        return;
+    }
+    CDataBase* pDb = CDataBase::GetInstance();
+    pDb->ModifyStaff(changed, true, QString(), QString());
+    const QString strError = pDb->GetLastError();
+    if (!strError.isEmpty()) {
+        ShowError(Tr("DB OPERATOR error:") + strError);
+        // The cache keeps what the database keeps.
+        m_pMain->ModifyStaffRecord(before, QString());
+        ConnectReader();
+        RestartReader();
+        return;
+    }
+    m_person = changed;
+    m_pTimer->stop();
+    m_pMain->StartDownloadStaff(changed.OWNER_CODE);
+    Finish();
+}
+
+#include "CStaffCardLoss.moc"

@@ -1,0 +1,667 @@
+// The card dialogs on fake pages against the test server: the card-check
+// settings and their history, the card-password prompt, a new card for a person
+// and the check-out of a card on a played desk reader, the batch change of
+// persons, and persons made from a card range, the reader and a door.
+
+#include "CAutoAddStaff.h"
+#include "CBatchModifyStaff.h"
+#include "CReadCardConfig.h"
+#include "CReadCardPassWord.h"
+#include "CStaffCardLoss.h"
+#include "CardReadOper.h"
+#include "DeviceOperManager.h"
+#include "FakeCardReader.h"
+#include "FakeHidAccess.h"
+#include "FakeMainWindow.h"
+#include "FakePageHost.h"
+#include "FakePrompts.h"
+#include "FakeSmartCard.h"
+#include "IniConfigHelp.h"
+#include "ReaderWait.h"
+#include "SharedDbFixture.h"
+
+#include <QtTest>
+
+namespace {
+
+const int kTryMsec = 5000;
+const QString kOldCard = "A1B2C3D4";
+const QString kNewCard = "00FF0010";
+const QString kPasswordError = "Please set the right password!";
+const QString kType1Key = "3A7C1E95B0D2864F";
+const QString kType2Key = "1122334455667788";
+
+// A desk reader played behind the card reader operator the dialogs use.
+struct ReaderBench
+{
+    ReaderBench()
+    {
+        auto pHid = std::make_unique<FakeHidAccess>();
+        FakeHidAccess::Device device;
+        device.product = "Tovana-Tech-HID Card Reader";
+        pHid->setDevices({device});
+        reader = std::make_unique<FakeCardReader>(pHid.get());
+        oper = std::make_unique<CardReadOper>(std::move(pHid), std::make_unique<FakeSmartCard>());
+    }
+    void lay(const QString& strCard) { reader->layCard(QByteArray::fromHex(strCard.toLatin1())); }
+
+    std::unique_ptr<FakeCardReader> reader;
+    std::unique_ptr<CardReadOper> oper;
+};
+
+STAFF Person(const QString& strId, const QString& strCard)
+{
+    STAFF staff;
+    staff.OWNER_CODE = strId;
+    staff.OWNER_Name = "Name " + strId;
+    staff.CARD_NUMBER = strCard;
+    staff.START_DATE = QDate::currentDate();
+    staff.END_DATE = QDate::currentDate().addYears(1);
+    return staff;
+}
+
+int CountOf(const QStringList& list, const QString& strPrefix)
+{
+    return int(list.filter(QRegularExpression("^" + QRegularExpression::escape(strPrefix))).size());
+}
+
+}  // namespace
+
+class TestDlgCards : public QObject
+{
+    Q_OBJECT
+
+    SharedDbFixture m_db;
+    CDataBase* m_pDb = nullptr;
+    FakePrompts m_prompts;
+    FakeMainWindow m_main;
+
+    QString Value(const QString& strSql) { return m_db->AdminValue(strSql); }
+
+    // The card-check settings in force: type, password, slot.
+    void SetCardCheck(int nType, const QString& strPassword, int nSlot = 0)
+    {
+        QVERIFY(m_db.Clear({"ACM_SYS_CHECKCARD_INFO"}).isEmpty());
+        QVERIFY(m_pDb->SetCheckCardInfo({nType, strPassword, nSlot}));
+    }
+
+    template <class Dialog>
+    FakePageHost* PageOf(Dialog* pDialog)
+    {
+        auto* pPage = static_cast<FakePageHost*>(pDialog->host());
+        if (pPage->loadCount() == 0 && QTest::qWaitFor([pPage] { return pPage->loadCount() > 0; }, kTryMsec))
+            pPage->finishLoad(true);
+        return pPage;
+    }
+
+    // A card-loss dialog on the played reader, under card-check type nType with
+    // strKey as the card password (also the reader's); the person, when there
+    // is one, cached and stored.
+    std::unique_ptr<CStaffCardLoss> CardLoss(ReaderBench& bench, int nType, const QString& strKey,
+                                             const STAFF* pPerson)
+    {
+        SetCardCheck(nType, strKey);
+        if (pPerson) {
+            m_main.persons = {*pPerson};
+            m_pDb->AddStaff(*pPerson);
+        }
+        bench.reader->setReaderKey(QByteArray::fromHex(strKey.toLatin1()));
+        auto pDialog = std::make_unique<CStaffCardLoss>(nullptr, &m_main, &m_prompts, new FakePageHost,
+                                                        bench.oper.get());
+        return pDialog;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_pDb = m_db.Start("dlgcards");
+        ReaderWait::SetTimeScale(5);
+    }
+    void cleanupTestCase()
+    {
+        DeviceOperManager::ReleaseInstance();
+        m_db.Release();
+    }
+
+    void init()
+    {
+        REQUIRE_TEST_DB(m_db->server);
+        m_prompts = FakePrompts();
+        m_main.calls.clear();
+        m_main.persons.clear();
+        m_main.refusedIds.clear();
+        m_main.bRefuseAll = false;
+        m_main.onAddStaff = nullptr;
+        QVERIFY(m_db.Clear({"ACM_owner", "ACM_OWNER_EXIT"}).isEmpty());
+    }
+
+    // --- Card-check settings -----------------------------------------------------
+
+    void cardCheckSettings_data()
+    {
+        QTest::addColumn<QStringList>("typed");  // current, new, confirmation
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<int>("answer");          // to a question
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<QString>("stored");      // type/password/slot after, "" when nothing was written
+        QTest::addColumn<bool>("open");
+
+        const QString strKey = "3A7C1E95B0D2864F";
+        const QString strNew = "0011223344556677";
+        const QString strQuestion = "Confirmed change password, all card will be invalidation!";
+        QTest::newRow("nothing changed") << QStringList{"", "", ""} << 1 << 0 << 1 << QStringList() << "" << false;
+        QTest::newRow("the slot of type 1 stays") << QStringList{"", "", ""} << 1 << 2 << 1 << QStringList()
+                                                  << "1/" + strKey + "/0" << false;
+        QTest::newRow("type 2 with the stored password") << QStringList{"", "", ""} << 2 << 0 << 1 << QStringList()
+                                                         << "2/" + strKey + "/0" << false;
+        QTest::newRow("type 2, the same password again") << QStringList{strKey, strKey, strKey} << 2 << 0 << 1
+                                                          << QStringList() << "2/" + strKey + "/0" << false;
+        QTest::newRow("type 2, a new password confirmed")
+            << QStringList{strKey, strNew, " " + strNew + " "} << 2 << 0 << 1 << QStringList{strQuestion}
+            << "2/" + strNew + "/0" << false;
+        QTest::newRow("type 2, a new password declined") << QStringList{strKey, strNew, strNew} << 2 << 0 << 0
+                                                          << QStringList{strQuestion} << "" << false;
+        QTest::newRow("type 3 takes the slot") << QStringList{strKey, strNew, strNew} << 3 << 3 << 1
+                                               << QStringList() << "3/" + strNew + "/3" << false;
+        QTest::newRow("confirmation differs")
+            << QStringList{strKey, strNew, "0011"} << 1 << 0 << 1
+            << QStringList{"The Password was not correctly confirmed. Please ensure that the password and "
+                           "confirmation match exactly."}
+            << "" << true;
+        QTest::newRow("wrong current password") << QStringList{"", strNew, strNew} << 1 << 0 << 1
+                                                << QStringList{"Old password is error."} << "" << true;
+    }
+
+    void cardCheckSettings()
+    {
+        QFETCH(QStringList, typed);
+        QFETCH(int, type);
+        QFETCH(int, slot);
+        QFETCH(int, answer);
+        QFETCH(QStringList, boxes);
+        QFETCH(QString, stored);
+        QFETCH(bool, open);
+
+        SetCardCheck(1, "3A7C1E95B0D2864F");
+        CReadCardConfig dialog(nullptr, &m_prompts, new FakePageHost);
+        FakePageHost* pPage = PageOf(&dialog);
+        dialog.show();
+        dialog.OpenReadCardConfig();
+        // The page learns the settings, never the card password.
+        QVERIFY(pPage->receivedText().contains("SetCardConfig(1, true, 0)"));
+        QVERIFY(pPage->receivedText().filter("3A7C1E95B0D2864F").isEmpty());
+
+        m_prompts.answers = {answer};
+        QVERIFY(pPage->playPageCall("OnBtnClickOK", {typed[0], typed[1], typed[2], type, slot}));
+        QCOMPARE(m_prompts.texts(), boxes);
+        QCOMPARE(dialog.isVisible(), open);
+        const QString strRows = Value("SELECT COUNT(*) FROM ACM_SYS_CHECKCARD_INFO");
+        QCOMPARE(strRows, stored.isEmpty() ? QString("1") : QString("2"));
+        const QString strCurrent = Value("SELECT CONCAT(CHECKCARD_TYPE, '/', CHECKCARD_PASSWORD, '/', PSAMCARD_SLOT) "
+                                         "FROM ACM_SYS_CHECKCARD_INFO WHERE CITY_ID = '0'");
+        QCOMPARE(strCurrent, stored.isEmpty() ? "1/3A7C1E95B0D2864F/0" : stored);
+        if (!stored.isEmpty())
+            QCOMPARE(QString("%1/%2/%3").arg(m_pDb->GetCheckCardType()).arg(m_pDb->GetCheckCardPassword())
+                         .arg(m_pDb->GetPsamCardSlot()),
+                     stored);
+    }
+
+    // --- Card-password prompt ----------------------------------------------------
+
+    void passwordPromptShowsTheNewestThousand()
+    {
+        QVERIFY(m_db.Clear({"ACM_SYS_CHECKCARD_INFO"}).isEmpty());
+        QVERIFY(m_db->AdminExec("INSERT INTO ACM_SYS_CHECKCARD_INFO (CITY_ID, COMPANY_ID, CHECKCARD_TYPE, "
+                                "CHECKCARD_PASSWORD, PSAMCARD_SLOT, USER_UPDATETIME, USER_LOGINIP) "
+                                "SELECT IF(seq = 1500, '0', '1'), '0', 2, LPAD(HEX(seq), 16, '0'), 0, "
+                                "'2020-01-01' + INTERVAL seq MINUTE, '127.0.0.1' FROM seq_1_to_1500")
+                    .isEmpty());
+        CReadCardPassWord prompt(nullptr, &m_prompts, new FakePageHost);
+        FakePageHost* pPage = PageOf(&prompt);
+        pPage->clearReceived();
+        QVERIFY(prompt.InitData());
+        const QStringList calls = pPage->receivedText();
+        QCOMPARE(CountOf(calls, "OnAddPasswordHistory("), 1000);
+        QCOMPARE(calls.first(), QString("OnClearHistory()"));
+        QCOMPARE(calls.at(1), QString("OnShowHistory()"));
+        QCOMPARE(calls.at(2), QString("OnAddPasswordHistory(2020-01-02 01:00:00, 00000000000005DC)"));
+        QCOMPARE(calls.at(1001), QString("OnAddPasswordHistory(2020-01-01 08:21:00, 00000000000001F5)"));
+        QCOMPARE(calls.last(), QString("OnShowHistory()"));
+    }
+
+    void passwordPromptAnswers()
+    {
+        CReadCardPassWord prompt(nullptr, &m_prompts, new FakePageHost);
+        FakePageHost* pPage = PageOf(&prompt);
+        // An empty password is refused and the prompt stays; then one is given.
+        m_prompts.onExec = [&](QDialog* pDialog) {
+            pDialog->show();
+            pPage->playPageCall("SetPassword", {QString()});
+            if (pDialog->isVisible())
+                pPage->playPageCall("SetPassword", {QString("00AA00AA00AA00AA")});
+            return pDialog->result();
+        };
+        QString strAnswer = "stale";
+        QVERIFY(prompt.AskPassword(&strAnswer));
+        QCOMPARE(strAnswer, QString("00AA00AA00AA00AA"));
+        QCOMPARE(m_prompts.texts(), QStringList{"New Password can't null."});
+
+        // The close button and Escape give no password.
+        for (const bool bEscape : {false, true}) {
+            m_prompts.onExec = [&](QDialog* pDialog) {
+                pDialog->show();
+                if (bEscape)
+                    QTest::keyClick(pDialog, Qt::Key_Escape);
+                else
+                    pPage->playPageCall("OnBtnClickClose");
+                return pDialog->result();
+            };
+            QVERIFY(!prompt.AskPassword(&strAnswer));
+            QVERIFY(strAnswer.isEmpty());
+        }
+    }
+
+    // --- Card loss and check-out -------------------------------------------------
+
+    void newCardForAPersonOfType1()
+    {
+        const STAFF person = Person("P1", kOldCard);
+        ReaderBench bench;
+        auto pDialog = CardLoss(bench, 1, kType1Key, &person);
+        FakePageHost* pPage = PageOf(pDialog.get());
+        pDialog->OpenForPerson(&person);
+        pDialog->show();
+        QVERIFY(pPage->receivedText().contains("SetStaffNameAndCard(Name P1, " + kOldCard + ")"));
+
+        // The person's own card changes nothing; another becomes the new card.
+        bench.lay(kOldCard);
+        QTRY_VERIFY_WITH_TIMEOUT(bench.reader->cardAnswers() > 0, kTryMsec);
+        bench.lay(kNewCard);
+        QTRY_COMPARE_WITH_TIMEOUT(pDialog->NewCard(), kNewCard, kTryMsec);
+        QCOMPARE(CountOf(pPage->receivedText(), "InsertReadCard("), 1);
+
+        QVERIFY(pPage->playPageCall("OnBtnClickOK", {kNewCard}));
+        QVERIFY(!pDialog->isVisible());
+        QVERIFY(!bench.oper->IsOpen());
+        QCOMPARE(m_main.calls.filter("ModifyStaffRecord").join(";"), "ModifyStaffRecord(P1," + kNewCard + ",)");
+        QVERIFY(m_main.calls.contains("StartDownloadStaff(P1)"));
+        QCOMPARE(Value("SELECT CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = 'P1'"), kNewCard);
+        QVERIFY(m_prompts.boxes.isEmpty());
+    }
+
+    void storedCardNumbers_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");  // "" when nothing changes
+        QTest::newRow("short number padded") << "1234AB" << "001234AB";
+        QTest::newRow("long number keeps its last eight") << "1234567890" << "34567890";
+        QTest::newRow("the person's own card") << kOldCard << "";
+    }
+
+    void storedCardNumbers()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        const STAFF person = Person("P1", kOldCard);
+        ReaderBench bench;
+        auto pDialog = CardLoss(bench, 1, kType1Key, &person);
+        pDialog->OpenForPerson(&person);
+        pDialog->show();
+        QVERIFY(PageOf(pDialog.get())->playPageCall("OnBtnClickOK", {typed}));
+        QVERIFY(!pDialog->isVisible());
+        QCOMPARE(Value("SELECT CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = 'P1'"),
+                 stored.isEmpty() ? kOldCard : stored);
+        QCOMPARE(m_main.calls.contains("StartDownloadStaff(P1)"), !stored.isEmpty());
+    }
+
+    void aRefusedOrFailedStoreKeepsTheOldCard()
+    {
+        const STAFF person = Person("P1", kOldCard);
+        ReaderBench bench;
+        auto pDialog = CardLoss(bench, 1, kType1Key, &person);
+        FakePageHost* pPage = PageOf(pDialog.get());
+        pDialog->OpenForPerson(&person);
+        pDialog->show();
+
+        // The main window refuses: nothing stored, the reader reads on.
+        m_main.refusedIds = {"P1"};
+        QVERIFY(pPage->playPageCall("OnBtnClickOK", {kNewCard}));
+        QVERIFY(pDialog->isVisible());
+        QVERIFY(bench.oper->IsOpen());
+        QCOMPARE(Value("SELECT CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = 'P1'"), kOldCard);
+
+        // The database fails: the cache gets the old card back.
+        m_main.refusedIds.clear();
+        QVERIFY(m_db->AdminExec("RENAME TABLE ACM_owner TO ACM_owner_away").isEmpty());
+        const bool bOk = pPage->playPageCall("OnBtnClickOK", {kNewCard});
+        QVERIFY(m_db->AdminExec("RENAME TABLE ACM_owner_away TO ACM_owner").isEmpty());
+        QVERIFY(bOk);
+        QVERIFY(pDialog->isVisible());
+        QCOMPARE(m_prompts.boxes.size(), 1);
+        QVERIFY(m_prompts.boxes[0].strText.startsWith("DB OPERATOR error:"));
+        QCOMPARE(m_main.persons.at(0).CARD_NUMBER, kOldCard);
+        QVERIFY(!m_main.calls.contains("StartDownloadStaff(P1)"));
+        pPage->playPageCall("OnBtnClickClose");
+        QVERIFY(!bench.oper->IsOpen());
+    }
+
+    void oldCardLoggedOutFirstWithType2()
+    {
+        const STAFF person = Person("P1", kOldCard);
+        ReaderBench bench;
+        auto pDialog = CardLoss(bench, 2, kType2Key, &person);
+        FakePageHost* pPage = PageOf(pDialog.get());
+        m_prompts.answers = {1};  // yes, the old card is at hand
+        pDialog->OpenForPerson(&person);
+        pDialog->show();
+        QCOMPARE(m_prompts.texts(), QStringList{"Confirmed logout the old card?"});
+
+        // A wrong card, read again and again: one warning.
+        bench.lay("CAFE0001");
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompts.boxes.size(), 2, kTryMsec);
+        QCOMPARE(m_prompts.boxes.last().strText, QString("old card is not right!"));
+        const int nAnswers = bench.reader->cardAnswers();
+        QTRY_VERIFY_WITH_TIMEOUT(bench.reader->cardAnswers() > nAnswers + 2, kTryMsec);
+
+        // The old card is logged out, then the new one taken.
+        bench.lay(kOldCard);
+        QTRY_COMPARE_WITH_TIMEOUT(pDialog->HandledCard(), kOldCard, kTryMsec);
+        QVERIFY(bench.reader->commands().contains(kCmdLogoutConfirm));
+        bench.lay(kNewCard);
+        QTRY_COMPARE_WITH_TIMEOUT(pDialog->NewCard(), kNewCard, kTryMsec);
+        QVERIFY(pPage->playPageCall("OnBtnClickOK", {kNewCard}));
+        QVERIFY(!pDialog->isVisible());
+        QCOMPARE(Value("SELECT CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = 'P1'"), kNewCard);
+        QCOMPARE(m_prompts.texts().count("old card is not right!"), 1);
+    }
+
+    void checkOutOfACardNobodyOwns()
+    {
+        ReaderBench bench;
+        auto pDialog = CardLoss(bench, 2, kType2Key, nullptr);
+        FakePageHost* pPage = PageOf(pDialog.get());
+        pDialog->OpenForPerson(nullptr);
+        pDialog->show();
+        bench.lay(kOldCard);
+        QTRY_COMPARE_WITH_TIMEOUT(pDialog->HandledCard(), kOldCard, kTryMsec);
+        QCOMPARE(m_prompts.texts(), QStringList{"Confirmed logout the card(" + kOldCard + ") ?"});
+        QVERIFY(bench.reader->commands().contains(kCmdLogoutConfirm));
+        QVERIFY(pPage->receivedText().contains("SetStaffNameAndCard(, " + kOldCard + ")"));
+        // Nobody owns it: OK closes without storing.
+        QVERIFY(pPage->playPageCall("OnBtnClickOK", {kNewCard}));
+        QVERIFY(!pDialog->isVisible());
+        QVERIFY(!bench.oper->IsOpen());
+        QVERIFY(m_main.calls.filter("ModifyStaffRecord").isEmpty());
+    }
+
+    void logoutWithAnotherPasswordAsksForIt_data()
+    {
+        QTest::addColumn<QStringList>("given");
+        QTest::addColumn<bool>("open");
+        QTest::newRow("the password given") << QStringList{"AABBCCDDEEFF0011"} << true;
+        QTest::newRow("the prompt cancelled") << QStringList() << false;
+    }
+
+    void logoutWithAnotherPasswordAsksForIt()
+    {
+        QFETCH(QStringList, given);
+        QFETCH(bool, open);
+        const QByteArray otherKey = QByteArray::fromHex("AABBCCDDEEFF0011");
+        const STAFF person = Person("P1", kOldCard);
+        ReaderBench bench;
+        auto pDialog = CardLoss(bench, 2, kType2Key, &person);
+        // The old card turns out to carry another password once it was read.
+        bool bSwapped = false;
+        connect(bench.oper.get(), &CardReadOper::CardReaderOpereMessageSignals, this,
+                [&](CARDREADER_OPERATOR_MESSAGE_TYPE, const QString& strCard) {
+                    if (strCard == kOldCard && !bSwapped) {
+                        bSwapped = true;
+                        bench.reader->setCardKey(otherKey);
+                    }
+                });
+        m_prompts.cardPasswords = given;
+        m_prompts.answers = {1};
+        pDialog->OpenForPerson(&person);
+        pDialog->show();
+        bench.lay(kOldCard);
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompts.nCardPasswordQuestions, 1, kTryMsec);
+        QTRY_COMPARE_WITH_TIMEOUT(pDialog->isVisible(), open, kTryMsec);
+        QCOMPARE(m_prompts.texts(), (QStringList{"Confirmed logout the old card?", kPasswordError}));
+        if (open) {
+            QTRY_COMPARE_WITH_TIMEOUT(pDialog->HandledCard(), kOldCard, kTryMsec);
+            QCOMPARE(pDialog->CardPassword(), QString("AABBCCDDEEFF0011"));
+            QCOMPARE(bench.reader->readerKey(), otherKey);
+        }
+        QCOMPARE(bench.oper->IsOpen(), open);
+    }
+
+    // --- Batch modification --------------------------------------------------------
+
+    void batchModifyAppliesThePageValues_data()
+    {
+        QTest::addColumn<QVariantList>("items");
+        QTest::addColumn<QString>("call");  // "" when refused
+        QTest::newRow("1 switches off")
+            << QVariantList{"", "2025-01-02", "2030-12-31", 1, 1}
+            << "BatchModifyStaff(2025-01-02 00:00,2030-12-31 00:00,0,0,)";
+        QTest::newRow("0 and others switch on")
+            << QVariantList{"Head\\Sales", "2025-01-02", "2030-12-31", 0, 7}
+            << "BatchModifyStaff(2025-01-02 00:00,2030-12-31 00:00,1,1,Head\\Sales)";
+        QTest::newRow("no date") << QVariantList{"", "", "2030-12-31", 0, 0} << "";
+    }
+
+    void batchModifyAppliesThePageValues()
+    {
+        QFETCH(QVariantList, items);
+        QFETCH(QString, call);
+        m_main.departments = {{"1", "Sales", "0", "Head\\\\Sales", ""}};
+        CBatchModifyStaff dialog(nullptr, &m_main, &m_prompts, new FakePageHost);
+        FakePageHost* pPage = PageOf(&dialog);
+        pPage->clearReceived();
+        QVERIFY(dialog.OpenBatchModify());
+        dialog.show();
+        const QDate today = QDate::currentDate();
+        QCOMPARE(pPage->receivedText(),
+                 (QStringList{"ClearDeptInfoToList()", "AddInfoToList(1, Head\\Sales, Head\\Sales, 0, 0, 0)",
+                              QString("SetBatchData(1, %1, %2, 0)")
+                                  .arg(today.toString("yyyy-MM-dd"), today.addYears(44).toString("yyyy-MM-dd"))}));
+
+        QVERIFY(pPage->playPageCall("OnAddCBatchModifyStaff", {QVariant(items)}));
+        QCOMPARE(m_main.calls.filter("BatchModifyStaff").join(";"), call);
+        QCOMPARE(dialog.isVisible(), call.isEmpty());
+        QCOMPARE(m_prompts.boxes.size(), call.isEmpty() ? 1 : 0);
+    }
+
+    void batchModifyDepartmentsAndClosing()
+    {
+        CBatchModifyStaff dialog(nullptr, &m_main, &m_prompts, new FakePageHost);
+        FakePageHost* pPage = PageOf(&dialog);
+        dialog.OpenBatchModify();
+        dialog.show();
+        m_main.departments = {{"2", "Stock", "0", "Stock", ""}};
+        pPage->clearReceived();
+        QVERIFY(pPage->playPageCall("OnDepartmentManger"));
+        QCOMPARE(m_main.calls, QStringList{"ShowDepartmentManagerDlg()"});
+        QCOMPARE(pPage->receivedText().last(), QString("AddInfoToList(1, Stock, Stock, 0, 0, 0)"));
+
+        // Escape keeps the selection, the close button empties it.
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(!m_main.calls.contains("ClearOperIDs()"));
+        dialog.show();
+        QVERIFY(pPage->playPageCall("OnBtnClickClose"));
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(m_main.calls.contains("ClearOperIDs()"));
+    }
+
+    // --- Persons from card ranges --------------------------------------------------
+
+    void cardRange_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("affix");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QStringList>("added");  // id/card/refresh/mode of each AddStaffRecord
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("numbered ids") << "0000001a" << "0000001C" << 7 << "e" << 5
+                                      << QStringList{"E0007,0000001A,1,1,1", "E0008,0000001B,1,0,2",
+                                                     "E0009,0000001C,1,1,3"}
+                                      << "";
+        QTest::newRow("ids are the cards") << "0000001A" << "0000001C" << -1 << "E" << 5
+                                           << QStringList{"0000001A,0000001A,1,1,1", "0000001B,0000001B,1,0,2",
+                                                          "0000001C,0000001C,1,1,3"}
+                                           << "";
+        QTest::newRow("one card") << "FF" << "ff" << 1 << "" << 0 << QStringList{"1,000000FF,1,1,3"} << "";
+        QTest::newRow("start not hexadecimal counts as 0")
+            << "1g" << "1" << 0 << "" << 0 << QStringList{"0,00000000,1,1,1", "1,00000001,1,1,3"} << "";
+        QTest::newRow("end below start") << "10" << "F" << 1 << "" << 0 << QStringList()
+                                         << "Start card number must lager than end card number";
+        QTest::newRow("no start") << " " << "F" << 1 << "" << 0 << QStringList()
+                                  << "Start card number or end card number is not null";
+        QTest::newRow("affix as long as the id") << "1" << "2" << 1 << "ABC" << 3 << QStringList()
+                                                 << "user number length too short!";
+        QTest::newRow("number longer than the id") << "1" << "2" << 12345 << "" << 4 << QStringList()
+                                                   << "user number length too short!";
+        QTest::newRow("601 cards") << "1" << "259" << 1 << "" << 0 << QStringList() << "once add too much!";
+    }
+
+    void cardRange()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(int, number);
+        QFETCH(QString, affix);
+        QFETCH(int, length);
+        QFETCH(QStringList, added);
+        QFETCH(QString, error);
+
+        ReaderBench bench;
+        CAutoAddStaff dialog(nullptr, &m_main, &m_prompts, new FakePageHost, bench.oper.get(),
+                             DeviceOperManager::Instance());
+        FakePageHost* pPage = PageOf(&dialog);
+        dialog.OpenAutoAddStaff();
+        dialog.show();
+        QVERIFY(pPage->playPageCall("DeptSelected", {QString("Head\\Sales")}));
+        QVERIFY(pPage->playPageCall("AddPersons", {start, end, number, affix, length}));
+
+        QStringList calls = m_main.calls.filter("AddStaffRecord(");
+        calls.replaceInStrings(QRegularExpression("^AddStaffRecord\\((.*)\\)$"), "\\1");
+        QCOMPARE(calls, added);
+        QCOMPARE(m_prompts.texts(), error.isEmpty() ? QStringList() : QStringList{error});
+        QCOMPARE(dialog.isVisible(), !error.isEmpty());
+        QCOMPARE(Value("SELECT COUNT(*) FROM ACM_owner").toInt(), int(added.size()));
+        if (!added.isEmpty()) {
+            const QString strId = added.first().section(',', 0, 0);
+            QCOMPARE(Value("SELECT CONCAT(OWNER_Name, '/', DEPT_FULL_NAME, '/', PASSWORD, '/', USE_NUMBER) "
+                           "FROM ACM_owner WHERE OWNER_CODE = '" + strId + "'"),
+                     strId + "/Head\\Sales/" + IniConfigHelp::GetDefaultCardPwd() + "/255");
+            QCOMPARE(m_prompts.hintTexts, (QStringList{"Operation in progress.", "Finish"}));
+        }
+    }
+
+    void sixHundredCardsAreOneRange()
+    {
+        m_main.bRefuseAll = true;
+        CAutoAddStaff dialog(nullptr, &m_main, &m_prompts, new FakePageHost, nullptr, DeviceOperManager::Instance());
+        PageOf(&dialog);
+        dialog.AddPersons("1", "258", 1, "", 0);
+        QCOMPARE(m_main.calls.filter("AddStaffRecord(").size(), 600);
+        QVERIFY(m_main.calls.last().endsWith(",3)"));
+    }
+
+    void aCancelStopsTheRunAfterThePersonAtHand()
+    {
+        CAutoAddStaff dialog(nullptr, &m_main, &m_prompts, new FakePageHost, nullptr, DeviceOperManager::Instance());
+        FakePageHost* pPage = PageOf(&dialog);
+        m_main.onAddStaff = [&] {
+            if (m_main.persons.size() == 1)
+                pPage->playPageCall("ProcessCancel");
+        };
+        dialog.AddPersons("1", "5", 1, "", 0);
+        QCOMPARE(m_main.persons.size(), size_t(2));
+        QCOMPARE(Value("SELECT COUNT(*) FROM ACM_owner"), QString("2"));
+    }
+
+    void cardsFromTheReaderAndADoor()
+    {
+        SetCardCheck(1, "3A7C1E95B0D2864F");
+        DEVICE device;
+        device.DEVICE_CODE = 7;
+        device.DEVICE_IP = "127.0.0.9";
+        for (int nDoor = 0; nDoor < 2; ++nDoor) {
+            DEVICE_DOOR door;
+            door.DEVICE_CODE = 7;
+            door.DOOR_CODE = nDoor;
+            door.DOOR_NAME = QString("Gate %1").arg(nDoor);
+            door.ENABLE = nDoor == 0 ? 1 : 0;
+            device.doors.push_back(door);
+        }
+        m_main.devices = {device};
+        ReaderBench bench;
+        DeviceOperManager* pManager = DeviceOperManager::Instance();
+        CAutoAddStaff dialog(nullptr, &m_main, &m_prompts, new FakePageHost, bench.oper.get(), pManager);
+        FakePageHost* pPage = PageOf(&dialog);
+        pPage->clearReceived();
+        dialog.OpenAutoAddStaff();
+        dialog.show();
+        // Only enabled doors are offered.
+        QCOMPARE(pPage->receivedText().filter("AddInfoToList(2"), QStringList{"AddInfoToList(2, Gate 0, 0|7, 0, 0, 0)"});
+        QVERIFY(pPage->receivedText().contains("InitUIData(1)"));
+
+        // The desk reader.
+        QVERIFY(pPage->playPageCall("OnBtnTabChangeClick", {1, false, QString()}));
+        QVERIFY(bench.oper->IsOpen());
+        bench.lay(kOldCard);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.CardList(), QStringList{kOldCard}, kTryMsec);
+        QVERIFY(pPage->receivedText().contains("InsertCard(" + kOldCard + ", 1)"));
+        QVERIFY(pPage->playPageCall("OnBtnTabChangeClick", {1, true, QString()}));
+        QVERIFY(!bench.oper->IsOpen());
+
+        // The door: swipes of the chosen door only, each card once.
+        QVERIFY(pPage->playPageCall("OnBtnTabChangeClick", {2, false, QString()}));
+        QVERIFY(dialog.CardList().isEmpty());
+        const int nTasks = pManager->GetTaskCount();
+        QVERIFY(pPage->playPageCall("DoorSelected", {QString("0|7")}));
+        QVERIFY(pManager->FindDevice(7));
+        QCOMPARE(pManager->GetTaskCount(), nTasks + 1);
+        QCOMPARE(pManager->GetTask(nTasks).nTaskType, int(OPER_TASK_START_LISTEN));
+        ACCESS_CARDEVENT swipe;
+        swipe.DEVICE_CODE = 7;
+        swipe.CHANNEL_SEQ = 0;
+        swipe.CARD_NUMBER = kNewCard;
+        ACCESS_CARDEVENT otherDoor = swipe;
+        otherDoor.CHANNEL_SEQ = 1;
+        otherDoor.CARD_NUMBER = "0BADCAFE";
+        for (const ACCESS_CARDEVENT& ev : {swipe, otherDoor, swipe})
+            emit pManager->ListenMessageSignal("127.0.0.9", ev);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.CardList(), QStringList{kNewCard}, kTryMsec);
+        QCOMPARE(pPage->receivedText().filter("InsertDoorCard("), QStringList{"InsertDoorCard(" + kNewCard + ", 1)"});
+
+        QVERIFY(pPage->playPageCall("OnBtnClickOK", {2, false}));
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(m_main.calls.filter("AddStaffRecord("), QStringList{"AddStaffRecord(" + kNewCard + "," + kNewCard
+                                                                     + ",1,1,3)"});
+        // Closed: further swipes reach nobody.
+        emit pManager->ListenMessageSignal("127.0.0.9", otherDoor);
+        QCOMPARE(dialog.CardList(), QStringList{kNewCard});
+        pManager->RemoveDevice("127.0.0.9", true, false);
+    }
+
+    void okWithoutCardsOnlyFinishes()
+    {
+        CAutoAddStaff dialog(nullptr, &m_main, &m_prompts, new FakePageHost, nullptr, DeviceOperManager::Instance());
+        FakePageHost* pPage = PageOf(&dialog);
+        dialog.show();
+        QVERIFY(pPage->playPageCall("OnBtnClickOK", {0, false}));
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(m_prompts.hintTexts, (QStringList{"Finish", "Finish"}));
+        QVERIFY(m_main.calls.filter("AddStaffRecord(").isEmpty());
+    }
+};
+
+QTEST_MAIN(TestDlgCards)
+#include "tst_dlg_cards.moc"
