@@ -92,12 +92,10 @@ public:
 
     // --- Person dialog and saving a person ---------------------------------------
 
-    // The person cache (staff is the same list under the name the person
-    // dialog's tests use). A person whose id or card another one holds is
+    // The person cache. A person whose id or card another one holds is
     // refused and counted in nStaffRefusals, as the window refuses it; so are
     // persons whose id is in refusedIds, and every person with bRefuseAll.
     std::vector<STAFF> persons;
-    std::vector<STAFF>& staff = persons;
     int nStaffRefusals = 0;
     QStringList refusedIds;
     bool bRefuseAll = false;

@@ -152,7 +152,7 @@ class TestPersonDialog : public QObject
             qWarning() << Db()->GetLastError();
         if (bRights)
             staff.DOOR_RIGHT_DOOR = "7:8";
-        m_main.staff.push_back(staff);
+        m_main.persons.push_back(staff);
         return staff;
     }
 
@@ -315,7 +315,7 @@ private slots:
         m_dialog->OnAddStaff(list);
         QCOMPARE(m_prompts.texts(), QStringList({refusal}));
         QCOMPARE(m_prompts.boxes[0].strTitle, QString("error"));
-        QVERIFY(m_main.staff.empty());
+        QVERIFY(m_main.persons.empty());
         QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner"), QString("0"));
         QVERIFY(m_dialog->HasOpenPerson());
     }
@@ -345,8 +345,8 @@ private slots:
         QCOMPARE(Stored("N1", "OWNER_Name"), QString("Ann"));
         QCOMPARE(Stored("N1", "DEPT_FULL_NAME"), QString("Head\\Sales"));
         QCOMPARE(Stored("N1", "END_DATE").left(10), QString("2030-12-31"));
-        QCOMPARE(m_main.staff.size(), size_t(1));
-        QCOMPARE(m_main.staff[0].DEPT_ID, QString("Head\\Sales"));
+        QCOMPARE(m_main.persons.size(), size_t(1));
+        QCOMPARE(m_main.persons[0].DEPT_ID, QString("Head\\Sales"));
         QVERIFY(m_main.calls.filter("StartDownloadStaff").isEmpty());
         QVERIFY(!m_dialog->isVisible());
         QCOMPARE(m_db->ConfigValue("Config.ini", "SystemSet/CollectFingerPrintType"), QString("1"));
@@ -387,7 +387,7 @@ private slots:
         staff.END_DATE = QDate(2030, 12, 31);
         staff.PASSWORD = "123456";
         staff.USE_NUMBER = 255;
-        m_main.staff[0] = staff;
+        m_main.persons[0] = staff;
         m_dialog->OpenModifyStaff(staff);
         QVariantList list = PersonList("P1", staff.OWNER_Name);
         list[3] = "111";
@@ -397,7 +397,7 @@ private slots:
         QCOMPARE(m_prompts.texts(), QStringList());
         QCOMPARE(m_main.calls.filter("StartDownloadStaff").size(), download ? 1 : 0);
         // The cache keeps the rights it had.
-        QCOMPARE(m_main.staff[0].DOOR_RIGHT_DOOR, staff.DOOR_RIGHT_DOOR);
+        QCOMPARE(m_main.persons[0].DOOR_RIGHT_DOOR, staff.DOOR_RIGHT_DOOR);
         QCOMPARE(Stored("P1", "OWNER_TEL"), list[3].toString());
     }
 
@@ -422,8 +422,8 @@ private slots:
         list[34] = "Thumb";
         list[35] = "";
         m_dialog->OnAddStaff(list);
-        QCOMPARE(m_main.staff[0].FingerPrint1Data, QString("AA"));
-        QCOMPARE(m_main.staff[0].FingerPrint2Data, QString());
+        QCOMPARE(m_main.persons[0].FingerPrint1Data, QString("AA"));
+        QCOMPARE(m_main.persons[0].FingerPrint2Data, QString());
     }
 
     // --- The desk reader -------------------------------------------------------------
@@ -450,7 +450,7 @@ private slots:
         list[0] = "N2";
         m_dialog->OnAddStaff(list);
         QCOMPARE(m_prompts.nCardPasswordQuestions, 2);
-        QVERIFY(m_main.staff.empty());
+        QVERIFY(m_main.persons.empty());
         QCOMPARE(Stored("N2", "OWNER_CODE"), QString());
     }
 
@@ -650,8 +650,8 @@ private slots:
         RunInPage(dialog.GetWebView(), "document.getElementById('save').click()");
         QTRY_COMPARE_WITH_TIMEOUT(Stored("P7", "OWNER_TEL"), QString("+1 555 0100"), kTryMsec);
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), kTryMsec);
-        QCOMPARE(m_main.staff[0].FingerPrint1Data, QString("AA"));
-        QCOMPARE(m_main.staff[0].DEPT_FULL_NAME, QString("Head\\Sales"));
+        QCOMPARE(m_main.persons[0].FingerPrint1Data, QString("AA"));
+        QCOMPARE(m_main.persons[0].DEPT_FULL_NAME, QString("Head\\Sales"));
     }
 };
 
