@@ -11,12 +11,10 @@
 
 // --- The controllers on the device page and the door monitoring --------------------
 void OrvoClient::OnAddAuto() {}
-void OrvoClient::OnModifyDev(QString) {}
 void OrvoClient::OnClickModifyIp(QString) {}
 
 
 // --- Openers of the device, person and card dialogs --------------------------------
-void OrvoClient::OnAddManual(QString) {}
 void OrvoClient::OnAddManualStaff() {}
 void OrvoClient::OnAddAutoStaff() {}
 void OrvoClient::OnBtnClickCheckOutCard() {}
@@ -31,19 +29,9 @@ void OrvoClient::OpenCopyRightDlg() {}
 void OrvoClient::OpenRoleManageDlg() {}
 void OrvoClient::OpenAttendanceParameterDlg(const ATTENDANCE_PARAMETER&) {}
 void OrvoClient::OpenBatchModifyStaffDlg() {}
-bool OrvoClient::RunDepartmentDlg(QString&)
-{
-    return false;
-}
 PageHost* OrvoClient::StaffDlgPage() const
 {
     return nullptr;
-}
-// The department dialog keeps the department rows; until it lands they are read
-// from the database, as the dialog reads them.
-bool OrvoClient::DepartmentDlgList(std::vector<DEPARTMENT>* pList) const
-{
-    return CDataBase::GetInstance()->GetAllDepartment(pList);
 }
 void OrvoClient::AddRightDlgDoorItem(int, const DEVICE_DOOR&, int) {}
 void OrvoClient::AddRightDlgStaffItem(int, const STAFF&) {}

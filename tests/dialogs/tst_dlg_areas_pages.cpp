@@ -1,0 +1,168 @@
+// The controller registration pages in the web engine against the test server:
+// a controller added through both pages of the manual adding, an area added and
+// a department renamed on their tree pages, each page saved as a picture under
+// the build's artifacts folder.
+
+#include "CAreaManager.h"
+#include "CDepartmentManager.h"
+#include "CManualAdd.h"
+#include "CManualAddNext.h"
+#include "DbTestFixture.h"
+#include "FakeMainWindow.h"
+#include "FakePrompts.h"
+#include "PageProbe.h"
+#include "TestPages.h"
+
+#include <QtTest>
+
+namespace {
+
+bool Save(QWidget* pWindow, const QString& strName)
+{
+    return SavePicture(pWindow, ORVO_ARTIFACT_DIR, strName);
+}
+
+QString Script(QWidget* pView, const QString& strScript, const QString& strExpected)
+{
+    return WaitForPageValue(pView, strScript, strExpected);
+}
+
+void Run(QWidget* pView, const QString& strScript)
+{
+    RunInPage(pView, strScript);
+}
+
+}  // namespace
+
+class TestDlgAreasPages : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<DbTestFixture> m_db;
+    CDataBase* m_pDb = nullptr;
+    FakePrompts m_prompts;
+    FakeMainWindow m_main;
+
+private slots:
+    void initTestCase()
+    {
+        m_db = std::make_unique<DbTestFixture>("dlgareaspages");
+        if (!m_db->server.available())
+            return;
+        QVERIFY(PutBuiltPages(m_db->appDir));
+        m_pDb = m_db->Start();
+        QVERIFY(m_pDb->AddArea({"a1", "a1", "a1", "Site", ""}));
+        QVERIFY(m_pDb->AddArea({"a2", "a1\\a2", "a1\\a2", "Site\\Hall", ""}));
+        QVERIFY(m_pDb->AddDepartment({"d1", "d1", "d1", "Head office", ""}));
+        QVERIFY(m_pDb->AddDepartment({"d2", "d1\\d2", "d1\\d2", "Head office\\Sales", ""}));
+    }
+
+    void init() { REQUIRE_TEST_DB(m_db->server); }
+
+    void cleanupTestCase() { m_db.reset(); }
+
+    void addAControllerThroughBothPages()
+    {
+        CManualAdd dialog(nullptr, &m_main, &m_prompts);
+        dialog.OpenAddDevice(3, "127.0.0.5");
+        dialog.show();
+        QVERIFY(dialog.WaitForPage());
+        QWidget* pView = dialog.GetWebView();
+        QCOMPARE(Script(pView, "document.getElementById('number').value", "3"), QString("3"));
+        Run(pView, "document.getElementById('serial').value = 'SN-3';"
+                   "document.getElementById('password').value = 'door-pass';"
+                   "document.getElementById('remarks').value = 'Warehouse';"
+                   "document.getElementById('serial').focus()");
+        LetThePagePaint();
+        QVERIFY(Save(&dialog, "dlg_manual_add"));
+
+        CManualAddNext* pNext = dialog.GetNextPage();
+        Run(pView, "document.getElementById('next').click()");
+        QTRY_VERIFY_WITH_TIMEOUT(pNext->isVisible(), 5000);
+        QVERIFY(m_main.calls.contains("CheckDevIsOK(3,127.0.0.5,0)"));
+        QVERIFY(pNext->WaitForPage());
+        QWidget* pDoors = pNext->GetWebView();
+        QCOMPARE(Script(pDoors, "document.querySelectorAll('#doors tr').length", "2"), QString("2"));
+        QCOMPARE(Script(pDoors, "document.querySelector('select[data-door=\"0\"]').options.length", "3"),
+                 QString("3"));
+        Run(pDoors, "const s = document.querySelector('select[data-door=\"1\"]');"
+                    "s.value = 'Site\\\\Hall'; s.dispatchEvent(new Event('change'));"
+                    "const n = document.querySelector('#doors tr input.field');"
+                    "n.value = 'Loading bay'; n.dispatchEvent(new Event('input'));");
+        LetThePagePaint();
+        QVERIFY(Save(pNext, "dlg_manual_add_doors"));
+
+        Run(pDoors, "document.getElementById('ok').click()");
+        QTRY_VERIFY_WITH_TIMEOUT(m_main.calls.contains("ListDoorIcon(,,1)"), 5000);
+        QCOMPARE(m_db->AdminColumn("SELECT CONCAT_WS('|', DEVICE_CODE, DEVICE_SN, DEVICE_MEMO, FULL_AREA_NAME) "
+                                   "FROM ACM_DEV_CONTROL"),
+                 QStringList({"3|SN-3|Warehouse|;Site\\Hall;"}));
+        QCOMPARE(m_db->AdminColumn("SELECT DOOR_NAME FROM ACM_DEV_DOOR ORDER BY DOOR_CODE"),
+                 QStringList({"Loading bay", "3_Door_2"}));
+        QVERIFY(!pNext->isVisible());
+        QVERIFY(!dialog.isVisible());
+    }
+
+    void addAnAreaOnTheTreePage()
+    {
+        CManualAdd dialog(nullptr, &m_main, &m_prompts);
+        CAreaManager* pAreas = dialog.GetNextPage()->GetAreaManager();
+        pAreas->LoadTree();
+        pAreas->show();
+        QVERIFY(pAreas->WaitForPage());
+        QWidget* pView = pAreas->GetWebView();
+        QCOMPARE(Script(pView, "document.querySelectorAll('.tree-row').length", "2"), QString("2"));
+        // Choose the hall with the keyboard, then add a floor below it.
+        Run(pView, "document.querySelector('.tree').focus();"
+                   "for (const key of ['ArrowDown', 'ArrowDown'])"
+                   "  document.querySelector('.tree').dispatchEvent(new KeyboardEvent('keydown', {key, bubbles: true}));");
+        QCOMPARE(Script(pView, "document.getElementById('name').value", "Hall"), QString("Hall"));
+        Run(pView, "document.getElementById('name').value = 'Floor 1';"
+                   "document.getElementById('addBelow').click();");
+        QCOMPARE(Script(pView, "document.querySelectorAll('.tree-row').length", "3"), QString("3"));
+        // A name holding the level separator is refused on the page.
+        Run(pView, "document.getElementById('name').value = 'A\\\\B'; document.getElementById('add').click();");
+        QVERIFY(!Script(pView, "document.getElementById('note').textContent", "x").isEmpty());
+        LetThePagePaint();
+        QVERIFY(Save(pAreas, "dlg_area_manager"));
+
+        Run(pView, "document.getElementById('ok').click()");
+        QTRY_COMPARE_WITH_TIMEOUT(pAreas->result(), int(QDialog::Accepted), 5000);
+        const QStringList rows = m_db->AdminColumn("SELECT CONCAT_WS('|', FULL_NAME, AREAR_TID) FROM ACM_AREAR "
+                                                   "ORDER BY FULL_NAME");
+        QCOMPARE(rows.size(), 3);
+        QVERIFY2(rows[2].startsWith("Site\\Hall\\Floor 1|a1\\a2\\"), qPrintable(rows[2]));
+        // The new id is the page's clock digits.
+        QCOMPARE(rows[2].section('\\', -1).size(), 17);
+    }
+
+    void renameADepartmentOnTheTreePage()
+    {
+        CDepartmentManager dialog(nullptr, &m_main, &m_prompts);
+        dialog.SetSelectedDept("Head office\\Sales");
+        dialog.LoadDeptTree();
+        dialog.show();
+        QVERIFY(dialog.WaitForPage());
+        QWidget* pView = dialog.GetWebView();
+        QCOMPARE(Script(pView, "document.querySelector('.tree-row.chosen .tree-label').textContent", "Sales"),
+                 QString("Sales"));
+        QCOMPARE(Script(pView, "document.getElementById('chosen').textContent", "Head office\\Sales"),
+                 QString("Head office\\Sales"));
+        Run(pView, "const f = document.getElementById('name'); f.value = 'Sales and service'; f.focus();"
+                   "f.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter', bubbles: true}));");
+        QCOMPARE(Script(pView, "document.querySelector('.tree-row.chosen .tree-label').textContent",
+                        "Sales and service"),
+                 QString("Sales and service"));
+        LetThePagePaint();
+        QVERIFY(Save(&dialog, "dlg_department_manager"));
+
+        Run(pView, "document.getElementById('ok').click()");
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), 5000);
+        QCOMPARE(dialog.GetSelectedDept(), QString("Head office\\Sales and service"));
+        QCOMPARE(m_db->AdminColumn("SELECT CONCAT_WS('|', DEPT_ID, FULL_NAME) FROM ACM_DEPT ORDER BY FULL_NAME"),
+                 QStringList({"d1|Head office", "d2|Head office\\Sales and service"}));
+    }
+};
+
+QTEST_MAIN(TestDlgAreasPages)
+#include "tst_dlg_areas_pages.moc"
