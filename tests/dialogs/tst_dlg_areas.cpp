@@ -97,6 +97,14 @@ class TestDlgAreas : public QObject
     }
     QStringList Rows(const QString& strSql) { return m_db->AdminColumn(strSql); }
 
+    // The dialogs start loading from the event loop; then their pages come up.
+    static void LoadPages(std::initializer_list<FakePageHost*> hosts)
+    {
+        QCoreApplication::processEvents();
+        for (FakePageHost* pHost : hosts)
+            pHost->finishLoad(true);
+    }
+
     // The manual adding made afresh, its three pages loaded.
     void MakeManualAdd()
     {
@@ -109,10 +117,9 @@ class TestDlgAreas : public QObject
             return pHost;
         });
         QCOMPARE(m_childPages.size(), 2);
-        for (FakePageHost* pHost : {m_pFirstPage, NextPage(), AreaPage()})
-            pHost->finishLoad(true);
+        LoadPages({m_pFirstPage, NextPage(), AreaPage()});
         for (PageDialog* pDialog : std::initializer_list<PageDialog*>{m_add.get(), Next(), Areas()})
-            QVERIFY(pDialog->WaitForPage());
+            QVERIFY(pDialog->IsPageLoaded());
     }
 
     QVariantMap FirstPageValues() const
@@ -163,6 +170,8 @@ private slots:
         AddArea("a1", "a1", "Site");
         AddArea("a2", "a1\\a2", "Site\\Hall");
         AddArea("c1", "c1", "Car park");
+        m_db->AdminExec("INSERT INTO ACM_DEV_DOOR (DEVICE_CODE, DOOR_CODE, AREANAME) VALUES "
+                        "(1, 0, 'Site\\\\Hall'), (1, 1, 'Car park'), (1, 2, 'Site\\\\Hall\\\\Other')");
         MakeManualAdd();
         NextPage()->clearReceived();
         // The page renamed Site (and so its hall), added a floor and dropped the car park.
@@ -175,6 +184,9 @@ private slots:
                       "ORDER BY FULL_NAME"),
                  QStringList({"a1|a1|a1|Campus", "a2|a1\\a2|a1\\a2|Campus\\Hall",
                               "n1|a1\\a2\\n1|a1\\a2\\n1|Campus\\Hall\\Floor 1"}));
+        // The doors follow their area by its full name.
+        QCOMPARE(Rows("SELECT AREANAME FROM ACM_DEV_DOOR ORDER BY DOOR_CODE"),
+                 QStringList({"Campus\\Hall", "", "Site\\Hall\\Other"}));
         QCOMPARE(m_main.calls, QStringList({"RemoveDeviceArea(c1,Car park)", "RenameDeviceArea(a1,Campus,a1,Site)",
                                             "RenameDeviceArea(a2,Campus\\Hall,a2,Site\\Hall)", "ReloadListPage(5)",
                                             "GetAllArea()"}));
@@ -269,7 +281,7 @@ private slots:
         auto* pPage = new FakePageHost;
         CDepartmentManager dialog(nullptr, &m_main, &m_prompts, pPage);
         QCOMPARE(m_main.staffDlgDepartments, QStringList({"Old", "Sales", "Sales\\North"}));
-        pPage->finishLoad(true);
+        LoadPages({pPage});
         m_main.calls.clear();
 
         QVERIFY(pPage->playPageCall("OnBtnDeptOk", {List({"Sales", "Sales\\South", "Sales\\New"}),
@@ -324,8 +336,8 @@ private slots:
         AddDepartment("d4", "d4\\", "D\\E");
         auto* pPage = new FakePageHost;
         CDepartmentManager dialog(nullptr, &m_main, &m_prompts, pPage);
-        pPage->finishLoad(true);
-        QVERIFY(dialog.WaitForPage());
+        LoadPages({pPage});
+        QVERIFY(dialog.IsPageLoaded());
         pPage->clearReceived();
         dialog.SetSelectedDept("A\\B");
         dialog.LoadDeptTree();
@@ -484,8 +496,8 @@ private slots:
                                             QString("AddManualDevice(%1,7,1,1)").arg(clearCards),
                                             "ListDoorIcon(,,1)"}));
         QCOMPARE(Rows("SELECT CONCAT_WS('|', DEVICE_CODE, DEVICE_IP, DEVICE_PORT, DEVICE_SN, DEVICE_TYPE, "
-                      "DEVICE_LOGIN_USER, DEVICE_MEMO, ENABLE, FULL_AREA_NAME, CONTROL_DOORS) FROM ACM_DEV_CONTROL"),
-                 QStringList({"7|127.0.0.7|37777|SN-7|2|admin|Gate|1|Site\\Hall;;|Front;Back;"}));
+                      "DEVICE_LOGIN_USER, DEVICE_MEMO, ENABLE, CONTROL_DOORS) FROM ACM_DEV_CONTROL"),
+                 QStringList({"7|127.0.0.7|37777|SN-7|2|admin|Gate|1|Front;Back;"}));
         QCOMPARE(Rows("SELECT CONCAT_WS('|', DOOR_CODE, DOOR_NAME, ENABLE, OPEN_MODE, CLOSE_TIMEOUT, "
                       "LOCK_HOLD_DURATION, AREANAME, IN_READER_NAME, IN_READER_TYPE, OUT_READER_NAME, "
                       "OUT_READER_TYEP, READERS_ATTENDANCE) FROM ACM_DEV_DOOR ORDER BY DOOR_CODE"),

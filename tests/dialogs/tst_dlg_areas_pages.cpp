@@ -94,11 +94,10 @@ private slots:
 
         Run(pDoors, "document.getElementById('ok').click()");
         QTRY_VERIFY_WITH_TIMEOUT(m_main.calls.contains("ListDoorIcon(,,1)"), 5000);
-        QCOMPARE(m_db->AdminColumn("SELECT CONCAT_WS('|', DEVICE_CODE, DEVICE_SN, DEVICE_MEMO, FULL_AREA_NAME) "
-                                   "FROM ACM_DEV_CONTROL"),
-                 QStringList({"3|SN-3|Warehouse|;Site\\Hall;"}));
-        QCOMPARE(m_db->AdminColumn("SELECT DOOR_NAME FROM ACM_DEV_DOOR ORDER BY DOOR_CODE"),
-                 QStringList({"Loading bay", "3_Door_2"}));
+        QCOMPARE(m_db->AdminColumn("SELECT CONCAT_WS('|', DEVICE_CODE, DEVICE_SN, DEVICE_MEMO) FROM ACM_DEV_CONTROL"),
+                 QStringList({"3|SN-3|Warehouse"}));
+        QCOMPARE(m_db->AdminColumn("SELECT CONCAT_WS('|', DOOR_NAME, AREANAME) FROM ACM_DEV_DOOR ORDER BY DOOR_CODE"),
+                 QStringList({"Loading bay|", "3_Door_2|Site\\Hall"}));
         QVERIFY(!pNext->isVisible());
         QVERIFY(!dialog.isVisible());
     }
