@@ -1,12 +1,14 @@
 // The controller registration pages in the web engine against the test server:
 // a controller added through both pages of the manual adding, an area added and
 // a department renamed on their tree pages, each page saved as a picture under
-// the build's artifacts folder.
+// the build's artifacts folder. Also the main window's openers of these dialogs,
+// on fake pages (the window's progress hint needs the web engine).
 
 #include "CAreaManager.h"
 #include "CDepartmentManager.h"
 #include "CManualAdd.h"
 #include "CManualAddNext.h"
+#include "ClientHarness.h"
 #include "DbTestFixture.h"
 #include "FakeMainWindow.h"
 #include "FakePrompts.h"
@@ -59,7 +61,65 @@ private slots:
 
     void init() { REQUIRE_TEST_DB(m_db->server); }
 
-    void cleanupTestCase() { m_db.reset(); }
+    void cleanupTestCase()
+    {
+        m_db.reset();
+        DestroyPageSingletons();
+    }
+
+    void windowOpensTheDialogsAtFirstUse()
+    {
+        ClientHarness harness;
+        harness.Build();
+        std::vector<DEVICE>& devices = OrvoClientTestAccess::DeviceCache(*harness.client);
+        devices.resize(2);
+        devices[0].DEVICE_CODE = 4;
+        devices[0].DEVICE_IP = "127.0.0.4";
+        devices[1].DEVICE_CODE = 2;
+        devices[1].DEVICE_IP = "127.0.0.2";
+        devices[1].DEVICE_Type = 3;
+        const int nHosts = harness.hosts.size();
+
+        // The manual adding: the next number and the address of the last controller.
+        harness.client->OnAddManual("");
+        QCOMPARE(harness.hosts.size(), nHosts + 3);
+        FakePageHost* pFirst = harness.hosts[nHosts];
+        QCoreApplication::processEvents();
+        pFirst->finishLoad(true);
+        QVERIFY(pFirst->receivedText().contains("InitNum(5, 127.0.0.2)"));
+        // Modify in the device list names the controller by its address; the
+        // same dialog opens filled.
+        harness.client->OnModifyDev("127.0.0.2");
+        QCOMPARE(harness.hosts.size(), nHosts + 3);
+        const PageHost::Message& data = pFirst->received().last();
+        QCOMPARE(data.strName, QString("SetData"));
+        QCOMPARE(data.args[0].toMap()["selected"].toString(), QString("four one"));
+        harness.client->OnModifyDev("127.0.0.99");
+        QCOMPARE(pFirst->received().last().strName, QString("SetData"));
+
+        // The department choice: taken only when the dialog was accepted.
+        QVERIFY(m_pDb->AddDepartment({"d9", "d9", "d9", "Plant", ""}));
+        harness.prompts.onExec = [](QDialog* pDialog) {
+            auto* pDepartments = qobject_cast<CDepartmentManager*>(pDialog);
+            if (!pDepartments)
+                return 0;
+            pDepartments->OnBtnDeptOk({"Plant"}, {"d9"}, {"d9"}, "1", "Plant");
+            return pDepartments->result();
+        };
+        QString strDepartment = "Head office";
+        harness.client->ShowDepartmentManagerDlg(strDepartment);
+        QCOMPARE(strDepartment, QString("Plant"));
+        harness.prompts.onExec = [](QDialog*) { return int(QDialog::Rejected); };
+        harness.client->ShowDepartmentManagerDlg(strDepartment);
+        QCOMPARE(strDepartment, QString("Plant"));
+        CDepartmentManager* pDepartments = harness.client->GetDepartmentManagerDlg();
+        QCOMPARE(pDepartments, harness.client->GetDepartmentManagerDlg());
+        // The save above deleted the departments the page did not send.
+        QCOMPARE(pDepartments->GetDeptList()->size(), size_t(1));
+        QVERIFY(m_pDb->AddDepartment({"d1", "d1", "d1", "Head office", ""}));
+        QVERIFY(m_pDb->AddDepartment({"d2", "d1\\d2", "d1\\d2", "Head office\\Sales", ""}));
+        harness.client.reset();
+    }
 
     void addAControllerThroughBothPages()
     {
