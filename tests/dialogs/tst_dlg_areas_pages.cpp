@@ -55,6 +55,7 @@ private slots:
         m_pDb = m_db->Start();
         QVERIFY(m_pDb->AddArea({"a1", "a1", "a1", "Site", ""}));
         QVERIFY(m_pDb->AddArea({"a2", "a1\\a2", "a1\\a2", "Site\\Hall", ""}));
+        m_db->AdminExec("DELETE FROM ACM_DEPT");
         QVERIFY(m_pDb->AddDepartment({"d1", "d1", "d1", "Head office", ""}));
         QVERIFY(m_pDb->AddDepartment({"d2", "d1\\d2", "d1\\d2", "Head office\\Sales", ""}));
     }
@@ -116,6 +117,7 @@ private slots:
         QCOMPARE(pDepartments, harness.client->GetDepartmentManagerDlg());
         // The save above deleted the departments the page did not send.
         QCOMPARE(pDepartments->GetDeptList()->size(), size_t(1));
+        m_db->AdminExec("DELETE FROM ACM_DEPT");
         QVERIFY(m_pDb->AddDepartment({"d1", "d1", "d1", "Head office", ""}));
         QVERIFY(m_pDb->AddDepartment({"d2", "d1\\d2", "d1\\d2", "Head office\\Sales", ""}));
         harness.client.reset();
