@@ -5,12 +5,14 @@
 //       onSelect: function (node) {},     // the chosen node changed (null: none)
 //       onActivate: function (node) {},   // double click or Enter on a node
 //       onCheck: function (node, checked) {},
+//       makeId: function () {},  // ids of the nodes addChild makes (default "new<n>")
 //   });
 //   tree.clear();
 //   tree.addBranch(names, ids, tids);  // a path from the root: arrays of equal length
 //                                      // (tids optional); nodes already there are reused
 //   tree.addNode(parentId, {id, name, tid}) -> node   // parentId null: a root
-//   tree.addChild(parentId, name) -> node  // a node the operator made: id "new<n>", tid "add"
+//   tree.addChild(parentId, name) -> node  // a node the operator made: id "new<n>" (or
+//                                          // makeId's, unique in the tree), tid "add"
 //   tree.rename(id, name); tree.remove(id) // remove takes the subtree
 //   tree.find(id) -> node; tree.selected() -> node or null; tree.select(id)
 //   tree.checked() -> nodes whose box is ticked, in tree order; tree.setChecked(id, bool)
@@ -130,7 +132,7 @@ const Tree = (function () {
         function addChild(parentId, name) {
             let id;
             do {
-                id = "new" + (++made);
+                id = options.makeId ? String(options.makeId()) : "new" + (++made);
             } while (byId.has(id));
             const node = addNode(parentId, { id: id, name: name, tid: "add" });
             if (node.parent) {

@@ -33,13 +33,17 @@ struct CDataBase::TreeTable
     // A person's DEPT_ID takes the department's full name, a controller's
     // AREAR_ID the area's own id.
     bool bRefIdIsFullName;
+    // Rows that hold the full name alone (the doors' area); null for none.
+    const char* pNameTable;
+    const char* pNameColumn;
 };
 
 const CDataBase::TreeTable CDataBase::s_departmentTree{"ACM_DEPT", "DEPT_ID", "DEPT_NAME", "FATHER_DEPT_ID",
                                                        "FULL_NAME", "DEPT_MEMO", "ACM_owner", "DEPT_FULL_NAME",
-                                                       "DEPT_ID", true};
+                                                       "DEPT_ID", true, nullptr, nullptr};
 const CDataBase::TreeTable CDataBase::s_areaTree{"ACM_AREAR", "AREAR_ID", "AREAR_TID", "FATHER_AREAR_ID", "FULL_NAME",
-                                                 "AREAR_MEMO", "ACM_DEV_CONTROL", "FULL_AREA_NAME", "AREAR_ID", false};
+                                                 "AREAR_MEMO", "ACM_DEV_CONTROL", "FULL_AREA_NAME", "AREAR_ID", false,
+                                                 "ACM_DEV_DOOR", "AREANAME"};
 
 namespace {
 
@@ -47,6 +51,16 @@ namespace {
 QString PathText(const QString& strPath)
 {
     return SqlQuote::Text(SinglePathBackslashes(strPath));
+}
+
+// The doors keep their area by its full name alone: they follow a rename and
+// lose a deleted area, as the controllers do.
+QString NameReferenceUpdate(const char* pTable, const char* pColumn, const QString& strOldFullName,
+                            const QString& strNewFullName)
+{
+    return QString("UPDATE %1 SET %2 = ").arg(QLatin1String(pTable), QLatin1String(pColumn))
+           + PathText(strNewFullName) + QString(" WHERE %1 = ").arg(QLatin1String(pColumn))
+           + PathText(strOldFullName);
 }
 
 }  // namespace
@@ -98,6 +112,8 @@ bool CDataBase::ModifyTreeNode(const TreeTable& tree, const QString& strId, cons
         return false;
 
     const QString strNewFull = PathText(strFullName);
+    if (tree.pNameTable && !ExecMainSql(NameReferenceUpdate(tree.pNameTable, tree.pNameColumn, strOldFullName, strFullName)))
+        return false;
     return ExecMainSql(QString("UPDATE %1 SET %2 = ").arg(QLatin1String(tree.pRefTable), QLatin1String(tree.pRefFullName))
                        + strNewFull + QString(", %1 = ").arg(QLatin1String(tree.pRefId))
                        + (tree.bRefIdIsFullName ? strNewFull : strQuotedId)
@@ -106,6 +122,8 @@ bool CDataBase::ModifyTreeNode(const TreeTable& tree, const QString& strId, cons
 
 bool CDataBase::ClearTreeReferences(const TreeTable& tree, const QString& strFullName)
 {
+    if (tree.pNameTable && !ExecMainSql(NameReferenceUpdate(tree.pNameTable, tree.pNameColumn, strFullName, QString())))
+        return false;
     return ExecMainSql(QString("UPDATE %1 SET %2 = '', %3 = '' WHERE %2 = ")
                            .arg(QLatin1String(tree.pRefTable), QLatin1String(tree.pRefFullName),
                                 QLatin1String(tree.pRefId))

@@ -187,12 +187,12 @@ public:
 
     // --- Device register (device_register.cpp) -------------------------------
 
-    bool AddManualDevice(bool bClearCards, DEVICE device, bool bAdd, bool bLogin);
+    bool AddManualDevice(bool bClearCards, DEVICE device, bool bAdd, bool bLogin) override;
     bool AddSearchedDevices(DEVICE device) override;
     void ModifyDevice(bool bClearCards, DEVICE device) override;
-    bool CheckDevIsOK(DEVICE Device, bool bModify);
+    bool CheckDevIsOK(DEVICE Device, bool bModify) override;
     bool CheckDevIPRepeat(int nDeviceId, QString strIP, QString& strMessage, bool bShow) override;
-    int GetNextDeviceID() const;
+    int GetNextDeviceID() const override;
     DEVICE GetDeviceByID(int nDeviceId) const override;
     DEVICE* FindDeviceByID(QString strDeviceId) override;
     DEVICE_DOOR* FindDoorByName(QString strDoorName);
@@ -255,7 +255,7 @@ public:
     void RefreshLoginDev(QString strDevIdId);
     void GetAllDoorAndDepartment();
     void GetAllDoor();
-    void GetAllArea();
+    void GetAllArea() override;
     void GetAllDepartment();
     void GetDoorInfo(QString strDevIdDoorID);
     void CheckHaveDevice();
@@ -282,7 +282,7 @@ public:
                            int bUpdateIcon);
     void DeleteDoorlock(QString strAllDevID);
     void GetPageRecords(int nType, int nCountOnePage, int nPageIdx);
-    void ListDoorIcon(QString strAreaID, QString strAreaname, int nOperationtype);
+    void ListDoorIcon(QString strAreaID, QString strAreaname, int nOperationtype) override;
     void IsWorkDevice(QString strDeviceID, int bWork);
     void OnSearchDevByIdOrIP(QString strSearch, QString strID, QString strIP, QString strAreaID);
     void OnSearchStaffByIdOrName(QString strSearch, QString strID, QString strName, QString strDepartmentID,
@@ -341,11 +341,12 @@ public:
     void RebuildStaffShowList();
     // The department dialog: picks a department (strDepartment in and out).
     void ShowDepartmentManagerDlg(QString& strDepartment) override;
-    CDepartmentManager* GetDepartmentManagerDlg() const { return m_pDepartmentDlg; }
+    // Made at its first use (dlg_areas.cpp).
+    CDepartmentManager* GetDepartmentManagerDlg();
     // The department choices of the person dialog's page.
-    void ClearStaffDlgDepartments();
-    void AddStaffDlgDepartment(QString strName);
-    void FillStaffDlgDeptTree(const std::vector<TREE_NODE_PATH>& vecTree);
+    void ClearStaffDlgDepartments() override;
+    void AddStaffDlgDepartment(QString strName) override;
+    void FillStaffDlgDeptTree(const std::vector<TREE_NODE_PATH>& vecTree) override;
 
     // --- Rights (rights.cpp, right_dialog_feeds.cpp) --------------------------
 
@@ -401,11 +402,13 @@ public:
     void BatchModifyStaff(QDateTime start, QDateTime end, bool bAccess, bool bAttendance,
                           QString strDepartment) override;
     void ClearOperIDs() override;
-    void RemoveStaffDepartment(QString strDeptID, QString strFullName);
-    void RenameStaffDepartment(QString strDeptID, QString strNewFullName, QString strDeptID2, QString strOldFullName);
-    void RemoveDeviceArea(QString strAreaID, QString strFullName);
-    void RenameDeviceArea(QString strAreaID, QString strNewFullName, QString strAreaID2, QString strOldFullName);
-    void ReloadListPage(int nType);
+    void RemoveStaffDepartment(QString strDeptID, QString strFullName) override;
+    void RenameStaffDepartment(QString strDeptID, QString strNewFullName, QString strDeptID2,
+                               QString strOldFullName) override;
+    void RemoveDeviceArea(QString strAreaID, QString strFullName) override;
+    void RenameDeviceArea(QString strAreaID, QString strNewFullName, QString strAreaID2,
+                          QString strOldFullName) override;
+    void ReloadListPage(int nType) override;
 
     // --- Batch operations on the ticked rows (batch_operations.cpp) ------------
 
@@ -531,6 +534,9 @@ private:
 
     // construction.cpp
     PageHost* MakePageHost() const;
+
+    // dlg_areas.cpp: the manual adding, made at its first use.
+    CManualAdd* ManualAddDlg();
 
     // startup.cpp: the login step; 1 logged in, anything else ends the start-up.
     int RunLogin();

@@ -7,6 +7,7 @@
 #include "OrvoClient.h"
 
 #include "CDataBase.h"
+#include "CManualAdd.h"
 #include "DeviceOperManager.h"
 #include "ImportFile.h"
 #include "Language.h"
@@ -160,4 +161,7 @@ void OrvoClient::OnImportDevice()
     ShowProcessHint(1, 1, Tr("Finish"), Tr("Finish"), QStringLiteral("ok"));
     file.Close();
     ListDoorIcon(QString(), QString(), 1);
+    // The area choices of the manual adding show the areas the file created.
+    if (m_pManualAddDlg)
+        m_pManualAddDlg->RefreshAreas();
 }

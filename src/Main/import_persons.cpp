@@ -7,6 +7,7 @@
 #include "OrvoClient.h"
 
 #include "CDataBase.h"
+#include "CDepartmentManager.h"
 #include "ImportFile.h"
 #include "Language.h"
 #include "PersonDefaults.h"
@@ -76,10 +77,12 @@ void OrvoClient::OnImportStaff()
     m_pListOperID->clear();
     bool bDelete = false;
 
-    // The departments, as the department dialog lists them; new ones are added
-    // to this list as the rows create them.
-    std::vector<DEPARTMENT> departments;
-    const bool bDepartmentsRead = DepartmentDlgList(&departments);
+    // The departments, as the department dialog lists them (read again, the
+    // file may follow changes of another client); new ones are added to this
+    // list as the rows create them.
+    CDepartmentManager* pDeptDlg = GetDepartmentManagerDlg();
+    const bool bDepartmentsRead = pDeptDlg->ReloadDeptList();
+    std::vector<DEPARTMENT> departments = *pDeptDlg->GetDeptList();
     const TreePath::StoreNode<DEPARTMENT> storeDepartment = [pDb](const DEPARTMENT& dept) {
         return pDb->AddDepartment(dept);
     };
@@ -139,11 +142,8 @@ void OrvoClient::OnImportStaff()
         ShowProcessHint(nRows - 1, nRow - 2, QString(), QString(), strError);
     }
 
-    if (bDepartmentsRead) {
-        std::vector<DEPARTMENT> tree;
-        if (DepartmentDlgList(&tree))
-            FillStaffDlgDeptTree(TreePath::Branches(tree, TreePath::DepartmentFields()));
-    }
+    if (bDepartmentsRead && pDeptDlg->ReloadDeptList())
+        FillStaffDlgDeptTree(*pDeptDlg->GetDeptTree());
     ShowProcessHint(nRows, nRows, QString(), QString(), QStringLiteral("ok"));
     file.Close();
 

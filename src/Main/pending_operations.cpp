@@ -9,29 +9,12 @@
 #include "DeviceOperManager.h"
 #include "Language.h"
 
-// --- The controllers on the device page and the door monitoring --------------------
-void OrvoClient::OnModifyDev(QString) {}
-
-
-// --- Openers of the device, person and card dialogs --------------------------------
-void OrvoClient::OnAddManual(QString) {}
-
 // --- The person, right and schedule dialogs the built screens open and fill --------
 void OrvoClient::OpenStaffRightDlg(STAFF*) {}
 void OrvoClient::OpenAddRightDlg() {}
 void OrvoClient::OpenCopyRightDlg() {}
 void OrvoClient::OpenRoleManageDlg() {}
 void OrvoClient::OpenAttendanceParameterDlg(const ATTENDANCE_PARAMETER&) {}
-bool OrvoClient::RunDepartmentDlg(QString&)
-{
-    return false;
-}
-// The department dialog keeps the department rows; until it lands they are read
-// from the database, as the dialog reads them.
-bool OrvoClient::DepartmentDlgList(std::vector<DEPARTMENT>* pList) const
-{
-    return CDataBase::GetInstance()->GetAllDepartment(pList);
-}
 void OrvoClient::AddRightDlgDoorItem(int, const DEVICE_DOOR&, int) {}
 void OrvoClient::AddRightDlgStaffItem(int, const STAFF&) {}
 bool OrvoClient::OpenTimeGroupDlg(TIME_GROUP*)

@@ -25,18 +25,36 @@ public:
 
     // --- Controller registration: LAN search, manual adding, areas -------------
 
+    // The device register: checks, adding and changing a controller.
+    virtual bool CheckDevIsOK(DEVICE Device, bool bModify) = 0;
+    virtual bool CheckDevIPRepeat(int nDeviceId, QString strIP, QString& strMessage, bool bShow) = 0;
+    virtual bool AddManualDevice(bool bClearCards, DEVICE device, bool bAdd, bool bLogin) = 0;
+    virtual void ModifyDevice(bool bClearCards, DEVICE device) = 0;
+    virtual int GetNextDeviceID() const = 0;
+    virtual void ListDoorIcon(QString strAreaID, QString strAreaname, int nOperationtype) = 0;
+    // Opens the manual adding again for the next controller.
+    virtual void OnAddManual(QString strNum) = 0;
+    // Areas and departments renamed or deleted in the database, carried into
+    // the caches and the lists of the window.
+    virtual void RemoveDeviceArea(QString strAreaID, QString strFullName) = 0;
+    virtual void RenameDeviceArea(QString strAreaID, QString strNewFullName, QString strAreaID2,
+                                  QString strOldFullName) = 0;
+    virtual void ReloadListPage(int nType) = 0;
+    virtual void GetAllArea() = 0;
+    virtual void RemoveStaffDepartment(QString strDeptID, QString strFullName) = 0;
+    virtual void RenameStaffDepartment(QString strDeptID, QString strNewFullName, QString strDeptID2,
+                                       QString strOldFullName) = 0;
+    // The department choices of the person dialog's page.
+    virtual void ClearStaffDlgDepartments() = 0;
+    virtual void AddStaffDlgDepartment(QString strName) = 0;
+    virtual void FillStaffDlgDeptTree(const std::vector<TREE_NODE_PATH>& vecTree) = 0;
+
     // --- Controller settings: network, door parameters, open modes -------------
 
     // A copy of the cached controller of that number; a default record when none.
     virtual DEVICE GetDeviceByID(int nDeviceId) const = 0;
     // The cached controller of that number (decimal text); null when none.
     virtual DEVICE* FindDeviceByID(QString strDeviceId) = 0;
-    // True when no cached controller with another number has this address; else
-    // the message says why (shown in an error box with bShow). Number -1: every
-    // cached controller counts.
-    virtual bool CheckDevIPRepeat(int nDeviceId, QString strIP, QString& strMessage, bool bShow) = 0;
-    // Replaces the cached controller of the same number and registers it again.
-    virtual void ModifyDevice(bool bClearCards, DEVICE device) = 0;
     // Hands a found controller whose network was changed back to the search.
     virtual void ModifySearchedDevice(DEVICE device, QString strDeviceOldIP) = 0;
     // Numbers, stores and registers a controller the search found; true on success.
@@ -44,8 +62,6 @@ public:
     // Opens the network dialog on a controller the search found.
     virtual void ShowSearchedDevNetConfig(QString strIP, QString strMask, QString strGateway, QString strPwd,
                                           QString strSearchKey) = 0;
-    // Opens the manual adding of a controller.
-    virtual void OnAddManual(QString strNum) = 0;
     // Shows a door opened (action 1) or closed (other actions) on the monitoring page.
     virtual void ShowDoorControlResult(int nDeviceId, int nDoor, QString strIP, QString strDoorName,
                                        int nResult) = 0;

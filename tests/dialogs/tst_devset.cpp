@@ -189,7 +189,7 @@ private slots:
         QVERIFY(dlg.pPage->playPageCall("OnDevConfig", QVariantList{QVariant(page)}));
         QVERIFY(m_prompts.boxes.isEmpty());
         QVERIFY(!dlg->isVisible());
-        QCOMPARE(m_main.calls, QStringList{"ModifyDevice(0, 2)"});
+        QCOMPARE(m_main.calls, QStringList{"ModifyDevice(0,2)"});
         QCOMPARE(m_main.modifiedDevices.at(0).DEVICE_LOGIN_PWD, QString("corrected-pw"));
         QCOMPARE(StoredDevice(2).DEVICE_LOGIN_PWD, QString("corrected-pw"));
     }
@@ -204,7 +204,7 @@ private slots:
         QTest::newRow("no gateway") << QVariantList{"127.9.9.9", "255.0.0.0", "", "", ""}
                                     << QStringList{Tr("SubNet and GetWay is not null")} << QStringList();
         QTest::newRow("address taken") << QVariantList{"127.9.9.9", "255.0.0.0", "127.0.0.1", "x", "y"}
-                                       << QStringList() << QStringList{"CheckDevIPRepeat(2, 127.9.9.9, 1)"};
+                                       << QStringList() << QStringList{"CheckDevIPRepeat(2,127.9.9.9,1)"};
     }
     void refusedChangesLeaveEverything()
     {
@@ -230,7 +230,7 @@ private slots:
         const QString strPwd = QString::fromLatin1(m_pEmulator->Password());
         dlg->OnDevConfig({m_pEmulator->Address(5), "255.0.0.0", "127.0.0.1", strPwd, "next-pw"});
         QCOMPARE(m_prompts.texts(), (QStringList{Tr("NET WORK SET ERROR!"), Tr("PASSWORD SET ERROR!")}));
-        QCOMPARE(m_main.calls, QStringList{"CheckDevIPRepeat(2, " + m_pEmulator->Address(5) + ", 1)"});
+        QCOMPARE(m_main.calls, QStringList{"CheckDevIPRepeat(2," + m_pEmulator->Address(5) + ",1)"});
         QCOMPARE(StoredDevice(2).DEVICE_IP, m_pEmulator->Address(1));
         QCOMPARE(NetworkInDump(*m_pEmulator, 1).value("ipAddress").toString(), m_pEmulator->Address(1));
     }
@@ -244,7 +244,7 @@ private slots:
         const QString strNewIP = m_pEmulator->Address(5);
         dlg->OnDevConfig({strNewIP, "255.255.0.0", "127.0.0.1", strPwd, "moved-pw"});
         QCOMPARE(m_prompts.texts(), (QStringList{Tr("NET WORK SET OK!"), Tr("PASSWORD WORK SET OK!")}));
-        QCOMPARE(m_main.calls.last(), QString("ModifyDevice(0, 2)"));
+        QCOMPARE(m_main.calls.last(), QString("ModifyDevice(0,2)"));
         const DEVICE& handed = m_main.modifiedDevices.at(0);
         QCOMPARE(handed.DEVICE_IP, strNewIP);
         QCOMPARE(handed.SUBNET_MASK, QString("255.255.0.0"));

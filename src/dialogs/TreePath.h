@@ -8,6 +8,10 @@
 //
 // A name matches a path only level by level: "Sales" finds "HQ\Sales" but not
 // "HQ\PreSales".
+//
+// The area and department dialogs edit their trees through the same code:
+// branches made from the stored nodes, the lists a tree page is sent, and the
+// save of what the page shows (SaveTree).
 
 #include "AccountRecords.h"
 #include "CDataBase.h"
@@ -15,7 +19,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -133,26 +139,111 @@ Node* FindPath(const QString& strName, std::vector<Node>& nodes, const Fields<No
     return nullptr;
 }
 
+// The levels of a path as the tree pages send and keep them: split at single
+// backslashes, empty pieces dropped except the last (a path ending in a
+// backslash keeps an empty last level).
+std::vector<std::string> SplitLevels(const QString& strPath);
+
+// One branch from its three paths (names, ids, tids); its text is the names path.
+TREE_NODE_PATH MakeBranch(const QString& strNames, const QString& strIds, const QString& strTids);
+
 // One branch per node, from the top level down to it, as the tree pages show it.
 template <class Node>
 std::vector<TREE_NODE_PATH> Branches(const std::vector<Node>& nodes, const Fields<Node>& f)
 {
-    const auto split = [](const QString& strPath) {
-        std::vector<std::string> parts;
-        for (const QString& strPart : Plain(strPath).split(QLatin1Char('\\'), Qt::SkipEmptyParts))
-            parts.push_back(strPart.toStdString());
-        return parts;
-    };
     std::vector<TREE_NODE_PATH> branches;
-    for (const Node& node : nodes) {
-        TREE_NODE_PATH branch;
-        branch.names = split(node.*f.pFullName);
-        branch.ids = split(node.*f.pFatherPath);
-        branch.tids = split(node.*f.pIdPath);
-        branch.strNamePath = Plain(node.*f.pFullName);
-        branches.push_back(branch);
-    }
+    for (const Node& node : nodes)
+        branches.push_back(MakeBranch(node.*f.pFullName, node.*f.pFatherPath, node.*f.pIdPath));
     return branches;
+}
+
+// What a tree page is sent of one branch: its names and ids level by level (a
+// level without an id left out) and its path, a backslash before every name.
+struct BranchLists
+{
+    QVariantList names;
+    QVariantList ids;
+    QString strPath;
+};
+BranchLists ListsOf(const TREE_NODE_PATH& branch);
+
+// The node a page entry stands for: the own id the page made for a new node
+// (its tid path ends in "add"), else the last level of its tid path.
+QString EntryKey(const QString& strIds, const QString& strTids);
+
+// The stores and the window behind one tree, for SaveTree. A rename or a
+// deletion reaches the window only after the database took it.
+template <class Node>
+struct TreeStore
+{
+    std::function<bool(const Node&)> add;
+    // (id, id path, new full name, old full name)
+    std::function<bool(const QString&, const QString&, const QString&, const QString&)> modify;
+    std::function<void(const QString& strId, const QString& strNewFull, const QString& strOldFull)> renamed;
+    std::function<bool(const QString& strId)> remove;
+    std::function<void(const QString& strId, const QString& strFull)> removed;
+    // Each entry of the page, in order, before it is stored.
+    std::function<void(const QString& strNamePath)> listed;
+};
+
+struct SaveResult
+{
+    bool bAdded = false;
+    bool bRenamed = false;
+    bool bDeleted = false;
+};
+
+// Stores the tree a page shows: the page sends one entry per node, its names
+// path, id path and tid path (nCount entries, no more than all three lists
+// hold). Stored nodes the page no longer sends are deleted first, so that a
+// node renamed to a deleted one's name keeps what refers to it; then every
+// entry renames its node when its full name changed, or is stored as a new
+// node (id the last level of its id path, both id paths the id path, full name
+// as sent). The caller reads the nodes again afterwards.
+template <class Node>
+SaveResult SaveTree(const QVariantList& names, const QVariantList& ids, const QVariantList& tids, int nCount,
+                    const std::vector<Node>& nodes, const Fields<Node>& f, const TreeStore<Node>& store)
+{
+    SaveResult result;
+    const int nEntries = std::max(0, std::min({nCount, int(names.size()), int(ids.size()), int(tids.size())}));
+    QStringList keys;
+    for (int i = 0; i < nEntries; ++i)
+        keys << EntryKey(ids[i].toString(), tids[i].toString());
+
+    for (const Node& node : nodes) {
+        if (keys.contains(node.*f.pId))
+            continue;
+        if (store.remove(node.*f.pId)) {
+            store.removed(node.*f.pId, node.*f.pFullName);
+            result.bDeleted = true;
+        }
+    }
+
+    for (int i = 0; i < nEntries; ++i) {
+        const QString strNames = names[i].toString();
+        const QString strIds = ids[i].toString();
+        if (store.listed)
+            store.listed(strNames);
+        const auto it = std::find_if(nodes.begin(), nodes.end(),
+                                     [&](const Node& node) { return node.*f.pId == keys[i]; });
+        if (it != nodes.end()) {
+            const QString strFull = QString(strNames).replace(QLatin1String("\\\\"), QLatin1String("\\"));
+            const QString strOldFull = (*it).*f.pFullName;
+            if (strFull != strOldFull && store.modify(keys[i], strIds, strFull, strOldFull)) {
+                store.renamed(keys[i], strFull, strOldFull);
+                result.bRenamed = true;
+            }
+            continue;
+        }
+        Node node;
+        node.*f.pId = strIds.section(QLatin1Char('\\'), -1);
+        node.*f.pIdPath = strIds;
+        node.*f.pFatherPath = strIds;
+        node.*f.pFullName = strNames;
+        if (store.add(node))
+            result.bAdded = true;
+    }
+    return result;
 }
 
 }  // namespace TreePath

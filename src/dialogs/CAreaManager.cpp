@@ -1,0 +1,174 @@
+#include "CAreaManager.h"
+
+#include "CDataBase.h"
+#include "CExcelOper.h"
+#include "CManualAddNext.h"
+#include "Language.h"
+#include "MainWindowServices.h"
+#include "PageBridge.h"
+#include "PageHost.h"
+#include "Prompts.h"
+#include "TreePath.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QPointer>
+#include <QUrl>
+
+namespace {
+
+QString Tr(const char* pKey)
+{
+    return TranslateToQString(pKey);
+}
+
+PageDialog::Frame AreaFrame()
+{
+    PageDialog::Frame frame;
+    frame.strPage = QStringLiteral("AreaManager.html");
+    frame.dialogSize = QSize(448, 548);
+    frame.viewSize = QSize(448, 548);
+    return frame;
+}
+
+class AreaManagerBridge : public PageBridge
+{
+    Q_OBJECT
+
+public:
+    explicit AreaManagerBridge(CAreaManager* pDialog) : PageBridge(pDialog), m_pAreas(pDialog) {}
+
+public slots:
+    void OnBtnAreaOk(QVariantList qlistArea, QVariantList qlistAreaid, QVariantList qlistAreaTid, QString qNum)
+    {
+        DeferPageCall(this, [this, qlistArea, qlistAreaid, qlistAreaTid, qNum] {
+            if (m_pAreas)
+                m_pAreas->OnBtnAreaOk(qlistArea, qlistAreaid, qlistAreaTid, qNum);
+        });
+    }
+    void OnBtnClickAreaExport()
+    {
+        DeferPageCall(this, [this] {
+            if (m_pAreas)
+                m_pAreas->OnBtnClickAreaExport();
+        });
+    }
+    void OnBtnClickAreaImport() {}
+
+private:
+    QPointer<CAreaManager> m_pAreas;
+};
+
+}  // namespace
+
+CAreaManager::CAreaManager(CManualAddNext* pParent, MainWindowServices* pMain, Prompts* pPrompts, PageHost* pHost)
+    : PageDialog(pParent, AreaFrame(), pHost), m_pNext(pParent), m_pMain(pMain), m_pPrompts(pPrompts)
+{
+    setBridge(new AreaManagerBridge(this));
+    ReadAreas();
+    if (m_pNext)
+        m_pNext->FillAreaList(m_vecTree);
+}
+
+void CAreaManager::ReadAreas()
+{
+    m_vecArea.clear();
+    ClearTree();
+    CDataBase::GetInstance()->GetAllArea(&m_vecArea);
+    BuildTree();
+}
+
+void CAreaManager::BuildTree()
+{
+    m_vecTree = TreePath::Branches(m_vecArea, TreePath::AreaFields());
+}
+
+void CAreaManager::ClearTree()
+{
+    m_vecTree.clear();
+}
+
+void CAreaManager::LoadTree()
+{
+    // The page starts afresh: what was edited and not saved last time is gone.
+    ExcuteScript(QStringLiteral("ClearTree"));
+    for (const TREE_NODE_PATH& branch : m_vecTree) {
+        const TreePath::BranchLists lists = TreePath::ListsOf(branch);
+        host()->emitRow(QStringLiteral("InitOneNode"), {lists.names, lists.ids, lists.ids});
+    }
+}
+
+bool CAreaManager::RefreshAreas()
+{
+    ReadAreas();
+    return m_pNext ? m_pNext->FillAreaList(m_vecTree) : false;
+}
+
+void CAreaManager::OnBtnAreaOk(QVariantList qlistArea, QVariantList qlistAreaid, QVariantList qlistAreaTid,
+                               QString qNum)
+{
+    CDataBase* pDb = CDataBase::GetInstance();
+    if (m_pNext)
+        m_pNext->ExcuteScript(QStringLiteral("deleteAllArea"));
+    m_bChanged = false;
+
+    TreePath::TreeStore<AREA> store;
+    store.add = [pDb](const AREA& area) { return pDb->AddArea(area); };
+    store.modify = [pDb](const QString& strId, const QString& strIdPath, const QString& strFull,
+                         const QString& strOldFull) {
+        return pDb->ModifyArea(strId, strIdPath, strFull, strIdPath, QString(), strOldFull);
+    };
+    store.renamed = [this](const QString& strId, const QString& strFull, const QString& strOldFull) {
+        m_pMain->RenameDeviceArea(strId, strFull, strId, strOldFull);
+    };
+    store.remove = [pDb](const QString& strId) { return pDb->DeleteArea(strId); };
+    store.removed = [this](const QString& strId, const QString& strFull) { m_pMain->RemoveDeviceArea(strId, strFull); };
+    store.listed = [this](const QString& strPath) {
+        if (m_pNext)
+            m_pNext->ExcuteScript(QStringLiteral("addAreaItem"), {strPath, strPath});
+    };
+    const TreePath::SaveResult result = TreePath::SaveTree(qlistArea, qlistAreaid, qlistAreaTid, qNum.toInt(),
+                                                           m_vecArea, TreePath::AreaFields(), store);
+    m_bChanged = result.bAdded || result.bRenamed || result.bDeleted;
+
+    ReadAreas();
+    if (m_bChanged) {
+        m_pMain->ReloadListPage(5);
+        m_pMain->GetAllArea();
+    }
+    if (m_pNext)
+        m_pNext->FillAreaList(m_vecTree);
+    accept();
+}
+
+void CAreaManager::OnBtnClickAreaExport()
+{
+    QString strFile = m_pPrompts->GetSaveFileName(this, Tr("Open File"), QDir::homePath() + QStringLiteral("/Area"),
+                                                  QStringLiteral("Excel(*.xlsx);;Excel(*.xls)"));
+    if (strFile.isEmpty())
+        return;
+    const QString strLower = strFile.toLower();
+    if (!strLower.endsWith(QLatin1String(".xls")) && !strLower.endsWith(QLatin1String(".xlsx")))
+        strFile += QStringLiteral(".xlsx");
+
+    CExcelOper* pExcel = CExcelOper::GetInstance();
+    if (!pExcel->Open(strFile, strFile.right(4).toLower(), false))
+        return;
+    pExcel->SetCell(1, 1, Tr("Region"));
+    int nRow = 2;
+    for (const AREA& area : m_vecArea)
+        pExcel->SetCell(nRow++, 1, area.FULL_NAME);
+    const bool bSaved = pExcel->Save(strFile);
+    const QString strError = pExcel->GetLastError();
+    pExcel->Close();
+    // A workbook that was not written is not opened as if it had been.
+    if (!bSaved) {
+        m_pPrompts->ShowMessage(this, Tr("error"), strError, 0);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(strFile));
+}
+
+void CAreaManager::OnBtnClickAreaImport() {}
+
+#include "CAreaManager.moc"
