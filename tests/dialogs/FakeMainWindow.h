@@ -26,9 +26,11 @@ public:
     // --- Controller registration: LAN search, manual adding, areas -------------
 
     // The controllers the window holds; the checks and the adding use them.
-    // Addresses listed in takenIPs count as taken by another controller.
+    // Addresses listed in takenIPs count as taken by another controller, and
+    // so do those of the cached controllers unless bIPsOfDevicesTaken is false.
     std::vector<DEVICE> devices;
     QStringList takenIPs;
+    bool bIPsOfDevicesTaken = true;
     // Answers of the checks and of the adding when set; else the register's rule
     // on devices.
     bool bRefuseDevice = false;
@@ -48,7 +50,7 @@ public:
             return false;
         }
         for (const DEVICE& device : devices) {
-            if (device.DEVICE_CODE != nDeviceId && device.DEVICE_IP == strIP) {
+            if (bIPsOfDevicesTaken && device.DEVICE_CODE != nDeviceId && device.DEVICE_IP == strIP) {
                 strMessage = "Device IP  cannot repeat!";
                 return false;
             }
@@ -139,6 +141,7 @@ public:
     // --- Controller settings: network, door parameters, open modes -------------
 
     // AddSearchedDevices answers addSearchedAnswer. What the dialogs handed over:
+    bool addSearchedAnswer = true;
     std::vector<DEVICE> modifiedDevices;
     std::vector<DEVICE> searchedDevices;
     std::vector<DEVICE> addedSearchedDevices;

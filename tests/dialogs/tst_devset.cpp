@@ -133,6 +133,8 @@ private slots:
         QCOMPARE(m_db.Clear({"ACM_DEV_DOOR", "ACM_DEV_CONTROL"}), QString());
         m_prompts = FakePrompts();
         m_main = FakeMainWindow();
+        // The controllers taken are those of takenIPs only.
+        m_main.bIPsOfDevicesTaken = false;
         for (int i = 0; i < 3; ++i) {
             FailOps(i, QJsonArray());
             m_main.devices.push_back(Registered(i));
