@@ -179,8 +179,8 @@ public:
     // The target of the next controller task: every controller with all doors;
     // the listed controllers and doors; one controller only.
     void ClearOperDevices();
-    void SetOperDevices(const QMap<int, QString>& mapDoors);
-    void AddOperDevice(QString strDeviceId, QString strDoors);
+    void SetOperDevices(const QMap<int, QString>& mapDoors) override;
+    void AddOperDevice(QString strDeviceId, QString strDoors) override;
 
     // --- Device register (device_register.cpp) -------------------------------
 
@@ -357,7 +357,7 @@ public:
     int GetRoleCode(QString strRoleName);
     ACCESS_ROLE* GetRole(QString strRoleName);
     int GetRoleList(std::vector<ACCESS_ROLE>** ppRoles);
-    int GetDeviceList(std::vector<DEVICE>** ppDevices);
+    int GetDeviceList(std::vector<DEVICE>** ppDevices) override;
     // The role lists of the cached doors read again; 0 when they could not be read.
     int RefreshDoorRoleIDs();
     // Feeds of the batch right (mode 2) and copy-right (mode 1) dialogs' lists.
@@ -427,10 +427,10 @@ public:
 
     // --- Multi-card groups (combo_cards.cpp) -----------------------------------
 
-    bool AddMuchCardOpenDoorRecord(COMBOCARD_GROUP group, bool bAdd);
-    void ModifyMuchCardOpenDoorRecord(COMBOCARD_GROUP group);
-    void SetMuchCardOpenDoorStatus(QString strGroupID, bool bEnable);
-    void StartUploadMuchCardOpenDoor();
+    bool AddMuchCardOpenDoorRecord(COMBOCARD_GROUP group, bool bAdd) override;
+    void ModifyMuchCardOpenDoorRecord(COMBOCARD_GROUP group) override;
+    void SetMuchCardOpenDoorStatus(QString strGroupID, bool bEnable) override;
+    void StartUploadMuchCardOpenDoor() override;
     COMBOCARD_GROUP* FindMuchCardOpenDoor(QString strGroupID);
     DEVICE_DOOR* FindDoorByDevAndNo(QString strDeviceID, QString strDoorNo);
     void SetOperDoorList(const QList<QPair<int, int>>& listDoors);
@@ -625,7 +625,7 @@ private:
     bool RunDepartmentDlg(QString& strDepartment);
     PageHost* StaffDlgPage() const;
     // The departments of the department dialog; false without that dialog.
-    bool DepartmentDlgList(std::vector<DEPARTMENT>* pList) const;
+    bool DepartmentDlgList(std::vector<DEPARTMENT>* pList) const override;
     void AddRightDlgDoorItem(int nMode, const DEVICE_DOOR& door, int nDeviceCode);
     void AddRightDlgStaffItem(int nMode, const STAFF& staff);
     bool OpenTimeGroupDlg(TIME_GROUP* pGroup);

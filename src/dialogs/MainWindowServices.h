@@ -1,5 +1,14 @@
 #pragma once
 
+#include "AccountRecords.h"
+#include "DeviceRecords.h"
+#include "ScheduleRecords.h"
+
+#include <QMap>
+#include <QString>
+
+#include <vector>
+
 // What the page dialogs ask of the main window: its caches, its controller
 // target filter and the controller tasks it queues, the lists it redraws. The
 // main window (OrvoClient) implements it; tests of a dialog hand in a fake
@@ -23,6 +32,22 @@ public:
     // --- Time groups, holidays and the attendance rules -------------------------
 
     // --- Multi-card groups -------------------------------------------------------
+
+    // The cached controllers with their doors (*ppDevices points at the cache).
+    virtual int GetDeviceList(std::vector<DEVICE>** ppDevices) = 0;
+    // The departments as the department dialog holds them.
+    virtual bool DepartmentDlgList(std::vector<DEPARTMENT>* pList) const = 0;
+    // The cached groups and their list rows: an add of a door that has a group
+    // already is refused (false).
+    virtual bool AddMuchCardOpenDoorRecord(COMBOCARD_GROUP group, bool bAdd) = 0;
+    virtual void ModifyMuchCardOpenDoorRecord(COMBOCARD_GROUP group) = 0;
+    virtual void SetMuchCardOpenDoorStatus(QString strGroupID, bool bEnable) = 0;
+    // Writes the stored groups to the controllers of the target.
+    virtual void StartUploadMuchCardOpenDoor() = 0;
+    // The target of the next controller task: these controllers with these
+    // doors; one controller with the door digits.
+    virtual void SetOperDevices(const QMap<int, QString>& mapDoors) = 0;
+    virtual void AddOperDevice(QString strDeviceId, QString strDoors) = 0;
 
     // --- Rights: copying, batch grant and revoke ---------------------------------
 
