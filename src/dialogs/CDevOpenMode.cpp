@@ -170,7 +170,10 @@ void CDevOpenMode::keyPressEvent(QKeyEvent* pEvent)
 
 void CDevOpenMode::closeEvent(QCloseEvent* pEvent)
 {
+    // The window's controller cache may change once the dialog is gone.
     ReleaseController();
+    m_pDevice = nullptr;
+    m_pDoor = nullptr;
     PageDialog::closeEvent(pEvent);
 }
 
