@@ -53,7 +53,6 @@ class TestComboCardPages : public QObject
 
     bool Save(QWidget* pWindow, const QString& strName)
     {
-        LetThePagePaint();
         return SavePicture(pWindow, ORVO_ARTIFACT_DIR, strName);
     }
 
