@@ -10,9 +10,7 @@
 #include "Language.h"
 
 // --- The controllers on the device page and the door monitoring --------------------
-void OrvoClient::OnAddAuto() {}
 void OrvoClient::OnModifyDev(QString) {}
-void OrvoClient::OnClickModifyIp(QString) {}
 
 
 // --- Openers of the device, person and card dialogs --------------------------------
@@ -59,5 +57,3 @@ void OrvoClient::AddTimeGroupChoice(const QVariantList&) {}
 void OrvoClient::ClearTimeGroupChoices() {}
 
 // --- Dialogs of the device screen ---------------------------------------------------
-void OrvoClient::OpenDevDoorParameterDlg(const DEVICE&, QString) {}
-void OrvoClient::OpenDevNetConfigDlg(const DEVICE&, bool) {}
