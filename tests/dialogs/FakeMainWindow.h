@@ -94,7 +94,7 @@ public:
 
     // --- Multi-card groups -------------------------------------------------------
 
-    std::vector<DEVICE> devices;
+    // The cached controllers are devices (above).
     std::vector<DEPARTMENT> departments;
     // The window's group cache: an add of a GROUP_ID it holds is refused.
     std::vector<COMBOCARD_GROUP> groups;
