@@ -564,6 +564,7 @@ private:
     bool ReadHolidays(const QString& strSql, std::vector<HOLIDAY>* pHolidays, HOLIDAY* pOne);
     bool StoreHoliday(const HOLIDAY& holiday, int nOperType);
     bool ReplaceComboMembers(const QString& strGroupId, const COMBOCARD_GROUP& group);
+    bool CommitComboWrite(Transaction& tx);
     void ReadComboMembers(QSqlQuery& memberQuery, COMBOCARD_GROUP* pGroup);
     bool ReadComboGroups(const QString& strSql, std::vector<COMBOCARD_GROUP>* pGroups, bool bWithRoles);
     // record_indexes.cpp: the indexes the record and attendance queries need.

@@ -3,6 +3,7 @@
 
 #include "CDataBase.h"
 #include "SqlQuote.h"
+#include "Transaction.h"
 
 #include <QMap>
 #include <QSqlError>
@@ -10,39 +11,6 @@
 #include <QVariant>
 
 namespace {
-
-const int kSmallGroups = 5;
-
-// Door 2 of controller 17 is the group "2|17": one group per door.
-QString ComboGroupId(const COMBOCARD_GROUP& group)
-{
-    return QString("%1|%2").arg(QString::number(group.DOORNO), QString::number(group.DEVICENO));
-}
-
-int* SmallGroupCount(COMBOCARD_GROUP& group, int nIndex)
-{
-    int* counts[kSmallGroups] = {&group.SMALLGROUP1_VALIDPERSONCOUNT, &group.SMALLGROUP2_VALIDPERSONCOUNT,
-                                 &group.SMALLGROUP3_VALIDPERSONCOUNT, &group.SMALLGROUP4_VALIDPERSONCOUNT,
-                                 &group.SMALLGROUP5_VALIDPERSONCOUNT};
-    return counts[nIndex];
-}
-
-// The controller can only require as many members as a small group has, and only
-// as many small groups as require anyone; a negative count counts as too many.
-void ClampComboCounts(COMBOCARD_GROUP& group)
-{
-    int nUsedGroups = 0;
-    for (int i = 0; i < kSmallGroups; ++i) {
-        int& nCount = *SmallGroupCount(group, i);
-        const size_t nMembers = group.SMALLGROUP_PERSONS[i].size();
-        if (static_cast<unsigned>(nCount) > nMembers)
-            nCount = static_cast<int>(nMembers);
-        if (nCount > 0)
-            ++nUsedGroups;
-    }
-    if (group.VALIDGROUPCOUNT > nUsedGroups)
-        group.VALIDGROUPCOUNT = nUsedGroups;
-}
 
 // The door numbers "0,2" become the right tables' door mask 1010 (door 0 = 8 ...
 // door 3 = 1); anything that is no door number 0 to 3 is ignored.
@@ -114,7 +82,7 @@ bool CDataBase::ReplaceComboMembers(const QString& strGroupId, const COMBOCARD_G
     // behind by an earlier group of the same door.
     if (!ExecMainSql(QString("DELETE FROM ACM_COMBOCARD_PERSON WHERE GROUP_ID = %1").arg(SqlQuote::Text(strGroupId))))
         return false;
-    for (int i = 0; i < kSmallGroups; ++i) {
+    for (int i = 0; i < kComboSmallGroups; ++i) {
         // The list a member sits in decides its small group, not its own fields.
         for (const COMBOCARD_PERSON& member : group.SMALLGROUP_PERSONS[i]) {
             if (!ExecMainSql(QString("INSERT INTO ACM_COMBOCARD_PERSON (GROUP_ID, SMALLGROUPNO, CARDID, OPENTYPE) "
@@ -129,8 +97,15 @@ bool CDataBase::ReplaceComboMembers(const QString& strGroupId, const COMBOCARD_G
 
 bool CDataBase::AddMuchCardOpenDoor(COMBOCARD_GROUP group)
 {
-    const QString strGroupId = ComboGroupId(group);
-    ClampComboCounts(group);
+    const QString strGroupId = ComboCardGroupId(group.DOORNO, group.DEVICENO);
+    ClampComboCardCounts(group);
+    // The group row and its members go in together: a member refused half-way
+    // must not leave a group that the controllers would be sent without it.
+    Transaction tx(this);
+    if (!tx.Begin()) {
+        LastError() = tx.ErrorText();
+        return false;
+    }
     if (!ExecMainSql(
             QString("INSERT INTO ACM_COMBOCARD_GROUP (GROUP_ID, DOORNO, DEVICENO, VALIDPERSONCOUNT, GROUPCOUNT, "
                     "VALIDGROUPCOUNT, ENABLE, SMALLGROUP1_VALIDPERSONCOUNT, SMALLGROUP2_VALIDPERSONCOUNT, "
@@ -145,12 +120,19 @@ bool CDataBase::AddMuchCardOpenDoor(COMBOCARD_GROUP group)
                      QString::number(group.SMALLGROUP4_VALIDPERSONCOUNT),
                      QString::number(group.SMALLGROUP5_VALIDPERSONCOUNT))))
         return false;
-    return ReplaceComboMembers(strGroupId, group);
+    return ReplaceComboMembers(strGroupId, group) && CommitComboWrite(tx);
 }
 
 bool CDataBase::ModifyMuchCardOpenDoor(COMBOCARD_GROUP group)
 {
-    const QString strGroupId = ComboGroupId(group);
+    const QString strGroupId = ComboCardGroupId(group.DOORNO, group.DEVICENO);
+    // The old members are deleted before the new ones go in: a member refused
+    // half-way must leave the group as it was, not emptied.
+    Transaction tx(this);
+    if (!tx.Begin()) {
+        LastError() = tx.ErrorText();
+        return false;
+    }
     if (!ExecMainSql(
             QString("UPDATE ACM_COMBOCARD_GROUP SET VALIDPERSONCOUNT = %1, GROUPCOUNT = %2, VALIDGROUPCOUNT = %3, "
                     "ENABLE = %4, SMALLGROUP1_VALIDPERSONCOUNT = '%5', SMALLGROUP2_VALIDPERSONCOUNT = '%6', "
@@ -164,7 +146,15 @@ bool CDataBase::ModifyMuchCardOpenDoor(COMBOCARD_GROUP group)
                      QString::number(group.SMALLGROUP4_VALIDPERSONCOUNT),
                      QString::number(group.SMALLGROUP5_VALIDPERSONCOUNT), SqlQuote::Text(strGroupId))))
         return false;
-    return ReplaceComboMembers(strGroupId, group);
+    return ReplaceComboMembers(strGroupId, group) && CommitComboWrite(tx);
+}
+
+bool CDataBase::CommitComboWrite(Transaction& tx)
+{
+    if (tx.Commit())
+        return true;
+    LastError() = tx.ErrorText();
+    return false;
 }
 
 bool CDataBase::SetMuchCardOpenDoorEnable(QString strGroupId, bool bEnable)
@@ -182,7 +172,7 @@ bool CDataBase::DeleteMuchCardOpenDoor(QString strGroupId)
 
 void CDataBase::ReadComboMembers(QSqlQuery& memberQuery, COMBOCARD_GROUP* pGroup)
 {
-    for (int n = 1; n <= kSmallGroups; ++n) {
+    for (int n = 1; n <= kComboSmallGroups; ++n) {
         // Members are tied to persons by card number only; a card that no active
         // person holds drops out of the group here.
         const QString strSql = QString(

@@ -182,8 +182,8 @@ public:
     // The target of the next controller task: every controller with all doors;
     // the listed controllers and doors; one controller only.
     void ClearOperDevices();
-    void SetOperDevices(const QMap<int, QString>& mapDoors);
-    void AddOperDevice(QString strDeviceId, QString strDoors);
+    void SetOperDevices(const QMap<int, QString>& mapDoors) override;
+    void AddOperDevice(QString strDeviceId, QString strDoors) override;
 
     // --- Device register (device_register.cpp) -------------------------------
 
@@ -435,10 +435,10 @@ public:
 
     // --- Multi-card groups (combo_cards.cpp) -----------------------------------
 
-    bool AddMuchCardOpenDoorRecord(COMBOCARD_GROUP group, bool bAdd);
-    void ModifyMuchCardOpenDoorRecord(COMBOCARD_GROUP group);
-    void SetMuchCardOpenDoorStatus(QString strGroupID, bool bEnable);
-    void StartUploadMuchCardOpenDoor();
+    bool AddMuchCardOpenDoorRecord(COMBOCARD_GROUP group, bool bAdd) override;
+    void ModifyMuchCardOpenDoorRecord(COMBOCARD_GROUP group) override;
+    void SetMuchCardOpenDoorStatus(QString strGroupID, bool bEnable) override;
+    void StartUploadMuchCardOpenDoor() override;
     COMBOCARD_GROUP* FindMuchCardOpenDoor(QString strGroupID);
     DEVICE_DOOR* FindDoorByDevAndNo(QString strDeviceID, QString strDoorNo);
     void SetOperDoorList(const QList<QPair<int, int>>& listDoors);

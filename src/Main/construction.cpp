@@ -3,6 +3,7 @@
 #include "OrvoClient.h"
 
 #include "AppPaths.h"
+#include "CDevOpenMode.h"
 #include "CORVOMessageBox.h"
 #include "CSystemHint.h"
 #include "ClientProcess.h"
@@ -111,6 +112,11 @@ OrvoClient::~OrvoClient()
     // Queued page calls are never run.
     m_pListScript->clear();
     m_pScriptTimer->stop();
+
+    // A door dialog still logged in to its controller logs out while the
+    // controller library is there.
+    delete m_pDevOpenModeDlg;
+    m_pDevOpenModeDlg = nullptr;
 
     // Every polling thread stops and every controller is logged out; then no
     // event comes any more, and what the recorder holds is stored (or spooled).

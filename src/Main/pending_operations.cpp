@@ -27,8 +27,5 @@ bool OrvoClient::OpenHolidayDlg(HOLIDAY*)
 }
 void OrvoClient::AddTimeGroupChoice(const QVariantList&) {}
 void OrvoClient::ClearTimeGroupChoices() {}
-void OrvoClient::OpenComboCardDlg(COMBOCARD_GROUP*) {}
-void OrvoClient::OpenUpdateComboCardsDlg(COMBOCARD_GROUP*) {}
 
 // --- Dialogs of the device screen ---------------------------------------------------
-void OrvoClient::OpenDevOpenModeDlg(const DEVICE&, QString) {}

@@ -7,11 +7,14 @@
 //
 // Each family of dialogs keeps its calls in its own block below; a call more
 // than one family needs lives in the first block that took it.
+
 #include "AccountRecords.h"
 #include "DeviceRecords.h"
 #include "PersonRecords.h"
+#include "ScheduleRecords.h"
 
 #include <QDateTime>
+#include <QMap>
 #include <QString>
 
 #include <vector>
@@ -103,6 +106,18 @@ public:
     // --- Time groups, holidays and the attendance rules -------------------------
 
     // --- Multi-card groups -------------------------------------------------------
+
+    // The cached groups and their list rows: an add of a door that has a group
+    // already is refused (false).
+    virtual bool AddMuchCardOpenDoorRecord(COMBOCARD_GROUP group, bool bAdd) = 0;
+    virtual void ModifyMuchCardOpenDoorRecord(COMBOCARD_GROUP group) = 0;
+    virtual void SetMuchCardOpenDoorStatus(QString strGroupID, bool bEnable) = 0;
+    // Writes the stored groups to the controllers of the target.
+    virtual void StartUploadMuchCardOpenDoor() = 0;
+    // The target of the next controller task: these controllers with these
+    // doors; one controller with the door digits.
+    virtual void SetOperDevices(const QMap<int, QString>& mapDoors) = 0;
+    virtual void AddOperDevice(QString strDeviceId, QString strDoors) = 0;
 
     // --- Rights: copying, batch grant and revoke ---------------------------------
 

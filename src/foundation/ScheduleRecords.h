@@ -84,6 +84,41 @@ struct COMBOCARD_GROUP
     int OPER_TYPE = 0;           // 3 while the group is being deleted
 };
 
+constexpr int kComboSmallGroups = 5;
+
+// Door 2 of controller 17 has the group "2|17": one group per door.
+inline QString ComboCardGroupId(int nDoor, int nDevice)
+{
+    return QString::number(nDoor) + QLatin1Char('|') + QString::number(nDevice);
+}
+
+// The valid person count of small group nIndex (0 is small group 1).
+inline int& SmallGroupValidCount(COMBOCARD_GROUP& group, int nIndex)
+{
+    int* counts[kComboSmallGroups] = {&group.SMALLGROUP1_VALIDPERSONCOUNT, &group.SMALLGROUP2_VALIDPERSONCOUNT,
+                                      &group.SMALLGROUP3_VALIDPERSONCOUNT, &group.SMALLGROUP4_VALIDPERSONCOUNT,
+                                      &group.SMALLGROUP5_VALIDPERSONCOUNT};
+    return *counts[nIndex];
+}
+
+// The controller can only require as many members as a small group has, and
+// only as many small groups as require anyone; a negative count counts as too
+// many.
+inline void ClampComboCardCounts(COMBOCARD_GROUP& group)
+{
+    int nUsedGroups = 0;
+    for (int i = 0; i < kComboSmallGroups; ++i) {
+        int& nCount = SmallGroupValidCount(group, i);
+        const size_t nMembers = group.SMALLGROUP_PERSONS[i].size();
+        if (static_cast<unsigned>(nCount) > nMembers)
+            nCount = static_cast<int>(nMembers);
+        if (nCount > 0)
+            ++nUsedGroups;
+    }
+    if (group.VALIDGROUPCOUNT > nUsedGroups)
+        group.VALIDGROUPCOUNT = nUsedGroups;
+}
+
 struct ACCESS_ROLE
 {
     int ROLE_CODE = 0;

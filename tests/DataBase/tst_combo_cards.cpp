@@ -214,6 +214,29 @@ private slots:
         QCOMPARE(m_fixture.AdminValue("SELECT COUNT(*) FROM ACM_COMBOCARD_PERSON"), QString("1"));
     }
 
+    // A member the server refuses (a card number longer than the column) fails
+    // the whole write: an add leaves no group, a modify leaves the old members.
+    void refusedMemberLeavesTheStoredGroup()
+    {
+        COMBOCARD_GROUP group = GroupOf(0, 3);
+        group.SMALLGROUP_PERSONS[0] = {Member("C1"), Member(QString(60, QLatin1Char('9')))};
+        QVERIFY(!m_pDb->AddMuchCardOpenDoor(group));
+        QVERIFY(!m_pDb->GetLastError().isEmpty());
+        QCOMPARE(m_fixture.AdminValue("SELECT COUNT(*) FROM ACM_COMBOCARD_GROUP"), QString("0"));
+        QCOMPARE(m_fixture.AdminValue("SELECT COUNT(*) FROM ACM_COMBOCARD_PERSON"), QString("0"));
+
+        group.SMALLGROUP_PERSONS[0] = {Member("C1"), Member("C2")};
+        QVERIFY(m_pDb->AddMuchCardOpenDoor(group));
+        COMBOCARD_GROUP changed = group;
+        changed.ENABLE = false;
+        changed.SMALLGROUP_PERSONS[0] = {Member("C3"), Member(QString(60, QLatin1Char('9')))};
+        QVERIFY(!m_pDb->ModifyMuchCardOpenDoor(changed));
+        COMBOCARD_GROUP read;
+        QVERIFY(m_pDb->GetMuchCardOpenDoor("0|3", &read));
+        QVERIFY(read.ENABLE);
+        QCOMPARE(Cards(read.SMALLGROUP_PERSONS[0]), QStringList({"C1", "C2"}));
+    }
+
     void cardNumbersWithQuotesAreStoredAsTyped()
     {
         Exec("UPDATE ACM_owner SET CARD_NUMBER = 'O''Neil\\\\1' WHERE OWNER_CODE = 'P1'");

@@ -10,6 +10,7 @@
 #include "DeviceRecords.h"
 #include "PersonRecords.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -308,6 +309,56 @@ public:
     // --- Time groups, holidays and the attendance rules -------------------------
 
     // --- Multi-card groups -------------------------------------------------------
+
+    // The cached controllers are devices, the departments departments (above).
+    // The window's group cache: an add of a GROUP_ID it holds is refused.
+    std::vector<COMBOCARD_GROUP> groups;
+    QMap<int, QString> operDevices;
+    int nUploads = 0;
+
+    bool AddMuchCardOpenDoorRecord(COMBOCARD_GROUP group, bool bAdd) override
+    {
+        calls << QString("AddMuchCardOpenDoorRecord(%1)").arg(group.GROUP_ID);
+        if (bAdd) {
+            for (const COMBOCARD_GROUP& cached : groups)
+                if (cached.GROUP_ID == group.GROUP_ID)
+                    return false;
+            groups.push_back(group);
+        }
+        return true;
+    }
+    void ModifyMuchCardOpenDoorRecord(COMBOCARD_GROUP group) override
+    {
+        calls << QString("ModifyMuchCardOpenDoorRecord(%1)").arg(group.GROUP_ID);
+        for (COMBOCARD_GROUP& cached : groups)
+            if (cached.GROUP_ID == group.GROUP_ID) {
+                cached = group;
+                return;
+            }
+        groups.push_back(group);
+    }
+    void SetMuchCardOpenDoorStatus(QString strGroupID, bool bEnable) override
+    {
+        calls << QString("SetMuchCardOpenDoorStatus(%1, %2)").arg(strGroupID, bEnable ? "true" : "false");
+    }
+    void StartUploadMuchCardOpenDoor() override
+    {
+        calls << "StartUploadMuchCardOpenDoor()";
+        ++nUploads;
+    }
+    void SetOperDevices(const QMap<int, QString>& mapDoors) override
+    {
+        QStringList targets;
+        for (auto it = mapDoors.cbegin(); it != mapDoors.cend(); ++it)
+            targets << QString("%1:%2").arg(it.key()).arg(it.value());
+        calls << QString("SetOperDevices(%1)").arg(targets.join(' '));
+        operDevices = mapDoors;
+    }
+    void AddOperDevice(QString strDeviceId, QString strDoors) override
+    {
+        calls << QString("AddOperDevice(%1, %2)").arg(strDeviceId, strDoors);
+        operDevices = {{strDeviceId.toInt(), strDoors}};
+    }
 
     // --- Rights: copying, batch grant and revoke ---------------------------------
 

@@ -1,0 +1,48 @@
+#include "ComboGroupDialog.h"
+
+#include "DeferToDialog.h"
+#include "Prompts.h"
+
+ComboGroupDialog::ComboGroupDialog(QWidget* pParent, const Frame& frame, MainWindowServices* pMain,
+                                   Prompts* pPrompts, PageHost* pHost)
+    : PageDialog(pParent, frame, pHost), m_pMain(pMain), m_pPrompts(pPrompts ? pPrompts : Prompts::Standard()),
+      m_smallGroups(this)
+{
+}
+
+bool ComboGroupDialog::IsSmallGroupMember(const QString& strOwnerCode, int nGroup) const
+{
+    return m_smallGroups.IsMember(strOwnerCode, nGroup);
+}
+
+void ComboGroupDialog::OnBtnClickClose()
+{
+    m_smallGroups.ClearMembers();
+    m_pGroup = nullptr;
+    close();
+}
+
+void ComboGroupDialog::OnClickNext(QString) {}
+
+void ComboGroupDialog::OnSelectedDepInfo(QString strDepName)
+{
+    m_smallGroups.FilterByDepartment(strDepName);
+}
+
+void ComboGroupDialog::InitGroupData(QVariantList qList, int nOldGroupIndex, int nNewGroupIndex)
+{
+    m_smallGroups.Switch(qList, nOldGroupIndex, nNewGroupIndex);
+}
+
+ComboGroupBridge::ComboGroupBridge(ComboGroupDialog* pDialog) : PageBridge(pDialog), m_pGroupDialog(pDialog) {}
+
+void ComboGroupBridge::OnSelectedDepInfo(QString strDepName)
+{
+    DeferToDialog(this, m_pGroupDialog, [=](ComboGroupDialog* p) { p->OnSelectedDepInfo(strDepName); });
+}
+
+void ComboGroupBridge::InitGroupData(QVariantList qList, int nOldGroupIndex, int nNewGroupIndex)
+{
+    DeferToDialog(this, m_pGroupDialog,
+                  [=](ComboGroupDialog* p) { p->InitGroupData(qList, nOldGroupIndex, nNewGroupIndex); });
+}

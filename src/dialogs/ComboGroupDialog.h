@@ -1,0 +1,59 @@
+#pragma once
+
+#include "ComboSmallGroups.h"
+#include "PageBridge.h"
+#include "PageDialog.h"
+
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+
+class MainWindowServices;
+class PageHost;
+class Prompts;
+
+// What the two multi-card group dialogs share: the group they edit, the person
+// side with its four small groups (ComboSmallGroups) and the page's calls for
+// it: the department filter, the switch between small groups and the close.
+class ComboGroupDialog : public PageDialog
+{
+    Q_OBJECT
+
+public:
+    bool IsSmallGroupMember(const QString& strOwnerCode, int nGroup) const;
+
+public slots:
+    // Empties the member lists and forgets the group before closing.
+    void OnBtnClickClose() override;
+    void OnClickNext(QString str);
+    void OnSelectedDepInfo(QString strDepName);
+    void InitGroupData(QVariantList qList, int nOldGroupIndex, int nNewGroupIndex);
+
+protected:
+    ComboGroupDialog(QWidget* pParent, const Frame& frame, MainWindowServices* pMain, Prompts* pPrompts,
+                     PageHost* pHost);
+
+    MainWindowServices* m_pMain;
+    Prompts* m_pPrompts;
+    COMBOCARD_GROUP* m_pGroup = nullptr;
+    bool m_bEdit = false;
+    ComboSmallGroups m_smallGroups;
+};
+
+// The page's calls of the person side; each runs after the page's call has
+// returned, as it may ask the operator. The two dialogs' bridges add theirs.
+class ComboGroupBridge : public PageBridge
+{
+    Q_OBJECT
+
+public:
+    explicit ComboGroupBridge(ComboGroupDialog* pDialog);
+
+public slots:
+    void OnClickNext(QString) {}
+    void OnSelectedDepInfo(QString strDepName);
+    void InitGroupData(QVariantList qList, int nOldGroupIndex, int nNewGroupIndex);
+
+protected:
+    QPointer<ComboGroupDialog> m_pGroupDialog;
+};

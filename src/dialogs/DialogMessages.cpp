@@ -1,0 +1,23 @@
+#include "DialogMessages.h"
+
+#include "Language.h"
+#include "Prompts.h"
+
+namespace {
+
+QString Tr(const char* pKey)
+{
+    return QString::fromUtf8(TranslateText(pKey));
+}
+
+}  // namespace
+
+void ShowErrorText(Prompts* pPrompts, QWidget* pParent, const char* pKey)
+{
+    pPrompts->ShowMessage(pParent, Tr("error"), Tr(pKey), 0);
+}
+
+void ShowDbError(Prompts* pPrompts, QWidget* pParent, const QString& strLastError)
+{
+    pPrompts->ShowMessage(pParent, Tr("error"), Tr("DB OPERATOR error:") + strLastError, 0);
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+class Prompts;
+class QWidget;
+
+// The boxes the dialogs show the operator: an alarm box titled "error" with the
+// language text of a key, and a database failure ("DB OPERATOR error:" and the
+// database's last error text).
+void ShowErrorText(Prompts* pPrompts, QWidget* pParent, const char* pKey);
+void ShowDbError(Prompts* pPrompts, QWidget* pParent, const QString& strLastError);

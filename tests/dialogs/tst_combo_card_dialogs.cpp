@@ -1,0 +1,534 @@
+// The multi-card group dialogs and the door open-mode dialog on fake pages,
+// against the test server (and, for the open modes, the controller emulator):
+// which groups are stored and how, what the page is sent, which controllers
+// the window is asked to write, and what the controller holds after a save.
+
+#include "CComboCard.h"
+#include "CDevOpenMode.h"
+#include "CModeTimeGroup.h"
+#include "CUpdateComboCards.h"
+#include "EmulatorDevices.h"
+#include "FakeMainWindow.h"
+#include "FakePageHost.h"
+#include "FakePrompts.h"
+#include "ListWindow.h"
+#include "SharedDbFixture.h"
+
+#include <QtTest>
+
+namespace {
+
+// Persons P1 to P5 with cards C1 to C5: P1 in department A, P2 in A\B, P3 and
+// P4 in C, P5 removed. Rights: P1 on doors 0 to 2 and P2 on doors 0 and 1 of
+// controller 5, P1 and P5 on door 0 of controller 3; P3 holds role 7, the role
+// of door 2 of controller 5. The database knows the doors of the groups.
+const char* const kMasterData[] = {
+    "INSERT INTO ACM_owner (OWNER_CODE, OWNER_Name, CARD_NUMBER, STATUS, DEPT_FULL_NAME) VALUES "
+    "('P1', 'Ann', 'C1', 1, 'A'), ('P2', 'Bo', 'C2', 1, 'A\\\\B'), ('P3', 'Cy', 'C3', 1, 'C'), "
+    "('P4', 'Di', 'C4', 1, 'C'), ('P5', 'Ed', 'C5', 0, 'A')",
+    "INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DEVICE_CODE, DOOR_CODE, TIME_TEMPLATE_ID) VALUES "
+    "('P1', 5, 14, '010101FF'), ('P2', 5, 12, '0101FFFF'), ('P1', 3, 8, '01FFFFFF'), ('P5', 3, 8, '01FFFFFF')",
+    "INSERT INTO ACM_OWNER_EXIT (OWNER_CODE, ROLE_CODE) VALUES ('P1', 0), ('P2', 0), ('P3', 7), ('P4', 0)",
+    "INSERT INTO ACM_AREAR (AREAR_ID, FULL_NAME) VALUES ('1', 'North'), ('2', 'North\\\\Hall')",
+    "INSERT INTO ACM_DEPT (DEPT_ID, FULL_NAME) VALUES ('1', 'A'), ('2', 'A\\\\B'), ('3', 'C')",
+    "INSERT INTO ACM_DEV_CONTROL (DEVICE_CODE, DEVICE_IP, ENABLE) VALUES ('5', '127.0.0.5', '1'), "
+    "('3', '127.0.0.3', '1')",
+    "INSERT INTO ACM_DEV_DOOR (DEVICE_CODE, DOOR_CODE, DOOR_NAME, DOOR_INDEX, ENABLE) VALUES "
+    "('5', '0', 'D5-0', '0', '1'), ('5', '1', 'D5-1', '1', '1'), ('5', '2', 'D5-2', '2', '1'), "
+    "('3', '0', 'D3-0', '0', '1'), ('3', '1', 'D3-1', '1', '1')",
+};
+
+DEVICE Controller(int nCode, int nDoors, const QString& strArea)
+{
+    DEVICE device = MakeDevice(nCode, QString("127.0.0.%1").arg(nCode), nDoors);
+    for (DEVICE_DOOR& door : device.doors)
+        door.AREANAME = strArea;
+    return device;
+}
+
+QStringList Cards(const std::vector<COMBOCARD_PERSON>& members)
+{
+    QStringList cards;
+    for (const COMBOCARD_PERSON& member : members)
+        cards << QString("%1:%2").arg(member.CARDID).arg(member.OPENTYPE);
+    return cards;
+}
+
+// A small group as the page sends it on confirming: n, enable, count, open
+// type, the member ids.
+QVariantList Shown(int nEnable, int nCount, int nOpenType, const QStringList& ids)
+{
+    QVariantList list{int(ids.size()), nEnable, nCount, nOpenType};
+    for (const QString& strId : ids)
+        list << strId;
+    return list;
+}
+
+// A small group as the page sends it when it is left: n, open type, count, ids.
+QVariantList Left(int nCount, int nOpenType, const QStringList& ids)
+{
+    QVariantList list{int(ids.size()), nOpenType, nCount};
+    for (const QString& strId : ids)
+        list << strId;
+    return list;
+}
+
+QVariantList Doors(const QStringList& keys)
+{
+    QVariantList list{int(keys.size())};
+    for (const QString& strKey : keys)
+        list << strKey;
+    return list;
+}
+
+QStringList Offered(const FakePageHost& page, const QString& strFunction)
+{
+    QStringList offered;
+    for (const PageHost::Message& message : page.received())
+        if (message.strName == strFunction)
+            offered << message.args.value(0).toString();
+    return offered;
+}
+
+}  // namespace
+
+class TestComboCardDialogs : public QObject
+{
+    Q_OBJECT
+
+    SharedDbFixture m_db;
+    CDataBase* m_pDb = nullptr;
+    FakePrompts m_prompts;
+    FakeMainWindow m_main;
+
+    QStringList Boxes() const
+    {
+        QStringList texts;
+        for (const FakePrompts::Box& box : m_prompts.boxes)
+            texts << QString("%1/%2/%3").arg(box.strTitle, box.strText).arg(box.nType);
+        return texts;
+    }
+
+    COMBOCARD_GROUP Stored(const QString& strId)
+    {
+        COMBOCARD_GROUP group;
+        m_pDb->GetMuchCardOpenDoor(strId, &group);
+        return group;
+    }
+
+    template <class Dialog>
+    FakePageHost* Page(Dialog& dialog)
+    {
+        auto* pPage = static_cast<FakePageHost*>(dialog.host());
+        pPage->finishLoad(true);
+        pPage->clearReceived();
+        return pPage;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_pDb = m_db.Start("combodlg");
+        if (m_pDb)
+            QVERIFY2(m_pDb->GetLastError().isEmpty(), qPrintable(m_pDb->GetLastError()));
+    }
+    void cleanupTestCase()
+    {
+        m_db.Release();
+        DestroyPageSingletons();
+    }
+
+    void init()
+    {
+        REQUIRE_TEST_DB(m_db->server);
+        QCOMPARE(m_db.Clear({"ACM_owner", "ACM_ACCESS_DEVICE_RIGHT", "ACM_OWNER_EXIT", "ACM_AREAR", "ACM_DEPT",
+                             "ACM_DEV_CONTROL", "ACM_DEV_DOOR", "ACM_COMBOCARD_GROUP", "ACM_COMBOCARD_PERSON"}),
+                 QString());
+        for (const char* pSql : kMasterData)
+            QCOMPARE(m_db->AdminExec(QString::fromUtf8(pSql)), QString());
+        m_prompts = FakePrompts();
+        m_main = FakeMainWindow();
+        m_main.devices = {Controller(5, 4, "North\\Hall"), Controller(3, 2, "South")};
+        m_main.devices[0].doors[2].ROLE_IDS = "7,";
+        m_main.departments = {{"1", "", "", "A", ""}, {"3", "", "", "C", ""}};
+    }
+
+    // Three doors of two controllers: one group per door with the same small
+    // groups, the counts lowered to what the members can give, both
+    // controllers written with all their doors.
+    void newGroupsOnePerDoor()
+    {
+        CComboCard dialog(nullptr, &m_main, &m_prompts, new FakePageHost);
+        FakePageHost* pPage = Page(dialog);
+        dialog.OpenComboCard(nullptr);
+        QCOMPARE(pPage->receivedText().first(), QString("SetData(0, 1, 1)"));
+        QCOMPARE(Offered(*pPage, "SetUnSelectedDoor2"), QStringList({"5/0", "5/1", "5/2", "5/3", "3/0", "3/1"}));
+        QCOMPARE(Offered(*pPage, "OnAddAreaInfoToList"), QStringList({"North", "North\\Hall"}));
+        QCOMPARE(Offered(*pPage, "OnAddDepInfoToList"), QStringList({"A", "C"}));
+
+        // Door 0 of controller 5 and door 0 of 3: those who hold both.
+        pPage->clearReceived();
+        const QVariantList doors = Doors({"5/0", "5/1", "3/0"});
+        dialog.OnBtnTabChangeClick(doors);
+        QCOMPARE(Offered(*pPage, "SetUnSelectedStaff2"), QStringList({"P1"}));
+        // Door 2 brings its role's holder; a key of no door is skipped.
+        pPage->clearReceived();
+        dialog.OnBtnTabChangeClick(Doors({"5/0", "5/2", "9/9"}));
+        QCOMPARE(Offered(*pPage, "SetUnSelectedStaff2"), QStringList({"P1", "P3"}));
+
+        dialog.InitGroupData(Left(3, 6, {"P1", "P3"}), 0, 1);
+        dialog.InitGroupData(Left(1, 2, {"P3", "P9"}), 1, 2);
+        dialog.show();
+        dialog.OnBtnClickOK(doors, Shown(1, 0, 1, {}), 2);
+
+        QVERIFY(m_prompts.boxes.isEmpty());
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(m_main.calls,
+                 QStringList({"AddMuchCardOpenDoorRecord(0|5)", "AddMuchCardOpenDoorRecord(1|5)",
+                              "AddMuchCardOpenDoorRecord(0|3)", "SetOperDevices(3:0123 5:0123)",
+                              "StartUploadMuchCardOpenDoor()"}));
+        for (const QString& strId : QStringList{"0|5", "1|5", "0|3"}) {
+            const COMBOCARD_GROUP group = Stored(strId);
+            QCOMPARE(group.GROUP_ID, strId);
+            QCOMPARE(Cards(group.SMALLGROUP_PERSONS[0]), QStringList({"C1:6", "C3:6"}));
+            QCOMPARE(Cards(group.SMALLGROUP_PERSONS[1]), QStringList({"C3:2"}));
+            QCOMPARE(group.SMALLGROUP1_VALIDPERSONCOUNT, 2);
+            QCOMPARE(group.SMALLGROUP2_VALIDPERSONCOUNT, 1);
+            QCOMPARE(group.VALIDGROUPCOUNT, 2);
+            // The total of 4 asked for, but only three members.
+            QCOMPARE(group.VALIDPERSONCOUNT, 3);
+        }
+        QCOMPARE(m_main.groups[0].DEVICE_IP, QString("127.0.0.5"));
+        QCOMPARE(m_main.groups[0].DOOR_NAME, QString("D5-0"));
+    }
+
+    // A door that has a group keeps it, but its controller is written.
+    void doorWithGroupIsSkipped()
+    {
+        COMBOCARD_GROUP existing;
+        existing.GROUP_ID = "0|3";
+        m_main.groups.push_back(existing);
+        CComboCard dialog(nullptr, &m_main, &m_prompts, new FakePageHost);
+        Page(dialog);
+        dialog.OpenComboCard(nullptr);
+        dialog.OnBtnTabChangeClick(Doors({"3/0"}));
+        dialog.OnBtnClickOK(Doors({"3/0", "3/1"}), Shown(0, 1, 1, {"P1"}), 0);
+        QCOMPARE(m_db->AdminColumn("SELECT GROUP_ID FROM ACM_COMBOCARD_GROUP"), QStringList({"1|3"}));
+        QVERIFY(!Stored("1|3").ENABLE);
+        QCOMPARE(m_main.operDevices, (QMap<int, QString>{{3, "0123"}}));
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QVariantList>("doors");
+        QTest::addColumn<QVariantList>("shown");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("nobody required") << Doors({"5/0"}) << Shown(1, 0, 1, {"P1"}) << "please select person!";
+        QTest::newRow("no door") << Doors({}) << Shown(1, 1, 1, {"P1"}) << "please select door!";
+    }
+    void refusals()
+    {
+        QFETCH(QVariantList, doors);
+        QFETCH(QVariantList, shown);
+        QFETCH(QString, box);
+        CComboCard dialog(nullptr, &m_main, &m_prompts, new FakePageHost);
+        Page(dialog);
+        dialog.OpenComboCard(nullptr);
+        dialog.OnBtnTabChangeClick(Doors({"5/0"}));
+        dialog.show();
+        // The new group's first small group asks for one person; the page's own
+        // count of the shown small group replaces it.
+        dialog.OnBtnClickOK(doors, shown, 0);
+        QCOMPARE(Boxes(), QStringList({"error/" + box + "/0"}));
+        QVERIFY(dialog.isVisible());
+        QVERIFY(m_main.calls.isEmpty());
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_COMBOCARD_GROUP"), QString("0"));
+    }
+
+    // The area filter takes the area and those below it; the department
+    // filter likewise, but a switch of small groups shows the department itself.
+    void filters()
+    {
+        CComboCard dialog(nullptr, &m_main, &m_prompts, new FakePageHost);
+        FakePageHost* pPage = Page(dialog);
+        dialog.OpenComboCard(nullptr);
+        dialog.OnBtnTabChangeClick(Doors({"5/0"}));
+        QCOMPARE(Boxes(), QStringList());
+        dialog.OnBtnTabChangeClick(Doors({}));
+        QCOMPARE(Boxes(), QStringList({"error/please select door!/0"}));
+
+        pPage->clearReceived();
+        dialog.OnSelectedAreaInfo("North");
+        QCOMPARE(Offered(*pPage, "SetUnSelectedDoor2"), QStringList({"5/0", "5/1", "5/2", "5/3"}));
+        pPage->clearReceived();
+        dialog.OnSelectedAreaInfo("North");
+        QVERIFY(pPage->received().isEmpty());
+        dialog.OnSelectedAreaInfo("all");
+        QCOMPARE(Offered(*pPage, "SetUnSelectedDoor2").size(), 6);
+
+        dialog.OnBtnTabChangeClick(Doors({"5/0"}));
+        pPage->clearReceived();
+        dialog.OnSelectedDepInfo("A");
+        QCOMPARE(Offered(*pPage, "SetUnSelectedStaff2"), QStringList({"P1", "P2"}));
+        pPage->clearReceived();
+        dialog.InitGroupData(Left(1, 1, {}), 0, 1);
+        QCOMPARE(Offered(*pPage, "SetUnSelectedStaff2"), QStringList({"P1"}));
+        QCOMPARE(pPage->receivedText().last(), QString("SetValidPersonNumber(0, 1)"));
+        pPage->clearReceived();
+        dialog.InitGroupData(Left(1, 1, {}), 1, 4);
+        dialog.InitGroupData(Left(1, 1, {}), 2, 2);
+        QVERIFY(pPage->received().isEmpty());
+    }
+
+    // Changing a group: the members who still hold a right are shown, the
+    // counts lowered to the members but the total kept, and the group goes to
+    // its own door.
+    void membersOfAGroup()
+    {
+        COMBOCARD_GROUP group;
+        group.DOORNO = 0;
+        group.DEVICENO = 5;
+        group.GROUP_ID = "0|5";
+        group.DOOR_NAME = "Front";
+        QVERIFY(m_pDb->AddMuchCardOpenDoor(group));
+        m_main.groups.push_back(group);
+        COMBOCARD_GROUP& cached = m_main.groups.back();
+        // P4 lost the right it had when it joined small group 2.
+        COMBOCARD_PERSON p1{"0|5", 2, "C1", "P1", "Ann", 3};
+        COMBOCARD_PERSON p4{"0|5", 2, "C4", "P4", "Di", 3};
+        cached.SMALLGROUP_PERSONS[1] = {p1, p4};
+        cached.SMALLGROUP1_VALIDPERSONCOUNT = 2;
+        cached.SMALLGROUP2_VALIDPERSONCOUNT = 2;
+        cached.SMALLGROUP3_VALIDPERSONCOUNT = 0;
+        cached.SMALLGROUP4_VALIDPERSONCOUNT = 0;
+
+        CUpdateComboCards dialog(nullptr, &m_main, &m_prompts, new FakePageHost);
+        FakePageHost* pPage = Page(dialog);
+        dialog.OpenComboCardGroup(&cached);
+        QCOMPARE(pPage->receivedText().first(), QString("SetData(1, 1, Front, 1, 2)"));
+        QCOMPARE(Offered(*pPage, "OnAddDepInfoToList"), QStringList({"A", "A\\B", "C"}));
+        QCOMPARE(Offered(*pPage, "SetUnSelectedStaff2"), QStringList({"P1", "P2"}));
+        QVERIFY(dialog.IsSmallGroupMember("P1", 1));
+        QVERIFY(!dialog.IsSmallGroupMember("P4", 1));
+
+        pPage->clearReceived();
+        dialog.InitGroupData(Left(2, 5, {"P1", "P2", "P4"}), 0, 1);
+        QCOMPARE(pPage->receivedText(), QStringList({"OnClearUnSelectedStaffInfoToList()", "SetSelectedStaff(P1, Ann)",
+                                                     "SetUnSelectedStaff2(P2, Bo)", "SetValidPersonNumber(2, 3)"}));
+        dialog.show();
+        dialog.OnBtnClickOK(Shown(0, 2, 3, {"P1"}), 1);
+
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(m_main.calls, QStringList({"AddOperDevice(5, 0)", "ModifyMuchCardOpenDoorRecord(0|5)",
+                                            "StartUploadMuchCardOpenDoor()"}));
+        const COMBOCARD_GROUP stored = Stored("0|5");
+        QVERIFY(!stored.ENABLE);
+        QCOMPARE(Cards(stored.SMALLGROUP_PERSONS[0]), QStringList({"C1:5", "C2:5"}));
+        QCOMPARE(Cards(stored.SMALLGROUP_PERSONS[1]), QStringList({"C1:3"}));
+        QCOMPARE(stored.SMALLGROUP1_VALIDPERSONCOUNT, 2);
+        QCOMPARE(stored.SMALLGROUP2_VALIDPERSONCOUNT, 1);
+        QCOMPARE(stored.VALIDGROUPCOUNT, 2);
+        QCOMPARE(stored.VALIDPERSONCOUNT, 4);
+        QCOMPARE(cached.VALIDPERSONCOUNT, 4);
+        QVERIFY(!cached.ENABLE);
+
+        // Nobody required: refused, nothing changes.
+        m_main.calls.clear();
+        dialog.OpenComboCardGroup(&cached);
+        for (int i = 0; i < 3; ++i)
+            dialog.InitGroupData(Left(0, 1, {}), i, i + 1);
+        dialog.OnBtnClickOK(Shown(1, 0, 1, {}), 3);
+        QCOMPARE(Boxes(), QStringList({"error/please select person!/0"}));
+        QVERIFY(m_main.calls.isEmpty());
+        QCOMPARE(Stored("0|5").VALIDPERSONCOUNT, 4);
+    }
+
+    // A database that refuses the change is reported, not passed over.
+    void refusedStoreIsReported()
+    {
+        COMBOCARD_GROUP group;
+        group.GROUP_ID = "1|5";
+        group.DOORNO = 1;
+        group.DEVICENO = 5;
+        m_main.groups.push_back(group);
+        QVERIFY(m_pDb->AddMuchCardOpenDoor(group));
+        CUpdateComboCards dialog(nullptr, &m_main, &m_prompts, new FakePageHost);
+        Page(dialog);
+        dialog.OpenComboCardGroup(&m_main.groups.back());
+        QCOMPARE(m_db->AdminExec("RENAME TABLE ACM_COMBOCARD_PERSON TO combo_person_away"), QString());
+        dialog.OnBtnClickOK(Shown(1, 1, 1, {"P2"}), 0);
+        QCOMPARE(m_db->AdminExec("RENAME TABLE combo_person_away TO ACM_COMBOCARD_PERSON"), QString());
+        QCOMPARE(m_prompts.boxes.size(), 1);
+        QVERIFY(m_prompts.boxes[0].strText.startsWith("DB OPERATOR error:"));
+    }
+
+    // The window opens the group dialogs on its cached groups and keeps them
+    // between openings; an id of no cached group opens nothing.
+    void windowOpensTheDialogs()
+    {
+        ListWindow window(*m_db.operator->());
+        QVERIFY(window.Start());
+        OrvoClient& client = window.client();
+        COMBOCARD_GROUP group;
+        group.GROUP_ID = "0|5";
+        group.DOOR_NAME = "Front";
+        OrvoClientTestAccess::ComboCards(client) = {group};
+
+        client.OnModifyMuchCardOpenDoor("9|9");
+        QVERIFY(!client.findChild<CUpdateComboCards*>());
+        client.OnModifyMuchCardOpenDoor("0|5");
+        auto* pUpdate = client.findChild<CUpdateComboCards*>();
+        QVERIFY(pUpdate && pUpdate->isVisible());
+        auto* pPage = static_cast<FakePageHost*>(pUpdate->host());
+        pPage->finishLoad(true);
+        QVERIFY(pPage->receivedText().contains("SetData(1, 1, Front, 1, 1)"));
+        pUpdate->OnBtnClickClose();
+
+        client.OnAddMuchCardOpenDoor();
+        client.OnAddMuchCardOpenDoor();
+        QCOMPARE(client.findChildren<CComboCard*>().size(), 1);
+        QVERIFY(client.findChild<CComboCard*>()->isVisible());
+        static_cast<FakePageHost*>(client.findChild<CComboCard*>()->host())->finishLoad(true);
+    }
+
+    // The time sections to the page and back: Monday first, a section without
+    // a method shown as 8, a short method text repeating its last code.
+    void timeSectionList_data()
+    {
+        QTest::addColumn<QString>("methods");
+        QTest::addColumn<QList<int>>("read");
+        QTest::newRow("four codes") << "06120108" << QList<int>{6, 12, 1, 8};
+        QTest::newRow("two codes") << "0708" << QList<int>{7, 8, 8, 8};
+        QTest::newRow("empty") << "" << QList<int>{0, 0, 0, 0};
+    }
+    void timeSectionList()
+    {
+        QFETCH(QString, methods);
+        QFETCH(QList<int>, read);
+        CFG_ACCESS_EVENT_INFO info{};
+        info.time_sections[1][0] = {7, 30, 15, 12, 5, 59, 0};
+        info.time_sections[0][3] = {25, 0, 0, 0, 0, 0, 3};
+        const QVariantList list = CModeTimeGroup::SectionList(info);
+        QCOMPARE(list.size(), CModeTimeGroup::kListSize);
+        QCOMPARE(list.mid(0, 9), (QVariantList{0, "1", "", "", "08080808", "07", "30", "12", "05"}));
+        QCOMPARE(list.mid(4 + 17 * 6, 1 + 16).last(), QVariant("00"));
+        QCOMPARE(list[4 + 17 * 6], QVariant("08080803"));
+        QCOMPARE(list[4 + 17 * 6 + 13], QVariant("25"));
+
+        QVariantList edited = list;
+        edited[4] = methods;
+        CFG_ACCESS_EVENT_INFO back = info;
+        CModeTimeGroup::ReadSectionList(edited, &back);
+        for (int s = 0; s < 4; ++s)
+            QCOMPARE(back.time_sections[1][s].openMethod, read[s]);
+        QCOMPARE(back.time_sections[1][0].beginSecond, 15);
+        QCOMPARE(back.time_sections[1][0].endSecond, 59);
+        QCOMPARE(back.time_sections[1][0].beginMinute, 30);
+        QCOMPARE(back.time_sections[0][3].beginHour, 25);
+        QCOMPARE(back.time_sections[0][0].openMethod, 8);
+    }
+
+    // The open mode of a door on an emulated controller: the method read (0
+    // shown as 8), the multi-card group switched by the method chosen, the
+    // method and the confirmed time sections written in one save.
+    void openModes()
+    {
+        EmulatorProcess emulator(QList<int>{2});
+        QVERIFY2(emulator.IsReady(), qPrintable(emulator.ErrorText()));
+        QVERIFY(SetControllerConfig(emulator, 0, "AccessControl", 1, {{"openMethod", 0}}));
+        DEVICE device = EmulatedDevice(emulator, 0, 5, 2);
+        device.doors[1].SECTION_TIME_TEMP = "4";
+        COMBOCARD_GROUP group;
+        group.DOORNO = 1;
+        group.DEVICENO = 5;
+        group.ENABLE = false;
+        QVERIFY(m_pDb->AddMuchCardOpenDoor(group));
+        auto* pZonePage = new FakePageHost;
+        CDevOpenMode dialog(nullptr, &m_main, &m_prompts, new FakePageHost, pZonePage);
+        FakePageHost* pPage = Page(dialog);
+        pZonePage->finishLoad(true);
+
+        // Door 3 is not there: nothing shown.
+        QVERIFY(!dialog.OpenDevOpenMode(&device, "3"));
+        QVERIFY(m_prompts.boxes.isEmpty());
+
+        struct Step
+        {
+            int nMethod;
+            bool bSections;
+            QString strGroup;  // the window's calls, "" for none
+            QString strEnabled;
+        };
+        const Step steps[] = {{12, false, "SetMuchCardOpenDoorStatus(1|5, true)", "1"},
+                              {6, true, "", "1"},
+                              {3, false, "SetMuchCardOpenDoorStatus(1|5, false)", "0"},
+                              {4, false, "SetMuchCardOpenDoorStatus(1|5, false)", "0"}};
+        QString strShown = "8";
+        bool bSectionsSaved = false;
+        for (const Step& step : steps) {
+            m_main.calls.clear();
+            m_prompts.boxes.clear();
+            pPage->clearReceived();
+            QVERIFY(dialog.OpenDevOpenMode(&device, "1"));
+            QCOMPARE(pPage->receivedText(),
+                     QStringList({QString("SetOpenModeData(D5-1, %1, 4, 0, 0, 0)").arg(strShown)}));
+            QCOMPARE(int(device.doors[1].OPEN_DOOR_MODE), strShown.toInt());
+            if (step.bSections) {
+                dialog.OnTimeZoneSelect();
+                QVERIFY(dialog.TimeZoneDialog()->isVisible());
+                QVariantList list = pZonePage->received().last().args;
+                list[4] = "06120102";
+                list[5] = "09";
+                dialog.TimeZoneDialog()->OnBtnClickOK(list);
+                QVERIFY(!dialog.TimeZoneDialog()->isVisible());
+            }
+            dialog.show();
+            dialog.OnAddCDevOpenMode({step.nMethod, 99});
+            QVERIFY(!dialog.isVisible());
+            QCOMPARE(Boxes(), QStringList({"OK/OpenMode set ok!/2"}));
+            QCOMPARE(m_main.calls, step.strGroup.isEmpty() ? QStringList() : QStringList({step.strGroup}));
+            QCOMPARE(m_db->AdminValue("SELECT ENABLE FROM ACM_COMBOCARD_GROUP"), step.strEnabled);
+            const QJsonObject door = DoorConfigInDump(emulator, 0, 1);
+            QCOMPARE(door.value("openMethod").toInt(), step.nMethod);
+            const QJsonObject monday =
+                door.value("timeSections").toArray().at(1).toObject().value("sections").toArray().at(0).toObject();
+            // The sections stay as the controller had them until confirmed ones
+            // are saved; later saves keep what was read back.
+            bSectionsSaved = bSectionsSaved || step.bSections;
+            QCOMPARE(monday.value("openMethod").toInt(), bSectionsSaved ? 6 : 0);
+            QCOMPARE(monday.value("beginHour").toInt(), bSectionsSaved ? 9 : 0);
+            strShown = QString::number(step.nMethod);
+        }
+
+        // Sections confirmed, then the dialog closed without a save: the
+        // controller keeps what it had, and the login is gone.
+        QVERIFY(dialog.OpenDevOpenMode(&device, "1"));
+        dialog.OnTimeZoneSelect();
+        QVariantList list = pZonePage->received().last().args;
+        list[4] = "01010101";
+        dialog.TimeZoneDialog()->OnBtnClickOK(list);
+        dialog.show();
+        dialog.OnBtnClickClose();
+        const QJsonObject after = DoorConfigInDump(emulator, 0, 1);
+        QCOMPARE(after.value("timeSections").toArray().at(1).toObject().value("sections").toArray().at(0).toObject()
+                     .value("openMethod").toInt(),
+                 6);
+        m_prompts.boxes.clear();
+        dialog.OnAddCDevOpenMode({5});
+        QCOMPARE(Boxes(), QStringList({"error/Login device error!/0"}));
+
+        // A write the controller refuses, and a controller that cannot be read.
+        m_prompts.boxes.clear();
+        QVERIFY(dialog.OpenDevOpenMode(&device, "1"));
+        emulator.Command(EmulatorCommand("failOps", 0, {{"ops", QJsonArray{"setConfig"}}}));
+        dialog.OnAddCDevOpenMode({5});
+        QCOMPARE(Boxes(), QStringList({"error/OpenMode set error!/0"}));
+        emulator.Command(EmulatorCommand("failOps", 0, {{"ops", QJsonArray{"getConfig"}}}));
+        m_prompts.boxes.clear();
+        QVERIFY(!dialog.OpenDevOpenMode(&device, "1"));
+        QCOMPARE(Boxes(), QStringList({"error/NET WORK GET ERROR!/0"}));
+    }
+};
+
+QTEST_MAIN(TestComboCardDialogs)
+#include "tst_combo_card_dialogs.moc"
