@@ -29,7 +29,6 @@ void OrvoClient::OpenStaffCardLossDlg(STAFF*) {}
 void OrvoClient::OpenAddRightDlg() {}
 void OrvoClient::OpenCopyRightDlg() {}
 void OrvoClient::OpenRoleManageDlg() {}
-void OrvoClient::OpenAttendanceParameterDlg(const ATTENDANCE_PARAMETER&) {}
 void OrvoClient::OpenBatchModifyStaffDlg() {}
 bool OrvoClient::RunDepartmentDlg(QString&)
 {
@@ -47,16 +46,6 @@ bool OrvoClient::DepartmentDlgList(std::vector<DEPARTMENT>* pList) const
 }
 void OrvoClient::AddRightDlgDoorItem(int, const DEVICE_DOOR&, int) {}
 void OrvoClient::AddRightDlgStaffItem(int, const STAFF&) {}
-bool OrvoClient::OpenTimeGroupDlg(TIME_GROUP*)
-{
-    return false;
-}
-bool OrvoClient::OpenHolidayDlg(HOLIDAY*)
-{
-    return false;
-}
-void OrvoClient::AddTimeGroupChoice(const QVariantList&) {}
-void OrvoClient::ClearTimeGroupChoices() {}
 void OrvoClient::OpenComboCardDlg(COMBOCARD_GROUP*) {}
 void OrvoClient::OpenUpdateComboCardsDlg(COMBOCARD_GROUP*) {}
 
