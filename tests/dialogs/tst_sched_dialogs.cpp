@@ -404,8 +404,8 @@ private slots:
         auto pRules = Make<CAttendanceParameter>(&pPage);
         pRules->show();
         pRules->OnAddCAttendanceParameter({"x", "60", "1", "10", "90", "2", "30", "4", "8", "5", "123", "",
-                                           "13", "00", "18", "00", "10", "11", "0", "0"});
-        QVERIFY(m_prompts.boxes.isEmpty());
+                                           "13", "00", "18", "00", "2", "1", "0", "0"});
+        QVERIFY2(m_prompts.boxes.isEmpty(), qPrintable(m_prompts.texts().join('\n')));
         QCOMPARE(m_main.calls, QStringList{"SetAttendanceParameter()"});
         QVERIFY(!pRules->isVisible());
         const ATTENDANCE_PARAMETER& handed = m_main.attendanceRules;
@@ -413,24 +413,41 @@ private slots:
         QCOMPARE(handed.CARDEVENTNUMBER, 4);
         QCOMPARE(handed.WORKTIME1 + " " + handed.OFFWORKTIME1 + " " + handed.WORKTIME2 + " " + handed.OFFWORKTIME2,
                  QString("08:05 23:00 13:00 18:00"));
-        QCOMPARE(handed.SATSUNATT, QString("1011"));
+        QCOMPARE(handed.SATSUNATT, QString("21"));
         QCOMPARE(Value("SELECT CONCAT_WS('/', LATENUMBERISLATE, LEAVENUMBERISAWAY, WORKTIME1, OFFWORKTIME1, "
                        "WORKTIME2, SATSUNATT) FROM ACM_ATTENDANCE_TIMEGROUP_INFO WHERE ATTENDANCE_CODE = '1'"),
-                 QString("0/90/08:05/23:00/13:00/1011"));
+                 QString("0/90/08:05/23:00/13:00/21"));
+    }
+
+    void refusedRulesAreReportedAndKeptFromTheWindow_data()
+    {
+        QTest::addColumn<bool>("bRefuse");
+        QTest::addColumn<QString>("strWeekend");  // the page's Saturday and Sunday texts, joined by "/"
+        QTest::addColumn<QString>("strWhy");
+        QTest::newRow("refused by the server") << true << "0/0" << "refused by the test";
+        // The column holds one character per day: longer texts are not cut.
+        QTest::newRow("weekend texts too long") << false << "10/11" << "SATSUNATT";
     }
 
     void refusedRulesAreReportedAndKeptFromTheWindow()
     {
+        QFETCH(bool, bRefuse);
+        QFETCH(QString, strWeekend);
+        QFETCH(QString, strWhy);
         FakePageHost* pPage = nullptr;
         auto pRules = Make<CAttendanceParameter>(&pPage);
-        Refuse("ACM_ATTENDANCE_TIMEGROUP_INFO", "UPDATE");
+        if (bRefuse)
+            Refuse("ACM_ATTENDANCE_TIMEGROUP_INFO", "UPDATE");
+        const QString strBefore = Value("SELECT SATSUNATT FROM ACM_ATTENDANCE_TIMEGROUP_INFO");
         pRules->show();
         pRules->OnAddCAttendanceParameter({"5", "60", "1", "10", "90", "2", "30", "4", "08", "30", "17", "30",
-                                           "00", "00", "00", "00", "0", "0", "0", "0"});
+                                           "00", "00", "00", "00", strWeekend.section('/', 0, 0),
+                                           strWeekend.section('/', 1, 1), "0", "0"});
         QCOMPARE(m_prompts.boxes.size(), 1);
         QCOMPARE(m_prompts.boxes[0].strTitle, Tr("error"));
         QVERIFY(m_prompts.boxes[0].strText.startsWith(Tr("DB OPERATOR error:")));
-        QVERIFY(m_prompts.boxes[0].strText.contains("refused by the test"));
+        QVERIFY2(m_prompts.boxes[0].strText.contains(strWhy), qPrintable(m_prompts.boxes[0].strText));
+        QCOMPARE(Value("SELECT SATSUNATT FROM ACM_ATTENDANCE_TIMEGROUP_INFO"), strBefore);
         QVERIFY(m_main.calls.isEmpty());
         QVERIFY(!pRules->isVisible());
     }
@@ -469,7 +486,7 @@ private slots:
         // The page's OK: the window lists the new group and queues the upload.
         QVariantList form = Sent(pPage, "SetData").value(0);
         form[1] = "Late shift";
-        QVERIFY(pPage->playPageCall("OnBtnClickOK", {form}));
+        QVERIFY(pPage->playPageCall("OnBtnClickOK", {QVariant(form)}));
         QVERIFY(!pEditor->isVisible());
         QCOMPARE(cache.size(), size_t(2));
         QCOMPARE(cache.back().GROUP_NAME, QString("Late shift"));
