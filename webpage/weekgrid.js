@@ -16,6 +16,7 @@
 //       texts. The day text is "1" or "0" with dayToggle, the sections' choices as
 //       two-digit codes ("01080808") with choices.
 //   grid.copyDay(from, to); grid.focus()
+//   WeekGrid.hhmm(text) -> "HH:MM" ("7:5" gives "07:05"), for time fields of a page's own
 // Times are 24-hour "HH:MM" text fields: Tab walks them row by row.
 "use strict";
 
@@ -205,5 +206,5 @@ const WeekGrid = (function () {
         };
     }
 
-    return { create: create, two: two };
+    return { create: create, two: two, hhmm: hhmm };
 })();

@@ -145,8 +145,9 @@ bool CDataBase::GetTimeGroup(int nGroupNo, TIME_GROUP* pGroup)
         return false;
     FillTimeGroupSlot(*m_pQuery, pGroup);
 
+    // In week order: the editor's page shows the days by their place in the group.
     QSqlQuery dayQuery(ThreadConnection());
-    ReadTimeGroupDays(dayQuery, pGroup, false);
+    ReadTimeGroupDays(dayQuery, pGroup, true);
     return LastError().isEmpty();
 }
 

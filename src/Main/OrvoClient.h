@@ -181,7 +181,7 @@ public:
     static void ParseDoorIdList(const QString& strText, QMap<int, QList<int>>* pMap, bool bHex);
     // The target of the next controller task: every controller with all doors;
     // the listed controllers and doors; one controller only.
-    void ClearOperDevices();
+    void ClearOperDevices() override;
     void SetOperDevices(const QMap<int, QString>& mapDoors) override;
     void AddOperDevice(QString strDeviceId, QString strDoors) override;
 
@@ -381,7 +381,7 @@ public:
 
     // --- Attendance (attendance.cpp) ------------------------------------------
 
-    void SetAttendanceParameter(ATTENDANCE_PARAMETER parameter);
+    void SetAttendanceParameter(ATTENDANCE_PARAMETER parameter) override;
     static void CalculateTimeStrByMinutes(int nMinutes, QString& strTime);
 
     // --- Exports (exports.cpp) -----------------------------------------------
@@ -423,15 +423,15 @@ public:
 
     // --- Time groups and holidays (schedules.cpp) ------------------------------
 
-    void AddTimeGroupRecord(TIME_GROUP group, bool bAdd);
-    void ModifyTimeGroupRecord(TIME_GROUP group);
-    void AddHolidayRecord(HOLIDAY holiday, bool bAdd);
-    void ModifyHolidayRecord(HOLIDAY holiday);
+    void AddTimeGroupRecord(TIME_GROUP group, bool bAdd) override;
+    void ModifyTimeGroupRecord(TIME_GROUP group) override;
+    void AddHolidayRecord(HOLIDAY holiday, bool bAdd) override;
+    void ModifyHolidayRecord(HOLIDAY holiday) override;
     void LoadTimeGroupChoices();
-    TIME_GROUP* FindTimeGroup(int nGroupNo);
+    TIME_GROUP* FindTimeGroup(int nGroupNo) override;
     int GetTimeGroupNoByName(QString strName);
-    void StartUploadTimeGroups();
-    void StartUploadHolidays();
+    void StartUploadTimeGroups() override;
+    void StartUploadHolidays() override;
 
     // --- Multi-card groups (combo_cards.cpp) -----------------------------------
 

@@ -14,18 +14,7 @@ void OrvoClient::OpenStaffRightDlg(STAFF*) {}
 void OrvoClient::OpenAddRightDlg() {}
 void OrvoClient::OpenCopyRightDlg() {}
 void OrvoClient::OpenRoleManageDlg() {}
-void OrvoClient::OpenAttendanceParameterDlg(const ATTENDANCE_PARAMETER&) {}
 void OrvoClient::AddRightDlgDoorItem(int, const DEVICE_DOOR&, int) {}
 void OrvoClient::AddRightDlgStaffItem(int, const STAFF&) {}
-bool OrvoClient::OpenTimeGroupDlg(TIME_GROUP*)
-{
-    return false;
-}
-bool OrvoClient::OpenHolidayDlg(HOLIDAY*)
-{
-    return false;
-}
-void OrvoClient::AddTimeGroupChoice(const QVariantList&) {}
-void OrvoClient::ClearTimeGroupChoices() {}
 
 // --- Dialogs of the device screen ---------------------------------------------------

@@ -256,6 +256,20 @@ private slots:
         QCOMPARE(m_fixture.AdminValue("SELECT COUNT(*) FROM ACM_TIME"), QString("896"));
     }
 
+    // The editor shows the days by their place in the group: a day row stored
+    // after the others still reads back in its place of the week.
+    void aSlotReadsItsDaysInWeekOrder()
+    {
+        Exec("DELETE FROM ACM_TIME WHERE TIME_TEMP_ID = 4 AND WEEEK_INDEX IN ('1', '3')");
+        QVERIFY(m_pDb->ModifyTimeGroup(NamedGroup(4, "Shift")));
+        TIME_GROUP group;
+        QVERIFY(m_pDb->GetTimeGroup(4, &group));
+        QList<int> days;
+        for (const TIME_GROUP_DAY& day : group.days)
+            days << day.WEEEK_INDEX;
+        QCOMPARE(days, (QList<int>{1, 2, 3, 4, 5, 6, 7}));
+    }
+
     void pendingListAndWrittenMark()
     {
         QVERIFY(m_pDb->ModifyTimeGroup(NamedGroup(1, "Day")));

@@ -308,6 +308,62 @@ public:
 
     // --- Time groups, holidays and the attendance rules -------------------------
 
+    // The caches as the window keeps them: an added entry at the end, a changed
+    // one moved to the end.
+    std::vector<TIME_GROUP> timeGroups;
+    std::vector<HOLIDAY> holidays;
+    ATTENDANCE_PARAMETER attendanceRules;
+
+    void AddTimeGroupRecord(TIME_GROUP group, bool bAdd) override
+    {
+        calls << QString("AddTimeGroupRecord(%1, %2)").arg(group.GROUP_NUMBNER).arg(bAdd);
+        if (bAdd)
+            timeGroups.push_back(group);
+    }
+    void ModifyTimeGroupRecord(TIME_GROUP group) override
+    {
+        calls << QString("ModifyTimeGroupRecord(%1)").arg(group.GROUP_NUMBNER);
+        MoveToEnd(timeGroups, group, [](const TIME_GROUP& g) { return g.GROUP_NUMBNER; });
+    }
+    TIME_GROUP* FindTimeGroup(int nGroupNo) override
+    {
+        for (TIME_GROUP& group : timeGroups)
+            if (nGroupNo > 0 && group.GROUP_NUMBNER == nGroupNo)
+                return &group;
+        return nullptr;
+    }
+    void AddHolidayRecord(HOLIDAY holiday, bool bAdd) override
+    {
+        calls << QString("AddHolidayRecord(%1, %2)").arg(holiday.HOLIDAY_NUMBNER).arg(bAdd);
+        if (bAdd)
+            holidays.push_back(holiday);
+    }
+    void ModifyHolidayRecord(HOLIDAY holiday) override
+    {
+        calls << QString("ModifyHolidayRecord(%1)").arg(holiday.HOLIDAY_NUMBNER);
+        MoveToEnd(holidays, holiday, [](const HOLIDAY& h) { return h.HOLIDAY_NUMBNER; });
+    }
+    void ClearOperDevices() override { calls << "ClearOperDevices()"; }
+    void StartUploadTimeGroups() override { calls << "StartUploadTimeGroups()"; }
+    void StartUploadHolidays() override { calls << "StartUploadHolidays()"; }
+    void SetAttendanceParameter(ATTENDANCE_PARAMETER parameter) override
+    {
+        calls << "SetAttendanceParameter()";
+        attendanceRules = parameter;
+    }
+
+    template <typename Entry, typename Number>
+    static void MoveToEnd(std::vector<Entry>& entries, const Entry& entry, Number number)
+    {
+        for (auto it = entries.begin(); it != entries.end(); ++it) {
+            if (number(*it) == number(entry)) {
+                entries.erase(it);
+                break;
+            }
+        }
+        entries.push_back(entry);
+    }
+
     // --- Multi-card groups -------------------------------------------------------
 
     // The cached controllers are devices, the departments departments (above).

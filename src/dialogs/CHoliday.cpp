@@ -1,0 +1,137 @@
+#include "CHoliday.h"
+
+#include "CDataBase.h"
+#include "CORVOMessageBox.h"
+#include "Language.h"
+#include "MainWindowServices.h"
+#include "PageBridge.h"
+#include "PageHost.h"
+#include "Prompts.h"
+
+#include <QPointer>
+
+namespace {
+
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+
+QString Tr(const char* pKey)
+{
+    return TranslateToQString(pKey);
+}
+
+PageDialog::Frame HolidayFrame()
+{
+    PageDialog::Frame frame;
+    frame.strPage = QStringLiteral("Holiday.html");
+    frame.dialogSize = QSize(510, 288);
+    frame.viewSize = QSize(501, 288);
+    return frame;
+}
+
+class HolidayBridge : public PageBridge
+{
+    Q_OBJECT
+
+public:
+    explicit HolidayBridge(CHoliday* pDialog) : PageBridge(pDialog), m_pEditor(pDialog) {}
+
+public slots:
+    void OnClickNext(QString) {}
+    void AddHoliday(QVariantList qList)
+    {
+        DeferPageCall(this, [this, qList] {
+            if (m_pEditor)
+                m_pEditor->AddHoliday(qList);
+        });
+    }
+
+private:
+    QPointer<CHoliday> m_pEditor;
+};
+
+}  // namespace
+
+CHoliday::CHoliday(QWidget* pParent, MainWindowServices* pMain, Prompts* pPrompts, PageHost* pHost)
+    : PageDialog(pParent, HolidayFrame(), pHost), m_pMain(pMain), m_pPrompts(pPrompts)
+{
+    setBridge(new HolidayBridge(this));
+    connect(this, &CHoliday::SetData, this,
+            [this](const QVariantList& qList) { host()->emitRow(QStringLiteral("SetData"), {QVariant(qList)}); });
+}
+
+bool CHoliday::OpenHoliday(HOLIDAY* pHoliday)
+{
+    int nShown = 1;
+    if (pHoliday) {
+        m_holiday = *pHoliday;
+        m_bEdit = true;
+    } else {
+        CDataBase* pDb = CDataBase::GetInstance();
+        const int nHolidayNo = pDb->GetNewHolidayNo();
+        if (nHolidayNo <= 0) {
+            ShowError(Tr("DB OPERATOR error:") + pDb->GetLastError());
+            return false;
+        }
+        HOLIDAY holiday;
+        if (!pDb->GetHoliday(nHolidayNo, &holiday)) {
+            // No row: the number is one past the last of the slots, all of them named.
+            const QString strError = pDb->GetLastError();
+            ShowError(strError.isEmpty() ? Tr("Holiday limit exceeded") : Tr("DB OPERATOR error:") + strError);
+            return false;
+        }
+        holiday.HOLIDAY_NAME = Tr("Holiday") + QString::number(nHolidayNo);
+        holiday.MEMO.clear();
+        holiday.HOLIDAY_TYPE = 0;
+        holiday.START_DATE = QDate::currentDate();
+        holiday.END_DATE = holiday.START_DATE.addDays(2);
+        m_holiday = holiday;
+        m_bEdit = false;
+        nShown = 0;
+    }
+    emit SetData({nShown, m_holiday->HOLIDAY_NAME, m_holiday->MEMO, m_holiday->START_DATE.toString(kDateFormat),
+                  m_holiday->END_DATE.toString(kDateFormat), 0, m_holiday->HOLIDAY_TYPE});
+    return true;
+}
+
+void CHoliday::OnClickNext(QString) {}
+
+void CHoliday::AddHoliday(QVariantList qList)
+{
+    if (!m_holiday)
+        return;
+    // An empty name would free the slot while the list still shows the holiday,
+    // and the next new holiday would take the same number.
+    if (qList.value(0).toString().trimmed().isEmpty()) {
+        ShowError(Tr("name is not null"));
+        return;
+    }
+
+    HOLIDAY holiday = *m_holiday;
+    holiday.HOLIDAY_NAME = qList.value(0).toString();
+    holiday.MEMO = qList.value(1).toString();
+    holiday.START_DATE = QDate::fromString(qList.value(2).toString(), kDateFormat);
+    holiday.END_DATE = QDate::fromString(qList.value(3).toString(), kDateFormat);
+    holiday.TIME_TEMP_ID = 0;
+    holiday.HOLIDAY_TYPE = qList.value(4).toString().toInt();
+
+    CDataBase* pDb = CDataBase::GetInstance();
+    if (pDb->ModifyHoliday(holiday)) {
+        if (m_bEdit)
+            m_pMain->ModifyHolidayRecord(holiday);
+        else
+            m_pMain->AddHolidayRecord(holiday, true);
+        m_pMain->ClearOperDevices();
+        m_pMain->StartUploadHolidays();
+    } else {
+        ShowError(Tr("It is failure to add information to sql."));
+    }
+    m_holiday.reset();
+    close();
+}
+
+void CHoliday::ShowError(const QString& strText)
+{
+    m_pPrompts->ShowMessage(this, Tr("error"), strText, MESSAGEBOX_ALARM);
+}
+
+#include "CHoliday.moc"
