@@ -24,11 +24,9 @@ void OrvoClient::OnBtnClickReadCardConfig() {}
 
 // --- The person, right and schedule dialogs the built screens open and fill --------
 void OrvoClient::OpenModifyStaffDlg(const STAFF&) {}
-void OrvoClient::OpenStaffRightDlg(STAFF*) {}
 void OrvoClient::OpenStaffCardLossDlg(STAFF*) {}
 void OrvoClient::OpenAddRightDlg() {}
 void OrvoClient::OpenCopyRightDlg() {}
-void OrvoClient::OpenRoleManageDlg() {}
 void OrvoClient::OpenAttendanceParameterDlg(const ATTENDANCE_PARAMETER&) {}
 void OrvoClient::OpenBatchModifyStaffDlg() {}
 bool OrvoClient::RunDepartmentDlg(QString&)
