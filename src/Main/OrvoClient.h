@@ -109,20 +109,23 @@ public:
     void OnSetOnePageCounts(int nOnePageCount, int nType);
     void PowerOff();
     bool PowerOn();
-    void OnAlert(QString strMsg);
+    void OnAlert(QString strMsg) override;
     void OnConfirm(QString strMsg);
     void OnOK(QString strMsg);
     void OnBtnClickOpenExtendUrl(QString strUrl);
     void OnSeOperShow();
     // Openers of dialogs that arrive with their screens (pending_operations.cpp).
-    void OnAddManual(QString strNum);
-    void OnAddManualStaff();
+    void OnAddManual(QString strNum) override;
+    void OnAddManualStaff() override;
     void OnAddAutoStaff();
     void OnBtnClickCheckOutCard();
     void OnBtnClickReadCardConfig();
     void OpenDevOpenModeDlg(const DEVICE& device, QString strDoor);
     void OpenDevDoorParameterDlg(const DEVICE& device, QString strDoor);
     void OpenDevNetConfigDlg(const DEVICE& device, bool bInDataBase);
+    // The search dialog takes back a found controller whose network the
+    // network dialog changed (dlg_devset.cpp).
+    void ModifySearchedDevice(DEVICE device, QString strDeviceOldIP) override;
 
     // The list rows the page listens to, by the name of the row signal.
     void EmitPageRow(const QString& strSignal, const QVariantList& row);
@@ -185,19 +188,19 @@ public:
     // --- Device register (device_register.cpp) -------------------------------
 
     bool AddManualDevice(bool bClearCards, DEVICE device, bool bAdd, bool bLogin);
-    bool AddSearchedDevices(DEVICE device);
-    void ModifyDevice(bool bClearCards, DEVICE device);
+    bool AddSearchedDevices(DEVICE device) override;
+    void ModifyDevice(bool bClearCards, DEVICE device) override;
     bool CheckDevIsOK(DEVICE Device, bool bModify);
-    bool CheckDevIPRepeat(int nDeviceId, QString strIP, QString& strMessage, bool bShow);
+    bool CheckDevIPRepeat(int nDeviceId, QString strIP, QString& strMessage, bool bShow) override;
     int GetNextDeviceID() const;
-    DEVICE GetDeviceByID(int nDeviceId) const;
-    DEVICE* FindDeviceByID(QString strDeviceId);
+    DEVICE GetDeviceByID(int nDeviceId) const override;
+    DEVICE* FindDeviceByID(QString strDeviceId) override;
     DEVICE_DOOR* FindDoorByName(QString strDoorName);
     // The doors of the controller's door type, named from the list where it
     // gives a name, else by default.
     static void BuildDoors(DEVICE* pDevice, const QStringList& names);
     void ShowSearchedDevNetConfig(QString strIP, QString strMask, QString strGateway, QString strPwd,
-                                  QString strSearchKey);
+                                  QString strSearchKey) override;
 
     // --- Device page and door icons (device_page.cpp) ------------------------
 
@@ -213,7 +216,7 @@ public:
     // --- Door information (door_information.cpp) -----------------------------
 
     void StoreDeviceInfo(QString strIP, QString strInfo);
-    void ShowDoorControlResult(int nDeviceId, int nDoor, QString strIP, QString strDoorName, int nResult);
+    void ShowDoorControlResult(int nDeviceId, int nDoor, QString strIP, QString strDoorName, int nResult) override;
 
     // --- Live events (live_events.cpp) ---------------------------------------
 
@@ -330,13 +333,14 @@ public:
     enum StaffReportMode { ReportAtOnce = 0, ReportFirstOfBatch = 1, ReportInBatch = 2, ReportLastOfBatch = 3 };
     // Adds a person to the cache and the person list (bStore), or only sends its
     // row while a page is filled; false when the person is refused.
-    bool AddStaffRecord(STAFF staff, bool bStore, bool bRefresh, int nReportMode, QWidget* pParent = nullptr);
+    bool AddStaffRecord(STAFF staff, bool bStore, bool bRefresh, int nReportMode,
+                        QWidget* pParent = nullptr) override;
     // Replaces the cached person strOldID (stored by the caller) with staff.
-    bool ModifyStaffRecord(STAFF staff, QString strOldID);
-    STAFF* FindStaff(QString strID, QString strName, QString strCardNo);
+    bool ModifyStaffRecord(STAFF staff, QString strOldID) override;
+    STAFF* FindStaff(QString strID, QString strName, QString strCardNo) override;
     void RebuildStaffShowList();
     // The department dialog: picks a department (strDepartment in and out).
-    void ShowDepartmentManagerDlg(QString& strDepartment);
+    void ShowDepartmentManagerDlg(QString& strDepartment) override;
     CDepartmentManager* GetDepartmentManagerDlg() const { return m_pDepartmentDlg; }
     // The department choices of the person dialog's page.
     void ClearStaffDlgDepartments();
@@ -357,7 +361,7 @@ public:
     int GetRoleCode(QString strRoleName);
     ACCESS_ROLE* GetRole(QString strRoleName);
     int GetRoleList(std::vector<ACCESS_ROLE>** ppRoles) override;
-    int GetDeviceList(std::vector<DEVICE>** ppDevices);
+    int GetDeviceList(std::vector<DEVICE>** ppDevices) override;
     // The role lists of the cached doors read again; 0 when they could not be read.
     int RefreshDoorRoleIDs() override;
     // Feeds of the batch right (mode 2) and copy-right (mode 1) dialogs' lists.
@@ -624,8 +628,10 @@ private:
     void OpenBatchModifyStaffDlg();
     bool RunDepartmentDlg(QString& strDepartment);
     PageHost* StaffDlgPage() const;
+    // The person dialog, made at its first opening.
+    CManualAddStaff* StaffDlg();
     // The departments of the department dialog; false without that dialog.
-    bool DepartmentDlgList(std::vector<DEPARTMENT>* pList) const;
+    bool DepartmentDlgList(std::vector<DEPARTMENT>* pList) const override;
     void AddRightDlgDoorItem(int nMode, const DEVICE_DOOR& door, int nDeviceCode);
     void AddRightDlgStaffItem(int nMode, const STAFF& staff);
     bool OpenTimeGroupDlg(TIME_GROUP* pGroup);

@@ -10,20 +10,16 @@
 #include "Language.h"
 
 // --- The controllers on the device page and the door monitoring --------------------
-void OrvoClient::OnAddAuto() {}
 void OrvoClient::OnModifyDev(QString) {}
-void OrvoClient::OnClickModifyIp(QString) {}
 
 
 // --- Openers of the device, person and card dialogs --------------------------------
 void OrvoClient::OnAddManual(QString) {}
-void OrvoClient::OnAddManualStaff() {}
 void OrvoClient::OnAddAutoStaff() {}
 void OrvoClient::OnBtnClickCheckOutCard() {}
 void OrvoClient::OnBtnClickReadCardConfig() {}
 
 // --- The person, right and schedule dialogs the built screens open and fill --------
-void OrvoClient::OpenModifyStaffDlg(const STAFF&) {}
 void OrvoClient::OpenStaffCardLossDlg(STAFF*) {}
 void OrvoClient::OpenAddRightDlg() {}
 void OrvoClient::OpenCopyRightDlg() {}
@@ -32,10 +28,6 @@ void OrvoClient::OpenBatchModifyStaffDlg() {}
 bool OrvoClient::RunDepartmentDlg(QString&)
 {
     return false;
-}
-PageHost* OrvoClient::StaffDlgPage() const
-{
-    return nullptr;
 }
 // The department dialog keeps the department rows; until it lands they are read
 // from the database, as the dialog reads them.
@@ -60,5 +52,3 @@ void OrvoClient::OpenUpdateComboCardsDlg(COMBOCARD_GROUP*) {}
 
 // --- Dialogs of the device screen ---------------------------------------------------
 void OrvoClient::OpenDevOpenModeDlg(const DEVICE&, QString) {}
-void OrvoClient::OpenDevDoorParameterDlg(const DEVICE&, QString) {}
-void OrvoClient::OpenDevNetConfigDlg(const DEVICE&, bool) {}

@@ -1,0 +1,254 @@
+// The person dialog: the form's values become a person, are checked, the card
+// is issued when the card check asks for it, and the person goes to the main
+// window's cache and to the database; the controllers get the person again
+// when what they hold of it changed.
+
+#include "CManualAddStaff.h"
+
+#include "CDataBase.h"
+#include "CardReadOper.h"
+#include "DeviceOperManager.h"
+#include "FingerprintReader.h"
+#include "IniConfigHelp.h"
+#include "Language.h"
+#include "MainWindowServices.h"
+#include "Prompts.h"
+
+namespace {
+
+QString Tr(const char* pKey)
+{
+    return QString::fromUtf8(TranslateText(pKey));
+}
+
+// The positions of the page's person list.
+enum PersonItem {
+    kId = 0, kName, kSex, kTel, kMail, kCertificateType, kCertificateNumber, kNation, kNativePlace, kSocialSafeId,
+    kBirthday, kCompany, kMarriage, kPosition, kPolity, kLevel, kJobDate, kLeaveDate, kStartDate, kEndDate,
+    kAddress, kPicture, kDeptId, kDeptFullName, kCard, kCardType, kCardPassword, kEducation, kOrvoStatus,
+    kAttStatus, kMemo, kFirstEnter, kSuperPassword, kUseNumber, kFinger1Name, kFinger2Name, kFinger3Name,
+    kItemCount
+};
+
+// A card number of 8 hexadecimal digits: a shorter one padded with leading
+// zeros, a longer one cut to its last 8.
+QString NormalisedCard(const QString& strCard)
+{
+    if (strCard.isEmpty() || strCard.size() == 8)
+        return strCard;
+    return (QStringLiteral("00000000") + strCard).right(8);
+}
+
+// What the controllers hold of a person changed.
+bool ControllersNeedPerson(const STAFF& a, const STAFF& b)
+{
+    return a.CARD_TYPE != b.CARD_TYPE || a.PASSWORD != b.PASSWORD || a.SUPERPASSWORD != b.SUPERPASSWORD
+           || a.ORVOSTATUS != b.ORVOSTATUS || a.START_DATE != b.START_DATE || a.END_DATE != b.END_DATE
+           || a.FirstEnter != b.FirstEnter || a.FingerPrint1Data != b.FingerPrint1Data
+           || a.FingerPrint2Data != b.FingerPrint2Data || a.FingerPrint3Data != b.FingerPrint3Data
+           || a.USE_NUMBER != b.USE_NUMBER || a.CARD_NUMBER != b.CARD_NUMBER;
+}
+
+}  // namespace
+
+STAFF CManualAddStaff::PersonFromList(const QVariantList& source) const
+{
+    // A short list leaves the missing values empty.
+    QVariantList list = source;
+    while (list.size() < kItemCount)
+        list.append(QVariant());
+
+    STAFF staff = DefaultStaff();
+    staff.OWNER_CODE = list[kId].toString();
+    staff.OWNER_Name = list[kName].toString();
+    staff.OWNER_SEX = list[kSex].toInt();
+    staff.OWNER_TEL = list[kTel].toString();
+    staff.OWNER_EMAIL = list[kMail].toString();
+    staff.CERTIFICATE_TYPE = list[kCertificateType].toInt();
+    staff.IDENTITY_CARD = list[kCertificateNumber].toString();
+    staff.NATION = list[kNation].toString();
+    staff.NATIVE_PLACE = list[kNativePlace].toString();
+    staff.SOCIAL_SAFE_ID = list[kSocialSafeId].toString();
+    staff.OWNER_BIRTHDAY = list[kBirthday].toDate();
+    staff.COMPANY = list[kCompany].toString();
+    staff.MARRIAGESTATUS = list[kMarriage].toInt();
+    staff.POSITION = list[kPosition].toString();
+    staff.POLITY_DEGREE = list[kPolity].toInt();
+    staff.OWNER_LEVEL = list[kLevel].toString();
+    staff.JOB_DATE = list[kJobDate].toDate();
+    staff.LEAVE_OFFICE_DATE = list[kLeaveDate].toDate();
+    staff.START_DATE = list[kStartDate].toDate();
+    staff.END_DATE = list[kEndDate].toDate();
+    staff.OWNER_ADDRESS = list[kAddress].toString();
+    staff.DEPT_ID = list[kDeptId].toString();
+    staff.DEPT_FULL_NAME = list[kDeptFullName].toString();
+    staff.CARD_NUMBER = list[kCard].toString();
+    staff.CARD_TYPE = list[kCardType].toInt();
+    staff.PASSWORD = list[kCardPassword].toString();
+    staff.EDUCATIONAL = list[kEducation].toInt();
+    staff.ORVOSTATUS = list[kOrvoStatus].toInt();
+    staff.ATTSTATUS = list[kAttStatus].toInt();
+    staff.MEMO = list[kMemo].toString();
+    staff.FirstEnter = list[kFirstEnter].toInt();
+    staff.SUPERPASSWORD = list[kSuperPassword].toString();
+    staff.USE_NUMBER = list[kUseNumber].toInt();
+    staff.FingerPrint1Property = list[kFinger1Name].toString();
+    staff.FingerPrint2Property = list[kFinger2Name].toString();
+    staff.FingerPrint3Property = list[kFinger3Name].toString();
+
+    // What the page does not send.
+    staff.OWNER_PIC = m_strPhotoPath;
+    // A fingerprint whose name was cleared on the page is left out.
+    staff.FingerPrint1Data = staff.FingerPrint1Property.isEmpty() ? QString() : m_strFinger[0];
+    staff.FingerPrint2Data = staff.FingerPrint2Property.isEmpty() ? QString() : m_strFinger[1];
+    staff.FingerPrint3Data = staff.FingerPrint3Property.isEmpty() ? QString() : m_strFinger[2];
+    staff.OWNER_ACCESS_RIGHT_STATE = m_nCarriedRightState;
+    staff.RIGHT_DOOR_NAMES = m_strCarriedText;
+    staff.TYPE = 1;
+    staff.bSpare = false;
+    staff.strSpare.clear();
+    return staff;
+}
+
+bool CManualAddStaff::CheckPerson(STAFF& staff)
+{
+    QString strRefusal;
+    if (staff.OWNER_CODE.trimmed().isEmpty()) {
+        strRefusal = Tr("person id is not null");
+    } else if (staff.PASSWORD.trimmed().size() > 6) {
+        strRefusal = Tr("CardPassword length is  6");
+    }
+    if (strRefusal.isEmpty()) {
+        staff.CARD_NUMBER = NormalisedCard(staff.CARD_NUMBER);
+        if (staff.OWNER_Name.trimmed().isEmpty()) {
+            QString strLabel = Tr("Staff Name :").trimmed();
+            if (strLabel.endsWith(QLatin1Char(':')))
+                strLabel.chop(1);
+            strRefusal = strLabel + Tr("is not null");
+        } else if (!staff.SUPERPASSWORD.trimmed().isEmpty()
+                   && CDataBase::GetInstance()->GetSuperPasswordCount(staff.OWNER_CODE) > 499) {
+            strRefusal = Tr("Super Password count limit 500");
+        }
+    }
+    if (!strRefusal.isEmpty()) {
+        ShowError(strRefusal);
+        return false;
+    }
+
+    if (CDataBase::GetInstance()->GetCheckCardType() == CardReadOper::kIssuingReader && !m_bCardFixed
+        && !staff.CARD_NUMBER.isEmpty() && !IssueCardOnReader())
+        return false;
+    CardReader()->StopRead(true);
+    return true;
+}
+
+bool CManualAddStaff::IssueCardOnReader()
+{
+    for (;;) {
+        QString strError;
+        if (CardReader()->IssueCard(&strError, m_strCardPassword))
+            return true;
+        m_pMain->OnAlert(strError);
+        if (strError != Tr("Please set the right password!"))
+            return false;
+        QString strPassword;
+        if (!m_pPrompts->AskCardPassword(&strPassword) || strPassword.isEmpty())
+            return false;
+        m_strCardPassword = strPassword;
+    }
+}
+
+void CManualAddStaff::OnAddStaff(QVariantList qListPerson)
+{
+    STAFF staff = PersonFromList(qListPerson);
+    if (!CheckPerson(staff))
+        return;
+
+    bool bDownload = false;
+    const bool bStored = m_bModify == 1 ? StoreChangedPerson(staff, qListPerson, &bDownload)
+                                        : StoreNewPerson(staff, qListPerson);
+    if (!bStored)
+        return;
+    CompleteSave(staff, bDownload);
+}
+
+bool CManualAddStaff::StoreChangedPerson(STAFF& staff, const QVariantList&, bool* pDownload)
+{
+    const QString strOldID = m_strOldPersonID;
+    if (staff.OWNER_CODE != strOldID) {
+        if (const STAFF* pOther = m_pMain->FindStaff(staff.OWNER_CODE, QString(), QString())) {
+            m_pMain->OnAlert(Tr("person id repeat") + ":" + pOther->OWNER_Name + "; ");
+            return false;
+        }
+    }
+
+    // The person is changed as the cache holds it; one deleted meanwhile is
+    // refused rather than written back as a new one.
+    const STAFF* pCached = m_pMain->FindStaff(strOldID, QString(), QString());
+    if (!pCached) {
+        ShowError(Tr("person is not exist"));
+        return false;
+    }
+    const STAFF cached = *pCached;
+    m_openPerson = cached;
+    staff.DOOR_RIGHT_DOOR = cached.DOOR_RIGHT_DOOR;
+    staff.ROLE_CODE = cached.ROLE_CODE;
+    staff.ROLE_TIME_ID = cached.ROLE_TIME_ID;
+    staff.ROLE_RIGHT_TEXT = cached.ROLE_RIGHT_TEXT;
+
+    bool bDownload = ControllersNeedPerson(staff, cached);
+    CDataBase* pDb = CDataBase::GetInstance();
+    QString strErrors;
+    if (staff.OWNER_PIC != cached.OWNER_PIC && !pDb->SaveStaffPicture(staff.OWNER_CODE, staff.OWNER_PIC, strOldID))
+        strErrors += pDb->GetLastError() + QStringLiteral("\r\n");
+
+    if (!m_pMain->ModifyStaffRecord(staff, strOldID))
+        return false;
+    // The database takes the department paths as they are and quotes them itself.
+    if (!pDb->ModifyStaff(staff, bDownload, strOldID, QString()))
+        strErrors += pDb->GetLastError() + QStringLiteral("\r\n");
+    if (cached.DOOR_RIGHT_DOOR.isEmpty() && cached.ROLE_CODE.toInt() == 0)
+        bDownload = false;
+    *pDownload = bDownload;
+
+    if (!strErrors.isEmpty()) {
+        ShowError(Tr("DB OPERATOR error:") + strErrors);
+        return false;
+    }
+    return true;
+}
+
+bool CManualAddStaff::StoreNewPerson(STAFF& staff, const QVariantList&)
+{
+    if (!m_pMain->AddStaffRecord(staff, true, true, 0, this))
+        return false;
+    CDataBase* pDb = CDataBase::GetInstance();
+    QString strErrors;
+    if (!pDb->AddStaff(staff))
+        strErrors += pDb->GetLastError() + QStringLiteral("\r\n");
+    else if (!m_strPhotoPath.isEmpty() && !pDb->SaveStaffPicture(staff.OWNER_CODE, m_strPhotoPath, QString()))
+        strErrors += pDb->GetLastError() + QStringLiteral("\r\n");
+    if (!strErrors.isEmpty()) {
+        ShowError(Tr("DB OPERATOR error:") + strErrors);
+        return false;
+    }
+    return true;
+}
+
+void CManualAddStaff::CompleteSave(const STAFF& staff, bool bDownload)
+{
+    MoveFingerImages(m_strOldPersonID, staff.OWNER_CODE);
+    m_openPerson.reset();
+    StopCardReader();
+    DisconnectDeviceManager();
+    StopEnrolment();
+
+    IniConfigHelp ini;
+    ini.SetCollectFingerPrintType(m_strCollectType);
+    ini.SetFingerPrintReader(m_strFingerReaderId);
+
+    m_pDeviceManager = nullptr;
+    if (bDownload)
+        m_pMain->StartDownloadStaff(staff.OWNER_CODE);
+    close();
+}
