@@ -163,7 +163,7 @@ public:
     // the operation's state (1 download, 2 upgrade, 3 rights drawn back) while
     // one runs; -1 while the hint of an operation waits for OK or Cancel.
     // *pbError: whether the running or last download reported an error.
-    int IsDeviceOperating(bool* pbError = nullptr) const;
+    int IsDeviceOperating(bool* pbError = nullptr) const override;
     // Drives the progress hint; done 0 starts an operation. Always true.
     bool ShowProcessHint(int nTotal, int nDone, QString strText, QString strTitle, QString strResult);
 
@@ -171,7 +171,7 @@ public:
     // for the controller operation that runs to end first.
     void StartDownloadStaff(QString strPersonID) override;
     void StartDownloadStaffList(QList<QString> listPersonID);
-    void StartDownloadRights();
+    void StartDownloadRights() override;
     void StartDownloadAllRights();
     void StartDownloadRightList();
     // Registers the cached controller again, with its doors as the target.
@@ -321,7 +321,7 @@ public:
     // Start-up steps that fill the page's lists.
     void RefreshDevicePage();
     void RefreshStaffPage();
-    void RefreshRightPage();
+    void RefreshRightPage() override;
     void LoadTimeGroupList();
     void LoadHolidayList();
     void RefreshMuchCardOpenDoorPage();
@@ -361,10 +361,10 @@ public:
     int GetAccessRightPersonIDS(QString strDoorName, QString strDeviceDoorID, QList<QString>* listPersons);
     int GetRoleCode(QString strRoleName);
     ACCESS_ROLE* GetRole(QString strRoleName);
-    int GetRoleList(std::vector<ACCESS_ROLE>** ppRoles);
+    int GetRoleList(std::vector<ACCESS_ROLE>** ppRoles) override;
     int GetDeviceList(std::vector<DEVICE>** ppDevices) override;
     // The role lists of the cached doors read again; 0 when they could not be read.
-    int RefreshDoorRoleIDs();
+    int RefreshDoorRoleIDs() override;
     // Feeds of the batch right (mode 2) and copy-right (mode 1) dialogs' lists.
     void ListDoorsForRightDlg(QString strAreaName, int nMode);
     // Mode 0: the copy-right dialog; 1 and 2: the batch right dialog.
@@ -372,7 +372,7 @@ public:
     // One person's rights (one per controller) as the doors of the enabled
     // controllers it may and may not open. Always 1.
     int SplitRightDoors(const std::vector<ACCESSRIGHT>& vecRights, std::vector<DEVICE_DOOR>* pSelected,
-                        std::vector<DEVICE_DOOR>* pUnselected);
+                        std::vector<DEVICE_DOOR>* pUnselected) override;
 
     // --- Door and alarm records (records.cpp) ---------------------------------
 

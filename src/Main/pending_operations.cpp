@@ -10,10 +10,8 @@
 #include "Language.h"
 
 // --- The person, right and schedule dialogs the built screens open and fill --------
-void OrvoClient::OpenStaffRightDlg(STAFF*) {}
 void OrvoClient::OpenAddRightDlg() {}
 void OrvoClient::OpenCopyRightDlg() {}
-void OrvoClient::OpenRoleManageDlg() {}
 void OrvoClient::AddRightDlgDoorItem(int, const DEVICE_DOOR&, int) {}
 void OrvoClient::AddRightDlgStaffItem(int, const STAFF&) {}
 

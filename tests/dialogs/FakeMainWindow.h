@@ -9,7 +9,9 @@
 #include "AccountRecords.h"
 #include "DeviceRecords.h"
 #include "PersonRecords.h"
+#include "ScheduleRecords.h"
 
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -406,8 +408,8 @@ public:
     {
         QStringList targets;
         for (auto it = mapDoors.cbegin(); it != mapDoors.cend(); ++it)
-            targets << QString("%1:%2").arg(it.key()).arg(it.value());
-        calls << QString("SetOperDevices(%1)").arg(targets.join(' '));
+            targets << QString("%1=%2").arg(it.key()).arg(it.value());
+        calls << QString("SetOperDevices(%1)").arg(targets.join(", "));
         operDevices = mapDoors;
     }
     void AddOperDevice(QString strDeviceId, QString strDoors) override
@@ -419,4 +421,44 @@ public:
     // --- Rights: copying, batch grant and revoke ---------------------------------
 
     // --- Roles and one person's rights -------------------------------------------
+
+    // The cached roles the role dialogs work on.
+    std::vector<ACCESS_ROLE> roles;
+    // What IsDeviceOperating answers, one per call (0 once none are left), and
+    // the download-error flag it reports.
+    QList<int> operatingStates;
+    bool bDownloadError = false;
+    // The doors SplitRightDoors hands out as held and as not held.
+    std::vector<DEVICE_DOOR> heldDoors;
+    std::vector<DEVICE_DOOR> freeDoors;
+
+    int GetRoleList(std::vector<ACCESS_ROLE>** ppRoles) override
+    {
+        *ppRoles = &roles;
+        return 1;
+    }
+    void StartDownloadRights() override { calls << "StartDownloadRights()"; }
+    int IsDeviceOperating(bool* pbError) const override
+    {
+        if (pbError)
+            *pbError = bDownloadError;
+        ++nOperatingPolls;
+        return nOperatingPolls <= operatingStates.size() ? operatingStates.at(nOperatingPolls - 1) : 0;
+    }
+    int RefreshDoorRoleIDs() override
+    {
+        calls << "RefreshDoorRoleIDs()";
+        return 1;
+    }
+    void RefreshRightPage() override { calls << "RefreshRightPage()"; }
+    int SplitRightDoors(const std::vector<ACCESSRIGHT>& vecRights, std::vector<DEVICE_DOOR>* pSelected,
+                        std::vector<DEVICE_DOOR>* pUnselected) override
+    {
+        calls << QString("SplitRightDoors(%1 rights)").arg(vecRights.size());
+        *pSelected = heldDoors;
+        *pUnselected = freeDoors;
+        return 1;
+    }
+    // How often IsDeviceOperating was asked.
+    mutable int nOperatingPolls = 0;
 };

@@ -185,7 +185,7 @@ private slots:
         QVERIFY(!dialog.isVisible());
         QCOMPARE(m_main.calls,
                  QStringList({"AddMuchCardOpenDoorRecord(0|5)", "AddMuchCardOpenDoorRecord(1|5)",
-                              "AddMuchCardOpenDoorRecord(0|3)", "SetOperDevices(3:0123 5:0123)",
+                              "AddMuchCardOpenDoorRecord(0|3)", "SetOperDevices(3=0123, 5=0123)",
                               "StartUploadMuchCardOpenDoor()"}));
         for (const QString& strId : QStringList{"0|5", "1|5", "0|3"}) {
             const COMBOCARD_GROUP group = Stored(strId);

@@ -1,0 +1,244 @@
+#include "CAddRole.h"
+
+#include "CDataBase.h"
+#include "CRoleManage.h"
+#include "DeviceIdleWait.h"
+#include "Language.h"
+#include "MainWindowServices.h"
+#include "DialogBridge.h"
+#include "PageHost.h"
+#include "Prompts.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+
+namespace {
+
+PageDialog::Frame RoleEditorFrame()
+{
+    PageDialog::Frame frame;
+    frame.strPage = QStringLiteral("AddRole.html");
+    frame.dialogSize = QSize(650, 578);
+    frame.viewSize = QSize(650, 578);
+    return frame;
+}
+
+// The door string of every controller of a new role: all its doors.
+const QString kAllDoors = QStringLiteral("0123");
+
+class RoleEditorBridge : public DialogBridge<CAddRole>
+{
+    Q_OBJECT
+
+public:
+    explicit RoleEditorBridge(CAddRole* pEditor) : DialogBridge(pEditor) {}
+
+public slots:
+    void OnClickNext(QString) {}
+    void OnAddStaffDoorRight(QString nDoorID)
+    {
+        Defer([nDoorID](CAddRole* p) { p->OnAddStaffDoorRight(nDoorID); });
+    }
+    void OnDelStaffDoorRight(QString nDoorID)
+    {
+        Defer([nDoorID](CAddRole* p) { p->OnDelStaffDoorRight(nDoorID); });
+    }
+    void OnAddStaffDoorRightAll()
+    {
+        Defer([](CAddRole* p) { p->OnAddStaffDoorRightAll(); });
+    }
+    void OnDelStaffDoorRightAll()
+    {
+        Defer([](CAddRole* p) { p->OnDelStaffDoorRightAll(); });
+    }
+    void OnSelectedAreaInfo(QString strAreaName)
+    {
+        Defer([strAreaName](CAddRole* p) { p->OnSelectedAreaInfo(strAreaName); });
+    }
+    void OnBtnClickOK(QString strName)
+    {
+        Defer([strName](CAddRole* p) { p->OnBtnClickOK(strName); });
+    }
+};
+
+}  // namespace
+
+CAddRole::CAddRole(CRoleManage* pRoleList, MainWindowServices* pMain, Prompts* pPrompts, PageHost* pHost)
+    : PageDialog(pRoleList, RoleEditorFrame(), pHost),
+      m_pRoleList(pRoleList),
+      m_pMain(pMain),
+      m_pPrompts(pPrompts),
+      m_tables(this)
+{
+    setBridge(new RoleEditorBridge(this));
+}
+
+void CAddRole::EditRole(ACCESS_ROLE* pRole)
+{
+    m_role = *pRole;
+    m_bNew = false;
+    OpenRole();
+}
+
+void CAddRole::NewRole(int nRoleCode)
+{
+    m_role = ACCESS_ROLE();
+    m_role.ROLE_CODE = nRoleCode;
+    m_bNew = true;
+    OpenRole();
+}
+
+void CAddRole::OpenRole()
+{
+    m_bOpen = true;
+    host()->emitRow(QStringLiteral("ClearInfoToList"), {});
+    ExcuteScript(QStringLiteral("SetStaffName"), {m_role.ROLE_NAME});
+
+    CDataBase* pDb = CDataBase::GetInstance();
+    pDb->GetRoleDoors(&m_role);
+    std::vector<DEVICE_DOOR> freeDoors;
+    pDb->GetDoorsNotInRole(&freeDoors, QString::number(m_role.ROLE_CODE));
+    m_tables.Open(&m_role.doors, std::move(freeDoors));
+    m_tables.SendHeld();
+    m_tables.SendFree();
+    m_tables.SendAreas();
+}
+
+void CAddRole::OnBtnClickClose()
+{
+    m_bOpen = false;
+    close();
+}
+
+void CAddRole::OnClickNext(QString) {}
+
+void CAddRole::OnAddStaffDoorRight(QString nDoorID)
+{
+    if (m_bOpen)
+        m_tables.MoveIn(nDoorID);
+}
+
+void CAddRole::OnDelStaffDoorRight(QString nDoorID)
+{
+    if (m_bOpen)
+        m_tables.MoveOut(nDoorID);
+}
+
+void CAddRole::OnAddStaffDoorRightAll()
+{
+    if (m_bOpen)
+        m_tables.MoveAllIn();
+}
+
+void CAddRole::OnDelStaffDoorRightAll()
+{
+    if (m_bOpen)
+        m_tables.MoveAllOut();
+}
+
+void CAddRole::OnSelectedAreaInfo(QString strAreaName)
+{
+    if (m_bOpen)
+        m_tables.ApplyAreaFilter(strAreaName);
+}
+
+void CAddRole::MarkDoorChange(QMap<int, QString>* pMap, const DEVICE_DOOR& door, QChar cFlag)
+{
+    QString& strDoors = (*pMap)[door.DEVICE_CODE];
+    if (strDoors.isEmpty())
+        strDoors = QStringLiteral("0000:0000");
+    if (door.DOOR_CODE < 0 || door.DOOR_CODE > 3)
+        return;
+    strDoors[door.DOOR_CODE] = QChar('0' + door.DOOR_CODE);
+    strDoors[door.DOOR_CODE + 5] = cFlag;
+}
+
+void CAddRole::AppendDoor(const DEVICE_DOOR& door)
+{
+    const QString strId = DoorMoveTables::DoorId(door);
+    const bool bHeld = std::any_of(m_role.doors.begin(), m_role.doors.end(),
+                                   [&](const DEVICE_DOOR& d) { return DoorMoveTables::DoorId(d) == strId; });
+    if (!bHeld)
+        m_role.doors.push_back(door);
+}
+
+QString CAddRole::StoreRole(QMap<int, QString>* pMap)
+{
+    CDataBase* pDb = CDataBase::GetInstance();
+    QString strErrors;
+    auto collect = [&] {
+        const QString strError = pDb->GetLastError();
+        if (!strError.isEmpty())
+            strErrors += strError + QStringLiteral("\r\n");
+    };
+
+    if (m_bNew) {
+        for (const DEVICE_DOOR& door : m_tables.Added()) {
+            AppendDoor(door);
+            pMap->insert(door.DEVICE_CODE, kAllDoors);
+        }
+        pDb->AddRole(m_role);
+        collect();
+        return strErrors;
+    }
+
+    pDb->ModifyRole(m_role);
+    collect();
+    for (const DEVICE_DOOR& door : m_tables.Added()) {
+        pDb->AddRoleDoor(door.DEVICE_CODE, door.DOOR_CODE, m_role.ROLE_CODE);
+        collect();
+        AppendDoor(door);
+        MarkDoorChange(pMap, door, QLatin1Char('1'));
+    }
+    for (const DEVICE_DOOR& door : m_tables.Removed()) {
+        pDb->DeleteRoleDoor(door.DEVICE_CODE, door.DOOR_CODE, m_role.ROLE_CODE);
+        collect();
+        MarkDoorChange(pMap, door, QLatin1Char('3'));
+    }
+    // Every person of the role is written again. After a failed download the
+    // rows of the first try are still pending and OK runs this again.
+    if (!pMap->isEmpty())
+        pDb->AddRoleRightChange(m_role.ROLE_CODE, 2);
+    return strErrors;
+}
+
+void CAddRole::OnBtnClickOK(QString strName)
+{
+    if (!m_bOpen)
+        return;
+    if (strName.trimmed().isEmpty()) {
+        m_pPrompts->ShowMessage(this, TranslateToQString("error"), TranslateToQString("name is not null"), 0);
+        return;
+    }
+    m_role.ROLE_NAME = strName;
+    QMap<int, QString> mapDoors;
+    const QString strErrors = StoreRole(&mapDoors);
+    if (!strErrors.isEmpty()) {
+        m_pPrompts->ShowMessage(this, tr("error"), TranslateToQString("DB OPERATOR error:") + strErrors, 0);
+        return;
+    }
+
+    if (!m_bNew && !mapDoors.isEmpty()) {
+        m_pMain->SetOperDevices(mapDoors);
+        m_pMain->StartDownloadRights();
+        const bool bDownloadError = WaitUntilDeviceIdle(m_pMain);
+        m_pRoleList->show();
+        if (bDownloadError) {
+            // The role list shows what the database holds; OK may be pressed again.
+            CDataBase::GetInstance()->GetRoleDoors(&m_role);
+            m_pRoleList->ModifyRoleItem(m_role);
+            return;
+        }
+    }
+
+    if (m_bNew)
+        m_pRoleList->AddRoleItem(m_role);
+    else
+        m_pRoleList->ModifyRoleItem(m_role);
+    if (!mapDoors.isEmpty())
+        m_pMain->RefreshDoorRoleIDs();
+    m_bOpen = false;
+    close();
+}
+
+#include "CAddRole.moc"

@@ -1,0 +1,687 @@
+// The role list, the role editor and one person's rights on fake pages against
+// the test server, with a fake main window: what the pages are sent, the rows
+// the database keeps, the controllers the window is asked to write, and what
+// the operator is told.
+
+#include "CAddRole.h"
+#include "CAddStaffRight.h"
+#include "CRoleManage.h"
+#include "FakeMainWindow.h"
+#include "FakePageHost.h"
+#include "FakePrompts.h"
+#include "RightsFixture.h"
+
+#include <QtTest>
+
+namespace {
+
+const char* const kRefuse = "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the test'";
+
+// The calls a page received, without the language pairs of its load.
+QStringList PageCalls(const FakePageHost* pHost)
+{
+    QStringList calls;
+    for (const QString& strCall : pHost->receivedText())
+        if (!strCall.startsWith("addLangPair(") && strCall != "resetEditUserPageUIText()")
+            calls << strCall;
+    return calls;
+}
+
+QStringList CallsNamed(const FakePageHost* pHost, const QString& strName)
+{
+    QStringList calls;
+    for (const QString& strCall : pHost->receivedText())
+        if (strCall.startsWith(strName + "("))
+            calls << strCall;
+    return calls;
+}
+
+DEVICE_DOOR Door(int nDevice, int nDoor, const QString& strArea = QString())
+{
+    DEVICE_DOOR door;
+    door.DEVICE_CODE = nDevice;
+    door.DOOR_CODE = nDoor;
+    door.DOOR_NAME = QString("Door %1-%2").arg(nDevice).arg(nDoor);
+    door.AREANAME = strArea;
+    return door;
+}
+
+ACCESS_ROLE Role(int nCode, const QString& strName, std::vector<DEVICE_DOOR> doors = {})
+{
+    ACCESS_ROLE role;
+    role.ROLE_CODE = nCode;
+    role.ROLE_NAME = strName;
+    role.doors = std::move(doors);
+    return role;
+}
+
+QStringList Codes(const std::vector<ACCESS_ROLE>& roles)
+{
+    QStringList codes;
+    for (const ACCESS_ROLE& role : roles)
+        codes << QString::number(role.ROLE_CODE);
+    return codes;
+}
+
+QStringList DoorIds(const std::vector<DEVICE_DOOR>& doors)
+{
+    QStringList ids;
+    for (const DEVICE_DOOR& door : doors)
+        ids << DoorMoveTables::DoorId(door);
+    return ids;
+}
+
+}  // namespace
+
+class TestRoleDialogs : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<RightsFixture> m_fx;
+    CDataBase* m_pDb = nullptr;
+    FakeMainWindow m_main;
+    FakePrompts m_prompts;
+    FakePageHost* m_pListPage = nullptr;
+    FakePageHost* m_pEditorPage = nullptr;
+    FakePageHost* m_pRightPage = nullptr;
+    std::unique_ptr<CRoleManage> m_list;
+    std::unique_ptr<CAddStaffRight> m_staffRight;
+
+    CAddRole* editor() const { return m_list->Editor(); }
+
+    static void BringUp(FakePageHost* pHost)
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        pHost->finishLoad(true);
+        pHost->clearReceived();
+    }
+
+    void Refuse(const QString& strTable, const QString& strEvent)
+    {
+        FIXTURE_OK(m_fx->AdminExec(
+            QString("CREATE TRIGGER refuse_change BEFORE %1 ON %2 FOR EACH ROW %3").arg(strEvent, strTable, kRefuse)));
+    }
+
+    // Controllers 5 (four doors) and 9 (two doors) and the person P1.
+    void StandardSite()
+    {
+        FIXTURE_OK(m_fx->AddController(5, 4));
+        FIXTURE_OK(m_fx->AddController(9, 2));
+        FIXTURE_OK(m_fx->AddPerson("P1"));
+    }
+
+    // Role 7 with doors 5/0 and 5/1, written to the controllers, held by P1.
+    void StoredRole7()
+    {
+        QCOMPARE(m_pDb->AddRole(Role(7, "Night", {Door(5, 0), Door(5, 1)})), 1);
+        FIXTURE_OK(m_fx->AdminExec("UPDATE ACM_ACCESS_ROLE_DOOR SET Oper_Type = 0"));
+        FIXTURE_OK(m_fx->AddRoleRight("P1", 7, "3"));
+        m_main.roles.clear();
+        QCOMPARE(m_pDb->GetAllRole(&m_main.roles), 1);
+    }
+
+    QStringList RoleDoorRows()
+    {
+        return m_fx->Rows("SELECT DEVICE_CODE, DOOR_CODE, ROLE_CODE, Oper_Type FROM ACM_ACCESS_ROLE_DOOR "
+                          "ORDER BY ROLE_CODE, DEVICE_CODE, DOOR_CODE");
+    }
+
+    STAFF Person(const QString& strRoleCode = QString())
+    {
+        STAFF staff;
+        staff.OWNER_CODE = "P1";
+        staff.OWNER_Name = "Name P1";
+        staff.CARD_NUMBER = "1000P1";
+        staff.ROLE_CODE = strRoleCode;
+        return staff;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_fx = std::make_unique<RightsFixture>("dlg_roles");
+        if (m_fx->server.available())
+            m_pDb = m_fx->Start();
+    }
+
+    void cleanupTestCase()
+    {
+        m_list.reset();
+        m_staffRight.reset();
+        m_fx.reset();
+    }
+
+    void init()
+    {
+        REQUIRE_TEST_DB(m_fx->server);
+        m_fx->AdminExec("DROP TRIGGER IF EXISTS refuse_change");
+        for (const QString& strTable :
+             {QString("ACM_ACCESS_ROLE"), QString("ACM_ACCESS_ROLE_DOOR"), QString("ACM_ACCESS_ROLE_RIGHT"),
+              QString("ACM_ACCESS_DEVICE_RIGHT"), QString("ACM_DEV_CONTROL"), QString("ACM_DEV_DOOR"),
+              QString("ACM_AREAR"), QString("ACM_owner"), QString("ACM_OWNER_EXIT"),
+              m_pDb->GetDeviceRightChangeTable(), m_pDb->GetRoleRightChangeTable()})
+            FIXTURE_OK(m_fx->AdminExec("DELETE FROM `" + strTable + "`"));
+        m_main = FakeMainWindow();
+        m_prompts = FakePrompts();
+
+        m_pListPage = new FakePageHost;
+        m_pEditorPage = new FakePageHost;
+        m_list = std::make_unique<CRoleManage>(nullptr, &m_main, &m_prompts, m_pListPage, m_pEditorPage);
+        m_pRightPage = new FakePageHost;
+        m_staffRight = std::make_unique<CAddStaffRight>(nullptr, &m_main, &m_prompts, m_pRightPage);
+        BringUp(m_pListPage);
+        BringUp(m_pEditorPage);
+        BringUp(m_pRightPage);
+    }
+
+    void cleanup()
+    {
+        m_list.reset();
+        m_staffRight.reset();
+    }
+
+    // --- Role list -----------------------------------------------------------------
+
+    void roleListShowsTheCachedRoles()
+    {
+        m_main.roles = {Role(4, "Day"), Role(2, "Cleaners")};
+        m_list->OpenRoleManage();
+        QCOMPARE(PageCalls(m_pListPage), QStringList({"ClearInfoToList()", "SetRoleCMD(0)", "AddRole(4, Day)",
+                                                      "AddRole(2, Cleaners)", "SetRoleCMD(2)"}));
+        QCOMPARE(m_pListPage->loadedPage(), QString("RoleManage.html"));
+        QCOMPARE(m_pEditorPage->loadedPage(), QString("AddRole.html"));
+        QCOMPARE(m_pEditorPage->bridgeName(), QString("QtObject"));
+    }
+
+    void aNewRoleTakesTheFirstFreeNumber_data()
+    {
+        QTest::addColumn<QList<int>>("codes");
+        QTest::addColumn<int>("expected");  // 0: the editor does not open
+        QTest::newRow("gap") << QList<int>{4, 1, 2} << 3;
+        QTest::newRow("no gap") << QList<int>{1, 2, 3} << 4;
+        QTest::newRow("none") << QList<int>{} << 1;
+        QList<int> five00;
+        for (int n = 1; n <= 500; ++n)
+            five00 << n;
+        QTest::newRow("500 roles") << five00 << 501;
+        QTest::newRow("501 roles") << (QList<int>(five00) << 501) << 0;
+    }
+
+    void aNewRoleTakesTheFirstFreeNumber()
+    {
+        QFETCH(QList<int>, codes);
+        QFETCH(int, expected);
+        for (int nCode : codes)
+            m_main.roles.push_back(Role(nCode, QString("R%1").arg(nCode)));
+        m_list->OpenRoleManage();
+        m_pEditorPage->clearReceived();
+
+        QVERIFY(m_pListPage->playPageCall("OnAddRole"));
+        QCOMPARE(editor()->isVisible(), expected != 0);
+        if (expected == 0) {
+            QVERIFY(PageCalls(m_pEditorPage).isEmpty());
+            return;
+        }
+        QVERIFY(editor()->IsNewRole());
+        QCOMPARE(editor()->Role().ROLE_CODE, expected);
+        // The list is kept in the order of the numbers from now on.
+        QVERIFY(std::is_sorted(m_main.roles.begin(), m_main.roles.end(),
+                               [](const ACCESS_ROLE& a, const ACCESS_ROLE& b) { return a.ROLE_CODE < b.ROLE_CODE; }));
+    }
+
+    // --- Role editor -------------------------------------------------------------
+
+    void aNewRoleIsStoredWithItsDoors()
+    {
+        StandardSite();
+        FIXTURE_OK(m_fx->AdminExec("INSERT INTO ACM_AREAR (AREAR_ID, FULL_NAME) VALUES ('a1', 'Site'), "
+                                   "('a2', 'Site\\\\Hall')"));
+        m_list->OpenRoleManage();
+        QVERIFY(m_pListPage->playPageCall("OnAddRole"));
+        QCOMPARE(PageCalls(m_pEditorPage),
+                 QStringList({"ClearInfoToList()", "SetStaffName()", "SetSelectedDoorCMD(0)", "SetSelectedDoorCMD(2)",
+                              "SetUnSelectedDoorCMD(0)", "SetUnSelectedDoor(5/0, Door 5-0)",
+                              "SetUnSelectedDoor(5/1, Door 5-1)", "SetUnSelectedDoor(5/2, Door 5-2)",
+                              "SetUnSelectedDoor(5/3, Door 5-3)", "SetUnSelectedDoor(9/0, Door 9-0)",
+                              "SetUnSelectedDoor(9/1, Door 9-1)", "SetUnSelectedDoorCMD(2)", "SetAreaName(Site)",
+                              "SetAreaName(Site\\Hall)"}));
+        m_pEditorPage->clearReceived();
+
+        // A door moved in and out again is no change; a door not offered moves nothing.
+        QVERIFY(m_pEditorPage->playPageCall("OnAddStaffDoorRight", {"9/0"}));
+        QVERIFY(m_pEditorPage->playPageCall("OnDelStaffDoorRight", {"9/0"}));
+        QVERIFY(m_pEditorPage->playPageCall("OnAddStaffDoorRight", {"5/1"}));
+        QVERIFY(m_pEditorPage->playPageCall("OnAddStaffDoorRight", {"7/7"}));
+        QCOMPARE(PageCalls(m_pEditorPage),
+                 QStringList({"SetSelectedDoorCMD(3)", "SetSelectedDoor(9/0, Door 9-0)", "SetSelectedDoorCMD(2)",
+                              "SetUnSelectedDoorCMD(3)", "SetUnSelectedDoor(9/0, Door 9-0)", "SetUnSelectedDoorCMD(2)",
+                              "SetSelectedDoorCMD(3)", "SetSelectedDoor(5/1, Door 5-1)", "SetSelectedDoorCMD(2)",
+                              "SetSelectedDoorCMD(3)"}));
+
+        // White space alone is no name; blanks around a name are kept.
+        QVERIFY(m_pEditorPage->playPageCall("OnBtnClickOK", {" \t "}));
+        QCOMPARE(m_prompts.texts(), QStringList({"name is not null"}));
+        QCOMPARE(m_prompts.boxes[0].strTitle, QString("error"));
+        QVERIFY(editor()->isVisible());
+        QCOMPARE(m_fx->Rows("SELECT ROLE_CODE FROM ACM_ACCESS_ROLE"), QStringList());
+
+        m_pListPage->clearReceived();
+        QVERIFY(m_pEditorPage->playPageCall("OnBtnClickOK", {" Night 'late' "}));
+        QCOMPARE(m_fx->Rows("SELECT ROLE_CODE, ROLE_NAME FROM ACM_ACCESS_ROLE"), QStringList({"1| Night 'late' "}));
+        QCOMPARE(RoleDoorRows(), QStringList({"5|1|1|1"}));
+        QCOMPARE(m_fx->Rows("SELECT ROLE_IDS FROM ACM_DEV_DOOR WHERE DEVICE_CODE = 5 AND DOOR_CODE = 1"),
+                 QStringList({"1"}));
+        QCOMPARE(PageCalls(m_pListPage), QStringList({"AddOneRole(1,  Night 'late' )"}));
+        QCOMPARE(Codes(m_main.roles), QStringList({"1"}));
+        QCOMPARE(DoorIds(m_main.roles[0].doors), QStringList({"5/1"}));
+        // No person holds a new role: nothing to write, only the doors' role lists.
+        QCOMPARE(m_main.calls, QStringList({"RefreshDoorRoleIDs()"}));
+        QVERIFY(!editor()->isVisible());
+    }
+
+    void aNewRoleWithoutDoors()
+    {
+        m_list->OpenRoleManage();
+        QVERIFY(m_pListPage->playPageCall("OnAddRole"));
+        QVERIFY(m_pEditorPage->playPageCall("OnBtnClickOK", {"Empty"}));
+        QCOMPARE(m_fx->Rows("SELECT ROLE_CODE, ROLE_NAME FROM ACM_ACCESS_ROLE"), QStringList({"1|Empty"}));
+        QCOMPARE(Codes(m_main.roles), QStringList({"1"}));
+        QVERIFY(m_main.calls.isEmpty());
+        QVERIFY(m_prompts.boxes.isEmpty());
+    }
+
+    void changedDoorsAreWrittenWithTheRolesPersons()
+    {
+        StandardSite();
+        StoredRole7();
+        m_main.roles.push_back(Role(3, "Other"));
+        m_list->OpenRoleManage();
+        QVERIFY(m_pListPage->playPageCall("OnUpdateRole", {"7"}));
+        QVERIFY(!editor()->IsNewRole());
+        QCOMPARE(CallsNamed(m_pEditorPage, "SetStaffName"), QStringList({"SetStaffName(Night)"}));
+        QCOMPARE(CallsNamed(m_pEditorPage, "SetSelectedDoor"),
+                 QStringList({"SetSelectedDoor(5/0, Door 5-0)", "SetSelectedDoor(5/1, Door 5-1)"}));
+
+        QVERIFY(m_pEditorPage->playPageCall("OnAddStaffDoorRight", {"5/2"}));
+        QVERIFY(m_pEditorPage->playPageCall("OnDelStaffDoorRight", {"5/1"}));
+        QVERIFY(m_pEditorPage->playPageCall("OnAddStaffDoorRight", {"9/1"}));
+        m_pListPage->clearReceived();
+        m_main.operatingStates = {1, 1, -1, 0};
+        QVERIFY(m_pEditorPage->playPageCall("OnBtnClickOK", {"Night shift"}));
+
+        QCOMPARE(m_fx->Rows("SELECT ROLE_NAME FROM ACM_ACCESS_ROLE"), QStringList({"Night shift"}));
+        QCOMPARE(RoleDoorRows(), QStringList({"5|0|7|0", "5|1|7|3", "5|2|7|1", "9|1|7|1"}));
+        // Every person of the role is written again.
+        QCOMPARE(m_fx->RoleChanges(m_pDb), QStringList({"P1|7|-1|3|2|-1|0"}));
+        QCOMPARE(m_main.calls, QStringList({"SetOperDevices(5=0120:0310, 9=0100:0100)", "StartDownloadRights()",
+                                            "RefreshDoorRoleIDs()"}));
+        QCOMPARE(m_main.nOperatingPolls, 4);
+        QCOMPARE(PageCalls(m_pListPage), QStringList({"UpdateRole(7, Night shift)"}));
+        // The changed role goes to the end of the cached list.
+        QCOMPARE(Codes(m_main.roles), QStringList({"3", "7"}));
+        QCOMPARE(DoorIds(m_main.roles[1].doors), QStringList({"5/0", "5/2", "9/1"}));
+        QVERIFY(!editor()->isVisible());
+
+        // A rename alone is stored and reaches no controller.
+        m_main.calls.clear();
+        m_pListPage->clearReceived();
+        QVERIFY(m_pListPage->playPageCall("OnUpdateRole", {"7"}));
+        QVERIFY(m_pEditorPage->playPageCall("OnBtnClickOK", {"Late"}));
+        QCOMPARE(m_fx->Rows("SELECT ROLE_NAME FROM ACM_ACCESS_ROLE"), QStringList({"Late"}));
+        QVERIFY(m_main.calls.isEmpty());
+        QCOMPARE(PageCalls(m_pListPage), QStringList({"UpdateRole(7, Late)"}));
+    }
+
+    void aFailedDownloadKeepsTheEditorOpen()
+    {
+        StandardSite();
+        StoredRole7();
+        m_list->OpenRoleManage();
+        QVERIFY(m_pListPage->playPageCall("OnUpdateRole", {"7"}));
+        QVERIFY(m_pEditorPage->playPageCall("OnDelStaffDoorRight", {"5/0"}));
+        m_main.bDownloadError = true;
+        m_pListPage->clearReceived();
+        QVERIFY(m_pEditorPage->playPageCall("OnBtnClickOK", {"Night"}));
+
+        QCOMPARE(m_main.calls, QStringList({"SetOperDevices(5=0000:3000)", "StartDownloadRights()"}));
+        QVERIFY(editor()->isVisible());
+        // The role list shows the role as the database holds it; OK can be pressed again.
+        QCOMPARE(PageCalls(m_pListPage), QStringList({"UpdateRole(7, Night)"}));
+        QCOMPARE(DoorIds(m_main.roles.back().doors), QStringList({"5/0", "5/1"}));
+
+        m_main.bDownloadError = false;
+        m_main.calls.clear();
+        QVERIFY(m_pEditorPage->playPageCall("OnBtnClickOK", {"Night"}));
+        QCOMPARE(m_main.calls, QStringList({"SetOperDevices(5=0000:3000)", "StartDownloadRights()",
+                                            "RefreshDoorRoleIDs()"}));
+        QVERIFY(!editor()->isVisible());
+    }
+
+    void aDatabaseErrorIsShownAndNothingIsWritten()
+    {
+        StandardSite();
+        StoredRole7();
+        Refuse("ACM_ACCESS_ROLE_DOOR", "INSERT");
+        m_list->OpenRoleManage();
+        QVERIFY(m_pListPage->playPageCall("OnUpdateRole", {"7"}));
+        QVERIFY(m_pEditorPage->playPageCall("OnAddStaffDoorRight", {"9/0"}));
+        m_pListPage->clearReceived();
+        QVERIFY(m_pEditorPage->playPageCall("OnBtnClickOK", {"Night"}));
+
+        QCOMPARE(m_prompts.boxes.size(), 1);
+        QCOMPARE(m_prompts.boxes[0].strTitle, QString("error"));
+        QVERIFY2(m_prompts.boxes[0].strText.startsWith("DB OPERATOR error:"), qPrintable(m_prompts.boxes[0].strText));
+        QVERIFY(m_prompts.boxes[0].strText.contains("refused by the test"));
+        QVERIFY(m_main.calls.isEmpty());
+        QVERIFY(PageCalls(m_pListPage).isEmpty());
+        QVERIFY(editor()->isVisible());
+    }
+
+    void theAreaFilterNarrowsTheDoorsToMove()
+    {
+        StandardSite();
+        FIXTURE_OK(m_fx->AdminExec("UPDATE ACM_DEV_DOOR SET AREANAME = CASE DOOR_CODE WHEN 0 THEN 'A\\\\B' "
+                                   "WHEN 1 THEN 'A\\\\BC' WHEN 2 THEN 'A\\\\B\\\\C' ELSE 'D' END WHERE DEVICE_CODE = 5"));
+        FIXTURE_OK(m_fx->AdminExec("DELETE FROM ACM_DEV_DOOR WHERE DEVICE_CODE = 9"));
+        QCOMPARE(m_pDb->AddRole(Role(7, "Night", {Door(5, 3)})), 1);
+        m_main.roles.clear();
+        QCOMPARE(m_pDb->GetAllRole(&m_main.roles), 1);
+        m_list->OpenRoleManage();
+        QVERIFY(m_pListPage->playPageCall("OnUpdateRole", {"7"}));
+        QVERIFY(m_pEditorPage->playPageCall("OnDelStaffDoorRight", {"5/3"}));  // removed, area D
+        m_pEditorPage->clearReceived();
+
+        QVERIFY(m_pEditorPage->playPageCall("OnSelectedAreaInfo", {"A\\B"}));
+        QCOMPARE(PageCalls(m_pEditorPage),
+                 QStringList({"ClearUnSelectedDoorInfoToList()", "SetUnSelectedDoorCMD(0)",
+                              "SetUnSelectedDoor(5/0, Door 5-0)", "SetUnSelectedDoor(5/2, Door 5-2)",
+                              "SetUnSelectedDoorCMD(2)"}));
+        // The same area again shows the table again.
+        m_pEditorPage->clearReceived();
+        QVERIFY(m_pEditorPage->playPageCall("OnSelectedAreaInfo", {"A\\B"}));
+        QCOMPARE(CallsNamed(m_pEditorPage, "SetUnSelectedDoor").size(), 2);
+
+        // Moving all in takes the shown doors only; moving all out the doors
+        // whose rows were sent since the filter changed.
+        m_pEditorPage->clearReceived();
+        QVERIFY(m_pEditorPage->playPageCall("OnAddStaffDoorRightAll"));
+        QCOMPARE(PageCalls(m_pEditorPage),
+                 QStringList({"SetSelectedDoorCMD(3)", "SetSelectedDoor(5/0, Door 5-0)",
+                              "SetSelectedDoor(5/2, Door 5-2)", "SetSelectedDoorCMD(2)"}));
+        QVERIFY(m_pEditorPage->playPageCall("OnSelectedAreaInfo", {"all"}));
+        QCOMPARE(CallsNamed(m_pEditorPage, "SetUnSelectedDoor"),
+                 QStringList({"SetUnSelectedDoor(5/1, Door 5-1)", "SetUnSelectedDoor(5/3, Door 5-3)"}));
+        QVERIFY(m_pEditorPage->playPageCall("OnAddStaffDoorRight", {"5/1"}));
+        m_pEditorPage->clearReceived();
+        QVERIFY(m_pEditorPage->playPageCall("OnDelStaffDoorRightAll"));
+        QCOMPARE(PageCalls(m_pEditorPage),
+                 QStringList({"SetUnSelectedDoorCMD(3)", "SetUnSelectedDoor(5/1, Door 5-1)",
+                              "SetUnSelectedDoorCMD(2)"}));
+
+        m_main.operatingStates = {};
+        QVERIFY(m_pEditorPage->playPageCall("OnBtnClickOK", {"Night"}));
+        QCOMPARE(RoleDoorRows(), QStringList({"5|0|7|1", "5|2|7|1", "5|3|7|3"}));
+    }
+
+    // --- Deleting a role -------------------------------------------------------------
+
+    void deletingARole_data()
+    {
+        QTest::addColumn<int>("answer");         // the operator's answer to the question
+        QTest::addColumn<bool>("withDoors");
+        QTest::addColumn<bool>("downloadError");
+        QTest::addColumn<bool>("refuseDelete");  // the database refuses the deletion
+        QTest::addColumn<QStringList>("windowCalls");
+        QTest::addColumn<bool>("deleted");
+        const QStringList written = {"SetOperDevices(5=0100:3300)", "StartDownloadRights()"};
+        const QStringList refreshed = {"RefreshDoorRoleIDs()", "RefreshRightPage()"};
+        QTest::newRow("confirmed") << 1 << true << false << false << written + refreshed << true;
+        QTest::newRow("not confirmed") << 0 << true << false << false << QStringList() << false;
+        QTest::newRow("without doors") << 1 << false << false << false << refreshed << true;
+        QTest::newRow("download failed") << 1 << true << true << false << written << false;
+        QTest::newRow("database refused") << 1 << true << false << true << written + refreshed << false;
+    }
+
+    void deletingARole()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, withDoors);
+        QFETCH(bool, downloadError);
+        QFETCH(bool, refuseDelete);
+        QFETCH(QStringList, windowCalls);
+        QFETCH(bool, deleted);
+        StandardSite();
+        StoredRole7();
+        if (!withDoors)
+            FIXTURE_OK(m_fx->AdminExec("DELETE FROM ACM_ACCESS_ROLE_DOOR"));
+        m_main.roles.clear();
+        QCOMPARE(m_pDb->GetAllRole(&m_main.roles), 1);
+        m_main.roles.push_back(Role(8, "Day"));
+        if (refuseDelete)
+            Refuse("ACM_ACCESS_ROLE", "DELETE");
+        m_prompts.answers = {answer};
+        m_main.bDownloadError = downloadError;
+        m_list->OpenRoleManage();
+        m_pListPage->clearReceived();
+
+        QVERIFY(m_pListPage->playPageCall("OnDeleteRole", {"7"}));
+        QCOMPARE(m_prompts.boxes[0].strTitle, QString("confirm"));
+        QCOMPARE(m_prompts.boxes[0].strText, QString("confirmDelete Night?"));
+        QCOMPARE(m_main.calls, windowCalls);
+        QCOMPARE(PageCalls(m_pListPage), deleted ? QStringList({"DeleteRole(7, Night)"}) : QStringList());
+        QCOMPARE(Codes(m_main.roles), deleted ? QStringList({"8"}) : QStringList({"7", "8"}));
+        QCOMPARE(m_fx->Rows("SELECT ROLE_CODE FROM ACM_ACCESS_ROLE"), deleted ? QStringList() : QStringList({"7"}));
+        if (deleted)
+            QCOMPARE(m_fx->RoleRights(), QStringList());
+        if (refuseDelete) {
+            QCOMPARE(m_prompts.boxes.size(), 2);
+            QVERIFY(m_prompts.boxes[1].strText.startsWith("DB OPERATOR error:"));
+        } else {
+            QCOMPARE(m_prompts.boxes.size(), 1);
+        }
+        if (answer == 1 && withDoors && !deleted)
+            QCOMPARE(RoleDoorRows(), QStringList({"5|0|7|3", "5|1|7|3"}));
+    }
+
+    void aStaleDatabaseErrorIsNotReportedAsADeleteFailure()
+    {
+        m_main.roles = {Role(8, "Day")};
+        FIXTURE_OK(m_fx->AdminExec("INSERT INTO ACM_ACCESS_ROLE (ROLE_CODE, ROLE_NAME) VALUES (8, 'Day')"));
+        m_pDb->GetDoorsNotInRole(nullptr, "not a number");  // leaves an error behind
+        QVERIFY(!m_pDb->GetLastError().isEmpty());
+        m_list->OpenRoleManage();
+        QVERIFY(m_pListPage->playPageCall("OnDeleteRole", {"8"}));
+        QCOMPARE(m_prompts.boxes.size(), 1);  // the question only
+        QVERIFY(m_main.roles.empty());
+    }
+
+    // --- One person's rights ---------------------------------------------------------
+
+    void aPersonsRightsOpen()
+    {
+        FIXTURE_OK(m_fx->AdminExec("INSERT INTO ACM_AREAR (AREAR_ID, FULL_NAME) VALUES ('a1', 'Site')"));
+        m_main.heldDoors = {Door(5, 1)};
+        m_main.freeDoors = {Door(5, 0), Door(9, 0)};
+        m_main.roles = {Role(7, "Night"), Role(3, "Day")};
+        STAFF person = Person("7");
+        m_staffRight->OpenForPerson(&person);
+        std::vector<TIME_GROUP> groups(2);
+        groups[0].GROUP_NUMBNER = 1;
+        groups[0].GROUP_NAME = "Office";
+        groups[1].GROUP_NUMBNER = 10;
+        groups[1].GROUP_NAME = "Night";
+        m_staffRight->InitTimeGroupList(groups);
+
+        QCOMPARE(PageCalls(m_pRightPage),
+                 QStringList({"ClearInfoToList()", "SetStaffName(Name P1)", "SetSelectedDoorCMD(0)",
+                              "SetSelectedDoor(5/1, Door 5-1)", "SetSelectedDoorCMD(2)", "SetUnSelectedDoorCMD(0)",
+                              "SetUnSelectedDoor(5/0, Door 5-0)", "SetUnSelectedDoor(9/0, Door 9-0)",
+                              "SetUnSelectedDoorCMD(2)", "SetAreaName(Site)",
+                              "deleteAllNoDefaultItem(RightRoleSelect)",
+                              "addSelectItemValue(RightRoleSelect, Night, 7)",
+                              "addSelectItemValue(RightRoleSelect, Day, 3)", "SetRolesItemValue(7, 0)",
+                              "deleteAllNoDefaultItem(TimeZoneSelect)", "addSelectItemValue(TimeZoneSelect, Night, 10)",
+                              "addSelectItemValue(TimeZoneSelect, Office, 1)"}));
+        QCOMPARE(m_main.calls, QStringList({"SplitRightDoors(0 rights)"}));
+
+        // Roles are chosen with the select: their moves only frame the tables.
+        m_pRightPage->clearReceived();
+        QVERIFY(m_pRightPage->playPageCall("OnAddStaffDoorRight", {"7", 1}));
+        QVERIFY(m_pRightPage->playPageCall("OnDelStaffDoorRightAll", {1}));
+        QCOMPARE(PageCalls(m_pRightPage), QStringList({"SetSelectedDoorCMD(4)", "SetUnSelectedDoorCMD(4)",
+                                                       "SetUnSelectedDoorCMD(5)"}));
+    }
+
+    void doorChangesBecomeRightRows_data()
+    {
+        QTest::addColumn<QString>("storedRight");  // "mask,template,record" on controller 5, "" for none
+        QTest::addColumn<QString>("moveIn");
+        QTest::addColumn<QString>("moveOut");
+        QTest::addColumn<QString>("timeZone");
+        QTest::addColumn<QStringList>("changes");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("first door of a controller") << "" << "5/1" << "" << "3"
+                                                    << QStringList({"P1|5|4|FF03FFFF|1|-1|0"}) << "5=1";
+        QTest::newRow("without a time group") << "" << "5/3" << "" << ""
+                                              << QStringList({"P1|5|1|FFFFFF00|1|-1|0"}) << "5=3";
+        QTest::newRow("a door more") << "8,01FFFFFF,77" << "5/2" << "" << "10"
+                                     << QStringList({"P1|5|10|01FF0aFF|2|-1|0"}) << "5=2";
+        QTest::newRow("the only door taken") << "8,01FFFFFF,77" << "" << "5/0" << "3"
+                                             << QStringList({"P1|5|0|FFFFFFFF|3|77|0"}) << "5=0";
+        QTest::newRow("one of two doors taken") << "12,0102FFFF,77" << "" << "5/0" << "3"
+                                                << QStringList({"P1|5|4|FF02FFFF|2|77|0"}) << "5=0";
+        QTest::newRow("one in, one out") << "12,0102FFFF,77" << "5/3" << "5/1" << "2"
+                                         << QStringList({"P1|5|9|01FFFF02|2|-1|0"}) << "5=31";
+    }
+
+    void doorChangesBecomeRightRows()
+    {
+        QFETCH(QString, storedRight);
+        QFETCH(QString, moveIn);
+        QFETCH(QString, moveOut);
+        QFETCH(QString, timeZone);
+        QFETCH(QStringList, changes);
+        QFETCH(QString, target);
+        StandardSite();
+        const QStringList stored = storedRight.split(',');
+        const int nMask = storedRight.isEmpty() ? 0 : stored[0].toInt();
+        if (!storedRight.isEmpty())
+            FIXTURE_OK(m_fx->AddDeviceRight("P1", 5, nMask, stored[1], stored[2].toLongLong()));
+        for (int n = 0; n < 4; ++n)
+            ((nMask & (8 >> n)) ? m_main.heldDoors : m_main.freeDoors).push_back(Door(5, n));
+        STAFF person = Person();
+        m_staffRight->OpenForPerson(&person);
+        QCOMPARE(m_main.calls, QStringList({QString("SplitRightDoors(%1 rights)").arg(storedRight.isEmpty() ? 0 : 1)}));
+        m_main.calls.clear();
+        m_staffRight->show();
+
+        if (!moveIn.isEmpty())
+            QVERIFY(m_pRightPage->playPageCall("OnAddStaffDoorRight", {moveIn, 0}));
+        if (!moveOut.isEmpty())
+            QVERIFY(m_pRightPage->playPageCall("OnDelStaffDoorRight", {moveOut, 0}));
+        QVERIFY(m_pRightPage->playPageCall("OnBtnClickOK", {timeZone, -1}));
+
+        QCOMPARE(m_fx->DeviceChanges(m_pDb), changes);
+        QCOMPARE(m_main.calls, QStringList({"SetOperDevices(" + target + ")", "StartDownloadStaff(P1)"}));
+        QVERIFY(m_prompts.boxes.isEmpty());
+        QVERIFY(!m_staffRight->isVisible());
+    }
+
+    void theRoleChoice_data()
+    {
+        QTest::addColumn<QString>("personRole");     // the person's role code text
+        QTest::addColumn<QString>("storedRoleRight"); // "role,time group", "" for none
+        QTest::addColumn<int>("roleSelect");
+        QTest::addColumn<QString>("timeZone");
+        QTest::addColumn<QStringList>("roleChanges");
+        QTest::addColumn<QStringList>("windowCalls");
+        const QStringList commit = {"RefreshRightPage()"};
+        QTest::newRow("role kept") << "7" << "7,3" << -1 << "3" << QStringList() << commit;
+        QTest::newRow("current role again, other time group")
+            << "7" << "7,3" << 7 << "4" << QStringList()
+            << QStringList({"SetOperDevices(5=0123)", "StartDownloadStaff(P1)"});
+        QTest::newRow("another role (listed after the old one)")
+            << "7" << "7,3" << 9 << "4" << QStringList({"P1|9|7|4|2|-1|0"})
+            << QStringList({"SetOperDevices(5=0123, 9=0123)", "StartDownloadStaff(P1)"});
+        QTest::newRow("a first role") << "" << "" << 9 << "" << QStringList({"P1|9|-1|0|1|-1|0"})
+                                      << QStringList({"SetOperDevices(9=0123)", "StartDownloadStaff(P1)"});
+        QTest::newRow("a role listed before the old one")
+            << "9" << "9,3" << 7 << "3" << QStringList({"P1|7|9|3|2|-1|0"})
+            << QStringList({"SetOperDevices(5=0123)", "StartDownloadStaff(P1)"});
+        QTest::newRow("role removed") << "7" << "7,3" << 0 << "3" << QStringList({"P1|7|7|3|3|-1|0"})
+                                      << QStringList({"SetOperDevices(5=0123)", "StartDownloadStaff(P1)"});
+        QTest::newRow("a role without doors removed") << "4" << "4,3" << 0 << "3" << QStringList() << commit;
+        QTest::newRow("an unknown role") << "7" << "7,3" << 12 << "3" << QStringList()
+                                         << QStringList({"SetOperDevices(5=0123)", "StartDownloadStaff(P1)"});
+    }
+
+    void theRoleChoice()
+    {
+        QFETCH(QString, personRole);
+        QFETCH(QString, storedRoleRight);
+        QFETCH(int, roleSelect);
+        QFETCH(QString, timeZone);
+        QFETCH(QStringList, roleChanges);
+        QFETCH(QStringList, windowCalls);
+        StandardSite();
+        // Role 7 on controller 5, role 9 on controller 9, role 4 without doors.
+        m_main.roles = {Role(7, "Night", {Door(5, 0)}), Role(9, "Day", {Door(9, 1)}), Role(4, "None")};
+        if (!storedRoleRight.isEmpty()) {
+            const QStringList parts = storedRoleRight.split(',');
+            FIXTURE_OK(m_fx->AddRoleRight("P1", parts[0].toInt(), parts[1]));
+        }
+        STAFF person = Person(personRole);
+        m_staffRight->OpenForPerson(&person);
+        m_main.calls.clear();
+
+        QVERIFY(m_pRightPage->playPageCall("OnBtnClickOK", {timeZone, roleSelect}));
+        QCOMPARE(m_main.calls, windowCalls);
+        if (windowCalls == QStringList({"RefreshRightPage()"})) {
+            // Nothing for a controller: the change tables were committed at once.
+            QCOMPARE(m_fx->RoleChanges(m_pDb), QStringList());
+            if (roleSelect == 0)
+                QCOMPARE(m_fx->RoleRights(), QStringList());
+        } else {
+            QCOMPARE(m_fx->RoleChanges(m_pDb), roleChanges);
+        }
+    }
+
+    void databaseErrorsAreShownAndThePersonIsStillWritten()
+    {
+        StandardSite();
+        Refuse("`" + m_pDb->GetDeviceRightChangeTable() + "`", "INSERT");
+        m_main.freeDoors = {Door(5, 0), Door(9, 1)};
+        STAFF person = Person();
+        m_staffRight->OpenForPerson(&person);
+        m_main.calls.clear();
+        QVERIFY(m_pRightPage->playPageCall("OnAddStaffDoorRightAll", {0}));
+        QVERIFY(m_pRightPage->playPageCall("OnBtnClickOK", {"1", -1}));
+
+        QCOMPARE(m_prompts.boxes.size(), 1);
+        QCOMPARE(m_prompts.boxes[0].strTitle, QString("error"));
+        QVERIFY(m_prompts.boxes[0].strText.startsWith("DB OPERATOR error:"));
+        QCOMPARE(m_prompts.boxes[0].strText.count("refused by the test"), 2);
+        QCOMPARE(m_main.calls, QStringList({"SetOperDevices(5=0, 9=1)", "StartDownloadStaff(P1)"}));
+    }
+
+    void theTimeCode_data()
+    {
+        QTest::addColumn<QString>("timeZone");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("none") << "" << "00";
+        QTest::newRow("3") << "3" << "03";
+        QTest::newRow("10") << "10" << "0a";
+        QTest::newRow("128") << "128" << "80";
+        QTest::newRow("not a number") << "x" << "00";
+    }
+
+    void theTimeCode()
+    {
+        QFETCH(QString, timeZone);
+        QFETCH(QString, code);
+        QCOMPARE(CAddStaffRight::TimeCode(timeZone), code);
+    }
+};
+
+QTEST_MAIN(TestRoleDialogs)
+#include "tst_dlg_roles.moc"
