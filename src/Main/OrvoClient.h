@@ -113,7 +113,7 @@ public:
     void OnConfirm(QString strMsg);
     void OnOK(QString strMsg);
     void OnBtnClickOpenExtendUrl(QString strUrl);
-    void OnSeOperShow();
+    void OnSeOperShow() override;
     // Openers of dialogs that arrive with their screens (pending_operations.cpp).
     void OnAddManual(QString strNum);
     void OnAddManualStaff();
@@ -168,7 +168,7 @@ public:
     // for the controller operation that runs to end first.
     void StartDownloadStaff(QString strPersonID);
     void StartDownloadStaffList(QList<QString> listPersonID);
-    void StartDownloadRights();
+    void StartDownloadRights() override;
     void StartDownloadAllRights();
     void StartDownloadRightList();
     // Registers the cached controller again, with its doors as the target.
@@ -178,8 +178,8 @@ public:
     static void ParseDoorIdList(const QString& strText, QMap<int, QList<int>>* pMap, bool bHex);
     // The target of the next controller task: every controller with all doors;
     // the listed controllers and doors; one controller only.
-    void ClearOperDevices();
-    void SetOperDevices(const QMap<int, QString>& mapDoors);
+    void ClearOperDevices() override;
+    void SetOperDevices(const QMap<int, QString>& mapDoors) override;
     void AddOperDevice(QString strDeviceId, QString strDoors);
 
     // --- Device register (device_register.cpp) -------------------------------
@@ -318,7 +318,7 @@ public:
     // Start-up steps that fill the page's lists.
     void RefreshDevicePage();
     void RefreshStaffPage();
-    void RefreshRightPage();
+    void RefreshRightPage() override;
     void LoadTimeGroupList();
     void LoadHolidayList();
     void RefreshMuchCardOpenDoorPage();
@@ -333,7 +333,7 @@ public:
     bool AddStaffRecord(STAFF staff, bool bStore, bool bRefresh, int nReportMode, QWidget* pParent = nullptr);
     // Replaces the cached person strOldID (stored by the caller) with staff.
     bool ModifyStaffRecord(STAFF staff, QString strOldID);
-    STAFF* FindStaff(QString strID, QString strName, QString strCardNo);
+    STAFF* FindStaff(QString strID, QString strName, QString strCardNo) override;
     void RebuildStaffShowList();
     // The department dialog: picks a department (strDepartment in and out).
     void ShowDepartmentManagerDlg(QString& strDepartment);
@@ -356,14 +356,14 @@ public:
     int GetAccessRightPersonIDS(QString strDoorName, QString strDeviceDoorID, QList<QString>* listPersons);
     int GetRoleCode(QString strRoleName);
     ACCESS_ROLE* GetRole(QString strRoleName);
-    int GetRoleList(std::vector<ACCESS_ROLE>** ppRoles);
+    int GetRoleList(std::vector<ACCESS_ROLE>** ppRoles) override;
     int GetDeviceList(std::vector<DEVICE>** ppDevices);
     // The role lists of the cached doors read again; 0 when they could not be read.
     int RefreshDoorRoleIDs();
     // Feeds of the batch right (mode 2) and copy-right (mode 1) dialogs' lists.
-    void ListDoorsForRightDlg(QString strAreaName, int nMode);
+    void ListDoorsForRightDlg(QString strAreaName, int nMode) override;
     // Mode 0: the copy-right dialog; 1 and 2: the batch right dialog.
-    void ListStaffForRightDlg(QString strDepartments, int nMode);
+    void ListStaffForRightDlg(QString strDepartments, int nMode) override;
     // One person's rights (one per controller) as the doors of the enabled
     // controllers it may and may not open. Always 1.
     int SplitRightDoors(const std::vector<ACCESSRIGHT>& vecRights, std::vector<DEVICE_DOOR>* pSelected,
@@ -432,7 +432,7 @@ public:
     void SetMuchCardOpenDoorStatus(QString strGroupID, bool bEnable);
     void StartUploadMuchCardOpenDoor();
     COMBOCARD_GROUP* FindMuchCardOpenDoor(QString strGroupID);
-    DEVICE_DOOR* FindDoorByDevAndNo(QString strDeviceID, QString strDoorNo);
+    DEVICE_DOOR* FindDoorByDevAndNo(QString strDeviceID, QString strDoorNo) override;
     void SetOperDoorList(const QList<QPair<int, int>>& listDoors);
 
 public slots:
@@ -628,6 +628,8 @@ private:
     bool DepartmentDlgList(std::vector<DEPARTMENT>* pList) const;
     void AddRightDlgDoorItem(int nMode, const DEVICE_DOOR& door, int nDeviceCode);
     void AddRightDlgStaffItem(int nMode, const STAFF& staff);
+    // The department and area trees the right dialogs filter by (dlg_rights.cpp).
+    void RightDlgTrees(std::vector<TREE_NODE_PATH>* pDepartments, std::vector<TREE_NODE_PATH>* pAreas) const;
     bool OpenTimeGroupDlg(TIME_GROUP* pGroup);
     bool OpenHolidayDlg(HOLIDAY* pHoliday);
     void AddTimeGroupChoice(const QVariantList& choice);

@@ -26,8 +26,6 @@ void OrvoClient::OnBtnClickReadCardConfig() {}
 void OrvoClient::OpenModifyStaffDlg(const STAFF&) {}
 void OrvoClient::OpenStaffRightDlg(STAFF*) {}
 void OrvoClient::OpenStaffCardLossDlg(STAFF*) {}
-void OrvoClient::OpenAddRightDlg() {}
-void OrvoClient::OpenCopyRightDlg() {}
 void OrvoClient::OpenRoleManageDlg() {}
 void OrvoClient::OpenAttendanceParameterDlg(const ATTENDANCE_PARAMETER&) {}
 void OrvoClient::OpenBatchModifyStaffDlg() {}
@@ -45,8 +43,6 @@ bool OrvoClient::DepartmentDlgList(std::vector<DEPARTMENT>* pList) const
 {
     return CDataBase::GetInstance()->GetAllDepartment(pList);
 }
-void OrvoClient::AddRightDlgDoorItem(int, const DEVICE_DOOR&, int) {}
-void OrvoClient::AddRightDlgStaffItem(int, const STAFF&) {}
 bool OrvoClient::OpenTimeGroupDlg(TIME_GROUP*)
 {
     return false;

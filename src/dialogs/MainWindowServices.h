@@ -7,6 +7,15 @@
 //
 // Each family of dialogs keeps its calls in its own block below; a call more
 // than one family needs lives in the first block that took it.
+#include <QMap>
+#include <QString>
+
+#include <vector>
+
+struct ACCESS_ROLE;
+struct DEVICE_DOOR;
+struct STAFF;
+
 class MainWindowServices
 {
 public:
@@ -25,6 +34,27 @@ public:
     // --- Multi-card groups -------------------------------------------------------
 
     // --- Rights: copying, batch grant and revoke ---------------------------------
+
+    // Tells the main page that a dialog of it has been shown.
+    virtual void OnSeOperShow() = 0;
+    // The target of the next controller task: the controllers of the map, each
+    // with its door string; or every controller with all its doors.
+    virtual void SetOperDevices(const QMap<int, QString>& mapDoors) = 0;
+    virtual void ClearOperDevices() = 0;
+    // Writes the pending right changes to the target controllers.
+    virtual void StartDownloadRights() = 0;
+    // The doors of an area and the persons of departments, handed to the right
+    // dialog of the mode (doors: 1 copy, 2 batch; persons: 0 copy, 1 and 2 batch).
+    virtual void ListDoorsForRightDlg(QString strAreaName, int nMode) = 0;
+    virtual void ListStaffForRightDlg(QString strDepartments, int nMode) = 0;
+    // Cached records: a door by controller and door number, a person by id, else
+    // name, else card; null when none.
+    virtual DEVICE_DOOR* FindDoorByDevAndNo(QString strDeviceID, QString strDoorNo) = 0;
+    virtual STAFF* FindStaff(QString strID, QString strName, QString strCardNo) = 0;
+    // The cached roles with their doors. Always 1.
+    virtual int GetRoleList(std::vector<ACCESS_ROLE>** ppRoles) = 0;
+    // The right list of the main page read again.
+    virtual void RefreshRightPage() = 0;
 
     // --- Roles and one person's rights -------------------------------------------
 };

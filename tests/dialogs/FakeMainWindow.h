@@ -6,8 +6,16 @@
 
 #include "MainWindowServices.h"
 
+#include "DeviceRecords.h"
+#include "PersonRecords.h"
+#include "ScheduleRecords.h"
+
+#include <QMap>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <vector>
 
 class FakeMainWindow : public MainWindowServices
 {
@@ -28,6 +36,64 @@ public:
     // --- Multi-card groups -------------------------------------------------------
 
     // --- Rights: copying, batch grant and revoke ---------------------------------
+
+    // The caches the right dialogs read, and what the list feeds hand to the
+    // dialog (the test plays the main window's feed there).
+    std::vector<DEVICE_DOOR> doors;
+    std::vector<STAFF> persons;
+    std::vector<ACCESS_ROLE> roles;
+    std::function<void(const QString&, int)> onListDoors;
+    std::function<void(const QString&, int)> onListStaff;
+    QMap<int, QString> operDevices;
+
+    void OnSeOperShow() override { calls << "OnSeOperShow()"; }
+    void SetOperDevices(const QMap<int, QString>& mapDoors) override
+    {
+        QStringList items;
+        for (auto it = mapDoors.begin(); it != mapDoors.end(); ++it)
+            items << QString("%1=%2").arg(it.key()).arg(it.value());
+        calls << "SetOperDevices(" + items.join(',') + ")";
+        operDevices = mapDoors;
+    }
+    void ClearOperDevices() override
+    {
+        calls << "ClearOperDevices()";
+        operDevices.clear();
+    }
+    void StartDownloadRights() override { calls << "StartDownloadRights()"; }
+    void ListDoorsForRightDlg(QString strAreaName, int nMode) override
+    {
+        calls << QString("ListDoorsForRightDlg(%1, %2)").arg(strAreaName).arg(nMode);
+        if (onListDoors)
+            onListDoors(strAreaName, nMode);
+    }
+    void ListStaffForRightDlg(QString strDepartments, int nMode) override
+    {
+        calls << QString("ListStaffForRightDlg(%1, %2)").arg(strDepartments).arg(nMode);
+        if (onListStaff)
+            onListStaff(strDepartments, nMode);
+    }
+    DEVICE_DOOR* FindDoorByDevAndNo(QString strDeviceID, QString strDoorNo) override
+    {
+        for (DEVICE_DOOR& door : doors)
+            if (!strDeviceID.isEmpty() && !strDoorNo.isEmpty() && door.DEVICE_CODE == strDeviceID.toInt()
+                && door.DOOR_CODE == strDoorNo.toInt())
+                return &door;
+        return nullptr;
+    }
+    STAFF* FindStaff(QString strID, QString, QString) override
+    {
+        for (STAFF& staff : persons)
+            if (!strID.isEmpty() && staff.OWNER_CODE == strID)
+                return &staff;
+        return nullptr;
+    }
+    int GetRoleList(std::vector<ACCESS_ROLE>** ppRoles) override
+    {
+        *ppRoles = &roles;
+        return 1;
+    }
+    void RefreshRightPage() override { calls << "RefreshRightPage()"; }
 
     // --- Roles and one person's rights -------------------------------------------
 };
