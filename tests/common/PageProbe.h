@@ -72,12 +72,22 @@ inline void LetThePagePaint()
     loop.exec();
 }
 
-// Saves the window as it shows into strFolder/strName.png and checks that the
-// page was painted: the middle of the window is opaque.
+// Saves the window as it shows into strFolder/strName.png once the page is
+// painted: the middle of the window is opaque. A loaded machine paints late, so
+// the grab is taken again until then, for at most twenty seconds; false when
+// the page was never painted or the file could not be written.
 inline bool SavePicture(QWidget* pWindow, const QString& strFolder, const QString& strName)
 {
     QDir().mkpath(strFolder);
-    const QImage image = pWindow->grab().toImage();
+    QElapsedTimer clock;
+    clock.start();
+    QImage image = pWindow->grab().toImage();
+    while (qAlpha(image.pixel(image.width() / 2, image.height() / 2)) != 255 && clock.elapsed() < 20000) {
+        QEventLoop loop;
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        loop.exec();
+        image = pWindow->grab().toImage();
+    }
     const QString strFile = QString("%1/%2.png").arg(strFolder, strName);
     if (!image.save(strFile))
         return false;

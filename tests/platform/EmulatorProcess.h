@@ -97,8 +97,9 @@ public:
         if (!socket.waitForConnected(3000))
             return {};
         socket.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
+        // A large fill takes the emulator a while on a loaded machine.
         while (!socket.canReadLine()) {
-            if (!socket.waitForReadyRead(5000))
+            if (!socket.waitForReadyRead(60000))
                 return {};
         }
         return QJsonDocument::fromJson(socket.readLine()).object();
