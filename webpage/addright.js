@@ -4,12 +4,48 @@
 "use strict";
 
 (function () {
+    // The form, the same on both batch pages; it follows the title bar.
+    const FORM = `
+<div class="content column rights-dialog">
+  <section class="rights-block">
+    <div class="rights-filter">
+      <span class="filter-label" data-lang="Department"></span>
+      <div class="rights-tree" id="DepSelect"></div>
+    </div>
+    <div class="rights-mover" id="staffs"></div>
+  </section>
+  <section class="rights-block">
+    <div class="rights-filter">
+      <span class="filter-label" data-lang="Area"></span>
+      <div class="rights-tree" id="AreaSelect1"></div>
+    </div>
+    <div class="rights-mover" id="doors"></div>
+  </section>
+  <div class="rights-options">
+    <label class="filter">
+      <span class="filter-label" data-lang="Time group"></span>
+      <select class="field" id="TimeZoneSelect"><option value="" data-lang="None"></option></select>
+    </label>
+    <label class="filter">
+      <span class="filter-label" data-lang="Role"></span>
+      <select class="field" id="RightRoleSelect"><option value="0" data-lang="None"></option></select>
+    </label>
+  </div>
+</div>
+<div class="buttons">
+  <button class="btn primary" id="grant" data-lang="Grant"></button>
+  <button class="btn" id="revoke" data-lang="Revoke"></button>
+  <button class="btn" data-slot="OnBtnClickClose" data-lang="Cancel"></button>
+</div>
+`;
+    document.querySelector(".window").insertAdjacentHTML("beforeend", FORM);
+
     function el(id) {
         return document.getElementById(id);
     }
 
-    const staffs = RightLists.mover(el("staffs"), ["Name", "Department"], "Selected persons", "Persons");
-    const doors = RightLists.mover(el("doors"), ["Door name", "Area"], "Selected doors", "Doors");
+    const staffs = RightLists.mover(el("staffs"), ["Name", "Department"], "Selected", "Persons");
+    const doors = RightLists.mover(el("doors"), ["Door name", "Area"], "Selected", "Doors");
     const filters = {
         DepSelect: RightLists.pathTree(el("DepSelect"), function (value) { Page.callSlot("OnShowStaff", value); }),
         AreaSelect1: RightLists.pathTree(el("AreaSelect1"), function (value) { Page.callSlot("OnShowDoor", value); }),
