@@ -37,7 +37,6 @@ public:
 
     // The progress hint of a batch: done 0 starts one. Always true.
     bool ShowProgress(int nTotal, int nDone);
-    bool IsCancelled() const { return m_bCancel; }
 
 public slots:
     void OnBtnClickClose() override;

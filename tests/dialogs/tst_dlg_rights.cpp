@@ -6,12 +6,14 @@
 #include "CAddRight.h"
 #include "CAddRightNew.h"
 #include "CCopyRight.h"
+#include "ClientHarness.h"
 #include "FakeMainWindow.h"
 #include "FakePageHost.h"
 #include "FakePrompts.h"
 #include "Language.h"
 #include "RightsFixture.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <memory>
@@ -117,6 +119,7 @@ private slots:
         m_pBatch.reset();
         m_pCopy.reset();
         m_fx.reset();
+        DestroyPageSingletons();
     }
 
     void init()
@@ -520,6 +523,61 @@ private slots:
         QCOMPARE(DeviceChanges(), QStringList({"T|3|4|FF02FFFF|1|-1|0"}));
         QCOMPARE(RoleChanges(), QStringList({"T|4|0|2|2|-1|0"}));
         QCOMPARE(m_main.calls, QStringList({"OnSeOperShow()", "ClearOperDevices()", "StartDownloadRights()"}));
+    }
+
+    // The window builds each dialog at its first opening and fills it from its
+    // caches: the batch dialog with the persons who have a card and the enabled
+    // doors, the copy dialog with its own rows.
+    void windowFillsBothDialogs()
+    {
+        ClientHarness harness;
+        harness.Build();
+        OrvoClient& client = *harness.client;
+        DEVICE device;
+        device.DEVICE_CODE = 3;
+        device.DEVICE_Type = 2;
+        device.DOOR_AREA_NAMES = "Site;Site;";
+        for (int i = 0; i < 2; ++i) {
+            DEVICE_DOOR door;
+            door.DEVICE_CODE = 3;
+            door.DOOR_CODE = i;
+            door.DOOR_NAME = QString("D%1").arg(i);
+            door.AREANAME = "Site";
+            door.ENABLE = i == 0 ? 1 : 0;
+            device.doors.push_back(door);
+        }
+        OrvoClientTestAccess::DeviceCache(client).push_back(device);
+        for (const char* pId : {"A", "B"}) {
+            STAFF staff;
+            staff.OWNER_CODE = pId;
+            staff.OWNER_Name = QString("Name ") + pId;
+            staff.CARD_NUMBER = QString(pId) == "A" ? "100" : "";
+            staff.ORVOSTATUS = 0;
+            staff.DEPT_FULL_NAME = "HQ";
+            OrvoClientTestAccess::PersonCache(client).push_back(staff);
+        }
+
+        const int nHosts = int(harness.hosts.size());
+        client.OnAddRight();
+        QCOMPARE(int(harness.hosts.size()), nHosts + 1);
+        FakePageHost* pBatch = harness.hosts.last();
+        QCoreApplication::processEvents();
+        pBatch->finishLoad(true);
+        QVERIFY(pBatch->receivedText().contains("AddStaff(Name A(A), A, HQ, 1)"));
+        QVERIFY(pBatch->receivedText().contains("AddDoor(D0, 3, 0, Site, 1)"));
+        QCOMPARE(pBatch->receivedText().filter(QRegularExpression(", 1\\)$")).size(), 2);
+
+        client.OnCopyRight();
+        FakePageHost* pCopy = harness.hosts.last();
+        QVERIFY(pCopy != pBatch);
+        QCoreApplication::processEvents();
+        pCopy->finishLoad(true);
+        QVERIFY(pCopy->receivedText().contains("AddStaff(Name A(A), A, HQ, 1)"));
+        QVERIFY(pCopy->receivedText().contains("AddDoor(D0, 3, 0, Site, 1)"));
+        QVERIFY(pCopy->receivedText().contains("addItem(SelectBe, 3-D1, 3|1)"));
+        // Opening again fills the same dialog anew.
+        client.OnAddRight();
+        QCOMPARE(harness.hosts.last(), pCopy);
     }
 
     void copyWithoutSourceOrTargetDoesNothing_data()
