@@ -115,7 +115,7 @@ public:
     void OnBtnClickOpenExtendUrl(QString strUrl);
     void OnSeOperShow() override;
     // Openers of dialogs that arrive with their screens (pending_operations.cpp).
-    void OnAddManual(QString strNum);
+    void OnAddManual(QString strNum) override;
     void OnAddManualStaff();
     void OnAddAutoStaff();
     void OnBtnClickCheckOutCard();
@@ -123,6 +123,9 @@ public:
     void OpenDevOpenModeDlg(const DEVICE& device, QString strDoor);
     void OpenDevDoorParameterDlg(const DEVICE& device, QString strDoor);
     void OpenDevNetConfigDlg(const DEVICE& device, bool bInDataBase);
+    // The search dialog takes back a found controller whose network the
+    // network dialog changed (dlg_devset.cpp).
+    void ModifySearchedDevice(DEVICE device, QString strDeviceOldIP) override;
 
     // The list rows the page listens to, by the name of the row signal.
     void EmitPageRow(const QString& strSignal, const QVariantList& row);
@@ -185,19 +188,19 @@ public:
     // --- Device register (device_register.cpp) -------------------------------
 
     bool AddManualDevice(bool bClearCards, DEVICE device, bool bAdd, bool bLogin);
-    bool AddSearchedDevices(DEVICE device);
-    void ModifyDevice(bool bClearCards, DEVICE device);
+    bool AddSearchedDevices(DEVICE device) override;
+    void ModifyDevice(bool bClearCards, DEVICE device) override;
     bool CheckDevIsOK(DEVICE Device, bool bModify);
-    bool CheckDevIPRepeat(int nDeviceId, QString strIP, QString& strMessage, bool bShow);
+    bool CheckDevIPRepeat(int nDeviceId, QString strIP, QString& strMessage, bool bShow) override;
     int GetNextDeviceID() const;
-    DEVICE GetDeviceByID(int nDeviceId) const;
-    DEVICE* FindDeviceByID(QString strDeviceId);
+    DEVICE GetDeviceByID(int nDeviceId) const override;
+    DEVICE* FindDeviceByID(QString strDeviceId) override;
     DEVICE_DOOR* FindDoorByName(QString strDoorName);
     // The doors of the controller's door type, named from the list where it
     // gives a name, else by default.
     static void BuildDoors(DEVICE* pDevice, const QStringList& names);
     void ShowSearchedDevNetConfig(QString strIP, QString strMask, QString strGateway, QString strPwd,
-                                  QString strSearchKey);
+                                  QString strSearchKey) override;
 
     // --- Device page and door icons (device_page.cpp) ------------------------
 
@@ -213,7 +216,7 @@ public:
     // --- Door information (door_information.cpp) -----------------------------
 
     void StoreDeviceInfo(QString strIP, QString strInfo);
-    void ShowDoorControlResult(int nDeviceId, int nDoor, QString strIP, QString strDoorName, int nResult);
+    void ShowDoorControlResult(int nDeviceId, int nDoor, QString strIP, QString strDoorName, int nResult) override;
 
     // --- Live events (live_events.cpp) ---------------------------------------
 

@@ -10,9 +10,7 @@
 #include "Language.h"
 
 // --- The controllers on the device page and the door monitoring --------------------
-void OrvoClient::OnAddAuto() {}
 void OrvoClient::OnModifyDev(QString) {}
-void OrvoClient::OnClickModifyIp(QString) {}
 
 
 // --- Openers of the device, person and card dialogs --------------------------------
@@ -58,5 +56,3 @@ void OrvoClient::OpenUpdateComboCardsDlg(COMBOCARD_GROUP*) {}
 
 // --- Dialogs of the device screen ---------------------------------------------------
 void OrvoClient::OpenDevOpenModeDlg(const DEVICE&, QString) {}
-void OrvoClient::OpenDevDoorParameterDlg(const DEVICE&, QString) {}
-void OrvoClient::OpenDevNetConfigDlg(const DEVICE&, bool) {}

@@ -7,13 +7,14 @@
 //
 // Each family of dialogs keeps its calls in its own block below; a call more
 // than one family needs lives in the first block that took it.
+#include "DeviceRecords.h"
+
 #include <QMap>
 #include <QString>
 
 #include <vector>
 
 struct ACCESS_ROLE;
-struct DEVICE_DOOR;
 struct STAFF;
 
 class MainWindowServices
@@ -24,6 +25,29 @@ public:
     // --- Controller registration: LAN search, manual adding, areas -------------
 
     // --- Controller settings: network, door parameters, open modes -------------
+
+    // A copy of the cached controller of that number; a default record when none.
+    virtual DEVICE GetDeviceByID(int nDeviceId) const = 0;
+    // The cached controller of that number (decimal text); null when none.
+    virtual DEVICE* FindDeviceByID(QString strDeviceId) = 0;
+    // True when no cached controller with another number has this address; else
+    // the message says why (shown in an error box with bShow). Number -1: every
+    // cached controller counts.
+    virtual bool CheckDevIPRepeat(int nDeviceId, QString strIP, QString& strMessage, bool bShow) = 0;
+    // Replaces the cached controller of the same number and registers it again.
+    virtual void ModifyDevice(bool bClearCards, DEVICE device) = 0;
+    // Hands a found controller whose network was changed back to the search.
+    virtual void ModifySearchedDevice(DEVICE device, QString strDeviceOldIP) = 0;
+    // Numbers, stores and registers a controller the search found; true on success.
+    virtual bool AddSearchedDevices(DEVICE device) = 0;
+    // Opens the network dialog on a controller the search found.
+    virtual void ShowSearchedDevNetConfig(QString strIP, QString strMask, QString strGateway, QString strPwd,
+                                          QString strSearchKey) = 0;
+    // Opens the manual adding of a controller.
+    virtual void OnAddManual(QString strNum) = 0;
+    // Shows a door opened (action 1) or closed (other actions) on the monitoring page.
+    virtual void ShowDoorControlResult(int nDeviceId, int nDoor, QString strIP, QString strDoorName,
+                                       int nResult) = 0;
 
     // --- Person dialog and saving a person ---------------------------------------
 

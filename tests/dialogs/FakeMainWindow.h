@@ -27,6 +27,70 @@ public:
 
     // --- Controller settings: network, door parameters, open modes -------------
 
+    // The cached controllers; addresses listed in takenIPs count as taken by
+    // another controller; AddSearchedDevices answers addSearchedAnswer.
+    std::vector<DEVICE> devices;
+    QStringList takenIPs;
+    bool addSearchedAnswer = true;
+    // What the dialogs handed over.
+    std::vector<DEVICE> modifiedDevices;
+    std::vector<DEVICE> searchedDevices;
+    std::vector<DEVICE> addedSearchedDevices;
+
+    DEVICE GetDeviceByID(int nDeviceId) const override
+    {
+        for (const DEVICE& device : devices)
+            if (device.DEVICE_CODE == nDeviceId)
+                return device;
+        return DEVICE();
+    }
+    DEVICE* FindDeviceByID(QString strDeviceId) override
+    {
+        for (DEVICE& device : devices)
+            if (!strDeviceId.trimmed().isEmpty() && device.DEVICE_CODE == strDeviceId.trimmed().toInt())
+                return &device;
+        return nullptr;
+    }
+    bool CheckDevIPRepeat(int nDeviceId, QString strIP, QString& strMessage, bool bShow) override
+    {
+        calls << QString("CheckDevIPRepeat(%1, %2, %3)").arg(nDeviceId).arg(strIP).arg(bShow);
+        if (!takenIPs.contains(strIP))
+            return true;
+        strMessage = "Device IP  cannot repeat!";
+        return false;
+    }
+    void ModifyDevice(bool bClearCards, DEVICE device) override
+    {
+        calls << QString("ModifyDevice(%1, %2)").arg(bClearCards).arg(device.DEVICE_CODE);
+        modifiedDevices.push_back(device);
+    }
+    void ModifySearchedDevice(DEVICE device, QString strDeviceOldIP) override
+    {
+        calls << QString("ModifySearchedDevice(%1, %2)").arg(device.DEVICE_IP, strDeviceOldIP);
+        searchedDevices.push_back(device);
+    }
+    bool AddSearchedDevices(DEVICE device) override
+    {
+        calls << QString("AddSearchedDevices(%1)").arg(device.DEVICE_IP);
+        addedSearchedDevices.push_back(device);
+        return addSearchedAnswer;
+    }
+    void ShowSearchedDevNetConfig(QString strIP, QString strMask, QString strGateway, QString strPwd,
+                                  QString strSearchKey) override
+    {
+        calls << QString("ShowSearchedDevNetConfig(%1, %2, %3, %4, %5)")
+                     .arg(strIP, strMask, strGateway, strPwd, strSearchKey);
+    }
+    void OnAddManual(QString strNum) override { calls << QString("OnAddManual(%1)").arg(strNum); }
+    void ShowDoorControlResult(int nDeviceId, int nDoor, QString strIP, QString strDoorName, int nResult) override
+    {
+        calls << QString("ShowDoorControlResult(%1, %2, %3, %4, %5)")
+                     .arg(nDeviceId)
+                     .arg(nDoor)
+                     .arg(strIP, strDoorName)
+                     .arg(nResult);
+    }
+
     // --- Person dialog and saving a person ---------------------------------------
 
     // --- Cards: card check, card password, card loss, batch persons, card ranges -

@@ -1,0 +1,55 @@
+// OrvoClient: the openers of the controller settings dialogs (network and
+// password, door parameters and clock) and of the LAN search, and the search's
+// share of a found controller whose network was changed.
+
+#include "OrvoClient.h"
+
+#include "CAutoAddDev.h"
+#include "CDevDoorParameter.h"
+#include "CDevNetConfig.h"
+
+void OrvoClient::OnAddAuto()
+{
+    if (!m_pAutoAddDevDlg)
+        m_pAutoAddDevDlg = new CAutoAddDev(this, this, MakePageHost());
+    m_pAutoAddDevDlg->show();
+    m_pAutoAddDevDlg->AutoSearchDev();
+    OnSeOperShow();
+}
+
+void OrvoClient::ModifySearchedDevice(DEVICE device, QString strDeviceOldIP)
+{
+    if (m_pAutoAddDevDlg)
+        m_pAutoAddDevDlg->ModifyAutoDev(device, strDeviceOldIP);
+}
+
+void OrvoClient::OnClickModifyIp(QString strid)
+{
+    const int nDeviceId = strid.toInt();
+    for (const DEVICE& device : m_vecDevice) {
+        if (device.DEVICE_CODE == nDeviceId) {
+            OpenDevNetConfigDlg(device, true);
+            return;
+        }
+    }
+}
+
+void OrvoClient::OpenDevNetConfigDlg(const DEVICE& device, bool bInDataBase)
+{
+    if (!m_pDevNetConfigDlg)
+        m_pDevNetConfigDlg = new CDevNetConfig(this, this, m_pPrompts, MakePageHost());
+    if (m_pDevNetConfigDlg->OpenDevNetConfig(device, bInDataBase))
+        m_pDevNetConfigDlg->show();
+}
+
+void OrvoClient::OpenDevDoorParameterDlg(const DEVICE& device, QString strDoor)
+{
+    if (!m_pDevDoorParameterDlg)
+        m_pDevDoorParameterDlg = new CDevDoorParameter(this, this, m_pPrompts, MakePageHost());
+    m_pDevDoorParameterDlg->ClearTimeGroupInfo();
+    for (const TIME_GROUP& group : m_vecTimeGroup)
+        m_pDevDoorParameterDlg->AddTimeGroupInfo({group.GROUP_NUMBNER, group.GROUP_NAME});
+    // The dialog changes the door fields of the cached controller itself.
+    if (m_pDevDoorParameterDlg->OpenDoorParameter(CachedDevice(device.DEVICE_CODE), strDoor))
+        m_pDevDoorParameterDlg->show();
+}

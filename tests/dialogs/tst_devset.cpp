@@ -1,0 +1,584 @@
+// The controller settings dialogs on fake pages with a fake main window, against
+// the controller emulator and the test server: the network and password dialog
+// (what it reads, what it refuses, what it writes to the controller, the
+// database and the main window), the door parameters and clock (the values the
+// page gets, the bounds and schedule numbers written back, the door reports,
+// the login it keeps), and the LAN search (what it lists, what it adds, what
+// the network dialog hands back).
+
+#include "CAutoAddDev.h"
+#include "CDevDoorParameter.h"
+#include "CDevNetConfig.h"
+#include "DeviceMetaTypes.h"
+#include "EmulatorDevices.h"
+#include "FakeMainWindow.h"
+#include "FakePageHost.h"
+#include "FakePrompts.h"
+#include "Language.h"
+#include "SharedDbFixture.h"
+
+#include <QKeyEvent>
+#include <QtTest>
+
+namespace {
+
+QString Tr(const char* pKey)
+{
+    return QString::fromUtf8(TranslateText(pKey));
+}
+
+// A dialog on a fake page that has come up, with what reached it so far dropped.
+template <class Dialog>
+struct OnFakePage
+{
+    FakePageHost* pPage = new FakePageHost;
+    std::unique_ptr<Dialog> pDialog;
+    // What reached the page while it came up.
+    QStringList loadCalls;
+
+    template <class... Args>
+    explicit OnFakePage(Args&&... args)
+    {
+        pDialog = std::make_unique<Dialog>(nullptr, std::forward<Args>(args)..., pPage);
+        QTRY_COMPARE_WITH_TIMEOUT(pPage->loadCount(), 1, 1000);
+        pPage->finishLoad(true);
+        loadCalls = pPage->receivedText();
+        pPage->clearReceived();
+    }
+    Dialog* operator->() const { return pDialog.get(); }
+
+    // The arguments of the last row signal or page call of that name.
+    QVariantList Last(const QString& strName) const
+    {
+        const auto& received = pPage->received();
+        for (auto it = received.crbegin(); it != received.crend(); ++it)
+            if (it->strName == strName)
+                return it->args;
+        return {};
+    }
+    int Count(const QString& strName) const
+    {
+        int n = 0;
+        for (const PageHost::Message& message : pPage->received())
+            n += message.strName == strName ? 1 : 0;
+        return n;
+    }
+};
+
+QJsonObject NetworkInDump(EmulatorProcess& emulator, int nIndex)
+{
+    return emulator.Dump(nIndex).value("configs").toObject().value("Network").toObject().value("-1").toObject();
+}
+
+bool CanLogIn(const QString& strIP, const QString& strPwd, int nPort)
+{
+    DeviceOper oper;
+    DEVICE device = MakeDevice(9, strIP, 1, strPwd, nPort);
+    oper.SetDeviceInfo(&device);
+    return oper.LoginDevice(false) > 0;
+}
+
+}  // namespace
+
+class TestDevSet : public QObject
+{
+    Q_OBJECT
+
+    SharedDbFixture m_db;
+    std::unique_ptr<EmulatorProcess> m_pEmulator;
+    FakePrompts m_prompts;
+    FakeMainWindow m_main;
+
+    // Controller 0 (four doors) is the door dialog's, 1 (two doors) and 2 (one
+    // door) the network dialog's and the search's.
+    DEVICE Registered(int nIndex)
+    {
+        const int nDoors[] = {4, 2, 1};
+        DEVICE device = EmulatedDevice(*m_pEmulator, nIndex, nIndex + 1, nDoors[nIndex]);
+        device.SUBNET_MASK = "255.0.0.0";
+        device.GATEWAY = "127.0.0.1";
+        return device;
+    }
+    DEVICE StoredDevice(int nCode)
+    {
+        DEVICE device;
+        device.DEVICE_CODE = nCode;
+        CDataBase::GetInstance()->GetDevice(&device);
+        return device;
+    }
+    void FailOps(int nIndex, const QJsonArray& ops)
+    {
+        m_pEmulator->Command(EmulatorCommand("failOps", nIndex, {{"ops", ops}}));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        RegisterDeviceMetaTypes();
+        m_db.Start("devset");
+        m_pEmulator = std::make_unique<EmulatorProcess>(QList<int>{4, 2, 1});
+        QVERIFY2(m_pEmulator->IsReady(), qPrintable(m_pEmulator->ErrorText()));
+        qputenv("ORVO_CONTROLLER_SEARCH_PORT", QByteArray::number(m_pEmulator->SearchPort()));
+    }
+    void cleanupTestCase()
+    {
+        DeviceOper::StopSearchDevice();
+        m_pEmulator.reset();
+        m_db.Release();
+    }
+
+    void init()
+    {
+        REQUIRE_TEST_DB(m_db->server);
+        QCOMPARE(m_db.Clear({"ACM_DEV_DOOR", "ACM_DEV_CONTROL"}), QString());
+        m_prompts = FakePrompts();
+        m_main = FakeMainWindow();
+        for (int i = 0; i < 3; ++i) {
+            FailOps(i, QJsonArray());
+            m_main.devices.push_back(Registered(i));
+            QVERIFY(CDataBase::GetInstance()->AddDevice(m_main.devices.back()));
+        }
+    }
+
+    // --- Network and password -------------------------------------------------
+
+    void openingReadsTheMaskWhenNoneIsKnown_data()
+    {
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<bool>("registered");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QString>("mask");
+        QTest::newRow("registered, read") << true << true << true << "255.0.0.0";
+        QTest::newRow("registered, unreachable") << false << true << false << "";
+        QTest::newRow("found, unreachable") << false << false << true << "";
+    }
+    void openingReadsTheMaskWhenNoneIsKnown()
+    {
+        QFETCH(bool, reachable);
+        QFETCH(bool, registered);
+        QFETCH(bool, opens);
+        QFETCH(QString, mask);
+        OnFakePage<CDevNetConfig> dlg(&m_main, &m_prompts);
+        DEVICE device = Registered(1);
+        device.SUBNET_MASK.clear();
+        device.GATEWAY.clear();
+        if (!reachable)
+            device.DEVICE_IP = NowhereAddress(0);
+        QCOMPARE(dlg->OpenDevNetConfig(device, registered), opens);
+        QCOMPARE(m_prompts.texts(), reachable ? QStringList() : QStringList{Tr("NET WORK GET ERROR!")});
+        if (!opens) {
+            QCOMPARE(dlg.Count("SetData"), 0);
+            return;
+        }
+        const QVariantMap data = dlg.Last("SetData").value(0).toMap();
+        QCOMPARE(data.value("SubNet").toString(), mask);
+        QCOMPARE(data.value("GetWay").toString(), reachable ? QString("127.0.0.1") : QString());
+        QCOMPARE(data.value("DeviceCurIP").toString(), device.DEVICE_IP);
+        QCOMPARE(data.value("DeviceID").toInt(), 2);
+        QCOMPARE(data.value("bDbHas").toString(), registered ? QString("1") : QString("0"));
+    }
+
+    void onlyTheKnownPasswordChangesWithoutTheController()
+    {
+        // Not reachable: the change must not need the controller.
+        m_main.devices[1].DEVICE_IP = NowhereAddress(1);
+        OnFakePage<CDevNetConfig> dlg(&m_main, &m_prompts);
+        dlg->show();
+        QVERIFY(dlg->OpenDevNetConfig(m_main.devices[1], true));
+        const QVariantList page{" " + NowhereAddress(1) + " ", "255.0.0.0", "127.0.0.1", "corrected-pw", ""};
+        QVERIFY(dlg.pPage->playPageCall("OnDevConfig", QVariantList{QVariant(page)}));
+        QVERIFY(m_prompts.boxes.isEmpty());
+        QVERIFY(!dlg->isVisible());
+        QCOMPARE(m_main.calls, QStringList{"ModifyDevice(0, 2)"});
+        QCOMPARE(m_main.modifiedDevices.at(0).DEVICE_LOGIN_PWD, QString("corrected-pw"));
+        QCOMPARE(StoredDevice(2).DEVICE_LOGIN_PWD, QString("corrected-pw"));
+    }
+
+    void refusedChangesLeaveEverything_data()
+    {
+        QTest::addColumn<QVariantList>("page");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("no mask") << QVariantList{"127.9.9.9", " ", "127.0.0.1", "", ""}
+                                 << QStringList{Tr("SubNet and GetWay is not null")} << QStringList();
+        QTest::newRow("no gateway") << QVariantList{"127.9.9.9", "255.0.0.0", "", "", ""}
+                                    << QStringList{Tr("SubNet and GetWay is not null")} << QStringList();
+        QTest::newRow("address taken") << QVariantList{"127.9.9.9", "255.0.0.0", "127.0.0.1", "x", "y"}
+                                       << QStringList() << QStringList{"CheckDevIPRepeat(2, 127.9.9.9, 1)"};
+    }
+    void refusedChangesLeaveEverything()
+    {
+        QFETCH(QVariantList, page);
+        QFETCH(QStringList, boxes);
+        QFETCH(QStringList, calls);
+        m_main.takenIPs << "127.9.9.9";
+        OnFakePage<CDevNetConfig> dlg(&m_main, &m_prompts);
+        dlg->show();
+        QVERIFY(dlg->OpenDevNetConfig(m_main.devices[1], true));
+        dlg->OnDevConfig(page);
+        QCOMPARE(m_prompts.texts(), boxes);
+        QCOMPARE(m_main.calls, calls);
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(StoredDevice(2).DEVICE_IP, m_pEmulator->Address(1));
+    }
+
+    void controllerRefusingBothWritesChangesNothing()
+    {
+        FailOps(1, QJsonArray{"setConfig", "changePassword"});
+        OnFakePage<CDevNetConfig> dlg(&m_main, &m_prompts);
+        QVERIFY(dlg->OpenDevNetConfig(m_main.devices[1], true));
+        const QString strPwd = QString::fromLatin1(m_pEmulator->Password());
+        dlg->OnDevConfig({m_pEmulator->Address(5), "255.0.0.0", "127.0.0.1", strPwd, "next-pw"});
+        QCOMPARE(m_prompts.texts(), (QStringList{Tr("NET WORK SET ERROR!"), Tr("PASSWORD SET ERROR!")}));
+        QCOMPARE(m_main.calls, QStringList{"CheckDevIPRepeat(2, " + m_pEmulator->Address(5) + ", 1)"});
+        QCOMPARE(StoredDevice(2).DEVICE_IP, m_pEmulator->Address(1));
+        QCOMPARE(NetworkInDump(*m_pEmulator, 1).value("ipAddress").toString(), m_pEmulator->Address(1));
+    }
+
+    // Moves controller 1 for good: later tests reach it by index only.
+    void aRegisteredControllerMovesAndTakesANewPassword()
+    {
+        OnFakePage<CDevNetConfig> dlg(&m_main, &m_prompts);
+        QVERIFY(dlg->OpenDevNetConfig(m_main.devices[1], true));
+        const QString strPwd = QString::fromLatin1(m_pEmulator->Password());
+        const QString strNewIP = m_pEmulator->Address(5);
+        dlg->OnDevConfig({strNewIP, "255.255.0.0", "127.0.0.1", strPwd, "moved-pw"});
+        QCOMPARE(m_prompts.texts(), (QStringList{Tr("NET WORK SET OK!"), Tr("PASSWORD WORK SET OK!")}));
+        QCOMPARE(m_main.calls.last(), QString("ModifyDevice(0, 2)"));
+        const DEVICE& handed = m_main.modifiedDevices.at(0);
+        QCOMPARE(handed.DEVICE_IP, strNewIP);
+        QCOMPARE(handed.SUBNET_MASK, QString("255.255.0.0"));
+        QCOMPARE(handed.DEVICE_LOGIN_PWD, QString("moved-pw"));
+        const DEVICE stored = StoredDevice(2);
+        QCOMPARE(stored.DEVICE_IP, strNewIP);
+        QCOMPARE(stored.DEVICE_LOGIN_PWD, QString("moved-pw"));
+        // The controller restarted on its new address with the new password.
+        QTRY_VERIFY_WITH_TIMEOUT(CanLogIn(strNewIP, "moved-pw", m_pEmulator->Port()), 5000);
+        QVERIFY(!CanLogIn(strNewIP, strPwd, m_pEmulator->Port()));
+    }
+
+    void aFoundControllerGoesBackToTheSearchUnderItsOldAddress()
+    {
+        OnFakePage<CDevNetConfig> dlg(&m_main, &m_prompts);
+        DEVICE found;
+        found.DEVICE_CODE = 4;
+        found.DEVICE_IP = m_pEmulator->Address(2);
+        found.SUBNET_MASK = "255.0.0.0";
+        found.GATEWAY = "127.0.0.1";
+        found.SEARCH_INFO = "mac-of-2";
+        found.DEVICE_LOGIN_PWD = QString::fromLatin1(m_pEmulator->Password());
+        QVERIFY(dlg->OpenDevNetConfig(found, false));
+        // The same address again with a new password: written again, then restarted.
+        dlg->OnDevConfig({found.DEVICE_IP, "255.0.0.0", "127.0.0.1", found.DEVICE_LOGIN_PWD, "found-pw"});
+        QCOMPARE(m_prompts.texts(), (QStringList{Tr("NET WORK SET OK!"), Tr("PASSWORD WORK SET OK!")}));
+        QCOMPARE(m_main.calls.last(), "ModifySearchedDevice(" + found.DEVICE_IP + ", " + found.DEVICE_IP + ")");
+        QCOMPARE(m_main.searchedDevices.at(0).SEARCH_INFO, QString("mac-of-2"));
+        QCOMPARE(m_main.searchedDevices.at(0).DEVICE_LOGIN_PWD, QString("found-pw"));
+        QCOMPARE(StoredDevice(3).DEVICE_LOGIN_PWD, found.DEVICE_LOGIN_PWD);
+        QTRY_VERIFY_WITH_TIMEOUT(CanLogIn(found.DEVICE_IP, "found-pw", m_pEmulator->Port()), 5000);
+    }
+
+    // --- Door parameters and time -----------------------------------------------
+
+    void openingShowsTheDoorAndKeepsTheLogin()
+    {
+        QVERIFY(SetControllerConfig(*m_pEmulator, 0, "AccessControl", 2,
+                                    {{"alwaysOpenIndex", 2}, {"holidayIndex", 255}, {"firstCardIndex", 0},
+                                     {"remoteCheck", 0}, {"autoRemoteEnable", 1}, {"autoRemoteIndex", 3},
+                                     {"holdTime", 4500}, {"openMethod", 6}}));
+        QVERIFY(SetControllerConfig(*m_pEmulator, 0, "NTP", -1, {{"timeZone", 9}}));
+        OnFakePage<CDevDoorParameter> dlg(&m_main, &m_prompts);
+        dlg->ClearTimeGroupInfo();
+        dlg->AddTimeGroupInfo({3, "Day shift"});
+        QVERIFY(dlg->OpenDoorParameter(&m_main.devices[0], "2"));
+        QVERIFY(m_prompts.boxes.isEmpty());
+        QVERIFY(dlg->IsControllerLoggedIn());
+        QCOMPARE(m_main.devices[0].doors[2].OPEN_DOOR_MODE, short(6));
+
+        const QStringList text = dlg.pPage->receivedText();
+        QCOMPARE(text.mid(0, 3),
+                 (QStringList{"ClearTimeGroupToList()", "AddTimeGroupInfoToList(3, Day shift)",
+                              "NTPTimeTimeZoneSelectClear()"}));
+        QCOMPARE(dlg.Count("NTPTimeTimeZoneSelectAdd"), 33);
+        QCOMPARE(text.at(3 + 9), QString("NTPTimeTimeZoneSelectAdd(9, GMT+05:45)"));
+        const QVariantList values = dlg.Last("SetData");
+        QCOMPARE(values.size(), 23);
+        QCOMPARE(values[0].toString(), m_main.devices[0].doors[2].DOOR_NAME);
+        QCOMPARE(values[1].toString(), QString("4500"));
+        QCOMPARE(values[3].toString(), QString("3"));    // schedule 2 is time group 3
+        QCOMPARE(values[4].toString(), QString("255"));  // none stays none
+        QCOMPARE(values[12].toString(), QString("1"));
+        QCOMPARE(values[13].toString(), QString("1"));   // verification by schedule
+        QCOMPARE(values[21].toString(), QString("4"));
+        QCOMPARE(values[22].toString(), QString("9"));
+        QCOMPARE(values[15].toInt(), QDate::currentDate().year());
+
+        // Escape keeps the dialog and its login; closing ends the login.
+        dlg->show();
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(dlg.pDialog.get(), &escape);
+        QVERIFY(dlg->isVisible());
+        QVERIFY(dlg->IsControllerLoggedIn());
+        dlg->close();
+        QVERIFY(!dlg->IsControllerLoggedIn());
+    }
+
+    void openingFailsWithoutDoorOrController()
+    {
+        OnFakePage<CDevDoorParameter> dlg(&m_main, &m_prompts);
+        // Controller 2 has one door only.
+        QVERIFY(!dlg->OpenDoorParameter(&m_main.devices[2], "3"));
+        QVERIFY(m_prompts.boxes.isEmpty());
+        QVERIFY(!dlg->IsControllerLoggedIn());
+        m_main.devices[2].DEVICE_IP = NowhereAddress(2);
+        QVERIFY(!dlg->OpenDoorParameter(&m_main.devices[2], "0"));
+        QCOMPARE(m_prompts.texts(), QStringList{Tr("NET WORK GET ERROR!")});
+        QVERIFY(!dlg->IsControllerLoggedIn());
+        QCOMPARE(dlg.Count("SetData"), 0);
+    }
+
+    void savingWritesTheDoorEverywhere_data()
+    {
+        // Page positions 0 to 16 (door state, -, hold, close, always-open group,
+        // holiday group, break-in, not closed, duress, sensor, first card,
+        // first-card state, first-card group, remote, clock, remote group, zone).
+        QTest::addColumn<int>("oldState");
+        QTest::addColumn<QVariantList>("page");
+        QTest::addColumn<QVariantMap>("controller");  // fields of the written door record
+        QTest::addColumn<QStringList>("stored");      // hold, close, always-open and holiday text
+        QTest::addColumn<QString>("report");
+
+        QTest::newRow("bounds, remote verification always")
+            << 0 << QVariantList{0, 0, 100, 10000, 255, 3, 1, 0, 1, 1, 0, 0, 255, 1, 0, 255, 0}
+            << QVariantMap{{"holdTime", 2000}, {"closeTimeout", 60}, {"alwaysOpenIndex", 255}, {"holidayIndex", 2},
+                           {"remoteCheck", 1}, {"autoRemoteEnable", 0}, {"autoRemoteIndex", 255}, {"doorState", 0}}
+            << QStringList{"2000", "60", "255", "3"} << "";
+        QTest::newRow("negative times, verification by schedule, always open")
+            << 0 << QVariantList{2, 0, -5, -3, 1, 255, 0, 0, 0, 0, 1, 2, 4, 1, 0, 4, 0}
+            << QVariantMap{{"holdTime", 2000}, {"closeTimeout", 0}, {"alwaysOpenIndex", 0}, {"firstCardIndex", 3},
+                           {"firstCardStatus", 2}, {"remoteCheck", 0}, {"autoRemoteEnable", 1},
+                           {"autoRemoteIndex", 3}, {"doorState", 2}}
+            << QStringList{"2000", "0", "1", "255"} << "1";
+        QTest::newRow("always closed, longest hold")
+            << 0 << QVariantList{1, 0, 700000, 9999, 255, 255, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 0}
+            << QVariantMap{{"holdTime", 600000}, {"closeTimeout", 9999}, {"doorState", 1}, {"remoteCheck", 0},
+                           {"autoRemoteEnable", 0}}
+            << QStringList{"600000", "9999", "255", "255"} << "2";
+        QTest::newRow("normal after always closed")
+            << 1 << QVariantList{0, 0, 3000, 30, 255, 255, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 0}
+            << QVariantMap{{"doorState", 0}} << QStringList{"3000", "30", "255", "255"} << "";
+        QTest::newRow("normal after always open")
+            << 2 << QVariantList{0, 0, 3000, 30, 255, 255, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 0}
+            << QVariantMap{{"doorState", 0}} << QStringList{"3000", "30", "255", "255"} << "2";
+    }
+    void savingWritesTheDoorEverywhere()
+    {
+        QFETCH(int, oldState);
+        QFETCH(QVariantList, page);
+        QFETCH(QVariantMap, controller);
+        QFETCH(QStringList, stored);
+        QFETCH(QString, report);
+        m_main.devices[0].doors[1].OPEN_MODE = oldState;
+        OnFakePage<CDevDoorParameter> dlg(&m_main, &m_prompts);
+        QVERIFY(dlg->OpenDoorParameter(&m_main.devices[0], "1"));
+        QVERIFY(dlg.pPage->playPageCall("OnAddCDevDoorParameter", QVariantList{QVariant(page)}));
+
+        QCOMPARE(m_prompts.texts(), QStringList{Tr("DoorParameter set ok!")});
+        QCOMPARE(m_prompts.boxes[0].nType, 2);
+        QVERIFY(!dlg->IsControllerLoggedIn());
+        const QJsonObject written = DoorConfigInDump(*m_pEmulator, 0, 1);
+        for (auto it = controller.cbegin(); it != controller.cend(); ++it)
+            QVERIFY2(written.value(it.key()).toInt() == it.value().toInt(),
+                     qPrintable(it.key() + " = " + QString::number(written.value(it.key()).toInt())));
+        const DEVICE_DOOR& cached = m_main.devices[0].doors[1];
+        DEVICE_DOOR door;
+        door.DEVICE_CODE = 1;
+        door.DOOR_CODE = 1;
+        QVERIFY(CDataBase::GetInstance()->GetDoor(&door));
+        for (const DEVICE_DOOR& d : {cached, door}) {
+            QCOMPARE(QStringList({QString::number(d.LOCK_HOLD_DURATION), QString::number(d.CLOSE_TIMEOUT),
+                                  d.OPEN_TIME_TEMP, d.HOLIDAY_TIME_TEMP}),
+                     stored);
+            QCOMPARE(d.OPEN_MODE, page[0].toInt());
+        }
+        const QStringList reports = m_main.calls.filter("ShowDoorControlResult");
+        if (report.isEmpty())
+            QVERIFY(reports.isEmpty());
+        else
+            QCOMPARE(reports, QStringList{QString("ShowDoorControlResult(1, 1, %1, %2, %3)")
+                                              .arg(m_main.devices[0].DEVICE_IP, cached.DOOR_NAME, report)});
+    }
+
+    void zoneAndClockFollowTheDoor()
+    {
+        OwnLogin login(*m_pEmulator, 0);
+        controllerlib::DeviceTime past{2001, 2, 3, 4, 5, 6};
+        QVERIFY(controllerlib::SetDeviceTime(login.Handle(), &past));
+        OnFakePage<CDevDoorParameter> dlg(&m_main, &m_prompts);
+        QVERIFY(dlg->OpenDoorParameter(&m_main.devices[0], "0"));
+        QCOMPARE(dlg.Last("SetData").value(15).toInt(), 2001);
+        dlg->OnAddCDevDoorParameter({0, 0, 3000, 30, 255, 255, 0, 0, 0, 0, 0, 0, 255, 0, 1, 0, 13});
+        QCOMPARE(m_prompts.texts(), QStringList{Tr("DoorParameter set ok!")});
+        const QJsonObject state = m_pEmulator->Dump(0);
+        QCOMPARE(state.value("configs").toObject().value("NTP").toObject().value("-1").toObject().value("timeZone").toInt(),
+                 13);
+        DeviceOper oper;
+        oper.SetDeviceInfo(&m_main.devices[0]);
+        oper.LoginDevice(false);
+        QCOMPARE(oper.GetDeviceTime().left(4), QString::number(QDate::currentDate().year()));
+    }
+
+    void aRefusedWriteIsSaidAndStillStored()
+    {
+        OnFakePage<CDevDoorParameter> dlg(&m_main, &m_prompts);
+        QVERIFY(dlg->OpenDoorParameter(&m_main.devices[0], "3"));
+        FailOps(0, QJsonArray{"setConfig"});
+        dlg->OnAddCDevDoorParameter({2, 0, 5000, 20, 255, 255, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 0});
+        QCOMPARE(m_prompts.texts(), QStringList{Tr("DoorParameter set error!")});
+        QVERIFY(m_main.calls.filter("ShowDoorControlResult").isEmpty());
+        QVERIFY(!dlg->IsControllerLoggedIn());
+        QCOMPARE(StoredDevice(1).doors.at(3).LOCK_HOLD_DURATION, 5000);
+        QCOMPARE(DoorConfigInDump(*m_pEmulator, 0, 3).value("doorState").toInt(), 0);
+    }
+
+    void aControllerDeletedMeanwhileIsNotWritten()
+    {
+        OnFakePage<CDevDoorParameter> dlg(&m_main, &m_prompts);
+        QVERIFY(dlg->OpenDoorParameter(&m_main.devices[0], "0"));
+        m_main.devices.erase(m_main.devices.begin());
+        dlg->OnAddCDevDoorParameter({2, 0, 5000, 20, 255, 255, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 0});
+        QCOMPARE(m_prompts.texts(), QStringList{Tr("DoorParameter set error!")});
+        QVERIFY(!dlg->IsControllerLoggedIn());
+        QCOMPARE(DoorConfigInDump(*m_pEmulator, 0, 0).value("doorState").toInt(), 0);
+    }
+
+    // --- LAN search ---------------------------------------------------------------
+
+    void theSearchListsEachUnregisteredControllerOnce()
+    {
+        m_main.takenIPs << m_pEmulator->Address(0);
+        OnFakePage<CAutoAddDev> dlg(&m_main);
+        QVERIFY(dlg.loadCalls.contains("initDevInfoList()"));
+        dlg->SetSearchBusyMs(200);
+        dlg->AutoSearchDev();
+        QVERIFY(dlg->IsSearching());
+        QCOMPARE(dlg.Count("clearAllDevInfoList"), 1);
+        // Controller 1 answers from where the network test moved it.
+        const QStringList wanted{m_pEmulator->Address(5), m_pEmulator->Address(2)};
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->FoundCount(), 2, 5000);
+        QStringList listed;
+        for (const PageHost::Message& message : dlg.pPage->received()) {
+            if (message.strName != "AddSearchDevToList")
+                continue;
+            listed << message.args.value(2).toString();
+            const int nIndex = message.args.value(2).toString() == wanted[0] ? 1 : 2;
+            QCOMPARE(message.args.value(0).toUInt(), uint(listed.size()));
+            QCOMPARE(message.args.value(1).toString(), m_pEmulator->Dump(nIndex).value("mac").toString());
+            QCOMPARE(message.args.value(5).toInt(), m_pEmulator->Port());
+        }
+        std::sort(listed.begin(), listed.end());
+        QStringList expected = wanted;
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(listed, expected);
+
+        // A second answer of a listed controller, and one of another device type.
+        SEARCHED_DEVICE again{};
+        std::strcpy(again.ip, "127.200.0.9");
+        std::strcpy(again.mac, qPrintable(m_pEmulator->Dump(2).value("mac").toString()));
+        std::strcpy(again.deviceType, controllerlib::kDeviceTypeNames[1]);
+        dlg->OnSearchResult(again);
+        SEARCHED_DEVICE camera = again;
+        std::strcpy(camera.mac, "00:11:22:33:44:55");
+        std::strcpy(camera.deviceType, "IP camera");
+        CAutoAddDev::OnSearchDevice(&camera, dlg.pDialog.get());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QCOMPARE(dlg->FoundCount(), 2);
+
+        // The last answer, with its port made the default one.
+        SEARCHED_DEVICE portless = again;
+        std::strcpy(portless.mac, "00:11:22:33:44:66");
+        dlg->OnSearchResult(portless);
+        QCOMPARE(dlg.Last("AddSearchDevToList").value(5).toInt(), 37777);
+        dlg->GetAutoSearchDlg();
+        QCOMPARE(dlg.pPage->receivedText().last(),
+                 QString("AddDevInfoToList(1, 00:11:22:33:44:66, 127.200.0.9, , , 37777)"));
+
+        dlg->show();
+        dlg->StopSearchDev();
+        QVERIFY(!dlg->IsSearching());
+        QVERIFY(!dlg->isVisible());
+        QCOMPARE(dlg->FoundCount(), 3);
+    }
+
+    void addingAFoundController()
+    {
+        OnFakePage<CAutoAddDev> dlg(&m_main);
+        dlg->SetSearchBusyMs(200);
+        dlg->AutoSearchDev();
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->FoundCount(), 3, 5000);
+        DeviceOper::StopSearchDevice();
+
+        QVERIFY(dlg.pPage->playPageCall("AddDevice", {m_pEmulator->Address(0)}));
+        QCOMPARE(dlg.Last("OnAddDev"), QVariantList{true});
+        const DEVICE& added = m_main.addedSearchedDevices.at(0);
+        QCOMPARE(added.DEVICE_Type, 3);  // the four-door model
+        QCOMPARE(added.DEVICE_LOGIN_USER, QString("admin"));
+        QCOMPARE(added.DEVICE_LOGIN_PWD, DEVICE().DEVICE_LOGIN_PWD);  // the search tells no password
+        QCOMPARE(added.SUBNET_MASK, QString("255.0.0.0"));
+        QCOMPARE(added.DEVICE_PORT, m_pEmulator->Port());
+        QVERIFY(!added.SOFTWARE_VERSION.isEmpty());
+
+        dlg->AddDevice(m_pEmulator->Address(2));
+        QCOMPARE(m_main.addedSearchedDevices.at(1).DEVICE_Type, 1);
+        m_main.addSearchedAnswer = false;
+        dlg->AddDevice(m_pEmulator->Address(5));
+        QCOMPARE(dlg.Last("OnAddDev"), QVariantList{false});
+        m_main.addSearchedAnswer = true;
+        dlg->AddDevice("127.1.2.3");
+        QCOMPARE(dlg.Last("OnAddDev"), QVariantList{false});
+        QCOMPARE(m_main.addedSearchedDevices.size(), size_t(3));
+
+        // The network dialog on a found controller, and its change coming back.
+        m_main.calls.clear();
+        const QString strMac = m_pEmulator->Dump(2).value("mac").toString();
+        QVERIFY(dlg.pPage->playPageCall("OnSearchDlgClickModifyIp",
+                                        {m_pEmulator->Address(2), "255.0.0.0", "127.0.0.1"}));
+        QCOMPARE(m_main.calls, QStringList{QString("ShowSearchedDevNetConfig(%1, 255.0.0.0, 127.0.0.1, , %2)")
+                                               .arg(m_pEmulator->Address(2), strMac)});
+        DEVICE changed;
+        changed.DEVICE_IP = "127.0.77.7";
+        changed.SUBNET_MASK = "255.255.255.0";
+        changed.GATEWAY = "127.0.77.1";
+        changed.SEARCH_INFO = strMac;
+        dlg->ModifyAutoDev(changed, m_pEmulator->Address(2));
+        const QVariantList row = dlg.Last("ChangeSearchDevToList");
+        QCOMPARE(row.mid(1, 4), (QVariantList{strMac, "127.0.77.7", "255.255.255.0", "127.0.77.1"}));
+        dlg->AddDevice("127.0.77.7");
+        QCOMPARE(m_main.addedSearchedDevices.back().GATEWAY, QString("127.0.77.1"));
+
+        // Leaving for the manual adding.
+        dlg->OnClickManualAdd();
+        QCOMPARE(m_main.calls.last(), QString("OnAddManual()"));
+        QCOMPARE(dlg->FoundCount(), 0);
+    }
+
+    void doorTypeOfModel_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<int>("type");
+        QTest::newRow("none") << "" << 1;
+        QTest::newRow("two doors") << QString(controllerlib::kModelTwoDoor) + "-S" << 2;
+        QTest::newRow("one door") << QString(controllerlib::kModelOneDoor[1]) << 1;
+        QTest::newRow("four doors") << QString(controllerlib::kModelFourDoor) << 3;
+        QTest::newRow("lower case is another model") << QString(controllerlib::kModelFourDoor).toLower() << 1;
+    }
+    void doorTypeOfModel()
+    {
+        QFETCH(QString, model);
+        QFETCH(int, type);
+        QCOMPARE(CAutoAddDev::DoorTypeOfModel(model), type);
+    }
+};
+
+QTEST_MAIN(TestDevSet)
+#include "tst_devset.moc"

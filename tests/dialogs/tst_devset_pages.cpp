@@ -1,0 +1,206 @@
+// The controller settings dialogs on their real pages in the web engine, against
+// the controller emulator and the test server: each page shows what its dialog
+// sends, hands the operator's entries back in the positions the dialog reads,
+// and is saved as a picture under the build's artifacts folder. Last, the main
+// window (on fake pages) opens the dialogs on its own cache.
+
+#include "CAutoAddDev.h"
+#include "CDevDoorParameter.h"
+#include "CDevNetConfig.h"
+#include "ClientHarness.h"
+#include "DbTestFixture.h"
+#include "DeviceMetaTypes.h"
+#include "EmulatorDevices.h"
+#include "FakeMainWindow.h"
+#include "FakePrompts.h"
+#include "Language.h"
+#include "PageProbe.h"
+#include "TestPages.h"
+
+#include <QtTest>
+
+namespace {
+
+QString Tr(const char* pKey)
+{
+    return QString::fromUtf8(TranslateText(pKey));
+}
+
+QString Value(QWidget* pView, const QString& strExpression, const QString& strExpected)
+{
+    return WaitForPageValue(pView, strExpression, strExpected);
+}
+
+void Run(QWidget* pView, const QString& strScript)
+{
+    RunInPage(pView, strScript);
+}
+
+bool Picture(QWidget* pWindow, const QString& strName)
+{
+    LetThePagePaint();
+    return SavePicture(pWindow, ORVO_ARTIFACT_DIR, strName);
+}
+
+}  // namespace
+
+class TestDevSetPages : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<DbTestFixture> m_db;
+    std::unique_ptr<EmulatorProcess> m_pEmulator;
+    FakePrompts m_prompts;
+    FakeMainWindow m_main;
+
+private slots:
+    void initTestCase()
+    {
+        RegisterDeviceMetaTypes();
+        m_db = std::make_unique<DbTestFixture>("devsetpages");
+        if (!m_db->server.available())
+            return;
+        QVERIFY(PutBuiltPages(m_db->appDir));
+        m_db->Start();
+        m_pEmulator = std::make_unique<EmulatorProcess>(QList<int>{2});
+        QVERIFY2(m_pEmulator->IsReady(), qPrintable(m_pEmulator->ErrorText()));
+        qputenv("ORVO_CONTROLLER_SEARCH_PORT", QByteArray::number(m_pEmulator->SearchPort()));
+        m_main.devices.push_back(EmulatedDevice(*m_pEmulator, 0, 1, 2));
+        m_main.devices[0].SUBNET_MASK = "255.0.0.0";
+        m_main.devices[0].GATEWAY = "127.0.0.1";
+        QVERIFY(CDataBase::GetInstance()->AddDevice(m_main.devices[0]));
+    }
+    void init()
+    {
+        REQUIRE_TEST_DB(m_db->server);
+        m_prompts = FakePrompts();
+    }
+    void cleanupTestCase()
+    {
+        DeviceOper::StopSearchDevice();
+        m_pEmulator.reset();
+        m_db.reset();
+    }
+
+    void networkPage()
+    {
+        CDevNetConfig dlg(nullptr, &m_main, &m_prompts);
+        dlg.show();
+        QVERIFY(dlg.WaitForPage());
+        QWidget* pView = dlg.GetWebView();
+        QVERIFY(dlg.OpenDevNetConfig(m_main.devices[0], true));
+        QCOMPARE(Value(pView, "document.getElementById('newIp').value", m_pEmulator->Address(0)),
+                 m_pEmulator->Address(0));
+        QCOMPARE(Value(pView, "document.getElementById('foundHint').hidden", "true"), QString("true"));
+        QCOMPARE(Value(pView, "document.getElementById('loginPwd').type", "password"), QString("password"));
+
+        // Two new passwords that differ stay on the page.
+        Run(pView, "document.getElementById('newPwd').value = 'a1'; document.getElementById('newPwdAgain').value = 'b2';"
+                   "document.getElementById('save').click()");
+        QCOMPARE(Value(pView, "document.getElementById('problem').textContent", "The two new passwords differ."),
+                 QString("The two new passwords differ."));
+        QVERIFY(Picture(&dlg, "dev_net_config"));
+
+        // The positions reach the dialog: an empty gateway is refused there.
+        Run(pView, "document.getElementById('newPwd').value = ''; document.getElementById('newPwdAgain').value = '';"
+                   "document.getElementById('gateway').value = ' '; document.getElementById('save').click()");
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompts.texts(), QStringList{Tr("SubNet and GetWay is not null")}, 5000);
+        dlg.close();
+    }
+
+    void doorParameterPage()
+    {
+        CDevDoorParameter dlg(nullptr, &m_main, &m_prompts);
+        dlg.show();
+        QVERIFY(dlg.WaitForPage());
+        QWidget* pView = dlg.GetWebView();
+        dlg.ClearTimeGroupInfo();
+        dlg.AddTimeGroupInfo({2, "Office hours"});
+        dlg.AddTimeGroupInfo({5, "Night"});
+        QVERIFY(dlg.OpenDoorParameter(&m_main.devices[0], "1"));
+        const QString strName = m_main.devices[0].doors[1].DOOR_NAME;
+        QCOMPARE(Value(pView, "document.getElementById('doorName').textContent", strName), strName);
+        QCOMPARE(Value(pView, "document.getElementById('timeZone').options.length", "33"), QString("33"));
+        QCOMPARE(Value(pView, "document.getElementById('openGroup').options.length", "3"), QString("3"));
+        QCOMPARE(Value(pView, "document.getElementById('holdTime').value", "3000"), QString("3000"));
+        QVERIFY(Picture(&dlg, "dev_door_parameter"));
+
+        Run(pView, "document.getElementById('holdTime').value = '4200';"
+                   "document.getElementById('openGroup').value = '2';"
+                   "document.getElementById('doorState').value = '2';"
+                   "document.getElementById('timeZone').value = '13';"
+                   "document.getElementById('save').click()");
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompts.texts(), QStringList{Tr("DoorParameter set ok!")}, 10000);
+        const QJsonObject written = DoorConfigInDump(*m_pEmulator, 0, 1);
+        QCOMPARE(written.value("holdTime").toInt(), 4200);
+        QCOMPARE(written.value("alwaysOpenIndex").toInt(), 1);
+        QCOMPARE(written.value("doorState").toInt(), 2);
+        QCOMPARE(m_pEmulator->Dump(0).value("configs").toObject().value("NTP").toObject().value("-1").toObject()
+                     .value("timeZone").toInt(),
+                 13);
+        QVERIFY(!dlg.isVisible());
+    }
+
+    void searchPage()
+    {
+        CAutoAddDev dlg(nullptr, &m_main);
+        dlg.show();
+        QVERIFY(dlg.WaitForPage());
+        QWidget* pView = dlg.GetWebView();
+        m_main.devices.clear();  // the emulator's controller counts as not registered
+        dlg.SetSearchBusyMs(300);
+        dlg.AutoSearchDev();
+        QCOMPARE(Value(pView, "document.getElementById('found').rows.length", "1"), QString("1"));
+        QCOMPARE(Value(pView, "document.getElementById('found').rows[0].cells[2].textContent",
+                       m_pEmulator->Address(0)),
+                 m_pEmulator->Address(0));
+        QVERIFY(Picture(&dlg, "auto_add_dev"));
+
+        Run(pView, "document.querySelector('#found .row-action').click()");
+        QTRY_COMPARE_WITH_TIMEOUT(m_main.addedSearchedDevices.size(), size_t(1), 5000);
+        QCOMPARE(m_main.addedSearchedDevices[0].DEVICE_IP, m_pEmulator->Address(0));
+        QCOMPARE(Value(pView, "document.getElementById('status').textContent", "The controller was added."),
+                 QString("The controller was added."));
+        dlg.StopSearchDev();
+    }
+
+    void theWindowOpensTheDialogsOnItsCache()
+    {
+        ClientHarness harness;
+        harness.Build();
+        OrvoClient& client = *harness.client;
+        const DEVICE device = EmulatedDevice(*m_pEmulator, 0, 1, 2);
+        OrvoClientTestAccess::DeviceCache(client).push_back(device);
+        TIME_GROUP group;
+        group.GROUP_NUMBNER = 4;
+        group.GROUP_NAME = "Weekend";
+        OrvoClientTestAccess::TimeGroups(client).push_back(group);
+
+        client.OpenDevDoorParameterDlg(device, "1");
+        auto* pDoorDlg = client.findChild<CDevDoorParameter*>();
+        QVERIFY(pDoorDlg && pDoorDlg->isVisible());
+        FakePageHost* pPage = harness.hosts.last();
+        QTRY_COMPARE_WITH_TIMEOUT(pPage->loadCount(), 1, 1000);
+        pPage->finishLoad(true);
+        QVERIFY(pPage->receivedText().contains("AddTimeGroupInfoToList(4, Weekend)"));
+        const QVariantList page{1, 0, 2500, 15, 4, 255, 0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0};
+        QVERIFY(pPage->playPageCall("OnAddCDevDoorParameter", QVariantList{QVariant(page)}));
+        QCOMPARE(harness.prompts.texts(), QStringList{Tr("DoorParameter set ok!")});
+        const DEVICE_DOOR& cached = OrvoClientTestAccess::DeviceCache(client).at(0).doors.at(1);
+        QCOMPARE(cached.OPEN_MODE, 1);
+        QCOMPARE(cached.LOCK_HOLD_DURATION, 2500);
+        QCOMPARE(cached.OPEN_TIME_TEMP, QString("4"));
+        QCOMPARE(DoorConfigInDump(*m_pEmulator, 0, 1).value("alwaysOpenIndex").toInt(), 3);
+
+        // The device list's network button opens the network dialog on a copy.
+        client.OnClickModifyIp("1");
+        auto* pNetDlg = client.findChild<CDevNetConfig*>();
+        QVERIFY(pNetDlg && pNetDlg->isVisible());
+        pNetDlg->close();
+        harness.client.reset();
+        DestroyPageSingletons();
+    }
+};
+
+QTEST_MAIN(TestDevSetPages)
+#include "tst_devset_pages.moc"
