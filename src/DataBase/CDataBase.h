@@ -230,6 +230,9 @@ public:
                             bool bFromChangeTables, QString strDeviceList, QString strOwnerList);
     bool GetAllDeviceRightList(std::vector<ACCESSRIGHT>* pList);
     int GetAllRightMap(QMap<QString, QString>* pMap, int nRightType);
+    // The keys of this client's pending change rows, as GetAllRightMap keys them
+    // ("person,device"; "person" for right type 1); -1 when the read failed.
+    int GetPendingRightKeys(QSet<QString>* pKeys, int nRightType);
     // Person -> "role@role time@door rights" of the persons in service that hold
     // rights; the number of persons, -1 when the read failed.
     int GetStaffRightInfoMap(QMap<QString, QString>* pMap);

@@ -7,6 +7,7 @@
 #include "RightRows.h"
 #include "SqlQuote.h"
 
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -185,6 +186,22 @@ int CDataBase::GetAllRightMap(QMap<QString, QString>* pMap, int nRightType)
         else
             pMap->insert(QString("%1,%2").arg(strOwner, m_pQuery->value("DEVICE_CODE").toString()),
                          QString("%1,%2,%3").arg(m_pQuery->value("DOOR_CODE").toString(), strTemplate, strRecNumber));
+    }
+    return nRows;
+}
+
+int CDataBase::GetPendingRightKeys(QSet<QString>* pKeys, int nRightType)
+{
+    const bool bRole = nRightType == 1;
+    const QString strSql = bRole ? QString("SELECT OWNER_CODE FROM %1").arg(RoleChangeTable())
+                                 : QString("SELECT OWNER_CODE, DEVICE_CODE FROM %1").arg(DeviceChangeTable());
+    if (!ExecMainSql(strSql))
+        return -1;
+    int nRows = 0;
+    while (m_pQuery->next()) {
+        ++nRows;
+        const QString strOwner = m_pQuery->value(0).toString();
+        pKeys->insert(bRole ? strOwner : QString("%1,%2").arg(strOwner, m_pQuery->value(1).toString()));
     }
     return nRows;
 }

@@ -113,7 +113,7 @@ public:
     void OnConfirm(QString strMsg);
     void OnOK(QString strMsg);
     void OnBtnClickOpenExtendUrl(QString strUrl);
-    void OnSeOperShow();
+    void OnSeOperShow() override;
     // Openers of dialogs that arrive with their screens (pending_operations.cpp).
     void OnAddManual(QString strNum) override;
     void OnAddManualStaff() override;
@@ -366,9 +366,9 @@ public:
     // The role lists of the cached doors read again; 0 when they could not be read.
     int RefreshDoorRoleIDs() override;
     // Feeds of the batch right (mode 2) and copy-right (mode 1) dialogs' lists.
-    void ListDoorsForRightDlg(QString strAreaName, int nMode);
+    void ListDoorsForRightDlg(QString strAreaName, int nMode) override;
     // Mode 0: the copy-right dialog; 1 and 2: the batch right dialog.
-    void ListStaffForRightDlg(QString strDepartments, int nMode);
+    void ListStaffForRightDlg(QString strDepartments, int nMode) override;
     // One person's rights (one per controller) as the doors of the enabled
     // controllers it may and may not open. Always 1.
     int SplitRightDoors(const std::vector<ACCESSRIGHT>& vecRights, std::vector<DEVICE_DOOR>* pSelected,
@@ -440,7 +440,7 @@ public:
     void SetMuchCardOpenDoorStatus(QString strGroupID, bool bEnable) override;
     void StartUploadMuchCardOpenDoor() override;
     COMBOCARD_GROUP* FindMuchCardOpenDoor(QString strGroupID);
-    DEVICE_DOOR* FindDoorByDevAndNo(QString strDeviceID, QString strDoorNo);
+    DEVICE_DOOR* FindDoorByDevAndNo(QString strDeviceID, QString strDoorNo) override;
     void SetOperDoorList(const QList<QPair<int, int>>& listDoors);
 
 public slots:
@@ -641,6 +641,8 @@ private:
     bool DepartmentDlgList(std::vector<DEPARTMENT>* pList) const override;
     void AddRightDlgDoorItem(int nMode, const DEVICE_DOOR& door, int nDeviceCode);
     void AddRightDlgStaffItem(int nMode, const STAFF& staff);
+    // The department and area trees the right dialogs filter by (dlg_rights.cpp).
+    void RightDlgTrees(std::vector<TREE_NODE_PATH>* pDepartments, std::vector<TREE_NODE_PATH>* pAreas) const;
     bool OpenTimeGroupDlg(TIME_GROUP* pGroup);
     bool OpenHolidayDlg(HOLIDAY* pHoliday);
     void AddTimeGroupChoice(const QVariantList& choice);

@@ -9,25 +9,6 @@
 
 #include <QHash>
 
-namespace {
-
-// The doors a controller has by its door type: one, two or four.
-size_t DoorCount(int nDeviceType)
-{
-    switch (nDeviceType) {
-    case 1:
-        return 1;
-    case 2:
-        return 2;
-    case 3:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
-}  // namespace
-
 void OrvoClient::ListDoorsForRightDlg(QString strAreaName, int nMode)
 {
     if (nMode != 1 && nMode != 2)
@@ -37,7 +18,7 @@ void OrvoClient::ListDoorsForRightDlg(QString strAreaName, int nMode)
     for (const DEVICE& device : m_vecDevice) {
         if (device.ENABLE == 0 || (!bAll && !device.DOOR_AREA_NAMES.contains(strAreaName)))
             continue;
-        const size_t nDoors = std::min(DoorCount(device.DEVICE_Type), device.doors.size());
+        const size_t nDoors = std::min(DoorCountOfType(device.DEVICE_Type), device.doors.size());
         for (size_t i = 0; i < nDoors; ++i) {
             const DEVICE_DOOR& door = device.doors[i];
             if (door.ENABLE != 0 && (door.AREANAME.startsWith(strPrefix) || door.AREANAME == strAreaName))

@@ -139,20 +139,29 @@ public:
 
     // --- Rights: copying, batch grant and revoke ---------------------------------
 
+    // Tells the main page that a dialog of it has been shown.
+    virtual void OnSeOperShow() = 0;
+    // Writes the pending right changes to the target controllers.
+    virtual void StartDownloadRights() = 0;
+    // The doors of an area and the persons of departments, handed to the right
+    // dialog of the mode (doors: 1 copy, 2 batch; persons: 0 copy, 1 and 2 batch).
+    virtual void ListDoorsForRightDlg(QString strAreaName, int nMode) = 0;
+    virtual void ListStaffForRightDlg(QString strDepartments, int nMode) = 0;
+    // Cached records: a door by controller and door number, a person by id, else
+    // name, else card; null when none.
+    virtual DEVICE_DOOR* FindDoorByDevAndNo(QString strDeviceID, QString strDoorNo) = 0;
+    // The cached roles with their doors. Always 1.
+    virtual int GetRoleList(std::vector<ACCESS_ROLE>** ppRoles) = 0;
+    // The right list of the main page read again.
+    virtual void RefreshRightPage() = 0;
+
     // --- Roles and one person's rights -------------------------------------------
 
-    // The address of the window's cached roles; the role dialogs sort, append to
-    // and erase from that list. Always 1.
-    virtual int GetRoleList(std::vector<ACCESS_ROLE>** ppRoles) = 0;
-    // Writes the pending right changes to the target controllers (task type 9).
-    virtual void StartDownloadRights() = 0;
     // 0 when no controller operation runs and its progress hint was answered;
     // *pbError: whether the last download reported an error.
     virtual int IsDeviceOperating(bool* pbError) const = 0;
     // The role lists of the cached doors read again. 1, or 0 when they could not be read.
     virtual int RefreshDoorRoleIDs() = 0;
-    // The right list of the main page read again and redrawn.
-    virtual void RefreshRightPage() = 0;
     // One person's rights (one per controller) split into the doors of the
     // enabled controllers it holds and those it does not. Always 1.
     virtual int SplitRightDoors(const std::vector<ACCESSRIGHT>& vecRights, std::vector<DEVICE_DOOR>* pSelected,

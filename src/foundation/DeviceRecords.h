@@ -71,6 +71,10 @@ struct DEVICE
     std::vector<DEVICE_DOOR> doors;
 };
 
+// The doors a controller has by its door type (DEVICE_Type): 1 one, 2 two, 3
+// four; none for another type.
+size_t DoorCountOfType(int nDeviceType);
+
 // One live controller event; also a stored door record or alarm when read back.
 struct ACCESS_CARDEVENT
 {

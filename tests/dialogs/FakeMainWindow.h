@@ -345,7 +345,11 @@ public:
         calls << QString("ModifyHolidayRecord(%1)").arg(holiday.HOLIDAY_NUMBNER);
         MoveToEnd(holidays, holiday, [](const HOLIDAY& h) { return h.HOLIDAY_NUMBNER; });
     }
-    void ClearOperDevices() override { calls << "ClearOperDevices()"; }
+    void ClearOperDevices() override
+    {
+        calls << "ClearOperDevices()";
+        operDevices.clear();
+    }
     void StartUploadTimeGroups() override { calls << "StartUploadTimeGroups()"; }
     void StartUploadHolidays() override { calls << "StartUploadHolidays()"; }
     void SetAttendanceParameter(ATTENDANCE_PARAMETER parameter) override
@@ -420,10 +424,46 @@ public:
 
     // --- Rights: copying, batch grant and revoke ---------------------------------
 
+    // The caches the right dialogs read, and what the list feeds hand to the
+    // dialog (the test plays the main window's feed there).
+    std::vector<DEVICE_DOOR> doors;
+    // The persons are persons (above). The cached roles the rights and role
+    // dialogs work on:
+    std::vector<ACCESS_ROLE> roles;
+    std::function<void(const QString&, int)> onListDoors;
+    std::function<void(const QString&, int)> onListStaff;
+
+    void OnSeOperShow() override { calls << "OnSeOperShow()"; }
+    void StartDownloadRights() override { calls << "StartDownloadRights()"; }
+    void ListDoorsForRightDlg(QString strAreaName, int nMode) override
+    {
+        calls << QString("ListDoorsForRightDlg(%1, %2)").arg(strAreaName).arg(nMode);
+        if (onListDoors)
+            onListDoors(strAreaName, nMode);
+    }
+    void ListStaffForRightDlg(QString strDepartments, int nMode) override
+    {
+        calls << QString("ListStaffForRightDlg(%1, %2)").arg(strDepartments).arg(nMode);
+        if (onListStaff)
+            onListStaff(strDepartments, nMode);
+    }
+    DEVICE_DOOR* FindDoorByDevAndNo(QString strDeviceID, QString strDoorNo) override
+    {
+        for (DEVICE_DOOR& door : doors)
+            if (!strDeviceID.isEmpty() && !strDoorNo.isEmpty() && door.DEVICE_CODE == strDeviceID.toInt()
+                && door.DOOR_CODE == strDoorNo.toInt())
+                return &door;
+        return nullptr;
+    }
+    int GetRoleList(std::vector<ACCESS_ROLE>** ppRoles) override
+    {
+        *ppRoles = &roles;
+        return 1;
+    }
+    void RefreshRightPage() override { calls << "RefreshRightPage()"; }
+
     // --- Roles and one person's rights -------------------------------------------
 
-    // The cached roles the role dialogs work on.
-    std::vector<ACCESS_ROLE> roles;
     // What IsDeviceOperating answers, one per call (0 once none are left), and
     // the download-error flag it reports.
     QList<int> operatingStates;
@@ -432,12 +472,6 @@ public:
     std::vector<DEVICE_DOOR> heldDoors;
     std::vector<DEVICE_DOOR> freeDoors;
 
-    int GetRoleList(std::vector<ACCESS_ROLE>** ppRoles) override
-    {
-        *ppRoles = &roles;
-        return 1;
-    }
-    void StartDownloadRights() override { calls << "StartDownloadRights()"; }
     int IsDeviceOperating(bool* pbError) const override
     {
         if (pbError)
@@ -450,7 +484,6 @@ public:
         calls << "RefreshDoorRoleIDs()";
         return 1;
     }
-    void RefreshRightPage() override { calls << "RefreshRightPage()"; }
     int SplitRightDoors(const std::vector<ACCESSRIGHT>& vecRights, std::vector<DEVICE_DOOR>* pSelected,
                         std::vector<DEVICE_DOOR>* pUnselected) override
     {
