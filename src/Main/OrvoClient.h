@@ -114,7 +114,7 @@ public:
     void OnOK(QString strMsg);
     void OnBtnClickOpenExtendUrl(QString strUrl);
     void OnSeOperShow() override;
-    // Openers of dialogs that arrive with their screens (pending_operations.cpp).
+    // Openers of the dialogs (dlg_*.cpp).
     void OnAddManual(QString strNum) override;
     void OnAddManualStaff() override;
     void OnAddAutoStaff();
@@ -228,8 +228,7 @@ public:
     const STAFF* FindStaffByCard(const QString& strCardNo);
     void StaffCacheChanged();
 
-    // --- Page operations of the device, person and record screens
-    //     (pending_operations.cpp until each screen lands) ------------------------
+    // --- Page operations of the device, person and record screens ----------------
 
     void OnAddAuto();
     void OnDeleteDev(QString strIP);
@@ -622,9 +621,8 @@ private:
     QVariantList ComboCardRow(const COMBOCARD_GROUP& group) const;
     void UploadComboCardGroup(const COMBOCARD_GROUP& group);
 
-    // Dialogs that the page opens and that the list feeds fill; each arrives with
-    // its dialog (pending_operations.cpp until then). A dialog is made at its
-    // first opening, on a host from MakePageHost(), and kept.
+    // Dialogs that the page opens and that the list feeds fill (dlg_*.cpp). A
+    // dialog is made at its first opening, on a host from MakePageHost(), and kept.
     void OpenModifyStaffDlg(const STAFF& staff);
     void OpenStaffRightDlg(STAFF* pStaff);
     void OpenStaffCardLossDlg(STAFF* pStaff);
