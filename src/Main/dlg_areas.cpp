@@ -5,6 +5,8 @@
 
 #include "OrvoClient.h"
 
+#include "CDataBase.h"
+
 #include "CDepartmentManager.h"
 #include "CManualAdd.h"
 #include "Prompts.h"
@@ -56,8 +58,11 @@ bool OrvoClient::RunDepartmentDlg(QString& strDepartment)
 
 bool OrvoClient::DepartmentDlgList(std::vector<DEPARTMENT>* pList) const
 {
-    // Reading the list makes the dialog at its first use, as every opener does.
-    const std::vector<DEPARTMENT>* pDepartments = const_cast<OrvoClient*>(this)->GetDepartmentManagerDlg()->GetDeptList();
+    // Before the dialog is made its rows are read from the database, as the
+    // dialog reads them; a mere read makes no page.
+    if (!m_pDepartmentDlg)
+        return CDataBase::GetInstance()->GetAllDepartment(pList);
+    const std::vector<DEPARTMENT>* pDepartments = m_pDepartmentDlg->GetDeptList();
     pList->insert(pList->end(), pDepartments->begin(), pDepartments->end());
     return true;
 }

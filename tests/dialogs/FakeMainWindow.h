@@ -209,7 +209,6 @@ public:
 
     STAFF* FindStaff(QString strID, QString strName, QString strCardNo) override
     {
-        calls << QString("FindStaff(%1,%2,%3)").arg(strID, strName, strCardNo);
         for (STAFF& cached : persons) {
             if ((!strID.isEmpty() && cached.OWNER_CODE == strID)
                 || (strID.isEmpty() && !strName.isEmpty() && cached.OWNER_Name == strName)
