@@ -161,3 +161,23 @@ bool CDataBase::Transaction::Commit()
     Leave();
     return true;
 }
+
+// --- One piece of work, all or nothing ------------------------------------------------
+
+bool CDataBase::AllOrNothing(const std::function<bool()>& work)
+{
+    Transaction tx(this);
+    if (!tx.Begin()) {
+        LastError() = tx.ErrorText();
+        return false;
+    }
+    if (!work()) {
+        tx.Rollback();
+        return false;
+    }
+    if (!tx.Commit()) {
+        LastError() += tx.ErrorText();
+        return false;
+    }
+    return true;
+}

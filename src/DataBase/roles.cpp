@@ -1,5 +1,7 @@
 // Roles and their doors. A door added to or taken from a role is only marked
-// (Oper_Type 1 or 3); the commit after the controllers were written settles it.
+// (Oper_Type 1 or 3), with the client whose change table carries the role's
+// persons to the controllers; that client's commit settles the mark once none
+// of them is pending there any more.
 
 #include "CDataBase.h"
 #include "Language.h"
@@ -102,9 +104,10 @@ bool CDataBase::InsertRoleDoor(int nDeviceCode, int nDoorCode, int nRoleCode, Er
 {
     const QString strSql =
         QString(
-            "INSERT INTO ACM_ACCESS_ROLE_DOOR(DOOR_CODE,DEVICE_CODE, ROLE_CODE,Oper_Type, OPERATE_TIME)   "
-            "VALUES(%1, %2, %3,'1', NOW() )")
-            .arg(QString::number(nDoorCode), QString::number(nDeviceCode), QString::number(nRoleCode));
+            "INSERT INTO ACM_ACCESS_ROLE_DOOR(DOOR_CODE,DEVICE_CODE, ROLE_CODE,Oper_Type, OPERATE_TIME, CHANGE_CLIENT)   "
+            "VALUES(%1, %2, %3,'1', NOW(), %4 )")
+            .arg(QString::number(nDoorCode), QString::number(nDeviceCode), QString::number(nRoleCode),
+                 SqlQuote::Text(m_strChangeClient));
     return ExecMainSql(strSql, mode);
 }
 
@@ -225,10 +228,34 @@ int CDataBase::DeleteRoleDoor(int nDeviceCode, int nDoorCode, int nRoleCode)
 {
     const QString strSql =
         QString(
-            "UPDATE ACM_ACCESS_ROLE_DOOR SET Oper_Type = '3' where DEVICE_CODE = %1 "
+            "UPDATE ACM_ACCESS_ROLE_DOOR SET Oper_Type = '3', CHANGE_CLIENT = %4 where DEVICE_CODE = %1 "
             "AND DOOR_CODE = %2 AND ROLE_CODE = %3 ")
-            .arg(QString::number(nDeviceCode), QString::number(nDoorCode), QString::number(nRoleCode));
+            .arg(QString::number(nDeviceCode), QString::number(nDoorCode), QString::number(nRoleCode),
+                 SqlQuote::Text(m_strChangeClient));
     if (!ExecMainSql(strSql))
         return 0;
     return 1;
+}
+
+int CDataBase::ModifyRoleDoors(const ACCESS_ROLE& role, const std::vector<DEVICE_DOOR>& added,
+                               const std::vector<DEVICE_DOOR>& removed)
+{
+    // The name, the door marks and the persons queued for rewriting go
+    // together or not at all: marks without their persons would never reach a
+    // controller, persons without their marks would be written unchanged.
+    LastError().clear();
+    const bool bStored = AllOrNothing([&] {
+        if (ModifyRole(role) != 1)
+            return false;
+        for (const DEVICE_DOOR& door : added) {
+            if (AddRoleDoor(door.DEVICE_CODE, door.DOOR_CODE, role.ROLE_CODE) != 1)
+                return false;
+        }
+        for (const DEVICE_DOOR& door : removed) {
+            if (DeleteRoleDoor(door.DEVICE_CODE, door.DOOR_CODE, role.ROLE_CODE) != 1)
+                return false;
+        }
+        return (added.empty() && removed.empty()) || AddRoleRightChange(role.ROLE_CODE, 2) == 1;
+    });
+    return bStored ? 1 : 0;
 }

@@ -33,6 +33,7 @@
 
 class OrvoDeviceThread;
 struct DeviceTaskData;
+struct RoleDoorLists;
 
 class DeviceOper : public QObject
 {
@@ -177,8 +178,11 @@ public:
     // task (TakePreparedData), so a later dispatch never touches it.
     bool PrepareRights(std::vector<ACCESSRIGHT>* pRights, QString strDoors);
     // The same over a list that every controller of the dispatch shares: the
-    // task keeps the row numbers it takes, not copies.
-    bool PrepareRights(const std::shared_ptr<const std::vector<ACCESSRIGHT>>& pRights, QString strDoors);
+    // task keeps the row numbers it takes, not copies. With the dispatch's role
+    // door lists the roles of this controller's doors come from them, and the
+    // role-door text is not needed.
+    bool PrepareRights(const std::shared_ptr<const std::vector<ACCESSRIGHT>>& pRights, QString strDoors,
+                       const RoleDoorLists* pRoleDoors = nullptr);
     // Polling thread: writes and removes the card records of the rights the
     // running task carries, reporting every person and the end.
     void DownloadRights();
@@ -423,6 +427,7 @@ private:
     // What the running task writes (polling thread only).
     std::vector<ACCESSRIGHT> m_vecDeviceRight;
     QString m_strRoleDoors;
+    QStringList m_heldDoorRoles;
     std::vector<TIME_GROUP> m_vecTimeGroup;
     std::vector<HOLIDAY> m_vecHoliday;
     std::vector<COMBOCARD_GROUP> m_vecGroup;

@@ -5,6 +5,7 @@
 #include "DeviceOperManager.h"
 
 #include "DeviceOper.h"
+#include "DeviceTaskData.h"
 #include "OrvoDeviceThread.h"
 
 #include <QSet>
@@ -83,7 +84,7 @@ bool DeviceOperManager::PrepareTask(DEVICE_TASK* pTask, DeviceOper* pDevice, QSt
         // the right list; otherwise the controller gets a copy of its own.
         bTake = pDevice->PrepareRights(m_pRightSnapshot ? m_pRightSnapshot
                                                         : std::make_shared<const std::vector<ACCESSRIGHT>>(m_vecRight),
-                                       strDoors);
+                                       strDoors, m_pRoleDoorLists.get());
         break;
     case OPER_TASK_DOWNLOAD_TIME_GROUP:
         bTake = pDevice->PrepareTimeGroups();

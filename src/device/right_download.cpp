@@ -111,7 +111,8 @@ bool DeviceOper::PrepareRights(std::vector<ACCESSRIGHT>* pRights, QString strDoo
     return PrepareRights(std::make_shared<const std::vector<ACCESSRIGHT>>(*pRights), strDoors);
 }
 
-bool DeviceOper::PrepareRights(const std::shared_ptr<const std::vector<ACCESSRIGHT>>& pRights, QString strDoors)
+bool DeviceOper::PrepareRights(const std::shared_ptr<const std::vector<ACCESSRIGHT>>& pRights, QString strDoors,
+                               const RoleDoorLists* pRoleDoors)
 {
     if (!pRights)
         return KeepPrepared(nullptr, false);
@@ -119,7 +120,18 @@ bool DeviceOper::PrepareRights(const std::shared_ptr<const std::vector<ACCESSRIG
     pData->pRightList = pRights;
     pData->strRoleDoors = strDoors;
     QStringList roleLists;
-    ReadDoorRoleLists(&roleLists);
+    if (pRoleDoors) {
+        // A role row is taken where its role touches a door, one being added or
+        // withdrawn included; the card record gets the doors the role holds.
+        const QString strDevice = QString::number(GetDeviceID());
+        for (int d = 0; d < kMaxDoors; ++d) {
+            const QString strKey = strDevice + QString::number(d);
+            roleLists.append(pRoleDoors->touching.value(strKey));
+            pData->heldDoorRoles.append(pRoleDoors->held.value(strKey));
+        }
+    } else {
+        ReadDoorRoleLists(&roleLists);
+    }
     const int nId = GetDeviceID();
     const QString strNoRole = QStringLiteral("-1");
     QString strOwner;
@@ -196,8 +208,12 @@ bool DeviceOper::BuildCardLists(std::vector<ACCESSRIGHT>* pRights)
     m_writeList.clear();
     if (!pRights)
         return true;
-    QStringList roleLists;
-    ReadDoorRoleLists(&roleLists);
+    // The roles that hold each door: those the dispatch read, else the device
+    // map's lists corrected by the role editor's text.
+    const bool bReadAtDispatch = !m_heldDoorRoles.isEmpty();
+    QStringList roleLists = m_heldDoorRoles;
+    if (!bReadAtDispatch)
+        ReadDoorRoleLists(&roleLists);
     std::vector<QStringList> doorRoles;
     for (const QString& strList : roleLists)
         doorRoles.push_back(strList.split(QLatin1Char(',')));
@@ -250,6 +266,8 @@ bool DeviceOper::BuildCardLists(std::vector<ACCESSRIGHT>* pRights)
         bool roleDoors[kMaskDoors] = {};
         for (int d = 0; d < kMaskDoors; ++d) {
             roleDoors[d] = RoleOnDoor(right.ROLE_CODE, doorRoles[size_t(d)]);
+            if (bReadAtDispatch)
+                continue;
             // The role editor's text: "3" the role lost door d, "1" it gained it.
             const QChar change = m_strRoleDoors.size() > d ? m_strRoleDoors.at(d) : QChar();
             if (change == QLatin1Char('3'))
