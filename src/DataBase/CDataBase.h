@@ -265,8 +265,9 @@ public:
     int AddRoleDoor(int nDeviceCode, int nDoorCode, int nRoleCode);
     int DeleteRoleDoor(int nDeviceCode, int nDoorCode, int nRoleCode);
     // The role editor's OK on an existing role in one transaction: the name,
-    // the doors added and removed marked, and (when doors changed) every
-    // person of the role queued for rewriting.
+    // the doors added and removed marked, and every person of the role marked
+    // for rewriting on the controllers of those doors (a mark any client's
+    // next download of changes takes up).
     int ModifyRoleDoors(const ACCESS_ROLE& role, const std::vector<DEVICE_DOOR>& added,
                         const std::vector<DEVICE_DOOR>& removed);
     int GetRolesNotOfStaff(std::vector<ACCESS_ROLE>* pList, QString strOwnerCode);

@@ -28,10 +28,12 @@
 //   either leaves every reachable controller equal to the database. When two
 //   clients change one right at once, the one whose commit comes first wins;
 //   the other's edit is dropped at its commit.
-// - A role-door mark (Oper_Type 1 or 3) names the client whose change table
-//   carries the role's persons; only that client settles it, once none of
-//   them is pending there. Until then the mark keeps the door's controller
-//   among those the role's rows concern.
+// - A change of a role's doors holds at once (the downloads write the doors
+//   a role holds, the marks aside) and marks every person of the role on the
+//   controllers of those doors for rewriting (ModifyRoleDoors). The door's
+//   mark (Oper_Type 1 or 3) names the client that made it; only that client
+//   settles it, once no role row of the role is pending there. Until then the
+//   mark keeps the door's controller among those a role row concerns.
 //
 // The commit is one transaction. Were it to stop half-way, the change tables
 // could be emptied with their merge undone, and rows a controller accepted would
@@ -236,12 +238,10 @@ QString CDataBase::RoleRowConcerns()
 {
     // Whether the role door T (of an enabled controller C) concerns the
     // pending role row Q of a person whose committed role right is G (a LEFT
-    // JOIN): a change of role, time group or a withdrawal concerns the doors
-    // of the new, the old and the committed role; a row that only rewrites the
-    // role's persons concerns the doors whose marks are not yet settled.
-    return "(T.ROLE_CODE = Q.ROLE_CODE OR T.ROLE_CODE = Q.OLD_ROLE_CODE OR T.ROLE_CODE = G.ROLE_CODE) "
-           "AND (T.Oper_Type <> 0 OR G.OWNER_CODE IS NULL OR Q.Oper_Type = 3 OR Q.ROLE_CODE <> G.ROLE_CODE "
-           "OR NOT (Q.TIME_TEMPLATE_ID <=> G.TIME_TEMPLATE_ID))";
+    // JOIN): a door of the new, the old or the committed role, marked or not.
+    // A row that keeps the role as it is rewrites the person (a new card, say)
+    // on every controller of the role.
+    return "(T.ROLE_CODE = Q.ROLE_CODE OR T.ROLE_CODE = Q.OLD_ROLE_CODE OR T.ROLE_CODE = G.ROLE_CODE)";
 }
 
 int CDataBase::FinishRightCommit(Transaction& tx, bool bOk)

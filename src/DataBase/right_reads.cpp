@@ -134,6 +134,19 @@ bool CDataBase::PrepareChangedRights()
                          "JOIN acm_owner O ON O.OWNER_CODE = W.OWNER_CODE "
                          "JOIN acm_dev_control C ON C.DEVICE_CODE = W.DEVICE_CODE AND C.ENABLE = 1"),
         strDeviceRow.arg(ConcernedControllers("1 = 1")),
+        // A row of one controller carries the person's role to every other
+        // controller where the role has a door, which writes the role alone
+        // there: where the person also holds a direct right, that right must
+        // ride along, or the card record loses its doors.
+        QString("INSERT INTO %1 (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
+                "SELECT A.OWNER_CODE, A.DOOR_CODE, A.DEVICE_CODE, A.TIME_TEMPLATE_ID, 4, A.RecNumber "
+                "FROM ACM_ACCESS_DEVICE_RIGHT A WHERE EXISTS (SELECT 1 FROM %1 E WHERE E.OWNER_CODE = A.OWNER_CODE) "
+                "AND NOT EXISTS (SELECT 1 FROM %1 E WHERE E.OWNER_CODE = A.OWNER_CODE AND E.DEVICE_CODE = "
+                "A.DEVICE_CODE) AND EXISTS (SELECT 1 FROM ACM_ACCESS_ROLE_DOOR T LEFT JOIN ACM_ACCESS_ROLE_RIGHT G "
+                "ON G.OWNER_CODE = A.OWNER_CODE LEFT JOIN %2 Q ON Q.OWNER_CODE = A.OWNER_CODE "
+                "WHERE T.DEVICE_CODE = A.DEVICE_CODE AND (T.ROLE_CODE = G.ROLE_CODE OR T.ROLE_CODE = Q.ROLE_CODE "
+                "OR T.ROLE_CODE = Q.OLD_ROLE_CODE))")
+            .arg(D, R),
         QString("INSERT INTO %2 (OWNER_CODE, ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
                 "SELECT G.OWNER_CODE, G.ROLE_CODE, G.TIME_TEMPLATE_ID, 4, G.RecNumber FROM ACM_ACCESS_ROLE_RIGHT G "
                 "WHERE EXISTS (SELECT 1 FROM %1 D WHERE D.OWNER_CODE = G.OWNER_CODE) "

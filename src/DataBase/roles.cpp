@@ -240,10 +240,20 @@ int CDataBase::DeleteRoleDoor(int nDeviceCode, int nDoorCode, int nRoleCode)
 int CDataBase::ModifyRoleDoors(const ACCESS_ROLE& role, const std::vector<DEVICE_DOOR>& added,
                                const std::vector<DEVICE_DOOR>& removed)
 {
-    // The name, the door marks and the persons queued for rewriting go
-    // together or not at all: marks without their persons would never reach a
-    // controller, persons without their marks would be written unchanged.
+    // The name, the door marks and the role's persons marked for rewriting on
+    // the controllers of those doors go together or not at all: marks without
+    // their persons would never reach a controller. The role holds its new
+    // doors at once; the rewrite marks are shared, so should this client's
+    // download not reach a controller, the next download of any client writes
+    // the persons there.
     LastError().clear();
+    QStringList devices;
+    for (const std::vector<DEVICE_DOOR>* pDoors : {&added, &removed}) {
+        for (const DEVICE_DOOR& door : *pDoors) {
+            if (!devices.contains(QString::number(door.DEVICE_CODE)))
+                devices << QString::number(door.DEVICE_CODE);
+        }
+    }
     const bool bStored = AllOrNothing([&] {
         if (ModifyRole(role) != 1)
             return false;
@@ -255,7 +265,11 @@ int CDataBase::ModifyRoleDoors(const ACCESS_ROLE& role, const std::vector<DEVICE
             if (DeleteRoleDoor(door.DEVICE_CODE, door.DOOR_CODE, role.ROLE_CODE) != 1)
                 return false;
         }
-        return (added.empty() && removed.empty()) || AddRoleRightChange(role.ROLE_CODE, 2) == 1;
+        return devices.isEmpty()
+               || ExecMainSql(QString("INSERT IGNORE INTO ACM_ACCESS_RIGHT_REWRITE (OWNER_CODE, DEVICE_CODE) "
+                                      "SELECT G.OWNER_CODE, C.DEVICE_CODE FROM ACM_ACCESS_ROLE_RIGHT G "
+                                      "JOIN acm_dev_control C ON C.DEVICE_CODE IN (%1) WHERE G.ROLE_CODE = %2")
+                                  .arg(devices.join(','), QString::number(role.ROLE_CODE)));
     });
     return bStored ? 1 : 0;
 }

@@ -180,9 +180,9 @@ QString CAddRole::StoreRole(QMap<int, QString>* pMap)
         return QString();
     }
 
-    // The name, the door marks and every person of the role queued for
-    // rewriting, all together: after a failed download the persons are still
-    // pending, and OK runs this again.
+    // The name, the door marks and every person of the role marked for
+    // rewriting, all together: after a failed download the marks are still
+    // there, and OK runs this again.
     if (pDb->ModifyRoleDoors(m_role, m_tables.Added(), m_tables.Removed()) != 1)
         return pDb->GetLastError();
     for (const DEVICE_DOOR& door : m_tables.Added()) {

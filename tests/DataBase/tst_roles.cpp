@@ -79,13 +79,14 @@ private slots:
         QCOMPARE(staff[0].ROLE_NAME, QString("Night 'shift'"));
         QCOMPARE(staff[0].TIME_TEMPLATE_NO, 3);
 
-        // The role editor takes the doors of controller 5 away and queues the
-        // role's persons for rewriting: only controller 5 is written again.
+        // The role editor takes the doors of controller 5 away and marks the
+        // role's persons there for rewriting: only controller 5 is written again.
         std::vector<DEVICE_DOOR> away(2);
         away[0].DEVICE_CODE = away[1].DEVICE_CODE = 5;
         away[1].DOOR_CODE = 1;
         QCOMPARE(pDb->ModifyRoleDoors(RoleWithDoors(7, "Night 'shift'", {}), {}, away), 1);
-        QCOMPARE(fx.RoleChanges(pDb), QStringList({"P1|7|-1|3|2|-1|0", "P2|7|-1|3|2|-1|0"}));
+        QCOMPARE(fx.RewriteMarks(), QStringList({"P1|5", "P2|5"}));
+        QVERIFY(fx.RoleChanges(pDb).isEmpty());
         ACCESS_ROLE listed;
         listed.ROLE_CODE = 7;
         QCOMPARE(pDb->GetRoleDoors(&listed), 1);
@@ -245,7 +246,7 @@ private slots:
     }
 
     // The role editor's OK on an existing role: a refused step stores nothing
-    // of it, neither the name nor a mark nor a queued person.
+    // of it, neither the name nor a door mark nor a person's rewrite mark.
     void aRoleEditIsAllOrNothing()
     {
         RightsFixture fx("role_edit");
@@ -257,8 +258,8 @@ private slots:
         FIXTURE_OK(fx.AdminExec("UPDATE ACM_ACCESS_ROLE_DOOR SET Oper_Type = 0"));
         FIXTURE_OK(fx.AddRoleRight("P", 4, "1"));
         const QString strMarks = "SELECT DOOR_CODE, Oper_Type FROM ACM_ACCESS_ROLE_DOOR ORDER BY DOOR_CODE";
-        FIXTURE_OK(fx.AdminExec("CREATE TRIGGER refuse_person BEFORE INSERT ON `" + pDb->GetRoleRightChangeTable()
-                                + "` FOR EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the test'"));
+        FIXTURE_OK(fx.AdminExec("CREATE TRIGGER refuse_person BEFORE INSERT ON ACM_ACCESS_RIGHT_REWRITE "
+                                "FOR EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the test'"));
         const ACCESS_ROLE renamed = RoleWithDoors(4, "Lobby", {});
         const ACCESS_ROLE added = RoleWithDoors(0, QString(), {{5, 1}});
         const ACCESS_ROLE removed = RoleWithDoors(0, QString(), {{5, 0}});
@@ -271,7 +272,7 @@ private slots:
         QCOMPARE(pDb->ModifyRoleDoors(renamed, added.doors, removed.doors), 1);
         QCOMPARE(fx.AdminValue("SELECT ROLE_NAME FROM ACM_ACCESS_ROLE"), QString("Lobby"));
         QCOMPARE(fx.Rows(strMarks), QStringList({"0|3", "1|1"}));
-        QCOMPARE(fx.RoleChanges(pDb), QStringList({"P|4|-1|1|2|-1|0"}));
+        QCOMPARE(fx.RewriteMarks(), QStringList({"P|5"}));
     }
 };
 

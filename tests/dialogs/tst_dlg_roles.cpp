@@ -158,7 +158,7 @@ private slots:
         for (const QString& strTable :
              {QString("ACM_ACCESS_ROLE"), QString("ACM_ACCESS_ROLE_DOOR"), QString("ACM_ACCESS_ROLE_RIGHT"),
               QString("ACM_ACCESS_DEVICE_RIGHT"), QString("ACM_DEV_CONTROL"), QString("ACM_DEV_DOOR"),
-              QString("ACM_AREAR"), QString("ACM_owner"), QString("ACM_OWNER_EXIT"),
+              QString("ACM_AREAR"), QString("ACM_owner"), QString("ACM_OWNER_EXIT"), QString("ACM_ACCESS_RIGHT_REWRITE"),
               m_pDb->GetDeviceRightChangeTable(), m_pDb->GetRoleRightChangeTable()})
             FIXTURE_OK(m_fx->AdminExec("DELETE FROM `" + strTable + "`"));
         m_main = FakeMainWindow();
@@ -311,8 +311,8 @@ private slots:
 
         QCOMPARE(m_fx->Rows("SELECT ROLE_NAME FROM ACM_ACCESS_ROLE"), QStringList({"Night shift"}));
         QCOMPARE(RoleDoorRows(), QStringList({"5|0|7|0", "5|1|7|3", "5|2|7|1", "9|1|7|1"}));
-        // Every person of the role is written again.
-        QCOMPARE(m_fx->RoleChanges(m_pDb), QStringList({"P1|7|-1|3|2|-1|0"}));
+        // Every person of the role is written again where the doors changed.
+        QCOMPARE(m_fx->RewriteMarks(), QStringList({"P1|5", "P1|9"}));
         QCOMPARE(m_main.calls, QStringList({"SetOperDevices(5=0120:0310, 9=0100:0100)", "StartDownloadRights()",
                                             "RefreshDoorRoleIDs()"}));
         QCOMPARE(m_main.nOperatingPolls, 4);
@@ -357,9 +357,9 @@ private slots:
         QVERIFY(!editor()->isVisible());
     }
 
-    // A refused step of OK, a door mark or the queuing of the role's persons
-    // (one of whom is pending already), stores nothing of the edit, is said
-    // once, writes nothing to a controller and leaves the role list as it was.
+    // A refused step of OK, a door mark or the role's persons' rewrite marks
+    // (one of them there already), stores nothing of the edit, is said once,
+    // writes nothing to a controller and leaves the role list as it was.
     void aDatabaseErrorIsShownAndNothingIsWritten_data()
     {
         QTest::addColumn<bool>("bRefusePersons");
@@ -374,11 +374,10 @@ private slots:
         StoredRole7();
         FIXTURE_OK(m_fx->AddPerson("P2"));
         FIXTURE_OK(m_fx->AddRoleRight("P2", 7, "3"));
-        QCOMPARE(m_pDb->AddRoleRightChange(7, 2), 1);
-        FIXTURE_OK(m_fx->AdminExec("DELETE FROM `" + m_pDb->GetRoleRightChangeTable() + "` WHERE OWNER_CODE = 'P2'"));
-        const QStringList pending = m_fx->RoleChanges(m_pDb);
+        FIXTURE_OK(m_fx->AdminExec("INSERT INTO ACM_ACCESS_RIGHT_REWRITE VALUES ('P1', 9)"));
+        const QStringList pending = m_fx->RewriteMarks();
         if (bRefusePersons)
-            Refuse("`" + m_pDb->GetRoleRightChangeTable() + "`", "INSERT");
+            Refuse("ACM_ACCESS_RIGHT_REWRITE", "INSERT");
         else
             Refuse("ACM_ACCESS_ROLE_DOOR", "INSERT");
         m_list->OpenRoleManage();
@@ -397,15 +396,15 @@ private slots:
         QVERIFY(editor()->isVisible());
         QCOMPARE(m_fx->Rows("SELECT ROLE_NAME FROM ACM_ACCESS_ROLE"), QStringList({"Night"}));
         QCOMPARE(RoleDoorRows(), QStringList({"5|0|7|0", "5|1|7|0"}));
-        QCOMPARE(m_fx->RoleChanges(m_pDb), pending);
+        QCOMPARE(m_fx->RewriteMarks(), pending);
         QCOMPARE(m_main.roles.back().ROLE_NAME, QString("Night"));
         QCOMPARE(DoorIds(m_main.roles.back().doors), QStringList({"5/0", "5/1"}));
 
-        // Once the database takes it, every person of the role is queued.
+        // Once the database takes it, every person of the role is marked.
         FIXTURE_OK(m_fx->AdminExec("DROP TRIGGER refuse_change"));
         m_main.operatingStates = {};
         QVERIFY(m_pEditorPage->playPageCall("OnBtnClickOK", {"Late"}));
-        QCOMPARE(m_fx->RoleChanges(m_pDb), QStringList({"P1|7|-1|3|2|-1|0", "P2|7|-1|3|2|-1|0"}));
+        QCOMPARE(m_fx->RewriteMarks(), QStringList({"P1|5", "P1|9", "P2|5", "P2|9"}));
         QCOMPARE(RoleDoorRows(), QStringList({"5|0|7|0", "5|1|7|3", "9|0|7|1"}));
         QVERIFY(!editor()->isVisible());
     }
@@ -495,7 +494,7 @@ private slots:
         QCOMPARE(m_pDb->GetAllRole(&m_main.roles), 1);
         m_main.roles.push_back(Role(8, "Day"));
         if (refused == "withdrawal")
-            Refuse("`" + m_pDb->GetRoleRightChangeTable() + "`", "INSERT");
+            Refuse("ACM_ACCESS_RIGHT_REWRITE", "INSERT");
         else if (refused == "delete")
             Refuse("ACM_ACCESS_ROLE", "DELETE");
         m_prompts.answers = {answer};
