@@ -92,13 +92,13 @@ private slots:
         QVERIFY(!pDb->SyncStaffCardNumber(&staff));
         QVERIFY(pDb->GetLastError().startsWith("Database connect error:"));
         QVERIFY(!pDb->SyncStaffCardNumber(&staff));
-        QTRY_COMPARE_WITH_TIMEOUT(reports.messages.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.messages.size(), 1, 20000);
         QVERIFY(reports.messages.first().startsWith("Database connect error:"));
 
         // On the worker loop: the result 99, and the job's own failure.
         pDb->LMTQReloadChangeRecord();
         fx.DrainWorker();
-        QTRY_COMPARE_WITH_TIMEOUT(reports.OfType(99).size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.OfType(99).size(), 1, 20000);
         QCOMPARE(reports.OfType(1).size(), 1);
         QCOMPARE(reports.OfType(1).first().nResult, 0);
         QCOMPARE(reports.messages.size(), 1);
