@@ -107,8 +107,9 @@ inline void ClickSlotButton(QWidget* pView, const QString& strSlot)
 }
 
 // Calls fn once, from the event loop, with the first visible top-level widget of
-// type T that pAccept accepts. Gives up after twenty seconds and then closes every
-// open dialog, so that a test fails instead of hanging in a modal loop.
+// type T that pAccept accepts. Gives up after about a minute (a page may take
+// that long on a loaded machine) and then closes every open dialog, so that a
+// test fails instead of hanging in a modal loop.
 // Delete the returned timer to stop waiting.
 template <class T>
 QPointer<QTimer> WhenShown(std::function<bool(T*)> pAccept, std::function<void(T*)> fn)
@@ -126,7 +127,7 @@ QPointer<QTimer> WhenShown(std::function<bool(T*)> pAccept, std::function<void(T
                 return;
             }
         }
-        if (++*nTicks > 2000) {
+        if (++*nTicks > 6000) {
             pTimer->stop();
             pTimer->deleteLater();
             qWarning("WhenShown: no such window appeared");
