@@ -134,15 +134,15 @@ std::shared_ptr<const DeviceTaskData> DeviceOper::TakePreparedData()
 // What dispatch prepared for this controller becomes the lists the writers read.
 void DeviceOper::TakeTaskData(const DEVICE_TASK& task)
 {
+    // Held while the task runs; a right download lets go of it when it ends.
+    m_pTaskData = task.pData;
     if (!task.pData) {
-        m_vecDeviceRight.clear();
         m_strRoleDoors.clear();
         m_vecTimeGroup.clear();
         m_vecHoliday.clear();
         m_vecGroup.clear();
         return;
     }
-    m_vecDeviceRight = task.pData->Rights();
     m_strRoleDoors = task.pData->strRoleDoors;
     m_vecTimeGroup = task.pData->vecTimeGroups;
     m_vecHoliday = task.pData->vecHolidays;
