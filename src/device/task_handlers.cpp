@@ -134,8 +134,6 @@ std::shared_ptr<const DeviceTaskData> DeviceOper::TakePreparedData()
 // What dispatch prepared for this controller becomes the lists the writers read.
 void DeviceOper::TakeTaskData(const DEVICE_TASK& task)
 {
-    // Held while the task runs; a right download lets go of it when it ends.
-    m_pTaskData = task.pData;
     if (!task.pData) {
         m_strRoleDoors.clear();
         m_vecTimeGroup.clear();
@@ -152,6 +150,9 @@ void DeviceOper::TakeTaskData(const DEVICE_TASK& task)
 void DeviceOper::RunDownloadRightsTask(const DEVICE_TASK& task)
 {
     TakeTaskData(task);
+    // The rows are read where the task carries them; the download lets go of
+    // them when it ends.
+    m_pTaskData = task.pData;
     DownloadRights();
 }
 
