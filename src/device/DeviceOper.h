@@ -180,11 +180,26 @@ public:
     // task keeps the row numbers it takes, not copies.
     bool PrepareRights(const std::shared_ptr<const std::vector<ACCESSRIGHT>>& pRights, QString strDoors);
     // Polling thread: writes and removes the card records of the rights the
-    // running task carries, reporting every person and the end.
+    // running task carries, reporting every person and the end. The passes
+    // stop between cards when the controller is to stop (IsTaskStopRequested)
+    // and after kSilentCardsToGiveUp cards in a row that the controller did
+    // not answer (when it does not answer a short question either); the
+    // download then ends as failed, and the persons it did not write stay
+    // pending for the next one.
     void DownloadRights();
-    bool BuildCardLists(std::vector<ACCESSRIGHT>* pRights);
-    void WriteCardList();
-    void RemoveCardList();
+    static constexpr int kSilentCardsToGiveUp = 3;
+    // Fills the write and remove lists from the rows of rights that rows
+    // names; the entries refer to those rows, which must outlive the lists.
+    bool BuildCardLists(const std::vector<ACCESSRIGHT>& rights, std::vector<int> rows);
+    // What a pass over a card list left undone: the entries it did not try,
+    // and whether it gave up because the controller stopped answering.
+    struct CardPassEnd
+    {
+        int nUntried = 0;
+        bool bSilent = false;
+    };
+    CardPassEnd WriteCardList();
+    CardPassEnd RemoveCardList();
     // The first nCount bytes from the text's hexadecimal pairs (0 for a pair
     // that is not hexadecimal) in a zeroed buffer of 768 bytes; nCount is kept
     // within the buffer.
@@ -265,6 +280,12 @@ public:
     bool RequestLogout(bool bRelogin);
     bool RequestStop(bool bLogout);
     bool HandleRequests();
+    // Asked by a running task between its items (the cards of a download):
+    // the controller is to log out, drop its tasks or go, or its thread stops.
+    bool IsTaskStopRequested() const;
+    // Stops listening and logs out for good (no later login); what the
+    // destructor does, run early on the polling thread at shutdown.
+    void Release();
     // Runs the queued tasks in order (polling thread only); true when it ran tasks.
     bool ExecuteTasks();
     int GetTaskCount() const;
@@ -350,7 +371,7 @@ private:
     static QStringList CardNumberList(const QString& strCardNumbers);
     QString WriteCardEntry(CardEntry& entry);
     QString RemoveCardEntry(CardEntry& entry);
-    void RunCardPass(std::vector<std::unique_ptr<CardEntry>>& list, bool bWrite);
+    CardPassEnd RunCardPass(std::vector<CardEntry>& list, bool bWrite);
     // The doors whose role lists of the device map name the role.
     void ReadDoorRoleLists(QStringList* pLists) const;
 
@@ -420,14 +441,17 @@ private:
 
     // What the last preparation picked (GUI thread only), until the task takes it.
     std::shared_ptr<DeviceTaskData> m_pPrepared;
-    // What the running task writes (polling thread only).
-    std::vector<ACCESSRIGHT> m_vecDeviceRight;
+    // What the running task writes (polling thread only). Right rows are read
+    // where the task carries them, never copied.
+    std::shared_ptr<const DeviceTaskData> m_pTaskData;
     QString m_strRoleDoors;
     std::vector<TIME_GROUP> m_vecTimeGroup;
     std::vector<HOLIDAY> m_vecHoliday;
     std::vector<COMBOCARD_GROUP> m_vecGroup;
-    std::vector<std::unique_ptr<CardEntry>> m_writeList;
-    std::vector<std::unique_ptr<CardEntry>> m_removeList;
+    std::vector<CardEntry> m_writeList;
+    std::vector<CardEntry> m_removeList;
+    // The creation time of the card records of the running download.
+    controllerlib::DeviceTime m_cardsBuilt{};
 
     OrvoDeviceThread* m_pThread = nullptr;
     // This controller's own copies of its tasks, in arrival order.

@@ -24,6 +24,7 @@
 #include "ScheduleRecords.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -39,6 +40,7 @@
 
 class DeviceOper;
 class OrvoDeviceThread;
+class QTimer;
 
 class DeviceOperManager : public QObject
 {
@@ -238,6 +240,12 @@ private:
     // device map of the controller of strIP; false when no controller has it.
     bool CompleteEvent(const QString& strIP, ACCESS_CARDEVENT* pEvent);
 
+    // offline_logins.cpp: a controller whose login failed is tried again on
+    // its own, with a growing wait, until it is logged in or removed.
+    void NoteLoginFailed(const QString& strIP);
+    void RetryOfflineLogins();
+    void StopOfflineRetries();
+
     // Polling threads, never fewer before shutdown, and the next one to share.
     QList<OrvoDeviceThread*> m_threads;
     int m_nThreadCursor = 0;
@@ -273,6 +281,16 @@ private:
     QString m_strFilterIds;
     int m_nLogDays = 30;
     int m_nLogCount = 10000;
+
+    // Controllers whose login failed, by address: when each is tried next and
+    // the wait after that try (GUI thread).
+    struct OfflineRetry
+    {
+        QDeadlineTimer due;
+        int nWaitMs = 0;
+    };
+    QHash<QString, OfflineRetry> m_offline;
+    QTimer* m_pRetryTimer = nullptr;
 
     static DeviceOperManager* s_pInstance;
 };

@@ -9,6 +9,7 @@
 #include "DeviceOper.h"
 
 #include "CardEntry.h"
+#include "ControllerLib.h"
 #include "Language.h"
 
 #include <QThread>
@@ -22,6 +23,13 @@ namespace {
 // between one card and the next.
 constexpr int kPauseAfterCardMs = 1;
 constexpr int kPauseAfterPasswordMs = 10;
+
+// The errors of a call the controller never answered, as against one it refused.
+bool IsNoAnswer(unsigned int nError)
+{
+    return nError == controllerlib::ERR_TIMEOUT || nError == controllerlib::ERR_DISCONNECTED
+           || nError == controllerlib::ERR_NOT_LOGGED_IN || nError == controllerlib::ERR_CONNECT;
+}
 
 bool IsUnsetNumber(int32_t nRecord)
 {
@@ -147,41 +155,60 @@ QString DeviceOper::RemoveCardEntry(CardEntry& entry)
     return failures.join(QStringLiteral("; "));
 }
 
-void DeviceOper::WriteCardList()
+DeviceOper::CardPassEnd DeviceOper::WriteCardList()
 {
-    RunCardPass(m_writeList, true);
+    return RunCardPass(m_writeList, true);
 }
 
-void DeviceOper::RemoveCardList()
+DeviceOper::CardPassEnd DeviceOper::RemoveCardList()
 {
-    RunCardPass(m_removeList, false);
+    return RunCardPass(m_removeList, false);
 }
 
 // One pass over a list: each entry reported (message 5 or 6 on success, a
-// progress report with the failure text otherwise) and deleted once sent.
-void DeviceOper::RunCardPass(std::vector<std::unique_ptr<CardEntry>>& list, bool bWrite)
+// progress report with the failure text otherwise). Between entries the pass
+// stops when the controller is asked to stop or has left kSilentCardsToGiveUp
+// entries in a row unanswered and does not answer a short question either: a
+// controller that went silent costs the wait of every call, and nothing after
+// it would be written. The list is emptied and its memory given back.
+DeviceOper::CardPassEnd DeviceOper::RunCardPass(std::vector<CardEntry>& list, bool bWrite)
 {
     const QString strIP = GetDeviceIP();
     const QString strId = QString::number(GetDeviceID());
-    int nPosition = 1;
-    for (std::unique_ptr<CardEntry>& pEntry : list) {
-        const QString strFailures = bWrite ? WriteCardEntry(*pEntry) : RemoveCardEntry(*pEntry);
+    const int nEntries = int(list.size());
+    CardPassEnd end;
+    int nSilent = 0;
+    for (int nPosition = 1; nPosition <= nEntries; ++nPosition) {
+        // One short question tells a controller that went silent from one that
+        // was only slow for a moment (a busy network, a busy controller).
+        if (nSilent >= kSilentCardsToGiveUp && GetAccessCaps(nullptr))
+            nSilent = 0;
+        end.bSilent = nSilent >= kSilentCardsToGiveUp;
+        if (end.bSilent || IsTaskStopRequested()) {
+            end.nUntried = nEntries - nPosition + 1;
+            break;
+        }
+        CardEntry& entry = list[size_t(nPosition - 1)];
+        const QString strFailures = bWrite ? WriteCardEntry(entry) : RemoveCardEntry(entry);
         if (!strFailures.isEmpty()) {
+            // The entry's last call tells a controller that said no from one that said nothing.
+            nSilent = IsNoAnswer(controllerlib::GetLastError()) ? nSilent + 1 : 0;
             ++m_nDownloadFailures;
             emit DeviceProcessSignal(strIP, nPosition, m_nDownloadTotal,
-                                     FailureReport(pEntry->strOwnerName, pEntry->strCardNumbers,
+                                     FailureReport(entry.strOwnerName, entry.strCardNumbers,
                                                    bWrite ? m_strUpdateFailure : m_strDeleteFailure, strFailures));
         } else if (bWrite) {
+            nSilent = 0;
             Emit(OPER_MSG_CARD_WRITTEN,
-                 strId + QLatin1Char('/') + pEntry->strOwnerCode + QLatin1Char('/')
-                     + QString::number(quint32(pEntry->nRecordNumber)) + QStringLiteral("/ok"),
+                 strId + QLatin1Char('/') + entry.strOwnerCode + QLatin1Char('/')
+                     + QString::number(quint32(entry.nRecordNumber)) + QStringLiteral("/ok"),
                  GetCurrentTaskType());
         } else {
-            Emit(OPER_MSG_CARD_REMOVED, strId + QLatin1Char('/') + pEntry->strOwnerCode + QStringLiteral("/-1/ok"),
+            nSilent = 0;
+            Emit(OPER_MSG_CARD_REMOVED, strId + QLatin1Char('/') + entry.strOwnerCode + QStringLiteral("/-1/ok"),
                  GetCurrentTaskType());
         }
-        ++nPosition;
-        pEntry.reset();
     }
-    list.clear();
+    std::vector<CardEntry>().swap(list);
+    return end;
 }

@@ -164,6 +164,24 @@ private slots:
         QCOMPARE(h().Door(0, 0).DOOR_STATE, 3);
     }
 
+    // A controller that went away is tried again by the client itself: once it
+    // answers, its doors are online and monitored again, with no status
+    // refresh asking for it.
+    void aControllerThatComesBackIsOnlineAgain()
+    {
+        QVERIFY(StartWith({2, 1}));
+        h().Command("refuse", 0, {{"on", true}});
+        h().Command("drop", 0);
+        QTRY_COMPARE_WITH_TIMEOUT(h().Door(0, 0).DOOR_STATE, 1, 20000);
+        h().page()->clearReceived();
+
+        h().Command("refuse", 0, {{"on", false}});
+        QTRY_COMPARE_WITH_TIMEOUT(h().Door(0, 0).DOOR_STATE & 0x13, 0x13, 20000);
+        QCOMPARE(h().Door(0, 1).DOOR_STATE & 0x13, 0x13);
+        QVERIFY(h().Calls("UpdatedoorIcon").contains("UpdatedoorIcon(110!D11-0=111!D11-1=, 1)"));
+        QCOMPARE(h().Calls("OnAddCheckDoorInfoToList").filter(Tr("Logining is successful.")).size(), 1);
+    }
+
     void doorControl_data()
     {
         QTest::addColumn<int>("button");
