@@ -135,6 +135,10 @@ bool CDataBase::ModifyStaff(STAFF staff, bool bRewriteRights, QString strOldCode
 
     const QString strNew = SqlQuote::Text(strNewCode);
     const QString strOld = SqlQuote::Text(strOldCode);
+    if (!ExecMainSql("SELECT CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = " + strOld))
+        return false;
+    const QString strDroppedCards =
+        DroppedCards(m_pQuery->next() ? m_pQuery->value(0).toString() : QString(), staff.CARD_NUMBER);
     if (!ExecMainSql("UPDATE ACM_owner SET " + PersonColumns(staff, nRightState).Assignments()
                      + " WHERE OWNER_CODE = " + strOld))
         return false;
@@ -176,11 +180,35 @@ bool CDataBase::ModifyStaff(STAFF staff, bool bRewriteRights, QString strOldCode
             return false;
     }
 
+    // A card the person no longer holds must stop opening: the pending rows
+    // remember it until a download has removed it from the controllers.
+    if (!strDroppedCards.isEmpty()) {
+        for (const QString& strChange : {DeviceChangeTable(), RoleChangeTable()}) {
+            if (!ExecMainSql("UPDATE " + strChange + " SET OLD_CARD_NUMBER = CONCAT_WS(',', NULLIF(OLD_CARD_NUMBER, ''), "
+                             + SqlQuote::Text(strDroppedCards) + ") WHERE OWNER_CODE = " + strNew))
+                return false;
+        }
+    }
+
     if (!tx.Commit()) {
         LastError() = tx.ErrorText();
         return false;
     }
     return true;
+}
+
+QString CDataBase::DroppedCards(const QString& strOldCards, const QString& strNewCards)
+{
+    QStringList newCards;
+    for (const QString& strCard : strNewCards.split(QLatin1Char(',')))
+        newCards << strCard.trimmed().toUpper();
+    QStringList dropped;
+    for (const QString& strPart : strOldCards.split(QLatin1Char(','))) {
+        const QString strCard = strPart.trimmed();
+        if (!strCard.isEmpty() && !newCards.contains(strCard.toUpper()) && !dropped.contains(strCard))
+            dropped << strCard;
+    }
+    return dropped.join(QLatin1Char(','));
 }
 
 bool CDataBase::DeleteStaff(const QString& strCode)

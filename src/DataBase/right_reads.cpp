@@ -58,23 +58,27 @@ bool CDataBase::GetRightBySql(std::vector<ACCESSRIGHT>* pList, QString strSql, Q
     if (strOrder.isEmpty())
         strOrder = " order by ACM_ACCESS_DEVICE_RIGHT.DEVICE_CODE,ACM_ACCESS_DEVICE_RIGHT.OWNER_CODE,"
                    "ACM_ACCESS_DEVICE_RIGHT.Oper_Type  ";
-    if (!ExecMainSql(strSql + strOrder))
+    // On the calling thread's connection: a batch reads its download list on
+    // a thread of its own.
+    QSqlQuery query(ThreadConnection());
+    query.setForwardOnly(true);
+    if (!ExecThreadSql(query, strSql + strOrder))
         return false;
-    const RightColumns col(m_pQuery->record());
-    while (m_pQuery->next()) {
+    const RightColumns col(query.record());
+    while (query.next()) {
         ACCESSRIGHT right;
-        ReadPersonFields(right, *m_pQuery, col);
-        right.DOOR_CODE = At(*m_pQuery, col.DOOR_CODE).toInt();
-        right.DEVICE_CODE = At(*m_pQuery, col.DEVICE_CODE).toInt();
-        right.TIME_TEMPLATE_ID = At(*m_pQuery, col.TIME_TEMPLATE_ID).toString();
-        right.Oper_Type = static_cast<short>(At(*m_pQuery, col.Oper_Type).toInt());
-        right.RecNumber = At(*m_pQuery, col.RecNumber).toLongLong();
+        ReadPersonFields(right, query, col);
+        right.DOOR_CODE = At(query, col.DOOR_CODE).toInt();
+        right.DEVICE_CODE = At(query, col.DEVICE_CODE).toInt();
+        right.TIME_TEMPLATE_ID = At(query, col.TIME_TEMPLATE_ID).toString();
+        right.Oper_Type = static_cast<short>(At(query, col.Oper_Type).toInt());
+        right.RecNumber = At(query, col.RecNumber).toLongLong();
         if (col.ROLE_CODE >= 0) {
-            right.ROLE_CODE = At(*m_pQuery, col.ROLE_CODE).toString();
-            right.OLD_ROLE_CODE = At(*m_pQuery, col.OLD_ROLE_CODE).toString();
-            right.ROLE_TIME_TEMPLATE_ID = At(*m_pQuery, col.ROLE_TIME_TEMPLATE_ID).toInt();
-            right.ROLE_Oper_Type = static_cast<short>(At(*m_pQuery, col.ROLE_Oper_Type).toInt());
-            right.ROLE_RecNumber = At(*m_pQuery, col.ROLE_RecNumber).toLongLong();
+            right.ROLE_CODE = At(query, col.ROLE_CODE).toString();
+            right.OLD_ROLE_CODE = At(query, col.OLD_ROLE_CODE).toString();
+            right.ROLE_TIME_TEMPLATE_ID = At(query, col.ROLE_TIME_TEMPLATE_ID).toInt();
+            right.ROLE_Oper_Type = static_cast<short>(At(query, col.ROLE_Oper_Type).toInt());
+            right.ROLE_RecNumber = At(query, col.ROLE_RecNumber).toLongLong();
         } else {
             right.ROLE_TIME_TEMPLATE_ID = -1;
             right.ROLE_Oper_Type = 3;
@@ -87,12 +91,19 @@ bool CDataBase::GetRightBySql(std::vector<ACCESSRIGHT>* pList, QString strSql, Q
 
 QString CDataBase::DeviceRightSelect(const QString& strDeviceTable, const QString& strRoleTable) const
 {
+    // Only the change tables keep the cards a person held before; either of
+    // its two rows may carry them.
+    const QString strOldCards =
+        strDeviceTable == DeviceChangeTable()
+            ? QString("CONCAT_WS(',', NULLIF(%1.OLD_CARD_NUMBER, ''), NULLIF(%2.OLD_CARD_NUMBER, '')) AS OLD_CARD_NUMBER")
+                  .arg(strDeviceTable, strRoleTable)
+            : QString("'' AS OLD_CARD_NUMBER");
     return QString("SELECT %1.OWNER_CODE, %1.DOOR_CODE, %1.DEVICE_CODE, %1.TIME_TEMPLATE_ID, %1.Oper_Type, %1.RecNumber, "
                    "%3, %2.ROLE_CODE, %2.OLD_ROLE_CODE, %2.TIME_TEMPLATE_ID AS ROLE_TIME_TEMPLATE_ID, "
-                   "%2.Oper_Type AS ROLE_Oper_Type, %2.RecNumber AS ROLE_RecNumber "
+                   "%2.Oper_Type AS ROLE_Oper_Type, %2.RecNumber AS ROLE_RecNumber, %4 "
                    "FROM %1 JOIN acm_owner ON %1.OWNER_CODE = acm_owner.OWNER_CODE "
                    "LEFT JOIN %2 ON %1.OWNER_CODE = %2.OWNER_CODE ")
-        .arg(strDeviceTable, strRoleTable, kPersonColumns);
+        .arg(strDeviceTable, strRoleTable, kPersonColumns, strOldCards);
 }
 
 bool CDataBase::AddCompanionRightRows()
@@ -108,7 +119,8 @@ bool CDataBase::AddCompanionRightRows()
                 "ON (C.ROLE_CODE = R.ROLE_CODE OR C.ROLE_CODE = R.OLD_ROLE_CODE) "
                 "WHERE R.OWNER_CODE = A.OWNER_CODE AND C.DEVICE_CODE = A.DEVICE_CODE)")
             .arg(DeviceChangeTable(), RoleChangeTable());
-    if (!ExecMainSql(strDeviceCompanions, ErrorMode::Append))
+    QSqlQuery query(ThreadConnection());
+    if (!ExecThreadSql(query, strDeviceCompanions, ErrorMode::Append))
         return false;
     const QString strRoleCompanions =
         QString("INSERT INTO %2 (OWNER_CODE, ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
@@ -116,7 +128,7 @@ bool CDataBase::AddCompanionRightRows()
                 "WHERE EXISTS (SELECT 1 FROM %1 D WHERE D.OWNER_CODE = G.OWNER_CODE) "
                 "AND NOT EXISTS (SELECT 1 FROM %2 R WHERE R.OWNER_CODE = G.OWNER_CODE)")
             .arg(DeviceChangeTable(), RoleChangeTable());
-    if (!ExecMainSql(strRoleCompanions, ErrorMode::Append))
+    if (!ExecThreadSql(query, strRoleCompanions, ErrorMode::Append))
         return false;
     return true;
 }

@@ -31,6 +31,9 @@ struct DeviceOper::CardEntry
     int nFingerprints = 0;
 
     QString strCardNumbers;  // the right's CARD_NUMBER: one or more cards joined by ","
+    // Cards the person held before and holds no more (the right's OLD_CARD_NUMBER
+    // less its cards): their records go in either pass.
+    QStringList droppedCards;
     QString strSuperPassword;
     QString strOwnerName;
     QString strOwnerCode;

@@ -136,6 +136,16 @@ void DeviceOperManager::AddTaskDownloadPersonsRight(const QList<QString>& listPe
     DispatchTask(task);
 }
 
+// Rows read beforehand, off the window's thread: dispatched also when empty,
+// so that the batch that asked ends (and commits) as a download of the
+// database's pending rows would.
+void DeviceOperManager::AddTaskDownloadRightVector(std::vector<ACCESSRIGHT>&& vecRight)
+{
+    DEVICE_TASK task = NewTask(OPER_TASK_DOWNLOAD_CHANGED_RIGHT);
+    m_vecRight = std::move(vecRight);
+    DispatchTask(task);
+}
+
 void DeviceOperManager::AddTaskDownloadRightList()
 {
     DispatchTask(NewTask(OPER_TASK_DOWNLOAD_CHANGED_RIGHT));

@@ -111,13 +111,15 @@ bool DeviceOper::PrepareRights(std::vector<ACCESSRIGHT>* pRights, QString strDoo
     return PrepareRights(std::make_shared<const std::vector<ACCESSRIGHT>>(*pRights), strDoors);
 }
 
-bool DeviceOper::PrepareRights(const std::shared_ptr<const std::vector<ACCESSRIGHT>>& pRights, QString strDoors)
+bool DeviceOper::PrepareRights(const std::shared_ptr<const std::vector<ACCESSRIGHT>>& pRights, QString strDoors,
+                               const QMultiHash<quint32, QString>& recordOwners)
 {
     if (!pRights)
         return KeepPrepared(nullptr, false);
     auto pData = std::make_shared<DeviceTaskData>();
     pData->pRightList = pRights;
     pData->strRoleDoors = strDoors;
+    pData->recordOwners = recordOwners;
     QStringList roleLists;
     ReadDoorRoleLists(&roleLists);
     const int nId = GetDeviceID();
@@ -227,6 +229,13 @@ bool DeviceOper::BuildCardLists(std::vector<ACCESSRIGHT>* pRights)
         entry.strOwnerName = right.OWNER_Name;
         entry.strOwnerCode = right.OWNER_CODE;
         entry.nRecordNumber = int32_t(quint32(right.RecNumber == -1 ? right.ROLE_RecNumber : right.RecNumber));
+        QSet<quint32> current;
+        for (const QString& strCard : CardNumberList(right.CARD_NUMBER))
+            current.insert(CardRecordNumber(strCard));
+        for (const QString& strOld : CardNumberList(right.OLD_CARD_NUMBER)) {
+            if (!current.contains(CardRecordNumber(strOld)) && !entry.droppedCards.contains(strOld))
+                entry.droppedCards << strOld;
+        }
         entry.created = controllerlib::DeviceTime{now.date().year(), now.date().month(),  now.date().day(),
                                                   now.time().hour(), now.time().minute(), now.time().second()};
         entry.nStatus = right.ORVOSTATUS == 1 ? 1 : 0;
@@ -280,11 +289,38 @@ bool DeviceOper::BuildCardLists(std::vector<ACCESSRIGHT>* pRights)
     return true;
 }
 
+QSet<quint32> DeviceOper::RemovalCandidates(const std::vector<ACCESSRIGHT>& rights)
+{
+    QSet<quint32> candidates;
+    for (const ACCESSRIGHT& right : rights) {
+        QSet<quint32> current;
+        for (const QString& strCard : CardNumberList(right.CARD_NUMBER))
+            current.insert(CardRecordNumber(strCard));
+        const qint64 nStored = right.RecNumber == -1 ? right.ROLE_RecNumber : right.RecNumber;
+        if (nStored != -1 && nStored != 0 && !current.contains(quint32(nStored)))
+            candidates.insert(quint32(nStored));
+        for (const QString& strOld : CardNumberList(right.OLD_CARD_NUMBER)) {
+            const quint32 nNumber = CardRecordNumber(strOld);
+            if (!current.contains(nNumber))
+                candidates.insert(nNumber);
+        }
+    }
+    return candidates;
+}
+
 void DeviceOper::DownloadRights()
 {
     m_nDownloadFailures = 0;
     BuildCardLists(&m_vecDeviceRight);
     std::vector<ACCESSRIGHT>().swap(m_vecDeviceRight);
+    // Every card the write pass writes, known before either pass runs: a
+    // removal never takes a record that another person's card of this
+    // download holds or is about to hold, whatever the order of the entries.
+    m_writtenRecords.clear();
+    for (const std::unique_ptr<CardEntry>& pEntry : m_writeList) {
+        for (const QString& strCard : CardNumberList(pEntry->strCardNumbers))
+            m_writtenRecords.insert(CardRecordNumber(strCard), pEntry->strOwnerCode);
+    }
 
     const QString strIP = GetDeviceIP();
     const int nRemove = int(m_removeList.size());
@@ -299,6 +335,8 @@ void DeviceOper::DownloadRights()
         WriteCardList();
         emit DeviceProcessSignal(strIP, nRemove + nWrite, m_nDownloadTotal, QString());
     }
+    m_writtenRecords.clear();
+    m_recordOwners.clear();
     const QString strId = QString::number(GetDeviceID());
     if (m_nDownloadFailures > 0)
         Emit(OPER_MSG_FAILED, strId + QLatin1Char('/') + QString::number(m_nDownloadFailures) + QStringLiteral("/-1/"),
