@@ -348,10 +348,11 @@ public:
     // the controller strExcludeDevice and those (and the role) that already have
     // a pending row of the person. One transaction: a failure changes nothing.
     // A card dropped from the person's list ("11,22" becomes "11") is kept
-    // with the person's pending change rows (OLD_CARD_NUMBER), so the next
-    // download removes it from the controllers.
+    // with the person (OLD_CARD_NUMBER), so that the person's downloads remove
+    // it from the controllers.
     bool ModifyStaff(STAFF staff, bool bRewriteRights, QString strOldCode, const QString& strExcludeDevice);
-    // The cards of strOldCards that strNewCards no longer names, joined by ",".
+    // The cards of strOldCards that strNewCards no longer names, joined by ","
+    // (the sixteen last).
     static QString DroppedCards(const QString& strOldCards, const QString& strNewCards);
     bool DeleteStaff(const QString& strCode);
     bool DeleteStaffList(const QList<QString>* pListCode);

@@ -31,7 +31,7 @@ int CDataBase::GetRoleRightList(std::vector<ACCESSRIGHT>* pList, QString strOwne
         "acm_owner.END_DATE, acm_owner.PASSWORD, acm_owner.FingerPrint1Data, acm_owner.FingerPrint2Data, "
         "acm_owner.FingerPrint1Property, acm_owner.FingerPrint2Property, acm_owner.FingerPrint3Data, "
         "acm_owner.FingerPrint3Property, acm_owner.FirstEnter, acm_owner.ORVOSTATUS, acm_owner.SUPERPASSWORD, "
-        "OLD_CARDS_COLUMN  FROM\t\t "
+        "acm_owner.OLD_CARD_NUMBER  FROM\t\t "
         "ACM_ACCESS_ROLE_RIGHT   JOIN  acm_owner  ON ACM_ACCESS_ROLE_RIGHT.OWNER_CODE = acm_owner.OWNER_CODE     "
         "WHERE  NOT EXISTS ( SELECT 1 FROM    ACM_ACCESS_DEVICE_RIGHT  A  LEFT JOIN acm_access_role_door C ON "
         "A.DEVICE_CODE= C.DEVICE_CODE WHERE  A.OWNER_CODE = ACM_ACCESS_ROLE_RIGHT.OWNER_CODE AND  C.ROLE_CODE = "
@@ -44,10 +44,6 @@ int CDataBase::GetRoleRightList(std::vector<ACCESSRIGHT>* pList, QString strOwne
     // value goes in, so no value is ever taken for a table name.
     const QString strRoleTable = bFromChangeTable ? RoleChangeTable() : QString("ACM_ACCESS_ROLE_RIGHT");
     strSql.replace("ACM_ACCESS_ROLE_RIGHT", strRoleTable, Qt::CaseSensitive);
-    // Only the change table keeps the cards a person held before.
-    strSql.replace("OLD_CARDS_COLUMN",
-                   bFromChangeTable ? strRoleTable + ".OLD_CARD_NUMBER" : QString("'' AS OLD_CARD_NUMBER"),
-                   Qt::CaseSensitive);
 
     QString strRoleDoorFilter, strRoleRightFilter, strDirectFilter;
     if (nDevice >= 0) {

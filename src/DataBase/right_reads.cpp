@@ -24,7 +24,8 @@ const char* const kPersonColumns =
     "acm_owner.OWNER_Name, acm_owner.CARD_NUMBER, acm_owner.CARD_TYPE, acm_owner.USE_NUMBER, acm_owner.START_DATE, "
     "acm_owner.END_DATE, acm_owner.PASSWORD, acm_owner.FingerPrint1Data, acm_owner.FingerPrint2Data, "
     "acm_owner.FingerPrint1Property, acm_owner.FingerPrint2Property, acm_owner.FingerPrint3Data, "
-    "acm_owner.FingerPrint3Property, acm_owner.FirstEnter, acm_owner.ORVOSTATUS, acm_owner.SUPERPASSWORD";
+    "acm_owner.FingerPrint3Property, acm_owner.FirstEnter, acm_owner.ORVOSTATUS, acm_owner.SUPERPASSWORD, "
+    "acm_owner.OLD_CARD_NUMBER";
 } // namespace
 
 QString CDataBase::CheckedNumberList(const QString& strList, bool& bOk)
@@ -91,19 +92,12 @@ bool CDataBase::GetRightBySql(std::vector<ACCESSRIGHT>* pList, QString strSql, Q
 
 QString CDataBase::DeviceRightSelect(const QString& strDeviceTable, const QString& strRoleTable) const
 {
-    // Only the change tables keep the cards a person held before; either of
-    // its two rows may carry them.
-    const QString strOldCards =
-        strDeviceTable == DeviceChangeTable()
-            ? QString("CONCAT_WS(',', NULLIF(%1.OLD_CARD_NUMBER, ''), NULLIF(%2.OLD_CARD_NUMBER, '')) AS OLD_CARD_NUMBER")
-                  .arg(strDeviceTable, strRoleTable)
-            : QString("'' AS OLD_CARD_NUMBER");
     return QString("SELECT %1.OWNER_CODE, %1.DOOR_CODE, %1.DEVICE_CODE, %1.TIME_TEMPLATE_ID, %1.Oper_Type, %1.RecNumber, "
                    "%3, %2.ROLE_CODE, %2.OLD_ROLE_CODE, %2.TIME_TEMPLATE_ID AS ROLE_TIME_TEMPLATE_ID, "
-                   "%2.Oper_Type AS ROLE_Oper_Type, %2.RecNumber AS ROLE_RecNumber, %4 "
+                   "%2.Oper_Type AS ROLE_Oper_Type, %2.RecNumber AS ROLE_RecNumber "
                    "FROM %1 JOIN acm_owner ON %1.OWNER_CODE = acm_owner.OWNER_CODE "
                    "LEFT JOIN %2 ON %1.OWNER_CODE = %2.OWNER_CODE ")
-        .arg(strDeviceTable, strRoleTable, kPersonColumns, strOldCards);
+        .arg(strDeviceTable, strRoleTable, kPersonColumns);
 }
 
 bool CDataBase::AddCompanionRightRows()

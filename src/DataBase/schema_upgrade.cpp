@@ -209,7 +209,6 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                                 "`RecNumber` bigint NULL DEFAULT -1 COMMENT 'record number in the controller; also the "
                                 "card number downloaded before',"
                                 "`SyncOK` int NULL DEFAULT 0 COMMENT '1 when the download to the controller succeeded',"
-                                "`OLD_CARD_NUMBER` text NULL DEFAULT NULL COMMENT 'cards held before the card list changed',"
                                 "PRIMARY KEY (`OWNER_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin "
                                 "COMMENT='changes of the assignment of persons to roles'")
                             .arg(strRoleChange, BinVarchar(50)),
@@ -224,21 +223,17 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                                 "`Oper_Type` int NOT NULL DEFAULT 1 COMMENT '1 add, 2 modify, 3 delete, 0 no change',"
                                 "`RecNumber` bigint NULL DEFAULT -1 COMMENT 'record number in the controller',"
                                 "`SyncOK` int NULL DEFAULT 0 COMMENT '1 when the download to the controller succeeded',"
-                                "`OLD_CARD_NUMBER` text NULL DEFAULT NULL COMMENT 'cards held before the card list changed',"
                                 "PRIMARY KEY (`OWNER_CODE`, `DEVICE_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 "
                                 "COLLATE=utf8mb4_bin COMMENT='changes of the device right table'")
                             .arg(strDeviceChange, BinVarchar(50)),
                         ErrorMode::AppendItem))
         return false;
-    // Change tables of older versions: the cards a person held before its card
-    // list changed, which the next download removes from the controllers.
-    for (const QString& strChange : {strRoleChange, strDeviceChange}) {
-        if (!ExecMainSql("ALTER TABLE " + strChange
-                             + " ADD COLUMN IF NOT EXISTS `OLD_CARD_NUMBER` text NULL DEFAULT NULL "
-                               "COMMENT 'cards held before the card list changed'",
-                         ErrorMode::AppendItem))
-            return false;
-    }
+    // The cards a person held before and holds no more, which the person's
+    // downloads take off the controllers.
+    if (!ExecMainSql("ALTER TABLE ACM_owner ADD COLUMN IF NOT EXISTS `OLD_CARD_NUMBER` text NULL DEFAULT NULL "
+                     "COMMENT 'cards the person held before'",
+                     ErrorMode::AppendItem))
+        return false;
 
     if (!TableExists(strDbName, "ACM_ACCESS_ROLE")
         && !ExecMainSql(QString("CREATE TABLE `ACM_ACCESS_ROLE` ("

@@ -570,7 +570,7 @@ void TestRightDownload::cardsTheDatabaseGaveAwayStay()
     QVERIFY(pDb->GetStaff(&staff));
     staff.CARD_NUMBER = "11";
     QVERIFY2(pDb->ModifyStaff(staff, true, QString(), QString()), qPrintable(pDb->GetLastError()));
-    QCOMPARE(fx.AdminValue("SELECT OLD_CARD_NUMBER FROM `" + pDb->GetDeviceRightChangeTable() + "`"), QString("22"));
+    QCOMPARE(fx.AdminValue("SELECT OLD_CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = 'P1'"), QString("22"));
     // P2's pending change still names the record of the card P3 holds now.
     FIXTURE_OK(fx.AdminExec(QString("INSERT INTO `%1` (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, "
                                     "Oper_Type, RecNumber) VALUES ('P2', 8, 1, '01FFFFFF', 2, %2)")
