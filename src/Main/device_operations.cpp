@@ -168,6 +168,12 @@ void OrvoClient::StartDownloadRights()
     BeginRightDownload([this] { m_pDevOperManager->AddTaskDownloadRight(1); });
 }
 
+void OrvoClient::StartDownloadReadRights(std::vector<ACCESSRIGHT> vecRights)
+{
+    WaitForRunningOperation();
+    BeginRightDownload([this, &vecRights] { m_pDevOperManager->AddTaskDownloadRightVector(std::move(vecRights)); });
+}
+
 void OrvoClient::StartDownloadAllRights()
 {
     WaitForRunningOperation();
