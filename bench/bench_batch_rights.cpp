@@ -5,7 +5,9 @@
 // how late it fires. The batch runs on its own thread, and so does the read
 // of the download list that follows it; the window only starts and ends it.
 // Beside it, the bare server storing the same rows in one transaction of
-// multi-row inserts on a connection of its own.
+// multi-row inserts on a connection of its own, the read of the download list
+// alone, and what the window's thread then does with the list at once (every
+// controller picking its rows, as the manager's dispatch does).
 //
 //   bench_batch_rights [--persons N] [--doors N]
 //
@@ -137,6 +139,7 @@ private:
         double dP99 = 0;
         double dMax = 0;
         qint64 nDispatchMs = 0;
+        qint64 nListReadMs = 0;
     };
 
     static QString PersonCode(int i) { return QString("B%1").arg(i, 6, 10, QChar('0')); }
@@ -165,6 +168,7 @@ private:
         result.dMax = probe.Max();
         result.nRows = int(main.rights.size());
         result.nDispatchMs = Dispatch(main.rights);
+        result.nListReadMs = ReadListAlone();
         if (!prompts.boxes.isEmpty())
             std::fprintf(stderr, "the batch said: %s\n", qPrintable(prompts.texts().join(" | ")));
         return result;
@@ -195,6 +199,22 @@ private:
         return timer.elapsed();
     }
 
+    // The download list read again as the batch read it after its store.
+    qint64 ReadListAlone()
+    {
+        const int nControllers = (m_options.nDoors + kDoorsPerController - 1) / kDoorsPerController;
+        QStringList devices;
+        for (int c = 1; c <= nControllers; ++c)
+            devices << QString::number(c);
+        QElapsedTimer timer;
+        timer.start();
+        std::vector<ACCESSRIGHT> rights;
+        CDataBase* pDb = CDataBase::GetInstance();
+        pDb->GetDeviceRightList(&rights, QString(), -1, -1, true, devices.join(','), QString());
+        pDb->GetRoleRightList(&rights, QString(), -1, QString(), QString(), -1, devices.join(','), true);
+        return timer.elapsed();
+    }
+
     void Print(const char* szName, const Result& result)
     {
         std::printf("  %s%s\n", szName, result.bDone ? "" : " (did not end)");
@@ -203,6 +223,8 @@ private:
         std::printf("    %-42s %10.1f ms  (goal below %.0f ms)\n", "GUI thread lateness p99", result.dP99,
                     kGoalLateMs);
         std::printf("    %-42s %10.1f ms\n", "GUI thread lateness max", result.dMax);
+        std::printf("    %-42s %10.1f s   (part of the time to the hand-over)\n", "download list read alone",
+                    result.nListReadMs / 1000.0);
         std::printf("    %-42s %10lld ms  (the manager's dispatch of the list)\n", "then on the GUI thread at once",
                     static_cast<long long>(result.nDispatchMs));
     }

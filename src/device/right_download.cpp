@@ -78,10 +78,14 @@ bool RoleOnDoor(const QString& strRole, const QStringList& roleList)
     return !strRole.isEmpty() && roleList.contains(strRole);
 }
 
-bool RoleOnAnyDoor(const QString& strRole, const QStringList& lists)
+// The door role lists split once: a dispatch asks them for every row of a
+// list that can hold a hundred thousand rows, for every controller.
+bool RoleOnAnyDoor(const QString& strRole, const std::vector<QStringList>& doorRoles)
 {
-    for (const QString& strList : lists) {
-        if (RoleOnDoor(strRole, strList.split(QLatin1Char(','))))
+    if (strRole.isEmpty())
+        return false;
+    for (const QStringList& roles : doorRoles) {
+        if (RoleOnDoor(strRole, roles))
             return true;
     }
     return false;
@@ -122,6 +126,9 @@ bool DeviceOper::PrepareRights(const std::shared_ptr<const std::vector<ACCESSRIG
     pData->recordOwners = recordOwners;
     QStringList roleLists;
     ReadDoorRoleLists(&roleLists);
+    std::vector<QStringList> doorRoles;
+    for (const QString& strList : roleLists)
+        doorRoles.push_back(strList.split(QLatin1Char(',')));
     const int nId = GetDeviceID();
     const QString strNoRole = QStringLiteral("-1");
     QString strOwner;
@@ -132,14 +139,14 @@ bool DeviceOper::PrepareRights(const std::shared_ptr<const std::vector<ACCESSRIG
         } else if (right.ROLE_CODE.toInt() > 0) {
             if (right.OWNER_CODE == strOwner)
                 continue;
-            if (!strDoors.isEmpty() || RoleOnAnyDoor(right.ROLE_CODE, roleLists)
-                || (right.OLD_ROLE_CODE != strNoRole && RoleOnAnyDoor(right.OLD_ROLE_CODE, roleLists)))
+            if (!strDoors.isEmpty() || RoleOnAnyDoor(right.ROLE_CODE, doorRoles)
+                || (right.OLD_ROLE_CODE != strNoRole && RoleOnAnyDoor(right.OLD_ROLE_CODE, doorRoles)))
                 pData->rightRows.push_back(nRow);
             strOwner = right.OWNER_CODE;
         } else if (right.OLD_ROLE_CODE != strNoRole) {
             if (right.OWNER_CODE == strOwner)
                 continue;
-            if (RoleOnAnyDoor(right.OLD_ROLE_CODE, roleLists))
+            if (RoleOnAnyDoor(right.OLD_ROLE_CODE, doorRoles))
                 pData->rightRows.push_back(nRow);
             strOwner = right.OWNER_CODE;
         }
@@ -293,12 +300,18 @@ QSet<quint32> DeviceOper::RemovalCandidates(const std::vector<ACCESSRIGHT>& righ
 {
     QSet<quint32> candidates;
     for (const ACCESSRIGHT& right : rights) {
+        const qint64 nStoredNumber = right.RecNumber == -1 ? right.ROLE_RecNumber : right.RecNumber;
+        // Most rows: never written, or written under their only card.
+        if (right.OLD_CARD_NUMBER.isEmpty()
+            && (nStoredNumber == -1 || nStoredNumber == 0
+                || (!right.CARD_NUMBER.contains(QLatin1Char(','))
+                    && CardRecordNumber(right.CARD_NUMBER.trimmed()) == quint32(nStoredNumber))))
+            continue;
         QSet<quint32> current;
         for (const QString& strCard : CardNumberList(right.CARD_NUMBER))
             current.insert(CardRecordNumber(strCard));
-        const qint64 nStored = right.RecNumber == -1 ? right.ROLE_RecNumber : right.RecNumber;
-        if (nStored != -1 && nStored != 0 && !current.contains(quint32(nStored)))
-            candidates.insert(quint32(nStored));
+        if (nStoredNumber != -1 && nStoredNumber != 0 && !current.contains(quint32(nStoredNumber)))
+            candidates.insert(quint32(nStoredNumber));
         for (const QString& strOld : CardNumberList(right.OLD_CARD_NUMBER)) {
             const quint32 nNumber = CardRecordNumber(strOld);
             if (!current.contains(nNumber))
