@@ -15,6 +15,9 @@
 #   bench/run.sh monitoring           the main window with 1,000 emulated controllers,
 #                                     idle and under 1,000 live events a second
 #   bench/run.sh monitoring --controllers 100 --seconds 10 --rate 200
+#   bench/run.sh batch-rights         the batch rights dialog granting 10,000 persons
+#                                     50 doors, GUI-thread lateness beside it
+#   bench/run.sh batch-rights --persons 2000 --doors 8
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build}
@@ -23,6 +26,7 @@ case "${1:-}" in
   live-events) bench=bench_live_events; shift ;;
   downloads) bench=bench_downloads; shift ;;
   monitoring) bench=bench_monitoring; shift ;;
+  batch-rights) bench=bench_batch_rights; shift ;;
 esac
 [ -x "$build_dir/bin/$bench" ] || BUILD_DIR=$build_dir bash scripts/build.sh >/dev/null
 # The server's buffer pool as the client's private server sizes it: a quarter

@@ -18,7 +18,9 @@
 #include "PersonRecords.h"
 #include "ScheduleRecords.h"
 
+#include <QHash>
 #include <QMap>
+#include <QMultiHash>
 #include <QMutex>
 #include <QObject>
 #include <QString>
@@ -265,6 +267,10 @@ public:
     int GetRoleRightList(std::vector<ACCESSRIGHT>* pList, QString strOwner, int nRole, QString strOwnerList,
                          QString strRoleList, int nDevice, QString strDeviceList, bool bFromChangeTable);
     int GetStaffRight(ACCESSRIGHT* pRight, int nRightType, bool bFromChangeTable);
+    // Of the record numbers, those that a committed right says a person's card
+    // was written under on the controller (directly, or through a role with a
+    // door there): number -> person. False when the read failed.
+    bool GetRecordOwners(int nDevice, const QList<qint64>& numbers, QMultiHash<qint64, QString>* pOwners);
 
     // The commit of written rights: all of it or, on any failure, none of it
     // (the change rows then stay for the next commit); every failing statement's
@@ -280,6 +286,39 @@ public:
     // A right read back from a controller, stored as committed (saveMode 1 insert,
     // or update of the row that exists; else update).
     int SaveDeviceRight(ACCESSRIGHT right, int nSaveMode);
+    // --- Batch grants and revocations (right_batches.cpp) ----------------------
+    // Both run on the calling thread's own connection, so that a batch of ten
+    // thousand persons runs on a thread of its own.
+
+    // The rights the persons hold now, each person's pending change row first
+    // (RIGHT_SOURCE 1), else the committed one (2): keyed "person,device" for
+    // the device rights on the given controllers (right type 0), "person" for
+    // the role rights (1; DEVICE_CODE holds the role). False when a read failed.
+    bool ReadBatchRights(const QStringList& persons, const QList<int>& devices, int nRightType,
+                         QHash<QString, ACCESSRIGHT>* pRights);
+    // One person's change rows of a batch.
+    struct BatchRows
+    {
+        QString strPerson;
+        std::vector<ACCESSRIGHT> deviceRows;
+        std::vector<ACCESSRIGHT> roleRows;
+    };
+    enum class BatchOutcome
+    {
+        Stored,     // every row stored
+        Refused,    // the server refused some persons' rows: nothing stored
+        Cancelled,  // progress said stop: nothing stored
+        Failed,     // no transaction, or the connection went: nothing stored (GetLastError)
+    };
+    // Stores a batch's change rows all together or not at all. A new row is
+    // inserted; a person's pending row takes the new right and is unsent again.
+    // After every few persons progress(persons done) is asked, and false from
+    // it rolls everything back. A person whose rows the server refuses goes to
+    // *pRefused as "<person>\t<the server's error>"; the other persons are still
+    // tried, so that every refusal is named, and then everything is rolled back.
+    BatchOutcome StoreRightBatch(const std::vector<BatchRows>& rows, const std::function<bool(int nDone)>& progress,
+                                 QStringList* pRefused);
+
     // --- Controllers and doors (devices.cpp) ---------------------------------
 
     // DEVICE_LOGIN_PWD and PROJECT_PWD are stored as the controller needs them
@@ -308,7 +347,13 @@ public:
     // the person's committed rights into this client's change tables, leaving out
     // the controller strExcludeDevice and those (and the role) that already have
     // a pending row of the person. One transaction: a failure changes nothing.
+    // A card dropped from the person's list ("11,22" becomes "11") is kept
+    // with the person (OLD_CARD_NUMBER), so that the person's downloads remove
+    // it from the controllers.
     bool ModifyStaff(STAFF staff, bool bRewriteRights, QString strOldCode, const QString& strExcludeDevice);
+    // The cards of strOldCards that strNewCards no longer names, joined by ","
+    // (the sixteen last).
+    static QString DroppedCards(const QString& strOldCards, const QString& strNewCards);
     bool DeleteStaff(const QString& strCode);
     bool DeleteStaffList(const QList<QString>* pListCode);
     int GetRightStaffCount();
@@ -466,6 +511,10 @@ private:
     // Runs one statement on the main query through ExecSql; a failure is kept in
     // the last error (StatementFailure) as mode says.
     bool ExecMainSql(const QString& strSql, ErrorMode mode = ErrorMode::Replace);
+    // The same on a query of the calling thread's own connection
+    // (ThreadConnection()), for the reads and writes that also run off the
+    // thread of the windows.
+    bool ExecThreadSql(QSqlQuery& query, const QString& strSql, ErrorMode mode = ErrorMode::Replace);
 
     // Transaction.cpp: the open transactions, one per connection (by name).
     class Transaction;
@@ -537,6 +586,8 @@ private:
     int ReadRolesWithDoors(std::vector<ACCESS_ROLE>* pList, const QString& strRoleSql, bool bPresentDoorsOnly);
     bool InsertRoleDoor(int nDeviceCode, int nDoorCode, int nRoleCode, ErrorMode mode);
     void CommitStatement(Transaction& tx, const QString& strSql, bool& bOk);
+    // right_batches.cpp: the rows of persons [nFrom, nTo) in one statement per table.
+    bool StoreBatchRows(const std::vector<BatchRows>& rows, size_t nFrom, size_t nTo);
     void RunRightCommit(Transaction& tx, bool& bOk);
     int FinishRightCommit(Transaction& tx, bool bOk);
 

@@ -528,9 +528,14 @@ bool CDataBase::ExecMainSql(const QString& strSql, ErrorMode mode)
 {
     if (!m_pQuery)
         return false;
-    if (ExecSql(m_pQuery, strSql, true))
+    return ExecThreadSql(*m_pQuery, strSql, mode);
+}
+
+bool CDataBase::ExecThreadSql(QSqlQuery& query, const QString& strSql, ErrorMode mode)
+{
+    if (ExecSql(&query, strSql, true))
         return true;
-    const QString strFailure = StatementFailure(*m_pQuery);
+    const QString strFailure = StatementFailure(query);
     switch (mode) {
     case ErrorMode::Replace:
         LastError() = strFailure;

@@ -13,6 +13,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace {
 
 // The 46 person columns that the insert and the rewrite both write, in the
@@ -135,6 +137,12 @@ bool CDataBase::ModifyStaff(STAFF staff, bool bRewriteRights, QString strOldCode
 
     const QString strNew = SqlQuote::Text(strNewCode);
     const QString strOld = SqlQuote::Text(strOldCode);
+    if (!ExecMainSql("SELECT CARD_NUMBER, OLD_CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = " + strOld))
+        return false;
+    const bool bFound = m_pQuery->next();
+    const QString strHeldBefore = bFound ? m_pQuery->value(0).toString() : QString();
+    const QString strDroppedBefore = bFound ? m_pQuery->value(1).toString() : QString();
+    const QString strDroppedCards = DroppedCards(strDroppedBefore + QLatin1Char(',') + strHeldBefore, staff.CARD_NUMBER);
     if (!ExecMainSql("UPDATE ACM_owner SET " + PersonColumns(staff, nRightState).Assignments()
                      + " WHERE OWNER_CODE = " + strOld))
         return false;
@@ -176,11 +184,35 @@ bool CDataBase::ModifyStaff(STAFF staff, bool bRewriteRights, QString strOldCode
             return false;
     }
 
+    // A card the person no longer holds must stop opening: the person keeps
+    // it, and every download of the person removes its record from a
+    // controller while that record still holds it.
+    if (strDroppedCards != strDroppedBefore
+        && !ExecMainSql("UPDATE ACM_owner SET OLD_CARD_NUMBER = " + SqlQuote::Text(strDroppedCards)
+                        + " WHERE OWNER_CODE = " + strNew))
+        return false;
+
     if (!tx.Commit()) {
         LastError() = tx.ErrorText();
         return false;
     }
     return true;
+}
+
+QString CDataBase::DroppedCards(const QString& strOldCards, const QString& strNewCards)
+{
+    // The most recent ones: a card dropped long ago has long been removed.
+    constexpr int kMostDropped = 16;
+    QStringList newCards;
+    for (const QString& strCard : strNewCards.split(QLatin1Char(',')))
+        newCards << strCard.trimmed().toUpper();
+    QStringList dropped;
+    for (const QString& strPart : strOldCards.split(QLatin1Char(','))) {
+        const QString strCard = strPart.trimmed();
+        if (!strCard.isEmpty() && !newCards.contains(strCard.toUpper()) && !dropped.contains(strCard))
+            dropped << strCard;
+    }
+    return dropped.mid(std::max(0, int(dropped.size()) - kMostDropped)).join(QLatin1Char(','));
 }
 
 bool CDataBase::DeleteStaff(const QString& strCode)

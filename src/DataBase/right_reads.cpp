@@ -24,7 +24,8 @@ const char* const kPersonColumns =
     "acm_owner.OWNER_Name, acm_owner.CARD_NUMBER, acm_owner.CARD_TYPE, acm_owner.USE_NUMBER, acm_owner.START_DATE, "
     "acm_owner.END_DATE, acm_owner.PASSWORD, acm_owner.FingerPrint1Data, acm_owner.FingerPrint2Data, "
     "acm_owner.FingerPrint1Property, acm_owner.FingerPrint2Property, acm_owner.FingerPrint3Data, "
-    "acm_owner.FingerPrint3Property, acm_owner.FirstEnter, acm_owner.ORVOSTATUS, acm_owner.SUPERPASSWORD";
+    "acm_owner.FingerPrint3Property, acm_owner.FirstEnter, acm_owner.ORVOSTATUS, acm_owner.SUPERPASSWORD, "
+    "acm_owner.OLD_CARD_NUMBER";
 } // namespace
 
 QString CDataBase::CheckedNumberList(const QString& strList, bool& bOk)
@@ -58,23 +59,27 @@ bool CDataBase::GetRightBySql(std::vector<ACCESSRIGHT>* pList, QString strSql, Q
     if (strOrder.isEmpty())
         strOrder = " order by ACM_ACCESS_DEVICE_RIGHT.DEVICE_CODE,ACM_ACCESS_DEVICE_RIGHT.OWNER_CODE,"
                    "ACM_ACCESS_DEVICE_RIGHT.Oper_Type  ";
-    if (!ExecMainSql(strSql + strOrder))
+    // On the calling thread's connection: a batch reads its download list on
+    // a thread of its own.
+    QSqlQuery query(ThreadConnection());
+    query.setForwardOnly(true);
+    if (!ExecThreadSql(query, strSql + strOrder))
         return false;
-    const RightColumns col(m_pQuery->record());
-    while (m_pQuery->next()) {
+    const RightColumns col(query.record());
+    while (query.next()) {
         ACCESSRIGHT right;
-        ReadPersonFields(right, *m_pQuery, col);
-        right.DOOR_CODE = At(*m_pQuery, col.DOOR_CODE).toInt();
-        right.DEVICE_CODE = At(*m_pQuery, col.DEVICE_CODE).toInt();
-        right.TIME_TEMPLATE_ID = At(*m_pQuery, col.TIME_TEMPLATE_ID).toString();
-        right.Oper_Type = static_cast<short>(At(*m_pQuery, col.Oper_Type).toInt());
-        right.RecNumber = At(*m_pQuery, col.RecNumber).toLongLong();
+        ReadPersonFields(right, query, col);
+        right.DOOR_CODE = At(query, col.DOOR_CODE).toInt();
+        right.DEVICE_CODE = At(query, col.DEVICE_CODE).toInt();
+        right.TIME_TEMPLATE_ID = At(query, col.TIME_TEMPLATE_ID).toString();
+        right.Oper_Type = static_cast<short>(At(query, col.Oper_Type).toInt());
+        right.RecNumber = At(query, col.RecNumber).toLongLong();
         if (col.ROLE_CODE >= 0) {
-            right.ROLE_CODE = At(*m_pQuery, col.ROLE_CODE).toString();
-            right.OLD_ROLE_CODE = At(*m_pQuery, col.OLD_ROLE_CODE).toString();
-            right.ROLE_TIME_TEMPLATE_ID = At(*m_pQuery, col.ROLE_TIME_TEMPLATE_ID).toInt();
-            right.ROLE_Oper_Type = static_cast<short>(At(*m_pQuery, col.ROLE_Oper_Type).toInt());
-            right.ROLE_RecNumber = At(*m_pQuery, col.ROLE_RecNumber).toLongLong();
+            right.ROLE_CODE = At(query, col.ROLE_CODE).toString();
+            right.OLD_ROLE_CODE = At(query, col.OLD_ROLE_CODE).toString();
+            right.ROLE_TIME_TEMPLATE_ID = At(query, col.ROLE_TIME_TEMPLATE_ID).toInt();
+            right.ROLE_Oper_Type = static_cast<short>(At(query, col.ROLE_Oper_Type).toInt());
+            right.ROLE_RecNumber = At(query, col.ROLE_RecNumber).toLongLong();
         } else {
             right.ROLE_TIME_TEMPLATE_ID = -1;
             right.ROLE_Oper_Type = 3;
@@ -108,7 +113,8 @@ bool CDataBase::AddCompanionRightRows()
                 "ON (C.ROLE_CODE = R.ROLE_CODE OR C.ROLE_CODE = R.OLD_ROLE_CODE) "
                 "WHERE R.OWNER_CODE = A.OWNER_CODE AND C.DEVICE_CODE = A.DEVICE_CODE)")
             .arg(DeviceChangeTable(), RoleChangeTable());
-    if (!ExecMainSql(strDeviceCompanions, ErrorMode::Append))
+    QSqlQuery query(ThreadConnection());
+    if (!ExecThreadSql(query, strDeviceCompanions, ErrorMode::Append))
         return false;
     const QString strRoleCompanions =
         QString("INSERT INTO %2 (OWNER_CODE, ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
@@ -116,7 +122,7 @@ bool CDataBase::AddCompanionRightRows()
                 "WHERE EXISTS (SELECT 1 FROM %1 D WHERE D.OWNER_CODE = G.OWNER_CODE) "
                 "AND NOT EXISTS (SELECT 1 FROM %2 R WHERE R.OWNER_CODE = G.OWNER_CODE)")
             .arg(DeviceChangeTable(), RoleChangeTable());
-    if (!ExecMainSql(strRoleCompanions, ErrorMode::Append))
+    if (!ExecThreadSql(query, strRoleCompanions, ErrorMode::Append))
         return false;
     return true;
 }

@@ -114,13 +114,28 @@ int CDataBase::AddRole(ACCESS_ROLE role)
     const QString strSql =
         QString("INSERT INTO ACM_ACCESS_ROLE ( ROLE_CODE, ROLE_NAME, OPERATE_TIME)VALUES (%1, %2, NOW() )")
             .arg(QString::number(role.ROLE_CODE), SqlQuote::Text(role.ROLE_NAME));
+    // One transaction: a role row left behind by a refused door would keep its
+    // number, which the editor then offers again for the next role.
+    Transaction tx(this);
+    if (!tx.Begin()) {
+        LastError() = tx.ErrorText();
+        return 0;
+    }
     if (!ExecMainSql(strSql))
         return 0;
     for (const DEVICE_DOOR& door : role.doors)
         InsertRoleDoor(door.DEVICE_CODE, door.DOOR_CODE, role.ROLE_CODE, ErrorMode::Append);
     if (!role.doors.empty())
         ExecMainSql(" select fSyncRoleInfoToDoor();   ", ErrorMode::Append);
-    return LastError().isEmpty() ? 1 : 0;
+    if (!LastError().isEmpty()) {
+        tx.Rollback();
+        return 0;
+    }
+    if (!tx.Commit()) {
+        LastError() = tx.ErrorText();
+        return 0;
+    }
+    return 1;
 }
 
 int CDataBase::ModifyRole(ACCESS_ROLE role)

@@ -228,6 +228,12 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                             .arg(strDeviceChange, BinVarchar(50)),
                         ErrorMode::AppendItem))
         return false;
+    // The cards a person held before and holds no more, which the person's
+    // downloads take off the controllers.
+    if (!ExecMainSql("ALTER TABLE ACM_owner ADD COLUMN IF NOT EXISTS `OLD_CARD_NUMBER` text NULL DEFAULT NULL "
+                     "COMMENT 'cards the person held before'",
+                     ErrorMode::AppendItem))
+        return false;
 
     if (!TableExists(strDbName, "ACM_ACCESS_ROLE")
         && !ExecMainSql(QString("CREATE TABLE `ACM_ACCESS_ROLE` ("

@@ -172,6 +172,7 @@ public:
     void StartDownloadStaff(QString strPersonID) override;
     void StartDownloadStaffList(QList<QString> listPersonID);
     void StartDownloadRights() override;
+    void StartDownloadReadRights(std::vector<ACCESSRIGHT> vecRights) override;
     void StartDownloadAllRights();
     void StartDownloadRightList();
     // Registers the cached controller again, with its doors as the target.
@@ -685,7 +686,13 @@ private:
     CSystemHint* m_pSystemHint = nullptr;
     bool m_bLoadFinished = false;
     bool m_bScriptBusy = false;
+    // The ids the page has ticked for its next operation, and nothing more: an
+    // operation that outlives one call takes its own copy (below), so that an
+    // export, an import or a batch button meanwhile changes nothing of it.
     std::unique_ptr<QList<QString>> m_pListOperID;
+    // The controllers an upgrade, and a drawing of rights, still has to reach.
+    QStringList m_upgradeQueue;
+    QStringList m_drawRightsQueue;
     std::vector<ACCESS_CARDEVENT> m_vecOpenDoorRecord;
     std::vector<ACCESS_CARDEVENT> m_vecAlarmRecord;
     std::unique_ptr<QMap<QString, int>> m_pMapDoorGroup;

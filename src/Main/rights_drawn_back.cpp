@@ -61,7 +61,9 @@ void OrvoClient::OnBtnClickDrawRight()
         return;
     ShowProcessHint(1, 0, Tr("Operation in progress."), Tr("wait..."), QString());
     // One controller at a time: the end of its reading starts the next.
-    const QString strDeviceID = m_pListOperID->takeFirst();
+    m_drawRightsQueue = *m_pListOperID;
+    m_pListOperID->clear();
+    const QString strDeviceID = m_drawRightsQueue.takeFirst();
     m_nDevOperState = kDrawingRights;
     QueueCardRightRead(strDeviceID);
 }

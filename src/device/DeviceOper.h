@@ -20,7 +20,10 @@
 #include "PersonRecords.h"
 #include "ScheduleRecords.h"
 
+#include <QHash>
 #include <QList>
+#include <QMultiHash>
+#include <QSet>
 #include <QMap>
 #include <QObject>
 #include <QDateTime>
@@ -178,7 +181,15 @@ public:
     bool PrepareRights(std::vector<ACCESSRIGHT>* pRights, QString strDoors);
     // The same over a list that every controller of the dispatch shares: the
     // task keeps the row numbers it takes, not copies.
-    bool PrepareRights(const std::shared_ptr<const std::vector<ACCESSRIGHT>>& pRights, QString strDoors);
+    // recordOwners: the record numbers this controller holds for other persons'
+    // written cards, which no removal of this download may take.
+    bool PrepareRights(const std::shared_ptr<const std::vector<ACCESSRIGHT>>& pRights, QString strDoors,
+                       const QMultiHash<quint32, QString>& recordOwners = QMultiHash<quint32, QString>());
+    // The record numbers a download of these rows may remove although no card
+    // of the row's person uses them now: a replaced card's stored number and
+    // the cards dropped from a person's list. Owners' written cards among them
+    // are read from the database at dispatch.
+    static QSet<quint32> RemovalCandidates(const std::vector<ACCESSRIGHT>& rights);
     // Polling thread: writes and removes the card records of the rights the
     // running task carries, reporting every person and the end. The passes
     // stop between cards when the controller is to stop (IsTaskStopRequested)
@@ -371,6 +382,15 @@ private:
     static QStringList CardNumberList(const QString& strCardNumbers);
     QString WriteCardEntry(CardEntry& entry);
     QString RemoveCardEntry(CardEntry& entry);
+    // Whether record nRecord holds, or is about to hold, a card of a person
+    // other than strOwner: written by another entry of this download, or known
+    // to the database as another person's written card.
+    bool RecordOfAnother(quint32 nRecord, const QString& strOwner) const;
+    // The cards the entry's person held before and holds no more (the right's
+    // OLD_CARD_NUMBER less its cards), each once.
+    static QStringList DroppedCards(const ACCESSRIGHT& right);
+    // Removes the records of the cards the person no longer holds; failure texts.
+    QStringList RemoveDroppedCards(const CardEntry& entry, const QList<quint32>& current);
     CardPassEnd RunCardPass(std::vector<CardEntry>& list, bool bWrite);
     // The doors whose role lists of the device map name the role.
     void ReadDoorRoleLists(QStringList* pLists) const;
@@ -445,6 +465,10 @@ private:
     // where the task carries them, never copied.
     std::shared_ptr<const DeviceTaskData> m_pTaskData;
     QString m_strRoleDoors;
+    QMultiHash<quint32, QString> m_recordOwners;
+    // The record numbers the write pass of the running download writes, with
+    // the person each belongs to.
+    QHash<quint32, QString> m_writtenRecords;
     std::vector<TIME_GROUP> m_vecTimeGroup;
     std::vector<HOLIDAY> m_vecHoliday;
     std::vector<COMBOCARD_GROUP> m_vecGroup;

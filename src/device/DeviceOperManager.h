@@ -91,6 +91,9 @@ public:
     // Fills a controller's copy of a task with what it is to write; false keeps
     // the task from that controller.
     bool PrepareTask(DEVICE_TASK* pTask, DeviceOper* pDevice, QString strDoors);
+    // Which of the removal candidates the database knows as other persons'
+    // written cards on the controller (number -> person).
+    QMultiHash<quint32, QString> RecordOwnersOn(int nDeviceId) const;
     void AddTaskLoginDevices(const std::vector<int>& vecDeviceId);
 
     void SetDeviceDoorMap(const QMap<int, QString>& mapDoors);
@@ -137,6 +140,7 @@ public:
     void AddTaskDownloadRightList();
     // Nothing is queued for an empty vector.
     void AddTaskDownloadRightVector(const std::vector<ACCESSRIGHT>& vecRight);
+    void AddTaskDownloadRightVector(std::vector<ACCESSRIGHT>&& vecRight);
     void AddTaskType11(const QString& strText1, const QString& strText2, const QString& strText3);
     void AddTaskType12();
     void AddTaskModifyPassword(const QString& strText);
@@ -276,6 +280,9 @@ private:
     std::vector<ACCESSRIGHT> m_vecRight;
     // The right list as the controllers of the dispatch under way share it.
     std::shared_ptr<const std::vector<ACCESSRIGHT>> m_pRightSnapshot;
+    // Record numbers the snapshot's download may remove that no card of their
+    // person uses now (DeviceOper::RemovalCandidates).
+    QSet<quint32> m_removalCandidates;
     std::vector<COMBOCARD_GROUP> m_vecGroup;
     QMap<int, QString> m_mapDoors;
     QString m_strFilterIds;

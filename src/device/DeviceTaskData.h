@@ -8,6 +8,7 @@
 #include "PersonRecords.h"
 #include "ScheduleRecords.h"
 
+#include <QMultiHash>
 #include <QString>
 
 #include <memory>
@@ -22,6 +23,10 @@ struct DeviceTaskData
     std::shared_ptr<const std::vector<ACCESSRIGHT>> pRightList;
     std::vector<int> rightRows;
     QString strRoleDoors;
+    // Record numbers this controller holds as another person's written card,
+    // as the database knows them (number -> person); a card the download takes
+    // away never removes them.
+    QMultiHash<quint32, QString> recordOwners;
     std::vector<TIME_GROUP> vecTimeGroups;
     std::vector<HOLIDAY> vecHolidays;
     std::vector<COMBOCARD_GROUP> vecGroups;

@@ -136,6 +136,16 @@ void DeviceOperManager::AddTaskDownloadPersonsRight(const QList<QString>& listPe
     DispatchTask(task);
 }
 
+// Rows read beforehand, off the window's thread: taken over, not copied.
+void DeviceOperManager::AddTaskDownloadRightVector(std::vector<ACCESSRIGHT>&& vecRight)
+{
+    if (vecRight.empty())
+        return;
+    DEVICE_TASK task = NewTask(OPER_TASK_DOWNLOAD_CHANGED_RIGHT);
+    m_vecRight = std::move(vecRight);
+    DispatchTask(task);
+}
+
 void DeviceOperManager::AddTaskDownloadRightList()
 {
     DispatchTask(NewTask(OPER_TASK_DOWNLOAD_CHANGED_RIGHT));

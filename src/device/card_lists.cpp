@@ -12,6 +12,7 @@
 #include "ControllerLib.h"
 #include "Language.h"
 
+#include <QSet>
 #include <QThread>
 
 #include <algorithm>
@@ -59,18 +60,80 @@ QStringList DeviceOper::CardNumberList(const QString& strCardNumbers)
 
 // The record number a card is written or removed under: its own, except that
 // the first card takes the stored number when that belongs to none of the
-// cards (the primitives then remove that old record first).
+// cards (the primitives then remove that old record first) and is still the
+// person's own (bStoredIsOwn).
 namespace {
 
-int32_t RecordNumberFor(int nIndex, int32_t nStored, const QList<quint32>& numbers)
+int32_t RecordNumberFor(int nIndex, int32_t nStored, const QList<quint32>& numbers, bool bStoredIsOwn)
 {
     const bool bStoredIsACard = !IsUnsetNumber(nStored) && numbers.contains(quint32(nStored));
-    if (nIndex == 0 && !IsUnsetNumber(nStored) && !bStoredIsACard)
+    if (nIndex == 0 && !IsUnsetNumber(nStored) && !bStoredIsACard && bStoredIsOwn)
         return nStored;
     return int32_t(numbers.at(nIndex));
 }
 
 }  // namespace
+
+bool DeviceOper::RecordOfAnother(quint32 nRecord, const QString& strOwner) const
+{
+    const auto written = m_writtenRecords.constFind(nRecord);
+    if (written != m_writtenRecords.cend() && written.value() != strOwner)
+        return true;
+    for (auto it = m_recordOwners.constFind(nRecord); it != m_recordOwners.cend() && it.key() == nRecord; ++it) {
+        if (it.value() != strOwner)
+            return true;
+    }
+    return false;
+}
+
+QStringList DeviceOper::DroppedCards(const ACCESSRIGHT& right)
+{
+    if (right.OLD_CARD_NUMBER.isEmpty())
+        return {};
+    QSet<quint32> held;
+    for (const QString& strCard : CardNumberList(right.CARD_NUMBER))
+        held.insert(CardRecordNumber(strCard));
+    QStringList dropped;
+    for (const QString& strOld : CardNumberList(right.OLD_CARD_NUMBER)) {
+        if (!held.contains(CardRecordNumber(strOld)) && !dropped.contains(strOld))
+            dropped << strOld;
+    }
+    return dropped;
+}
+
+// A dropped card's record goes only while it still holds that card; a record
+// the card gave up to another person (reissued, written by this download or
+// known to the database) stays.
+QStringList DeviceOper::RemoveDroppedCards(const CardEntry& entry, const QList<quint32>& current)
+{
+    QStringList failures;
+    for (const QString& strCard : DroppedCards(entry.right)) {
+        const quint32 nNumber = CardRecordNumber(strCard);
+        if (current.contains(nNumber) || RecordOfAnother(nNumber, entry.strOwnerCode))
+            continue;
+        QString strText;
+        const RecordOwner owner = ReadRecordOwner(nNumber, strCard, &strText);
+        if (owner == RecordOwner::Unknown) {
+            failures << strText;
+            continue;
+        }
+        if (owner == RecordOwner::OtherCard)
+            continue;
+        if (owner == RecordOwner::ThisCard) {
+            strText = RemoveRecord(controllerlib::RECORD_TYPE_CARD, nNumber, "Remove card failed");
+            if (!strText.isEmpty()) {
+                failures << strText;
+                continue;
+            }
+        }
+        QThread::msleep(kPauseAfterCardMs);
+        strText = RemovePasswordRecord(qint64(nNumber), entry.strSuperPassword, strCard);
+        if (!strText.isEmpty())
+            failures << strText;
+        QThread::msleep(kPauseAfterPasswordMs);
+    }
+    return failures;
+}
 
 QString DeviceOper::WriteCardEntry(CardEntry& entry)
 {
@@ -82,7 +145,8 @@ QString DeviceOper::WriteCardEntry(CardEntry& entry)
     for (const QString& strCard : cards)
         numbers << CardRecordNumber(strCard);
     const int32_t nStored = entry.nRecordNumber;
-    QStringList failures;
+    const bool bStoredIsOwn = IsUnsetNumber(nStored) || !RecordOfAnother(quint32(nStored), entry.strOwnerCode);
+    QStringList failures = RemoveDroppedCards(entry, numbers);
     for (int i = 0; i < cards.size(); ++i) {
         const QString& strCard = cards.at(i);
         const QByteArray card = strCard.toLatin1();
@@ -93,7 +157,7 @@ QString DeviceOper::WriteCardEntry(CardEntry& entry)
         }
         std::memset(record.cardNumber, 0, sizeof(record.cardNumber));
         std::memcpy(record.cardNumber, card.constData(), size_t(card.size()));
-        const int32_t nWrittenUnder = RecordNumberFor(i, nStored, numbers);
+        const int32_t nWrittenUnder = RecordNumberFor(i, nStored, numbers, bStoredIsOwn);
         record.recordNumber = nWrittenUnder;
         QString strText = UpdateCardRecord(&record);
         QThread::msleep(kPauseAfterCardMs);
@@ -129,17 +193,18 @@ QString DeviceOper::RemoveCardEntry(CardEntry& entry)
     for (const QString& strCard : cards)
         numbers << CardRecordNumber(strCard);
     const int32_t nStored = entry.nRecordNumber;
+    const bool bStoredIsOwn = IsUnsetNumber(nStored) || !RecordOfAnother(quint32(nStored), entry.strOwnerCode);
+    QStringList failures = RemoveDroppedCards(entry, numbers);
     // A person whose card was blanked: only the stored record is left to remove.
-    if (cards.isEmpty() && !IsUnsetNumber(nStored)) {
+    if (cards.isEmpty() && !IsUnsetNumber(nStored) && bStoredIsOwn) {
         cards << QString();
         numbers << quint32(nStored);
     }
-    QStringList failures;
     for (int i = 0; i < cards.size(); ++i) {
         const QByteArray card = cards.at(i).toLatin1();
         std::memset(record.cardNumber, 0, sizeof(record.cardNumber));
         std::memcpy(record.cardNumber, card.constData(), std::min(size_t(card.size()), sizeof(record.cardNumber) - 1));
-        record.recordNumber = RecordNumberFor(i, nStored, numbers);
+        record.recordNumber = RecordNumberFor(i, nStored, numbers, bStoredIsOwn);
         QString strText = RemoveCardRecord(&record);
         if (!strText.isEmpty())
             failures << strText;

@@ -4,6 +4,8 @@
 
 #include "DeviceOperManager.h"
 
+#include "CDataBase.h"
+
 #include "DeviceOper.h"
 #include "OrvoDeviceThread.h"
 
@@ -83,7 +85,7 @@ bool DeviceOperManager::PrepareTask(DEVICE_TASK* pTask, DeviceOper* pDevice, QSt
         // the right list; otherwise the controller gets a copy of its own.
         bTake = pDevice->PrepareRights(m_pRightSnapshot ? m_pRightSnapshot
                                                         : std::make_shared<const std::vector<ACCESSRIGHT>>(m_vecRight),
-                                       strDoors);
+                                       strDoors, RecordOwnersOn(pDevice->GetDeviceID()));
         break;
     case OPER_TASK_DOWNLOAD_TIME_GROUP:
         bTake = pDevice->PrepareTimeGroups();
@@ -123,8 +125,10 @@ void DeviceOperManager::DispatchTask(const DEVICE_TASK& task)
 
     QList<OrvoDeviceThread*> threads;
     int nReceived = 0;
-    if (IsRightDownload(task.nTaskType))
+    if (IsRightDownload(task.nTaskType)) {
         m_pRightSnapshot = std::make_shared<const std::vector<ACCESSRIGHT>>(m_vecRight);
+        m_removalCandidates = DeviceOper::RemovalCandidates(m_vecRight);
+    }
     for (DeviceOper* pDevice : qAsConst(m_devices)) {
         const int nId = pDevice->GetDeviceID();
         if (!filter.isEmpty() && !filter.contains(QString::number(nId)))
@@ -149,6 +153,7 @@ void DeviceOperManager::DispatchTask(const DEVICE_TASK& task)
         }
     }
     m_pRightSnapshot.reset();
+    m_removalCandidates.clear();
     KeepTask(task, kSelectionTaskBound, m_mapDoors);
 
     if (bProgress) {
@@ -258,6 +263,22 @@ QString DeviceOperManager::GetDeviceIdList() const
     for (auto it = m_mapDoors.cbegin(); it != m_mapDoors.cend(); ++it)
         ids << QString::number(it.key());
     return ids.join(QLatin1Char(','));
+}
+
+QMultiHash<quint32, QString> DeviceOperManager::RecordOwnersOn(int nDeviceId) const
+{
+    QMultiHash<quint32, QString> owners;
+    // Only a replaced or dropped card asks: most downloads never read this.
+    if (m_removalCandidates.isEmpty())
+        return owners;
+    QList<qint64> numbers;
+    for (const quint32 nNumber : m_removalCandidates)
+        numbers << qint64(nNumber);
+    QMultiHash<qint64, QString> read;
+    CDataBase::GetInstance()->GetRecordOwners(nDeviceId, numbers, &read);
+    for (auto it = read.cbegin(); it != read.cend(); ++it)
+        owners.insert(quint32(it.key()), it.value());
+    return owners;
 }
 
 void DeviceOperManager::ClearRightList()

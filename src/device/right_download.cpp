@@ -79,10 +79,14 @@ bool RoleOnDoor(const QString& strRole, const QStringList& roleList)
     return !strRole.isEmpty() && roleList.contains(strRole);
 }
 
-bool RoleOnAnyDoor(const QString& strRole, const QStringList& lists)
+// The door role lists split once: a dispatch asks them for every row of a
+// list that can hold a hundred thousand rows, for every controller.
+bool RoleOnAnyDoor(const QString& strRole, const std::vector<QStringList>& doorRoles)
 {
-    for (const QString& strList : lists) {
-        if (RoleOnDoor(strRole, strList.split(QLatin1Char(','))))
+    if (strRole.isEmpty())
+        return false;
+    for (const QStringList& roles : doorRoles) {
+        if (RoleOnDoor(strRole, roles))
             return true;
     }
     return false;
@@ -112,15 +116,20 @@ bool DeviceOper::PrepareRights(std::vector<ACCESSRIGHT>* pRights, QString strDoo
     return PrepareRights(std::make_shared<const std::vector<ACCESSRIGHT>>(*pRights), strDoors);
 }
 
-bool DeviceOper::PrepareRights(const std::shared_ptr<const std::vector<ACCESSRIGHT>>& pRights, QString strDoors)
+bool DeviceOper::PrepareRights(const std::shared_ptr<const std::vector<ACCESSRIGHT>>& pRights, QString strDoors,
+                               const QMultiHash<quint32, QString>& recordOwners)
 {
     if (!pRights)
         return KeepPrepared(nullptr, false);
     auto pData = std::make_shared<DeviceTaskData>();
     pData->pRightList = pRights;
     pData->strRoleDoors = strDoors;
+    pData->recordOwners = recordOwners;
     QStringList roleLists;
     ReadDoorRoleLists(&roleLists);
+    std::vector<QStringList> doorRoles;
+    for (const QString& strList : roleLists)
+        doorRoles.push_back(strList.split(QLatin1Char(',')));
     const int nId = GetDeviceID();
     const QString strNoRole = QStringLiteral("-1");
     QString strOwner;
@@ -131,14 +140,14 @@ bool DeviceOper::PrepareRights(const std::shared_ptr<const std::vector<ACCESSRIG
         } else if (right.ROLE_CODE.toInt() > 0) {
             if (right.OWNER_CODE == strOwner)
                 continue;
-            if (!strDoors.isEmpty() || RoleOnAnyDoor(right.ROLE_CODE, roleLists)
-                || (right.OLD_ROLE_CODE != strNoRole && RoleOnAnyDoor(right.OLD_ROLE_CODE, roleLists)))
+            if (!strDoors.isEmpty() || RoleOnAnyDoor(right.ROLE_CODE, doorRoles)
+                || (right.OLD_ROLE_CODE != strNoRole && RoleOnAnyDoor(right.OLD_ROLE_CODE, doorRoles)))
                 pData->rightRows.push_back(nRow);
             strOwner = right.OWNER_CODE;
         } else if (right.OLD_ROLE_CODE != strNoRole) {
             if (right.OWNER_CODE == strOwner)
                 continue;
-            if (RoleOnAnyDoor(right.OLD_ROLE_CODE, roleLists))
+            if (RoleOnAnyDoor(right.OLD_ROLE_CODE, doorRoles))
                 pData->rightRows.push_back(nRow);
             strOwner = right.OWNER_CODE;
         }
@@ -274,6 +283,31 @@ bool DeviceOper::BuildCardLists(const std::vector<ACCESSRIGHT>& rights, std::vec
     return true;
 }
 
+QSet<quint32> DeviceOper::RemovalCandidates(const std::vector<ACCESSRIGHT>& rights)
+{
+    QSet<quint32> candidates;
+    for (const ACCESSRIGHT& right : rights) {
+        const qint64 nStoredNumber = right.RecNumber == -1 ? right.ROLE_RecNumber : right.RecNumber;
+        // Most rows: never written, or written under their only card.
+        if (right.OLD_CARD_NUMBER.isEmpty()
+            && (nStoredNumber == -1 || nStoredNumber == 0
+                || (!right.CARD_NUMBER.contains(QLatin1Char(','))
+                    && CardRecordNumber(right.CARD_NUMBER.trimmed()) == quint32(nStoredNumber))))
+            continue;
+        QSet<quint32> current;
+        for (const QString& strCard : CardNumberList(right.CARD_NUMBER))
+            current.insert(CardRecordNumber(strCard));
+        if (nStoredNumber != -1 && nStoredNumber != 0 && !current.contains(quint32(nStoredNumber)))
+            candidates.insert(quint32(nStoredNumber));
+        for (const QString& strOld : CardNumberList(right.OLD_CARD_NUMBER)) {
+            const quint32 nNumber = CardRecordNumber(strOld);
+            if (!current.contains(nNumber))
+                candidates.insert(nNumber);
+        }
+    }
+    return candidates;
+}
+
 void DeviceOper::DownloadRights()
 {
     m_nDownloadFailures = 0;
@@ -284,6 +318,14 @@ void DeviceOper::DownloadRights()
         BuildCardLists(*pTask->pRightList, pTask->rightRows);
     else
         BuildCardLists({}, {});
+    // Every card the write pass writes, known before either pass runs: a
+    // removal never takes a record that another person's card of this
+    // download holds or is about to hold, whatever the order of the entries.
+    m_writtenRecords.clear();
+    for (const CardEntry& entry : m_writeList) {
+        for (const QString& strCard : CardNumberList(entry.strCardNumbers))
+            m_writtenRecords.insert(CardRecordNumber(strCard), entry.strOwnerCode);
+    }
 
     const QString strIP = GetDeviceIP();
     const int nRemove = int(m_removeList.size());
@@ -320,6 +362,8 @@ void DeviceOper::DownloadRights()
         // so that the window knows this controller's persons were not all written.
         emit DeviceProcessSignal(strIP, std::max(1, nRemove + nWrite - end.nUntried), m_nDownloadTotal, strWhy);
     }
+    m_writtenRecords.clear();
+    m_recordOwners.clear();
     const QString strId = QString::number(GetDeviceID());
     if (m_nDownloadFailures > 0)
         Emit(OPER_MSG_FAILED, strId + QLatin1Char('/') + QString::number(m_nDownloadFailures) + QStringLiteral("/-1/"),

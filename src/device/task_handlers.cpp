@@ -136,12 +136,14 @@ void DeviceOper::TakeTaskData(const DEVICE_TASK& task)
 {
     if (!task.pData) {
         m_strRoleDoors.clear();
+        m_recordOwners.clear();
         m_vecTimeGroup.clear();
         m_vecHoliday.clear();
         m_vecGroup.clear();
         return;
     }
     m_strRoleDoors = task.pData->strRoleDoors;
+    m_recordOwners = task.pData->recordOwners;
     m_vecTimeGroup = task.pData->vecTimeGroups;
     m_vecHoliday = task.pData->vecHolidays;
     m_vecGroup = task.pData->vecGroups;

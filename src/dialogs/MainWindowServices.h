@@ -143,6 +143,9 @@ public:
     virtual void OnSeOperShow() = 0;
     // Writes the pending right changes to the target controllers.
     virtual void StartDownloadRights() = 0;
+    // The same with the pending rows read beforehand (off the window's thread):
+    // the target controllers get these rows.
+    virtual void StartDownloadReadRights(std::vector<ACCESSRIGHT> vecRights) = 0;
     // The doors of an area and the persons of departments, handed to the right
     // dialog of the mode (doors: 1 copy, 2 batch; persons: 0 copy, 1 and 2 batch).
     virtual void ListDoorsForRightDlg(QString strAreaName, int nMode) = 0;

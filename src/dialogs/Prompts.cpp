@@ -42,6 +42,11 @@ void Prompts::AddHintResult(const QString& strResult, bool bLast, QWidget* pPare
     CSystemHint::GetInstance()->AddResult(strResult, bLast, pParent);
 }
 
+QMetaObject::Connection Prompts::ConnectHintCancel(QObject* pContext, std::function<void()> onCancel)
+{
+    return QObject::connect(CSystemHint::GetInstance(), &CSystemHint::Cancel, pContext, std::move(onCancel));
+}
+
 QString Prompts::GetOpenFileName(QWidget* pParent, const QString& strCaption, const QString& strDir,
                                  const QString& strFilter)
 {

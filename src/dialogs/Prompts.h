@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QMetaObject>
 #include <QString>
 
+#include <functional>
+
 class QDialog;
+class QObject;
 class QWidget;
 
 // The one way a window asks or tells the operator something outside its own
@@ -39,6 +43,9 @@ public:
     // last step.
     virtual void SetHintText(const QString& strText);
     virtual void AddHintResult(const QString& strResult, bool bLast, QWidget* pParent);
+    // onCancel runs (on pContext's thread) whenever the operator presses the
+    // hint's Cancel, until the connection returned is disconnected.
+    virtual QMetaObject::Connection ConnectHintCancel(QObject* pContext, std::function<void()> onCancel);
 
     // The chooser of an existing file; the path, empty when nothing was chosen.
     virtual QString GetOpenFileName(QWidget* pParent, const QString& strCaption, const QString& strDir,

@@ -5,6 +5,7 @@
 // watchdog it keeps running is a small stand-in program, started from a copy in
 // the test's own folder so that its processes belong to this test alone.
 
+#include "CAddRightNew.h"
 #include "CDataBase.h"
 #include "CORVOMessageBox.h"
 #include "CSystemHint.h"
@@ -110,6 +111,12 @@ public:
     // The device monitoring.
     static bool DownloadError(const OrvoClient& client) { return client.m_bDownloadError; }
     static QList<QString>& OperIds(OrvoClient& client) { return *client.m_pListOperID; }
+    // The batch rights dialog, opened (and filled) as the right page opens it.
+    static CAddRightNew* OpenAddRightDialog(OrvoClient& client)
+    {
+        client.OpenAddRightDlg();
+        return client.m_pAddRightNewDlg;
+    }
     static void SetUpgradeFile(OrvoClient& client, const QString& strFile) { client.m_strUpgradeFile = strFile; }
     static bool SyncRunning(const OrvoClient& client) { return client.m_bSyncRunning; }
     static void SetSyncRunning(OrvoClient& client, bool bRunning) { client.m_bSyncRunning = bRunning; }

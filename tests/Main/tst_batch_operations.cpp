@@ -42,6 +42,16 @@ private:
     QTimer m_timer;
 };
 
+// A firmware file the emulated controllers take.
+QString FirmwareFile(const QTemporaryDir& dir)
+{
+    const QString strFile = dir.filePath("firmware.bin");
+    QFile file(strFile);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(QByteArray(3000, 'f'));
+    return strFile;
+}
+
 const char* const kRefuse = "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the test'";
 
 // Gives the stored person a right on door 0 of controller nDevice.
@@ -448,12 +458,7 @@ private slots:
     {
         QVERIFY(MonitoringHarness::StartInto(&m_h, {1, 1, 1}));
         QTemporaryDir dir;
-        const QString strFile = dir.filePath("firmware.bin");
-        QFile file(strFile);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(3000, 'f'));
-        file.close();
-        prompts().openFileAnswers = {strFile};
+        prompts().openFileAnswers = {FirmwareFile(dir)};
         prompts().hintResults.clear();
 
         // Held as 99, code 2, code 0, code 1.
@@ -467,6 +472,27 @@ private slots:
         QVERIFY(OrvoClientTestAccess::OperIds(client()).isEmpty());
         QCOMPARE(prompts().hintResults.filter(" (last)").size(), 1);
         QCOMPARE(prompts().hintTexts.last(), Tr("Finish"));
+    }
+
+    // An upgrade keeps its own list of controllers: an export that ends while
+    // the first controller upgrades (and empties the page's ticks) leaves the
+    // others to come.
+    void anExportMeanwhileLeavesTheUpgradeItsControllers()
+    {
+        QVERIFY(MonitoringHarness::StartInto(&m_h, {1, 1, 1}));
+        QTemporaryDir dir;
+        prompts().openFileAnswers = {FirmwareFile(dir)};
+
+        Tick(client(), {QString::number(h().Code(0)), QString::number(h().Code(1)), QString::number(h().Code(2))});
+        client().OnStartOper(9);
+        QCOMPARE(OrvoClientTestAccess::DevOperState(client()), 2);
+        // The controller list exported meanwhile, with no file chosen.
+        Tick(client(), {QString::number(h().Code(1))});
+        const int nExportAllControllers = 1005;
+        client().OnStartOper(nExportAllControllers);
+        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::DevOperState(client()), 0, 30000);
+        for (int n = 0; n < 3; ++n)
+            QCOMPARE(h().emulator.Dump(n).value("upgrades").toInt(), 1);
     }
 
     // A download that fails keeps the persons, their rights marked for removal.

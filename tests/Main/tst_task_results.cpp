@@ -55,6 +55,67 @@ private slots:
     // other: one person per card (the card both hold gives one person with a
     // right on each), then the download of what the reading changed. An id of
     // no registered controller between them is passed over.
+    // A batch grant through the window: stored on its own thread, the rows read
+    // off the window's thread, written to the controller, committed.
+    void aBatchGrantReachesTheController()
+    {
+        QVERIFY(StartWith({4}));
+        CDataBase* pDb = CDataBase::GetInstance();
+        QCOMPARE(m_db->AdminExec("DELETE FROM ACM_ACCESS_DEVICE_RIGHT"), QString());
+        QCOMPARE(m_db->AdminExec("DELETE FROM `" + pDb->GetDeviceRightChangeTable() + "`"), QString());
+        for (const QString& strCode : {QString("P1"), QString("P2")}) {
+            STAFF person;
+            person.OWNER_CODE = strCode;
+            person.OWNER_Name = "Name " + strCode;
+            person.CARD_NUMBER = "00A" + strCode.right(1);
+            person.START_DATE = QDate(2026, 1, 1);
+            person.END_DATE = QDate(2036, 1, 1);
+            QVERIFY2(pDb->AddStaff(person), qPrintable(pDb->GetLastError()));
+        }
+        CAddRightNew* pDialog = OrvoClientTestAccess::OpenAddRightDialog(client());
+        QVERIFY(pDialog);
+        const QString strCode = QString::number(h().Code(0));
+        pDialog->OnOKClick({"2", "P1", "P2"}, {"2", strCode, "0", strCode, "2"}, "", 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!pDialog->IsBatchRunning() && OrvoClientTestAccess::DevOperState(client()) == 0,
+                                 20000);
+
+        QStringList cards;
+        for (const QJsonValue& value : h().emulator.Dump(0).value("cards").toArray()) {
+            const QJsonObject card = value.toObject();
+            QStringList doors;
+            for (int i = 0; i < card.value("doorCount").toInt(); ++i)
+                doors << QString::number(card.value("doors").toArray().at(i).toInt());
+            cards << card.value("cardNumber").toString() + ":" + doors.join(",");
+        }
+        cards.sort();
+        QCOMPARE(cards, QStringList({"00A1:0,2", "00A2:0,2"}));
+        QCOMPARE(m_db->AdminColumn("SELECT CONCAT(OWNER_CODE, ':', DOOR_CODE, ':', TIME_TEMPLATE_ID) FROM "
+                                   "ACM_ACCESS_DEVICE_RIGHT ORDER BY OWNER_CODE"),
+                 QStringList({"P1:10:00FF00FF", "P2:10:00FF00FF"}));
+    }
+
+    // A drawing keeps its own list of controllers: the ticks the page sends
+    // meanwhile, and an export that empties them, leave it alone.
+    void aDrawingKeepsItsControllersWhileThePageTicks()
+    {
+        QVERIFY(StartWith({1, 1}));
+        h().Command("fill", 0, {{"kind", "cards"}, {"count", 1}});
+        h().Command("fill", 1, {{"kind", "cards"}, {"count", 1}});
+        h().window.prompts.answers = {1};
+        OrvoClientTestAccess::OperIds(client()) = {QString::number(h().Code(0)), QString::number(h().Code(1))};
+        client().OnBtnClickDrawRight();
+        client().OnSetOperID("P7");
+        client().ClearOperIDs();
+        QTRY_VERIFY_WITH_TIMEOUT(OrvoClientTestAccess::DevOperState(client()) == 0, 20000);
+        QMap<QString, QString> rights;
+        for (const STAFF& person : OrvoClientTestAccess::Persons(client()))
+            rights[person.OWNER_CODE.toUpper()] += person.DOOR_RIGHT_DOOR;
+        QString strAll;
+        for (const QString& strRights : rights)
+            strAll += strRights;
+        QVERIFY2(strAll.contains(QString(":%1:").arg(h().Code(1))), qPrintable(strAll));
+    }
+
     void drawingRightsBackFromTwoControllers()
     {
         QVERIFY(StartWith({1, 1}));

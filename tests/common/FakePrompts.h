@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class FakePrompts : public Prompts
 {
@@ -111,6 +112,18 @@ public:
     QStringList hintResults;
 
     void SetHintText(const QString& strText) override { hintTexts << strText; }
+    // The hint's Cancel as the operator presses it: every handler connected.
+    std::vector<std::function<void()>> hintCancelHandlers;
+    QMetaObject::Connection ConnectHintCancel(QObject*, std::function<void()> onCancel) override
+    {
+        hintCancelHandlers.push_back(std::move(onCancel));
+        return QMetaObject::Connection();
+    }
+    void PressHintCancel()
+    {
+        for (const auto& handler : hintCancelHandlers)
+            handler();
+    }
     void AddHintResult(const QString& strResult, bool bLast, QWidget*) override
     {
         hintResults << (bLast ? strResult + " (last)" : strResult);

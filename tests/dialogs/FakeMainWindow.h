@@ -434,6 +434,15 @@ public:
 
     void OnSeOperShow() override { calls << "OnSeOperShow()"; }
     void StartDownloadRights() override { calls << "StartDownloadRights()"; }
+    // The rows a download read beforehand was given, person and controller each.
+    QStringList downloadRows;
+    void StartDownloadReadRights(std::vector<ACCESSRIGHT> vecRights) override
+    {
+        calls << "StartDownloadReadRights()";
+        downloadRows.clear();
+        for (const ACCESSRIGHT& right : vecRights)
+            downloadRows << QString("%1|%2").arg(right.OWNER_CODE).arg(right.DEVICE_CODE);
+    }
     void ListDoorsForRightDlg(QString strAreaName, int nMode) override
     {
         calls << QString("ListDoorsForRightDlg(%1, %2)").arg(strAreaName).arg(nMode);
