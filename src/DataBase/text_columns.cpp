@@ -151,6 +151,17 @@ const WideColumn kWideColumns[] = {
     {"acm_dev_control", "CONTROL_DOORS", 500,
      "varchar(500) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci NULL DEFAULT '' "
      "COMMENT 'doors of the controller'"},
+    // A person's DEPT_ID holds the department's full name, a door's AREANAME
+    // the area's full name, and the door and attendance records keep the door's
+    // area: as wide as the paths they copy.
+    {"acm_owner", "DEPT_ID", 2000,
+     "varchar(2000) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci NULL DEFAULT '' COMMENT 'department id'"},
+    {"acm_dev_door", "AREANAME", 2000,
+     "varchar(2000) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NULL DEFAULT NULL COMMENT 'AREANAME'"},
+    {"acm_record", "MEMO", 2000,
+     "varchar(2000) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci NULL DEFAULT '' COMMENT 'remark'"},
+    {"acm_attendance_record", "MEMO", 2000,
+     "varchar(2000) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NULL DEFAULT NULL COMMENT 'description'"},
     {"acm_owner_exit", "DOOR_RIGHT_DOOR", 65535,
      "text CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NULL DEFAULT '' "
      "COMMENT 'device rights: TIME_TEMPLATE_ID:DEVICE_CODE:DOOR_CODE joined by commas'"},

@@ -3,6 +3,7 @@
 // of pages), alarms and attendance are filled, and each screen is saved as a
 // picture under the build's artifacts folder for a person to look at.
 
+#include "CBatchModifyStaff.h"
 #include "ClientHarness.h"
 #include "DbTestFixture.h"
 #include "ListWindow.h"
@@ -347,6 +348,32 @@ private slots:
         QCOMPARE(m_db->AdminValue("SELECT ENABLE FROM ACM_COMBOCARD_GROUP WHERE GROUP_ID = '0|3'"), QString("0"));
         LetThePagePaint();
         QVERIFY(Save(m_client.get(), "main_multi_card"));
+    }
+
+    void batchModifyEditsTheTickedPersons()
+    {
+        // The batch edit's button reports the ticked persons before the
+        // dialog opens; the dialog's values then reach exactly those.
+        Click("tab-persons");
+        Set("staffSearch", "");
+        Click("staffSearchBtn");
+        QCOMPARE(Cell("staffList", 2, 1, "P03"), QString("P03"));
+        OrvoClientTestAccess::OperIds(*m_client).clear();
+        RunInPage(View(), "['P01', 'P03'].forEach(function (id) {"
+                          " document.querySelector('#staffList tbody tr[data-id=\"' + id + '\"] .col-check input')"
+                          ".checked = true; })");
+        RunInPage(View(), "document.querySelector('[data-slot=OnBtnClickUpdatePerson]').click()");
+        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::OperIds(*m_client), QList<QString>({"P01", "P03"}), 5000);
+
+        CBatchModifyStaff* pDialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((pDialog = m_client->findChild<CBatchModifyStaff*>()) && pDialog->isVisible(),
+                                 5000);
+        pDialog->OnAddCBatchModifyStaff({QString(), "2027-01-01", "2027-12-31", 0, 0});
+        for (const char* pId : {"P01", "P03"})
+            QCOMPARE(m_db->AdminValue(QString("SELECT END_DATE FROM ACM_owner WHERE OWNER_CODE = '%1'").arg(pId)),
+                     QString("2027-12-31"));
+        QVERIFY(m_db->AdminValue("SELECT END_DATE FROM ACM_owner WHERE OWNER_CODE = 'P02'") != "2027-12-31");
+        QVERIFY(OrvoClientTestAccess::OperIds(*m_client).isEmpty());
     }
 };
 
