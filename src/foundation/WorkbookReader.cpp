@@ -13,7 +13,7 @@ namespace {
 // Enough of the start of a file to recognise a zip archive or an OLE2 file.
 constexpr qint64 kSignatureBytes = 8;
 
-SheetFault ReadByContent(const QString& strPath, SheetGrid& grid, QString& strSheetName, WorkbookReadInfo& info)
+SheetFault ReadByContent(const QString& strPath, SheetGrid& grid, QString& strSheetName, WorkbookReadInfo& read)
 {
     const QFileInfo info(strPath);
     if (!info.isFile())
@@ -31,8 +31,8 @@ SheetFault ReadByContent(const QString& strPath, SheetGrid& grid, QString& strSh
     const QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return SheetFault::Unreadable;
-    info.bText = true;
-    return ReadTabText(content, grid, &info.nBadLine);
+    read.bText = true;
+    return ReadTabText(content, grid, &read.nBadLine);
 }
 
 }  // namespace
