@@ -26,7 +26,7 @@ int FirstBadUtf8Line(const QByteArray& content)
     for (qsizetype i = 0; i <= content.size(); ++i) {
         if (i == content.size() || content.at(i) == '\n') {
             QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-            (void)decoder.decode(content.mid(nLineStart, i - nLineStart));
+            const QString strLine = decoder.decode(content.mid(nLineStart, i - nLineStart));
             if (decoder.hasError())
                 return nLine;
             ++nLine;

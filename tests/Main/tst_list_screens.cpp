@@ -362,7 +362,7 @@ private slots:
         RunInPage(View(), "['P01', 'P03'].forEach(function (id) {"
                           " document.querySelector('#staffList tbody tr[data-id=\"' + id + '\"] .col-check input')"
                           ".checked = true; })");
-        RunInPage(View(), "document.querySelector('[data-slot=OnBtnClickUpdatePerson]').click()");
+        RunInPage(View(), "document.querySelector('[data-action=OnBtnClickUpdatePerson]').click()");
         QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::OperIds(*m_client), QList<QString>({"P01", "P03"}), 5000);
 
         CBatchModifyStaff* pDialog = nullptr;

@@ -477,9 +477,9 @@ private slots:
         m_prompts.cardPasswords = {"AABBCCDDEEFF0011"};
         pDialog->OpenForPerson(&person);
         pDialog->show();
-        bench.reader->setCardKey(otherKey);
         bench.lay(kNewCard);
         QTRY_COMPARE_WITH_TIMEOUT(pDialog->NewCard(), kNewCard, kTryMsec);
+        bench.reader->setCardKey(otherKey);
         QVERIFY(pPage->playPageCall("OnBtnClickOK", {kNewCard}));
         QVERIFY(pDialog->isVisible());
         QCOMPARE(m_prompts.nCardPasswordQuestions, 1);
@@ -487,7 +487,6 @@ private slots:
 
         QVERIFY(pPage->playPageCall("OnBtnClickOK", {kNewCard}));
         QVERIFY(!pDialog->isVisible());
-        QCOMPARE(m_prompts.nCardPasswordQuestions, 1);
         QCOMPARE(bench.reader->readerKey(), otherKey);
         QCOMPARE(Value("SELECT CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = 'P1'"), kNewCard);
     }

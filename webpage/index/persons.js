@@ -39,7 +39,7 @@
                 list.checkedIds().forEach(function (id) { Page.callSlot("OnSetOperID", id); });
             Page.callSlot(pair[1]);
         });
-        button.dataset.slot = pair[1];
+        button.dataset.action = pair[1];
         barActions.appendChild(button);
     });
 
