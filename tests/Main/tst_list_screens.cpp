@@ -6,6 +6,7 @@
 #include "CBatchModifyStaff.h"
 #include "ClientHarness.h"
 #include "DbTestFixture.h"
+#include "Language.h"
 #include "ListWindow.h"
 #include "PageProbe.h"
 #include "TestPages.h"
@@ -33,6 +34,11 @@ int LineCount(const QString& strPath)
         return -1;
     const QByteArray content = file.readAll();
     return content.endsWith('\n') ? int(content.count('\n')) : -1;
+}
+
+QString Tr(const char* pKey)
+{
+    return TranslateToQString(pKey);
 }
 
 QString Js(const QString& strText)
@@ -374,6 +380,34 @@ private slots:
                      QString("2027-12-31"));
         QVERIFY(m_db->AdminValue("SELECT END_DATE FROM ACM_owner WHERE OWNER_CODE = 'P02'") != "2027-12-31");
         QVERIFY(OrvoClientTestAccess::OperIds(*m_client).isEmpty());
+    }
+
+    void importFromThePageReportsEachRefusedRowOnce()
+    {
+        Click("tab-persons");
+        QTemporaryDir dir;
+        const QString strPath = dir.filePath("persons.txt");
+        {
+            QFile file(strPath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            const QStringList lines{Tr("Staff Number") + "\t" + Tr("Staff Name") + "\t" + Tr("Card Number") + "\tDept",
+                                    "N90\tNew\t000000F0\tHQ\\Sales", "N91\tSame card\tF0\t",
+                                    "P01\tName 1\t\t", "N92\tBad card\tXYZ\t"};
+            file.write((lines.join("\r\n") + "\r\n").toUtf8());
+        }
+        m_prompts.openFileAnswers = {strPath};
+        m_prompts.boxes.clear();
+        RunInPage(View(), "document.querySelector('[data-action=OnImportStaff]').click()");
+        QTRY_VERIFY_WITH_TIMEOUT(!m_prompts.boxes.isEmpty() && m_prompts.boxes.last().strTitle == Tr("error"), 20000);
+        // One box, one line per refused row, each with the file, row and id.
+        const QStringList lines = m_prompts.boxes.last().strText.split('\n');
+        QCOMPARE(lines.size(), 3);
+        const QString strRow = QDir::toNativeSeparators(strPath) + ": " + Tr("row") + " ";
+        QVERIFY(lines[0].startsWith(strRow + "3 (N91): "));
+        QVERIFY(lines[1].startsWith(strRow + "4 (P01): "));
+        QVERIFY(lines[2].startsWith(strRow + "5 (N92): "));
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner WHERE OWNER_CODE LIKE 'N9%'"), QString("1"));
+        QVERIFY(m_client->FindStaff("N90", QString(), QString()));
     }
 };
 
