@@ -31,6 +31,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class IniConfigHelp;
@@ -219,6 +220,9 @@ public:
     // queued and sent as one execution at the 101st statement or on a flush. A
     // failed flush stores none of the batch and drops it; only that flush fails.
     bool SaveRightChange(ACCESSRIGHT right, int nRightType);
+    // Several change rows (each with its right type) at once: all of them or,
+    // on any failure, none of them.
+    bool SaveRightChanges(const std::vector<std::pair<ACCESSRIGHT, int>>& rights);
     bool AddRightChangeToBatch(ACCESSRIGHT right, int nRightType);
     bool ModifyRightChangeToBatch(ACCESSRIGHT right, int nRightType);
     bool FlushRightChangeBatch();
@@ -342,15 +346,21 @@ public:
 
     // --- Persons: store (persons.cpp) ----------------------------------------
 
-    bool AddStaff(STAFF staff);
+    // A new person, with its photo (strPhotoFile, "" for none) and the
+    // departments its path needs that are not stored yet: one transaction, so a
+    // refusal leaves neither the person nor a department nor a photo behind.
+    bool AddStaff(STAFF staff, const QString& strPhotoFile = QString(),
+                  const std::vector<DEPARTMENT>& newDepartments = {});
     // strOldCode: the code before the edit ("" = unchanged). bRewriteRights copies
     // the person's committed rights into this client's change tables, leaving out
     // the controller strExcludeDevice and those (and the role) that already have
-    // a pending row of the person. One transaction: a failure changes nothing.
+    // a pending row of the person. strPhotoFile, when given, becomes the photo.
+    // One transaction: a failure changes nothing.
     // A card dropped from the person's list ("11,22" becomes "11") is kept
     // with the person (OLD_CARD_NUMBER), so that the person's downloads remove
     // it from the controllers.
-    bool ModifyStaff(STAFF staff, bool bRewriteRights, QString strOldCode, const QString& strExcludeDevice);
+    bool ModifyStaff(STAFF staff, bool bRewriteRights, QString strOldCode, const QString& strExcludeDevice,
+                     const QString& strPhotoFile = QString());
     // The cards of strOldCards that strNewCards no longer names, joined by ","
     // (the sixteen last).
     static QString DroppedCards(const QString& strOldCards, const QString& strNewCards);
@@ -365,7 +375,8 @@ public:
     int GetSuperPasswordCount(const QString& strCode);
     bool GetStaff(STAFF* pStaff);
     // Stores the image file strFilePath as the person's photo (JPG, JPEG, BMP or
-    // PNG) and puts a copy into the photo folder.
+    // PNG) and, once stored, puts a copy into the photo folder. A file that
+    // cannot be read is refused with its reason in the last error.
     bool SaveStaffPicture(const QString& strCode, const QString& strFilePath, QString strOldCode);
     // The cached photo file of the person ("" when it has none), extracted from
     // the database on a cache miss. Always true.
@@ -526,6 +537,10 @@ private:
         bool bLost = false;    // the connection holding it was lost
     };
     TransactionState TransactionOf(const QString& strConnection) const;
+    // Runs work in a Transaction: committed when work returns true, rolled
+    // back otherwise. work leaves its failure in the last error; a failed
+    // begin or commit puts its own there.
+    bool AllOrNothing(const std::function<bool()>& work);
     void MarkTransactionLost(const QString& strConnection);
     std::map<QString, TransactionState> m_transactions;
     mutable QMutex m_transactionMutex;
@@ -568,6 +583,15 @@ private:
     bool ConvertTextToUtf8mb4(const QString& strDbName);
     bool WidenCopiedTextColumns();
 
+    // persons.cpp, person_queries.cpp: the statements of a person and of its
+    // photo, run inside the callers' transactions; the photo file is copied
+    // to the folder only after the commit.
+    bool AddStaffRows(STAFF staff);
+    bool StorePictureRows(const QString& strCode, const QString& strFilePath, const QString& strOldCode,
+                          QString* pFormat);
+    void CachePictureFile(const QString& strCode, const QString& strFilePath, const QString& strOldCode,
+                          const QString& strFormat);
+
     // sys_users.cpp
     static QString HashSysUserPassword(const QString& strPlain);
     static bool IsSysUserPasswordHash(const QString& strStored);
@@ -601,7 +625,11 @@ private:
     bool ModifyTreeNode(const TreeTable& tree, const QString& strId, const QString& strIdPath,
                         const QString& strFullName, const QString& strFatherId, const QString& strMemo,
                         const QString& strOldFullName);
+    bool ModifyTreeNodeRows(const TreeTable& tree, const QString& strId, const QString& strIdPath,
+                            const QString& strFullName, const QString& strFatherId, const QString& strMemo,
+                            const QString& strOldFullName);
     bool DeleteTreeNode(const TreeTable& tree, const QString& strId);
+    bool DeleteTreeNodeRows(const TreeTable& tree, const QString& strId);
     bool DeleteTreeNodeByFullName(const TreeTable& tree, const QString& strFullName);
     bool ClearTreeReferences(const TreeTable& tree, const QString& strFullName);
     // time_groups.cpp, holidays.cpp, combo_cards.cpp

@@ -77,11 +77,29 @@ SqlColumnValues PersonColumns(const STAFF& staff, int nRightState)
 
 }  // namespace
 
-bool CDataBase::AddStaff(STAFF staff)
+bool CDataBase::AddStaff(STAFF staff, const QString& strPhotoFile, const std::vector<DEPARTMENT>& newDepartments)
 {
     LastError().clear();
     if (!m_pQuery)
         return false;
+    QString strFormat;
+    const bool bStored = AllOrNothing([&] {
+        for (const DEPARTMENT& dept : newDepartments)
+            if (!AddDepartment(dept))
+                return false;
+        if (!AddStaffRows(staff))
+            return false;
+        return strPhotoFile.isEmpty() || StorePictureRows(staff.OWNER_CODE, strPhotoFile, staff.OWNER_CODE, &strFormat);
+    });
+    if (!bStored)
+        return false;
+    if (!strPhotoFile.isEmpty())
+        CachePictureFile(staff.OWNER_CODE, strPhotoFile, staff.OWNER_CODE, strFormat);
+    return true;
+}
+
+bool CDataBase::AddStaffRows(STAFF staff)
+{
     const QString strCode = SqlQuote::Text(staff.OWNER_CODE);
 
     // A removed person's row under this code is a leftover and makes room.
@@ -111,7 +129,8 @@ bool CDataBase::AddStaff(STAFF staff)
     return true;
 }
 
-bool CDataBase::ModifyStaff(STAFF staff, bool bRewriteRights, QString strOldCode, const QString& strExcludeDevice)
+bool CDataBase::ModifyStaff(STAFF staff, bool bRewriteRights, QString strOldCode, const QString& strExcludeDevice,
+                            const QString& strPhotoFile)
 {
     const QString strNewCode = staff.OWNER_CODE;
     if (strOldCode.isEmpty())
@@ -192,10 +211,16 @@ bool CDataBase::ModifyStaff(STAFF staff, bool bRewriteRights, QString strOldCode
                         + " WHERE OWNER_CODE = " + strNew))
         return false;
 
+    QString strFormat;
+    if (!strPhotoFile.isEmpty() && !StorePictureRows(strNewCode, strPhotoFile, strOldCode, &strFormat))
+        return false;
+
     if (!tx.Commit()) {
         LastError() = tx.ErrorText();
         return false;
     }
+    if (!strPhotoFile.isEmpty())
+        CachePictureFile(strNewCode, strPhotoFile, strOldCode, strFormat);
     return true;
 }
 

@@ -255,3 +255,14 @@ bool CDataBase::CopyStaffRight(QString strSourceOwner, QString strTargetOwner, i
     }
     return bOk;
 }
+
+bool CDataBase::SaveRightChanges(const std::vector<std::pair<ACCESSRIGHT, int>>& rights)
+{
+    LastError().clear();
+    return AllOrNothing([&] {
+        for (const auto& [right, nRightType] : rights)
+            if (!SaveRightChange(right, nRightType))
+                return false;
+        return true;
+    });
+}

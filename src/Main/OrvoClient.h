@@ -197,6 +197,12 @@ public:
     DEVICE GetDeviceByID(int nDeviceId) const override;
     DEVICE* FindDeviceByID(QString strDeviceId) override;
     DEVICE_DOOR* FindDoorByName(QString strDoorName);
+    // rights.cpp: the door items of a person's door rights ("time group:door"
+    // joined by ","); bForFile names the controller of a door whose name
+    // several controllers share ("door@controller").
+    QString RightDoorItems(const QString& strRightDoorID, bool bForFile) const;
+    // import_rights.cpp: the doors a right file's door name stands for.
+    std::vector<const DEVICE_DOOR*> DoorsNamed(const QString& strName, int nDeviceId) const;
     // The doors of the controller's door type, named from the list where it
     // gives a name, else by default.
     static void BuildDoors(DEVICE* pDevice, const QStringList& names);
@@ -337,6 +343,7 @@ public:
                         QWidget* pParent = nullptr) override;
     // Replaces the cached person strOldID (stored by the caller) with staff.
     bool ModifyStaffRecord(STAFF staff, QString strOldID) override;
+    QString StaffRecordRefusal(const STAFF& staff, bool bNew, const QString& strOldID) const override;
     STAFF* FindStaff(QString strID, QString strName, QString strCardNo) override;
     void RebuildStaffShowList();
     // The department dialog: picks a department (strDepartment in and out).

@@ -183,8 +183,8 @@ void OrvoClient::ExportRights(bool bAll)
             STAFF* pStaff = FindStaff(strId, QString(), QString());
             if (pStaff)
                 FillRightNames(pStaff);
-            entries << (pStaff ? QStringList{strId, pStaff->OWNER_Name, pStaff->RIGHT_DOOR_NAMES,
-                                             pStaff->ROLE_RIGHT_TEXT}
+            entries << (pStaff ? QStringList{strId, pStaff->OWNER_Name,
+                                             RightDoorItems(pStaff->DOOR_RIGHT_DOOR, true), pStaff->ROLE_RIGHT_TEXT}
                                : QStringList());
         }
         return entries;

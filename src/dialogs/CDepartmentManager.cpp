@@ -1,6 +1,7 @@
 #include "CDepartmentManager.h"
 
 #include "CDataBase.h"
+#include "Language.h"
 #include "MainWindowServices.h"
 #include "PageBridge.h"
 #include "PageHost.h"
@@ -118,9 +119,14 @@ void CDepartmentManager::OnBtnDeptOk(QVariantList qlistArea, QVariantList qlistA
         m_pMain->RemoveStaffDepartment(strId, strFull);
     };
     store.listed = [this](const QString& strPath) { m_pMain->AddStaffDlgDepartment(strPath); };
+    store.failure = [pDb] { return pDb->GetLastError(); };
     const TreePath::SaveResult result = TreePath::SaveTree(qlistArea, qlistAreaid, qlistAreaTid, qNum.toInt(),
                                                            m_vecDept, TreePath::DepartmentFields(), store);
     m_bPersonsAffected = result.bRenamed || result.bDeleted;
+    // A department the database refused keeps its persons and its name in the
+    // lists too; the operator hears of every refusal, once.
+    if (!result.failures.isEmpty())
+        m_pMain->OnAlert(TranslateToQString("DB OPERATOR error:") + result.failures.join(QStringLiteral("\r\n")));
 
     ReloadDeptList();
     if (m_bPersonsAffected)

@@ -77,6 +77,11 @@ public:
     virtual bool AddStaffRecord(STAFF staff, bool bStore, bool bRefresh, int nReportMode,
                                 QWidget* pParent = nullptr) = 0;
     virtual bool ModifyStaffRecord(STAFF staff, QString strOldID) = 0;
+    // What the cache would refuse of a new person (bNew) or of the cached
+    // person strOldID changed into staff, as the two calls above report it;
+    // empty when it would take it. Nothing is changed or shown, so a caller
+    // checks before it stores and caches only what the database took.
+    virtual QString StaffRecordRefusal(const STAFF& staff, bool bNew, const QString& strOldID) const = 0;
     // The cached person of that id (else name, else card), or null.
     virtual STAFF* FindStaff(QString strID, QString strName, QString strCardNo) = 0;
     // An error box over the main window.

@@ -184,6 +184,8 @@ struct TreeStore
     std::function<void(const QString& strId, const QString& strFull)> removed;
     // Each entry of the page, in order, before it is stored.
     std::function<void(const QString& strNamePath)> listed;
+    // Why the last add, modify or remove failed; unset: failures are not kept.
+    std::function<QString()> failure;
 };
 
 struct SaveResult
@@ -191,6 +193,8 @@ struct SaveResult
     bool bAdded = false;
     bool bRenamed = false;
     bool bDeleted = false;
+    // The failure of each refused add, rename or delete, in order.
+    QStringList failures;
 };
 
 // Stores the tree a page shows: the page sends one entry per node, its names
@@ -210,12 +214,18 @@ SaveResult SaveTree(const QVariantList& names, const QVariantList& ids, const QV
     for (int i = 0; i < nEntries; ++i)
         keys << EntryKey(ids[i].toString(), tids[i].toString());
 
+    const auto failed = [&] {
+        if (store.failure)
+            result.failures << store.failure();
+    };
     for (const Node& node : nodes) {
         if (keys.contains(node.*f.pId))
             continue;
         if (store.remove(node.*f.pId)) {
             store.removed(node.*f.pId, node.*f.pFullName);
             result.bDeleted = true;
+        } else {
+            failed();
         }
     }
 
@@ -229,9 +239,13 @@ SaveResult SaveTree(const QVariantList& names, const QVariantList& ids, const QV
         if (it != nodes.end()) {
             const QString strFull = QString(strNames).replace(QLatin1String("\\\\"), QLatin1String("\\"));
             const QString strOldFull = (*it).*f.pFullName;
-            if (strFull != strOldFull && store.modify(keys[i], strIds, strFull, strOldFull)) {
+            if (strFull == strOldFull)
+                continue;
+            if (store.modify(keys[i], strIds, strFull, strOldFull)) {
                 store.renamed(keys[i], strFull, strOldFull);
                 result.bRenamed = true;
+            } else {
+                failed();
             }
             continue;
         }
@@ -242,6 +256,8 @@ SaveResult SaveTree(const QVariantList& names, const QVariantList& ids, const QV
         node.*f.pFullName = strNames;
         if (store.add(node))
             result.bAdded = true;
+        else
+            failed();
     }
     return result;
 }

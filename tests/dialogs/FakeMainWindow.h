@@ -200,6 +200,8 @@ public:
     bool bRefuseAll = false;
     // Runs in every AddStaffRecord, before the answer (a test's operator acting meanwhile).
     std::function<void()> onAddStaff;
+    // Runs in every StaffRecordRefusal (a check before a person is stored).
+    std::function<void()> onStaffCheck;
     std::vector<DEPARTMENT> departments;
     QStringList alerts;
     // The operator in the department dialog: onDepartmentDlg when set, else the
@@ -239,6 +241,21 @@ public:
         }
         persons.push_back(person);
         return true;
+    }
+    QString StaffRecordRefusal(const STAFF& person, bool bNew, const QString& strOldID) const override
+    {
+        if (onStaffCheck)
+            onStaffCheck();
+        const QString strId = bNew ? QString() : (strOldID.isEmpty() ? person.OWNER_CODE : strOldID);
+        if (bRefuseAll || refusedIds.contains(person.OWNER_CODE))
+            return QString("refused:%1").arg(person.OWNER_CODE);
+        for (const STAFF& cached : persons) {
+            if (bNew && cached.OWNER_CODE == person.OWNER_CODE)
+                return QString("id repeat:%1").arg(person.OWNER_CODE);
+            if (cached.OWNER_CODE != strId && !person.CARD_NUMBER.isEmpty() && cached.CARD_NUMBER == person.CARD_NUMBER)
+                return QString("card repeat:%1").arg(person.CARD_NUMBER);
+        }
+        return QString();
     }
     bool ModifyStaffRecord(STAFF person, QString strOldID) override
     {

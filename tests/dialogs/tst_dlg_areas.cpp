@@ -317,6 +317,27 @@ private slots:
                  QStringList({"1:", "2:Sales"}));
     }
 
+    void departmentRenameTheDatabaseRefusesIsReported()
+    {
+        // The persons refuse the rename: the department keeps its name, its
+        // persons their department, the cache is not told, the operator is.
+        AddDepartment("d1", "d1", "Sales");
+        AddPerson("1", "Sales");
+        QCOMPARE(m_db->AdminExec("CREATE TRIGGER refuse_rename BEFORE UPDATE ON ACM_owner FOR EACH ROW "
+                                 "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'persons locked by the test'"),
+                 QString());
+        CDepartmentManager dialog(nullptr, &m_main, &m_prompts, new FakePageHost);
+        m_main.calls.clear();
+        dialog.OnBtnDeptOk(List({"Shop"}), List({"d1"}), List({"d1"}), "1", "");
+        m_db->AdminExec("DROP TRIGGER refuse_rename");
+        QCOMPARE(Rows("SELECT FULL_NAME FROM ACM_DEPT"), QStringList({"Sales"}));
+        QCOMPARE(Rows("SELECT DEPT_FULL_NAME FROM ACM_owner"), QStringList({"Sales"}));
+        QVERIFY(m_main.calls.filter("RenameStaffDepartment").isEmpty());
+        QCOMPARE(m_main.alerts.size(), 1);
+        QVERIFY(m_main.alerts[0].startsWith("DB OPERATOR error:"));
+        QVERIFY(m_main.alerts[0].contains("persons locked by the test"));
+    }
+
     void departmentAddedOnlyLeavesThePersonListsAlone()
     {
         AddDepartment("d1", "d1", "Sales");

@@ -110,7 +110,11 @@ private slots:
             QWidget* pView = pPrompt->GetWebView();
             if (Value(pView, "String(document.querySelectorAll('#historyRows tr').length >= 2)", "true") != "true")
                 return;
-            // The newest first; picking a row takes its password.
+            // The newest first, every key masked; picking a row takes its password.
+            if (Value(pView, "String(document.getElementById('historyRows').textContent.indexOf('0011223344556677'))",
+                      "-1")
+                != "-1")
+                return;
             Run(pView, "document.querySelector('#historyRows tr').click()");
             bShot = Save(pPrompt, "card_password_prompt");
             Run(pView, "document.getElementById('ok').click()");
