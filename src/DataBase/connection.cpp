@@ -139,7 +139,6 @@ CDataBase::~CDataBase()
     delete m_pQuery;
     m_pSqlList->clear();
     delete m_pSqlList;
-    m_lstFailedOracleSql.clear();
 }
 
 CDataBase* CDataBase::GetInstance()
@@ -191,7 +190,10 @@ bool CDataBase::InitDB(const QString& strHost, const QString& strDbName, const Q
                        const QString& strPwd, int nPort, bool bStartService)
 {
     LastError().clear();
-    m_strSyncError.clear();
+    {
+        QMutexLocker lock(&m_syncMutex);
+        m_strSyncError.clear();
+    }
 
     delete m_pQuery;
     m_pQuery = nullptr;
