@@ -20,12 +20,14 @@
 #include "SqlQuote.h"
 
 #include "Language.h"
+#include "WorkerLoop.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QSqlRecord>
+#include <QTcpServer>
 #include <QTextStream>
 
 #include <cstdio>
@@ -99,6 +101,10 @@ const char* const kRecordColumns =
 const char* const kPageColumns = "ID,DEVICE_CODE,CHANNEL_SEQ,CHANNEL_NAME,OWNER_NAME,CARD_NUMBER,SWIPE_NAME,"
                                  "OPEN_TYPE,SWIPE_TIME,MEMO,OPEN_RESULT,SWIPE_CODE";
 
+// The store rates' goals, as ratios to the bare server.
+constexpr double kSingleGoal = 0.5;
+constexpr double kBatchGoal = 0.9;
+
 // Rows the server writes per fill statement.
 constexpr qint64 kFillChunk = 500000;
 
@@ -134,7 +140,10 @@ public:
         AddPersons();
 
         Print("what", "ours", "bare server", "ratio");
+        std::printf("  goals: one at a time at least %.1f x, in batches at least %.1f x the bare server\n",
+                    kSingleGoal, kBatchGoal);
         StoreOneAtATime();
+        StoreWithHandOff();
         FillAndSample();
         if (m_nFailures != 0)
             return 1;
@@ -199,13 +208,19 @@ private:
                     qPrintable(strRatio));
         std::fflush(stdout);
     }
-    // Rates: bigger is better; the ratio is ours / bare.
-    static void PrintRate(const QString& strWhat, qint64 nCount, qint64 nOursMs, qint64 nBareMs)
+    // Rates: bigger is better; the ratio is ours / bare. With a goal, the line
+    // says whether the ratio reaches it.
+    void PrintRate(const QString& strWhat, qint64 nCount, qint64 nOursMs, qint64 nBareMs, double dGoal = 0)
     {
         const double dOurs = nCount * 1000.0 / std::max<qint64>(nOursMs, 1);
         const double dBare = nCount * 1000.0 / std::max<qint64>(nBareMs, 1);
-        Print(strWhat + " (events/s)", QString::number(dOurs, 'f', 0), QString::number(dBare, 'f', 0),
-              QString::number(dOurs / dBare, 'f', 2));
+        QString strRatio = QString::number(dOurs / dBare, 'f', 2);
+        if (dGoal > 0) {
+            const bool bMet = dOurs / dBare >= dGoal;
+            strRatio += bMet ? "  ok" : "  MISSED";
+            m_nMissed += bMet ? 0 : 1;
+        }
+        Print(strWhat + " (events/s)", QString::number(dOurs, 'f', 0), QString::number(dBare, 'f', 0), strRatio);
     }
     // Times: smaller is better; the ratio is ours / bare. With a goal, the
     // line says whether the ratio keeps it.
@@ -261,10 +276,10 @@ private:
     }
 
     // Live events: one call per event, as the main window stores them.
-    void StoreOneAtATime()
+    void StoreOneAtATime(const QDateTime& start = kYearStart.addSecs(-3600LL * 24 * 30),
+                         const QString& strSuffix = QString())
     {
         std::vector<ACCESS_CARDEVENT> events;
-        const QDateTime start = kYearStart.addSecs(-3600LL * 24 * 30);
         for (int i = 0; i < m_options.nSingle; ++i)
             events.push_back(DoorEvent(i, m_options.nPersons, start.addSecs(i), 0));
 
@@ -279,9 +294,42 @@ private:
             lstValues << RecordValues(event);
         timer.restart();
         BareInsert(QString("BENCH_BARE_RECORD") + kRecordColumns, lstValues);
-        PrintRate(QString("store %1 events one at a time").arg(m_options.nSingle), m_options.nSingle, nOurs,
-                  timer.elapsed());
+        PrintRate(QString("store %1 events one at a time%2").arg(m_options.nSingle).arg(strSuffix), m_options.nSingle,
+                  nOurs, timer.elapsed(), strSuffix.isEmpty() ? kSingleGoal : 0);
         m_nStored += m_options.nSingle;
+    }
+
+    // The same two stores with the customer hand-off configured (sync type 3):
+    // every new door record's statement is written to the spool and its
+    // sending posted to the worker loop. The customer's server here refuses
+    // the connection, so beside the stores the worker only fails fast and the
+    // statements stay spooled.
+    void StoreWithHandOff()
+    {
+        const QString strSuffix = " (customer hand-off)";
+        m_fx.SetConfigValue("SyncDataBase.ini", "SyncDataBase/SyncType", "3");
+        m_fx.SetConfigValue("SyncDataBase.ini", "SyncDataBase/HostName", "127.0.0.1");
+        m_fx.SetConfigValue("SyncDataBase.ini", "SyncDataBase/OdbcPort", QString::number(ClosedPort()));
+        std::shared_ptr<Quillmoor::CKWThreadEx_Qt> worker = Quillmoor::StartWorkerLoop();
+        m_pDb = m_fx.Start();
+        StoreOneAtATime(kYearStart.addDays(-60), strSuffix);
+        StoreBatches(kYearStart.addDays(-120), QString("store %1 events in batches of %2%3")
+                                                   .arg(m_options.nSample)
+                                                   .arg(m_options.nBatch)
+                                                   .arg(strSuffix),
+                     "BENCH_BARE_RECORD", 0);
+        m_fx.SetConfigValue("SyncDataBase.ini", "SyncDataBase/SyncType", "0");
+        Quillmoor::StopWorkerLoop(worker);
+        m_pDb = m_fx.Start();
+    }
+
+    static quint16 ClosedPort()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const quint16 nPort = probe.serverPort();
+        probe.close();
+        return nPort;
     }
 
     // The door-record columns of event number `n` (an SQL expression) by
@@ -376,14 +424,22 @@ private:
     // the year, where no record query of this run looks.
     void StoreSample(size_t nIndex)
     {
-        const QDateTime base = kYearStart.addDays(-200 + 20 * qint64(nIndex));
+        StoreBatches(kYearStart.addDays(-200 + 20 * qint64(nIndex)),
+                     QString("store %1 events in batches of %2 at %3 rows")
+                         .arg(m_options.nSample)
+                         .arg(m_options.nBatch)
+                         .arg(QLocale::c().toString(m_nStored)),
+                     "ACM_RECORD", kBatchGoal);
+    }
+
+    void StoreBatches(const QDateTime& base, const QString& strWhat, const QString& strBareTable, double dGoal)
+    {
         std::vector<ACCESS_CARDEVENT> events;
         QStringList lstValues;
         for (int i = 0; i < m_options.nSample; ++i) {
             events.push_back(DoorEvent(i, m_options.nPersons, base.addSecs(i), 0));
             lstValues << RecordValues(DoorEvent(i, m_options.nPersons, base.addDays(10).addSecs(i), 0));
         }
-        const qint64 nRowsBefore = m_nStored;
         QElapsedTimer timer;
         timer.start();
         for (size_t i = 0; i < events.size(); i += size_t(m_options.nBatch))
@@ -393,14 +449,10 @@ private:
                   "storing a batch");
         const qint64 nOurs = timer.elapsed();
         timer.restart();
-        BareInsert(QString("ACM_RECORD") + kRecordColumns, lstValues);
+        BareInsert(strBareTable + kRecordColumns, lstValues);
         const qint64 nBare = timer.elapsed();
-        m_nStored += 2LL * m_options.nSample;
-        PrintRate(QString("store %1 events in batches of %2 at %3 rows")
-                      .arg(m_options.nSample)
-                      .arg(m_options.nBatch)
-                      .arg(QLocale::c().toString(nRowsBefore)),
-                  m_options.nSample, nOurs, nBare);
+        m_nStored += strBareTable == QLatin1String("ACM_RECORD") ? 2LL * m_options.nSample : m_options.nSample;
+        PrintRate(strWhat, m_options.nSample, nOurs, nBare, dGoal);
     }
 
     qint64 AttendanceSwipeCount() const

@@ -155,6 +155,61 @@ private slots:
         QCOMPARE(Running("ProtectOrvoClient").size(), 1);
     }
 
+    // kill (SIGTERM) ends the client as closing its window does: StartApp
+    // cleared, the watchdog it started gone with it, nothing started again.
+    void aStopSignalEndsTheClientInOrder()
+    {
+        QProcess* pClient = StartClient({"verko", "autostart"});
+        QTRY_COMPARE_WITH_TIMEOUT(Running("ProtectOrvoClient").size(), 1, 20000);
+        QCOMPARE(m_db->ConfigValue("Config.ini", "SystemSet/StartApp"), QString("1"));
+
+        Kill(pClient->processId(), SIGTERM);
+        QVERIFY(pClient->waitForFinished(20000));
+        QCOMPARE(pClient->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(pClient->exitCode(), 0);
+        QCOMPARE(m_db->ConfigValue("Config.ini", "SystemSet/StartApp"), QString("0"));
+        QTRY_VERIFY_WITH_TIMEOUT(Running("ProtectOrvoClient").isEmpty(), 10000);
+        QVERIFY(Running("OrvoClient").isEmpty());
+        QCOMPARE(LockHolder(), qint64(0));
+    }
+
+    // Told to stop, the watchdog stops, even while its client is to run.
+    void aStopSignalEndsTheWatchdog()
+    {
+        m_db->SetConfigValue("Config.ini", "SystemSet/StartApp", "1");
+        QProcess watchdog;
+        watchdog.start(Program("ProtectOrvoClient"), {"--interval-ms", "600000"});
+        QVERIFY(watchdog.waitForStarted(5000));
+        // Its handler is in place once its event loop runs; until then the
+        // signal is only held back.
+        QTRY_COMPARE_WITH_TIMEOUT(Running("ProtectOrvoClient").size(), 1, 5000);
+        Kill(watchdog.processId(), SIGTERM);
+        QVERIFY(watchdog.waitForFinished(10000));
+        QCOMPARE(watchdog.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(watchdog.exitCode(), 0);
+        QVERIFY(Running("OrvoClient").isEmpty());
+        m_db->SetConfigValue("Config.ini", "SystemSet/StartApp", "0");
+    }
+
+    // A main page that cannot be loaded ends the client, which says so and
+    // lets the next start in.
+    void aFailedPageLoadEndsTheClient()
+    {
+        const QString strPage = m_db->appDir.file("WebPage/Index.html");
+        QVERIFY(QFile::rename(strPage, strPage + ".away"));
+        QProcess* pFirst = StartClient({"verko", "autostart"});
+        const bool bEnded = pFirst->waitForFinished(40000);
+        QFile::rename(strPage + ".away", strPage);
+        QVERIFY(bEnded);
+        QCOMPARE(pFirst->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(LockHolder(), qint64(0));
+
+        QProcess* pSecond = StartClient({"verko", "autostart"});
+        QTRY_COMPARE_WITH_TIMEOUT(LockHolder(), pSecond->processId(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(Running("ProtectOrvoClient").size(), 1, 20000);
+        QCOMPARE(pSecond->state(), QProcess::Running);
+    }
+
     void theWatchdogLeavesAClosedClientClosed()
     {
         // A client that was closed has written StartApp=0 on its way out.
