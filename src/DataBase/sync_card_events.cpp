@@ -123,7 +123,8 @@ bool CDataBase::SendSpooledCardEvents(bool bRetryRefused)
     // One pass over the statements never sent, or over those the server
     // refused before. False once the connection is gone: the rest waits.
     auto send = [&](bool bRefused) {
-        for (const SqlSpoolQueue::Entry& entry : pSpool->Pending()) {
+        SqlSpoolQueue::Entry entry;
+        for (quint64 nLast = 0; pSpool->Next(nLast, &entry); nLast = entry.nId) {
             if (entry.bTried != bRefused)
                 continue;
             if (m_bStopHandOff.load())

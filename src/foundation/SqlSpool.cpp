@@ -411,6 +411,18 @@ QList<SqlSpoolQueue::Entry> SqlSpoolQueue::Pending() const
     return entries;
 }
 
+bool SqlSpoolQueue::Next(quint64 nAfterId, Entry* pEntry) const
+{
+    QMutexLocker lock(&m_mutex);
+    // Ids grow in the order of the items.
+    const auto it = std::upper_bound(m_items.begin(), m_items.end(), nAfterId,
+                                     [](quint64 nId, const Item& item) { return nId < item.nId; });
+    if (it == m_items.end())
+        return false;
+    *pEntry = {it->nId, it->strSql, it->bTried};
+    return true;
+}
+
 int SqlSpoolQueue::Count() const
 {
     QMutexLocker lock(&m_mutex);

@@ -64,6 +64,10 @@ public:
     quint64 Append(const QStringList& statements);
     // The statements still to send, oldest first.
     QList<Entry> Pending() const;
+    // The oldest statement still to send after the one with nAfterId (0: the
+    // oldest of all); false when there is none. A sender walks the spool with
+    // it without copying the whole spool while others append.
+    bool Next(quint64 nAfterId, Entry* pEntry) const;
     int Count() const;
     bool Contains(quint64 nId) const;
     // The statement arrived (or was there already): it is never sent again.

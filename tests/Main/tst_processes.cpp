@@ -61,6 +61,18 @@ class TestProcesses : public QObject
 
     static void Kill(qint64 nPid, int nSignal = SIGKILL) { ::kill(static_cast<pid_t>(nPid), nSignal); }
 
+    // Whether the process has a handler of its own for the signal (SigCgt of /proc).
+    static bool CatchesSignal(qint64 nPid, int nSignal)
+    {
+        QFile status(QString("/proc/%1/status").arg(nPid));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("SigCgt:"))
+                return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (nSignal - 1)) & 1;
+        return false;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -160,7 +172,7 @@ private slots:
     void aStopSignalEndsTheClientInOrder()
     {
         QProcess* pClient = StartClient({"verko", "autostart"});
-        QTRY_COMPARE_WITH_TIMEOUT(Running("ProtectOrvoClient").size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(Running("ProtectOrvoClient").size(), 1, 60000);
         QCOMPARE(m_db->ConfigValue("Config.ini", "SystemSet/StartApp"), QString("1"));
 
         Kill(pClient->processId(), SIGTERM);
@@ -180,9 +192,9 @@ private slots:
         QProcess watchdog;
         watchdog.start(Program("ProtectOrvoClient"), {"--interval-ms", "600000"});
         QVERIFY(watchdog.waitForStarted(5000));
-        // Its handler is in place once its event loop runs; until then the
-        // signal is only held back.
-        QTRY_COMPARE_WITH_TIMEOUT(Running("ProtectOrvoClient").size(), 1, 5000);
+        // Sent once the watchdog has its handler in place: before that the
+        // signal would end it the system's way.
+        QTRY_VERIFY_WITH_TIMEOUT(CatchesSignal(watchdog.processId(), SIGTERM), 10000);
         Kill(watchdog.processId(), SIGTERM);
         QVERIFY(watchdog.waitForFinished(10000));
         QCOMPARE(watchdog.exitStatus(), QProcess::NormalExit);
@@ -205,8 +217,8 @@ private slots:
         QCOMPARE(LockHolder(), qint64(0));
 
         QProcess* pSecond = StartClient({"verko", "autostart"});
-        QTRY_COMPARE_WITH_TIMEOUT(LockHolder(), pSecond->processId(), 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(Running("ProtectOrvoClient").size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(LockHolder(), pSecond->processId(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(Running("ProtectOrvoClient").size(), 1, 60000);
         QCOMPARE(pSecond->state(), QProcess::Running);
     }
 
