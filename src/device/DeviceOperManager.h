@@ -105,7 +105,11 @@ public:
     void AddRightToList(ACCESSRIGHT right);
 
     int GetTaskCount() const { return m_tasks.size(); }
-    DEVICE_TASK GetTask(int nIndex) const { return m_tasks.value(nIndex); }
+    DEVICE_TASK GetTask(int nIndex) const { return m_tasks.value(nIndex).task; }
+    // The controllers and door strings a kept task was meant for, as the door
+    // map stood when it was handed out (empty: every controller, all doors).
+    // The map itself moves on with the next operation; this stays with the task.
+    QMap<int, QString> GetTaskDoorMap(int nIndex) const { return m_tasks.value(nIndex).doorMap; }
 
     // --- Add-task members (add_tasks.cpp) ------------------------------------------
     // One member per kind of controller request. Each makes a task with the
@@ -220,7 +224,7 @@ private:
 
     // dispatch.cpp
     // Forgets the oldest tasks beyond nBound (-1: none), then keeps the task.
-    void KeepTask(const DEVICE_TASK& task, int nBound);
+    void KeepTask(const DEVICE_TASK& task, int nBound, const QMap<int, QString>& doorMap);
     void BeginBatch();
 
     // add_tasks.cpp
@@ -255,7 +259,12 @@ private:
     QStringList m_deferredOffline;
 
     // Tasks and what the next download writes (GUI thread).
-    QList<DEVICE_TASK> m_tasks;
+    struct KeptTask
+    {
+        DEVICE_TASK task;
+        QMap<int, QString> doorMap;
+    };
+    QList<KeptTask> m_tasks;
     std::vector<ACCESSRIGHT> m_vecRight;
     // The right list as the controllers of the dispatch under way share it.
     std::shared_ptr<const std::vector<ACCESSRIGHT>> m_pRightSnapshot;

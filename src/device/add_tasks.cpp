@@ -45,7 +45,7 @@ void DeviceOperManager::PushDirect(DeviceOper* pDevice, const DEVICE_TASK& task,
     pDevice->PushTask(task);
     if (!pThreads->contains(pDevice->GetThread()))
         pThreads->append(pDevice->GetThread());
-    KeepTask(task, -1);
+    KeepTask(task, -1, {{pDevice->GetDeviceID(), task.strDoors}});
 }
 
 // --- Device information, clock, firmware ---------------------------------------------

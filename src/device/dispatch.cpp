@@ -45,14 +45,14 @@ void DeviceOperManager::SetLastTaskId(unsigned int nLastId)
     g_nTaskId = nLastId;
 }
 
-void DeviceOperManager::KeepTask(const DEVICE_TASK& task, int nBound)
+void DeviceOperManager::KeepTask(const DEVICE_TASK& task, int nBound, const QMap<int, QString>& doorMap)
 {
     while (nBound >= 0 && m_tasks.size() > nBound)
         m_tasks.removeFirst();
-    m_tasks.append(task);
+    m_tasks.append({task, doorMap});
     // Each controller took its own copy; the password of a password change is
     // not kept here.
-    WipeTaskSecrets(m_tasks.last());
+    WipeTaskSecrets(m_tasks.last().task);
 }
 
 void DeviceOperManager::BeginBatch()
@@ -149,7 +149,7 @@ void DeviceOperManager::DispatchTask(const DEVICE_TASK& task)
         }
     }
     m_pRightSnapshot.reset();
-    KeepTask(task, kSelectionTaskBound);
+    KeepTask(task, kSelectionTaskBound, m_mapDoors);
 
     if (bProgress) {
         if (nReceived > 0)
@@ -169,7 +169,7 @@ void DeviceOperManager::DispatchTaskToDevice(const DEVICE_TASK& task, int nDevic
     if (bReceived)
         pDevice->PushTask(copy);
     WipeTaskSecrets(copy);
-    KeepTask(task, kOneDeviceTaskBound);
+    KeepTask(task, kOneDeviceTaskBound, {{nDeviceId, kAllDoors}});
     if (bReceived)
         WakeThread(pDevice->GetThread());
 }
@@ -193,7 +193,7 @@ void DeviceOperManager::AddTaskLoginDevices(const std::vector<int>& vecDeviceId)
             }
             break;
         }
-        KeepTask(task, -1);
+        KeepTask(task, -1, {{nId, kAllDoors}});
         for (OrvoDeviceThread* pThread : threads)
             WakeThread(pThread);
     }

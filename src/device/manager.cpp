@@ -207,8 +207,8 @@ void DeviceOperManager::StopAll()
         m_lastEventKeys.clear();
     }
     qDeleteAll(devices);
-    for (DEVICE_TASK& task : m_tasks)
-        WipeTaskSecrets(task);
+    for (KeptTask& kept : m_tasks)
+        WipeTaskSecrets(kept.task);
     m_tasks.clear();
     m_vecRight.clear();
     m_vecGroup.clear();

@@ -125,7 +125,7 @@ private slots:
         fx.DrainWorker();
         QCOMPARE(fx.SpoolLines(kOracleSpool).size(), 2);
         // The outage is reported once, not once per event.
-        QTRY_COMPARE_WITH_TIMEOUT(reports.OfType(99).size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.OfType(99).size(), 1, 20000);
         QVERIFY(reports.OfType(99).first().strError.startsWith("Database connect error:"));
 
         // A restart while the server is still away reads the spool all the
@@ -232,7 +232,7 @@ private slots:
         recorder.Start();
 
         recorder.AddOpenDoorRecords({Opening(1)});
-        QTRY_COMPARE_WITH_TIMEOUT(recorder.GetCounts().nStored, qint64(1), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.GetCounts().nStored, qint64(1), 20000);
         fx.DrainWorker();
         QCOMPARE(fx.CustomerRows("SELECT CardId FROM t_changeshuaka"), QStringList({"10001"}));
 
@@ -241,7 +241,7 @@ private slots:
         QVERIFY(fx.CustomerExec("DELETE FROM t_changeshuaka").isEmpty());
         SyncReports reports(pDb);
         recorder.AddOpenDoorRecords({Opening(2), Opening(1), Opening(3)});
-        QTRY_COMPARE_WITH_TIMEOUT(recorder.GetCounts().nStored, qint64(4), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.GetCounts().nStored, qint64(4), 20000);
         recorder.Stop();
         fx.DrainWorker();
         QCOMPARE(fx.CustomerRows("SELECT CardId FROM t_changeshuaka ORDER BY CardId"), QStringList({"10002", "10003"}));

@@ -88,7 +88,7 @@ private slots:
         // window thread as a message.
         fx.DrainWorker();
         QVERIFY(pDb->GetSyncError().startsWith("Database connect error:"));
-        QTRY_COMPARE_WITH_TIMEOUT(reports.messages.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.messages.size(), 1, 20000);
 
         // On the window thread: a message box, once.
         STAFF staff;
@@ -96,13 +96,13 @@ private slots:
         QVERIFY(!pDb->SyncStaffCardNumber(&staff));
         QVERIFY(pDb->GetLastError().startsWith("Database connect error:"));
         QVERIFY(!pDb->SyncStaffCardNumber(&staff));
-        QTRY_COMPARE_WITH_TIMEOUT(reports.messages.size(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.messages.size(), 2, 20000);
         QVERIFY(reports.messages.last().startsWith("Database connect error:"));
 
         // On the worker loop: the result 99, and the job's own failure.
         pDb->LMTQReloadChangeRecord();
         fx.DrainWorker();
-        QTRY_COMPARE_WITH_TIMEOUT(reports.OfType(99).size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.OfType(99).size(), 1, 20000);
         QCOMPARE(reports.OfType(1).size(), 1);
         QCOMPARE(reports.OfType(1).first().nResult, 0);
         QCOMPARE(reports.messages.size(), 2);

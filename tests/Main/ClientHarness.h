@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -177,7 +178,8 @@ public:
     FakePrompts prompts;
     FakeClientProcess process;
     FakeSoundPlayer alarmSound;
-    QList<FakePageHost*> hosts;
+    // Every page the window made, in order; a page whose dialog has gone is null.
+    QList<QPointer<FakePageHost>> hosts;
     std::unique_ptr<OrvoClient> client;
 
     void Build(const QStringList& extraArguments = {})

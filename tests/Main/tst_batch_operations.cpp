@@ -246,7 +246,7 @@ private slots:
         QCOMPARE(holidays.size(), size_t(1));
         QCOMPARE(TasksSince(nTasks), QStringList{"30:"});
         // Every controller, all doors.
-        QVERIFY(DeviceOperManager::Instance()->GetDeviceDoorMap().isEmpty());
+        QVERIFY(DoorMapOfTask(nTasks, OPER_TASK_DOWNLOAD_HOLIDAY).isEmpty());
     }
 
     // The upgrade asks first and then for the file; a refusal and no file both
@@ -311,7 +311,7 @@ private slots:
         const int nTasks = TaskCount();
         client().SqlHelperSendFinshedResult(2, 1, QString());
         QCOMPARE(TasksSince(nTasks), QStringList{"9:"});
-        QVERIFY(DeviceOperManager::Instance()->GetDeviceDoorMap().isEmpty());
+        QVERIFY(DoorMapOfTask(nTasks, OPER_TASK_DOWNLOAD_CHANGED_RIGHT).isEmpty());
         QCOMPARE(OrvoClientTestAccess::PersonsShown(client()), QStringList{"P1"});
         QVERIFY(window().prompts().boxes.isEmpty());
     }
@@ -353,8 +353,7 @@ private slots:
         int nTasks = TaskCount();
         client().OnStartOper(206);
         QCOMPARE(TasksSince(nTasks), QStringList{"31:2"});
-        QCOMPARE(DeviceOperManager::Instance()->GetDeviceDoorMap(),
-                 (QMap<int, QString>{{1, "0123"}, {7, "0123"}}));
+        QCOMPARE(DoorMapOfTask(nTasks, OPER_TASK_DOWNLOAD_COMBO_CARD), (QMap<int, QString>{{1, "0123"}, {7, "0123"}}));
         QStringList sent;
         for (const COMBOCARD_GROUP& group : DeviceOperManager::Instance()->GetGroupList())
             sent << QString("%1:%2:%3").arg(group.GROUP_ID).arg(int(group.ENABLE)).arg(group.OPER_TYPE);
@@ -374,7 +373,7 @@ private slots:
         nTasks = TaskCount();
         client().OnStartOper(207);
         QCOMPARE(TasksSince(nTasks), QStringList{"31:2"});
-        QCOMPARE(DeviceOperManager::Instance()->GetDeviceDoorMap(), (QMap<int, QString>{{1, "0123"}}));
+        QCOMPARE(DoorMapOfTask(nTasks, OPER_TASK_DOWNLOAD_COMBO_CARD), (QMap<int, QString>{{1, "0123"}}));
         QCOMPARE(DeviceOperManager::Instance()->GetGroupList().size(), size_t(1));
         QCOMPARE(client().FindMuchCardOpenDoor("1|7")->ENABLE, true);
         QCOMPARE(client().FindMuchCardOpenDoor("1|1")->ENABLE, false);
@@ -404,7 +403,7 @@ private slots:
         for (const COMBOCARD_GROUP& group : DeviceOperManager::Instance()->GetGroupList())
             sent << QString("%1:%2:%3").arg(group.GROUP_ID).arg(int(group.ENABLE)).arg(group.OPER_TYPE);
         QCOMPARE(sent, QStringList({"2|7:0:3", "1|1:0:3"}));
-        QCOMPARE(DeviceOperManager::Instance()->GetDeviceDoorMap(), (QMap<int, QString>{{1, "0123"}, {7, "0123"}}));
+        QCOMPARE(DoorMapOfTask(nTasks, OPER_TASK_DOWNLOAD_COMBO_CARD), (QMap<int, QString>{{1, "0123"}, {7, "0123"}}));
         QCOMPARE(m_db->AdminColumn("SELECT GROUP_ID FROM ACM_COMBOCARD_GROUP"), QStringList{"1|7"});
         QCOMPARE(cache.size(), size_t(1));
         QCOMPARE(cache[0].ENABLE, true);

@@ -301,16 +301,15 @@ private slots:
         QCOMPARE(prompts().hintTexts.value(0), Tr("Operation in progress."));
         if (targets.isEmpty()) {
             // Nothing for the controllers: no task, the hint ends at once.
-            QCOMPARE(manager()->GetTaskCount(), nTasksBefore);
+            QCOMPARE(TasksSince(nTasksBefore), QStringList());
             QCOMPARE(prompts().hintResults.last(), QString("ok (last)"));
             return;
         }
         QMap<int, QString> expectedMap;
         for (int nDevice : targets)
             expectedMap.insert(nDevice, "0123");
-        QCOMPARE(manager()->GetDeviceDoorMap(), expectedMap);
-        QVERIFY(manager()->GetTaskCount() > nTasksBefore);
-        QCOMPARE(manager()->GetTask(manager()->GetTaskCount() - 1).nTaskType, int(OPER_TASK_DOWNLOAD_CHANGED_RIGHT));
+        QCOMPARE(TasksSince(nTasksBefore).last(), QString("%1:").arg(OPER_TASK_DOWNLOAD_CHANGED_RIGHT));
+        QCOMPARE(DoorMapOfTask(nTasksBefore, OPER_TASK_DOWNLOAD_CHANGED_RIGHT), expectedMap);
     }
 
     // A workbook reads as the text file does; a database error is reported in
@@ -515,10 +514,13 @@ private slots:
         // Registered with all doors and logged in once, at the end.
         for (int nId : {21, 22, 23, 25})
             QVERIFY(manager()->FindDevice(nId));
-        QCOMPARE(manager()->GetTaskCount(), nTasksBefore + 1);
-        QCOMPARE(manager()->GetTask(nTasksBefore).nTaskType, int(OPER_TASK_LOGIN));
+        // (Beside logins the window queues for single controllers by itself.)
+        QCOMPARE(TasksSince(nTasksBefore), QStringList());
         const QMap<int, QString> target{{21, "0123"}, {22, "0123"}, {23, "0123"}, {25, "0123"}};
-        QCOMPARE(manager()->GetDeviceDoorMap(), target);
+        int nLoginsOfAll = 0;
+        for (const int n : TaskIndexesSince(nTasksBefore, OPER_TASK_LOGIN))
+            nLoginsOfAll += manager()->GetTaskDoorMap(n) == target ? 1 : 0;
+        QCOMPARE(nLoginsOfAll, 1);
 
         for (int nId : {21, 22, 23, 25})
             manager()->RemoveDevice(client().GetDeviceByID(nId).DEVICE_IP, true, false);

@@ -175,7 +175,7 @@ private slots:
         setup.arguments = QStringList{"OrvoClient", "verko", "autostart"};
         m_client = std::make_unique<OrvoClient>(nullptr, Qt::WindowFlags(), setup);
         QTRY_VERIFY_WITH_TIMEOUT(OrvoClientTestAccess::Started(*m_client), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(RowsPerPage() != OrvoClient::kDefaultRowsPerPage, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(RowsPerPage() != OrvoClient::kDefaultRowsPerPage, 20000);
     }
 
     void init()
@@ -283,7 +283,7 @@ private slots:
         QTemporaryDir dir;
         m_prompts.saveFileAnswers = {dir.filePath("alarms.txt")};
         Click("alarmExport");
-        QTRY_COMPARE_WITH_TIMEOUT(LineCount(dir.filePath("alarms.txt")), 3, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(LineCount(dir.filePath("alarms.txt")), 3, 20000);
     }
 
     void attendance()

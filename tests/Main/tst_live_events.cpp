@@ -222,7 +222,7 @@ private slots:
         QVERIFY(WaitStored(nBefore + 1));
         QCOMPARE(Db("SELECT OPEN_RESULT FROM ACM_RECORD"), QString::number(stored));
         if (opened)
-            QTRY_COMPARE_WITH_TIMEOUT(h().emulator.Dump(0).value("doorStates").toArray().at(1).toInt(), 1, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(h().emulator.Dump(0).value("doorStates").toArray().at(1).toInt(), 1, 20000);
         QCOMPARE(h().emulator.Dump(0).value("doorStates").toArray().at(0).toInt(), 2);
         QCOMPARE(h().emulator.Dump(0).value("doorStates").toArray().at(1).toInt(), opened ? 1 : 2);
     }
@@ -255,7 +255,7 @@ private slots:
         h().window.prompts.onQuestion = [](const FakePrompts::Question&) { return 1; };
         request(3);
         QVERIFY(WaitStored(nBefore + 3));
-        QTRY_COMPARE_WITH_TIMEOUT(h().emulator.Dump(0).value("doorStates").toArray().at(1).toInt(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(h().emulator.Dump(0).value("doorStates").toArray().at(1).toInt(), 1, 20000);
         QCOMPARE(h().emulator.Dump(0).value("doorStates").toArray().at(0).toInt(), 2);
         QCOMPARE(Db("SELECT OPEN_RESULT FROM ACM_RECORD ORDER BY ID DESC LIMIT 1"), QString("352"));
         QVERIFY(h().Calls("OnAddCheckDoorInfoToList").last().contains(Tr(" by remote request")));

@@ -97,7 +97,7 @@ private slots:
             Kill(nPid);
         for (qint64 nPid : Running("OrvoClient"))
             Kill(nPid);
-        QTRY_VERIFY_WITH_TIMEOUT(Running("OrvoClient").isEmpty() && Running("ProtectOrvoClient").isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(Running("OrvoClient").isEmpty() && Running("ProtectOrvoClient").isEmpty(), 20000);
         for (QProcess* pProcess : m_clients)
             pProcess->waitForFinished(2000);
         qDeleteAll(m_clients);

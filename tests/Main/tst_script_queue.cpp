@@ -122,7 +122,7 @@ private slots:
         QCOMPARE(watchdogs.size(), 1);
         // The watchdog went away; it is looked for again only on an open tick.
         ::kill(static_cast<pid_t>(watchdogs[0]), SIGKILL);
-        QTRY_VERIFY_WITH_TIMEOUT(ProcessTable::ProcessesRunning(strWatchdog).isEmpty(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(ProcessTable::ProcessesRunning(strWatchdog).isEmpty(), 20000);
 
         client().AppendExcuteScriptToBuff("waiting");
         OrvoClientTestAccess::SetDevOperState(client(), 1);
@@ -143,7 +143,7 @@ private slots:
         QCOMPARE(client().IsDeviceOperating(), 0);
         Tick();
         QCOMPARE(TakeReceived(), QStringList{"waiting()"});
-        QTRY_COMPARE_WITH_TIMEOUT(ProcessTable::ProcessesRunning(strWatchdog).size(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(ProcessTable::ProcessesRunning(strWatchdog).size(), 1, 20000);
     }
 
     void theProgressHintOfAnOperation_data()

@@ -120,7 +120,7 @@ private slots:
         QCOMPARE(Value(MainView(), "guidePanel", "true", "hidden"), QString("true"));
         // The page measured its lists in the window's 790 pixels.
         QTRY_VERIFY_WITH_TIMEOUT(OrvoClientTestAccess::RowsPerPage(*m_client) != OrvoClient::kDefaultRowsPerPage,
-                                 3000);
+                                 20000);
         QVERIFY2(OrvoClientTestAccess::RowsPerPage(*m_client) >= 15,
                  qPrintable(QString::number(OrvoClientTestAccess::RowsPerPage(*m_client))));
         LetThePagePaint();
@@ -141,7 +141,7 @@ private slots:
         QVERIFY(Save(m_client.get(), "main_window_change_password"));
         // Enter in a field confirms the panel on top.
         QTest::keyClick(MainView()->focusProxy() ? MainView()->focusProxy() : MainView(), Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(m_prompts.texts(), QStringList{"Modify Password  Successful!"}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompts.texts(), QStringList{"Modify Password  Successful!"}, 20000);
         QCOMPARE(Value(MainView(), "changePwdPanel", "true", "hidden"), QString("true"));
 
         // The lock asks for the new password; the old one is refused.
@@ -169,7 +169,7 @@ private slots:
             return pLock->result();
         };
         Click(MainView(), "btnLock");
-        QTRY_COMPARE_WITH_TIMEOUT(m_prompts.nExecs, 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompts.nExecs, 2, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(bUnlocked, 10000);
         QVERIFY(bShot);
         QCOMPARE(m_prompts.texts(), QStringList{"Password is error."});

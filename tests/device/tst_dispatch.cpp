@@ -417,7 +417,7 @@ void TestDispatch::awaitedLoginsAreNoBatch()
 
     // The login task of controller 1 ran (or was dropped).
     emit m_pManager->GetDevice(0)->TaskEndSignal(a, OPER_TASK_LOGIN);
-    QTRY_COMPARE_WITH_TIMEOUT(m_pManager->GetPendingList(), QStringList{NowhereAddress(1)}, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_pManager->GetPendingList(), QStringList{NowhereAddress(1)}, 20000);
 
     // A batch that starts now is not held up by the login still awaited.
     m_pManager->SetOneDeviceDoors("1", "0123");

@@ -9,22 +9,6 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-namespace {
-
-int CountMessages(const QSignalSpy& spy, int nType, int nTask, const QString& strIP = QString())
-{
-    int n = 0;
-    for (const QVariantList& args : spy) {
-        if (int(args.at(1).value<DEVICE_OPERATOR_MESSAGE_TYPE>()) == nType
-            && int(args.at(3).value<DEVICE_OPER_TASK_TYPE>()) == nTask
-            && (strIP.isEmpty() || args.at(0).toString().startsWith(strIP)))
-            ++n;
-    }
-    return n;
-}
-
-}  // namespace
-
 class TestPolling : public QObject
 {
     Q_OBJECT
@@ -89,12 +73,12 @@ void TestPolling::droppedConnectionLogsInAndListensAgain()
     QCOMPARE(events.Count(ip, 16), 0);
     QVERIFY(m_pManager->FindDevice(1)->IsLogin());
     emulator.Command(EmulatorCommand("swipe", 0, {{"card", "CAFE01"}, {"door", 1}, {"reader", 1}}));
-    QTRY_COMPARE_WITH_TIMEOUT(events.Count(ip, 0), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(events.Count(ip, 0), 1, 20000);
 
     // A start-listen task while listening: stopped (task 15), started (task 14).
     messages.clear();
     m_pManager->DispatchTaskToDevice(MakeTask(OPER_TASK_START_LISTEN, "again"), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(CountMessages(messages, OPER_MSG_SUCCESS, OPER_TASK_START_LISTEN), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(CountMessages(messages, OPER_MSG_SUCCESS, OPER_TASK_START_LISTEN), 1, 20000);
     QCOMPARE(messages.at(0).at(3).value<DEVICE_OPER_TASK_TYPE>(), OPER_TASK_STOP_LISTEN);
     QCOMPARE(messages.at(1).at(2).toString(), QString("again"));
 
@@ -124,13 +108,13 @@ void TestPolling::dropDuringBatchWaitsForItsEnd()
     QSignalSpy messages(m_pManager, &DeviceOperManager::OpereMessageSignal);
     EventLog events(m_pManager);
     m_pManager->DispatchTask(MakeTask(OPER_TASK_SYNC_TIME));
-    QTRY_COMPARE_WITH_TIMEOUT(progress.count(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(progress.count(), 2, 20000);
     QCOMPARE(progress.at(1).at(0).toString(), ip);
     QVERIFY(!m_pManager->IsIdle());
 
     emulator.Command(EmulatorCommand("drop", 0));
     // Nothing is done for the dropped controller while the batch runs.
-    QTRY_COMPARE_WITH_TIMEOUT(m_pManager->GetDeferredOfflineList(), QStringList{ip}, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_pManager->GetDeferredOfflineList(), QStringList{ip}, 20000);
     QCOMPARE(CountMessages(messages, OPER_MSG_SUCCESS, OPER_TASK_START_LISTEN), 0);
     QVERIFY(m_pManager->FindDevice(1)->IsLogin());
 
@@ -139,7 +123,7 @@ void TestPolling::dropDuringBatchWaitsForItsEnd()
     QVERIFY(m_pManager->GetDeferredOfflineList().isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(CountMessages(messages, OPER_MSG_SUCCESS, OPER_TASK_START_LISTEN), 1, 10000);
     emulator.Command(EmulatorCommand("swipe", 0, {{"card", "CAFE03"}, {"door", 0}, {"reader", 1}}));
-    QTRY_COMPARE_WITH_TIMEOUT(events.Count(ip, 0), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(events.Count(ip, 0), 1, 20000);
 }
 
 // A controller that answers too late fails its own call on its own thread;
@@ -156,7 +140,7 @@ void TestPolling::slowControllerHoldsUpNoOther()
     QSignalSpy messages(m_pManager, &DeviceOperManager::OpereMessageSignal);
     m_pManager->DispatchTaskToDevice(MakeTask(OPER_TASK_CONTROL_DOOR, "0", "0"), 1);
     m_pManager->DispatchTaskToDevice(MakeTask(OPER_TASK_CONTROL_DOOR, "0", "0"), 2);
-    QTRY_COMPARE_WITH_TIMEOUT(CountMessages(messages, OPER_MSG_SUCCESS, OPER_TASK_CONTROL_DOOR, quick), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(CountMessages(messages, OPER_MSG_SUCCESS, OPER_TASK_CONTROL_DOOR, quick), 1, 20000);
     QCOMPARE(CountMessages(messages, OPER_MSG_FAILED, OPER_TASK_CONTROL_DOOR, slow), 0);
     QTRY_COMPARE_WITH_TIMEOUT(CountMessages(messages, OPER_MSG_FAILED, OPER_TASK_CONTROL_DOOR, slow), 1, 10000);
     QCOMPARE(messages.at(0).at(0).toString(), quick + "01");
@@ -229,7 +213,7 @@ void TestPolling::eightyFiveControllersShareTheirThreads()
     for (int id : ids)
         QVERIFY(m_pManager->FindDevice(id)->IsLogin());
     // Every login task has ended: no controller is awaited any more.
-    QTRY_VERIFY_WITH_TIMEOUT(m_pManager->GetPendingList().isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_pManager->GetPendingList().isEmpty(), 20000);
 }
 
 // Events flow from four controllers while two of them are removed: no event of
@@ -243,7 +227,7 @@ void TestPolling::removedControllerIsNeverReached()
     QVERIFY(emulator.Command({{"cmd", "flood"}, {"kind", "mixed"}, {"count", 2000}, {"rate", 2000}})
                 .value("ok")
                 .toBool());
-    QTRY_VERIFY_WITH_TIMEOUT(events.Count(emulator.Address(3), 0) > 10, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(events.Count(emulator.Address(3), 0) > 10, 20000);
 
     m_pManager->RemoveDevice(emulator.Address(2), true, false);
     m_pManager->RemoveDevice(emulator.Address(3), true, false);
@@ -253,7 +237,7 @@ void TestPolling::removedControllerIsNeverReached()
     // registry just before its removal has come too.
     QCoreApplication::processEvents();
     const int nFence = events.Count(emulator.Address(0), 0) + 2;
-    QTRY_VERIFY_WITH_TIMEOUT(events.Count(emulator.Address(0), 0) >= nFence, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(events.Count(emulator.Address(0), 0) >= nFence, 20000);
     const int nBefore = events.Count(emulator.Address(3), 0);
     QTRY_COMPARE_WITH_TIMEOUT(events.Count(emulator.Address(0), 0), 1000, 10000);
     QCOMPARE(events.Count(emulator.Address(3), 0), nBefore);

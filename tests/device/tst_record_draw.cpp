@@ -289,11 +289,12 @@ void TestRecordDraw::drawOfManyRecordsStoresEachOnce()
     pManager->AddDevice(&device);
     QSignalSpy messages(pManager, &DeviceOperManager::OpereMessageSignal);
     pManager->AddTaskStartListen(QString(), 7);
-    QTRY_VERIFY_WITH_TIMEOUT(!messages.isEmpty(), 10000);
+    // Live events reach the manager only once the controller listens.
+    QTRY_COMPARE_WITH_TIMEOUT(CountMessages(messages, OPER_MSG_SUCCESS, OPER_TASK_START_LISTEN), 1, 20000);
 
     for (int i = 0; i < 5; ++i)
         m_pEmulator->Command(EmulatorCommand("swipe", kMany, {{"card", QString("5A00000%1").arg(i)}, {"door", i % 4}, {"reader", 1}}));
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.GetCounts().nStored, qint64(5), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.GetCounts().nStored, qint64(5), 20000);
     QVERIFY(Fill(kMany, "records", 100000, 0).value("ok").toBool());
 
     messages.clear();

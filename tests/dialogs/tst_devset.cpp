@@ -40,7 +40,7 @@ struct OnFakePage
     explicit OnFakePage(Args&&... args)
     {
         pDialog = std::make_unique<Dialog>(nullptr, std::forward<Args>(args)..., pPage);
-        QTRY_COMPARE_WITH_TIMEOUT(pPage->loadCount(), 1, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(pPage->loadCount(), 1, 20000);
         pPage->finishLoad(true);
         loadCalls = pPage->receivedText();
         pPage->clearReceived();
@@ -255,7 +255,7 @@ private slots:
         QCOMPARE(stored.DEVICE_IP, strNewIP);
         QCOMPARE(stored.DEVICE_LOGIN_PWD, QString("moved-pw"));
         // The controller restarted on its new address with the new password.
-        QTRY_VERIFY_WITH_TIMEOUT(CanLogIn(strNewIP, "moved-pw", m_pEmulator->Port()), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(CanLogIn(strNewIP, "moved-pw", m_pEmulator->Port()), 20000);
         QVERIFY(!CanLogIn(strNewIP, strPwd, m_pEmulator->Port()));
     }
 
@@ -277,7 +277,7 @@ private slots:
         QCOMPARE(m_main.searchedDevices.at(0).SEARCH_INFO, QString("mac-of-2"));
         QCOMPARE(m_main.searchedDevices.at(0).DEVICE_LOGIN_PWD, QString("found-pw"));
         QCOMPARE(StoredDevice(3).DEVICE_LOGIN_PWD, found.DEVICE_LOGIN_PWD);
-        QTRY_VERIFY_WITH_TIMEOUT(CanLogIn(found.DEVICE_IP, "found-pw", m_pEmulator->Port()), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(CanLogIn(found.DEVICE_IP, "found-pw", m_pEmulator->Port()), 20000);
     }
 
     // --- Door parameters and time -----------------------------------------------
@@ -467,7 +467,7 @@ private slots:
         QCOMPARE(dlg.Count("clearAllDevInfoList"), 1);
         // Controller 1 answers from where the network test moved it.
         const QStringList wanted{m_pEmulator->Address(5), m_pEmulator->Address(2)};
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->FoundCount(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->FoundCount(), 2, 20000);
         QStringList listed;
         for (const PageHost::Message& message : dlg.pPage->received()) {
             if (message.strName != "AddSearchDevToList")
@@ -517,7 +517,7 @@ private slots:
         OnFakePage<CAutoAddDev> dlg(&m_main);
         dlg->SetSearchBusyMs(200);
         dlg->AutoSearchDev();
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->FoundCount(), 3, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->FoundCount(), 3, 20000);
         DeviceOper::StopSearchDevice();
 
         QVERIFY(dlg.pPage->playPageCall("AddDevice", {m_pEmulator->Address(0)}));

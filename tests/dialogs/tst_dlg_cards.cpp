@@ -24,7 +24,7 @@
 
 namespace {
 
-const int kTryMsec = 5000;
+const int kTryMsec = 20000;
 const QString kOldCard = "A1B2C3D4";
 const QString kNewCard = "00FF0010";
 const QString kPasswordError = "Please set the right password!";

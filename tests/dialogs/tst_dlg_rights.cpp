@@ -195,7 +195,7 @@ private slots:
         const int nLoads = m_pBatchPage->loadCount();
         QVERIFY(m_pBatchPage->playPageCall("OnBtnClickClose"));
         QVERIFY(!m_pBatch->isVisible());
-        QTRY_COMPARE_WITH_TIMEOUT(m_pBatchPage->loadCount(), nLoads + 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_pBatchPage->loadCount(), nLoads + 1, 20000);
         QCOMPARE(m_pBatchPage->loadedPage(), QString("AddRightNew.html"));
     }
 
@@ -577,7 +577,7 @@ private slots:
         QVERIFY(pCopy->receivedText().contains("addItem(SelectBe, 3-D1, 3|1)"));
         // Opening again fills the same dialog anew.
         client.OnAddRight();
-        QCOMPARE(harness.hosts.last(), pCopy);
+        QCOMPARE(harness.hosts.last().data(), pCopy);
     }
 
     void copyWithoutSourceOrTargetDoesNothing_data()

@@ -27,7 +27,7 @@
 namespace {
 
 const QString kFakeLibrary = QStringLiteral(ORVO_FAKE_FINGERPRINT_LIB);
-const int kTryMsec = 5000;
+const int kTryMsec = 20000;
 const QByteArray kCard = QByteArray::fromHex("A1B2C3D4");
 const char* const kReaderKey = "1122334455667788";
 

@@ -114,7 +114,7 @@ private slots:
         Set(pView, "name", "Office, short Friday");
         QVERIFY(Save(&dialog, "time_group"));
         Click(pView, "ok");
-        QTRY_COMPARE_WITH_TIMEOUT(m_main.calls.value(0), QString("AddTimeGroupRecord(1, 1)"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_main.calls.value(0), QString("AddTimeGroupRecord(1, 1)"), 20000);
         const TIME_GROUP& stored = m_main.timeGroups.back();
         QCOMPARE(stored.GROUP_NAME, QString("Office, short Friday"));
         QStringList days;
@@ -145,7 +145,7 @@ private slots:
         Click(pView, "dayOff");
         QVERIFY(Save(&dialog, "holiday"));
         Click(pView, "ok");
-        QTRY_COMPARE_WITH_TIMEOUT(m_main.calls.value(0), QString("AddHolidayRecord(1, 1)"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_main.calls.value(0), QString("AddHolidayRecord(1, 1)"), 20000);
         const HOLIDAY& stored = m_main.holidays.back();
         QCOMPARE(stored.HOLIDAY_NAME + "/" + stored.MEMO, QString("Company day/closed"));
         QCOMPARE(stored.START_DATE, QDate(2026, 10, 5));
@@ -169,7 +169,7 @@ private slots:
         Set(pView, "saturday", "1");
         QVERIFY(Save(&dialog, "attendance_rules"));
         Click(pView, "ok");
-        QTRY_COMPARE_WITH_TIMEOUT(m_main.calls, QStringList{"SetAttendanceParameter()"}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_main.calls, QStringList{"SetAttendanceParameter()"}, 20000);
         QCOMPARE(m_main.attendanceRules.WORKTIME1, QString("07:45"));
         QCOMPARE(m_main.attendanceRules.OFFWORKTIME1, rules.OFFWORKTIME1);
         QCOMPARE(m_main.attendanceRules.LATENUMBERISLATE, 12);

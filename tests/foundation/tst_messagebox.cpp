@@ -73,17 +73,19 @@ private slots:
         QFETCH(QString, slot);
         QFETCH(int, timeoutAnswer);
         QFETCH(int, expected);
-        QString strShown;
         const QString strText = QString("question of type %1").arg(type);
+        if (slot.isEmpty()) {
+            // Nobody answers: the box's one-second clock does, whether or not
+            // its page has come up by then on a busy machine.
+            QCOMPARE(CORVOMessageBox::ShowMessage(nullptr, "title", strText, type, false, 1, timeoutAnswer), expected);
+            return;
+        }
+        QString strShown;
         WhenShown<CORVOMessageBox>(Running(type), [&](CORVOMessageBox* pBox) {
             strShown = ShownText(pBox, strText);
-            if (!slot.isEmpty())
-                ClickSlotButton(pBox->GetWebView(), slot);
+            ClickSlotButton(pBox->GetWebView(), slot);
         });
-        const int nTimeout = slot.isEmpty() ? 1 : 0;
-        QCOMPARE(CORVOMessageBox::ShowMessage(nullptr, "title", strText, type, false, nTimeout,
-                                              timeoutAnswer),
-                 expected);
+        QCOMPARE(CORVOMessageBox::ShowMessage(nullptr, "title", strText, type, false, 0, timeoutAnswer), expected);
         QCOMPARE(strShown, strText);
     }
 

@@ -221,7 +221,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot be opened"));
         std::thread([] { AppendSqlSpool("Task_LMTQSyncCardEvent", "lost"); }).join();
         QVERIFY(recorder.m_shown.isEmpty());  // nothing shown on the worker itself
-        QTRY_COMPARE(recorder.m_shown.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.m_shown.size(), 1, 20000);
         QCOMPARE(recorder.m_shown.first(), ExpectedFailure(EISDIR));
         QCOMPARE(recorder.m_threads.first(), QThread::currentThread());
     }

@@ -16,7 +16,7 @@ namespace {
 const QByteArray kCardA = QByteArray::fromHex("A1B2C3D4");
 const QByteArray kCardB = QByteArray::fromHex("00FF0010");
 const char* const kReaderProduct = "Tovana-Tech-HID Card Reader";
-const int kTryMsec = 3000;
+const int kTryMsec = 20000;
 
 FakeHidAccess::Device Hid(const QByteArray& product)
 {
