@@ -518,6 +518,11 @@ private:
     // asked to.
     quint64 HandOffCardEvents(std::vector<ACCESS_CARDEVENT> vecEvent, bool bPostSend);
     void PostCardEventSend();
+    // The customer's server answered (or not) the worker's last attempt: the
+    // next is not made before a wait that grows while it stays away.
+    void NoteCardEventServer(bool bReached);
+    void ArmCardEventRetry(qint64 nWaitMs);
+    static qint64 SteadyMs();
     void Task_SendCardEvents();
     // Sends what the spool holds, in order, refused statements too when asked
     // to (else only after a success); true when nothing is left.
@@ -640,6 +645,11 @@ private:
     std::shared_ptr<SqlSpoolQueue> m_pCardEventSpool;
     std::atomic<bool> m_bSendPosted{false};
     std::atomic<bool> m_bStopHandOff{false};
+    // No send is posted before this (steady ms), while the server stays away;
+    // a timer posts one then. The wait itself belongs to the worker loop.
+    std::atomic<qint64> m_nSendNotBefore{0};
+    std::atomic<bool> m_bSendRetryArmed{false};
+    std::atomic<int> m_nSendBackoffMs{0};
     // The start's open of the customer connection: answered, or given up waiting for.
     enum
     {

@@ -50,6 +50,10 @@ QString TimeText()
 // away its rows and its insert id.
 bool HasSeveralStatements(const QString& strSql)
 {
+    // Most statements hold no ";" at all (a batch of door records is half a
+    // megabyte): one search, and the walk below only for the others.
+    if (!strSql.contains(QLatin1Char(';')))
+        return false;
     const int n = strSql.size();
     QChar quote;
     bool bSeenEnd = false;

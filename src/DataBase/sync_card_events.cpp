@@ -22,6 +22,10 @@
 #include <QSemaphore>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -29,6 +33,10 @@ namespace {
 constexpr int kOpenTypeRemote = 5;
 // The card number the Oracle table gets for such an opening.
 const char* const kNoCardNumber = "00000000";
+// The wait before the worker asks a customer's server again that it could not
+// reach: doubled after each failure, from the first to the last.
+constexpr int kFirstSendRetryMs = 1000;
+constexpr int kLastSendRetryMs = 30000;
 
 // Prepares an event for the Oracle table; false when it is not sent there:
 // without a card (unless opened remotely), or a refused swipe, which stays in
@@ -93,12 +101,58 @@ quint64 CDataBase::HandOffCardEvents(std::vector<ACCESS_CARDEVENT> vecEvent, boo
 
 void CDataBase::PostCardEventSend()
 {
+    // After the customer's server could not be reached the worker waits a
+    // while before it asks again: a server that is down or silent would
+    // otherwise be asked once per stored event, each time holding the worker
+    // (up to the login time-out) and costing the machine a connection attempt.
+    // The events wait in the spool meanwhile.
+    const qint64 nWaitMs = m_nSendNotBefore.load() - SteadyMs();
+    if (nWaitMs > 0) {
+        ArmCardEventRetry(nWaitMs);
+        return;
+    }
     // One send at a time is queued: it takes everything the spool holds.
     if (m_bSendPosted.exchange(true))
         return;
     if (!PostWorkerTask(Quillmoor::MakeMemberTask(&CDataBase::Task_SendCardEvents, this),
                         "&CDataBase::Task_SendCardEvents", "CDataBase::HandOffCardEvents", __LINE__))
         m_bSendPosted = false;
+}
+
+qint64 CDataBase::SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void CDataBase::ArmCardEventRetry(qint64 nWaitMs)
+{
+    if (m_bSendRetryArmed.exchange(true))
+        return;
+    // The window thread's timer: the thread that stores may have no event loop.
+    QMetaObject::invokeMethod(
+        this,
+        [this, nWaitMs] {
+            QTimer::singleShot(int(nWaitMs), this, [this] {
+                m_bSendRetryArmed = false;
+                const std::shared_ptr<SqlSpoolQueue> pSpool = CardEventSpool();
+                if (pSpool && pSpool->Count() != 0)
+                    PostCardEventSend();
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+void CDataBase::NoteCardEventServer(bool bReached)
+{
+    if (bReached) {
+        m_nSendBackoffMs = 0;
+        m_nSendNotBefore = 0;
+        return;
+    }
+    const int nBackoffMs = std::clamp(m_nSendBackoffMs.load() * 2, kFirstSendRetryMs, kLastSendRetryMs);
+    m_nSendBackoffMs = nBackoffMs;
+    m_nSendNotBefore = SteadyMs() + nBackoffMs;
 }
 
 // --- Sending (the worker loop) -------------------------------------------------------------
@@ -119,6 +173,7 @@ bool CDataBase::SendSpooledCardEvents(bool bRetryRefused)
     const char* const pModule = bChangeRecords ? "Task_LMTQSyncCardEvent" : "SyncCardEventInfoToOracleDB";
     QSqlQuery query(SyncThreadConnection());
     bool bDelivered = false;
+    bool bUnreachable = false;
 
     // One pass over the statements never sent, or over those the server
     // refused before. False once the connection is gone: the rest waits.
@@ -144,8 +199,10 @@ bool CDataBase::SendSpooledCardEvents(bool bRetryRefused)
                 pSpool->MarkSent(entry.nId);
                 continue;
             }
-            if (kind == SyncErrors::Kind::LostConnection)
+            if (kind == SyncErrors::Kind::LostConnection) {
+                bUnreachable = true;
                 return false;
+            }
             // Refused for good: it stays, without holding back the others.
             pSpool->MarkTried(entry.nId);
         }
@@ -154,6 +211,8 @@ bool CDataBase::SendSpooledCardEvents(bool bRetryRefused)
     // What the server refused is tried again after a success and at a start.
     if (send(false) && (bRetryRefused || bDelivered))
         send(true);
+    if (bUnreachable || bDelivered)
+        NoteCardEventServer(!bUnreachable);
     pSpool->Compact();
     return pSpool->Count() == 0;
 }

@@ -96,6 +96,8 @@ void CDataBase::OpenSyncConnection()
         m_pCardEventSpool = pSpool;
     }
     m_bStopHandOff = false;
+    m_nSendBackoffMs = 0;
+    m_nSendNotBefore = 0;
     if (!bRegistered)
         return;
 
@@ -128,6 +130,7 @@ void CDataBase::Task_OpenSyncConnection()
     // Told once: by this answer, or by the start's wait for it.
     if (m_nSyncOpenState.exchange(kSyncOpenAnswered) != kSyncOpenTimedOut && !bOpen)
         ReportSyncStartFailure(TranslateToQString("Database connect error:") + strError);
+    NoteCardEventServer(bOpen);
     if (bOpen)
         SendSpooledCardEvents(true);
 }

@@ -315,9 +315,42 @@ void ReadSqlSpool(const QString& strName, QStringList* pList)
 
 SqlSpoolQueue::SqlSpoolQueue(const QString& strName) : m_strName(strName) {}
 
+SqlSpoolQueue::~SqlSpoolQueue()
+{
+    CloseFile();
+}
+
+void SqlSpoolQueue::CloseFile()
+{
+    if (m_nAppendFd >= 0)
+        ::close(m_nAppendFd);
+    if (m_nMarkFd >= 0)
+        ::close(m_nMarkFd);
+    m_nAppendFd = m_nMarkFd = -1;
+}
+
+int SqlSpoolQueue::OpenFile()
+{
+    if (m_nAppendFd >= 0)
+        return 0;
+    const QByteArray path = QFile::encodeName(SpoolPath(m_strName, true));
+    // Appends go through one descriptor kept open, marks through another: a
+    // write at an offset on a descriptor opened for appending lands at the end.
+    m_nAppendFd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kSpoolMode);
+    if (m_nAppendFd < 0) {
+        const int nError = errno;
+        CloseFile();
+        return nError;
+    }
+    ::fchmod(m_nAppendFd, kSpoolMode);
+    m_nMarkFd = ::open(path.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    return 0;
+}
+
 void SqlSpoolQueue::Load()
 {
     QMutexLocker lock(&m_mutex);
+    CloseFile();
     m_items.clear();
     m_nMarked = 0;
     const QString strPath = SpoolPath(m_strName, false);
@@ -371,30 +404,28 @@ quint64 SqlSpoolQueue::Append(const QStringList& statements)
     if (statements.isEmpty())
         return 0;
     QMutexLocker lock(&m_mutex);
-    const QString strPath = SpoolPath(m_strName, true);
-    const QByteArray path = QFile::encodeName(strPath);
-
-    int nError = 0;
-    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kSpoolMode);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0)
-        nError = errno ? errno : EBADF;
+    int nError = OpenFile();
     QByteArray data;
     std::vector<qint64> offsets;
+    // The size as the file has it: the offsets must be right even where
+    // something else has written to the file.
+    struct stat st {};
+    if (nError == 0 && ::fstat(m_nAppendFd, &st) != 0)
+        nError = errno;
     if (nError == 0) {
-        ::fchmod(fd, kSpoolMode);
         if (st.st_size == 0)
             data = QByteArray(kEscapedHeader) + '\n';
         for (const QString& strSql : statements) {
             offsets.push_back(qint64(st.st_size) + data.size());
             data += EscapeStatement(strSql).toUtf8() + ";\n";
         }
-        nError = AppendAll(fd, data, st.st_size);
+        nError = AppendAll(m_nAppendFd, data, st.st_size);
     }
-    if (fd >= 0)
-        ::close(fd);
-    if (nError != 0)
-        ReportOpenFailure(strPath, nError);
+    if (nError != 0) {
+        ReportOpenFailure(SpoolPath(m_strName, false), nError);
+        // Opened again for the next statements: the file may have gone.
+        CloseFile();
+    }
     const quint64 nFirst = m_nNextId;
     for (int i = 0; i < statements.size(); ++i)
         m_items.push_back({m_nNextId++, nError == 0 ? offsets[size_t(i)] : -1, statements[i], false});
@@ -447,12 +478,8 @@ void SqlSpoolQueue::MarkSent(quint64 nId)
     if (it == m_items.end())
         return;
     if (it->nOffset >= 0) {
-        const QByteArray path = QFile::encodeName(SpoolPath(m_strName, false));
-        const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0 || ::pwrite(fd, kSentMark, 2, off_t(it->nOffset)) != 2)
+        if (OpenFile() != 0 || m_nMarkFd < 0 || ::pwrite(m_nMarkFd, kSentMark, 2, off_t(it->nOffset)) != 2)
             qWarning().noquote() << "SQL spool" << m_strName << "cannot mark a sent statement, error" << errno;
-        if (fd >= 0)
-            ::close(fd);
         ++m_nMarked;
     }
     m_items.erase(it);
@@ -471,8 +498,12 @@ void SqlSpoolQueue::Compact()
     QMutexLocker lock(&m_mutex);
     const QString strPath = SpoolPath(m_strName, false);
     if (m_items.empty()) {
-        if (m_nMarked > 0 && QFileInfo::exists(strPath) && ::truncate(QFile::encodeName(strPath).constData(), 0) != 0)
-            qWarning().noquote() << "SQL spool" << strPath << "cannot be emptied, error" << errno;
+        if (m_nMarked > 0 && QFileInfo::exists(strPath)) {
+            if (::truncate(QFile::encodeName(strPath).constData(), 0) != 0)
+                qWarning().noquote() << "SQL spool" << strPath << "cannot be emptied, error" << errno;
+            // The next append starts the file again, header first.
+            CloseFile();
+        }
         m_nMarked = 0;
         return;
     }
@@ -499,6 +530,8 @@ bool SqlSpoolQueue::Rewrite()
     for (size_t i = 0; i < m_items.size(); ++i)
         m_items[i].nOffset = offsets[i];
     m_nMarked = 0;
+    // The descriptors still name the file that was replaced.
+    CloseFile();
     return true;
 }
 

@@ -53,6 +53,9 @@ public:
 
     // strName: the spool name as the callers hand it to AppendSqlSpool.
     explicit SqlSpoolQueue(const QString& strName);
+    ~SqlSpoolQueue();
+    SqlSpoolQueue(const SqlSpoolQueue&) = delete;
+    SqlSpoolQueue& operator=(const SqlSpoolQueue&) = delete;
 
     // Takes in what the file holds and was not sent yet (a start). A last line
     // that a crash cut short is dropped from the file.
@@ -88,6 +91,9 @@ private:
     };
     std::deque<Item>::iterator Find(quint64 nId);
     bool Rewrite();
+    // The file stays open between appends (0, or the error number of the open).
+    int OpenFile();
+    void CloseFile();
 
     const QString m_strName;
     mutable QMutex m_mutex;
@@ -95,6 +101,8 @@ private:
     // Marked lines still in the file.
     int m_nMarked = 0;
     quint64 m_nNextId = 1;
+    int m_nAppendFd = -1;
+    int m_nMarkFd = -1;
 };
 
 void WriteOperLog(const QString& strClass, int nType, int nLevel, const QString& strFunction,

@@ -134,11 +134,13 @@ private slots:
         fx.DrainWorker();
         QVERIFY(!pDb->GetSyncError().isEmpty());
         QCOMPARE(fx.SpoolLines(kOracleSpool).size(), 2);
+        // The worker asks a server it could not reach again only after a
+        // wait: the next opening is sent, with what is held, once that is over.
         fx.SetServerAway(false);
         QVERIFY(pDb->AddOpenDoorRecords({Opening(3)}));
+        QTRY_COMPARE_WITH_TIMEOUT(fx.CustomerRows("SELECT MJKH FROM tv_access_cardevent ORDER BY MJKH"),
+                                  QStringList({"10001", "10002", "10003"}), 20000);
         fx.DrainWorker();
-        QCOMPARE(fx.CustomerRows("SELECT MJKH FROM tv_access_cardevent ORDER BY MJKH"),
-                 QStringList({"10001", "10002", "10003"}));
         QCOMPARE(fx.SpoolLines(kOracleSpool), QStringList());
     }
 
@@ -212,12 +214,45 @@ private slots:
         QCOMPARE(reports.OfType(99).size(), 1);
         QCOMPARE(fx.SpoolLines(kChangeRecordSpool).size(), 1);
 
-        // ... and sent after the next success.
+        // ... and sent with the next event, once the worker's wait before it
+        // asks the server again is over.
         fx.SetServerAway(false);
         pDb->LMTQSyncCardEvent(Opening(5));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            fx.CustomerRows("SELECT CardId FROM t_changeshuaka WHERE CardId IN ('10004', '10005') ORDER BY CardId"),
+            QStringList({"10004", "10005"}), 20000);
         fx.DrainWorker();
-        QCOMPARE(fx.CustomerRows("SELECT CardId FROM t_changeshuaka WHERE CardId IN ('10004', '10005') ORDER BY CardId"),
-                 QStringList({"10004", "10005"}));
+        QCOMPARE(fx.SpoolLines(kChangeRecordSpool), QStringList());
+    }
+
+    // A customer's server that is away is not asked once per stored event:
+    // after a failure the worker waits before it asks again (longer each
+    // time), so the store does not pay for a connection attempt per swipe and
+    // the operator gets a few reports of the failure, not one per swipe. The
+    // events wait in the spool and all go once the server is back.
+    void serverAwayIsNotAskedForEveryEvent()
+    {
+        SyncFixture fx("shuaka_away");
+        REQUIRE_SYNC_DB(fx);
+        fx.ConfigureSqlServer(3);
+        fx.StartWorker();
+        CDataBase* pDb = fx.local.Start();
+        fx.DrainWorker();
+        SyncReports reports(pDb);
+
+        fx.SetServerAway(true);
+        for (int n = 1; n <= 300; ++n)
+            QVERIFY(pDb->AddOpenDoorRecords({Opening(n)}));
+        fx.DrainWorker();
+        QCOMPARE(fx.SpoolLines(kChangeRecordSpool).size(), 300);
+        QVERIFY(!reports.OfType(4).isEmpty());
+        QVERIFY2(reports.OfType(4).size() <= 5, qPrintable(QString::number(reports.OfType(4).size())));
+
+        fx.SetServerAway(false);
+        QVERIFY(pDb->AddOpenDoorRecords({Opening(301)}));
+        QTRY_COMPARE_WITH_TIMEOUT(fx.CustomerRows("SELECT COUNT(*), COUNT(DISTINCT CardId) FROM t_changeshuaka"),
+                                  QStringList({"301|301"}), 20000);
+        fx.DrainWorker();
         QCOMPARE(fx.SpoolLines(kChangeRecordSpool), QStringList());
     }
 
@@ -328,8 +363,8 @@ private slots:
         // it is at that moment (every write is the system's at once): that is
         // the file the next start finds.
         QByteArray spoolAtKill;
-        int nStatements = 0;
-        int nArrived = 0;
+        std::atomic<int> nStatements{0};
+        std::atomic<int> nArrived{0};
         pDb->SetSyncStatementRunner([&](QSqlQuery& query, const QString& strSql, CDataBase::SyncFailure* pFailure) {
             if (++nStatements == 5)
                 spoolAtKill = fx.local.appDir.read("DATA/DATA_" + kChangeRecordSpool + ".data");
@@ -345,11 +380,11 @@ private slots:
             return false;
         });
         QVERIFY(pDb->AddOpenDoorRecords({Opening(11)}));
+        QTRY_VERIFY_WITH_TIMEOUT(nStatements >= 5, 20000);
         fx.DrainWorker();
         pDb->SetSyncStatementRunner(nullptr);
-        QVERIFY(nStatements >= 5);
         QVERIFY(nArrived > 0);
-        QCOMPARE(fx.CustomerRows("SELECT COUNT(*) FROM t_changeshuaka"), QStringList({QString::number(nArrived)}));
+        QCOMPARE(fx.CustomerRows("SELECT COUNT(*) FROM t_changeshuaka"), QStringList({QString::number(nArrived.load())}));
 
         QFile spool(fx.SpoolFile(kChangeRecordSpool));
         QVERIFY(spool.open(QIODevice::WriteOnly | QIODevice::Truncate));
