@@ -28,7 +28,13 @@ case "${1:-}" in
   monitoring) bench=bench_monitoring; shift ;;
   batch-rights) bench=bench_batch_rights; shift ;;
 esac
-[ -x "$build_dir/bin/$bench" ] || BUILD_DIR=$build_dir bash scripts/build.sh >/dev/null
+# Built every time (only what changed is compiled): a benchmark run on a binary
+# older than the sources measures code that is no longer there.
+if [ -f "$build_dir/build.ninja" ]; then
+  cmake --build "$build_dir" --target "$bench" -j "${ORVO_JOBS:-$(nproc)}" >/dev/null
+else
+  BUILD_DIR=$build_dir bash scripts/build.sh >/dev/null
+fi
 # The server's buffer pool as the client's private server sizes it: a quarter
 # of the machine's memory, at most 4 GB (Config.ini DataBase/BufferPoolMB).
 if [ -z "${ORVO_DB_BUFFER_POOL:-}" ]; then

@@ -37,6 +37,7 @@
 class IniConfigHelp;
 class QSqlDatabase;
 class QSqlError;
+class SqlSpoolQueue;
 class SyncDialect;
 namespace Quillmoor {
 class CKWTask;
@@ -99,8 +100,11 @@ public:
 
     // Why the connection to the customer's database was not opened at the last
     // InitDB (empty when there was none to open, or it opened). Such a failure
-    // does not stop the local database from opening.
-    QString GetSyncError() const { return m_strSyncError; }
+    // does not stop the local database from opening. The open itself runs on
+    // the worker loop, so its failure arrives here (and as ShowMessageSignal on
+    // the window thread) once the worker has tried; a driver's configuration
+    // that is missing is known when InitDB returns.
+    QString GetSyncError() const;
 
     // --- Customer database synchronisation (sync_connection.cpp, sync_card_events.cpp,
     //     sync_card_numbers.cpp, sync_change_records.cpp) ---------------------
@@ -140,19 +144,29 @@ public:
     using SyncStatementRunner = std::function<bool(QSqlQuery& query, const QString& strSql, SyncFailure* pFailure)>;
     void SetSyncStatementRunner(SyncStatementRunner runner);
 
-    // Type 2: one opened door to the Oracle table. A statement that fails for
-    // any reason but a duplicate is held, in memory and in the spool
-    // "SyncCardEventInfoToOracleDB", and sent again after the next success and
-    // at the next start (SyncOldCardEventInfo), one at a time, in order. Both
-    // run on the worker loop, which alone keeps the held statements.
+    // Card events for the customer's database go into the spool of their sync
+    // type before anything sends them ("SyncCardEventInfoToOracleDB",
+    // "Task_LMTQSyncCardEvent"); the worker loop sends the spool in order and
+    // marks what arrived, so an exit or a crash loses none and resends at most
+    // the one on its way. A statement the server refuses stays held and is
+    // tried again after the next success and at the next start; one it has
+    // already counts as arrived.
+    //
+    // Type 2: one opened door to the Oracle table, spooled and sent at once on
+    // the calling thread (the worker loop): true when it arrived (or is not
+    // sent), false while it is held. SyncOldCardEventInfo sends what is held.
     bool SyncCardEventInfo(ACCESS_CARDEVENT event);
     bool SyncOldCardEventInfo();
-    // Type 3: posts the card event for "t_changeshuaka" to the worker loop. A
-    // failure is reported as SendFinshedResult(4, 0, text); all but a duplicate
-    // are held and sent again like the Oracle statements (spool
-    // "Task_LMTQSyncCardEvent").
+    // Type 3: the card event for "t_changeshuaka", spooled, and its sending
+    // posted to the worker loop. A failure of a statement's first sending is
+    // reported as SendFinshedResult(4, 0, text). The task spools and sends at
+    // once.
     void LMTQSyncCardEvent(ACCESS_CARDEVENT event);
     void Task_LMTQSyncCardEvent(ACCESS_CARDEVENT event);
+    // At exit, once nothing hands events on any more: lets the worker loop send
+    // what the spool holds for at most nWaitMs; true when all of it arrived.
+    // What is left is sent at the next start.
+    bool FinishCardEventHandOff(int nWaitMs);
 
     // Type 1: a person without a card number takes the newest one of
     // [qcardchange]. A card another person holds (letter case aside) is
@@ -554,13 +568,29 @@ private:
     bool RunSyncStatement(QSqlDatabase& db, QSqlQuery& query, const QString& strSql);
     SyncFailure& ThreadSyncFailure() const;
     SyncDialect SyncDialectOf(const QSqlDatabase& db) const;
-    void PostWorkerTask(std::shared_ptr<Quillmoor::CKWTask> task, const char* pTaskName, const char* pCallerName,
+    bool PostWorkerTask(std::shared_ptr<Quillmoor::CKWTask> task, const char* pTaskName, const char* pCallerName,
                         int nLine);
-    void PostSyncCardEventInfo(const ACCESS_CARDEVENT& event);
-    // The statements a spool holds, read at a start and sent again.
-    void Task_ResendSpooledStatements();
-    void HoldStatement(QStringList* pHeld, const QString& strSpool, const QString& strSql);
-    bool ResendHeldStatements(QStringList* pHeld, const QString& strSpool);
+    // Opens the worker's customer connection at a start and sends what the
+    // spool holds; its failure (and a server that does not answer in time) is
+    // reported by ReportSyncStartFailure.
+    void Task_OpenSyncConnection();
+    void ReportSyncStartFailure(const QString& strText);
+    static QString CardEventSpoolName(int nSyncType);
+    std::shared_ptr<SqlSpoolQueue> CardEventSpool() const;
+    // Spools the statements of the events that are due for the customer;
+    // returns the spool id of the first (0: none), posting their sending when
+    // asked to.
+    quint64 HandOffCardEvents(std::vector<ACCESS_CARDEVENT> vecEvent, bool bPostSend);
+    void PostCardEventSend();
+    // The customer's server answered (or not) the worker's last attempt: the
+    // next is not made before a wait that grows while it stays away.
+    void NoteCardEventServer(bool bReached);
+    void ArmCardEventRetry(qint64 nWaitMs);
+    static qint64 SteadyMs();
+    void Task_SendCardEvents();
+    // Sends what the spool holds, in order, refused statements too when asked
+    // to (else only after a success); true when nothing is left.
+    bool SendSpooledCardEvents(bool bRetryRefused);
     bool TakeOverCardNumber(STAFF* pStaff, QString* pError);
 
     // local_server.cpp
@@ -687,10 +717,27 @@ private:
     CHECKCARD_INFO m_CheckCardInfo;
     ATTENDANCE_PARAMETER m_AttendanceParameter;
     QString m_strPhotoPath;
-    // The statements held for the customer's database (worker loop only).
-    QStringList m_lstFailedOracleSql;
-    QStringList m_lstFailedChangeRecordSql;
+    // The customer's database: why it could not be opened, and the spool of the
+    // card events for it (any thread, under m_syncMutex).
+    mutable QMutex m_syncMutex;
     QString m_strSyncError;
+    std::shared_ptr<SqlSpoolQueue> m_pCardEventSpool;
+    std::atomic<bool> m_bSendPosted{false};
+    std::atomic<bool> m_bStopHandOff{false};
+    // No send is posted before this (steady ms), while the server stays away;
+    // a timer posts one then. The wait itself belongs to the worker loop.
+    std::atomic<qint64> m_nSendNotBefore{0};
+    std::atomic<bool> m_bSendRetryArmed{false};
+    std::atomic<int> m_nSendBackoffMs{0};
+    // The start's open of the customer connection: answered, or given up waiting for.
+    enum
+    {
+        kSyncOpenPending,
+        kSyncOpenAnswered,
+        kSyncOpenTimedOut,
+    };
+    std::atomic<int> m_nSyncOpenState{kSyncOpenPending};
+    int m_nSyncOpenRun = 0;
     SyncStatementRunner m_syncRunner;
 
     // The thread that owns the default connection, and a count of InitDB runs

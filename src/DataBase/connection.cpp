@@ -50,6 +50,10 @@ QString TimeText()
 // away its rows and its insert id.
 bool HasSeveralStatements(const QString& strSql)
 {
+    // Most statements hold no ";" at all (a batch of door records is half a
+    // megabyte): one search, and the walk below only for the others.
+    if (!strSql.contains(QLatin1Char(';')))
+        return false;
     const int n = strSql.size();
     QChar quote;
     bool bSeenEnd = false;
@@ -139,7 +143,6 @@ CDataBase::~CDataBase()
     delete m_pQuery;
     m_pSqlList->clear();
     delete m_pSqlList;
-    m_lstFailedOracleSql.clear();
 }
 
 CDataBase* CDataBase::GetInstance()
@@ -191,7 +194,10 @@ bool CDataBase::InitDB(const QString& strHost, const QString& strDbName, const Q
                        const QString& strPwd, int nPort, bool bStartService)
 {
     LastError().clear();
-    m_strSyncError.clear();
+    {
+        QMutexLocker lock(&m_syncMutex);
+        m_strSyncError.clear();
+    }
 
     delete m_pQuery;
     m_pQuery = nullptr;

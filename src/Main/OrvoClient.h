@@ -93,6 +93,10 @@ public:
     explicit OrvoClient(QWidget* pParent = nullptr, Qt::WindowFlags flags = {}, const OrvoClientSetup& setup = {});
     ~OrvoClient() override;
 
+    // A stop signal (SIGTERM, SIGINT) ends the program as a confirmed close of
+    // the window does (window_chrome.cpp).
+    void CloseOnStopSignal();
+
     // --- Page bridge and window chrome (window_chrome.cpp) -------------------
 
     void OnCallScript();
@@ -548,6 +552,15 @@ private:
     // startup.cpp: the login step; 1 logged in, anything else ends the start-up.
     int RunLogin();
     void LoadCaches(CStartLoading* pLoading);
+    // The page's texts (language pairs, then the reset of its texts), and what
+    // the end of the start-up sets on it (search fields, operator, controllers).
+    void PushLanguage();
+    void PushStartedState();
+    // The main page came back after its renderer ended: it gets its texts and
+    // lists again from the caches.
+    void RestorePage();
+    // Reports why and ends so that the watchdog starts the client again.
+    void EndForRestart(const QString& strWhy);
 
     // device_manager.cpp: the window's links to the controller manager.
     void AttachDeviceManager();
@@ -786,4 +799,9 @@ private:
     // Set when the start-up begins: its login and loading run nested event
     // loops, in which the page may report another load.
     bool m_bStartupBegun = false;
+    // The page came back while the start-up still ran: it is filled at its end.
+    bool m_bRestorePageAtStart = false;
+    // The client ends so that its watchdog starts it again: StartApp stays set
+    // and the watchdog keeps running.
+    bool m_bEndForRestart = false;
 };

@@ -3,6 +3,7 @@
 
 #include "OrvoClient.h"
 
+#include "ClientProcess.h"
 #include "IniConfigHelp.h"
 #include "Language.h"
 #include "PageHost.h"
@@ -69,6 +70,14 @@ void OrvoClient::OnBtnClickClose()
         return;
     m_bCanClose = true;
     close();
+}
+
+void OrvoClient::CloseOnStopSignal()
+{
+    // No question: whoever sent the signal has decided. Quitting also ends a
+    // dialog or message box that is open.
+    m_bCanClose = true;
+    m_pProcess->Quit();
 }
 
 void OrvoClient::closeEvent(QCloseEvent* pEvent)

@@ -18,6 +18,8 @@
 #include <QWebEngineView>
 #include <QtTest>
 
+#include <csignal>
+
 namespace {
 
 bool Save(QWidget* pWindow, const QString& strName)
@@ -202,6 +204,31 @@ private slots:
                                   .arg(slot));
         RunInPage(MainView(), call);
         QCOMPARE(RunInPage(MainView(), "window.__seen").toString(), received);
+    }
+
+    // The engine's renderer of the main page dies (killed by the pid the page
+    // reports): the page is loaded again and filled from the window's caches.
+    void aCrashedRendererGivesBackAWorkingPage()
+    {
+        QVERIFY(m_client);
+        auto* pView = qobject_cast<QWebEngineView*>(MainView());
+        QVERIFY(pView);
+        const qint64 nRenderer = pView->page()->renderProcessPid();
+        QVERIFY(nRenderer > 0);
+        RunInPage(MainView(), "document.getElementById('operatorName').textContent = 'gone'");
+
+        ::kill(pid_t(nRenderer), SIGKILL);
+        QTRY_VERIFY_WITH_TIMEOUT(pView->page()->renderProcessPid() > 0
+                                     && pView->page()->renderProcessPid() != nRenderer,
+                                 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(RunInPage(MainView(), "document.getElementById('operatorName').textContent")
+                                      .toString(),
+                                  QString("admin"), 20000);
+        // The operator's name came back by a call of the page to the window
+        // and the window's answer; the texts are there again.
+        QCOMPARE(Value(MainView(), "tab-home", "Home"), QString("Home"));
+        Click(MainView(), "guideOk");
+        QCOMPARE(Value(MainView(), "guidePanel", "true", "hidden"), QString("true"));
     }
 
     void theLoadingAndServerPages()

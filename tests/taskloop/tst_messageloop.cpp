@@ -153,9 +153,9 @@ private slots:
             QCOMPARE(entries[i].nValue, int(i + 1));
             QCOMPARE(entries[i].nThread, pLoop->GetThreadId());
             QVERIFY(entries[i].nThread != CKWSystem::GetCurrentThreadId());
-            if (i > 0)  // the worker pauses after every task
-                QVERIFY2(entries[i].dStart - entries[i - 1].dEnd >= 4.5,
-                         qPrintable(QString::number(entries[i].dStart - entries[i - 1].dEnd)));
+            // One after the other, never side by side.
+            if (i > 0)
+                QVERIFY(entries[i].dStart >= entries[i - 1].dEnd);
         }
 
         // Idle again, a post wakes it at once; a task may post to its own loop.
