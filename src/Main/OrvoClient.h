@@ -521,6 +521,9 @@ private:
     // alert line (an alarm, an offline controller, a question to the operator)
     // never is.
     void AppendEventLine(const QVariantList& line, bool bAlert);
+    // Sends every waiting line of the monitoring list in one call; false when
+    // none waits.
+    bool SendWaitingLines();
 
     // live_events.cpp
     void OpeningEvent(const QString& strIP, ACCESS_CARDEVENT ev);

@@ -12,8 +12,9 @@
 //
 // Live events can arrive by the thousand a second while a tick runs a dozen
 // calls, so the lines of the monitoring list travel apart from the other calls:
-//   - every line waiting when a tick takes its turn goes to the page in one
-//     call ("AddCheckDoorInfoLines"), in the order the lines were queued;
+//   - every line waiting goes to the page in one call ("AddCheckDoorInfoLines"),
+//     in the order the lines were queued, and the window's tick sends them
+//     before the other calls;
 //   - only swipe lines are thinned: of those no more wait than the list shows,
 //     the oldest going first, and the next batch tells the page how many were
 //     skipped (their events are stored all the same). Alarm, offline and
@@ -55,6 +56,7 @@ public:
     // The first call; when it is a line, every waiting line in one call.
     Call takeFirst();
     bool hasLines() const { return m_nLines > 0; }
+    int lineCount() const { return m_nLines; }
     // Every waiting line in one call, the other calls left in their places.
     Call takeLines();
     bool isEmpty() const { return m_entries.empty(); }

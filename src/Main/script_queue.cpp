@@ -46,6 +46,15 @@ void OrvoClient::AppendEventLine(const QVariantList& line, bool bAlert)
     m_pListScript->appendLine(line, bAlert ? ScriptQueue::Line::Alert : ScriptQueue::Line::Swipe);
 }
 
+bool OrvoClient::SendWaitingLines()
+{
+    if (!m_pListScript->hasLines())
+        return false;
+    const ScriptQueue::Call lines = m_pListScript->takeLines();
+    ExcuteScript(lines.strFunction, lines.args);
+    return true;
+}
+
 void OrvoClient::OnProcessMsgTimerDo()
 {
     // Closed until the start-up has finished, and while a tick or a page's
@@ -56,14 +65,14 @@ void OrvoClient::OnProcessMsgTimerDo()
     // other calls wait; the monitoring list is no part of the operation, and
     // the operator watches the doors meanwhile.
     if (IsDeviceOperating() != 0) {
-        if (m_pListScript->hasLines()) {
-            const ScriptQueue::Call lines = m_pListScript->takeLines();
-            ExcuteScript(lines.strFunction, lines.args);
-        }
+        SendWaitingLines();
         return;
     }
     m_bScriptBusy = true;
-    for (int n = 0; n < kCallsPerTick && !m_pListScript->isEmpty(); ++n) {
+    // The monitoring lines never wait behind other calls (a start-up with many
+    // controllers queues thousands): every line waiting goes first, as one call.
+    int n = SendWaitingLines() ? 1 : 0;
+    for (; n < kCallsPerTick && !m_pListScript->isEmpty(); ++n) {
         const ScriptQueue::Call call = m_pListScript->takeFirst();
         ExcuteScript(call.strFunction, call.args);
         if (m_nStatusTimerId == 0)

@@ -35,6 +35,7 @@ public:
     static void SetDevOperState(OrvoClient& client, int nState) { client.m_nDevOperState = nState; }
     static void ProcessOK(OrvoClient& client) { client.ProcessOK(); }
     static int QueueLength(const OrvoClient& client) { return client.m_pListScript->size(); }
+    static int LinesWaiting(const OrvoClient& client) { return client.m_pListScript->lineCount(); }
     static int RowsPerPage(const OrvoClient& client) { return client.m_nCountOnePage; }
     static bool Started(const OrvoClient& client) { return client.m_nStatusTimerId != 0; }
     static int StatusTimerId(const OrvoClient& client) { return client.m_nStatusTimerId; }

@@ -150,11 +150,13 @@ private slots:
 
     // 1,000 swipes, one alarm in every 100 events and a controller gone
     // offline, all between two ticks: the next tick sends every waiting line in
-    // one call, every alarm and offline line among them, and as many swipes as
-    // the list shows, the newest; it says how many swipes it skipped.
+    // one call, before the calls queued earlier, every alarm and offline line
+    // among them, and as many swipes as the list shows, the newest; it says how
+    // many swipes it skipped.
     void anAlarmLineIsNeverDroppedUnderAFlood()
     {
         QVERIFY(StartWindow());
+        client().AppendExcuteScriptToBuff("queuedBefore");
         const QDateTime start(QDate(2026, 3, 2), QTime(8, 0));
         int nSwipes = 0;
         QStringList alarms;
@@ -183,9 +185,10 @@ private slots:
 
         Tick();
         const QList<PageHost::Message> received = page()->received();
-        QCOMPARE(received.size(), 2);
+        QCOMPARE(received.size(), 3);
         QCOMPARE(received[0].strName, QString(ScriptQueue::kLinesFunction));
-        QCOMPARE(received[1].strName, QString("afterTheLines"));
+        QCOMPARE(received[1].strName, QString("queuedBefore"));
+        QCOMPARE(received[2].strName, QString("afterTheLines"));
         const QVariantList lines = received[0].args.value(0).toList();
         QCOMPARE(received[0].args.value(1).toInt(), nSwipes - ScriptQueue::kCheckListLines);
 
