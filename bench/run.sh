@@ -13,7 +13,8 @@
 #   bench/run.sh downloads            10,000 cards to each of 100 emulated controllers
 #   bench/run.sh downloads --controllers 80 --cards 2000
 #   bench/run.sh monitoring           the main window with 1,000 emulated controllers,
-#                                     idle and under 1,000 live events a second
+#                                     idle and under 1,000 live events a second,
+#                                     one alarm in every 100
 #   bench/run.sh monitoring --controllers 100 --seconds 10 --rate 200
 #   bench/run.sh batch-rights         the batch rights dialog granting 10,000 persons
 #                                     50 doors, GUI-thread lateness beside it

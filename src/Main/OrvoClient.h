@@ -10,6 +10,7 @@
 #include "DeviceMetaTypes.h"
 #include "DeviceRecords.h"
 #include "DeviceTask.h"
+#include "DoorQuestions.h"
 #include "MainWindowServices.h"
 #include "PersonRecords.h"
 #include "ScheduleRecords.h"
@@ -527,6 +528,15 @@ private:
     void QueueCheckLine(const QString& strPlace, const QString& strText, bool bFirst = false);
     void QueueTotalDoorIcon(const QString& strIP);
 
+    // script_queue.cpp: a line of the monitoring list from a live event. A swipe
+    // line may be thinned when lines come faster than the list shows them; an
+    // alert line (an alarm, an offline controller, a question to the operator)
+    // never is.
+    void AppendEventLine(const QVariantList& line, bool bAlert);
+    // Sends every waiting line of the monitoring list in one call; false when
+    // none waits.
+    bool SendWaitingLines();
+
     // live_events.cpp
     void OpeningEvent(const QString& strIP, ACCESS_CARDEVENT ev);
     void DoorStateEvent(const QString& strIP, const ACCESS_CARDEVENT& ev);
@@ -536,7 +546,19 @@ private:
     void DrawnLogEvent(const QString& strIP, ACCESS_CARDEVENT ev);
     bool FillPerson(ACCESS_CARDEVENT* pEvent, const STAFF** ppPerson = nullptr);
     static QString ReaderName(const DEVICE* pDevice, int nReader);
-    int AskToOpenDoor(const ACCESS_CARDEVENT& ev, const QString& strPrompt);
+    // An opening on its way to the monitoring list and the door records; it
+    // waits for the operator's answer when the controller left the door to him.
+    struct OpeningOnHold
+    {
+        QString strIP;
+        ACCESS_CARDEVENT ev;
+        QString strMethodText;  // the line's text before the result
+        int nBlacklist = 0;
+        bool bWithoutCard = false;
+        bool bAsked = false;
+    };
+    void AskToOpenDoor(OpeningOnHold opening, const QString& strPrompt);
+    void FinishOpening(OpeningOnHold opening, int nAnswer);
     void PlayAlarm();
     void StoreDoorRecord(const ACCESS_CARDEVENT& ev);
     void StoreAlarm(const ACCESS_CARDEVENT& ev);
@@ -784,6 +806,8 @@ private:
     QMetaObject::Connection m_dbResultConnection;
     // Stores the live events on a thread of its own; made by the start-up.
     std::unique_ptr<EventRecorder> m_pEventRecorder;
+    // The operator's open questions whether to open a door; made at the first.
+    std::unique_ptr<DoorQuestions> m_pDoorQuestions;
     std::unique_ptr<SoundPlayer> m_pOwnAlarmSound;
     // Cache indexes of the live events: device code and address to the
     // position in m_vecDevice, lower-cased card to the position in m_vecStaff.

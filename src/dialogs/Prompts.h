@@ -23,12 +23,14 @@ public:
     // A message box of a MESSAGEBOX_TYPE with the parent left visible and no
     // time-out; returns the MESSAGEBOX_RESULT.
     virtual int ShowMessage(QWidget* pParent, const QString& strTitle, const QString& strText, int nType);
-    // A box of its own for a question that may come again while it is open:
-    // while a box of the same non-zero id is open nothing is shown and 0 comes
-    // back at once; nobody answering within nTimeoutSeconds answers
-    // nTimeoutAnswer.
-    virtual int ShowMessageWithId(QWidget* pParent, const QString& strTitle, const QString& strText, int nType,
-                                  int nTimeoutSeconds, int nTimeoutAnswer, int nMessageId);
+    // A question asked without waiting for its answer, in a box of its own that
+    // holds no other window; several can be open at once, each answered on its
+    // own. onAnswer gets the MESSAGEBOX_RESULT exactly once: the operator's
+    // answer, nTimeoutAnswer when nobody answers within nTimeoutSeconds, or 0 at
+    // once (before AskWithId returns) while a box of the same non-zero id is open.
+    virtual void AskWithId(QWidget* pParent, const QString& strTitle, const QString& strText, int nType,
+                           int nTimeoutSeconds, int nTimeoutAnswer, int nMessageId,
+                           std::function<void(int)> onAnswer);
 
     // Runs pDialog modally and returns its result code.
     virtual int ExecDialog(QDialog* pDialog);

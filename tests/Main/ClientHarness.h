@@ -37,6 +37,7 @@ public:
     static void SetDevOperState(OrvoClient& client, int nState) { client.m_nDevOperState = nState; }
     static void ProcessOK(OrvoClient& client) { client.ProcessOK(); }
     static int QueueLength(const OrvoClient& client) { return client.m_pListScript->size(); }
+    static int LinesWaiting(const OrvoClient& client) { return client.m_pListScript->lineCount(); }
     static int RowsPerPage(const OrvoClient& client) { return client.m_nCountOnePage; }
     static bool Started(const OrvoClient& client) { return client.m_nStatusTimerId != 0; }
     static int StatusTimerId(const OrvoClient& client) { return client.m_nStatusTimerId; }
@@ -216,14 +217,31 @@ public:
 
     bool Started() const { return OrvoClientTestAccess::Started(*client); }
 
-    // Calls of the main page with the given function name, in order.
+    // Calls of the main page with the given function name, in order. The lines
+    // of the monitoring list that a tick sends together count one by one, as
+    // calls of the single line's function with its arguments.
     QStringList CallsOf(const QString& strFunction) const
     {
         QStringList calls;
-        for (const QString& strCall : page()->receivedText())
-            if (strCall.startsWith(strFunction + "("))
-                calls << strCall;
+        const QString strLine = QLatin1String(ScriptQueue::kLineFunction);
+        for (const PageHost::Message& message : page()->received()) {
+            if (message.strName == QLatin1String(ScriptQueue::kLinesFunction) && strFunction == strLine) {
+                for (const QVariant& line : message.args.value(0).toList())
+                    calls << CallText(strLine, line.toList().mid(0, 7));
+            } else if (message.strName == strFunction) {
+                calls << CallText(strFunction, message.args);
+            }
+        }
         return calls;
+    }
+
+    // "name(arg, arg)", as FakePageHost::receivedText writes a call.
+    static QString CallText(const QString& strFunction, const QVariantList& args)
+    {
+        QStringList texts;
+        for (const QVariant& arg : args)
+            texts << arg.toString();
+        return QStringLiteral("%1(%2)").arg(strFunction, texts.join(", "));
     }
 
 private:
