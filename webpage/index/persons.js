@@ -34,6 +34,11 @@
      ["Card reading", "OnBtnClickReadCardConfig"]].forEach(function (pair) {
         barActions.appendChild(L.button(pair[0], false, function () { Page.callSlot(pair[1]); }));
     });
+    // Persons without a card take the newest card the customer's database
+    // names for them.
+    const syncCards = L.button("Sync cards", false, function () { Page.callSlot("OnBtnClickSync"); });
+    syncCards.id = "staffSyncCards";
+    barActions.appendChild(syncCards);
 
     // Operations on the ticked persons; the export takes the whole list when
     // none is ticked.
