@@ -79,6 +79,11 @@ public:
     bool ExecSql(QSqlQuery* pQuery, const QString& strSql, bool bShowMsg = true);
     // The last error of the calling thread (each thread has its own).
     QString GetLastError() const;
+    // Runs work as one transaction of the calling thread's connection
+    // (Transaction.cpp): every statement it makes through this object takes
+    // effect, or none does. False when work returned false or the transaction
+    // could not begin or commit; the reason is then in the last error.
+    bool RunInTransaction(const std::function<bool()>& work);
 
     // Small readers on the main query; a failed statement reads as no row.
     bool RowExists(const QString& strSql);

@@ -451,7 +451,7 @@ public:
     void ModifyMuchCardOpenDoorRecord(COMBOCARD_GROUP group) override;
     void SetMuchCardOpenDoorStatus(QString strGroupID, bool bEnable) override;
     void StartUploadMuchCardOpenDoor() override;
-    COMBOCARD_GROUP* FindMuchCardOpenDoor(QString strGroupID);
+    COMBOCARD_GROUP* FindMuchCardOpenDoor(QString strGroupID) override;
     DEVICE_DOOR* FindDoorByDevAndNo(QString strDeviceID, QString strDoorNo) override;
     void SetOperDoorList(const QList<QPair<int, int>>& listDoors);
 
@@ -518,6 +518,7 @@ private:
 
     // door_information.cpp
     bool FindPageDoor(const QString& strDoorId, const DEVICE** ppDevice, const DEVICE_DOOR** ppDoor);
+    void ShowControlInfo(const DEVICE& device, const DEVICE_DOOR& door);
 
     // task_results.cpp
     void LoginResult(const QString& strIP, int nMsgType, const QString& strMessage);
@@ -615,6 +616,7 @@ private:
     // records.cpp: loads block nBlock of a record list and shows its local page.
     void LoadRecordBlock(int nType, int nCountPerPage, int nBlock, int nLocalPage);
     void ShowRecordPage(int nType, int nCountPerPage, int nLocalPage);
+    void AdoptRecordRows(int nType, int nCountPerPage);
     QString DoorList() const;
 
     // list_pages.cpp: the page calls of one row of the record and attendance lists.
@@ -699,8 +701,10 @@ private:
     void SetSelectedComboCards(int nOperType);
     void FinishBatchOperation();
 
-    // external_sync.cpp: the person cache read again and the person list redrawn.
+    // external_sync.cpp: the person cache read again and the person list redrawn;
+    // the end of a change-record chain whose right download failed.
     void ReloadStaffCache();
+    void EndSyncAfterFailedDownload();
 
     // Controller tasks that arrive with the controller operations.
     void QueueComboCardGroup(const COMBOCARD_GROUP& group);
@@ -790,6 +794,11 @@ private:
     int m_nAlarmPageIdx = 0;
     std::map<int, int> m_mapOpenDoorPageStart;
     std::map<int, int> m_mapAlarmPageStart;
+    // The rows per page each block map was built for.
+    int m_nOpenDoorQueryRows = 1;
+    int m_nAlarmQueryRows = 1;
+    // The door whose controller the monitoring page's panel shows.
+    QString m_strInfoDoorId;
     int m_nStatusTimerId = 0;
     bool m_bSyncRunning = false;
     // The running right download writes the rights of the customer's change

@@ -110,6 +110,8 @@ void OrvoClient::DeviceProcessSlot(QString strIP, int nProgress, int nTotalSize,
         // history; after an error they stay, and so does the running sync.
         if (m_bSyncDownload && !m_bDownloadError)
             pDb->LMTQFinishedChangePerson();
+        else if (m_bSyncDownload)
+            EndSyncAfterFailedDownload();
         m_bSyncDownload = false;
         RefreshRightPage();
         m_nDevOperState = 0;

@@ -131,8 +131,10 @@ public:
     // --- Multi-card groups -------------------------------------------------------
 
     // The cached groups and their list rows: an add of a door that has a group
-    // already is refused (false).
+    // already is refused (false). The dialogs store a group before they hand it
+    // over, and look a door's group up before they store one.
     virtual bool AddMuchCardOpenDoorRecord(COMBOCARD_GROUP group, bool bAdd) = 0;
+    virtual COMBOCARD_GROUP* FindMuchCardOpenDoor(QString strGroupID) = 0;
     virtual void ModifyMuchCardOpenDoorRecord(COMBOCARD_GROUP group) = 0;
     virtual void SetMuchCardOpenDoorStatus(QString strGroupID, bool bEnable) = 0;
     // Writes the stored groups to the controllers of the target.

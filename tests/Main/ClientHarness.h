@@ -121,6 +121,12 @@ public:
     static void SetUpgradeFile(OrvoClient& client, const QString& strFile) { client.m_strUpgradeFile = strFile; }
     static bool SyncRunning(const OrvoClient& client) { return client.m_bSyncRunning; }
     static void SetSyncRunning(OrvoClient& client, bool bRunning) { client.m_bSyncRunning = bRunning; }
+    // A right download of the change-record chain under way.
+    static void StartSyncDownload(OrvoClient& client)
+    {
+        client.m_bSyncDownload = true;
+        client.m_nDevOperState = 1;
+    }
     static QString OperResult(const OrvoClient& client) { return client.m_strOperResult; }
     static int OperDeviceCount(const OrvoClient& client) { return client.m_nOperDeviceCount; }
     static int WaitListenCount(const OrvoClient& client) { return client.m_nWaitListenResultCount; }

@@ -312,6 +312,21 @@ private slots:
         OrvoClientTestAccess::SetSyncRunning(client(), false);
     }
 
+    // A download of the chain's rights that a controller refused ends the
+    // chain: it is said, and the next call starts the chain again.
+    void aFailedSyncDownloadEndsTheChain()
+    {
+        OrvoClientTestAccess::SetSyncRunning(client(), true);
+        OrvoClientTestAccess::StartSyncDownload(client());
+        client().DeviceProcessSlot("127.0.0.15", 1, 1, "refused");
+        QVERIFY(!OrvoClientTestAccess::SyncRunning(client()));
+        QCOMPARE(OrvoClientTestAccess::DevOperState(client()), 0);
+        QCOMPARE(window().prompts().texts(),
+                 QStringList{Tr("update right data error:")
+                             + Tr("A controller did not take the rights of the changed persons; their change records "
+                                  "are taken again by the next sync.")});
+    }
+
     // Persons turned from change records: their rights go to every controller,
     // then the persons are read again.
     void changedPersonsAreWrittenAndListed()

@@ -218,6 +218,14 @@ private slots:
         Click("staffSearchBtn");
         // Name 2 and Name 20 to Name 23.
         QCOMPARE(Rows("staffList", "5"), QString("5"));
+
+        // The sync button asks the customer's database for the persons
+        // without a card (here every person has one) and ends its hint.
+        m_prompts.hintResults.clear();
+        QCOMPARE(Eval("document.getElementById('staffSyncCards').textContent", "Cards from the customer's database"),
+                 QString("Cards from the customer's database"));
+        Click("staffSyncCards");
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompts.hintResults, QStringList{"ok (last)"}, 20000);
     }
 
     void rights()

@@ -7,6 +7,7 @@
 #include "ClientHarness.h"
 #include "DbTestFixture.h"
 #include "EmulatorProcess.h"
+#include "Language.h"
 #include "PageProbe.h"
 #include "TestPages.h"
 
@@ -149,6 +150,9 @@ private slots:
         QVERIFY(WaitInPage(View(), "Array.from(document.querySelectorAll('#doorGrid .door'))"
                                    ".every(function (d) { return d.dataset.icon === '1'; })",
                            20000));
+        // The badge says what the tiles say: the controllers listen since their login.
+        QVERIFY(WaitInPage(View(), "document.getElementById('monitorStatus').dataset.on === '1' && "
+                                   "document.getElementById('monitorStatus').textContent === 'Monitoring'"));
 
         // A card the controller holds, granted.
         m_emulator->Command({{"cmd", "fill"}, {"controller", 0}, {"kind", "cards"}, {"count", 1}});
@@ -186,6 +190,8 @@ private slots:
         QCOMPARE(Value(View(), "document.getElementById('doorInfoReaders').textContent", "Entry,Exit"),
                  QString("Entry,Exit"));
         QCOMPARE(Value(View(), "document.getElementById('personName').textContent", "Ann Lee"), QString("Ann Lee"));
+        // The cards the controller holds now, not those it held at its login.
+        QVERIFY(WaitInPage(View(), "document.getElementById('doorInfoCards').textContent === '1'", 20000));
 
         // An alarm for the picture.
         m_emulator->Command({{"cmd", "alarm"}, {"controller", 0}, {"code", 12664},
@@ -200,6 +206,17 @@ private slots:
         QCOMPARE(Value(View(), "document.querySelectorAll('#deviceRows tr').length", "2"), QString("2"));
         LetThePagePaint();
         QVERIFY(SavePicture(m_client.get(), ORVO_ARTIFACT_DIR, "controllers"));
+
+        // The ticked controller's cards drawn back: its card gives Ann a right on it.
+        RunInPage(View(), "document.querySelector('#deviceRows tr[data-id=\"12\"] .col-check input').click();"
+                          "document.getElementById('btnDrawRights').click()");
+        QTRY_VERIFY_WITH_TIMEOUT(m_prompts.texts().contains(TranslateToQString("Confirm  draw right from selected devices?")),
+                                 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_db->AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_DEVICE_RIGHT "
+                                                   "WHERE OWNER_CODE = 'P-0042' AND DEVICE_CODE = 12"),
+                                  QString("1"), 20000);
+        QCOMPARE(Value(View(), "document.querySelectorAll('#deviceRows .col-check input:checked').length", "0"),
+                 QString("0"));
 
         // The anti-passback editor on the four-door controller.
         RunInPage(View(), "IndexPage.showSection('monitor'); IndexPassback.open()");

@@ -439,6 +439,22 @@ private slots:
         QCOMPARE(device.SOFTWARE_VERSION, QString("V9.9"));
     }
 
+    // The door panel follows the controller: pointing at a door asks the
+    // controller again (cards were written since its login), its answer
+    // redraws the panel, and a reading that failed keeps the counts it had.
+    void theDoorPanelShowsTheCardsHeldNow()
+    {
+        QVERIFY(StartWith({2}));
+        h().Command("fill", 0, {{"kind", "cards"}, {"count", 3}});
+        client().GetControlAndDoorInfo("110");
+        const QString strShown = QString("displayControlInfoRightCornor(%1, 0, 3, ").arg(h().Ip(0));
+        QTRY_VERIFY_WITH_TIMEOUT(!h().window.CallsOf("displayControlInfoRightCornor").filter(strShown).isEmpty(),
+                                 20000);
+        Result(0, OPER_MSG_FAILED, "Please login first!", OPER_TASK_GET_DEVICE_INFO);
+        QCOMPARE(OrvoClientTestAccess::Devices(client())[0].INFO_COUNT2, 3);
+        QVERIFY(OrvoClientTestAccess::Devices(client())[0].SOFTWARE_VERSION.startsWith("V2.1.0"));
+    }
+
     void anOperationOnSeveralControllersEndsInOneBox_data()
     {
         QTest::addColumn<int>("task");

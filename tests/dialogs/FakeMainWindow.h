@@ -405,6 +405,13 @@ public:
         }
         return true;
     }
+    COMBOCARD_GROUP* FindMuchCardOpenDoor(QString strGroupID) override
+    {
+        for (COMBOCARD_GROUP& cached : groups)
+            if (cached.GROUP_ID == strGroupID)
+                return &cached;
+        return nullptr;
+    }
     void ModifyMuchCardOpenDoorRecord(COMBOCARD_GROUP group) override
     {
         calls << QString("ModifyMuchCardOpenDoorRecord(%1)").arg(group.GROUP_ID);

@@ -128,6 +128,34 @@ private slots:
         QVERIFY(!dialog.isVisible());
     }
 
+    // The form is shown only once its group has arrived: a page that came up
+    // before the group shows no form to type into, and a closed dialog's form
+    // waits again for the next opening's group.
+    void timeGroupFormWaitsForItsGroup()
+    {
+        COrvoTimeGroup dialog(nullptr, &m_main, &m_prompts);
+        QVERIFY(ShowPage(&dialog));
+        QWidget* pView = dialog.GetWebView();
+        const QString strShown = "getComputedStyle(document.getElementById('form')).visibility";
+        QCOMPARE(WaitForPageValue(pView, strShown, "hidden"), QString("hidden"));
+        QCOMPARE(Element(pView, "ok", "true", "disabled"), QString("true"));
+
+        QVERIFY(dialog.OpenTimeGroup(nullptr));
+        const QString strName = dialog.WorkingGroup()->GROUP_NAME;
+        QCOMPARE(Element(pView, "name", strName), strName);
+        QCOMPARE(WaitForPageValue(pView, strShown, "visible"), QString("visible"));
+        QCOMPARE(Element(pView, "ok", "false", "disabled"), QString("false"));
+        QCOMPARE(WaitForPageValue(pView, "document.activeElement.id", "name"), QString("name"));
+
+        dialog.OnBtnClickClose();
+        QCOMPARE(WaitForPageValue(pView, strShown, "hidden"), QString("hidden"));
+        m_main.timeGroups = {OfficeHours(5)};
+        QVERIFY(dialog.OpenTimeGroup(&m_main.timeGroups[0]));
+        QVERIFY(ShowPage(&dialog));
+        QCOMPARE(Element(pView, "name", "Office"), QString("Office"));
+        QCOMPARE(WaitForPageValue(pView, strShown, "visible"), QString("visible"));
+    }
+
     void holidayPage()
     {
         CHoliday dialog(nullptr, &m_main, &m_prompts);

@@ -74,6 +74,18 @@
         tile.querySelector(".door-state").textContent = Page.tr(ICON_TEXT[icon]);
         tile.querySelector("path").setAttribute("d", d.state === "open" ? DOOR_SVG.open : DOOR_SVG.closed);
         tile.title = d.name + " \u00b7 " + Page.tr(ICON_TEXT[icon]);
+        drawBadge();
+    }
+
+    // The badge says what the tiles say: monitoring while a shown door is
+    // monitored, however its controller came to listen (at login, by the
+    // button, after a reconnection).
+    function drawBadge() {
+        let monitoring = false;
+        doors.forEach(function (d) { monitoring = monitoring || d.monitored; });
+        const badge = byId("monitorStatus");
+        badge.dataset.on = monitoring ? "1" : "0";
+        badge.textContent = Page.tr(monitoring ? "Monitoring" : "Not monitoring");
     }
 
     function makeTile(d) {
@@ -129,6 +141,7 @@
             grid.appendChild(makeTile(d));
         });
         byId("noDoors").hidden = doors.size > 0;
+        drawBadge();
         if (!doors.has(focusedId))
             focusedId = "";
         // A refresh the window made on its own keeps the area the operator chose.
@@ -474,12 +487,8 @@
             if (text)
                 addLine(ip, time, text, Number(result) === 1 ? 0 : LINE_ALARM, 0, "", "");
         },
-        UpdateRealmonitorText: function (on) {
-            const monitoring = Number(on) === 1;
-            const badge = byId("monitorStatus");
-            badge.dataset.on = monitoring ? "1" : "0";
-            badge.textContent = Page.tr(monitoring ? "Monitoring" : "Not monitoring");
-        },
+        // The window's own view of the listening; the tiles decide.
+        UpdateRealmonitorText: drawBadge,
         OnAddCheckDoorInfoToList: addLine,
         // A tick's lines in one call, and the swipes skipped before them.
         AddCheckDoorInfoLines: function (lines, skipped) {
@@ -519,5 +528,5 @@
         },
     });
 
-    byId("monitorStatus").textContent = Page.tr("Not monitoring");
+    drawBadge();
 })();

@@ -42,6 +42,11 @@
         button.dataset.action = pair[1];
         barActions.appendChild(button);
     });
+    // Persons without a card take the newest card the customer's database
+    // names for them.
+    const syncCards = L.button("Sync cards", false, function () { Page.callSlot("OnBtnClickSync"); });
+    syncCards.id = "staffSyncCards";
+    barActions.appendChild(syncCards);
 
     // Operations on the ticked persons; the export takes the whole list when
     // none is ticked.
