@@ -12,8 +12,8 @@
 // controller, read from the database as the main window's full download
 // reads them. Each card costs a read of the record it will take (nobody
 // else's card may be there), the write and the password record. Printed:
-// times, the ratio, peak memory of this process and the CPU the emulators
-// used. Needs the private server of bench/run.sh (ORVO_TEST_DB_* in the
+// times, the ratio, peak memory of this process (and what it grew by per
+// card during the download) and the CPU the emulators used. Needs the private server of bench/run.sh (ORVO_TEST_DB_* in the
 // environment) and the controller emulator beside this program.
 
 #include "DbTestFixture.h"
@@ -45,18 +45,27 @@ constexpr int kRowsPerInsert = 1000;
 constexpr int kDoneWaitMs = 3600 * 1000;
 constexpr int kFailuresShown = 5;
 
-// Peak resident memory of this process (kB).
-qint64 PeakMemoryKb()
+// A memory figure of this process from /proc (kB): "VmHWM:" the peak, "VmRSS:" now.
+qint64 MemoryKb(const QByteArray& key)
 {
     QFile status("/proc/self/status");
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
 }
+
+qint64 PeakMemoryKb()
+{
+    return MemoryKb("VmHWM:");
+}
+
+// The goal of the full run (80 controllers x 10,000 cards); 597 MB before the
+// card entries were made small.
+constexpr double kPeakGoalMb = 300;
 
 // User and system CPU seconds a process has used.
 double CpuSeconds(qint64 nPid)
@@ -115,6 +124,7 @@ public:
         std::vector<ACCESSRIGHT>().swap(rights);
 
         QSignalSpy progress(pManager, &DeviceOperManager::DeviceProcessSignal);
+        m_nMemoryBeforeKb = MemoryKb("VmRSS:");
         QElapsedTimer timer;
         timer.start();
         m_clock.start();
@@ -265,7 +275,12 @@ private:
         std::printf("  %-44s %10d\n", "failed reports", m_nFailures);
         for (const QString& strFailure : m_failures)
             std::printf("    %s\n", qPrintable(strFailure));
-        std::printf("  %-44s %10.0f MB\n", "peak memory of the client", PeakMemoryKb() / 1024.0);
+        const qint64 nPeakKb = PeakMemoryKb();
+        std::printf("  %-44s %10.0f MB   (goal under %.0f MB at 80 x 10,000)\n", "peak memory of the client",
+                    nPeakKb / 1024.0, kPeakGoalMb);
+        std::printf("  %-44s %10.0f bytes\n", "peak growth during the download per card",
+                    double(nPeakKb - m_nMemoryBeforeKb) * 1024.0
+                        / (double(m_options.nCards) * m_options.nControllers));
         std::printf("  %-44s %10.1f s\n", "CPU of the emulators", dEmulatorCpu);
     }
 
@@ -285,6 +300,7 @@ private:
     QStringList m_failures;
     qint64 m_nReadMs = 0;
     int m_nRows = 0;
+    qint64 m_nMemoryBeforeKb = 0;
 };
 
 }  // namespace

@@ -3,19 +3,24 @@
 // database of its own on the private server and one emulator playing many
 // controllers. A probe timer on the GUI thread measures how late it fires
 // (median, 99th percentile, maximum), first while the controllers only listen,
-// then while they push live events, and after them until every event is stored.
-// Printed beside it: events sent and stored, events stored per second, the
-// script queue's length and the process's memory.
+// then while they push live events (swipes, one alarm in every N events), and
+// after them until every event is stored. Printed beside their goals: the
+// alarm lines the page's list shows beside the alarms stored, the lines the
+// list got per second and the swipes it was told were skipped, the script
+// queue's length at the flood's end; and events sent and stored, events stored
+// per second and the process's memory.
 //
-//   bench_monitoring [--controllers N] [--seconds N] [--rate N] [--idle N]
+//   bench_monitoring [--controllers N] [--seconds N] [--rate N] [--idle N] [--alarm-every N]
 //
 // --rate is live events per second over all controllers (default 1000, spread
-// evenly), --seconds how long they come (default 60), --idle the seconds
-// measured before (default 10). Needs the private server of bench/run.sh.
+// evenly), --seconds how long they come (default 30), --idle the seconds
+// measured before (default 10), --alarm-every how many events bring one alarm
+// (default 100). Needs the private server of bench/run.sh.
 
 #include "ClientHarness.h"
 #include "DbTestFixture.h"
 #include "EmulatorProcess.h"
+#include "PageProbe.h"
 #include "TestPages.h"
 
 #include <QApplication>
@@ -32,15 +37,23 @@ namespace {
 struct Options
 {
     int nControllers = 1000;
-    int nSeconds = 60;
+    int nSeconds = 30;
     int nRate = 1000;
     int nIdle = 10;
+    int nAlarmEvery = 100;
 };
+
+// The goals the figures are printed beside.
+constexpr double kGoalLatenessP99Ms = 100.0;
 
 // The probe's period; its lateness is how long the GUI thread kept it waiting.
 constexpr int kProbeMs = 10;
 // How long the run waits for the last events to be stored.
 constexpr int kDrainMs = 120000;
+// How long the start-up's page calls may take to drain.
+constexpr int kStartupDrainMs = 600000;
+// The script queue's tick.
+constexpr int kTickMs = 600;
 
 qint64 ResidentKiB()
 {
@@ -75,8 +88,9 @@ public:
         m_timer.start(kProbeMs);
     }
 
-    // Median, 99th percentile and maximum in milliseconds.
-    QString Stop()
+    // Median, 99th percentile and maximum in milliseconds; *pP99 gets the 99th
+    // percentile.
+    QString Stop(double* pP99 = nullptr)
     {
         m_timer.stop();
         if (m_samples.empty())
@@ -85,6 +99,8 @@ public:
         const auto at = [this](double dShare) {
             return m_samples[std::min(m_samples.size() - 1, size_t(dShare * double(m_samples.size())))] / 1000.0;
         };
+        if (pP99)
+            *pP99 = at(0.99);
         return QString::asprintf("median %7.1f  p99 %7.1f  max %7.1f ms (%zu samples)", at(0.5), at(0.99),
                                  m_samples.back() / 1000.0, m_samples.size());
     }
@@ -198,9 +214,17 @@ private:
         }
         std::printf("%d controllers (4 doors each) logged in and listening after %.1f s\n", m_options.nControllers,
                     clock.elapsed() / 1000.0);
-        // The start-up's own page calls drain before the idle measurement.
-        if (!QTest::qWaitFor([&] { return OrvoClientTestAccess::QueueLength(client) == 0; }, 120000))
-            std::printf("the start-up's page calls had not drained: the idle figures include them\n");
+        // The start-up's own page calls (icons and listening results of every
+        // controller, twelve a tick) drain before the idle measurement.
+        clock.restart();
+        const int nStartupCalls = OrvoClientTestAccess::QueueLength(client);
+        if (QTest::qWaitFor([&] { return OrvoClientTestAccess::QueueLength(client) == 0; }, kStartupDrainMs))
+            std::printf("the start-up's %d waiting page calls drained in %.1f s\n", nStartupCalls,
+                        clock.elapsed() / 1000.0);
+        else
+            std::printf("the start-up's page calls had not drained after %d s (%d of %d left): the figures below"
+                        " include them\n",
+                        kStartupDrainMs / 1000, OrvoClientTestAccess::QueueLength(client), nStartupCalls);
 
         Probe probe;
         const qint64 nMemoryIdle = ResidentKiB();
@@ -215,40 +239,91 @@ private:
         EventRecorder* pRecorder = OrvoClientTestAccess::Recorder(client);
         const qint64 nStoredBefore = pRecorder->GetCounts().nStored;
         int nLongestQueue = 0;
+        int nMostLines = 0;
         QTimer queueWatch;
         QObject::connect(&queueWatch, &QTimer::timeout, [&] {
             nLongestQueue = std::max(nLongestQueue, OrvoClientTestAccess::QueueLength(client));
+            nMostLines = std::max(nMostLines, OrvoClientTestAccess::LinesWaiting(client));
         });
         queueWatch.start(100);
 
+        // The page counts the lines its list gets, and the alarm lines among
+        // them, from here on.
+        QWidget* pView = client.centralWidget();
+        RunInPage(pView, "document.getElementById('clearEvents').click();"
+                         "window.benchLines = { all: 0, alarms: 0 };"
+                         "new MutationObserver(function (changes) {"
+                         "  changes.forEach(function (c) { c.addedNodes.forEach(function (row) {"
+                         "    window.benchLines.all += 1;"
+                         "    if (row.classList && row.classList.contains('line-alarm')) window.benchLines.alarms += 1;"
+                         "  }); });"
+                         "}).observe(document.getElementById('eventList'), { childList: true }); true");
+        const QString strAlarmsBefore = m_fx.AdminValue("SELECT COUNT(*) FROM ACM_ALARMLOG");
+
         probe.Start();
         clock.restart();
-        emulator.Command({{"cmd", "flood"}, {"kind", "mixed"}, {"count", nCount}, {"rate", nPerController}});
+        emulator.Command({{"cmd", "flood"},
+                          {"kind", "swipes"},
+                          {"alarmEvery", m_options.nAlarmEvery},
+                          {"count", nCount},
+                          {"rate", nPerController}});
         QTest::qWait(m_options.nSeconds * 1000);
-        const QString strFlood = probe.Stop();
+        double dFloodP99 = 0;
+        const QString strFlood = probe.Stop(&dFloodP99);
         const qint64 nStoredInFlood = pRecorder->GetCounts().nStored - nStoredBefore;
         const qint64 nFloodMs = clock.elapsed();
         const int nQueueAtEnd = OrvoClientTestAccess::QueueLength(client);
+        const int nLinesAtEnd = OrvoClientTestAccess::LinesWaiting(client);
 
         probe.Start();
         // Whether the last one arrived shows in the counts below.
         (void)QTest::qWaitFor([&] { return pRecorder->GetCounts().nStored - nStoredBefore >= nSent; }, kDrainMs);
+        (void)QTest::qWaitFor([&] { return OrvoClientTestAccess::QueueLength(client) == 0; }, kDrainMs);
         const QString strAfter = probe.Stop();
         const qint64 nStored = pRecorder->GetCounts().nStored - nStoredBefore;
         const qint64 nAllMs = clock.elapsed();
         queueWatch.stop();
+        // The last tick's lines reach the page.
+        QTest::qWait(1000);
+        const qint64 nAlarmsStored = m_fx.AdminValue("SELECT COUNT(*) FROM ACM_ALARMLOG").toLongLong()
+                                     - strAlarmsBefore.toLongLong();
+        const qint64 nLines = RunInPage(pView, "window.benchLines.all").toLongLong();
+        const qint64 nAlarmLines = RunInPage(pView, "window.benchLines.alarms").toLongLong();
+        const qint64 nSkipped = RunInPage(pView, "Number(document.getElementById('skippedLines').dataset.count)")
+                                    .toLongLong();
+        const qint64 nSwipesListed = RunInPage(pView, "document.querySelectorAll('#eventList tr:not(.line-kept)').length")
+                                         .toLongLong();
+        const qint64 nAlarmsListed = RunInPage(pView, "document.querySelectorAll('#eventList tr.line-alarm').length")
+                                         .toLongLong();
 
+        const auto verdict = [](bool bMet) { return bMet ? "met" : "MISSED"; };
+        std::printf("live events: %lld sent (%d/s asked, one alarm in every %d), %lld stored, lost %lld\n", nSent,
+                    nPerController * m_options.nControllers, m_options.nAlarmEvery, nStored, nSent - nStored);
         std::printf("GUI thread lateness, probe every %d ms:\n", kProbeMs);
         std::printf("  idle (%2d s)            %s\n", m_options.nIdle, qPrintable(strIdle));
-        std::printf("  live events (%2d s)     %s\n", m_options.nSeconds, qPrintable(strFlood));
+        std::printf("  live events (%2d s)     %s   goal p99 < %.0f ms: %s\n", m_options.nSeconds,
+                    qPrintable(strFlood), kGoalLatenessP99Ms, verdict(dFloodP99 < kGoalLatenessP99Ms));
         std::printf("  until stored           %s\n", qPrintable(strAfter));
-        std::printf("events sent %lld (%d/s asked), stored %lld (%lld during the flood), lost %lld\n", nSent,
-                    nPerController * m_options.nControllers, nStored, nStoredInFlood, nSent - nStored);
+        std::printf("alarm lines on the list: %lld shown, %lld still listed, of %lld alarms stored   goal all: %s\n",
+                    nAlarmLines, nAlarmsListed, nAlarmsStored,
+                    verdict(nAlarmLines == nAlarmsStored && nAlarmsListed == nAlarmsStored));
+        std::printf("lines to the list: %lld in %.1f s, %.0f per second; swipes not listed (told to the page): %lld;"
+                    " swipes the list keeps: %lld\n",
+                    nLines, nAllMs / 1000.0, nLines * 1000.0 / std::max<qint64>(nAllMs, 1), nSkipped,
+                    nSwipesListed);
+        // Lines that keep up leave no backlog: at the flood's end no more wait
+        // than one tick brings, the swipe lines the list shows and the alarms
+        // among a tick's events.
+        const int nOneTick = ScriptQueue::kCheckListLines
+                             + nPerController * m_options.nControllers * kTickMs / 1000 / m_options.nAlarmEvery + 1;
+        std::printf("monitoring lines waiting: at most %d, at the flood's end %d   goal no backlog at the flood's"
+                    " end (at most one tick's %d): %s\n",
+                    nMostLines, nLinesAtEnd, nOneTick, verdict(nLinesAtEnd <= nOneTick));
+        std::printf("script queue (all calls): longest %d, at the flood's end %d, now %d\n", nLongestQueue,
+                    nQueueAtEnd, OrvoClientTestAccess::QueueLength(client));
         std::printf("stored per second: %.0f over the flood, %.0f until the last one\n",
                     nStoredInFlood * 1000.0 / std::max<qint64>(nFloodMs, 1),
                     nStored * 1000.0 / std::max<qint64>(nAllMs, 1));
-        std::printf("script queue: longest %d, at the flood's end %d, now %d\n", nLongestQueue, nQueueAtEnd,
-                    OrvoClientTestAccess::QueueLength(client));
         std::printf("memory (resident): %lld KiB idle, %lld KiB at the end\n", nMemoryIdle, ResidentKiB());
         return nStored == nSent ? 0 : 1;
     }
@@ -276,9 +351,10 @@ int main(int argc, char** argv)
         int* pValue;
     } numbers[] = {
         {"controllers", "Emulated controllers (default 1000).", &options.nControllers},
-        {"seconds", "Seconds of live events (default 60).", &options.nSeconds},
+        {"seconds", "Seconds of live events (default 30).", &options.nSeconds},
         {"rate", "Live events per second over all controllers (default 1000).", &options.nRate},
         {"idle", "Seconds measured before the events (default 10).", &options.nIdle},
+        {"alarm-every", "One alarm in every N events (default 100).", &options.nAlarmEvery},
     };
     QCommandLineParser parser;
     parser.addHelpOption();

@@ -4,6 +4,7 @@
 // what the client costs.
 //
 //   bench_records [--records N] [--persons N] [--single N] [--batch N] [--sample N] [--page-size N]
+//                 [--rounds N] [--store-only]
 //
 // The door records are made by the server itself (INSERT ... SELECT over its
 // sequence tables); the client's batch store is measured on a sample of events
@@ -13,22 +14,35 @@
 // builds the block map) beside COUNT(*) and the first block, and the page
 // switches into another block beside the bare statement of that block.
 //
+// Where the time of storing goes: the store is taken apart, each part measured
+// against the bare server's multi-row INSERT in the same round, over several
+// rounds (--rounds) whose ratios are printed as median and range, so that a
+// machine busy with other work moves both sides of a ratio alike. --store-only
+// runs only that part.
+//
 // Needs the private server of bench/run.sh (ORVO_TEST_DB_* in the environment).
 // The database is created for the run and dropped at its end.
 
+#include "EventRecorder.h"
 #include "ListWindow.h"
 #include "SqlQuote.h"
 
 #include "Language.h"
+#include "WorkerLoop.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QSqlRecord>
+#include <QTcpServer>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <thread>
 
 namespace {
 
@@ -40,6 +54,8 @@ struct Options
     int nBatch = 1000;
     int nSample = 20000;
     int nPageSize = 20;
+    int nRounds = 7;
+    bool bStoreOnly = false;
 };
 
 // The generated installation: 20 controllers with 4 doors and 2 readers each,
@@ -99,6 +115,20 @@ const char* const kRecordColumns =
 const char* const kPageColumns = "ID,DEVICE_CODE,CHANNEL_SEQ,CHANNEL_NAME,OWNER_NAME,CARD_NUMBER,SWIPE_NAME,"
                                  "OPEN_TYPE,SWIPE_TIME,MEMO,OPEN_RESULT,SWIPE_CODE";
 
+// The store rates' goals, as ratios to the bare server.
+constexpr double kSingleGoal = 0.5;
+constexpr double kBatchGoal = 0.9;
+
+// The session mode the client's connections set (strict).
+const char* const kClientSqlMode = "'STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION'";
+
+// The bare server's reference of way w in a round stores the events of way
+// kBareWay + w (of its own days).
+constexpr int kBareWay = 20;
+
+// Rounds of each batch sample at the table's size.
+constexpr int kSampleRounds = 3;
+
 // Rows the server writes per fill statement.
 constexpr qint64 kFillChunk = 500000;
 
@@ -133,8 +163,16 @@ public:
         Bare("CREATE TABLE BENCH_BARE_PERSON_DAY LIKE ACM_ATTENDANCE_PERSON_RECORD");
         AddPersons();
 
-        Print("what", "ours", "bare server", "ratio");
-        StoreOneAtATime();
+        StoreBreakdown();
+        if (m_options.bStoreOnly) {
+            std::printf("\ngoals: %s\n", m_nMissed == 0 ? "all met" : qPrintable(QString("%1 missed").arg(m_nMissed)));
+            return m_nFailures == 0 ? 0 : 1;
+        }
+
+        std::printf("\nbatches of %d at the table's size: %d rounds of %d events, ours beside the bare server's "
+                    "multi-row INSERT into the same table\n",
+                    m_options.nBatch, kSampleRounds, m_options.nSample);
+        std::printf("%-66s %10s %10s %16s\n", "way", "events/s", "ratio", "range");
         FillAndSample();
         if (m_nFailures != 0)
             return 1;
@@ -179,10 +217,10 @@ private:
         }
     }
 
-    void BareInsert(const QString& strInto, const QStringList& lstValues)
+    void BareInsert(const QString& strInto, const QStringList& lstValues, const QString& strTail = QString())
     {
         for (int i = 0; i < lstValues.size(); i += 1000)
-            Bare("INSERT INTO " + strInto + " VALUES " + lstValues.mid(i, 1000).join(','));
+            Bare("INSERT INTO " + strInto + " VALUES " + lstValues.mid(i, 1000).join(',') + strTail);
     }
 
     void Check(bool bOk, const char* szWhat)
@@ -198,14 +236,6 @@ private:
         std::printf("%-74s %12s %12s %8s\n", qPrintable(strWhat), qPrintable(strOurs), qPrintable(strBare),
                     qPrintable(strRatio));
         std::fflush(stdout);
-    }
-    // Rates: bigger is better; the ratio is ours / bare.
-    static void PrintRate(const QString& strWhat, qint64 nCount, qint64 nOursMs, qint64 nBareMs)
-    {
-        const double dOurs = nCount * 1000.0 / std::max<qint64>(nOursMs, 1);
-        const double dBare = nCount * 1000.0 / std::max<qint64>(nBareMs, 1);
-        Print(strWhat + " (events/s)", QString::number(dOurs, 'f', 0), QString::number(dBare, 'f', 0),
-              QString::number(dOurs / dBare, 'f', 2));
     }
     // Times: smaller is better; the ratio is ours / bare. With a goal, the
     // line says whether the ratio keeps it.
@@ -260,28 +290,310 @@ private:
                  + lstValues.mid(i, 1000).join(','));
     }
 
-    // Live events: one call per event, as the main window stores them.
-    void StoreOneAtATime()
-    {
-        std::vector<ACCESS_CARDEVENT> events;
-        const QDateTime start = kYearStart.addSecs(-3600LL * 24 * 30);
-        for (int i = 0; i < m_options.nSingle; ++i)
-            events.push_back(DoorEvent(i, m_options.nPersons, start.addSecs(i), 0));
+    // --- Where the time of storing goes ------------------------------------------------
 
+    // One way of storing N events, timed; returns the milliseconds.
+    struct Way
+    {
+        QString strWhat;
+        std::function<qint64(int nRound, int nWay)> run;
+        double dGoal = 0;
+    };
+
+    // Events for round nRound and way nWay: their own day, far before the year,
+    // so that no two ways meet under the event key and no record query of this
+    // run sees them.
+    std::vector<ACCESS_CARDEVENT> BreakdownEvents(int nRound, int nWay, int nAttendance) const
+    {
+        const QDateTime base = kYearStart.addDays(-1000 - 1000LL * m_nPhase - 50LL * nRound - nWay);
+        std::vector<ACCESS_CARDEVENT> events;
+        for (int i = 0; i < m_options.nSingle; ++i)
+            events.push_back(DoorEvent(i, m_options.nPersons, base.addSecs(i), nAttendance));
+        return events;
+    }
+
+    QStringList BreakdownValues(int nRound, int nWay) const
+    {
+        QStringList lstValues;
+        for (const ACCESS_CARDEVENT& event : BreakdownEvents(nRound, nWay, 0))
+            lstValues << RecordValues(event);
+        return lstValues;
+    }
+
+    // The processor time (ns) that the threads of a process have used so far;
+    // -1 when it cannot be read.
+    static qint64 ProcessCpuNs(qint64 nPid)
+    {
+        const QString strTasks = QString("/proc/%1/task").arg(nPid);
+        qint64 nSum = 0;
+        const QStringList tasks = QDir(strTasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        if (tasks.isEmpty())
+            return -1;
+        for (const QString& strTask : tasks) {
+            QFile stat(strTasks + "/" + strTask + "/schedstat");
+            if (stat.open(QIODevice::ReadOnly))
+                nSum += stat.readAll().split(' ').value(0).toLongLong();
+        }
+        return nSum;
+    }
+
+    // This program and the server together.
+    qint64 CpuNs() const
+    {
+        const qint64 nOurs = ProcessCpuNs(QCoreApplication::applicationPid());
+        const qint64 nServer = m_nServerPid > 0 ? ProcessCpuNs(m_nServerPid) : -1;
+        return nOurs < 0 || nServer < 0 ? -1 : nOurs + nServer;
+    }
+
+    // Times work (ms); the processor time it took of this program and the
+    // server is left in m_nLastCpuNs (-1 when it cannot be read).
+    qint64 Timed(const std::function<void()>& work)
+    {
+        const qint64 nCpuBefore = CpuNs();
         QElapsedTimer timer;
         timer.start();
-        for (const ACCESS_CARDEVENT& event : events)
-            Check(m_pDb->AddOpenDoorRecords({event}), "storing one event");
-        const qint64 nOurs = timer.elapsed();
+        work();
+        const qint64 nMs = timer.elapsed();
+        const qint64 nCpuAfter = CpuNs();
+        m_nLastCpuNs = nCpuBefore < 0 || nCpuAfter < 0 ? -1 : nCpuAfter - nCpuBefore;
+        return nMs;
+    }
 
-        QStringList lstValues;
-        for (const ACCESS_CARDEVENT& event : events)
-            lstValues << RecordValues(event);
-        timer.restart();
-        BareInsert(QString("BENCH_BARE_RECORD") + kRecordColumns, lstValues);
-        PrintRate(QString("store %1 events one at a time").arg(m_options.nSingle), m_options.nSingle, nOurs,
-                  timer.elapsed());
-        m_nStored += m_options.nSingle;
+    static double Median(std::vector<double> v)
+    {
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+
+    // One line: the median rate, the median ratio (against the goal, if any)
+    // and the lowest and highest ratio.
+    void PrintMedian(const QString& strWhat, const std::vector<double>& rates, const std::vector<double>& ratios,
+                     double dGoal, const std::vector<double>& cpuRatios = {})
+    {
+        const double dMedian = Median(ratios);
+        const auto [pLow, pHigh] = std::minmax_element(ratios.begin(), ratios.end());
+        QString strRatio = QString::number(dMedian, 'f', 2);
+        if (dGoal > 0) {
+            const bool bMet = dMedian >= dGoal;
+            strRatio += bMet ? " ok" : " MISSED";
+            m_nMissed += bMet ? 0 : 1;
+        }
+        std::printf("%-66s %10.0f %10s %16s %10s\n", qPrintable(strWhat), Median(rates), qPrintable(strRatio),
+                    qPrintable(QString("%1-%2").arg(*pLow, 0, 'f', 2).arg(*pHigh, 0, 'f', 2)),
+                    cpuRatios.empty() ? "" : qPrintable(QString::number(Median(cpuRatios), 'f', 2)));
+        std::fflush(stdout);
+    }
+
+    // Runs every way once per round, each right after the bare server's
+    // multi-row INSERT of as many rows, and prints per way the median of its
+    // rounds' ratios to that INSERT, with the lowest and highest: a machine
+    // busy with other work slows both sides of a ratio alike, and a round hit
+    // by a burst of it only moves the range.
+    void RunRounds(const QString& strTitle, const std::vector<Way>& ways)
+    {
+        const int nEvents = m_options.nSingle;
+        std::printf("\n%s: %d events per way, %d rounds; ratio = our rate / the bare server's multi-row INSERT "
+                    "just before it (median, lowest-highest); cpu ratio = the processor time of this program "
+                    "and the server for that INSERT / for ours (median)\n",
+                    qPrintable(strTitle), nEvents, m_options.nRounds);
+        std::printf("%-66s %10s %10s %16s %10s\n", "way", "events/s", "ratio", "range", "cpu ratio");
+        std::vector<std::vector<double>> ratios(ways.size());
+        std::vector<std::vector<double>> rates(ways.size());
+        std::vector<std::vector<double>> cpuRatios(ways.size());
+        std::vector<double> bareRates;
+        for (int nRound = 0; nRound < m_options.nRounds; ++nRound) {
+            for (size_t w = 0; w < ways.size(); ++w) {
+                const QStringList lstBare = BreakdownValues(nRound, kBareWay + int(w));
+                const qint64 nBareMs = std::max<qint64>(
+                    1, Timed([&] { BareInsert(QString("BENCH_BARE_RECORD") + kRecordColumns, lstBare); }));
+                const qint64 nBareCpu = m_nLastCpuNs;
+                const qint64 nMs = std::max<qint64>(1, ways[w].run(nRound, int(w)));
+                rates[w].push_back(nEvents * 1000.0 / nMs);
+                ratios[w].push_back(double(nBareMs) / nMs);
+                if (nBareCpu > 0 && m_nLastCpuNs > 0)
+                    cpuRatios[w].push_back(double(nBareCpu) / m_nLastCpuNs);
+                bareRates.push_back(nEvents * 1000.0 / nBareMs);
+            }
+        }
+        for (size_t w = 0; w < ways.size(); ++w)
+            PrintMedian(ways[w].strWhat, rates[w], ratios[w], ways[w].dGoal, cpuRatios[w]);
+        std::printf("%-66s %10.0f\n", "bare server: multi-row INSERT, 1000 rows a statement (the reference)",
+                    Median(bareRates));
+        ++m_nPhase;
+        std::fflush(stdout);
+    }
+
+    // The client's one-at-a-time store: a call per event, as the recorder
+    // makes it when events trickle in.
+    qint64 OursOneAtATime(int nRound, int nWay, int nAttendance)
+    {
+        const std::vector<ACCESS_CARDEVENT> events = BreakdownEvents(nRound, nWay, nAttendance);
+        m_nStored += qint64(events.size());
+        return Timed([&] {
+            for (const ACCESS_CARDEVENT& event : events)
+                Check(m_pDb->AddOpenDoorRecords({event}), "storing one event");
+        });
+    }
+
+    qint64 OursBatches(int nRound, int nWay, int nAttendance)
+    {
+        const std::vector<ACCESS_CARDEVENT> events = BreakdownEvents(nRound, nWay, nAttendance);
+        m_nStored += qint64(events.size());
+        const size_t nBatch = size_t(m_options.nBatch);
+        return Timed([&] {
+            for (size_t i = 0; i < events.size(); i += nBatch)
+                Check(m_pDb->AddOpenDoorRecords(std::vector<ACCESS_CARDEVENT>(
+                          events.begin() + qint64(i), events.begin() + qint64(std::min(events.size(), i + nBatch)))),
+                      "storing a batch");
+        });
+    }
+
+    // The live path of the main window: one hand-over per event to the event
+    // recorder, timed until the last one is stored.
+    qint64 OursThroughRecorder(int nRound, int nWay)
+    {
+        const std::vector<ACCESS_CARDEVENT> events = BreakdownEvents(nRound, nWay, 0);
+        m_nStored += qint64(events.size());
+        EventRecorder recorder(m_pDb, m_fx.appDir.file(QString("recorder_%1_%2.spool").arg(nRound).arg(nWay)));
+        recorder.Start();
+        const qint64 nMs = Timed([&] {
+            for (const ACCESS_CARDEVENT& event : events)
+                recorder.AddOpenDoorRecords({event});
+            while (recorder.GetCounts().nStored + recorder.GetCounts().nRefused < qint64(events.size()))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        recorder.Stop();
+        if (recorder.GetCounts().nRefused != 0) {
+            std::fprintf(stderr, "the recorder refused %lld events\n", recorder.GetCounts().nRefused);
+            ++m_nFailures;
+        }
+        return nMs;
+    }
+
+    // The bare server with one statement per row: what a round trip per
+    // event costs by itself.
+    qint64 BareOneAtATime(int nRound, int nWay)
+    {
+        const QStringList lstValues = BreakdownValues(nRound, nWay);
+        QSqlQuery query = m_fx.Admin();
+        const QString strHead = QString("INSERT INTO BENCH_BARE_RECORD") + kRecordColumns + " VALUES ";
+        return Timed([&] {
+            for (const QString& strValues : lstValues)
+                if (!query.exec(strHead + strValues))
+                    ++m_nFailures;
+        });
+    }
+
+    qint64 BareInto(const QString& strTable, int nRound, int nWay, const QString& strMode = QString(),
+                    const QString& strTail = QString())
+    {
+        const QStringList lstValues = BreakdownValues(nRound, nWay);
+        if (!strMode.isNull())
+            Bare("SET SESSION sql_mode = " + SqlQuote::Text(strMode));
+        const qint64 nMs = Timed([&] { BareInsert(strTable + kRecordColumns, lstValues, strTail); });
+        if (!strMode.isNull())
+            Bare(QString("SET SESSION sql_mode = ") + kClientSqlMode);
+        return nMs;
+    }
+
+    void StoreBreakdown()
+    {
+        // The bare server's session as the client's: strict, so that the
+        // strict mode's share is measured on its own below.
+        Bare(QString("SET SESSION sql_mode = ") + kClientSqlMode);
+        Bare("CREATE TABLE BENCH_BARE_NOKEY LIKE ACM_RECORD");
+        Bare("ALTER TABLE BENCH_BARE_NOKEY DROP INDEX IX_RECORD_EVENT");
+
+        RunRounds("where the time of storing door records goes",
+                  {{"bare server: the same INSERT without the unique event key",
+                    [&](int r, int w) { return BareInto("BENCH_BARE_NOKEY", r, w); }},
+                   {"bare server: the same INSERT ... ON DUPLICATE KEY UPDATE ID = ID",
+                    [&](int r, int w) { return BareInto("BENCH_BARE_RECORD", r, w, QString(), " ON DUPLICATE KEY UPDATE ID = ID"); }},
+                   {"bare server: the same INSERT, not strict (sql_mode '')",
+                    [&](int r, int w) { return BareInto("BENCH_BARE_RECORD", r, w, ""); }},
+                   {"bare server: one row a statement (a round trip per event)",
+                    [&](int r, int w) { return BareOneAtATime(r, w); }},
+                   {"ours: one at a time, a call per event",
+                    [&](int r, int w) { return OursOneAtATime(r, w, 0); }},
+                   {"ours: one at a time, attendance readers (+ attendance copy)",
+                    [&](int r, int w) { return OursOneAtATime(r, w, 1); }},
+                   {"ours: one at a time through the event recorder (the live path)",
+                    [&](int r, int w) { return OursThroughRecorder(r, w); }, kSingleGoal},
+                   {QString("ours: batches of %1").arg(m_options.nBatch),
+                    [&](int r, int w) { return OursBatches(r, w, 0); }, kBatchGoal},
+                   {QString("ours: batches of %1, attendance readers").arg(m_options.nBatch),
+                    [&](int r, int w) { return OursBatches(r, w, 1); }}});
+
+        // The customer hand-off (sync type 3): the store writes each new
+        // record's statement to the spool; the worker loop sends it. The
+        // customer's server is down (a closed port) or silent (it takes the
+        // connection and never answers).
+        for (const bool bSilent : {false, true}) {
+            SilentListener silent;
+            m_fx.SetConfigValue("SyncDataBase.ini", "SyncDataBase/SyncType", "3");
+            m_fx.SetConfigValue("SyncDataBase.ini", "SyncDataBase/HostName", "127.0.0.1");
+            m_fx.SetConfigValue("SyncDataBase.ini", "SyncDataBase/OdbcPort",
+                                QString::number(bSilent ? silent.Port() : ClosedPort()));
+            m_fx.SetConfigValue("SyncDataBase.ini", "SyncDataBase/TdsVersion", "7.4");
+            m_fx.SetConfigValue("SyncDataBase.ini", "SyncDataBase/LoginTimeout", "2");
+            std::shared_ptr<Quillmoor::CKWThreadEx_Qt> worker = Quillmoor::StartWorkerLoop();
+            m_pDb = m_fx.Start();
+            const QString strServer = bSilent ? "silent" : "down";
+            RunRounds(QString("the customer hand-off, the customer's server %1").arg(strServer),
+                      {{"ours: one at a time, a call per event, with the hand-off",
+                        [&](int r, int w) { return OursOneAtATime(r, w, 0); }},
+                       {"ours: one at a time through the event recorder, with the hand-off",
+                        [&](int r, int w) { return OursThroughRecorder(r, w); }, kSingleGoal},
+                       {QString("ours: batches of %1, with the hand-off").arg(m_options.nBatch),
+                        [&](int r, int w) { return OursBatches(r, w, 0); }, kBatchGoal}});
+            const int nSpooled = SpooledStatements();
+            std::printf("  statements spooled for the customer: %d of %lld events handed on\n", nSpooled,
+                        qint64(m_options.nRounds) * 3 * m_options.nSingle);
+            // The silent server lets go of the connection once it is closed.
+            silent.Close();
+            m_fx.SetConfigValue("SyncDataBase.ini", "SyncDataBase/SyncType", "0");
+            Quillmoor::StopWorkerLoop(worker);
+            QFile::remove(m_fx.appDir.file("DATA/DATA_Task_LMTQSyncCardEvent.data"));
+            m_pDb = m_fx.Start();
+        }
+    }
+
+    int SpooledStatements() const
+    {
+        QFile spool(m_fx.appDir.file("DATA/DATA_Task_LMTQSyncCardEvent.data"));
+        int nLines = 0;
+        if (spool.open(QIODevice::ReadOnly))
+            while (!spool.atEnd())
+                nLines += spool.readLine().startsWith("INSERT") ? 1 : 0;
+        return nLines;
+    }
+
+    // A loopback port where the kernel takes connections that nobody reads.
+    class SilentListener
+    {
+    public:
+        SilentListener() { m_server.listen(QHostAddress::LocalHost, 0); }
+        quint16 Port() const { return m_server.serverPort(); }
+        void Close() { m_server.close(); }
+
+    private:
+        QTcpServer m_server;
+    };
+
+    static qint64 ServerPid()
+    {
+        QFile pidFile(qEnvironmentVariable("ORVO_TEST_DB_DIR") + "/mysqld.pid");
+        return pidFile.open(QIODevice::ReadOnly) ? pidFile.readAll().trimmed().toLongLong() : 0;
+    }
+
+    static quint16 ClosedPort()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const quint16 nPort = probe.serverPort();
+        probe.close();
+        return nPort;
     }
 
     // The door-record columns of event number `n` (an SQL expression) by
@@ -376,31 +688,31 @@ private:
     // the year, where no record query of this run looks.
     void StoreSample(size_t nIndex)
     {
-        const QDateTime base = kYearStart.addDays(-200 + 20 * qint64(nIndex));
-        std::vector<ACCESS_CARDEVENT> events;
-        QStringList lstValues;
-        for (int i = 0; i < m_options.nSample; ++i) {
-            events.push_back(DoorEvent(i, m_options.nPersons, base.addSecs(i), 0));
-            lstValues << RecordValues(DoorEvent(i, m_options.nPersons, base.addDays(10).addSecs(i), 0));
+        std::vector<double> ratios, rates;
+        const QString strAt = QLocale::c().toString(m_nStored);
+        for (int nRound = 0; nRound < kSampleRounds; ++nRound) {
+            const QDateTime base = kYearStart.addDays(-200 + 20 * qint64(nIndex) + nRound);
+            std::vector<ACCESS_CARDEVENT> events;
+            QStringList lstValues;
+            for (int i = 0; i < m_options.nSample; ++i) {
+                events.push_back(DoorEvent(i, m_options.nPersons, base.addSecs(i), 0));
+                lstValues << RecordValues(DoorEvent(i, m_options.nPersons, base.addDays(10).addSecs(i), 0));
+            }
+            const size_t nBatch = size_t(m_options.nBatch);
+            const qint64 nOurs = std::max<qint64>(1, Timed([&] {
+                for (size_t i = 0; i < events.size(); i += nBatch)
+                    Check(m_pDb->AddOpenDoorRecords(std::vector<ACCESS_CARDEVENT>(
+                              events.begin() + qint64(i),
+                              events.begin() + qint64(std::min(events.size(), i + nBatch)))),
+                          "storing a batch");
+            }));
+            const qint64 nBare =
+                std::max<qint64>(1, Timed([&] { BareInsert(QString("ACM_RECORD") + kRecordColumns, lstValues); }));
+            m_nStored += 2LL * m_options.nSample;
+            ratios.push_back(double(nBare) / nOurs);
+            rates.push_back(m_options.nSample * 1000.0 / nOurs);
         }
-        const qint64 nRowsBefore = m_nStored;
-        QElapsedTimer timer;
-        timer.start();
-        for (size_t i = 0; i < events.size(); i += size_t(m_options.nBatch))
-            Check(m_pDb->AddOpenDoorRecords(std::vector<ACCESS_CARDEVENT>(
-                      events.begin() + qint64(i),
-                      events.begin() + qint64(std::min(events.size(), i + size_t(m_options.nBatch))))),
-                  "storing a batch");
-        const qint64 nOurs = timer.elapsed();
-        timer.restart();
-        BareInsert(QString("ACM_RECORD") + kRecordColumns, lstValues);
-        const qint64 nBare = timer.elapsed();
-        m_nStored += 2LL * m_options.nSample;
-        PrintRate(QString("store %1 events in batches of %2 at %3 rows")
-                      .arg(m_options.nSample)
-                      .arg(m_options.nBatch)
-                      .arg(QLocale::c().toString(nRowsBefore)),
-                  m_options.nSample, nOurs, nBare);
+        PrintMedian(QString("ours: batches at %1 rows").arg(strAt), rates, ratios, kBatchGoal);
     }
 
     qint64 AttendanceSwipeCount() const
@@ -564,6 +876,12 @@ private:
     qint64 m_nStored = 0;
     int m_nFailures = 0;
     int m_nMissed = 0;
+    // Each table of rounds stores events of days of its own.
+    int m_nPhase = 0;
+    // The server's process (bench/run.sh's server folder names it), for its
+    // processor time; 0 when unknown.
+    qint64 m_nServerPid = ServerPid();
+    qint64 m_nLastCpuNs = -1;
 };
 
 }  // namespace
@@ -580,11 +898,13 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     const QCommandLineOption records("records", "Door records in all (default 1000000).", "n", "1000000");
     const QCommandLineOption persons("persons", "Persons (default 2000).", "n", "2000");
-    const QCommandLineOption single("single", "Events stored one at a time (default 2000).", "n", "2000");
+    const QCommandLineOption single("single", "Events per way of the store breakdown (default 2000).", "n", "2000");
     const QCommandLineOption batch("batch", "Events per batch (default 1000).", "n", "1000");
     const QCommandLineOption sample("sample", "Events of each batch-store sample (default 20000).", "n", "20000");
     const QCommandLineOption pageSize("page-size", "Rows per page; a block is 200 pages (default 20).", "n", "20");
-    parser.addOptions({records, persons, single, batch, sample, pageSize});
+    const QCommandLineOption rounds("rounds", "Rounds of the store breakdown (default 7).", "n", "7");
+    const QCommandLineOption storeOnly("store-only", "Only the store breakdown.");
+    parser.addOptions({records, persons, single, batch, sample, pageSize, rounds, storeOnly});
     parser.process(app);
 
     Options options;
@@ -594,6 +914,8 @@ int main(int argc, char** argv)
     options.nBatch = std::max(1, parser.value(batch).toInt());
     options.nSample = std::max(1, parser.value(sample).toInt());
     options.nPageSize = std::max(1, parser.value(pageSize).toInt());
+    options.nRounds = std::max(1, parser.value(rounds).toInt());
+    options.bStoreOnly = parser.isSet(storeOnly);
 
     // The fixture copies the schema script and the language file from beside
     // this program into the run's own application folder.

@@ -13,8 +13,12 @@
 #   bench/run.sh downloads            10,000 cards to each of 100 emulated controllers
 #   bench/run.sh downloads --controllers 80 --cards 2000
 #   bench/run.sh monitoring           the main window with 1,000 emulated controllers,
-#                                     idle and under 1,000 live events a second
+#                                     idle and under 1,000 live events a second,
+#                                     one alarm in every 100
 #   bench/run.sh monitoring --controllers 100 --seconds 10 --rate 200
+#   bench/run.sh batch-rights         the batch rights dialog granting 10,000 persons
+#                                     50 doors, GUI-thread lateness beside it
+#   bench/run.sh batch-rights --persons 2000 --doors 8
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build}
@@ -23,8 +27,15 @@ case "${1:-}" in
   live-events) bench=bench_live_events; shift ;;
   downloads) bench=bench_downloads; shift ;;
   monitoring) bench=bench_monitoring; shift ;;
+  batch-rights) bench=bench_batch_rights; shift ;;
 esac
-[ -x "$build_dir/bin/$bench" ] || BUILD_DIR=$build_dir bash scripts/build.sh >/dev/null
+# Built every time (only what changed is compiled): a benchmark run on a binary
+# older than the sources measures code that is no longer there.
+if [ -f "$build_dir/build.ninja" ]; then
+  cmake --build "$build_dir" --target "$bench" -j "${ORVO_JOBS:-$(nproc)}" >/dev/null
+else
+  BUILD_DIR=$build_dir bash scripts/build.sh >/dev/null
+fi
 # The server's buffer pool as the client's private server sizes it: a quarter
 # of the machine's memory, at most 4 GB (Config.ini DataBase/BufferPoolMB).
 if [ -z "${ORVO_DB_BUFFER_POOL:-}" ]; then

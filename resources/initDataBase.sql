@@ -49,7 +49,7 @@ CREATE TABLE `ACM_owner` (
   `OWNER_BIRTHDAY` date NULL DEFAULT NULL COMMENT 'birthday',
   `OWNER_ADDRESS` varchar(255) NULL DEFAULT '' COMMENT 'address',
   `OWNER_PIC` varchar(255) NULL DEFAULT '' COMMENT 'picture',
-  `DEPT_ID` varchar(50) NULL DEFAULT '' COMMENT 'department id',
+  `DEPT_ID` varchar(2000) NULL DEFAULT '' COMMENT 'department id',
   `DEPT_FULL_NAME` varchar(2000) NULL DEFAULT '' COMMENT 'full department name',
   `ENGLISH_NAME` varchar(100) NULL DEFAULT '' COMMENT 'English name',
   `NATION` varchar(50) NULL DEFAULT '' COMMENT 'nation',
@@ -157,7 +157,7 @@ CREATE TABLE `ACM_RECORD` (
   `PICTURE2` varchar(255) NULL DEFAULT '' COMMENT 'picture 2',
   `PICTURE3` varchar(255) NULL DEFAULT '' COMMENT 'picture 3',
   `PICTURE4` varchar(255) NULL DEFAULT '' COMMENT 'picture 4',
-  `MEMO` varchar(500) NULL DEFAULT '' COMMENT 'remark',
+  `MEMO` varchar(2000) NULL DEFAULT '' COMMENT 'remark',
   PRIMARY KEY (`ID`),
   KEY `IX_RECORD_SWIPE_TIME` (`SWIPE_TIME`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;

@@ -15,8 +15,10 @@
 //   mover.removeRow(side, id)
 //   mover.ids(side) -> the ids shown, in order
 //   mover.rows(side) -> [{id, cells}]
-// Cells are shown as text, never as markup. Rows take the keyboard focus: Enter
-// or Space moves the focused row; the buttons are real buttons.
+// Cells are shown as text, never as markup, and wrap rather than being cut, so
+// that names alike in their beginning (controller addresses) can be told
+// apart; a row's accessible name is its cells. Rows take the keyboard focus:
+// Enter or Space moves the focused row; the buttons are real buttons.
 "use strict";
 
 const Mover = (function () {
@@ -55,6 +57,7 @@ const Mover = (function () {
             options.columns.forEach(function (key) {
                 const th = document.createElement("th");
                 th.textContent = Page.tr(key);
+                th.title = th.textContent;
                 head.appendChild(th);
             });
             head.appendChild(document.createElement("th")).className = "col-actions";
@@ -101,9 +104,17 @@ const Mover = (function () {
             const tr = state.body.insertRow();
             tr.dataset.id = id;
             tr.tabIndex = 0;
-            (cells || []).forEach(function (text) {
-                tr.insertCell().textContent = text === undefined || text === null ? "" : String(text);
+            const texts = (cells || []).map(function (text) {
+                return text === undefined || text === null ? "" : String(text);
             });
+            // Names wrap in their cell (style.css); the whole text is also the
+            // cell's tip and, for the keyboard and screen readers, the row's name.
+            texts.forEach(function (text) {
+                const td = tr.insertCell();
+                td.textContent = text;
+                td.title = text;
+            });
+            tr.setAttribute("aria-label", texts.filter(function (text) { return text !== ""; }).join(", "));
             const actionCell = tr.insertCell();
             actionCell.className = "col-actions";
             const button = document.createElement("button");
@@ -111,6 +122,7 @@ const Mover = (function () {
             button.className = "row-action";
             button.tabIndex = -1;
             button.textContent = Page.tr(state.actionKey);
+            button.setAttribute("aria-label", Page.tr(state.actionKey) + " " + (texts[0] || ""));
             button.addEventListener("click", function (e) {
                 e.stopPropagation();
                 act(side, tr);

@@ -18,7 +18,9 @@
 #include "PersonRecords.h"
 #include "ScheduleRecords.h"
 
+#include <QHash>
 #include <QMap>
+#include <QMultiHash>
 #include <QMutex>
 #include <QObject>
 #include <QString>
@@ -35,6 +37,7 @@
 class IniConfigHelp;
 class QSqlDatabase;
 class QSqlError;
+class SqlSpoolQueue;
 class SyncDialect;
 namespace Quillmoor {
 class CKWTask;
@@ -76,6 +79,11 @@ public:
     bool ExecSql(QSqlQuery* pQuery, const QString& strSql, bool bShowMsg = true);
     // The last error of the calling thread (each thread has its own).
     QString GetLastError() const;
+    // Runs work as one transaction of the calling thread's connection
+    // (Transaction.cpp): every statement it makes through this object takes
+    // effect, or none does. False when work returned false or the transaction
+    // could not begin or commit; the reason is then in the last error.
+    bool RunInTransaction(const std::function<bool()>& work);
 
     // Small readers on the main query; a failed statement reads as no row.
     bool RowExists(const QString& strSql);
@@ -105,8 +113,11 @@ public:
 
     // Why the connection to the customer's database was not opened at the last
     // InitDB (empty when there was none to open, or it opened). Such a failure
-    // does not stop the local database from opening.
-    QString GetSyncError() const { return m_strSyncError; }
+    // does not stop the local database from opening. The open itself runs on
+    // the worker loop, so its failure arrives here (and as ShowMessageSignal on
+    // the window thread) once the worker has tried; a driver's configuration
+    // that is missing is known when InitDB returns.
+    QString GetSyncError() const;
 
     // --- Customer database synchronisation (sync_connection.cpp, sync_card_events.cpp,
     //     sync_card_numbers.cpp, sync_change_records.cpp) ---------------------
@@ -146,19 +157,29 @@ public:
     using SyncStatementRunner = std::function<bool(QSqlQuery& query, const QString& strSql, SyncFailure* pFailure)>;
     void SetSyncStatementRunner(SyncStatementRunner runner);
 
-    // Type 2: one opened door to the Oracle table. A statement that fails for
-    // any reason but a duplicate is held, in memory and in the spool
-    // "SyncCardEventInfoToOracleDB", and sent again after the next success and
-    // at the next start (SyncOldCardEventInfo), one at a time, in order. Both
-    // run on the worker loop, which alone keeps the held statements.
+    // Card events for the customer's database go into the spool of their sync
+    // type before anything sends them ("SyncCardEventInfoToOracleDB",
+    // "Task_LMTQSyncCardEvent"); the worker loop sends the spool in order and
+    // marks what arrived, so an exit or a crash loses none and resends at most
+    // the one on its way. A statement the server refuses stays held and is
+    // tried again after the next success and at the next start; one it has
+    // already counts as arrived.
+    //
+    // Type 2: one opened door to the Oracle table, spooled and sent at once on
+    // the calling thread (the worker loop): true when it arrived (or is not
+    // sent), false while it is held. SyncOldCardEventInfo sends what is held.
     bool SyncCardEventInfo(ACCESS_CARDEVENT event);
     bool SyncOldCardEventInfo();
-    // Type 3: posts the card event for "t_changeshuaka" to the worker loop. A
-    // failure is reported as SendFinshedResult(4, 0, text); all but a duplicate
-    // are held and sent again like the Oracle statements (spool
-    // "Task_LMTQSyncCardEvent").
+    // Type 3: the card event for "t_changeshuaka", spooled, and its sending
+    // posted to the worker loop. A failure of a statement's first sending is
+    // reported as SendFinshedResult(4, 0, text). The task spools and sends at
+    // once.
     void LMTQSyncCardEvent(ACCESS_CARDEVENT event);
     void Task_LMTQSyncCardEvent(ACCESS_CARDEVENT event);
+    // At exit, once nothing hands events on any more: lets the worker loop send
+    // what the spool holds for at most nWaitMs; true when all of it arrived.
+    // What is left is sent at the next start.
+    bool FinishCardEventHandOff(int nWaitMs);
 
     // Type 1: a person without a card number takes the newest one of
     // [qcardchange]. A card another person holds (letter case aside) is
@@ -226,9 +247,9 @@ public:
     // queued and sent as one execution at the 101st statement or on a flush. A
     // failed flush stores none of the batch and drops it; only that flush fails.
     bool SaveRightChange(ACCESSRIGHT right, int nRightType);
-    // Several rows (right, right type) all together or none; the last error
-    // says why not.
-    bool SaveRightChanges(const std::vector<std::pair<ACCESSRIGHT, int>>& changes);
+    // Several change rows (each with its right type) at once: all of them or,
+    // on any failure, none of them.
+    bool SaveRightChanges(const std::vector<std::pair<ACCESSRIGHT, int>>& rights);
     bool AddRightChangeToBatch(ACCESSRIGHT right, int nRightType);
     bool ModifyRightChangeToBatch(ACCESSRIGHT right, int nRightType);
     bool FlushRightChangeBatch();
@@ -284,6 +305,10 @@ public:
     int GetRoleRightList(std::vector<ACCESSRIGHT>* pList, QString strOwner, int nRole, QString strOwnerList,
                          QString strRoleList, int nDevice, QString strDeviceList, bool bFromChangeTable);
     int GetStaffRight(ACCESSRIGHT* pRight, int nRightType, bool bFromChangeTable);
+    // Of the record numbers, those that a committed right says a person's card
+    // was written under on the controller (directly, or through a role with a
+    // door there): number -> person. False when the read failed.
+    bool GetRecordOwners(int nDevice, const QList<qint64>& numbers, QMultiHash<qint64, QString>* pOwners);
 
     // The commit of written rights (right_commit.cpp tells how several clients
     // converge): all of it or, on any failure, none of it (the change rows then
@@ -305,6 +330,39 @@ public:
     // A right read back from a controller, stored as committed (saveMode 1 insert,
     // or update of the row that exists; else update).
     int SaveDeviceRight(ACCESSRIGHT right, int nSaveMode);
+    // --- Batch grants and revocations (right_batches.cpp) ----------------------
+    // Both run on the calling thread's own connection, so that a batch of ten
+    // thousand persons runs on a thread of its own.
+
+    // The rights the persons hold now, each person's pending change row first
+    // (RIGHT_SOURCE 1), else the committed one (2): keyed "person,device" for
+    // the device rights on the given controllers (right type 0), "person" for
+    // the role rights (1; DEVICE_CODE holds the role). False when a read failed.
+    bool ReadBatchRights(const QStringList& persons, const QList<int>& devices, int nRightType,
+                         QHash<QString, ACCESSRIGHT>* pRights);
+    // One person's change rows of a batch.
+    struct BatchRows
+    {
+        QString strPerson;
+        std::vector<ACCESSRIGHT> deviceRows;
+        std::vector<ACCESSRIGHT> roleRows;
+    };
+    enum class BatchOutcome
+    {
+        Stored,     // every row stored
+        Refused,    // the server refused some persons' rows: nothing stored
+        Cancelled,  // progress said stop: nothing stored
+        Failed,     // no transaction, or the connection went: nothing stored (GetLastError)
+    };
+    // Stores a batch's change rows all together or not at all. A new row is
+    // inserted; a person's pending row takes the new right and is unsent again.
+    // After every few persons progress(persons done) is asked, and false from
+    // it rolls everything back. A person whose rows the server refuses goes to
+    // *pRefused as "<person>\t<the server's error>"; the other persons are still
+    // tried, so that every refusal is named, and then everything is rolled back.
+    BatchOutcome StoreRightBatch(const std::vector<BatchRows>& rows, const std::function<bool(int nDone)>& progress,
+                                 QStringList* pRefused);
+
     // --- Controllers and doors (devices.cpp) ---------------------------------
 
     // DEVICE_LOGIN_PWD and PROJECT_PWD are stored as the controller needs them
@@ -328,12 +386,24 @@ public:
 
     // --- Persons: store (persons.cpp) ----------------------------------------
 
-    bool AddStaff(STAFF staff);
+    // A new person, with its photo (strPhotoFile, "" for none) and the
+    // departments its path needs that are not stored yet: one transaction, so a
+    // refusal leaves neither the person nor a department nor a photo behind.
+    bool AddStaff(STAFF staff, const QString& strPhotoFile = QString(),
+                  const std::vector<DEPARTMENT>& newDepartments = {});
     // strOldCode: the code before the edit ("" = unchanged). bRewriteRights copies
     // the person's committed rights into this client's change tables, leaving out
     // the controller strExcludeDevice and those (and the role) that already have
-    // a pending row of the person. One transaction: a failure changes nothing.
-    bool ModifyStaff(STAFF staff, bool bRewriteRights, QString strOldCode, const QString& strExcludeDevice);
+    // a pending row of the person. strPhotoFile, when given, becomes the photo.
+    // One transaction: a failure changes nothing.
+    // A card dropped from the person's list ("11,22" becomes "11") is kept
+    // with the person (OLD_CARD_NUMBER), so that the person's downloads remove
+    // it from the controllers.
+    bool ModifyStaff(STAFF staff, bool bRewriteRights, QString strOldCode, const QString& strExcludeDevice,
+                     const QString& strPhotoFile = QString());
+    // The cards of strOldCards that strNewCards no longer names, joined by ","
+    // (the sixteen last).
+    static QString DroppedCards(const QString& strOldCards, const QString& strNewCards);
     bool DeleteStaff(const QString& strCode);
     bool DeleteStaffList(const QList<QString>* pListCode);
     int GetRightStaffCount();
@@ -345,7 +415,8 @@ public:
     int GetSuperPasswordCount(const QString& strCode);
     bool GetStaff(STAFF* pStaff);
     // Stores the image file strFilePath as the person's photo (JPG, JPEG, BMP or
-    // PNG) and puts a copy into the photo folder.
+    // PNG) and, once stored, puts a copy into the photo folder. A file that
+    // cannot be read is refused with its reason in the last error.
     bool SaveStaffPicture(const QString& strCode, const QString& strFilePath, QString strOldCode);
     // The cached photo file of the person ("" when it has none), extracted from
     // the database on a cache miss. Always true.
@@ -500,6 +571,10 @@ private:
     // Runs one statement on the main query through ExecSql; a failure is kept in
     // the last error (StatementFailure) as mode says.
     bool ExecMainSql(const QString& strSql, ErrorMode mode = ErrorMode::Replace);
+    // The same on a query of the calling thread's own connection
+    // (ThreadConnection()), for the reads and writes that also run off the
+    // thread of the windows.
+    bool ExecThreadSql(QSqlQuery& query, const QString& strSql, ErrorMode mode = ErrorMode::Replace);
 
     // Transaction.cpp: the open transactions, one per connection (by name).
     class Transaction;
@@ -511,10 +586,6 @@ private:
         bool bLost = false;    // the connection holding it was lost
     };
     TransactionState TransactionOf(const QString& strConnection) const;
-    // Runs work in a transaction of the calling thread's connection: committed
-    // when it returns true, rolled back when it returns false (its failure is
-    // then in the last error), as a failing begin or commit is.
-    bool AllOrNothing(const std::function<bool()>& work);
     void MarkTransactionLost(const QString& strConnection);
     std::map<QString, TransactionState> m_transactions;
     mutable QMutex m_transactionMutex;
@@ -528,13 +599,29 @@ private:
     bool RunSyncStatement(QSqlDatabase& db, QSqlQuery& query, const QString& strSql);
     SyncFailure& ThreadSyncFailure() const;
     SyncDialect SyncDialectOf(const QSqlDatabase& db) const;
-    void PostWorkerTask(std::shared_ptr<Quillmoor::CKWTask> task, const char* pTaskName, const char* pCallerName,
+    bool PostWorkerTask(std::shared_ptr<Quillmoor::CKWTask> task, const char* pTaskName, const char* pCallerName,
                         int nLine);
-    void PostSyncCardEventInfo(const ACCESS_CARDEVENT& event);
-    // The statements a spool holds, read at a start and sent again.
-    void Task_ResendSpooledStatements();
-    void HoldStatement(QStringList* pHeld, const QString& strSpool, const QString& strSql);
-    bool ResendHeldStatements(QStringList* pHeld, const QString& strSpool);
+    // Opens the worker's customer connection at a start and sends what the
+    // spool holds; its failure (and a server that does not answer in time) is
+    // reported by ReportSyncStartFailure.
+    void Task_OpenSyncConnection();
+    void ReportSyncStartFailure(const QString& strText);
+    static QString CardEventSpoolName(int nSyncType);
+    std::shared_ptr<SqlSpoolQueue> CardEventSpool() const;
+    // Spools the statements of the events that are due for the customer;
+    // returns the spool id of the first (0: none), posting their sending when
+    // asked to.
+    quint64 HandOffCardEvents(std::vector<ACCESS_CARDEVENT> vecEvent, bool bPostSend);
+    void PostCardEventSend();
+    // The customer's server answered (or not) the worker's last attempt: the
+    // next is not made before a wait that grows while it stays away.
+    void NoteCardEventServer(bool bReached);
+    void ArmCardEventRetry(qint64 nWaitMs);
+    static qint64 SteadyMs();
+    void Task_SendCardEvents();
+    // Sends what the spool holds, in order, refused statements too when asked
+    // to (else only after a success); true when nothing is left.
+    bool SendSpooledCardEvents(bool bRetryRefused);
     bool TakeOverCardNumber(STAFF* pStaff, QString* pError);
 
     // local_server.cpp
@@ -556,6 +643,15 @@ private:
     // columns made narrower than the values they copy widened.
     bool ConvertTextToUtf8mb4(const QString& strDbName);
     bool WidenCopiedTextColumns();
+
+    // persons.cpp, person_queries.cpp: the statements of a person and of its
+    // photo, run inside the callers' transactions; the photo file is copied
+    // to the folder only after the commit.
+    bool AddStaffRows(STAFF staff);
+    bool StorePictureRows(const QString& strCode, const QString& strFilePath, const QString& strOldCode,
+                          QString* pFormat);
+    void CachePictureFile(const QString& strCode, const QString& strFilePath, const QString& strOldCode,
+                          const QString& strFormat);
 
     // sys_users.cpp
     static QString HashSysUserPassword(const QString& strPlain);
@@ -586,6 +682,8 @@ private:
     int ReadRolesWithDoors(std::vector<ACCESS_ROLE>* pList, const QString& strRoleSql, bool bPresentDoorsOnly);
     bool InsertRoleDoor(int nDeviceCode, int nDoorCode, int nRoleCode, ErrorMode mode);
     void CommitStatement(Transaction& tx, const QString& strSql, bool& bOk);
+    // right_batches.cpp: the rows of persons [nFrom, nTo) in one statement per table.
+    bool StoreBatchRows(const std::vector<BatchRows>& rows, size_t nFrom, size_t nTo);
     void RunRightCommit(Transaction& tx, bool& bOk);
     int FinishRightCommit(Transaction& tx, bool bOk);
 
@@ -599,7 +697,11 @@ private:
     bool ModifyTreeNode(const TreeTable& tree, const QString& strId, const QString& strIdPath,
                         const QString& strFullName, const QString& strFatherId, const QString& strMemo,
                         const QString& strOldFullName);
+    bool ModifyTreeNodeRows(const TreeTable& tree, const QString& strId, const QString& strIdPath,
+                            const QString& strFullName, const QString& strFatherId, const QString& strMemo,
+                            const QString& strOldFullName);
     bool DeleteTreeNode(const TreeTable& tree, const QString& strId);
+    bool DeleteTreeNodeRows(const TreeTable& tree, const QString& strId);
     bool DeleteTreeNodeByFullName(const TreeTable& tree, const QString& strFullName);
     bool ClearTreeReferences(const TreeTable& tree, const QString& strFullName);
     // time_groups.cpp, holidays.cpp, combo_cards.cpp
@@ -666,10 +768,27 @@ private:
     CHECKCARD_INFO m_CheckCardInfo;
     ATTENDANCE_PARAMETER m_AttendanceParameter;
     QString m_strPhotoPath;
-    // The statements held for the customer's database (worker loop only).
-    QStringList m_lstFailedOracleSql;
-    QStringList m_lstFailedChangeRecordSql;
+    // The customer's database: why it could not be opened, and the spool of the
+    // card events for it (any thread, under m_syncMutex).
+    mutable QMutex m_syncMutex;
     QString m_strSyncError;
+    std::shared_ptr<SqlSpoolQueue> m_pCardEventSpool;
+    std::atomic<bool> m_bSendPosted{false};
+    std::atomic<bool> m_bStopHandOff{false};
+    // No send is posted before this (steady ms), while the server stays away;
+    // a timer posts one then. The wait itself belongs to the worker loop.
+    std::atomic<qint64> m_nSendNotBefore{0};
+    std::atomic<bool> m_bSendRetryArmed{false};
+    std::atomic<int> m_nSendBackoffMs{0};
+    // The start's open of the customer connection: answered, or given up waiting for.
+    enum
+    {
+        kSyncOpenPending,
+        kSyncOpenAnswered,
+        kSyncOpenTimedOut,
+    };
+    std::atomic<int> m_nSyncOpenState{kSyncOpenPending};
+    int m_nSyncOpenRun = 0;
     SyncStatementRunner m_syncRunner;
 
     // The thread that owns the default connection, and a count of InitDB runs

@@ -28,13 +28,15 @@ struct RightColumns
           FirstEnter(rec.indexOf("FirstEnter")), ORVOSTATUS(rec.indexOf("ORVOSTATUS")),
           SUPERPASSWORD(rec.indexOf("SUPERPASSWORD")), ROLE_CODE(rec.indexOf("ROLE_CODE")),
           OLD_ROLE_CODE(rec.indexOf("OLD_ROLE_CODE")), ROLE_TIME_TEMPLATE_ID(rec.indexOf("ROLE_TIME_TEMPLATE_ID")),
-          ROLE_Oper_Type(rec.indexOf("ROLE_Oper_Type")), ROLE_RecNumber(rec.indexOf("ROLE_RecNumber"))
+          ROLE_Oper_Type(rec.indexOf("ROLE_Oper_Type")), ROLE_RecNumber(rec.indexOf("ROLE_RecNumber")),
+          OLD_CARD_NUMBER(rec.indexOf("OLD_CARD_NUMBER"))
     {
     }
     int DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, OWNER_CODE, Oper_Type, OWNER_Name, CARD_NUMBER, CARD_TYPE,
         USE_NUMBER, START_DATE, END_DATE, PASSWORD, RecNumber, FingerPrint1Property, FingerPrint1Data,
         FingerPrint2Property, FingerPrint2Data, FingerPrint3Property, FingerPrint3Data, FirstEnter, ORVOSTATUS,
-        SUPERPASSWORD, ROLE_CODE, OLD_ROLE_CODE, ROLE_TIME_TEMPLATE_ID, ROLE_Oper_Type, ROLE_RecNumber;
+        SUPERPASSWORD, ROLE_CODE, OLD_ROLE_CODE, ROLE_TIME_TEMPLATE_ID, ROLE_Oper_Type, ROLE_RecNumber,
+        OLD_CARD_NUMBER;
 };
 
 // A column the result lacks, or a NULL (a person without a role row in an outer
@@ -66,6 +68,7 @@ inline void ReadPersonFields(ACCESSRIGHT& right, const QSqlQuery& query, const R
     right.FirstEnter = At(query, col.FirstEnter).toInt();
     right.ORVOSTATUS = At(query, col.ORVOSTATUS).toInt();
     right.SUPERPASSWORD = At(query, col.SUPERPASSWORD).toString();
+    right.OLD_CARD_NUMBER = At(query, col.OLD_CARD_NUMBER).toString();
 }
 
 } // namespace RightRows

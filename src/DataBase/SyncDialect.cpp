@@ -160,6 +160,16 @@ bool Braced(const QString& strValue, QString* pOut)
     return true;
 }
 
+QString TimeoutKeys(int nLoginSeconds, int nQuerySeconds)
+{
+    return QString(";Timeout=%2;CONN_TIMEOUT=%1;READ_TIMEOUT=%2;WRITE_TIMEOUT=%2").arg(nLoginSeconds).arg(nQuerySeconds);
+}
+
+QString TimeoutOptions(int nLoginSeconds, int nQuerySeconds)
+{
+    return QString("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%2").arg(nLoginSeconds).arg(nQuerySeconds);
+}
+
 bool Odbc(const QString& strDriver, const QString& strHost, const QString& strDatabase, const QString& strPort,
           const QString& strTdsVersion, QString* pOut, QString* pBadValue)
 {

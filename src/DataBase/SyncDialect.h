@@ -111,4 +111,14 @@ bool Braced(const QString& strValue, QString* pOut);
 bool Odbc(const QString& strDriver, const QString& strHost, const QString& strDatabase, const QString& strPort,
           const QString& strTdsVersion, QString* pOut, QString* pBadValue);
 
+// The time-outs of the customer connection, in seconds, in each form its drivers
+// take them: the connection text's keys (";Timeout=" of FreeTDS, ";CONN_TIMEOUT=",
+// ";READ_TIMEOUT=" and ";WRITE_TIMEOUT=" of the MariaDB driver; a driver skips
+// the keys it does not know) and the ODBC attributes of the login and of every
+// request, as Qt's connect options. The MariaDB driver bounds its login only
+// through its own key; FreeTDS ignores every bound while it guesses the protocol
+// version (SyncDataBase/TdsVersion empty).
+QString TimeoutKeys(int nLoginSeconds, int nQuerySeconds);
+QString TimeoutOptions(int nLoginSeconds, int nQuerySeconds);
+
 }  // namespace SyncConnectString

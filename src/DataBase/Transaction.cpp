@@ -41,6 +41,24 @@ void CDataBase::MarkTransactionLost(const QString& strConnection)
 
 // --- Transaction ---------------------------------------------------------------------
 
+bool CDataBase::RunInTransaction(const std::function<bool()>& work)
+{
+    Transaction tx(this);
+    if (!tx.Begin()) {
+        LastError() = tx.ErrorText();
+        return false;
+    }
+    // A failed step leaves its reason in the last error; the transaction rolls
+    // back as it goes out of scope.
+    if (!work())
+        return false;
+    if (!tx.Commit()) {
+        LastError() = tx.ErrorText();
+        return false;
+    }
+    return true;
+}
+
 CDataBase::Transaction::~Transaction()
 {
     if (m_bOpen)
@@ -159,25 +177,5 @@ bool CDataBase::Transaction::Commit()
         return false;
     }
     Leave();
-    return true;
-}
-
-// --- One piece of work, all or nothing ------------------------------------------------
-
-bool CDataBase::AllOrNothing(const std::function<bool()>& work)
-{
-    Transaction tx(this);
-    if (!tx.Begin()) {
-        LastError() = tx.ErrorText();
-        return false;
-    }
-    if (!work()) {
-        tx.Rollback();
-        return false;
-    }
-    if (!tx.Commit()) {
-        LastError() += tx.ErrorText();
-        return false;
-    }
     return true;
 }

@@ -50,6 +50,10 @@ QString TimeText()
 // away its rows and its insert id.
 bool HasSeveralStatements(const QString& strSql)
 {
+    // Most statements hold no ";" at all (a batch of door records is half a
+    // megabyte): one search, and the walk below only for the others.
+    if (!strSql.contains(QLatin1Char(';')))
+        return false;
     const int n = strSql.size();
     QChar quote;
     bool bSeenEnd = false;
@@ -156,7 +160,6 @@ CDataBase::~CDataBase()
     delete m_pQuery;
     m_pSqlList->clear();
     delete m_pSqlList;
-    m_lstFailedOracleSql.clear();
 }
 
 CDataBase* CDataBase::GetInstance()
@@ -208,7 +211,10 @@ bool CDataBase::InitDB(const QString& strHost, const QString& strDbName, const Q
                        const QString& strPwd, int nPort, bool bStartService)
 {
     LastError().clear();
-    m_strSyncError.clear();
+    {
+        QMutexLocker lock(&m_syncMutex);
+        m_strSyncError.clear();
+    }
 
     delete m_pQuery;
     m_pQuery = nullptr;
@@ -545,9 +551,14 @@ bool CDataBase::ExecMainSql(const QString& strSql, ErrorMode mode)
 {
     if (!m_pQuery)
         return false;
-    if (ExecSql(m_pQuery, strSql, true))
+    return ExecThreadSql(*m_pQuery, strSql, mode);
+}
+
+bool CDataBase::ExecThreadSql(QSqlQuery& query, const QString& strSql, ErrorMode mode)
+{
+    if (ExecSql(&query, strSql, true))
         return true;
-    const QString strFailure = StatementFailure(*m_pQuery);
+    const QString strFailure = StatementFailure(query);
     switch (mode) {
     case ErrorMode::Replace:
         LastError() = strFailure;

@@ -101,6 +101,17 @@ bool CDataBase::ModifyTreeNode(const TreeTable& tree, const QString& strId, cons
                                const QString& strFullName, const QString& strFatherId, const QString& strMemo,
                                const QString& strOldFullName)
 {
+    // The node and the rows that name it change together: a node renamed
+    // without its persons would leave them under a name no node has.
+    return RunInTransaction([&] {
+        return ModifyTreeNodeRows(tree, strId, strIdPath, strFullName, strFatherId, strMemo, strOldFullName);
+    });
+}
+
+bool CDataBase::ModifyTreeNodeRows(const TreeTable& tree, const QString& strId, const QString& strIdPath,
+                                   const QString& strFullName, const QString& strFatherId, const QString& strMemo,
+                                   const QString& strOldFullName)
+{
     SqlColumnValues cols;
     cols.Add(tree.pIdPath, SinglePathBackslashes(strIdPath));
     cols.Add(tree.pFullName, SinglePathBackslashes(strFullName));
@@ -132,6 +143,11 @@ bool CDataBase::ClearTreeReferences(const TreeTable& tree, const QString& strFul
 
 bool CDataBase::DeleteTreeNode(const TreeTable& tree, const QString& strId)
 {
+    return RunInTransaction([&] { return DeleteTreeNodeRows(tree, strId); });
+}
+
+bool CDataBase::DeleteTreeNodeRows(const TreeTable& tree, const QString& strId)
+{
     // One node only: its children stay, and so do the rows that refer to them.
     const QString strQuotedId = SqlQuote::Text(strId);
     const QString strFullName = QueryFirstValue(
@@ -146,10 +162,12 @@ bool CDataBase::DeleteTreeNode(const TreeTable& tree, const QString& strId)
 
 bool CDataBase::DeleteTreeNodeByFullName(const TreeTable& tree, const QString& strFullName)
 {
-    if (!ExecMainSql(QString("DELETE FROM %1 WHERE %2 = ").arg(QLatin1String(tree.pTable), QLatin1String(tree.pFullName))
-                     + PathText(strFullName)))
-        return false;
-    return ClearTreeReferences(tree, strFullName);
+    return RunInTransaction([&] {
+        return ExecMainSql(QString("DELETE FROM %1 WHERE %2 = ")
+                               .arg(QLatin1String(tree.pTable), QLatin1String(tree.pFullName))
+                           + PathText(strFullName))
+               && ClearTreeReferences(tree, strFullName);
+    });
 }
 
 // --- Departments -----------------------------------------------------------------------

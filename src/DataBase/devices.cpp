@@ -221,6 +221,14 @@ bool CDataBase::AddDevice(DEVICE device)
     LastError().clear();
     if (!m_pQuery)
         return false;
+    // One transaction: a controller row whose door rows were refused would be
+    // listed nowhere (it has no present door) and block every new attempt
+    // under its code.
+    Transaction tx(this);
+    if (!tx.Begin()) {
+        LastError() = tx.ErrorText();
+        return false;
+    }
     if (!ExecMainSql(ControllerColumns(device, true).InsertInto("ACM_DEV_CONTROL")))
         return false;
     for (const DEVICE_DOOR& door : device.doors) {
@@ -229,6 +237,10 @@ bool CDataBase::AddDevice(DEVICE device)
                                    .InsertInto("ACM_DEV_DOOR");
         if (!ExecMainSql(strSql))
             return false;
+    }
+    if (!tx.Commit()) {
+        LastError() = tx.ErrorText();
+        return false;
     }
     return true;
 }

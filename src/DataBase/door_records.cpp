@@ -129,13 +129,13 @@ bool CDataBase::AddOpenDoorRecords(std::vector<ACCESS_CARDEVENT> vecEvent)
 
     // Records drawn again from a controller are there already, and so are
     // they in the customer's database.
-    for (size_t i = 0; bHandOn && i < vecEvent.size(); ++i) {
-        if (!vecNew[i])
-            continue;
-        if (nSyncType == 2)
-            PostSyncCardEventInfo(vecEvent[i]);
-        else
-            LMTQSyncCardEvent(vecEvent[i]);
+    if (bHandOn) {
+        std::vector<ACCESS_CARDEVENT> vecNewEvents;
+        for (size_t i = 0; i < vecEvent.size(); ++i)
+            if (vecNew[i])
+                vecNewEvents.push_back(vecEvent[i]);
+        if (!vecNewEvents.empty())
+            HandOffCardEvents(std::move(vecNewEvents), true);
     }
     return LastError().isEmpty();
 }

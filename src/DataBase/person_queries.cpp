@@ -3,6 +3,7 @@
 
 #include "CDataBase.h"
 
+#include "Helpers.h"
 #include "SqlQuote.h"
 
 #include <QDateTime>
@@ -159,28 +160,6 @@ struct StaffColumns
         startDate, endDate, rightState, roleCode, roleTimeId, doorRightDoor;
 };
 
-// A person code as a file name: letters, digits, '-', '_', ' ' and '.' (not
-// first) stay, so ordinary codes keep their names; anything else, '%' included,
-// becomes %XX of its UTF-8 bytes. No result holds a path separator or is "." or
-// "..", so no code leads out of the photo folder, and two codes never share a file.
-QString PhotoFileName(const QString& strCode)
-{
-    QString strName;
-    const QList<uint> codePoints = strCode.toUcs4();
-    for (int i = 0; i < codePoints.size(); ++i) {
-        const char32_t c = codePoints.at(i);
-        const bool bKeep = c != '%'
-                           && (QChar::isLetterOrNumber(c) || c == '-' || c == '_' || c == ' ' || (c == '.' && i > 0));
-        if (bKeep) {
-            strName += QString::fromUcs4(&c, 1);
-            continue;
-        }
-        const QByteArray bytes = QString::fromUcs4(&c, 1).toUtf8();
-        for (const char byte : bytes)
-            strName += QString("%%1").arg(uint(uchar(byte)), 2, 16, QLatin1Char('0')).toUpper();
-    }
-    return strName;
-}
 
 }  // namespace
 
@@ -255,16 +234,25 @@ QString CDataBase::StaffPhotoBase(const QString& strCode) const
     QString strFolder = m_strPhotoPath;
     if (!strFolder.endsWith(QLatin1Char('/')) && !strFolder.endsWith(QLatin1Char('\\')))
         strFolder += QLatin1Char('/');
-    return strFolder + PhotoFileName(strCode);
+    return strFolder + PersonFileName(strCode);
 }
 
 bool CDataBase::SaveStaffPicture(const QString& strCode, const QString& strFilePath, QString strOldCode)
 {
-    if (!m_pQuery || !QFile::exists(strFilePath))
+    if (!m_pQuery)
         return false;
     if (strOldCode.isEmpty())
         strOldCode = strCode;
+    QString strFormat;
+    if (!RunInTransaction([&] { return StorePictureRows(strCode, strFilePath, strOldCode, &strFormat); }))
+        return false;
+    CachePictureFile(strCode, strFilePath, strOldCode, strFormat);
+    return true;
+}
 
+bool CDataBase::StorePictureRows(const QString& strCode, const QString& strFilePath, const QString& strOldCode,
+                                 QString* pFormat)
+{
     // The format names the cached file's extension, so it is taken from the
     // file's own name and must be an image format; nothing is changed otherwise.
     QString strFormat = QFileInfo(strFilePath).suffix().toUpper();
@@ -274,10 +262,18 @@ bool CDataBase::SaveStaffPicture(const QString& strCode, const QString& strFileP
         LastError() = QString("A photo must be a JPG, JPEG, BMP or PNG file: %1").arg(strFilePath);
         return false;
     }
-    const QString strBase = StaffPhotoBase(strCode);
-    const QString strOldBase = StaffPhotoBase(strOldCode);
-    if (strBase.isEmpty()) {
+    if (StaffPhotoBase(strCode).isEmpty()) {
         LastError() = "A photo needs a person code.";
+        return false;
+    }
+    QFile file(strFilePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        LastError() = QString("The photo file cannot be read: %1: %2").arg(strFilePath, file.errorString());
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        LastError() = QString("The photo file cannot be read: %1: %2").arg(strFilePath, file.errorString());
         return false;
     }
 
@@ -285,33 +281,37 @@ bool CDataBase::SaveStaffPicture(const QString& strCode, const QString& strFileP
         if (!ExecMainSql("DELETE FROM ACM_OWNER_PIC WHERE OWNER_CODE = " + SqlQuote::Text(strDeleteCode)))
             return false;
     }
-
-    QByteArray bytes;
-    QFile file(strFilePath);
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    file.close();
-
-    const QString strTarget = strBase + "." + strFormat;
-    if (QFile::exists(strTarget))
-        QFile::remove(strTarget);
-    for (const char* pExtension : kCachedExtensions) {
-        const QString strOld = strOldBase + QLatin1String(pExtension);
-        if (QFile::exists(strOld))
-            QFile::remove(strOld);
-    }
-    QDir().mkpath(QFileInfo(strTarget).absolutePath());
-    QFile::copy(strFilePath, strTarget);
-
     m_pQuery->prepare("insert into ACM_OWNER_PIC (OWNER_CODE,OWNER_PIC,PIC_FORMAT) values(?,?,?)");
     m_pQuery->addBindValue(strCode);
     m_pQuery->addBindValue(bytes);
     m_pQuery->addBindValue(strFormat);
     if (!m_pQuery->exec()) {
-        LastError() = m_pQuery->lastError().text();
+        LastError() = StatementFailure(*m_pQuery);
         return false;
     }
+    *pFormat = strFormat;
     return true;
+}
+
+void CDataBase::CachePictureFile(const QString& strCode, const QString& strFilePath, const QString& strOldCode,
+                                 const QString& strFormat)
+{
+    // Only a stored photo is cached: the folder is read before the table, so
+    // a copy of one the database refused would be shown as the person's.
+    const QString strBase = StaffPhotoBase(strCode);
+    const QString strOldBase = StaffPhotoBase(strOldCode);
+    const QString strTarget = strBase + "." + strFormat;
+    if (QFile::exists(strTarget))
+        QFile::remove(strTarget);
+    for (const QString& strCachedBase : {strOldBase, strBase}) {
+        for (const char* pExtension : kCachedExtensions) {
+            const QString strOld = strCachedBase + QLatin1String(pExtension);
+            if (QFile::exists(strOld))
+                QFile::remove(strOld);
+        }
+    }
+    QDir().mkpath(QFileInfo(strTarget).absolutePath());
+    QFile::copy(strFilePath, strTarget);
 }
 
 bool CDataBase::GetStaffPicture(const QString& strCode, QString* pStrPicPath)

@@ -13,6 +13,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace {
 
 // The 46 person columns that the insert and the rewrite both write, in the
@@ -75,11 +77,29 @@ SqlColumnValues PersonColumns(const STAFF& staff, int nRightState)
 
 }  // namespace
 
-bool CDataBase::AddStaff(STAFF staff)
+bool CDataBase::AddStaff(STAFF staff, const QString& strPhotoFile, const std::vector<DEPARTMENT>& newDepartments)
 {
     LastError().clear();
     if (!m_pQuery)
         return false;
+    QString strFormat;
+    const bool bStored = RunInTransaction([&] {
+        for (const DEPARTMENT& dept : newDepartments)
+            if (!AddDepartment(dept))
+                return false;
+        if (!AddStaffRows(staff))
+            return false;
+        return strPhotoFile.isEmpty() || StorePictureRows(staff.OWNER_CODE, strPhotoFile, staff.OWNER_CODE, &strFormat);
+    });
+    if (!bStored)
+        return false;
+    if (!strPhotoFile.isEmpty())
+        CachePictureFile(staff.OWNER_CODE, strPhotoFile, staff.OWNER_CODE, strFormat);
+    return true;
+}
+
+bool CDataBase::AddStaffRows(STAFF staff)
+{
     const QString strCode = SqlQuote::Text(staff.OWNER_CODE);
 
     // A removed person's row under this code is a leftover and makes room.
@@ -109,7 +129,8 @@ bool CDataBase::AddStaff(STAFF staff)
     return true;
 }
 
-bool CDataBase::ModifyStaff(STAFF staff, bool bRewriteRights, QString strOldCode, const QString& strExcludeDevice)
+bool CDataBase::ModifyStaff(STAFF staff, bool bRewriteRights, QString strOldCode, const QString& strExcludeDevice,
+                            const QString& strPhotoFile)
 {
     const QString strNewCode = staff.OWNER_CODE;
     if (strOldCode.isEmpty())
@@ -135,6 +156,12 @@ bool CDataBase::ModifyStaff(STAFF staff, bool bRewriteRights, QString strOldCode
 
     const QString strNew = SqlQuote::Text(strNewCode);
     const QString strOld = SqlQuote::Text(strOldCode);
+    if (!ExecMainSql("SELECT CARD_NUMBER, OLD_CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = " + strOld))
+        return false;
+    const bool bFound = m_pQuery->next();
+    const QString strHeldBefore = bFound ? m_pQuery->value(0).toString() : QString();
+    const QString strDroppedBefore = bFound ? m_pQuery->value(1).toString() : QString();
+    const QString strDroppedCards = DroppedCards(strDroppedBefore + QLatin1Char(',') + strHeldBefore, staff.CARD_NUMBER);
     if (!ExecMainSql("UPDATE ACM_owner SET " + PersonColumns(staff, nRightState).Assignments()
                      + " WHERE OWNER_CODE = " + strOld))
         return false;
@@ -176,11 +203,41 @@ bool CDataBase::ModifyStaff(STAFF staff, bool bRewriteRights, QString strOldCode
             return false;
     }
 
+    // A card the person no longer holds must stop opening: the person keeps
+    // it, and every download of the person removes its record from a
+    // controller while that record still holds it.
+    if (strDroppedCards != strDroppedBefore
+        && !ExecMainSql("UPDATE ACM_owner SET OLD_CARD_NUMBER = " + SqlQuote::Text(strDroppedCards)
+                        + " WHERE OWNER_CODE = " + strNew))
+        return false;
+
+    QString strFormat;
+    if (!strPhotoFile.isEmpty() && !StorePictureRows(strNewCode, strPhotoFile, strOldCode, &strFormat))
+        return false;
+
     if (!tx.Commit()) {
         LastError() = tx.ErrorText();
         return false;
     }
+    if (!strPhotoFile.isEmpty())
+        CachePictureFile(strNewCode, strPhotoFile, strOldCode, strFormat);
     return true;
+}
+
+QString CDataBase::DroppedCards(const QString& strOldCards, const QString& strNewCards)
+{
+    // The most recent ones: a card dropped long ago has long been removed.
+    constexpr int kMostDropped = 16;
+    QStringList newCards;
+    for (const QString& strCard : strNewCards.split(QLatin1Char(',')))
+        newCards << strCard.trimmed().toUpper();
+    QStringList dropped;
+    for (const QString& strPart : strOldCards.split(QLatin1Char(','))) {
+        const QString strCard = strPart.trimmed();
+        if (!strCard.isEmpty() && !newCards.contains(strCard.toUpper()) && !dropped.contains(strCard))
+            dropped << strCard;
+    }
+    return dropped.mid(std::max(0, int(dropped.size()) - kMostDropped)).join(QLatin1Char(','));
 }
 
 bool CDataBase::DeleteStaff(const QString& strCode)

@@ -54,7 +54,7 @@ bool CDataBase::SaveRightChange(ACCESSRIGHT right, int nRightType)
 bool CDataBase::SaveRightChanges(const std::vector<std::pair<ACCESSRIGHT, int>>& changes)
 {
     LastError().clear();
-    return AllOrNothing([&] {
+    return RunInTransaction([&] {
         for (const auto& change : changes) {
             if (!SaveRightChange(change.first, change.second))
                 return false;

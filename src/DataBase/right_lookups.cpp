@@ -30,7 +30,8 @@ int CDataBase::GetRoleRightList(std::vector<ACCESSRIGHT>* pList, QString strOwne
         "acm_owner.OWNER_Name, acm_owner.CARD_NUMBER, acm_owner.CARD_TYPE, acm_owner.USE_NUMBER, acm_owner.START_DATE, "
         "acm_owner.END_DATE, acm_owner.PASSWORD, acm_owner.FingerPrint1Data, acm_owner.FingerPrint2Data, "
         "acm_owner.FingerPrint1Property, acm_owner.FingerPrint2Property, acm_owner.FingerPrint3Data, "
-        "acm_owner.FingerPrint3Property, acm_owner.FirstEnter, acm_owner.ORVOSTATUS, acm_owner.SUPERPASSWORD  FROM\t\t "
+        "acm_owner.FingerPrint3Property, acm_owner.FirstEnter, acm_owner.ORVOSTATUS, acm_owner.SUPERPASSWORD, "
+        "acm_owner.OLD_CARD_NUMBER  FROM\t\t "
         "ACM_ACCESS_ROLE_RIGHT   JOIN  acm_owner  ON ACM_ACCESS_ROLE_RIGHT.OWNER_CODE = acm_owner.OWNER_CODE     "
         "WHERE  NOT EXISTS ( SELECT 1 FROM    ACM_ACCESS_DEVICE_RIGHT  A  LEFT JOIN acm_access_role_door C ON "
         "A.DEVICE_CODE= C.DEVICE_CODE WHERE  A.OWNER_CODE = ACM_ACCESS_ROLE_RIGHT.OWNER_CODE AND  C.ROLE_CODE = "
@@ -107,4 +108,28 @@ int CDataBase::GetStaffRight(ACCESSRIGHT* pRight, int nRightType, bool bFromChan
     pRight->TIME_TEMPLATE_ID.clear();
     pRight->RIGHT_SOURCE = 2;
     return 1;
+}
+
+bool CDataBase::GetRecordOwners(int nDevice, const QList<qint64>& numbers, QMultiHash<qint64, QString>* pOwners)
+{
+    if (numbers.isEmpty())
+        return true;
+    QStringList values;
+    for (const qint64 nNumber : numbers)
+        values << QString::number(nNumber);
+    const QString strNumbers = values.join(',');
+    const QString strDevice = QString::number(nDevice);
+    // A role right's record number is the person's on every controller of the
+    // role; 0 there is the column's default, no written card.
+    const QString strSql =
+        QString("SELECT RecNumber, OWNER_CODE FROM ACM_ACCESS_DEVICE_RIGHT WHERE DEVICE_CODE = %1 AND RecNumber IN (%2) "
+                "UNION SELECT R.RecNumber, R.OWNER_CODE FROM ACM_ACCESS_ROLE_RIGHT R WHERE R.RecNumber IN (%2) "
+                "AND R.RecNumber <> 0 AND EXISTS (SELECT 1 FROM ACM_ACCESS_ROLE_DOOR D "
+                "WHERE D.ROLE_CODE = R.ROLE_CODE AND D.DEVICE_CODE = %1)")
+            .arg(strDevice, strNumbers);
+    if (!ExecMainSql(strSql))
+        return false;
+    while (m_pQuery->next())
+        pOwners->insert(m_pQuery->value(0).toLongLong(), m_pQuery->value(1).toString());
+    return true;
 }

@@ -24,7 +24,8 @@ const char* const kPersonColumns =
     "acm_owner.OWNER_Name, acm_owner.CARD_NUMBER, acm_owner.CARD_TYPE, acm_owner.USE_NUMBER, acm_owner.START_DATE, "
     "acm_owner.END_DATE, acm_owner.PASSWORD, acm_owner.FingerPrint1Data, acm_owner.FingerPrint2Data, "
     "acm_owner.FingerPrint1Property, acm_owner.FingerPrint2Property, acm_owner.FingerPrint3Data, "
-    "acm_owner.FingerPrint3Property, acm_owner.FirstEnter, acm_owner.ORVOSTATUS, acm_owner.SUPERPASSWORD";
+    "acm_owner.FingerPrint3Property, acm_owner.FirstEnter, acm_owner.ORVOSTATUS, acm_owner.SUPERPASSWORD, "
+    "acm_owner.OLD_CARD_NUMBER";
 } // namespace
 
 QString CDataBase::CheckedNumberList(const QString& strList, bool& bOk)
@@ -58,23 +59,27 @@ bool CDataBase::GetRightBySql(std::vector<ACCESSRIGHT>* pList, QString strSql, Q
     if (strOrder.isEmpty())
         strOrder = " order by ACM_ACCESS_DEVICE_RIGHT.DEVICE_CODE,ACM_ACCESS_DEVICE_RIGHT.OWNER_CODE,"
                    "ACM_ACCESS_DEVICE_RIGHT.Oper_Type  ";
-    if (!ExecMainSql(strSql + strOrder))
+    // On the calling thread's connection: a batch reads its download list on
+    // a thread of its own.
+    QSqlQuery query(ThreadConnection());
+    query.setForwardOnly(true);
+    if (!ExecThreadSql(query, strSql + strOrder))
         return false;
-    const RightColumns col(m_pQuery->record());
-    while (m_pQuery->next()) {
+    const RightColumns col(query.record());
+    while (query.next()) {
         ACCESSRIGHT right;
-        ReadPersonFields(right, *m_pQuery, col);
-        right.DOOR_CODE = At(*m_pQuery, col.DOOR_CODE).toInt();
-        right.DEVICE_CODE = At(*m_pQuery, col.DEVICE_CODE).toInt();
-        right.TIME_TEMPLATE_ID = At(*m_pQuery, col.TIME_TEMPLATE_ID).toString();
-        right.Oper_Type = static_cast<short>(At(*m_pQuery, col.Oper_Type).toInt());
-        right.RecNumber = At(*m_pQuery, col.RecNumber).toLongLong();
+        ReadPersonFields(right, query, col);
+        right.DOOR_CODE = At(query, col.DOOR_CODE).toInt();
+        right.DEVICE_CODE = At(query, col.DEVICE_CODE).toInt();
+        right.TIME_TEMPLATE_ID = At(query, col.TIME_TEMPLATE_ID).toString();
+        right.Oper_Type = static_cast<short>(At(query, col.Oper_Type).toInt());
+        right.RecNumber = At(query, col.RecNumber).toLongLong();
         if (col.ROLE_CODE >= 0) {
-            right.ROLE_CODE = At(*m_pQuery, col.ROLE_CODE).toString();
-            right.OLD_ROLE_CODE = At(*m_pQuery, col.OLD_ROLE_CODE).toString();
-            right.ROLE_TIME_TEMPLATE_ID = At(*m_pQuery, col.ROLE_TIME_TEMPLATE_ID).toInt();
-            right.ROLE_Oper_Type = static_cast<short>(At(*m_pQuery, col.ROLE_Oper_Type).toInt());
-            right.ROLE_RecNumber = At(*m_pQuery, col.ROLE_RecNumber).toLongLong();
+            right.ROLE_CODE = At(query, col.ROLE_CODE).toString();
+            right.OLD_ROLE_CODE = At(query, col.OLD_ROLE_CODE).toString();
+            right.ROLE_TIME_TEMPLATE_ID = At(query, col.ROLE_TIME_TEMPLATE_ID).toInt();
+            right.ROLE_Oper_Type = static_cast<short>(At(query, col.ROLE_Oper_Type).toInt());
+            right.ROLE_RecNumber = At(query, col.ROLE_RecNumber).toLongLong();
         } else {
             right.ROLE_TIME_TEMPLATE_ID = -1;
             right.ROLE_Oper_Type = 3;
@@ -162,9 +167,12 @@ bool CDataBase::PrepareChangedRights()
                 "AND E.SyncOK = 1)")
             .arg(D, R, CommittedRoleRightText("G")),
     };
-    return AllOrNothing([&] {
+    // On the calling thread's connection: a batch reads its download list on
+    // a thread of its own.
+    return RunInTransaction([&] {
+        QSqlQuery query(ThreadConnection());
         for (const QString& strSql : statements) {
-            if (!ExecMainSql(strSql, ErrorMode::Append))
+            if (!ExecThreadSql(query, strSql, ErrorMode::Append))
                 return false;
         }
         return true;

@@ -33,22 +33,25 @@ int CDataBase::GetRoleRightBySql(std::vector<ACCESSRIGHT>* pList, QString strSql
     if (strOrder.isEmpty())
         strOrder = " order by ACM_ACCESS_ROLE_DOOR.DEVICE_CODE,ACM_ACCESS_ROLE_RIGHT.OWNER_CODE,"
                    "ACM_ACCESS_ROLE_DOOR.Oper_Type,ACM_ACCESS_ROLE_DOOR.DOOR_CODE  ";
-    if (!ExecMainSql(strSql + strOrder))
+    // On the calling thread's connection, like GetRightBySql.
+    QSqlQuery query(ThreadConnection());
+    query.setForwardOnly(true);
+    if (!ExecThreadSql(query, strSql + strOrder))
         return 0;
-    const RightColumns col(m_pQuery->record());
-    while (m_pQuery->next()) {
+    const RightColumns col(query.record());
+    while (query.next()) {
         // The device fields say "no direct right": the role travels in the role fields.
         ACCESSRIGHT right;
         right.DEVICE_CODE = -1;
         right.DOOR_CODE = 0;
         right.Oper_Type = 3;
         right.RecNumber = -1;
-        ReadPersonFields(right, *m_pQuery, col);
-        right.ROLE_CODE = At(*m_pQuery, col.ROLE_CODE).toString();
-        right.OLD_ROLE_CODE = At(*m_pQuery, col.OLD_ROLE_CODE).toString();
-        right.ROLE_TIME_TEMPLATE_ID = At(*m_pQuery, col.TIME_TEMPLATE_ID).toInt();
-        right.ROLE_Oper_Type = static_cast<short>(At(*m_pQuery, col.Oper_Type).toInt());
-        right.ROLE_RecNumber = At(*m_pQuery, col.RecNumber).toLongLong();
+        ReadPersonFields(right, query, col);
+        right.ROLE_CODE = At(query, col.ROLE_CODE).toString();
+        right.OLD_ROLE_CODE = At(query, col.OLD_ROLE_CODE).toString();
+        right.ROLE_TIME_TEMPLATE_ID = At(query, col.TIME_TEMPLATE_ID).toInt();
+        right.ROLE_Oper_Type = static_cast<short>(At(query, col.Oper_Type).toInt());
+        right.ROLE_RecNumber = At(query, col.RecNumber).toLongLong();
         pList->push_back(right);
     }
     return LastError().isEmpty() ? 1 : 0;

@@ -5,7 +5,6 @@
 
 #include "CDataBase.h"
 #include "Language.h"
-#include "Transaction.h"
 #include "SqlQuote.h"
 
 #include <QSqlError>
@@ -117,13 +116,18 @@ int CDataBase::AddRole(ACCESS_ROLE role)
     const QString strSql =
         QString("INSERT INTO ACM_ACCESS_ROLE ( ROLE_CODE, ROLE_NAME, OPERATE_TIME)VALUES (%1, %2, NOW() )")
             .arg(QString::number(role.ROLE_CODE), SqlQuote::Text(role.ROLE_NAME));
-    if (!ExecMainSql(strSql))
-        return 0;
-    for (const DEVICE_DOOR& door : role.doors)
-        InsertRoleDoor(door.DEVICE_CODE, door.DOOR_CODE, role.ROLE_CODE, ErrorMode::Append);
-    if (!role.doors.empty())
-        ExecMainSql(" select fSyncRoleInfoToDoor();   ", ErrorMode::Append);
-    return LastError().isEmpty() ? 1 : 0;
+    // One transaction: a role row left behind by a refused door would keep its
+    // number, which the editor then offers again for the next role.
+    const bool bStored = RunInTransaction([&] {
+        if (!ExecMainSql(strSql))
+            return false;
+        for (const DEVICE_DOOR& door : role.doors)
+            InsertRoleDoor(door.DEVICE_CODE, door.DOOR_CODE, role.ROLE_CODE, ErrorMode::Append);
+        if (!role.doors.empty())
+            ExecMainSql(" select fSyncRoleInfoToDoor();   ", ErrorMode::Append);
+        return LastError().isEmpty();
+    });
+    return bStored ? 1 : 0;
 }
 
 int CDataBase::ModifyRole(ACCESS_ROLE role)
@@ -148,11 +152,6 @@ int CDataBase::DeleteRole(QString strRoleCode)
 
     // The role, its doors and its persons go together or not at all; a failure
     // rolls back what the statements before it did.
-    Transaction tx(this);
-    if (!tx.Begin()) {
-        LastError() = tx.ErrorText();
-        return 0;
-    }
     const QStringList statements = {
         QString("delete from ACM_ACCESS_ROLE_DOOR where ROLE_CODE = %1").arg(strRole),
         QString("delete from ACM_ACCESS_ROLE      WHERE  ROLE_CODE  = %1").arg(strRole),
@@ -167,17 +166,14 @@ int CDataBase::DeleteRole(QString strRoleCode)
                 "WHERE FIND_IN_SET('%1', ROLE_IDS) > 0")
             .arg(strRole),
     };
-    for (const QString& strSql : statements) {
-        if (!ExecMainSql(strSql)) {
-            tx.Rollback();
-            return 0;
+    const bool bDeleted = RunInTransaction([&] {
+        for (const QString& strSql : statements) {
+            if (!ExecMainSql(strSql))
+                return false;
         }
-    }
-    if (!tx.Commit()) {
-        LastError() = tx.ErrorText();
-        return 0;
-    }
-    return 1;
+        return true;
+    });
+    return bDeleted ? 1 : 0;
 }
 
 int CDataBase::GetRoleDoors(ACCESS_ROLE* pRole)
@@ -254,7 +250,7 @@ int CDataBase::ModifyRoleDoors(const ACCESS_ROLE& role, const std::vector<DEVICE
                 devices << QString::number(door.DEVICE_CODE);
         }
     }
-    const bool bStored = AllOrNothing([&] {
+    const bool bStored = RunInTransaction([&] {
         if (ModifyRole(role) != 1)
             return false;
         for (const DEVICE_DOOR& door : added) {

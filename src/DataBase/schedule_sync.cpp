@@ -60,7 +60,7 @@ bool CDataBase::SetScheduleSyncOK(const ScheduleTable& table, int nSlot, int nDe
                 "(SELECT 1 FROM %3 WHERE %4 AND Oper_Type <> '0')")
             .arg(strKind, QString::number(nSlot), strTable, strSlot),
     };
-    return AllOrNothing([&] {
+    return RunInTransaction([&] {
         for (const QString& strSql : statements) {
             if (!ExecMainSql(strSql))
                 return false;

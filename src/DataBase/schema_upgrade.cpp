@@ -128,7 +128,7 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
     blind(QString("ALTER TABLE `acm_dev_door` ADD COLUMN `READERS_ATTENDANCE` varchar(2) CHARACTER SET utf8mb4 "
                   "COLLATE utf8mb4_general_ci NULL DEFAULT NULL AFTER `SECTION_TIME_TEMP`, "
                   "ADD COLUMN `AREANAME` %1 NULL DEFAULT NULL COMMENT 'AREANAME' AFTER `READERS_ATTENDANCE`")
-              .arg(BinVarchar(500)));
+              .arg(BinVarchar(2000)));
     blind(QString("ALTER TABLE `acm_dev_door` ADD COLUMN `ROLE_IDS` %1 NULL AFTER `AREANAME`").arg(BinVarchar(500)));
 
     if (!TableExists(strDbName, "ACM_ATTENDANCE_RECORD")) {
@@ -192,6 +192,12 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
     }
 
     if (!CreateRightChangeTables())
+        return false;
+    // The cards a person held before and holds no more, which the person's
+    // downloads take off the controllers.
+    if (!ExecMainSql("ALTER TABLE ACM_owner ADD COLUMN IF NOT EXISTS `OLD_CARD_NUMBER` text NULL DEFAULT NULL "
+                     "COMMENT 'cards the person held before'",
+                     ErrorMode::AppendItem))
         return false;
 
     if (!TableExists(strDbName, "ACM_ACCESS_ROLE")

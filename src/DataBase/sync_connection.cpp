@@ -25,6 +25,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+#include <QTimer>
 
 const char* const CDataBase::kSyncConnection = "tovana_Syncmysql";
 
@@ -36,6 +37,9 @@ const char* const kTaskSourceFile = "DataBase\\DataBaseOper";
 constexpr int kShowCardCount = 10000;
 // The SQLSTATE of a connection that could not be made.
 const char* const kCannotConnectState = "08001";
+// How much longer than its login time-out the start waits for the customer
+// connection before it tells the operator that the server does not answer.
+constexpr int kSyncOpenMarginSeconds = 5;
 
 // A thread's own customer connection, removed when the thread ends.
 struct SyncConnectionName
@@ -59,16 +63,6 @@ struct SyncThreadState
 };
 thread_local SyncThreadState t_syncState;
 
-QString WithoutEndMark(QString strSql)
-{
-    // The spool ends every statement with ";", which a single statement sent
-    // over ODBC must not carry (Oracle refuses it).
-    strSql = strSql.trimmed();
-    while (strSql.endsWith(QLatin1Char(';')))
-        strSql.chop(1);
-    return strSql.trimmed();
-}
-
 }  // namespace
 
 // --- InitDB: the customer connection ------------------------------------------------
@@ -77,6 +71,10 @@ void CDataBase::OpenSyncConnection()
 {
     if (QSqlDatabase::contains(kSyncConnection))
         QSqlDatabase::removeDatabase(kSyncConnection);
+    {
+        QMutexLocker lock(&m_syncMutex);
+        m_pCardEventSpool.reset();
+    }
 
     IniConfigHelp ini;
     const QString strSyncType = ini.GetSyncType();
@@ -84,24 +82,77 @@ void CDataBase::OpenSyncConnection()
     if (strSyncType != "1" && strSyncType != "2" && strSyncType != "3")
         return;
 
-    if (RegisterSyncConnection(ini, strSyncType)) {
-        QSqlDatabase db = QSqlDatabase::database(kSyncConnection, false);
-        QString strError;
-        if (!OpenSyncDb(db, &strError))
-            m_strSyncError = TranslateToQString("Database connect error:") + strError;
-    }
+    const bool bRegistered = RegisterSyncConnection(ini, strSyncType);
+    if (!bRegistered)
+        ReportSyncStartFailure(GetSyncError());
     if (strSyncType == "3")
         SetShowCardType(ini.GetShowCardType(), kShowCardCount);
-    // What could not be delivered before is read back whether or not the
-    // server answers now, so that the next success sends it first.
-    if (strSyncType == "2" || strSyncType == "3")
-        PostWorkerTask(Quillmoor::MakeMemberTask(&CDataBase::Task_ResendSpooledStatements, this),
-                       "&CDataBase::Task_ResendSpooledStatements", "CDataBase::InitDB", __LINE__);
-
-    if (!m_strSyncError.isEmpty()) {
-        qDebug() << "InitDB sync :" << m_strSyncError;
-        emit ShowMessageSignal(TranslateToQString("error"), m_strSyncError);
+    // What could not be delivered before is taken in whether or not the server
+    // answers now, so that the first success sends it first.
+    if (strSyncType == "2" || strSyncType == "3") {
+        auto pSpool = std::make_shared<SqlSpoolQueue>(CardEventSpoolName(m_nSyncType));
+        pSpool->Load();
+        QMutexLocker lock(&m_syncMutex);
+        m_pCardEventSpool = pSpool;
     }
+    m_bStopHandOff = false;
+    m_nSendBackoffMs = 0;
+    m_nSendNotBefore = 0;
+    if (!bRegistered)
+        return;
+
+    // A customer's server that lets the client connect and then says nothing
+    // holds the open until its time-out, or for ever where the driver ignores
+    // it: the open runs on the worker loop, and the client starts without
+    // waiting for it.
+    m_nSyncOpenState = kSyncOpenPending;
+    if (!PostWorkerTask(Quillmoor::MakeMemberTask(&CDataBase::Task_OpenSyncConnection, this),
+                        "&CDataBase::Task_OpenSyncConnection", "CDataBase::InitDB", __LINE__)) {
+        Task_OpenSyncConnection();
+        return;
+    }
+    const int nLoginSeconds = ini.GetSyncLoginTimeout();
+    const int nRun = ++m_nSyncOpenRun;
+    QTimer::singleShot((nLoginSeconds + kSyncOpenMarginSeconds) * 1000, this, [this, nRun, nLoginSeconds] {
+        int nState = kSyncOpenPending;
+        if (nRun == m_nSyncOpenRun && m_nSyncOpenState.compare_exchange_strong(nState, kSyncOpenTimedOut))
+            ReportSyncStartFailure(TranslateToQString("Database connect error:")
+                                   + TranslateToQString("The customer's database did not answer within %1 seconds.")
+                                         .arg(nLoginSeconds + kSyncOpenMarginSeconds));
+    });
+}
+
+void CDataBase::Task_OpenSyncConnection()
+{
+    QSqlDatabase db = SyncThreadConnection();
+    QString strError;
+    const bool bOpen = db.isOpen() || OpenSyncDb(db, &strError);
+    // Told once: by this answer, or by the start's wait for it.
+    if (m_nSyncOpenState.exchange(kSyncOpenAnswered) != kSyncOpenTimedOut && !bOpen)
+        ReportSyncStartFailure(TranslateToQString("Database connect error:") + strError);
+    NoteCardEventServer(bOpen);
+    if (bOpen)
+        SendSpooledCardEvents(true);
+}
+
+void CDataBase::ReportSyncStartFailure(const QString& strText)
+{
+    {
+        QMutexLocker lock(&m_syncMutex);
+        m_strSyncError = strText;
+    }
+    qDebug() << "InitDB sync :" << strText;
+    // Shown on the window thread once its event loop runs: the program wires
+    // its message box only after the first InitDB has returned.
+    QMetaObject::invokeMethod(
+        this, [this, strText] { emit ShowMessageSignal(TranslateToQString("error"), strText); },
+        Qt::QueuedConnection);
+}
+
+QString CDataBase::GetSyncError() const
+{
+    QMutexLocker lock(&m_syncMutex);
+    return m_strSyncError;
 }
 
 bool CDataBase::RegisterSyncConnection(IniConfigHelp& ini, const QString& strSyncType)
@@ -113,6 +164,7 @@ bool CDataBase::RegisterSyncConnection(IniConfigHelp& ini, const QString& strSyn
     const QString strPort = ini.GetSyncPort();
 
     auto refuse = [this](const QString& strError) {
+        QMutexLocker lock(&m_syncMutex);
         m_strSyncError = strError;
         return false;
     };
@@ -130,7 +182,10 @@ bool CDataBase::RegisterSyncConnection(IniConfigHelp& ini, const QString& strSyn
         if (!SyncConnectString::Braced(strPwd, &strBracedPwd))
             return refuseBraces("SyncDataBase/Pwd");
         QSqlDatabase db = QSqlDatabase::addDatabase("QODBC", kSyncConnection);
-        db.setDatabaseName(strDatabaseName);
+        const int nLogin = ini.GetSyncLoginTimeout();
+        const int nQuery = ini.GetSyncQueryTimeout();
+        db.setDatabaseName(strDatabaseName + SyncConnectString::TimeoutKeys(nLogin, nQuery));
+        db.setConnectOptions(SyncConnectString::TimeoutOptions(nLogin, nQuery));
         if (!strUser.isEmpty())
             db.setUserName(strBracedUser);
         if (!strPwd.isEmpty())
@@ -267,9 +322,9 @@ bool CDataBase::SyncReady(QSqlDatabase& db, bool bShowMsg)
     SyncFailure& failure = ThreadSyncFailure();
     QString strError;
     if (!db.isValid())
-        strError = m_strSyncError.isEmpty()
+        strError = GetSyncError().isEmpty()
                        ? TranslateToQString("No connection to the customer's database is configured.")
-                       : m_strSyncError;
+                       : GetSyncError();
     else if (db.isOpen() || OpenSyncDb(db, &strError) || OpenSyncDb(db, &strError))
         return true;
     failure = SyncFailure{QString(), QLatin1String(kCannotConnectState),
@@ -327,72 +382,9 @@ bool CDataBase::ExecSyncSql(QSqlQuery* pQuery, const QString& strSql, const QStr
 
 // --- Worker loop --------------------------------------------------------------------------
 
-void CDataBase::PostWorkerTask(std::shared_ptr<Quillmoor::CKWTask> task, const char* pTaskName,
+bool CDataBase::PostWorkerTask(std::shared_ptr<Quillmoor::CKWTask> task, const char* pTaskName,
                                const char* pCallerName, int nLine)
 {
     SetTaskInfo(task, Quillmoor::ML_WORKER, kTaskSourceFile, nLine, pTaskName, pCallerName, 1);
-    Quillmoor::PostTaskToLoop(Quillmoor::ML_WORKER, task);
-}
-
-// --- Held statements ------------------------------------------------------------------------
-
-void CDataBase::Task_ResendSpooledStatements()
-{
-    const bool bOracle = m_nSyncType == 2;
-    QStringList* pHeld = bOracle ? &m_lstFailedOracleSql : &m_lstFailedChangeRecordSql;
-    const QString strSpool =
-        TranslateToQString(bOracle ? "SyncCardEventInfoToOracleDB" : "Task_LMTQSyncCardEvent");
-    ReadSqlSpool(strSpool, pHeld);
-    for (QString& strSql : *pHeld)
-        strSql = WithoutEndMark(strSql);
-    pHeld->removeAll(QString());
-    if (bOracle)
-        SyncOldCardEventInfo();
-    else
-        ResendHeldStatements(pHeld, strSpool);
-}
-
-void CDataBase::HoldStatement(QStringList* pHeld, const QString& strSpool, const QString& strSql)
-{
-    AppendSqlSpool(strSpool, strSql);
-    pHeld->append(strSql);
-}
-
-bool CDataBase::ResendHeldStatements(QStringList* pHeld, const QString& strSpool)
-{
-    if (pHeld->isEmpty())
-        return true;
-    // One at a time and in order: a statement the server refuses for good must
-    // not hold back the others. What arrives, or is there already, drops out;
-    // once the connection is gone the rest waits for the next success.
-    QSqlQuery query(SyncThreadConnection());
-    QStringList kept;
-    bool bChanged = false;
-    for (int i = 0; i < pHeld->size(); ++i) {
-        const QString& strSql = pHeld->at(i);
-        if (ExecSyncSql(&query, strSql, kSyncConnection, false)) {
-            bChanged = true;
-            continue;
-        }
-        const SyncFailure failure = ThreadSyncFailure();
-        const SyncErrors::Kind kind = SyncErrors::Classify(failure.strNativeCode, failure.strSqlState, failure.strText);
-        WriteOperLog(strSpool, 0, 0, "ResendHeldStatements", failure.strText);
-        if (kind == SyncErrors::Kind::Duplicate) {
-            bChanged = true;
-            continue;
-        }
-        kept << strSql;
-        if (kind == SyncErrors::Kind::LostConnection) {
-            kept << pHeld->mid(i + 1);
-            break;
-        }
-    }
-    if (bChanged) {
-        // The spool holds exactly what is still held.
-        AppendSqlSpool(strSpool, "clear;");
-        for (const QString& strSql : kept)
-            AppendSqlSpool(strSpool, strSql);
-    }
-    *pHeld = kept;
-    return kept.isEmpty();
+    return Quillmoor::PostTaskToLoop(Quillmoor::ML_WORKER, task);
 }

@@ -144,13 +144,24 @@ const WideColumn kWideColumns[] = {
      "varchar(100) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NULL DEFAULT NULL COMMENT 'person name'"},
     {"acm_attendance_person_record", "OWNER_DEP", 2000,
      "varchar(2000) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NULL DEFAULT NULL COMMENT 'department'"},
-    {"acm_alarmlog", "ALARM_PICTURE", 500,
-     "varchar(500) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci NULL DEFAULT '' COMMENT 'picture'"},
+    {"acm_alarmlog", "ALARM_PICTURE", 2000,
+     "varchar(2000) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci NULL DEFAULT '' COMMENT 'picture'"},
     {"acm_alarmlog", "HANDLE_USER", 2000,
      "varchar(2000) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci NULL DEFAULT '' COMMENT 'handled by'"},
     {"acm_dev_control", "CONTROL_DOORS", 500,
      "varchar(500) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci NULL DEFAULT '' "
      "COMMENT 'doors of the controller'"},
+    // A person's DEPT_ID holds the department's full name, a door's AREANAME
+    // the area's full name, and the door and attendance records keep the door's
+    // area: as wide as the paths they copy.
+    {"acm_owner", "DEPT_ID", 2000,
+     "varchar(2000) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci NULL DEFAULT '' COMMENT 'department id'"},
+    {"acm_dev_door", "AREANAME", 2000,
+     "varchar(2000) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NULL DEFAULT NULL COMMENT 'AREANAME'"},
+    {"acm_record", "MEMO", 2000,
+     "varchar(2000) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci NULL DEFAULT '' COMMENT 'remark'"},
+    {"acm_attendance_record", "OWNER_AREA", 2000,
+     "varchar(2000) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NULL DEFAULT NULL COMMENT 'area'"},
     {"acm_owner_exit", "DOOR_RIGHT_DOOR", 65535,
      "text CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NULL DEFAULT '' "
      "COMMENT 'device rights: TIME_TEMPLATE_ID:DEVICE_CODE:DOOR_CODE joined by commas'"},

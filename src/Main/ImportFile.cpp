@@ -5,6 +5,9 @@
 #include "OrvoClient.h"
 #include "Prompts.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace {
 
 QString Tr(const char* pKey)
@@ -40,26 +43,34 @@ ImportFile::ImportFile(Prompts* pPrompts, OrvoClient* pClient) : m_pPrompts(pPro
 bool ImportFile::Open(const Layout& layout)
 {
     Close();
+    m_problems.clear();
     if (m_pPrompts->ShowMessage(m_pClient, Tr("info"), Tr(layout.pNotice), 0) != 1)
         return false;
     const QString strFilter = QStringLiteral("Excel (*.xls *.xlsx);;") + Tr("Text files") + QStringLiteral("(*.txt)");
     const QString strPath = m_pPrompts->GetOpenFileName(m_pClient, Tr("Open File"), layout.strFolder, strFilter);
-    if (strPath.isEmpty() || !Read(strPath))
+    if (strPath.isEmpty())
+        return false;
+    m_strPath = QDir::toNativeSeparators(strPath);
+    if (!Read(strPath))
         return false;
 
-    const char* pRefusal = nullptr;
+    QString strRefusal;
     if (m_nColumnCount < layout.nMinColumns) {
-        pRefusal = "Import File columns  too few";
+        strRefusal = Tr("Import File columns  too few");
     } else if (m_rows.size() < 2) {
-        pRefusal = "Import File rows  too few";
+        strRefusal = Tr("Import File rows  too few");
     } else {
-        for (int n = 0; n < layout.headerKeys.size() && !pRefusal; ++n)
-            if (Cell(1, n + 1) != Tr(layout.headerKeys[n].toUtf8().constData()))
-                pRefusal = "Import File format error";
+        for (int n = 0; n < layout.headerKeys.size() && strRefusal.isEmpty(); ++n) {
+            const QString strWanted = Tr(layout.headerKeys[n].toUtf8().constData());
+            if (Cell(1, n + 1) != strWanted)
+                strRefusal = Tr("Import File format error") + QStringLiteral(": ") + Tr("column")
+                             + QStringLiteral(" %1: \"%2\", ").arg(n + 1).arg(Cell(1, n + 1)) + Tr("expected")
+                             + QStringLiteral(" \"%1\"").arg(strWanted);
+        }
     }
-    if (pRefusal) {
+    if (!strRefusal.isEmpty()) {
         Close();
-        m_pPrompts->ShowMessage(m_pClient, Tr("File Error"), Tr(pRefusal), 0);
+        Refuse(m_strPath + QStringLiteral(": ") + strRefusal);
         return false;
     }
     m_pClient->ShowProcessHint(1, 0, Tr("Operation in progress."), Tr("wait..."), QString());
@@ -68,9 +79,19 @@ bool ImportFile::Open(const Layout& layout)
 
 bool ImportFile::Read(const QString& strPath)
 {
-    Reader file;
-    if (!file->Open(strPath, strPath.right(4).toLower(), false))
+    // An import reads what is there: a name that is no file is not an empty
+    // workbook.
+    const QFileInfo info(strPath);
+    if (!info.exists() || info.isDir()) {
+        Refuse(Tr("Open File") + Tr("failure") + QStringLiteral(": ") + m_strPath + QStringLiteral(": ")
+               + Tr(info.isDir() ? "The path is a folder, not a file." : "The file does not exist."));
         return false;
+    }
+    Reader file;
+    if (!file->Open(strPath, strPath.right(4).toLower(), false)) {
+        Refuse(file->GetLastError());
+        return false;
+    }
     m_nColumnCount = file->GetColumnCount();
     const int nRows = file->GetRowCount();
     for (int nRow = 1; nRow <= nRows; ++nRow) {
@@ -80,6 +101,11 @@ bool ImportFile::Read(const QString& strPath)
         m_rows << cells;
     }
     return true;
+}
+
+void ImportFile::Refuse(const QString& strText)
+{
+    m_pPrompts->ShowMessage(m_pClient, Tr("File Error"), strText, 0);
 }
 
 void ImportFile::Close()
@@ -103,4 +129,32 @@ QString ImportFile::Cell(int nRow, int nColumn) const
     if (nRow < 1 || nRow > m_rows.size())
         return QString();
     return m_rows[nRow - 1].value(nColumn - 1);
+}
+
+bool ImportFile::RowIsBlank(int nRow) const
+{
+    if (nRow < 1 || nRow > m_rows.size())
+        return true;
+    for (const QString& strCell : m_rows[nRow - 1])
+        if (!strCell.trimmed().isEmpty())
+            return false;
+    return true;
+}
+
+void ImportFile::Report(int nRow, const QString& strId, const QString& strProblem)
+{
+    m_problems << QStringLiteral("%1: %2 %3 (%4): %5").arg(m_strPath, Tr("row")).arg(nRow).arg(strId, strProblem);
+}
+
+void ImportFile::Progress(int nRow) const
+{
+    const int nRows = RowCount();
+    m_pClient->ShowProcessHint(nRows - 1, nRow - 2, QString(), QString(), QString());
+}
+
+void ImportFile::Finish()
+{
+    m_pClient->ShowProcessHint(1, 1, QString(), QString(), QStringLiteral("ok"));
+    if (!m_problems.isEmpty())
+        m_pPrompts->ShowMessage(m_pClient, Tr("error"), m_problems.join(QLatin1Char('\n')), 0);
 }

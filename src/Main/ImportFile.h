@@ -1,14 +1,19 @@
 #pragma once
 
 // The file of an import (a workbook or a tab-separated text file), from the
-// operator's consent to the last cell: the notice that only valid data is
-// imported, the file chooser, the open, and the checks of its shape (enough
+// operator's consent to the report at the end: the notice that only valid data
+// is imported, the file chooser, the read, and the checks of its shape (enough
 // columns, a header row and a data row, the header texts of the first columns
-// in the current language). A refused shape is reported in a "File Error" box;
-// a file taken starts the window's progress hint. The cells are read at once
-// and the reader is let go before any row is worked on, so whatever runs while
-// an import lets events through (another import, an export) cannot pull the
-// file from under it.
+// in the current language). A file that cannot be read or whose shape is
+// refused is reported in a "File Error" box naming the file and the reason; a
+// file taken starts the window's progress hint. The cells are read at once and
+// the reader is let go before any row is worked on, so whatever runs while an
+// import lets events through (another import, an export) cannot pull the file
+// from under it.
+//
+// Every import reports its rows' problems the same way: each one once, with
+// the file, the row number and the row's id, in one list shown at the end in a
+// box over the main window, which stays visible.
 
 #include <QList>
 #include <QString>
@@ -30,8 +35,8 @@ public:
 
     ImportFile(Prompts* pPrompts, OrvoClient* pClient);
 
-    // False when the operator declined or chose no file, the file could not be
-    // read (silently) or its shape was refused (the box shown).
+    // False when the operator declined or chose no file, or the file was
+    // refused (the box shown).
     bool Open(const Layout& layout);
     // Forgets the cells.
     void Close();
@@ -40,12 +45,25 @@ public:
     int RowCount() const;
     int ColumnCount() const;
     QString Cell(int nRow, int nColumn) const;
+    // Whether every cell read of the row is empty (a row left blank).
+    bool RowIsBlank(int nRow) const;
+
+    // One problem of a data row, kept for the list Finish shows.
+    void Report(int nRow, const QString& strId, const QString& strProblem);
+    QStringList Problems() const { return m_problems; }
+    // Moves the progress hint to row nRow of the data rows.
+    void Progress(int nRow) const;
+    // Ends the progress hint and shows the problems, if any, in one box.
+    void Finish();
 
 private:
     bool Read(const QString& strPath);
+    void Refuse(const QString& strText);
 
     Prompts* m_pPrompts;
     OrvoClient* m_pClient;
+    QString m_strPath;
     int m_nColumnCount = 0;
     QList<QStringList> m_rows;  // row 1 first
+    QStringList m_problems;
 };

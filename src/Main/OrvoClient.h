@@ -10,6 +10,7 @@
 #include "DeviceMetaTypes.h"
 #include "DeviceRecords.h"
 #include "DeviceTask.h"
+#include "DoorQuestions.h"
 #include "MainWindowServices.h"
 #include "PersonRecords.h"
 #include "ScheduleRecords.h"
@@ -93,6 +94,10 @@ public:
     explicit OrvoClient(QWidget* pParent = nullptr, Qt::WindowFlags flags = {}, const OrvoClientSetup& setup = {});
     ~OrvoClient() override;
 
+    // A stop signal (SIGTERM, SIGINT) ends the program as a confirmed close of
+    // the window does (window_chrome.cpp).
+    void CloseOnStopSignal();
+
     // --- Page bridge and window chrome (window_chrome.cpp) -------------------
 
     void OnCallScript();
@@ -172,6 +177,7 @@ public:
     void StartDownloadStaff(QString strPersonID) override;
     void StartDownloadStaffList(QList<QString> listPersonID);
     void StartDownloadRights() override;
+    void StartDownloadReadRights(std::vector<ACCESSRIGHT> vecRights) override;
     void StartDownloadAllRights();
     void StartDownloadRightList();
     // Registers the cached controller again, with its doors as the target.
@@ -196,6 +202,12 @@ public:
     DEVICE GetDeviceByID(int nDeviceId) const override;
     DEVICE* FindDeviceByID(QString strDeviceId) override;
     DEVICE_DOOR* FindDoorByName(QString strDoorName);
+    // rights.cpp: the door items of a person's door rights ("time group:door"
+    // joined by ","); bForFile names the controller of a door whose name
+    // several controllers share ("door@controller").
+    QString RightDoorItems(const QString& strRightDoorID, bool bForFile) const;
+    // import_rights.cpp: the doors a right file's door name stands for.
+    std::vector<const DEVICE_DOOR*> DoorsNamed(const QString& strName, int nDeviceId) const;
     // The doors of the controller's door type, named from the list where it
     // gives a name, else by default.
     static void BuildDoors(DEVICE* pDevice, const QStringList& names);
@@ -336,6 +348,7 @@ public:
                         QWidget* pParent = nullptr) override;
     // Replaces the cached person strOldID (stored by the caller) with staff.
     bool ModifyStaffRecord(STAFF staff, QString strOldID) override;
+    QString StaffRecordRefusal(const STAFF& staff, bool bNew, const QString& strOldID) const override;
     STAFF* FindStaff(QString strID, QString strName, QString strCardNo) override;
     void RebuildStaffShowList();
     // The department dialog: picks a department (strDepartment in and out).
@@ -438,7 +451,7 @@ public:
     void ModifyMuchCardOpenDoorRecord(COMBOCARD_GROUP group) override;
     void SetMuchCardOpenDoorStatus(QString strGroupID, bool bEnable) override;
     void StartUploadMuchCardOpenDoor() override;
-    COMBOCARD_GROUP* FindMuchCardOpenDoor(QString strGroupID);
+    COMBOCARD_GROUP* FindMuchCardOpenDoor(QString strGroupID) override;
     DEVICE_DOOR* FindDoorByDevAndNo(QString strDeviceID, QString strDoorNo) override;
     void SetOperDoorList(const QList<QPair<int, int>>& listDoors);
 
@@ -505,6 +518,7 @@ private:
 
     // door_information.cpp
     bool FindPageDoor(const QString& strDoorId, const DEVICE** ppDevice, const DEVICE_DOOR** ppDoor);
+    void ShowControlInfo(const DEVICE& device, const DEVICE_DOOR& door);
 
     // task_results.cpp
     void LoginResult(const QString& strIP, int nMsgType, const QString& strMessage);
@@ -515,6 +529,15 @@ private:
     void QueueCheckLine(const QString& strPlace, const QString& strText, bool bFirst = false);
     void QueueTotalDoorIcon(const QString& strIP);
 
+    // script_queue.cpp: a line of the monitoring list from a live event. A swipe
+    // line may be thinned when lines come faster than the list shows them; an
+    // alert line (an alarm, an offline controller, a question to the operator)
+    // never is.
+    void AppendEventLine(const QVariantList& line, bool bAlert);
+    // Sends every waiting line of the monitoring list in one call; false when
+    // none waits.
+    bool SendWaitingLines();
+
     // live_events.cpp
     void OpeningEvent(const QString& strIP, ACCESS_CARDEVENT ev);
     void DoorStateEvent(const QString& strIP, const ACCESS_CARDEVENT& ev);
@@ -524,7 +547,19 @@ private:
     void DrawnLogEvent(const QString& strIP, ACCESS_CARDEVENT ev);
     bool FillPerson(ACCESS_CARDEVENT* pEvent, const STAFF** ppPerson = nullptr);
     static QString ReaderName(const DEVICE* pDevice, int nReader);
-    int AskToOpenDoor(const ACCESS_CARDEVENT& ev, const QString& strPrompt);
+    // An opening on its way to the monitoring list and the door records; it
+    // waits for the operator's answer when the controller left the door to him.
+    struct OpeningOnHold
+    {
+        QString strIP;
+        ACCESS_CARDEVENT ev;
+        QString strMethodText;  // the line's text before the result
+        int nBlacklist = 0;
+        bool bWithoutCard = false;
+        bool bAsked = false;
+    };
+    void AskToOpenDoor(OpeningOnHold opening, const QString& strPrompt);
+    void FinishOpening(OpeningOnHold opening, int nAnswer);
     void PlayAlarm();
     void StoreDoorRecord(const ACCESS_CARDEVENT& ev);
     void StoreAlarm(const ACCESS_CARDEVENT& ev);
@@ -540,6 +575,15 @@ private:
     // startup.cpp: the login step; 1 logged in, anything else ends the start-up.
     int RunLogin();
     void LoadCaches(CStartLoading* pLoading);
+    // The page's texts (language pairs, then the reset of its texts), and what
+    // the end of the start-up sets on it (search fields, operator, controllers).
+    void PushLanguage();
+    void PushStartedState();
+    // The main page came back after its renderer ended: it gets its texts and
+    // lists again from the caches.
+    void RestorePage();
+    // Reports why and ends so that the watchdog starts the client again.
+    void EndForRestart(const QString& strWhy);
 
     // device_manager.cpp: the window's links to the controller manager.
     void AttachDeviceManager();
@@ -572,6 +616,7 @@ private:
     // records.cpp: loads block nBlock of a record list and shows its local page.
     void LoadRecordBlock(int nType, int nCountPerPage, int nBlock, int nLocalPage);
     void ShowRecordPage(int nType, int nCountPerPage, int nLocalPage);
+    void AdoptRecordRows(int nType, int nCountPerPage);
     QString DoorList() const;
 
     // list_pages.cpp: the page calls of one row of the record and attendance lists.
@@ -656,8 +701,10 @@ private:
     void SetSelectedComboCards(int nOperType);
     void FinishBatchOperation();
 
-    // external_sync.cpp: the person cache read again and the person list redrawn.
+    // external_sync.cpp: the person cache read again and the person list redrawn;
+    // the end of a change-record chain whose right download failed.
     void ReloadStaffCache();
+    void EndSyncAfterFailedDownload();
 
     // Controller tasks that arrive with the controller operations.
     void QueueComboCardGroup(const COMBOCARD_GROUP& group);
@@ -685,7 +732,13 @@ private:
     CSystemHint* m_pSystemHint = nullptr;
     bool m_bLoadFinished = false;
     bool m_bScriptBusy = false;
+    // The ids the page has ticked for its next operation, and nothing more: an
+    // operation that outlives one call takes its own copy (below), so that an
+    // export, an import or a batch button meanwhile changes nothing of it.
     std::unique_ptr<QList<QString>> m_pListOperID;
+    // The controllers an upgrade, and a drawing of rights, still has to reach.
+    QStringList m_upgradeQueue;
+    QStringList m_drawRightsQueue;
     std::vector<ACCESS_CARDEVENT> m_vecOpenDoorRecord;
     std::vector<ACCESS_CARDEVENT> m_vecAlarmRecord;
     std::unique_ptr<QMap<QString, int>> m_pMapDoorGroup;
@@ -739,6 +792,11 @@ private:
     int m_nAlarmPageIdx = 0;
     std::map<int, int> m_mapOpenDoorPageStart;
     std::map<int, int> m_mapAlarmPageStart;
+    // The rows per page each block map was built for.
+    int m_nOpenDoorQueryRows = 1;
+    int m_nAlarmQueryRows = 1;
+    // The door whose controller the monitoring page's panel shows.
+    QString m_strInfoDoorId;
     int m_nStatusTimerId = 0;
     bool m_bSyncRunning = false;
     // The running right download writes the rights of the customer's change
@@ -755,6 +813,8 @@ private:
     QMetaObject::Connection m_dbResultConnection;
     // Stores the live events on a thread of its own; made by the start-up.
     std::unique_ptr<EventRecorder> m_pEventRecorder;
+    // The operator's open questions whether to open a door; made at the first.
+    std::unique_ptr<DoorQuestions> m_pDoorQuestions;
     std::unique_ptr<SoundPlayer> m_pOwnAlarmSound;
     // Cache indexes of the live events: device code and address to the
     // position in m_vecDevice, lower-cased card to the position in m_vecStaff.
@@ -770,4 +830,9 @@ private:
     // Set when the start-up begins: its login and loading run nested event
     // loops, in which the page may report another load.
     bool m_bStartupBegun = false;
+    // The page came back while the start-up still ran: it is filled at its end.
+    bool m_bRestorePageAtStart = false;
+    // The client ends so that its watchdog starts it again: StartApp stays set
+    // and the watchdog keeps running.
+    bool m_bEndForRestart = false;
 };

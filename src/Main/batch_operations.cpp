@@ -186,7 +186,9 @@ void OrvoClient::UpgradeSelectedControllers()
     OpeningHint(*this);
     // The state and the list first: an upgrade that reaches no controller ends
     // inside the call, and that end takes the next id (download_progress.cpp).
-    const QString strFirst = m_pListOperID->takeFirst();
+    m_upgradeQueue = *m_pListOperID;
+    m_pListOperID->clear();
+    const QString strFirst = m_upgradeQueue.takeFirst();
     m_nDevOperState = kStateUpgrade;
     m_pDevOperManager->SetOneDeviceDoors(strFirst, QStringLiteral("0123"));
     m_pDevOperManager->AddTaskUpgrade(m_strUpgradeFile);

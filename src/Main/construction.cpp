@@ -123,8 +123,11 @@ OrvoClient::~OrvoClient()
     ReleaseDeviceManager();
     StopEventRecorder();
 
-    // Ends the watchdog only when this client started it.
-    if (m_pProtectProcess) {
+    // Ends the watchdog only when this client started it, and not when the
+    // watchdog is to start the client again.
+    if (m_pProtectProcess && m_bEndForRestart) {
+        (void)m_pProtectProcess.release();  // left running: a QProcess ends its process when deleted
+    } else if (m_pProtectProcess) {
         m_pProtectProcess->close();
         m_pProtectProcess.reset();
     }
@@ -134,7 +137,8 @@ OrvoClient::~OrvoClient()
     m_pLoginDlg = nullptr;
 
     CORVOMessageBox::DestroyInstances();
-    IniConfigHelp().SetStartApp(false);
+    if (!m_bEndForRestart)
+        IniConfigHelp().SetStartApp(false);
 }
 
 PageHost* OrvoClient::MakePageHost() const

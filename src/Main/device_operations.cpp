@@ -167,6 +167,21 @@ void OrvoClient::StartDownloadRights()
     BeginRightDownload([this] { m_pDevOperManager->AddTaskDownloadRight(1); });
 }
 
+void OrvoClient::StartDownloadReadRights(std::vector<ACCESSRIGHT> vecRights)
+{
+    WaitForRunningOperation();
+    BeginRightDownload([this, &vecRights] {
+        // Nothing pending for the controllers: the download still goes out
+        // empty, so that it ends (and commits) as one of the database's rows would.
+        if (vecRights.empty()) {
+            m_pDevOperManager->ClearRightList();
+            m_pDevOperManager->AddTaskDownloadRightList();
+        } else {
+            m_pDevOperManager->AddTaskDownloadRightVector(std::move(vecRights));
+        }
+    });
+}
+
 void OrvoClient::StartDownloadAllRights()
 {
     WaitForRunningOperation();

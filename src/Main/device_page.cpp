@@ -5,6 +5,7 @@
 #include "OrvoClient.h"
 
 #include "CDataBase.h"
+#include "DeviceOperManager.h"
 #include "DoorState.h"
 #include "Language.h"
 
@@ -92,6 +93,12 @@ void OrvoClient::IsWorkDevice(QString strDeviceID, int bWork)
     pDevice->ENABLE = bWork;
     for (DEVICE_DOOR& door : pDevice->doors)
         door.ENABLE = bWork;
+    // A controller added out of service was never registered with the
+    // manager: put in service, it is registered now and logs in.
+    if (bWork == 1 && !m_pDevOperManager->FindDevice(changed.DEVICE_CODE)) {
+        ReRegisterDevice(changed.DEVICE_CODE);
+        m_pDevOperManager->AddTaskLogin(changed.DEVICE_CODE);
+    }
     ListDoorIcon(QString(), QString(), bWork == 1 ? 1 : 0);
 }
 
@@ -110,11 +117,10 @@ void OrvoClient::ListDoorIcon(QString strAreaID, QString strAreaname, int nOpera
             door.VIEW_MARK = bAllAreas || InArea(door.AREANAME, strAreaname) ? 1 : -1;
             if (door.VIEW_MARK != 1 || door.ENABLE == 0)
                 continue;
-            strItems += QStringLiteral("%1%2!%3!%4=")
-                            .arg(door.DEVICE_CODE)
-                            .arg(door.DOOR_CODE)
-                            .arg(door.DOOR_NAME)
-                            .arg(DoorIconState(door.DOOR_STATE));
+            // Joined, not formatted: a door name may hold "%1" itself.
+            strItems += QString::number(door.DEVICE_CODE) + QString::number(door.DOOR_CODE) + QLatin1Char('!')
+                        + door.DOOR_NAME + QLatin1Char('!') + QString::number(DoorIconState(door.DOOR_STATE))
+                        + QLatin1Char('=');
         }
     }
     const QString strShow = QStringLiteral("AddOrUpdatedoorIconEx");

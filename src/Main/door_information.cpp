@@ -4,6 +4,7 @@
 
 #include "OrvoClient.h"
 
+#include "DeviceOperManager.h"
 #include "Language.h"
 
 #include <QTime>
@@ -42,11 +43,22 @@ void OrvoClient::GetControlAndDoorInfo(QString strDoorId)
     const DEVICE_DOOR* pDoor = nullptr;
     if (!FindPageDoor(strDoorId, &pDevice, &pDoor))
         return;
+    m_strInfoDoorId = strDoorId;
+    ShowControlInfo(*pDevice, *pDoor);
+    // The counts read at login grow old as cards are written or drawn: a
+    // controller that is logged in is asked again, and its answer redraws the
+    // panel (StoreDeviceInfo). One that is not is left alone rather than
+    // logged in for this.
+    if (pDevice->LOGIN_ID > 0)
+        m_pDevOperManager->AddTaskGetDeviceInfo(pDevice->DEVICE_CODE);
+}
+
+void OrvoClient::ShowControlInfo(const DEVICE& device, const DEVICE_DOOR& door)
+{
     // INFO_COUNT1 and 2: the access records and cards the controller holds;
     // CFG_VALUE1: the door's hold time from its configuration read at login.
     ExcuteScript(QStringLiteral("displayControlInfoRightCornor"),
-                 {pDevice->DEVICE_IP, pDevice->INFO_COUNT1, pDevice->INFO_COUNT2, pDoor->CFG_VALUE1,
-                  pDevice->SOFTWARE_VERSION});
+                 {device.DEVICE_IP, device.INFO_COUNT1, device.INFO_COUNT2, door.CFG_VALUE1, device.SOFTWARE_VERSION});
 }
 
 void OrvoClient::GetDoorInfo(QString strDevIdDoorID)
@@ -86,6 +98,10 @@ void OrvoClient::StoreDeviceInfo(QString strIP, QString strInfo)
     pDevice->INFO_COUNT1 = strInfo.section(QLatin1Char('+'), 0, 0).toInt();
     pDevice->INFO_COUNT2 = strInfo.section(QLatin1Char('+'), 1, 1).toInt();
     pDevice->SOFTWARE_VERSION = strInfo.section(QLatin1Char('+'), 2);
+    const DEVICE* pShown = nullptr;
+    const DEVICE_DOOR* pDoor = nullptr;
+    if (FindPageDoor(m_strInfoDoorId, &pShown, &pDoor) && pShown == pDevice)
+        ShowControlInfo(*pShown, *pDoor);
 }
 
 void OrvoClient::ShowDoorControlResult(int nDeviceId, int nDoor, QString strIP, QString strDoorName, int nResult)

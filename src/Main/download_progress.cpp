@@ -65,8 +65,8 @@ void OrvoClient::DeviceProcessSlot(QString strIP, int nProgress, int nTotalSize,
     // The next controller of an upgrade or a right drawing. Its id leaves the
     // list before its task goes out: a task that reaches no controller ends
     // its batch inside the call, and that end takes the next id.
-    if (m_nDevOperState == kStateUpgrade && !m_pListOperID->isEmpty()) {
-        const QString strNext = m_pListOperID->takeFirst();
+    if (m_nDevOperState == kStateUpgrade && !m_upgradeQueue.isEmpty()) {
+        const QString strNext = m_upgradeQueue.takeFirst();
         m_pDevOperManager->SetOneDeviceDoors(strNext, kAllDoors);
         m_pDevOperManager->AddTaskUpgrade(m_strUpgradeFile);
         hint(nProgress - 1, bError ? strErrorLine : QString());
@@ -75,12 +75,12 @@ void OrvoClient::DeviceProcessSlot(QString strIP, int nProgress, int nTotalSize,
     if (m_nDevOperState == kStateUpgrade)
         m_nDevOperState = 0;
     if (m_nDevOperState == kStateDrawRights) {
-        if (!m_pListOperID->isEmpty()) {
+        if (!m_drawRightsQueue.isEmpty()) {
             if (!m_strOperResult.isEmpty()) {
                 hint(nProgress - 1, m_strOperResult);
                 m_strOperResult.clear();
             }
-            QueueCardRightRead(m_pListOperID->takeFirst());
+            QueueCardRightRead(m_drawRightsQueue.takeFirst());
             hint(nProgress - 1, bError ? strErrorLine : QString());
             return;
         }
@@ -106,6 +106,8 @@ void OrvoClient::DeviceProcessSlot(QString strIP, int nProgress, int nTotalSize,
         // history; after an error they stay, and so does the running sync.
         if (m_bSyncDownload && !m_bDownloadError)
             pDb->LMTQFinishedChangePerson();
+        else if (m_bSyncDownload)
+            EndSyncAfterFailedDownload();
         m_bSyncDownload = false;
         RefreshRightPage();
         m_nDevOperState = 0;

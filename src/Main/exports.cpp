@@ -183,8 +183,8 @@ void OrvoClient::ExportRights(bool bAll)
             STAFF* pStaff = FindStaff(strId, QString(), QString());
             if (pStaff)
                 FillRightNames(pStaff);
-            entries << (pStaff ? QStringList{strId, pStaff->OWNER_Name, pStaff->RIGHT_DOOR_NAMES,
-                                             pStaff->ROLE_RIGHT_TEXT}
+            entries << (pStaff ? QStringList{strId, pStaff->OWNER_Name,
+                                             RightDoorItems(pStaff->DOOR_RIGHT_DOOR, true), pStaff->ROLE_RIGHT_TEXT}
                                : QStringList());
         }
         return entries;
@@ -345,7 +345,10 @@ void OrvoClient::ExportRecords(bool bAlarms, int nCoutPerPage, int nRecordTotalC
         return;
     RecordExport source;
     source.bAlarms = bAlarms;
-    source.nBlockRows = std::max(1, nCoutPerPage) * kPagesPerBlock;
+    // The blocks are those of the map the page last paged with, whatever the
+    // page's rows per page are now.
+    Q_UNUSED(nCoutPerPage);
+    source.nBlockRows = (bAlarms ? m_nAlarmQueryRows : m_nOpenDoorQueryRows) * kPagesPerBlock;
     source.bWholeResultLoaded = nRecordTotalCount < source.nBlockRows;
     if (source.bWholeResultLoaded)
         source.vecLoaded = bAlarms ? m_vecAlarmRecord : m_vecOpenDoorRecord;

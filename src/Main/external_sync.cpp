@@ -103,6 +103,16 @@ void OrvoClient::SqlHelperSendFinshedResult(int nFinType, int nFinResult, QStrin
         OnAlert(strMessage + sFinError);
 }
 
+void OrvoClient::EndSyncAfterFailedDownload()
+{
+    // The change records stay unarchived and are read again; a chain left
+    // marked as running would never start again while the program runs.
+    m_bSyncRunning = false;
+    OnAlert(Tr("update right data error:")
+            + Tr("A controller did not take the rights of the changed persons; their change records are taken again "
+                 "by the next sync."));
+}
+
 void OrvoClient::ReloadStaffCache()
 {
     // A failed read keeps the persons the window had.

@@ -49,50 +49,43 @@ void OrvoClient::OnImportDevice()
     CDataBase* pDb = CDataBase::GetInstance();
     const QString strDbError = Tr("DB OPERATOR error:");
     const int nRows = file.RowCount();
-    // The last error of the import; it decides whether a row without id or
-    // address is reported.
-    QString strLastError;
-    const auto report = [&](int nDone, const QString& strResult) {
-        ShowProcessHint(nRows, nDone, QString(), QString(), strResult);
-    };
+    int nRow = 1;
+    const auto report = [&](const QString& strId, const QString& strProblem) { file.Report(nRow, strId, strProblem); };
 
     // Without the areas of the database no path is resolved: creating them
     // again would make a second tree.
     std::vector<AREA> areas;
     const bool bAreasRead = pDb->GetAllArea(&areas);
-    if (!bAreasRead) {
-        strLastError = strDbError + pDb->GetLastError();
-        report(0, strLastError);
-    }
+    if (!bAreasRead)
+        report(QString(), strDbError + pDb->GetLastError());
     m_pDevOperManager->ClearDeviceFilter();
     int nImported = 0;
 
-    for (int nRow = 2; nRow <= nRows; ++nRow) {
-        const int nDone = nRow - 1;
+    for (nRow = 2; nRow <= nRows; ++nRow) {
+        file.Progress(nRow);
         const QString strId = file.Cell(nRow, 1);
         const QString strIP = file.Cell(nRow, 2);
         const QString strType = file.Cell(nRow, 3);
+        // A row left blank is no controller; one with cells but no id or
+        // address is reported.
         if (strId.isEmpty()) {
-            if (!strLastError.isEmpty())
-                report(nDone, Tr("Device Code is not null"));
+            if (!file.RowIsBlank(nRow))
+                report(strId, Tr("Device Code is not null"));
             continue;
         }
         if (strIP.isEmpty()) {
-            if (!strLastError.isEmpty())
-                report(nDone, Tr("IP is not null"));
+            report(strId, Tr("IP is not null"));
             continue;
         }
         bool bNumber = false;
         const int nDeviceId = strId.trimmed().toInt(&bNumber);
         if (!bNumber || nDeviceId < 1) {
-            strLastError = Tr("Device ID error:") + strId;
-            report(nDone, strLastError);
+            report(strId, Tr("Device ID error:") + strId);
             continue;
         }
         QHostAddress address;
         if (!address.setAddress(strIP.trimmed()) || address.protocol() != QAbstractSocket::IPv4Protocol) {
-            strLastError = Tr("Device IP error:") + strIP;
-            report(nDone, strLastError);
+            report(strId, Tr("Device IP error:") + strIP);
             continue;
         }
 
@@ -111,15 +104,12 @@ void OrvoClient::OnImportDevice()
             }
             doorAreas << (pArea ? TreePath::Plain(pArea->FULL_NAME) : QString());
         }
-        if (!strAreaError.isEmpty()) {
-            strLastError = strAreaError;
-            report(nDone, strLastError);
-        }
+        if (!strAreaError.isEmpty())
+            report(strId, strAreaError);
 
         const QStringList doorNames = file.Cell(nRow, 5).split(QLatin1Char(';'), Qt::SkipEmptyParts);
         if (FindDeviceByID(QString::number(nDeviceId))) {
-            strLastError = Tr("Data repeat:") + strId + QLatin1Char('/') + strIP;
-            report(nDone, strLastError);
+            report(strId, Tr("Data repeat:") + strId + QLatin1Char('/') + strIP);
             continue;
         }
 
@@ -139,13 +129,11 @@ void OrvoClient::OnImportDevice()
 
         QString strMessage;
         if (!CheckDevIPRepeat(device.DEVICE_CODE, device.DEVICE_IP, strMessage, false)) {
-            strLastError = strMessage;
-            report(nDone, strLastError);
+            report(strId, strMessage);
             continue;
         }
         if (!pDb->AddDevice(device)) {
-            strLastError = strDbError + pDb->GetLastError();
-            report(nDone, strLastError);
+            report(strId, strDbError + pDb->GetLastError());
             continue;
         }
         // Checked, cached and registered with all doors as the target of the
@@ -158,7 +146,7 @@ void OrvoClient::OnImportDevice()
     // target would mean every controller.
     if (nImported > 0)
         m_pDevOperManager->AddTaskLoginAll();
-    ShowProcessHint(1, 1, Tr("Finish"), Tr("Finish"), QStringLiteral("ok"));
+    file.Finish();
     file.Close();
     ListDoorIcon(QString(), QString(), 1);
     // The area choices of the manual adding show the areas the file created.

@@ -2,18 +2,24 @@
 // is created, with card, department, sex and card type from the file and fixed
 // defaults for the rest; known persons the file marks for deletion are taken
 // off every controller first and, once that write succeeded, out of the
-// database and the caches.
+// database and the caches. Each row is stored all or nothing (the person with
+// the departments its path needs), and every row that is refused is named in
+// the import's one report.
 
 #include "OrvoClient.h"
 
 #include "CDataBase.h"
 #include "CDepartmentManager.h"
+#include "Helpers.h"
 #include "ImportFile.h"
 #include "Language.h"
 #include "PersonDefaults.h"
 #include "TreePath.h"
 
 #include <QCoreApplication>
+#include <QSet>
+
+#include <functional>
 
 namespace {
 
@@ -22,7 +28,6 @@ QString Tr(const char* pKey)
     return TranslateToQString(pKey);
 }
 
-constexpr int kCardDigits = 8;
 const QString kDeleteMark = QStringLiteral("2");
 
 int CardTypeOfText(const QString& strText)
@@ -36,22 +41,100 @@ int CardTypeOfText(const QString& strText)
     return CARD_TYPE_GENERAL;
 }
 
-// A card number of other than eight characters: left-padded with zeros, or its
-// last eight characters.
-QString CardNumberOf(const QString& strCard)
+// The cells of one row of the file.
+struct PersonRow
 {
-    if (strCard.isEmpty() || strCard.size() == kCardDigits)
-        return strCard;
-    return (QString(kCardDigits, QLatin1Char('0')) + strCard).right(kCardDigits);
-}
+    QString strId;
+    QString strName;
+    QString strCard;
+    QString strDepartment;
+    QString strSex;
+    QString strCardType;
+    QString strMark;
+};
 
-STAFF NewPerson(const QString& strId, const QString& strName, const QString& strCard, const QString& strSex,
-                const QString& strCardType)
+// What a row works with. The callbacks stand for the window's person cache,
+// so that the row's work needs nothing of the window itself.
+struct PersonImportContext
 {
-    STAFF staff = NewStaffRecord(strId, strName, CardNumberOf(strCard));
-    staff.OWNER_SEX = (strSex == Tr("woman") || strSex == QLatin1String("1")) ? 1 : 0;
-    staff.CARD_TYPE = CardTypeOfText(strCardType);
-    return staff;
+    CDataBase* pDb = nullptr;
+    // The departments as stored; a row's new ones are added once it is stored.
+    std::vector<DEPARTMENT>* pDepartments = nullptr;
+    bool bDepartmentsRead = false;
+    std::function<bool(const QString& strId, const QString& strName)> isKnown;
+    // What the person cache would refuse of a new person ("" for nothing).
+    std::function<QString(const STAFF&)> cacheRefusal;
+};
+
+struct PersonRowOutcome
+{
+    enum Kind { Nothing, Stored, MarkedForDeletion, Refused } kind = Nothing;
+    STAFF staff;  // Stored: the person the database now holds
+    QString strProblem;
+};
+
+// The database part of one row: a new person stored with the departments its
+// path needs, or a known person's rights marked for removal. Nothing of a
+// refused row stays behind.
+PersonRowOutcome ImportPersonRow(const PersonRow& row, PersonImportContext& ctx)
+{
+    PersonRowOutcome outcome;
+    const QString strDbError = Tr("DB OPERATOR error:");
+    if (ctx.isKnown(row.strId, row.strName)) {
+        if (row.strMark != kDeleteMark) {
+            outcome.kind = PersonRowOutcome::Refused;
+            outcome.strProblem = Tr("Data repeat:") + row.strId + QLatin1Char('/') + row.strName;
+        } else if (!ctx.pDb->DeleteStaffRightOnAllDevice(row.strId)) {
+            outcome.kind = PersonRowOutcome::Refused;
+            outcome.strProblem = strDbError + ctx.pDb->GetLastError();
+        } else {
+            outcome.kind = PersonRowOutcome::MarkedForDeletion;
+        }
+        return outcome;
+    }
+    if (row.strMark == kDeleteMark)
+        return outcome;
+
+    QString strCard;
+    if (!NormaliseCardNumber(row.strCard, strCard)) {
+        outcome.kind = PersonRowOutcome::Refused;
+        outcome.strProblem = CardNumberRefusal(row.strCard);
+        return outcome;
+    }
+    STAFF staff = NewStaffRecord(row.strId, row.strName, strCard);
+    staff.OWNER_SEX = (row.strSex == Tr("woman") || row.strSex == QLatin1String("1")) ? 1 : 0;
+    staff.CARD_TYPE = CardTypeOfText(row.strCardType);
+
+    // The departments the path needs are made with the person, in one
+    // transaction; until then they are only in a copy of the list.
+    std::vector<DEPARTMENT> departments = *ctx.pDepartments;
+    std::vector<DEPARTMENT> newDepartments;
+    QString strDept = row.strDepartment.trimmed();
+    if (strDept.endsWith(QLatin1Char('\\')))
+        strDept.chop(1);
+    if (!strDept.isEmpty() && ctx.bDepartmentsRead) {
+        const TreePath::StoreNode<DEPARTMENT> collect = [&newDepartments](const DEPARTMENT& dept) {
+            newDepartments.push_back(dept);
+            return true;
+        };
+        if (const DEPARTMENT* pDept =
+                TreePath::FindPath(strDept, departments, TreePath::DepartmentFields(), collect)) {
+            staff.DEPT_FULL_NAME = pDept->FULL_NAME;
+            staff.DEPT_ID = pDept->FULL_NAME;
+        }
+    }
+
+    outcome.strProblem = ctx.cacheRefusal(staff);
+    if (outcome.strProblem.isEmpty() && !ctx.pDb->AddStaff(staff, QString(), newDepartments))
+        outcome.strProblem = strDbError + ctx.pDb->GetLastError();
+    if (!outcome.strProblem.isEmpty()) {
+        outcome.kind = PersonRowOutcome::Refused;
+        return outcome;
+    }
+    *ctx.pDepartments = std::move(departments);
+    outcome.kind = PersonRowOutcome::Stored;
+    outcome.staff = staff;
+    return outcome;
 }
 
 }  // namespace
@@ -64,9 +147,7 @@ void OrvoClient::OnImportStaff()
         return;
 
     CDataBase* pDb = CDataBase::GetInstance();
-    const QString strDbError = Tr("DB OPERATOR error:");
     const int nRows = file.RowCount();
-
     int nDeleteColumn = 0;
     for (int nColumn : {5, 6, 7}) {
         if (file.Cell(1, nColumn).contains(Tr("Delete"))) {
@@ -74,85 +155,81 @@ void OrvoClient::OnImportStaff()
             break;
         }
     }
-    m_pListOperID->clear();
-    bool bDelete = false;
 
     // The departments, as the department dialog lists them (read again, the
-    // file may follow changes of another client); new ones are added to this
-    // list as the rows create them.
+    // file may follow changes of another client).
     CDepartmentManager* pDeptDlg = GetDepartmentManagerDlg();
-    const bool bDepartmentsRead = pDeptDlg->ReloadDeptList();
-    std::vector<DEPARTMENT> departments = *pDeptDlg->GetDeptList();
-    const TreePath::StoreNode<DEPARTMENT> storeDepartment = [pDb](const DEPARTMENT& dept) {
-        return pDb->AddDepartment(dept);
+    std::vector<DEPARTMENT> departments;
+    PersonImportContext ctx;
+    ctx.pDb = pDb;
+    ctx.bDepartmentsRead = pDeptDlg->ReloadDeptList();
+    departments = *pDeptDlg->GetDeptList();
+    ctx.pDepartments = &departments;
+    // The persons this import added count as cached: a second row of the same
+    // id or card is a repeat.
+    ctx.isKnown = [this](const QString& strId, const QString& strName) {
+        return FindStaff(strId, strName, QString()) != nullptr;
     };
+    ctx.cacheRefusal = [this](const STAFF& staff) { return StaffRecordRefusal(staff, true, QString()); };
 
+    // The persons this import takes off the controllers: its own list, never
+    // the page's selection, which a batch button may fill meanwhile.
+    QList<QString> idsToDelete;
+    bool bAdded = false;
     for (int nRow = 2; nRow <= nRows; ++nRow) {
-        const QString strId = file.Cell(nRow, 1);
-        if (strId.trimmed().isEmpty())
+        PersonRow row;
+        row.strId = file.Cell(nRow, 1);
+        row.strName = file.Cell(nRow, 2);
+        if (row.strId.trimmed().isEmpty()) {
+            if (!file.RowIsBlank(nRow))
+                file.Report(nRow, row.strId, Tr("person id is not null"));
             continue;
-        const QString strName = file.Cell(nRow, 2);
-        const QString strMark = nDeleteColumn > 0 ? file.Cell(nRow, nDeleteColumn) : QString();
+        }
+        row.strCard = file.Cell(nRow, 3);
+        row.strDepartment = file.Cell(nRow, 4);
+        row.strSex = nDeleteColumn == 5 ? QString() : file.Cell(nRow, 5);
+        row.strCardType = nDeleteColumn == 6 ? QString() : file.Cell(nRow, 6);
+        row.strMark = nDeleteColumn > 0 ? file.Cell(nRow, nDeleteColumn) : QString();
         QCoreApplication::processEvents();
 
-        // This row's error; the hint keeps those of the rows before.
-        QString strError;
-        if (STAFF* pStaff = FindStaff(strId, strName, QString())) {
-            if (strMark == kDeleteMark) {
-                // Only a person whose removal from the controllers is recorded
-                // is deleted after the write.
-                if (!pDb->DeleteStaffRightOnAllDevice(pStaff->OWNER_CODE)) {
-                    strError = strDbError + pDb->GetLastError();
-                } else {
-                    if (!m_pListOperID->contains(pStaff->OWNER_CODE))
-                        m_pListOperID->append(pStaff->OWNER_CODE);
-                    bDelete = true;
-                }
+        const PersonRowOutcome outcome = ImportPersonRow(row, ctx);
+        switch (outcome.kind) {
+        case PersonRowOutcome::Refused:
+            file.Report(nRow, row.strId, outcome.strProblem);
+            break;
+        case PersonRowOutcome::MarkedForDeletion:
+            if (!idsToDelete.contains(row.strId))
+                idsToDelete.append(row.strId);
+            break;
+        case PersonRowOutcome::Stored:
+            // Checked against the cache before it was stored; the list is drawn
+            // once, after the rows.
+            if (AddStaffRecord(outcome.staff, true, false, ReportInBatch, nullptr)) {
+                bAdded = true;
             } else {
-                strError = Tr("Data repeat:") + strId + QLatin1Char('/') + strName;
+                pDb->DeleteStaff(outcome.staff.OWNER_CODE);
+                file.Report(nRow, row.strId, m_strLastError);
+                m_strLastError.clear();
             }
-        } else {
-            if (strMark == kDeleteMark)
-                continue;
-            STAFF staff = NewPerson(strId, strName, file.Cell(nRow, 3),
-                                    nDeleteColumn == 5 ? QString() : file.Cell(nRow, 5),
-                                    nDeleteColumn == 6 ? QString() : file.Cell(nRow, 6));
-            QString strDept = file.Cell(nRow, 4).trimmed();
-            if (strDept.endsWith(QLatin1Char('\\')))
-                strDept.chop(1);
-            if (!strDept.isEmpty() && bDepartmentsRead) {
-                bool bStored = true;
-                if (const DEPARTMENT* pDept = TreePath::FindPath(strDept, departments, TreePath::DepartmentFields(),
-                                                                 storeDepartment, &bStored)) {
-                    staff.DEPT_FULL_NAME = pDept->FULL_NAME;
-                    staff.DEPT_ID = pDept->FULL_NAME;
-                }
-                if (!bStored)
-                    strError = strDbError + pDb->GetLastError();
-            }
-            if (!pDb->AddStaff(staff)) {
-                strError = strDbError + pDb->GetLastError();
-            } else if (!AddStaffRecord(staff, true, true, ReportAtOnce, nullptr)) {
-                // Refused (a repeated card, shown already): the stored row goes
-                // again, so the database keeps no person the lists do not show.
-                if (!pDb->DeleteStaff(staff.OWNER_CODE))
-                    strError = strDbError + pDb->GetLastError();
-            }
+            break;
+        case PersonRowOutcome::Nothing:
+            break;
         }
-        ShowProcessHint(nRows - 1, nRow - 2, QString(), QString(), strError);
+        file.Progress(nRow);
     }
 
-    if (bDepartmentsRead && pDeptDlg->ReloadDeptList())
+    if (ctx.bDepartmentsRead && pDeptDlg->ReloadDeptList())
         FillStaffDlgDeptTree(*pDeptDlg->GetDeptTree());
-    ShowProcessHint(nRows, nRows, QString(), QString(), QStringLiteral("ok"));
+    if (bAdded)
+        RefreshStaffPage();
+    file.Finish();
     file.Close();
 
-    if (bDelete) {
+    if (!idsToDelete.isEmpty()) {
         ClearOperDevices();
-        StartDownloadStaffList(*m_pListOperID);
+        StartDownloadStaffList(idsToDelete);
         // After a download error the persons stay, their rights marked for removal.
         if (!WaitUntilDeviceIdle())
-            DeleteCachedPersons(*m_pListOperID, m_nPageIdx);
+            DeleteCachedPersons(idsToDelete, m_nPageIdx);
     }
-    m_pListOperID->clear();
 }

@@ -2,7 +2,10 @@
 // the person may open (each with a time group) and optionally a role; every
 // row becomes pending right changes of this client, which then go to the
 // controllers concerned. The import only adds rights, widens them or changes
-// the time group of a door already granted.
+// the time group of a door already granted. A row is stored whole or not at
+// all, and a refused row is named in the import's report: an unknown person,
+// door or role, or a door name several controllers share unless the row says
+// which (door@controller, or the controller in column 5).
 
 #include "OrvoClient.h"
 
@@ -10,6 +13,12 @@
 #include "ImportFile.h"
 #include "Language.h"
 #include "RightEncoding.h"
+
+#include <QSet>
+
+#include <map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -48,6 +57,37 @@ Item SplitItem(const QString& strItem)
 
 }  // namespace
 
+// The doors of the cached controllers whose name is strName, on controller
+// nDeviceId only when it is not 0. A name written "name@controller" (as the
+// right export writes a name that several controllers share) names its
+// controller itself.
+std::vector<const DEVICE_DOOR*> OrvoClient::DoorsNamed(const QString& strName, int nDeviceId) const
+{
+    std::vector<const DEVICE_DOOR*> doors;
+    const auto collect = [&](const QString& strDoor, int nDevice) {
+        for (const DEVICE& device : m_vecDevice) {
+            if (nDevice != 0 && device.DEVICE_CODE != nDevice)
+                continue;
+            for (const DEVICE_DOOR& door : device.doors)
+                if (door.DOOR_NAME == strDoor)
+                    doors.push_back(&door);
+        }
+    };
+    const qsizetype nAt = strName.lastIndexOf(QLatin1Char('@'));
+    if (nAt > 0 && nDeviceId == 0) {
+        bool bNumber = false;
+        const int nNamed = strName.mid(nAt + 1).toInt(&bNumber);
+        if (bNumber && nNamed > 0) {
+            collect(strName.left(nAt), nNamed);
+            if (!doors.empty())
+                return doors;
+        }
+    }
+    if (!strName.trimmed().isEmpty())
+        collect(strName, nDeviceId);
+    return doors;
+}
+
 void OrvoClient::OnImportRight()
 {
     ImportFile file(m_pPrompts, this);
@@ -72,35 +112,66 @@ void OrvoClient::OnImportRight()
         bTimeGroupLooked = true;
         return true;
     };
-    const auto addTarget = [&mapTarget](int nDeviceId) {
-        if (!mapTarget.contains(nDeviceId))
-            mapTarget.insert(nDeviceId, kAllDoors);
-    };
 
     for (int nRow = 2; nRow <= nRows; ++nRow) {
-        const STAFF* pStaff = FindStaff(file.Cell(nRow, 1), file.Cell(nRow, 2), QString());
-        if (!pStaff)
+        const QString strId = file.Cell(nRow, 1);
+        const STAFF* pStaff = FindStaff(strId, file.Cell(nRow, 2), QString());
+        if (!pStaff) {
+            if (!file.RowIsBlank(nRow))
+                file.Report(nRow, strId, Tr("person is not exist"));
             continue;
+        }
         const QString strOwner = pStaff->OWNER_CODE;
-        // This row's errors; the hint keeps those of the rows before.
-        QString strErrors;
-        const auto dbError = [&]() { strErrors += strDbError + pDb->GetLastError() + QStringLiteral("\r\n"); };
+        // The working values as they were: a refused row leaves them so.
+        const bool bLookedBefore = bTimeGroupLooked;
+        const int nTimeGroupBefore = nTimeGroup;
+        const QString strTimePairBefore = strTimePair;
+        const int nRoleBefore = nRoleCode;
+        const auto refuse = [&](const QString& strProblem) {
+            file.Report(nRow, strOwner, strProblem);
+            bTimeGroupLooked = bLookedBefore;
+            nTimeGroup = nTimeGroupBefore;
+            strTimePair = strTimePairBefore;
+            nRoleCode = nRoleBefore;
+        };
+        // A controller named in column 5 is where the row's doors are.
+        int nRowDevice = 0;
+        if (!file.Cell(nRow, 5).trimmed().isEmpty()) {
+            nRowDevice = file.Cell(nRow, 5).trimmed().toInt();
+            if (nRowDevice < 1 || !FindDeviceByID(QString::number(nRowDevice))) {
+                refuse(Tr("Device ID error:") + file.Cell(nRow, 5));
+                continue;
+            }
+        }
 
+        // The row's change rows, one per controller it touches, written together.
+        std::map<int, ACCESSRIGHT> rights;
+        QSet<int> rowDevices;
+        QString strProblem;
         for (const QString& strText : file.Cell(nRow, 3).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             const Item item = SplitItem(strText);
-            const DEVICE_DOOR* pDoor = FindDoorByName(item.strName);
-            if (!pDoor)
-                continue;
+            const std::vector<const DEVICE_DOOR*> doors = DoorsNamed(item.strName, nRowDevice);
+            if (doors.size() != 1) {
+                strProblem = (doors.empty() ? Tr("No such door:") : Tr("Several controllers have this door; write it as door@controller:"))
+                             + QStringLiteral(" ") + item.strName;
+                break;
+            }
+            const DEVICE_DOOR* pDoor = doors.front();
             if (lookUpTimeGroup(item))
                 strTimePair = RightEncoding::LegacyTimePair(nTimeGroup);
 
-            ACCESSRIGHT right;
-            right.DEVICE_CODE = pDoor->DEVICE_CODE;
-            right.OWNER_CODE = strOwner;
-            if (pDb->GetStaffRight(&right, 0, true) != 1) {
-                dbError();
-                break;
+            auto it = rights.find(pDoor->DEVICE_CODE);
+            if (it == rights.end()) {
+                ACCESSRIGHT right;
+                right.DEVICE_CODE = pDoor->DEVICE_CODE;
+                right.OWNER_CODE = strOwner;
+                if (pDb->GetStaffRight(&right, 0, true) != 1) {
+                    strProblem = strDbError + pDb->GetLastError();
+                    break;
+                }
+                it = rights.emplace(pDoor->DEVICE_CODE, right).first;
             }
+            ACCESSRIGHT& right = it->second;
             const int nDoorBit = RightEncoding::DoorMask(pDoor->DOOR_CODE);
             if (right.TIME_TEMPLATE_ID.isEmpty()) {
                 right.DOOR_CODE = nDoorBit;
@@ -112,18 +183,24 @@ void OrvoClient::OnImportRight()
                 if (right.Oper_Type == kRemoved) {
                     right.DOOR_CODE = 0;
                     right.TIME_TEMPLATE_ID = kNoRights;
+                    right.Oper_Type = 2;
                 }
                 right.DOOR_CODE |= nDoorBit;
                 right.TIME_TEMPLATE_ID =
                     RightEncoding::SetDoorPair(right.TIME_TEMPLATE_ID, pDoor->DOOR_CODE, strTimePair);
-                right.Oper_Type = 2;
+                if (right.Oper_Type != 1)
+                    right.Oper_Type = 2;
             }
-            if (!pDb->SaveRightChange(right, 0)) {
-                dbError();
-                continue;
-            }
-            addTarget(pDoor->DEVICE_CODE);
+            rowDevices.insert(pDoor->DEVICE_CODE);
         }
+        if (!strProblem.isEmpty()) {
+            refuse(strProblem);
+            continue;
+        }
+
+        std::vector<std::pair<ACCESSRIGHT, int>> changes;
+        for (const auto& entry : rights)
+            changes.emplace_back(entry.second, 0);
 
         const QString strRoleCell = file.Cell(nRow, 4);
         if (!strRoleCell.isEmpty()) {
@@ -131,48 +208,55 @@ void OrvoClient::OnImportRight()
             const ACCESS_ROLE* pRole = nullptr;
             if (!item.strName.isEmpty()) {
                 pRole = GetRole(item.strName);
-                if (!pRole)
+                if (!pRole) {
+                    refuse(Tr("No such role:") + QStringLiteral(" ") + item.strName);
                     continue;
+                }
                 nRoleCode = pRole->ROLE_CODE;
             }
             // Roles are numbered from 1: a row that names none before any role
             // was named has no role to give.
-            if (nRoleCode < 1)
-                continue;
-            lookUpTimeGroup(item);
-
-            ACCESSRIGHT right;
-            right.DEVICE_CODE = nRoleCode;
-            right.OWNER_CODE = strOwner;
-            if (pDb->GetStaffRight(&right, 1, true) != 1) {
-                dbError();
-                ShowProcessHint(nRows - 1, nRow - 2, QString(), QString(), strErrors);
-                break;
-            }
-            // A person who holds a role keeps it.
-            if (right.TIME_TEMPLATE_ID.isEmpty()) {
+            if (nRoleCode >= 1) {
+                lookUpTimeGroup(item);
+                ACCESSRIGHT right;
                 right.DEVICE_CODE = nRoleCode;
-                right.TIME_TEMPLATE_ID = QString::number(nTimeGroup);
-                right.Oper_Type = 1;
-                if (!pDb->SaveRightChange(right, 1))
-                    dbError();
-                else if (pRole)
-                    for (const DEVICE_DOOR& door : pRole->doors)
-                        addTarget(door.DEVICE_CODE);
+                right.OWNER_CODE = strOwner;
+                if (pDb->GetStaffRight(&right, 1, true) != 1) {
+                    refuse(strDbError + pDb->GetLastError());
+                    continue;
+                }
+                // A person who holds a role keeps it.
+                if (right.TIME_TEMPLATE_ID.isEmpty()) {
+                    right.DEVICE_CODE = nRoleCode;
+                    right.TIME_TEMPLATE_ID = QString::number(nTimeGroup);
+                    right.Oper_Type = 1;
+                    changes.emplace_back(right, 1);
+                    if (pRole)
+                        for (const DEVICE_DOOR& door : pRole->doors)
+                            rowDevices.insert(door.DEVICE_CODE);
+                }
             }
         }
-        ShowProcessHint(nRows - 1, nRow - 2, QString(), QString(), strErrors);
+
+        if (!changes.empty() && !pDb->SaveRightChanges(changes)) {
+            refuse(strDbError + pDb->GetLastError());
+            continue;
+        }
+        for (int nDevice : rowDevices)
+            if (!mapTarget.contains(nDevice))
+                mapTarget.insert(nDevice, kAllDoors);
+        file.Progress(nRow);
     }
     file.Close();
 
     if (!mapTarget.isEmpty()) {
+        file.Finish();
         SetOperDevices(mapTarget);
         StartDownloadRights();
         return;
     }
-    QString strResult = QStringLiteral("ok");
     if (pDb->CommitRoleRightChanges() != 1)
-        strResult = strDbError + pDb->GetLastError();
+        file.Report(nRows, QString(), strDbError + pDb->GetLastError());
     RefreshRightPage();
-    ShowProcessHint(nRows, nRows, QString(), QString(), strResult);
+    file.Finish();
 }

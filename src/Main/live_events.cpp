@@ -17,6 +17,7 @@
 #include "Prompts.h"
 #include "SoundPlayer.h"
 
+#include <QPointer>
 #include <QUrl>
 
 namespace {
@@ -77,9 +78,6 @@ constexpr int kLineWithPerson = 1;
 constexpr int kLineWithoutPerson = 0;
 // The first argument of changeDoorIcon for a reported door state.
 constexpr int kIconReported = 3;
-// How long the operator has to answer whether to open a refused door.
-constexpr int kPromptTimeoutSeconds = 14;
-constexpr int kPromptTimeoutAnswer = 0;
 constexpr int kDoorControlOpen = 0;
 
 const char* const kFullTimeFormat = "yyyy-MM-dd hh:mm:ss";
@@ -290,6 +288,10 @@ void OrvoClient::StartEventRecorder()
 
 void OrvoClient::StopEventRecorder()
 {
+    // An opening whose question is still open is stored as its time-out would
+    // have it, before the recorder goes.
+    if (m_pDoorQuestions)
+        m_pDoorQuestions->AnswerAllOpen();
     if (!m_pEventRecorder)
         return;
     disconnect(m_pEventRecorder.get(), nullptr, this, nullptr);
@@ -358,17 +360,19 @@ void OrvoClient::ORVOListenMessageSlot(QString strIP, ACCESS_CARDEVENT orvoMessa
     }
 }
 
-int OrvoClient::AskToOpenDoor(const ACCESS_CARDEVENT& ev, const QString& strPrompt)
+void OrvoClient::AskToOpenDoor(OpeningOnHold opening, const QString& strPrompt)
 {
+    if (!m_pDoorQuestions)
+        m_pDoorQuestions = std::make_unique<DoorQuestions>(m_pPrompts, this);
     // One question per door at a time: the id is the door's page id.
+    const ACCESS_CARDEVENT& ev = opening.ev;
     const int nId = int((QString::number(ev.DEVICE_CODE) + QString::number(ev.CHANNEL_SEQ)).toUInt());
-    const int nAnswer = m_pPrompts->ShowMessageWithId(this, Tr("confirm"), strPrompt, 1, kPromptTimeoutSeconds,
-                                                      kPromptTimeoutAnswer, nId);
-    // Only the event's own door, and only on OK.
-    if (nAnswer == 1)
-        m_pDevOperManager->AddTaskControlDoor(QString::number(ev.CHANNEL_SEQ), kDoorControlOpen,
-                                        ev.DEVICE_CODE);
-    return nAnswer;
+    opening.bAsked = true;
+    const QPointer<OrvoClient> pThis(this);
+    m_pDoorQuestions->Ask(Tr("confirm"), strPrompt, nId, [pThis, opening](int nAnswer) {
+        if (pThis)
+            pThis->FinishOpening(opening, nAnswer);
+    });
 }
 
 void OrvoClient::OpeningEvent(const QString& strIP, ACCESS_CARDEVENT ev)
@@ -381,8 +385,6 @@ void OrvoClient::OpeningEvent(const QString& strIP, ACCESS_CARDEVENT ev)
     const bool bWithoutCard = ev.OPEN_TYPE == kOpenRemote || ev.OPEN_TYPE == kOpenButton;
     if (bWithoutCard)
         ev.CARD_NUMBER.clear();
-    const QString strFullTime = ev.SWIPE_TIME.toString(QLatin1String(kFullTimeFormat));
-    const QString strShortTime = ev.SWIPE_TIME.toString(QLatin1String(kShortTimeFormat));
 
     // The person of the card; attendance records only for persons who take part.
     const STAFF* pPerson = nullptr;
@@ -411,23 +413,48 @@ void OrvoClient::OpeningEvent(const QString& strIP, ACCESS_CARDEVENT ev)
     }
     const QString strAsk = QStringLiteral(". ") + Tr("Verification passed, control not authorized,Do you want open the door?");
 
-    QVariantList line;
+    OpeningOnHold opening{strIP, ev, strMethodText, nBlacklist, bWithoutCard, false};
+    bool bAsk = false;
     if (bWithoutCard) {
-        if (nKind == kKindRemoteRequest) {
-            ev.OPEN_RESULT = AskToOpenDoor(ev, strPrompt + strAsk) == 1 ? kResultOpenedByOperator
-                                                                         : kResultDeclinedByOperator;
-            GetOpenResultText(ev.OPEN_RESULT, strResult);
-        }
-        if (!strResult.isEmpty())
-            strMethodText += strResult;
-        line = {ev.CHANNEL_NAME, strShortTime, strMethodText, nBlacklist, kLineWithoutPerson, strFullTime, QString()};
+        bAsk = nKind == kKindRemoteRequest;
     } else {
         const QString strPrefix = !ev.SWIPE_NAME.isEmpty()
                                       ? ev.SWIPE_NAME + QLatin1Char('(') + ev.SWIPE_CODE + QStringLiteral(")_")
                                       : ev.CARD_NUMBER;
-        strMethodText = strPrefix + strMethodText;
+        opening.strMethodText = strPrefix + strMethodText;
         strPrompt = strPrefix + strPrompt;
-        if (strResult.contains(Tr("result  0x60")) && AskToOpenDoor(ev, strPrompt + strAsk) == 1)
+        bAsk = strResult.contains(Tr("result  0x60"));
+    }
+    // The line and the record wait for the answer; the events after this one
+    // do not.
+    if (bAsk)
+        AskToOpenDoor(opening, strPrompt + strAsk);
+    else
+        FinishOpening(opening, 0);
+}
+
+void OrvoClient::FinishOpening(OpeningOnHold opening, int nAnswer)
+{
+    ACCESS_CARDEVENT& ev = opening.ev;
+    // Only the event's own door, and only on OK.
+    if (opening.bAsked && nAnswer == 1 && m_pDevOperManager)
+        m_pDevOperManager->AddTaskControlDoor(QString::number(ev.CHANNEL_SEQ), kDoorControlOpen, ev.DEVICE_CODE);
+    const QString strFullTime = ev.SWIPE_TIME.toString(QLatin1String(kFullTimeFormat));
+    const QString strShortTime = ev.SWIPE_TIME.toString(QLatin1String(kShortTimeFormat));
+    QString strMethodText = opening.strMethodText;
+    QString strResult;
+
+    QVariantList line;
+    if (opening.bWithoutCard) {
+        if (opening.bAsked)
+            ev.OPEN_RESULT = nAnswer == 1 ? kResultOpenedByOperator : kResultDeclinedByOperator;
+        GetOpenResultText(ev.OPEN_RESULT, strResult);
+        if (!strResult.isEmpty())
+            strMethodText += strResult;
+        line = {ev.CHANNEL_NAME, strShortTime, strMethodText, opening.nBlacklist, kLineWithoutPerson, strFullTime,
+                QString()};
+    } else {
+        if (opening.bAsked && nAnswer == 1)
             ev.OPEN_RESULT = kResultOpenedByOperator;
         GetOpenResultText(ev.OPEN_RESULT, strResult);
         if (!strResult.isEmpty())
@@ -436,27 +463,30 @@ void OrvoClient::OpeningEvent(const QString& strIP, ACCESS_CARDEVENT ev)
         if (!strDepartment.isEmpty())
             strMethodText = strDepartment + QLatin1Char('_') + strMethodText;
         if (!ev.SWIPE_NAME.isEmpty())
-            line = {ev.SWIPE_NAME, strShortTime, strMethodText, nBlacklist, kLineWithPerson, strFullTime,
+            line = {ev.SWIPE_NAME, strShortTime, strMethodText, opening.nBlacklist, kLineWithPerson, strFullTime,
                     ev.CARD_NUMBER};
         else if (!ev.CARD_NUMBER.isEmpty())
-            line = {ev.CARD_NUMBER, strShortTime, strMethodText, nBlacklist, kLineWithPerson, strFullTime,
+            line = {ev.CARD_NUMBER, strShortTime, strMethodText, opening.nBlacklist, kLineWithPerson, strFullTime,
                     ev.CARD_NUMBER};
         else
-            line = {ev.CHANNEL_NAME, strShortTime, strMethodText, nBlacklist, kLineWithPerson, strFullTime, QString()};
+            line = {ev.CHANNEL_NAME, strShortTime, strMethodText, opening.nBlacklist, kLineWithPerson, strFullTime,
+                    QString()};
     }
-    if (nBlacklist)
+    if (opening.nBlacklist)
         PlayAlarm();
-    AppendExcuteScriptToBuff(QStringLiteral("OnAddCheckDoorInfoToList"), line);
+    // A blacklist card and an opening the operator was asked about stay on the
+    // list; other swipes may be thinned under a flood.
+    AppendEventLine(line, opening.nBlacklist != 0 || opening.bAsked);
 
     ev.OPERATE_TIME = WholeSeconds(ev.SWIPE_TIME);
-    ev.DEVICE_NAME = strIP;
-    // Looked up after the prompt: the cache may have changed while it was open.
+    ev.DEVICE_NAME = opening.strIP;
+    // Looked up now: the cache may have changed while the question was open.
     if (const DEVICE* pDevice = CachedDevice(ev.DEVICE_CODE)) {
         for (const DEVICE_DOOR& door : pDevice->doors)
             if (door.DOOR_CODE == ev.CHANNEL_SEQ)
                 ev.MEMO = door.AREANAME;
     }
-    if (nBlacklist)
+    if (opening.nBlacklist)
         StoreAlarm(ev);
     StoreDoorRecord(ev);
 }
@@ -554,9 +584,9 @@ void OrvoClient::AlarmEvent(const QString& strIP, ACCESS_CARDEVENT ev)
         strText = ev.SWIPE_NAME + QLatin1Char('(') + ev.SWIPE_CODE + QLatin1Char(')') + strText;
     else if (!ev.CARD_NUMBER.isEmpty())
         strText = ev.CARD_NUMBER + QLatin1Char(' ') + strText;
-    AppendExcuteScriptToBuff(QStringLiteral("OnAddCheckDoorInfoToList"),
-                             {strPlace, ev.SWIPE_TIME.toString(QLatin1String(kShortTimeFormat)), strText, kLineAlarm,
-                              0, ev.SWIPE_TIME.toString(QLatin1String(kFullTimeFormat)), QString()});
+    AppendEventLine({strPlace, ev.SWIPE_TIME.toString(QLatin1String(kShortTimeFormat)), strText, kLineAlarm, 0,
+                     ev.SWIPE_TIME.toString(QLatin1String(kFullTimeFormat)), QString()},
+                    true);
     PlayAlarm();
 }
 
@@ -567,9 +597,9 @@ void OrvoClient::OfflineEvent(const QString& strIP, ACCESS_CARDEVENT ev)
     ev.HANDEL_MESSAGE = strText;
     StoreAlarm(ev);
     const QDateTime now = QDateTime::currentDateTime();
-    AppendExcuteScriptToBuff(QStringLiteral("OnAddCheckDoorInfoToList"),
-                             {strIP, now.toString(QLatin1String(kShortTimeFormat)), strText, kLineOffline, 0,
-                              now.toString(QLatin1String(kFullTimeFormat)), QString()});
+    AppendEventLine({strIP, now.toString(QLatin1String(kShortTimeFormat)), strText, kLineOffline, 0,
+                     now.toString(QLatin1String(kFullTimeFormat)), QString()},
+                    true);
     PlayAlarm();
 
     DEVICE* pDevice = CachedDeviceByIP(strIP);

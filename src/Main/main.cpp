@@ -8,18 +8,28 @@
 #include "CReadCardPassWord.h"
 #include "CSystemHint.h"
 #include "ExceptionDump.h"
-#include "Language.h"
 #include "OrvoClient.h"
 #include "Prompts.h"
 #include "QServerConfigdlg.h"
 #include "ReaderNotifier.h"
 #include "SingleInstance.h"
 #include "SqlSpool.h"
+#include "StopSignals.h"
 #include "TaskTrace.h"
 #include "WorkerLoop.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QDir>
+
+namespace {
+
+// How long the exit waits for the customer's database to take the queued card
+// events, and for the worker loop's last job to end.
+constexpr int kCardEventDrainMs = 5000;
+constexpr int kWorkerStopMs = 5000;
+
+}  // namespace
 
 int main(int argc, char* argv[])
 {
@@ -35,6 +45,18 @@ int main(int argc, char* argv[])
     SingleInstance instance(AppPaths::BesideExecutable(QStringLiteral("orvoClientV1.1.0012.lock")));
     if (!instance.Acquire())
         return 0;
+
+    // kill, a shutdown or Ctrl+C end the client as closing its window does:
+    // controllers logged out, StartApp cleared, so the watchdog lets it go.
+    OrvoClient* pWindow = nullptr;
+    StopSignals stopSignals;
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &app, [&pWindow](int nSignal) {
+        qInfo() << "stop signal" << nSignal << "received: ending";
+        if (pWindow)
+            pWindow->CloseOnStopSignal();
+        else
+            QCoreApplication::quit();
+    });
 
     std::shared_ptr<Quillmoor::CKWThreadEx_Qt> worker = Quillmoor::StartWorkerLoop();
 
@@ -52,16 +74,15 @@ int main(int argc, char* argv[])
     QObject::connect(pDb, &CDataBase::ShowMessageSignal, &app, showAlarm);
     QObject::connect(SqlSpoolNotifier::instance(), &SqlSpoolNotifier::openFailed, &app, showAlarm);
     const QString strDbError = pDb->GetLastError();
-    // The first connection was made before anything could hear its report.
-    if (!pDb->GetSyncError().isEmpty())
-        showAlarm(TranslateToQString("error"), pDb->GetSyncError());
 
     CORVOMessageBox::GetInstance(MESSAGEBOX_ALARM);
     QServerConfigdlg* pServerDlg = QServerConfigdlg::GetInstance();
     if (strDbError.isEmpty() || pServerDlg->ExecConfig()) {
         // Hidden until the start-up after its page's load has finished.
         OrvoClient window;
+        pWindow = &window;
         app.exec();
+        pWindow = nullptr;
     }
 
     QServerConfigdlg::DestroyInstance();
@@ -69,8 +90,13 @@ int main(int argc, char* argv[])
     CORVOMessageBox::DestroyInstances();
     // Its page must go while the application object still exists.
     CSystemHint::DestroyInstance();
+    // The card events for the customer's database that are still queued get a
+    // moment to go; what is left stays spooled for the next start.
+    pDb->FinishCardEventHandOff(kCardEventDrainMs);
     // Jobs of the worker call into the database object: the worker goes first.
-    Quillmoor::StopWorkerLoop(worker);
-    CDataBase::ReleaseInstance();
+    // A job that a customer's driver holds beyond its time-outs keeps the
+    // object; the process ends around it.
+    if (Quillmoor::StopWorkerLoop(worker, kWorkerStopMs) == 0)
+        CDataBase::ReleaseInstance();
     return 0;
 }

@@ -87,24 +87,10 @@ bool OrvoClient::AddStaffRecord(STAFF staff, bool bStore, bool bRefresh, int nRe
         m_strLastError.clear();
 
     QString strRefusal;
-    if (staff.OWNER_CODE.isEmpty()) {
+    if (staff.OWNER_CODE.isEmpty())
         strRefusal = Tr("person id is not null");
-    } else if (bStore) {
-        for (const STAFF& cached : m_vecStaff) {
-            if (cached.OWNER_CODE == staff.OWNER_CODE) {
-                strRefusal = Tr("person id repeat") + ":" + staff.OWNER_CODE + "; ";
-            } else if (!staff.CARD_NUMBER.isEmpty()
-                       && cached.CARD_NUMBER.toUpper() == staff.CARD_NUMBER.toUpper()) {
-                strRefusal = Tr("person card repeat") + ":" + cached.OWNER_Name + "(" + cached.OWNER_CODE + ") ; ";
-            } else if (!staff.SUPERPASSWORD.isEmpty()
-                       && cached.SUPERPASSWORD.toUpper() == staff.SUPERPASSWORD.toUpper()) {
-                strRefusal = cached.OWNER_Name + "(" + cached.OWNER_CODE + "):" + Tr("person SuperPassword repeat")
-                             + " ; ";
-            }
-            if (!strRefusal.isEmpty())
-                break;
-        }
-    }
+    else if (bStore)
+        strRefusal = StaffRecordRefusal(staff, true, QString());
 
     if (!strRefusal.isEmpty()) {
         if (nReportMode != ReportAtOnce) {
@@ -156,22 +142,42 @@ bool OrvoClient::AddStaffRecord(STAFF staff, bool bStore, bool bRefresh, int nRe
     return true;
 }
 
+QString OrvoClient::StaffRecordRefusal(const STAFF& staff, bool bNew, const QString& strOldID) const
+{
+    if (bNew) {
+        if (staff.OWNER_CODE.isEmpty())
+            return Tr("person id is not null");
+        for (const STAFF& cached : m_vecStaff) {
+            if (cached.OWNER_CODE == staff.OWNER_CODE)
+                return Tr("person id repeat") + ":" + staff.OWNER_CODE + "; ";
+            if (!staff.CARD_NUMBER.isEmpty() && cached.CARD_NUMBER.toUpper() == staff.CARD_NUMBER.toUpper())
+                return Tr("person card repeat") + ":" + cached.OWNER_Name + "(" + cached.OWNER_CODE + ") ; ";
+            if (!staff.SUPERPASSWORD.isEmpty() && cached.SUPERPASSWORD.toUpper() == staff.SUPERPASSWORD.toUpper())
+                return cached.OWNER_Name + "(" + cached.OWNER_CODE + "):" + Tr("person SuperPassword repeat") + " ; ";
+        }
+        return QString();
+    }
+    const QString strId = strOldID.isEmpty() ? staff.OWNER_CODE : strOldID;
+    for (const STAFF& cached : m_vecStaff) {
+        if (cached.OWNER_CODE == strId)
+            continue;
+        if (!staff.CARD_NUMBER.trimmed().isEmpty() && cached.CARD_NUMBER.toUpper() == staff.CARD_NUMBER.toUpper())
+            return cached.OWNER_Name + "(" + cached.OWNER_CODE + "):" + Tr("person card repeat");
+        if (!staff.SUPERPASSWORD.trimmed().isEmpty()
+            && cached.SUPERPASSWORD.toUpper() == staff.SUPERPASSWORD.toUpper())
+            return cached.OWNER_Name + "(" + cached.OWNER_CODE + "):" + Tr("person SuperPassword repeat");
+    }
+    return QString();
+}
+
 bool OrvoClient::ModifyStaffRecord(STAFF staff, QString strOldID)
 {
     if (strOldID.isEmpty())
         strOldID = staff.OWNER_CODE;
-    for (const STAFF& cached : m_vecStaff) {
-        if (cached.OWNER_CODE == strOldID)
-            continue;
-        if (!staff.CARD_NUMBER.trimmed().isEmpty() && cached.CARD_NUMBER.toUpper() == staff.CARD_NUMBER.toUpper()) {
-            OnAlert(cached.OWNER_Name + "(" + cached.OWNER_CODE + "):" + Tr("person card repeat"));
-            return false;
-        }
-        if (!staff.SUPERPASSWORD.trimmed().isEmpty()
-            && cached.SUPERPASSWORD.toUpper() == staff.SUPERPASSWORD.toUpper()) {
-            OnAlert(cached.OWNER_Name + "(" + cached.OWNER_CODE + "):" + Tr("person SuperPassword repeat"));
-            return false;
-        }
+    const QString strRefusal = StaffRecordRefusal(staff, false, strOldID);
+    if (!strRefusal.isEmpty()) {
+        OnAlert(strRefusal);
+        return false;
     }
 
     // The new record takes the old one's place in the cache.

@@ -66,6 +66,7 @@ void OrvoClient::StartQueryOpenDoorRecord(int nItemCountPerPage, QString strCard
     if (!pDb->GetOpenDoorRecordPage(&m_vecOpenDoorRecord, &m_mapOpenDoorPageStart, m_OpenDoorQuery, &nTotal,
                                     nRows * kPagesPerBlock, 0, 1))
         ShowDbError(pDb->GetLastError());
+    m_nOpenDoorQueryRows = nRows;
     m_nOpenDoorPageIdx = 0;
     ExcuteScript(QStringLiteral("SetListTotalNum"), {kDoorRecords, nTotal});
     AddOpenDoorLogToList(1, nRows);
@@ -91,9 +92,43 @@ void OrvoClient::StartQueryAlarmRecord(int nItemCountPerPage, QString strDeviceI
     if (!pDb->GetAlarmRecordPage(&m_vecAlarmRecord, &m_mapAlarmPageStart, m_AlarmQuery, &nTotal,
                                  nRows * kPagesPerBlock, 0, 1))
         ShowDbError(pDb->GetLastError());
+    m_nAlarmQueryRows = nRows;
     m_nAlarmPageIdx = 0;
     ExcuteScript(QStringLiteral("SetListTotalNum"), {kAlarmRecords, nTotal});
     AddAlarmRecordLogToList(1, nRows);
+}
+
+// A block map holds the first record of every block of the rows per page it
+// was built with. A page that now shows another number of rows (the window was
+// resized) gets a map of its own before it pages, built over the records of
+// the starting query only (those up to its newest), so that its pages, row
+// numbers and exports stay those of that query.
+void OrvoClient::AdoptRecordRows(int nType, int nCountPerPage)
+{
+    const int nRows = std::max(1, nCountPerPage);
+    const bool bAlarms = nType == kAlarmRecords;
+    if (!bAlarms && nType != kDoorRecords)
+        return;
+    int& nQueryRows = bAlarms ? m_nAlarmQueryRows : m_nOpenDoorQueryRows;
+    std::map<int, int>& mapBlocks = bAlarms ? m_mapAlarmPageStart : m_mapOpenDoorPageStart;
+    std::vector<ACCESS_CARDEVENT>& vecLoaded = bAlarms ? m_vecAlarmRecord : m_vecOpenDoorRecord;
+    if (nRows == nQueryRows)
+        return;
+    nQueryRows = nRows;
+    (bAlarms ? m_nAlarmPageIdx : m_nOpenDoorPageIdx) = 0;
+    CDataBase* pDb = CDataBase::GetInstance();
+    if (!pDb || mapBlocks.empty())
+        return;
+    const int nNewest = mapBlocks.begin()->second;
+    std::vector<ACCESS_CARDEVENT>().swap(vecLoaded);
+    std::map<int, int> mapRebuilt;
+    const bool bRead = bAlarms ? pDb->GetAlarmRecordPage(&vecLoaded, &mapRebuilt, m_AlarmQuery, nullptr,
+                                                         nRows * kPagesPerBlock, nNewest, 1)
+                               : pDb->GetOpenDoorRecordPage(&vecLoaded, &mapRebuilt, m_OpenDoorQuery, nullptr,
+                                                            nRows * kPagesPerBlock, nNewest, 1);
+    if (!bRead)
+        ShowDbError(pDb->GetLastError());
+    mapBlocks.swap(mapRebuilt);
 }
 
 void OrvoClient::QueryOpenDoorRecord(int nCoutPerPage, int nQueryTimeIdx, int nStartIdx)
@@ -101,6 +136,7 @@ void OrvoClient::QueryOpenDoorRecord(int nCoutPerPage, int nQueryTimeIdx, int nS
     CDataBase* pDb = CDataBase::GetInstance();
     if (!pDb)
         return;
+    AdoptRecordRows(kDoorRecords, nCoutPerPage);
     const int nRows = std::max(1, nCoutPerPage);
     std::vector<ACCESS_CARDEVENT>().swap(m_vecOpenDoorRecord);
     int nStartId = 0;
@@ -127,6 +163,7 @@ void OrvoClient::QueryAlarmRecord(int nCoutPerPage, int nQueryTimeIdx, int nStar
     CDataBase* pDb = CDataBase::GetInstance();
     if (!pDb)
         return;
+    AdoptRecordRows(kAlarmRecords, nCoutPerPage);
     const int nRows = std::max(1, nCoutPerPage);
     std::vector<ACCESS_CARDEVENT>().swap(m_vecAlarmRecord);
     int nStartId = 0;
@@ -149,6 +186,7 @@ void OrvoClient::QueryAlarmRecord(int nCoutPerPage, int nQueryTimeIdx, int nStar
 
 void OrvoClient::AddOpenDoorLogToList(int nlogPageIdx, int nCountPerPage)
 {
+    AdoptRecordRows(kDoorRecords, nCountPerPage);
     const int nPage = std::max(1, nlogPageIdx);
     const int nRows = std::max(1, nCountPerPage);
     ExcuteScript(QStringLiteral("clearAllDoorRecordListItem"));
@@ -160,6 +198,7 @@ void OrvoClient::AddOpenDoorLogToList(int nlogPageIdx, int nCountPerPage)
 
 void OrvoClient::AddAlarmRecordLogToList(int nAlarmPageIdx, int nCountPerPage)
 {
+    AdoptRecordRows(kAlarmRecords, nCountPerPage);
     const int nPage = std::max(1, nAlarmPageIdx);
     const int nRows = std::max(1, nCountPerPage);
     ExcuteScript(QStringLiteral("clearAllAlarmRecordListItem"));
@@ -213,6 +252,7 @@ PageTarget TargetOf(int nPage, int nPageCount, int nLoadedBlock)
 
 void OrvoClient::LogManageFirstBtn(int nType, int nCountPerPage, int nItemCount)
 {
+    AdoptRecordRows(nType, nCountPerPage);
     if (nItemCount > 0) {
         const int nBlock = nType == kAlarmRecords ? m_nAlarmPageIdx : m_nOpenDoorPageIdx;
         if (nBlock <= 0)
@@ -244,6 +284,7 @@ void OrvoClient::LogManageLastBtn(int nType, int nCountPerPage, int nPageCount)
 
 void OrvoClient::LogManageEditPageIdx(int nType, int nCountPerPage, int nCurPageIdx, int nPageCount)
 {
+    AdoptRecordRows(nType, nCountPerPage);
     const int nPage = std::max(1, std::min(std::max(nCurPageIdx, 1), nPageCount));
     const int nLoaded = nType == kAlarmRecords ? m_nAlarmPageIdx : m_nOpenDoorPageIdx;
     const PageTarget target = TargetOf(nPage, nPageCount, nLoaded);

@@ -203,10 +203,9 @@ void OrvoClient::OnDeleteRightStaff(QString strPersonID, bool bStartDown)
     }
 }
 
-int OrvoClient::GetAccessRightDoorNames(QString strRightDoorID, QString& strDoorNames, QString strRoleID,
-                                        QString strRoleTimeID, QString& strRoleRightInfo)
+QString OrvoClient::RightDoorItems(const QString& strRightDoorID, bool bForFile) const
 {
-    strDoorNames.clear();
+    QString strDoorNames;
     for (const QString& strEntry : strRightDoorID.split(QLatin1Char(','))) {
         if (strEntry.isEmpty())
             continue;
@@ -223,19 +222,31 @@ int OrvoClient::GetAccessRightDoorNames(QString strRightDoorID, QString& strDoor
         for (const DEVICE_DOOR& door : device->doors) {
             if ((nMask & RightEncoding::DoorMask(door.DOOR_CODE)) == 0)
                 continue;
+            // A file names the controller of a door whose name another
+            // controller's door has too, or the import could not tell them apart.
+            QString strDoor = door.DOOR_NAME;
+            if (bForFile && DoorsNamed(door.DOOR_NAME, 0).size() > 1)
+                strDoor += QLatin1Char('@') + QString::number(nDevice);
             // Two hexadecimal digits per door, door 0 first: the door's time group.
             const int nGroup = RightEncoding::DoorPair(strTemplate, door.DOOR_CODE).toInt(nullptr, 16);
             if (nGroup == 0) {
-                strDoorNames += Tr("Default") + ":" + door.DOOR_NAME + ",";
+                strDoorNames += Tr("Default") + ":" + strDoor + ",";
             } else if (const TIME_GROUP* pGroup = FirstTimeGroup(m_vecTimeGroup, nGroup)) {
-                strDoorNames += pGroup->GROUP_NAME + ":" + door.DOOR_NAME + ",";
+                strDoorNames += pGroup->GROUP_NAME + ":" + strDoor + ",";
             } else {
-                strDoorNames += door.DOOR_NAME + ",";
+                strDoorNames += strDoor + ",";
             }
         }
     }
     if (!strDoorNames.isEmpty())
         strDoorNames.chop(1);
+    return strDoorNames;
+}
+
+int OrvoClient::GetAccessRightDoorNames(QString strRightDoorID, QString& strDoorNames, QString strRoleID,
+                                        QString strRoleTimeID, QString& strRoleRightInfo)
+{
+    strDoorNames = RightDoorItems(strRightDoorID, false);
 
     strRoleRightInfo.clear();
     const int nRole = strRoleID.toInt();

@@ -61,7 +61,9 @@ void OrvoClient::OnBtnClickDrawRight()
         return;
     ShowProcessHint(1, 0, Tr("Operation in progress."), Tr("wait..."), QString());
     // One controller at a time: the end of its reading starts the next.
-    const QString strDeviceID = m_pListOperID->takeFirst();
+    m_drawRightsQueue = *m_pListOperID;
+    m_pListOperID->clear();
+    const QString strDeviceID = m_drawRightsQueue.takeFirst();
     m_nDevOperState = kDrawingRights;
     QueueCardRightRead(strDeviceID);
 }
@@ -175,11 +177,10 @@ void OrvoClient::GetCardRightSlot(QString, ACCESSRIGHT orvoMessage)
     staff.FingerPrint3Data = orvoMessage.FingerPrint3Data;
     staff.USE_NUMBER = orvoMessage.USE_NUMBER;
     orvoMessage.OWNER_CODE = orvoMessage.CARD_NUMBER;
-    if (!pDb->AddStaff(staff)) {
-        failed(pDb->GetLastError());
-        return;
-    }
-    if (!pDb->SaveDeviceRight(orvoMessage, 1)) {
+    // The person and its right are one change: a person stored without the
+    // right, and not cached, could not be made again when the card is drawn
+    // the next time.
+    if (!pDb->RunInTransaction([&] { return pDb->AddStaff(staff) && pDb->SaveDeviceRight(orvoMessage, 1); })) {
         failed(pDb->GetLastError());
         return;
     }

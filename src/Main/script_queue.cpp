@@ -14,8 +14,8 @@
 namespace {
 
 // Long lists of page updates (door icons, results of many controllers) must
-// not freeze the window: a tick runs this many queued calls at the most, then
-// lets the event loop run once.
+// not freeze the window: a tick runs this many queued calls at the most (the
+// monitoring lines waiting count as one), then lets the event loop run once.
 constexpr int kCallsPerTick = 12;
 
 }  // namespace
@@ -41,15 +41,38 @@ void OrvoClient::AppendExcuteScriptToBuffFirst(const QString& strFunction, const
     m_pListScript->prepend({strFunction, args});
 }
 
+void OrvoClient::AppendEventLine(const QVariantList& line, bool bAlert)
+{
+    m_pListScript->appendLine(line, bAlert ? ScriptQueue::Line::Alert : ScriptQueue::Line::Swipe);
+}
+
+bool OrvoClient::SendWaitingLines()
+{
+    if (!m_pListScript->hasLines())
+        return false;
+    const ScriptQueue::Call lines = m_pListScript->takeLines();
+    ExcuteScript(lines.strFunction, lines.args);
+    return true;
+}
+
 void OrvoClient::OnProcessMsgTimerDo()
 {
-    // Closed until the start-up has finished, while a controller operation runs
-    // or its hint waits for an answer, and while a tick or a page's message box
-    // is open further up the stack.
-    if (m_nStatusTimerId == 0 || IsDeviceOperating() != 0 || m_bScriptBusy)
+    // Closed until the start-up has finished, and while a tick or a page's
+    // message box is open further up the stack.
+    if (m_nStatusTimerId == 0 || m_bScriptBusy)
         return;
+    // While a controller operation runs or its hint waits for an answer the
+    // other calls wait; the monitoring list is no part of the operation, and
+    // the operator watches the doors meanwhile.
+    if (IsDeviceOperating() != 0) {
+        SendWaitingLines();
+        return;
+    }
     m_bScriptBusy = true;
-    for (int n = 0; n < kCallsPerTick && !m_pListScript->isEmpty(); ++n) {
+    // The monitoring lines never wait behind other calls (a start-up with many
+    // controllers queues thousands): every line waiting goes first, as one call.
+    int n = SendWaitingLines() ? 1 : 0;
+    for (; n < kCallsPerTick && !m_pListScript->isEmpty(); ++n) {
         const ScriptQueue::Call call = m_pListScript->takeFirst();
         ExcuteScript(call.strFunction, call.args);
         if (m_nStatusTimerId == 0)

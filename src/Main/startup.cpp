@@ -7,6 +7,7 @@
 #include "CDataBase.h"
 #include "CStartLoading.h"
 #include "CSystemHint.h"
+#include "AppPaths.h"
 #include "ClientProcess.h"
 #include "IniConfigHelp.h"
 #include "PageHost.h"
@@ -15,6 +16,7 @@
 #include "QLoginWidget.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QPointer>
 #include <QProcess>
 
@@ -58,23 +60,32 @@ int OrvoClient::RunLogin()
 
 void OrvoClient::OnLoadFinished(bool ok)
 {
-    if (m_bStartupBegun || !ok)
+    if (m_bStartupBegun) {
+        // The page host loaded the page again after its renderer had ended.
+        if (!ok) {
+            EndForRestart(QStringLiteral("the main page could not be loaded again after its renderer ended"));
+            return;
+        }
+        if (m_bLoadFinished)
+            RestorePage();
+        else
+            m_bRestorePageAtStart = true;
         return;
+    }
+    if (!ok) {
+        // Without its page the client shows nothing and can do nothing; held
+        // on to, it would only keep every later start out.
+        qCritical().noquote() << "OrvoClient: the main page" << AppPaths::BesideExecutable("WebPage/Index.html")
+                              << "could not be loaded; the client ends.";
+        m_bCanClose = true;
+        m_pProcess->Quit();
+        return;
+    }
     m_bStartupBegun = true;
 
-    CDataBase* pDb = CDataBase::GetInstance();
-    QString strSyncType;
-    {
-        IniConfigHelp ini;
-        strSyncType = ini.GetSyncType();
-        ini.SetStartApp(true);
-    }
-    ExcuteScript(QStringLiteral("addLangPair"), {QStringLiteral("SyncDataBase_SyncType"), strSyncType});
-    ExcuteScript(QStringLiteral("addLangPair"),
-                 {QStringLiteral("Sys_cardReaderType"), QString::number(pDb->GetCheckCardType())});
-    PushLangPairs(m_pWebView);
+    IniConfigHelp().SetStartApp(true);
+    PushLanguage();
     QPointer<CStartLoading> pLoading = new CStartLoading(this, MakePageHost());
-    ExcuteScript(QStringLiteral("resetIndexPageUIText"));
 
     if (RunLogin() != 1) {
         // Nothing is shown any more: the program ends rather than holding the
@@ -91,10 +102,35 @@ void OrvoClient::OnLoadFinished(bool ok)
     LoginAllControllers();
     StartEventRecorder();
     ConnectDeviceManager();
-    m_dbResultConnection = connect(pDb, &CDataBase::SendFinshedResult, this,
+    m_dbResultConnection = connect(CDataBase::GetInstance(), &CDataBase::SendFinshedResult, this,
                                    &OrvoClient::SqlHelperSendFinshedResult, Qt::QueuedConnection);
 
     m_bLoadFinished = true;
+    PushStartedState();
+
+    if (m_nStatusTimerId == 0)
+        m_nStatusTimerId = startTimer(kStatusRefreshMs);
+    connect(m_pSystemHint, &CSystemHint::Cancel, this, &OrvoClient::ProcessCancel);
+    connect(m_pSystemHint, &CSystemHint::OK, this, &OrvoClient::ProcessOK);
+
+    delete pLoading;
+    if (m_bRestorePageAtStart) {
+        m_bRestorePageAtStart = false;
+        RestorePage();
+    }
+}
+
+void OrvoClient::PushLanguage()
+{
+    ExcuteScript(QStringLiteral("addLangPair"), {QStringLiteral("SyncDataBase_SyncType"), IniConfigHelp().GetSyncType()});
+    ExcuteScript(QStringLiteral("addLangPair"),
+                 {QStringLiteral("Sys_cardReaderType"), QString::number(CDataBase::GetInstance()->GetCheckCardType())});
+    PushLangPairs(m_pWebView);
+    ExcuteScript(QStringLiteral("resetIndexPageUIText"));
+}
+
+void OrvoClient::PushStartedState()
+{
     const QDate today = QDate::currentDate();
     const QString strDayStart = today.toString("yyyy-MM-dd") + " 00:00:00";
     const QString strNow = QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss");
@@ -114,13 +150,32 @@ void OrvoClient::OnLoadFinished(bool ok)
     ExcuteScript(QStringLiteral("resetInPutValue"), {QStringLiteral("AttendanceRecordEndTime"), strToday});
     ExcuteScript(QStringLiteral("GetSysUserInfo"));
     ExcuteScript(QStringLiteral("CheckController"));
+}
 
-    if (m_nStatusTimerId == 0)
-        m_nStatusTimerId = startTimer(kStatusRefreshMs);
-    connect(m_pSystemHint, &CSystemHint::Cancel, this, &OrvoClient::ProcessCancel);
-    connect(m_pSystemHint, &CSystemHint::OK, this, &OrvoClient::ProcessOK);
+void OrvoClient::RestorePage()
+{
+    // Everything the page showed lived in its renderer: the texts, the lists,
+    // the doors with their states and the operator are sent again from the
+    // caches; the live list starts empty.
+    qWarning() << "OrvoClient: the main page was loaded again; its lists are sent again";
+    PushLanguage();
+    RefreshDevicePage();
+    ListDoorIcon(QString(), QString(), 1);
+    GetAllArea();
+    RefreshStaffPage();
+    RefreshRightPage();
+    LoadTimeGroupList();
+    LoadHolidayList();
+    RefreshMuchCardOpenDoorPage();
+    PushStartedState();
+}
 
-    delete pLoading;
+void OrvoClient::EndForRestart(const QString& strWhy)
+{
+    qCritical().noquote() << "OrvoClient:" << strWhy << "- the client ends for its watchdog to start it again.";
+    m_bEndForRestart = true;
+    m_bCanClose = true;
+    m_pProcess->Quit();
 }
 
 void OrvoClient::LoadCaches(CStartLoading* pLoading)

@@ -98,7 +98,9 @@ void OrvoClient::OpereMessageSlot(QString strIP, DEVICE_OPERATOR_MESSAGE_TYPE em
 
     switch (nTask) {
     case OPER_TASK_GET_DEVICE_INFO:
-        StoreDeviceInfo(strIP, strMessage);
+        // A reading that failed ("Please login first!") holds no counts.
+        if (nType == OPER_MSG_SUCCESS)
+            StoreDeviceInfo(strIP, strMessage);
         break;
     case OPER_TASK_SYNC_TIME:
         QueueCheckLine(strIP, strMessage);

@@ -3,6 +3,7 @@
 
 #include "OrvoClient.h"
 
+#include "ClientProcess.h"
 #include "IniConfigHelp.h"
 #include "Language.h"
 #include "PageHost.h"
@@ -69,6 +70,14 @@ void OrvoClient::OnBtnClickClose()
         return;
     m_bCanClose = true;
     close();
+}
+
+void OrvoClient::CloseOnStopSignal()
+{
+    // No question: whoever sent the signal has decided. Quitting also ends a
+    // dialog or message box that is open.
+    m_bCanClose = true;
+    m_pProcess->Quit();
 }
 
 void OrvoClient::closeEvent(QCloseEvent* pEvent)
@@ -174,8 +183,18 @@ void OrvoClient::SetDisplaylargeguilddlg(QString strValue)
 void OrvoClient::OnSetOnePageCounts(int nOnePageCount, int)
 {
     // A page that is not laid out yet reports 0 rows; the lists divide by it.
-    if (nOnePageCount >= 1)
-        m_nCountOnePage = nOnePageCount;
+    if (nOnePageCount < 1 || nOnePageCount == m_nCountOnePage)
+        return;
+    const int nFirstShown = (std::max(1, m_nDevPageIdx) - 1) * m_nCountOnePage;
+    m_nCountOnePage = nOnePageCount;
+    // The window draws the controller list with its rows per page, the page
+    // counts its pages with its own: a list drawn before the page measured
+    // itself (at start-up, or before a resize) is drawn again, on the page
+    // that holds its first row, so that rows and pages agree.
+    if (m_nDevPageIdx >= 1) {
+        ExcuteScript(QStringLiteral("clearAllDevListItem"));
+        GetPageRecords(kDeviceListType, m_nCountOnePage, nFirstShown / m_nCountOnePage + 1);
+    }
 }
 
 void OrvoClient::OnBtnClickOpenExtendUrl(QString strUrl)

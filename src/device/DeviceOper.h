@@ -20,7 +20,10 @@
 #include "PersonRecords.h"
 #include "ScheduleRecords.h"
 
+#include <QHash>
 #include <QList>
+#include <QMultiHash>
+#include <QSet>
 #include <QMap>
 #include <QObject>
 #include <QDateTime>
@@ -178,17 +181,40 @@ public:
     // task (TakePreparedData), so a later dispatch never touches it.
     bool PrepareRights(std::vector<ACCESSRIGHT>* pRights, QString strDoors);
     // The same over a list that every controller of the dispatch shares: the
-    // task keeps the row numbers it takes, not copies. With the dispatch's role
-    // door lists the roles of this controller's doors come from them, and the
-    // role-door text is not needed.
+    // task keeps the row numbers it takes, not copies.
+    // recordOwners: the record numbers this controller holds for other persons'
+    // written cards, which no removal of this download may take. With the
+    // dispatch's role door lists the roles of this controller's doors come
+    // from them, and the role-door text is not needed.
     bool PrepareRights(const std::shared_ptr<const std::vector<ACCESSRIGHT>>& pRights, QString strDoors,
+                       const QMultiHash<quint32, QString>& recordOwners = QMultiHash<quint32, QString>(),
                        const RoleDoorLists* pRoleDoors = nullptr);
+    // The record numbers a download of these rows may remove although no card
+    // of the row's person uses them now: a replaced card's stored number and
+    // the cards dropped from a person's list. Owners' written cards among them
+    // are read from the database at dispatch.
+    static QSet<quint32> RemovalCandidates(const std::vector<ACCESSRIGHT>& rights);
     // Polling thread: writes and removes the card records of the rights the
-    // running task carries, reporting every person and the end.
+    // running task carries, reporting every person and the end. The passes
+    // stop between cards when the controller is to stop (IsTaskStopRequested)
+    // and after kSilentCardsToGiveUp cards in a row that the controller did
+    // not answer (when it does not answer a short question either); the
+    // download then ends as failed, and the persons it did not write stay
+    // pending for the next one.
     void DownloadRights();
-    bool BuildCardLists(std::vector<ACCESSRIGHT>* pRights);
-    void WriteCardList();
-    void RemoveCardList();
+    static constexpr int kSilentCardsToGiveUp = 3;
+    // Fills the write and remove lists from the rows of rights that rows
+    // names; the entries refer to those rows, which must outlive the lists.
+    bool BuildCardLists(const std::vector<ACCESSRIGHT>& rights, std::vector<int> rows);
+    // What a pass over a card list left undone: the entries it did not try,
+    // and whether it gave up because the controller stopped answering.
+    struct CardPassEnd
+    {
+        int nUntried = 0;
+        bool bSilent = false;
+    };
+    CardPassEnd WriteCardList();
+    CardPassEnd RemoveCardList();
     // The first nCount bytes from the text's hexadecimal pairs (0 for a pair
     // that is not hexadecimal) in a zeroed buffer of 768 bytes; nCount is kept
     // within the buffer.
@@ -269,6 +295,12 @@ public:
     bool RequestLogout(bool bRelogin);
     bool RequestStop(bool bLogout);
     bool HandleRequests();
+    // Asked by a running task between its items (the cards of a download):
+    // the controller is to log out, drop its tasks or go, or its thread stops.
+    bool IsTaskStopRequested() const;
+    // Stops listening and logs out for good (no later login); what the
+    // destructor does, run early on the polling thread at shutdown.
+    void Release();
     // Runs the queued tasks in order (polling thread only); true when it ran tasks.
     bool ExecuteTasks();
     int GetTaskCount() const;
@@ -354,7 +386,16 @@ private:
     static QStringList CardNumberList(const QString& strCardNumbers);
     QString WriteCardEntry(CardEntry& entry);
     QString RemoveCardEntry(CardEntry& entry);
-    void RunCardPass(std::vector<std::unique_ptr<CardEntry>>& list, bool bWrite);
+    // Whether record nRecord holds, or is about to hold, a card of a person
+    // other than strOwner: written by another entry of this download, or known
+    // to the database as another person's written card.
+    bool RecordOfAnother(quint32 nRecord, const QString& strOwner) const;
+    // The cards the entry's person held before and holds no more (the right's
+    // OLD_CARD_NUMBER less its cards), each once.
+    static QStringList DroppedCards(const ACCESSRIGHT& right);
+    // Removes the records of the cards the person no longer holds; failure texts.
+    QStringList RemoveDroppedCards(const CardEntry& entry, const QList<quint32>& current);
+    CardPassEnd RunCardPass(std::vector<CardEntry>& list, bool bWrite);
     // The doors whose role lists of the device map name the role.
     void ReadDoorRoleLists(QStringList* pLists) const;
 
@@ -424,15 +465,22 @@ private:
 
     // What the last preparation picked (GUI thread only), until the task takes it.
     std::shared_ptr<DeviceTaskData> m_pPrepared;
-    // What the running task writes (polling thread only).
-    std::vector<ACCESSRIGHT> m_vecDeviceRight;
+    // What the running task writes (polling thread only). Right rows are read
+    // where the task carries them, never copied.
+    std::shared_ptr<const DeviceTaskData> m_pTaskData;
     QString m_strRoleDoors;
     QStringList m_heldDoorRoles;
+    QMultiHash<quint32, QString> m_recordOwners;
+    // The record numbers the write pass of the running download writes, with
+    // the person each belongs to.
+    QHash<quint32, QString> m_writtenRecords;
     std::vector<TIME_GROUP> m_vecTimeGroup;
     std::vector<HOLIDAY> m_vecHoliday;
     std::vector<COMBOCARD_GROUP> m_vecGroup;
-    std::vector<std::unique_ptr<CardEntry>> m_writeList;
-    std::vector<std::unique_ptr<CardEntry>> m_removeList;
+    std::vector<CardEntry> m_writeList;
+    std::vector<CardEntry> m_removeList;
+    // The creation time of the card records of the running download.
+    controllerlib::DeviceTime m_cardsBuilt{};
 
     OrvoDeviceThread* m_pThread = nullptr;
     // This controller's own copies of its tasks, in arrival order.

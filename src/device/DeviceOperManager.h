@@ -24,6 +24,7 @@
 #include "ScheduleRecords.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -40,6 +41,7 @@
 class DeviceOper;
 class OrvoDeviceThread;
 struct RoleDoorLists;
+class QTimer;
 
 class DeviceOperManager : public QObject
 {
@@ -90,6 +92,9 @@ public:
     // Fills a controller's copy of a task with what it is to write; false keeps
     // the task from that controller.
     bool PrepareTask(DEVICE_TASK* pTask, DeviceOper* pDevice, QString strDoors);
+    // Which of the removal candidates the database knows as other persons'
+    // written cards on the controller (number -> person).
+    QMultiHash<quint32, QString> RecordOwnersOn(int nDeviceId) const;
     void AddTaskLoginDevices(const std::vector<int>& vecDeviceId);
 
     void SetDeviceDoorMap(const QMap<int, QString>& mapDoors);
@@ -109,7 +114,11 @@ public:
     void ReadRoleDoorLists();
 
     int GetTaskCount() const { return m_tasks.size(); }
-    DEVICE_TASK GetTask(int nIndex) const { return m_tasks.value(nIndex); }
+    DEVICE_TASK GetTask(int nIndex) const { return m_tasks.value(nIndex).task; }
+    // The controllers and door strings a kept task was meant for, as the door
+    // map stood when it was handed out (empty: every controller, all doors).
+    // The map itself moves on with the next operation; this stays with the task.
+    QMap<int, QString> GetTaskDoorMap(int nIndex) const { return m_tasks.value(nIndex).doorMap; }
 
     // --- Add-task members (add_tasks.cpp) ------------------------------------------
     // One member per kind of controller request. Each makes a task with the
@@ -135,6 +144,7 @@ public:
     void AddTaskDownloadRightList();
     // Nothing is queued for an empty vector.
     void AddTaskDownloadRightVector(const std::vector<ACCESSRIGHT>& vecRight);
+    void AddTaskDownloadRightVector(std::vector<ACCESSRIGHT>&& vecRight);
     void AddTaskType11(const QString& strText1, const QString& strText2, const QString& strText3);
     void AddTaskType12();
     void AddTaskModifyPassword(const QString& strText);
@@ -224,7 +234,7 @@ private:
 
     // dispatch.cpp
     // Forgets the oldest tasks beyond nBound (-1: none), then keeps the task.
-    void KeepTask(const DEVICE_TASK& task, int nBound);
+    void KeepTask(const DEVICE_TASK& task, int nBound, const QMap<int, QString>& doorMap);
     void BeginBatch();
 
     // add_tasks.cpp
@@ -237,6 +247,12 @@ private:
     // live_events.cpp: fills in controller, door and reader names from the
     // device map of the controller of strIP; false when no controller has it.
     bool CompleteEvent(const QString& strIP, ACCESS_CARDEVENT* pEvent);
+
+    // offline_logins.cpp: a controller whose login failed is tried again on
+    // its own, with a growing wait, until it is logged in or removed.
+    void NoteLoginFailed(const QString& strIP);
+    void RetryOfflineLogins();
+    void StopOfflineRetries();
 
     // Polling threads, never fewer before shutdown, and the next one to share.
     QList<OrvoDeviceThread*> m_threads;
@@ -259,17 +275,35 @@ private:
     QStringList m_deferredOffline;
 
     // Tasks and what the next download writes (GUI thread).
-    QList<DEVICE_TASK> m_tasks;
+    struct KeptTask
+    {
+        DEVICE_TASK task;
+        QMap<int, QString> doorMap;
+    };
+    QList<KeptTask> m_tasks;
     std::vector<ACCESSRIGHT> m_vecRight;
     // The right list as the controllers of the dispatch under way share it.
     std::shared_ptr<const std::vector<ACCESSRIGHT>> m_pRightSnapshot;
     // The role doors a right download read with its rights (null: none read).
     std::shared_ptr<const RoleDoorLists> m_pRoleDoorLists;
+    // Record numbers the snapshot's download may remove that no card of their
+    // person uses now (DeviceOper::RemovalCandidates).
+    QSet<quint32> m_removalCandidates;
     std::vector<COMBOCARD_GROUP> m_vecGroup;
     QMap<int, QString> m_mapDoors;
     QString m_strFilterIds;
     int m_nLogDays = 30;
     int m_nLogCount = 10000;
+
+    // Controllers whose login failed, by address: when each is tried next and
+    // the wait after that try (GUI thread).
+    struct OfflineRetry
+    {
+        QDeadlineTimer due;
+        int nWaitMs = 0;
+    };
+    QHash<QString, OfflineRetry> m_offline;
+    QTimer* m_pRetryTimer = nullptr;
 
     static DeviceOperManager* s_pInstance;
 };

@@ -9,6 +9,7 @@
 #include "ScheduleRecords.h"
 
 #include <QMap>
+#include <QMultiHash>
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +41,10 @@ struct DeviceTaskData
     // empty when the dispatch read none (the device map's lists then serve,
     // with the role-door text).
     QStringList heldDoorRoles;
+    // Record numbers this controller holds as another person's written card,
+    // as the database knows them (number -> person); a card the download takes
+    // away never removes them.
+    QMultiHash<quint32, QString> recordOwners;
     std::vector<TIME_GROUP> vecTimeGroups;
     std::vector<HOLIDAY> vecHolidays;
     std::vector<COMBOCARD_GROUP> vecGroups;

@@ -21,6 +21,8 @@ OrvoDeviceThread::OrvoDeviceThread(QObject* parent, int nCleanup) : QThread(pare
 
 OrvoDeviceThread::~OrvoDeviceThread()
 {
+    // What was handed over while the thread was ending.
+    ReapRetired();
     {
         QMutexLocker lock(&m_listMutex);
         m_devices.clear();
@@ -62,6 +64,48 @@ void OrvoDeviceThread::RemoveDevice(int nDeviceId, bool bClearCards)
     m_bListChanging = false;
 }
 
+void OrvoDeviceThread::RetireDevice(DeviceOper* pDevice, bool bClearCards)
+{
+    if (!pDevice)
+        return;
+    {
+        QMutexLocker lock(&m_workMutex);
+        m_retired.append({pDevice, bClearCards});
+        m_bRetirePending = true;
+        m_workWake.wakeAll();
+    }
+    // Only the GUI thread starts the thread, so one that is not running now
+    // does not start behind this call's back.
+    if (!isRunning())
+        ReapRetired();
+}
+
+void OrvoDeviceThread::ReapRetired()
+{
+    QList<Retired> retired;
+    {
+        QMutexLocker lock(&m_workMutex);
+        retired.swap(m_retired);
+        m_bRetirePending = false;
+    }
+    for (const Retired& entry : qAsConst(retired)) {
+        {
+            QMutexLocker lock(&m_listMutex);
+            m_devices.removeAll(entry.pDevice);
+        }
+        if (entry.bClearCards)
+            entry.pDevice->ClearCardRecords();
+        delete entry.pDevice;
+    }
+}
+
+void OrvoDeviceThread::ReleaseAll()
+{
+    QMutexLocker lock(&m_listMutex);
+    for (DeviceOper* pDevice : qAsConst(m_devices))
+        pDevice->Release();
+}
+
 QList<DeviceOper*> OrvoDeviceThread::GetDevices()
 {
     QMutexLocker lock(&m_listMutex);
@@ -92,6 +136,12 @@ void OrvoDeviceThread::RequestStop()
     m_bStop = true;
     QMutexLocker lock(&m_workMutex);
     m_workWake.wakeAll();
+}
+
+void OrvoDeviceThread::RequestShutdown()
+{
+    m_bReleaseOnStop = true;
+    RequestStop();
 }
 
 void OrvoDeviceThread::StopAndClear()
@@ -129,27 +179,32 @@ void OrvoDeviceThread::OnDisconnect(const QString& strIP)
 void OrvoDeviceThread::run()
 {
     while (!m_bStop) {
+        ReapRetired();
         bool bTake = false;
         {
             QMutexLocker lock(&m_workMutex);
-            if (!m_bWorkPending)
+            if (!m_bWorkPending && !m_bRetirePending)
                 m_workWake.wait(&m_workMutex, kIdlePollMs);
             bTake = m_bWorkPending;
             // Cleared before the pass: work queued while it runs wakes the next one.
             m_bWorkPending = false;
         }
         if (m_bStop)
-            return;
+            break;
         if (!bTake)
             continue;
         if (!RunPass()) {
             if (m_bStop)
-                return;
-            // Stopped for a list change: the controllers not reached still wait.
+                break;
+            // Stopped for a list change or a hand-over: the controllers not reached still wait.
             SetWorkPendingValue(true);
-            msleep(kPauseBetweenDevicesMs);
+            if (!m_bRetirePending)
+                msleep(kPauseBetweenDevicesMs);
         }
     }
+    ReapRetired();
+    if (m_bReleaseOnStop)
+        ReleaseAll();
 }
 
 // Controllers still logged in after their tasks move ahead of those that lost
@@ -158,7 +213,7 @@ bool OrvoDeviceThread::RunPass()
 {
     int nFirstLoggedOut = -1;
     for (int i = 0;; ++i) {
-        if (m_bStop || m_bListChanging)
+        if (m_bStop || m_bListChanging || m_bRetirePending)
             return false;
         {
             QMutexLocker lock(&m_listMutex);
@@ -176,9 +231,7 @@ bool OrvoDeviceThread::RunPass()
                 }
             }
         }
-        if (m_bStop)
-            return false;
-        if (m_bListChanging)
+        if (m_bStop || m_bListChanging || m_bRetirePending)
             return false;
         msleep(kPauseBetweenDevicesMs);
     }

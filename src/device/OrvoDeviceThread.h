@@ -10,6 +10,11 @@
 // cleared before a pass, so work queued during a pass is served by the next
 // one, and a pass that stops early leaves the flag set for the controllers it
 // skipped. Without work the thread looks again every 200 ms.
+//
+// Nobody waits for a running download: a controller taken away with
+// RetireDevice, or a thread asked to stop, ends its task at the next card (the
+// controller objects check between cards), and the thread lets the controller
+// go at its next controller boundary, on its own thread.
 
 #include <QDateTime>
 #include <QList>
@@ -33,12 +38,25 @@ public:
     // Listed once per device ID.
     void AddDevice(DeviceOper* pDevice);
     // Takes the controller out of the list (not deleted), clearing its card and
-    // password records first when bClearCards is set.
+    // password records first when bClearCards is set. Waits while the
+    // controller being served runs its tasks.
     void RemoveDevice(int nDeviceId, bool bClearCards);
+    // Hands the controller over without waiting: the thread takes it out of
+    // the list at its next controller boundary, clears its card and password
+    // records when bClearCards is set, and deletes it (which logs it out). A
+    // thread that is not running does all of it at once on the caller's
+    // thread. The caller has asked the controller to stop (RequestStop) and
+    // no longer reaches it.
+    void RetireDevice(DeviceOper* pDevice, bool bClearCards);
     void SetWorkPending();
     void SetWorkPendingValue(bool bPending);
     bool HasWorkPending();
     void RequestStop();
+    // Stop for good: before it ends, the thread logs out every controller it
+    // serves (DeviceOper::Release), so that no controller call is left for the
+    // GUI thread.
+    void RequestShutdown();
+    bool IsStopRequested() const { return m_bStop; }
     // Only the first time: stop, and empty the list.
     void StopAndClear();
     void Terminate();
@@ -61,6 +79,15 @@ private:
     // One pass over the list; false when it stopped before the end.
     bool RunPass();
     void OnDisconnect(const QString& strIP);
+    // Lets the retired controllers go (on whichever thread runs it).
+    void ReapRetired();
+    void ReleaseAll();
+
+    struct Retired
+    {
+        DeviceOper* pDevice;
+        bool bClearCards;
+    };
 
     int m_nThreadNumber = 0;
     std::atomic<bool> m_bStop{false};
@@ -69,6 +96,10 @@ private:
     QMutex m_workMutex;
     QWaitCondition m_workWake;
     bool m_bWorkPending = false;
+    // Controllers handed over by RetireDevice (work mutex), and whether any wait.
+    QList<Retired> m_retired;
+    std::atomic<bool> m_bRetirePending{false};
+    std::atomic<bool> m_bReleaseOnStop{false};
     std::atomic<bool> m_bListChanging{false};
     int m_nCleanup = 0;
 };

@@ -46,7 +46,7 @@ void DeviceOperManager::PushDirect(DeviceOper* pDevice, const DEVICE_TASK& task,
     pDevice->PushTask(task);
     if (!pThreads->contains(pDevice->GetThread()))
         pThreads->append(pDevice->GetThread());
-    KeepTask(task, -1);
+    KeepTask(task, -1, {{pDevice->GetDeviceID(), task.strDoors}});
 }
 
 // --- Device information, clock, firmware ---------------------------------------------
@@ -154,6 +154,18 @@ void DeviceOperManager::AddTaskDownloadPersonsRight(const QList<QString>& listPe
     m_pRoleDoorLists.reset();
 }
 
+// Rows read beforehand, off the window's thread: taken over, not copied.
+void DeviceOperManager::AddTaskDownloadRightVector(std::vector<ACCESSRIGHT>&& vecRight)
+{
+    if (vecRight.empty())
+        return;
+    DEVICE_TASK task = NewTask(OPER_TASK_DOWNLOAD_CHANGED_RIGHT);
+    m_vecRight = std::move(vecRight);
+    ReadRoleDoorLists();
+    DispatchTask(task);
+    m_pRoleDoorLists.reset();
+}
+
 void DeviceOperManager::AddTaskDownloadRightList()
 {
     DispatchTask(NewTask(OPER_TASK_DOWNLOAD_CHANGED_RIGHT));
@@ -161,11 +173,7 @@ void DeviceOperManager::AddTaskDownloadRightList()
 
 void DeviceOperManager::AddTaskDownloadRightVector(const std::vector<ACCESSRIGHT>& vecRight)
 {
-    if (vecRight.empty())
-        return;
-    DEVICE_TASK task = NewTask(OPER_TASK_DOWNLOAD_CHANGED_RIGHT);
-    m_vecRight = vecRight;
-    DispatchTask(task);
+    AddTaskDownloadRightVector(std::vector<ACCESSRIGHT>(vecRight));
 }
 
 // --- Account, listening, doors --------------------------------------------------------

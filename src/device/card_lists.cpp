@@ -9,8 +9,10 @@
 #include "DeviceOper.h"
 
 #include "CardEntry.h"
+#include "ControllerLib.h"
 #include "Language.h"
 
+#include <QSet>
 #include <QThread>
 
 #include <algorithm>
@@ -22,6 +24,13 @@ namespace {
 // between one card and the next.
 constexpr int kPauseAfterCardMs = 1;
 constexpr int kPauseAfterPasswordMs = 10;
+
+// The errors of a call the controller never answered, as against one it refused.
+bool IsNoAnswer(unsigned int nError)
+{
+    return nError == controllerlib::ERR_TIMEOUT || nError == controllerlib::ERR_DISCONNECTED
+           || nError == controllerlib::ERR_NOT_LOGGED_IN || nError == controllerlib::ERR_CONNECT;
+}
 
 bool IsUnsetNumber(int32_t nRecord)
 {
@@ -51,18 +60,80 @@ QStringList DeviceOper::CardNumberList(const QString& strCardNumbers)
 
 // The record number a card is written or removed under: its own, except that
 // the first card takes the stored number when that belongs to none of the
-// cards (the primitives then remove that old record first).
+// cards (the primitives then remove that old record first) and is still the
+// person's own (bStoredIsOwn).
 namespace {
 
-int32_t RecordNumberFor(int nIndex, int32_t nStored, const QList<quint32>& numbers)
+int32_t RecordNumberFor(int nIndex, int32_t nStored, const QList<quint32>& numbers, bool bStoredIsOwn)
 {
     const bool bStoredIsACard = !IsUnsetNumber(nStored) && numbers.contains(quint32(nStored));
-    if (nIndex == 0 && !IsUnsetNumber(nStored) && !bStoredIsACard)
+    if (nIndex == 0 && !IsUnsetNumber(nStored) && !bStoredIsACard && bStoredIsOwn)
         return nStored;
     return int32_t(numbers.at(nIndex));
 }
 
 }  // namespace
+
+bool DeviceOper::RecordOfAnother(quint32 nRecord, const QString& strOwner) const
+{
+    const auto written = m_writtenRecords.constFind(nRecord);
+    if (written != m_writtenRecords.cend() && written.value() != strOwner)
+        return true;
+    for (auto it = m_recordOwners.constFind(nRecord); it != m_recordOwners.cend() && it.key() == nRecord; ++it) {
+        if (it.value() != strOwner)
+            return true;
+    }
+    return false;
+}
+
+QStringList DeviceOper::DroppedCards(const ACCESSRIGHT& right)
+{
+    if (right.OLD_CARD_NUMBER.isEmpty())
+        return {};
+    QSet<quint32> held;
+    for (const QString& strCard : CardNumberList(right.CARD_NUMBER))
+        held.insert(CardRecordNumber(strCard));
+    QStringList dropped;
+    for (const QString& strOld : CardNumberList(right.OLD_CARD_NUMBER)) {
+        if (!held.contains(CardRecordNumber(strOld)) && !dropped.contains(strOld))
+            dropped << strOld;
+    }
+    return dropped;
+}
+
+// A dropped card's record goes only while it still holds that card; a record
+// the card gave up to another person (reissued, written by this download or
+// known to the database) stays.
+QStringList DeviceOper::RemoveDroppedCards(const CardEntry& entry, const QList<quint32>& current)
+{
+    QStringList failures;
+    for (const QString& strCard : DroppedCards(entry.right)) {
+        const quint32 nNumber = CardRecordNumber(strCard);
+        if (current.contains(nNumber) || RecordOfAnother(nNumber, entry.strOwnerCode))
+            continue;
+        QString strText;
+        const RecordOwner owner = ReadRecordOwner(nNumber, strCard, &strText);
+        if (owner == RecordOwner::Unknown) {
+            failures << strText;
+            continue;
+        }
+        if (owner == RecordOwner::OtherCard)
+            continue;
+        if (owner == RecordOwner::ThisCard) {
+            strText = RemoveRecord(controllerlib::RECORD_TYPE_CARD, nNumber, "Remove card failed");
+            if (!strText.isEmpty()) {
+                failures << strText;
+                continue;
+            }
+        }
+        QThread::msleep(kPauseAfterCardMs);
+        strText = RemovePasswordRecord(qint64(nNumber), entry.strSuperPassword, strCard);
+        if (!strText.isEmpty())
+            failures << strText;
+        QThread::msleep(kPauseAfterPasswordMs);
+    }
+    return failures;
+}
 
 QString DeviceOper::WriteCardEntry(CardEntry& entry)
 {
@@ -74,7 +145,8 @@ QString DeviceOper::WriteCardEntry(CardEntry& entry)
     for (const QString& strCard : cards)
         numbers << CardRecordNumber(strCard);
     const int32_t nStored = entry.nRecordNumber;
-    QStringList failures;
+    const bool bStoredIsOwn = IsUnsetNumber(nStored) || !RecordOfAnother(quint32(nStored), entry.strOwnerCode);
+    QStringList failures = RemoveDroppedCards(entry, numbers);
     for (int i = 0; i < cards.size(); ++i) {
         const QString& strCard = cards.at(i);
         const QByteArray card = strCard.toLatin1();
@@ -85,7 +157,7 @@ QString DeviceOper::WriteCardEntry(CardEntry& entry)
         }
         std::memset(record.cardNumber, 0, sizeof(record.cardNumber));
         std::memcpy(record.cardNumber, card.constData(), size_t(card.size()));
-        const int32_t nWrittenUnder = RecordNumberFor(i, nStored, numbers);
+        const int32_t nWrittenUnder = RecordNumberFor(i, nStored, numbers, bStoredIsOwn);
         record.recordNumber = nWrittenUnder;
         QString strText = UpdateCardRecord(&record);
         QThread::msleep(kPauseAfterCardMs);
@@ -121,17 +193,18 @@ QString DeviceOper::RemoveCardEntry(CardEntry& entry)
     for (const QString& strCard : cards)
         numbers << CardRecordNumber(strCard);
     const int32_t nStored = entry.nRecordNumber;
+    const bool bStoredIsOwn = IsUnsetNumber(nStored) || !RecordOfAnother(quint32(nStored), entry.strOwnerCode);
+    QStringList failures = RemoveDroppedCards(entry, numbers);
     // A person whose card was blanked: only the stored record is left to remove.
-    if (cards.isEmpty() && !IsUnsetNumber(nStored)) {
+    if (cards.isEmpty() && !IsUnsetNumber(nStored) && bStoredIsOwn) {
         cards << QString();
         numbers << quint32(nStored);
     }
-    QStringList failures;
     for (int i = 0; i < cards.size(); ++i) {
         const QByteArray card = cards.at(i).toLatin1();
         std::memset(record.cardNumber, 0, sizeof(record.cardNumber));
         std::memcpy(record.cardNumber, card.constData(), std::min(size_t(card.size()), sizeof(record.cardNumber) - 1));
-        record.recordNumber = RecordNumberFor(i, nStored, numbers);
+        record.recordNumber = RecordNumberFor(i, nStored, numbers, bStoredIsOwn);
         QString strText = RemoveCardRecord(&record);
         if (!strText.isEmpty())
             failures << strText;
@@ -147,41 +220,60 @@ QString DeviceOper::RemoveCardEntry(CardEntry& entry)
     return failures.join(QStringLiteral("; "));
 }
 
-void DeviceOper::WriteCardList()
+DeviceOper::CardPassEnd DeviceOper::WriteCardList()
 {
-    RunCardPass(m_writeList, true);
+    return RunCardPass(m_writeList, true);
 }
 
-void DeviceOper::RemoveCardList()
+DeviceOper::CardPassEnd DeviceOper::RemoveCardList()
 {
-    RunCardPass(m_removeList, false);
+    return RunCardPass(m_removeList, false);
 }
 
 // One pass over a list: each entry reported (message 5 or 6 on success, a
-// progress report with the failure text otherwise) and deleted once sent.
-void DeviceOper::RunCardPass(std::vector<std::unique_ptr<CardEntry>>& list, bool bWrite)
+// progress report with the failure text otherwise). Between entries the pass
+// stops when the controller is asked to stop or has left kSilentCardsToGiveUp
+// entries in a row unanswered and does not answer a short question either: a
+// controller that went silent costs the wait of every call, and nothing after
+// it would be written. The list is emptied and its memory given back.
+DeviceOper::CardPassEnd DeviceOper::RunCardPass(std::vector<CardEntry>& list, bool bWrite)
 {
     const QString strIP = GetDeviceIP();
     const QString strId = QString::number(GetDeviceID());
-    int nPosition = 1;
-    for (std::unique_ptr<CardEntry>& pEntry : list) {
-        const QString strFailures = bWrite ? WriteCardEntry(*pEntry) : RemoveCardEntry(*pEntry);
+    const int nEntries = int(list.size());
+    CardPassEnd end;
+    int nSilent = 0;
+    for (int nPosition = 1; nPosition <= nEntries; ++nPosition) {
+        // One short question tells a controller that went silent from one that
+        // was only slow for a moment (a busy network, a busy controller).
+        if (nSilent >= kSilentCardsToGiveUp && GetAccessCaps(nullptr))
+            nSilent = 0;
+        end.bSilent = nSilent >= kSilentCardsToGiveUp;
+        if (end.bSilent || IsTaskStopRequested()) {
+            end.nUntried = nEntries - nPosition + 1;
+            break;
+        }
+        CardEntry& entry = list[size_t(nPosition - 1)];
+        const QString strFailures = bWrite ? WriteCardEntry(entry) : RemoveCardEntry(entry);
         if (!strFailures.isEmpty()) {
+            // The entry's last call tells a controller that said no from one that said nothing.
+            nSilent = IsNoAnswer(controllerlib::GetLastError()) ? nSilent + 1 : 0;
             ++m_nDownloadFailures;
             emit DeviceProcessSignal(strIP, nPosition, m_nDownloadTotal,
-                                     FailureReport(pEntry->strOwnerName, pEntry->strCardNumbers,
+                                     FailureReport(entry.strOwnerName, entry.strCardNumbers,
                                                    bWrite ? m_strUpdateFailure : m_strDeleteFailure, strFailures));
         } else if (bWrite) {
+            nSilent = 0;
             Emit(OPER_MSG_CARD_WRITTEN,
-                 strId + QLatin1Char('/') + pEntry->strOwnerCode + QLatin1Char('/')
-                     + QString::number(quint32(pEntry->nRecordNumber)) + QStringLiteral("/ok"),
+                 strId + QLatin1Char('/') + entry.strOwnerCode + QLatin1Char('/')
+                     + QString::number(quint32(entry.nRecordNumber)) + QStringLiteral("/ok"),
                  GetCurrentTaskType());
         } else {
-            Emit(OPER_MSG_CARD_REMOVED, strId + QLatin1Char('/') + pEntry->strOwnerCode + QStringLiteral("/-1/ok"),
+            nSilent = 0;
+            Emit(OPER_MSG_CARD_REMOVED, strId + QLatin1Char('/') + entry.strOwnerCode + QStringLiteral("/-1/ok"),
                  GetCurrentTaskType());
         }
-        ++nPosition;
-        pEntry.reset();
     }
-    list.clear();
+    std::vector<CardEntry>().swap(list);
+    return end;
 }

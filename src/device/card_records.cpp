@@ -218,8 +218,9 @@ QString DeviceOper::RemoveCardRecord(controllerlib::CardRecord* pRecord)
     // The number the card was written under (the person's stored number).
     if (!IsUnset(pRecord->recordNumber) && quint32(pRecord->recordNumber) != nCard)
         strFailure = RemoveRecord(controllerlib::RECORD_TYPE_CARD, quint32(pRecord->recordNumber), "Remove card failed");
-    // The card's own number, unless another card lives there.
-    if (nCard != kUnsetZero) {
+    // The card's own number, unless another card lives there. Card "00000000"
+    // lives under record 0, which is a number like any other here.
+    if (!strCard.isEmpty()) {
         pRecord->recordNumber = int32_t(nCard);
         QString strCardFailure;
         // Free, or another card's record: this card is not on the controller.

@@ -62,6 +62,11 @@ DeviceOper::DeviceOper(QObject* parent)
 
 DeviceOper::~DeviceOper()
 {
+    Release();
+}
+
+void DeviceOper::Release()
+{
     m_bDestroying = true;
     m_bLogoutRequested = true;
     m_bDropTasksRequested = true;

@@ -4,6 +4,8 @@
 
 #include "DeviceOperManager.h"
 
+#include "CDataBase.h"
+
 #include "DeviceOper.h"
 #include "DeviceTaskData.h"
 #include "OrvoDeviceThread.h"
@@ -46,14 +48,14 @@ void DeviceOperManager::SetLastTaskId(unsigned int nLastId)
     g_nTaskId = nLastId;
 }
 
-void DeviceOperManager::KeepTask(const DEVICE_TASK& task, int nBound)
+void DeviceOperManager::KeepTask(const DEVICE_TASK& task, int nBound, const QMap<int, QString>& doorMap)
 {
     while (nBound >= 0 && m_tasks.size() > nBound)
         m_tasks.removeFirst();
-    m_tasks.append(task);
+    m_tasks.append({task, doorMap});
     // Each controller took its own copy; the password of a password change is
     // not kept here.
-    WipeTaskSecrets(m_tasks.last());
+    WipeTaskSecrets(m_tasks.last().task);
 }
 
 void DeviceOperManager::BeginBatch()
@@ -84,7 +86,7 @@ bool DeviceOperManager::PrepareTask(DEVICE_TASK* pTask, DeviceOper* pDevice, QSt
         // the right list; otherwise the controller gets a copy of its own.
         bTake = pDevice->PrepareRights(m_pRightSnapshot ? m_pRightSnapshot
                                                         : std::make_shared<const std::vector<ACCESSRIGHT>>(m_vecRight),
-                                       strDoors, m_pRoleDoorLists.get());
+                                       strDoors, RecordOwnersOn(pDevice->GetDeviceID()), m_pRoleDoorLists.get());
         break;
     case OPER_TASK_DOWNLOAD_TIME_GROUP:
         bTake = pDevice->PrepareTimeGroups();
@@ -124,8 +126,10 @@ void DeviceOperManager::DispatchTask(const DEVICE_TASK& task)
 
     QList<OrvoDeviceThread*> threads;
     int nReceived = 0;
-    if (IsRightDownload(task.nTaskType))
+    if (IsRightDownload(task.nTaskType)) {
         m_pRightSnapshot = std::make_shared<const std::vector<ACCESSRIGHT>>(m_vecRight);
+        m_removalCandidates = DeviceOper::RemovalCandidates(m_vecRight);
+    }
     for (DeviceOper* pDevice : qAsConst(m_devices)) {
         const int nId = pDevice->GetDeviceID();
         if (!filter.isEmpty() && !filter.contains(QString::number(nId)))
@@ -150,7 +154,8 @@ void DeviceOperManager::DispatchTask(const DEVICE_TASK& task)
         }
     }
     m_pRightSnapshot.reset();
-    KeepTask(task, kSelectionTaskBound);
+    m_removalCandidates.clear();
+    KeepTask(task, kSelectionTaskBound, m_mapDoors);
 
     if (bProgress) {
         if (nReceived > 0)
@@ -170,7 +175,7 @@ void DeviceOperManager::DispatchTaskToDevice(const DEVICE_TASK& task, int nDevic
     if (bReceived)
         pDevice->PushTask(copy);
     WipeTaskSecrets(copy);
-    KeepTask(task, kOneDeviceTaskBound);
+    KeepTask(task, kOneDeviceTaskBound, {{nDeviceId, kAllDoors}});
     if (bReceived)
         WakeThread(pDevice->GetThread());
 }
@@ -194,7 +199,7 @@ void DeviceOperManager::AddTaskLoginDevices(const std::vector<int>& vecDeviceId)
             }
             break;
         }
-        KeepTask(task, -1);
+        KeepTask(task, -1, {{nId, kAllDoors}});
         for (OrvoDeviceThread* pThread : threads)
             WakeThread(pThread);
     }
@@ -259,6 +264,22 @@ QString DeviceOperManager::GetDeviceIdList() const
     for (auto it = m_mapDoors.cbegin(); it != m_mapDoors.cend(); ++it)
         ids << QString::number(it.key());
     return ids.join(QLatin1Char(','));
+}
+
+QMultiHash<quint32, QString> DeviceOperManager::RecordOwnersOn(int nDeviceId) const
+{
+    QMultiHash<quint32, QString> owners;
+    // Only a replaced or dropped card asks: most downloads never read this.
+    if (m_removalCandidates.isEmpty())
+        return owners;
+    QList<qint64> numbers;
+    for (const quint32 nNumber : m_removalCandidates)
+        numbers << qint64(nNumber);
+    QMultiHash<qint64, QString> read;
+    CDataBase::GetInstance()->GetRecordOwners(nDeviceId, numbers, &read);
+    for (auto it = read.cbegin(); it != read.cend(); ++it)
+        owners.insert(quint32(it.key()), it.value());
+    return owners;
 }
 
 void DeviceOperManager::ClearRightList()

@@ -10,6 +10,7 @@
 #include "DeviceOper.h"
 
 #include "Language.h"
+#include "OrvoDeviceThread.h"
 
 #include <QReadLocker>
 #include <QWriteLocker>
@@ -71,6 +72,12 @@ bool DeviceOper::RequestStop(bool bLogout)
     return true;
 }
 
+bool DeviceOper::IsTaskStopRequested() const
+{
+    return m_bLogoutRequested || m_bDropTasksRequested || m_bDestroying
+           || (m_pThread && m_pThread->IsStopRequested());
+}
+
 void DeviceOper::TaskLeft(DEVICE_TASK& task)
 {
     WipeTaskSecrets(task);
@@ -85,7 +92,8 @@ bool DeviceOper::HandleRequests()
             LogoutDevice();
         }
         m_bLogoutRequested = false;
-        if (m_bReloginRequested) {
+        // A controller asked to drop its tasks is on its way out: no new login.
+        if (m_bReloginRequested && !m_bDropTasksRequested) {
             LoginDevice(false);
             StartListen(QString());
         }
@@ -173,7 +181,8 @@ bool DeviceOper::ExecuteTasks()
         if (bRemoved)
             TaskLeft(done);
         HandleRequests();
-        bTaken = takeFirst(&task);
+        // A stopping thread leaves the rest of the queue where it is.
+        bTaken = !(m_pThread && m_pThread->IsStopRequested()) && takeFirst(&task);
     }
     return true;
 }

@@ -16,8 +16,10 @@
 #include "Language.h"
 #include "OrvoDeviceThread.h"
 
+#include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QMutexLocker>
+#include <QSet>
 #include <QThread>
 
 DeviceOperManager* DeviceOperManager::s_pInstance = nullptr;
@@ -29,6 +31,10 @@ namespace {
 constexpr int kMaxOwnThreads = 80;
 // Between asking the threads to stop and asking the controllers to drop their tasks.
 constexpr int kStopGraceMs = 100;
+// How long the exit waits for the polling threads in all: longer than the
+// longest single controller call (a login, a call that waits for its answer),
+// after which a thread has seen its stop.
+constexpr int kStopWaitMs = 10000;
 
 // The library's network parameters: login wait, connect-attempt wait and
 // attempts, a reserved value, the default wait of a call and the receive
@@ -144,16 +150,14 @@ void DeviceOperManager::RemoveDevice(QString strIP, bool bDelete, bool bClearCar
     }
     if (!pOper)
         return;
-    pOper->RequestLogout(false);
     if (!bDelete) {
+        // A download under way stops at its next card.
+        pOper->RequestLogout(false);
         ACCESS_CARDEVENT offline;
         offline.ALARM_TYPE = 16;
         emit ListenMessageSignal(strIP, offline);
         return;
     }
-    // The thread lets go of it once its current run of tasks is over.
-    if (OrvoDeviceThread* pThread = pOper->GetThread())
-        pThread->RemoveDevice(pOper->GetDeviceID(), bClearCards);
     {
         QMutexLocker lock(&m_registryMutex);
         m_devices.removeOne(pOper);
@@ -161,8 +165,23 @@ void DeviceOperManager::RemoveDevice(QString strIP, bool bDelete, bool bClearCar
         if (!m_devicesByIp.contains(strIP))
             m_lastEventKeys.remove(strIP);
     }
-    // Out of every list: no thread runs it and no callback can find it.
-    delete pOper;
+    // Out of every list: no callback can find it, and nothing it still says
+    // reaches the batch. Nobody waits for its running task: it drops its tasks
+    // (a download stops at its next card) and its thread lets it go, clearing
+    // its cards first when asked, and deletes it (which logs it out).
+    disconnect(pOper, nullptr, this, nullptr);
+    pOper->RequestStop(false);
+    m_loginPending.removeAll(strIP);
+    if (OrvoDeviceThread* pThread = pOper->GetThread()) {
+        pThread->RetireDevice(pOper, bClearCards);
+    } else {
+        if (bClearCards)
+            pOper->ClearCardRecords();
+        delete pOper;
+    }
+    // The running batch does not wait for a controller that is gone.
+    if (m_pending.contains(strIP))
+        DeviceProcessSlot(strIP, 1, 1, QString::fromUtf8(TranslateText("device removed!")));
 }
 
 OrvoDeviceThread* DeviceOperManager::GetDeviceThread()
@@ -188,17 +207,25 @@ void DeviceOperManager::WakeThread(OrvoDeviceThread* pThread)
 
 void DeviceOperManager::StopAll()
 {
+    StopOfflineRetries();
     for (OrvoDeviceThread* pThread : qAsConst(m_threads))
-        pThread->RequestStop();
+        pThread->RequestShutdown();
     QThread::msleep(kStopGraceMs);
     for (DeviceOper* pDevice : qAsConst(m_devices))
         pDevice->RequestStop(true);
-    while (!m_threads.isEmpty()) {
-        OrvoDeviceThread* pThread = m_threads.takeFirst();
-        if (!pThread->isFinished())
-            pThread->wait();
-        delete pThread;
+    // Each thread ends its task at the next card and logs its controllers out
+    // on its way out; the exit waits for all of them together, but not beyond
+    // kStopWaitMs.
+    const QDeadlineTimer deadline(kStopWaitMs);
+    QList<OrvoDeviceThread*> ended;
+    QSet<OrvoDeviceThread*> busy;
+    for (OrvoDeviceThread* pThread : qAsConst(m_threads)) {
+        if (pThread->wait(deadline))
+            ended.append(pThread);
+        else
+            busy.insert(pThread);
     }
+    m_threads.clear();
     QList<DeviceOper*> devices;
     {
         QMutexLocker lock(&m_registryMutex);
@@ -206,9 +233,18 @@ void DeviceOperManager::StopAll()
         m_devicesByIp.clear();
         m_lastEventKeys.clear();
     }
-    qDeleteAll(devices);
-    for (DEVICE_TASK& task : m_tasks)
-        WipeTaskSecrets(task);
+    // A thread still in a controller call keeps its controllers: it ends on its
+    // own once the call returns (the library's clean-up closes the connections).
+    for (DeviceOper* pDevice : qAsConst(devices)) {
+        if (!busy.contains(pDevice->GetThread()))
+            delete pDevice;
+    }
+    qDeleteAll(ended);
+    if (!busy.isEmpty())
+        qWarning("%d polling threads were still in a controller call at exit; left to end on their own",
+                 int(busy.size()));
+    for (KeptTask& kept : m_tasks)
+        WipeTaskSecrets(kept.task);
     m_tasks.clear();
     m_vecRight.clear();
     m_vecGroup.clear();
@@ -250,6 +286,8 @@ void DeviceOperManager::GetCardRightSlot(QString strIP, ACCESSRIGHT orvoCardRigh
 void DeviceOperManager::OpereMessageSlot(QString strIP, DEVICE_OPERATOR_MESSAGE_TYPE emMsgType, QString strMessage,
                                          DEVICE_OPER_TASK_TYPE task)
 {
+    if (emMsgType == OPER_MSG_FAILED && task == OPER_TASK_LOGIN)
+        NoteLoginFailed(strIP);
     if (emMsgType == OPER_MSG_NOT_LOGIN && IsProgressTaskType(task)) {
         // A controller that could not log in is done with the batch; any other
         // "not logged in" is one step of it.

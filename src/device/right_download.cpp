@@ -12,6 +12,7 @@
 #include "CardEntry.h"
 #include "DeviceMapKeys.h"
 #include "DeviceTaskData.h"
+#include "Language.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -78,10 +79,14 @@ bool RoleOnDoor(const QString& strRole, const QStringList& roleList)
     return !strRole.isEmpty() && roleList.contains(strRole);
 }
 
-bool RoleOnAnyDoor(const QString& strRole, const QStringList& lists)
+// The door role lists split once: a dispatch asks them for every row of a
+// list that can hold a hundred thousand rows, for every controller.
+bool RoleOnAnyDoor(const QString& strRole, const std::vector<QStringList>& doorRoles)
 {
-    for (const QString& strList : lists) {
-        if (RoleOnDoor(strRole, strList.split(QLatin1Char(','))))
+    if (strRole.isEmpty())
+        return false;
+    for (const QStringList& roles : doorRoles) {
+        if (RoleOnDoor(strRole, roles))
             return true;
     }
     return false;
@@ -112,13 +117,14 @@ bool DeviceOper::PrepareRights(std::vector<ACCESSRIGHT>* pRights, QString strDoo
 }
 
 bool DeviceOper::PrepareRights(const std::shared_ptr<const std::vector<ACCESSRIGHT>>& pRights, QString strDoors,
-                               const RoleDoorLists* pRoleDoors)
+                               const QMultiHash<quint32, QString>& recordOwners, const RoleDoorLists* pRoleDoors)
 {
     if (!pRights)
         return KeepPrepared(nullptr, false);
     auto pData = std::make_shared<DeviceTaskData>();
     pData->pRightList = pRights;
     pData->strRoleDoors = strDoors;
+    pData->recordOwners = recordOwners;
     QStringList roleLists;
     if (pRoleDoors) {
         // A role row is taken where its role touches a door, one being added or
@@ -132,6 +138,9 @@ bool DeviceOper::PrepareRights(const std::shared_ptr<const std::vector<ACCESSRIG
     } else {
         ReadDoorRoleLists(&roleLists);
     }
+    std::vector<QStringList> doorRoles;
+    for (const QString& strList : roleLists)
+        doorRoles.push_back(strList.split(QLatin1Char(',')));
     const int nId = GetDeviceID();
     const QString strNoRole = QStringLiteral("-1");
     QString strOwner;
@@ -142,14 +151,14 @@ bool DeviceOper::PrepareRights(const std::shared_ptr<const std::vector<ACCESSRIG
         } else if (right.ROLE_CODE.toInt() > 0) {
             if (right.OWNER_CODE == strOwner)
                 continue;
-            if (!strDoors.isEmpty() || RoleOnAnyDoor(right.ROLE_CODE, roleLists)
-                || (right.OLD_ROLE_CODE != strNoRole && RoleOnAnyDoor(right.OLD_ROLE_CODE, roleLists)))
+            if (!strDoors.isEmpty() || RoleOnAnyDoor(right.ROLE_CODE, doorRoles)
+                || (right.OLD_ROLE_CODE != strNoRole && RoleOnAnyDoor(right.OLD_ROLE_CODE, doorRoles)))
                 pData->rightRows.push_back(nRow);
             strOwner = right.OWNER_CODE;
         } else if (right.OLD_ROLE_CODE != strNoRole) {
             if (right.OWNER_CODE == strOwner)
                 continue;
-            if (RoleOnAnyDoor(right.OLD_ROLE_CODE, roleLists))
+            if (RoleOnAnyDoor(right.OLD_ROLE_CODE, doorRoles))
                 pData->rightRows.push_back(nRow);
             strOwner = right.OWNER_CODE;
         }
@@ -165,19 +174,28 @@ void DeviceOper::CardEntry::FillRecord(controllerlib::CardRecord* pRecord,
     record.size = int32_t(sizeof(record));
     record.recordNumber = nRecordNumber;
     record.created = created;
-    record.emStatus = nStatus;
-    record.bFirstEnter = nFirstEnter;
-    record.emType = nType;
-    const QByteArray password = strPassword.toLatin1();
+    record.emStatus = right.ORVOSTATUS == 1 ? 1 : 0;
+    record.bFirstEnter = right.FirstEnter;
+    record.emType = right.CARD_TYPE;
+    const QByteArray password = right.PASSWORD.toLatin1();
     std::memcpy(record.szPsw, password.constData(), std::min(size_t(password.size()), sizeof(record.szPsw) - 1));
-    record.nUserTime = nUseTimes;
-    record.stuValidStartTime = validStart;
-    record.stuValidEndTime = validEnd;
+    record.nUserTime = right.USE_NUMBER;
+    SetDate(&record.stuValidStartTime, right.START_DATE);
+    SetDate(&record.stuValidEndTime, right.END_DATE);
     record.nDoorNum = nDoors;
     record.nTimeSectionNum = nDoors;
     for (int i = 0; i < nDoors; ++i) {
         record.sznDoors[i] = doors[i];
         record.sznTimeSectionNo[i] = schedules[i];
+    }
+    // The fingerprint texts that count (512 hexadecimal characters each), joined in their order.
+    QString strFingerprints;
+    int nFingerprints = 0;
+    for (const QString* pPrint : {&right.FingerPrint1Data, &right.FingerPrint2Data, &right.FingerPrint3Data}) {
+        if (pPrint->size() == kFingerprintTextLength) {
+            strFingerprints += *pPrint;
+            ++nFingerprints;
+        }
     }
     pPrints->reset();
     if (nFingerprints > 0) {
@@ -202,12 +220,10 @@ std::unique_ptr<unsigned char[]> DeviceOper::HexToBytes(const QString& strHex, i
     return pBytes;
 }
 
-bool DeviceOper::BuildCardLists(std::vector<ACCESSRIGHT>* pRights)
+bool DeviceOper::BuildCardLists(const std::vector<ACCESSRIGHT>& rights, std::vector<int> rows)
 {
-    m_removeList.clear();
-    m_writeList.clear();
-    if (!pRights)
-        return true;
+    std::vector<CardEntry>().swap(m_removeList);
+    std::vector<CardEntry>().swap(m_writeList);
     // The roles that hold each door: those the dispatch read, else the device
     // map's lists corrected by the role editor's text.
     const bool bReadAtDispatch = !m_heldDoorRoles.isEmpty();
@@ -218,46 +234,32 @@ bool DeviceOper::BuildCardLists(std::vector<ACCESSRIGHT>* pRights)
     for (const QString& strList : roleLists)
         doorRoles.push_back(strList.split(QLatin1Char(',')));
 
-    std::stable_sort(pRights->begin(), pRights->end(), &DeviceOper::RightRowLess);
+    // The rows stay where they are: their order is sorted, not the rows.
+    std::stable_sort(rows.begin(), rows.end(), [&rights](int a, int b) {
+        return RightRowLess(rights[size_t(a)], rights[size_t(b)]);
+    });
     const int nId = GetDeviceID();
     QSet<QString> directOwners;
-    for (const ACCESSRIGHT& right : *pRights) {
-        if (right.DEVICE_CODE == nId)
-            directOwners.insert(right.OWNER_CODE);
+    for (const int nRow : rows) {
+        if (rights[size_t(nRow)].DEVICE_CODE == nId)
+            directOwners.insert(rights[size_t(nRow)].OWNER_CODE);
     }
 
     const QDateTime now = QDateTime::currentDateTime();
+    m_cardsBuilt = controllerlib::DeviceTime{now.date().year(), now.date().month(),  now.date().day(),
+                                             now.time().hour(), now.time().minute(), now.time().second()};
     bool bFirst = true;
     QString strOwner;
-    for (const ACCESSRIGHT& right : *pRights) {
+    for (const int nRow : rows) {
+        const ACCESSRIGHT& right = rights[size_t(nRow)];
         const bool bDirect = right.DEVICE_CODE == nId;
         if ((!bFirst && right.OWNER_CODE == strOwner) || (!bDirect && directOwners.contains(right.OWNER_CODE)))
             continue;
         bFirst = false;
         strOwner = right.OWNER_CODE;
 
-        auto pEntry = std::make_unique<CardEntry>();
-        CardEntry& entry = *pEntry;
-        entry.strCardNumbers = right.CARD_NUMBER;
-        entry.strSuperPassword = right.SUPERPASSWORD;
-        entry.strOwnerName = right.OWNER_Name;
-        entry.strOwnerCode = right.OWNER_CODE;
+        CardEntry entry(right, m_cardsBuilt);
         entry.nRecordNumber = int32_t(quint32(right.RecNumber == -1 ? right.ROLE_RecNumber : right.RecNumber));
-        entry.created = controllerlib::DeviceTime{now.date().year(), now.date().month(),  now.date().day(),
-                                                  now.time().hour(), now.time().minute(), now.time().second()};
-        entry.nStatus = right.ORVOSTATUS == 1 ? 1 : 0;
-        entry.nFirstEnter = right.FirstEnter;
-        entry.nType = right.CARD_TYPE;
-        entry.strPassword = right.PASSWORD;
-        entry.nUseTimes = right.USE_NUMBER;
-        SetDate(&entry.validStart, right.START_DATE);
-        SetDate(&entry.validEnd, right.END_DATE);
-        for (const QString* pPrint : {&right.FingerPrint1Data, &right.FingerPrint2Data, &right.FingerPrint3Data}) {
-            if (pPrint->size() == kFingerprintTextLength) {
-                entry.strFingerprints += *pPrint;
-                ++entry.nFingerprints;
-            }
-        }
 
         // A row of another controller only carries the role: its direct part counts as deleted.
         const int nDirectMask = bDirect ? right.DOOR_CODE : 0;
@@ -286,37 +288,99 @@ bool DeviceOper::BuildCardLists(std::vector<ACCESSRIGHT>* pRights)
                 nSchedule = nRoleSchedule;
             if (nSchedule == kNoSchedule)
                 continue;
-            entry.doors[entry.nDoors] = d;
+            entry.doors[entry.nDoors] = int8_t(d);
             entry.schedules[entry.nDoors] = nSchedule;
             ++entry.nDoors;
         }
 
         const bool bRemove = CardNumberList(right.CARD_NUMBER).isEmpty() || entry.nDoors == 0
                              || (!bDirectPresent && !bRolePresent);
-        (bRemove ? m_removeList : m_writeList).push_back(std::move(pEntry));
+        (bRemove ? m_removeList : m_writeList).push_back(entry);
     }
     return true;
+}
+
+QSet<quint32> DeviceOper::RemovalCandidates(const std::vector<ACCESSRIGHT>& rights)
+{
+    QSet<quint32> candidates;
+    for (const ACCESSRIGHT& right : rights) {
+        const qint64 nStoredNumber = right.RecNumber == -1 ? right.ROLE_RecNumber : right.RecNumber;
+        // Most rows: never written, or written under their only card.
+        if (right.OLD_CARD_NUMBER.isEmpty()
+            && (nStoredNumber == -1 || nStoredNumber == 0
+                || (!right.CARD_NUMBER.contains(QLatin1Char(','))
+                    && CardRecordNumber(right.CARD_NUMBER.trimmed()) == quint32(nStoredNumber))))
+            continue;
+        QSet<quint32> current;
+        for (const QString& strCard : CardNumberList(right.CARD_NUMBER))
+            current.insert(CardRecordNumber(strCard));
+        if (nStoredNumber != -1 && nStoredNumber != 0 && !current.contains(quint32(nStoredNumber)))
+            candidates.insert(quint32(nStoredNumber));
+        for (const QString& strOld : CardNumberList(right.OLD_CARD_NUMBER)) {
+            const quint32 nNumber = CardRecordNumber(strOld);
+            if (!current.contains(nNumber))
+                candidates.insert(nNumber);
+        }
+    }
+    return candidates;
 }
 
 void DeviceOper::DownloadRights()
 {
     m_nDownloadFailures = 0;
-    BuildCardLists(&m_vecDeviceRight);
-    std::vector<ACCESSRIGHT>().swap(m_vecDeviceRight);
+    // The entries refer to the rows the task carries: the rows stay until the
+    // passes are over.
+    const std::shared_ptr<const DeviceTaskData> pTask = std::move(m_pTaskData);
+    if (pTask && pTask->pRightList)
+        BuildCardLists(*pTask->pRightList, pTask->rightRows);
+    else
+        BuildCardLists({}, {});
+    // Every card the write pass writes, known before either pass runs: a
+    // removal never takes a record that another person's card of this
+    // download holds or is about to hold, whatever the order of the entries.
+    m_writtenRecords.clear();
+    for (const CardEntry& entry : m_writeList) {
+        for (const QString& strCard : CardNumberList(entry.strCardNumbers))
+            m_writtenRecords.insert(CardRecordNumber(strCard), entry.strOwnerCode);
+    }
 
     const QString strIP = GetDeviceIP();
     const int nRemove = int(m_removeList.size());
     const int nWrite = int(m_writeList.size());
     m_nDownloadTotal = nRemove + nWrite + 1;
     emit DeviceProcessSignal(strIP, 0, m_nDownloadTotal, QString());
+    // A pass that stopped early leaves its rest and the whole next pass
+    // unwritten: those persons stay pending for the next download.
+    CardPassEnd end;
     if (nRemove > 0) {
-        RemoveCardList();
-        emit DeviceProcessSignal(strIP, nRemove, m_nDownloadTotal, QString());
+        end = RemoveCardList();
+        if (end.nUntried == 0)
+            emit DeviceProcessSignal(strIP, nRemove, m_nDownloadTotal, QString());
     }
-    if (nWrite > 0) {
-        WriteCardList();
-        emit DeviceProcessSignal(strIP, nRemove + nWrite, m_nDownloadTotal, QString());
+    if (nWrite > 0 && end.nUntried == 0) {
+        end = WriteCardList();
+        if (end.nUntried == 0)
+            emit DeviceProcessSignal(strIP, nRemove + nWrite, m_nDownloadTotal, QString());
+    } else if (nWrite > 0) {
+        end.nUntried += nWrite;
+        std::vector<CardEntry>().swap(m_writeList);
     }
+    if (end.nUntried > 0) {
+        m_nDownloadFailures += end.nUntried;
+        const QString strWhy =
+            end.bSilent
+                ? QString::fromUtf8(
+                      TranslateText("The controller did not answer %1 cards in a row; %2 persons were not written."))
+                      .arg(kSilentCardsToGiveUp)
+                      .arg(end.nUntried)
+                : QString::fromUtf8(TranslateText("The download was stopped; %1 persons were not written."))
+                      .arg(end.nUntried);
+        // Reported as a step (never 0, which the batch skips after its start),
+        // so that the window knows this controller's persons were not all written.
+        emit DeviceProcessSignal(strIP, std::max(1, nRemove + nWrite - end.nUntried), m_nDownloadTotal, strWhy);
+    }
+    m_writtenRecords.clear();
+    m_recordOwners.clear();
     const QString strId = QString::number(GetDeviceID());
     if (m_nDownloadFailures > 0)
         Emit(OPER_MSG_FAILED, strId + QLatin1Char('/') + QString::number(m_nDownloadFailures) + QStringLiteral("/-1/"),

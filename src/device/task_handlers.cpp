@@ -135,17 +135,17 @@ std::shared_ptr<const DeviceTaskData> DeviceOper::TakePreparedData()
 void DeviceOper::TakeTaskData(const DEVICE_TASK& task)
 {
     if (!task.pData) {
-        m_vecDeviceRight.clear();
         m_strRoleDoors.clear();
         m_heldDoorRoles.clear();
+        m_recordOwners.clear();
         m_vecTimeGroup.clear();
         m_vecHoliday.clear();
         m_vecGroup.clear();
         return;
     }
-    m_vecDeviceRight = task.pData->Rights();
     m_strRoleDoors = task.pData->strRoleDoors;
     m_heldDoorRoles = task.pData->heldDoorRoles;
+    m_recordOwners = task.pData->recordOwners;
     m_vecTimeGroup = task.pData->vecTimeGroups;
     m_vecHoliday = task.pData->vecHolidays;
     m_vecGroup = task.pData->vecGroups;
@@ -154,6 +154,9 @@ void DeviceOper::TakeTaskData(const DEVICE_TASK& task)
 void DeviceOper::RunDownloadRightsTask(const DEVICE_TASK& task)
 {
     TakeTaskData(task);
+    // The rows are read where the task carries them; the download lets go of
+    // them when it ends.
+    m_pTaskData = task.pData;
     DownloadRights();
 }
 

@@ -9,6 +9,7 @@
 #include "Prompts.h"
 #include "RightBatch.h"
 #include "RightDialogLists.h"
+#include "PersonRecords.h"
 #include "ScheduleRecords.h"
 
 #include <QPointer>
@@ -111,49 +112,120 @@ bool CAddRightNew::ShowProgress(int nTotal, int nDone)
     if (nDone == 0)
         m_bCancel = false;
     const double dPercent = nTotal > 0 ? double(nDone) / double(nTotal) * 100.0 : 100.0;
-    m_pPrompts->SetHintText(int(dPercent) < 100 ? Tr("Operation in progress.") : Tr("Finish"));
+    if (int(dPercent) >= 100) {
+        m_pPrompts->SetHintText(Tr("Finish"));
+        return true;
+    }
+    // The persons done so far, once any are.
+    QString strText = Tr("Operation in progress.");
+    if (nDone > 0)
+        strText += QStringLiteral(" %1 / %2").arg(nDone).arg(nTotal);
+    m_pPrompts->SetHintText(strText);
     return true;
+}
+
+bool CAddRightNew::IsBatchRunning() const
+{
+    return m_pBatch != nullptr;
 }
 
 void CAddRightNew::ProcessCancel()
 {
     m_bCancel = true;
+    if (m_pBatch)
+        m_pBatch->Cancel();
 }
 
 void CAddRightNew::OnOKClick(QVariantList arrSelStaffs, QVariantList arrSelDoors, QString strTimeZone,
                              int nRoleSelect)
 {
     RightBatch::Selection selection;
-    if (!RightBatch::ReadSelection(arrSelStaffs, arrSelDoors, nRoleSelect, &selection))
+    if (m_pBatch || !RightBatch::ReadSelection(arrSelStaffs, arrSelDoors, nRoleSelect, &selection))
         return;
-    const int nPersons = int(selection.persons.size());
-    ShowProgress(nPersons, 0);
-    RightBatch batch(m_pMain, selection);
-    batch.SetWriteOldRole(m_variant.bWriteOldRole);
-    batch.Grant(strTimeZone);
-    FinishBatch(batch, nPersons, Tr("error"));
+    m_strErrorTitle = Tr("error");
+    StartBatch(selection, true, strTimeZone);
 }
 
 void CAddRightNew::OnUnOKClick(QVariantList arrSelStaffs, QVariantList arrSelDoors, int nRoleSelect)
 {
     RightBatch::Selection selection;
-    if (!RightBatch::ReadSelection(arrSelStaffs, arrSelDoors, nRoleSelect, &selection))
+    if (m_pBatch || !RightBatch::ReadSelection(arrSelStaffs, arrSelDoors, nRoleSelect, &selection))
         return;
-    const int nPersons = int(selection.persons.size());
-    ShowProgress(nPersons, 0);
-    RightBatch batch(m_pMain, selection);
-    batch.Revoke();
-    FinishBatch(batch, nPersons, tr("error"));
+    m_strErrorTitle = tr("error");
+    StartBatch(selection, false, QString());
 }
 
-void CAddRightNew::FinishBatch(RightBatch& batch, int nPersons, const QString& strErrorTitle)
+void CAddRightNew::StartBatch(const RightBatch::Selection& selection, bool bGrant, const QString& strTimeZone)
 {
-    if (!batch.TouchedControllers().isEmpty())
-        ShowProgress(nPersons, nPersons - 1);
-    if (!batch.ErrorText().isEmpty())
-        m_pPrompts->ShowMessage(this, strErrorTitle, Tr("DB OPERATOR error:") + batch.ErrorText(), 0);
-    if (!batch.HandOver())
-        ShowProgress(nPersons, nPersons);
+    std::vector<ACCESS_ROLE>* pRoles = nullptr;
+    m_pMain->GetRoleList(&pRoles);
+    m_pBatch = std::make_unique<RightBatch>(selection, pRoles ? *pRoles : std::vector<ACCESS_ROLE>());
+    m_pBatch->SetWriteOldRole(m_variant.bWriteOldRole);
+    connect(m_pBatch.get(), &RightBatch::ProgressSignal, this, [this](int nDone, int nTotal) {
+        // The end is told by FinishBatch, once the outcome is known.
+        if (m_pBatch && nDone < nTotal)
+            ShowProgress(nTotal, nDone);
+    });
+    connect(m_pBatch.get(), &RightBatch::FinishedSignal, this, &CAddRightNew::FinishBatch, Qt::QueuedConnection);
+    QPointer<CAddRightNew> pThis(this);
+    m_hintCancel = m_pPrompts->ConnectHintCancel(this, [pThis] {
+        if (pThis)
+            pThis->ProcessCancel();
+    });
+    ShowProgress(int(selection.persons.size()), 0);
+    if (bGrant)
+        m_pBatch->StartGrant(strTimeZone);
+    else
+        m_pBatch->StartRevoke();
+}
+
+void CAddRightNew::FinishBatch()
+{
+    if (!m_pBatch)
+        return;
+    // The thread has emitted its last signal: it ends at once.
+    std::unique_ptr<RightBatch> pBatch = std::move(m_pBatch);
+    QObject::disconnect(m_hintCancel);
+    const int nPersons = pBatch->PersonCount();
+    switch (pBatch->Outcome()) {
+    case CDataBase::BatchOutcome::Stored:
+        if (!pBatch->TouchedControllers().isEmpty()) {
+            ShowProgress(nPersons, nPersons - 1);
+            m_pMain->SetOperDevices(pBatch->TouchedControllers());
+            m_pMain->StartDownloadReadRights(pBatch->TakeDownloadList());
+        } else {
+            CDataBase::GetInstance()->CommitRoleRightChanges();
+            m_pMain->RefreshRightPage();
+            ShowProgress(nPersons, nPersons);
+        }
+        break;
+    case CDataBase::BatchOutcome::Refused: {
+        // Every refused person by name and id, with the server's reason.
+        QStringList lines;
+        for (const QString& strRefusal : pBatch->Refused()) {
+            const QString strPerson = strRefusal.section(QLatin1Char('\t'), 0, 0);
+            const STAFF* pStaff = m_pMain->FindStaff(strPerson, QString(), QString());
+            const QString strName = pStaff ? QStringLiteral("%1(%2)").arg(pStaff->OWNER_Name, strPerson) : strPerson;
+            lines << strName + QStringLiteral(": ") + strRefusal.section(QLatin1Char('\t'), 1);
+        }
+        m_pPrompts->SetHintText(Tr("Finish"));
+        m_pPrompts->ShowMessage(this, m_strErrorTitle,
+                                Tr("DB OPERATOR error:") + Tr("No right was changed. Refused:") + QStringLiteral("\r\n")
+                                    + lines.join(QStringLiteral("\r\n")),
+                                0);
+        break;
+    }
+    case CDataBase::BatchOutcome::Cancelled:
+        m_pPrompts->SetHintText(Tr("Cancelled: no right was changed."));
+        break;
+    case CDataBase::BatchOutcome::Failed:
+        m_pPrompts->SetHintText(Tr("Finish"));
+        m_pPrompts->ShowMessage(this, m_strErrorTitle,
+                                Tr("DB OPERATOR error:") + Tr("No right was changed.") + QStringLiteral("\r\n")
+                                    + pBatch->ErrorText(),
+                                0);
+        break;
+    }
     CloseAndReset();
 }
 

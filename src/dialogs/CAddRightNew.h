@@ -2,16 +2,17 @@
 
 #include "PageBridge.h"
 #include "PageDialog.h"
+#include "RightBatch.h"
 
 #include <QString>
 #include <QVariantList>
 
+#include <memory>
 #include <vector>
 
 class MainWindowServices;
 class PageHost;
 class Prompts;
-class RightBatch;
 struct TIME_GROUP;
 struct TREE_NODE_PATH;
 
@@ -37,6 +38,8 @@ public:
 
     // The progress hint of a batch: done 0 starts one. Always true.
     bool ShowProgress(int nTotal, int nDone);
+    // Whether a grant or revocation is still running on its thread.
+    bool IsBatchRunning() const;
 
 public slots:
     void OnBtnClickClose() override;
@@ -44,7 +47,8 @@ public slots:
     void OnShowDoor(QString strFilter);
     void OnOKClick(QVariantList arrSelStaffs, QVariantList arrSelDoors, QString strTimeZone, int nRoleSelect);
     void OnUnOKClick(QVariantList arrSelStaffs, QVariantList arrSelDoors, int nRoleSelect);
-    // Set by the hint's cancel; a batch, once started, runs to its end.
+    // Set by the hint's cancel: the running batch stops at its next part and
+    // stores nothing.
     void ProcessCancel();
 
 protected:
@@ -68,12 +72,16 @@ protected:
 
 private:
     static Variant NewVariant();
-    // The end of every batch: errors, hand-over or commit, closing.
-    void FinishBatch(RightBatch& batch, int nPersons, const QString& strErrorTitle);
+    void StartBatch(const RightBatch::Selection& selection, bool bGrant, const QString& strTimeZone);
+    // The end of every batch: refusals or the cancel told, hand-over or commit, closing.
+    void FinishBatch();
     void CloseAndReset();
 
     Variant m_variant;
     bool m_bCancel = false;
+    std::unique_ptr<RightBatch> m_pBatch;
+    QString m_strErrorTitle;
+    QMetaObject::Connection m_hintCancel;
 };
 
 // What the batch rights pages may call.

@@ -107,9 +107,14 @@ bool CAreaManager::RefreshAreas()
 void CAreaManager::OnBtnAreaOk(QVariantList qlistArea, QVariantList qlistAreaid, QVariantList qlistAreaTid,
                                QString qNum)
 {
+    // What the page sent is checked whole before anything is stored: an entry
+    // that cannot be read would otherwise delete the area it stands for.
+    const QString strRefused = TreePath::RefusedEntries(qlistArea, qlistAreaid, qlistAreaTid, qNum);
+    if (!strRefused.isEmpty()) {
+        m_pPrompts->ShowMessage(this, Tr("error"), strRefused, 0);
+        return;
+    }
     CDataBase* pDb = CDataBase::GetInstance();
-    if (m_pNext)
-        m_pNext->ExcuteScript(QStringLiteral("deleteAllArea"));
     m_bChanged = false;
 
     TreePath::TreeStore<AREA> store;
@@ -123,12 +128,23 @@ void CAreaManager::OnBtnAreaOk(QVariantList qlistArea, QVariantList qlistAreaid,
     };
     store.remove = [pDb](const QString& strId) { return pDb->DeleteArea(strId); };
     store.removed = [this](const QString& strId, const QString& strFull) { m_pMain->RemoveDeviceArea(strId, strFull); };
-    store.listed = [this](const QString& strPath) {
-        if (m_pNext)
-            m_pNext->ExcuteScript(QStringLiteral("addAreaItem"), {strPath, strPath});
+    bool bCleared = false;
+    store.listed = [this, &bCleared](const QString& strPath) {
+        if (!m_pNext)
+            return;
+        if (!bCleared)
+            m_pNext->ExcuteScript(QStringLiteral("deleteAllArea"));
+        bCleared = true;
+        m_pNext->ExcuteScript(QStringLiteral("addAreaItem"), {strPath, strPath});
     };
-    const TreePath::SaveResult result = TreePath::SaveTree(qlistArea, qlistAreaid, qlistAreaTid, qNum.toInt(),
-                                                           m_vecArea, TreePath::AreaFields(), store);
+    store.together = [pDb](const std::function<bool()>& stores) { return pDb->RunInTransaction(stores); };
+    const TreePath::SaveResult result =
+        TreePath::SaveTree(qlistArea, qlistAreaid, qlistAreaTid, m_vecArea, TreePath::AreaFields(), store);
+    if (!result.bStored) {
+        // Nothing was stored: the editor keeps what the operator made.
+        m_pPrompts->ShowMessage(this, Tr("error"), Tr("DB OPERATOR error:") + pDb->GetLastError(), 0);
+        return;
+    }
     m_bChanged = result.bAdded || result.bRenamed || result.bDeleted;
 
     ReadAreas();

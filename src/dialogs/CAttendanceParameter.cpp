@@ -89,6 +89,19 @@ void CAttendanceParameter::OnClickNext(QString) {}
 
 void CAttendanceParameter::OnAddCAttendanceParameter(QVariantList qListDev)
 {
+    // The working periods are checked here, whatever the page let through: a
+    // start of 25:00 would make every arrival an absence. The rules stay open.
+    static const char* const kPeriods[] = {"Period 1", "Period 2"};
+    for (int nPeriod = 0; nPeriod < 2; ++nPeriod) {
+        const int nAt = 8 + 4 * nPeriod;
+        const int nStart = ClockText::Minutes(qListDev.value(nAt), qListDev.value(nAt + 1));
+        const int nEnd = ClockText::Minutes(qListDev.value(nAt + 2), qListDev.value(nAt + 3));
+        if (!ClockText::InOrder(nStart, nEnd)) {
+            m_pPrompts->ShowMessage(this, TranslateToQString("error"),
+                                    ClockText::Refusal(TranslateToQString(kPeriods[nPeriod])), MESSAGEBOX_ALARM);
+            return;
+        }
+    }
     hide();
     ATTENDANCE_PARAMETER parameter;
     int nItem = 0;

@@ -5,6 +5,7 @@
 #include "CSystemHint.h"
 #include "CardReadOper.h"
 #include "DeviceOperManager.h"
+#include "Helpers.h"
 #include "Language.h"
 #include "MainWindowServices.h"
 #include "PageBridge.h"
@@ -15,6 +16,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSet>
 #include <QThread>
 
 namespace {
@@ -342,13 +344,19 @@ void CAutoAddStaff::AddPersons(QString strStartCardID, QString strEnCardid, int 
 bool CAutoAddStaff::BuildRange(const QString& strStart, const QString& strEnd, int nStartPersonNo,
                                QString strAffix, int nPersonIDLength)
 {
-    bool bOk = false;
-    qulonglong nStart = strStart.trimmed().toULongLong(&bOk, 16);
-    if (!bOk)
-        nStart = 0;
-    qulonglong nEnd = strEnd.trimmed().toULongLong(&bOk, 16);
-    if (!bOk)
-        nEnd = 0;
+    // Both ends are card numbers: a text that is none is refused, not read as 0.
+    QString strStartCard;
+    QString strEndCard;
+    if (!NormaliseCardNumber(strStart, strStartCard)) {
+        ShowError(CardNumberRefusal(strStart));
+        return false;
+    }
+    if (!NormaliseCardNumber(strEnd, strEndCard)) {
+        ShowError(CardNumberRefusal(strEnd));
+        return false;
+    }
+    const qulonglong nStart = strStartCard.toULongLong(nullptr, 16);
+    const qulonglong nEnd = strEndCard.toULongLong(nullptr, 16);
     if (nEnd < nStart) {
         ShowError(Tr("Start card number must lager than end card number"));
         return false;
@@ -375,8 +383,7 @@ bool CAutoAddStaff::BuildRange(const QString& strStart, const QString& strEnd, i
     }
     qulonglong nNumber = bNumbered ? qulonglong(nStartPersonNo) : nStart;
     for (qulonglong nValue = nStart; nValue <= nEnd; ++nValue, ++nNumber) {
-        const QString strCard =
-            QString::number(nValue, 16).toUpper().rightJustified(kCardDigits, '0').right(kCardDigits);
+        const QString strCard = QString::number(nValue, 16).toUpper().rightJustified(kCardDigits, '0');
         const QString strNumber = QString::number(nNumber);
         if (nDigits > 0 && strNumber.size() > nDigits) {
             ShowError(Tr("user number length too short!"));
@@ -401,30 +408,40 @@ void CAutoAddStaff::CreatePersons()
     const QStringList entries = m_cards;
     const int nTotal = int(entries.size());
     ShowProgress(nTotal, 0);
+
+    // Each person is checked against the cache and the persons of this run,
+    // then stored; only what the database took goes to the cache below, so a
+    // person the database refused can be created again.
     CDataBase* pDb = CDataBase::GetInstance();
+    std::vector<STAFF> stored;
+    QSet<QString> runIds;
+    QSet<QString> runCards;
+    QStringList refusals;
     for (int i = 0; i < nTotal; ++i) {
         const QStringList parts = entries.at(i).split('|');
-        const QString strCard = parts.at(0);
         const QString strId = parts.size() > 1 ? parts.at(1) : parts.at(0);
+        QString strCard;
+        QString strRefusal;
+        if (!NormaliseCardNumber(parts.at(0), strCard))
+            strRefusal = CardNumberRefusal(parts.at(0));
         STAFF staff = NewStaffRecord(strId, strId, strCard);
         staff.DEPT_ID = m_strDepartment;
         staff.DEPT_FULL_NAME = m_strDepartment;
-
-        int nMode = 2;
-        bool bRefresh = false;
-        if (i == nTotal - 1) {
-            // The collected refusals are shown in a box of their own.
-            if (m_pPrompts == Prompts::Standard())
-                CSystemHint::GetInstance()->hide();
-            nMode = 3;
-            bRefresh = true;
-        } else if (i == 0) {
-            nMode = 1;
-            bRefresh = true;
+        if (strRefusal.isEmpty())
+            strRefusal = m_pMain->StaffRecordRefusal(staff, true, QString());
+        if (strRefusal.isEmpty() && runIds.contains(strId))
+            strRefusal = Tr("person id repeat") + ":" + strId + "; ";
+        if (strRefusal.isEmpty() && !strCard.isEmpty() && runCards.contains(strCard.toUpper()))
+            strRefusal = Tr("person card repeat") + ":" + strId + "; ";
+        if (strRefusal.isEmpty() && !pDb->AddStaff(staff))
+            strRefusal = Tr("DB OPERATOR error:") + strId + ": " + pDb->GetLastError() + "; ";
+        if (!strRefusal.isEmpty()) {
+            refusals << strRefusal;
+        } else {
+            stored.push_back(staff);
+            runIds.insert(strId);
+            runCards.insert(strCard.toUpper());
         }
-        if (!m_pMain->AddStaffRecord(staff, true, bRefresh, nMode, this))
-            continue;
-        pDb->AddStaff(staff);
 
         QElapsedTimer pause;
         pause.start();
@@ -435,6 +452,22 @@ void CAutoAddStaff::CreatePersons()
         if (m_bCancel)
             break;
     }
+
+    // The cache as one batch: the first empties the window's collection of
+    // refusals, the last redraws the list and shows what it refused.
+    if (m_pPrompts == Prompts::Standard())
+        CSystemHint::GetInstance()->hide();
+    const int nStored = int(stored.size());
+    for (int i = 0; i < nStored; ++i) {
+        const bool bLast = i == nStored - 1;
+        const int nMode = bLast ? 3 : (i == 0 ? 1 : 2);
+        // A person the cache took meanwhile from elsewhere: the row stored
+        // here goes again, so the database keeps nothing the lists do not show.
+        if (!m_pMain->AddStaffRecord(stored[size_t(i)], true, bLast || i == 0, nMode, this))
+            pDb->DeleteStaff(stored[size_t(i)].OWNER_CODE);
+    }
+    if (!refusals.isEmpty())
+        ShowError(refusals.join(QString()));
     ShowProgress(nTotal, nTotal);
 }
 

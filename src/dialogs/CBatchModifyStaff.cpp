@@ -99,6 +99,13 @@ void CBatchModifyStaff::OnAddCBatchModifyStaff(QVariantList qList)
                                 TranslateToQString("Please choose the start and end dates."), MESSAGEBOX_ALARM);
         return;
     }
+    // Cards valid until before they become valid would open nothing.
+    if (m_validUntil < m_validFrom) {
+        m_pPrompts->ShowMessage(this, TranslateToQString("error"),
+                                TranslateToQString("The end date must not be before the start date."),
+                                MESSAGEBOX_ALARM);
+        return;
+    }
     m_bAccess = qList.value(3).toInt() != 1;
     const bool bAttendance = qList.value(4).toInt() != 1;
     m_pMain->BatchModifyStaff(m_validFrom, m_validUntil, m_bAccess, bAttendance, m_strDepartment);

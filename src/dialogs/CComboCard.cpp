@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 // Doors are named to the page as "device/door": door 1 of controller 12 is 12/1.
@@ -205,7 +207,7 @@ void CComboCard::OnBtnClickOK(QVariantList qListDoors, QVariantList qListPersons
 
     CDataBase* pDb = CDataBase::GetInstance();
     QMap<int, QString> targets;
-    QString strDbError;
+    std::vector<COMBOCARD_GROUP> groups;
     if (!m_bEdit) {
         for (int i = 1; i <= nDoors && i < qListDoors.size(); ++i) {
             DEVICE* pDevice = nullptr;
@@ -223,29 +225,48 @@ void CComboCard::OnBtnClickOK(QVariantList qListDoors, QVariantList qListPersons
             group.DOOR_NAME = pDoor->DOOR_NAME;
             group.GROUP_ID = ComboCardGroupId(group.DOORNO, group.DEVICENO);
             targets.insert(group.DEVICENO, kAllDoors);
-            m_smallGroups.FillGroup(&group);
-            finish(&group);
             // A door that has a group already keeps it; its controller is
             // written all the same.
-            if (m_pMain->AddMuchCardOpenDoorRecord(group, true) && !pDb->AddMuchCardOpenDoor(group))
-                strDbError = pDb->GetLastError();
+            const bool bChosenTwice = std::any_of(groups.begin(), groups.end(), [&](const COMBOCARD_GROUP& made) {
+                return made.GROUP_ID == group.GROUP_ID;
+            });
+            if (bChosenTwice || m_pMain->FindMuchCardOpenDoor(group.GROUP_ID))
+                continue;
+            m_smallGroups.FillGroup(&group);
+            finish(&group);
+            groups.push_back(group);
         }
     } else if (m_pGroup) {
-        m_pGroup->ENABLE = bEnable;
-        m_pGroup->GROUPCOUNT = 4;
-        m_pGroup->VALIDGROUPCOUNT = 4;
-        m_pGroup->VALIDPERSONCOUNT = nTotal;
-        targets.insert(m_pGroup->DEVICENO, kAllDoors);
-        m_smallGroups.FillGroup(m_pGroup);
-        finish(m_pGroup);
-        if (!pDb->ModifyMuchCardOpenDoor(*m_pGroup))
-            strDbError = pDb->GetLastError();
-        m_pMain->ModifyMuchCardOpenDoorRecord(*m_pGroup);
+        // A copy: the window's group changes only once the database took it.
+        COMBOCARD_GROUP group = *m_pGroup;
+        group.ENABLE = bEnable;
+        group.GROUPCOUNT = 4;
+        group.VALIDGROUPCOUNT = 4;
+        group.VALIDPERSONCOUNT = nTotal;
+        targets.insert(group.DEVICENO, kAllDoors);
+        m_smallGroups.FillGroup(&group);
+        finish(&group);
+        groups.push_back(group);
     }
 
-    // A group the database refused is not kept, whatever the list shows now.
-    if (!strDbError.isEmpty())
-        ShowDbError(m_pPrompts, this, strDbError);
+    // The groups of all chosen doors are stored as one, before the window's
+    // list takes any: a refusal leaves every door free for another try.
+    const bool bStored = pDb->RunInTransaction([&] {
+        for (const COMBOCARD_GROUP& group : groups)
+            if (!(m_bEdit ? pDb->ModifyMuchCardOpenDoor(group) : pDb->AddMuchCardOpenDoor(group)))
+                return false;
+        return true;
+    });
+    if (!bStored) {
+        ShowDbError(m_pPrompts, this, pDb->GetLastError());
+        return;
+    }
+    for (const COMBOCARD_GROUP& group : groups) {
+        if (m_bEdit)
+            m_pMain->ModifyMuchCardOpenDoorRecord(group);
+        else
+            m_pMain->AddMuchCardOpenDoorRecord(group, true);
+    }
     m_smallGroups.ClearMembers();
     m_pMain->SetOperDevices(targets);
     m_pMain->StartUploadMuchCardOpenDoor();

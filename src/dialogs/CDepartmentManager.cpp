@@ -1,9 +1,11 @@
 #include "CDepartmentManager.h"
 
 #include "CDataBase.h"
+#include "Language.h"
 #include "MainWindowServices.h"
 #include "PageBridge.h"
 #include "PageHost.h"
+#include "Prompts.h"
 #include "TreePath.h"
 
 #include <QPointer>
@@ -42,8 +44,10 @@ private:
 
 }  // namespace
 
-CDepartmentManager::CDepartmentManager(QWidget* pParent, MainWindowServices* pMain, Prompts*, PageHost* pHost)
-    : PageDialog(pParent, DepartmentFrame(), pHost), m_pMain(pMain)
+CDepartmentManager::CDepartmentManager(QWidget* pParent, MainWindowServices* pMain, Prompts* pPrompts,
+                                       PageHost* pHost)
+    : PageDialog(pParent, DepartmentFrame(), pHost), m_pMain(pMain),
+      m_pPrompts(pPrompts ? pPrompts : Prompts::Standard())
 {
     setBridge(new DepartmentManagerBridge(this));
     CDataBase::GetInstance()->GetAllDepartment(&m_vecDept);
@@ -100,9 +104,14 @@ void CDepartmentManager::OnBtnClickClose()
 void CDepartmentManager::OnBtnDeptOk(QVariantList qlistArea, QVariantList qlistAreaid, QVariantList qlistAreaTid,
                                      QString qNum, QString Selectedname)
 {
+    // What the page sent is checked whole before anything is stored: an entry
+    // that cannot be read would otherwise delete the department it stands for.
+    const QString strRefused = TreePath::RefusedEntries(qlistArea, qlistAreaid, qlistAreaTid, qNum);
+    if (!strRefused.isEmpty()) {
+        m_pPrompts->ShowMessage(this, TranslateToQString("error"), strRefused, 0);
+        return;
+    }
     CDataBase* pDb = CDataBase::GetInstance();
-    m_pMain->ClearStaffDlgDepartments();
-    ClearDeptTree();
 
     TreePath::TreeStore<DEPARTMENT> store;
     store.add = [pDb](const DEPARTMENT& dept) { return pDb->AddDepartment(dept); };
@@ -117,9 +126,25 @@ void CDepartmentManager::OnBtnDeptOk(QVariantList qlistArea, QVariantList qlistA
     store.removed = [this](const QString& strId, const QString& strFull) {
         m_pMain->RemoveStaffDepartment(strId, strFull);
     };
-    store.listed = [this](const QString& strPath) { m_pMain->AddStaffDlgDepartment(strPath); };
-    const TreePath::SaveResult result = TreePath::SaveTree(qlistArea, qlistAreaid, qlistAreaTid, qNum.toInt(),
-                                                           m_vecDept, TreePath::DepartmentFields(), store);
+    bool bCleared = false;
+    store.listed = [this, &bCleared](const QString& strPath) {
+        if (!bCleared)
+            m_pMain->ClearStaffDlgDepartments();
+        bCleared = true;
+        m_pMain->AddStaffDlgDepartment(strPath);
+    };
+    store.together = [pDb](const std::function<bool()>& stores) { return pDb->RunInTransaction(stores); };
+    const TreePath::SaveResult result =
+        TreePath::SaveTree(qlistArea, qlistAreaid, qlistAreaTid, m_vecDept, TreePath::DepartmentFields(), store);
+    if (!result.bStored) {
+        // Nothing was stored: the editor keeps what the operator made.
+        m_pPrompts->ShowMessage(this, TranslateToQString("error"),
+                                TranslateToQString("DB OPERATOR error:") + pDb->GetLastError(), 0);
+        return;
+    }
+    // A tree saved empty leaves the person dialog no department either.
+    if (!bCleared)
+        m_pMain->ClearStaffDlgDepartments();
     m_bPersonsAffected = result.bRenamed || result.bDeleted;
 
     ReloadDeptList();

@@ -52,6 +52,7 @@ public slots:
 
 private:
     MainWindowServices* m_pMain = nullptr;
+    Prompts* m_pPrompts = nullptr;
     std::vector<TREE_NODE_PATH> m_vecDeptTree;
     std::vector<DEPARTMENT> m_vecDept;
     QString m_strSelectedDept;

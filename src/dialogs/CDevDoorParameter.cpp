@@ -256,14 +256,6 @@ void CDevDoorParameter::OnAddCDevDoorParameter(QVariantList qListDev)
     const int nHold = BoundHoldTime(at(2));
     const int nClose = BoundCloseTimeout(at(3));
 
-    pDoor->OPEN_MODE = nNewState;
-    pDoor->LOCK_HOLD_DURATION = nHold;
-    pDoor->CLOSE_TIMEOUT = nClose;
-    pDoor->CFG_VALUE1 = nHold;
-    pDoor->CFG_VALUE2 = nClose;
-    pDoor->OPEN_TIME_TEMP = QString::number(at(4));
-    pDoor->HOLIDAY_TIME_TEMP = QString::number(at(5));
-
     m_info.door_state = nNewState;
     m_info.hold_time = nHold;
     m_info.close_timeout = nClose;
@@ -296,19 +288,42 @@ void CDevDoorParameter::OnAddCDevDoorParameter(QVariantList qListDev)
     const bool bSetClock = at(14) != 0;
     const int nZone = at(16);
 
-    CDataBase* pDb = CDataBase::GetInstance();
-    if (!pDb->ModifyDevice(*pDevice))
-        ShowError(Tr("DB OPERATOR error:") + pDb->GetLastError());
-
-    bool bOk = m_pOper->SetDoorAccessControlCfg(QString::number(m_nDoor), m_info);
+    // The controller first: the stored door and the window's cache take the
+    // door's values only once the controller holds them, so the screen never
+    // shows a door setting the door does not have.
+    const bool bDoorTaken = m_pOper->SetDoorAccessControlCfg(QString::number(m_nDoor), m_info);
+    bool bOk = bDoorTaken;
     if (bOk && nZone != m_nNtpZone)
         bOk = m_pOper->SetNtpTimeZone(nZone);
     if (bOk && bSetClock)
         bOk = m_pOper->SyncDeviceTime(false);
-    if (!bOk) {
-        ShowError(Tr("DoorParameter set error!"));
-        m_pOper->LogoutDevice();
-    } else {
+
+    QString strDbError;
+    if (bDoorTaken) {
+        // The cached door keeps its hold time and close timeout unsigned.
+        const auto applyDoor = [&](DEVICE_DOOR& door) {
+            door.OPEN_MODE = nNewState;
+            door.LOCK_HOLD_DURATION = nHold;
+            door.CLOSE_TIMEOUT = nClose;
+            door.CFG_VALUE1 = nHold;
+            door.CFG_VALUE2 = nClose;
+            door.OPEN_TIME_TEMP = QString::number(at(4));
+            door.HOLIDAY_TIME_TEMP = QString::number(at(5));
+        };
+        DEVICE changed = *pDevice;
+        for (DEVICE_DOOR& door : changed.doors)
+            if (door.DOOR_CODE == m_nDoor)
+                applyDoor(door);
+        CDataBase* pDb = CDataBase::GetInstance();
+        if (pDb->ModifyDevice(changed))
+            applyDoor(*pDoor);
+        else
+            strDbError = Tr("DB OPERATOR error:") + pDb->GetLastError();
+    }
+
+    if (bDoorTaken) {
+        // What the controller now does at the door is shown, whatever became of
+        // the later writes and the store.
         int nAction = 0;
         if (nNewState == kStateClosed || (nNewState == kStateNormal && nOldState == kStateOpen))
             nAction = kReportClosed;
@@ -317,9 +332,14 @@ void CDevDoorParameter::OnAddCDevDoorParameter(QVariantList qListDev)
         if (nAction != 0 && m_pMain)
             m_pMain->ShowDoorControlResult(pDoor->DEVICE_CODE, pDoor->DOOR_CODE, pDevice->DEVICE_IP, pDoor->DOOR_NAME,
                                            nAction);
-        m_pOper->LogoutDevice();
-        m_pPrompts->ShowMessage(this, Tr("OK"), Tr("DoorParameter set ok!"), 2);
     }
+    m_pOper->LogoutDevice();
+    if (!bOk)
+        ShowError(Tr("DoorParameter set error!"));
+    else if (!strDbError.isEmpty())
+        ShowError(strDbError);
+    else
+        m_pPrompts->ShowMessage(this, Tr("OK"), Tr("DoorParameter set ok!"), 2);
     m_pOper.reset();
     close();
 }

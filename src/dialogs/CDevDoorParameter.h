@@ -18,8 +18,8 @@ class Prompts;
 // close timeout, always-open and holiday schedules, alarms, door sensor,
 // first-card opening, remote verification) and the controller's clock and NTP
 // time zone. Stays logged in to the controller on an object of its own while it
-// is shown; saving writes the door's stored parameters and the controller, and
-// logs out; so does closing.
+// is shown; saving writes the controller, then stores and caches the door's
+// parameters the controller took, and logs out; closing logs out.
 //
 // The page speaks time-group numbers, the controller schedule indexes: group n
 // is schedule n - 1, and 255 (none) is the same on both sides.

@@ -2,6 +2,7 @@
 
 #include "CDataBase.h"
 #include "DeviceOper.h"
+#include "Helpers.h"
 #include "Language.h"
 #include "MainWindowServices.h"
 #include "PageBridge.h"
@@ -150,6 +151,15 @@ void CDevNetConfig::OnDevConfig(QVariantList qListDev)
         ShowError("SubNet and GetWay is not null");
         return;
     }
+    // Every address reaches the controller as dotted IPv4, whatever the page
+    // let through.
+    int nAddress = 0;
+    for (const QString& strAddress : {strNewIP, strMask, strGateway}) {
+        if (!strAddress.isEmpty() && !IpTextToNumber(nAddress, strAddress.toStdString())) {
+            ShowError("The IP address, subnet mask and gateway must each be four numbers from 0 to 255 joined by dots.");
+            return;
+        }
+    }
 
     DEVICE device;
     if (m_bInDataBase) {
@@ -178,16 +188,19 @@ void CDevNetConfig::OnDevConfig(QVariantList qListDev)
         bChanged = true;
     }
 
-    if (bNewIP || (!strNewPwd.isEmpty() && strNewPwd != m_strCurPwd)) {
+    // A new mask or gateway is the controller's as much as a new address is.
+    const bool bNewNetwork = strMask != m_strSubnet || strGateway != m_strGateway;
+    if (bNewIP || bNewNetwork || (!strNewPwd.isEmpty() && strNewPwd != m_strCurPwd)) {
         hide();
         std::unique_ptr<DeviceOper> pOper = LoginTo(device);
         bool bRestart = false;
-        if (!strNewIP.isEmpty()) {
-            if (!pOper->SetNetworkCfg(strNewIP, strMask, strGateway).isEmpty()) {
+        if (!strNewIP.isEmpty() || bNewNetwork) {
+            const QString strAddress = strNewIP.isEmpty() ? m_strCurIP : strNewIP;
+            if (!pOper->SetNetworkCfg(strAddress, strMask, strGateway).isEmpty()) {
                 ShowError("NET WORK SET ERROR!");
             } else {
                 ShowOK("NET WORK SET OK!");
-                device.DEVICE_IP = strNewIP;
+                device.DEVICE_IP = strAddress;
                 device.SUBNET_MASK = strMask;
                 device.GATEWAY = strGateway;
                 bChanged = true;

@@ -46,7 +46,7 @@ CDevOpenMode::CDevOpenMode(QWidget* pParent, MainWindowServices* pMain, Prompts*
       m_pMain(pMain), m_pPrompts(pPrompts ? pPrompts : Prompts::Standard())
 {
     setBridge(new DevOpenModeBridge(this));
-    m_pModeTimeGroup = new CModeTimeGroup(this, pTimeZoneHost);
+    m_pModeTimeGroup = new CModeTimeGroup(this, m_pPrompts, pTimeZoneHost);
 }
 
 CDevOpenMode::~CDevOpenMode()
@@ -95,6 +95,7 @@ bool CDevOpenMode::OpenDevOpenMode(DEVICE* pDevice, QString strDoor)
     m_pDoor = pDoor;
     m_pDoor->OPEN_DOOR_MODE = static_cast<short>(m_info.open_method);
     m_pDevice = pDevice;
+    m_nDeviceCode = pDevice->DEVICE_CODE;
     EmitOpenModeData(m_pDoor->DOOR_NAME, QString::number(m_info.open_method),
                      QString::number(m_pDoor->SECTION_TIME_TEMP.toInt()));
     return true;
@@ -121,32 +122,36 @@ void CDevOpenMode::OnTimeZoneSelect()
     m_pModeTimeGroup->show();
 }
 
-void CDevOpenMode::SwitchMultiCardGroup(int nMethod)
+bool CDevOpenMode::SwitchMultiCardGroup(int nMethod)
 {
-    if (nMethod == kMethodBySection || !m_pDevice || m_nDoorNo < 0)
-        return;
+    if (nMethod == kMethodBySection || m_nDoorNo < 0)
+        return true;
     const bool bEnable = nMethod == kMethodMultiCard;
-    const QString strGroupId = ComboCardGroupId(m_nDoorNo, m_pDevice->DEVICE_CODE);
+    const QString strGroupId = ComboCardGroupId(m_nDoorNo, m_nDeviceCode);
     CDataBase* pDb = CDataBase::GetInstance();
-    if (!pDb->SetMuchCardOpenDoorEnable(strGroupId, bEnable))
+    if (!pDb->SetMuchCardOpenDoorEnable(strGroupId, bEnable)) {
         ShowDbError(m_pPrompts, this, pDb->GetLastError());
+        return false;
+    }
     m_pMain->SetMuchCardOpenDoorStatus(strGroupId, bEnable);
+    return true;
 }
 
 void CDevOpenMode::OnAddCDevOpenMode(QVariantList qList)
 {
     hide();
     const int nMethod = qList.value(0).toInt();
-    SwitchMultiCardGroup(nMethod);
-
     if (m_nDoorNo >= 0 && m_pDeviceOper && m_pDeviceOper->IsLogin()) {
         m_info.open_method = nMethod;
-        if (m_pDeviceOper->SetDoorAccessControlCfg(QString::number(m_nDoorNo), m_info))
+        const bool bTaken = m_pDeviceOper->SetDoorAccessControlCfg(QString::number(m_nDoorNo), m_info);
+        m_pDeviceOper->LogoutDevice();
+        // The door's multi-card group follows the method the controller took,
+        // the window's list the group the database took.
+        if (!bTaken)
+            ShowErrorText(m_pPrompts, this, "OpenMode set error!");
+        else if (SwitchMultiCardGroup(nMethod))
             m_pPrompts->ShowMessage(this, QString::fromUtf8(TranslateText("OK")),
                                     QString::fromUtf8(TranslateText("OpenMode set ok!")), 2);
-        else
-            ShowErrorText(m_pPrompts, this, "OpenMode set error!");
-        m_pDeviceOper->LogoutDevice();
     } else {
         ShowErrorText(m_pPrompts, this, "Login device error!");
     }

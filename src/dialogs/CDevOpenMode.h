@@ -18,8 +18,10 @@ class Prompts;
 // How one door of a controller opens: the door's open method, written to the
 // controller through a controller login of the dialog's own, held from the
 // opening until the save or the close. Opening by time section takes its
-// sections from the time-section dialog; multi-card opening switches the door's
-// multi-card group on, every other method but the one by time section off.
+// sections from the time-section dialog; a method the controller took switches
+// the door's multi-card group on (multi-card opening) or off (every other
+// method but the one by time section), in the database and then in the
+// window's list.
 class CDevOpenMode : public PageDialog
 {
     Q_OBJECT
@@ -58,7 +60,8 @@ protected:
 
 private:
     void EmitOpenModeData(const QString& strDoorName, const QString& strMethod, const QString& strSection);
-    void SwitchMultiCardGroup(int nMethod);
+    // False, the database's refusal shown, when the group could not be switched.
+    bool SwitchMultiCardGroup(int nMethod);
     void ReleaseController();
 
     MainWindowServices* m_pMain;
@@ -67,6 +70,8 @@ private:
     DEVICE* m_pDevice = nullptr;
     DEVICE_DOOR* m_pDoor = nullptr;
     int m_nDoorNo = -1;
+    // The group id needs the controller's number after the cache may have moved.
+    int m_nDeviceCode = 0;
     CFG_ACCESS_EVENT_INFO m_info{};
     CModeTimeGroup* m_pModeTimeGroup = nullptr;
 };

@@ -106,11 +106,20 @@ void CHoliday::AddHoliday(QVariantList qList)
         return;
     }
 
+    // The dates are checked here, whatever the page let through: a date that
+    // cannot be read would be stored empty and reach the controllers as none.
+    const QDate start = QDate::fromString(qList.value(2).toString(), kDateFormat);
+    const QDate end = QDate::fromString(qList.value(3).toString(), kDateFormat);
+    if (!start.isValid() || !end.isValid() || end < start) {
+        ShowError(Tr("The holiday needs a first and a last day as yyyy-MM-dd, the last not before the first."));
+        return;
+    }
+
     HOLIDAY holiday = *m_holiday;
     holiday.HOLIDAY_NAME = qList.value(0).toString();
     holiday.MEMO = qList.value(1).toString();
-    holiday.START_DATE = QDate::fromString(qList.value(2).toString(), kDateFormat);
-    holiday.END_DATE = QDate::fromString(qList.value(3).toString(), kDateFormat);
+    holiday.START_DATE = start;
+    holiday.END_DATE = end;
     holiday.TIME_TEMP_ID = 0;
     holiday.HOLIDAY_TYPE = qList.value(4).toString().toInt();
 

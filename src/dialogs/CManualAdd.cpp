@@ -114,11 +114,6 @@ void CManualAdd::OnClickNext(QVariantMap qMapDev)
     m_device.doors.clear();
     std::string strSelected = qMapDev.value(QStringLiteral("selected")).toString().toStdString();
     const QString strLayout = QString::fromStdString(TrimSpaces(strSelected));
-    m_device.DEVICE_CODE = qMapDev.value(QStringLiteral("ControllerSNEdit")).toString().toInt();
-    m_device.DEVICE_SN = qMapDev.value(QStringLiteral("DevSNEdit")).toString();
-    m_device.DEVICE_IP = qMapDev.value(QStringLiteral("DevIPEdit")).toString();
-    m_device.DEVICE_PORT = qMapDev.value(QStringLiteral("DevPortEdit")).toString().toInt();
-
     static const std::pair<const char*, const char*> kRequired[] = {
         {"ControllerSNEdit", "Device Code is not null"}, {"DevIPEdit", "IP is not null"},
         {"DevPortEdit", "Port is not null"},             {"DevUserEdit", "Login user can not be null"},
@@ -129,6 +124,31 @@ void CManualAdd::OnClickNext(QVariantMap qMapDev)
             return;
         }
     }
+
+    // The page checks these too, but what reaches the register and the
+    // controller library is decided here: "x7" is no controller number, and a
+    // port above 65535 reaches no controller.
+    bool bNumber = false;
+    const int nCode = qMapDev.value(QStringLiteral("ControllerSNEdit")).toString().trimmed().toInt(&bNumber);
+    if (!bNumber || nCode < 1) {
+        ShowError(Tr("The controller number must be a whole number above 0."));
+        return;
+    }
+    const QString strIP = qMapDev.value(QStringLiteral("DevIPEdit")).toString().trimmed();
+    int nAddress = 0;
+    if (!IpTextToNumber(nAddress, strIP.toStdString())) {
+        ShowError(Tr("The IP address must be four numbers from 0 to 255 joined by dots."));
+        return;
+    }
+    const int nPort = qMapDev.value(QStringLiteral("DevPortEdit")).toString().trimmed().toInt(&bNumber);
+    if (!bNumber || nPort < 1 || nPort > 65535) {
+        ShowError(Tr("The port must be a number from 1 to 65535."));
+        return;
+    }
+    m_device.DEVICE_CODE = nCode;
+    m_device.DEVICE_SN = qMapDev.value(QStringLiteral("DevSNEdit")).toString();
+    m_device.DEVICE_IP = strIP;
+    m_device.DEVICE_PORT = nPort;
 
     m_device.DEVICE_LOGIN_USER = qMapDev.value(QStringLiteral("DevUserEdit")).toString();
     m_device.DEVICE_LOGIN_PWD = qMapDev.value(QStringLiteral("DevPWDEdit")).toString();

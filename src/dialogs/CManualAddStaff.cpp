@@ -149,6 +149,7 @@ void CManualAddStaff::ResetForOpening()
 {
     ClearTempFingerImages();
     m_strPhotoPath.clear();
+    m_strChosenPhoto.clear();
     m_strCardPassword = CDataBase::GetInstance()->GetCheckCardPassword();
     m_pDeviceManager = DeviceOperManager::Instance();
     m_strDepartment.clear();
@@ -302,10 +303,13 @@ void CManualAddStaff::OnDepartmentManger()
 
 void CManualAddStaff::SelectPersonPic()
 {
-    m_strPhotoPath = m_pPrompts->GetOpenFileName(this, tr("Open File"), QStringLiteral("/home"),
-                                                 QStringLiteral("image (*.jpg *.png  *.bmp)"));
-    if (m_strPhotoPath.isEmpty())
+    const QString strFile = m_pPrompts->GetOpenFileName(this, tr("Open File"), QStringLiteral("/home"),
+                                                        QStringLiteral("image (*.jpg *.png  *.bmp)"));
+    // A cancelled chooser keeps the photo shown.
+    if (strFile.isEmpty())
         return;
+    m_strChosenPhoto = strFile;
+    m_strPhotoPath = strFile;
     ExcuteScript(QStringLiteral("ChangePic"), {m_strPhotoPath});
 }
 

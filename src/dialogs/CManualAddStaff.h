@@ -141,6 +141,9 @@ private:
     FingerprintReader* FingerDevice();
     void PrepareController();
     void StartControllerCapture();
+    // Whether a message of the controller at strIP (nDeviceCode, -1 when the
+    // message has none) comes from the controller of the chosen reader.
+    bool FromCaptureController(const QString& strIP, int nDeviceCode);
     void ConnectDeviceManager();
     void DisconnectDeviceManager();
     void CaptureOnController();
@@ -158,7 +161,11 @@ private:
     int m_bModify = 0;
     std::optional<STAFF> m_openPerson;
     bool m_bCardFixed = false;
+    // The photo the page shows, and the file the operator chose in this
+    // opening (empty: the person keeps the photo it has).
     QString m_strPhotoPath;
+    QString m_strChosenPhoto;
+    bool m_bSaving = false;
     QString m_strDepartment;
     QString m_strOldPersonID;
     QString m_strCardPassword;
@@ -174,6 +181,8 @@ private:
     QString m_strCollectType = QStringLiteral("1");
     QString m_strFingerReaderId = QStringLiteral("none");
     bool m_bStop = false;
+    // A capture task went to the chosen controller and its fingerprint has not come.
+    bool m_bCaptureRequested = false;
     QString m_strCarriedText;
     int m_nCarriedRightState = 2;
 

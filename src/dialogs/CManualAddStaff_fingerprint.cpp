@@ -10,6 +10,7 @@
 #include "DeviceOperManager.h"
 #include "EffectSoundPlayer.h"
 #include "FingerprintReader.h"
+#include "Helpers.h"
 #include "IniConfigHelp.h"
 #include "Language.h"
 #include "MainWindowServices.h"
@@ -88,7 +89,8 @@ QString CManualAddStaff::FingerImageFolder()
 QString CManualAddStaff::StoredFingerImage(const QString& strFolder, const QString& strPersonID, int nSlot,
                                            int nSample)
 {
-    return QStringLiteral("%1/%4_%2_%3.bmp").arg(strFolder).arg(nSlot).arg(nSample).arg(strPersonID);
+    // The person id is encoded as the photos' names are: no id leads out of the folder.
+    return QStringLiteral("%1/%4_%2_%3.bmp").arg(strFolder).arg(nSlot).arg(nSample).arg(PersonFileName(strPersonID));
 }
 
 FingerprintReader* CManualAddStaff::FingerDevice()
@@ -238,16 +240,32 @@ void CManualAddStaff::StartControllerCapture()
     m_nCaptureReader = m_readerIdParts[2].toInt();
     if (m_bStop)
         return;
+    m_bCaptureRequested = true;
     if (m_pDeviceManager)
         m_pDeviceManager->AddTaskCollectFingerprint(m_readerIdParts[0].toInt(), m_nCaptureDoor, m_nCaptureReader);
     PlaySound("fingerprint1.wav");
 }
 
-void CManualAddStaff::ORVOListenMessageSlot(QString, ACCESS_CARDEVENT orvoMessage)
+bool CManualAddStaff::FromCaptureController(const QString& strIP, int nDeviceCode)
 {
-    if (m_readerIdParts.size() < 2 || orvoMessage.CHANNEL_SEQ != m_readerIdParts[1].toInt()
-        || orvoMessage.ALARM_TYPE != kFingerprintCaptured)
+    if (m_readerIdParts.size() < 3)
+        return false;
+    if (nDeviceCode >= 0)
+        return nDeviceCode == m_readerIdParts[0].toInt();
+    const DEVICE* pDevice = m_pMain->FindDeviceByID(m_readerIdParts[0]);
+    return pDevice && pDevice->DEVICE_IP == strIP;
+}
+
+void CManualAddStaff::ORVOListenMessageSlot(QString strIP, ACCESS_CARDEVENT orvoMessage)
+{
+    // Only the fingerprint this dialog asked the chosen controller for: a
+    // capture at another controller's door of the same number, or one nobody
+    // here asked for, belongs to someone else.
+    if (!m_bCaptureRequested || orvoMessage.ALARM_TYPE != kFingerprintCaptured
+        || !FromCaptureController(strIP, orvoMessage.DEVICE_CODE)
+        || orvoMessage.CHANNEL_SEQ != m_readerIdParts[1].toInt())
         return;
+    m_bCaptureRequested = false;
     const int nSlot = m_nNextSlot >= 1 && m_nNextSlot <= 3 ? m_nNextSlot : 1;
     StoreTemplate(orvoMessage.FINGERPRINT_DATA);
     m_lastControllerCapture = QDateTime::currentDateTime().addDays(-1);
@@ -257,9 +275,13 @@ void CManualAddStaff::ORVOListenMessageSlot(QString, ACCESS_CARDEVENT orvoMessag
     AdvanceNextSlot();
 }
 
-void CManualAddStaff::OpereMessageSlot(QString, DEVICE_OPERATOR_MESSAGE_TYPE emMsgType, QString strMessage,
-                                       DEVICE_OPER_TASK_TYPE)
+void CManualAddStaff::OpereMessageSlot(QString strIP, DEVICE_OPERATOR_MESSAGE_TYPE emMsgType, QString strMessage,
+                                       DEVICE_OPER_TASK_TYPE task)
 {
+    if (task != OPER_TASK_COLLECT_FINGERPRINT || !FromCaptureController(strIP, -1))
+        return;
+    if (emMsgType == OPER_MSG_NOT_LOGIN || emMsgType == OPER_MSG_FAILED)
+        m_bCaptureRequested = false;
     if (emMsgType == OPER_MSG_NOT_LOGIN) {
         m_pPrompts->ShowMessage(this, QStringLiteral("error"), strMessage, 0);
     } else if (emMsgType == OPER_MSG_FAILED) {

@@ -9,6 +9,7 @@
 #include "CardReadOper.h"
 #include "DeviceOperManager.h"
 #include "FingerprintReader.h"
+#include "Helpers.h"
 #include "IniConfigHelp.h"
 #include "Language.h"
 #include "MainWindowServices.h"
@@ -29,15 +30,6 @@ enum PersonItem {
     kAttStatus, kMemo, kFirstEnter, kSuperPassword, kUseNumber, kFinger1Name, kFinger2Name, kFinger3Name,
     kItemCount
 };
-
-// A card number of 8 hexadecimal digits: a shorter one padded with leading
-// zeros, a longer one cut to its last 8.
-QString NormalisedCard(const QString& strCard)
-{
-    if (strCard.isEmpty() || strCard.size() == 8)
-        return strCard;
-    return (QStringLiteral("00000000") + strCard).right(8);
-}
 
 // What the controllers hold of a person changed.
 bool ControllersNeedPerson(const STAFF& a, const STAFF& b)
@@ -96,8 +88,11 @@ STAFF CManualAddStaff::PersonFromList(const QVariantList& source) const
     staff.FingerPrint2Property = list[kFinger2Name].toString();
     staff.FingerPrint3Property = list[kFinger3Name].toString();
 
-    // What the page does not send.
-    staff.OWNER_PIC = m_strPhotoPath;
+    // What the page does not send. The photo is the file chosen in this
+    // opening, else the one the person has.
+    staff.OWNER_PIC = !m_strChosenPhoto.isEmpty() ? m_strChosenPhoto
+                      : (m_bModify == 1 && m_openPerson) ? m_openPerson->OWNER_PIC
+                                                         : QString();
     // A fingerprint whose name was cleared on the page is left out.
     staff.FingerPrint1Data = staff.FingerPrint1Property.isEmpty() ? QString() : m_strFinger[0];
     staff.FingerPrint2Data = staff.FingerPrint2Property.isEmpty() ? QString() : m_strFinger[1];
@@ -119,7 +114,13 @@ bool CManualAddStaff::CheckPerson(STAFF& staff)
         strRefusal = Tr("CardPassword length is  6");
     }
     if (strRefusal.isEmpty()) {
-        staff.CARD_NUMBER = NormalisedCard(staff.CARD_NUMBER);
+        QString strCard;
+        if (!NormaliseCardNumber(staff.CARD_NUMBER, strCard))
+            strRefusal = CardNumberRefusal(staff.CARD_NUMBER);
+        else
+            staff.CARD_NUMBER = strCard;
+    }
+    if (strRefusal.isEmpty()) {
         if (staff.OWNER_Name.trimmed().isEmpty()) {
             QString strLabel = Tr("Staff Name :").trimmed();
             if (strLabel.endsWith(QLatin1Char(':')))
@@ -160,16 +161,19 @@ bool CManualAddStaff::IssueCardOnReader()
 
 void CManualAddStaff::OnAddStaff(QVariantList qListPerson)
 {
+    // Issuing a card waits on the reader with events running: a second OK
+    // meanwhile would issue and store the person twice.
+    if (m_bSaving || CardReader()->IsRequestRunning())
+        return;
+    m_bSaving = true;
     STAFF staff = PersonFromList(qListPerson);
-    if (!CheckPerson(staff))
-        return;
-
     bool bDownload = false;
-    const bool bStored = m_bModify == 1 ? StoreChangedPerson(staff, qListPerson, &bDownload)
-                                        : StoreNewPerson(staff, qListPerson);
-    if (!bStored)
-        return;
-    CompleteSave(staff, bDownload);
+    const bool bStored = CheckPerson(staff)
+                         && (m_bModify == 1 ? StoreChangedPerson(staff, qListPerson, &bDownload)
+                                            : StoreNewPerson(staff, qListPerson));
+    m_bSaving = false;
+    if (bStored)
+        CompleteSave(staff, bDownload);
 }
 
 bool CManualAddStaff::StoreChangedPerson(STAFF& staff, const QVariantList&, bool* pDownload)
@@ -195,44 +199,41 @@ bool CManualAddStaff::StoreChangedPerson(STAFF& staff, const QVariantList&, bool
     staff.ROLE_CODE = cached.ROLE_CODE;
     staff.ROLE_TIME_ID = cached.ROLE_TIME_ID;
     staff.ROLE_RIGHT_TEXT = cached.ROLE_RIGHT_TEXT;
-
     bool bDownload = ControllersNeedPerson(staff, cached);
-    CDataBase* pDb = CDataBase::GetInstance();
-    QString strErrors;
-    if (staff.OWNER_PIC != cached.OWNER_PIC && !pDb->SaveStaffPicture(staff.OWNER_CODE, staff.OWNER_PIC, strOldID))
-        strErrors += pDb->GetLastError() + QStringLiteral("\r\n");
 
+    // The cache's refusals first, then the database, then the cache: a person
+    // the database refuses stays as it was everywhere and can be saved again.
+    const QString strRefusal = m_pMain->StaffRecordRefusal(staff, false, strOldID);
+    if (!strRefusal.isEmpty()) {
+        m_pMain->OnAlert(strRefusal);
+        return false;
+    }
+    CDataBase* pDb = CDataBase::GetInstance();
+    if (!pDb->ModifyStaff(staff, bDownload, strOldID, QString(), m_strChosenPhoto)) {
+        ShowError(Tr("DB OPERATOR error:") + pDb->GetLastError() + QStringLiteral("\r\n"));
+        return false;
+    }
     if (!m_pMain->ModifyStaffRecord(staff, strOldID))
         return false;
-    // The database takes the department paths as they are and quotes them itself.
-    if (!pDb->ModifyStaff(staff, bDownload, strOldID, QString()))
-        strErrors += pDb->GetLastError() + QStringLiteral("\r\n");
     if (cached.DOOR_RIGHT_DOOR.isEmpty() && cached.ROLE_CODE.toInt() == 0)
         bDownload = false;
     *pDownload = bDownload;
-
-    if (!strErrors.isEmpty()) {
-        ShowError(Tr("DB OPERATOR error:") + strErrors);
-        return false;
-    }
     return true;
 }
 
 bool CManualAddStaff::StoreNewPerson(STAFF& staff, const QVariantList&)
 {
-    if (!m_pMain->AddStaffRecord(staff, true, true, 0, this))
-        return false;
-    CDataBase* pDb = CDataBase::GetInstance();
-    QString strErrors;
-    if (!pDb->AddStaff(staff))
-        strErrors += pDb->GetLastError() + QStringLiteral("\r\n");
-    else if (!m_strPhotoPath.isEmpty() && !pDb->SaveStaffPicture(staff.OWNER_CODE, m_strPhotoPath, QString()))
-        strErrors += pDb->GetLastError() + QStringLiteral("\r\n");
-    if (!strErrors.isEmpty()) {
-        ShowError(Tr("DB OPERATOR error:") + strErrors);
+    const QString strRefusal = m_pMain->StaffRecordRefusal(staff, true, QString());
+    if (!strRefusal.isEmpty()) {
+        ShowError(strRefusal);
         return false;
     }
-    return true;
+    CDataBase* pDb = CDataBase::GetInstance();
+    if (!pDb->AddStaff(staff, m_strChosenPhoto)) {
+        ShowError(Tr("DB OPERATOR error:") + pDb->GetLastError() + QStringLiteral("\r\n"));
+        return false;
+    }
+    return m_pMain->AddStaffRecord(staff, true, true, 0, this);
 }
 
 void CManualAddStaff::CompleteSave(const STAFF& staff, bool bDownload)

@@ -1,9 +1,12 @@
 #include "CModeTimeGroup.h"
 
 #include "CDevOpenMode.h"
+#include "ClockText.h"
 #include "DeferToDialog.h"
+#include "Language.h"
 #include "PageBridge.h"
 #include "PageHost.h"
+#include "Prompts.h"
 
 #include <QPointer>
 
@@ -45,9 +48,9 @@ private:
 
 }  // namespace
 
-CModeTimeGroup::CModeTimeGroup(CDevOpenMode* pParent, PageHost* pHost)
+CModeTimeGroup::CModeTimeGroup(CDevOpenMode* pParent, Prompts* pPrompts, PageHost* pHost)
     : PageDialog(pParent, {QStringLiteral("ModeTimeZone.html"), QSize(664, 400), QSize(650, 400)}, pHost),
-      m_pOpenMode(pParent)
+      m_pOpenMode(pParent), m_pPrompts(pPrompts)
 {
     setBridge(new ModeTimeZoneBridge(this));
 }
@@ -68,11 +71,12 @@ QVariantList CModeTimeGroup::SectionList(const CFG_ACCESS_EVENT_INFO& info)
     return list;
 }
 
-void CModeTimeGroup::ReadSectionList(const QVariantList& list, CFG_ACCESS_EVENT_INFO* pInfo)
+QString CModeTimeGroup::ReadSectionList(const QVariantList& list, CFG_ACCESS_EVENT_INFO* pInfo)
 {
+    CFG_ACCESS_EVENT_INFO info = *pInfo;
     int nAt = kHeader;
-    for (int nRow : kRowOfDay) {
-        controllerlib::DoorTimeSection* sections = pInfo->time_sections[nRow];
+    for (int nDay = 0; nDay < kDays; ++nDay) {
+        controllerlib::DoorTimeSection* sections = info.time_sections[kRowOfDay[nDay]];
         // Section s takes the last two characters of the first 2(s+1): a short
         // text repeats its last code.
         const QString strMethods = list.value(nAt).toString();
@@ -80,13 +84,21 @@ void CModeTimeGroup::ReadSectionList(const QVariantList& list, CFG_ACCESS_EVENT_
             sections[s].openMethod = strMethods.left(2 * (s + 1)).right(2).toInt();
         for (int s = 0; s < kSections; ++s) {
             const int nBase = nAt + 1 + 4 * s;
-            sections[s].beginHour = list.value(nBase).toInt();
-            sections[s].beginMinute = list.value(nBase + 1).toInt();
-            sections[s].endHour = list.value(nBase + 2).toInt();
-            sections[s].endMinute = list.value(nBase + 3).toInt();
+            // Checked here and not only by the page: a begin hour of 25 would
+            // reach the controller as it is.
+            const int nBegin = ClockText::Minutes(list.value(nBase), list.value(nBase + 1));
+            const int nEnd = ClockText::Minutes(list.value(nBase + 2), list.value(nBase + 3));
+            if (!ClockText::InOrder(nBegin, nEnd))
+                return ClockText::Refusal(ClockText::SectionPlace(nDay + 1, s + 1));
+            sections[s].beginHour = nBegin / 60;
+            sections[s].beginMinute = nBegin % 60;
+            sections[s].endHour = nEnd / 60;
+            sections[s].endMinute = nEnd % 60;
         }
         nAt += kDayEntries;
     }
+    *pInfo = info;
+    return QString();
 }
 
 void CModeTimeGroup::OpenModeTimeGroup(CFG_ACCESS_EVENT_INFO info)
@@ -97,7 +109,12 @@ void CModeTimeGroup::OpenModeTimeGroup(CFG_ACCESS_EVENT_INFO info)
 
 void CModeTimeGroup::OnBtnClickOK(QVariantList qListTimeGroup)
 {
-    ReadSectionList(qListTimeGroup, &m_info);
+    const QString strRefused = ReadSectionList(qListTimeGroup, &m_info);
+    if (!strRefused.isEmpty()) {
+        // The sections stay open as the operator left them.
+        m_pPrompts->ShowMessage(this, TranslateToQString("error"), strRefused, 0);
+        return;
+    }
     m_pOpenMode->SetAccessControlRecord(m_info);
     m_info = CFG_ACCESS_EVENT_INFO{};
     close();

@@ -8,6 +8,7 @@
 
 class CDevOpenMode;
 class PageHost;
+class Prompts;
 
 // The time sections of one door for opening by time section: for each weekday
 // four sections with begin, end and the open method that applies in them. It
@@ -22,14 +23,16 @@ public:
     // last) the day's four methods as one text and the times of its sections.
     static constexpr int kListSize = 123;
 
-    CModeTimeGroup(CDevOpenMode* pParent, PageHost* pHost = nullptr);
+    CModeTimeGroup(CDevOpenMode* pParent, Prompts* pPrompts, PageHost* pHost = nullptr);
 
     // Keeps a copy of the record and shows its sections.
     void OpenModeTimeGroup(CFG_ACCESS_EVENT_INFO info);
     // The page list of a record's sections, and a record with the sections of
-    // a page list (times and codes as the page sent them).
+    // a page list (codes as the page sent them). A time that is no time of day,
+    // or a section that ends before it starts, leaves the record as it was and
+    // gives the operator's message; an empty text when the sections were taken.
     static QVariantList SectionList(const CFG_ACCESS_EVENT_INFO& info);
-    static void ReadSectionList(const QVariantList& list, CFG_ACCESS_EVENT_INFO* pInfo);
+    static QString ReadSectionList(const QVariantList& list, CFG_ACCESS_EVENT_INFO* pInfo);
 
 public slots:
     void OnBtnClickOK(QVariantList qListTimeGroup);
@@ -39,5 +42,6 @@ public slots:
 
 private:
     CDevOpenMode* m_pOpenMode;
+    Prompts* m_pPrompts;
     CFG_ACCESS_EVENT_INFO m_info{};
 };

@@ -189,6 +189,21 @@ void COrvoTimeGroup::OnBtnClickOK(QVariantList qListTimeGroup)
         return;
     }
 
+    // Every section is checked before anything is taken: a time such as 25:70
+    // would reach the controllers as hour 25.
+    int nCheck = kHeaderItems;
+    for (const TIME_GROUP_DAY& day : m_group->days) {
+        ++nCheck;  // the day flag
+        for (int nSection = 1; nSection <= 4; ++nSection, nCheck += 4) {
+            const int nStart = ClockText::Minutes(qListTimeGroup.value(nCheck), qListTimeGroup.value(nCheck + 1));
+            const int nEnd = ClockText::Minutes(qListTimeGroup.value(nCheck + 2), qListTimeGroup.value(nCheck + 3));
+            if (!ClockText::InOrder(nStart, nEnd)) {
+                ShowError(ClockText::Refusal(ClockText::SectionPlace(day.WEEEK_INDEX, nSection)));
+                return;
+            }
+        }
+    }
+
     TIME_GROUP group = *m_group;
     group.GROUP_NAME = qListTimeGroup.value(1).toString();
     group.REPEAT_TYPE = qListTimeGroup.value(2).toInt();
@@ -217,6 +232,13 @@ void COrvoTimeGroup::OnBtnClickOK(QVariantList qListTimeGroup)
     m_pMain->StartUploadTimeGroups();
     m_group.reset();
     close();
+}
+
+void COrvoTimeGroup::hideEvent(QHideEvent* pEvent)
+{
+    // The next opening's form is shown only once its group has arrived.
+    ExcuteScript(QStringLiteral("formWaits"));
+    PageDialog::hideEvent(pEvent);
 }
 
 void COrvoTimeGroup::ShowError(const QString& strText)

@@ -54,6 +54,9 @@ signals:
     void OnClearTaskToList();
     void OnAddInfoToList(QVariantList qList);
 
+protected:
+    void hideEvent(QHideEvent* pEvent) override;
+
 private:
     void ShowError(const QString& strText);
 

@@ -11,6 +11,20 @@
 
 namespace {
 
+constexpr int kIssuerKeyDigits = 16;
+constexpr int kLastPsamSlot = 3;
+
+bool IsHexDigits(const QString& strText, int nDigits)
+{
+    if (strText.size() != nDigits)
+        return false;
+    for (QChar c : strText)
+        if (!c.isDigit() && !(c.toUpper() >= QLatin1Char('A') && c.toUpper() <= QLatin1Char('F')))
+            return false;
+    return true;
+}
+
+
 PageDialog::Frame ReadCardConfigFrame()
 {
     PageDialog::Frame frame;
@@ -85,6 +99,16 @@ void CReadCardConfig::OnBtnClickOK(QString strCurPwd, QString strNewPwd, QString
         ShowError(TranslateToQString("Old password is error."));
         return;
     }
+    // The card issuer takes a key of exactly 8 bytes, and the smart-card reader
+    // has four PSAM slots: settings outside them would fail at every card.
+    if (nType == 2 && !IsHexDigits(strNew.isEmpty() ? m_info.CHECKCARD_PASSWORD : strNew, kIssuerKeyDigits)) {
+        ShowError(TranslateToQString("The card password must be 16 hexadecimal digits!"));
+        return;
+    }
+    if (nType == 3 && (nPsamCardSLot < 0 || nPsamCardSLot > kLastPsamSlot)) {
+        ShowError(TranslateToQString("PsamCardSlot error!"));
+        return;
+    }
     if (nType == 2 && !strNew.isEmpty() && strNew != m_info.CHECKCARD_PASSWORD
         && m_pPrompts->ShowMessage(this, TranslateToQString("confirm"),
                                    TranslateToQString("Confirmed change password, all card will be invalidation!"),
@@ -93,19 +117,19 @@ void CReadCardConfig::OnBtnClickOK(QString strCurPwd, QString strNewPwd, QString
         close();
         return;
     }
+    CHECKCARD_INFO info = m_info;
     if (!strNew.isEmpty())
-        m_info.CHECKCARD_PASSWORD = strNew;
+        info.CHECKCARD_PASSWORD = strNew;
     if (nType == 3)
-        m_info.PSAMCARD_SLOT = nPsamCardSLot;
-    m_info.CHECKCARD_TYPE = nType;
+        info.PSAMCARD_SLOT = nPsamCardSLot;
+    info.CHECKCARD_TYPE = nType;
 
     CDataBase* pDb = CDataBase::GetInstance();
-    pDb->SetCheckCardInfo(m_info);
-    const QString strError = pDb->GetLastError();
-    if (!strError.isEmpty()) {
-        ShowError(TranslateToQString("DB OPERATOR error:") + strError);
+    if (!pDb->SetCheckCardInfo(info)) {
+        ShowError(TranslateToQString("DB OPERATOR error:") + pDb->GetLastError());
         return;
     }
+    m_info = info;
     close();
 }
 

@@ -41,6 +41,21 @@ public slots:
         });
     }
 
+    void UseHistoryPassword(int nRow)
+    {
+        DeferPageCall(this, [this, nRow] {
+            if (m_pPrompt)
+                m_pPrompt->UseHistoryPassword(nRow);
+        });
+    }
+    void RevealHistoryPassword(int nRow)
+    {
+        DeferPageCall(this, [this, nRow] {
+            if (m_pPrompt)
+                m_pPrompt->RevealHistoryPassword(nRow);
+        });
+    }
+
 private:
     QPointer<CReadCardPassWord> m_pPrompt;
 };
@@ -91,15 +106,31 @@ void CReadCardPassWord::SetPassword(QString strPwd)
 bool CReadCardPassWord::InitData()
 {
     ExcuteScript(QStringLiteral("OnClearHistory"));
+    m_history.clear();
     QList<STRING_PAIR> history;
     if (CDataBase::GetInstance()->GetCheckCardPasswordHistory(&history) && !history.isEmpty()) {
         ExcuteScript(QStringLiteral("OnShowHistory"));
-        // The database gives each row as (password, time of the change).
-        for (const STRING_PAIR& row : history)
-            ExcuteScript(QStringLiteral("OnAddPasswordHistory"), {row.second, row.first});
+        // The database gives each row as (password, time of the change). The
+        // card keys stay in the program: the page learns when, not what.
+        for (const STRING_PAIR& row : history) {
+            ExcuteScript(QStringLiteral("OnAddPasswordHistory"), {row.second, int(m_history.size())});
+            m_history << row.first;
+        }
         ExcuteScript(QStringLiteral("OnShowHistory"));
     }
     return true;
+}
+
+void CReadCardPassWord::UseHistoryPassword(int nRow)
+{
+    if (nRow >= 0 && nRow < m_history.size())
+        SetPassword(m_history.at(nRow));
+}
+
+void CReadCardPassWord::RevealHistoryPassword(int nRow)
+{
+    if (nRow >= 0 && nRow < m_history.size())
+        ExcuteScript(QStringLiteral("ShowHistoryPassword"), {nRow, m_history.at(nRow)});
 }
 
 void CReadCardPassWord::OnBtnClickClose()

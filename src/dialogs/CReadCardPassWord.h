@@ -2,6 +2,8 @@
 
 #include "PageDialog.h"
 
+#include <QStringList>
+
 class PageHost;
 class Prompts;
 class QKeyEvent;
@@ -29,8 +31,15 @@ public:
 public slots:
     // The page's OK: an empty password is refused with a box.
     void SetPassword(QString strPwd);
-    // Fills the history on the page. Always true.
+    // Fills the history on the page: each row's time and number, never its
+    // password, which stays here. Always true.
     bool InitData();
+    // The page's choice of a history row: the prompt ends with that row's
+    // password, as SetPassword with it.
+    void UseHistoryPassword(int nRow);
+    // The operator asked to see one row's password: only that row's is sent
+    // to the page.
+    void RevealHistoryPassword(int nRow);
     // The close button and Escape: the prompt ends without a password.
     void OnBtnClickClose() override;
 
@@ -40,4 +49,6 @@ protected:
 private:
     Prompts* m_pPrompts = nullptr;
     QString m_strPassword;
+    // The passwords of the history rows, in the page's row order.
+    QStringList m_history;
 };

@@ -1,6 +1,7 @@
 #include "CStaffCardLoss.h"
 
 #include "CDataBase.h"
+#include "Helpers.h"
 #include "CORVOMessageBox.h"
 #include "CardReadOper.h"
 #include "Language.h"
@@ -15,7 +16,6 @@
 namespace {
 
 constexpr int kQueueMsec = 10;
-constexpr int kCardDigits = 8;
 
 PageDialog::Frame CardLossFrame()
 {
@@ -93,6 +93,7 @@ void CStaffCardLoss::OpenForPerson(const STAFF* pPerson)
     m_nLogoutAnswer = -1;
     m_nCheckCardType = pDb->GetCheckCardType();
     m_strCardPassword = pDb->GetCheckCardPassword();
+    m_strIssuePassword.clear();
     SendReadCardType();
     m_strHandledCard.clear();
 
@@ -345,12 +346,14 @@ void CStaffCardLoss::OnBtnClickOK(QString strCard)
     CardReadOper* pReader = Reader();
     if (m_nCheckCardType == CardReadOper::kIssuingReader && !m_strNewCard.isEmpty()) {
         QString strError;
-        if (!pReader->IssueCard(&strError, QString()) && !strError.isEmpty()) {
+        // The reader's own password, until the operator typed the card's.
+        if (!pReader->IssueCard(&strError, m_strIssuePassword) && !strError.isEmpty()) {
             ShowError(strError);
             if (strError == Tr("Please set the right password!")) {
                 QString strAnswer;
                 m_pPrompts->AskCardPassword(&strAnswer);
                 m_strCardPassword = strAnswer;
+                m_strIssuePassword = strAnswer;
                 m_strHandledCard.clear();
             }
             ConnectReader();
@@ -360,29 +363,28 @@ void CStaffCardLoss::OnBtnClickOK(QString strCard)
     }
     pReader->StopRead(true);
 
-    const STAFF before = m_person;
     STAFF changed = m_person;
     changed.strSpare = changed.CARD_NUMBER;
-    changed.CARD_NUMBER = m_strNewCard;
-    if (!changed.CARD_NUMBER.isEmpty() && changed.CARD_NUMBER.size() != kCardDigits)
-        changed.CARD_NUMBER = (QString(kCardDigits, '0') + changed.CARD_NUMBER).right(kCardDigits);
-
-    if (!m_pMain->ModifyStaffRecord(changed, QString())) {
-        ConnectReader();
-        RestartReader();
-        return;
-    }
+    QString strNewCard;
+    QString strRefusal;
+    if (!NormaliseCardNumber(m_strNewCard, strNewCard))
+        strRefusal = CardNumberRefusal(m_strNewCard);
+    else
+        changed.CARD_NUMBER = strNewCard;
+    if (strRefusal.isEmpty())
+        strRefusal = m_pMain->StaffRecordRefusal(changed, false, QString());
+    // The database first, then the cache: a card the database refuses leaves
+    // the person as it was everywhere.
     CDataBase* pDb = CDataBase::GetInstance();
-    pDb->ModifyStaff(changed, true, QString(), QString());
-    const QString strError = pDb->GetLastError();
-    if (!strError.isEmpty()) {
-        ShowError(Tr("DB OPERATOR error:") + strError);
-        // The cache keeps what the database keeps.
-        m_pMain->ModifyStaffRecord(before, QString());
+    if (strRefusal.isEmpty() && !pDb->ModifyStaff(changed, true, QString(), QString()))
+        strRefusal = Tr("DB OPERATOR error:") + pDb->GetLastError();
+    if (!strRefusal.isEmpty()) {
+        ShowError(strRefusal);
         ConnectReader();
         RestartReader();
         return;
     }
+    m_pMain->ModifyStaffRecord(changed, QString());
     m_person = changed;
     m_pTimer->stop();
     m_pMain->StartDownloadStaff(changed.OWNER_CODE);

@@ -87,6 +87,9 @@ private:
     int m_nLogoutAnswer = -1;
     int m_nCheckCardType = 0;
     QString m_strCardPassword;
+    // The password the new card is issued with: empty (the reader's own)
+    // until the operator typed one after the card refused it.
+    QString m_strIssuePassword;
     QTimer* m_pTimer = nullptr;
     bool m_bHandling = false;
 };

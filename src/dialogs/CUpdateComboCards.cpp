@@ -103,17 +103,20 @@ void CUpdateComboCards::OnBtnClickOK(QVariantList qListPersons, int nWeekIndex)
         return;
     }
 
-    m_pGroup->ENABLE = bEnable;
-    m_pGroup->GROUPCOUNT = 4;
-    m_pGroup->VALIDGROUPCOUNT = 4;
-    m_pGroup->VALIDPERSONCOUNT = nTotal;
-    m_smallGroups.FillGroup(m_pGroup);
-    ClampComboCardCounts(*m_pGroup);
-    const COMBOCARD_GROUP group = *m_pGroup;
+    // A copy: the window's group changes only once the database took it, so a
+    // refused change leaves the list, the cache and the controller as they were.
+    COMBOCARD_GROUP group = *m_pGroup;
+    group.ENABLE = bEnable;
+    group.GROUPCOUNT = 4;
+    group.VALIDGROUPCOUNT = 4;
+    group.VALIDPERSONCOUNT = nTotal;
+    m_smallGroups.FillGroup(&group);
+    ClampComboCardCounts(group);
     CDataBase* pDb = CDataBase::GetInstance();
-    // A change the database refused is not kept, whatever the list shows now.
-    if (!pDb->ModifyMuchCardOpenDoor(group))
+    if (!pDb->ModifyMuchCardOpenDoor(group)) {
         ShowDbError(m_pPrompts, this, pDb->GetLastError());
+        return;
+    }
     // The group goes to its own door only.
     m_pMain->AddOperDevice(QString::number(group.DEVICENO), QString::number(group.DOORNO));
     m_pMain->ModifyMuchCardOpenDoorRecord(group);

@@ -17,4 +17,19 @@ QString Join(const QVariant& hour, const QVariant& minute);
 QString Hour(const QString& strTime);
 QString Minute(const QString& strTime);
 
+// The minutes after midnight of an hour and a minute as a page sends them:
+// one or two decimal digits each, the hour 0 to 23, the minute 0 to 59. -1 for
+// anything else: 25, 7a, 123 and an empty text are no time of day (TwoDigits
+// would make 123 into 23 and so a time nobody asked for).
+int Minutes(const QVariant& hour, const QVariant& minute);
+// Whether a section from nStart to nEnd (minutes, as Minutes gives them) may
+// be stored: it starts before it ends, or it is 00:00 to 00:00, a section not
+// in use.
+bool InOrder(int nStart, int nEnd);
+// The operator's message for a time refused by the two checks above, naming
+// where it stands ("Tuesday, Time section 2").
+QString Refusal(const QString& strWhere);
+// Where a section of a week stands: nDay 1 Monday to 7 Sunday, nSection from 1.
+QString SectionPlace(int nDay, int nSection);
+
 }  // namespace ClockText

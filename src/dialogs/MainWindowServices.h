@@ -77,6 +77,11 @@ public:
     virtual bool AddStaffRecord(STAFF staff, bool bStore, bool bRefresh, int nReportMode,
                                 QWidget* pParent = nullptr) = 0;
     virtual bool ModifyStaffRecord(STAFF staff, QString strOldID) = 0;
+    // What the cache would refuse of a new person (bNew) or of the cached
+    // person strOldID changed into staff, as the two calls above report it;
+    // empty when it would take it. Nothing is changed or shown, so a caller
+    // checks before it stores and caches only what the database took.
+    virtual QString StaffRecordRefusal(const STAFF& staff, bool bNew, const QString& strOldID) const = 0;
     // The cached person of that id (else name, else card), or null.
     virtual STAFF* FindStaff(QString strID, QString strName, QString strCardNo) = 0;
     // An error box over the main window.
@@ -126,8 +131,10 @@ public:
     // --- Multi-card groups -------------------------------------------------------
 
     // The cached groups and their list rows: an add of a door that has a group
-    // already is refused (false).
+    // already is refused (false). The dialogs store a group before they hand it
+    // over, and look a door's group up before they store one.
     virtual bool AddMuchCardOpenDoorRecord(COMBOCARD_GROUP group, bool bAdd) = 0;
+    virtual COMBOCARD_GROUP* FindMuchCardOpenDoor(QString strGroupID) = 0;
     virtual void ModifyMuchCardOpenDoorRecord(COMBOCARD_GROUP group) = 0;
     virtual void SetMuchCardOpenDoorStatus(QString strGroupID, bool bEnable) = 0;
     // Writes the stored groups to the controllers of the target.
@@ -143,6 +150,9 @@ public:
     virtual void OnSeOperShow() = 0;
     // Writes the pending right changes to the target controllers.
     virtual void StartDownloadRights() = 0;
+    // The same with the pending rows read beforehand (off the window's thread):
+    // the target controllers get these rows.
+    virtual void StartDownloadReadRights(std::vector<ACCESSRIGHT> vecRights) = 0;
     // The doors of an area and the persons of departments, handed to the right
     // dialog of the mode (doors: 1 copy, 2 batch; persons: 0 copy, 1 and 2 batch).
     virtual void ListDoorsForRightDlg(QString strAreaName, int nMode) = 0;

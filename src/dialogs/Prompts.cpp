@@ -14,11 +14,11 @@ int Prompts::ShowMessage(QWidget* pParent, const QString& strTitle, const QStrin
     return CORVOMessageBox::ShowMessage(pParent, strTitle, strText, nType, false, 0, 0);
 }
 
-int Prompts::ShowMessageWithId(QWidget* pParent, const QString& strTitle, const QString& strText, int nType,
-                               int nTimeoutSeconds, int nTimeoutAnswer, int nMessageId)
+void Prompts::AskWithId(QWidget* pParent, const QString& strTitle, const QString& strText, int nType,
+                        int nTimeoutSeconds, int nTimeoutAnswer, int nMessageId, std::function<void(int)> onAnswer)
 {
-    return CORVOMessageBox::ShowMessageWithId(pParent, strTitle, strText, nType, false, nTimeoutSeconds,
-                                              nTimeoutAnswer, nMessageId);
+    CORVOMessageBox::AskWithId(pParent, strTitle, strText, nType, nTimeoutSeconds, nTimeoutAnswer, nMessageId,
+                               std::move(onAnswer));
 }
 
 int Prompts::ExecDialog(QDialog* pDialog)
@@ -40,6 +40,11 @@ void Prompts::SetHintText(const QString& strText)
 void Prompts::AddHintResult(const QString& strResult, bool bLast, QWidget* pParent)
 {
     CSystemHint::GetInstance()->AddResult(strResult, bLast, pParent);
+}
+
+QMetaObject::Connection Prompts::ConnectHintCancel(QObject* pContext, std::function<void()> onCancel)
+{
+    return QObject::connect(CSystemHint::GetInstance(), &CSystemHint::Cancel, pContext, std::move(onCancel));
 }
 
 QString Prompts::GetOpenFileName(QWidget* pParent, const QString& strCaption, const QString& strDir,

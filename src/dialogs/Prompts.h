@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QMetaObject>
 #include <QString>
 
+#include <functional>
+
 class QDialog;
+class QObject;
 class QWidget;
 
 // The one way a window asks or tells the operator something outside its own
@@ -19,12 +23,14 @@ public:
     // A message box of a MESSAGEBOX_TYPE with the parent left visible and no
     // time-out; returns the MESSAGEBOX_RESULT.
     virtual int ShowMessage(QWidget* pParent, const QString& strTitle, const QString& strText, int nType);
-    // A box of its own for a question that may come again while it is open:
-    // while a box of the same non-zero id is open nothing is shown and 0 comes
-    // back at once; nobody answering within nTimeoutSeconds answers
-    // nTimeoutAnswer.
-    virtual int ShowMessageWithId(QWidget* pParent, const QString& strTitle, const QString& strText, int nType,
-                                  int nTimeoutSeconds, int nTimeoutAnswer, int nMessageId);
+    // A question asked without waiting for its answer, in a box of its own that
+    // holds no other window; several can be open at once, each answered on its
+    // own. onAnswer gets the MESSAGEBOX_RESULT exactly once: the operator's
+    // answer, nTimeoutAnswer when nobody answers within nTimeoutSeconds, or 0 at
+    // once (before AskWithId returns) while a box of the same non-zero id is open.
+    virtual void AskWithId(QWidget* pParent, const QString& strTitle, const QString& strText, int nType,
+                           int nTimeoutSeconds, int nTimeoutAnswer, int nMessageId,
+                           std::function<void(int)> onAnswer);
 
     // Runs pDialog modally and returns its result code.
     virtual int ExecDialog(QDialog* pDialog);
@@ -39,6 +45,9 @@ public:
     // last step.
     virtual void SetHintText(const QString& strText);
     virtual void AddHintResult(const QString& strResult, bool bLast, QWidget* pParent);
+    // onCancel runs (on pContext's thread) whenever the operator presses the
+    // hint's Cancel, until the connection returned is disconnected.
+    virtual QMetaObject::Connection ConnectHintCancel(QObject* pContext, std::function<void()> onCancel);
 
     // The chooser of an existing file; the path, empty when nothing was chosen.
     virtual QString GetOpenFileName(QWidget* pParent, const QString& strCaption, const QString& strDir,

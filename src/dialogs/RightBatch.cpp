@@ -1,18 +1,20 @@
 #include "RightBatch.h"
 
-#include "CDataBase.h"
-#include "MainWindowServices.h"
 #include "PersonRecords.h"
 #include "RightEncoding.h"
 #include "ScheduleRecords.h"
 
-#include <QCoreApplication>
+#include <QSet>
 
 namespace {
 
 const QString kAllDoors = QStringLiteral("0123");
 const QString kNoDoors = QStringLiteral("FFFFFFFF");
 const int kDoorsPerController = 4;
+const short kOperAdded = 1;
+const short kOperChanged = 2;
+const short kOperDeleted = 3;
+const int kFromChangeTable = 1;
 
 // The mask text ("0110") as the stored number.
 int MaskValue(const QString& strMask)
@@ -34,11 +36,6 @@ QString WithTimeCode(const QString& strTemplate, const QString& strMask, const Q
 QString DeviceKey(const QString& strPerson, int nDevice)
 {
     return QStringLiteral("%1,%2").arg(strPerson).arg(nDevice);
-}
-
-QString StoredValue(int nMask, const QString& strTemplate, qint64 nRecNumber)
-{
-    return QStringLiteral("%1,%2,%3").arg(nMask).arg(strTemplate).arg(nRecNumber);
 }
 
 }  // namespace
@@ -73,9 +70,35 @@ bool RightBatch::ReadSelection(const QVariantList& arrSelStaffs, const QVariantL
     return true;
 }
 
-RightBatch::RightBatch(MainWindowServices* pMain, const Selection& selection)
-    : m_pMain(pMain), m_pDb(CDataBase::GetInstance()), m_sel(selection)
+RightBatch::RightBatch(const Selection& selection, const std::vector<ACCESS_ROLE>& roles, QObject* parent)
+    : QObject(parent), m_sel(selection)
 {
+    // A person named twice is one person: the second naming would only repeat
+    // the first.
+    QSet<QString> seen;
+    for (const QString& strPerson : m_sel.persons) {
+        if (!seen.contains(strPerson)) {
+            seen.insert(strPerson);
+            m_persons << strPerson;
+        }
+    }
+    if (m_sel.nRoleSelect > 0) {
+        for (const ACCESS_ROLE& role : roles)
+            if (role.ROLE_CODE == m_sel.nRoleSelect)
+                for (const DEVICE_DOOR& door : role.doors)
+                    m_roleControllers << door.DEVICE_CODE;
+    }
+    for (auto it = m_sel.doorMasks.cbegin(); it != m_sel.doorMasks.cend(); ++it)
+        m_touched.insert(it.key(), kAllDoors);
+    for (const int nDevice : m_roleControllers)
+        m_touched.insert(nDevice, kAllDoors);
+}
+
+RightBatch::~RightBatch()
+{
+    Cancel();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 QString RightBatch::TimeCode(const QString& strTimeZone)
@@ -87,202 +110,50 @@ QString RightBatch::TimeCode(const QString& strTimeZone)
     return QStringLiteral("%1").arg(nGroup, 2, 16, QLatin1Char('0'));
 }
 
-void RightBatch::Preload()
+void RightBatch::StartGrant(QString strTimeZone)
 {
-    const qint64 nPersons = m_sel.persons.size();
-    if (nPersons * m_sel.nDoorCount > kPreloadDevicePairsAbove) {
-        m_pDb->GetAllRightMap(&m_deviceRights, 0);
-        if (!m_deviceRights.isEmpty() && m_pDb->GetPendingRightKeys(&m_pendingDevice, 0) < 0)
-            m_deviceRights.clear();   // unknown pending rows: one at a time is safe
-    }
-    if (nPersons > kPreloadPersonsAbove) {
-        m_pDb->GetAllRightMap(&m_roleRights, 1);
-        if (!m_roleRights.isEmpty() && m_pDb->GetPendingRightKeys(&m_pendingRole, 1) < 0)
-            m_roleRights.clear();
-    }
+    Start(true, strTimeZone.isEmpty() ? QStringLiteral("0") : strTimeZone);
 }
 
-bool RightBatch::Write(const ACCESSRIGHT& right, int nRightType, bool bQueued)
+void RightBatch::StartRevoke()
 {
-    return bQueued ? m_pDb->AddRightChangeToBatch(right, nRightType) : m_pDb->SaveRightChange(right, nRightType);
+    Start(false, QString());
 }
 
-void RightBatch::Collect(bool bOk)
+void RightBatch::Start(bool bGrant, const QString& strTimeZone)
 {
-    // Only a step that failed adds its text: an error stays in the database
-    // object until the next call that clears it, and must not be listed again
-    // for every later step.
-    if (!bOk && !m_pDb->GetLastError().isEmpty())
-        m_strError += m_pDb->GetLastError() + QStringLiteral("\r\n");
-}
-
-void RightBatch::Touch(int nDevice)
-{
-    if (!m_touched.contains(nDevice))
-        m_touched.insert(nDevice, kAllDoors);
-}
-
-bool RightBatch::Flush()
-{
-    const bool bOk = m_pDb->FlushRightChangeBatch();
-    Collect(bOk);
-    return bOk;
-}
-
-void RightBatch::Grant(QString strTimeZone)
-{
-    if (strTimeZone.isEmpty())
-        strTimeZone = QStringLiteral("0");
-    Preload();
-    QCoreApplication::processEvents();
-
-    const QString strTimeCode = TimeCode(strTimeZone);
-    for (const QString& strPerson : m_sel.persons)
-        for (auto it = m_sel.doorMasks.cbegin(); it != m_sel.doorMasks.cend(); ++it)
-            GrantDevice(strPerson, it.key(), it.value(), strTimeCode);
-    if (m_sel.nRoleSelect > 0)
-        for (const QString& strPerson : m_sel.persons)
-            GrantRole(strPerson, strTimeZone);
-    AddRoleControllers();
-    Flush();
-    m_deviceRights.clear();
-    m_roleRights.clear();
-}
-
-void RightBatch::GrantDevice(const QString& strPerson, int nDevice, const QString& strSelected,
-                             const QString& strTimeCode)
-{
-    const QString strComposed = WithTimeCode(kNoDoors, strSelected, strTimeCode);
-    ACCESSRIGHT right;
-    right.OWNER_CODE = strPerson;
-    right.DEVICE_CODE = nDevice;
-    right.DOOR_CODE = MaskValue(strSelected);
-    right.TIME_TEMPLATE_ID = strComposed;
-
-    bool bOk = true;
-    const QString strKey = DeviceKey(strPerson, nDevice);
-    if (DevicePreloaded(strKey)) {
-        const QString strStored = m_deviceRights.value(strKey);
-        if (strStored.isEmpty()) {
-            right.Oper_Type = 1;
-            right.RecNumber = -1;
-            bOk = Write(right, 0, true);
-            m_deviceRights.insert(strKey, StoredValue(right.DOOR_CODE, strComposed, -1));
-        } else {
-            const QStringList fields = strStored.split(QLatin1Char(','));
-            const QString strTemplate = fields.value(1);
-            if (strTemplate != strComposed) {
-                right.Oper_Type = 2;
-                right.DOOR_CODE |= fields.value(0).trimmed().toInt();
-                right.TIME_TEMPLATE_ID = WithTimeCode(strTemplate, strSelected, strTimeCode);
-                right.RecNumber = fields.value(2).trimmed().toLongLong();
-                bOk = Write(right, 0, true);
-                // A person named twice finds the merged right the second time.
-                m_deviceRights.insert(strKey, StoredValue(right.DOOR_CODE, right.TIME_TEMPLATE_ID, right.RecNumber));
-            }
-        }
-    } else {
-        ACCESSRIGHT stored;
-        stored.OWNER_CODE = strPerson;
-        stored.DEVICE_CODE = nDevice;
-        bOk = m_pDb->GetStaffRight(&stored, 0, true) != 0;
-        if (bOk) {
-            right.RIGHT_SOURCE = stored.RIGHT_SOURCE;
-            if (!stored.TIME_TEMPLATE_ID.isEmpty()) {
-                right.Oper_Type = 2;
-                right.TIME_TEMPLATE_ID = WithTimeCode(stored.TIME_TEMPLATE_ID, strSelected, strTimeCode);
-                right.DOOR_CODE |= stored.DOOR_CODE;
-                right.RecNumber = stored.RecNumber;
-            } else {
-                right.Oper_Type = 1;
-                right.RecNumber = -1;
-            }
-            // A read that failed writes nothing: the row would overwrite a right
-            // it has not seen.
-            bOk = Write(right, 0, false);
-        }
-    }
-    Collect(bOk);
-    Touch(nDevice);
-}
-
-void RightBatch::GrantRole(const QString& strPerson, const QString& strTimeZone)
-{
-    const int nRole = m_sel.nRoleSelect;
-    ACCESSRIGHT right;
-    right.DEVICE_CODE = nRole;
-    right.OWNER_CODE = strPerson;
-    right.TIME_TEMPLATE_ID = strTimeZone;
-
-    bool bOk = true;
-    if (RolePreloaded(strPerson)) {
-        const QString strStored = m_roleRights.value(strPerson);
-        bool bWrite = true;
-        if (strStored.isEmpty()) {
-            right.Oper_Type = 1;
-            right.RecNumber = -1;
-        } else {
-            const QStringList fields = strStored.split(QLatin1Char(','));
-            const QString strStoredRole = fields.value(0).trimmed();
-            right.RecNumber = fields.value(2).trimmed().toLongLong();
-            right.Oper_Type = 2;
-            if (strStoredRole != QString::number(nRole)) {
-                if (m_bWriteOldRole)
-                    right.OLD_ROLE_CODE = strStoredRole;
-            } else if (fields.value(1) == strTimeZone) {
-                bWrite = false;
-            }
-        }
-        if (bWrite) {
-            bOk = Write(right, 1, true);
-            m_roleRights.insert(strPerson, StoredValue(nRole, strTimeZone, right.RecNumber));
-        }
-    } else {
-        ACCESSRIGHT stored;
-        stored.OWNER_CODE = strPerson;
-        bOk = m_pDb->GetStaffRight(&stored, 1, true) != 0;
-        if (bOk) {
-            right.RIGHT_SOURCE = stored.RIGHT_SOURCE;
-            if (!stored.TIME_TEMPLATE_ID.isEmpty()) {
-                if (m_bWriteOldRole)
-                    right.OLD_ROLE_CODE = QString::number(stored.DEVICE_CODE);
-                right.Oper_Type = 2;
-                right.RecNumber = stored.RecNumber;
-            } else {
-                right.Oper_Type = 1;
-                right.RecNumber = -1;
-            }
-            bOk = Write(right, 1, false);
-        }
-    }
-    Collect(bOk);
-}
-
-void RightBatch::AddRoleControllers()
-{
-    if (m_sel.nRoleSelect <= 0)
+    if (m_thread.joinable())
         return;
-    std::vector<ACCESS_ROLE>* pRoles = nullptr;
-    m_pMain->GetRoleList(&pRoles);
-    if (!pRoles)
-        return;
-    for (const ACCESS_ROLE& role : *pRoles)
-        if (role.ROLE_CODE == m_sel.nRoleSelect)
-            for (const DEVICE_DOOR& door : role.doors)
-                Touch(door.DEVICE_CODE);
+    m_bFinished = false;
+    m_thread = std::thread([this, bGrant, strTimeZone] {
+        Run(bGrant, strTimeZone);
+        m_bFinished = true;
+        emit FinishedSignal();
+    });
 }
 
-void RightBatch::Revoke()
+void RightBatch::Run(bool bGrant, QString strTimeZone)
 {
-    Preload();
-    QCoreApplication::processEvents();
+    CDataBase* pDb = CDataBase::GetInstance();
+    const int nPersons = int(m_persons.size());
 
-    if (m_sel.nRoleSelect > 0)
-        for (const QString& strPerson : m_sel.persons)
-            RevokeRole(strPerson);
-    AddRoleControllers();
-    m_roleRights.clear();
+    // What the persons hold now. Above the thresholds the earlier dialogs read
+    // the committed tables whole and left out a right that would not change.
+    m_bDevicesPreloaded = qint64(m_sel.persons.size()) * m_sel.nDoorCount > kPreloadDevicePairsAbove;
+    m_bRolesPreloaded = m_sel.persons.size() > kPreloadPersonsAbove;
+    if (!pDb->ReadBatchRights(m_persons, m_sel.doorMasks.keys(), 0, &m_deviceRights)
+        || (m_sel.nRoleSelect > 0 && !pDb->ReadBatchRights(m_persons, {}, 1, &m_roleRights))) {
+        m_outcome = CDataBase::BatchOutcome::Failed;
+        m_strError = pDb->GetLastError();
+        return;
+    }
+    if (m_bCancel) {
+        m_outcome = CDataBase::BatchOutcome::Cancelled;
+        return;
+    }
 
+    std::vector<CDataBase::BatchRows> rows;
+    rows.reserve(size_t(nPersons));
     QMap<int, QString> keep;
     for (auto it = m_sel.doorMasks.cbegin(); it != m_sel.doorMasks.cend(); ++it) {
         QString strKeep = it.value();
@@ -290,72 +161,107 @@ void RightBatch::Revoke()
             c = c == QLatin1Char('1') ? QLatin1Char('0') : QLatin1Char('1');
         keep.insert(it.key(), strKeep);
     }
-    for (const QString& strPerson : m_sel.persons)
-        for (auto it = keep.cbegin(); it != keep.cend(); ++it)
-            RevokeDevice(strPerson, it.key(), it.value());
-    Flush();
+    const QString strTimeCode = TimeCode(strTimeZone);
+    for (const QString& strPerson : m_persons) {
+        CDataBase::BatchRows person;
+        person.strPerson = strPerson;
+        if (bGrant)
+            GrantPerson(strPerson, strTimeCode, strTimeZone, &person);
+        else
+            RevokePerson(strPerson, keep, &person);
+        rows.push_back(std::move(person));
+    }
     m_deviceRights.clear();
+    m_roleRights.clear();
+
+    m_outcome = pDb->StoreRightBatch(
+        rows,
+        [this, nPersons](int nDone) {
+            emit ProgressSignal(nDone, nPersons);
+            return !m_bCancel;
+        },
+        &m_refused);
+    if (m_outcome == CDataBase::BatchOutcome::Failed)
+        m_strError = pDb->GetLastError();
+    if (m_outcome == CDataBase::BatchOutcome::Stored && !m_touched.isEmpty())
+        ReadDownloadList();
 }
 
-void RightBatch::RevokeRole(const QString& strPerson)
+void RightBatch::GrantPerson(const QString& strPerson, const QString& strTimeCode, const QString& strTimeZone,
+                             CDataBase::BatchRows* pRows)
 {
-    const int nRole = m_sel.nRoleSelect;
+    for (auto it = m_sel.doorMasks.cbegin(); it != m_sel.doorMasks.cend(); ++it) {
+        const QString& strSelected = it.value();
+        const QString strComposed = WithTimeCode(kNoDoors, strSelected, strTimeCode);
+        ACCESSRIGHT right;
+        right.OWNER_CODE = strPerson;
+        right.DEVICE_CODE = it.key();
+        right.DOOR_CODE = MaskValue(strSelected);
+        right.TIME_TEMPLATE_ID = strComposed;
+        const auto stored = m_deviceRights.constFind(DeviceKey(strPerson, it.key()));
+        if (stored == m_deviceRights.cend()) {
+            right.Oper_Type = kOperAdded;
+            right.RecNumber = -1;
+        } else {
+            const bool bCommittedAndPreloaded = m_bDevicesPreloaded && stored->RIGHT_SOURCE != kFromChangeTable;
+            if (bCommittedAndPreloaded && stored->TIME_TEMPLATE_ID == strComposed)
+                continue;
+            right.Oper_Type = kOperChanged;
+            right.DOOR_CODE |= stored->DOOR_CODE;
+            right.TIME_TEMPLATE_ID = WithTimeCode(stored->TIME_TEMPLATE_ID, strSelected, strTimeCode);
+            right.RecNumber = stored->RecNumber;
+        }
+        pRows->deviceRows.push_back(right);
+    }
+
+    if (m_sel.nRoleSelect <= 0)
+        return;
     ACCESSRIGHT right;
-    right.DEVICE_CODE = nRole;
+    right.DEVICE_CODE = m_sel.nRoleSelect;
     right.OWNER_CODE = strPerson;
-    right.TIME_TEMPLATE_ID = QStringLiteral("0");
-    right.Oper_Type = 3;
-
-    bool bOk = true;
-    if (RolePreloaded(strPerson)) {
-        const QStringList fields = m_roleRights.value(strPerson).split(QLatin1Char(','));
-        if (fields.value(0).trimmed() == QString::number(nRole)) {
-            right.RecNumber = fields.value(2).trimmed().toLongLong();
-            bOk = Write(right, 1, true);
-            m_roleRights.remove(strPerson);
-        }
+    right.TIME_TEMPLATE_ID = strTimeZone;
+    const auto stored = m_roleRights.constFind(strPerson);
+    if (stored == m_roleRights.cend()) {
+        right.Oper_Type = kOperAdded;
+        right.RecNumber = -1;
     } else {
-        ACCESSRIGHT stored;
-        stored.OWNER_CODE = strPerson;
-        bOk = m_pDb->GetStaffRight(&stored, 1, true) != 0;
-        if (bOk && !stored.TIME_TEMPLATE_ID.isEmpty() && stored.DEVICE_CODE == nRole) {
-            stored.Oper_Type = 3;
-            bOk = Write(stored, 1, false);
+        const QString strStoredRole = QString::number(stored->DEVICE_CODE);
+        const bool bSameRole = stored->DEVICE_CODE == m_sel.nRoleSelect;
+        if (m_bRolesPreloaded && stored->RIGHT_SOURCE != kFromChangeTable) {
+            if (bSameRole && stored->TIME_TEMPLATE_ID == strTimeZone)
+                return;
+            if (!bSameRole && m_bWriteOldRole)
+                right.OLD_ROLE_CODE = strStoredRole;
+        } else if (m_bWriteOldRole) {
+            right.OLD_ROLE_CODE = strStoredRole;
         }
+        right.Oper_Type = kOperChanged;
+        right.RecNumber = stored->RecNumber;
     }
-    Collect(bOk);
+    pRows->roleRows.push_back(right);
 }
 
-void RightBatch::RevokeDevice(const QString& strPerson, int nDevice, const QString& strKeep)
+void RightBatch::RevokePerson(const QString& strPerson, const QMap<int, QString>& keep, CDataBase::BatchRows* pRows)
 {
-    bool bOk = true;
-    bool bFound = false;
-    StoredRight stored;
-    int nSource = 2;
-    const QString strKey = DeviceKey(strPerson, nDevice);
-    const bool bPreloaded = DevicePreloaded(strKey);
-    if (bPreloaded) {
-        const QString strStored = m_deviceRights.value(strKey);
-        if (!strStored.isEmpty()) {
-            const QStringList fields = strStored.split(QLatin1Char(','));
-            stored = {fields.value(0).trimmed().toInt(), fields.value(1), fields.value(2).trimmed().toLongLong()};
-            bFound = true;
-        }
-    } else {
-        ACCESSRIGHT read;
-        read.OWNER_CODE = strPerson;
-        read.DEVICE_CODE = nDevice;
-        bOk = m_pDb->GetStaffRight(&read, 0, true) != 0;
-        if (bOk && !read.TIME_TEMPLATE_ID.isEmpty()) {
-            stored = {read.DOOR_CODE, read.TIME_TEMPLATE_ID, read.RecNumber};
-            nSource = read.RIGHT_SOURCE;
-            bFound = true;
+    if (m_sel.nRoleSelect > 0) {
+        const auto stored = m_roleRights.constFind(strPerson);
+        if (stored != m_roleRights.cend() && stored->DEVICE_CODE == m_sel.nRoleSelect) {
+            ACCESSRIGHT right = *stored;
+            right.Oper_Type = kOperDeleted;
+            // The committed tables read whole carried no time group along.
+            if (m_bRolesPreloaded && stored->RIGHT_SOURCE != kFromChangeTable)
+                right.TIME_TEMPLATE_ID = QStringLiteral("0");
+            pRows->roleRows.push_back(right);
         }
     }
 
-    if (bFound) {
-        QString strHeld = RightEncoding::MaskText(stored.nMask);
-        QString strTemplate = stored.strTemplate;
+    for (auto it = keep.cbegin(); it != keep.cend(); ++it) {
+        const auto stored = m_deviceRights.constFind(DeviceKey(strPerson, it.key()));
+        if (stored == m_deviceRights.cend())
+            continue;
+        const QString& strKeep = it.value();
+        QString strHeld = RightEncoding::MaskText(stored->DOOR_CODE);
+        QString strTemplate = stored->TIME_TEMPLATE_ID;
         bool bTaken = false;
         for (int k = 0; k < kDoorsPerController; ++k) {
             if (strKeep.at(k) == QLatin1Char('0') && strHeld.at(k) == QLatin1Char('1')) {
@@ -364,32 +270,29 @@ void RightBatch::RevokeDevice(const QString& strPerson, int nDevice, const QStri
                 bTaken = true;
             }
         }
-        if (bTaken) {
-            ACCESSRIGHT right;
-            right.OWNER_CODE = strPerson;
-            right.DEVICE_CODE = nDevice;
-            right.DOOR_CODE = MaskValue(strHeld);
-            right.Oper_Type = right.DOOR_CODE > 0 ? 2 : 3;
-            right.TIME_TEMPLATE_ID = strTemplate;
-            right.RecNumber = stored.nRecNumber;
-            right.RIGHT_SOURCE = nSource;
-            bOk = Write(right, 0, bPreloaded);
-            if (bPreloaded)
-                m_deviceRights.insert(strKey, StoredValue(right.DOOR_CODE, strTemplate, right.RecNumber));
-        }
+        if (!bTaken)
+            continue;
+        ACCESSRIGHT right;
+        right.OWNER_CODE = strPerson;
+        right.DEVICE_CODE = it.key();
+        right.DOOR_CODE = MaskValue(strHeld);
+        right.Oper_Type = right.DOOR_CODE > 0 ? kOperChanged : kOperDeleted;
+        right.TIME_TEMPLATE_ID = strTemplate;
+        right.RecNumber = stored->RecNumber;
+        pRows->deviceRows.push_back(right);
     }
-    Collect(bOk);
-    Touch(nDevice);
 }
 
-bool RightBatch::HandOver()
+void RightBatch::ReadDownloadList()
 {
-    if (!m_touched.isEmpty()) {
-        m_pMain->SetOperDevices(m_touched);
-        m_pMain->StartDownloadRights();
-        return true;
-    }
-    m_pDb->CommitRoleRightChanges();
-    m_pMain->RefreshRightPage();
-    return false;
+    CDataBase* pDb = CDataBase::GetInstance();
+    QStringList devices;
+    for (auto it = m_touched.cbegin(); it != m_touched.cend(); ++it)
+        devices << QString::number(it.key());
+    const QString strDevices = devices.join(QLatin1Char(','));
+    const bool bFromChangeTables = true;
+    // A failed read leaves the list short: what it missed stays pending in
+    // the change tables for the next download.
+    pDb->GetDeviceRightList(&m_downloadList, QString(), -1, -1, bFromChangeTables, strDevices, QString());
+    pDb->GetRoleRightList(&m_downloadList, QString(), -1, QString(), QString(), -1, strDevices, bFromChangeTables);
 }

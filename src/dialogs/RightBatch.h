@@ -1,14 +1,21 @@
 #pragma once
 
+#include "CDataBase.h"
+
+#include <QHash>
 #include <QMap>
-#include <QSet>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 
-class CDataBase;
-class MainWindowServices;
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
 struct ACCESSRIGHT;
+struct ACCESS_ROLE;
 
 // One grant or revocation of the batch rights dialogs: the selected persons get
 // (or lose) the selected doors, and optionally a role, as rows of this client's
@@ -17,16 +24,23 @@ struct ACCESSRIGHT;
 // the rows and commits what was written; with no controller concerned the
 // change tables are committed at once.
 //
-// Small batches read each person's right (its pending change first) and write
-// at once. Large ones read the whole committed table in one query and queue
-// their statements, so that thousands of persons do not cost thousands of
-// round trips.
-class RightBatch
+// A batch grows with the site (ten thousand persons, fifty doors), so it runs
+// on a thread of its own with its own database connection; Start returns at
+// once and the batch reports progress per person and its end as queued
+// signals. It is all or nothing: its rows are stored in one transaction, and
+// a cancel (honoured between parts of a few hundred persons), a person the
+// server refuses or a lost connection leaves the change tables as they were.
+// Every refused person is named. Once stored, the batch reads the download
+// list of the controllers concerned on its thread too.
+//
+// The rows are those the earlier dialogs wrote: above the thresholds a right
+// that would not change is left out (as its committed table was read in one
+// query), at or below them it is written again.
+class RightBatch : public QObject
 {
+    Q_OBJECT
+
 public:
-    // Above these, the committed rights are read in one query: person x door
-    // pairs for the device rights (doors as selected, not controllers), persons
-    // for the role rights.
     static constexpr int kPreloadDevicePairsAbove = 500;
     static constexpr int kPreloadPersonsAbove = 100;
 
@@ -43,71 +57,71 @@ public:
     static bool ReadSelection(const QVariantList& arrSelStaffs, const QVariantList& arrSelDoors, int nRoleSelect,
                               Selection* pSelection);
 
-    RightBatch(MainWindowServices* pMain, const Selection& selection);
+    // roles: the window's role cache (the controllers of the selected role).
+    RightBatch(const Selection& selection, const std::vector<ACCESS_ROLE>& roles, QObject* parent = nullptr);
+    // Cancels a running batch and waits for its thread.
+    ~RightBatch() override;
+
+    RightBatch(const RightBatch&) = delete;
+    RightBatch& operator=(const RightBatch&) = delete;
 
     // The earlier batch dialog wrote role rows without the role held before.
     void SetWriteOldRole(bool bWrite) { m_bWriteOldRole = bWrite; }
 
     // strTimeZone: the time group's number in decimal; empty for none ("0").
-    void Grant(QString strTimeZone);
-    void Revoke();
+    void StartGrant(QString strTimeZone);
+    void StartRevoke();
+    // Any thread; the batch stops at its next part and stores nothing.
+    void Cancel() { m_bCancel = true; }
+    bool IsRunning() const { return m_thread.joinable() && !m_bFinished; }
 
-    // The database errors of the batch, each followed by CR LF.
+    // After FinishedSignal:
+    CDataBase::BatchOutcome Outcome() const { return m_outcome; }
+    // Persons whose rows the server refused: "<person>\t<the server's error>".
+    const QStringList& Refused() const { return m_refused; }
+    // Why the batch failed (Failed).
     QString ErrorText() const { return m_strError; }
+    // Distinct persons of the batch.
+    int PersonCount() const { return int(m_persons.size()); }
     // Controller code -> "0123" for every controller the batch concerns.
     const QMap<int, QString>& TouchedControllers() const { return m_touched; }
-
-    // Hands the controllers to the main window and starts the right download;
-    // with none concerned commits the change tables and refreshes the right page.
-    // False when nothing was handed over (committed at once).
-    bool HandOver();
+    // The download list of the touched controllers, read after the store
+    // (device rights and role rights of the change tables).
+    std::vector<ACCESSRIGHT> TakeDownloadList() { return std::move(m_downloadList); }
 
     // The two-digit lower-case hexadecimal pair of a time group ("0a" for 10).
     static QString TimeCode(const QString& strTimeZone);
 
+signals:
+    // Persons stored so far of the batch's persons (queued; the batch's thread).
+    void ProgressSignal(int nDone, int nTotal);
+    void FinishedSignal();
+
 private:
-    struct StoredRight
-    {
-        int nMask = 0;
-        QString strTemplate;
-        qint64 nRecNumber = -1;
-    };
+    void Start(bool bGrant, const QString& strTimeZone);
+    void Run(bool bGrant, QString strTimeZone);
+    // The rows of one person; false when nothing changes for the person.
+    void GrantPerson(const QString& strPerson, const QString& strTimeCode, const QString& strTimeZone,
+                     CDataBase::BatchRows* pRows);
+    void RevokePerson(const QString& strPerson, const QMap<int, QString>& keep, CDataBase::BatchRows* pRows);
+    void ReadDownloadList();
 
-    void Preload();
-    bool DevicePreloaded(const QString& strKey) const
-    {
-        return !m_deviceRights.isEmpty() && !m_pendingDevice.contains(strKey);
-    }
-    bool RolePreloaded(const QString& strKey) const
-    {
-        return !m_roleRights.isEmpty() && !m_pendingRole.contains(strKey);
-    }
-    void GrantDevice(const QString& strPerson, int nDevice, const QString& strSelected, const QString& strTimeCode);
-    void GrantRole(const QString& strPerson, const QString& strTimeZone);
-    void RevokeRole(const QString& strPerson);
-    void RevokeDevice(const QString& strPerson, int nDevice, const QString& strKeep);
-    void AddRoleControllers();
-    void Touch(int nDevice);
-    // A write or read of the batch: queued in preloaded mode, at once otherwise.
-    bool Write(const ACCESSRIGHT& right, int nRightType, bool bQueued);
-    // Collects the database's error after a step that failed.
-    void Collect(bool bOk);
-    bool Flush();
-
-    MainWindowServices* m_pMain = nullptr;
-    CDataBase* m_pDb = nullptr;
     Selection m_sel;
+    QStringList m_persons;          // the selected persons, each once
+    QList<int> m_roleControllers;
     bool m_bWriteOldRole = true;
-    // "person,device" -> "mask,template,record number" and "person" -> "role,
-    // time group,record number" of the committed rights; empty below the
-    // thresholds (per-row mode).
-    QMap<QString, QString> m_deviceRights;
-    QMap<QString, QString> m_roleRights;
-    // The keys that have a pending change row: their steps read and write one
-    // at a time even in preloaded mode, since a second row for the same person
-    // (and controller) would be refused and take the whole queue with it.
-    QSet<QString> m_pendingDevice;
-    QSet<QString> m_pendingRole;
+    bool m_bDevicesPreloaded = false;
+    bool m_bRolesPreloaded = false;
+    QHash<QString, ACCESSRIGHT> m_deviceRights;  // "person,device" -> right now
+    QHash<QString, ACCESSRIGHT> m_roleRights;    // "person" -> role right now
     QMap<int, QString> m_touched;
+
+    CDataBase::BatchOutcome m_outcome = CDataBase::BatchOutcome::Stored;
+    QStringList m_refused;
     QString m_strError;
+    std::vector<ACCESSRIGHT> m_downloadList;
+
+    std::atomic<bool> m_bCancel{false};
+    std::atomic<bool> m_bFinished{false};
+    std::thread m_thread;
 };

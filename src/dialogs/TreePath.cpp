@@ -1,5 +1,9 @@
 #include "TreePath.h"
 
+#include "Language.h"
+
+#include <QSet>
+
 namespace TreePath {
 
 QString Plain(const QString& strPath)
@@ -68,6 +72,53 @@ QString EntryKey(const QString& strIds, const QString& strTids)
 {
     const QString strLastTid = strTids.section(QLatin1Char('\\'), -1);
     return strLastTid == QLatin1String("add") ? strIds.section(QLatin1Char('\\'), -1) : strLastTid;
+}
+
+namespace {
+
+// The levels of a path; a doubled backslash separates as a single one does.
+QStringList LevelsOf(const QString& strPath)
+{
+    QString strSingle = strPath;
+    while (strSingle.contains(QLatin1String("\\\\")))
+        strSingle.replace(QLatin1String("\\\\"), QLatin1String("\\"));
+    return strSingle.split(QLatin1Char('\\'));
+}
+
+bool AllFilled(const QStringList& levels)
+{
+    return std::all_of(levels.begin(), levels.end(), [](const QString& strLevel) {
+        return !strLevel.trimmed().isEmpty();
+    });
+}
+
+}  // namespace
+
+QString RefusedEntries(const QVariantList& names, const QVariantList& ids, const QVariantList& tids,
+                       const QString& strCount)
+{
+    bool bNumber = false;
+    const int nCount = strCount.trimmed().toInt(&bNumber);
+    if (!bNumber || nCount < 0 || nCount != names.size() || nCount != ids.size() || nCount != tids.size())
+        return TranslateToQString("The tree was not saved: the page sent a count that does not match its entries.");
+
+    QSet<QString> keys;
+    for (int i = 0; i < nCount; ++i) {
+        const QStringList nameLevels = LevelsOf(names[i].toString());
+        const QStringList idLevels = LevelsOf(ids[i].toString());
+        const QStringList tidLevels = LevelsOf(tids[i].toString());
+        const bool bReadable = AllFilled(nameLevels) && AllFilled(idLevels) && AllFilled(tidLevels)
+                               && idLevels.size() == nameLevels.size() && tidLevels.size() == nameLevels.size();
+        if (!bReadable)
+            return TranslateToQString("The tree was not saved: an entry has an empty name or an unreadable id:")
+                   + QLatin1Char(' ') + names[i].toString();
+        const QString strKey = EntryKey(ids[i].toString(), tids[i].toString());
+        if (keys.contains(strKey))
+            return TranslateToQString("The tree was not saved: two entries have the same id:") + QLatin1Char(' ')
+                   + strKey;
+        keys.insert(strKey);
+    }
+    return QString();
 }
 
 }  // namespace TreePath

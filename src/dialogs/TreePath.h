@@ -171,8 +171,15 @@ BranchLists ListsOf(const TREE_NODE_PATH& branch);
 // (its tid path ends in "add"), else the last level of its tid path.
 QString EntryKey(const QString& strIds, const QString& strTids);
 
+// Why the entries a tree page sent cannot be saved, empty when they can: the
+// count must be a decimal number equal to the length of each of the three
+// lists, and every entry needs a names path, an id path and a tid path of as
+// many levels, none of them blank, and an id of its own.
+QString RefusedEntries(const QVariantList& names, const QVariantList& ids, const QVariantList& tids,
+                       const QString& strCount);
+
 // The stores and the window behind one tree, for SaveTree. A rename or a
-// deletion reaches the window only after the database took it.
+// deletion reaches the window only after the database took the whole tree.
 template <class Node>
 struct TreeStore
 {
@@ -182,57 +189,58 @@ struct TreeStore
     std::function<void(const QString& strId, const QString& strNewFull, const QString& strOldFull)> renamed;
     std::function<bool(const QString& strId)> remove;
     std::function<void(const QString& strId, const QString& strFull)> removed;
-    // Each entry of the page, in order, before it is stored.
+    // Each entry of the page, in order, once the tree is stored.
     std::function<void(const QString& strNamePath)> listed;
+    // Runs the stores as one: all of them take effect or none does.
+    std::function<bool(const std::function<bool()>& stores)> together;
 };
 
 struct SaveResult
 {
+    bool bStored = false;
     bool bAdded = false;
     bool bRenamed = false;
     bool bDeleted = false;
 };
 
 // Stores the tree a page shows: the page sends one entry per node, its names
-// path, id path and tid path (nCount entries, no more than all three lists
-// hold). Stored nodes the page no longer sends are deleted first, so that a
-// node renamed to a deleted one's name keeps what refers to it; then every
-// entry renames its node when its full name changed, or is stored as a new
-// node (id the last level of its id path, both id paths the id path, full name
-// as sent). The caller reads the nodes again afterwards.
+// path, id path and tid path (the entries RefusedEntries let pass). Stored
+// nodes the page no longer sends are deleted first, so that a node renamed to
+// a deleted one's name keeps what refers to it; then every entry renames its
+// node when its full name changed, or is stored as a new node (id the last
+// level of its id path, both id paths the id path, full name as sent). All of
+// it is one change: a store that fails undoes the others and the window hears
+// of none (bStored false, the reason in the database's last error). The caller
+// reads the nodes again afterwards.
 template <class Node>
-SaveResult SaveTree(const QVariantList& names, const QVariantList& ids, const QVariantList& tids, int nCount,
+SaveResult SaveTree(const QVariantList& names, const QVariantList& ids, const QVariantList& tids,
                     const std::vector<Node>& nodes, const Fields<Node>& f, const TreeStore<Node>& store)
 {
-    SaveResult result;
-    const int nEntries = std::max(0, std::min({nCount, int(names.size()), int(ids.size()), int(tids.size())}));
+    struct Rename
+    {
+        QString strId, strIds, strFull, strOldFull;
+    };
+    const int nEntries = std::min({int(names.size()), int(ids.size()), int(tids.size())});
     QStringList keys;
     for (int i = 0; i < nEntries; ++i)
         keys << EntryKey(ids[i].toString(), tids[i].toString());
 
-    for (const Node& node : nodes) {
-        if (keys.contains(node.*f.pId))
-            continue;
-        if (store.remove(node.*f.pId)) {
-            store.removed(node.*f.pId, node.*f.pFullName);
-            result.bDeleted = true;
-        }
-    }
-
+    std::vector<const Node*> removed;
+    for (const Node& node : nodes)
+        if (!keys.contains(node.*f.pId))
+            removed.push_back(&node);
+    std::vector<Rename> renames;
+    std::vector<Node> added;
     for (int i = 0; i < nEntries; ++i) {
         const QString strNames = names[i].toString();
         const QString strIds = ids[i].toString();
-        if (store.listed)
-            store.listed(strNames);
         const auto it = std::find_if(nodes.begin(), nodes.end(),
                                      [&](const Node& node) { return node.*f.pId == keys[i]; });
         if (it != nodes.end()) {
             const QString strFull = QString(strNames).replace(QLatin1String("\\\\"), QLatin1String("\\"));
             const QString strOldFull = (*it).*f.pFullName;
-            if (strFull != strOldFull && store.modify(keys[i], strIds, strFull, strOldFull)) {
-                store.renamed(keys[i], strFull, strOldFull);
-                result.bRenamed = true;
-            }
+            if (strFull != strOldFull)
+                renames.push_back({keys[i], strIds, strFull, strOldFull});
             continue;
         }
         Node node;
@@ -240,9 +248,35 @@ SaveResult SaveTree(const QVariantList& names, const QVariantList& ids, const QV
         node.*f.pIdPath = strIds;
         node.*f.pFatherPath = strIds;
         node.*f.pFullName = strNames;
-        if (store.add(node))
-            result.bAdded = true;
+        added.push_back(node);
     }
+
+    const auto stores = [&]() {
+        for (const Node* pNode : removed)
+            if (!store.remove((*pNode).*f.pId))
+                return false;
+        for (const Rename& rename : renames)
+            if (!store.modify(rename.strId, rename.strIds, rename.strFull, rename.strOldFull))
+                return false;
+        for (const Node& node : added)
+            if (!store.add(node))
+                return false;
+        return true;
+    };
+    SaveResult result;
+    result.bStored = store.together ? store.together(stores) : stores();
+    if (!result.bStored)
+        return result;
+    for (const Node* pNode : removed)
+        store.removed((*pNode).*f.pId, (*pNode).*f.pFullName);
+    for (const Rename& rename : renames)
+        store.renamed(rename.strId, rename.strFull, rename.strOldFull);
+    if (store.listed)
+        for (int i = 0; i < nEntries; ++i)
+            store.listed(names[i].toString());
+    result.bDeleted = !removed.empty();
+    result.bRenamed = !renames.empty();
+    result.bAdded = !added.empty();
     return result;
 }
 

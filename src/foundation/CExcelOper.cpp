@@ -1,6 +1,7 @@
 #include "CExcelOper.h"
 
 #include "Language.h"
+#include "TabTextReader.h"
 #include "WorkbookReader.h"
 #include "XlsxWriter.h"
 
@@ -15,7 +16,6 @@ CExcelOper* s_pInstance = nullptr;
 const char kTextExtension[] = ".txt";
 const char kDefaultSheetName[] = "Sheet1";
 const QChar kTab = QLatin1Char('\t');
-const QChar kQuote = QLatin1Char('"');
 constexpr int kLettersInAlphabet = 26;
 
 QString OpenForWriteFailure()
@@ -29,26 +29,26 @@ QString OpenForReadFailure()
     return TranslateToQString("Open File") + TranslateToQString("failure");
 }
 
-// "<Open File failure>: <file>: <reason>"
-QString WorkbookOpenFailure(const QString& strPath, SheetFault fault)
+// "<Open File failure>: <file>: [line <n>: ]<reason>"
+QString ReadFailure(const QString& strPath, int nLine, const QString& strReason)
 {
-    return OpenForReadFailure() + QStringLiteral(": ") + QDir::toNativeSeparators(strPath) + QStringLiteral(": ")
-        + TranslateText(SheetFaultText(fault));
+    QString strText = OpenForReadFailure() + QStringLiteral(": ") + QDir::toNativeSeparators(strPath)
+                      + QStringLiteral(": ");
+    if (nLine > 0)
+        strText += TranslateToQString("line") + QStringLiteral(" ") + QString::number(nLine) + QStringLiteral(": ");
+    return strText + strReason;
+}
+
+QString WorkbookOpenFailure(const QString& strPath, SheetFault fault, int nLine)
+{
+    return ReadFailure(strPath, fault == SheetFault::NotUtf8Text ? nLine : 0,
+                       QString::fromUtf8(TranslateText(SheetFaultText(fault))));
 }
 
 QString SaveFailure(const QString& strPath, const char* pReason)
 {
     return TranslateToQString("failure") + QStringLiteral(": ") + QDir::toNativeSeparators(strPath)
         + QStringLiteral(": ") + TranslateText(pReason);
-}
-
-// A tab or line break inside a cell would split it in the file.
-QString OneLineCell(QString strText)
-{
-    for (QChar& c : strText)
-        if (c == kTab || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
-            c = QLatin1Char(' ');
-    return strText;
 }
 
 }  // namespace
@@ -107,7 +107,7 @@ QString CExcelOper::GetCell(int nRow, int nColumn) const
         if (nRow > m_nRowCount || nColumn > m_nColumnCount || nRow > m_lines.size())
             return QString();
         const QStringList fields = m_lines.at(nRow - 1).split(kTab);
-        return nColumn <= fields.size() ? fields.at(nColumn - 1) : QString();
+        return nColumn <= fields.size() ? TabCellFromFile(fields.at(nColumn - 1), false) : QString();
     }
     if (m_nCurrentSheet >= m_sheets.size())
         return QString();
@@ -115,6 +115,10 @@ QString CExcelOper::GetCell(int nRow, int nColumn) const
     // The workbook is live: a cell set since Open reads as set.
     if (sheet.written.Contains(nRow, nColumn))
         return sheet.written.At(nRow, nColumn).trimmed();
+    // Text read under a workbook's name keeps its cells exact: blanks around a
+    // name are part of it.
+    if (sheet.bExactCells)
+        return sheet.read.At(nRow, nColumn);
     return sheet.read.At(nRow, nColumn).trimmed();
 }
 
@@ -127,9 +131,7 @@ void CExcelOper::SetCell(int nRow, int nColumn, const QString& strText)
     }
     if (!m_pStream)
         return;
-    QString strCell = OneLineCell(strText);
-    if (m_strExtension != QLatin1String(kTextExtension))
-        strCell = kQuote + strCell + kQuote;
+    const QString strCell = TabCellForFile(strText, m_strExtension != QLatin1String(kTextExtension));
     if (nRow == m_nCurrentRow) {
         m_strPendingLine += kTab + strCell;
         m_nCurrentColumn = nColumn;
@@ -194,20 +196,41 @@ bool CExcelOper::OpenTextFile(const QString& strPath, bool bWrite)
         }
         m_pStream = std::make_unique<QTextStream>(&m_file);
     } else {
-        if (!m_file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            m_strLastError = OpenForReadFailure();
+        const QFileInfo info(strPath);
+        if (!info.exists() || info.isDir()) {
+            m_strLastError = ReadFailure(strPath, 0, TranslateToQString(info.isDir() ? "The path is a folder, not a file."
+                                                                                    : "The file does not exist."));
             return false;
         }
-        // UTF-8; the stream drops a byte-order mark, the text mode a CR before LF.
-        QTextStream in(&m_file);
-        const QString strFirst = in.readLine();
+        if (!m_file.open(QIODevice::ReadOnly)) {
+            m_strLastError = ReadFailure(strPath, 0, m_file.errorString());
+            return false;
+        }
+        const QByteArray content = m_file.readAll();
+        if (m_file.error() != QFileDevice::NoError) {
+            m_strLastError = ReadFailure(strPath, 0, m_file.errorString());
+            m_file.close();
+            return false;
+        }
+        // Text of older installations in another encoding is refused, never
+        // stored with replacement characters.
+        QString strText;
+        int nBadLine = 0;
+        if (!DecodeTabText(content, &strText, &nBadLine)) {
+            m_strLastError = WorkbookOpenFailure(strPath, SheetFault::NotUtf8Text, nBadLine);
+            m_file.close();
+            return false;
+        }
+        QStringList lines = strText.split(QLatin1Char('\n'));
+        for (QString& strLine : lines)
+            if (strLine.endsWith(QLatin1Char('\r')))
+                strLine.chop(1);
+        const QString strFirst = lines.value(0);
         m_nColumnCount = int(strFirst.split(kTab).size());
         m_lines.append(strFirst);
-        while (!in.atEnd()) {
-            const QString strLine = in.readLine();
-            if (!strLine.isEmpty())
-                m_lines.append(strLine);
-        }
+        for (int i = 1; i < lines.size(); ++i)
+            if (!lines.at(i).isEmpty())
+                m_lines.append(lines.at(i));
     }
     m_nCurrentRow = m_nCurrentColumn = 0;
     m_strPendingLine.clear();
@@ -250,11 +273,13 @@ bool CExcelOper::OpenWorkbook(const QString& strPath)
     if (QFileInfo::exists(strPath)) {
         SheetGrid read(m_limits);
         QString strName;
-        const SheetFault fault = ReadWorkbookFile(strPath, read, strName);
+        WorkbookReadInfo info;
+        const SheetFault fault = ReadWorkbookFile(strPath, read, strName, &info);
         if (fault != SheetFault::None) {
-            m_strLastError = WorkbookOpenFailure(strPath, fault);
+            m_strLastError = WorkbookOpenFailure(strPath, fault, info.nBadLine);
             return false;
         }
+        sheet.bExactCells = info.bText;
         if (!strName.isEmpty())
             sheet.strName = strName;
         sheet.read = std::move(read);

@@ -9,17 +9,21 @@
 // decides by that same test.
 //
 // Text mode: a tab-separated UTF-8 text file. Writing quotes every cell unless
-// the extension is ".txt" and starts a new line whenever the row changes (cells
-// land in the order of the calls; the column is not used for placement). A tab
-// or line break inside a cell is written as a blank, so one cell stays one
-// cell. Reading takes the column count from the first line, skips blank lines
-// after it and gives cells as they stand.
+// the extension is ".txt" (a quote inside doubled) and starts a new line
+// whenever the row changes (cells land in the order of the calls; the column is
+// not used for placement). A tab or line break inside a cell is written as a
+// blank, so one cell stays one cell, and a cell a spreadsheet would run as a
+// formula gets an apostrophe in front (TabTextReader.h). Reading takes the
+// column count from the first line, skips blank lines after it and gives cells
+// as they stand, that apostrophe taken off; a file that is not UTF-8 (or
+// UTF-16 with a byte-order mark) is refused with its name and line.
 //
 // Workbook mode: Open reads the whole first sheet of an existing file into
 // memory, choosing the reader by content (.xlsx and .ods, old .xls, or
-// tab-separated text as the client's exports write under workbook names), and
-// fails with a text naming the file and the reason when it cannot. A path that
-// does not exist yet gives a new, empty workbook. Save writes a new .xlsx
+// tab-separated text as the client's exports write under workbook names, whose
+// cells are read exact, not trimmed), and fails with a text naming the file
+// and the reason when it cannot. A path that does not exist yet gives a new,
+// empty workbook (to be written). Save writes a new .xlsx
 // workbook holding exactly the cells set since Open, whatever the name ends in
 // (".xls" too), replacing an existing file. Formulas are never computed.
 
@@ -78,6 +82,7 @@ private:
     {
         QString strName;
         SheetGrid read;     // the cells of the file as Open found them
+        bool bExactCells = false;  // read from text: not trimmed
         SheetGrid written;  // the cells set since Open: all that Save writes
     };
 

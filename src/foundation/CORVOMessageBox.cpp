@@ -3,11 +3,15 @@
 #include "CSystemHint.h"
 #include "Language.h"
 #include "PageBridge.h"
+#include "PageHost.h"
 #include "PlainMessageBox.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
 
 #include <array>
@@ -109,6 +113,9 @@ CORVOMessageBox::CORVOMessageBox(QWidget* parent, int type)
 
 CORVOMessageBox::~CORVOMessageBox()
 {
+    // A question that goes unanswered (its parent went) frees its id.
+    ReleaseId(m_nType, m_nMessageId);
+    delete m_pPlainBox.data();
     delete m_pShownIds;
     m_pAnswerTimer->stop();
 }
@@ -149,26 +156,102 @@ int CORVOMessageBox::ShowMessage(QWidget* parent, QString title, QString text, i
     return pOwn->Run(parent, title, text, hideParent, timeoutSeconds, timeoutAnswer);
 }
 
+bool CORVOMessageBox::ClaimId(int type, int messageId)
+{
+    if (messageId == 0)
+        return true;
+    QList<int>* pIds = GetInstance(type)->m_pShownIds;
+    if (pIds->contains(messageId))
+        return false;
+    pIds->append(messageId);
+    return true;
+}
+
+void CORVOMessageBox::ReleaseId(int type, int messageId)
+{
+    // The pool may have been rebuilt, or taken down, while the box was open.
+    if (messageId != 0 && g_pool[PoolSlot(type)])
+        g_pool[PoolSlot(type)]->m_pShownIds->removeAll(messageId);
+}
+
 int CORVOMessageBox::ShowMessageWithId(QWidget* parent, QString title, QString text, int type,
                                        bool hideParent, int timeoutSeconds, int timeoutAnswer,
                                        int messageId)
 {
-    QList<int>* pIds = nullptr;
-    if (messageId != 0) {
-        pIds = GetInstance(type)->m_pShownIds;
-        if (pIds->contains(messageId))
-            return MESSAGEBOX_RESULT_CANCEL;
-        pIds->append(messageId);
-    }
+    if (!ClaimId(type, messageId))
+        return MESSAGEBOX_RESULT_CANCEL;
     // The box is the parent's child: when the parent goes while it is open, the
     // box goes too, and only the pointer learns of it.
     const QPointer<CORVOMessageBox> pBox(new CORVOMessageBox(parent, type));
     const int nResult = pBox->Run(parent, title, text, hideParent, timeoutSeconds, timeoutAnswer);
     delete pBox.data();
-    // The pool may have been rebuilt while the box was open; look it up again.
-    if (messageId != 0)
-        GetInstance(type)->m_pShownIds->removeAll(messageId);
+    ReleaseId(type, messageId);
     return nResult;
+}
+
+void CORVOMessageBox::AskWithId(QWidget* parent, QString title, QString text, int type,
+                                int timeoutSeconds, int timeoutAnswer, int messageId,
+                                std::function<void(int)> onAnswer)
+{
+    if (!ClaimId(type, messageId)) {
+        onAnswer(MESSAGEBOX_RESULT_CANCEL);
+        return;
+    }
+    // The parent's child, as a box of ShowMessageWithId; it does not hold the
+    // other windows, so the operator can answer the boxes in any order.
+    auto* pBox = new CORVOMessageBox(parent, type);
+    pBox->setModal(false);
+    pBox->m_nMessageId = messageId;
+    pBox->m_onAnswer = std::move(onAnswer);
+    pBox->m_bRunning = true;
+    connect(pBox, &QDialog::finished, pBox, &CORVOMessageBox::QuestionFinished);
+    connect(pBox->host(), &PageHost::loaded, pBox,
+            [pBox, title, text](bool bPageUp) { pBox->ShowQuestion(bPageUp, title, text); });
+    if (type == MESSAGEBOX_QUERY3BTN)
+        LabelThreeButtons(pBox);
+    // Held by the page host until the page is up.
+    pBox->SetTitleText(title, text);
+    // The time counts from the question, not from the moment it shows.
+    pBox->StartTimeout(timeoutSeconds, timeoutAnswer);
+}
+
+void CORVOMessageBox::ShowQuestion(bool bPageUp, const QString& title, const QString& text)
+{
+    if (!m_bRunning || isVisible() || m_pPlainBox)
+        return;
+    if (!bPageUp) {
+        qWarning().noquote() << "message box page not available, asking without it:" << title;
+        // The box's own timer still answers for an operator who does not.
+        m_pPlainBox = AskWithoutPageLater(title, text, m_nType, [this](int nAnswer) { done(nAnswer); });
+        return;
+    }
+    // Boxes open at once lie over each other a step apart, so each can be seen.
+    int nOpen = 0;
+    for (QWidget* pWindow : QApplication::topLevelWidgets()) {
+        const auto* pOther = qobject_cast<const CORVOMessageBox*>(pWindow);
+        nOpen += pOther && pOther != this && pOther->m_onAnswer && pOther->isVisible() ? 1 : 0;
+    }
+    const QRect area = parentWidget() ? parentWidget()->frameGeometry() : screen()->availableGeometry();
+    constexpr int kStep = 24;
+    move(area.center() - QPoint(width() / 2, height() / 2) + QPoint(kStep, kStep) * (nOpen % 8));
+    show();
+    raise();
+}
+
+void CORVOMessageBox::QuestionFinished(int nResult)
+{
+    if (!m_onAnswer)
+        return;
+    const std::function<void(int)> onAnswer = std::move(m_onAnswer);
+    m_onAnswer = nullptr;
+    m_bRunning = false;
+    ReleaseId(m_nType, m_nMessageId);
+    m_nMessageId = 0;
+    // The plain box may be the one answering, inside its own signal.
+    if (m_pPlainBox)
+        m_pPlainBox->deleteLater();
+    deleteLater();
+    onAnswer(nResult);
 }
 
 int CORVOMessageBox::Run(QWidget* parent, const QString& title, const QString& text,

@@ -3,7 +3,11 @@
 #include "PageDialog.h"
 
 #include <QList>
+#include <QPointer>
 
+#include <functional>
+
+class QMessageBox;
 class QTimer;
 
 // Kinds of message box; each shows its own page.
@@ -48,6 +52,16 @@ public:
     static int ShowMessageWithId(QWidget* parent, QString title, QString text, int type,
                                  bool hideParent, int timeoutSeconds, int timeoutAnswer,
                                  int messageId);
+    // Asks in a fresh box without waiting for the answer: no nested event loop
+    // runs, the box blocks no other window, and any number can be open at once,
+    // each answered on its own. onAnswer gets the MESSAGEBOX_RESULT exactly
+    // once: when the operator answers, when nobody does within timeoutSeconds
+    // (timeoutAnswer), or at once with 0 when a box of the same non-zero
+    // messageId is still open. A box that goes with its parent before an answer
+    // answers nothing.
+    static void AskWithId(QWidget* parent, QString title, QString text, int type,
+                          int timeoutSeconds, int timeoutAnswer, int messageId,
+                          std::function<void(int)> onAnswer);
 
     void SetTitleText(QString title, QString text);
     void SetButtonTexts(QString first, QString second, QString third);
@@ -80,6 +94,18 @@ private:
     // brought up is asked in a plain Qt message box instead.
     int Run(QWidget* parent, const QString& title, const QString& text, bool hideParent,
             int timeoutSeconds, int timeoutAnswer);
+    // A message id on screen is listed by the pooled box of the type; false when
+    // it is listed already.
+    static bool ClaimId(int type, int messageId);
+    static void ReleaseId(int type, int messageId);
+    // A box of AskWithId: shows once its page is up, or asks in a plain box.
+    void ShowQuestion(bool bPageUp, const QString& title, const QString& text);
+    void QuestionFinished(int nResult);
+
+    // What AskWithId left to answer; empty for every other box.
+    std::function<void(int)> m_onAnswer;
+    int m_nMessageId = 0;
+    QPointer<QMessageBox> m_pPlainBox;
 
     QList<int>* m_pShownIds = nullptr;
     int m_nType = MESSAGEBOX_ALARM;

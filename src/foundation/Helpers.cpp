@@ -1,5 +1,7 @@
 #include "Helpers.h"
 
+#include "Language.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QProcess>
@@ -82,6 +84,51 @@ bool ParseCardNumber(const QString& in, QString& out)
     const quint64 nNumber = hex.toULongLong(&bOk, 16);
     out = LastDigitsPadded(QString::number(bOk ? nNumber : 0), 10);
     return bOk;
+}
+
+bool NormaliseCardNumber(const QString& in, QString& out)
+{
+    constexpr int kCardDigits = 8;
+    out.clear();
+    const QString strCard = in.trimmed();
+    const bool bHex = std::all_of(strCard.begin(), strCard.end(), [](QChar c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    });
+    if (!bHex)
+        return false;
+    if (strCard.size() > kCardDigits) {
+        const QString strCut = strCard.left(strCard.size() - kCardDigits);
+        if (strCut.count(QLatin1Char('0')) != strCut.size())
+            return false;
+        out = strCard.right(kCardDigits);
+        return true;
+    }
+    out = strCard.isEmpty() ? strCard : strCard.rightJustified(kCardDigits, QLatin1Char('0'));
+    return true;
+}
+
+QString CardNumberRefusal(const QString& strCard)
+{
+    return TranslateToQString("A card number is at most 8 hexadecimal digits:") + QStringLiteral(" ") + strCard;
+}
+
+QString PersonFileName(const QString& strCode)
+{
+    QString strName;
+    const QList<uint> codePoints = strCode.toUcs4();
+    for (int i = 0; i < codePoints.size(); ++i) {
+        const char32_t c = codePoints.at(i);
+        const bool bKeep = c != '%'
+                           && (QChar::isLetterOrNumber(c) || c == '-' || c == '_' || c == ' ' || (c == '.' && i > 0));
+        if (bKeep) {
+            strName += QString::fromUcs4(&c, 1);
+            continue;
+        }
+        const QByteArray bytes = QString::fromUcs4(&c, 1).toUtf8();
+        for (const char byte : bytes)
+            strName += QString("%%1").arg(uint(uchar(byte)), 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return strName;
 }
 
 QString BytesToHexString(const char* pData, int nLength)

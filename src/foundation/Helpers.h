@@ -24,6 +24,26 @@ bool FormatCardNumber(const QString& in, QString& out);
 // Returns false when the input is not hexadecimal.
 bool ParseCardNumber(const QString& in, QString& out);
 
+// A card number the operator types, a reader reports or a file names, as the
+// controllers hold it: 8 hexadecimal digits. Blanks around it are dropped; a
+// shorter number is padded with "0" on the left; a longer one is taken only
+// when every digit before its last 8 is "0" (nothing of the card is lost). An
+// empty text stays empty. Anything else (another character, a longer number)
+// is refused: false, out empty. Numbers converted from a customer's decimal
+// card numbers (FormatCardNumber) already have 8 digits.
+bool NormaliseCardNumber(const QString& in, QString& out);
+// The operator's text for a card number NormaliseCardNumber refused, naming it.
+QString CardNumberRefusal(const QString& strCard);
+
+// --- Files named after a person -----------------------------------------------
+
+// A person code as a file name (photos, fingerprint images): letters, digits,
+// '-', '_', ' ' and '.' (not first) stay, so ordinary codes keep their names;
+// anything else, '%' included, becomes %XX of its UTF-8 bytes. No result holds a
+// path separator or is "." or "..", so no code leads out of its folder, and two
+// codes never share a file.
+QString PersonFileName(const QString& strCode);
+
 // --- Hexadecimal byte strings ---------------------------------------------
 
 // Two upper-case hexadecimal digits per byte, no separators.

@@ -27,6 +27,10 @@ const char* const kDefaultChangeRecordCardPwd = "580247";
 const char* const kDefaultCardPwd = "580247";
 // unixODBC's name of the FreeTDS driver, as its package registers it.
 const char* const kDefaultSyncOdbcDriver = "FreeTDS";
+// A customer's server that lets nobody in, or answers nothing, must not hold
+// the client or its worker for long.
+constexpr int kDefaultSyncLoginTimeout = 10;
+constexpr int kDefaultSyncQueryTimeout = 30;
 
 // Both files can hold passwords: only their owner may read them, from the
 // moment they exist. QSettings writes a new file beside the old one and renames
@@ -179,6 +183,16 @@ int IniConfigHelp::GetChangeRecordNo() { return ReadInt(m_pSyncSettings, "/LMTQ/
 QString IniConfigHelp::GetSyncOdbcDriver() { return ReadText(m_pSyncSettings, "/SyncDataBase/OdbcDriver", kDefaultSyncOdbcDriver, true); }
 QString IniConfigHelp::GetSyncOdbcPort() { return ReadText(m_pSyncSettings, "/SyncDataBase/OdbcPort", "", false); }
 QString IniConfigHelp::GetSyncTdsVersion() { return ReadText(m_pSyncSettings, "/SyncDataBase/TdsVersion", "", false); }
+int IniConfigHelp::GetSyncLoginTimeout()
+{
+    const int nSeconds = ReadInt(m_pSyncSettings, "/SyncDataBase/LoginTimeout", kDefaultSyncLoginTimeout, false);
+    return nSeconds > 0 ? nSeconds : kDefaultSyncLoginTimeout;
+}
+int IniConfigHelp::GetSyncQueryTimeout()
+{
+    const int nSeconds = ReadInt(m_pSyncSettings, "/SyncDataBase/QueryTimeout", kDefaultSyncQueryTimeout, false);
+    return nSeconds > 0 ? nSeconds : kDefaultSyncQueryTimeout;
+}
 QString IniConfigHelp::GetSyncOracleDsn() { return ReadText(m_pSyncSettings, "/SyncDataBase/OracleDsn", "", false); }
 QString IniConfigHelp::GetChangeRecordCardPwd() { return ReadText(m_pSyncSettings, "/LMTQ/CardPassword", kDefaultChangeRecordCardPwd, false); }
 

@@ -93,6 +93,11 @@ public:
     QString GetSyncOdbcPort();
     QString GetSyncTdsVersion();
     QString GetSyncOracleDsn();
+    // How long, in seconds, the customer's server may take to let the client in
+    // (SyncDataBase/LoginTimeout, default 10) and to answer a statement
+    // (SyncDataBase/QueryTimeout, default 30); a value below 1 takes the default.
+    int GetSyncLoginTimeout();
+    int GetSyncQueryTimeout();
     // The card password a person made by the change-record integration starts
     // with (SyncDataBase.ini LMTQ/CardPassword), a setting rather than code.
     QString GetChangeRecordCardPwd();

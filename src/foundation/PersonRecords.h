@@ -112,6 +112,10 @@ struct ACCESSRIGHT
     short ROLE_Oper_Type = 0;
     qint64 ROLE_RecNumber = 0;
     int RIGHT_SOURCE = 0;        // 1 change table, 2 committed, 4 read back from a controller
+    // Cards the person held before and holds no more ("11,22"; "" none), read
+    // with the person: a download removes their records from the controller
+    // while those still hold them.
+    QString OLD_CARD_NUMBER;
 };
 
 struct AREA

@@ -11,6 +11,8 @@ const char* SheetFaultText(SheetFault fault)
         return "The file cannot be read.";
     case SheetFault::NotWorkbook:
         return "The file is neither a workbook nor a tab-separated text file.";
+    case SheetFault::NotUtf8Text:
+        return "The text is not UTF-8. Save the file as UTF-8 text and import it again.";
     case SheetFault::Damaged:
         return "The workbook is damaged or cut short.";
     case SheetFault::Encrypted:

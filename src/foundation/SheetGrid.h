@@ -30,7 +30,8 @@ struct SheetLimits
 enum class SheetFault {
     None,
     Unreadable,    // the file cannot be opened or read
-    NotWorkbook,   // neither a workbook nor UTF-8 text
+    NotWorkbook,   // neither a workbook nor text
+    NotUtf8Text,   // text, but neither UTF-8 nor UTF-16 with a byte-order mark
     Damaged,       // a workbook, but cut short or corrupt
     Encrypted,     // protected by a password
     NoWorksheet,   // a workbook without any worksheet

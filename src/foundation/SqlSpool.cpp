@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,6 +25,8 @@ const char kClearCommand[] = "clear;";
 // are read as they stand. The line is an SQL comment, so a reader that does not
 // know it resends nothing harmful.
 const char kEscapedHeader[] = "-- orvo spool: escaped statements";
+// A line is marked sent by writing this over its first characters.
+const char kSentMark[] = "--";
 // The spool holds statements with the customer's card data: owner only.
 constexpr mode_t kSpoolMode = S_IRUSR | S_IWUSR;
 
@@ -138,8 +142,9 @@ QStringList StatementsOf(QFile* pFile)
                 continue;
             }
         }
-        // A blank line is no statement: resending it would only fail.
-        if (strLine.trimmed().isEmpty())
+        // A blank line is no statement: resending it would only fail. A
+        // comment is a statement that was sent (SqlSpoolQueue marks them so).
+        if (strLine.trimmed().isEmpty() || strLine.startsWith(QLatin1String(kSentMark)))
             continue;
         statements.append(bEscaped ? UnescapeStatement(strLine) : strLine);
     }
@@ -154,18 +159,11 @@ QByteArray EscapedSpool(const QStringList& statements)
     return strText.toUtf8();
 }
 
-// Rewrites an older spool in the escaped form, beside it and then over it, so
-// that a failure half-way leaves the older spool as it was. Returns 0 or the
-// error number.
-int ConvertOlderSpool(const QString& strPath)
+// Replaces the file at path by content: written beside it, synced, then renamed
+// over it, so that a crash at any point leaves either the old file or the new
+// one whole. Returns 0 or the error number.
+int ReplaceFile(const QByteArray& path, const QByteArray& content)
 {
-    QFile older(strPath);
-    if (!older.open(QIODevice::ReadOnly | QIODevice::Text))
-        return EACCES;
-    const QByteArray content = EscapedSpool(StatementsOf(&older));
-    older.close();
-
-    const QByteArray path = QFile::encodeName(strPath);
     const QByteArray temporary = path + ".new";
     const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, kSpoolMode);
     if (fd < 0)
@@ -187,7 +185,55 @@ int ConvertOlderSpool(const QString& strPath)
         ::unlink(temporary.constData());
         return nFailure;
     }
+    // The rename itself lasts only once the folder is synced.
+    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(path)).absolutePath());
+    const int nDir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (nDir >= 0) {
+        ::fsync(nDir);
+        ::close(nDir);
+    }
     return 0;
+}
+
+// Rewrites an older spool in the escaped form, so that a failure half-way leaves
+// the older spool as it was. Returns 0 or the error number.
+int ConvertOlderSpool(const QString& strPath)
+{
+    QFile older(strPath);
+    if (!older.open(QIODevice::ReadOnly | QIODevice::Text))
+        return EACCES;
+    const QByteArray content = EscapedSpool(StatementsOf(&older));
+    older.close();
+    return ReplaceFile(QFile::encodeName(strPath), content);
+}
+
+// Writes all of data at the end of fd; on a failure half-way the file is cut
+// back to its former size, so that no half line is left. Returns 0 or errno.
+int AppendAll(int fd, const QByteArray& data, off_t nFormerSize)
+{
+    qsizetype nWritten = 0;
+    while (nWritten < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + nWritten, size_t(data.size() - nWritten));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int nError = n < 0 ? errno : EIO;
+            if (::ftruncate(fd, nFormerSize) != 0)
+                qWarning() << "SQL spool cannot be cut back, error" << errno;
+            return nError;
+        }
+        nWritten += n;
+    }
+    return 0;
+}
+
+// A statement as the spool line gives it: without the ";" that ends it.
+QString WithoutEndMark(QString strSql)
+{
+    strSql = strSql.trimmed();
+    while (strSql.endsWith(QLatin1Char(';')))
+        strSql.chop(1);
+    return strSql.trimmed();
 }
 
 }  // namespace
@@ -263,6 +309,230 @@ void ReadSqlSpool(const QString& strName, QStringList* pList)
         return;
     }
     *pList = StatementsOf(&file);
+}
+
+// --- SqlSpoolQueue ------------------------------------------------------------------
+
+SqlSpoolQueue::SqlSpoolQueue(const QString& strName) : m_strName(strName) {}
+
+SqlSpoolQueue::~SqlSpoolQueue()
+{
+    CloseFile();
+}
+
+void SqlSpoolQueue::CloseFile()
+{
+    if (m_nAppendFd >= 0)
+        ::close(m_nAppendFd);
+    if (m_nMarkFd >= 0)
+        ::close(m_nMarkFd);
+    m_nAppendFd = m_nMarkFd = -1;
+}
+
+int SqlSpoolQueue::OpenFile()
+{
+    if (m_nAppendFd >= 0)
+        return 0;
+    const QByteArray path = QFile::encodeName(SpoolPath(m_strName, true));
+    // Appends go through one descriptor kept open, marks through another: a
+    // write at an offset on a descriptor opened for appending lands at the end.
+    m_nAppendFd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kSpoolMode);
+    if (m_nAppendFd < 0) {
+        const int nError = errno;
+        CloseFile();
+        return nError;
+    }
+    ::fchmod(m_nAppendFd, kSpoolMode);
+    m_nMarkFd = ::open(path.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    return 0;
+}
+
+void SqlSpoolQueue::Load()
+{
+    QMutexLocker lock(&m_mutex);
+    CloseFile();
+    m_items.clear();
+    m_nMarked = 0;
+    const QString strPath = SpoolPath(m_strName, false);
+    if (!QFileInfo::exists(strPath))
+        return;
+    if (FormatOf(strPath) == SpoolFormat::Older) {
+        if (const int nError = ConvertOlderSpool(strPath)) {
+            ReportOpenFailure(strPath, nError);
+            return;
+        }
+    }
+    QFile file(strPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ReportOpenFailure(strPath, EACCES);
+        return;
+    }
+    const QByteArray content = file.readAll();
+    file.close();
+
+    qint64 nStart = 0;
+    bool bFirst = true;
+    while (nStart < content.size()) {
+        const qint64 nEnd = content.indexOf('\n', nStart);
+        if (nEnd < 0) {
+            // Written in one piece with its line end: a line without one was
+            // cut short by a crash and is no statement.
+            if (::truncate(QFile::encodeName(strPath).constData(), nStart) != 0)
+                qWarning().noquote() << "SQL spool" << strPath << "cannot be cut back, error" << errno;
+            break;
+        }
+        const QByteArray line = content.mid(nStart, nEnd - nStart);
+        const qint64 nOffset = nStart;
+        nStart = nEnd + 1;
+        if (bFirst) {
+            bFirst = false;
+            if (line.trimmed() == kEscapedHeader)
+                continue;
+        }
+        if (line.startsWith(kSentMark)) {
+            ++m_nMarked;
+            continue;
+        }
+        const QString strSql = WithoutEndMark(UnescapeStatement(QString::fromUtf8(line)));
+        if (!strSql.isEmpty())
+            m_items.push_back({m_nNextId++, nOffset, strSql, false});
+    }
+}
+
+quint64 SqlSpoolQueue::Append(const QStringList& statements)
+{
+    if (statements.isEmpty())
+        return 0;
+    QMutexLocker lock(&m_mutex);
+    int nError = OpenFile();
+    QByteArray data;
+    std::vector<qint64> offsets;
+    // The size as the file has it: the offsets must be right even where
+    // something else has written to the file.
+    struct stat st {};
+    if (nError == 0 && ::fstat(m_nAppendFd, &st) != 0)
+        nError = errno;
+    if (nError == 0) {
+        if (st.st_size == 0)
+            data = QByteArray(kEscapedHeader) + '\n';
+        for (const QString& strSql : statements) {
+            offsets.push_back(qint64(st.st_size) + data.size());
+            data += EscapeStatement(strSql).toUtf8() + ";\n";
+        }
+        nError = AppendAll(m_nAppendFd, data, st.st_size);
+    }
+    if (nError != 0) {
+        ReportOpenFailure(SpoolPath(m_strName, false), nError);
+        // Opened again for the next statements: the file may have gone.
+        CloseFile();
+    }
+    const quint64 nFirst = m_nNextId;
+    for (int i = 0; i < statements.size(); ++i)
+        m_items.push_back({m_nNextId++, nError == 0 ? offsets[size_t(i)] : -1, statements[i], false});
+    return nFirst;
+}
+
+QList<SqlSpoolQueue::Entry> SqlSpoolQueue::Pending() const
+{
+    QMutexLocker lock(&m_mutex);
+    QList<Entry> entries;
+    entries.reserve(int(m_items.size()));
+    for (const Item& item : m_items)
+        entries.append({item.nId, item.strSql, item.bTried});
+    return entries;
+}
+
+bool SqlSpoolQueue::Next(quint64 nAfterId, Entry* pEntry) const
+{
+    QMutexLocker lock(&m_mutex);
+    // Ids grow in the order of the items.
+    const auto it = std::upper_bound(m_items.begin(), m_items.end(), nAfterId,
+                                     [](quint64 nId, const Item& item) { return nId < item.nId; });
+    if (it == m_items.end())
+        return false;
+    *pEntry = {it->nId, it->strSql, it->bTried};
+    return true;
+}
+
+int SqlSpoolQueue::Count() const
+{
+    QMutexLocker lock(&m_mutex);
+    return int(m_items.size());
+}
+
+bool SqlSpoolQueue::Contains(quint64 nId) const
+{
+    QMutexLocker lock(&m_mutex);
+    return std::any_of(m_items.begin(), m_items.end(), [nId](const Item& item) { return item.nId == nId; });
+}
+
+std::deque<SqlSpoolQueue::Item>::iterator SqlSpoolQueue::Find(quint64 nId)
+{
+    return std::find_if(m_items.begin(), m_items.end(), [nId](const Item& item) { return item.nId == nId; });
+}
+
+void SqlSpoolQueue::MarkSent(quint64 nId)
+{
+    QMutexLocker lock(&m_mutex);
+    const auto it = Find(nId);
+    if (it == m_items.end())
+        return;
+    if (it->nOffset >= 0) {
+        if (OpenFile() != 0 || m_nMarkFd < 0 || ::pwrite(m_nMarkFd, kSentMark, 2, off_t(it->nOffset)) != 2)
+            qWarning().noquote() << "SQL spool" << m_strName << "cannot mark a sent statement, error" << errno;
+        ++m_nMarked;
+    }
+    m_items.erase(it);
+}
+
+void SqlSpoolQueue::MarkTried(quint64 nId)
+{
+    QMutexLocker lock(&m_mutex);
+    const auto it = Find(nId);
+    if (it != m_items.end())
+        it->bTried = true;
+}
+
+void SqlSpoolQueue::Compact()
+{
+    QMutexLocker lock(&m_mutex);
+    const QString strPath = SpoolPath(m_strName, false);
+    if (m_items.empty()) {
+        if (m_nMarked > 0 && QFileInfo::exists(strPath)) {
+            if (::truncate(QFile::encodeName(strPath).constData(), 0) != 0)
+                qWarning().noquote() << "SQL spool" << strPath << "cannot be emptied, error" << errno;
+            // The next append starts the file again, header first.
+            CloseFile();
+        }
+        m_nMarked = 0;
+        return;
+    }
+    // Rewriting costs the whole file: only once the marked lines are many and
+    // more than those still to send.
+    constexpr int kMarkedBeforeRewrite = 64;
+    if (m_nMarked >= kMarkedBeforeRewrite && m_nMarked > int(m_items.size()))
+        Rewrite();
+}
+
+bool SqlSpoolQueue::Rewrite()
+{
+    const QString strPath = SpoolPath(m_strName, true);
+    QByteArray content = QByteArray(kEscapedHeader) + '\n';
+    std::vector<qint64> offsets;
+    for (const Item& item : m_items) {
+        offsets.push_back(content.size());
+        content += EscapeStatement(item.strSql).toUtf8() + ";\n";
+    }
+    if (const int nError = ReplaceFile(QFile::encodeName(strPath), content)) {
+        ReportOpenFailure(strPath, nError);
+        return false;
+    }
+    for (size_t i = 0; i < m_items.size(); ++i)
+        m_items[i].nOffset = offsets[i];
+    m_nMarked = 0;
+    // The descriptors still name the file that was replaced.
+    CloseFile();
+    return true;
 }
 
 void WriteOperLog(const QString&, int, int, const QString&, const QString&) {}

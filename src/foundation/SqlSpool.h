@@ -12,9 +12,13 @@
 // before, without that line, is read as it stands and escaped when the next
 // statement is appended.
 
+#include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <deque>
 
 // Appends one statement (stored with ";" and a line end) to the spool name, or
 // empties the spool when statement is "clear;". The file is readable only by its
@@ -25,6 +29,81 @@ void AppendSqlSpool(const QString& strName, const QString& strStatement);
 // as they were appended. Blank lines are skipped, so an empty spool gives an
 // empty list.
 void ReadSqlSpool(const QString& strName, QStringList* pList);
+
+// A spool that statements are sent from one at a time: every statement is
+// written to the spool before anything tries to send it, and marked in the file
+// once it has arrived, so neither an exit nor a crash loses one, and a crash
+// resends at most the one that was on its way. Marked lines are comments ("--"
+// over the statement's first characters), which ReadSqlSpool skips; the file
+// is emptied once nothing is left to send, and rewritten (beside it, synced,
+// then renamed over it) when the marked lines outweigh the others.
+//
+// Any thread may append while another sends: every member takes the queue's lock.
+class SqlSpoolQueue
+{
+public:
+    struct Entry
+    {
+        quint64 nId = 0;
+        // As appended, without the ";" the file stores after it.
+        QString strSql;
+        // Sent before and refused by the server (it stays held).
+        bool bTried = false;
+    };
+
+    // strName: the spool name as the callers hand it to AppendSqlSpool.
+    explicit SqlSpoolQueue(const QString& strName);
+    ~SqlSpoolQueue();
+    SqlSpoolQueue(const SqlSpoolQueue&) = delete;
+    SqlSpoolQueue& operator=(const SqlSpoolQueue&) = delete;
+
+    // Takes in what the file holds and was not sent yet (a start). A last line
+    // that a crash cut short is dropped from the file.
+    void Load();
+    // Writes the statements to the file in one write, then queues them. When the
+    // file cannot be written the failure is reported (SqlSpoolNotifier) and the
+    // statements are queued all the same: they are sent while the program runs.
+    // Returns the id of the first (the others follow it), 0 when none was given.
+    quint64 Append(const QStringList& statements);
+    // The statements still to send, oldest first.
+    QList<Entry> Pending() const;
+    // The oldest statement still to send after the one with nAfterId (0: the
+    // oldest of all); false when there is none. A sender walks the spool with
+    // it without copying the whole spool while others append.
+    bool Next(quint64 nAfterId, Entry* pEntry) const;
+    int Count() const;
+    bool Contains(quint64 nId) const;
+    // The statement arrived (or was there already): it is never sent again.
+    void MarkSent(quint64 nId);
+    // The server refused it: it stays, and is only tried again when asked for.
+    void MarkTried(quint64 nId);
+    // Empties the file when nothing is left to send; rewrites it when most of
+    // its lines are marked.
+    void Compact();
+
+private:
+    struct Item
+    {
+        quint64 nId;
+        qint64 nOffset;  // of its line in the file, -1 when the file could not take it
+        QString strSql;
+        bool bTried;
+    };
+    std::deque<Item>::iterator Find(quint64 nId);
+    bool Rewrite();
+    // The file stays open between appends (0, or the error number of the open).
+    int OpenFile();
+    void CloseFile();
+
+    const QString m_strName;
+    mutable QMutex m_mutex;
+    std::deque<Item> m_items;
+    // Marked lines still in the file.
+    int m_nMarked = 0;
+    quint64 m_nNextId = 1;
+    int m_nAppendFd = -1;
+    int m_nMarkFd = -1;
+};
 
 void WriteOperLog(const QString& strClass, int nType, int nLevel, const QString& strFunction,
                   const QString& strText);

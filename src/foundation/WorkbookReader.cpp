@@ -13,7 +13,7 @@ namespace {
 // Enough of the start of a file to recognise a zip archive or an OLE2 file.
 constexpr qint64 kSignatureBytes = 8;
 
-SheetFault ReadByContent(const QString& strPath, SheetGrid& grid, QString& strSheetName)
+SheetFault ReadByContent(const QString& strPath, SheetGrid& grid, QString& strSheetName, WorkbookReadInfo& read)
 {
     const QFileInfo info(strPath);
     if (!info.isFile())
@@ -31,15 +31,19 @@ SheetFault ReadByContent(const QString& strPath, SheetGrid& grid, QString& strSh
     const QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return SheetFault::Unreadable;
-    return ReadTabText(content, grid);
+    read.bText = true;
+    return ReadTabText(content, grid, &read.nBadLine);
 }
 
 }  // namespace
 
-SheetFault ReadWorkbookFile(const QString& strPath, SheetGrid& grid, QString& strSheetName)
+SheetFault ReadWorkbookFile(const QString& strPath, SheetGrid& grid, QString& strSheetName, WorkbookReadInfo* pInfo)
 {
     strSheetName.clear();
-    const SheetFault fault = ReadByContent(strPath, grid, strSheetName);
+    WorkbookReadInfo info;
+    const SheetFault fault = ReadByContent(strPath, grid, strSheetName, info);
+    if (pInfo)
+        *pInfo = info;
     if (fault != SheetFault::None) {
         grid.Clear();
         strSheetName.clear();

@@ -8,7 +8,15 @@
 
 #include <QString>
 
+// What a read found beside the cells.
+struct WorkbookReadInfo
+{
+    bool bText = false;  // the file was tab-separated text: its cells are exact
+    int nBadLine = 0;    // for NotUtf8Text: the line that is not UTF-8
+};
+
 // Fills grid (created with the limits of the read) with the whole first sheet
 // and strSheetName with its name (empty when the file names none). On failure
 // the grid is emptied and the fault says why.
-SheetFault ReadWorkbookFile(const QString& strPath, SheetGrid& grid, QString& strSheetName);
+SheetFault ReadWorkbookFile(const QString& strPath, SheetGrid& grid, QString& strSheetName,
+                            WorkbookReadInfo* pInfo = nullptr);

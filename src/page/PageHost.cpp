@@ -7,7 +7,9 @@
 #include <atomic>
 
 namespace {
-std::atomic<int> g_nLoadTimeoutMs{15000};
+// A busy machine can take many seconds to bring a page and its channel up:
+// a page is given up for lost only after a minute.
+std::atomic<int> g_nLoadTimeoutMs{60000};
 }  // namespace
 
 PageHost::PageHost(QObject* pParent) : QObject(pParent), m_pLoadTimer(new QTimer(this))

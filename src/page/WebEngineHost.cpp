@@ -3,7 +3,9 @@
 #include "PageEndpoint.h"
 #include "PageNavigation.h"
 
+#include <QDateTime>
 #include <QDebug>
+#include <QTimer>
 #include <QFile>
 #include <QWebChannel>
 #include <QWebEngineLoadingInfo>
@@ -56,6 +58,10 @@ WebEngineHost::WebEngineHost(QWidget* pParentWidget)
     pPage->setWebChannel(m_pChannel);
 
     connect(pPage, &QWebEnginePage::loadingChanged, this, &WebEngineHost::onLoadingChanged);
+    connect(pPage, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int nExitCode) {
+                onRendererEnded(int(status), nExitCode);
+            });
     connect(m_pEndpoint, &PageEndpoint::channelUp, this, &WebEngineHost::onChannelUp);
 }
 
@@ -95,8 +101,34 @@ bool WebEngineHost::load(const QString& strPage)
         markFailed();
         return false;
     }
+    m_url = url;
     m_pView->load(url);
     return true;
+}
+
+void WebEngineHost::onRendererEnded(int nStatus, int nExitCode)
+{
+    if (nStatus == QWebEnginePage::NormalTerminationStatus || !m_pView || m_url.isEmpty())
+        return;
+    constexpr int kMaxRestarts = 3;
+    constexpr qint64 kRestartWindowMs = 10 * 60 * 1000;
+    const qint64 nNow = QDateTime::currentMSecsSinceEpoch();
+    m_rendererEnds.append(nNow);
+    while (!m_rendererEnds.isEmpty() && nNow - m_rendererEnds.first() > kRestartWindowMs)
+        m_rendererEnds.removeFirst();
+    qWarning().noquote() << "the renderer of" << m_url.toDisplayString() << "ended (status" << nStatus
+                         << ", exit code" << nExitCode << ")";
+    if (m_rendererEnds.size() > kMaxRestarts) {
+        qWarning() << "the renderer ended" << m_rendererEnds.size() << "times within ten minutes: the page is given up";
+        m_bLoadFinished = false;
+        markFailed();
+        return;
+    }
+    // Loaded again once the engine has taken the old renderer down.
+    QTimer::singleShot(0, this, [this] {
+        if (m_pView)
+            load(m_url.toString());
+    });
 }
 
 void WebEngineHost::clearCaches()

@@ -63,6 +63,10 @@ public:
     bool IssueCard(QString* pError, const QString& strPassword);
     // Logs the card lying on the HID reader out, as IssueCard.
     bool LogoutCard(QString* pError, const QString& strPassword);
+    // One of the four requests above is waiting for its answer. A request
+    // asked for meanwhile (from the events the wait runs) is refused at once:
+    // false, and IssueCard and LogoutCard say the reader is busy.
+    bool IsRequestRunning() const;
 
     // Card operation mode; 1 is the only one in use.
     int mode = 1;
@@ -120,6 +124,22 @@ private:
     bool RunCardCommand(QString* pError, const QString& strPassword, bool bLogout);
     void RepeatUntilAnswered(uint8_t nCommand);
     void SendCommandOf(uint8_t nCommand);
+    void SendLocked(uint8_t nCommand);
+    // Marks a blocking request running for its lifetime; one made while
+    // another runs is not Entered and changes nothing.
+    class RequestScope
+    {
+    public:
+        explicit RequestScope(CardReadOper* pReader);
+        ~RequestScope();
+        RequestScope(const RequestScope&) = delete;
+        RequestScope& operator=(const RequestScope&) = delete;
+        bool Entered() const { return m_bEntered; }
+
+    private:
+        CardReadOper* m_pReader;
+        bool m_bEntered = false;
+    };
 
     // The CPU card and its PSAM (cpu_card.cpp).
     void FindSmartCard();
@@ -159,6 +179,7 @@ private:
     int m_nFeatureLength = 0;
     bool m_bOpen = false;
     QMutex m_sendLock;
+    bool m_bRequestRunning = false;
     bool m_bActive = false;
     bool m_bBusy = false;
     FrameReceiver m_receiver;

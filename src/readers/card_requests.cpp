@@ -16,6 +16,7 @@ namespace {
 // The status while a request waits, and what it stays when no answer comes.
 const char* const kWaitingKey = "HID TimeOut";
 const char* const kBadPasswordKey = "The card password must be 16 hexadecimal digits!";
+const char* const kBusyKey = "The card reader is busy.";
 // How long a request waits for its answer.
 constexpr int kAnswerWaitMsec = 2000;
 // The reader's time to take a request before the wait begins.
@@ -60,8 +61,30 @@ void CardReadOper::AnswerWait()
     ReaderWait::Until(kAnswerWaitMsec, [&] { return m_strStatus != strWaiting; });
 }
 
+bool CardReadOper::IsRequestRunning() const
+{
+    return m_bRequestRunning;
+}
+
+CardReadOper::RequestScope::RequestScope(CardReadOper* pReader) : m_pReader(pReader)
+{
+    m_bEntered = !pReader->m_bRequestRunning;
+    pReader->m_bRequestRunning = true;
+}
+
+CardReadOper::RequestScope::~RequestScope()
+{
+    if (m_bEntered)
+        m_pReader->m_bRequestRunning = false;
+}
+
 bool CardReadOper::ReadReaderPassword(QString* pOut)
 {
+    // A request waits with events running: a second one started from those
+    // events (a second Save) would send into the first one's exchange.
+    const RequestScope scope(this);
+    if (!scope.Entered())
+        return false;
     m_strStatus.clear();
     if (!OpenIfNeeded())
         return false;
@@ -82,6 +105,9 @@ bool CardReadOper::ReadReaderPassword(QString* pOut)
 
 bool CardReadOper::WriteReaderPassword(const QString& strPassword)
 {
+    const RequestScope scope(this);
+    if (!scope.Entered())
+        return false;
     m_strPassword = strPassword;
     if (!IsReaderPassword(strPassword)) {
         // Refused before anything is sent; the dialog that asked hears why.
@@ -122,13 +148,18 @@ void CardReadOper::RepeatUntilAnswered(uint8_t nCommand)
 {
     const QString strWaiting = Text(kWaitingKey);
     for (int i = 0; i < kMaxRepeats && m_strStatus == strWaiting; ++i) {
-        {
-            QMutexLocker lock(&m_sendLock);
-            SendCommandOf(nCommand);
-            ReaderWait::Pause(kRepeatHoldMsec);
-        }
+        SendLocked(nCommand);
+        ReaderWait::Pause(kRepeatHoldMsec);
         ReaderWait::Pause(kRepeatGapMsec);
     }
+}
+
+void CardReadOper::SendLocked(uint8_t nCommand)
+{
+    // Held for the send alone: the pauses run events, and a lock held across
+    // them is one the same thread could ask for again.
+    QMutexLocker lock(&m_sendLock);
+    SendCommandOf(nCommand);
 }
 
 void CardReadOper::SendCommandOf(uint8_t nCommand)
@@ -145,6 +176,11 @@ void CardReadOper::SendCommandOf(uint8_t nCommand)
 
 bool CardReadOper::RunCardCommand(QString* pError, const QString& strPassword, bool bLogout)
 {
+    const RequestScope scope(this);
+    if (!scope.Entered()) {
+        *pError = Text(kBusyKey);
+        return false;
+    }
     if (bLogout)
         m_bBusy = false;
     m_bActive = false;
@@ -166,11 +202,11 @@ bool CardReadOper::RunCardCommand(QString* pError, const QString& strPassword, b
             return false;
         }
         Await(kCmdSetPassword);
-        {
-            QMutexLocker lock(bLogout ? &m_sendLock : nullptr);
+        if (bLogout)
+            SendLocked(kCmdSetPassword);
+        else
             SendSetPassword();
-            ReaderWait::Pause(kPasswordHoldMsec);
-        }
+        ReaderWait::Pause(kPasswordHoldMsec);
         RepeatUntilAnswered(kCmdSetPassword);
         AnswerWait();
         if (!m_strStatus.isEmpty()) {
@@ -184,11 +220,8 @@ bool CardReadOper::RunCardCommand(QString* pError, const QString& strPassword, b
     const uint8_t nCommand = bLogout ? kCmdLogoutCard : kCmdIssueCard;
     const uint8_t nConfirm = bLogout ? kCmdLogoutConfirm : kCmdIssueConfirm;
     Await(nCommand);
-    {
-        QMutexLocker lock(&m_sendLock);
-        SendCommandOf(nCommand);
-        ReaderWait::Pause(bLogout ? kLogoutHoldMsec : kIssueHoldMsec);
-    }
+    SendLocked(nCommand);
+    ReaderWait::Pause(bLogout ? kLogoutHoldMsec : kIssueHoldMsec);
     RepeatUntilAnswered(nCommand);
     AnswerWait();
 

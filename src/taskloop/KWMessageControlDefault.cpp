@@ -1,15 +1,8 @@
 #include "KWMessageControlDefault.h"
 
-#include "KWSystem.h"
-
 namespace Quillmoor {
 
 using KW_LOOM_KIT::CKWAutoMutexLock;
-
-namespace {
-// Bounds the worker's share of the processor when many tasks are queued.
-constexpr int kPauseAfterTaskMs = 5;
-}  // namespace
 
 CKWMessageControl_Default::CKWMessageControl_Default(std::weak_ptr<CDelegate> pLoop)
     : CKWMessageControl(std::move(pLoop)), m_nRunning(1)
@@ -30,11 +23,11 @@ int CKWMessageControl_Default::Run()
     const std::shared_ptr<CDelegate> pLoop = m_pLoop.lock();
     if (!pLoop)
         return 0;
+    // Tasks run back to back: a pause after each one only made a queue of
+    // card events for the customer's database drain slower than it fills.
     while (m_nRunning.load()) {
-        if (pLoop->RunNormalTask() || pLoop->RunLowTask()) {
-            KW_LOOM_KIT::CKWSystem::Sleep(kPauseAfterTaskMs);
+        if (pLoop->RunNormalTask() || pLoop->RunLowTask())
             continue;
-        }
         {
             // The empty test and the reset happen under the mutex that Notify and
             // Stop take to set the event: a post or a stop either is seen here or

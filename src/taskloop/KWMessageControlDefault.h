@@ -10,7 +10,7 @@
 namespace Quillmoor {
 
 // Runs its loop on the calling thread (a thread of its own) until stopped:
-// one task per pass, normal tasks before low ones, 5 ms pause after each task,
+// one task per pass, normal tasks before low ones, no pause between tasks,
 // blocked on the wake event while there is nothing to do.
 class CKWMessageControl_Default : public CKWMessageControl
 {

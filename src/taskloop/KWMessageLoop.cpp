@@ -48,7 +48,7 @@ int CKWMessageLoop::Run()
     return m_pControl ? m_pControl->Run() : -1;
 }
 
-int CKWMessageLoop::Quit()
+int CKWMessageLoop::Quit(int nWaitMs)
 {
     m_bQuit = true;
     if (m_pControl)
@@ -60,7 +60,7 @@ int CKWMessageLoop::Quit()
     }
     if (!hThread)
         return 0;
-    const int nResult = hThread->Wait(KW_LOOM_KIT::KW_INFINITE);
+    const int nResult = hThread->Wait(nWaitMs);
     if (nResult == KW_LOOM_KIT::KW_WAIT_OBJECT_0) {
         m_normal.Clear();
         m_low.Clear();

@@ -3,6 +3,7 @@
 #include "KWMessageControl.h"
 #include "KWTaskQueue.h"
 
+#include "KWEvent.h"
 #include "KWMutex.h"
 #include "KWThread.h"
 
@@ -38,7 +39,9 @@ public:
     // own, waits for that thread to end and then drops the tasks still queued.
     // Returns the wait result (0 when the thread ended), -1 when called on the
     // loop's own thread (which cannot wait for itself; it ends after this task).
-    int Quit();
+    // nWaitMs bounds the wait (KW_INFINITE: none); a thread still running then
+    // keeps its queued tasks.
+    int Quit(int nWaitMs = KW_LOOM_KIT::KW_INFINITE);
 
     void SetThreadId(unsigned nId);
     unsigned GetThreadId() const;

@@ -48,9 +48,9 @@ int CKWThreadEx_Qt::Start()
     return 0;
 }
 
-int CKWThreadEx_Qt::Stop()
+int CKWThreadEx_Qt::Stop(int nWaitMs)
 {
-    return m_pLoop->Quit();
+    return m_pLoop->Quit(nWaitMs);
 }
 
 std::shared_ptr<CKWMessageLoop> CKWThreadEx_Qt::GetMessageLoop() const

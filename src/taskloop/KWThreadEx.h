@@ -53,7 +53,7 @@ public:
     int Start();
     // Ends the loop after the task it is running and waits for the thread; the
     // tasks still queued are dropped unrun. The return of CKWMessageLoop::Quit.
-    int Stop();
+    int Stop(int nWaitMs = KW_LOOM_KIT::KW_INFINITE);
     std::shared_ptr<CKWMessageLoop> GetMessageLoop() const;
 
     int ThreadProc() override;

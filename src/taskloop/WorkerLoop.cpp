@@ -16,14 +16,14 @@ std::shared_ptr<CKWThreadEx_Qt> StartWorkerLoop()
     return worker;
 }
 
-int StopWorkerLoop(std::shared_ptr<CKWThreadEx_Qt>& worker)
+int StopWorkerLoop(std::shared_ptr<CKWThreadEx_Qt>& worker, int nWaitMs)
 {
     if (!worker)
         return 0;
     const auto pManager = CKWMessageLoopManager::Instance();
     if (pManager->GetLoop(ML_WORKER) == worker->GetMessageLoop())
         pManager->RemoveLoop(ML_WORKER);
-    const int nResult = worker->Stop();
+    const int nResult = worker->Stop(nWaitMs);
     worker.reset();
     return nResult;
 }

@@ -17,7 +17,9 @@ std::shared_ptr<CKWThreadEx_Qt> StartWorkerLoop();
 // Shutdown: before the database object is destroyed, since queued and running
 // jobs call into it. Unregisters the loop (later posts are refused), lets the
 // running job finish, waits for the thread and drops the jobs still queued.
-// Resets worker. Returns 0 when the thread ended.
-int StopWorkerLoop(std::shared_ptr<CKWThreadEx_Qt>& worker);
+// Resets worker. Returns 0 when the thread ended. nWaitMs bounds the wait for a
+// job that does not return (a driver that ignores its time-outs): the thread is
+// then left to end with the process, and what the job uses must stay.
+int StopWorkerLoop(std::shared_ptr<CKWThreadEx_Qt>& worker, int nWaitMs = -1);
 
 }  // namespace Quillmoor

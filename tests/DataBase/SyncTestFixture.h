@@ -30,6 +30,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <atomic>
 #include <memory>
 
@@ -89,6 +93,8 @@ class SyncFixture
 public:
     static constexpr const char* kOdbcDriver = "MariaDB Test";
     static constexpr const char* kOracleDsn = "OrvoOracleTest";
+    // A data source whose server takes the connection and never says a word.
+    static constexpr const char* kSilentDsn = "OrvoSilentTest";
     // The driver libraries of Debian's odbc-mariadb and tdsodbc packages.
     static constexpr const char* kMariaDbOdbcLibrary = "libmaodbc.so";
     static constexpr const char* kFreeTdsLibrary = "libtdsodbc.so";
@@ -223,6 +229,24 @@ public:
             AdminExec("KILL CONNECTION " + strId);
     }
 
+    // A loopback port where the kernel takes connections for a listener that
+    // never reads nor writes: the same for the whole test program.
+    static quint16 SilentPort()
+    {
+        static const quint16 s_nPort = [] {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address {};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t nLength = sizeof address;
+            if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+                || ::listen(fd, 128) != 0 || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &nLength) != 0)
+                return quint16(0);
+            return quint16(ntohs(address.sin_port));
+        }();
+        return s_nPort;
+    }
+
     // The worker loop of the client, for the tests that need one.
     void StartWorker() { m_worker = Quillmoor::StartWorkerLoop(); }
 
@@ -249,13 +273,15 @@ public:
     }
 
     QString SpoolFile(const QString& strName) const { return local.appDir.file("DATA/DATA_" + strName + ".data"); }
-    // The statements a spool holds (its header line aside).
+    // The statements a spool holds still to send: its header line and the
+    // statements marked sent are comments ("--").
     QStringList SpoolLines(const QString& strName) const
     {
-        QStringList lines = QString::fromUtf8(local.appDir.read("DATA/DATA_" + strName + ".data"))
-                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        if (!lines.isEmpty() && lines.first().startsWith("--"))
-            lines.removeFirst();
+        QStringList lines;
+        for (const QString& strLine : QString::fromUtf8(local.appDir.read("DATA/DATA_" + strName + ".data"))
+                                          .split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            if (!strLine.startsWith("--"))
+                lines << strLine;
         return lines;
     }
 
@@ -270,9 +296,11 @@ private:
                                                     .arg(kOdbcDriver, OdbcDriverLibrary(kMariaDbOdbcLibrary),
                                                          OdbcDriverLibrary(kFreeTdsLibrary)));
         WriteFile(dir.filePath("odbc.ini"), QString("[%1]\nDriver=%2\nSERVER=%3\nPORT=%4\nDATABASE=%5\n"
-                                                    "INITSTMT=SET SESSION sql_mode='ORACLE,NO_BACKSLASH_ESCAPES'\n")
+                                                    "INITSTMT=SET SESSION sql_mode='ORACLE,NO_BACKSLASH_ESCAPES'\n\n"
+                                                    "[%6]\nDriver=%2\nSERVER=127.0.0.1\nPORT=%7\nDATABASE=silent\n")
                                                 .arg(kOracleDsn, kOdbcDriver, server.strHost,
-                                                     QString::number(server.nPort), m_strDbName));
+                                                     QString::number(server.nPort), m_strDbName, kSilentDsn,
+                                                     QString::number(SilentPort())));
         qputenv("ODBCSYSINI", QFile::encodeName(dir.path()));
         qputenv("ODBCINI", QFile::encodeName(dir.filePath("odbc.ini")));
     }

@@ -207,14 +207,21 @@ private slots:
         DbTestFixture fx("twice");
         REQUIRE_TEST_DB(fx.server);
         CDataBase* pDb = fx.Start();
-        QSqlQuery query(pDb->ThreadConnection());
-        QVERIFY(pDb->ExecSql(&query, "SELECT CONNECTION_ID()"));
-        QVERIFY(query.next());
         // The statement ends its own connection; run again on the new connection
-        // it names a connection that is gone and fails for good.
-        QVERIFY(!pDb->ExecSql(&query, "KILL " + query.value(0).toString()));
-        QVERIFY2(pDb->GetLastError().endsWith("\t;"), qPrintable(pDb->GetLastError()));
-        QVERIFY(pDb->GetLastError().contains("Unknown thread id", Qt::CaseInsensitive));
+        // it names a connection that is gone and fails for good. A busy server
+        // may answer the statement before it drops the connection: then it ran
+        // once, and the test tries again on the next connection.
+        for (int nTry = 0; nTry < 5; ++nTry) {
+            QSqlQuery query(pDb->ThreadConnection());
+            QVERIFY(pDb->ExecSql(&query, "SELECT CONNECTION_ID()"));
+            QVERIFY(query.next());
+            if (pDb->ExecSql(&query, "KILL " + query.value(0).toString()))
+                continue;
+            QVERIFY2(pDb->GetLastError().endsWith("\t;"), qPrintable(pDb->GetLastError()));
+            QVERIFY(pDb->GetLastError().contains("Unknown thread id", Qt::CaseInsensitive));
+            return;
+        }
+        QFAIL("the server never reported the connection it ended");
     }
 
     void outageIsReportedOnceUntilTheNextSuccess_data()

@@ -102,6 +102,32 @@ private slots:
         QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM ACM_DEPT"), QString("0"));
     }
 
+    void renameIsOneStepWithItsPersons()
+    {
+        // A path longer than 50 characters reaches the persons (their DEPT_ID
+        // holds the full name); a rename the persons refuse changes nothing.
+        const QString strLong = "Head office\\" + QString(60, QLatin1Char('s'));
+        AddDepartment("d1", strLong);
+        AddPerson("1", strLong);
+        QVERIFY2(m_pDb->ModifyDepartment("d1", "d1", strLong + "2", "d1", "", strLong), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(PersonDepartments(), QStringList({"1:" + strLong + "2:" + strLong + "2"}));
+
+        QCOMPARE(m_fx->AdminExec("CREATE TRIGGER refuse_rename BEFORE UPDATE ON ACM_owner FOR EACH ROW "
+                                 "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'persons locked by the test'"),
+                 QString());
+        const bool bRenamed = m_pDb->ModifyDepartment("d1", "d1", "Elsewhere", "d1", "", strLong + "2");
+        const QString strError = m_pDb->GetLastError();
+        const QString strName = m_fx->AdminValue("SELECT FULL_NAME FROM ACM_DEPT WHERE DEPT_ID = 'd1'");
+        const bool bDeleted = m_pDb->DeleteDepartment("d1");
+        const QString strAfterDelete = m_fx->AdminValue("SELECT COUNT(*) FROM ACM_DEPT");
+        m_fx->AdminExec("DROP TRIGGER refuse_rename");
+        QVERIFY(!bRenamed);
+        QVERIFY(strError.contains("persons locked by the test"));
+        QCOMPARE(strName, strLong + "2");
+        QVERIFY(!bDeleted);
+        QCOMPARE(strAfterDelete, QString("1"));
+    }
+
     void areaRenameAndDeleteReachTheControllers()
     {
         AREA area;

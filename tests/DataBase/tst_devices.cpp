@@ -228,6 +228,29 @@ private slots:
         QCOMPARE(list.Find(8)->doors.size(), size_t(4));
     }
 
+    // A refused door row takes the controller row back with it: the controller
+    // is not left without doors (listed nowhere), and adding it again works.
+    void addDeviceStandsOrFallsAsAWhole()
+    {
+        QCOMPARE(m_fx->AdminExec("CREATE TRIGGER door_refuses BEFORE INSERT ON ACM_DEV_DOOR FOR EACH ROW "
+                                 "IF NEW.DOOR_NAME = 'refused' THEN SIGNAL SQLSTATE '45000' "
+                                 "SET MESSAGE_TEXT = 'door refused'; END IF"),
+                 QString());
+        DEVICE device = MakeDevice(9, 4);
+        device.doors[2].DOOR_NAME = "refused";
+        QVERIFY(!m_pDb->AddDevice(device));
+        QVERIFY2(m_pDb->GetLastError().contains("door refused"), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = 9"), QString("0"));
+        QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM ACM_DEV_DOOR WHERE DEVICE_CODE = 9"), QString("0"));
+
+        m_fx->AdminExec("DROP TRIGGER door_refuses");
+        QVERIFY2(m_pDb->AddDevice(device), qPrintable(m_pDb->GetLastError()));
+        DeviceList list;
+        QVERIFY(m_pDb->GetAllDevice(&list.devices));
+        QVERIFY(list.Find(9));
+        QCOMPARE(list.Find(9)->doors.size(), size_t(4));
+    }
+
     void aConnectionDroppedWhileIdleIsReopenedBeforeTheTransaction()
     {
         QVERIFY(m_pDb->AddDevice(MakeDevice(14, 2)));

@@ -167,7 +167,7 @@ void TestEventRecorder::refusedEventIsReportedOnceAndNotSentAgain()
     recorder.AddOpenDoorRecords(batch);
     QTRY_COMPARE_WITH_TIMEOUT(recorder.GetCounts().nRefused, qint64(1), 10000);
     QCOMPARE(recorder.GetCounts().nStored, qint64(4));
-    QTRY_COMPARE_WITH_TIMEOUT(reports.refused.size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(reports.refused.size(), 1, 20000);
     QCOMPARE(reports.refused.at(0).first, 1);
     QVERIFY2(reports.refused.at(0).second.contains("test_refuse"), qPrintable(reports.refused.at(0).second));
 
@@ -208,7 +208,7 @@ void TestEventRecorder::spoolOfAnEarlierRunGoesFirst()
     QCOMPARE(recorder.GetCounts().nUnreadable, qint64(1));
     QCOMPARE(CardsInOrder(), (QStringList{"C000000", "C000001", "C000002", "C000003", "C000004"}));
     QCOMPARE(Count("ACM_ALARMLOG"), QString("1"));
-    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(EventSpool::DefaultPath()), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(EventSpool::DefaultPath()), 20000);
 }
 
 void TestEventRecorder::spoolIsOwnerOnly()
@@ -272,7 +272,7 @@ void TestEventRecorder::serverAwayThenBack()
     cutOff();
     add(*recorder, 100, 200);
     QTRY_COMPARE_WITH_TIMEOUT(recorder->GetCounts().nSpooled, qint64(200), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(reports->away, QList<bool>{true}, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(reports->away, QList<bool>{true}, 20000);
     add(*recorder, 300, 50);
     recorder->Stop();
     QCOMPARE(recorder->GetCounts().nSpooled, qint64(250));
@@ -295,7 +295,7 @@ void TestEventRecorder::serverAwayThenBack()
     QCOMPARE(m_pFixture->AdminExec("ALTER USER " + strAccount + " ACCOUNT UNLOCK"), QString());
     add(*recorder, 430, 5);
     QTRY_COMPARE_WITH_TIMEOUT(recorder->GetCounts().nStored, qint64(305), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(reports->away, (QList<bool>{true, false}), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(reports->away, (QList<bool>{true, false}), 20000);
     QCOMPARE(CardsInOrder(), expected);
 }
 

@@ -362,6 +362,35 @@ private slots:
         QVERIFY(!m_pDb->SaveStaffPicture("12", m_fx->appDir.file("missing.png"), ""));
     }
 
+    // A new person, the departments its path needs and its photo are stored
+    // together or not at all; a photo is cached only once it is stored.
+    void personDepartmentsAndPhotoTogether()
+    {
+        const DEPARTMENT dept{"d9", "d9", "d9", "New\\Dept", ""};
+        QVERIFY(!m_pDb->AddStaff(MakeStaff("41"), m_fx->appDir.file("missing.png"), {dept}));
+        QVERIFY2(m_pDb->GetLastError().contains("missing.png"), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM ACM_owner WHERE OWNER_CODE = '41'"), QString("0"));
+        QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM ACM_OWNER_EXIT WHERE OWNER_CODE = '41'"), QString("0"));
+        QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM ACM_DEPT WHERE DEPT_ID = 'd9'"), QString("0"));
+
+        QVERIFY2(m_pDb->AddStaff(MakeStaff("41"), WriteImage("p41.png", "PNG"), {dept}),
+                 qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM ACM_owner WHERE OWNER_CODE = '41'"), QString("1"));
+        QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM ACM_DEPT WHERE DEPT_ID = 'd9'"), QString("1"));
+        QCOMPARE(m_fx->AdminValue("SELECT PIC_FORMAT FROM ACM_OWNER_PIC WHERE OWNER_CODE = '41'"), QString("PNG"));
+        QVERIFY(QFileInfo::exists(m_strPhotoDir + "/41.PNG"));
+
+        QCOMPARE(m_fx->AdminExec("CREATE TRIGGER refuse_photo BEFORE INSERT ON ACM_OWNER_PIC FOR EACH ROW "
+                                 "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'photo refused by the test'"),
+                 QString());
+        const bool bSaved = m_pDb->SaveStaffPicture("42", WriteImage("p42.png", "PNG"), "");
+        const QString strError = m_pDb->GetLastError();
+        m_fx->AdminExec("DROP TRIGGER refuse_photo");
+        QVERIFY(!bSaved);
+        QVERIFY(strError.contains("photo refused by the test"));
+        QVERIFY(!QFileInfo::exists(m_strPhotoDir + "/42.PNG"));
+    }
+
     void photoFilesStayInsideThePhotoFolder_data()
     {
         QTest::addColumn<QString>("code");

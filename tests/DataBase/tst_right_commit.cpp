@@ -246,6 +246,58 @@ private slots:
         QCOMPARE(fx.DeviceRights(), QStringList({"P|5|4|FF02FFFF|0|11"}));
     }
 
+    // A pending row edited while a download has it on the way: the
+    // controller's answer is for the row as it was sent, so neither the
+    // edited direct right nor the edited role is committed; both wait for the
+    // download that sends them. Edited one person at a time or by a batch.
+    void anEditOfARowOnItsWayWaitsForTheDownloadThatSendsIt_data()
+    {
+        QTest::addColumn<bool>("batch");
+        QTest::newRow("one person's rights") << false;
+        QTest::newRow("batch grant") << true;
+    }
+
+    void anEditOfARowOnItsWayWaitsForTheDownloadThatSendsIt()
+    {
+        QFETCH(bool, batch);
+        RightsFixture fx("rcom_onway");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.AddController(5, 4));
+        FIXTURE_OK(fx.AddPerson("P"));
+        FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, Oper_Type) "
+                                "VALUES (1, 5, 6, 0), (2, 5, 7, 0)"));
+        QVERIFY(pDb->SaveRightChange(Right("P", 5, 8, "01FFFFFF", 1), 0));
+        QVERIFY(pDb->SaveRightChange(Right("P", 6, 0, "2", 1), 1));
+        std::vector<ACCESSRIGHT> sent;
+        QVERIFY(pDb->GetDeviceRightList(&sent, QString(), -1, -1, true, QString(), QString()));
+
+        ACCESSRIGHT device = Right("P", 5, 4, "FF02FFFF", 2);
+        ACCESSRIGHT role = Right("P", 7, 0, "3", 2);
+        if (batch) {
+            CDataBase::BatchRows rows{"P", {device}, {role}};
+            QStringList refused;
+            QCOMPARE(pDb->StoreRightBatch({rows}, [](int) { return true; }, &refused),
+                     CDataBase::BatchOutcome::Stored);
+        } else {
+            device.RIGHT_SOURCE = 1;
+            role.RIGHT_SOURCE = 1;
+            QVERIFY(pDb->SaveRightChanges({{device, 0}, {role, 1}}));
+        }
+        QVERIFY(pDb->SetRightSyncOK(5, "P", "11"));
+        QCOMPARE(pDb->CommitRightChanges(), 1);
+        QCOMPARE(fx.DeviceRights(), QStringList());
+        QCOMPARE(fx.RoleRights(), QStringList());
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"P|5|4|FF02FFFF|2|-1|0"}));
+        QCOMPARE(fx.RoleChanges(pDb), QStringList({"P|7|-1|3|2|11|0"}));
+
+        // The next download sends the edit, and its answer commits it.
+        FIXTURE_OK(fx.Download(pDb, {"5/P"}, "11"));
+        QCOMPARE(pDb->CommitRightChanges(), 1);
+        QCOMPARE(fx.DeviceRights(), QStringList({"P|5|4|FF02FFFF|0|11"}));
+        QCOMPARE(fx.RoleRights(), QStringList({"P|7|3|0|11"}));
+    }
+
     void whatSurvivesACommit()
     {
         RightsFixture fx("rcom_keep");

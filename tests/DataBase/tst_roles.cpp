@@ -207,6 +207,28 @@ private slots:
         QCOMPARE(fx.AdminColumn("SELECT ROLE_CODE FROM ACM_ACCESS_ROLE ORDER BY ROLE_CODE"), QStringList({"15", "30"}));
     }
 
+    // A refused role door takes the role row back with it, so its number is
+    // free for the next attempt.
+    void addRoleStandsOrFallsAsAWhole()
+    {
+        RightsFixture fx("role_add");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        fx.AdminExec("DROP TRIGGER IF EXISTS role_door_refuses");
+        FIXTURE_OK(fx.AdminExec("CREATE TRIGGER role_door_refuses BEFORE INSERT ON ACM_ACCESS_ROLE_DOOR FOR EACH ROW "
+                                "IF NEW.DOOR_CODE = 3 THEN SIGNAL SQLSTATE '45000' "
+                                "SET MESSAGE_TEXT = 'role door refused'; END IF"));
+        const ACCESS_ROLE role = RoleWithDoors(21, "Night", {{4, 0}, {4, 3}});
+        QCOMPARE(pDb->AddRole(role), 0);
+        QVERIFY2(pDb->GetLastError().contains("role door refused"), qPrintable(pDb->GetLastError()));
+        QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_ROLE WHERE ROLE_CODE = 21"), QString("0"));
+        QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_ROLE_DOOR WHERE ROLE_CODE = 21"), QString("0"));
+
+        FIXTURE_OK(fx.AdminExec("DROP TRIGGER role_door_refuses"));
+        QCOMPARE(pDb->AddRole(role), 1);
+        QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_ROLE_DOOR WHERE ROLE_CODE = 21"), QString("2"));
+    }
+
     void roleRightChangesReportFailures()
     {
         RightsFixture fx("role_fail");

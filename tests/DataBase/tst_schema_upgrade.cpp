@@ -232,6 +232,10 @@ private slots:
             {"acm_record.MEMO", "acm_dev_door.AREANAME"},
             {"acm_alarmlog.ALARM_PICTURE", "acm_dev_door.AREANAME"},
             {"acm_alarmlog.HANDLE_USER", "acm_owner.DEPT_FULL_NAME"},
+            // A person's DEPT_ID holds its department's full name, a door's
+            // AREANAME its area's full name.
+            {"acm_owner.DEPT_ID", "acm_owner.DEPT_FULL_NAME"},
+            {"acm_dev_door.AREANAME", "acm_dev_control.FULL_AREA_NAME"},
         };
         for (const auto& copy : copies) {
             const int nSource = width(copy.second);

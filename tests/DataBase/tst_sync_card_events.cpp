@@ -5,9 +5,12 @@
 // not hold back the others.
 
 #include "EventRecorder.h"
+#include "KWMessageControl.h"
+#include "KWMessageLoop.h"
 #include "SqlSpool.h"
 #include "SyncTestFixture.h"
 
+#include <QSemaphore>
 #include <QtTest>
 
 namespace {
@@ -45,6 +48,20 @@ bool OnWorker(SyncFixture& fx, const std::function<bool()>& call)
                               std::make_shared<Quillmoor::CKWConcreteTask<void>>([=] { *result = call(); }));
     fx.DrainWorker();
     return *result;
+}
+
+// The change-record system as a customer has it: "t_changeshuaka" without a
+// key, so a statement sent twice leaves two rows. Null when the table cannot
+// be changed.
+CDataBase* StartKeylessChangeRecords(SyncFixture& fx)
+{
+    if (!fx.CustomerExec("ALTER TABLE t_changeshuaka DROP PRIMARY KEY").isEmpty())
+        return nullptr;
+    fx.ConfigureSqlServer(3);
+    fx.StartWorker();
+    CDataBase* pDb = fx.local.Start();
+    fx.DrainWorker();
+    return pDb;
 }
 
 }  // namespace
@@ -108,7 +125,7 @@ private slots:
         fx.DrainWorker();
         QCOMPARE(fx.SpoolLines(kOracleSpool).size(), 2);
         // The outage is reported once, not once per event.
-        QTRY_COMPARE_WITH_TIMEOUT(reports.OfType(99).size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.OfType(99).size(), 1, 20000);
         QVERIFY(reports.OfType(99).first().strError.startsWith("Database connect error:"));
 
         // A restart while the server is still away reads the spool all the
@@ -117,11 +134,13 @@ private slots:
         fx.DrainWorker();
         QVERIFY(!pDb->GetSyncError().isEmpty());
         QCOMPARE(fx.SpoolLines(kOracleSpool).size(), 2);
+        // The worker asks a server it could not reach again only after a
+        // wait: the next opening is sent, with what is held, once that is over.
         fx.SetServerAway(false);
         QVERIFY(pDb->AddOpenDoorRecords({Opening(3)}));
+        QTRY_COMPARE_WITH_TIMEOUT(fx.CustomerRows("SELECT MJKH FROM tv_access_cardevent ORDER BY MJKH"),
+                                  QStringList({"10001", "10002", "10003"}), 20000);
         fx.DrainWorker();
-        QCOMPARE(fx.CustomerRows("SELECT MJKH FROM tv_access_cardevent ORDER BY MJKH"),
-                 QStringList({"10001", "10002", "10003"}));
         QCOMPARE(fx.SpoolLines(kOracleSpool), QStringList());
     }
 
@@ -195,12 +214,45 @@ private slots:
         QCOMPARE(reports.OfType(99).size(), 1);
         QCOMPARE(fx.SpoolLines(kChangeRecordSpool).size(), 1);
 
-        // ... and sent after the next success.
+        // ... and sent with the next event, once the worker's wait before it
+        // asks the server again is over.
         fx.SetServerAway(false);
         pDb->LMTQSyncCardEvent(Opening(5));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            fx.CustomerRows("SELECT CardId FROM t_changeshuaka WHERE CardId IN ('10004', '10005') ORDER BY CardId"),
+            QStringList({"10004", "10005"}), 20000);
         fx.DrainWorker();
-        QCOMPARE(fx.CustomerRows("SELECT CardId FROM t_changeshuaka WHERE CardId IN ('10004', '10005') ORDER BY CardId"),
-                 QStringList({"10004", "10005"}));
+        QCOMPARE(fx.SpoolLines(kChangeRecordSpool), QStringList());
+    }
+
+    // A customer's server that is away is not asked once per stored event:
+    // after a failure the worker waits before it asks again (longer each
+    // time), so the store does not pay for a connection attempt per swipe and
+    // the operator gets a few reports of the failure, not one per swipe. The
+    // events wait in the spool and all go once the server is back.
+    void serverAwayIsNotAskedForEveryEvent()
+    {
+        SyncFixture fx("shuaka_away");
+        REQUIRE_SYNC_DB(fx);
+        fx.ConfigureSqlServer(3);
+        fx.StartWorker();
+        CDataBase* pDb = fx.local.Start();
+        fx.DrainWorker();
+        SyncReports reports(pDb);
+
+        fx.SetServerAway(true);
+        for (int n = 1; n <= 300; ++n)
+            QVERIFY(pDb->AddOpenDoorRecords({Opening(n)}));
+        fx.DrainWorker();
+        QCOMPARE(fx.SpoolLines(kChangeRecordSpool).size(), 300);
+        QVERIFY(!reports.OfType(4).isEmpty());
+        QVERIFY2(reports.OfType(4).size() <= 5, qPrintable(QString::number(reports.OfType(4).size())));
+
+        fx.SetServerAway(false);
+        QVERIFY(pDb->AddOpenDoorRecords({Opening(301)}));
+        QTRY_COMPARE_WITH_TIMEOUT(fx.CustomerRows("SELECT COUNT(*), COUNT(DISTINCT CardId) FROM t_changeshuaka"),
+                                  QStringList({"301|301"}), 20000);
+        fx.DrainWorker();
         QCOMPARE(fx.SpoolLines(kChangeRecordSpool), QStringList());
     }
 
@@ -215,7 +267,7 @@ private slots:
         recorder.Start();
 
         recorder.AddOpenDoorRecords({Opening(1)});
-        QTRY_COMPARE_WITH_TIMEOUT(recorder.GetCounts().nStored, qint64(1), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.GetCounts().nStored, qint64(1), 20000);
         fx.DrainWorker();
         QCOMPARE(fx.CustomerRows("SELECT CardId FROM t_changeshuaka"), QStringList({"10001"}));
 
@@ -224,7 +276,7 @@ private slots:
         QVERIFY(fx.CustomerExec("DELETE FROM t_changeshuaka").isEmpty());
         SyncReports reports(pDb);
         recorder.AddOpenDoorRecords({Opening(2), Opening(1), Opening(3)});
-        QTRY_COMPARE_WITH_TIMEOUT(recorder.GetCounts().nStored, qint64(4), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.GetCounts().nStored, qint64(4), 20000);
         recorder.Stop();
         fx.DrainWorker();
         QCOMPARE(fx.CustomerRows("SELECT CardId FROM t_changeshuaka ORDER BY CardId"), QStringList({"10002", "10003"}));
@@ -243,6 +295,105 @@ private slots:
         fx.local.Start();
         fx.DrainWorker();
         QCOMPARE(fx.CustomerRows("SELECT CardId FROM t_changeshuaka"), QStringList({"O'1"}));
+        QCOMPARE(fx.SpoolLines(kChangeRecordSpool), QStringList());
+    }
+
+    // The program ends while the worker loop still has card events queued:
+    // they are in the spool, and after the next start each arrives once. The
+    // customer's table has no key, as at the customer: a second copy would stay.
+    void queuedCardEventsSurviveAnExit()
+    {
+        SyncFixture fx("shuaka_exit");
+        REQUIRE_SYNC_DB(fx);
+        CDataBase* pDb = StartKeylessChangeRecords(fx);
+        QVERIFY(pDb);
+
+        // The worker takes one job, which ends the loop once the 300 openings
+        // have been stored and handed on: the jobs queued behind it never run,
+        // as at an exit.
+        const auto handedOn = std::make_shared<QSemaphore>(0);
+        const auto pLoop = Quillmoor::CKWMessageLoopManager::Instance()->GetLoop(Quillmoor::ML_WORKER);
+        QVERIFY(pLoop);
+        QVERIFY(Quillmoor::PostTaskToLoop(Quillmoor::ML_WORKER,
+                                          std::make_shared<Quillmoor::CKWConcreteTask<void>>([handedOn, pLoop] {
+                                              handedOn->tryAcquire(1, 20000);
+                                              pLoop->GetControl()->Stop();
+                                          })));
+        for (int n = 1; n <= 300; ++n)
+            QVERIFY(pDb->AddOpenDoorRecords({Opening(n)}));
+        handedOn->release();
+        fx.StopWorker();
+        QCOMPARE(fx.CustomerRows("SELECT COUNT(*) FROM t_changeshuaka"), QStringList({"0"}));
+        QCOMPARE(fx.SpoolLines(kChangeRecordSpool).size(), 300);
+
+        fx.StartWorker();
+        pDb = fx.local.Start();
+        fx.DrainWorker();
+        QCOMPARE(fx.CustomerRows("SELECT COUNT(*), COUNT(DISTINCT CardId) FROM t_changeshuaka"),
+                 QStringList({"300|300"}));
+        QCOMPARE(fx.SpoolLines(kChangeRecordSpool), QStringList());
+
+        // At an orderly exit the worker gets a moment to send what is queued.
+        for (int n = 301; n <= 350; ++n)
+            QVERIFY(pDb->AddOpenDoorRecords({Opening(n)}));
+        QVERIFY(pDb->FinishCardEventHandOff(20000));
+        QCOMPARE(fx.CustomerRows("SELECT COUNT(*), COUNT(DISTINCT CardId) FROM t_changeshuaka"),
+                 QStringList({"350|350"}));
+    }
+
+    // A resend killed half-way: what arrived before the kill is marked in the
+    // spool and not sent again, the rest is sent at the next start.
+    void killedResendSendsNothingTwiceAndLosesNothing()
+    {
+        SyncFixture fx("shuaka_kill");
+        REQUIRE_SYNC_DB(fx);
+        CDataBase* pDb = StartKeylessChangeRecords(fx);
+        QVERIFY(pDb);
+
+        // Ten openings wait while the server is away.
+        fx.SetServerAway(true);
+        for (int n = 1; n <= 10; ++n)
+            QVERIFY(pDb->AddOpenDoorRecords({Opening(n)}));
+        fx.DrainWorker();
+        QCOMPARE(fx.SpoolLines(kChangeRecordSpool).size(), 10);
+        fx.SetServerAway(false);
+
+        // The server is back and the next opening sends them; the process dies
+        // as the fifth statement is about to go. A kill leaves the spool as
+        // it is at that moment (every write is the system's at once): that is
+        // the file the next start finds.
+        QByteArray spoolAtKill;
+        std::atomic<int> nStatements{0};
+        std::atomic<int> nArrived{0};
+        pDb->SetSyncStatementRunner([&](QSqlQuery& query, const QString& strSql, CDataBase::SyncFailure* pFailure) {
+            if (++nStatements == 5)
+                spoolAtKill = fx.local.appDir.read("DATA/DATA_" + kChangeRecordSpool + ".data");
+            if (nStatements >= 5) {
+                *pFailure = {QString(), "08S01", "killed"};
+                return false;
+            }
+            if (query.exec(strSql)) {
+                ++nArrived;
+                return true;
+            }
+            *pFailure = {query.lastError().nativeErrorCode(), QString(), query.lastError().text()};
+            return false;
+        });
+        QVERIFY(pDb->AddOpenDoorRecords({Opening(11)}));
+        QTRY_VERIFY_WITH_TIMEOUT(nStatements >= 5, 20000);
+        fx.DrainWorker();
+        pDb->SetSyncStatementRunner(nullptr);
+        QVERIFY(nArrived > 0);
+        QCOMPARE(fx.CustomerRows("SELECT COUNT(*) FROM t_changeshuaka"), QStringList({QString::number(nArrived.load())}));
+
+        QFile spool(fx.SpoolFile(kChangeRecordSpool));
+        QVERIFY(spool.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        spool.write(spoolAtKill);
+        spool.close();
+        fx.local.Start();
+        fx.DrainWorker();
+        QCOMPARE(fx.CustomerRows("SELECT COUNT(*), COUNT(DISTINCT CardId) FROM t_changeshuaka"),
+                 QStringList({"11|11"}));
         QCOMPARE(fx.SpoolLines(kChangeRecordSpool), QStringList());
     }
 };

@@ -83,8 +83,12 @@ private slots:
         fx.StartWorker();
         CDataBase* pDb = fx.local.Start();
         QVERIFY2(pDb->GetLastError().isEmpty(), qPrintable(pDb->GetLastError()));
-        QVERIFY(pDb->GetSyncError().startsWith("Database connect error:"));
         SyncReports reports(pDb);
+        // The start's open runs on the worker loop; its failure reaches the
+        // window thread as a message.
+        fx.DrainWorker();
+        QVERIFY(pDb->GetSyncError().startsWith("Database connect error:"));
+        QTRY_COMPARE_WITH_TIMEOUT(reports.messages.size(), 1, 20000);
 
         // On the window thread: a message box, once.
         STAFF staff;
@@ -92,16 +96,63 @@ private slots:
         QVERIFY(!pDb->SyncStaffCardNumber(&staff));
         QVERIFY(pDb->GetLastError().startsWith("Database connect error:"));
         QVERIFY(!pDb->SyncStaffCardNumber(&staff));
-        QTRY_COMPARE_WITH_TIMEOUT(reports.messages.size(), 1, 5000);
-        QVERIFY(reports.messages.first().startsWith("Database connect error:"));
+        QTRY_COMPARE_WITH_TIMEOUT(reports.messages.size(), 2, 20000);
+        QVERIFY(reports.messages.last().startsWith("Database connect error:"));
 
         // On the worker loop: the result 99, and the job's own failure.
         pDb->LMTQReloadChangeRecord();
         fx.DrainWorker();
-        QTRY_COMPARE_WITH_TIMEOUT(reports.OfType(99).size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.OfType(99).size(), 1, 20000);
         QCOMPARE(reports.OfType(1).size(), 1);
         QCOMPARE(reports.OfType(1).first().nResult, 0);
-        QCOMPARE(reports.messages.size(), 1);
+        QCOMPARE(reports.messages.size(), 2);
+    }
+
+    // A customer's server that takes the connection and then says nothing (a
+    // hung server, a firewall that swallows the answers): the client starts,
+    // the operator is told, and the window thread waits no longer than the
+    // login time-out when it asks the server itself.
+    void silentServerDoesNotHoldTheStart_data()
+    {
+        QTest::addColumn<int>("syncType");
+        QTest::newRow("SQL Server through its ODBC driver") << 1;
+        QTest::newRow("Oracle through an ODBC data source") << 2;
+    }
+
+    void silentServerDoesNotHoldTheStart()
+    {
+        QFETCH(int, syncType);
+        SyncFixture fx("silent");
+        REQUIRE_TEST_DB(fx.local.server);
+        QVERIFY(SyncFixture::SilentPort() != 0);
+        if (syncType == 2) {
+            fx.ConfigureOracle();
+            fx.SetSync("OracleDsn", SyncFixture::kSilentDsn);
+        } else {
+            fx.ConfigureSqlServer(syncType);
+            fx.SetSync("HostName", "127.0.0.1");
+            fx.SetSync("OdbcPort", QString::number(SyncFixture::SilentPort()));
+        }
+        fx.SetSync("LoginTimeout", "2");
+        fx.SetSync("QueryTimeout", "2");
+        fx.StartWorker();
+
+        CDataBase* pDb = fx.local.Start();
+        QVERIFY2(pDb->GetLastError().isEmpty(), qPrintable(pDb->GetLastError()));
+        QCOMPARE(pDb->QueryFirstValue("SELECT COUNT(*) FROM ACM_owner", 0), QString("0"));
+        SyncReports reports(pDb);
+        QTRY_VERIFY_WITH_TIMEOUT(!reports.messages.isEmpty(), 20000);
+        QVERIFY2(reports.messages.first().startsWith("Database connect error:"), qPrintable(reports.messages.first()));
+        QVERIFY(pDb->GetSyncError().startsWith("Database connect error:"));
+
+        // Asked on the window thread (the card-number button), the server
+        // holds it only for the login time-out.
+        if (syncType == 1) {
+            STAFF staff;
+            staff.OWNER_CODE = "P1";
+            QVERIFY(!pDb->SyncStaffCardNumber(&staff));
+            QVERIFY(pDb->GetLastError().startsWith("Database connect error:"));
+        }
     }
 
     void lostConnectionIsReopened_data()

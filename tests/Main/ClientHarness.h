@@ -5,6 +5,7 @@
 // watchdog it keeps running is a small stand-in program, started from a copy in
 // the test's own folder so that its processes belong to this test alone.
 
+#include "CAddRightNew.h"
 #include "CDataBase.h"
 #include "CORVOMessageBox.h"
 #include "CSystemHint.h"
@@ -18,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,6 +37,7 @@ public:
     static void SetDevOperState(OrvoClient& client, int nState) { client.m_nDevOperState = nState; }
     static void ProcessOK(OrvoClient& client) { client.ProcessOK(); }
     static int QueueLength(const OrvoClient& client) { return client.m_pListScript->size(); }
+    static int LinesWaiting(const OrvoClient& client) { return client.m_pListScript->lineCount(); }
     static int RowsPerPage(const OrvoClient& client) { return client.m_nCountOnePage; }
     static bool Started(const OrvoClient& client) { return client.m_nStatusTimerId != 0; }
     static int StatusTimerId(const OrvoClient& client) { return client.m_nStatusTimerId; }
@@ -109,9 +112,21 @@ public:
     // The device monitoring.
     static bool DownloadError(const OrvoClient& client) { return client.m_bDownloadError; }
     static QList<QString>& OperIds(OrvoClient& client) { return *client.m_pListOperID; }
+    // The batch rights dialog, opened (and filled) as the right page opens it.
+    static CAddRightNew* OpenAddRightDialog(OrvoClient& client)
+    {
+        client.OpenAddRightDlg();
+        return client.m_pAddRightNewDlg;
+    }
     static void SetUpgradeFile(OrvoClient& client, const QString& strFile) { client.m_strUpgradeFile = strFile; }
     static bool SyncRunning(const OrvoClient& client) { return client.m_bSyncRunning; }
     static void SetSyncRunning(OrvoClient& client, bool bRunning) { client.m_bSyncRunning = bRunning; }
+    // A right download of the change-record chain under way.
+    static void StartSyncDownload(OrvoClient& client)
+    {
+        client.m_bSyncDownload = true;
+        client.m_nDevOperState = 1;
+    }
     static QString OperResult(const OrvoClient& client) { return client.m_strOperResult; }
     static int OperDeviceCount(const OrvoClient& client) { return client.m_nOperDeviceCount; }
     static int WaitListenCount(const OrvoClient& client) { return client.m_nWaitListenResultCount; }
@@ -177,7 +192,8 @@ public:
     FakePrompts prompts;
     FakeClientProcess process;
     FakeSoundPlayer alarmSound;
-    QList<FakePageHost*> hosts;
+    // Every page the window made, in order; a page whose dialog has gone is null.
+    QList<QPointer<FakePageHost>> hosts;
     std::unique_ptr<OrvoClient> client;
 
     void Build(const QStringList& extraArguments = {})
@@ -207,14 +223,31 @@ public:
 
     bool Started() const { return OrvoClientTestAccess::Started(*client); }
 
-    // Calls of the main page with the given function name, in order.
+    // Calls of the main page with the given function name, in order. The lines
+    // of the monitoring list that a tick sends together count one by one, as
+    // calls of the single line's function with its arguments.
     QStringList CallsOf(const QString& strFunction) const
     {
         QStringList calls;
-        for (const QString& strCall : page()->receivedText())
-            if (strCall.startsWith(strFunction + "("))
-                calls << strCall;
+        const QString strLine = QLatin1String(ScriptQueue::kLineFunction);
+        for (const PageHost::Message& message : page()->received()) {
+            if (message.strName == QLatin1String(ScriptQueue::kLinesFunction) && strFunction == strLine) {
+                for (const QVariant& line : message.args.value(0).toList())
+                    calls << CallText(strLine, line.toList().mid(0, 7));
+            } else if (message.strName == strFunction) {
+                calls << CallText(strFunction, message.args);
+            }
+        }
         return calls;
+    }
+
+    // "name(arg, arg)", as FakePageHost::receivedText writes a call.
+    static QString CallText(const QString& strFunction, const QVariantList& args)
+    {
+        QStringList texts;
+        for (const QVariant& arg : args)
+            texts << arg.toString();
+        return QStringLiteral("%1(%2)").arg(strFunction, texts.join(", "));
     }
 
 private:

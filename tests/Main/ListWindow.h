@@ -26,8 +26,17 @@ public:
         harness.Build({"verko", "autostart"});
         if (!harness.LoadPage() || !harness.Started())
             return false;
+        // The start-up's logins end (the controllers a test stores are not
+        // reached) and what they have to say reaches the page before the test
+        // acts, so that none of it lands among what the test looks at.
+        const bool bQuiet = QTest::qWaitFor(
+            [this] {
+                return DeviceOperManager::Instance()->GetPendingList().isEmpty()
+                       && OrvoClientTestAccess::QueueLength(client()) == 0;
+            },
+            20000);
         Forget();
-        return true;
+        return bQuiet;
     }
 
     // The persons read again from the database, as at a start, and the person
@@ -131,20 +140,50 @@ inline COMBOCARD_GROUP ComboCard(int nDoor, int nDevice)
     return group;
 }
 
-// The controller tasks queued so far, and the types and first parameters of
-// those queued since nFrom.
+// The controller tasks queued so far.
 inline int TaskCount()
 {
     return DeviceOperManager::Instance()->GetTaskCount();
 }
 
+// The window queues logins and listening by itself, whenever a controller
+// drops, fails its login or logs in (while a progress hint runs the event
+// loop, too): the tests of an operation leave those tasks out.
+inline bool KeepsControllersConnected(int nTaskType)
+{
+    return nTaskType == OPER_TASK_LOGIN || nTaskType == OPER_TASK_START_LISTEN;
+}
+
+// The indexes of the tasks queued since nFrom, without those the window
+// queues by itself; only those of type nType when it is given.
+inline QList<int> TaskIndexesSince(int nFrom, int nType = 0)
+{
+    QList<int> indexes;
+    DeviceOperManager* pManager = DeviceOperManager::Instance();
+    for (int n = nFrom; n < pManager->GetTaskCount(); ++n) {
+        const int nTaskType = pManager->GetTask(n).nTaskType;
+        if (nType != 0 ? nTaskType == nType : !KeepsControllersConnected(nTaskType))
+            indexes << n;
+    }
+    return indexes;
+}
+
+// The types and first parameters of the tasks queued since nFrom.
 inline QStringList TasksSince(int nFrom)
 {
     QStringList tasks;
     DeviceOperManager* pManager = DeviceOperManager::Instance();
-    for (int n = nFrom; n < pManager->GetTaskCount(); ++n)
+    for (const int n : TaskIndexesSince(nFrom))
         tasks << QString("%1:%2").arg(pManager->GetTask(n).nTaskType).arg(pManager->GetTask(n).strParam1);
     return tasks;
+}
+
+// The door map the last task of type nType queued since nFrom went by, read
+// from the task itself: the manager's map moves on with the next operation.
+inline QMap<int, QString> DoorMapOfTask(int nFrom, int nType)
+{
+    const QList<int> indexes = TaskIndexesSince(nFrom, nType);
+    return indexes.isEmpty() ? QMap<int, QString>() : DeviceOperManager::Instance()->GetTaskDoorMap(indexes.last());
 }
 
 // The database and the one window that the tests of a program share: started

@@ -42,6 +42,16 @@ private:
     QTimer m_timer;
 };
 
+// A firmware file the emulated controllers take.
+QString FirmwareFile(const QTemporaryDir& dir)
+{
+    const QString strFile = dir.filePath("firmware.bin");
+    QFile file(strFile);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(QByteArray(3000, 'f'));
+    return strFile;
+}
+
 const char* const kRefuse = "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the test'";
 
 // Gives the stored person a right on door 0 of controller nDevice.
@@ -246,7 +256,7 @@ private slots:
         QCOMPARE(holidays.size(), size_t(1));
         QCOMPARE(TasksSince(nTasks), QStringList{"30:"});
         // Every controller, all doors.
-        QVERIFY(DeviceOperManager::Instance()->GetDeviceDoorMap().isEmpty());
+        QVERIFY(DoorMapOfTask(nTasks, OPER_TASK_DOWNLOAD_HOLIDAY).isEmpty());
     }
 
     // The upgrade asks first and then for the file; a refusal and no file both
@@ -302,6 +312,21 @@ private slots:
         OrvoClientTestAccess::SetSyncRunning(client(), false);
     }
 
+    // A download of the chain's rights that a controller refused ends the
+    // chain: it is said, and the next call starts the chain again.
+    void aFailedSyncDownloadEndsTheChain()
+    {
+        OrvoClientTestAccess::SetSyncRunning(client(), true);
+        OrvoClientTestAccess::StartSyncDownload(client());
+        client().DeviceProcessSlot("127.0.0.15", 1, 1, "refused");
+        QVERIFY(!OrvoClientTestAccess::SyncRunning(client()));
+        QCOMPARE(OrvoClientTestAccess::DevOperState(client()), 0);
+        QCOMPARE(window().prompts().texts(),
+                 QStringList{Tr("update right data error:")
+                             + Tr("A controller did not take the rights of the changed persons; their change records "
+                                  "are taken again by the next sync.")});
+    }
+
     // Persons turned from change records: their rights go to every controller,
     // then the persons are read again.
     void changedPersonsAreWrittenAndListed()
@@ -311,7 +336,7 @@ private slots:
         const int nTasks = TaskCount();
         client().SqlHelperSendFinshedResult(2, 1, QString());
         QCOMPARE(TasksSince(nTasks), QStringList{"9:"});
-        QVERIFY(DeviceOperManager::Instance()->GetDeviceDoorMap().isEmpty());
+        QVERIFY(DoorMapOfTask(nTasks, OPER_TASK_DOWNLOAD_CHANGED_RIGHT).isEmpty());
         QCOMPARE(OrvoClientTestAccess::PersonsShown(client()), QStringList{"P1"});
         QVERIFY(window().prompts().boxes.isEmpty());
     }
@@ -353,8 +378,7 @@ private slots:
         int nTasks = TaskCount();
         client().OnStartOper(206);
         QCOMPARE(TasksSince(nTasks), QStringList{"31:2"});
-        QCOMPARE(DeviceOperManager::Instance()->GetDeviceDoorMap(),
-                 (QMap<int, QString>{{1, "0123"}, {7, "0123"}}));
+        QCOMPARE(DoorMapOfTask(nTasks, OPER_TASK_DOWNLOAD_COMBO_CARD), (QMap<int, QString>{{1, "0123"}, {7, "0123"}}));
         QStringList sent;
         for (const COMBOCARD_GROUP& group : DeviceOperManager::Instance()->GetGroupList())
             sent << QString("%1:%2:%3").arg(group.GROUP_ID).arg(int(group.ENABLE)).arg(group.OPER_TYPE);
@@ -374,7 +398,7 @@ private slots:
         nTasks = TaskCount();
         client().OnStartOper(207);
         QCOMPARE(TasksSince(nTasks), QStringList{"31:2"});
-        QCOMPARE(DeviceOperManager::Instance()->GetDeviceDoorMap(), (QMap<int, QString>{{1, "0123"}}));
+        QCOMPARE(DoorMapOfTask(nTasks, OPER_TASK_DOWNLOAD_COMBO_CARD), (QMap<int, QString>{{1, "0123"}}));
         QCOMPARE(DeviceOperManager::Instance()->GetGroupList().size(), size_t(1));
         QCOMPARE(client().FindMuchCardOpenDoor("1|7")->ENABLE, true);
         QCOMPARE(client().FindMuchCardOpenDoor("1|1")->ENABLE, false);
@@ -404,7 +428,7 @@ private slots:
         for (const COMBOCARD_GROUP& group : DeviceOperManager::Instance()->GetGroupList())
             sent << QString("%1:%2:%3").arg(group.GROUP_ID).arg(int(group.ENABLE)).arg(group.OPER_TYPE);
         QCOMPARE(sent, QStringList({"2|7:0:3", "1|1:0:3"}));
-        QCOMPARE(DeviceOperManager::Instance()->GetDeviceDoorMap(), (QMap<int, QString>{{1, "0123"}, {7, "0123"}}));
+        QCOMPARE(DoorMapOfTask(nTasks, OPER_TASK_DOWNLOAD_COMBO_CARD), (QMap<int, QString>{{1, "0123"}, {7, "0123"}}));
         QCOMPARE(m_db->AdminColumn("SELECT GROUP_ID FROM ACM_COMBOCARD_GROUP"), QStringList{"1|7"});
         QCOMPARE(cache.size(), size_t(1));
         QCOMPARE(cache[0].ENABLE, true);
@@ -449,12 +473,7 @@ private slots:
     {
         QVERIFY(MonitoringHarness::StartInto(&m_h, {1, 1, 1}));
         QTemporaryDir dir;
-        const QString strFile = dir.filePath("firmware.bin");
-        QFile file(strFile);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(3000, 'f'));
-        file.close();
-        prompts().openFileAnswers = {strFile};
+        prompts().openFileAnswers = {FirmwareFile(dir)};
         prompts().hintResults.clear();
 
         // Held as 99, code 2, code 0, code 1.
@@ -468,6 +487,27 @@ private slots:
         QVERIFY(OrvoClientTestAccess::OperIds(client()).isEmpty());
         QCOMPARE(prompts().hintResults.filter(" (last)").size(), 1);
         QCOMPARE(prompts().hintTexts.last(), Tr("Finish"));
+    }
+
+    // An upgrade keeps its own list of controllers: an export that ends while
+    // the first controller upgrades (and empties the page's ticks) leaves the
+    // others to come.
+    void anExportMeanwhileLeavesTheUpgradeItsControllers()
+    {
+        QVERIFY(MonitoringHarness::StartInto(&m_h, {1, 1, 1}));
+        QTemporaryDir dir;
+        prompts().openFileAnswers = {FirmwareFile(dir)};
+
+        Tick(client(), {QString::number(h().Code(0)), QString::number(h().Code(1)), QString::number(h().Code(2))});
+        client().OnStartOper(9);
+        QCOMPARE(OrvoClientTestAccess::DevOperState(client()), 2);
+        // The controller list exported meanwhile, with no file chosen.
+        Tick(client(), {QString::number(h().Code(1))});
+        const int nExportAllControllers = 1005;
+        client().OnStartOper(nExportAllControllers);
+        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::DevOperState(client()), 0, 30000);
+        for (int n = 0; n < 3; ++n)
+            QCOMPARE(h().emulator.Dump(n).value("upgrades").toInt(), 1);
     }
 
     // A download that fails keeps the persons, their rights marked for removal.

@@ -169,6 +169,33 @@ private slots:
         QVERIFY(rows.last().startsWith("AddDevToList(12, "));
     }
 
+    // The list drawn before the page measured itself is drawn again with the
+    // page's rows per page: 20 controllers on a page of 17 rows are 17 rows
+    // on page 1 of 2, not 20.
+    void theListFollowsThePageRowsPerPage()
+    {
+        for (int nCode = 1; nCode <= 20; ++nCode)
+            QVERIFY(client().AddManualDevice(false, Controller(nCode, 1), true, false));
+        client().RefreshDevicePage();
+        QCOMPARE(OrvoClientTestAccess::RowsPerPage(client()), 20);
+        page()->clearReceived();
+
+        client().OnSetOnePageCounts(17, 0);
+        QCOMPARE(Calls("clearAllDevListItem").size(), 1);
+        QCOMPARE(Calls("AddDevToList").size(), 17);
+        QCOMPARE(Calls("SetListTotalNumNoPageIndex"), QStringList{"SetListTotalNumNoPageIndex(5, 20, 1)"});
+        // Page 2 of 17 rows, then a page of 8 rows: the page that holds its first row.
+        client().GetPageRecords(5, 17, 2);
+        page()->clearReceived();
+        client().OnSetOnePageCounts(8, 0);
+        QCOMPARE(Calls("AddDevToList").size(), 4);
+        QCOMPARE(Calls("SetListTotalNumNoPageIndex"), QStringList{"SetListTotalNumNoPageIndex(5, 20, 3)"});
+        // The same count again draws nothing.
+        page()->clearReceived();
+        client().OnSetOnePageCounts(8, 0);
+        QVERIFY(page()->receivedText().isEmpty());
+    }
+
     void aFoundControllerGetsItsDoors_data()
     {
         QTest::addColumn<int>("type");
@@ -468,6 +495,20 @@ private slots:
         QCOMPARE(page()->receivedText(), (QStringList{call, "SelectAllDoor()"}));
     }
 
+    // A door name holding "%1" is shown as it is, not formatted with the
+    // next value of its item.
+    void aDoorNameWithPlaceholdersStaysAsItIs()
+    {
+        DEVICE device = Controller(10, 2);
+        device.doors[0].DOOR_NAME = "Gate %1 %2";
+        device.doors[1].DOOR_NAME = "%9%";
+        QVERIFY(client().AddManualDevice(false, device, true, false));
+        page()->clearReceived();
+        client().ListDoorIcon(QString(), QString(), 1);
+        QCOMPARE(page()->receivedText(),
+                 (QStringList{"AddOrUpdatedoorIconEx(100!Gate %1 %2!6=101!%9%!6=)", "SelectAllDoor()"}));
+    }
+
     void noControllerToShow()
     {
         client().ListDoorIcon(QString(), QString(), 1);
@@ -527,12 +568,34 @@ private slots:
         QVERIFY(page()->receivedText().isEmpty());
 
         // A change the database refuses keeps the controller as it was.
+        m_harness->prompts.boxes.clear();
         QCOMPARE(m_db->AdminExec("RENAME TABLE ACM_DEV_DOOR TO ACM_DEV_DOOR_AWAY"), QString());
         client().IsWorkDevice("12", 1);
         QCOMPARE(m_db->AdminExec("RENAME TABLE ACM_DEV_DOOR_AWAY TO ACM_DEV_DOOR"), QString());
         QCOMPARE(devices()[0].ENABLE, 0);
         QCOMPARE(m_harness->prompts.boxes.size(), 1);
         QVERIFY(m_harness->prompts.boxes[0].strText.startsWith("DB OPERATOR error:"));
+    }
+
+    // A controller added out of service is not registered with the manager;
+    // put in service it is, and its login is queued.
+    void aControllerPutInServiceLogsIn()
+    {
+        DEVICE device = Controller(12, 2);
+        device.ENABLE = 0;
+        QVERIFY(CDataBase::GetInstance()->AddDevice(device));
+        QVERIFY(client().AddManualDevice(false, device, true, true));
+        QVERIFY(!manager()->FindDevice(12));
+        const int nTasksBefore = manager()->GetTaskCount();
+        client().IsWorkDevice("12", 1);
+        QVERIFY(manager()->FindDevice(12));
+        QCOMPARE(TaskTypes(nTasksBefore), QList<int>{OPER_TASK_LOGIN});
+        QCOMPARE(DbValue("SELECT ENABLE FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = 12"), QString("1"));
+        // Out of service again and back: registered already, nothing more queued.
+        client().IsWorkDevice("12", 0);
+        const int nTasksLater = manager()->GetTaskCount();
+        client().IsWorkDevice("12", 1);
+        QVERIFY(TaskTypes(nTasksLater).isEmpty());
     }
 };
 

@@ -175,7 +175,7 @@ class TestExports : public QObject
 
     // nCount door records of 2026-03-02, one a second from 08:00:01 on (record n:
     // card Cn, person Pn "Name n"), queried with one row a page: blocks of 200.
-    void StoreRecordsAndQuery(int nCount)
+    void StoreRecordsAndQuery(int nCount, int nRowsPerPage = 1)
     {
         QCOMPARE(m_db.Clear({"ACM_RECORD"}), QString());
         QCOMPARE(m_db->AdminExec(QString("INSERT INTO ACM_RECORD (DEVICE_CODE, UNIT_SEQ, CHANNEL_SEQ, CHANNEL_NAME, "
@@ -185,8 +185,8 @@ class TestExports : public QObject
                                          "seq SECOND, 1, 0, NOW(), 'Site\\\\Hall', CONCAT('P', seq) FROM seq_1_to_%1")
                                      .arg(nCount)),
                  QString());
-        client().StartQueryOpenDoorRecord(1, "", "", Tr("All"), "", "5", "2026-03-02 00:00:00", "2026-03-02 23:59:59",
-                                          "");
+        client().StartQueryOpenDoorRecord(nRowsPerPage, "", "", Tr("All"), "", "5", "2026-03-02 00:00:00",
+                                          "2026-03-02 23:59:59", "");
     }
 
     // Runs an export as the page starts it, the operator choosing strName.
@@ -517,6 +517,30 @@ private slots:
         // The page and the loaded block are left as they were.
         QVERIFY(window().Calls().isEmpty());
         QCOMPARE(OrvoClientTestAccess::DoorRecords(client()).size(), size_t(200));
+    }
+
+    // The blocks are those of the query's map, whatever rows per page the
+    // page shows when the export starts (the window was resized since): the
+    // file holds each record of the result once.
+    void doorRecordsAfterTheWindowWasResized_data()
+    {
+        QTest::addColumn<int>("queryRows");
+        QTest::addColumn<int>("pageRows");
+        QTest::newRow("more rows a page since") << 1 << 2;
+        QTest::newRow("fewer rows a page since") << 2 << 1;
+    }
+    void doorRecordsAfterTheWindowWasResized()
+    {
+        QFETCH(int, queryRows);
+        QFETCH(int, pageRows);
+        StoreRecordsAndQuery(300, queryRows);
+        prompts().saveFileAnswers = {PathOf("doors.txt")};
+        client().ExportOpenDoorRecord(pageRows, 300);
+        const QStringList lines = FileLines(PathOf("doors.txt"));
+        QCOMPARE(lines.size(), 301);
+        for (int i = 1; i <= 300; ++i)
+            QCOMPARE(lines[i].section('\t', 0, 1), Line({QString::number(i), QString("Name %1(P%1)").arg(301 - i)}));
+        QCOMPARE(prompts().hintResults, QStringList{"ok (last)"});
     }
 
     // A block that cannot be read again leaves the file short, and the end of

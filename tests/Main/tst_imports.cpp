@@ -12,7 +12,9 @@
 
 #include "Language.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -28,7 +30,8 @@ using Rows = QList<QStringList>;
 
 enum Import { RightImport, PersonImport, DeviceImport };
 
-const QStringList kRightHeader{Tr("Staff Number"), Tr("Staff Name"), Tr("Door"), QString()};
+// Column 5, the controller of a row's doors, is optional.
+const QStringList kRightHeader{Tr("Staff Number"), Tr("Staff Name"), Tr("Door"), QString(), Tr("DeviceID")};
 const QStringList kPersonHeader{Tr("Staff Number"), Tr("Staff Name"), Tr("Card Number"), "Dept", "Sex", "Type"};
 const QStringList kDeviceHeader{Tr("DeviceID"), Tr("DeviceIP"), Tr("DeviceType"), "Areas", "Doors"};
 
@@ -102,6 +105,15 @@ class TestImports : public QObject
         window().ReloadPersons();
     }
 
+    // The lines of the import's report, shown in one box at its end.
+    QStringList Reported()
+    {
+        for (const auto& box : prompts().boxes)
+            if (box.strTitle == Tr("error"))
+                return box.strText.split('\n');
+        return {};
+    }
+
     QStringList DeviceRows()
     {
         return m_db->AdminColumn("SELECT CONCAT_WS(':', OWNER_CODE, DEVICE_CODE, DOOR_CODE, TIME_TEMPLATE_ID, Oper_Type) "
@@ -131,7 +143,7 @@ private slots:
     {
         REQUIRE_TEST_DB(m_db->server);
         QCOMPARE(m_db.Clear({"ACM_owner", "ACM_OWNER_EXIT", "ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_ROLE_RIGHT",
-                             "ACM_DEPT", "ACM_AREAR", "ACM_DEV_CONTROL", "ACM_DEV_DOOR"}),
+                             "ACM_DEPT", "ACM_AREAR", "ACM_DEV_CONTROL", "ACM_DEV_DOOR", "ACM_ACCESS_ROLE_DOOR"}),
                  QString());
         QCOMPARE(m_db->AdminExec("DELETE FROM `" + DeviceChanges() + "`"), QString());
         QCOMPARE(m_db->AdminExec("DELETE FROM `" + RoleChanges() + "`"), QString());
@@ -181,19 +193,24 @@ private slots:
         QFETCH(int, import);
         QFETCH(Rows, rows);
         QFETCH(QString, message);
-        Run(Import(import), WriteText("refused", rows));
+        const QString strPath = WriteText("refused", rows);
+        Run(Import(import), strPath);
         QCOMPARE(prompts().boxes.size(), 2);
         QCOMPARE(prompts().boxes[0].strTitle, Tr("info"));
         QCOMPARE(prompts().boxes[1].strTitle, Tr("File Error"));
-        QCOMPARE(prompts().boxes[1].strText, Tr(message.toUtf8().constData()));
+        // The file and what is wrong with it; a wrong header names its column.
+        QVERIFY2(prompts().boxes[1].strText.startsWith(QDir::toNativeSeparators(strPath) + ": "
+                                                       + Tr(message.toUtf8().constData())),
+                 qPrintable(prompts().boxes[1].strText));
+        if (message == "Import File format error")
+            QVERIFY(prompts().boxes[1].strText.contains(Tr("column") + " "));
         QVERIFY(prompts().hintTexts.isEmpty());
         QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner"), QString("0"));
         QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_DEV_CONTROL"), QString("0"));
         QVERIFY(DeviceRows().isEmpty());
     }
 
-    // The notice declined, no file chosen or a file that cannot be read: the
-    // import ends without a word.
+    // The notice declined or no file chosen: the import ends without a word.
     void endsQuietly()
     {
         const QString strFile = WriteText("persons", {kPersonHeader, {"N1", "Nia", "", "", "", ""}});
@@ -205,15 +222,56 @@ private slots:
         QCOMPARE(prompts().openFileCaptions, QStringList{Tr("Open File")});
         QCOMPARE(prompts().openFileFolders, QStringList{"/person"});
         QVERIFY(prompts().openFileFilters.value(0).startsWith("Excel (*.xls *.xlsx);;"));
+        QCOMPARE(prompts().boxes.size(), 2);
+        QVERIFY(persons().empty());
+    }
 
-        QFile broken(m_dir.filePath("broken.xlsx"));
-        QVERIFY(broken.open(QIODevice::WriteOnly));
-        broken.write(QByteArray("PK\x03\x04", 4) + QByteArray(64, '\0'));
-        broken.close();
-        Run(PersonImport, broken.fileName());
-        QCOMPARE(prompts().boxes.size(), 3);
+    void unreadableFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");  // none: the path is not written
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("damaged workbook") << "broken.xlsx" << (QByteArray("PK\x03\x04", 4) + QByteArray(64, '\0'))
+                                          << Tr("The workbook is damaged or cut short.");
+        QTest::newRow("binary .xls") << "binary.xls"
+                                     << (QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(100, '\x07'))
+                                     << Tr("The workbook is damaged or cut short.");
+        QTest::newRow("missing .xlsx") << "missing.xlsx" << QByteArray() << Tr("The file does not exist.");
+        QTest::newRow("missing .txt") << "missing.txt" << QByteArray() << Tr("The file does not exist.");
+        QTest::newRow("a folder") << "folder.xls" << QByteArray() << Tr("The path is a folder, not a file.");
+        // Text of an older installation, in a one-byte code page.
+        QTest::newRow("not UTF-8 text") << "latin1.txt"
+                                        << (kPersonHeader.join('\t').toUtf8() + "\r\nN1\tR\xe9ne\t\t\t\t\r\n")
+                                        << Tr("line") + " 2: ";
+        QTest::newRow("not UTF-8 text under a workbook name")
+            << "latin1.xls" << (kPersonHeader.join('\t').toUtf8() + "\r\nN1\tR\xe9ne\t\t\t\t\r\n")
+            << Tr("line") + " 2: ";
+    }
+
+    // A file that cannot be read is refused in a box naming it and the reason;
+    // nothing is stored.
+    void unreadableFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        const QString strPath = m_dir.filePath(name);
+        if (name.startsWith("folder"))
+            QVERIFY(QDir().mkpath(strPath));
+        else if (!content.isEmpty()) {
+            QFile file(strPath);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(content);
+        }
+        Run(PersonImport, strPath);
+        QCOMPARE(prompts().boxes.size(), 2);
+        QCOMPARE(prompts().boxes[1].strTitle, Tr("File Error"));
+        QVERIFY2(prompts().boxes[1].strText.contains(QDir::toNativeSeparators(strPath)),
+                 qPrintable(prompts().boxes[1].strText));
+        QVERIFY2(prompts().boxes[1].strText.contains(reason), qPrintable(prompts().boxes[1].strText));
         QVERIFY(prompts().hintTexts.isEmpty());
         QVERIFY(persons().empty());
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner"), QString("0"));
     }
 
     // --- Rights ---------------------------------------------------------------------
@@ -225,55 +283,66 @@ private slots:
         QTest::addColumn<QStringList>("deviceRows");
         QTest::addColumn<QStringList>("roleRows");
         QTest::addColumn<QList<int>>("targets");
+        QTest::addColumn<QStringList>("reported");  // "row (id): problem" of each refused row
 
-        // The second door finds the right the first one added: a change of it.
+        // The second door joins the right the first one added: one new right.
         QTest::newRow("group carried to the next door")
-            << Rows{{"P1", "Ann", "Day:A,B", ""}} << "" << QStringList{"P1:15:12:0101FFFF:2"} << QStringList{}
-            << QList<int>{15};
+            << Rows{{"P1", "Ann", "Day:A,B", ""}} << "" << QStringList{"P1:15:12:0101FFFF:1"} << QStringList{}
+            << QList<int>{15} << QStringList{};
         QTest::newRow("first door without group")
             << Rows{{"P1", "Ann", "C,,Day:E", ""}} << "" << QStringList{"P1:15:2:FFFF00FF:1", "P1:16:8:01FFFFFF:1"}
-            << QStringList{} << QList<int>{15, 16};
+            << QStringList{} << QList<int>{15, 16} << QStringList{};
         QTest::newRow("group not cached") << Rows{{"P1", "Ann", "Night:D", ""}} << ""
-                                          << QStringList{"P1:15:1:FFFFFF00:1"} << QStringList{} << QList<int>{15};
+                                          << QStringList{"P1:15:1:FFFFFF00:1"} << QStringList{} << QList<int>{15} << QStringList{};
         QTest::newRow("group name with a colon, two-digit hex")
             << Rows{{"P1", "Ann", "Shift:Late:B", ""}} << "" << QStringList{"P1:15:4:FF0aFFFF:1"} << QStringList{}
-            << QList<int>{15};
+            << QList<int>{15} << QStringList{};
         QTest::newRow("by name when the id is empty")
             << Rows{{"", "Bob", "Day:A", ""}} << "" << QStringList{"P2:15:8:01FFFFFF:1"} << QStringList{}
-            << QList<int>{15};
+            << QList<int>{15} << QStringList{};
         QTest::newRow("door added to a committed right")
             << Rows{{"P1", "Ann", "Day:C", ""}}
             << "INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, "
                "RecNumber) VALUES ('P1', 8, 15, '0aFFFFFF', 0, 171)"
-            << QStringList{"P1:15:10:0aFF01FF:2"} << QStringList{} << QList<int>{15};
+            << QStringList{"P1:15:10:0aFF01FF:2"} << QStringList{} << QList<int>{15} << QStringList{};
         QTest::newRow("pending removal grants only the new door")
             << Rows{{"P1", "Ann", "Day:C", ""}} << "INSERT INTO `%device` (OWNER_CODE, DOOR_CODE, DEVICE_CODE, "
                                                    "TIME_TEMPLATE_ID, Oper_Type, RecNumber) VALUES ('P1', 15, 15, "
                                                    "'00000000', 3, -1)"
-            << QStringList{"P1:15:2:FFFF01FF:2"} << QStringList{} << QList<int>{15};
-        QTest::newRow("unknown person and door skipped")
-            << Rows{{"P9", "Nobody", "Day:A", ""}, {"P1", "Ann", "Day:Z", ""}} << "" << QStringList{} << QStringList{}
-            << QList<int>{};
+            << QStringList{"P1:15:2:FFFF01FF:2"} << QStringList{} << QList<int>{15} << QStringList{};
+        // A row is stored whole or not at all, and every refused row is named.
+        QTest::newRow("unknown person and door refused")
+            << Rows{{"P9", "Nobody", "Day:A", ""}, {"P1", "Ann", "Day:A,Day:Z", ""}, {"P2", "Bob", "B", ""}} << ""
+            << QStringList{"P2:15:4:FF00FFFF:1"} << QStringList{} << QList<int>{15}
+            << QStringList{"2 (P9): " + Tr("person is not exist"), "3 (P1): " + Tr("No such door:") + " Z"};
+        QTest::newRow("door name of two controllers refused")
+            << Rows{{"P1", "Ann", "Day:F", ""}} << "" << QStringList{} << QStringList{} << QList<int>{}
+            << QStringList{"2 (P1): " + Tr("Several controllers have this door; write it as door@controller:") + " F"};
+        QTest::newRow("door name of two controllers, controller named")
+            << Rows{{"P1", "Ann", "Day:F@16,Day:A", ""}, {"P2", "Bob", "F", "", "17"}} << ""
+            << QStringList{"P1:15:8:01FFFFFF:1", "P1:16:4:FF01FFFF:1", "P2:17:8:01FFFFFF:1"} << QStringList{}
+            << QList<int>{15, 16, 17} << QStringList{};
         QTest::newRow("new role right, its doors' controller written")
             << Rows{{"P1", "Ann", "", "Day:Staff"}} << "" << QStringList{} << QStringList{"P1:4:1:1"}
-            << QList<int>{16};
+            << QList<int>{16} << QStringList{};
         QTest::newRow("role carried to the next row")
             << Rows{{"P1", "Ann", "", "Staff"}, {"P2", "Bob", "", "Day:"}} << ""
-            << QStringList{} << QStringList{"P1:4:0:1", "P2:4:1:1"} << QList<int>{16};
+            << QStringList{} << QStringList{"P1:4:0:1", "P2:4:1:1"} << QList<int>{16} << QStringList{};
         QTest::newRow("no role named yet") << Rows{{"P1", "Ann", "", "Day:"}} << "" << QStringList{} << QStringList{}
-                                           << QList<int>{};
-        QTest::newRow("unknown role skips the row's role")
-            << Rows{{"P1", "Ann", "A", "Guests"}} << "" << QStringList{"P1:15:8:00FFFFFF:1"} << QStringList{}
-            << QList<int>{15};
+                                           << QList<int>{} << QStringList{};
+        QTest::newRow("unknown role refuses the row")
+            << Rows{{"P1", "Ann", "A", "Guests"}} << "" << QStringList{} << QStringList{} << QList<int>{}
+            << QStringList{"2 (P1): " + Tr("No such role:") + " Guests"};
         QTest::newRow("a held role is kept")
             << Rows{{"P1", "Ann", "", "Staff"}}
             << "INSERT INTO ACM_ACCESS_ROLE_RIGHT (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, "
                "RecNumber) VALUES ('P1', 7, '-1', '0', 0, -1)"
-            << QStringList{} << QStringList{} << QList<int>{};
+            << QStringList{} << QStringList{} << QList<int>{} << QStringList{};
     }
 
-    // Controllers 15 (doors A to D) and 16 (doors E and F), time groups 1 "Day"
-    // and 10 "Shift:Late", role 4 "Staff" on door E; persons Ann (P1) and Bob (P2).
+    // Controllers 15 (doors A to D), 16 (doors E and F) and 17 (door F), time
+    // groups 1 "Day" and 10 "Shift:Late", role 4 "Staff" on door E; persons Ann
+    // (P1) and Bob (P2).
     void rightImport()
     {
         QFETCH(Rows, rows);
@@ -281,15 +350,25 @@ private slots:
         QFETCH(QStringList, deviceRows);
         QFETCH(QStringList, roleRows);
         QFETCH(QList<int>, targets);
+        QFETCH(QStringList, reported);
         Store({Person("P1", "Ann", "C1"), Person("P2", "Bob", "C2")});
         OrvoClientTestAccess::DeviceCache(client()) = {Controller(15, "127.250.1.15"),
-                                                        Controller(16, "127.250.1.16", {"E", "F"})};
+                                                        Controller(16, "127.250.1.16", {"E", "F"}),
+                                                        Controller(17, "127.250.1.17", {"F"})};
         OrvoClientTestAccess::TimeGroups(client()) = {Group(1, "Day"), Group(10, "Shift:Late")};
         ACCESS_ROLE role;
         role.ROLE_CODE = 4;
         role.ROLE_NAME = "Staff";
         role.doors = {OrvoClientTestAccess::DeviceCache(client())[1].doors[0]};
         OrvoClientTestAccess::Roles(client()) = {role};
+        // The database knows the controllers and the role's door as the cache
+        // does: a role row is settled by what its controllers confirm.
+        QCOMPARE(m_db->AdminExec("INSERT INTO ACM_DEV_CONTROL (DEVICE_CODE, DEVICE_IP, ENABLE) VALUES "
+                                 "(15, '127.250.1.15', 1), (16, '127.250.1.16', 1), (17, '127.250.1.17', 1)"),
+                 QString());
+        QCOMPARE(m_db->AdminExec("INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, Oper_Type) "
+                                 "VALUES (0, 16, 4, 0)"),
+                 QString());
         if (!before.isEmpty())
             QCOMPARE(m_db->AdminExec(QString(before).replace("%device", DeviceChanges())), QString());
         const int nTasksBefore = manager()->GetTaskCount();
@@ -298,23 +377,27 @@ private slots:
 
         QCOMPARE(DeviceRows(), deviceRows);
         QCOMPARE(RoleRows(), roleRows);
+        QStringList got;
+        const QString strRow = ": " + Tr("row") + " ";
+        for (const QString& strLine : Reported())
+            got << strLine.mid(strLine.indexOf(strRow) + strRow.size());
+        QCOMPARE(got, reported);
         QCOMPARE(prompts().hintTexts.value(0), Tr("Operation in progress."));
         if (targets.isEmpty()) {
             // Nothing for the controllers: no task, the hint ends at once.
-            QCOMPARE(manager()->GetTaskCount(), nTasksBefore);
+            QCOMPARE(TasksSince(nTasksBefore), QStringList());
             QCOMPARE(prompts().hintResults.last(), QString("ok (last)"));
             return;
         }
         QMap<int, QString> expectedMap;
         for (int nDevice : targets)
             expectedMap.insert(nDevice, "0123");
-        QCOMPARE(manager()->GetDeviceDoorMap(), expectedMap);
-        QVERIFY(manager()->GetTaskCount() > nTasksBefore);
-        QCOMPARE(manager()->GetTask(manager()->GetTaskCount() - 1).nTaskType, int(OPER_TASK_DOWNLOAD_CHANGED_RIGHT));
+        QCOMPARE(TasksSince(nTasksBefore).last(), QString("%1:").arg(OPER_TASK_DOWNLOAD_CHANGED_RIGHT));
+        QCOMPARE(DoorMapOfTask(nTasksBefore, OPER_TASK_DOWNLOAD_CHANGED_RIGHT), expectedMap);
     }
 
-    // A workbook reads as the text file does; a database error is reported in
-    // the hint once, and the rows before and after it are kept.
+    // A workbook reads as the text file does; a database error is reported
+    // once with its row, and the rows before and after it are kept.
     void rightImportFromWorkbookWithRefusal()
     {
         Store({Person("P1", "Ann", "C1"), Person("P2", "Bob", "C2"), Person("P3", "Cid", "C3")});
@@ -329,9 +412,10 @@ private slots:
         QVERIFY(!strFile.isEmpty());
         Run(RightImport, strFile);
         QCOMPARE(DeviceRows(), QStringList({"P1:15:8:01FFFFFF:1", "P3:15:1:FFFFFF01:1"}));
-        const QStringList errors = prompts().hintResults.filter("right refused by the test");
-        QCOMPARE(errors.size(), 1);
-        QVERIFY(errors[0].startsWith(Tr("DB OPERATOR error:")));
+        const QStringList reported = Reported();
+        QCOMPARE(reported.size(), 1);
+        QVERIFY2(reported[0].contains(" 3 (P2): " + Tr("DB OPERATOR error:")), qPrintable(reported[0]));
+        QVERIFY(reported[0].contains("right refused by the test"));
     }
 
     // --- Persons --------------------------------------------------------------------
@@ -341,14 +425,22 @@ private slots:
         Store({Person("P1", "Ann", "00000001")});
         QVERIFY(CDataBase::GetInstance()->AddDepartment({"1", "1", "1", "Site\\Sales", ""}));
         QVERIFY(CDataBase::GetInstance()->AddDepartment({"2", "2", "2", "PreSales", ""}));
+        // The database refuses N6; its department path must not stay.
+        QCOMPARE(m_db->AdminExec("CREATE TRIGGER refuse_test BEFORE INSERT ON ACM_owner FOR EACH ROW BEGIN "
+                                 "IF NEW.OWNER_CODE = 'N6' THEN SIGNAL SQLSTATE '45000' "
+                                 "SET MESSAGE_TEXT = 'person refused by the test'; END IF; END"),
+                 QString());
         const Rows rows{kPersonHeader,
                         {"N1", "Nia", "1234", "HQ\\Plant\\", Tr("woman"), Tr("VIPCard")},
-                        {"N2", "Ned", "123456789", "Sales", "0", Tr("MatherCard")},
+                        {"N2", "Ned", "023456789", "Sales", "0", Tr("MatherCard")},
                         {"N3", "Noa", "", "", "1", "unknown"},
                         {"", "No id", "5", "", "", ""},
                         {"N1", "Nia again", "77", "", "", ""},
                         {"P1", "Ann", "", "", "", ""},
-                        {"N4", "Same card", "1234", "", "", ""}};
+                        {"N4", "Same card", "1234", "Temp\\Made", "", ""},
+                        {"N5", "Long card", "123456789", "", "", ""},
+                        {"N6", "Refused", "66", "Gone\\Too", "", ""},
+                        {"", "", "", "", "", ""}};
         Run(PersonImport, WriteText("persons", rows));
 
         struct Expected
@@ -381,14 +473,28 @@ private slots:
         const QString strPlantIds = m_db->AdminValue("SELECT DEPT_NAME FROM ACM_DEPT WHERE FULL_NAME = 'HQ\\\\Plant'");
         QCOMPARE(strPlantIds.section('\\', 0, 0), m_db->AdminValue("SELECT DEPT_ID FROM ACM_DEPT WHERE FULL_NAME = 'HQ'"));
 
-        // Repeats are reported in the hint, the repeated card in a box; the person
-        // of the refused card is not left in the database.
-        QCOMPARE(prompts().hintResults.filter(Tr("Data repeat:")),
-                 QStringList({Tr("Data repeat:") + "N1/Nia again", Tr("Data repeat:") + "P1/Ann"}));
+        // Every refused row once, in one list with the file, row and id, shown
+        // over the main window at the end; nothing of a refused row stays.
         QCOMPARE(prompts().hintResults.last(), QString("ok (last)"));
         QCOMPARE(prompts().boxes.size(), 2);
-        QVERIFY(prompts().boxes[1].strText.contains(Tr("person card repeat")));
-        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner WHERE OWNER_CODE = 'N4'"), QString("0"));
+        QCOMPARE(prompts().boxes[1].strTitle, Tr("error"));
+        const QStringList reported = Reported();
+        QCOMPARE(reported.size(), 6);
+        const QString strFile = QDir::toNativeSeparators(m_dir.filePath("persons.txt"));
+        const QString strRow = strFile + ": " + Tr("row") + " ";
+        QCOMPARE(reported[0], strRow + "5 (): " + Tr("person id is not null"));
+        QCOMPARE(reported[1], strRow + "6 (N1): " + Tr("Data repeat:") + "N1/Nia again");
+        QCOMPARE(reported[2], strRow + "7 (P1): " + Tr("Data repeat:") + "P1/Ann");
+        QVERIFY(reported[3].startsWith(strRow + "8 (N4): " + Tr("person card repeat")));
+        QCOMPARE(reported[4].left(strRow.size() + 7), strRow + "9 (N5):");
+        QVERIFY(reported[4].contains("123456789"));
+        QVERIFY(reported[5].startsWith(strRow + "10 (N6): " + Tr("DB OPERATOR error:")));
+        QVERIFY(reported[5].contains("person refused by the test"));
+        for (const char* pId : {"N4", "N5", "N6"})
+            QCOMPARE(m_db->AdminValue(QString("SELECT COUNT(*) FROM ACM_owner WHERE OWNER_CODE = '%1'").arg(pId)),
+                     QString("0"));
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_DEPT WHERE FULL_NAME LIKE 'Temp%' OR FULL_NAME LIKE 'Gone%'"),
+                 QString("0"));
     }
 
     void personImportDeletes_data()
@@ -419,19 +525,28 @@ private slots:
             cells[deleteColumn - 1] = strMark;
             return cells;
         };
-        // The hint is answered as soon as it waits.
+        // The hint is answered as soon as it waits; meanwhile the operator ticks
+        // P2 on the page, which the import must leave alone.
+        OrvoClientTestAccess::OperIds(client()).clear();
         QTimer answer;
-        connect(&answer, &QTimer::timeout, this, [this] { OrvoClientTestAccess::ProcessOK(client()); });
+        connect(&answer, &QTimer::timeout, this, [this] {
+            if (OrvoClientTestAccess::OperIds(client()).isEmpty())
+                client().OnSetOperID("P2");
+            OrvoClientTestAccess::ProcessOK(client());
+        });
         answer.start(5);
         Run(PersonImport, WriteText("delete", {header, row("P1", "Ann", "2"), row("X9", "Nobody", "2"),
                                                row("N1", "Nia", "")}));
         answer.stop();
+        QCOMPARE(OrvoClientTestAccess::OperIds(client()), QList<QString>({"P2"}));
+        QVERIFY(client().FindStaff("P2", QString(), QString()));
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner WHERE OWNER_CODE = 'P2'"), QString("1"));
+        OrvoClientTestAccess::OperIds(client()).clear();
 
         // The removal on the controller was recorded for the download.
         QCOMPARE(m_db->AdminColumn("SELECT CONCAT_WS(':', OWNER_CODE, DEVICE_CODE, Oper_Type) FROM `" + DeviceChanges()
                                    + "`"),
                  QStringList({"P1:15:3"}));
-        QVERIFY(OrvoClientTestAccess::OperIds(client()).isEmpty());
         const STAFF* pNia = client().FindStaff("N1", QString(), QString());
         QVERIFY(pNia);
         // Column 5 is the mark there, so the sex is read as empty.
@@ -446,6 +561,75 @@ private slots:
         QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner WHERE OWNER_CODE = 'P1'"), QString("0"));
         QCOMPARE(OrvoClientTestAccess::PersonsShown(client()), QStringList({"P2", "N1"}));
         QVERIFY(window().Calls().contains("clearAllStaffListItem()"));
+    }
+
+    // --- Export, then import ---------------------------------------------------------
+
+    void roundTrip_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("expected");
+        const QStringList names{"Ann \"Nan\" O'Neil", "\"quoted\"", "=1+2", "-x", "@home", "'apostrophe",
+                                "  blanks around  ", "Zo\u00eb \U0001D11E \U0001F600", "tab\there"};
+        for (const QString& strFile : {QString("list.txt"), QString("list.xls"), QString("list.xlsx")}) {
+            for (const QString& strName : names) {
+                // A tab would split the cell: the file holds a blank in its place.
+                QString strExpected = strName;
+                strExpected.replace('\t', ' ');
+                QTest::newRow(qPrintable(strFile + ": " + strName)) << strName << strFile << strExpected;
+            }
+        }
+    }
+
+    // A person exported and imported again comes back as it was.
+    void roundTrip()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, file);
+        QFETCH(QString, expected);
+        QVERIFY(CDataBase::GetInstance()->AddDepartment({"1", "1", "1", "HQ\\Sales", ""}));
+        Store({Person("P1", name, "000000AB", "HQ\\Sales")});
+        const QString strPath = m_dir.filePath(file);
+        QFile::remove(strPath);
+        prompts().saveFileAnswers = {strPath};
+        client().ExportPersons(true);
+        QVERIFY(QFileInfo::exists(strPath));
+
+        QVERIFY(CDataBase::GetInstance()->DeleteStaff("P1"));
+        persons().clear();
+        window().Forget();
+        Run(PersonImport, strPath);
+        QCOMPARE(Reported(), QStringList());
+        const STAFF* pStaff = client().FindStaff("P1", QString(), QString());
+        QVERIFY(pStaff);
+        QCOMPARE(pStaff->OWNER_Name, expected);
+        QCOMPARE(pStaff->CARD_NUMBER, QString("000000AB"));
+        QCOMPARE(m_db->AdminValue("SELECT OWNER_Name FROM ACM_owner WHERE OWNER_CODE = 'P1'"), expected);
+        QCOMPARE(pStaff->DEPT_FULL_NAME, QString("HQ\\Sales"));
+        // The department was found, not made again.
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_DEPT"), QString("1"));
+    }
+
+    // A door name two controllers share goes out with its controller and comes
+    // back to that controller.
+    void rightRoundTripKeepsTheController()
+    {
+        STAFF staff = Person("P1", "Ann", "C1");
+        Store({staff});
+        OrvoClientTestAccess::DeviceCache(client()) = {Controller(15, "127.250.1.15", {"Front", "Back"}),
+                                                        Controller(16, "127.250.1.16", {"Front"})};
+        OrvoClientTestAccess::TimeGroups(client()) = {Group(1, "Day")};
+        persons().front().DOOR_RIGHT_DOOR = "01FFFFFF:16:8";
+        OrvoClientTestAccess::RightIdList(client()) = {"P1"};
+        const QString strPath = m_dir.filePath("rights.xls");
+        QFile::remove(strPath);
+        prompts().saveFileAnswers = {strPath};
+        client().ExportRights(true);
+
+        Run(RightImport, strPath);
+        QCOMPARE(Reported(), QStringList());
+        QCOMPARE(DeviceRows(), QStringList({"P1:16:8:01FFFFFF:1"}));
     }
 
     // --- Controllers and areas ------------------------------------------------------
@@ -504,21 +688,25 @@ private slots:
         const QStringList ids = m_db->AdminColumn("SELECT AREAR_ID FROM ACM_AREAR");
         QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), ids.size());
 
-        // The first empty id is passed over quietly, the one after an error not.
-        const QStringList results = prompts().hintResults;
-        QCOMPARE(results.filter(Tr("Device Code is not null")).size(), 1);
-        QVERIFY(results.contains(Tr("Data repeat:") + "15/127.250.1.99"));
-        QVERIFY(results.contains(Tr("Device IP  cannot repeat!")));
-        QVERIFY(results.contains(Tr("Device ID error:") + "abc"));
-        QCOMPARE(results.last(), QString("ok (last)"));
+        // Every refused row once, with its row and id.
+        const QString strRow = QDir::toNativeSeparators(m_dir.filePath("devices.txt")) + ": " + Tr("row") + " ";
+        QCOMPARE(Reported(), QStringList({strRow + "2 (): " + Tr("Device Code is not null"),
+                                          strRow + "6 (15): " + Tr("Data repeat:") + "15/127.250.1.99",
+                                          strRow + "7 (24): " + Tr("Device IP  cannot repeat!"),
+                                          strRow + "8 (): " + Tr("Device Code is not null"),
+                                          strRow + "9 (abc): " + Tr("Device ID error:") + "abc"}));
+        QCOMPARE(prompts().hintResults.last(), QString("ok (last)"));
 
         // Registered with all doors and logged in once, at the end.
         for (int nId : {21, 22, 23, 25})
             QVERIFY(manager()->FindDevice(nId));
-        QCOMPARE(manager()->GetTaskCount(), nTasksBefore + 1);
-        QCOMPARE(manager()->GetTask(nTasksBefore).nTaskType, int(OPER_TASK_LOGIN));
+        // (Beside logins the window queues for single controllers by itself.)
+        QCOMPARE(TasksSince(nTasksBefore), QStringList());
         const QMap<int, QString> target{{21, "0123"}, {22, "0123"}, {23, "0123"}, {25, "0123"}};
-        QCOMPARE(manager()->GetDeviceDoorMap(), target);
+        int nLoginsOfAll = 0;
+        for (const int n : TaskIndexesSince(nTasksBefore, OPER_TASK_LOGIN))
+            nLoginsOfAll += manager()->GetTaskDoorMap(n) == target ? 1 : 0;
+        QCOMPARE(nLoginsOfAll, 1);
 
         for (int nId : {21, 22, 23, 25})
             manager()->RemoveDevice(client().GetDeviceByID(nId).DEVICE_IP, true, false);

@@ -3,8 +3,10 @@
 // of pages), alarms and attendance are filled, and each screen is saved as a
 // picture under the build's artifacts folder for a person to look at.
 
+#include "CBatchModifyStaff.h"
 #include "ClientHarness.h"
 #include "DbTestFixture.h"
+#include "Language.h"
 #include "ListWindow.h"
 #include "PageProbe.h"
 #include "TestPages.h"
@@ -32,6 +34,11 @@ int LineCount(const QString& strPath)
         return -1;
     const QByteArray content = file.readAll();
     return content.endsWith('\n') ? int(content.count('\n')) : -1;
+}
+
+QString Tr(const char* pKey)
+{
+    return TranslateToQString(pKey);
 }
 
 QString Js(const QString& strText)
@@ -175,7 +182,7 @@ private slots:
         setup.arguments = QStringList{"OrvoClient", "verko", "autostart"};
         m_client = std::make_unique<OrvoClient>(nullptr, Qt::WindowFlags(), setup);
         QTRY_VERIFY_WITH_TIMEOUT(OrvoClientTestAccess::Started(*m_client), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(RowsPerPage() != OrvoClient::kDefaultRowsPerPage, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(RowsPerPage() != OrvoClient::kDefaultRowsPerPage, 20000);
     }
 
     void init()
@@ -211,6 +218,14 @@ private slots:
         Click("staffSearchBtn");
         // Name 2 and Name 20 to Name 23.
         QCOMPARE(Rows("staffList", "5"), QString("5"));
+
+        // The sync button asks the customer's database for the persons
+        // without a card (here every person has one) and ends its hint.
+        m_prompts.hintResults.clear();
+        QCOMPARE(Eval("document.getElementById('staffSyncCards').textContent", "Cards from the customer's database"),
+                 QString("Cards from the customer's database"));
+        Click("staffSyncCards");
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompts.hintResults, QStringList{"ok (last)"}, 20000);
     }
 
     void rights()
@@ -283,7 +298,7 @@ private slots:
         QTemporaryDir dir;
         m_prompts.saveFileAnswers = {dir.filePath("alarms.txt")};
         Click("alarmExport");
-        QTRY_COMPARE_WITH_TIMEOUT(LineCount(dir.filePath("alarms.txt")), 3, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(LineCount(dir.filePath("alarms.txt")), 3, 20000);
     }
 
     void attendance()
@@ -347,6 +362,60 @@ private slots:
         QCOMPARE(m_db->AdminValue("SELECT ENABLE FROM ACM_COMBOCARD_GROUP WHERE GROUP_ID = '0|3'"), QString("0"));
         LetThePagePaint();
         QVERIFY(Save(m_client.get(), "main_multi_card"));
+    }
+
+    void batchModifyEditsTheTickedPersons()
+    {
+        // The batch edit's button reports the ticked persons before the
+        // dialog opens; the dialog's values then reach exactly those.
+        Click("tab-persons");
+        Set("staffSearch", "");
+        Click("staffSearchBtn");
+        QCOMPARE(Cell("staffList", 2, 1, "P03"), QString("P03"));
+        OrvoClientTestAccess::OperIds(*m_client).clear();
+        RunInPage(View(), "['P01', 'P03'].forEach(function (id) {"
+                          " document.querySelector('#staffList tbody tr[data-id=\"' + id + '\"] .col-check input')"
+                          ".checked = true; })");
+        RunInPage(View(), "document.querySelector('[data-action=OnBtnClickUpdatePerson]').click()");
+        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::OperIds(*m_client), QList<QString>({"P01", "P03"}), 5000);
+
+        CBatchModifyStaff* pDialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((pDialog = m_client->findChild<CBatchModifyStaff*>()) && pDialog->isVisible(),
+                                 5000);
+        pDialog->OnAddCBatchModifyStaff({QString(), "2027-01-01", "2027-12-31", 0, 0});
+        for (const char* pId : {"P01", "P03"})
+            QCOMPARE(m_db->AdminValue(QString("SELECT END_DATE FROM ACM_owner WHERE OWNER_CODE = '%1'").arg(pId)),
+                     QString("2027-12-31"));
+        QVERIFY(m_db->AdminValue("SELECT END_DATE FROM ACM_owner WHERE OWNER_CODE = 'P02'") != "2027-12-31");
+        QVERIFY(OrvoClientTestAccess::OperIds(*m_client).isEmpty());
+    }
+
+    void importFromThePageReportsEachRefusedRowOnce()
+    {
+        Click("tab-persons");
+        QTemporaryDir dir;
+        const QString strPath = dir.filePath("persons.txt");
+        {
+            QFile file(strPath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            const QStringList lines{Tr("Staff Number") + "\t" + Tr("Staff Name") + "\t" + Tr("Card Number") + "\tDept",
+                                    "N90\tNew\t000000F0\tHQ\\Sales", "N91\tSame card\tF0\t",
+                                    "P01\tName 1\t\t", "N92\tBad card\tXYZ\t"};
+            file.write((lines.join("\r\n") + "\r\n").toUtf8());
+        }
+        m_prompts.openFileAnswers = {strPath};
+        m_prompts.boxes.clear();
+        RunInPage(View(), "document.querySelector('[data-action=OnImportStaff]').click()");
+        QTRY_VERIFY_WITH_TIMEOUT(!m_prompts.boxes.isEmpty() && m_prompts.boxes.last().strTitle == Tr("error"), 20000);
+        // One box, one line per refused row, each with the file, row and id.
+        const QStringList lines = m_prompts.boxes.last().strText.split('\n');
+        QCOMPARE(lines.size(), 3);
+        const QString strRow = QDir::toNativeSeparators(strPath) + ": " + Tr("row") + " ";
+        QVERIFY(lines[0].startsWith(strRow + "3 (N91): "));
+        QVERIFY(lines[1].startsWith(strRow + "4 (P01): "));
+        QVERIFY(lines[2].startsWith(strRow + "5 (N92): "));
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner WHERE OWNER_CODE LIKE 'N9%'"), QString("1"));
+        QVERIFY(m_client->FindStaff("N90", QString(), QString()));
     }
 };
 

@@ -209,56 +209,86 @@ private slots:
         QFETCH(int, stored);
         QFETCH(bool, opened);
         QVERIFY(StartWith({2}));
-        h().window.prompts.onQuestion = [answer](const FakePrompts::Question&) { return answer; };
+        FakePrompts& prompts = h().window.prompts;
         const qint64 nBefore = Stored();
         ACCESS_CARDEVENT refused = Opening(2, "A1B2C3", 0x60);
         refused.CHANNEL_SEQ = 1;
         Send(refused);
-        QCOMPARE(h().window.prompts.questions.size(), 1);
-        QCOMPARE(h().window.prompts.questions[0].nId, 111);
-        QCOMPARE(h().window.prompts.questions[0].nTimeoutSeconds, 14);
-        QVERIFY(h().window.prompts.questions[0].strText.endsWith(
+        // Asked without waiting: the slot has returned with the question open,
+        // and the line and the record wait for the answer.
+        QCOMPARE(prompts.questions.size(), 1);
+        QCOMPARE(prompts.OpenQuestions(), 1);
+        QCOMPARE(prompts.questions[0].nId, 111);
+        QCOMPARE(prompts.questions[0].nTimeoutSeconds, 14);
+        QCOMPARE(prompts.questions[0].nTimeoutAnswer, 0);
+        QVERIFY(prompts.questions[0].strText.endsWith(
             ". " + Tr("Verification passed, control not authorized,Do you want open the door?")));
+        QVERIFY(h().Calls("OnAddCheckDoorInfoToList").isEmpty());
+
+        QVERIFY(prompts.Answer(0, answer));
         QVERIFY(WaitStored(nBefore + 1));
         QCOMPARE(Db("SELECT OPEN_RESULT FROM ACM_RECORD"), QString::number(stored));
+        QCOMPARE(h().Calls("OnAddCheckDoorInfoToList").size(), 1);
         if (opened)
-            QTRY_COMPARE_WITH_TIMEOUT(h().emulator.Dump(0).value("doorStates").toArray().at(1).toInt(), 1, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(h().emulator.Dump(0).value("doorStates").toArray().at(1).toInt(), 1, 20000);
         QCOMPARE(h().emulator.Dump(0).value("doorStates").toArray().at(0).toInt(), 2);
         QCOMPARE(h().emulator.Dump(0).value("doorStates").toArray().at(1).toInt(), opened ? 1 : 2);
     }
 
-    void aRemoteRequestAtTheController()
+    // Questions do not wait for each other: OK on the first opens its door at
+    // once while a later one is still open, and a door asked again while its
+    // question is open is answered "no" at once.
+    void okOpensItsDoorWhileLaterQuestionsArePending()
     {
         QVERIFY(StartWith({2}));
-        // While the question of door 1 is open a second request at that door
-        // is answered by itself; the operator then declines the first.
-        // Events of one door in one second would be one event: each request
-        // has a time of its own.
-        const auto request = [this](int nSecond) {
+        FakePrompts& prompts = h().window.prompts;
+        // Events of one door in one second would be one event: each has a time
+        // of its own.
+        const auto remoteRequest = [this](int nDoor, int nSecond) {
             h().Command("alarm", 0, {{"code", 12684},
-                                     {"fields", QJsonObject{{"channel", 1}, {"time", QJsonArray{2026, 1, 2, 3, 4, nSecond}}}}});
-        };
-        h().window.prompts.onQuestion = [&request, this](const FakePrompts::Question&) {
-            request(2);
-            // The answer is given either way; the test checks the refusal after.
-            (void)QTest::qWaitFor([this] { return !h().window.prompts.refusedIds.isEmpty(); }, 5000);
-            return 0;
+                                     {"fields", QJsonObject{{"channel", nDoor}, {"time", QJsonArray{2026, 1, 2, 3, 4, nSecond}}}}});
         };
         const qint64 nBefore = Stored();
-        request(1);
-        QVERIFY(WaitStored(nBefore + 2));
-        QCOMPARE(h().window.prompts.questions.size(), 1);
-        QCOMPARE(h().window.prompts.refusedIds, QList<int>{111});
-        QCOMPARE(Db("SELECT GROUP_CONCAT(OPEN_RESULT ORDER BY ID) FROM ACM_RECORD"), QString("353,353"));
+        ACCESS_CARDEVENT refused = Opening(2, "A1B2C3", 0x60);
+        Send(refused);
+        remoteRequest(1, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(prompts.questions.size(), 2, 20000);
+        QCOMPARE(prompts.questions[1].nId, 111);
+        QVERIFY(prompts.questions[1].strText.contains(Tr(" by remote request")));
 
-        // Accepted: that door opens at the controller, and the record says so.
-        h().window.prompts.onQuestion = [](const FakePrompts::Question&) { return 1; };
-        request(3);
+        // A second request at door 1 while its question is open.
+        remoteRequest(1, 2);
+        QVERIFY(WaitStored(nBefore + 1));
+        QCOMPARE(prompts.refusedIds, QList<int>{111});
+        QCOMPARE(Db("SELECT GROUP_CONCAT(OPEN_RESULT) FROM ACM_RECORD"), QString("353"));
+
+        // OK on the first question: door 0 opens while door 1's question waits.
+        QVERIFY(prompts.Answer(0, 1));
+        QTRY_COMPARE_WITH_TIMEOUT(h().emulator.Dump(0).value("doorStates").toArray().at(0).toInt(), 1, 20000);
+        QVERIFY(WaitStored(nBefore + 2));
+        QCOMPARE(prompts.OpenQuestions(), 1);
+        QCOMPARE(Db("SELECT OPEN_RESULT FROM ACM_RECORD WHERE CARD_NUMBER = 'A1B2C3'"), QString("352"));
+
+        // Declined: door 1 stays closed, the request is stored as declined.
+        QVERIFY(prompts.Answer(1, 0));
         QVERIFY(WaitStored(nBefore + 3));
-        QTRY_COMPARE_WITH_TIMEOUT(h().emulator.Dump(0).value("doorStates").toArray().at(1).toInt(), 1, 5000);
-        QCOMPARE(h().emulator.Dump(0).value("doorStates").toArray().at(0).toInt(), 2);
-        QCOMPARE(Db("SELECT OPEN_RESULT FROM ACM_RECORD ORDER BY ID DESC LIMIT 1"), QString("352"));
-        QVERIFY(h().Calls("OnAddCheckDoorInfoToList").last().contains(Tr(" by remote request")));
+        QCOMPARE(Db("SELECT GROUP_CONCAT(OPEN_RESULT ORDER BY OPEN_RESULT) FROM ACM_RECORD"),
+                 QString("352,353,353"));
+        QCOMPARE(h().emulator.Dump(0).value("doorStates").toArray().at(1).toInt(), 2);
+        const QStringList lines = h().Calls("OnAddCheckDoorInfoToList");
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines.last().contains(Tr(" by remote request")));
+    }
+
+    // The window closes while a question is open: its event is stored as the
+    // time-out would have it.
+    void aQuestionOpenAtTheEndIsStored()
+    {
+        QVERIFY(StartWith({2}));
+        Send(Opening(2, "A1B2C3", 0x60));
+        QCOMPARE(h().window.prompts.OpenQuestions(), 1);
+        m_h.reset();
+        QCOMPARE(Db("SELECT CONCAT(CARD_NUMBER, '|', OPEN_RESULT) FROM ACM_RECORD"), QString("A1B2C3|96"));
     }
 
     void aControllerDropsAwayAndComesBack()

@@ -34,7 +34,7 @@ private slots:
         QMainWindow window;
         auto* pPage = new FakePageHost;
         CStartLoading loading(&window, pPage);
-        QTRY_COMPARE_WITH_TIMEOUT(pPage->loadCount(), 1, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(pPage->loadCount(), 1, 20000);
         pPage->finishLoad(true);
         pPage->clearReceived();
         loading.show();

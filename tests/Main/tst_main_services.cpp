@@ -253,7 +253,8 @@ private slots:
         client().OnDeleteTimeGroup(1, true);
         client().OnDeleteHoliday(holiday.HOLIDAY_NUMBNER, true);
         QCOMPARE(TasksSince(nTasks), QStringList({"29:", "30:"}));
-        QVERIFY(DeviceOperManager::Instance()->GetDeviceDoorMap().isEmpty());
+        QVERIFY(DoorMapOfTask(nTasks, OPER_TASK_DOWNLOAD_TIME_GROUP).isEmpty());
+        QVERIFY(DoorMapOfTask(nTasks, OPER_TASK_DOWNLOAD_HOLIDAY).isEmpty());
     }
 
     void comboCardRowsAndPaging()
@@ -306,7 +307,8 @@ private slots:
         QCOMPARE(m_db->AdminValue("SELECT ENABLE FROM ACM_COMBOCARD_GROUP WHERE GROUP_ID = '2|15'"), QString("0"));
         client().OnModifyMuchCardOpenDoorStatus("2|15", 1);
         QCOMPARE(TasksSince(nTasks), QStringList({"31:2", "31:2"}));
-        QCOMPARE(DeviceOperManager::Instance()->GetDeviceDoorMap(), (QMap<int, QString>{{15, "2"}}));
+        for (const int n : TaskIndexesSince(nTasks))
+            QCOMPARE(DeviceOperManager::Instance()->GetTaskDoorMap(n), (QMap<int, QString>{{15, "2"}}));
 
         window().Forget();
         Refuse("ACM_COMBOCARD_GROUP", "DELETE");
@@ -325,7 +327,7 @@ private slots:
         OrvoClientTestAccess::ComboCards(client()) = {group};
         client().OnDeleteMuchCardOpenDoor("2|15", true);
         QCOMPARE(TasksSince(nTasks), QStringList({"31:2"}));
-        QCOMPARE(DeviceOperManager::Instance()->GetDeviceDoorMap(), (QMap<int, QString>{{15, "2"}}));
+        QCOMPARE(DoorMapOfTask(nTasks, OPER_TASK_DOWNLOAD_COMBO_CARD), (QMap<int, QString>{{15, "2"}}));
     }
 };
 

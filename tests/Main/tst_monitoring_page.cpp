@@ -1,11 +1,13 @@
 // End to end on the real main page: a person of the database swipes at an
 // emulated controller and the line with the name reaches the monitoring list,
 // the door record is stored; a door opened at the controller changes its icon;
-// a picture of the monitoring screen goes to the build's artifacts folder.
+// a flood keeps every alarm on the list and shows how many swipes it skipped;
+// pictures of the monitoring screen go to the build's artifacts folder.
 
 #include "ClientHarness.h"
 #include "DbTestFixture.h"
 #include "EmulatorProcess.h"
+#include "Language.h"
 #include "PageProbe.h"
 #include "TestPages.h"
 
@@ -103,15 +105,44 @@ private slots:
         DestroyPageSingletons();
     }
 
-    void aSwipeReachesTheListAndTheDatabase()
+    // The window on the real page, started once for the test functions.
+    bool StartClient()
     {
+        if (m_client)
+            return true;
         OrvoClientSetup setup;
         setup.pPrompts = &m_prompts;
         setup.pProcess = &m_process;
         setup.pAlarmSound = &m_sound;
         setup.arguments = QStringList{"OrvoClient", "verko", "autostart"};
         m_client = std::make_unique<OrvoClient>(nullptr, Qt::WindowFlags(), setup);
-        QTRY_VERIFY_WITH_TIMEOUT(OrvoClientTestAccess::Started(*m_client), 20000);
+        return QTest::qWaitFor([this] { return OrvoClientTestAccess::Started(*m_client); }, 20000);
+    }
+
+    // Live events of controller 12 at door 0, straight into the window.
+    void SendEvents(int nCount, int nFirst, int nAlarmEvery = 0)
+    {
+        static const QDateTime kStart(QDate(2026, 4, 1), QTime(9, 0));
+        for (int n = nFirst; n < nFirst + nCount; ++n) {
+            ACCESS_CARDEVENT ev;
+            ev.DEVICE_CODE = 12;
+            ev.CHANNEL_NAME = "Main entrance 12";
+            ev.SWIPE_TIME = kStart.addSecs(n);
+            if (nAlarmEvery > 0 && n % nAlarmEvery == 0) {
+                ev.ALARM_TYPE = 5;  // break-in
+            } else {
+                ev.ALARM_TYPE = 0;
+                ev.OPEN_TYPE = 2;
+                ev.EVENT_STATUS = 1;
+                ev.CARD_NUMBER = QString("F%1").arg(n, 7, 10, QLatin1Char('0'));
+            }
+            m_client->ORVOListenMessageSlot(m_emulator->Address(0), ev);
+        }
+    }
+
+    void aSwipeReachesTheListAndTheDatabase()
+    {
+        QVERIFY(StartClient());
 
         RunInPage(View(), "IndexPage.showSection('monitor')");
         // Six doors, each shown monitored once its controller listens.
@@ -119,6 +150,9 @@ private slots:
         QVERIFY(WaitInPage(View(), "Array.from(document.querySelectorAll('#doorGrid .door'))"
                                    ".every(function (d) { return d.dataset.icon === '1'; })",
                            20000));
+        // The badge says what the tiles say: the controllers listen since their login.
+        QVERIFY(WaitInPage(View(), "document.getElementById('monitorStatus').dataset.on === '1' && "
+                                   "document.getElementById('monitorStatus').textContent === 'Monitoring'"));
 
         // A card the controller holds, granted.
         m_emulator->Command({{"cmd", "fill"}, {"controller", 0}, {"kind", "cards"}, {"count", 1}});
@@ -156,6 +190,8 @@ private slots:
         QCOMPARE(Value(View(), "document.getElementById('doorInfoReaders').textContent", "Entry,Exit"),
                  QString("Entry,Exit"));
         QCOMPARE(Value(View(), "document.getElementById('personName').textContent", "Ann Lee"), QString("Ann Lee"));
+        // The cards the controller holds now, not those it held at its login.
+        QVERIFY(WaitInPage(View(), "document.getElementById('doorInfoCards').textContent === '1'", 20000));
 
         // An alarm for the picture.
         m_emulator->Command({{"cmd", "alarm"}, {"controller", 0}, {"code", 12664},
@@ -171,6 +207,17 @@ private slots:
         LetThePagePaint();
         QVERIFY(SavePicture(m_client.get(), ORVO_ARTIFACT_DIR, "controllers"));
 
+        // The ticked controller's cards drawn back: its card gives Ann a right on it.
+        RunInPage(View(), "document.querySelector('#deviceRows tr[data-id=\"12\"] .col-check input').click();"
+                          "document.getElementById('btnDrawRights').click()");
+        QTRY_VERIFY_WITH_TIMEOUT(m_prompts.texts().contains(TranslateToQString("Confirm  draw right from selected devices?")),
+                                 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_db->AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_DEVICE_RIGHT "
+                                                   "WHERE OWNER_CODE = 'P-0042' AND DEVICE_CODE = 12"),
+                                  QString("1"), 20000);
+        QCOMPARE(Value(View(), "document.querySelectorAll('#deviceRows .col-check input:checked').length", "0"),
+                 QString("0"));
+
         // The anti-passback editor on the four-door controller.
         RunInPage(View(), "IndexPage.showSection('monitor'); IndexPassback.open()");
         QVERIFY(WaitInPage(View(), "document.querySelectorAll('#passbackDevices .list-item').length === 2"));
@@ -184,6 +231,65 @@ private slots:
         QVERIFY(WaitInPage(View(), "!document.getElementById('passbackChoice').hidden"));
         LetThePagePaint();
         QVERIFY(SavePicture(m_client.get(), ORVO_ARTIFACT_DIR, "interlock"));
+    }
+
+    // A flood between two ticks: the list shows every alarm and the question
+    // the operator answered, as many swipes as it keeps, and how many swipes
+    // were not listed; later swipes scroll the older away, never an alarm.
+    void aFloodOnTheList()
+    {
+        QVERIFY(StartClient());
+        RunInPage(View(), "document.querySelectorAll('.overlay:not([hidden]) [data-close-panel]')"
+                          ".forEach(function (b) { b.click(); });"
+                          "IndexPage.showSection('monitor'); document.getElementById('clearEvents').click()");
+        QVERIFY(WaitInPage(View(), "document.querySelector('.overlay:not([hidden])') === null"));
+        QVERIFY(WaitInPage(View(), "document.getElementById('skippedLines').hidden && "
+                                   "document.querySelectorAll('#eventList tr').length === 0"));
+        const QString strRows = "document.querySelectorAll('#eventList tr%1').length";
+
+        // 500 events, one alarm in every 100, and a refused card the operator
+        // declines, all before the next tick.
+        SendEvents(500, 0, 100);
+        ACCESS_CARDEVENT refused;
+        refused.DEVICE_CODE = 12;
+        refused.CHANNEL_SEQ = 1;
+        refused.CHANNEL_NAME = "Loading bay 12";
+        refused.ALARM_TYPE = 0;
+        refused.OPEN_TYPE = 2;
+        refused.OPEN_RESULT = 0x60;
+        refused.CARD_NUMBER = "10000000";
+        refused.SWIPE_TIME = QDateTime(QDate(2026, 4, 1), QTime(10, 0));
+        m_client->ORVOListenMessageSlot(m_emulator->Address(0), refused);
+        QCOMPARE(m_prompts.OpenQuestions(), 1);
+        QVERIFY(m_prompts.Answer(m_prompts.questions.size() - 1, 0));
+
+        QVERIFY(WaitInPage(View(), "document.getElementById('skippedLines').dataset.count === '295'", 20000));
+        QVERIFY(!RunInPage(View(), "document.getElementById('skippedLines').hidden").toBool());
+        QVERIFY(RunInPage(View(), "document.getElementById('skippedLines').textContent").toString().contains("295"));
+        QCOMPARE(Value(View(), strRows.arg(".line-alarm"), "5"), QString("5"));
+        QCOMPARE(Value(View(), strRows.arg(":not(.line-kept)"), "200"), QString("200"));
+        QCOMPARE(RunInPage(View(), strRows.arg(".line-kept:not(.line-alarm)")).toInt(), 1);
+        QVERIFY(RunInPage(View(), "document.querySelector('#eventList tr.line-kept:not(.line-alarm)').textContent")
+                    .toString()
+                    .contains("Ann Lee"));
+        LetThePagePaint();
+        QVERIFY(SavePicture(m_client.get(), ORVO_ARTIFACT_DIR, "monitoring-flood"));
+
+        // 300 swipes more: the oldest swipes scroll away, the alarms and the
+        // answered question stay.
+        SendEvents(300, 1000);
+        QVERIFY(WaitInPage(View(), "document.getElementById('skippedLines').dataset.count === '395'", 20000));
+        QCOMPARE(Value(View(), strRows.arg(":not(.line-kept)"), "200"), QString("200"));
+        QCOMPARE(RunInPage(View(), strRows.arg(".line-alarm")).toInt(), 5);
+        QCOMPARE(RunInPage(View(), strRows.arg(".line-kept")).toInt(), 6);
+        QVERIFY(RunInPage(View(), "document.querySelector('#eventList tr:not(.line-kept)').textContent")
+                    .toString()
+                    .contains("F0001299"));
+
+        // Clear empties the list and the count.
+        RunInPage(View(), "document.getElementById('clearEvents').click()");
+        QVERIFY(WaitInPage(View(), "document.getElementById('skippedLines').hidden && "
+                                   "document.querySelectorAll('#eventList tr').length === 0"));
     }
 };
 

@@ -61,6 +61,18 @@ class TestProcesses : public QObject
 
     static void Kill(qint64 nPid, int nSignal = SIGKILL) { ::kill(static_cast<pid_t>(nPid), nSignal); }
 
+    // Whether the process has a handler of its own for the signal (SigCgt of /proc).
+    static bool CatchesSignal(qint64 nPid, int nSignal)
+    {
+        QFile status(QString("/proc/%1/status").arg(nPid));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("SigCgt:"))
+                return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (nSignal - 1)) & 1;
+        return false;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -85,7 +97,7 @@ private slots:
             Kill(nPid);
         for (qint64 nPid : Running("OrvoClient"))
             Kill(nPid);
-        QTRY_VERIFY_WITH_TIMEOUT(Running("OrvoClient").isEmpty() && Running("ProtectOrvoClient").isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(Running("OrvoClient").isEmpty() && Running("ProtectOrvoClient").isEmpty(), 20000);
         for (QProcess* pProcess : m_clients)
             pProcess->waitForFinished(2000);
         qDeleteAll(m_clients);
@@ -153,6 +165,61 @@ private slots:
         // The client it started finds it running and starts no second one.
         QTRY_COMPARE_WITH_TIMEOUT(LockHolder(), Running("OrvoClient").value(0), 10000);
         QCOMPARE(Running("ProtectOrvoClient").size(), 1);
+    }
+
+    // kill (SIGTERM) ends the client as closing its window does: StartApp
+    // cleared, the watchdog it started gone with it, nothing started again.
+    void aStopSignalEndsTheClientInOrder()
+    {
+        QProcess* pClient = StartClient({"verko", "autostart"});
+        QTRY_COMPARE_WITH_TIMEOUT(Running("ProtectOrvoClient").size(), 1, 60000);
+        QCOMPARE(m_db->ConfigValue("Config.ini", "SystemSet/StartApp"), QString("1"));
+
+        Kill(pClient->processId(), SIGTERM);
+        QVERIFY(pClient->waitForFinished(20000));
+        QCOMPARE(pClient->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(pClient->exitCode(), 0);
+        QCOMPARE(m_db->ConfigValue("Config.ini", "SystemSet/StartApp"), QString("0"));
+        QTRY_VERIFY_WITH_TIMEOUT(Running("ProtectOrvoClient").isEmpty(), 10000);
+        QVERIFY(Running("OrvoClient").isEmpty());
+        QCOMPARE(LockHolder(), qint64(0));
+    }
+
+    // Told to stop, the watchdog stops, even while its client is to run.
+    void aStopSignalEndsTheWatchdog()
+    {
+        m_db->SetConfigValue("Config.ini", "SystemSet/StartApp", "1");
+        QProcess watchdog;
+        watchdog.start(Program("ProtectOrvoClient"), {"--interval-ms", "600000"});
+        QVERIFY(watchdog.waitForStarted(5000));
+        // Sent once the watchdog has its handler in place: before that the
+        // signal would end it the system's way.
+        QTRY_VERIFY_WITH_TIMEOUT(CatchesSignal(watchdog.processId(), SIGTERM), 10000);
+        Kill(watchdog.processId(), SIGTERM);
+        QVERIFY(watchdog.waitForFinished(10000));
+        QCOMPARE(watchdog.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(watchdog.exitCode(), 0);
+        QVERIFY(Running("OrvoClient").isEmpty());
+        m_db->SetConfigValue("Config.ini", "SystemSet/StartApp", "0");
+    }
+
+    // A main page that cannot be loaded ends the client, which says so and
+    // lets the next start in.
+    void aFailedPageLoadEndsTheClient()
+    {
+        const QString strPage = m_db->appDir.file("WebPage/Index.html");
+        QVERIFY(QFile::rename(strPage, strPage + ".away"));
+        QProcess* pFirst = StartClient({"verko", "autostart"});
+        const bool bEnded = pFirst->waitForFinished(40000);
+        QFile::rename(strPage + ".away", strPage);
+        QVERIFY(bEnded);
+        QCOMPARE(pFirst->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(LockHolder(), qint64(0));
+
+        QProcess* pSecond = StartClient({"verko", "autostart"});
+        QTRY_COMPARE_WITH_TIMEOUT(LockHolder(), pSecond->processId(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(Running("ProtectOrvoClient").size(), 1, 60000);
+        QCOMPARE(pSecond->state(), QProcess::Running);
     }
 
     void theWatchdogLeavesAClosedClientClosed()

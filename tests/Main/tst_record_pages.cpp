@@ -155,6 +155,48 @@ private slots:
         QCOMPARE(window().Calls().last(), QString("SetListPageIdx(%1, %2)").arg(kPageId).arg(expectedPage));
     }
 
+    // The page shows another number of rows since the query (the window was
+    // resized): its pages are those of that many rows over the same records,
+    // with the right numbers, and a record stored since stays out.
+    void aResizedPageKeepsTheQueryRecords_data()
+    {
+        QTest::addColumn<int>("nRows");
+        QTest::addColumn<int>("nPage");
+        QTest::addColumn<int>("expectedFirstRow");
+        QTest::addColumn<int>("expectedBlock");
+        QTest::newRow("more rows: every record in one block") << 25 << 200 << 4976 << 0;
+        QTest::newRow("fewer rows: a block of the new size") << 10 << 450 << 4491 << 2;
+        QTest::newRow("fewer rows, first page") << 10 << 1 << 1 << 0;
+    }
+    void aResizedPageKeepsTheQueryRecords()
+    {
+        QFETCH(int, nRows);
+        QFETCH(int, nPage);
+        QFETCH(int, expectedFirstRow);
+        QFETCH(int, expectedBlock);
+        StartQuery(20);
+        QCOMPARE(m_db->AdminExec("INSERT INTO ACM_RECORD (DEVICE_CODE, UNIT_SEQ, CHANNEL_SEQ, CHANNEL_NAME, "
+                                 "CARD_NUMBER, SWIPE_NAME, SWIPE_TIME, OPEN_TYPE, OPEN_RESULT, OPERATE_TIME, SWIPE_CODE) "
+                                 "VALUES (3, 1, 0, 'Front', 'LATE', 'Late', '2026-03-02 12:00:00', 2, 0, NOW(), 'PL')"),
+                 QString());
+        window().Forget();
+        const int nPages = (5000 + nRows - 1) / nRows;
+        client().LogManageEditPageIdx(1, nRows, nPage, nPages);
+        QCOMPARE(m_db->AdminExec("DELETE FROM ACM_RECORD WHERE CARD_NUMBER = 'LATE'"), QString());
+
+        const QList<int> rows = RowNumbers();
+        QCOMPARE(rows.size(), nRows);
+        QCOMPARE(rows.first(), expectedFirstRow);
+        QCOMPARE(rows.last(), expectedFirstRow + nRows - 1);
+        QCOMPARE(OrvoClientTestAccess::DoorRecordBlock(client()), expectedBlock);
+        // Row n is the n-th newest record of the query.
+        QCOMPARE(m_db->AdminValue(QString("SELECT COUNT(*) FROM ACM_RECORD WHERE SWIPE_TIME >= '%1' AND "
+                                          "SWIPE_TIME <= '%2' AND SWIPE_TIME >= '%3'")
+                                      .arg(kStart, kEnd, SwipeTimeOfRow(0))),
+                 QString::number(expectedFirstRow));
+        QCOMPARE(window().Calls().last(), QString("SetListPageIdx(%1, %2)").arg(kPageId).arg(nPage));
+    }
+
     void aPageOfTheLoadedBlockNeedsNoDatabase()
     {
         StartQuery();

@@ -193,6 +193,26 @@ private slots:
         QCOMPARE(window().CallsOf("AddStaffRightToList").size(), 1);
     }
 
+    // A card no person has, whose right the database refuses: neither the
+    // person nor the right is stored, and the card drawn again makes both.
+    void aNewPersonWhoseRightIsRefusedIsNotStored()
+    {
+        QCOMPARE(m_db->AdminExec("CREATE TRIGGER refuse_change BEFORE INSERT ON ACM_ACCESS_DEVICE_RIGHT FOR EACH ROW "
+                                 "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the test'"),
+                 QString());
+        client().GetCardRightSlot("", CardRecord("00c0ffee", 15, 8));
+        QVERIFY(window().prompts().hintResults.value(0).contains("refused by the test"));
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner WHERE OWNER_CODE = '00c0ffee'"), QString("0"));
+        QVERIFY(!Cached("00c0ffee"));
+        QVERIFY(window().Calls().isEmpty());
+
+        m_db->AdminExec("DROP TRIGGER refuse_change");
+        client().GetCardRightSlot("", CardRecord("00c0ffee", 15, 8));
+        QVERIFY(Cached("00c0ffee"));
+        QCOMPARE(m_db->AdminValue("SELECT DOOR_CODE FROM ACM_ACCESS_DEVICE_RIGHT WHERE OWNER_CODE = '00c0ffee'"),
+                 QString("8"));
+    }
+
     void cancellingTheDrawEmptiesTheSelection()
     {
         OrvoClientTestAccess::OperIds(client()) = {"15", "16"};

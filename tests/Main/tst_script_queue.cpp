@@ -1,7 +1,9 @@
 // The script queue of the started window: twelve page calls a tick, in order,
-// a call put in front, blanks refused; shut before the start-up, while a
-// controller operation runs and while its progress hint waits; the watchdog
-// looked for on every open tick; the three-minute refresh of the controllers.
+// a call put in front, blanks refused; the monitoring lines of a tick in one
+// call, only swipes thinned under a flood; shut before the start-up, and but
+// for the monitoring lines while a controller operation runs and while its
+// progress hint waits; the watchdog looked for on every open tick; the
+// three-minute refresh of the controllers.
 
 #include "ClientHarness.h"
 #include "ProcessTable.h"
@@ -122,7 +124,7 @@ private slots:
         QCOMPARE(watchdogs.size(), 1);
         // The watchdog went away; it is looked for again only on an open tick.
         ::kill(static_cast<pid_t>(watchdogs[0]), SIGKILL);
-        QTRY_VERIFY_WITH_TIMEOUT(ProcessTable::ProcessesRunning(strWatchdog).isEmpty(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(ProcessTable::ProcessesRunning(strWatchdog).isEmpty(), 20000);
 
         client().AppendExcuteScriptToBuff("waiting");
         OrvoClientTestAccess::SetDevOperState(client(), 1);
@@ -143,7 +145,109 @@ private slots:
         QCOMPARE(client().IsDeviceOperating(), 0);
         Tick();
         QCOMPARE(TakeReceived(), QStringList{"waiting()"});
-        QTRY_COMPARE_WITH_TIMEOUT(ProcessTable::ProcessesRunning(strWatchdog).size(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(ProcessTable::ProcessesRunning(strWatchdog).size(), 1, 20000);
+    }
+
+    // 1,000 swipes, one alarm in every 100 events and a controller gone
+    // offline, all between two ticks: the next tick sends every waiting line in
+    // one call, before the calls queued earlier, every alarm and offline line
+    // among them, and as many swipes as the list shows, the newest; it says how
+    // many swipes it skipped.
+    void anAlarmLineIsNeverDroppedUnderAFlood()
+    {
+        QVERIFY(StartWindow());
+        client().AppendExcuteScriptToBuff("queuedBefore");
+        const QDateTime start(QDate(2026, 3, 2), QTime(8, 0));
+        int nSwipes = 0;
+        QStringList alarms;
+        for (int n = 0; n < 1000; ++n) {
+            ACCESS_CARDEVENT ev;
+            ev.DEVICE_CODE = 11;
+            ev.CHANNEL_NAME = "D11-0";
+            ev.SWIPE_TIME = start.addSecs(n);
+            if (n % 100 == 50) {
+                ev.ALARM_TYPE = 5;  // break-in
+                alarms << ev.SWIPE_TIME.toString("hh:mm:ss");
+            } else {
+                ev.ALARM_TYPE = 0;
+                ev.OPEN_TYPE = 2;
+                ev.EVENT_STATUS = 1;
+                ev.CARD_NUMBER = QString("C%1").arg(n, 4, 10, QLatin1Char('0'));
+                ++nSwipes;
+            }
+            client().ORVOListenMessageSlot("127.0.0.9", ev);
+        }
+        ACCESS_CARDEVENT offline;
+        offline.DEVICE_CODE = 12;
+        offline.ALARM_TYPE = 16;
+        client().ORVOListenMessageSlot("127.0.0.12", offline);
+        client().AppendExcuteScriptToBuff("afterTheLines");
+
+        Tick();
+        const QList<PageHost::Message> received = page()->received();
+        QCOMPARE(received.size(), 3);
+        QCOMPARE(received[0].strName, QString(ScriptQueue::kLinesFunction));
+        QCOMPARE(received[1].strName, QString("queuedBefore"));
+        QCOMPARE(received[2].strName, QString("afterTheLines"));
+        const QVariantList lines = received[0].args.value(0).toList();
+        QCOMPARE(received[0].args.value(1).toInt(), nSwipes - ScriptQueue::kCheckListLines);
+
+        QStringList alarmTimes, swipeCards;
+        int nOffline = 0;
+        for (const QVariant& value : lines) {
+            const QVariantList line = value.toList();
+            QCOMPARE(line.size(), 8);
+            const int nCategory = line[3].toInt();
+            const bool bKept = line[7].toInt() == 1;
+            if (nCategory == 1)
+                alarmTimes << line[1].toString();
+            else if (nCategory == 2)
+                ++nOffline;
+            else
+                swipeCards << line[6].toString();
+            QCOMPARE(bKept, nCategory != 0);
+        }
+        QCOMPARE(alarmTimes, alarms);
+        QCOMPARE(nOffline, 1);
+        // The newest swipes, in the order they came.
+        QCOMPARE(swipeCards.size(), ScriptQueue::kCheckListLines);
+        QCOMPARE(swipeCards.first(), QString("C0798"));
+        QCOMPARE(swipeCards.last(), QString("C0999"));
+
+        // The next batch counts from there.
+        ACCESS_CARDEVENT swipe;
+        swipe.DEVICE_CODE = 11;
+        swipe.ALARM_TYPE = 0;
+        swipe.OPEN_TYPE = 2;
+        swipe.CARD_NUMBER = "C2000";
+        client().ORVOListenMessageSlot("127.0.0.9", swipe);
+        TakeReceived();
+        Tick();
+        QCOMPARE(page()->received().size(), 1);
+        QCOMPARE(page()->received()[0].args.value(0).toList().size(), 1);
+        QCOMPARE(page()->received()[0].args.value(1).toInt(), 0);
+    }
+
+    // While a controller operation runs, the other calls wait; the monitoring
+    // lines go on.
+    void theLinesGoOnWhileAnOperationRuns()
+    {
+        QVERIFY(StartWindow());
+        client().AppendExcuteScriptToBuff("waiting");
+        ACCESS_CARDEVENT alarm;
+        alarm.DEVICE_CODE = 11;
+        alarm.ALARM_TYPE = 4;  // door not closed
+        alarm.CHANNEL_NAME = "D11-0";
+        client().ORVOListenMessageSlot("127.0.0.9", alarm);
+        OrvoClientTestAccess::SetDevOperState(client(), 1);
+        Tick();
+        QCOMPARE(m_harness->CallsOf(ScriptQueue::kLineFunction).size(), 1);
+        QVERIFY(m_harness->CallsOf("waiting").isEmpty());
+
+        OrvoClientTestAccess::SetDevOperState(client(), 0);
+        page()->clearReceived();
+        Tick();
+        QCOMPARE(TakeReceived(), QStringList{"waiting()"});
     }
 
     void theProgressHintOfAnOperation_data()

@@ -18,6 +18,8 @@
 #include <QWebEngineView>
 #include <QtTest>
 
+#include <csignal>
+
 namespace {
 
 bool Save(QWidget* pWindow, const QString& strName)
@@ -118,7 +120,7 @@ private slots:
         QCOMPARE(Value(MainView(), "guidePanel", "true", "hidden"), QString("true"));
         // The page measured its lists in the window's 790 pixels.
         QTRY_VERIFY_WITH_TIMEOUT(OrvoClientTestAccess::RowsPerPage(*m_client) != OrvoClient::kDefaultRowsPerPage,
-                                 3000);
+                                 20000);
         QVERIFY2(OrvoClientTestAccess::RowsPerPage(*m_client) >= 15,
                  qPrintable(QString::number(OrvoClientTestAccess::RowsPerPage(*m_client))));
         LetThePagePaint();
@@ -139,7 +141,7 @@ private slots:
         QVERIFY(Save(m_client.get(), "main_window_change_password"));
         // Enter in a field confirms the panel on top.
         QTest::keyClick(MainView()->focusProxy() ? MainView()->focusProxy() : MainView(), Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(m_prompts.texts(), QStringList{"Modify Password  Successful!"}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompts.texts(), QStringList{"Modify Password  Successful!"}, 20000);
         QCOMPARE(Value(MainView(), "changePwdPanel", "true", "hidden"), QString("true"));
 
         // The lock asks for the new password; the old one is refused.
@@ -167,7 +169,7 @@ private slots:
             return pLock->result();
         };
         Click(MainView(), "btnLock");
-        QTRY_COMPARE_WITH_TIMEOUT(m_prompts.nExecs, 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompts.nExecs, 2, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(bUnlocked, 10000);
         QVERIFY(bShot);
         QCOMPARE(m_prompts.texts(), QStringList{"Password is error."});
@@ -202,6 +204,31 @@ private slots:
                                   .arg(slot));
         RunInPage(MainView(), call);
         QCOMPARE(RunInPage(MainView(), "window.__seen").toString(), received);
+    }
+
+    // The engine's renderer of the main page dies (killed by the pid the page
+    // reports): the page is loaded again and filled from the window's caches.
+    void aCrashedRendererGivesBackAWorkingPage()
+    {
+        QVERIFY(m_client);
+        auto* pView = qobject_cast<QWebEngineView*>(MainView());
+        QVERIFY(pView);
+        const qint64 nRenderer = pView->page()->renderProcessPid();
+        QVERIFY(nRenderer > 0);
+        RunInPage(MainView(), "document.getElementById('operatorName').textContent = 'gone'");
+
+        ::kill(pid_t(nRenderer), SIGKILL);
+        QTRY_VERIFY_WITH_TIMEOUT(pView->page()->renderProcessPid() > 0
+                                     && pView->page()->renderProcessPid() != nRenderer,
+                                 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(RunInPage(MainView(), "document.getElementById('operatorName').textContent")
+                                      .toString(),
+                                  QString("admin"), 20000);
+        // The operator's name came back by a call of the page to the window
+        // and the window's answer; the texts are there again.
+        QCOMPARE(Value(MainView(), "tab-home", "Home"), QString("Home"));
+        Click(MainView(), "guideOk");
+        QCOMPARE(Value(MainView(), "guidePanel", "true", "hidden"), QString("true"));
     }
 
     void theLoadingAndServerPages()

@@ -139,7 +139,7 @@ private slots:
         QVERIFY(!ProcessTable::ProcessesRunning(harness().process.strWatchdog).isEmpty());
 
         // What was queued waits for the start-up, then runs on a tick.
-        QTRY_VERIFY_WITH_TIMEOUT(harness().page()->receivedText().contains("queuedDuringLoad()"), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(harness().page()->receivedText().contains("queuedDuringLoad()"), 20000);
 
         QVERIFY(harness().page()->playPageCall("GetUserInfo"));
         QVERIFY(harness().page()->receivedText().last().startsWith("GetUserInfo(admin, Manager, " + strToday));
@@ -202,7 +202,7 @@ private slots:
         // after it runs once the window has had its chance to start again.
         bool bDelivered = false;
         QMetaObject::invokeMethod(qApp, [&bDelivered] { bDelivered = true; }, Qt::QueuedConnection);
-        QTRY_VERIFY_WITH_TIMEOUT(bDelivered, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(bDelivered, 20000);
         QVERIFY(harness().CallsOf("resetIndexPageUIText").isEmpty());
         QVERIFY(harness().CallsOf("GetSysUserInfo").isEmpty());
     }

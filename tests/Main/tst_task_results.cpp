@@ -55,6 +55,67 @@ private slots:
     // other: one person per card (the card both hold gives one person with a
     // right on each), then the download of what the reading changed. An id of
     // no registered controller between them is passed over.
+    // A batch grant through the window: stored on its own thread, the rows read
+    // off the window's thread, written to the controller, committed.
+    void aBatchGrantReachesTheController()
+    {
+        QVERIFY(StartWith({4}));
+        CDataBase* pDb = CDataBase::GetInstance();
+        QCOMPARE(m_db->AdminExec("DELETE FROM ACM_ACCESS_DEVICE_RIGHT"), QString());
+        QCOMPARE(m_db->AdminExec("DELETE FROM `" + pDb->GetDeviceRightChangeTable() + "`"), QString());
+        for (const QString& strCode : {QString("P1"), QString("P2")}) {
+            STAFF person;
+            person.OWNER_CODE = strCode;
+            person.OWNER_Name = "Name " + strCode;
+            person.CARD_NUMBER = "00A" + strCode.right(1);
+            person.START_DATE = QDate(2026, 1, 1);
+            person.END_DATE = QDate(2036, 1, 1);
+            QVERIFY2(pDb->AddStaff(person), qPrintable(pDb->GetLastError()));
+        }
+        CAddRightNew* pDialog = OrvoClientTestAccess::OpenAddRightDialog(client());
+        QVERIFY(pDialog);
+        const QString strCode = QString::number(h().Code(0));
+        pDialog->OnOKClick({"2", "P1", "P2"}, {"2", strCode, "0", strCode, "2"}, "", 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!pDialog->IsBatchRunning() && OrvoClientTestAccess::DevOperState(client()) == 0,
+                                 20000);
+
+        QStringList cards;
+        for (const QJsonValue& value : h().emulator.Dump(0).value("cards").toArray()) {
+            const QJsonObject card = value.toObject();
+            QStringList doors;
+            for (int i = 0; i < card.value("doorCount").toInt(); ++i)
+                doors << QString::number(card.value("doors").toArray().at(i).toInt());
+            cards << card.value("cardNumber").toString() + ":" + doors.join(",");
+        }
+        cards.sort();
+        QCOMPARE(cards, QStringList({"00A1:0,2", "00A2:0,2"}));
+        QCOMPARE(m_db->AdminColumn("SELECT CONCAT(OWNER_CODE, ':', DOOR_CODE, ':', TIME_TEMPLATE_ID) FROM "
+                                   "ACM_ACCESS_DEVICE_RIGHT ORDER BY OWNER_CODE"),
+                 QStringList({"P1:10:00FF00FF", "P2:10:00FF00FF"}));
+    }
+
+    // A drawing keeps its own list of controllers: the ticks the page sends
+    // meanwhile, and an export that empties them, leave it alone.
+    void aDrawingKeepsItsControllersWhileThePageTicks()
+    {
+        QVERIFY(StartWith({1, 1}));
+        h().Command("fill", 0, {{"kind", "cards"}, {"count", 1}});
+        h().Command("fill", 1, {{"kind", "cards"}, {"count", 1}});
+        h().window.prompts.answers = {1};
+        OrvoClientTestAccess::OperIds(client()) = {QString::number(h().Code(0)), QString::number(h().Code(1))};
+        client().OnBtnClickDrawRight();
+        client().OnSetOperID("P7");
+        client().ClearOperIDs();
+        QTRY_VERIFY_WITH_TIMEOUT(OrvoClientTestAccess::DevOperState(client()) == 0, 20000);
+        QMap<QString, QString> rights;
+        for (const STAFF& person : OrvoClientTestAccess::Persons(client()))
+            rights[person.OWNER_CODE.toUpper()] += person.DOOR_RIGHT_DOOR;
+        QString strAll;
+        for (const QString& strRights : rights)
+            strAll += strRights;
+        QVERIFY2(strAll.contains(QString(":%1:").arg(h().Code(1))), qPrintable(strAll));
+    }
+
     void drawingRightsBackFromTwoControllers()
     {
         QVERIFY(StartWith({1, 1}));
@@ -162,6 +223,24 @@ private slots:
                  QStringList{QString("AddDoorLoackDateFirst(, 11, %1, 2, 2, 1)").arg(h().Ip(0))});
         Result(0, OPER_MSG_DOOR_STATUS, "0-1;", OPER_TASK_LOGIN);
         QCOMPARE(h().Door(0, 0).DOOR_STATE, 3);
+    }
+
+    // A controller that went away is tried again by the client itself: once it
+    // answers, its doors are online and monitored again, with no status
+    // refresh asking for it.
+    void aControllerThatComesBackIsOnlineAgain()
+    {
+        QVERIFY(StartWith({2, 1}));
+        h().Command("refuse", 0, {{"on", true}});
+        h().Command("drop", 0);
+        QTRY_COMPARE_WITH_TIMEOUT(h().Door(0, 0).DOOR_STATE, 1, 20000);
+        h().page()->clearReceived();
+
+        h().Command("refuse", 0, {{"on", false}});
+        QTRY_COMPARE_WITH_TIMEOUT(h().Door(0, 0).DOOR_STATE & 0x13, 0x13, 20000);
+        QCOMPARE(h().Door(0, 1).DOOR_STATE & 0x13, 0x13);
+        QVERIFY(h().Calls("UpdatedoorIcon").contains("UpdatedoorIcon(110!D11-0=111!D11-1=, 1)"));
+        QCOMPARE(h().Calls("OnAddCheckDoorInfoToList").filter(Tr("Logining is successful.")).size(), 1);
     }
 
     void doorControl_data()
@@ -363,6 +442,22 @@ private slots:
         QCOMPARE(device.INFO_COUNT1, 7);
         QCOMPARE(device.INFO_COUNT2, 12);
         QCOMPARE(device.SOFTWARE_VERSION, QString("V9.9"));
+    }
+
+    // The door panel follows the controller: pointing at a door asks the
+    // controller again (cards were written since its login), its answer
+    // redraws the panel, and a reading that failed keeps the counts it had.
+    void theDoorPanelShowsTheCardsHeldNow()
+    {
+        QVERIFY(StartWith({2}));
+        h().Command("fill", 0, {{"kind", "cards"}, {"count", 3}});
+        client().GetControlAndDoorInfo("110");
+        const QString strShown = QString("displayControlInfoRightCornor(%1, 0, 3, ").arg(h().Ip(0));
+        QTRY_VERIFY_WITH_TIMEOUT(!h().window.CallsOf("displayControlInfoRightCornor").filter(strShown).isEmpty(),
+                                 20000);
+        Result(0, OPER_MSG_FAILED, "Please login first!", OPER_TASK_GET_DEVICE_INFO);
+        QCOMPARE(OrvoClientTestAccess::Devices(client())[0].INFO_COUNT2, 3);
+        QVERIFY(OrvoClientTestAccess::Devices(client())[0].SOFTWARE_VERSION.startsWith("V2.1.0"));
     }
 
     void anOperationOnSeveralControllersEndsInOneBox_data()

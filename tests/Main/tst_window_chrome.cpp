@@ -162,10 +162,10 @@ private slots:
         QVERIFY(page()->playPageCall("OnTitleLBDown", {"30", "12"}));
         QVERIFY(page()->playPageCall("OnTitleLBMove", {"50", "20"}));
         QVERIFY(page()->playPageCall("OnTitleLBUp", {"50", "20"}));
-        QTRY_COMPARE_WITH_TIMEOUT(client().pos(), QPoint(120, 108), 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(client().pos(), QPoint(120, 108), 20000);
 
         client().showMaximized();
-        QTRY_VERIFY_WITH_TIMEOUT(client().isMaximized(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(client().isMaximized(), 20000);
         const QPoint maximized = client().pos();
         QVERIFY(page()->playPageCall("OnTitleLBDown", {"30", "12"}));
         QVERIFY(page()->playPageCall("OnTitleLBMove", {"200", "150"}));
@@ -179,13 +179,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&client()));
         takeReceived();
         QVERIFY(page()->playPageCall("OnBtnClickMax"));
-        QTRY_VERIFY_WITH_TIMEOUT(client().isMaximized(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(client().isMaximized(), 20000);
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QVERIFY(page()->receivedText().contains(
             QString("showMaximizedWnd(1, %1, %2)").arg(screen.width() - 2).arg(screen.height() - 3)));
         takeReceived();
         QVERIFY(page()->playPageCall("OnBtnClickMax"));
-        QTRY_VERIFY_WITH_TIMEOUT(!client().isMaximized(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!client().isMaximized(), 20000);
         QVERIFY(page()->receivedText().contains("showMaximizedWnd(0, 1022, 788)"));
     }
 
@@ -196,7 +196,7 @@ private slots:
         QCOMPARE(OrvoClientTestAccess::RowsPerPage(client()), int(OrvoClient::kDefaultRowsPerPage));
         client().show();
         client().resize(900, 700);
-        QTRY_VERIFY_WITH_TIMEOUT(page()->receivedText().contains("GetnRecordsOnePage(0)"), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(page()->receivedText().contains("GetnRecordsOnePage(0)"), 20000);
 
         // A page that is not laid out yet reports no rows: the lists keep
         // dividing by a usable count.

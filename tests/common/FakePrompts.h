@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class FakePrompts : public Prompts
 {
@@ -38,37 +39,56 @@ public:
         return answers.isEmpty() ? nDefaultAnswer : answers.takeFirst();
     }
 
-    // Questions that may come again while open (ShowMessageWithId): while one
-    // of an id is open, another of that id is refused at once (0) and counted
-    // in refusedIds, as the message box does. The test plays the operator in
-    // onQuestion, which may let events run (the real box runs a nested event
-    // loop); without it the question takes the answers as ShowMessage does.
+    // Questions asked without waiting (AskWithId): each stays open until the
+    // test answers it with Answer, as the operator would, in any order; while
+    // one of an id is open another of that id is refused at once (0) and
+    // counted in refusedIds, as the message box does. With nQuestionAnswer 0 or
+    // more every question is answered with it as soon as it is asked.
     struct Question
     {
         QString strText;
         int nId = 0;
         int nTimeoutSeconds = 0;
         int nTimeoutAnswer = 0;
+        bool bOpen = true;
+        std::function<void(int)> onAnswer;
     };
-    QList<Question> questions;
+    QList<Question> questions;  // every question asked, in order
     QList<int> refusedIds;
-    std::function<int(const Question&)> onQuestion;
+    int nQuestionAnswer = -1;
 
-    int ShowMessageWithId(QWidget* pParent, const QString& strTitle, const QString& strText, int nType,
-                          int nTimeoutSeconds, int nTimeoutAnswer, int nMessageId) override
+    void AskWithId(QWidget*, const QString&, const QString& strText, int, int nTimeoutSeconds,
+                   int nTimeoutAnswer, int nMessageId, std::function<void(int)> onAnswer) override
     {
-        if (nMessageId != 0 && m_openIds.contains(nMessageId)) {
-            refusedIds << nMessageId;
-            return 0;
+        for (const Question& open : questions) {
+            if (nMessageId != 0 && open.bOpen && open.nId == nMessageId) {
+                refusedIds << nMessageId;
+                onAnswer(0);
+                return;
+            }
         }
-        const Question question{strText, nMessageId, nTimeoutSeconds, nTimeoutAnswer};
-        questions << question;
-        if (!onQuestion)
-            return ShowMessage(pParent, strTitle, strText, nType);
-        m_openIds << nMessageId;
-        const int nAnswer = onQuestion(question);
-        m_openIds.removeOne(nMessageId);
-        return nAnswer;
+        questions << Question{strText, nMessageId, nTimeoutSeconds, nTimeoutAnswer, true, std::move(onAnswer)};
+        if (nQuestionAnswer >= 0)
+            Answer(int(questions.size()) - 1, nQuestionAnswer);
+    }
+
+    // Answers question n (in the order asked); false when it is no longer open.
+    bool Answer(int n, int nAnswer)
+    {
+        if (n < 0 || n >= questions.size() || !questions[n].bOpen)
+            return false;
+        questions[n].bOpen = false;
+        const std::function<void(int)> onAnswer = std::move(questions[n].onAnswer);
+        onAnswer(nAnswer);
+        return true;
+    }
+
+    int OpenQuestions() const
+    {
+        int nOpen = 0;
+        for (const Question& question : questions)
+            nOpen += question.bOpen ? 1 : 0;
+        return nOpen;
     }
 
     // The card-password prompt: each question is counted and answered from the
@@ -111,6 +131,18 @@ public:
     QStringList hintResults;
 
     void SetHintText(const QString& strText) override { hintTexts << strText; }
+    // The hint's Cancel as the operator presses it: every handler connected.
+    std::vector<std::function<void()>> hintCancelHandlers;
+    QMetaObject::Connection ConnectHintCancel(QObject*, std::function<void()> onCancel) override
+    {
+        hintCancelHandlers.push_back(std::move(onCancel));
+        return QMetaObject::Connection();
+    }
+    void PressHintCancel()
+    {
+        for (const auto& handler : hintCancelHandlers)
+            handler();
+    }
     void AddHintResult(const QString& strResult, bool bLast, QWidget*) override
     {
         hintResults << (bLast ? strResult + " (last)" : strResult);
@@ -139,7 +171,4 @@ public:
             list << box.strText;
         return list;
     }
-
-private:
-    QList<int> m_openIds;
 };

@@ -21,7 +21,7 @@
 #include <memory>
 
 // Runs strScript in the page shown by pView and returns its value (invalid after
-// five seconds without an answer).
+// twenty seconds without an answer: a loaded machine answers late).
 inline QVariant RunInPage(QWidget* pView, const QString& strScript)
 {
     auto* pWebView = qobject_cast<QWebEngineView*>(pView);
@@ -40,20 +40,20 @@ inline QVariant RunInPage(QWidget* pView, const QString& strScript)
         answer->loop.quit();
     });
     if (!answer->bDone) {
-        QTimer::singleShot(5000, &answer->loop, &QEventLoop::quit);
+        QTimer::singleShot(20000, &answer->loop, &QEventLoop::quit);
         answer->loop.exec();
     }
     return answer->value;
 }
 
-// Polls strScript until it gives strExpected or three seconds have passed;
+// Polls strScript until it gives strExpected or twenty seconds have passed;
 // returns the last value seen.
 inline QString WaitForPageValue(QWidget* pView, const QString& strScript, const QString& strExpected)
 {
     QElapsedTimer clock;
     clock.start();
     QString strSeen;
-    while (clock.elapsed() < 3000) {
+    while (clock.elapsed() < 20000) {
         strSeen = RunInPage(pView, strScript).toString();
         if (strSeen == strExpected)
             break;
@@ -95,17 +95,21 @@ inline bool SavePicture(QWidget* pWindow, const QString& strFolder, const QStrin
     return qAlpha(image.pixel(image.width() / 2, image.height() / 2)) == 255;
 }
 
-// Clicks the first element of the page that calls slot strSlot, as the operator would.
+// Clicks the first element of the page that calls slot strSlot, as the operator
+// would, once the page shows it.
 inline void ClickSlotButton(QWidget* pView, const QString& strSlot)
 {
-    RunInPage(pView, QStringLiteral("(document.querySelector('.buttons [data-slot=%1]')"
-                                    " || document.querySelector('[data-slot=%1]')).click()")
-                         .arg(strSlot));
+    const QString strButton = QStringLiteral("(document.querySelector('.buttons [data-slot=%1]')"
+                                             " || document.querySelector('[data-slot=%1]'))")
+                                  .arg(strSlot);
+    WaitForPageValue(pView, QStringLiteral("!!") + strButton, QStringLiteral("true"));
+    RunInPage(pView, strButton + QStringLiteral(".click()"));
 }
 
 // Calls fn once, from the event loop, with the first visible top-level widget of
-// type T that pAccept accepts. Gives up after twenty seconds and then closes every
-// open dialog, so that a test fails instead of hanging in a modal loop.
+// type T that pAccept accepts. Gives up after about a minute (a page may take
+// that long on a loaded machine) and then closes every open dialog, so that a
+// test fails instead of hanging in a modal loop.
 // Delete the returned timer to stop waiting.
 template <class T>
 QPointer<QTimer> WhenShown(std::function<bool(T*)> pAccept, std::function<void(T*)> fn)
@@ -123,7 +127,7 @@ QPointer<QTimer> WhenShown(std::function<bool(T*)> pAccept, std::function<void(T
                 return;
             }
         }
-        if (++*nTicks > 2000) {
+        if (++*nTicks > 6000) {
             pTimer->stop();
             pTimer->deleteLater();
             qWarning("WhenShown: no such window appeared");

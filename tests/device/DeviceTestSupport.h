@@ -7,6 +7,7 @@
 #include "OrvoDeviceThread.h"
 
 #include <QHostAddress>
+#include <QSignalSpy>
 #include <QString>
 
 // A controller record with nDoors doors numbered from 0, each with both readers
@@ -63,6 +64,20 @@ inline void AddRightRows(DeviceOperManager* pManager, std::initializer_list<int>
         right.OWNER_CODE = QStringLiteral("P%1").arg(nCode);
         pManager->AddRightToList(right);
     }
+}
+
+// How many results of task nTask with message nType a spy on the manager's
+// OpereMessageSignal holds (from controller strIP only, when given).
+inline int CountMessages(const QSignalSpy& spy, int nType, int nTask, const QString& strIP = QString())
+{
+    int n = 0;
+    for (const QVariantList& args : spy) {
+        if (int(args.at(1).value<DEVICE_OPERATOR_MESSAGE_TYPE>()) == nType
+            && int(args.at(3).value<DEVICE_OPER_TASK_TYPE>()) == nTask
+            && (strIP.isEmpty() || args.at(0).toString().startsWith(strIP)))
+            ++n;
+    }
+    return n;
 }
 
 inline DEVICE_TASK MakeTask(int nType, const QString& strParam1 = QString(), const QString& strParam2 = QString())

@@ -48,6 +48,8 @@ inline ACCESSRIGHT RightRow(const QString& strLine)
             right.ROLE_Oper_Type = short(strValue.toInt());
         else if (strKey == QLatin1String("card"))
             right.CARD_NUMBER = strValue;
+        else if (strKey == QLatin1String("oldcard"))
+            right.OLD_CARD_NUMBER = strValue;
         else if (strKey == QLatin1String("rec"))
             right.RecNumber = strValue.toLongLong();
         else if (strKey == QLatin1String("rolerec"))

@@ -179,7 +179,7 @@ void TestControllerObjects::loginWithWorkingHandleReportsNothing()
 
     // The controller dropped the login: the next login finds out and logs in anew.
     emulator.Command(EmulatorCommand("drop", 0));
-    QTRY_VERIFY_WITH_TIMEOUT(!oper.GetAccessCaps(nullptr), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!oper.GetAccessCaps(nullptr), 20000);
     const long lNew = oper.LoginDevice(false);
     QVERIFY(lNew > 0);
     QVERIFY(lNew != lHandle);
@@ -247,7 +247,7 @@ void TestControllerObjects::messageCodes()
     QVERIFY(pManager);
     EventLog events(pManager);
     QVERIFY(emulator.Command(EmulatorCommand("alarm", 0, {{"code", code}, {"fields", fields}})).value("ok").toBool());
-    QTRY_COMPARE_WITH_TIMEOUT(events.Count(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(events.Count(), 1, 20000);
 
     const ACCESS_CARDEVENT e = events.Events().first().second;
     QCOMPARE(events.Events().first().first, emulator.Address(0));

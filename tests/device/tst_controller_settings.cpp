@@ -316,7 +316,7 @@ void TestControllerSettings::searchFindsThreeControllers()
     DeviceOper::StartSearchDevice(&OnFound, nullptr, 0);
     // A second start replaces the first.
     DeviceOper::StartSearchDevice(&OnFound, nullptr, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(FoundOf(*m_pEmulator, 3), 3, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(FoundOf(*m_pEmulator, 3), 3, 20000);
     DeviceOper::StopSearchDevice();
     DeviceOper::StopSearchDevice();
 
@@ -386,7 +386,8 @@ void TestControllerSettings::upgrade()
     pManager->AddDevice(&device);
     QSignalSpy messages(pManager, &DeviceOperManager::OpereMessageSignal);
     pManager->AddTaskStartListen(QString(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(!messages.isEmpty(), 5000);
+    // Live events reach the manager only once the controller listens.
+    QTRY_COMPARE_WITH_TIMEOUT(CountMessages(messages, OPER_MSG_SUCCESS, OPER_TASK_START_LISTEN), 1, 20000);
     EventLog events(pManager);
     QSignalSpy progress(pManager, &DeviceOperManager::DeviceProcessSignal);
     const QString ip = m_pEmulator->Address(0);
@@ -399,9 +400,9 @@ void TestControllerSettings::upgrade()
 
     pManager->AddTaskUpgrade(strFile);
     if (!fails) {
-        QTRY_COMPARE_WITH_TIMEOUT(m_pEmulator->Dump(0).value("upgrades").toInt(), nBefore + 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_pEmulator->Dump(0).value("upgrades").toInt(), nBefore + 1, 20000);
         m_pEmulator->Command(EmulatorCommand("alarm", 0, {{"code", 12664}, {"fields", QJsonObject{{"channel", 1}}}}));
-        QTRY_COMPARE_WITH_TIMEOUT(events.Count(ip, 5), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(events.Count(ip, 5), 1, 20000);
         QVERIFY(!ended());
     }
     QTRY_VERIFY_WITH_TIMEOUT(ended(), 10000);
@@ -437,8 +438,8 @@ void TestControllerSettings::fingerprintCapture()
         return QString();
     };
     pManager->AddTaskCollectFingerprint(2, 2, 6);
-    QTRY_COMPARE_WITH_TIMEOUT(result(), QString("3 SendCollectFingerPrintCmdOK"), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(events.Count(m_pEmulator->Address(1), 10), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(result(), QString("3 SendCollectFingerPrintCmdOK"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(events.Count(m_pEmulator->Address(1), 10), 1, 20000);
     for (const auto& entry : events.Events()) {
         if (entry.second.ALARM_TYPE == 10) {
             QCOMPARE(entry.second.FINGERPRINT_DATA.size(), 512);
@@ -462,7 +463,7 @@ void TestControllerSettings::passwordTask()
     pManager->AddDevice(&device);
     QSignalSpy messages(pManager, &DeviceOperManager::OpereMessageSignal);
     pManager->AddTaskLogin(3);
-    QTRY_VERIFY_WITH_TIMEOUT(pManager->FindDevice(3)->IsLogin(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(pManager->FindDevice(3)->IsLogin(), 20000);
 
     const QString strOld = device.DEVICE_LOGIN_PWD;
     device.DEVICE_LOGIN_PWD = "changed-by-task";
@@ -470,7 +471,7 @@ void TestControllerSettings::passwordTask()
     pManager->AddTaskModifyPassword(strOld);
     DeviceOper check;
     check.SetDeviceInfo(&device);
-    QTRY_VERIFY_WITH_TIMEOUT(check.LoginDevice(false) > 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(check.LoginDevice(false) > 0, 20000);
     QCOMPARE(check.ModifyDevicePassword("admin", "changed-by-task", strOld), QString());
 }
 

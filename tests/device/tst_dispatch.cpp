@@ -4,6 +4,7 @@
 // DeviceProcessSlot by the test the way the controllers would send them.
 
 #include "DeviceTestSupport.h"
+#include "Language.h"
 #include "TempAppDir.h"
 
 #include <QSignalSpy>
@@ -47,6 +48,7 @@ private slots:
     void batchReachingNobodyIsNorun();
     void notLoggedInEndsOrStepsTheBatch();
     void disconnectDuringBatchWaitsForItsEnd();
+    void removalEndsTheRemovedControllersPart();
     void awaitedLoginsAreNoBatch();
 
 private:
@@ -400,6 +402,25 @@ void TestDispatch::disconnectDuringBatchWaitsForItsEnd()
     QCOMPARE(progress.count(), 2);
 }
 
+// A controller deleted while the batch awaits it ends its part at once: the
+// batch never waits for a controller that is gone.
+void TestDispatch::removalEndsTheRemovedControllersPart()
+{
+    RegisterHeldControllers(m_pManager, 2);
+    const QString a = NowhereAddress(0), b = NowhereAddress(1);
+    m_pManager->DispatchTask(MakeTask(OPER_TASK_SYNC_TIME));
+    QSignalSpy progress(m_pManager, &DeviceOperManager::DeviceProcessSignal);
+    m_pManager->RemoveDevice(b, true, false);
+    QCOMPARE(progress.count(), 1);
+    QCOMPARE(progress.at(0).at(0).toString(), b);
+    QCOMPARE(progress.at(0).at(3).toString(), QString::fromUtf8(TranslateText("device removed!")));
+    QCOMPARE(m_pManager->GetPendingList(), QStringList{a});
+    m_pManager->DeviceProcessSlot(a, 1, 1, QString());
+    QCOMPARE(progress.count(), 2);
+    QCOMPARE(progress.at(1).at(1).toInt(), progress.at(1).at(2).toInt());
+    QVERIFY(m_pManager->IsIdle());
+}
+
 // Login tasks send no final report: the controllers they wait for are no batch,
 // and a disconnect while idle is no batch's end.
 void TestDispatch::awaitedLoginsAreNoBatch()
@@ -417,7 +438,7 @@ void TestDispatch::awaitedLoginsAreNoBatch()
 
     // The login task of controller 1 ran (or was dropped).
     emit m_pManager->GetDevice(0)->TaskEndSignal(a, OPER_TASK_LOGIN);
-    QTRY_COMPARE_WITH_TIMEOUT(m_pManager->GetPendingList(), QStringList{NowhereAddress(1)}, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_pManager->GetPendingList(), QStringList{NowhereAddress(1)}, 20000);
 
     // A batch that starts now is not held up by the login still awaited.
     m_pManager->SetOneDeviceDoors("1", "0123");

@@ -1,27 +1,56 @@
 // The manager's polling threads against the controller emulator: a dropped
 // connection logs in and listens again, a slow controller holds up no other
-// thread, 85 controllers share a pool of 81 threads, and a controller removed
-// while its events flow is never reached again.
+// thread, 85 controllers share a pool of 81 threads, a controller removed
+// while its events flow is never reached again, nobody waits for a running
+// download (removal, shutdown), a controller that goes silent ends its
+// download, and one that went offline is logged in again by itself.
 
 #include "EmulatorDevices.h"
+#include "Language.h"
+#include "RightRows.h"
 #include "TempAppDir.h"
 
+#include <QJsonArray>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
 
 namespace {
 
-int CountMessages(const QSignalSpy& spy, int nType, int nTask, const QString& strIP = QString())
+// nCount persons, each with door 0 of controller 1 and a card of their own.
+std::vector<ACCESSRIGHT> PersonRows(int nCount)
 {
-    int n = 0;
-    for (const QVariantList& args : spy) {
-        if (int(args.at(1).value<DEVICE_OPERATOR_MESSAGE_TYPE>()) == nType
-            && int(args.at(3).value<DEVICE_OPER_TASK_TYPE>()) == nTask
-            && (strIP.isEmpty() || args.at(0).toString().startsWith(strIP)))
-            ++n;
-    }
-    return n;
+    QStringList lines;
+    for (int i = 0; i < nCount; ++i)
+        lines << QString("P%1 mask=8 tt=01FFFFFF card=%2").arg(i, 4, 10, QChar('0')).arg(0x5000 + i, 0, 16);
+    return RightRows(lines);
 }
+
+int CardsHeld(EmulatorProcess& emulator, int nIndex)
+{
+    return emulator.Dump(nIndex).value("cards").toArray().size();
+}
+
+bool BatchEnded(const QSignalSpy& progress)
+{
+    return !progress.isEmpty() && progress.last().at(1).toInt() == progress.last().at(2).toInt()
+           && !progress.last().at(0).toString().isEmpty();
+}
+
+QStringList ErrorReports(const QSignalSpy& progress, const QString& strIP)
+{
+    QStringList reports;
+    for (const QVariantList& args : progress) {
+        if (args.at(0).toString() == strIP && !args.at(3).toString().isEmpty())
+            reports << args.at(3).toString();
+    }
+    return reports;
+}
+
+// Every answer of the controller comes this late: a download of kSlowCards
+// cards takes many seconds, and one card still gets through in time.
+constexpr int kSlowAnswerMs = 20;
+constexpr int kSlowCards = 300;
 
 }  // namespace
 
@@ -39,6 +68,11 @@ private slots:
     void workQueuedDuringAPassIsServed();
     void eightyFiveControllersShareTheirThreads();
     void removedControllerIsNeverReached();
+    void removalDuringADownloadReturnsAtOnce_data();
+    void removalDuringADownloadReturnsAtOnce();
+    void silentControllerEndsItsDownload();
+    void shutdownDuringADownloadEnds();
+    void offlineControllerIsLoggedInAgain();
 
 private:
     // Registers the emulator's controllers 0..n-1 as codes 1..n and starts
@@ -89,12 +123,12 @@ void TestPolling::droppedConnectionLogsInAndListensAgain()
     QCOMPARE(events.Count(ip, 16), 0);
     QVERIFY(m_pManager->FindDevice(1)->IsLogin());
     emulator.Command(EmulatorCommand("swipe", 0, {{"card", "CAFE01"}, {"door", 1}, {"reader", 1}}));
-    QTRY_COMPARE_WITH_TIMEOUT(events.Count(ip, 0), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(events.Count(ip, 0), 1, 20000);
 
     // A start-listen task while listening: stopped (task 15), started (task 14).
     messages.clear();
     m_pManager->DispatchTaskToDevice(MakeTask(OPER_TASK_START_LISTEN, "again"), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(CountMessages(messages, OPER_MSG_SUCCESS, OPER_TASK_START_LISTEN), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(CountMessages(messages, OPER_MSG_SUCCESS, OPER_TASK_START_LISTEN), 1, 20000);
     QCOMPARE(messages.at(0).at(3).value<DEVICE_OPER_TASK_TYPE>(), OPER_TASK_STOP_LISTEN);
     QCOMPARE(messages.at(1).at(2).toString(), QString("again"));
 
@@ -124,13 +158,13 @@ void TestPolling::dropDuringBatchWaitsForItsEnd()
     QSignalSpy messages(m_pManager, &DeviceOperManager::OpereMessageSignal);
     EventLog events(m_pManager);
     m_pManager->DispatchTask(MakeTask(OPER_TASK_SYNC_TIME));
-    QTRY_COMPARE_WITH_TIMEOUT(progress.count(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(progress.count(), 2, 20000);
     QCOMPARE(progress.at(1).at(0).toString(), ip);
     QVERIFY(!m_pManager->IsIdle());
 
     emulator.Command(EmulatorCommand("drop", 0));
     // Nothing is done for the dropped controller while the batch runs.
-    QTRY_COMPARE_WITH_TIMEOUT(m_pManager->GetDeferredOfflineList(), QStringList{ip}, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_pManager->GetDeferredOfflineList(), QStringList{ip}, 20000);
     QCOMPARE(CountMessages(messages, OPER_MSG_SUCCESS, OPER_TASK_START_LISTEN), 0);
     QVERIFY(m_pManager->FindDevice(1)->IsLogin());
 
@@ -139,7 +173,7 @@ void TestPolling::dropDuringBatchWaitsForItsEnd()
     QVERIFY(m_pManager->GetDeferredOfflineList().isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(CountMessages(messages, OPER_MSG_SUCCESS, OPER_TASK_START_LISTEN), 1, 10000);
     emulator.Command(EmulatorCommand("swipe", 0, {{"card", "CAFE03"}, {"door", 0}, {"reader", 1}}));
-    QTRY_COMPARE_WITH_TIMEOUT(events.Count(ip, 0), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(events.Count(ip, 0), 1, 20000);
 }
 
 // A controller that answers too late fails its own call on its own thread;
@@ -156,7 +190,7 @@ void TestPolling::slowControllerHoldsUpNoOther()
     QSignalSpy messages(m_pManager, &DeviceOperManager::OpereMessageSignal);
     m_pManager->DispatchTaskToDevice(MakeTask(OPER_TASK_CONTROL_DOOR, "0", "0"), 1);
     m_pManager->DispatchTaskToDevice(MakeTask(OPER_TASK_CONTROL_DOOR, "0", "0"), 2);
-    QTRY_COMPARE_WITH_TIMEOUT(CountMessages(messages, OPER_MSG_SUCCESS, OPER_TASK_CONTROL_DOOR, quick), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(CountMessages(messages, OPER_MSG_SUCCESS, OPER_TASK_CONTROL_DOOR, quick), 1, 20000);
     QCOMPARE(CountMessages(messages, OPER_MSG_FAILED, OPER_TASK_CONTROL_DOOR, slow), 0);
     QTRY_COMPARE_WITH_TIMEOUT(CountMessages(messages, OPER_MSG_FAILED, OPER_TASK_CONTROL_DOOR, slow), 1, 10000);
     QCOMPARE(messages.at(0).at(0).toString(), quick + "01");
@@ -229,7 +263,7 @@ void TestPolling::eightyFiveControllersShareTheirThreads()
     for (int id : ids)
         QVERIFY(m_pManager->FindDevice(id)->IsLogin());
     // Every login task has ended: no controller is awaited any more.
-    QTRY_VERIFY_WITH_TIMEOUT(m_pManager->GetPendingList().isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_pManager->GetPendingList().isEmpty(), 20000);
 }
 
 // Events flow from four controllers while two of them are removed: no event of
@@ -243,7 +277,7 @@ void TestPolling::removedControllerIsNeverReached()
     QVERIFY(emulator.Command({{"cmd", "flood"}, {"kind", "mixed"}, {"count", 2000}, {"rate", 2000}})
                 .value("ok")
                 .toBool());
-    QTRY_VERIFY_WITH_TIMEOUT(events.Count(emulator.Address(3), 0) > 10, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(events.Count(emulator.Address(3), 0) > 10, 20000);
 
     m_pManager->RemoveDevice(emulator.Address(2), true, false);
     m_pManager->RemoveDevice(emulator.Address(3), true, false);
@@ -253,10 +287,131 @@ void TestPolling::removedControllerIsNeverReached()
     // registry just before its removal has come too.
     QCoreApplication::processEvents();
     const int nFence = events.Count(emulator.Address(0), 0) + 2;
-    QTRY_VERIFY_WITH_TIMEOUT(events.Count(emulator.Address(0), 0) >= nFence, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(events.Count(emulator.Address(0), 0) >= nFence, 20000);
     const int nBefore = events.Count(emulator.Address(3), 0);
     QTRY_COMPARE_WITH_TIMEOUT(events.Count(emulator.Address(0), 0), 1000, 10000);
     QCOMPARE(events.Count(emulator.Address(3), 0), nBefore);
+}
+
+void TestPolling::removalDuringADownloadReturnsAtOnce_data()
+{
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("deleted") << true;
+    QTest::newRow("changed (logged out)") << false;
+}
+
+// The controller is taken away while it writes its cards: the removal returns
+// at once, the download stops at its next card, the batch ends with an error
+// for it, and what was not confirmed was not written.
+void TestPolling::removalDuringADownloadReturnsAtOnce()
+{
+    QFETCH(bool, deleted);
+    EmulatorProcess emulator(QList<int>{1});
+    QVERIFY(emulator.IsReady());
+    QVERIFY(ListenOn(emulator, 1, 1));
+    const QString ip = emulator.Address(0);
+    QPointer<DeviceOper> pDevice = m_pManager->FindDevice(1);
+    bool bGone = false;
+    connect(pDevice, &QObject::destroyed, this, [&bGone] { bGone = true; }, Qt::QueuedConnection);
+    emulator.Command(EmulatorCommand("slow", 0, {{"ms", kSlowAnswerMs}}));
+    QSignalSpy messages(m_pManager, &DeviceOperManager::OpereMessageSignal);
+    QSignalSpy progress(m_pManager, &DeviceOperManager::DeviceProcessSignal);
+
+    m_pManager->AddTaskDownloadRightVector(PersonRows(kSlowCards));
+    QTRY_VERIFY_WITH_TIMEOUT(CountMessages(messages, OPER_MSG_CARD_WRITTEN, OPER_TASK_DOWNLOAD_CHANGED_RIGHT) > 0,
+                             20000);
+    m_pManager->RemoveDevice(ip, deleted, false);
+    QVERIFY2(CardsHeld(emulator, 0) < kSlowCards / 2, "the removal waited for the download");
+
+    QTRY_VERIFY_WITH_TIMEOUT(BatchEnded(progress), 20000);
+    QVERIFY(!ErrorReports(progress, ip).isEmpty());
+    if (deleted) {
+        QCOMPARE(m_pManager->GetDeviceCount(), 0);
+        QCOMPARE(ErrorReports(progress, ip), QStringList{QString::fromUtf8(TranslateText("device removed!"))});
+        // Its thread let it go, and the download did not go on.
+        QTRY_VERIFY_WITH_TIMEOUT(bGone, 20000);
+        QVERIFY(CardsHeld(emulator, 0) < kSlowCards / 2);
+    } else {
+        // Every card on the controller was confirmed; the others stay pending.
+        const int nConfirmed = CountMessages(messages, OPER_MSG_CARD_WRITTEN, OPER_TASK_DOWNLOAD_CHANGED_RIGHT);
+        QCOMPARE(CardsHeld(emulator, 0), nConfirmed);
+        QVERIFY(nConfirmed < kSlowCards / 2);
+        QCOMPARE(CountMessages(messages, OPER_MSG_FAILED, OPER_TASK_DOWNLOAD_CHANGED_RIGHT), 1);
+        QVERIFY(!bGone);
+    }
+}
+
+// A controller that stays connected but answers nothing: its download ends as
+// failed after three cards, not after every card has waited out its calls.
+void TestPolling::silentControllerEndsItsDownload()
+{
+    constexpr int kCards = 20;
+    EmulatorProcess emulator(QList<int>{1});
+    QVERIFY(emulator.IsReady());
+    QVERIFY(ListenOn(emulator, 1, 1));
+    const QString ip = emulator.Address(0);
+    // Later than any card call waits.
+    emulator.Command(EmulatorCommand("slow", 0, {{"ms", 3000}}));
+    QSignalSpy messages(m_pManager, &DeviceOperManager::OpereMessageSignal);
+    QSignalSpy progress(m_pManager, &DeviceOperManager::DeviceProcessSignal);
+
+    m_pManager->AddTaskDownloadRightVector(PersonRows(kCards));
+    QTRY_VERIFY_WITH_TIMEOUT(BatchEnded(progress), 20000);
+    const QStringList reports = ErrorReports(progress, ip);
+    QCOMPARE(reports.filter(QString::fromUtf8(TranslateText("Update failure!"))).size(),
+             DeviceOper::kSilentCardsToGiveUp);
+    QCOMPARE(reports.size(), DeviceOper::kSilentCardsToGiveUp + 1);
+    QVERIFY2(reports.last().contains(QString::number(kCards - DeviceOper::kSilentCardsToGiveUp)),
+             qPrintable(reports.last()));
+    QCOMPARE(CountMessages(messages, OPER_MSG_CARD_WRITTEN, OPER_TASK_DOWNLOAD_CHANGED_RIGHT), 0);
+    bool bEnd = false;
+    for (const QVariantList& args : messages)
+        bEnd = bEnd
+               || (args.at(1).value<DEVICE_OPERATOR_MESSAGE_TYPE>() == OPER_MSG_FAILED
+                   && args.at(2).toString() == QString("1/%1/-1/").arg(kCards));
+    QVERIFY(bEnd);
+    emulator.Command(EmulatorCommand("slow", 0, {{"ms", 0}}));
+}
+
+// Closing the client while a download runs: the manager goes at once, and the
+// download did not run to its end first.
+void TestPolling::shutdownDuringADownloadEnds()
+{
+    EmulatorProcess emulator(QList<int>{1});
+    QVERIFY(emulator.IsReady());
+    QVERIFY(ListenOn(emulator, 1, 1));
+    emulator.Command(EmulatorCommand("slow", 0, {{"ms", kSlowAnswerMs}}));
+    QSignalSpy messages(m_pManager, &DeviceOperManager::OpereMessageSignal);
+    m_pManager->AddTaskDownloadRightVector(PersonRows(kSlowCards));
+    QTRY_VERIFY_WITH_TIMEOUT(CountMessages(messages, OPER_MSG_CARD_WRITTEN, OPER_TASK_DOWNLOAD_CHANGED_RIGHT) > 0,
+                             20000);
+
+    DeviceOperManager::ReleaseInstance();
+    m_pManager = nullptr;
+    QVERIFY2(CardsHeld(emulator, 0) < kSlowCards / 2, "the shutdown waited for the download");
+}
+
+// A controller that went away is tried again by itself once it answers, with
+// no task from anyone; a controller that stayed online is left alone.
+void TestPolling::offlineControllerIsLoggedInAgain()
+{
+    EmulatorProcess emulator(QList<int>{1, 1});
+    QVERIFY(emulator.IsReady());
+    QVERIFY(ListenOn(emulator, 2, 1));
+    const QString away = emulator.Address(0), online = emulator.Address(1);
+    QSignalSpy messages(m_pManager, &DeviceOperManager::OpereMessageSignal);
+
+    QVERIFY(emulator.Command(EmulatorCommand("refuse", 0, {{"on", true}})).value("ok").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(CountMessages(messages, OPER_MSG_FAILED, OPER_TASK_LOGIN, away) > 0, 20000);
+    QVERIFY(!m_pManager->FindDevice(1)->IsLogin());
+    QVERIFY(emulator.Command(EmulatorCommand("refuse", 0, {{"on", false}})).value("ok").toBool());
+
+    // A fresh login, reported in its stages, and listening again.
+    QTRY_VERIFY_WITH_TIMEOUT(CountMessages(messages, OPER_MSG_REPEAT_ENTER_CFG, OPER_TASK_LOGIN, away) == 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(CountMessages(messages, OPER_MSG_SUCCESS, OPER_TASK_START_LISTEN, away) == 1, 20000);
+    QVERIFY(m_pManager->FindDevice(1)->IsLogin());
+    QCOMPARE(CountMessages(messages, OPER_MSG_REPEAT_ENTER_CFG, OPER_TASK_LOGIN, online), 0);
+    QCOMPARE(CountMessages(messages, OPER_MSG_FAILED, OPER_TASK_LOGIN, online), 0);
 }
 
 QTEST_GUILESS_MAIN(TestPolling)

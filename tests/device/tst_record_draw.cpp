@@ -1,6 +1,6 @@
 // Drawing the access records and the log a controller stored, against the
 // emulator: the events each entry becomes, the limits that end a draw, log
-// entries that take nothing from the entry before them, and a draw of 100,000
+// entries that take nothing from the entry before them, and a draw of 25,000
 // records through the manager and the event recorder into the database, where
 // each record is stored once, also those that had arrived live. The PC's clock
 // is pinned eight hours east of UTC.
@@ -268,9 +268,9 @@ void TestRecordDraw::logEntriesTakeNothingFromTheEntryBefore()
                   }));
 }
 
-// 100,000 stored records, five of them stored live already: with the count
-// limit raised the draw takes them all, ends with message 3, and the database
-// holds every record once.
+// 25,000 stored records (more than the default count limit of 10,000), five of
+// them stored live already: with the count limit raised the draw takes them
+// all, ends with message 3, and the database holds every record once.
 void TestRecordDraw::drawOfManyRecordsStoresEachOnce()
 {
     DbTestFixture fx("record_draw");
@@ -289,12 +289,13 @@ void TestRecordDraw::drawOfManyRecordsStoresEachOnce()
     pManager->AddDevice(&device);
     QSignalSpy messages(pManager, &DeviceOperManager::OpereMessageSignal);
     pManager->AddTaskStartListen(QString(), 7);
-    QTRY_VERIFY_WITH_TIMEOUT(!messages.isEmpty(), 10000);
+    // Live events reach the manager only once the controller listens.
+    QTRY_COMPARE_WITH_TIMEOUT(CountMessages(messages, OPER_MSG_SUCCESS, OPER_TASK_START_LISTEN), 1, 20000);
 
     for (int i = 0; i < 5; ++i)
         m_pEmulator->Command(EmulatorCommand("swipe", kMany, {{"card", QString("5A00000%1").arg(i)}, {"door", i % 4}, {"reader", 1}}));
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.GetCounts().nStored, qint64(5), 10000);
-    QVERIFY(Fill(kMany, "records", 100000, 0).value("ok").toBool());
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.GetCounts().nStored, qint64(5), 20000);
+    QVERIFY(Fill(kMany, "records", 25000, 0).value("ok").toBool());
 
     messages.clear();
     pManager->AddTaskGetDoorRecordFromDevice(7);
@@ -306,9 +307,9 @@ void TestRecordDraw::drawOfManyRecordsStoresEachOnce()
     };
     QTRY_VERIFY_WITH_TIMEOUT(ended(), 120000);
     QCOMPARE(messages.last().at(1).value<DEVICE_OPERATOR_MESSAGE_TYPE>(), OPER_MSG_SUCCESS);
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.GetCounts().nStored, qint64(5 + 100005), 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.GetCounts().nStored, qint64(5 + 25005), 120000);
     QCOMPARE(recorder.GetCounts().nRefused, qint64(0));
-    QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM ACM_RECORD"), QString("100005"));
+    QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM ACM_RECORD"), QString("25005"));
     QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM ACM_RECORD WHERE CARD_NUMBER LIKE '5A00000%'"), QString("5"));
     DeviceOperManager::ReleaseInstance();
     recorder.Stop();

@@ -86,6 +86,7 @@ private slots:
     void anotherPersonsCardIsNeverOverwrittenOrRemoved();
     void laterDispatchLeavesAQueuedDownloadAlone();
     void onlyWhatTheControllerAcceptedIsCommitted();
+    void cardsTheDatabaseGaveAwayStay();
 
 private:
     Download Run(DeviceOper& oper, const QStringList& rights, const QString& strRoleDoors = QString());
@@ -301,6 +302,30 @@ void TestRightDownload::cardsOnTheController_data()
                        "P2 dev=-1 role=7 roper=0 rtg=4 card=13"}
         << "" << QStringList{"12:0,2,3:0,2,2", "13:2,3:3,3"}
         << QStringList{"5 1/P1/18/ok", "5 1/P2/19/ok", ok};
+    QTest::newRow("card 00000000 is revoked")
+        << QStringList{"P1 mask=8 tt=01FFFFFF card=00000000"}
+        << QStringList{"P1 mask=8 tt=01FFFFFF oper=3 card=00000000 rec=0"} << "" << QStringList()
+        << QStringList{"6 1/P1/-1/ok", ok};
+    QTest::newRow("a card dropped from the list stops opening")
+        << QStringList{"P1 mask=4 tt=FF02FFFF card=11,22 sp=1234"}
+        << QStringList{"P1 mask=4 tt=FF02FFFF card=11 rec=17 oldcard=11,22 sp=1234"} << ""
+        << QStringList{"11:1:1:pw=1234"} << QStringList{"5 1/P1/17/ok", ok};
+    QTest::newRow("a removed person's dropped card goes too")
+        << QStringList{"P1 mask=4 tt=FF02FFFF card=11,22"}
+        << QStringList{"P1 mask=4 tt=FF02FFFF oper=3 card=11 rec=17 oldcard=22"} << "" << QStringList()
+        << QStringList{"6 1/P1/-1/ok", ok};
+    QTest::newRow("a reissued card stays with its new holder")
+        << QStringList{"P9 mask=8 tt=01FFFFFF card=1234"}
+        << QStringList{"P1 mask=4 tt=FF01FFFF card=1234", "P9 mask=8 tt=01FFFFFF card=5678 rec=4660"} << ""
+        << QStringList{"1234:1:0", "5678:0:0"} << QStringList{"5 1/P1/4660/ok", "5 1/P9/22136/ok", ok};
+    QTest::newRow("a reissued card stays when its old holder is removed")
+        << QStringList{"P9 mask=8 tt=01FFFFFF card=1234"}
+        << QStringList{"P1 mask=4 tt=FF01FFFF card=1234", "P9 mask=8 oper=3 card=5678 rec=4660"} << ""
+        << QStringList{"1234:1:0"} << QStringList{"6 1/P9/-1/ok", "5 1/P1/4660/ok", ok};
+    QTest::newRow("a dropped card given to another person stays with it")
+        << QStringList{"P1 mask=4 tt=FF02FFFF card=11,22"}
+        << QStringList{"P1 mask=4 tt=FF02FFFF card=11 rec=17 oldcard=11,22", "P0 mask=8 tt=01FFFFFF card=22"} << ""
+        << QStringList{"11:1:1", "22:0:0"} << QStringList{"5 1/P0/34/ok", "5 1/P1/17/ok", ok};
 }
 
 void TestRightDownload::cardsOnTheController()
@@ -507,6 +532,55 @@ void TestRightDownload::onlyWhatTheControllerAcceptedIsCommitted()
     QCOMPARE(pDb->CommitRightChanges(), 1);
     QCOMPARE(fx.DeviceRights(), QStringList{"P1|1|4|FF01FFFF|0|4097"});
     QCOMPARE(Cards(*m_pEmulator, 0), QStringList{"1001:1:0:pw=5150"});
+    DeviceOperManager::ReleaseInstance();
+}
+
+// Across downloads, through the database: a card dropped from a person's list
+// is removed by the next download of the person's changes, and a card that
+// went to another person, whose right was written earlier, is never removed
+// by its old holder's download.
+void TestRightDownload::cardsTheDatabaseGaveAwayStay()
+{
+    RightsFixture fx("rdl_reissue");
+    REQUIRE_TEST_DB(fx.server);
+    START_CLEAN(fx, pDb);
+    FIXTURE_OK(fx.AddPerson("P1", "11,22"));
+    FIXTURE_OK(fx.AddPerson("P2", "5678"));
+    FIXTURE_OK(fx.AddController(1, 4));
+    FIXTURE_OK(fx.AddDeviceRight("P1", 1, 4, "FF02FFFF", 0x11));
+    FIXTURE_OK(fx.AddDeviceRight("P2", 1, 8, "01FFFFFF", 0x1234));
+
+    DeviceOperManager* pManager = DeviceOperManager::Instance();
+    DEVICE device = EmulatedDevice(*m_pEmulator, 0, 1, 4);
+    pManager->AddDevice(&device);
+    QSignalSpy progress(pManager, &DeviceOperManager::DeviceProcessSignal);
+    auto batchEnded = [&] {
+        return !progress.isEmpty() && progress.last().at(1).toInt() == progress.last().at(2).toInt();
+    };
+    // P1's two cards, and card 1234 as P2 held it before it went to P3.
+    QVERIFY(Run(*m_pFour, {"P2 mask=8 tt=01FFFFFF card=1234"}).bQueued);
+    QVERIFY(Run(*m_pFour, {"P1 mask=4 tt=FF02FFFF card=11,22"}).bQueued);
+    FIXTURE_OK(fx.AddPerson("P3", "1234"));
+    FIXTURE_OK(fx.AddDeviceRight("P3", 1, 1, "FFFFFF01", 0x1234));
+    QVERIFY(Run(*m_pFour, {"P3 mask=1 tt=FFFFFF01 card=1234"}).bQueued);
+
+    // P1 keeps card 11 only.
+    STAFF staff;
+    staff.OWNER_CODE = "P1";
+    QVERIFY(pDb->GetStaff(&staff));
+    staff.CARD_NUMBER = "11";
+    QVERIFY2(pDb->ModifyStaff(staff, true, QString(), QString()), qPrintable(pDb->GetLastError()));
+    QCOMPARE(fx.AdminValue("SELECT OLD_CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = 'P1'"), QString("22"));
+    // P2's pending change still names the record of the card P3 holds now.
+    FIXTURE_OK(fx.AdminExec(QString("INSERT INTO `%1` (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, "
+                                    "Oper_Type, RecNumber) VALUES ('P2', 8, 1, '01FFFFFF', 2, %2)")
+                                .arg(pDb->GetDeviceRightChangeTable())
+                                .arg(0x1234)));
+
+    const int nChanged = 1;
+    pManager->AddTaskDownloadRight(nChanged);
+    QTRY_VERIFY_WITH_TIMEOUT(batchEnded(), 20000);
+    QCOMPARE(Cards(*m_pEmulator, 0), (QStringList{"11:1:1", "1234:3:0", "5678:0:0"}));
     DeviceOperManager::ReleaseInstance();
 }
 

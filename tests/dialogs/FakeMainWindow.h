@@ -200,6 +200,8 @@ public:
     bool bRefuseAll = false;
     // Runs in every AddStaffRecord, before the answer (a test's operator acting meanwhile).
     std::function<void()> onAddStaff;
+    // Runs in every StaffRecordRefusal (a check before a person is stored).
+    std::function<void()> onStaffCheck;
     std::vector<DEPARTMENT> departments;
     QStringList alerts;
     // The operator in the department dialog: onDepartmentDlg when set, else the
@@ -239,6 +241,21 @@ public:
         }
         persons.push_back(person);
         return true;
+    }
+    QString StaffRecordRefusal(const STAFF& person, bool bNew, const QString& strOldID) const override
+    {
+        if (onStaffCheck)
+            onStaffCheck();
+        const QString strId = bNew ? QString() : (strOldID.isEmpty() ? person.OWNER_CODE : strOldID);
+        if (bRefuseAll || refusedIds.contains(person.OWNER_CODE))
+            return QString("refused:%1").arg(person.OWNER_CODE);
+        for (const STAFF& cached : persons) {
+            if (bNew && cached.OWNER_CODE == person.OWNER_CODE)
+                return QString("id repeat:%1").arg(person.OWNER_CODE);
+            if (cached.OWNER_CODE != strId && !person.CARD_NUMBER.isEmpty() && cached.CARD_NUMBER == person.CARD_NUMBER)
+                return QString("card repeat:%1").arg(person.CARD_NUMBER);
+        }
+        return QString();
     }
     bool ModifyStaffRecord(STAFF person, QString strOldID) override
     {
@@ -388,6 +405,13 @@ public:
         }
         return true;
     }
+    COMBOCARD_GROUP* FindMuchCardOpenDoor(QString strGroupID) override
+    {
+        for (COMBOCARD_GROUP& cached : groups)
+            if (cached.GROUP_ID == strGroupID)
+                return &cached;
+        return nullptr;
+    }
     void ModifyMuchCardOpenDoorRecord(COMBOCARD_GROUP group) override
     {
         calls << QString("ModifyMuchCardOpenDoorRecord(%1)").arg(group.GROUP_ID);
@@ -434,6 +458,15 @@ public:
 
     void OnSeOperShow() override { calls << "OnSeOperShow()"; }
     void StartDownloadRights() override { calls << "StartDownloadRights()"; }
+    // The rows a download read beforehand was given, person and controller each.
+    QStringList downloadRows;
+    void StartDownloadReadRights(std::vector<ACCESSRIGHT> vecRights) override
+    {
+        calls << "StartDownloadReadRights()";
+        downloadRows.clear();
+        for (const ACCESSRIGHT& right : vecRights)
+            downloadRows << QString("%1|%2").arg(right.OWNER_CODE).arg(right.DEVICE_CODE);
+    }
     void ListDoorsForRightDlg(QString strAreaName, int nMode) override
     {
         calls << QString("ListDoorsForRightDlg(%1, %2)").arg(strAreaName).arg(nMode);

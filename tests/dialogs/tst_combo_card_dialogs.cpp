@@ -11,12 +11,18 @@
 #include "FakeMainWindow.h"
 #include "FakePageHost.h"
 #include "FakePrompts.h"
+#include "Language.h"
 #include "ListWindow.h"
 #include "SharedDbFixture.h"
 
 #include <QtTest>
 
 namespace {
+
+QString Tr(const char* pKey)
+{
+    return TranslateToQString(pKey);
+}
 
 // Persons P1 to P5 with cards C1 to C5: P1 in department A, P2 in A\B, P3 and
 // P4 in C, P5 removed. Rights: P1 on doors 0 to 2 and P2 on doors 0 and 1 of
@@ -343,7 +349,9 @@ private slots:
         QCOMPARE(Stored("0|5").VALIDPERSONCOUNT, 4);
     }
 
-    // A database that refuses the change is reported, not passed over.
+    // A change the database refuses is reported once and changes nothing
+    // else: the window's cached group, its list row and the controller stay as
+    // they were, and the dialog stays open for another try.
     void refusedStoreIsReported()
     {
         COMBOCARD_GROUP group;
@@ -355,11 +363,50 @@ private slots:
         CUpdateComboCards dialog(nullptr, &m_main, &m_prompts, new FakePageHost);
         Page(dialog);
         dialog.OpenComboCardGroup(&m_main.groups.back());
+        dialog.show();
         QCOMPARE(m_db->AdminExec("RENAME TABLE ACM_COMBOCARD_PERSON TO combo_person_away"), QString());
-        dialog.OnBtnClickOK(Shown(1, 1, 1, {"P2"}), 0);
+        dialog.OnBtnClickOK(Shown(0, 1, 1, {"P2"}), 0);
         QCOMPARE(m_db->AdminExec("RENAME TABLE combo_person_away TO ACM_COMBOCARD_PERSON"), QString());
         QCOMPARE(m_prompts.boxes.size(), 1);
         QVERIFY(m_prompts.boxes[0].strText.startsWith("DB OPERATOR error:"));
+        QVERIFY(m_main.calls.isEmpty());
+        const COMBOCARD_GROUP& cached = m_main.groups.back();
+        QVERIFY(cached.ENABLE);
+        QVERIFY(cached.SMALLGROUP_PERSONS[0].empty());
+        QCOMPARE(cached.VALIDPERSONCOUNT, group.VALIDPERSONCOUNT);
+        QVERIFY(Stored("1|5").ENABLE);
+        QVERIFY(dialog.isVisible());
+    }
+
+    // New groups the database refuses: none is stored, none reaches the
+    // window's list, and the doors can have their groups on the next try.
+    void refusedNewGroupsLeaveTheDoorsFree()
+    {
+        CComboCard dialog(nullptr, &m_main, &m_prompts, new FakePageHost);
+        Page(dialog);
+        dialog.OpenComboCard(nullptr);
+        dialog.OnBtnTabChangeClick(Doors({"5/0"}));
+        dialog.show();
+        // The second door's group is refused after the first was stored.
+        QCOMPARE(m_db->AdminExec("CREATE TRIGGER refuse_group BEFORE INSERT ON ACM_COMBOCARD_GROUP FOR EACH ROW "
+                                 "BEGIN IF NEW.GROUP_ID = '1|5' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = "
+                                 "'refused by the test'; END IF; END"),
+                 QString());
+        dialog.OnBtnClickOK(Doors({"5/0", "5/1"}), Shown(1, 1, 1, {"P1"}), 0);
+        QCOMPARE(m_db->AdminExec("DROP TRIGGER refuse_group"), QString());
+        QCOMPARE(m_prompts.boxes.size(), 1);
+        QVERIFY(m_prompts.boxes[0].strText.contains("refused by the test"));
+        QVERIFY(m_main.calls.isEmpty());
+        QVERIFY(m_main.groups.empty());
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_COMBOCARD_GROUP"), QString("0"));
+        QVERIFY(dialog.isVisible());
+
+        dialog.OnBtnClickOK(Doors({"5/0", "5/1"}), Shown(1, 1, 1, {"P1"}), 0);
+        QVERIFY(m_prompts.boxes.size() == 1);
+        QCOMPARE(m_main.calls, QStringList({"AddMuchCardOpenDoorRecord(0|5)", "AddMuchCardOpenDoorRecord(1|5)",
+                                            "SetOperDevices(5=0123)", "StartUploadMuchCardOpenDoor()"}));
+        QCOMPARE(m_db->AdminColumn("SELECT GROUP_ID FROM ACM_COMBOCARD_GROUP ORDER BY GROUP_ID"),
+                 QStringList({"0|5", "1|5"}));
     }
 
     // The window opens the group dialogs on its cached groups and keeps them
@@ -392,7 +439,8 @@ private slots:
     }
 
     // The time sections to the page and back: Monday first, a section without
-    // a method shown as 8, a short method text repeating its last code.
+    // a method shown as 8, a short method text repeating its last code; an
+    // hour the controller reported as 25 is shown, but not taken back.
     void timeSectionList_data()
     {
         QTest::addColumn<QString>("methods");
@@ -413,19 +461,64 @@ private slots:
         QCOMPARE(list.mid(0, 9), (QVariantList{0, "1", "", "", "08080808", "07", "30", "12", "05"}));
         QCOMPARE(list.mid(4 + 17 * 6, 1 + 16).last(), QVariant("00"));
         QCOMPARE(list[4 + 17 * 6], QVariant("08080803"));
-        QCOMPARE(list[4 + 17 * 6 + 13], QVariant("25"));
+        const int nSundayLast = 4 + 17 * 6 + 13;
+        QCOMPARE(list[nSundayLast], QVariant("25"));
 
         QVariantList edited = list;
         edited[4] = methods;
         CFG_ACCESS_EVENT_INFO back = info;
-        CModeTimeGroup::ReadSectionList(edited, &back);
+        QVERIFY(CModeTimeGroup::ReadSectionList(edited, &back).contains(Tr("Sunday") + ", "));
+        QCOMPARE(back.time_sections[0][3].beginHour, 25);
+        QCOMPARE(back.time_sections[1][0].openMethod, 0);
+
+        edited[nSundayLast] = "18";
+        edited[nSundayLast + 2] = "19";
+        QCOMPARE(CModeTimeGroup::ReadSectionList(edited, &back), QString());
         for (int s = 0; s < 4; ++s)
             QCOMPARE(back.time_sections[1][s].openMethod, read[s]);
         QCOMPARE(back.time_sections[1][0].beginSecond, 15);
         QCOMPARE(back.time_sections[1][0].endSecond, 59);
         QCOMPARE(back.time_sections[1][0].beginMinute, 30);
-        QCOMPARE(back.time_sections[0][3].beginHour, 25);
+        QCOMPARE(back.time_sections[0][3].beginHour, 18);
+        QCOMPARE(back.time_sections[0][3].endHour, 19);
         QCOMPARE(back.time_sections[0][0].openMethod, 8);
+    }
+
+    // The sections the page sends are checked by the dialog: a time of day
+    // that does not exist or a section that ends before it begins is said,
+    // and the open-mode dialog gets nothing.
+    void timeSectionsThatCannotBeAreRefused_data()
+    {
+        QTest::addColumn<int>("at");  // Monday's first section: begin hour, minute, end hour, minute
+        QTest::addColumn<QString>("value");
+        QTest::newRow("hour 25") << 5 << "25";
+        QTest::newRow("minute 70") << 6 << "70";
+        QTest::newRow("three digits") << 7 << "123";
+        QTest::newRow("not a number") << 8 << "3a";
+        QTest::newRow("empty") << 5 << "";
+        QTest::newRow("ends before it begins") << 7 << "06";
+    }
+    void timeSectionsThatCannotBeAreRefused()
+    {
+        QFETCH(int, at);
+        QFETCH(QString, value);
+        CDevOpenMode dialog(nullptr, &m_main, &m_prompts, new FakePageHost, new FakePageHost);
+        CModeTimeGroup* pZone = dialog.TimeZoneDialog();
+        CFG_ACCESS_EVENT_INFO info{};
+        info.open_method = 6;
+        info.time_sections[1][0] = {8, 0, 0, 17, 30, 0, 6};
+        dialog.SetAccessControlRecord(info);
+        dialog.OnTimeZoneSelect();
+        QVariantList list = CModeTimeGroup::SectionList(info);
+        list[at] = value;
+        pZone->OnBtnClickOK(list);
+        QCOMPARE(m_prompts.boxes.size(), 1);
+        QCOMPARE(m_prompts.boxes[0].strTitle, QString("error"));
+        QVERIFY2(m_prompts.boxes[0].strText.endsWith(Tr("Monday") + ", " + Tr("Time section") + " 1"),
+                 qPrintable(m_prompts.boxes[0].strText));
+        QVERIFY(pZone->isVisible());
+        QCOMPARE(dialog.AccessControlRecord().time_sections[1][0].beginHour, 8);
+        QCOMPARE(dialog.AccessControlRecord().time_sections[1][0].endMinute, 30);
     }
 
     // The open mode of a door on an emulated controller: the method read (0
@@ -479,6 +572,7 @@ private slots:
                 QVariantList list = pZonePage->received().last().args;
                 list[4] = "06120102";
                 list[5] = "09";
+                list[7] = "17";
                 dialog.TimeZoneDialog()->OnBtnClickOK(list);
                 QVERIFY(!dialog.TimeZoneDialog()->isVisible());
             }
@@ -517,12 +611,32 @@ private slots:
         dialog.OnAddCDevOpenMode({5});
         QCOMPARE(Boxes(), QStringList({"error/Login device error!/0"}));
 
-        // A write the controller refuses, and a controller that cannot be read.
+        // Multi-card opening the controller takes but the database does not
+        // switch on: the window's list is left as the database is.
+        m_prompts.boxes.clear();
+        m_main.calls.clear();
+        QVERIFY(dialog.OpenDevOpenMode(&device, "1"));
+        QCOMPARE(m_db->AdminExec("CREATE TRIGGER refuse_group BEFORE UPDATE ON ACM_COMBOCARD_GROUP FOR EACH ROW "
+                                 "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the test'"),
+                 QString());
+        dialog.OnAddCDevOpenMode({12});
+        QCOMPARE(m_db->AdminExec("DROP TRIGGER refuse_group"), QString());
+        QCOMPARE(m_prompts.boxes.size(), 1);
+        QVERIFY(m_prompts.boxes[0].strText.startsWith("DB OPERATOR error:"));
+        QVERIFY(m_prompts.boxes[0].strText.contains("refused by the test"));
+        QCOMPARE(DoorConfigInDump(emulator, 0, 1).value("openMethod").toInt(), 12);
+        QCOMPARE(m_db->AdminValue("SELECT ENABLE FROM ACM_COMBOCARD_GROUP"), QString("0"));
+        QVERIFY(m_main.calls.isEmpty());
+
+        // A write the controller refuses switches no group, and a controller
+        // that cannot be read.
         m_prompts.boxes.clear();
         QVERIFY(dialog.OpenDevOpenMode(&device, "1"));
         emulator.Command(EmulatorCommand("failOps", 0, {{"ops", QJsonArray{"setConfig"}}}));
-        dialog.OnAddCDevOpenMode({5});
+        dialog.OnAddCDevOpenMode({12});
         QCOMPARE(Boxes(), QStringList({"error/OpenMode set error!/0"}));
+        QCOMPARE(m_db->AdminValue("SELECT ENABLE FROM ACM_COMBOCARD_GROUP"), QString("0"));
+        QVERIFY(m_main.calls.isEmpty());
         emulator.Command(EmulatorCommand("failOps", 0, {{"ops", QJsonArray{"getConfig"}}}));
         m_prompts.boxes.clear();
         QVERIFY(!dialog.OpenDevOpenMode(&device, "1"));

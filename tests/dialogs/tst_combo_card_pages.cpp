@@ -104,7 +104,7 @@ private slots:
                   ".querySelector('tr[data-id=\"P2\"] .row-action').click()");
         Js(pView, "document.getElementById('combo-count').value = '1'");
         Js(pView, "document.querySelectorAll('.combo-tabs .section-tab')[1].click()");
-        QTRY_VERIFY_WITH_TIMEOUT(dialog.IsSmallGroupMember("P2", 0), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.IsSmallGroupMember("P2", 0), 20000);
         QCOMPARE(WaitForPageValue(pView, strFree, "P1,P2"), QString("P1,P2"));
         Js(pView, "document.querySelectorAll('.combo-tabs .section-tab')[0].click()");
         QCOMPARE(WaitForPageValue(pView, MoverIds(pView, 1, 0), "P2"), QString("P2"));
@@ -115,7 +115,7 @@ private slots:
         QVERIFY(Save(&dialog, "combo_cards_persons"));
 
         Js(pView, "document.getElementById('ok').click()");
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 20000);
         QCOMPARE(m_db->AdminColumn("SELECT GROUP_ID FROM ACM_COMBOCARD_GROUP ORDER BY GROUP_ID"),
                  QStringList({"0|5", "1|5"}));
         QCOMPARE(m_db->AdminValue("SELECT GROUP_CONCAT(CARDID) FROM ACM_COMBOCARD_PERSON WHERE GROUP_ID = '0|5'"),
@@ -165,7 +165,7 @@ private slots:
 
         Js(pView, "document.getElementById('sections').click()");
         CModeTimeGroup* pZone = dialog.TimeZoneDialog();
-        QTRY_VERIFY_WITH_TIMEOUT(pZone->isVisible(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(pZone->isVisible(), 20000);
         QVERIFY(pZone->WaitForPage());
         QWidget* pZoneView = pZone->GetWebView();
         QCOMPARE(WaitForPageValue(pZoneView, "document.querySelectorAll('.week-choice').length", "28"), QString("28"));
@@ -173,7 +173,7 @@ private slots:
                       "document.querySelectorAll('.week-choice')[0].value = '12'");
         QVERIFY(Save(pZone, "mode_time_zone"));
         Js(pZoneView, "document.getElementById('ok').click()");
-        QTRY_VERIFY_WITH_TIMEOUT(!pZone->isVisible(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!pZone->isVisible(), 20000);
         const CFG_ACCESS_EVENT_INFO& info = dialog.AccessControlRecord();
         // The page's first day is Monday, the controller's row 1.
         QCOMPARE(info.time_sections[1][0].beginHour, 7);

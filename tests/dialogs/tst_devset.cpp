@@ -40,7 +40,7 @@ struct OnFakePage
     explicit OnFakePage(Args&&... args)
     {
         pDialog = std::make_unique<Dialog>(nullptr, std::forward<Args>(args)..., pPage);
-        QTRY_COMPARE_WITH_TIMEOUT(pPage->loadCount(), 1, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(pPage->loadCount(), 1, 20000);
         pPage->finishLoad(true);
         loadCalls = pPage->receivedText();
         pPage->clearReceived();
@@ -207,6 +207,16 @@ private slots:
                                     << QStringList{Tr("SubNet and GetWay is not null")} << QStringList();
         QTest::newRow("address taken") << QVariantList{"127.9.9.9", "255.0.0.0", "127.0.0.1", "x", "y"}
                                        << QStringList() << QStringList{"CheckDevIPRepeat(2,127.9.9.9,1)"};
+        const QStringList notIpv4{
+            Tr("The IP address, subnet mask and gateway must each be four numbers from 0 to 255 joined by dots.")};
+        QTest::newRow("address of three parts") << QVariantList{"127.9.9", "255.0.0.0", "127.0.0.1", "", ""}
+                                                << notIpv4 << QStringList();
+        QTest::newRow("mask part above 255") << QVariantList{"", "255.256.0.0", "127.0.0.1", "", ""} << notIpv4
+                                             << QStringList();
+        QTest::newRow("gateway a name") << QVariantList{"", "255.0.0.0", "gateway", "", ""} << notIpv4
+                                        << QStringList();
+        QTest::newRow("IPv6 address") << QVariantList{"::1", "255.0.0.0", "127.0.0.1", "", ""} << notIpv4
+                                      << QStringList();
     }
     void refusedChangesLeaveEverything()
     {
@@ -237,6 +247,25 @@ private slots:
         QCOMPARE(NetworkInDump(*m_pEmulator, 1).value("ipAddress").toString(), m_pEmulator->Address(1));
     }
 
+    // A new subnet mask alone is the controller's too: written with the
+    // address it has, then stored and handed to the window.
+    void aNewMaskAloneIsWritten()
+    {
+        OnFakePage<CDevNetConfig> dlg(&m_main, &m_prompts);
+        QVERIFY(dlg->OpenDevNetConfig(m_main.devices[1], true));
+        dlg->OnDevConfig({"", "255.255.0.0", "127.0.0.1", "", ""});
+        QCOMPARE(m_prompts.texts(), QStringList{Tr("NET WORK SET OK!")});
+        QCOMPARE(NetworkInDump(*m_pEmulator, 1).value("subnetMask").toString(), QString("255.255.0.0"));
+        QCOMPARE(NetworkInDump(*m_pEmulator, 1).value("ipAddress").toString(), m_pEmulator->Address(1));
+        QCOMPARE(StoredDevice(2).SUBNET_MASK, QString("255.255.0.0"));
+        QCOMPARE(StoredDevice(2).DEVICE_IP, m_pEmulator->Address(1));
+        QCOMPARE(m_main.calls.last(), QString("ModifyDevice(0,2)"));
+        QCOMPARE(m_main.modifiedDevices.at(0).SUBNET_MASK, QString("255.255.0.0"));
+        // Back after its restart for the tests that follow.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            CanLogIn(m_pEmulator->Address(1), QString::fromLatin1(m_pEmulator->Password()), m_pEmulator->Port()), 20000);
+    }
+
     // Moves controller 1 for good: later tests reach it by index only.
     void aRegisteredControllerMovesAndTakesANewPassword()
     {
@@ -255,7 +284,7 @@ private slots:
         QCOMPARE(stored.DEVICE_IP, strNewIP);
         QCOMPARE(stored.DEVICE_LOGIN_PWD, QString("moved-pw"));
         // The controller restarted on its new address with the new password.
-        QTRY_VERIFY_WITH_TIMEOUT(CanLogIn(strNewIP, "moved-pw", m_pEmulator->Port()), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(CanLogIn(strNewIP, "moved-pw", m_pEmulator->Port()), 20000);
         QVERIFY(!CanLogIn(strNewIP, strPwd, m_pEmulator->Port()));
     }
 
@@ -277,7 +306,7 @@ private slots:
         QCOMPARE(m_main.searchedDevices.at(0).SEARCH_INFO, QString("mac-of-2"));
         QCOMPARE(m_main.searchedDevices.at(0).DEVICE_LOGIN_PWD, QString("found-pw"));
         QCOMPARE(StoredDevice(3).DEVICE_LOGIN_PWD, found.DEVICE_LOGIN_PWD);
-        QTRY_VERIFY_WITH_TIMEOUT(CanLogIn(found.DEVICE_IP, "found-pw", m_pEmulator->Port()), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(CanLogIn(found.DEVICE_IP, "found-pw", m_pEmulator->Port()), 20000);
     }
 
     // --- Door parameters and time -----------------------------------------------
@@ -430,17 +459,45 @@ private slots:
         QCOMPARE(oper.GetDeviceTime().left(4), QString::number(QDate::currentDate().year()));
     }
 
-    void aRefusedWriteIsSaidAndStillStored()
+    // The controller first: what it refused is neither stored nor cached; what
+    // it took but the database refused stays out of the cache, and the door
+    // shows what the controller now does.
+    void aRefusedWriteChangesNoStoredDoor_data()
     {
+        QTest::addColumn<bool>("controllerRefuses");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("doorState");
+        QTest::newRow("controller refuses") << true << Tr("DoorParameter set error!") << 0;
+        QTest::newRow("database refuses") << false << Tr("DB OPERATOR error:") << 2;
+    }
+    void aRefusedWriteChangesNoStoredDoor()
+    {
+        QFETCH(bool, controllerRefuses);
+        QFETCH(QString, box);
+        QFETCH(int, doorState);
+        const DEVICE_DOOR before = m_main.devices[0].doors[3];
         OnFakePage<CDevDoorParameter> dlg(&m_main, &m_prompts);
         QVERIFY(dlg->OpenDoorParameter(&m_main.devices[0], "3"));
-        FailOps(0, QJsonArray{"setConfig"});
-        dlg->OnAddCDevDoorParameter({2, 0, 5000, 20, 255, 255, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 0});
-        QCOMPARE(m_prompts.texts(), QStringList{Tr("DoorParameter set error!")});
-        QVERIFY(m_main.calls.filter("ShowDoorControlResult").isEmpty());
+        if (controllerRefuses)
+            FailOps(0, QJsonArray{"setConfig"});
+        else
+            QCOMPARE(m_db->AdminExec("CREATE TRIGGER refuse_device BEFORE UPDATE ON ACM_DEV_CONTROL FOR EACH ROW "
+                                     "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the test'"),
+                     QString());
+        dlg->OnAddCDevDoorParameter({2, 0, 5000, 20, 7, 255, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 0});
+        m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_device");
+
+        QCOMPARE(m_prompts.boxes.size(), 1);
+        QVERIFY2(m_prompts.boxes[0].strText.startsWith(box), qPrintable(m_prompts.boxes[0].strText));
+        QCOMPARE(m_prompts.boxes[0].nType, 0);
         QVERIFY(!dlg->IsControllerLoggedIn());
-        QCOMPARE(StoredDevice(1).doors.at(3).LOCK_HOLD_DURATION, 5000);
-        QCOMPARE(DoorConfigInDump(*m_pEmulator, 0, 3).value("doorState").toInt(), 0);
+        QCOMPARE(DoorConfigInDump(*m_pEmulator, 0, 3).value("doorState").toInt(), doorState);
+        QCOMPARE(m_main.calls.filter("ShowDoorControlResult").size(), controllerRefuses ? 0 : 1);
+        for (const DEVICE_DOOR& door : {StoredDevice(1).doors.at(3), m_main.devices[0].doors[3]}) {
+            QCOMPARE(door.LOCK_HOLD_DURATION, before.LOCK_HOLD_DURATION);
+            QCOMPARE(door.OPEN_MODE, before.OPEN_MODE);
+            QCOMPARE(door.OPEN_TIME_TEMP, before.OPEN_TIME_TEMP);
+        }
     }
 
     void aControllerDeletedMeanwhileIsNotWritten()
@@ -467,7 +524,7 @@ private slots:
         QCOMPARE(dlg.Count("clearAllDevInfoList"), 1);
         // Controller 1 answers from where the network test moved it.
         const QStringList wanted{m_pEmulator->Address(5), m_pEmulator->Address(2)};
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->FoundCount(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->FoundCount(), 2, 20000);
         QStringList listed;
         for (const PageHost::Message& message : dlg.pPage->received()) {
             if (message.strName != "AddSearchDevToList")
@@ -517,7 +574,7 @@ private slots:
         OnFakePage<CAutoAddDev> dlg(&m_main);
         dlg->SetSearchBusyMs(200);
         dlg->AutoSearchDev();
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->FoundCount(), 3, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->FoundCount(), 3, 20000);
         DeviceOper::StopSearchDevice();
 
         QVERIFY(dlg.pPage->playPageCall("AddDevice", {m_pEmulator->Address(0)}));

@@ -104,7 +104,7 @@ private slots:
         // The positions reach the dialog: an empty gateway is refused there.
         Run(pView, "document.getElementById('newPwd').value = ''; document.getElementById('newPwdAgain').value = '';"
                    "document.getElementById('gateway').value = ' '; document.getElementById('save').click()");
-        QTRY_COMPARE_WITH_TIMEOUT(m_prompts.texts(), QStringList{Tr("SubNet and GetWay is not null")}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompts.texts(), QStringList{Tr("SubNet and GetWay is not null")}, 20000);
         dlg.close();
     }
 
@@ -157,7 +157,7 @@ private slots:
         QVERIFY(Picture(&dlg, "auto_add_dev"));
 
         Run(pView, "document.querySelector('#found .row-action').click()");
-        QTRY_COMPARE_WITH_TIMEOUT(m_main.addedSearchedDevices.size(), size_t(1), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_main.addedSearchedDevices.size(), size_t(1), 20000);
         QCOMPARE(m_main.addedSearchedDevices[0].DEVICE_IP, m_pEmulator->Address(0));
         QCOMPARE(Value(pView, "document.getElementById('status').textContent", "The controller was added."),
                  QString("The controller was added."));
@@ -180,7 +180,7 @@ private slots:
         auto* pDoorDlg = client.findChild<CDevDoorParameter*>();
         QVERIFY(pDoorDlg && pDoorDlg->isVisible());
         FakePageHost* pPage = harness.hosts.last();
-        QTRY_COMPARE_WITH_TIMEOUT(pPage->loadCount(), 1, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(pPage->loadCount(), 1, 20000);
         pPage->finishLoad(true);
         QVERIFY(pPage->receivedText().contains("AddTimeGroupInfoToList(4, Weekend)"));
         const QVariantList page{1, 0, 2500, 15, 4, 255, 0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0};

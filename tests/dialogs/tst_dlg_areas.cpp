@@ -199,24 +199,97 @@ private slots:
 
     void areaSaveOfTheSameTreeChangesNothing_data()
     {
+        QTest::addColumn<QStringList>("names");
         QTest::addColumn<QString>("count");
         QTest::addColumn<QStringList>("left");
-        QTest::newRow("all sent") << "2" << QStringList({"Site", "Site\\Hall"});
-        // More than the lists hold: only what all three hold is taken.
-        QTest::newRow("count too large") << "9" << QStringList({"Site", "Site\\Hall"});
-        QTest::newRow("none sent") << "0" << QStringList();
+        // The page doubles its backslashes: compared with single ones.
+        QTest::newRow("all sent") << QStringList({"Site", "Site\\\\Hall"}) << "2"
+                                  << QStringList({"Site", "Site\\Hall"});
+        QTest::newRow("none sent") << QStringList() << "0" << QStringList();
     }
     void areaSaveOfTheSameTreeChangesNothing()
     {
+        QFETCH(QStringList, names);
         QFETCH(QString, count);
         QFETCH(QStringList, left);
         AddArea("a1", "a1", "Site");
         AddArea("a2", "a1\\a2", "Site\\Hall");
         MakeManualAdd();
-        // The page doubles its backslashes: compared with single ones.
-        Areas()->OnBtnAreaOk(List({"Site", "Site\\\\Hall"}), List({"a1", "a1\\a2"}), List({"a1", "a1\\a2"}), count);
+        const QStringList ids = QStringList({"a1", "a1\\a2"}).mid(0, names.size());
+        Areas()->OnBtnAreaOk(List(names), List(ids), List(ids), count);
         QCOMPARE(Rows("SELECT FULL_NAME FROM ACM_AREAR ORDER BY FULL_NAME"), left);
         QCOMPARE(m_main.calls.contains("ReloadListPage(5)"), left.isEmpty());
+        QVERIFY(m_prompts.boxes.isEmpty());
+    }
+
+    // What the page sent is checked whole before anything is deleted: a count
+    // that is no number or does not match, an empty name, an id that cannot be
+    // read or that two entries share refuse the save, and the editor stays.
+    void areaSaveRefusesWhatCannotBeRead_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QString>("box");
+        const QString strCount = "The tree was not saved: the page sent a count that does not match its entries.";
+        const QString strEntry = "The tree was not saved: an entry has an empty name or an unreadable id:";
+        const QStringList names{"Campus", "Campus\\Hall"};
+        const QStringList ids{"a1", "a1\\a2"};
+        QTest::newRow("count not a number") << names << ids << "abc" << strCount;
+        QTest::newRow("no count") << names << ids << "" << strCount;
+        QTest::newRow("count larger than the lists") << names << ids << "9" << strCount;
+        QTest::newRow("count smaller than the lists") << names << ids << "1" << strCount;
+        QTest::newRow("empty name") << QStringList({"Campus", "Campus\\ "}) << ids << "2" << strEntry;
+        QTest::newRow("empty level") << QStringList({"Campus", "\\Hall"}) << ids << "2" << strEntry;
+        QTest::newRow("id path shorter than the names") << names << QStringList({"a1", "a2"}) << "2" << strEntry;
+        QTest::newRow("empty id") << names << QStringList({"a1", "a1\\"}) << "2" << strEntry;
+        QTest::newRow("one id twice") << names << QStringList({"a1", "a1\\a1"}) << "2"
+                                      << "The tree was not saved: two entries have the same id:";
+    }
+    void areaSaveRefusesWhatCannotBeRead()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, ids);
+        QFETCH(QString, count);
+        QFETCH(QString, box);
+        AddArea("a1", "a1", "Site");
+        AddArea("a2", "a1\\a2", "Site\\Hall");
+        AddArea("c1", "c1", "Car park");
+        MakeManualAdd();
+        NextPage()->clearReceived();
+        Areas()->show();
+        Areas()->OnBtnAreaOk(List(names), List(ids), List(ids), count);
+        QCOMPARE(m_prompts.boxes.size(), 1);
+        QVERIFY2(m_prompts.boxes[0].strText.startsWith(box), qPrintable(m_prompts.boxes[0].strText));
+        QCOMPARE(Rows("SELECT FULL_NAME FROM ACM_AREAR ORDER BY FULL_NAME"),
+                 QStringList({"Car park", "Site", "Site\\Hall"}));
+        QVERIFY(m_main.calls.isEmpty());
+        QVERIFY(NextPage()->received().isEmpty());
+        QVERIFY(Areas()->isVisible());
+    }
+
+    // The save is one change: a store the database refuses undoes the
+    // deletion and the rename made before it, and the window hears of none.
+    void areaSaveTheDatabaseRefusesChangesNothing()
+    {
+        AddArea("a1", "a1", "Site");
+        AddArea("c1", "c1", "Car park");
+        MakeManualAdd();
+        NextPage()->clearReceived();
+        Areas()->show();
+        QCOMPARE(m_db->AdminExec("CREATE TRIGGER refuse_area BEFORE INSERT ON ACM_AREAR FOR EACH ROW "
+                                 "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the test'"),
+                 QString());
+        Areas()->OnBtnAreaOk(List({"Campus", "Campus\\Hall"}), List({"a1", "a1\\n1"}), List({"a1", "a1\\add"}),
+                             "2");
+        QCOMPARE(m_db->AdminExec("DROP TRIGGER refuse_area"), QString());
+        QCOMPARE(m_prompts.boxes.size(), 1);
+        QVERIFY(m_prompts.boxes[0].strText.startsWith("DB OPERATOR error:"));
+        QVERIFY(m_prompts.boxes[0].strText.contains("refused by the test"));
+        QCOMPARE(Rows("SELECT FULL_NAME FROM ACM_AREAR ORDER BY FULL_NAME"), QStringList({"Car park", "Site"}));
+        QVERIFY(m_main.calls.isEmpty());
+        QVERIFY(NextPage()->received().isEmpty());
+        QVERIFY(Areas()->isVisible());
     }
 
     void areaExportWritesTheFullNamesAndOpensTheWorkbook_data()
@@ -293,11 +366,12 @@ private slots:
                  QStringList({"d1|d1|d1|Sales", "n7|d1\\n7|d1\\n7|Sales\\New", "d2|d1\\d2|d1\\d2|Sales\\South"}));
         QCOMPARE(Rows("SELECT CONCAT_WS(':', OWNER_CODE, DEPT_FULL_NAME, DEPT_ID) FROM ACM_owner ORDER BY OWNER_CODE"),
                  QStringList({"1:Sales:Sales", "2:Sales\\South:Sales\\South", "3::"}));
+        // The window hears of the changes once the whole tree is stored.
         QCOMPARE(m_main.calls,
-                 QStringList({"ClearStaffDlgDepartments()", "RemoveStaffDepartment(d3,Old)",
-                              "AddStaffDlgDepartment(Sales)", "AddStaffDlgDepartment(Sales\\South)",
-                              "RenameStaffDepartment(d2,Sales\\South,d2,Sales\\North)",
-                              "AddStaffDlgDepartment(Sales\\New)", "ReloadListPage(6)"}));
+                 QStringList({"RemoveStaffDepartment(d3,Old)", "RenameStaffDepartment(d2,Sales\\South,d2,Sales\\North)",
+                              "ClearStaffDlgDepartments()", "AddStaffDlgDepartment(Sales)",
+                              "AddStaffDlgDepartment(Sales\\South)", "AddStaffDlgDepartment(Sales\\New)",
+                              "ReloadListPage(6)"}));
         QCOMPARE(dialog.GetSelectedDept(), QString("Sales\\South"));
         QCOMPARE(dialog.GetDeptList()->size(), size_t(3));
         QCOMPARE(dialog.GetDeptTree()->size(), size_t(3));
@@ -315,6 +389,45 @@ private slots:
         dialog.OnBtnDeptOk(List({"Sales"}), List({"d2"}), List({"d2"}), "1", "");
         QCOMPARE(Rows("SELECT CONCAT_WS(':', OWNER_CODE, DEPT_FULL_NAME) FROM ACM_owner ORDER BY OWNER_CODE"),
                  QStringList({"1:", "2:Sales"}));
+    }
+
+    void departmentRenameTheDatabaseRefusesIsReported()
+    {
+        // The persons refuse the rename: the department keeps its name, its
+        // persons their department, the cache is not told, the operator is,
+        // once.
+        AddDepartment("d1", "d1", "Sales");
+        AddPerson("1", "Sales");
+        QCOMPARE(m_db->AdminExec("CREATE TRIGGER refuse_rename BEFORE UPDATE ON ACM_owner FOR EACH ROW "
+                                 "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'persons locked by the test'"),
+                 QString());
+        CDepartmentManager dialog(nullptr, &m_main, &m_prompts, new FakePageHost);
+        m_main.calls.clear();
+        dialog.OnBtnDeptOk(List({"Shop"}), List({"d1"}), List({"d1"}), "1", "");
+        m_db->AdminExec("DROP TRIGGER refuse_rename");
+        QCOMPARE(Rows("SELECT FULL_NAME FROM ACM_DEPT"), QStringList({"Sales"}));
+        QCOMPARE(Rows("SELECT DEPT_FULL_NAME FROM ACM_owner"), QStringList({"Sales"}));
+        QVERIFY(m_main.calls.filter("RenameStaffDepartment").isEmpty());
+        QCOMPARE(m_prompts.boxes.size(), 1);
+        QVERIFY(m_prompts.boxes[0].strText.startsWith("DB OPERATOR error:"));
+        QVERIFY(m_prompts.boxes[0].strText.contains("persons locked by the test"));
+    }
+
+    // A count that is no number deleted every department once; now nothing
+    // is stored and the person dialog keeps its departments.
+    void departmentSaveWithoutACountChangesNothing()
+    {
+        AddDepartment("d1", "d1", "Sales");
+        AddPerson("1", "Sales");
+        CDepartmentManager dialog(nullptr, &m_main, &m_prompts, new FakePageHost);
+        m_main.calls.clear();
+        dialog.OnBtnDeptOk(List({"Sales"}), List({"d1"}), List({"d1"}), "", "Sales");
+        QCOMPARE(m_prompts.boxes.size(), 1);
+        QCOMPARE(Rows("SELECT FULL_NAME FROM ACM_DEPT"), QStringList({"Sales"}));
+        QCOMPARE(Rows("SELECT DEPT_FULL_NAME FROM ACM_owner"), QStringList({"Sales"}));
+        QVERIFY(m_main.calls.isEmpty());
+        QCOMPARE(m_main.staffDlgDepartments, QStringList({"Sales"}));
+        QVERIFY(dialog.result() != int(QDialog::Accepted));
     }
 
     void departmentAddedOnlyLeavesThePersonListsAlone()
@@ -385,24 +498,39 @@ private slots:
 
     // --- The manual adding -------------------------------------------------------------
 
-    void nextRefusesAnEmptyFieldInTurn_data()
+    // Empty fields in the page's order, then what the page may let through
+    // but no controller takes; nothing reaches the window.
+    void nextRefusesAFieldInTurn_data()
     {
-        QTest::addColumn<QStringList>("empty");
+        QTest::addColumn<QVariantMap>("changed");
         QTest::addColumn<QString>("message");
-        QTest::newRow("number") << QStringList({"ControllerSNEdit", "DevIPEdit"}) << "Device Code is not null";
-        QTest::newRow("address") << QStringList({"DevIPEdit", "DevPWDEdit"}) << "IP is not null";
-        QTest::newRow("port") << QStringList({"DevPortEdit"}) << "Port is not null";
-        QTest::newRow("user") << QStringList({"DevUserEdit"}) << "Login user can not be null";
-        QTest::newRow("password") << QStringList({"DevPWDEdit"}) << "Login password can not be null";
+        QTest::newRow("number") << QVariantMap{{"ControllerSNEdit", ""}, {"DevIPEdit", ""}} << "Device Code is not null";
+        QTest::newRow("address") << QVariantMap{{"DevIPEdit", ""}, {"DevPWDEdit", ""}} << "IP is not null";
+        QTest::newRow("port") << QVariantMap{{"DevPortEdit", ""}} << "Port is not null";
+        QTest::newRow("user") << QVariantMap{{"DevUserEdit", ""}} << "Login user can not be null";
+        QTest::newRow("password") << QVariantMap{{"DevPWDEdit", ""}} << "Login password can not be null";
+        const QString strNumber = "The controller number must be a whole number above 0.";
+        const QString strAddress = "The IP address must be four numbers from 0 to 255 joined by dots.";
+        const QString strPort = "The port must be a number from 1 to 65535.";
+        QTest::newRow("number not a number") << QVariantMap{{"ControllerSNEdit", "x7"}} << strNumber;
+        QTest::newRow("number 0") << QVariantMap{{"ControllerSNEdit", "0"}} << strNumber;
+        QTest::newRow("number negative") << QVariantMap{{"ControllerSNEdit", "-3"}} << strNumber;
+        QTest::newRow("address of three parts") << QVariantMap{{"DevIPEdit", "127.0.7"}} << strAddress;
+        QTest::newRow("address part above 255") << QVariantMap{{"DevIPEdit", "127.0.0.256"}} << strAddress;
+        QTest::newRow("host name") << QVariantMap{{"DevIPEdit", "door.local"}} << strAddress;
+        QTest::newRow("IPv6 address") << QVariantMap{{"DevIPEdit", "::1"}} << strAddress;
+        QTest::newRow("port above 65535") << QVariantMap{{"DevPortEdit", "99999"}} << strPort;
+        QTest::newRow("port 0") << QVariantMap{{"DevPortEdit", "0"}} << strPort;
+        QTest::newRow("port not a number") << QVariantMap{{"DevPortEdit", "37777a"}} << strPort;
     }
-    void nextRefusesAnEmptyFieldInTurn()
+    void nextRefusesAFieldInTurn()
     {
-        QFETCH(QStringList, empty);
+        QFETCH(QVariantMap, changed);
         QFETCH(QString, message);
         MakeManualAdd();
         QVariantMap values = FirstPageValues();
-        for (const QString& strKey : empty)
-            values[strKey] = QString();
+        for (auto it = changed.cbegin(); it != changed.cend(); ++it)
+            values[it.key()] = it.value();
         QVERIFY(m_pFirstPage->playPageCall("OnClickNext", {values}));
         QCOMPARE(m_prompts.texts(), QStringList({message}));
         QCOMPARE(m_prompts.boxes[0].strTitle, QString("error"));
@@ -418,9 +546,8 @@ private slots:
         QTest::addColumn<QStringList>("initList");
         QTest::newRow("four one, blanks") << "  four one " << "12" << 3 << QStringList({"InitList(3, 12)"});
         QTest::newRow("one two") << "one two" << "5" << 1 << QStringList({"InitList(1, 5)"});
-        // Not a number: stored as 0. An unknown layout keeps the type and tells
-        // the door page nothing.
-        QTest::newRow("unknown layout") << "three three" << "x7" << 2 << QStringList();
+        // An unknown layout keeps the type and tells the door page nothing.
+        QTest::newRow("unknown layout") << "three three" << "9" << 2 << QStringList();
     }
     void nextTakesTheLayoutAndAsksTheWindow()
     {

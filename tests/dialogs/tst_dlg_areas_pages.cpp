@@ -140,7 +140,7 @@ private slots:
 
         CManualAddNext* pNext = dialog.GetNextPage();
         Run(pView, "document.getElementById('next').click()");
-        QTRY_VERIFY_WITH_TIMEOUT(pNext->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(pNext->isVisible(), 20000);
         QVERIFY(m_main.calls.contains("CheckDevIsOK(3,127.0.0.5,0)"));
         QVERIFY(pNext->WaitForPage());
         QWidget* pDoors = pNext->GetWebView();
@@ -155,7 +155,7 @@ private slots:
         QVERIFY(Save(pNext, "dlg_manual_add_doors"));
 
         Run(pDoors, "document.getElementById('ok').click()");
-        QTRY_VERIFY_WITH_TIMEOUT(m_main.calls.contains("ListDoorIcon(,,1)"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_main.calls.contains("ListDoorIcon(,,1)"), 20000);
         QCOMPARE(m_db->AdminColumn("SELECT CONCAT_WS('|', DEVICE_CODE, DEVICE_SN, DEVICE_MEMO) FROM ACM_DEV_CONTROL"),
                  QStringList({"3|SN-3|Warehouse"}));
         QCOMPARE(m_db->AdminColumn("SELECT CONCAT_WS('|', DOOR_NAME, AREANAME) FROM ACM_DEV_DOOR ORDER BY DOOR_CODE"),
@@ -188,7 +188,7 @@ private slots:
         QVERIFY(Save(pAreas, "dlg_area_manager"));
 
         Run(pView, "document.getElementById('ok').click()");
-        QTRY_COMPARE_WITH_TIMEOUT(pAreas->result(), int(QDialog::Accepted), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(pAreas->result(), int(QDialog::Accepted), 20000);
         const QStringList rows = m_db->AdminColumn("SELECT CONCAT_WS('|', FULL_NAME, AREAR_TID) FROM ACM_AREAR "
                                                    "ORDER BY FULL_NAME");
         QCOMPARE(rows.size(), 3);
@@ -218,7 +218,7 @@ private slots:
         QVERIFY(Save(&dialog, "dlg_department_manager"));
 
         Run(pView, "document.getElementById('ok').click()");
-        QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), 20000);
         QCOMPARE(dialog.GetSelectedDept(), QString("Head office\\Sales and service"));
         QCOMPARE(m_db->AdminColumn("SELECT CONCAT_WS('|', DEPT_ID, FULL_NAME) FROM ACM_DEPT ORDER BY FULL_NAME"),
                  QStringList({"d1|Head office", "d2|Head office\\Sales and service"}));

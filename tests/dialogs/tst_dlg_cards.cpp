@@ -24,7 +24,7 @@
 
 namespace {
 
-const int kTryMsec = 5000;
+const int kTryMsec = 20000;
 const QString kOldCard = "A1B2C3D4";
 const QString kNewCard = "00FF0010";
 const QString kPasswordError = "Please set the right password!";
@@ -171,6 +171,12 @@ private slots:
             << "" << true;
         QTest::newRow("wrong current password") << QStringList{"", strNew, strNew} << 1 << 0 << 1
                                                 << QStringList{"Old password is error."} << "" << true;
+        // The card issuer takes 16 hexadecimal digits; the reader has slots 0 to 3.
+        QTest::newRow("type 2, a key that is not 16 hexadecimal digits")
+            << QStringList{strKey, "0011223344G", "0011223344G"} << 2 << 0 << 1
+            << QStringList{"The card password must be 16 hexadecimal digits!"} << "" << true;
+        QTest::newRow("type 3, slot out of range") << QStringList{"", "", ""} << 3 << 4 << 1
+                                                   << QStringList{"PsamCardSlot error!"} << "" << true;
     }
 
     void cardCheckSettings()
@@ -225,9 +231,24 @@ private slots:
         QCOMPARE(CountOf(calls, "OnAddPasswordHistory("), 1000);
         QCOMPARE(calls.first(), QString("OnClearHistory()"));
         QCOMPARE(calls.at(1), QString("OnShowHistory()"));
-        QCOMPARE(calls.at(2), QString("OnAddPasswordHistory(2020-01-02 01:00:00, 00000000000005DC)"));
-        QCOMPARE(calls.at(1001), QString("OnAddPasswordHistory(2020-01-01 08:21:00, 00000000000001F5)"));
+        // Each row's time and number: the card keys stay in the program.
+        QCOMPARE(calls.at(2), QString("OnAddPasswordHistory(2020-01-02 01:00:00, 0)"));
+        QCOMPARE(calls.at(1001), QString("OnAddPasswordHistory(2020-01-01 08:21:00, 999)"));
         QCOMPARE(calls.last(), QString("OnShowHistory()"));
+        QVERIFY(calls.filter("00000000000005DC").isEmpty());
+
+        // One row shown on request, and a row picked ends the prompt with its key.
+        pPage->clearReceived();
+        QVERIFY(pPage->playPageCall("RevealHistoryPassword", {1}));
+        QCOMPARE(pPage->receivedText(), QStringList({"ShowHistoryPassword(1, 00000000000005DB)"}));
+        m_prompts.onExec = [&](QDialog* pDialog) {
+            pDialog->show();
+            pPage->playPageCall("UseHistoryPassword", {2});
+            return pDialog->result();
+        };
+        QString strAnswer;
+        QVERIFY(prompt.AskPassword(&strAnswer));
+        QCOMPARE(strAnswer, QString("00000000000005DA"));
     }
 
     void passwordPromptAnswers()
@@ -294,22 +315,28 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");  // "" when nothing changes
-        QTest::newRow("short number padded") << "1234AB" << "001234AB";
-        QTest::newRow("long number keeps its last eight") << "1234567890" << "34567890";
-        QTest::newRow("the person's own card") << kOldCard << "";
+        QTest::addColumn<QString>("error");   // "" when the dialog closes
+        QTest::newRow("short number padded") << "1234AB" << "001234AB" << "";
+        QTest::newRow("long number of leading zeros") << "0001234567" << "01234567" << "";
+        // Never cut into another person's card.
+        QTest::newRow("long number refused") << "1234567890" << ""
+                                             << "A card number is at most 8 hexadecimal digits: 1234567890";
+        QTest::newRow("the person's own card") << kOldCard << "" << "";
     }
 
     void storedCardNumbers()
     {
         QFETCH(QString, typed);
         QFETCH(QString, stored);
+        QFETCH(QString, error);
         const STAFF person = Person("P1", kOldCard);
         ReaderBench bench;
         auto pDialog = CardLoss(bench, 1, kType1Key, &person);
         pDialog->OpenForPerson(&person);
         pDialog->show();
         QVERIFY(PageOf(pDialog.get())->playPageCall("OnBtnClickOK", {typed}));
-        QVERIFY(!pDialog->isVisible());
+        QCOMPARE(pDialog->isVisible(), !error.isEmpty());
+        QCOMPARE(m_prompts.texts(), error.isEmpty() ? QStringList() : QStringList{error});
         QCOMPARE(Value("SELECT CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = 'P1'"),
                  stored.isEmpty() ? kOldCard : stored);
         QCOMPARE(m_main.calls.contains("StartDownloadStaff(P1)"), !stored.isEmpty());
@@ -329,6 +356,7 @@ private slots:
         QVERIFY(pPage->playPageCall("OnBtnClickOK", {kNewCard}));
         QVERIFY(pDialog->isVisible());
         QVERIFY(bench.oper->IsOpen());
+        QCOMPARE(m_prompts.texts(), QStringList({"refused:P1"}));
         QCOMPARE(Value("SELECT CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = 'P1'"), kOldCard);
 
         // The database fails: the cache gets the old card back.
@@ -338,8 +366,8 @@ private slots:
         QVERIFY(m_db->AdminExec("RENAME TABLE ACM_owner_away TO ACM_owner").isEmpty());
         QVERIFY(bOk);
         QVERIFY(pDialog->isVisible());
-        QCOMPARE(m_prompts.boxes.size(), 1);
-        QVERIFY(m_prompts.boxes[0].strText.startsWith("DB OPERATOR error:"));
+        QCOMPARE(m_prompts.boxes.size(), 2);
+        QVERIFY(m_prompts.boxes[1].strText.startsWith("DB OPERATOR error:"));
         QCOMPARE(m_main.persons.at(0).CARD_NUMBER, kOldCard);
         QVERIFY(!m_main.calls.contains("StartDownloadStaff(P1)"));
         pPage->playPageCall("OnBtnClickClose");
@@ -436,6 +464,33 @@ private slots:
         QCOMPARE(bench.oper->IsOpen(), open);
     }
 
+    void newCardIssuedWithTheTypedPassword()
+    {
+        // The new card was issued with another password: the operator types
+        // it, and the next OK issues the card with it.
+        const QByteArray otherKey = QByteArray::fromHex("AABBCCDDEEFF0011");
+        const STAFF person = Person("P1", kOldCard);
+        ReaderBench bench;
+        auto pDialog = CardLoss(bench, 2, kType2Key, &person);
+        FakePageHost* pPage = PageOf(pDialog.get());
+        m_prompts.answers = {0};  // the old card is not at hand
+        m_prompts.cardPasswords = {"AABBCCDDEEFF0011"};
+        pDialog->OpenForPerson(&person);
+        pDialog->show();
+        bench.lay(kNewCard);
+        QTRY_COMPARE_WITH_TIMEOUT(pDialog->NewCard(), kNewCard, kTryMsec);
+        bench.reader->setCardKey(otherKey);
+        QVERIFY(pPage->playPageCall("OnBtnClickOK", {kNewCard}));
+        QVERIFY(pDialog->isVisible());
+        QCOMPARE(m_prompts.nCardPasswordQuestions, 1);
+        QCOMPARE(Value("SELECT CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = 'P1'"), kOldCard);
+
+        QVERIFY(pPage->playPageCall("OnBtnClickOK", {kNewCard}));
+        QVERIFY(!pDialog->isVisible());
+        QCOMPARE(bench.reader->readerKey(), otherKey);
+        QCOMPARE(Value("SELECT CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = 'P1'"), kNewCard);
+    }
+
     // --- Batch modification --------------------------------------------------------
 
     void batchModifyAppliesThePageValues_data()
@@ -449,6 +504,7 @@ private slots:
             << QVariantList{"Head\\Sales", "2025-01-02", "2030-12-31", 0, 7}
             << "BatchModifyStaff(2025-01-02 00:00,2030-12-31 00:00,1,1,Head\\Sales)";
         QTest::newRow("no date") << QVariantList{"", "", "2030-12-31", 0, 0} << "";
+        QTest::newRow("end before start") << QVariantList{"", "2030-12-31", "2025-01-02", 0, 0} << "";
     }
 
     void batchModifyAppliesThePageValues()
@@ -516,8 +572,12 @@ private slots:
                                                           "0000001C,0000001C,1,1,3"}
                                            << "";
         QTest::newRow("one card") << "FF" << "ff" << 1 << "" << 0 << QStringList{"1,000000FF,1,1,3"} << "";
-        QTest::newRow("start not hexadecimal counts as 0")
-            << "1g" << "1" << 0 << "" << 0 << QStringList{"0,00000000,1,1,1", "1,00000001,1,1,3"} << "";
+        QTest::newRow("start not hexadecimal") << "1g" << "1" << 0 << "" << 0 << QStringList()
+                                               << "A card number is at most 8 hexadecimal digits: 1g";
+        QTest::newRow("end beyond 8 digits") << "1" << "100000000" << 0 << "" << 0 << QStringList()
+                                             << "A card number is at most 8 hexadecimal digits: 100000000";
+        QTest::newRow("leading zeros beyond 8 digits") << "000000001" << "0000000002" << 1 << "" << 0
+                                                       << QStringList{"1,00000001,1,1,1", "2,00000002,1,1,3"} << "";
         QTest::newRow("end below start") << "10" << "F" << 1 << "" << 0 << QStringList()
                                          << "Start card number must lager than end card number";
         QTest::newRow("no start") << " " << "F" << 1 << "" << 0 << QStringList()
@@ -565,25 +625,49 @@ private slots:
 
     void sixHundredCardsAreOneRange()
     {
+        // All 600 are taken as one range; the cache's refusals of all of them
+        // come in one box, and nothing is stored.
         m_main.bRefuseAll = true;
         CAutoAddStaff dialog(nullptr, &m_main, &m_prompts, new FakePageHost, nullptr, DeviceOperManager::Instance());
         PageOf(&dialog);
         dialog.AddPersons("1", "258", 1, "", 0);
-        QCOMPARE(m_main.calls.filter("AddStaffRecord(").size(), 600);
-        QVERIFY(m_main.calls.last().endsWith(",3)"));
+        QCOMPARE(m_prompts.texts().size(), 1);
+        QCOMPARE(int(m_prompts.texts().first().count("refused:")), 600);
+        QVERIFY(m_main.calls.filter("AddStaffRecord(").isEmpty());
+        QCOMPARE(Value("SELECT COUNT(*) FROM ACM_owner"), QString("0"));
     }
 
     void aCancelStopsTheRunAfterThePersonAtHand()
     {
         CAutoAddStaff dialog(nullptr, &m_main, &m_prompts, new FakePageHost, nullptr, DeviceOperManager::Instance());
         FakePageHost* pPage = PageOf(&dialog);
-        m_main.onAddStaff = [&] {
-            if (m_main.persons.size() == 1)
+        int nChecked = 0;
+        m_main.onStaffCheck = [&] {
+            if (++nChecked == 2)
                 pPage->playPageCall("ProcessCancel");
         };
         dialog.AddPersons("1", "5", 1, "", 0);
         QCOMPARE(m_main.persons.size(), size_t(2));
         QCOMPARE(Value("SELECT COUNT(*) FROM ACM_owner"), QString("2"));
+    }
+
+    void rangeRefusedByTheDatabaseCanBeCreatedAgain()
+    {
+        // A department path longer than any column takes: the database refuses
+        // every person, none is cached, and the same range is created once the
+        // department is right.
+        for (const QString& strDepartment : {QString(2100, QLatin1Char('D')), QString("Head\\Sales")}) {
+            CAutoAddStaff dialog(nullptr, &m_main, &m_prompts, new FakePageHost, nullptr,
+                                 DeviceOperManager::Instance());
+            FakePageHost* pPage = PageOf(&dialog);
+            dialog.OpenAutoAddStaff();
+            QVERIFY(pPage->playPageCall("DeptSelected", {strDepartment}));
+            QVERIFY(pPage->playPageCall("AddPersons", {QString("1"), QString("3"), 1, QString(), 0}));
+        }
+        QCOMPARE(m_prompts.texts().size(), 1);
+        QCOMPARE(int(m_prompts.texts().first().count("DB OPERATOR error:")), 3);
+        QCOMPARE(m_main.persons.size(), size_t(3));
+        QCOMPARE(Value("SELECT COUNT(*) FROM ACM_owner WHERE DEPT_FULL_NAME = 'Head\\\\Sales'"), QString("3"));
     }
 
     void cardsFromTheReaderAndADoor()

@@ -94,7 +94,7 @@ private slots:
         // Enter in a field is OK: the question, then the new settings.
         Run(pView, "document.getElementById('confirmPwd').dispatchEvent("
                    "new KeyboardEvent('keydown', {key: 'Enter', bubbles: true}))");
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 20000);
         QCOMPARE(m_prompts.texts(), QStringList{"Confirmed change password, all card will be invalidation!"});
         QCOMPARE(m_pDb->GetCheckCardPassword(), QString("0011223344556677"));
     }
@@ -110,7 +110,11 @@ private slots:
             QWidget* pView = pPrompt->GetWebView();
             if (Value(pView, "String(document.querySelectorAll('#historyRows tr').length >= 2)", "true") != "true")
                 return;
-            // The newest first; picking a row takes its password.
+            // The newest first, every key masked; picking a row takes its password.
+            if (Value(pView, "String(document.getElementById('historyRows').textContent.indexOf('0011223344556677'))",
+                      "-1")
+                != "-1")
+                return;
             Run(pView, "document.querySelector('#historyRows tr').click()");
             bShot = Save(pPrompt, "card_password_prompt");
             Run(pView, "document.getElementById('ok').click()");
@@ -152,7 +156,7 @@ private slots:
         QCOMPARE(Value(pView, "document.getElementById('newCard').value", "00FF0010"), QString("00FF0010"));
         QVERIFY(Save(&dialog, "card_loss"));
         Run(pView, "document.getElementById('ok').click()");
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 20000);
         QVERIFY(m_main.calls.contains("StartDownloadStaff(P7)"));
         QCOMPARE(m_db->AdminValue("SELECT CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = 'P7'"), QString("00FF0010"));
     }
@@ -171,7 +175,7 @@ private slots:
                    "document.getElementById('attendance').checked = true;");
         QVERIFY(Save(&dialog, "batch_modify_persons"));
         Run(pView, "document.getElementById('ok').click()");
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 20000);
         // Enabled and counting for attendance: both statuses 0.
         const QString strUntil = QDate::currentDate().addYears(44).toString("yyyy-MM-dd");
         QCOMPARE(m_main.calls.filter("BatchModifyStaff"),

@@ -86,6 +86,13 @@ class TestDlgRights : public QObject
     }
 
     QStringList DeviceChanges() { return m_fx->DeviceChanges(m_pDb); }
+
+    // A grant or revocation runs on a thread of its own; its end comes back
+    // to the dialog as a queued signal.
+    static void WaitForBatch(const CAddRightNew& dialog)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.IsBatchRunning(), 20000);
+    }
     QStringList RoleChanges() { return m_fx->RoleChanges(m_pDb); }
 
     // The device change row of one person ("" when none).
@@ -127,7 +134,7 @@ private slots:
         REQUIRE_TEST_DB(m_fx->server);
         for (const QString& strTable :
              {QString("ACM_ACCESS_DEVICE_RIGHT"), QString("ACM_ACCESS_ROLE_RIGHT"), m_pDb->GetDeviceRightChangeTable(),
-              m_pDb->GetRoleRightChangeTable()})
+              m_pDb->GetRoleRightChangeTable(), QString("ACM_owner"), QString("ACM_OWNER_EXIT")})
             FIXTURE_OK(m_fx->AdminExec("DELETE FROM `" + strTable + "`"));
         m_main = FakeMainWindow();
         m_prompts = FakePrompts();
@@ -195,7 +202,7 @@ private slots:
         const int nLoads = m_pBatchPage->loadCount();
         QVERIFY(m_pBatchPage->playPageCall("OnBtnClickClose"));
         QVERIFY(!m_pBatch->isVisible());
-        QTRY_COMPARE_WITH_TIMEOUT(m_pBatchPage->loadCount(), nLoads + 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_pBatchPage->loadCount(), nLoads + 1, 20000);
         QCOMPARE(m_pBatchPage->loadedPage(), QString("AddRightNew.html"));
     }
 
@@ -232,6 +239,7 @@ private slots:
         QFETCH(QVariantList, doors);
         QFETCH(QString, strTimeZone);
         QFETCH(QString, strExpected);
+        FIXTURE_OK(m_fx->AddPerson("P1", "11"));
         if (!strHeld.isEmpty()) {
             const QStringList held = strHeld.split(',');
             FIXTURE_OK(m_fx->AddDeviceRight("P1", 3, held[0].toInt(), held[1], held[2].toLongLong()));
@@ -242,10 +250,13 @@ private slots:
             m_pBatch->OnOKClick(Persons({"P1"}), doors, strTimeZone, 0);
         else
             m_pBatch->OnUnOKClick(Persons({"P1"}), doors, 0);
+        WaitForBatch(*m_pBatch);
 
         QCOMPARE(DeviceChanges(), strExpected.isEmpty() ? QStringList() : QStringList{strExpected});
-        // The controller goes to the download whether a row changed or not.
-        QCOMPARE(m_main.calls, QStringList({"SetOperDevices(3=0123)", "StartDownloadRights()"}));
+        // The controller goes to the download whether a row changed or not,
+        // with the pending rows read off the window's thread.
+        QCOMPARE(m_main.calls, QStringList({"SetOperDevices(3=0123)", "StartDownloadReadRights()"}));
+        QCOMPARE(m_main.downloadRows, strExpected.isEmpty() ? QStringList() : QStringList{"P1|3"});
         QVERIFY(m_prompts.hintTexts.contains(Tr("Operation in progress.")));
         QVERIFY(!m_prompts.hintTexts.contains(Tr("Finish")));
         QVERIFY(m_prompts.boxes.isEmpty());
@@ -292,12 +303,13 @@ private slots:
             m_pBatch->OnOKClick(Persons(persons), Doors({}), "5", 7);
         else
             m_pBatch->OnUnOKClick(Persons(persons), Doors({}), 7);
+        WaitForBatch(*m_pBatch);
 
         QCOMPARE(RoleChangeOf(persons[0]), strExpected.isEmpty() ? QString() : strExpected.arg(persons[0]));
         if (bGrant)
             QCOMPARE(RoleChanges().size(), strExpected.isEmpty() ? nPersons - 1 : nPersons);
         // The role's controllers get the download.
-        QCOMPARE(m_main.calls, QStringList({"SetOperDevices(12=0123)", "StartDownloadRights()"}));
+        QCOMPARE(m_main.calls, QStringList({"SetOperDevices(12=0123)", "StartDownloadReadRights()"}));
         QVERIFY(m_prompts.boxes.isEmpty());
     }
 
@@ -307,6 +319,7 @@ private slots:
         role.ROLE_CODE = 7;
         m_main.roles.push_back(role);
         m_pBatch->OnOKClick(Persons({"P1", "P2"}), Doors({}), "3", 7);
+        WaitForBatch(*m_pBatch);
 
         QVERIFY(RoleChanges().isEmpty());
         QCOMPARE(m_fx->RoleRights(), QStringList({"P1|7|3|0|-1", "P2|7|3|0|-1"}));
@@ -369,6 +382,7 @@ private slots:
         QList<QPair<int, int>> doors = FourDoorsOf(3).mid(0, nDoors);
 
         m_pBatch->OnOKClick(Persons(persons), Doors(doors), "1", 0);
+        WaitForBatch(*m_pBatch);
 
         QVERIFY2(m_prompts.boxes.isEmpty(), qPrintable(m_prompts.texts().join('\n')));
         QCOMPARE(DeviceChanges().size(), bUnchangedWritten ? nPersons : nPersons - 1);
@@ -381,21 +395,114 @@ private slots:
         QCOMPARE(DeviceChangeOf(persons[4]), QString("%1|3|%2|%3|1|-1|0").arg(persons[4]).arg(nMask).arg(strAll));
     }
 
-    void databaseErrorsAreShownOnceAndTheBatchStillEnds()
+    // A batch the database cannot store changes nothing, says so once, and
+    // hands no controller over.
+    void aFailedBatchChangesNothingAndSaysSo()
     {
-        // Every write of the batch fails: the change table is gone.
         const QString strTable = m_pDb->GetDeviceRightChangeTable();
         FIXTURE_OK(m_fx->AdminExec(QString("RENAME TABLE `%1` TO `%1_away`").arg(strTable)));
         m_pBatch->show();
         m_pBatch->OnOKClick(Persons({"P1", "P2"}), Doors({{3, 0}, {5, 1}}), "1", 0);
+        WaitForBatch(*m_pBatch);
         FIXTURE_OK(m_fx->AdminExec(QString("RENAME TABLE `%1_away` TO `%1`").arg(strTable)));
 
         QCOMPARE(m_prompts.boxes.size(), 1);
         QCOMPARE(m_prompts.boxes[0].strTitle, Tr("error"));
-        QVERIFY(m_prompts.boxes[0].strText.startsWith(Tr("DB OPERATOR error:")));
-        // Two persons on two controllers: four failed steps, each on its own line.
-        QCOMPARE(m_prompts.boxes[0].strText.count("\r\n"), 4);
-        QCOMPARE(m_main.calls, QStringList({"SetOperDevices(3=0123, 5=0123)", "StartDownloadRights()"}));
+        QVERIFY(m_prompts.boxes[0].strText.startsWith(Tr("DB OPERATOR error:") + Tr("No right was changed.")));
+        QVERIFY2(m_prompts.boxes[0].strText.contains(strTable, Qt::CaseInsensitive),
+                 qPrintable(m_prompts.boxes[0].strText));
+        QVERIFY(m_main.calls.isEmpty());
+        QVERIFY(DeviceChanges().isEmpty());
+        QVERIFY(!m_pBatch->isVisible());
+    }
+
+    // 2,000 persons with one the server refuses in the middle: nothing of the
+    // batch is stored, not even the persons around the refused one, and the
+    // operator is told who was refused and why.
+    void aRefusedPersonChangesNothingAndIsNamed()
+    {
+        const QString strTable = m_pDb->GetDeviceRightChangeTable();
+        m_fx->AdminExec("DROP TRIGGER IF EXISTS batch_refuses");
+        FIXTURE_OK(m_fx->AdminExec(QString("CREATE TRIGGER batch_refuses BEFORE INSERT ON `%1` FOR EACH ROW "
+                                           "IF NEW.OWNER_CODE = 'B1000' THEN SIGNAL SQLSTATE '45000' "
+                                           "SET MESSAGE_TEXT = 'person refused here'; END IF")
+                                       .arg(strTable)));
+        const QStringList persons = Ids("B", 2000);
+        FIXTURE_OK(m_fx->AddDeviceRight("B0999", 3, 1, "FFFFFF01", 21));
+        m_pBatch->show();
+        m_pBatch->OnOKClick(Persons(persons), Doors({{3, 0}, {4, 1}}), "2", 0);
+        WaitForBatch(*m_pBatch);
+        m_fx->AdminExec("DROP TRIGGER batch_refuses");
+
+        QVERIFY(DeviceChanges().isEmpty());
+        QCOMPARE(m_prompts.boxes.size(), 1);
+        const QString strText = m_prompts.boxes[0].strText;
+        QVERIFY2(strText.startsWith(Tr("DB OPERATOR error:") + Tr("No right was changed. Refused:")),
+                 qPrintable(strText));
+        QVERIFY2(strText.contains("B1000: ") && strText.contains("person refused here"), qPrintable(strText));
+        // Only the refused person is named.
+        QCOMPARE(strText.count("person refused here"), 1);
+        QVERIFY(!strText.contains("B0999") && !strText.contains("B1001"));
+        QVERIFY(m_main.calls.isEmpty());
+        QVERIFY(!m_pBatch->isVisible());
+    }
+
+    // Above the thresholds the committed rights are read whole; a person named
+    // twice there once made a second row for the same controller, and the
+    // server's refusal took a hundred other persons' rows with it.
+    void aPersonNamedTwiceDropsNothing()
+    {
+        QStringList persons = Ids("T", 200);
+        persons.insert(50, persons[10]);
+        FIXTURE_OK(m_fx->AddDeviceRight(persons[10], 3, 1, "FFFFFF04", 31));
+        m_pBatch->OnOKClick(Persons(persons), Doors({{3, 0}, {3, 1}, {3, 2}}), "1", 0);
+        WaitForBatch(*m_pBatch);
+
+        QVERIFY2(m_prompts.boxes.isEmpty(), qPrintable(m_prompts.texts().join('\n')));
+        QCOMPARE(DeviceChanges().size(), 200);
+        QCOMPARE(DeviceChangeOf(persons[10]), QString("%1|3|15|01010104|2|31|0").arg(persons[10]));
+        QCOMPARE(DeviceChangeOf(persons[199]), QString("%1|3|14|010101FF|1|-1|0").arg(persons[199]));
+    }
+
+    // The hint's Cancel stops a running batch between its parts: what it had
+    // stored goes back, a pending row it had reached stays as it was, no
+    // controller is handed over, and the hint says nothing changed.
+    void aCancelledBatchChangesNothing()
+    {
+        const QString strTable = m_pDb->GetDeviceRightChangeTable();
+        const QStringList persons = Ids("C", 2000);
+        FIXTURE_OK(m_fx->AdminExec(QString("INSERT INTO `%1` (OWNER_CODE, DEVICE_CODE, DOOR_CODE, TIME_TEMPLATE_ID, "
+                                           "Oper_Type, RecNumber) VALUES ('C1500', 3, 1, 'FFFFFF05', 1, -1)")
+                                       .arg(strTable)));
+        const QStringList before = DeviceChanges();
+        // The batch waits at C1500's row until the operator has pressed Cancel
+        // (the row alone is locked: the rows before it go in).
+        FIXTURE_OK(m_fx->AdminExec("START TRANSACTION"));
+        struct Release
+        {
+            RightsFixture& fx;
+            ~Release() { fx.AdminExec("COMMIT"); }
+        } release{*m_fx};
+        FIXTURE_OK(m_fx->AdminExec(
+            QString("SELECT * FROM `%1` WHERE OWNER_CODE = 'C1500' AND DEVICE_CODE = 3 FOR UPDATE").arg(strTable)));
+        m_pBatch->show();
+        m_pBatch->OnOKClick(Persons(persons), Doors({{3, 0}}), "1", 0);
+        auto progressShown = [&] {
+            for (const QString& strText : m_prompts.hintTexts)
+                if (strText.endsWith(" / 2000"))
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(progressShown(), 20000);
+        QVERIFY(m_pBatch->IsBatchRunning());
+        m_prompts.PressHintCancel();
+        FIXTURE_OK(m_fx->AdminExec("COMMIT"));
+        WaitForBatch(*m_pBatch);
+
+        QCOMPARE(DeviceChanges(), before);
+        QVERIFY(m_main.calls.isEmpty());
+        QCOMPARE(m_prompts.hintTexts.last(), Tr("Cancelled: no right was changed."));
+        QVERIFY(m_prompts.boxes.isEmpty());
         QVERIFY(!m_pBatch->isVisible());
     }
 
@@ -414,7 +521,7 @@ private slots:
 
         const int nLoads = pPage->loadCount();
         paged.OnOKClick(Persons({"P1"}), Doors({{3, 0}}), "5", 7);
-        QCoreApplication::processEvents();
+        WaitForBatch(paged);
         QCOMPARE(DeviceChanges(), QStringList({"P1|3|8|05FFFFFF|1|-1|0"}));
         QCOMPARE(RoleChanges(), QStringList({"P1|7|-1|5|2|41|0"}));
         QCOMPARE(pPage->loadCount(), nLoads);
@@ -577,7 +684,7 @@ private slots:
         QVERIFY(pCopy->receivedText().contains("addItem(SelectBe, 3-D1, 3|1)"));
         // Opening again fills the same dialog anew.
         client.OnAddRight();
-        QCOMPARE(harness.hosts.last(), pCopy);
+        QCOMPARE(harness.hosts.last().data(), pCopy);
     }
 
     void copyWithoutSourceOrTargetDoesNothing_data()

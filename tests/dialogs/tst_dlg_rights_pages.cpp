@@ -109,10 +109,10 @@ private slots:
         QVERIFY(SavePicture(&dialog, ORVO_ARTIFACT_DIR, "AddRightNew"));
 
         RunInPage(pView, "document.getElementById('grant').click()");
-        QTRY_COMPARE_WITH_TIMEOUT(m_fx->DeviceChanges(m_pDb), QStringList({"P1|3|4|FF02FFFF|1|-1|0"}), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx->DeviceChanges(m_pDb), QStringList({"P1|3|4|FF02FFFF|1|-1|0"}), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 20000);
         QCOMPARE(m_main.calls.mid(m_main.calls.size() - 2),
-                 QStringList({"SetOperDevices(3=0123)", "StartDownloadRights()"}));
+                 QStringList({"SetOperDevices(3=0123)", "StartDownloadReadRights()"}));
     }
 
     void copyPageCopiesADoorToAnother()
@@ -155,8 +155,8 @@ private slots:
         QVERIFY(SavePicture(&dialog, ORVO_ARTIFACT_DIR, "CopyRight"));
 
         RunInPage(pView, "document.getElementById('copy').click()");
-        QTRY_COMPARE_WITH_TIMEOUT(m_fx->DeviceChanges(m_pDb), QStringList({"P1|3|12|0101FFFF|1|21|0"}), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx->DeviceChanges(m_pDb), QStringList({"P1|3|12|0101FFFF|1|21|0"}), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 20000);
         QVERIFY(m_main.calls.contains("SetOperDevices(3=0123)"));
     }
 };

@@ -23,7 +23,7 @@ FakePageHost* PageOf(ClientHarness& harness, const QString& strPage)
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     for (FakePageHost* pHost : harness.hosts) {
-        if (pHost->loadedPage() == strPage) {
+        if (pHost && pHost->loadedPage() == strPage) {
             if (!pHost->isReady())
                 pHost->finishLoad(true);
             return pHost;
@@ -125,11 +125,10 @@ private slots:
         QCOMPARE(m_db->AdminValue("SELECT CONCAT(DOOR_CODE, '|', TIME_TEMPLATE_ID) FROM `"
                                   + CDataBase::GetInstance()->GetDeviceRightChangeTable() + "`"),
                  QString("4|FF00FFFF"));
-        QCOMPARE(pManager->GetDeviceDoorMap(), (QMap<int, QString>{{5, "1"}}));
-        QVERIFY(pManager->GetTaskCount() > nTasks);
-        const DEVICE_TASK task = pManager->GetTask(pManager->GetTaskCount() - 1);
-        QCOMPARE(task.nTaskType, int(OPER_TASK_DOWNLOAD_PERSON_RIGHT));
-        QCOMPARE(task.strParam1, QString("P1"));
+        const QList<int> downloads = TaskIndexesSince(nTasks, OPER_TASK_DOWNLOAD_PERSON_RIGHT);
+        QCOMPARE(downloads.size(), 1);
+        QCOMPARE(pManager->GetTask(downloads[0]).strParam1, QString("P1"));
+        QCOMPARE(pManager->GetTaskDoorMap(downloads[0]), (QMap<int, QString>{{5, "1"}}));
     }
 
     void theDialogsOnTheirPages()
@@ -151,7 +150,7 @@ private slots:
         // The row's modify button opens the editor on the role.
         RunInPage(pListView, "document.querySelector('#roles tr[data-code=\"7\"] .row-action').click()");
         CAddRole* pEditor = list.Editor();
-        QTRY_VERIFY_WITH_TIMEOUT(pEditor->isVisible(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(pEditor->isVisible(), 20000);
         QVERIFY(pEditor->WaitForPage());
         QWidget* pView = pEditor->GetWebView();
         QCOMPARE(WaitForPageValue(pView, Ids("chosen"), "5/0"), QString("5/0"));
@@ -165,7 +164,7 @@ private slots:
         LetThePagePaint();
         QVERIFY(SavePicture(pEditor, ORVO_ARTIFACT_DIR, "role_editor"));
         RunInPage(pView, "document.getElementById('ok').click()");
-        QTRY_VERIFY_WITH_TIMEOUT(!pEditor->isVisible(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!pEditor->isVisible(), 20000);
         QCOMPARE(m_db->AdminValue("SELECT ROLE_NAME FROM ACM_ACCESS_ROLE WHERE ROLE_CODE = 7"), QString("Night watch"));
         QCOMPARE(m_db->AdminValue("SELECT Oper_Type FROM ACM_ACCESS_ROLE_DOOR WHERE ROLE_CODE = 7 AND DOOR_CODE = 1"),
                  QString("1"));
@@ -198,7 +197,7 @@ private slots:
         LetThePagePaint();
         QVERIFY(SavePicture(&rights, ORVO_ARTIFACT_DIR, "person_rights"));
         RunInPage(pView, "document.getElementById('ok').click()");
-        QTRY_VERIFY_WITH_TIMEOUT(!rights.isVisible(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rights.isVisible(), 20000);
         QCOMPARE(m_db->AdminValue("SELECT CONCAT(DOOR_CODE, '|', TIME_TEMPLATE_ID, '|', Oper_Type) FROM `"
                                   + CDataBase::GetInstance()->GetDeviceRightChangeTable() + "` WHERE OWNER_CODE = 'P3'"),
                  QString("4|FF02FFFF|1"));

@@ -22,12 +22,13 @@
 #include "SharedDbFixture.h"
 #include "TestPages.h"
 
+#include <QImage>
 #include <QtTest>
 
 namespace {
 
 const QString kFakeLibrary = QStringLiteral(ORVO_FAKE_FINGERPRINT_LIB);
-const int kTryMsec = 5000;
+const int kTryMsec = 20000;
 const QByteArray kCard = QByteArray::fromHex("A1B2C3D4");
 const char* const kReaderKey = "1122334455667788";
 
@@ -287,10 +288,61 @@ private slots:
         m_dialog->SelectPersonPic();
         QCOMPARE(m_prompts.openFileFilters, QStringList({"image (*.jpg *.png  *.bmp)"}));
         QCOMPARE(PageCalls("ChangePic"), QStringList({"ChangePic(/tmp/face.png)"}));
-        // A cancelled chooser forgets the photo chosen before.
+        // A cancelled chooser keeps the photo chosen before.
         m_dialog->SelectPersonPic();
-        QCOMPARE(m_dialog->PhotoPath(), QString());
+        QCOMPARE(m_dialog->PhotoPath(), QString("/tmp/face.png"));
         QCOMPARE(PageCalls("ChangePic").size(), 1);
+    }
+
+    void editingAPersonWithAPhoto()
+    {
+        // The photo shown comes from the photo folder with a suffix that makes
+        // the page load it again; saving must not take that for a new photo.
+        const QString strFile = m_db->appDir.file("face.png");
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(strFile));
+        STAFF staff = Keep("P1", "00000011", true);
+        QVERIFY(Db()->SaveStaffPicture("P1", strFile, QString()));
+        m_dialog->OpenModifyStaff(staff);
+        QVERIFY(m_dialog->PhotoPath().contains("?"));
+        QVariantList list = PersonList("P1", staff.OWNER_Name);
+        list[24] = "00000022";
+        m_dialog->OnAddStaff(list);
+        QCOMPARE(m_prompts.texts(), QStringList());
+        QCOMPARE(Stored("P1", "CARD_NUMBER"), QString("00000022"));
+        // The changed card goes to the controllers.
+        QCOMPARE(m_main.calls.filter("StartDownloadStaff"), QStringList({"StartDownloadStaff(P1)"}));
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_OWNER_PIC WHERE OWNER_CODE = 'P1'"), QString("1"));
+    }
+
+    void databaseRefusesThenRetrySucceeds()
+    {
+        // A name longer than its column: the database refuses, nothing is
+        // cached, and the corrected form is saved.
+        const QString strTooLong(101, QLatin1Char('n'));
+        m_dialog->OpenAddStaff();
+        m_dialog->OnAddStaff(PersonList("N1", strTooLong));
+        QCOMPARE(m_prompts.texts().size(), 1);
+        QVERIFY(m_prompts.texts().first().startsWith("DB OPERATOR error:"));
+        QVERIFY(m_main.persons.empty());
+        QVERIFY(m_dialog->HasOpenPerson());
+        m_dialog->OnAddStaff(PersonList("N1", "Ann"));
+        QCOMPARE(m_prompts.texts().size(), 1);
+        QCOMPARE(Stored("N1", "OWNER_Name"), QString("Ann"));
+        QCOMPARE(m_main.persons.size(), size_t(1));
+
+        // A changed person the database refuses stays as it was in the cache.
+        const STAFF staff = Keep("P1", "00000011", false);
+        m_dialog->OpenModifyStaff(staff);
+        m_dialog->OnAddStaff(PersonList("P1", strTooLong));
+        QCOMPARE(m_prompts.texts().size(), 2);
+        QCOMPARE(m_main.persons.back().OWNER_Name, QString("Name P1"));
+        QVERIFY(m_main.calls.filter("ModifyStaffRecord").isEmpty());
+        m_dialog->OnAddStaff(PersonList("P1", "Paul"));
+        QCOMPARE(m_prompts.texts().size(), 2);
+        QCOMPARE(Stored("P1", "OWNER_Name"), QString("Paul"));
+        QCOMPARE(m_main.persons.back().OWNER_Name, QString("Paul"));
     }
 
     // --- Saving --------------------------------------------------------------------
@@ -303,6 +355,11 @@ private slots:
         QTest::newRow("empty id") << 0 << QVariant(" ") << "person id is not null";
         QTest::newRow("seven-character password") << 26 << QVariant("1234567") << "CardPassword length is  6";
         QTest::newRow("empty name") << 1 << QVariant("  ") << "Staff Name is not null";
+        // A card number is never cut into another card or read as 0.
+        QTest::newRow("card longer than 8 digits")
+            << 24 << QVariant("AB12CD34EF") << "A card number is at most 8 hexadecimal digits: AB12CD34EF";
+        QTest::newRow("card not hexadecimal")
+            << 24 << QVariant("12G4") << "A card number is at most 8 hexadecimal digits: 12G4";
     }
     void refusalsStoreNothing()
     {
@@ -326,7 +383,7 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("storedCard");
         QTest::newRow("short card padded") << "12AB" << " 654321 " << "000012AB";
-        QTest::newRow("long card cut") << "AB12CD34EF" << "123456" << "12CD34EF";
+        QTest::newRow("long card, only zeros cut") << "0012CD34EF" << "123456" << "12CD34EF";
         QTest::newRow("no card") << "" << "123456" << "";
     }
     void newPersonIsStored()
@@ -561,39 +618,56 @@ private slots:
         m_dialog->OnFingerPrintLoad();
         QVERIFY(m_pSound->played().join(",").contains("fingerprint1.wav"));
 
-        // A fingerprint event of door 1 (from any controller) fills the next slot.
+        // Only a fingerprint event of door 1 of the chosen controller (7, at
+        // 127.0.0.1) fills the next slot.
         ACCESS_CARDEVENT event;
         event.ALARM_TYPE = 10;
         event.CHANNEL_SEQ = 1;
+        event.DEVICE_CODE = 7;
         event.FINGERPRINT_DATA = "ABCDEF";
         ACCESS_CARDEVENT otherDoor = event;
         otherDoor.CHANNEL_SEQ = 0;
-        emit pManager->ListenMessageSignal("10.0.0.9", otherDoor);
+        ACCESS_CARDEVENT otherController = event;
+        otherController.DEVICE_CODE = 9;
+        ACCESS_CARDEVENT unnumbered = event;
+        unnumbered.DEVICE_CODE = -1;
+        emit pManager->ListenMessageSignal("127.0.0.1", otherDoor);
+        emit pManager->ListenMessageSignal("10.0.0.9", otherController);
+        emit pManager->ListenMessageSignal("10.0.0.9", unnumbered);
         QCOMPARE(m_dialog->FingerprintCount(), 0);
-        emit pManager->ListenMessageSignal("10.0.0.9", event);
+        emit pManager->ListenMessageSignal("127.0.0.1", event);
         QCOMPARE(m_dialog->FingerprintTemplate(1), QString("ABCDEF"));
         QCOMPARE(PageCalls("AddFingerPrintInfo"), QStringList({"AddFingerPrintInfo(, 1, 1, 1)"}));
+        // Nothing more was asked for: a further capture is not taken.
+        emit pManager->ListenMessageSignal("127.0.0.1", event);
+        QCOMPARE(m_dialog->FingerprintCount(), 1);
 
         // A second request right after the first waits until its template comes.
         m_dialog->OnFingerPrintLoad();
         bool bArrived = false;
         QTimer::singleShot(50, this, [&] {
             bArrived = true;
-            emit pManager->ListenMessageSignal("10.0.0.7", event);
+            emit pManager->ListenMessageSignal("127.0.0.1", unnumbered);
         });
         m_dialog->OnFingerPrintLoad();
         QVERIFY(bArrived);
         QCOMPARE(m_dialog->FingerprintCount(), 2);
 
-        // A failed task is shown and the page may ask again.
+        // Results of other tasks and other controllers are not this capture's.
+        const int nBoxes = int(m_prompts.texts().size());
+        emit pManager->OpereMessageSignal("127.0.0.1", OPER_MSG_FAILED, "failed", OPER_TASK_DOWNLOAD_PERSON_RIGHT);
         emit pManager->OpereMessageSignal("10.0.0.7", OPER_MSG_FAILED, "SendCollectFingerPrintCmd failed",
+                                          OPER_TASK_COLLECT_FINGERPRINT);
+        QCOMPARE(int(m_prompts.texts().size()), nBoxes);
+        // A failed task is shown and the page may ask again.
+        emit pManager->OpereMessageSignal("127.0.0.1", OPER_MSG_FAILED, "SendCollectFingerPrintCmd failed",
                                           OPER_TASK_COLLECT_FINGERPRINT);
         QCOMPARE(m_prompts.texts().last(), QString("The controller could not start the fingerprint capture."));
         QCOMPARE(PageCalls("OnShowbtnReLoadFinger").last(), QString("OnShowbtnReLoadFinger()"));
 
         // Closing lets go of the controller manager.
         m_dialog->OnBtnClickClose();
-        emit pManager->ListenMessageSignal("10.0.0.7", event);
+        emit pManager->ListenMessageSignal("127.0.0.1", event);
         QCOMPARE(m_dialog->FingerprintCount(), 2);
     }
 
@@ -618,6 +692,9 @@ private slots:
         QCOMPARE(read("B", 1), QByteArray("fresh-1-1"));
         QCOMPARE(read("B", 2), QByteArray("old-2-1"));
         QCOMPARE(read("A", 1), QByteArray());
+        // An id is a name inside the folder, never a way out of it.
+        const QString strOutside = CManualAddStaff::StoredFingerImage(strFolder, "../x", 1, 1);
+        QCOMPARE(QFileInfo(strOutside).absolutePath(), QFileInfo(strFolder).absoluteFilePath());
         QCOMPARE(read("A", 2), QByteArray());
         QVERIFY(!QFile::exists(m_db->appDir.file("PersonfingPrint_1_1.bmp")));
     }

@@ -194,12 +194,14 @@ private slots:
         form[nMonday] = "0";          // Monday grants no time
         form[nMonday + 1] = "8";      // section 1 from 08:05
         form[nMonday + 2] = "5";
-        form[nMonday + 3] = "123";    // to 23:00
-        form[nMonday + 4] = "";
+        form[nMonday + 3] = "23";     // to 23:00
+        form[nMonday + 4] = "0";
         const int nSunday = COrvoTimeGroup::kHeaderItems + 6 * COrvoTimeGroup::kItemsPerDay;
         form[nSunday] = 1;            // a number, not the text "1": still the day flag
-        form[nSunday + 13] = "22";    // section 4 from 22:30
+        form[nSunday + 13] = "22";    // section 4 from 22:30 to 23:45
         form[nSunday + 14] = "30";
+        form[nSunday + 15] = "23";
+        form[nSunday + 16] = "45";
         pEditor->OnBtnClickOK(form);
 
         QVERIFY(m_prompts.boxes.isEmpty());
@@ -218,11 +220,56 @@ private slots:
         QCOMPARE(stored.days[0].DAY_ENABLE, 0);
         QCOMPARE(stored.days[0].TIME_START1 + "-" + stored.days[0].TIME_END1, QString("08:05-23:00"));
         QCOMPARE(stored.days[6].DAY_ENABLE, 1);
-        QCOMPARE(stored.days[6].TIME_START4, QString("22:30"));
+        QCOMPARE(stored.days[6].TIME_START4 + "-" + stored.days[6].TIME_END4, QString("22:30-23:45"));
         QCOMPARE(Value("SELECT Oper_Type FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER = 5"), QString("2"));
         // What the window got is what the database holds.
         QCOMPARE(m_main.timeGroups.back().GROUP_NAME, stored.GROUP_NAME);
         QCOMPARE(m_main.timeGroups.back().days[0].DAY_ENABLE, 0);
+    }
+
+    // Times are checked by the editor, not only by its page: nothing is
+    // stored, the window hears nothing, and the operator learns where.
+    void aTimeThatIsNoTimeOfDayIsRefused_data()
+    {
+        QTest::addColumn<int>("at");  // within Tuesday's block: section 2's start hour, minute, end hour, minute
+        QTest::addColumn<QString>("value");
+        QTest::newRow("hour 25") << 5 << "25";
+        QTest::newRow("minute 70") << 6 << "70";
+        QTest::newRow("hour of three digits") << 7 << "123";
+        QTest::newRow("not a number") << 8 << "x";
+        QTest::newRow("empty hour") << 5 << "";
+        QTest::newRow("ends before it starts") << 7 << "07";
+    }
+    void aTimeThatIsNoTimeOfDayIsRefused()
+    {
+        QFETCH(int, at);
+        QFETCH(QString, value);
+        m_main.timeGroups = {StoredGroup(5, "Day")};
+        const QString strBefore = Value("SELECT CONCAT_WS('/', TIME_START2, TIME_END2) FROM ACM_TIME "
+                                        "WHERE TIME_TEMP_ID = 5 AND WEEEK_INDEX = 2");
+        FakePageHost* pPage = nullptr;
+        auto pEditor = Make<COrvoTimeGroup>(&pPage);
+        QVERIFY(pEditor->OpenTimeGroup(&m_main.timeGroups[0]));
+        pEditor->show();
+        QVariantList form = Sent(pPage, "SetData").value(0);
+        const int nTuesday = COrvoTimeGroup::kHeaderItems + COrvoTimeGroup::kItemsPerDay;
+        const int nSection2 = nTuesday + 1 + 4;
+        form[nSection2] = "08";
+        form[nSection2 + 1] = "00";
+        form[nSection2 + 2] = "12";
+        form[nSection2 + 3] = "00";
+        form[nTuesday + at] = value;
+        pEditor->OnBtnClickOK(form);
+
+        QCOMPARE(m_prompts.boxes.size(), 1);
+        QCOMPARE(m_prompts.boxes[0].strTitle, Tr("error"));
+        QVERIFY2(m_prompts.boxes[0].strText.endsWith(Tr("Tuesday") + ", " + Tr("Time section") + " 2"),
+                 qPrintable(m_prompts.boxes[0].strText));
+        QVERIFY(m_main.calls.isEmpty());
+        QVERIFY(pEditor->isVisible());
+        QCOMPARE(Value("SELECT CONCAT_WS('/', TIME_START2, TIME_END2) FROM ACM_TIME "
+                       "WHERE TIME_TEMP_ID = 5 AND WEEEK_INDEX = 2"),
+                 strBefore);
     }
 
     void aBlankNameIsRefusedAndTheFormStaysOpen_data()
@@ -326,6 +373,41 @@ private slots:
         QCOMPARE(m_main.holidays.back().END_DATE, QDate(2024, 3, 1));
     }
 
+    // The dates are the editor's to check: one that cannot be read, or a
+    // last day before the first, stores nothing and keeps the form open.
+    void holidayDatesThatCannotBeAreRefused_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::newRow("no such day") << "2026-02-30" << "2026-03-01";
+        QTest::newRow("not a date") << "2026-07-01" << "soon";
+        QTest::newRow("empty") << "" << "2026-07-01";
+        QTest::newRow("other form") << "01.07.2026" << "2026-07-02";
+        QTest::newRow("ends before it starts") << "2026-07-10" << "2026-07-01";
+    }
+    void holidayDatesThatCannotBeAreRefused()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        FakePageHost* pPage = nullptr;
+        auto pEditor = Make<CHoliday>(&pPage);
+        QVERIFY(pEditor->OpenHoliday(nullptr));
+        pEditor->show();
+        const QString strBefore = Value("SELECT CONCAT_WS('/', HOLIDAY_NAME, START_DATE, END_DATE) FROM ACM_HOLIDAY "
+                                        "WHERE HOLIDAY_NUMBNER = 1");
+        pEditor->AddHoliday({"Summer", "", start, end, "1"});
+        QCOMPARE(m_prompts.texts(),
+                 QStringList{Tr("The holiday needs a first and a last day as yyyy-MM-dd, the last not before the first.")});
+        QVERIFY(m_main.calls.isEmpty());
+        QVERIFY(pEditor->isVisible());
+        QCOMPARE(Value("SELECT CONCAT_WS('/', HOLIDAY_NAME, START_DATE, END_DATE) FROM ACM_HOLIDAY "
+                       "WHERE HOLIDAY_NUMBNER = 1"),
+                 strBefore);
+        // One day is a holiday too.
+        pEditor->AddHoliday({"Summer", "", "2026-07-01", "2026-07-01", "1"});
+        QCOMPARE(m_main.calls, (QStringList{"AddHolidayRecord(1, 1)", "ClearOperDevices()", "StartUploadHolidays()"}));
+    }
+
     void noFreeHolidaySlotIsRefused()
     {
         Exec("UPDATE ACM_HOLIDAY SET HOLIDAY_NAME = CONCAT('H', HOLIDAY_NUMBNER)");
@@ -403,7 +485,7 @@ private slots:
         FakePageHost* pPage = nullptr;
         auto pRules = Make<CAttendanceParameter>(&pPage);
         pRules->show();
-        pRules->OnAddCAttendanceParameter({"x", "60", "1", "10", "90", "2", "30", "4", "8", "5", "123", "",
+        pRules->OnAddCAttendanceParameter({"x", "60", "1", "10", "90", "2", "30", "4", "8", "5", "23", "0",
                                            "13", "00", "18", "00", "2", "1", "0", "0"});
         QVERIFY2(m_prompts.boxes.isEmpty(), qPrintable(m_prompts.texts().join('\n')));
         QCOMPARE(m_main.calls, QStringList{"SetAttendanceParameter()"});
@@ -417,6 +499,43 @@ private slots:
         QCOMPARE(Value("SELECT CONCAT_WS('/', LATENUMBERISLATE, LEAVENUMBERISAWAY, WORKTIME1, OFFWORKTIME1, "
                        "WORKTIME2, SATSUNATT) FROM ACM_ATTENDANCE_TIMEGROUP_INFO WHERE ATTENDANCE_CODE = '1'"),
                  QString("0/90/08:05/23:00/13:00/21"));
+    }
+
+    // The working periods are checked by the dialog: "123" is no hour (it was
+    // once taken as 23), and a start of 25:00 made every arrival an absence.
+    void workingTimesThatCannotBeAreRefused_data()
+    {
+        QTest::addColumn<int>("at");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("period");
+        QTest::newRow("start hour 25") << 8 << "25" << "Period 1";
+        QTest::newRow("end hour of three digits") << 10 << "123" << "Period 1";
+        QTest::newRow("minute 60") << 13 << "60" << "Period 2";
+        QTest::newRow("empty minute") << 9 << "" << "Period 1";
+        QTest::newRow("ends before it starts") << 14 << "12" << "Period 2";
+    }
+    void workingTimesThatCannotBeAreRefused()
+    {
+        QFETCH(int, at);
+        QFETCH(QString, value);
+        QFETCH(QString, period);
+        FakePageHost* pPage = nullptr;
+        auto pRules = Make<CAttendanceParameter>(&pPage);
+        const QString strBefore = Value("SELECT CONCAT_WS('/', WORKTIME1, OFFWORKTIME1, WORKTIME2, OFFWORKTIME2) "
+                                        "FROM ACM_ATTENDANCE_TIMEGROUP_INFO");
+        pRules->show();
+        QVariantList list{"5", "60", "1", "10", "90", "2", "30", "4", "08", "30", "17", "30",
+                          "13", "00", "18", "00", "0", "1", "0", "0"};
+        list[at] = value;
+        pRules->OnAddCAttendanceParameter(list);
+        QCOMPARE(m_prompts.boxes.size(), 1);
+        QCOMPARE(m_prompts.boxes[0].strTitle, Tr("error"));
+        QVERIFY2(m_prompts.boxes[0].strText.endsWith(Tr(qPrintable(period))), qPrintable(m_prompts.boxes[0].strText));
+        QVERIFY(m_main.calls.isEmpty());
+        QVERIFY(pRules->isVisible());
+        QCOMPARE(Value("SELECT CONCAT_WS('/', WORKTIME1, OFFWORKTIME1, WORKTIME2, OFFWORKTIME2) "
+                       "FROM ACM_ATTENDANCE_TIMEGROUP_INFO"),
+                 strBefore);
     }
 
     void refusedRulesAreReportedAndKeptFromTheWindow_data()

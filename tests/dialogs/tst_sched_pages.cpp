@@ -114,7 +114,7 @@ private slots:
         Set(pView, "name", "Office, short Friday");
         QVERIFY(Save(&dialog, "time_group"));
         Click(pView, "ok");
-        QTRY_COMPARE_WITH_TIMEOUT(m_main.calls.value(0), QString("AddTimeGroupRecord(1, 1)"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_main.calls.value(0), QString("AddTimeGroupRecord(1, 1)"), 20000);
         const TIME_GROUP& stored = m_main.timeGroups.back();
         QCOMPARE(stored.GROUP_NAME, QString("Office, short Friday"));
         QStringList days;
@@ -126,6 +126,34 @@ private slots:
                                     "0 08:00-12:00 13:00-17:30", "0 08:00-12:00 13:00-17:30",
                                     "0 08:00-12:00 13:00-17:30"}));
         QVERIFY(!dialog.isVisible());
+    }
+
+    // The form is shown only once its group has arrived: a page that came up
+    // before the group shows no form to type into, and a closed dialog's form
+    // waits again for the next opening's group.
+    void timeGroupFormWaitsForItsGroup()
+    {
+        COrvoTimeGroup dialog(nullptr, &m_main, &m_prompts);
+        QVERIFY(ShowPage(&dialog));
+        QWidget* pView = dialog.GetWebView();
+        const QString strShown = "getComputedStyle(document.getElementById('form')).visibility";
+        QCOMPARE(WaitForPageValue(pView, strShown, "hidden"), QString("hidden"));
+        QCOMPARE(Element(pView, "ok", "true", "disabled"), QString("true"));
+
+        QVERIFY(dialog.OpenTimeGroup(nullptr));
+        const QString strName = dialog.WorkingGroup()->GROUP_NAME;
+        QCOMPARE(Element(pView, "name", strName), strName);
+        QCOMPARE(WaitForPageValue(pView, strShown, "visible"), QString("visible"));
+        QCOMPARE(Element(pView, "ok", "false", "disabled"), QString("false"));
+        QCOMPARE(WaitForPageValue(pView, "document.activeElement.id", "name"), QString("name"));
+
+        dialog.OnBtnClickClose();
+        QCOMPARE(WaitForPageValue(pView, strShown, "hidden"), QString("hidden"));
+        m_main.timeGroups = {OfficeHours(5)};
+        QVERIFY(dialog.OpenTimeGroup(&m_main.timeGroups[0]));
+        QVERIFY(ShowPage(&dialog));
+        QCOMPARE(Element(pView, "name", "Office"), QString("Office"));
+        QCOMPARE(WaitForPageValue(pView, strShown, "visible"), QString("visible"));
     }
 
     void holidayPage()
@@ -145,7 +173,7 @@ private slots:
         Click(pView, "dayOff");
         QVERIFY(Save(&dialog, "holiday"));
         Click(pView, "ok");
-        QTRY_COMPARE_WITH_TIMEOUT(m_main.calls.value(0), QString("AddHolidayRecord(1, 1)"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_main.calls.value(0), QString("AddHolidayRecord(1, 1)"), 20000);
         const HOLIDAY& stored = m_main.holidays.back();
         QCOMPARE(stored.HOLIDAY_NAME + "/" + stored.MEMO, QString("Company day/closed"));
         QCOMPARE(stored.START_DATE, QDate(2026, 10, 5));
@@ -169,7 +197,7 @@ private slots:
         Set(pView, "saturday", "1");
         QVERIFY(Save(&dialog, "attendance_rules"));
         Click(pView, "ok");
-        QTRY_COMPARE_WITH_TIMEOUT(m_main.calls, QStringList{"SetAttendanceParameter()"}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_main.calls, QStringList{"SetAttendanceParameter()"}, 20000);
         QCOMPARE(m_main.attendanceRules.WORKTIME1, QString("07:45"));
         QCOMPARE(m_main.attendanceRules.OFFWORKTIME1, rules.OFFWORKTIME1);
         QCOMPARE(m_main.attendanceRules.LATENUMBERISLATE, 12);

@@ -88,7 +88,17 @@ private slots:
         QTest::newRow("tab-separated text named .xls")
             << strExport << 4 << 3
             << ExpectedCells {{1, 1, "Staff Number"}, {1, 3, "Card Number"}, {2, 2, "Anna \"A\""},
-                              {2, 3, "12345678"}, {3, 1, ""}, {4, 2, "Bo"}, {4, 3, ""}};
+                              {2, 3, "12345678"}, {3, 1, ""}, {4, 2, " Bo "}, {4, 3, ""}};
+        // A quote inside a quoted cell doubled, a formula guarded, UTF-16 with its mark.
+        const QString strQuoted = path("quoted.xls");
+        QVERIFY(WriteFile(strQuoted, "\"Name\"\t\"Formula\"\n\"say \"\"hi\"\"\"\t\"'=1+2\"\n"));
+        QTest::newRow("doubled quotes and a guarded formula") << strQuoted << 2 << 2
+                                                              << ExpectedCells {{2, 1, "say \"hi\""}, {2, 2, "=1+2"}};
+        const QString strUtf16 = path("utf16.xlsx");
+        QVERIFY(WriteFile(strUtf16, QByteArray("\xFF\xFE", 2)
+                                        + QByteArray(reinterpret_cast<const char*>(u"Name\tCard\nZo\u00eb\t1\n"),
+                                                     int(sizeof(u"Name\tCard\nZo\u00eb\t1\n") - 2))));
+        QTest::newRow("UTF-16 with its byte-order mark") << strUtf16 << 2 << 2 << ExpectedCells {{2, 1, "Zoë"}};
         const QString strBare = path("bare.xlsx");
         QVERIFY(WriteFile(strBare, QString("DeviceID\tDeviceIP\n7\t10.0.0.7\tZoë\n").toUtf8()));
         QTest::newRow("bare text named .xlsx") << strBare << 2 << 3
@@ -143,7 +153,9 @@ private slots:
         QTest::newRow("random bytes named .xlsx") << strRandom << kNotWorkbook;
         const QString strLatin1 = path("latin1.xls");
         QVERIFY(WriteFile(strLatin1, "Name\tCard\nJos\xE9\t1\n"));
-        QTest::newRow("text that is not UTF-8") << strLatin1 << kNotWorkbook;
+        // Never stored with replacement characters: refused, naming the line.
+        QTest::newRow("text that is not UTF-8")
+            << strLatin1 << "line 2: The text is not UTF-8. Save the file as UTF-8 text and import it again.";
 
         QString strError;
         const QString strZip = path("notes.xlsx");

@@ -4,6 +4,7 @@
 #include "CExcelOper.h"
 #include "Language.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -54,8 +55,16 @@ private slots:
         QTest::newRow("no cells, empty file") << ".xls" << QList<Cell>() << QByteArray();
         QTest::newRow("cells land in call order") << ".txt" << QList<Cell> {{1, 3, "x"}, {1, 1, "y"}, {3, 1, "z"}}
                                                   << QByteArray("x\ty\nz\n");
-        QTest::newRow("quotes kept as they are") << ".xls" << QList<Cell> {{1, 1, "say \"hi\""}}
-                                                 << QByteArray("\"say \"hi\"\"\n");
+        // As a spreadsheet reads quoted cells: a quote inside doubled.
+        QTest::newRow("quotes inside doubled") << ".xls" << QList<Cell> {{1, 1, "say \"hi\""}}
+                                               << QByteArray("\"say \"\"hi\"\"\"\n");
+        // A cell a spreadsheet would run as a formula is written as text.
+        QTest::newRow("formulas guarded") << ".txt"
+                                          << QList<Cell> {{1, 1, "=1+2"}, {1, 2, "+x"}, {1, 3, "-x"}, {1, 4, "@x"},
+                                                          {1, 5, "'x"}, {1, 6, "a=b"}}
+                                          << QByteArray("'=1+2\t'+x\t'-x\t'@x\t''x\ta=b\n");
+        QTest::newRow("formula guarded and quoted") << ".xls" << QList<Cell> {{1, 1, "=\"a\""}}
+                                                    << QByteArray("\"'=\"\"a\"\"\"\n");
         QTest::newRow("tab and line breaks become blanks")
             << ".txt" << QList<Cell> {{1, 1, "a\tb"}, {1, 2, "c\r\nd"}, {2, 1, "e\nf"}}
             << QByteArray("a b\tc  d\ne f\n");
@@ -90,6 +99,8 @@ private slots:
         QTest::newRow("empty fields count") << QByteArray("\t\ta\n") << 1 << 3 << QList<Cell> {{1, 3, "a"}};
         QTest::newRow("fields unquoted, untrimmed") << QByteArray("\"a\"\t b \n") << 1 << 2
                                                     << QList<Cell> {{1, 1, "\"a\""}, {1, 2, " b "}};
+        QTest::newRow("formula guard taken off") << QByteArray("'=1\t''x\t'plain\n") << 1 << 3
+                                                 << QList<Cell> {{1, 1, "=1"}, {1, 2, "'x"}, {1, 3, "'plain"}};
         QTest::newRow("byte-order mark and CR LF")
             << QByteArray("\xEF\xBB\xBFStaff Number\tStaff Name\r\n1\tZo\xC3\xAB\r\n") << 2 << 2
             << QList<Cell> {{1, 1, "Staff Number"}, {1, 2, "Staff Name"}, {2, 2, "Zoë"}};
@@ -120,8 +131,20 @@ private slots:
             << m_dir.filePath("missing-folder/export.xls") << true
             << TranslateToQString("failure") + ": "
                 + TranslateToQString("Please check if this file is opened in another program.");
-        QTest::newRow("import cannot read") << m_dir.filePath("missing.txt") << false
-                                            << TranslateToQString("Open File") + TranslateToQString("failure");
+        const QString strMissing = m_dir.filePath("missing.txt");
+        QTest::newRow("import cannot read") << strMissing << false
+                                            << TranslateToQString("Open File") + TranslateToQString("failure") + ": "
+                                                   + QDir::toNativeSeparators(strMissing)
+                                                   + ": The file does not exist.";
+        // Text of an older installation in a one-byte code page: refused with
+        // its line, never read with replacement characters.
+        const QString strLatin1 = m_dir.filePath("latin1.txt");
+        WriteAll(strLatin1, QByteArray("Name\tCard\nJos\xE9\t1\n"));
+        QTest::newRow("import of text that is not UTF-8")
+            << strLatin1 << false
+            << TranslateToQString("Open File") + TranslateToQString("failure") + ": "
+                   + QDir::toNativeSeparators(strLatin1)
+                   + ": line 2: The text is not UTF-8. Save the file as UTF-8 text and import it again.";
     }
     void openFailures()
     {

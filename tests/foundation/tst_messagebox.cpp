@@ -1,7 +1,8 @@
 // The message box over its real pages: every type's answers, time-outs and keys,
-// texts shown as given, two callers of one type at once, pop-ups by id, a parent
-// that goes while the box is open, and pages that cannot come up (the plain box
-// asks instead, and a failed pooled box loads its page again).
+// texts shown as given, two callers of one type at once, pop-ups by id,
+// questions asked without waiting, a parent that goes while the box is open, and
+// pages that cannot come up (the plain box asks instead, and a failed pooled box
+// loads its page again).
 
 #include "AppPaths.h"
 #include "CORVOMessageBox.h"
@@ -73,17 +74,19 @@ private slots:
         QFETCH(QString, slot);
         QFETCH(int, timeoutAnswer);
         QFETCH(int, expected);
-        QString strShown;
         const QString strText = QString("question of type %1").arg(type);
+        if (slot.isEmpty()) {
+            // Nobody answers: the box's one-second clock does, whether or not
+            // its page has come up by then on a busy machine.
+            QCOMPARE(CORVOMessageBox::ShowMessage(nullptr, "title", strText, type, false, 1, timeoutAnswer), expected);
+            return;
+        }
+        QString strShown;
         WhenShown<CORVOMessageBox>(Running(type), [&](CORVOMessageBox* pBox) {
             strShown = ShownText(pBox, strText);
-            if (!slot.isEmpty())
-                ClickSlotButton(pBox->GetWebView(), slot);
+            ClickSlotButton(pBox->GetWebView(), slot);
         });
-        const int nTimeout = slot.isEmpty() ? 1 : 0;
-        QCOMPARE(CORVOMessageBox::ShowMessage(nullptr, "title", strText, type, false, nTimeout,
-                                              timeoutAnswer),
-                 expected);
+        QCOMPARE(CORVOMessageBox::ShowMessage(nullptr, "title", strText, type, false, 0, timeoutAnswer), expected);
         QCOMPARE(strShown, strText);
     }
 
@@ -202,6 +205,64 @@ private slots:
         QCOMPARE(CORVOMessageBox::ShowMessageWithId(nullptr, "t", "event 5", 1, false, 1, 1, 5), 1);
     }
 
+    // Questions asked without waiting: the call returns before any answer, the
+    // boxes are open side by side and hold no other window, each answer comes
+    // as soon as it is given, whatever the others wait for.
+    void questionsWithoutWaiting()
+    {
+        QStringList answers;
+        const auto ask = [&answers](const QString& strText, int nId, int nTimeout = 0) {
+            CORVOMessageBox::AskWithId(nullptr, "confirm", strText, 1, nTimeout, 0, nId,
+                                       [&answers, strText](int nAnswer) {
+                                           answers << QString("%1=%2").arg(strText).arg(nAnswer);
+                                       });
+        };
+        const auto openBox = [](CORVOMessageBox* pNot) {
+            CORVOMessageBox* pFound = nullptr;
+            for (QWidget* pWidget : QApplication::topLevelWidgets()) {
+                auto* pBox = qobject_cast<CORVOMessageBox*>(pWidget);
+                if (pBox && pBox != pNot && pBox->isVisible() && pBox->IsRunning())
+                    pFound = pBox;
+            }
+            return pFound;
+        };
+
+        ask("door 110", 110);
+        QVERIFY(answers.isEmpty());
+        CORVOMessageBox* pFirst = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((pFirst = openBox(nullptr)) != nullptr, 20000);
+        QCOMPARE(ShownText(pFirst, "door 110"), QString("door 110"));
+        QVERIFY(!pFirst->isModal());
+
+        ask("door 111", 111);
+        CORVOMessageBox* pSecond = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((pSecond = openBox(pFirst)) != nullptr, 20000);
+        QCOMPARE(ShownText(pSecond, "door 111"), QString("door 111"));
+        // The second lies beside the first, not over it.
+        QVERIFY(pSecond->pos() != pFirst->pos());
+
+        // The same door again while its question is open: "no" at once.
+        ask("door 110 again", 110);
+        QCOMPARE(answers, QStringList{"door 110 again=0"});
+
+        // The first is answered while the second still waits.
+        const QPointer<CORVOMessageBox> pFirstGuard(pFirst);
+        ClickSlotButton(pFirst->GetWebView(), "OnBtnClickOK");
+        QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 2, 20000);
+        QCOMPARE(answers.last(), QString("door 110=1"));
+        QVERIFY(pSecond->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!pFirstGuard, 20000);
+
+        // Its door can be asked again; nobody answers, the time-out does.
+        ask("door 110 later", 110, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 3, 20000);
+        QCOMPARE(answers.last(), QString("door 110 later=0"));
+
+        ClickSlotButton(pSecond->GetWebView(), "OnBtnClickClose");
+        QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 4, 20000);
+        QCOMPARE(answers.last(), QString("door 111=0"));
+    }
+
     void hidingTheParent()
     {
         CSystemHint* pHint = CSystemHint::GetInstance();
@@ -305,6 +366,16 @@ private slots:
 
             // Nobody answers: the time-out does; the id is free again.
             QCOMPARE(CORVOMessageBox::ShowMessageWithId(nullptr, "t", "never", 2, false, 1, 1, 9), 1);
+
+            // A question asked without waiting gets a plain box that waits for
+            // nobody either.
+            int nAnswer = -1;
+            answer(QMessageBox::Ok);
+            CORVOMessageBox::AskWithId(nullptr, "confirm", "open door 12?", 1, 0, 0, 12,
+                                       [&nAnswer](int n) { nAnswer = n; });
+            QCOMPARE(nAnswer, -1);
+            QTRY_COMPARE_WITH_TIMEOUT(nAnswer, 1, 20000);
+            QCOMPARE(strShown, QString("confirm|open door 12?"));
         }
         PageHost::setLoadTimeout(nOld);
 

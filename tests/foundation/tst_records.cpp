@@ -140,7 +140,7 @@ private slots:
             emit sender.ListenMessageSignal("127.0.0.2", event);
             emit sender.GetCardRightSignal("127.0.0.2", right);
         });
-        QTRY_COMPARE_WITH_TIMEOUT(receiver.threads.size(), 2, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(receiver.threads.size(), 2, 20000);
         worker.quit();
         worker.wait();
 

@@ -221,9 +221,96 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot be opened"));
         std::thread([] { AppendSqlSpool("Task_LMTQSyncCardEvent", "lost"); }).join();
         QVERIFY(recorder.m_shown.isEmpty());  // nothing shown on the worker itself
-        QTRY_COMPARE(recorder.m_shown.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.m_shown.size(), 1, 20000);
         QCOMPARE(recorder.m_shown.first(), ExpectedFailure(EISDIR));
         QCOMPARE(recorder.m_threads.first(), QThread::currentThread());
+    }
+
+    // The queue the customer hand-off sends from: what was sent is marked in
+    // the file and stays sent after a restart (a new queue on the same file);
+    // a line a crash cut short is no statement; an all-sent spool is emptied.
+    void queueMarksWhatWasSentAndSurvivesARestart()
+    {
+        TempAppDir dir;
+        const QString strFile = "DATA/DATA_" + m_strName + ".data";
+        {
+            SqlSpoolQueue queue(m_strName);
+            queue.Load();
+            const quint64 nFirst = queue.Append({"insert into t values ('1')", "insert into t values ('2;\n3')",
+                                                 "insert into t values ('4')"});
+            QCOMPARE(queue.Count(), 3);
+            queue.MarkSent(nFirst);
+            queue.MarkTried(nFirst + 2);
+        }
+        // A crash in the middle of an append leaves half a line.
+        QFile file(dir.file(strFile));
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("insert into t val");
+        file.close();
+
+        SqlSpoolQueue queue(m_strName);
+        queue.Load();
+        const QList<SqlSpoolQueue::Entry> pending = queue.Pending();
+        QCOMPARE(pending.size(), 2);
+        QCOMPARE(pending[0].strSql, QString("insert into t values ('2;\n3')"));
+        QCOMPARE(pending[1].strSql, QString("insert into t values ('4')"));
+        QVERIFY(!dir.read(strFile).endsWith("val"));
+        QStringList list;
+        ReadSqlSpool(m_strName, &list);
+        QCOMPARE(list.size(), 2);
+
+        for (const SqlSpoolQueue::Entry& entry : pending)
+            queue.MarkSent(entry.nId);
+        queue.Compact();
+        QCOMPARE(dir.read(strFile), QByteArray());
+        QCOMPARE(ModeOf(dir.file(strFile)), mode_t(0600));
+    }
+
+    // The queue keeps its file open between appends: once most lines are sent
+    // the file is rewritten (a new file renamed over it), and once all are
+    // sent it is emptied; the statements appended after either land in the
+    // file that is there, are marked there, and are read back after a restart.
+    void queueAppendsToTheFileThatIsThereAfterARewrite()
+    {
+        TempAppDir dir;
+        const QString strFile = "DATA/DATA_" + m_strName + ".data";
+        auto statement = [](int n) { return QString("insert into t values ('%1')").arg(n); };
+        {
+            SqlSpoolQueue queue(m_strName);
+            queue.Load();
+            QStringList statements;
+            for (int n = 1; n <= 100; ++n)
+                statements << statement(n);
+            const quint64 nFirst = queue.Append(statements);
+            for (quint64 nId = nFirst; nId < nFirst + 90; ++nId)
+                queue.MarkSent(nId);
+            queue.Compact();
+            // Rewritten: the ten left, no marked line.
+            QCOMPARE(dir.read(strFile).count("insert"), 10);
+            QVERIFY(!dir.read(strFile).contains("\n--"));
+
+            const quint64 nNew = queue.Append({statement(101)});
+            queue.MarkSent(nFirst + 90);
+            QVERIFY(queue.Contains(nNew));
+        }
+        {
+            SqlSpoolQueue queue(m_strName);
+            queue.Load();
+            const QList<SqlSpoolQueue::Entry> pending = queue.Pending();
+            QCOMPARE(pending.size(), 10);
+            QCOMPARE(pending.first().strSql, statement(92));
+            QCOMPARE(pending.last().strSql, statement(101));
+            for (const SqlSpoolQueue::Entry& entry : pending)
+                queue.MarkSent(entry.nId);
+            queue.Compact();
+            QCOMPARE(dir.read(strFile), QByteArray());
+            queue.Append({statement(102)});
+        }
+        SqlSpoolQueue queue(m_strName);
+        queue.Load();
+        QCOMPARE(queue.Pending().size(), 1);
+        QCOMPARE(queue.Pending().first().strSql, statement(102));
+        QCOMPARE(ModeOf(dir.file(strFile)), mode_t(0600));
     }
 
     void operationLogRecordsNothing()

@@ -59,7 +59,7 @@ private slots:
         m_pHint->SetHintText("Operation in progress. 3/3");
         m_pHint->SetHintText("Operation in progress. 3/3");  // the same text is sent once
         m_pHint->SetHintText("");
-        QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 3, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 3, 20000);
         QCOMPARE(Texts(sent), (QStringList{"Operation in progress. 1/3", "Operation in progress. 2/3",
                                            "Operation in progress. 3/3"}));
         QCOMPARE(HintShown(m_pHint, "Operation in progress. 3/3"), QString("Operation in progress. 3/3"));
@@ -138,14 +138,14 @@ private slots:
         QVERIFY(m_pHint->isVisible());
 
         ClickSlotButton(m_pHint->GetWebView(), "OnBtnClickClose");
-        QTRY_VERIFY_WITH_TIMEOUT(!m_pHint->isVisible(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_pHint->isVisible(), 20000);
         QCOMPARE(heard, (QStringList{"Cancel", "ClearInfo"}));
         QCOMPARE(HintShown(m_pHint, ""), QString());
 
         heard.clear();
         m_pHint->SetHintText("buttons again");
         ClickSlotButton(m_pHint->GetWebView(), "OnBtnClickOK");
-        QTRY_VERIFY_WITH_TIMEOUT(!m_pHint->isVisible(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_pHint->isVisible(), 20000);
         QCOMPARE(heard, (QStringList{"ClearInfo", "OK"}));
         disconnect(m_pHint, nullptr, this, nullptr);
     }

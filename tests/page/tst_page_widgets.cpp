@@ -1,7 +1,7 @@
 // The shared pieces of the dialogs' pages in the web engine: the tree keeps
 // its branches and paths, ticks subtrees and answers the keyboard; the week
 // grid reads and writes the program's flat list of day sections unchanged;
-// the mover keeps a row in one table only and shows names as text.
+// the mover keeps a row in one table only and shows names as text, whole.
 
 #include "PageDialog.h"
 #include "PageProbe.h"
@@ -142,15 +142,40 @@ private slots:
                  QString("add:12/0,remove:13/0"));
     }
 
+    // Names alike in their beginning (a controller's address first) are shown
+    // whole: they wrap instead of being cut, the cell's tip holds the whole
+    // text, and a row's accessible name is its cells.
+    void moverShowsWholeNames()
+    {
+        Run("mover.clear('chosen'); mover.clear('free');"
+            "mover.addRow('free', '12/0', ['127.0.0.12 Main entrance of the north wing', 'Head office, Building A']);"
+            "mover.addRow('free', '13/0', ['127.0.0.13 Main entrance of the north wing', 'Head office, Building A']);"
+            "mover.addRow('chosen', '14/0', ['127.0.0.14 Loading bay', '']);");
+        const QString strCells = "Array.from(mover.element.querySelectorAll('tbody td:not(.col-actions)'))";
+        QCOMPARE(WaitForPageValue(m_pPage->GetWebView(),
+                                  strCells + ".every(function (td) { return td.scrollWidth <= td.clientWidth; })",
+                                  "true"),
+                 QString("true"));
+        QCOMPARE(Run(strCells + ".every(function (td) { return td.title === td.textContent; })").toBool(), true);
+        QCOMPARE(Run("mover.element.querySelector('tr[data-id=\"13/0\"]').getAttribute('aria-label')").toString(),
+                 QString("127.0.0.13 Main entrance of the north wing, Head office, Building A"));
+        QCOMPARE(Run("mover.element.querySelector('tr[data-id=\"14/0\"]').getAttribute('aria-label')").toString(),
+                 QString("127.0.0.14 Loading bay"));
+        QCOMPARE(Run("mover.element.querySelector('tr[data-id=\"12/0\"] .row-action').getAttribute('aria-label')")
+                     .toString()
+                     .endsWith("127.0.0.12 Main entrance of the north wing"),
+                 true);
+    }
+
     void picture()
     {
         Run("tree.clear(); tree.addBranch(['Head office', 'Building A', 'Floor 1'], ['1', '2', '3']);"
             "tree.addBranch(['Head office', 'Building A', 'Floor 2'], ['1', '2', '4']);"
             "tree.addBranch(['Head office', 'Building B'], ['1', '5']); tree.select('3');"
             "mover.clear('chosen'); mover.clear('free');"
-            "mover.addRow('chosen', '1/0', ['Main entrance', 'Head office']);"
-            "mover.addRow('free', '1/1', ['Server room', 'Building A']);"
-            "mover.addRow('free', '2/0', ['Garage', 'Building B']);"
+            "mover.addRow('chosen', '1/0', ['127.0.0.12 Main entrance', 'Head office']);"
+            "mover.addRow('free', '1/1', ['127.0.0.12 Server room', 'Building A']);"
+            "mover.addRow('free', '2/0', ['127.0.0.13 Garage', 'Building B']);"
             "grid.setDay(0, {enabled: true, sections: [{start: '08:00', end: '12:00'}, {start: '13:00', end: '18:00'}]});");
         LetThePagePaint();
         QVERIFY(SavePicture(m_pPage.get(), ORVO_ARTIFACT_DIR, "shared_widgets"));

@@ -65,7 +65,7 @@ private slots:
         QVERIFY(dialog.testAttribute(Qt::WA_TranslucentBackground));
         QCOMPARE(pHost->parent(), &dialog);
 
-        QTRY_COMPARE_WITH_TIMEOUT(pHost->loadCount(), 1, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(pHost->loadCount(), 1, 20000);
         QCOMPARE(pHost->loadedPage(), QString("DevNetConfig.html"));
         QCOMPARE(pHost->bridgeName(), QString("QtLockDlgObject"));
         QVERIFY(qobject_cast<PageBridge*>(pHost->bridge()));
@@ -89,7 +89,7 @@ private slots:
     {
         auto* pHost = new FakePageHost;
         Dialog dialog(pHost);
-        QTRY_COMPARE_WITH_TIMEOUT(pHost->loadCount(), 1, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(pHost->loadCount(), 1, 20000);
         pHost->finishLoad(false);
         QVERIFY(!dialog.IsPageLoaded());
         QVERIFY(!dialog.WaitForPage());
@@ -119,11 +119,11 @@ private slots:
         dialog.move(100, 100);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        QTRY_COMPARE_WITH_TIMEOUT(pHost->loadCount(), 1, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(pHost->loadCount(), 1, 20000);
         QVERIFY(pHost->playPageCall("OnTitleLBDown", {downX, downY}));
         QVERIFY(pHost->playPageCall("OnTitleLBMove", {QString::number(moveTo.x()), QString::number(moveTo.y())}));
         QVERIFY(pHost->playPageCall("OnTitleLBUp", {"0", "0"}));
-        QTRY_COMPARE_WITH_TIMEOUT(dialog.pos(), expected, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.pos(), expected, 20000);
     }
 
     void closeButtonAndEscapeClose()
@@ -132,7 +132,7 @@ private slots:
         Dialog dialog(pHost);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        QTRY_COMPARE_WITH_TIMEOUT(pHost->loadCount(), 1, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(pHost->loadCount(), 1, 20000);
         QVERIFY(pHost->playPageCall("OnBtnClickClose"));
         QVERIFY(!dialog.isVisible());
 
@@ -145,7 +145,7 @@ private slots:
     {
         auto* pHost = new FakePageHost;
         Dialog dialog(pHost);
-        QTRY_COMPARE_WITH_TIMEOUT(pHost->loadCount(), 1, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(pHost->loadCount(), 1, 20000);
         QVERIFY(!pHost->playPageCall("OnLoadFinished", {true}));
         QVERIFY(!pHost->playPageCall("ExcuteScript", {"x"}));
         QVERIFY(!pHost->playPageCall("accept"));

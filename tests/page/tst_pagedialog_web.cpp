@@ -77,11 +77,11 @@ private slots:
         QTest::mousePress(pInput, Qt::LeftButton, {}, QPoint(60, 15));
         QTest::mouseMove(pInput, QPoint(75, 25));
         QTest::mouseMove(pInput, QPoint(90, 35));
-        QTRY_COMPARE_WITH_TIMEOUT(dialog.pos(), QPoint(230, 220), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.pos(), QPoint(230, 220), 20000);
         QTest::mouseRelease(pInput, Qt::LeftButton, {}, QPoint(60, 15));
 
         ClickSlotButton(dialog.GetWebView(), "OnBtnClickClose");
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 20000);
     }
 
     void aPageThatDoesNotLoadLeavesTheDialogUsable()

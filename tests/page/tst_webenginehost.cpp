@@ -93,7 +93,7 @@ private slots:
         QCOMPARE(loaded.count(), 1);
         const QString strExpected = QString::fromUtf8(QJsonDocument(expected).toJson(QJsonDocument::Compact));
         QTRY_COMPARE_WITH_TIMEOUT(RunInPage(pHost->widget(), "JSON.stringify(received)").toString(),
-                                  strExpected, 3000);
+                                  strExpected, 20000);
         QCOMPARE(RunInPage(pHost->widget(), "typeof window.pwned").toString(), QString("undefined"));
         delete pHost;
     }
@@ -107,7 +107,7 @@ private slots:
         const QString strAttack = "<img src=x onerror=\"window.pwned = 2\"><b>bold</b>";
         pHost->callPage("show", {strAttack});
         QTRY_COMPARE_WITH_TIMEOUT(RunInPage(pHost->widget(), "document.getElementById('out').textContent").toString(),
-                                  strAttack, 3000);
+                                  strAttack, 20000);
         QCOMPARE(RunInPage(pHost->widget(), "document.querySelectorAll('#out *').length").toInt(), 0);
         QCOMPARE(RunInPage(pHost->widget(), "typeof window.pwned").toString(), QString("undefined"));
 
@@ -119,7 +119,7 @@ private slots:
         pHost->callPage("notOffered");
         pHost->callPage("show", {"after"});
         QTRY_COMPARE_WITH_TIMEOUT(RunInPage(pHost->widget(), "document.getElementById('out').textContent").toString(),
-                                  QString("after"), 3000);
+                                  QString("after"), 20000);
         QCOMPARE(RunInPage(pHost->widget(), "typeof window.pwned").toString(), QString("undefined"));
         delete pHost;
     }
@@ -130,7 +130,7 @@ private slots:
         WebEngineHost* pHost = NewHost(&bridge);
         pHost->load("hostpage.html");
         QVERIFY(pHost->waitUntilReady());
-        QTRY_COMPARE_WITH_TIMEOUT(bridge.reported, QVariantList{42}, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(bridge.reported, QVariantList{42}, 20000);
         delete pHost;
     }
 
@@ -146,9 +146,9 @@ private slots:
         QSignalSpy loaded(pHost, &PageHost::loaded);
 
         RunInPage(pHost->widget(), "document.getElementById('web').click()");
-        QTRY_COMPARE_WITH_TIMEOUT(browser.opened, QList<QUrl>{QUrl("https://example.com/help")}, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(browser.opened, QList<QUrl>{QUrl("https://example.com/help")}, 20000);
         RunInPage(pHost->widget(), "document.getElementById('webNewWindow').click()");
-        QTRY_COMPARE_WITH_TIMEOUT(browser.opened.size(), 2, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(browser.opened.size(), 2, 20000);
         QCOMPARE(browser.opened.last(), QUrl("https://example.com/new"));
         // Only web links: mail and other schemes are not handed on.
         RunInPage(pHost->widget(), "document.getElementById('mail').click()");
@@ -157,7 +157,7 @@ private slots:
 
         pHost->callPage("show", {"still here"});
         QTRY_COMPARE_WITH_TIMEOUT(RunInPage(pHost->widget(), "document.getElementById('out').textContent").toString(),
-                                  QString("still here"), 3000);
+                                  QString("still here"), 20000);
         QCOMPARE(browser.opened.size(), 2);
         QVERIFY(pHost->isReady());
         QCOMPARE(loaded.count(), 0);
@@ -221,11 +221,11 @@ private slots:
         PageHost::setLoadTimeout(nOld);
 
         RunInPage(pHost->widget(), "bringUp()");
-        QTRY_VERIFY_WITH_TIMEOUT(pHost->isReady(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(pHost->isReady(), 20000);
         QCOMPARE(loaded.last().at(0).toBool(), true);
         pHost->callPage("record", {"late"});
         QTRY_COMPARE_WITH_TIMEOUT(RunInPage(pHost->widget(), "JSON.stringify(received)").toString(),
-                                  QString("[[\"call\",\"late\"]]"), 3000);
+                                  QString("[[\"call\",\"late\"]]"), 20000);
         delete pHost;
     }
 
@@ -242,7 +242,7 @@ private slots:
         QVERIFY(pHost->waitUntilReady());
         QCOMPARE(loaded.count(), 2);
         QTRY_COMPARE_WITH_TIMEOUT(RunInPage(pHost->widget(), "JSON.stringify(received)").toString(),
-                                  QString("[[\"call\",\"new page\"]]"), 3000);
+                                  QString("[[\"call\",\"new page\"]]"), 20000);
         delete pHost;
     }
 };

@@ -179,7 +179,9 @@ void TestControllerEmulator::restartTakesNewAddress()
     Logout(h);
 
     const QString expected = loopback ? moved : emu.Address(0);
-    QTRY_VERIFY_WITH_TIMEOUT((h = LoginAs(expected, "admin", emu.Password().constData())) > 0, 3000);
+    // Tried until one login takes: each try is a login of its own, so the
+    // check must not be evaluated again once it has held.
+    QVERIFY(QTest::qWaitFor([&] { return (h = LoginAs(expected, "admin", emu.Password().constData())) > 0; }, 20000));
     Logout(h);
     if (loopback) {
         QCOMPARE(LoginAs(emu.Address(0), "admin", emu.Password().constData()), 0L);

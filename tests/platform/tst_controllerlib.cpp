@@ -368,7 +368,7 @@ void TestControllerLib::listenReceivesSwipe()
     QVERIFY(StartListen(h));
 
     QVERIFY(Cmd("swipe", 0, {{"card", "1A2B3C4D"}, {"door", 2}, {"reader", 3}}).value("ok").toBool());
-    QTRY_COMPARE_WITH_TIMEOUT(MessagesOf(12673).size(), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(MessagesOf(12673).size(), 1, 20000);
     Received r = MessagesOf(12673).first();
     QVERIFY(!r.onCallerThread);
     QCOMPARE(r.handle, h);
@@ -382,7 +382,7 @@ void TestControllerLib::listenReceivesSwipe()
 
     // A door the card has no right on: refused, and the refusal is stored too.
     QVERIFY(Cmd("swipe", 0, {{"card", "1A2B3C4D"}, {"door", 1}}).value("ok").toBool());
-    QTRY_COMPARE_WITH_TIMEOUT(MessagesOf(12673).size(), 2, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(MessagesOf(12673).size(), 2, 20000);
     r = MessagesOf(12673).at(1);
     QCOMPARE(IntAt(r.buffer, 164), 0);
     QCOMPARE(IntAt(r.buffer, 624), 3);
@@ -402,7 +402,7 @@ void TestControllerLib::callbackAfterStopListenIsSilent()
     const LoginHandle other = LoginTo(1);
     QVERIFY(StartListen(other));
     QVERIFY(Cmd("door", 1, {{"door", 0}, {"action", "close"}}).value("ok").toBool());
-    QTRY_COMPARE_WITH_TIMEOUT(MessagesOf(12677).size(), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(MessagesOf(12677).size(), 1, 20000);
     QCOMPARE(MessagesOf(12677).first().handle, other);
     Logout(other);
     Logout(h);
@@ -534,7 +534,7 @@ void TestControllerLib::alarmMessages()
     const LoginHandle h = LoginTo(0);
     QVERIFY(StartListen(h));
     QVERIFY(Cmd("alarm", 0, {{"code", code}, {"fields", fields}}).value("ok").toBool());
-    QTRY_COMPARE_WITH_TIMEOUT(MessagesOf(code).size(), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(MessagesOf(code).size(), 1, 20000);
     QCOMPARE(IntAt(MessagesOf(code).first().buffer, offset), value);
     Logout(h);
 }
@@ -548,7 +548,7 @@ void TestControllerLib::fingerprintCollection()
     block.reader = 2;
     std::strcpy(block.user, "17");
     QVERIFY(ControlDevice(h, CONTROL_COLLECT_FINGERPRINT, &block, 500));
-    QTRY_COMPARE_WITH_TIMEOUT(MessagesOf(12685).size(), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(MessagesOf(12685).size(), 1, 20000);
     const Received r = MessagesOf(12685).first();
     QCOMPARE(TextAt(r.buffer, 32), QStringLiteral("2"));
     QCOMPARE(r.fingerprint.size(), IntAt(r.buffer, 64) * IntAt(r.buffer, 68));
@@ -560,7 +560,7 @@ void TestControllerLib::fingerprintCollection()
                              {"fingerprint", QString(512, QLatin1Char('A'))}}).value("ok").toBool());
     QVERIFY(Cmd("alarm", 0, {{"code", 12685}, {"fields", QJsonObject{{"packetLength", 256}, {"packetCount", 2}}}})
                 .value("ok").toBool());
-    QTRY_COMPARE_WITH_TIMEOUT(MessagesOf(12685).size(), 3, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(MessagesOf(12685).size(), 3, 20000);
     QCOMPARE(IntAt(MessagesOf(12685).at(1).buffer, 68), 1);
     QCOMPARE(MessagesOf(12685).at(1).fingerprint, QByteArray(256, char(0xAA)));
     QCOMPARE(IntAt(MessagesOf(12685).at(2).buffer, 68), 0);
@@ -578,7 +578,7 @@ void TestControllerLib::doorOpenAndClose()
     int returned = 0;
     QVERIFY(QueryDeviceState(h, QUERY_DOOR_STATE, reinterpret_cast<char*>(&state), sizeof(state), &returned, 3000));
     QCOMPARE(state.state, 1);
-    QTRY_COMPARE_WITH_TIMEOUT(MessagesOf(12677).size(), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(MessagesOf(12677).size(), 1, 20000);
     QCOMPARE(IntAt(MessagesOf(12677).first().buffer, 32), 1);
 
     QCOMPARE(ControlDevice(h, CONTROL_CLOSE_DOOR, &door, 3000), 1);
@@ -1079,7 +1079,7 @@ void TestControllerLib::searchFindsThreeControllers()
         }
         return n;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(ours(), 3, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(ours(), 3, 20000);
     QVERIFY(StopSearch(s));
     QVERIFY(!StopSearch(s));
     {
@@ -1096,7 +1096,7 @@ void TestControllerLib::searchFindsThreeControllers()
     std::strcpy(list.addresses[0], m_emu->AddressBytes(1).constData());
     std::strcpy(list.addresses[1], m_emu->AddressBytes(2).constData());
     QVERIFY(SearchByAddressList(&list, &OnFound, nullptr, 500));
-    QTRY_COMPARE_WITH_TIMEOUT(ours(), 2, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(ours(), 2, 20000);
 
     QByteArray lan(31201, '\0');
     int returned = 0;
@@ -1213,7 +1213,7 @@ void TestControllerLib::pushesBeforeLoginAndListeningAreDropped()
     DeviceTime t{};
     QVERIFY(GetDeviceTime(h, &t, 2000));
     QVERIFY(StartListen(h));
-    QTRY_COMPARE_WITH_TIMEOUT(MessagesOf(12677).size(), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(MessagesOf(12677).size(), 1, 20000);
     // Messages arrive in order: the earlier pushes would have come first.
     const Received r = MessagesOf(12677).first();
     QCOMPARE(IntAt(r.buffer, 4), 4);

@@ -43,7 +43,7 @@ void TestSoundPlayer::soundEnds()
     file.close();
     EffectSoundPlayer player;
     player.play(file.fileName());
-    QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), 20000);
 }
 
 void TestSoundPlayer::missingFilePlaysNothing()

@@ -10,13 +10,14 @@
 
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
 const QByteArray kCardA = QByteArray::fromHex("A1B2C3D4");
 const QByteArray kCardB = QByteArray::fromHex("00FF0010");
 const char* const kReaderProduct = "Tovana-Tech-HID Card Reader";
-const int kTryMsec = 3000;
+const int kTryMsec = 20000;
 
 FakeHidAccess::Device Hid(const QByteArray& product)
 {
@@ -67,6 +68,7 @@ private slots:
     void blockingRequests();
     void staleAnswerDoesNotEndAStep();
     void readerPassword();
+    void secondRequestWhileOneWaits();
     void refusesMalformedReaderPassword();
     void unpluggedReaderStaysClosed();
     void choosesReader_data();
@@ -249,6 +251,39 @@ void TestCardReadOper::readerPassword()
     // The reader keeps quiet: the request ends after its wait.
     bench.reader->setSilent(true);
     QVERIFY(!bench.oper->ReadReaderPassword(&strPassword));
+}
+
+void TestCardReadOper::secondRequestWhileOneWaits()
+{
+    // A request waits with events running; a second one asked for from those
+    // events (a second Save while a card is issued) is refused at once and the
+    // first one completes.
+    Bench bench;
+    bench.reader->layCard(kCardA);
+    bench.reader->setReaderKey(QByteArray::fromHex("1122334455667788"));
+    QStringList nested;
+    bool bNestedRan = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        bNestedRan = true;
+        QVERIFY(bench.oper->IsRequestRunning());
+        QString strError;
+        nested << QString::number(bench.oper->IssueCard(&strError, "1122334455667788")) + ":" + strError;
+        nested << QString::number(bench.oper->LogoutCard(&strError, QString())) + ":" + strError;
+        QString strPassword;
+        nested << QString::number(bench.oper->ReadReaderPassword(&strPassword));
+        nested << QString::number(bench.oper->WriteReaderPassword("1122334455667788"));
+    });
+    timer.start(0);
+    QString strError;
+    QVERIFY(bench.oper->IssueCard(&strError, "1122334455667788"));
+    QVERIFY(strError.isEmpty());
+    QVERIFY(bNestedRan);
+    QCOMPARE(nested, QStringList({"0:The card reader is busy.", "0:The card reader is busy.", "0", "0"}));
+    QVERIFY(!bench.oper->IsRequestRunning());
+    // The reader is free again afterwards.
+    QVERIFY(bench.oper->LogoutCard(&strError, QString()));
 }
 
 void TestCardReadOper::refusesMalformedReaderPassword()

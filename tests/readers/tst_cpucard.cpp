@@ -15,7 +15,7 @@ namespace {
 const QByteArray kSerial = QByteArray::fromHex("1A2B3C4D");
 const QByteArray kKey1 = QByteArray::fromHex("00112233445566778899AABBCCDDEEFF");
 const QByteArray kKey2 = QByteArray::fromHex("0F1E2D3C4B5A69788796A5B4C3D2E1F0");
-const int kTryMsec = 3000;
+const int kTryMsec = 20000;
 // The PSAM of module s answers in slot s + 2.
 const int kPsamSlotBase = SmartCardAccess::kPsamSlotBase;
 

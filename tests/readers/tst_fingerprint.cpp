@@ -20,7 +20,7 @@
 namespace {
 
 const QString kFakeLibrary = QStringLiteral(ORVO_FAKE_FINGERPRINT_LIB);
-const int kTryMsec = 3000;
+const int kTryMsec = 20000;
 
 // A reader over the fake library with a recording player.
 struct Bench

@@ -48,6 +48,10 @@ struct Emulator::Flood
     QString kind;
     int count = 0;
     int rate = 0;
+    // Every alarmEvery-th event of the whole flood is an alarm, the others
+    // swipes (0: the kind decides).
+    int alarmEvery = 0;
+    qint64 total = 0;
     int sent = 0;  // per controller
     QElapsedTimer clock;
     QTimer timer;
@@ -314,6 +318,7 @@ QJsonObject Emulator::StartFlood(const QJsonObject& command)
         return Answer(false, QStringLiteral("kind must be swipes, alarms or mixed"));
     flood->count = std::max(0, command.value(QStringLiteral("count")).toInt());
     flood->rate = std::max(0, command.value(QStringLiteral("rate")).toInt());
+    flood->alarmEvery = std::max(0, command.value(QStringLiteral("alarmEvery")).toInt());
     if (command.contains(QStringLiteral("controllers"))) {
         for (const QJsonValue& which : command.value(QStringLiteral("controllers")).toArray()) {
             Unit* unit = FindUnit(which);
@@ -347,8 +352,13 @@ void Emulator::RunFlood(Flood* flood)
     else
         target = std::min(flood->count, flood->sent + kFloodChunk);
     for (; flood->sent < target; ++flood->sent) {
-        for (Unit* unit : flood->units)
-            unit->controller->FloodEvent(flood->kind);
+        for (Unit* unit : flood->units) {
+            if (flood->alarmEvery > 0)
+                unit->controller->FloodEvent(++flood->total % flood->alarmEvery == 0 ? QStringLiteral("alarms")
+                                                                                      : QStringLiteral("swipes"));
+            else
+                unit->controller->FloodEvent(flood->kind);
+        }
     }
     if (flood->sent >= flood->count) {
         flood->timer.stop();

@@ -9,6 +9,7 @@
 #include "AppPaths.h"
 #include "IniConfigHelp.h"
 #include "ProcessTable.h"
+#include "StopSignals.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -50,6 +51,11 @@ int main(int argc, char* argv[])
     parser.addOption(intervalOption);
     parser.process(app);
     const int nInterval = qMax(100, parser.value(intervalOption).toInt());
+
+    // Told to stop (a shutdown stops everything), it stops: reviving the client
+    // then would only fight the shutdown.
+    StopSignals stopSignals;
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &app, &QCoreApplication::quit);
 
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, &app, [] {

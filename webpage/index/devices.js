@@ -152,6 +152,21 @@
     });
     // The window asks for the upgrade file and confirms itself.
     byId("btnUpgradeDevices").addEventListener("click", function () { runOnTicked(UPGRADE_DEVICES); });
+    // The cards the ticked controllers hold, drawn back into the persons and
+    // rights; the window confirms itself and reads one controller after another.
+    byId("btnDrawRights").addEventListener("click", function () {
+        const ids = tickedIds();
+        if (!ids.length)
+            return;
+        ids.forEach(function (id) { Page.callSlot("OnSetOperID", id); });
+        Page.callSlot("OnBtnClickDrawRight");
+        // The window keeps the ids for the drawing; the ticks are done with.
+        byId("deviceCheckAll").checked = false;
+        Array.from(body.rows).forEach(function (row) {
+            if (tickOf(row))
+                tickOf(row).checked = false;
+        });
+    });
     byId("btnExportDevices").addEventListener("click", function () {
         if (!runOnTicked(EXPORT_TICKED))
             Page.callSlot("OnStartOper", EXPORT_ALL);

@@ -5,7 +5,8 @@
 "use strict";
 
 (function () {
-    // Lines the event list keeps (the window's queue keeps no more waiting).
+    // Swipe and notice lines the event list keeps (the window's queue keeps no
+    // more swipes waiting); alert lines stay until the operator clears the list.
     const EVENT_LINES = 200;
     // The window's device-page buttons (OperationSelDevID).
     const BUTTON = {
@@ -33,6 +34,10 @@
     let focusedId = "";
     let requestedArea = null;
     let lastLookup = 0;
+    // The list's lines that may scroll away, oldest first, and the swipes the
+    // window skipped under a flood since the list was cleared.
+    let plainRows = [];
+    let skippedLines = 0;
 
     // --- Door model and tiles ------------------------------------------------------
 
@@ -69,6 +74,18 @@
         tile.querySelector(".door-state").textContent = Page.tr(ICON_TEXT[icon]);
         tile.querySelector("path").setAttribute("d", d.state === "open" ? DOOR_SVG.open : DOOR_SVG.closed);
         tile.title = d.name + " \u00b7 " + Page.tr(ICON_TEXT[icon]);
+        drawBadge();
+    }
+
+    // The badge says what the tiles say: monitoring while a shown door is
+    // monitored, however its controller came to listen (at login, by the
+    // button, after a reconnection).
+    function drawBadge() {
+        let monitoring = false;
+        doors.forEach(function (d) { monitoring = monitoring || d.monitored; });
+        const badge = byId("monitorStatus");
+        badge.dataset.on = monitoring ? "1" : "0";
+        badge.textContent = Page.tr(monitoring ? "Monitoring" : "Not monitoring");
     }
 
     function makeTile(d) {
@@ -124,6 +141,7 @@
             grid.appendChild(makeTile(d));
         });
         byId("noDoors").hidden = doors.size > 0;
+        drawBadge();
         if (!doors.has(focusedId))
             focusedId = "";
         // A refresh the window made on its own keeps the area the operator chose.
@@ -248,8 +266,14 @@
 
     // --- Event list ------------------------------------------------------------------
 
-    function addLine(place, time, text, category, withPerson, fullTime, card) {
-        const list = byId("eventList");
+    // An alarm or an offline controller stays on the list; so does every line
+    // the window marks as one to keep (a question the operator was asked).
+    function isAlert(category) {
+        const cat = Number(category);
+        return cat === LINE_ALARM || cat === LINE_OFFLINE;
+    }
+
+    function makeLine(place, time, text, category, withPerson, fullTime, card, keep) {
         const row = document.createElement("tr");
         const cat = Number(category);
         if (cat === LINE_ALARM)
@@ -272,16 +296,64 @@
                     Page.callSlot("GetStaffByCardNo", String(card));
                 }
             });
-            // The person of the latest swipes, a few times a minute at most.
-            const now = Date.now();
-            if (Number(withPerson) === 1 && now - lastLookup > PERSON_LOOKUP_MS) {
-                lastLookup = now;
-                Page.callSlot("GetStaffByCardNo", String(card));
+        }
+        if (keep)
+            row.classList.add("line-kept");
+        return row;
+    }
+
+    // The person of the latest swipes, a few times a minute at most.
+    function lookUpPerson(withPerson, card) {
+        const now = Date.now();
+        if (card && Number(withPerson) === 1 && now - lastLookup > PERSON_LOOKUP_MS) {
+            lastLookup = now;
+            Page.callSlot("GetStaffByCardNo", String(card));
+        }
+    }
+
+    // Lines [place, time, text, category, withPerson, fullTime, card, keep],
+    // oldest first; the newest goes on top.
+    function addLines(lines) {
+        const rows = lines.map(function (l) {
+            const keep = Number(l[7]) === 1 || isAlert(l[3]);
+            const row = makeLine(l[0], l[1], l[2], l[3], l[4], l[5], l[6], keep);
+            if (!keep)
+                plainRows.push(row);
+            return row;
+        });
+        const fragment = document.createDocumentFragment();
+        for (let i = rows.length - 1; i >= 0; --i)
+            fragment.appendChild(rows[i]);
+        const list = byId("eventList");
+        list.insertBefore(fragment, list.firstChild);
+        const gone = plainRows.length - EVENT_LINES;
+        if (gone > 0)
+            plainRows.splice(0, gone).forEach(function (row) { row.remove(); });
+        for (let i = lines.length - 1; i >= 0; --i) {
+            if (lines[i][6]) {
+                lookUpPerson(lines[i][4], lines[i][6]);
+                break;
             }
         }
-        list.insertBefore(row, list.firstChild);
-        while (list.childElementCount > EVENT_LINES)
-            list.removeChild(list.lastChild);
+    }
+
+    function addLine(place, time, text, category, withPerson, fullTime, card) {
+        addLines([[place, time, text, category, withPerson, fullTime, card, 0]]);
+    }
+
+    function showSkipped(count) {
+        skippedLines += Math.max(0, Number(count) || 0);
+        const note = byId("skippedLines");
+        note.hidden = skippedLines === 0;
+        note.dataset.count = String(skippedLines);
+        note.textContent = Page.tr("Swipes not listed") + ": " + skippedLines.toLocaleString();
+    }
+
+    function clearLines() {
+        byId("eventList").textContent = "";
+        plainRows = [];
+        skippedLines = 0;
+        showSkipped(0);
     }
 
     // --- Wiring ----------------------------------------------------------------------
@@ -335,7 +407,7 @@
             closeMenu();
     });
     byId("monitorArea").addEventListener("change", listArea);
-    byId("clearEvents").addEventListener("click", function () { byId("eventList").textContent = ""; });
+    byId("clearEvents").addEventListener("click", clearLines);
 
     // Arrow keys move between the tiles, Space toggles a door.
     byId("doorGrid").addEventListener("keydown", function (e) {
@@ -415,13 +487,15 @@
             if (text)
                 addLine(ip, time, text, Number(result) === 1 ? 0 : LINE_ALARM, 0, "", "");
         },
-        UpdateRealmonitorText: function (on) {
-            const monitoring = Number(on) === 1;
-            const badge = byId("monitorStatus");
-            badge.dataset.on = monitoring ? "1" : "0";
-            badge.textContent = Page.tr(monitoring ? "Monitoring" : "Not monitoring");
-        },
+        // The window's own view of the listening; the tiles decide.
+        UpdateRealmonitorText: drawBadge,
         OnAddCheckDoorInfoToList: addLine,
+        // A tick's lines in one call, and the swipes skipped before them.
+        AddCheckDoorInfoLines: function (lines, skipped) {
+            if (Number(skipped) > 0)
+                showSkipped(skipped);
+            addLines(Array.isArray(lines) ? lines : []);
+        },
         DialayPersonInfo: function (name, sex, code, department, card, tel, photo) {
             const known = String(code).trim() !== "";
             byId("personCard").dataset.known = known ? "1" : "0";
@@ -454,5 +528,5 @@
         },
     });
 
-    byId("monitorStatus").textContent = Page.tr("Not monitoring");
+    drawBadge();
 })();

@@ -32,8 +32,21 @@
     [["Add", "OnAddManualStaff"], ["Batch add", "OnAddAutoStaff"], ["Batch modify", "OnBtnClickUpdatePerson"],
      ["Import", "OnImportStaff"], ["Check out card", "OnBtnClickCheckOutCard"],
      ["Card reading", "OnBtnClickReadCardConfig"]].forEach(function (pair) {
-        barActions.appendChild(L.button(pair[0], false, function () { Page.callSlot(pair[1]); }));
+        const button = L.button(pair[0], false, function () {
+            // The batch edit works on the ticked persons: the window hears of
+            // them before its dialog opens.
+            if (pair[1] === "OnBtnClickUpdatePerson")
+                list.checkedIds().forEach(function (id) { Page.callSlot("OnSetOperID", id); });
+            Page.callSlot(pair[1]);
+        });
+        button.dataset.action = pair[1];
+        barActions.appendChild(button);
     });
+    // Persons without a card take the newest card the customer's database
+    // names for them.
+    const syncCards = L.button("Sync cards", false, function () { Page.callSlot("OnBtnClickSync"); });
+    syncCards.id = "staffSyncCards";
+    barActions.appendChild(syncCards);
 
     // Operations on the ticked persons; the export takes the whole list when
     // none is ticked.

@@ -1,0 +1,182 @@
+// Batch grants and revocations: the rights thousands of persons hold now, read
+// in a few queries, and their change rows stored all together or not at all.
+// Both run on the calling thread's own connection, so that a batch runs on a
+// thread of its own while the windows stay live.
+
+#include "CDataBase.h"
+#include "SqlQuote.h"
+#include "Transaction.h"
+
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace {
+
+// Persons per IN list of a read, and per statement of the store: a statement
+// stays well below the server's packet limit with four controllers a door
+// each, and the operator sees progress often enough.
+constexpr int kReadChunk = 1000;
+constexpr int kStoreChunk = 200;
+
+QString QuotedList(const QStringList& items, int nFrom, int nTo)
+{
+    QStringList quoted;
+    for (int i = nFrom; i < nTo; ++i)
+        quoted << SqlQuote::Text(items.at(i));
+    return quoted.join(QLatin1Char(','));
+}
+
+QString DeviceRowValues(const ACCESSRIGHT& right)
+{
+    return QStringLiteral("(%1,%2,%3,%4,%5,%6)")
+        .arg(SqlQuote::Text(right.OWNER_CODE), QString::number(right.DOOR_CODE), QString::number(right.DEVICE_CODE),
+             SqlQuote::Text(right.TIME_TEMPLATE_ID), QString::number(right.Oper_Type),
+             QString::number(right.RecNumber));
+}
+
+QString RoleRowValues(const ACCESSRIGHT& right)
+{
+    const QString strOldRole = right.OLD_ROLE_CODE.isEmpty() ? QStringLiteral("-1") : right.OLD_ROLE_CODE;
+    return QStringLiteral("(%1,%2,%3,%4,%5,%6)")
+        .arg(SqlQuote::Text(right.OWNER_CODE), QString::number(right.DEVICE_CODE), SqlQuote::Text(strOldRole),
+             SqlQuote::Text(right.TIME_TEMPLATE_ID), QString::number(right.Oper_Type),
+             QString::number(right.RecNumber));
+}
+
+}  // namespace
+
+bool CDataBase::ReadBatchRights(const QStringList& persons, const QList<int>& devices, int nRightType,
+                                QHash<QString, ACCESSRIGHT>* pRights)
+{
+    LastError().clear();
+    const bool bRole = nRightType == 1;
+    if (persons.isEmpty() || (!bRole && devices.isEmpty()))
+        return true;
+    QStringList deviceCodes;
+    for (const int nDevice : devices)
+        deviceCodes << QString::number(nDevice);
+
+    QSqlQuery query(ThreadConnection());
+    query.setForwardOnly(true);
+    // The committed right first; a pending change row of the person replaces it.
+    for (const bool bPending : {false, true}) {
+        const QString strTable = bRole ? (bPending ? RoleChangeTable() : QStringLiteral("ACM_ACCESS_ROLE_RIGHT"))
+                                       : (bPending ? DeviceChangeTable() : QStringLiteral("ACM_ACCESS_DEVICE_RIGHT"));
+        for (int nFrom = 0; nFrom < persons.size(); nFrom += kReadChunk) {
+            const int nTo = std::min(int(persons.size()), nFrom + kReadChunk);
+            const QString strSql =
+                bRole ? QStringLiteral("SELECT OWNER_CODE, ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber FROM %1 "
+                                       "WHERE OWNER_CODE IN (%2)")
+                            .arg(strTable, QuotedList(persons, nFrom, nTo))
+                      : QStringLiteral("SELECT OWNER_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber, "
+                                       "DOOR_CODE FROM %1 WHERE OWNER_CODE IN (%2) AND DEVICE_CODE IN (%3)")
+                            .arg(strTable, QuotedList(persons, nFrom, nTo), deviceCodes.join(QLatin1Char(',')));
+            if (!ExecThreadSql(query, strSql))
+                return false;
+            while (query.next()) {
+                ACCESSRIGHT right;
+                right.OWNER_CODE = query.value(0).toString();
+                right.DEVICE_CODE = query.value(1).toInt();
+                right.TIME_TEMPLATE_ID = query.value(2).toString();
+                right.Oper_Type = static_cast<short>(query.value(3).toInt());
+                right.RecNumber = query.value(4).toLongLong();
+                right.DOOR_CODE = bRole ? 0 : query.value(5).toInt();
+                right.RIGHT_SOURCE = bPending ? 1 : 2;
+                const QString strKey =
+                    bRole ? right.OWNER_CODE : QStringLiteral("%1,%2").arg(right.OWNER_CODE).arg(right.DEVICE_CODE);
+                pRights->insert(strKey, right);
+            }
+        }
+    }
+    return true;
+}
+
+bool CDataBase::StoreBatchRows(const std::vector<BatchRows>& rows, size_t nFrom, size_t nTo)
+{
+    QStringList deviceValues, roleValues;
+    for (size_t i = nFrom; i < nTo; ++i) {
+        for (const ACCESSRIGHT& right : rows[i].deviceRows)
+            deviceValues << DeviceRowValues(right);
+        for (const ACCESSRIGHT& right : rows[i].roleRows)
+            roleValues << RoleRowValues(right);
+    }
+    // A new row goes in; the person's pending row takes the new right and is
+    // unsent again, whatever a download had confirmed of its earlier state,
+    // and its base goes: a download under way that sent the earlier state
+    // must not have its answer taken for this one.
+    QSqlQuery query(ThreadConnection());
+    if (!deviceValues.isEmpty()
+        && !ExecThreadSql(query, "INSERT INTO " + DeviceChangeTable()
+                                     + " (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
+                                       "VALUES "
+                                     + deviceValues.join(QLatin1Char(','))
+                                     + " ON DUPLICATE KEY UPDATE DOOR_CODE = VALUES(DOOR_CODE), "
+                                       "TIME_TEMPLATE_ID = VALUES(TIME_TEMPLATE_ID), Oper_Type = VALUES(Oper_Type), "
+                                       "RecNumber = VALUES(RecNumber), SyncOK = 0, BASE_RIGHT = NULL"))
+        return false;
+    if (!roleValues.isEmpty()
+        && !ExecThreadSql(query, "INSERT INTO " + RoleChangeTable()
+                                     + " (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
+                                       "VALUES "
+                                     + roleValues.join(QLatin1Char(','))
+                                     + " ON DUPLICATE KEY UPDATE ROLE_CODE = VALUES(ROLE_CODE), "
+                                       "OLD_ROLE_CODE = VALUES(OLD_ROLE_CODE), TIME_TEMPLATE_ID = VALUES(TIME_TEMPLATE_ID), "
+                                       "Oper_Type = VALUES(Oper_Type), RecNumber = VALUES(RecNumber), SyncOK = 0, "
+                                       "BASE_RIGHT = NULL"))
+        return false;
+    return true;
+}
+
+CDataBase::BatchOutcome CDataBase::StoreRightBatch(const std::vector<BatchRows>& rows,
+                                                   const std::function<bool(int nDone)>& progress,
+                                                   QStringList* pRefused)
+{
+    LastError().clear();
+    Transaction tx(this);
+    if (!tx.Begin()) {
+        LastError() = tx.ErrorText();
+        return BatchOutcome::Failed;
+    }
+    QSqlQuery query(ThreadConnection());
+    // A savepoint before each part: a part the server refuses is taken back
+    // alone and tried person by person, so that every refused person is named.
+    auto savepoint = [&](const char* pStep) {
+        return ExecThreadSql(query, QString::fromLatin1(pStep), ErrorMode::Append);
+    };
+    for (size_t nFrom = 0; nFrom < rows.size(); nFrom += kStoreChunk) {
+        const size_t nTo = std::min(rows.size(), nFrom + kStoreChunk);
+        if (!savepoint("SAVEPOINT batch_part"))
+            return BatchOutcome::Failed;
+        if (!StoreBatchRows(rows, nFrom, nTo)) {
+            if (tx.Lost() || !savepoint("ROLLBACK TO SAVEPOINT batch_part"))
+                return BatchOutcome::Failed;
+            for (size_t i = nFrom; i < nTo; ++i) {
+                if (!savepoint("SAVEPOINT batch_person"))
+                    return BatchOutcome::Failed;
+                LastError().clear();
+                if (StoreBatchRows(rows, i, i + 1))
+                    continue;
+                if (tx.Lost())
+                    return BatchOutcome::Failed;
+                pRefused->append(rows[i].strPerson + QLatin1Char('\t') + LastError());
+                if (!savepoint("ROLLBACK TO SAVEPOINT batch_person"))
+                    return BatchOutcome::Failed;
+            }
+            LastError().clear();
+        }
+        if (progress && !progress(int(nTo))) {
+            tx.Rollback();
+            return BatchOutcome::Cancelled;
+        }
+    }
+    if (!pRefused->isEmpty()) {
+        tx.Rollback();
+        return BatchOutcome::Refused;
+    }
+    if (!tx.Commit()) {
+        LastError() = tx.ErrorText();
+        return BatchOutcome::Failed;
+    }
+    return BatchOutcome::Stored;
+}
