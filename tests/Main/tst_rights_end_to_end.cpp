@@ -137,8 +137,10 @@ class TestRightsEndToEnd : public QObject
         QVERIFY(AwaitBatches(nBefore));
     }
 
-    // A person's cards changed as the person dialog stores them (without its
-    // card reader) and the person written: "card P1 A1,B7".
+    // A person's cards changed as the person dialog stores them (the
+    // database, then the window's cache) and the person written: "card P1
+    // 11,22". The dialog's form takes one card; a list comes the same way
+    // from imports and the customer's change records.
     void Card(const QStringList& words)
     {
         const int nBefore = Batches();
@@ -148,9 +150,9 @@ class TestRightsEndToEnd : public QObject
                 staff = cached;
         QCOMPARE(staff.OWNER_CODE, words[1]);
         staff.CARD_NUMBER = words[2];
-        QVERIFY(client().ModifyStaffRecord(staff, staff.OWNER_CODE));
         CDataBase* pDb = CDataBase::GetInstance();
         QVERIFY2(pDb->ModifyStaff(staff, true, staff.OWNER_CODE, QString()), qPrintable(pDb->GetLastError()));
+        QVERIFY(client().ModifyStaffRecord(staff, staff.OWNER_CODE));
         client().StartDownloadStaff(staff.OWNER_CODE);
         QVERIFY(AwaitBatches(nBefore));
     }
@@ -203,20 +205,23 @@ class TestRightsEndToEnd : public QObject
 
     void Seed()
     {
-        // P1 holds door 0 of the first controller at time group 1; P3 the role
-        // "Night" (door 2 of the first controller, door 0 of the second) at
-        // time group 2; P2 nothing. The role "Day" has the third controller's door.
+        // P1 holds door 0 of the first controller at time group 1, P9 (card
+        // 1234) its door 1; P3 the role "Night" (door 2 of the first
+        // controller, door 0 of the second) at time group 2; P2 nothing. The
+        // role "Day" has the third controller's door.
         const QString A = QString::number(h().Code(0)), B = QString::number(h().Code(1));
         const QString C = QString::number(h().Code(2));
         for (const QString& strSql : {
                  QString("INSERT INTO ACM_owner (OWNER_CODE, OWNER_Name, CARD_NUMBER, CARD_TYPE, START_DATE, END_DATE, "
                          "PASSWORD, STATUS) VALUES ('P1', 'One', 'A1', '0', '2026-01-01', '2030-12-31', '', 1), "
                          "('P2', 'Two', 'B2', '0', '2026-01-01', '2030-12-31', '', 1), "
-                         "('P3', 'Three', 'C3', '0', '2026-01-01', '2030-12-31', '', 1)"),
+                         "('P3', 'Three', 'C3', '0', '2026-01-01', '2030-12-31', '', 1), "
+                         "('P9', 'Nine', '1234', '0', '2026-01-01', '2030-12-31', '', 1)"),
                  "INSERT INTO ACM_OWNER_EXIT (OWNER_CODE, ROLE_CODE, ROLE_TIME_ID, DOOR_RIGHT_DOOR) VALUES "
-                 "('P1', 0, '', '01FFFFFF:" + A + ":8'), ('P2', 0, '', ''), ('P3', 7, '2', '')",
+                 "('P1', 0, '', '01FFFFFF:" + A + ":8'), ('P2', 0, '', ''), ('P3', 7, '2', ''), "
+                 "('P9', 0, '', 'FF01FFFF:" + A + ":4')",
                  "INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DEVICE_CODE, DOOR_CODE, TIME_TEMPLATE_ID, Oper_Type, "
-                 "RecNumber) VALUES ('P1', " + A + ", 8, '01FFFFFF', 0, -1)",
+                 "RecNumber) VALUES ('P1', " + A + ", 8, '01FFFFFF', 0, -1), ('P9', " + A + ", 4, 'FF01FFFF', 0, -1)",
                  QString("INSERT INTO ACM_ACCESS_ROLE (ROLE_CODE, ROLE_NAME) VALUES (7, 'Night'), (9, 'Day')"),
                  "INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, Oper_Type) VALUES (2, " + A
                      + ", 7, 0), (0, " + B + ", 7, 0), (0, " + C + ", 9, 0)",
@@ -264,7 +269,7 @@ private slots:
         const int nBefore = Batches();
         client().StartDownloadAllRights();
         QVERIFY(AwaitBatches(nBefore));
-        QCOMPARE(HeldCards(h().emulator, 0), QStringList({"A1:0:0", "C3:2:1"}));
+        QCOMPARE(HeldCards(h().emulator, 0), QStringList({"1234:1:0", "A1:0:0", "C3:2:1"}));
         QCOMPARE(HeldCards(h().emulator, 1), QStringList({"C3:0:1"}));
         QCOMPARE(HeldCards(h().emulator, 2), QStringList());
     }
@@ -287,6 +292,16 @@ private slots:
         QTest::newRow("door removal over a pending row")
             << QStringList{"down 0", "staff P1 -0/0 +0/1 time 3", "staff P1 -0/0", "up 0"};
         QTest::newRow("time group, one controller offline") << QStringList{"down 1", "group Early", "up 1"};
+        // P9 moves to another card and its card goes to P1, both written by
+        // one download: P9's old record is now P1's card and stays.
+        QTest::newRow("card reissue") << QStringList{"down 0", "card P9 5678", "card P1 1234", "up 0"};
+        QTest::newRow("card reissue, downloads one by one") << QStringList{"card P9 5678", "card P1 1234"};
+        QTest::newRow("card list shortened") << QStringList{"card P1 11,22", "card P1 11"};
+        QTest::newRow("card list shortened, its controller down")
+            << QStringList{"card P1 11,22", "down 0", "card P1 11", "up 0"};
+        // Card 00000000 is record 0, which is also the number of a record never written.
+        QTest::newRow("card 00000000 revoked")
+            << QStringList{"staff P2 +1/1 time 3", "card P2 00000000", "staff P2 -1/1"};
     }
 
     void everyControllerHoldsWhatTheDatabaseGrants()
