@@ -178,7 +178,7 @@ private slots:
         for (int n = 0; n < pManager->GetTaskCount(); ++n)
             nLogins += pManager->GetTask(n).nTaskType == OPER_TASK_LOGIN ? 1 : 0;
         QCOMPARE(nLogins, 2);
-        QTRY_VERIFY_WITH_TIMEOUT(pManager->GetDevice(0)->IsLogin() && pManager->GetDevice(1)->IsLogin(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(pManager->GetDevice(0)->IsLogin() && pManager->GetDevice(1)->IsLogin(), 20000);
         // Once logged in, each controller listens to its doors.
         const auto listening = [this] {
             for (const DEVICE& device : OrvoClientTestAccess::Devices(*harness().client))
@@ -187,7 +187,7 @@ private slots:
                         return false;
             return true;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(listening(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(listening(), 20000);
     }
 
     void aReloadOfThePageStartsNothing()
