@@ -165,16 +165,35 @@
     wireSlotButtons();
     wireEnterKeys();
 
-    new QWebChannel(qt.webChannelTransport, function (channel) {
-        const host = channel.objects[HOST_OBJECT];
-        Object.keys(channel.objects).forEach(function (name) {
-            if (name !== HOST_OBJECT) {
-                bridge = channel.objects[name];
-                window[name] = bridge;
-            }
+    // The host puts the channel's client script into every document before
+    // this one runs; a renderer started while the machine is busy has been
+    // seen to miss it, so it is then fetched from the host's resources.
+    function withChannelClient(start) {
+        if (typeof QWebChannel !== "undefined") {
+            start();
+            return;
+        }
+        const script = document.createElement("script");
+        script.src = "qrc:///qtwebchannel/qwebchannel.js";
+        script.onload = start;
+        script.onerror = function () {
+            console.error("the web channel's client script could not be loaded");
+        };
+        document.head.appendChild(script);
+    }
+
+    withChannelClient(function () {
+        new QWebChannel(qt.webChannelTransport, function (channel) {
+            const host = channel.objects[HOST_OBJECT];
+            Object.keys(channel.objects).forEach(function (name) {
+                if (name !== HOST_OBJECT) {
+                    bridge = channel.objects[name];
+                    window[name] = bridge;
+                }
+            });
+            host.deliver.connect(deliver);
+            readyHandlers.splice(0).forEach(function (fn) { fn(bridge); });
+            host.pageReady();
         });
-        host.deliver.connect(deliver);
-        readyHandlers.splice(0).forEach(function (fn) { fn(bridge); });
-        host.pageReady();
     });
 })();

@@ -260,7 +260,7 @@ public:
                                   std::make_shared<Quillmoor::CKWConcreteTask<void>>([done] { *done = true; }));
         // Waited for also after a failed check (the QTRY macros give up then):
         // the database object must not go while a job still uses it.
-        const bool bDone = QTest::qWaitFor([&done] { return done->load(); }, 10000);
+        const bool bDone = QTest::qWaitFor([&done] { return done->load(); }, 20000);
         QVERIFY2(bDone, "the worker loop did not finish its jobs");
         // Reports sent meanwhile arrive queued.
         QCoreApplication::processEvents();

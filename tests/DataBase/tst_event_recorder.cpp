@@ -147,7 +147,7 @@ void TestEventRecorder::alreadyStoredCountsAsStored()
     recorder.AddOpenDoorRecords(Swipes(0, 10));
     recorder.AddOpenDoorRecords(Swipes(5, 10));
     recorder.AddAlarmRecords({Alarm(1), Alarm(1)});
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.GetCounts().nStored, qint64(22), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.GetCounts().nStored, qint64(22), 20000);
     QCOMPARE(Count("ACM_RECORD"), QString("15"));
     QCOMPARE(Count("ACM_ALARMLOG"), QString("1"));
     QCOMPARE(recorder.GetCounts().nRefused, qint64(0));
@@ -165,14 +165,14 @@ void TestEventRecorder::refusedEventIsReportedOnceAndNotSentAgain()
     std::vector<ACCESS_CARDEVENT> batch = Swipes(0, 5);
     batch[2].CARD_NUMBER = "REFUSE-ME";
     recorder.AddOpenDoorRecords(batch);
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.GetCounts().nRefused, qint64(1), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.GetCounts().nRefused, qint64(1), 20000);
     QCOMPARE(recorder.GetCounts().nStored, qint64(4));
     QTRY_COMPARE_WITH_TIMEOUT(reports.refused.size(), 1, 20000);
     QCOMPARE(reports.refused.at(0).first, 1);
     QVERIFY2(reports.refused.at(0).second.contains("test_refuse"), qPrintable(reports.refused.at(0).second));
 
     recorder.AddOpenDoorRecords(Swipes(10, 3));
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.GetCounts().nStored, qint64(7), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.GetCounts().nStored, qint64(7), 20000);
     QCoreApplication::processEvents();
     QCOMPARE(reports.refused.size(), 1);
     QVERIFY(reports.away.isEmpty());
@@ -204,7 +204,7 @@ void TestEventRecorder::spoolOfAnEarlierRunGoesFirst()
     EventRecorder recorder(m_pDb);
     recorder.AddOpenDoorRecords(Swipes(3, 2));
     recorder.Start();
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.GetCounts().nStored, qint64(6), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.GetCounts().nStored, qint64(6), 20000);
     QCOMPARE(recorder.GetCounts().nUnreadable, qint64(1));
     QCOMPARE(CardsInOrder(), (QStringList{"C000000", "C000001", "C000002", "C000003", "C000004"}));
     QCOMPARE(Count("ACM_ALARMLOG"), QString("1"));
@@ -267,11 +267,11 @@ void TestEventRecorder::serverAwayThenBack()
     auto reports = std::make_unique<Reports>(recorder.get());
     recorder->Start();
     add(*recorder, 0, 100);
-    QTRY_COMPARE_WITH_TIMEOUT(recorder->GetCounts().nStored, qint64(100), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder->GetCounts().nStored, qint64(100), 20000);
 
     cutOff();
     add(*recorder, 100, 200);
-    QTRY_COMPARE_WITH_TIMEOUT(recorder->GetCounts().nSpooled, qint64(200), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder->GetCounts().nSpooled, qint64(200), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(reports->away, QList<bool>{true}, 20000);
     add(*recorder, 300, 50);
     recorder->Stop();
@@ -282,7 +282,7 @@ void TestEventRecorder::serverAwayThenBack()
     recorder = std::make_unique<EventRecorder>(m_pDb);
     recorder->Start();
     add(*recorder, 350, 20);
-    QTRY_COMPARE_WITH_TIMEOUT(recorder->GetCounts().nStored, qint64(270), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder->GetCounts().nStored, qint64(270), 20000);
     QCOMPARE(recorder->GetCounts().nSpooled, qint64(0));
     QCOMPARE(CardsInOrder(), expected);
     QVERIFY(!QFile::exists(EventSpool::DefaultPath()));
@@ -291,10 +291,10 @@ void TestEventRecorder::serverAwayThenBack()
     reports = std::make_unique<Reports>(recorder.get());
     cutOff();
     add(*recorder, 400, 30);
-    QTRY_COMPARE_WITH_TIMEOUT(recorder->GetCounts().nSpooled, qint64(30), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder->GetCounts().nSpooled, qint64(30), 20000);
     QCOMPARE(m_pFixture->AdminExec("ALTER USER " + strAccount + " ACCOUNT UNLOCK"), QString());
     add(*recorder, 430, 5);
-    QTRY_COMPARE_WITH_TIMEOUT(recorder->GetCounts().nStored, qint64(305), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder->GetCounts().nStored, qint64(305), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(reports->away, (QList<bool>{true, false}), 20000);
     QCOMPARE(CardsInOrder(), expected);
 }

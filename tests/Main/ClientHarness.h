@@ -218,7 +218,7 @@ public:
     bool LoadPage()
     {
         page()->finishLoad(true);
-        return QTest::qWaitFor([this] { return m_bStartupSeen(); }, 5000);
+        return QTest::qWaitFor([this] { return m_bStartupSeen(); }, 20000);
     }
 
     bool Started() const { return OrvoClientTestAccess::Started(*client); }

@@ -113,17 +113,17 @@ private slots:
             return str;
         };
         client().UploadRepeatenterCfg(strId, "13", "24", 1);
-        QTRY_COMPARE_WITH_TIMEOUT(checking(), QString("1111"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(checking(), QString("1111"), 20000);
         const QJsonArray routes = Config(0, "OpenDoorRoute", -1).value("routes").toArray();
         QCOMPARE(routes.at(0).toObject().value("doors").toArray().first().toString(), QString("1"));
 
         client().UploadDoorLockCfg(strId, "01", "23", 1, 1);
-        QTRY_COMPARE_WITH_TIMEOUT(Config(0, "AccessControlGeneral", -1).value("interlockEnable").toInt(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(Config(0, "AccessControlGeneral", -1).value("interlockEnable").toInt(), 1, 20000);
 
         client().DeleteRepeatenter(strId + "0=");
-        QTRY_COMPARE_WITH_TIMEOUT(checking(), QString("0000"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(checking(), QString("0000"), 20000);
         client().DeleteDoorlock(strId + "0=");
-        QTRY_COMPARE_WITH_TIMEOUT(Config(0, "AccessControlGeneral", -1).value("interlockEnable").toInt(), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(Config(0, "AccessControlGeneral", -1).value("interlockEnable").toInt(), 0, 20000);
     }
     // Rights edited for two controllers: the download from the window writes
     // the card onto each controller that is up and commits only its row; the

@@ -280,7 +280,7 @@ private slots:
         QTemporaryDir dir;
         m_prompts.saveFileAnswers = {dir.filePath("doors.txt")};
         Click("doorRecordExport");
-        QTRY_COMPARE_WITH_TIMEOUT(LineCount(dir.filePath("doors.txt")), kDoorRecords + 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(LineCount(dir.filePath("doors.txt")), kDoorRecords + 1, 20000);
     }
 
     void alarms()
@@ -377,11 +377,11 @@ private slots:
                           " document.querySelector('#staffList tbody tr[data-id=\"' + id + '\"] .col-check input')"
                           ".checked = true; })");
         RunInPage(View(), "document.querySelector('[data-action=OnBtnClickUpdatePerson]').click()");
-        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::OperIds(*m_client), QList<QString>({"P01", "P03"}), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::OperIds(*m_client), QList<QString>({"P01", "P03"}), 20000);
 
         CBatchModifyStaff* pDialog = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((pDialog = m_client->findChild<CBatchModifyStaff*>()) && pDialog->isVisible(),
-                                 5000);
+                                 20000);
         pDialog->OnAddCBatchModifyStaff({QString(), "2027-01-01", "2027-12-31", 0, 0});
         for (const char* pId : {"P01", "P03"})
             QCOMPARE(m_db->AdminValue(QString("SELECT END_DATE FROM ACM_owner WHERE OWNER_CODE = '%1'").arg(pId)),

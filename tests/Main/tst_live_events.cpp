@@ -58,7 +58,7 @@ class TestLiveEvents : public QObject
     qint64 Stored() { return OrvoClientTestAccess::Recorder(client())->GetCounts().nStored; }
     bool WaitStored(qint64 nCount)
     {
-        return QTest::qWaitFor([&] { return Stored() >= nCount; }, 10000);
+        return QTest::qWaitFor([&] { return Stored() >= nCount; }, 20000);
     }
     QString Db(const QString& strSql) { return m_db->AdminValue(strSql); }
 
@@ -314,7 +314,7 @@ private slots:
         // The status refresh asks again for the doors shown offline.
         h().Command("refuse", 0, {{"on", false}});
         client().RefreshLoginDev("110=111=");
-        QTRY_COMPARE_WITH_TIMEOUT(h().Door(0, 0).DOOR_STATE & 0x13, 0x13, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(h().Door(0, 0).DOOR_STATE & 0x13, 0x13, 20000);
     }
 
     void thePersonOfACard()

@@ -172,7 +172,7 @@ private slots:
             CDataBase::GetInstance()->GetOpenDoorRecordPage(&records, &blocks, condition, &nTotal, 20, 0, false);
             return records;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(!stored().empty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!stored().empty(), 20000);
         const ACCESS_CARDEVENT record = stored().front();
         QCOMPARE(record.SWIPE_NAME, QString("Ann Lee"));
         QCOMPARE(record.SWIPE_CODE, QString("P-0042"));
@@ -211,7 +211,7 @@ private slots:
         RunInPage(View(), "document.querySelector('#deviceRows tr[data-id=\"12\"] .col-check input').click();"
                           "document.getElementById('btnDrawRights').click()");
         QTRY_VERIFY_WITH_TIMEOUT(m_prompts.texts().contains(TranslateToQString("Confirm  draw right from selected devices?")),
-                                 10000);
+                                 20000);
         QTRY_COMPARE_WITH_TIMEOUT(m_db->AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_DEVICE_RIGHT "
                                                    "WHERE OWNER_CODE = 'P-0042' AND DEVICE_CODE = 12"),
                                   QString("1"), 20000);

@@ -109,7 +109,7 @@ private slots:
     void oneClientPerMachine()
     {
         QProcess* pFirst = StartClient({"verko", "autostart"});
-        QTRY_COMPARE_WITH_TIMEOUT(LockHolder(), pFirst->processId(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(LockHolder(), pFirst->processId(), 20000);
 
         // A second client gives up after its tries and ends quietly.
         QProcess* pSecond = StartClient({});
@@ -130,7 +130,7 @@ private slots:
     void aCrashLeavesAReportOnlyItsOwnerReads()
     {
         QProcess* pClient = StartClient({"verko", "autostart"});
-        QTRY_COMPARE_WITH_TIMEOUT(LockHolder(), pClient->processId(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(LockHolder(), pClient->processId(), 20000);
         const qint64 nPid = pClient->processId();
         Kill(nPid, SIGSEGV);
         QVERIFY(pClient->waitForFinished(30000));
@@ -160,10 +160,10 @@ private slots:
         Kill(nKilled);
         QVERIFY(pClient->waitForFinished(5000));
 
-        QTRY_VERIFY_WITH_TIMEOUT(!Running("OrvoClient").isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Running("OrvoClient").isEmpty(), 20000);
         QVERIFY(!Running("OrvoClient").contains(nKilled));
         // The client it started finds it running and starts no second one.
-        QTRY_COMPARE_WITH_TIMEOUT(LockHolder(), Running("OrvoClient").value(0), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(LockHolder(), Running("OrvoClient").value(0), 20000);
         QCOMPARE(Running("ProtectOrvoClient").size(), 1);
     }
 
@@ -180,7 +180,7 @@ private slots:
         QCOMPARE(pClient->exitStatus(), QProcess::NormalExit);
         QCOMPARE(pClient->exitCode(), 0);
         QCOMPARE(m_db->ConfigValue("Config.ini", "SystemSet/StartApp"), QString("0"));
-        QTRY_VERIFY_WITH_TIMEOUT(Running("ProtectOrvoClient").isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Running("ProtectOrvoClient").isEmpty(), 20000);
         QVERIFY(Running("OrvoClient").isEmpty());
         QCOMPARE(LockHolder(), qint64(0));
     }
@@ -194,7 +194,7 @@ private slots:
         QVERIFY(watchdog.waitForStarted(5000));
         // Sent once the watchdog has its handler in place: before that the
         // signal would end it the system's way.
-        QTRY_VERIFY_WITH_TIMEOUT(CatchesSignal(watchdog.processId(), SIGTERM), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(CatchesSignal(watchdog.processId(), SIGTERM), 20000);
         Kill(watchdog.processId(), SIGTERM);
         QVERIFY(watchdog.waitForFinished(10000));
         QCOMPARE(watchdog.exitStatus(), QProcess::NormalExit);

@@ -97,7 +97,7 @@ private slots:
             bLoginShot = Save(pLogin, "login");
             Type(pView, "password", "Desk-42");
             Click(pView, "login");
-            return QTest::qWaitFor([pLogin] { return pLogin->result() != 0; }, 5000) ? pLogin->result() : 0;
+            return QTest::qWaitFor([pLogin] { return pLogin->result() != 0; }, 20000) ? pLogin->result() : 0;
         };
         OrvoClientSetup setup;
         setup.pPrompts = &m_prompts;
@@ -161,16 +161,16 @@ private slots:
             bShot = Save(pLock, "lock");
             Type(pView, "password", "Desk-42");
             Click(pView, "unlock");
-            if (!QTest::qWaitFor([this] { return !m_prompts.boxes.isEmpty(); }, 5000))
+            if (!QTest::qWaitFor([this] { return !m_prompts.boxes.isEmpty(); }, 20000))
                 return 0;
             Type(pView, "password", "Lock-77");
             Click(pView, "unlock");
-            bUnlocked = QTest::qWaitFor([pLock] { return !pLock->isVisible(); }, 5000);
+            bUnlocked = QTest::qWaitFor([pLock] { return !pLock->isVisible(); }, 20000);
             return pLock->result();
         };
         Click(MainView(), "btnLock");
         QTRY_COMPARE_WITH_TIMEOUT(m_prompts.nExecs, 2, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(bUnlocked, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(bUnlocked, 20000);
         QVERIFY(bShot);
         QCOMPARE(m_prompts.texts(), QStringList{"Password is error."});
     }

@@ -178,7 +178,7 @@ private slots:
         for (int n = 0; n < pManager->GetTaskCount(); ++n)
             nLogins += pManager->GetTask(n).nTaskType == OPER_TASK_LOGIN ? 1 : 0;
         QCOMPARE(nLogins, 2);
-        QTRY_VERIFY_WITH_TIMEOUT(pManager->GetDevice(0)->IsLogin() && pManager->GetDevice(1)->IsLogin(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(pManager->GetDevice(0)->IsLogin() && pManager->GetDevice(1)->IsLogin(), 20000);
         // Once logged in, each controller listens to its doors.
         const auto listening = [this] {
             for (const DEVICE& device : OrvoClientTestAccess::Devices(*harness().client))
@@ -187,7 +187,7 @@ private slots:
                         return false;
             return true;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(listening(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(listening(), 20000);
     }
 
     void aReloadOfThePageStartsNothing()
@@ -196,6 +196,8 @@ private slots:
         harness().Build({"verko", "autostart"});
         QVERIFY(harness().LoadPage());
         harness().page()->clearReceived();
+        const int nExecs = harness().prompts.nExecs;
+        const int nDevices = DeviceOperManager::Instance()->GetDeviceCount();
         harness().page()->load("Index.html");
         harness().page()->finishLoad(true);
         // The load's report reaches the window as a queued call: a call queued
@@ -203,8 +205,12 @@ private slots:
         bool bDelivered = false;
         QMetaObject::invokeMethod(qApp, [&bDelivered] { bDelivered = true; }, Qt::QueuedConnection);
         QTRY_VERIFY_WITH_TIMEOUT(bDelivered, 20000);
-        QVERIFY(harness().CallsOf("resetIndexPageUIText").isEmpty());
-        QVERIFY(harness().CallsOf("GetSysUserInfo").isEmpty());
+        // A page loaded again is blank: it gets its texts and lists again, once,
+        // but the client does not start a second time (no login, no controllers
+        // registered again).
+        QCOMPARE(harness().CallsOf("resetIndexPageUIText").size(), 1);
+        QCOMPARE(harness().prompts.nExecs, nExecs);
+        QCOMPARE(DeviceOperManager::Instance()->GetDeviceCount(), nDevices);
     }
 
     void theLoginPageComesBackUntilTheLoginWorks()

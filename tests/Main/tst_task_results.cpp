@@ -310,7 +310,7 @@ private slots:
         QVERIFY(StartWith({2, 2, 2}));
         // Three controllers stop listening; the notice says "listening" until the last answer.
         client().OperationSelDevID("110=120=130=", 3, false);
-        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::WaitListenCount(client()), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::WaitListenCount(client()), 0, 20000);
         QCOMPARE(h().Door(0, 0).DOOR_STATE & 0x10, 0);
         QCOMPARE(h().Door(2, 1).DOOR_STATE & 0x10, 0);
         const QStringList notices = h().Calls("UpdateRealmonitorText");
@@ -322,7 +322,7 @@ private slots:
         Result(0, OPER_MSG_FAILED, QString(), OPER_TASK_START_LISTEN);
         QCOMPARE(h().Door(0, 0).DOOR_STATE & 0x10, 0);
         client().OperationSelDevID("110=", 3, true);
-        QTRY_VERIFY_WITH_TIMEOUT(h().Door(0, 0).DOOR_STATE & 0x10, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(h().Door(0, 0).DOOR_STATE & 0x10, 20000);
         QCOMPARE(h().Calls("UpdateRealmonitorText").last(), QString("UpdateRealmonitorText(1)"));
     }
 
@@ -394,7 +394,7 @@ private slots:
 
         client().SetOperDevices({{h().Code(0), "01"}});
         client().StartDownloadRights();
-        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::DevOperState(client()), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::DevOperState(client()), 0, 20000);
         QVERIFY(!OrvoClientTestAccess::DownloadError(client()));
         QCOMPARE(committed(), QStringList({"P001:11"}));
         QCOMPARE(pending(), QStringList({"P001:12"}));

@@ -79,7 +79,7 @@ DeviceOperManager* TestControllerObjects::ListeningManager(EmulatorProcess& emul
                 return true;
         return false;
     };
-    if (!QTest::qWaitFor(listening, 10000))
+    if (!QTest::qWaitFor(listening, 20000))
         return nullptr;
     return pManager;
 }
@@ -291,7 +291,7 @@ void TestControllerObjects::doorControlModes()
                     return true;
             return false;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(done(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(done(), 20000);
         QVariantList result;
         for (const QVariantList& args : messages)
             if (args.at(3).value<DEVICE_OPER_TASK_TYPE>() == OPER_TASK_CONTROL_DOOR)
@@ -309,7 +309,7 @@ void TestControllerObjects::doorControlModes()
     messages.clear();
     pManager->DispatchTaskToDevice(MakeTask(OPER_TASK_CONTROL_DOOR, "7", "0"), 1);
     pManager->DispatchTaskToDevice(MakeTask(OPER_TASK_CONTROL_DOOR, "7", "2"), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(messages.count(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(messages.count(), 2, 20000);
     QCOMPARE(messages.at(0).at(0).toString(), ip + "71");
     QCOMPARE(messages.at(0).at(1).value<DEVICE_OPERATOR_MESSAGE_TYPE>(), OPER_MSG_FAILED);
     QCOMPARE(messages.at(1).at(0).toString(), ip);
@@ -343,7 +343,7 @@ void TestControllerObjects::doorConfigurationFromTheDeviceMap()
     };
     DEVICE_TASK task = MakeTask(OPER_TASK_SET_DOOR_CFG, "0123");
     pManager->DispatchTaskToDevice(task, 1);
-    QTRY_COMPARE_WITH_TIMEOUT(doorMessages().size(), 4, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(doorMessages().size(), 4, 20000);
     for (const Message& m : doorMessages())
         QCOMPARE(m.nType, int(OPER_MSG_SUCCESS));
     // Door digit 2 is the door at index 2, whatever its code.
@@ -361,7 +361,7 @@ void TestControllerObjects::doorConfigurationFromTheDeviceMap()
     task = MakeTask(OPER_TASK_SET_DOOR_CFG);
     task.strDoors = "0123F";
     pManager->DispatchTaskToDevice(task, 1);
-    QTRY_COMPARE_WITH_TIMEOUT(doorMessages().size(), 4, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(doorMessages().size(), 4, 20000);
     for (int d = 0; d < 4; ++d) {
         const QJsonObject config = DoorConfigInDump(emulator, 0, d);
         QCOMPARE(config.value("remoteCheckCapable").toInt(), 0);

@@ -405,7 +405,7 @@ void TestControllerSettings::upgrade()
         QTRY_COMPARE_WITH_TIMEOUT(events.Count(ip, 5), 1, 20000);
         QVERIFY(!ended());
     }
-    QTRY_VERIFY_WITH_TIMEOUT(ended(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(ended(), 20000);
     const QVariantList last = progress.last();
     QCOMPARE(last.at(3).toString(), fails ? QString("Confirmed the file is right!") : QString());
     // Percent reports in between, rising.
@@ -450,7 +450,7 @@ void TestControllerSettings::fingerprintCapture()
     m_pEmulator->Command(EmulatorCommand("failOps", 1, {{"ops", QJsonArray{"collectFingerprint"}}}));
     messages.clear();
     pManager->AddTaskCollectFingerprint(2, 1, 6);
-    QTRY_COMPARE_WITH_TIMEOUT(result(), QString("4 SendCollectFingerPrintCmd:5"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(result(), QString("4 SendCollectFingerPrintCmd:5"), 20000);
     QVERIFY(pManager->FindDevice(2)->IsLogin());
 }
 

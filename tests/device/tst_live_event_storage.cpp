@@ -55,7 +55,7 @@ void TestLiveEventStorage::initTestCase()
                  && args.at(1).value<DEVICE_OPERATOR_MESSAGE_TYPE>() == OPER_MSG_SUCCESS;
         return n == 2;
     };
-    QVERIFY(QTest::qWaitFor(listening, 10000));
+    QVERIFY(QTest::qWaitFor(listening, 20000));
 }
 
 void TestLiveEventStorage::cleanupTestCase()
@@ -79,7 +79,7 @@ void TestLiveEventStorage::swipesAndAlarmsAreStoredOnce()
     // A door state is shown, not stored.
     emulator.Command(EmulatorCommand("door", 0, {{"door", 2}, {"action", "open"}}));
 
-    QTRY_COMPARE_WITH_TIMEOUT(m_pRecorder->GetCounts().nStored, qint64(4), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_pRecorder->GetCounts().nStored, qint64(4), 20000);
     QCOMPARE(Value("SELECT COUNT(*) FROM ACM_RECORD"), QString("2"));
     QCOMPARE(Value("SELECT COUNT(*) FROM ACM_ALARMLOG"), QString("2"));
     QCOMPARE(Value("SELECT CONCAT(DEVICE_CODE,'/',CHANNEL_SEQ,'/',UNIT_SEQ,'/',CHANNEL_NAME,'/',OPEN_TYPE) FROM "

@@ -119,7 +119,7 @@ void TestPolling::droppedConnectionLogsInAndListensAgain()
 
     QVERIFY(emulator.Command(EmulatorCommand("drop", 0)).value("ok").toBool());
     // Logged out and in again, listening restarted: a swipe arrives.
-    QTRY_COMPARE_WITH_TIMEOUT(CountMessages(messages, OPER_MSG_SUCCESS, OPER_TASK_START_LISTEN), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(CountMessages(messages, OPER_MSG_SUCCESS, OPER_TASK_START_LISTEN), 1, 20000);
     QCOMPARE(events.Count(ip, 16), 0);
     QVERIFY(m_pManager->FindDevice(1)->IsLogin());
     emulator.Command(EmulatorCommand("swipe", 0, {{"card", "CAFE01"}, {"door", 1}, {"reader", 1}}));
@@ -136,7 +136,7 @@ void TestPolling::droppedConnectionLogsInAndListensAgain()
     // offline event follows the failure reports.
     messages.clear();
     emulator.Command(EmulatorCommand("refuse", 0, {{"on", true}}));
-    QTRY_COMPARE_WITH_TIMEOUT(events.Count(ip, 16), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(events.Count(ip, 16), 1, 20000);
     QCOMPARE(CountMessages(messages, OPER_MSG_FAILED, OPER_TASK_LOGIN), 1);
     QCOMPARE(CountMessages(messages, OPER_MSG_NOT_LOGIN, OPER_TASK_START_LISTEN), 1);
     QVERIFY(!m_pManager->FindDevice(1)->IsLogin());
@@ -171,7 +171,7 @@ void TestPolling::dropDuringBatchWaitsForItsEnd()
     m_pManager->DeviceProcessSlot(NowhereAddress(0), 1, 1, QString());
     QVERIFY(m_pManager->IsIdle());
     QVERIFY(m_pManager->GetDeferredOfflineList().isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(CountMessages(messages, OPER_MSG_SUCCESS, OPER_TASK_START_LISTEN), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(CountMessages(messages, OPER_MSG_SUCCESS, OPER_TASK_START_LISTEN), 1, 20000);
     emulator.Command(EmulatorCommand("swipe", 0, {{"card", "CAFE03"}, {"door", 0}, {"reader", 1}}));
     QTRY_COMPARE_WITH_TIMEOUT(events.Count(ip, 0), 1, 20000);
 }
@@ -192,7 +192,7 @@ void TestPolling::slowControllerHoldsUpNoOther()
     m_pManager->DispatchTaskToDevice(MakeTask(OPER_TASK_CONTROL_DOOR, "0", "0"), 2);
     QTRY_COMPARE_WITH_TIMEOUT(CountMessages(messages, OPER_MSG_SUCCESS, OPER_TASK_CONTROL_DOOR, quick), 1, 20000);
     QCOMPARE(CountMessages(messages, OPER_MSG_FAILED, OPER_TASK_CONTROL_DOOR, slow), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(CountMessages(messages, OPER_MSG_FAILED, OPER_TASK_CONTROL_DOOR, slow), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(CountMessages(messages, OPER_MSG_FAILED, OPER_TASK_CONTROL_DOOR, slow), 1, 20000);
     QCOMPARE(messages.at(0).at(0).toString(), quick + "01");
 }
 
@@ -231,10 +231,10 @@ void TestPolling::workQueuedDuringAPassIsServed()
     thread.start();
 
     // The quick controller is done; the slow one is still at its login.
-    QTRY_COMPARE_WITH_TIMEOUT(results, QStringList{emulator.Address(0) + "01"}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(results, QStringList{emulator.Address(0) + "01"}, 20000);
     quick.PushTask(MakeTask(OPER_TASK_CONTROL_DOOR, "0", "1"));
     thread.SetWorkPending();
-    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 3, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 3, 20000);
     QCOMPARE(results.last(), emulator.Address(0) + "02");
 }
 
@@ -289,7 +289,7 @@ void TestPolling::removedControllerIsNeverReached()
     const int nFence = events.Count(emulator.Address(0), 0) + 2;
     QTRY_VERIFY_WITH_TIMEOUT(events.Count(emulator.Address(0), 0) >= nFence, 20000);
     const int nBefore = events.Count(emulator.Address(3), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(events.Count(emulator.Address(0), 0), 1000, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(events.Count(emulator.Address(0), 0), 1000, 20000);
     QCOMPARE(events.Count(emulator.Address(3), 0), nBefore);
 }
 

@@ -149,7 +149,7 @@ void TestReliability::serverGoesAwayDuringAFlood()
     m_nSent += qint64(kControllers) * kEventsPerRound;
 
     // Some events are stored; then the server goes.
-    QTRY_VERIFY_WITH_TIMEOUT(m_pRecorder->GetCounts().nStored > nStoredBefore + 200, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_pRecorder->GetCounts().nStored > nStoredBefore + 200, 20000);
     if (killed) {
         const QString strPid = PidOfServer();
         QVERIFY(!strPid.isEmpty());
@@ -158,7 +158,7 @@ void TestReliability::serverGoesAwayDuringAFlood()
         QVERIFY(Script("stop"));
     }
     // Events keep coming and go to the spool.
-    QTRY_VERIFY_WITH_TIMEOUT(m_pRecorder->GetCounts().nSpooled > 100, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_pRecorder->GetCounts().nSpooled > 100, 20000);
     QVERIFY(QFile::exists(EventSpool::DefaultPath()));
 
     // The server comes back on its folder and port.

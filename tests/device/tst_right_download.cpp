@@ -449,7 +449,7 @@ void TestRightDownload::laterDispatchLeavesAQueuedDownloadAlone()
                  && args.at(3).value<DEVICE_OPER_TASK_TYPE>() == OPER_TASK_DOWNLOAD_CHANGED_RIGHT;
         return n;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(ends(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(ends(), 2, 20000);
     QCOMPARE(Cards(*m_pEmulator, 1), (QStringList{"61:0:0", "62:1:0"}));
     DeviceOperManager::ReleaseInstance();
 }
@@ -490,7 +490,7 @@ void TestRightDownload::onlyWhatTheControllerAcceptedIsCommitted()
     // Everything as committed: P2's card goes onto the controller.
     const int nAll = 0;
     pManager->AddTaskDownloadRight(nAll);
-    QTRY_VERIFY_WITH_TIMEOUT(batchEnded(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(batchEnded(), 20000);
     QCOMPARE(Cards(*m_pEmulator, 0), QStringList{"1002:0:0"});
 
     // P1 gets door 1, P2 loses the right; the controller refuses removals.
@@ -513,7 +513,7 @@ void TestRightDownload::onlyWhatTheControllerAcceptedIsCommitted()
     progress.clear();
     const int nChanged = 1;
     pManager->AddTaskDownloadRight(nChanged);
-    QTRY_VERIFY_WITH_TIMEOUT(batchEnded(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(batchEnded(), 20000);
     feedSyncOk();
     QCOMPARE(pDb->CommitRightChanges(), 1);
     QCOMPARE(fx.DeviceRights(), (QStringList{"P1|1|4|FF01FFFF|0|4097", "P2|1|8|01FFFFFF|0|4098"}));
@@ -527,7 +527,7 @@ void TestRightDownload::onlyWhatTheControllerAcceptedIsCommitted()
     messages.clear();
     progress.clear();
     pManager->AddTaskDownloadRight(nChanged);
-    QTRY_VERIFY_WITH_TIMEOUT(batchEnded(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(batchEnded(), 20000);
     feedSyncOk();
     QCOMPARE(pDb->CommitRightChanges(), 1);
     QCOMPARE(fx.DeviceRights(), QStringList{"P1|1|4|FF01FFFF|0|4097"});

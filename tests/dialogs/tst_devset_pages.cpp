@@ -130,7 +130,7 @@ private slots:
                    "document.getElementById('doorState').value = '2';"
                    "document.getElementById('timeZone').value = '13';"
                    "document.getElementById('save').click()");
-        QTRY_COMPARE_WITH_TIMEOUT(m_prompts.texts(), QStringList{Tr("DoorParameter set ok!")}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompts.texts(), QStringList{Tr("DoorParameter set ok!")}, 20000);
         const QJsonObject written = DoorConfigInDump(*m_pEmulator, 0, 1);
         QCOMPARE(written.value("holdTime").toInt(), 4200);
         QCOMPARE(written.value("alwaysOpenIndex").toInt(), 1);

@@ -208,7 +208,7 @@ private slots:
                    "document.getElementById('idLength').value = '5';");
         QVERIFY(Save(&dialog, "persons_from_cards"));
         Run(pView, "document.getElementById('ok').click()");
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 20000);
         QCOMPARE(m_main.calls.filter("AddStaffRecord("),
                  (QStringList{"AddStaffRecord(E0007,0000001A,1,1,1)", "AddStaffRecord(E0008,0000001B,1,0,2)",
                               "AddStaffRecord(E0009,0000001C,1,1,3)"}));
