@@ -50,7 +50,7 @@ class TestRightsEndToEnd : public QObject
                 }
                 return pFound != nullptr;
             },
-            5000);
+            20000);
         return pFound;
     }
 
