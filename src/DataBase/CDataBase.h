@@ -102,6 +102,14 @@ public:
     QString GetLocalIp() const { return m_strLocalIp; }
     QString GetDeviceRightChangeTable() const { return m_strDeviceRightChangeTable; }
     QString GetRoleRightChangeTable() const { return m_strRoleRightChangeTable; }
+    // The client the change tables belong to (the address as a number); it
+    // also names the role-door marks this client settles.
+    QString GetChangeClient() const { return m_strChangeClient; }
+    // Works from now on with the change tables of another address, made when
+    // missing: the address names a client, so a test can play several clients
+    // of one database in one process. Call it while no download, commit or
+    // change-record job runs.
+    bool UseChangeTablesOf(const QString& strAddress);
 
     // Why the connection to the customer's database was not opened at the last
     // InitDB (empty when there was none to open, or it opened). Such a failure
@@ -277,9 +285,16 @@ public:
     int GetDoorsNotInRole(std::vector<DEVICE_DOOR>* pList, QString strRoleCode);
     int AddRoleDoor(int nDeviceCode, int nDoorCode, int nRoleCode);
     int DeleteRoleDoor(int nDeviceCode, int nDoorCode, int nRoleCode);
+    // The role editor's OK on an existing role in one transaction: the name,
+    // the doors added and removed marked, and every person of the role marked
+    // for rewriting on the controllers of those doors (a mark any client's
+    // next download of changes takes up).
+    int ModifyRoleDoors(const ACCESS_ROLE& role, const std::vector<DEVICE_DOOR>& added,
+                        const std::vector<DEVICE_DOOR>& removed);
     int GetRolesNotOfStaff(std::vector<ACCESS_ROLE>* pList, QString strOwnerCode);
 
-    // The persons of a role.
+    // The persons of a role. Queuing them is idempotent: a person pending
+    // already is sent again. 0 (the last error says why) on failure.
     int AddRoleRightChange(int nRoleCode, int nOperType);
     int GetRoleRightBySql(std::vector<ACCESSRIGHT>* pList, QString strSql, QString strOrder);
     int GetRoleStaff(std::vector<ROLE_RIGHT_INFO>* pList, QString strOwnerCode, int nRoleCode);
@@ -295,9 +310,11 @@ public:
     // door there): number -> person. False when the read failed.
     bool GetRecordOwners(int nDevice, const QList<qint64>& numbers, QMultiHash<qint64, QString>* pOwners);
 
-    // The commit of written rights: all of it or, on any failure, none of it
-    // (the change rows then stay for the next commit); every failing statement's
-    // text is in the last error.
+    // The commit of written rights (right_commit.cpp tells how several clients
+    // converge): all of it or, on any failure, none of it (the change rows then
+    // stay for the next commit); every failing statement's text is in the last
+    // error. The two are one: a role row is taken as written by what the
+    // controllers confirmed of its person, whatever else the batch reported.
     int CommitRoleRightChanges();
     int CommitRightChanges();
 
@@ -305,6 +322,10 @@ public:
     // when they could not be read).
     int MigrateLegacyRights();
     int GetAllDoorRoleIds(QMap<QString, QString>* pMap);
+    // The role lists of the doors as the role doors stand now, keyed as
+    // GetAllDoorRoleIds keys them: every role with a row for the door (marked
+    // or not), and the roles that hold the door (not marked withdrawn).
+    int GetRoleDoorLists(QMap<QString, QString>* pTouching, QMap<QString, QString>* pHeld);
 
     // A right read back from a controller, stored as committed (saveMode 1 insert,
     // or update of the row that exists; else update).
@@ -440,7 +461,14 @@ public:
     bool AddTimeGroup(TIME_GROUP group);
     bool DeleteTimeGroup(int nGroupNo);
     bool DeleteTimeGroupByName(QString strName);
+    // Settles the slot for every controller at once.
     bool SetTimeGroupSyncOK(int nGroupNo);
+    // Per controller (schedule_sync.cpp): the pending slots this controller has
+    // not written yet; its report that it wrote one, which settles the slot
+    // once every enabled controller has. Storing or freeing a slot makes every
+    // controller write it again.
+    bool GetChangedTimeGroup(std::vector<TIME_GROUP>* pGroups, int nDeviceCode);
+    bool SetTimeGroupSyncOK(int nGroupNo, int nDeviceCode);
 
     // The 128 holiday slots, allotted and freed like the time-group slots.
     int GetNewHolidayNo();
@@ -452,6 +480,8 @@ public:
     bool DeleteHoliday(int nHolidayNo);
     bool DeleteHolidayByName(QString strName);
     bool SetHolidaySyncOK(int nHolidayNo);
+    bool GetChangedHoliday(std::vector<HOLIDAY>* pHolidays, int nDeviceCode);
+    bool SetHolidaySyncOK(int nHolidayNo, int nDeviceCode);
 
     // Multi-card groups, one per door, keyed "door|controller".
     bool GetAllMuchCardOpenDoor(std::vector<COMBOCARD_GROUP>* pGroups);
@@ -556,10 +586,6 @@ private:
         bool bLost = false;    // the connection holding it was lost
     };
     TransactionState TransactionOf(const QString& strConnection) const;
-    // Runs work in a Transaction: committed when work returns true, rolled
-    // back otherwise. work leaves its failure in the last error; a failed
-    // begin or commit puts its own there.
-    bool AllOrNothing(const std::function<bool()>& work);
     void MarkTransactionLost(const QString& strConnection);
     std::map<QString, TransactionState> m_transactions;
     mutable QMutex m_transactionMutex;
@@ -632,6 +658,8 @@ private:
     static bool IsSysUserPasswordHash(const QString& strStored);
 
     // Access rights (right_*.cpp, roles.cpp, role_persons.cpp, device_rights.cpp)
+    void NameChangeTables(quint32 nAddress);
+    bool CreateRightChangeTables();
     QString DeviceChangeTable() const;
     QString RoleChangeTable() const;
     QString RightChangeInsert(const ACCESSRIGHT& right, int nRightType) const;
@@ -639,7 +667,16 @@ private:
     QString CheckedNumberList(const QString& strList, bool& bOk);
     QString CheckedTextList(const QString& strList, bool& bOk);
     QString DeviceRightSelect(const QString& strDeviceTable, const QString& strRoleTable) const;
-    bool AddCompanionRightRows();
+    // Before a download of changes: a device row for every (person, controller)
+    // to be written, the unchanged role alongside, and the base of every row.
+    bool PrepareChangedRights();
+    // The (OWNER_CODE, DEVICE_CODE) pairs whose card record the pending role rows
+    // Q picked by the condition change; the test of one role door T for them.
+    QString ConcernedControllers(const QString& strRoleRowCondition) const;
+    static QString RoleRowConcerns();
+    // The committed right of a LEFT JOIN alias as BASE_RIGHT records it.
+    static QString CommittedDeviceRightText(const QString& strAlias);
+    static QString CommittedRoleRightText(const QString& strAlias);
     bool MarkRoleRightDeleted(const QString& strQuotedOwner);
     static DEVICE_DOOR DoorFromRow(const QSqlQuery& query, bool bIndexFromDoorCode, bool bReadAttendance);
     int ReadRolesWithDoors(std::vector<ACCESS_ROLE>* pList, const QString& strRoleSql, bool bPresentDoorsOnly);
@@ -680,6 +717,14 @@ private:
     bool StoreTimeGroup(const TIME_GROUP& group, int nOperType);
     bool ReadHolidays(const QString& strSql, std::vector<HOLIDAY>* pHolidays, HOLIDAY* pOne);
     bool StoreHoliday(const HOLIDAY& holiday, int nOperType);
+    // schedule_sync.cpp: the controllers that wrote a pending slot.
+    struct ScheduleTable;
+    static const ScheduleTable s_timeGroups;
+    static const ScheduleTable s_holidays;
+    static QString ScheduleSlot(const ScheduleTable& table, int nSlot);
+    static QString NotWrittenBy(const ScheduleTable& table, int nDeviceCode);
+    bool ForgetScheduleWrites(const ScheduleTable& table, const QString& strSlots);
+    bool SetScheduleSyncOK(const ScheduleTable& table, int nSlot, int nDeviceCode);
     bool ReplaceComboMembers(const QString& strGroupId, const COMBOCARD_GROUP& group);
     bool CommitComboWrite(Transaction& tx);
     void ReadComboMembers(QSqlQuery& memberQuery, COMBOCARD_GROUP* pGroup);
@@ -717,6 +762,7 @@ private:
     QString m_strLocalIp;
     // Written by InitDB, read by the threads that hand events on.
     std::atomic<int> m_nSyncType{0};
+    QString m_strChangeClient;
     QString m_strDeviceRightChangeTable;
     QString m_strRoleRightChangeTable;
     CHECKCARD_INFO m_CheckCardInfo;

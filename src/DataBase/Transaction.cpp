@@ -179,19 +179,3 @@ bool CDataBase::Transaction::Commit()
     Leave();
     return true;
 }
-
-bool CDataBase::AllOrNothing(const std::function<bool()>& work)
-{
-    Transaction tx(this);
-    if (!tx.Begin()) {
-        LastError() = tx.ErrorText();
-        return false;
-    }
-    if (!work())
-        return false;
-    if (!tx.Commit()) {
-        LastError() = tx.ErrorText();
-        return false;
-    }
-    return true;
-}

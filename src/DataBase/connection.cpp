@@ -127,15 +127,32 @@ CDataBase::CDataBase()
             break;
         }
     }
-    const quint32 nAddress = QHostAddress(m_strLocalIp).toIPv4Address();
-    m_strDeviceRightChangeTable = QString::number(nAddress) + "_DEVICE_RIGHT_CHANGE";
-    m_strRoleRightChangeTable = QString::number(nAddress) + "_ROLE_RIGHT_CHANGE";
+    NameChangeTables(QHostAddress(m_strLocalIp).toIPv4Address());
 
     m_strPhotoPath = AppPaths::BesideExecutable("PersonPhoto/");
     IniConfigHelp ini;
     const QString strPhoto = ini.GetPersonPhoto();
     if (!strPhoto.isEmpty())
         m_strPhotoPath = strPhoto;
+}
+
+void CDataBase::NameChangeTables(quint32 nAddress)
+{
+    m_strChangeClient = QString::number(nAddress);
+    m_strDeviceRightChangeTable = m_strChangeClient + "_DEVICE_RIGHT_CHANGE";
+    m_strRoleRightChangeTable = m_strChangeClient + "_ROLE_RIGHT_CHANGE";
+}
+
+bool CDataBase::UseChangeTablesOf(const QString& strAddress)
+{
+    LastError().clear();
+    QHostAddress address;
+    if (!address.setAddress(strAddress.trimmed()) || address.protocol() != QAbstractSocket::IPv4Protocol) {
+        LastError() = TranslateToQString("Not an IPv4 address:") + strAddress;
+        return false;
+    }
+    NameChangeTables(address.toIPv4Address());
+    return m_pQuery && CreateRightChangeTables();
 }
 
 CDataBase::~CDataBase()

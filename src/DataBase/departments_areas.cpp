@@ -103,7 +103,7 @@ bool CDataBase::ModifyTreeNode(const TreeTable& tree, const QString& strId, cons
 {
     // The node and the rows that name it change together: a node renamed
     // without its persons would leave them under a name no node has.
-    return AllOrNothing([&] {
+    return RunInTransaction([&] {
         return ModifyTreeNodeRows(tree, strId, strIdPath, strFullName, strFatherId, strMemo, strOldFullName);
     });
 }
@@ -143,7 +143,7 @@ bool CDataBase::ClearTreeReferences(const TreeTable& tree, const QString& strFul
 
 bool CDataBase::DeleteTreeNode(const TreeTable& tree, const QString& strId)
 {
-    return AllOrNothing([&] { return DeleteTreeNodeRows(tree, strId); });
+    return RunInTransaction([&] { return DeleteTreeNodeRows(tree, strId); });
 }
 
 bool CDataBase::DeleteTreeNodeRows(const TreeTable& tree, const QString& strId)
@@ -162,7 +162,7 @@ bool CDataBase::DeleteTreeNodeRows(const TreeTable& tree, const QString& strId)
 
 bool CDataBase::DeleteTreeNodeByFullName(const TreeTable& tree, const QString& strFullName)
 {
-    return AllOrNothing([&] {
+    return RunInTransaction([&] {
         return ExecMainSql(QString("DELETE FROM %1 WHERE %2 = ")
                                .arg(QLatin1String(tree.pTable), QLatin1String(tree.pFullName))
                            + PathText(strFullName))

@@ -100,6 +100,8 @@ bool CDataBase::StoreHoliday(const HOLIDAY& holiday, int nOperType)
 {
     if (RefuseBlankSlotName(holiday.HOLIDAY_NAME))
         return false;
+    if (!ForgetScheduleWrites(s_holidays, ScheduleSlot(s_holidays, holiday.HOLIDAY_NUMBNER)))
+        return false;
     // A null date is stored as the empty text, which reads back as a null date.
     return ExecMainSql(QString("UPDATE ACM_HOLIDAY SET TIME_TEMP_ID = '%1', HOLIDAY_NAME = %2, START_DATE = %3, "
                                "END_DATE = %4, MEMO = %5, HOLIDAY_TYPE = %6, Oper_Type = '%7' "
@@ -124,6 +126,8 @@ bool CDataBase::AddHoliday(HOLIDAY holiday)
 bool CDataBase::DeleteHoliday(int nHolidayNo)
 {
     // Dates, memo, type and time group stay until the next holiday takes the slot.
+    if (!ForgetScheduleWrites(s_holidays, ScheduleSlot(s_holidays, nHolidayNo)))
+        return false;
     return ExecMainSql(QString("UPDATE ACM_HOLIDAY SET HOLIDAY_NAME = '', Oper_Type = '3' WHERE HOLIDAY_NUMBNER = %1")
                            .arg(nHolidayNo));
 }
@@ -135,11 +139,15 @@ bool CDataBase::DeleteHolidayByName(QString strName)
     // needless write.
     if (IsBlankSlotName(strName))
         return true;
+    if (!ForgetScheduleWrites(s_holidays, "HOLIDAY_NAME = " + SqlQuote::Text(strName)))
+        return false;
     return ExecMainSql(QString("UPDATE ACM_HOLIDAY SET HOLIDAY_NAME = '', Oper_Type = '3' WHERE HOLIDAY_NAME = %1")
                            .arg(SqlQuote::Text(strName)));
 }
 
 bool CDataBase::SetHolidaySyncOK(int nHolidayNo)
 {
+    if (!ForgetScheduleWrites(s_holidays, ScheduleSlot(s_holidays, nHolidayNo)))
+        return false;
     return ExecMainSql(QString("UPDATE ACM_HOLIDAY SET Oper_Type = '0' WHERE HOLIDAY_NUMBNER = %1").arg(nHolidayNo));
 }

@@ -244,7 +244,7 @@ bool CDataBase::SaveStaffPicture(const QString& strCode, const QString& strFileP
     if (strOldCode.isEmpty())
         strOldCode = strCode;
     QString strFormat;
-    if (!AllOrNothing([&] { return StorePictureRows(strCode, strFilePath, strOldCode, &strFormat); }))
+    if (!RunInTransaction([&] { return StorePictureRows(strCode, strFilePath, strOldCode, &strFormat); }))
         return false;
     CachePictureFile(strCode, strFilePath, strOldCode, strFormat);
     return true;

@@ -83,7 +83,7 @@ bool CDataBase::AddStaff(STAFF staff, const QString& strPhotoFile, const std::ve
     if (!m_pQuery)
         return false;
     QString strFormat;
-    const bool bStored = AllOrNothing([&] {
+    const bool bStored = RunInTransaction([&] {
         for (const DEPARTMENT& dept : newDepartments)
             if (!AddDepartment(dept))
                 return false;

@@ -102,7 +102,9 @@ bool CDataBase::StoreBatchRows(const std::vector<BatchRows>& rows, size_t nFrom,
             roleValues << RoleRowValues(right);
     }
     // A new row goes in; the person's pending row takes the new right and is
-    // unsent again, whatever a download had confirmed of its earlier state.
+    // unsent again, whatever a download had confirmed of its earlier state,
+    // and its base goes: a download under way that sent the earlier state
+    // must not have its answer taken for this one.
     QSqlQuery query(ThreadConnection());
     if (!deviceValues.isEmpty()
         && !ExecThreadSql(query, "INSERT INTO " + DeviceChangeTable()
@@ -111,7 +113,7 @@ bool CDataBase::StoreBatchRows(const std::vector<BatchRows>& rows, size_t nFrom,
                                      + deviceValues.join(QLatin1Char(','))
                                      + " ON DUPLICATE KEY UPDATE DOOR_CODE = VALUES(DOOR_CODE), "
                                        "TIME_TEMPLATE_ID = VALUES(TIME_TEMPLATE_ID), Oper_Type = VALUES(Oper_Type), "
-                                       "RecNumber = VALUES(RecNumber), SyncOK = 0"))
+                                       "RecNumber = VALUES(RecNumber), SyncOK = 0, BASE_RIGHT = NULL"))
         return false;
     if (!roleValues.isEmpty()
         && !ExecThreadSql(query, "INSERT INTO " + RoleChangeTable()
@@ -120,7 +122,8 @@ bool CDataBase::StoreBatchRows(const std::vector<BatchRows>& rows, size_t nFrom,
                                      + roleValues.join(QLatin1Char(','))
                                      + " ON DUPLICATE KEY UPDATE ROLE_CODE = VALUES(ROLE_CODE), "
                                        "OLD_ROLE_CODE = VALUES(OLD_ROLE_CODE), TIME_TEMPLATE_ID = VALUES(TIME_TEMPLATE_ID), "
-                                       "Oper_Type = VALUES(Oper_Type), RecNumber = VALUES(RecNumber), SyncOK = 0"))
+                                       "Oper_Type = VALUES(Oper_Type), RecNumber = VALUES(RecNumber), SyncOK = 0, "
+                                       "BASE_RIGHT = NULL"))
         return false;
     return true;
 }

@@ -18,6 +18,8 @@ const int kBatchFlushAbove = 100;
 
 bool CDataBase::SaveRightChange(ACCESSRIGHT right, int nRightType)
 {
+    // An edited row is a change no controller has seen: a written mark left
+    // from an earlier download would have the commit take it as written.
     LastError().clear();
     if (right.OLD_ROLE_CODE.isEmpty())
         right.OLD_ROLE_CODE = "-1";
@@ -28,7 +30,7 @@ bool CDataBase::SaveRightChange(ACCESSRIGHT right, int nRightType)
             strSql =
                 QString(
                     "UPDATE %1 SET ROLE_CODE = %2, OLD_ROLE_CODE = %3, TIME_TEMPLATE_ID = %4, Oper_Type = %5, "
-                    "RecNumber = %6 WHERE OWNER_CODE = %7")
+                    "RecNumber = %6, SyncOK = 0, BASE_RIGHT = NULL WHERE OWNER_CODE = %7")
                     .arg(RoleChangeTable(), QString::number(right.DEVICE_CODE), SqlQuote::Text(right.OLD_ROLE_CODE),
                          SqlQuote::Text(right.TIME_TEMPLATE_ID), QString::number(right.Oper_Type),
                          QString::number(right.RecNumber), SqlQuote::Text(right.OWNER_CODE));
@@ -38,8 +40,8 @@ bool CDataBase::SaveRightChange(ACCESSRIGHT right, int nRightType)
         if (right.RIGHT_SOURCE == 1)
             strSql =
                 QString(
-                    "UPDATE %1 SET DOOR_CODE = %2, TIME_TEMPLATE_ID = %3, Oper_Type = %4, RecNumber = %5 "
-                    "WHERE OWNER_CODE = %6 AND DEVICE_CODE = %7")
+                    "UPDATE %1 SET DOOR_CODE = %2, TIME_TEMPLATE_ID = %3, Oper_Type = %4, RecNumber = %5, "
+                    "SyncOK = 0, BASE_RIGHT = NULL WHERE OWNER_CODE = %6 AND DEVICE_CODE = %7")
                     .arg(DeviceChangeTable(), QString::number(right.DOOR_CODE), SqlQuote::Text(right.TIME_TEMPLATE_ID),
                          QString::number(right.Oper_Type), QString::number(right.RecNumber),
                          SqlQuote::Text(right.OWNER_CODE), QString::number(right.DEVICE_CODE));
@@ -47,6 +49,18 @@ bool CDataBase::SaveRightChange(ACCESSRIGHT right, int nRightType)
             strSql = RightChangeInsert(right, nRightType);
     }
     return ExecMainSql(strSql);
+}
+
+bool CDataBase::SaveRightChanges(const std::vector<std::pair<ACCESSRIGHT, int>>& changes)
+{
+    LastError().clear();
+    return RunInTransaction([&] {
+        for (const auto& change : changes) {
+            if (!SaveRightChange(change.first, change.second))
+                return false;
+        }
+        return true;
+    });
 }
 
 QString CDataBase::RightChangeInsert(const ACCESSRIGHT& right, int nRightType) const
@@ -80,15 +94,15 @@ bool CDataBase::ModifyRightChangeToBatch(ACCESSRIGHT right, int nRightType)
     QString strSql;
     if (nRightType == 1)
         strSql = QString(
-                     "UPDATE %1 SET Oper_Type = %2, TIME_TEMPLATE_ID = %3, RecNumber = %4 "
-                     "WHERE OWNER_CODE = %5 AND ROLE_CODE = %6")
+                     "UPDATE %1 SET Oper_Type = %2, TIME_TEMPLATE_ID = %3, RecNumber = %4, SyncOK = 0, "
+                     "BASE_RIGHT = NULL WHERE OWNER_CODE = %5 AND ROLE_CODE = %6")
                      .arg(RoleChangeTable(), QString::number(right.Oper_Type), SqlQuote::Text(right.TIME_TEMPLATE_ID),
                           QString::number(right.RecNumber), SqlQuote::Text(right.OWNER_CODE),
                           QString::number(right.DEVICE_CODE));
     else
         strSql = QString(
-                     "UPDATE %1 SET Oper_Type = %2, TIME_TEMPLATE_ID = %3, RecNumber = %4 "
-                     "WHERE OWNER_CODE = %5 AND DEVICE_CODE = %6 AND DOOR_CODE = %7")
+                     "UPDATE %1 SET Oper_Type = %2, TIME_TEMPLATE_ID = %3, RecNumber = %4, SyncOK = 0, "
+                     "BASE_RIGHT = NULL WHERE OWNER_CODE = %5 AND DEVICE_CODE = %6 AND DOOR_CODE = %7")
                      .arg(DeviceChangeTable(), QString::number(right.Oper_Type), SqlQuote::Text(right.TIME_TEMPLATE_ID),
                           QString::number(right.RecNumber), SqlQuote::Text(right.OWNER_CODE),
                           QString::number(right.DEVICE_CODE), QString::number(right.DOOR_CODE));
@@ -254,15 +268,4 @@ bool CDataBase::CopyStaffRight(QString strSourceOwner, QString strTargetOwner, i
             return false;
     }
     return bOk;
-}
-
-bool CDataBase::SaveRightChanges(const std::vector<std::pair<ACCESSRIGHT, int>>& rights)
-{
-    LastError().clear();
-    return AllOrNothing([&] {
-        for (const auto& [right, nRightType] : rights)
-            if (!SaveRightChange(right, nRightType))
-                return false;
-        return true;
-    });
 }

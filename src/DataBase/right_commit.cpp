@@ -1,10 +1,39 @@
-// The commit of written rights: what the controllers accepted (SyncOK 1) goes
-// into the committed right tables, the per-person summaries follow, and the
-// accepted rows and the companion rows leave the change tables. A row no
-// controller accepted (its controller offline, out of service or not reached)
-// stays pending for the next download, and so do the role-door marks a batch
-// with errors did not settle: an edit is never lost because a controller could
-// not be reached.
+// The commit of written rights. What a controller confirmed is folded into the
+// committed right tables, the per-person summaries follow, and the settled
+// rows leave the change tables; a row no controller confirmed (its controller
+// offline, out of service or not reached) stays pending for the next download.
+//
+// A controller holds exactly what the database grants, also with several
+// clients on one database, each with its own change tables:
+//
+// - A controller answers per person: it confirmed the person's whole card
+//   record, the direct right on it and the role together. Before a download
+//   every (person, controller) that is to be written gets a device row
+//   (PrepareChangedRights), so each answer marks exactly one row, and every
+//   row sent records the committed right it was sent against (BASE_RIGHT).
+// - A confirmed row is folded in only when the committed right is still the
+//   one it was sent against. Otherwise another client committed a right of
+//   that person and controller meanwhile; which of the two writes the
+//   controller kept is unknown, so this row is dropped and the pair is marked
+//   for rewriting (ACM_ACCESS_RIGHT_REWRITE).
+// - A pending role row is taken as written when at least one controller
+//   confirmed its person in this batch (or when no enabled controller has a
+//   door of it): then the role holds in the database, and every controller it
+//   concerns that did not confirm is marked for rewriting. A role row that is
+//   stale is dropped, and the controllers that took it are marked.
+// - The rewrite marks are shared: the next download of changes by any client
+//   writes the committed right of each marked pair, and the commit after it
+//   clears the marks its controllers confirmed. So after any interleaving of
+//   edits, downloads and commits of several clients, one more download by
+//   either leaves every reachable controller equal to the database. When two
+//   clients change one right at once, the one whose commit comes first wins;
+//   the other's edit is dropped at its commit.
+// - A change of a role's doors holds at once (the downloads write the doors
+//   a role holds, the marks aside) and marks every person of the role on the
+//   controllers of those doors for rewriting (ModifyRoleDoors). The door's
+//   mark (Oper_Type 1 or 3) names the client that made it; only that client
+//   settles it, once no role row of the role is pending there. Until then the
+//   mark keeps the door's controller among those a role row concerns.
 //
 // The commit is one transaction. Were it to stop half-way, the change tables
 // could be emptied with their merge undone, and rows a controller accepted would
@@ -19,6 +48,21 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+
+namespace {
+
+// Decisions the commit writes into SyncOK before it merges anything.
+// Device rows: kSettled confirmed and matching the database; kWrittenStale
+// confirmed but no longer the committed right (dropped, pair rewritten);
+// kWrittenRoleBehind confirmed, its direct right folded in, but the role it
+// carried is not the one the database keeps (pair rewritten).
+// Role rows: kSettled taken as written (companions: still the committed role);
+// kWrittenStale dropped; 0 pending.
+const QString kSettled = QStringLiteral("1");
+const QString kWrittenStale = QStringLiteral("2");
+const QString kWrittenRoleBehind = QStringLiteral("3");
+
+}  // namespace
 
 QString CDataBase::DeviceChangeTable() const
 {
@@ -44,35 +88,9 @@ void CDataBase::CommitStatement(Transaction& tx, const QString& strSql, bool& bO
 
 int CDataBase::CommitRoleRightChanges()
 {
-    LastError().clear();
-    Transaction tx(this);
-    if (!tx.Begin()) {
-        LastError() = tx.ErrorText();
-        return 0;
-    }
-    const QString R = RoleChangeTable();
-    const QString D = DeviceChangeTable();
-    bool bOk = true;
-    // No error in the batch: every role change counts as written.
-    CommitStatement(tx, "UPDATE " + R + " SET  SyncOK= 1    WHERE  SyncOK = 0 ", bOk);
-    CommitStatement(tx,
-                    "UPDATE   ACM_OWNER_EXIT," + R
-                        + " R SET ACM_OWNER_EXIT.ROLE_CODE = R.ROLE_CODE ,    ACM_OWNER_EXIT.ROLE_TIME_ID = "
-                          "R.TIME_TEMPLATE_ID         WHERE  ACM_OWNER_EXIT.OWNER_CODE  = R.OWNER_CODE AND R.Oper_Type <3 "
-                          "AND R.SyncOK= 1 ",
-                    bOk);
-    CommitStatement(tx,
-                    "UPDATE   ACM_OWNER_EXIT," + R
-                        + " R SET ACM_OWNER_EXIT.ROLE_CODE = 0 ,    ACM_OWNER_EXIT.ROLE_TIME_ID = ''         WHERE  "
-                          "ACM_OWNER_EXIT.OWNER_CODE  = R.OWNER_CODE AND R.Oper_Type = 3 AND R.SyncOK= 1 ",
-                    bOk);
-    CommitStatement(tx, "UPDATE ACM_ACCESS_ROLE_DOOR    SET  Oper_Type = 0    WHERE   Oper_Type  != 3 ", bOk);
-    CommitStatement(tx, "delete from  ACM_ACCESS_ROLE_DOOR    WHERE   Oper_Type  = 3 ", bOk);
-    CommitStatement(tx, " select fSyncRoleInfoToDoor();   ", bOk);
-    CommitStatement(tx, "delete from " + R + "  WHERE  " + R + ".Oper_Type =4     ", bOk);
-    CommitStatement(tx, "delete from " + D + "  WHERE  " + D + ".Oper_Type =4     ", bOk);
-    RunRightCommit(tx, bOk);
-    return FinishRightCommit(tx, bOk);
+    // Role rows are taken as written person by person, by what the controllers
+    // confirmed, never for a whole batch: both commits are one.
+    return CommitRightChanges();
 }
 
 int CDataBase::CommitRightChanges()
@@ -93,92 +111,137 @@ void CDataBase::RunRightCommit(Transaction& tx, bool& bOk)
 {
     const QString R = RoleChangeTable();
     const QString D = DeviceChangeTable();
+    const QString W = "ACM_ACCESS_RIGHT_REWRITE";
+    auto run = [&](const QString& strSql) { CommitStatement(tx, strSql, bOk); };
 
-    CommitStatement(tx, "delete from " + R + "  WHERE  " + R + ".Oper_Type =4     ", bOk);
-    CommitStatement(tx,
-                    "UPDATE   ACM_OWNER_EXIT A  SET A.DOOR_RIGHT_DOOR = ''   WHERE   NOT EXISTS (select OWNER_CODE from "
-                    "ACM_ACCESS_DEVICE_RIGHT B WHERE a.OWNER_CODE = B.OWNER_CODE) ",
-                    bOk);
-    CommitStatement(tx, "delete from " + D + "  WHERE  " + D + ".Oper_Type =4     ", bOk);
+    // --- What each row amounts to, against the committed rights as they are now.
+    run(QString("UPDATE %1 Q LEFT JOIN ACM_ACCESS_ROLE_RIGHT G ON G.OWNER_CODE = Q.OWNER_CODE SET Q.SyncOK = CASE "
+                "WHEN Q.BASE_RIGHT IS NOT NULL AND Q.BASE_RIGHT <> %3 THEN %4 "
+                "WHEN Q.Oper_Type = 4 THEN %5 "
+                // Confirmed entries of a row edited since they were sent carried the row before the edit.
+                "WHEN EXISTS (SELECT 1 FROM %2 E WHERE E.OWNER_CODE = Q.OWNER_CODE AND E.SyncOK = 1) "
+                "THEN IF(Q.BASE_RIGHT IS NULL, 0, %5) "
+                "WHEN NOT EXISTS (SELECT 1 FROM acm_dev_control C JOIN ACM_ACCESS_ROLE_DOOR T "
+                "ON T.DEVICE_CODE = C.DEVICE_CODE WHERE C.ENABLE = 1 AND %6) THEN %5 "
+                "ELSE 0 END")
+            .arg(R, D, CommittedRoleRightText("G"), kWrittenStale, kSettled, RoleRowConcerns()));
+    run(QString("UPDATE %1 X LEFT JOIN ACM_ACCESS_DEVICE_RIGHT A ON A.OWNER_CODE = X.OWNER_CODE "
+                "AND A.DEVICE_CODE = X.DEVICE_CODE SET X.SyncOK = CASE "
+                "WHEN X.BASE_RIGHT IS NOT NULL AND X.BASE_RIGHT <> %3 THEN %4 "
+                "WHEN EXISTS (SELECT 1 FROM %2 Q WHERE Q.OWNER_CODE = X.OWNER_CODE AND Q.SyncOK <> %5) THEN %6 "
+                "ELSE %5 END WHERE X.SyncOK = 1")
+            .arg(D, R, CommittedDeviceRightText("A"), kWrittenStale, kSettled, kWrittenRoleBehind));
 
-    // Role rights.
-    CommitStatement(tx,
-                    "delete from ACM_ACCESS_ROLE_RIGHT     WHERE EXISTS (select OWNER_CODE FROM " + R
-                        + " where     ACM_ACCESS_ROLE_RIGHT.OWNER_CODE= " + R + ".OWNER_CODE AND  " + R
-                        + ".Oper_Type =3   AND " + R + ".SyncOK = 1)    ",
-                    bOk);
-    CommitStatement(tx,
-                    "UPDATE ACM_ACCESS_ROLE_RIGHT," + R + "   SET ACM_ACCESS_ROLE_RIGHT.ROLE_CODE = " + R
-                        + ".ROLE_CODE,    ACM_ACCESS_ROLE_RIGHT.TIME_TEMPLATE_ID = " + R
-                        + ".TIME_TEMPLATE_ID,    ACM_ACCESS_ROLE_RIGHT.RecNumber = " + R
-                        + ".RecNumber    WHERE    ACM_ACCESS_ROLE_RIGHT.OWNER_CODE= " + R + ".OWNER_CODE AND  " + R
-                        + ".Oper_Type <> 3   AND " + R + ".SyncOK = 1   ",
-                    bOk);
+    // --- The controllers that may hold something else than the database will.
+    run(QString("INSERT IGNORE INTO %1 (OWNER_CODE, DEVICE_CODE) SELECT OWNER_CODE, DEVICE_CODE FROM %2 "
+                "WHERE SyncOK IN (%3, %4)")
+            .arg(W, D, kWrittenStale, kWrittenRoleBehind));
+    run(QString("INSERT IGNORE INTO %1 (OWNER_CODE, DEVICE_CODE) SELECT K.OWNER_CODE, K.DEVICE_CODE FROM (%2) K "
+                "WHERE NOT EXISTS (SELECT 1 FROM %3 E WHERE E.OWNER_CODE = K.OWNER_CODE "
+                "AND E.DEVICE_CODE = K.DEVICE_CODE AND E.SyncOK = %4)")
+            .arg(W, ConcernedControllers(QString("Q.SyncOK = %1").arg(kSettled)), D, kSettled));
+    run(QString("DELETE W FROM %1 W JOIN %2 E ON E.OWNER_CODE = W.OWNER_CODE AND E.DEVICE_CODE = W.DEVICE_CODE "
+                "WHERE E.SyncOK = %3")
+            .arg(W, D, kSettled));
+
+    // --- Roles taken as written.
+    run("UPDATE   ACM_OWNER_EXIT," + R
+        + " R SET ACM_OWNER_EXIT.ROLE_CODE = R.ROLE_CODE ,    ACM_OWNER_EXIT.ROLE_TIME_ID = "
+          "R.TIME_TEMPLATE_ID         WHERE  ACM_OWNER_EXIT.OWNER_CODE  = R.OWNER_CODE AND R.Oper_Type <3 "
+          "AND R.SyncOK= 1 ");
+    run("UPDATE   ACM_OWNER_EXIT," + R
+        + " R SET ACM_OWNER_EXIT.ROLE_CODE = 0 ,    ACM_OWNER_EXIT.ROLE_TIME_ID = ''         WHERE  "
+          "ACM_OWNER_EXIT.OWNER_CODE  = R.OWNER_CODE AND R.Oper_Type = 3 AND R.SyncOK= 1 ");
+    run("UPDATE   ACM_OWNER_EXIT A  SET A.DOOR_RIGHT_DOOR = ''   WHERE   NOT EXISTS (select OWNER_CODE from "
+        "ACM_ACCESS_DEVICE_RIGHT B WHERE a.OWNER_CODE = B.OWNER_CODE) ");
+    run("delete from ACM_ACCESS_ROLE_RIGHT     WHERE EXISTS (select OWNER_CODE FROM " + R
+        + " where     ACM_ACCESS_ROLE_RIGHT.OWNER_CODE= " + R + ".OWNER_CODE AND  " + R + ".Oper_Type =3   AND " + R
+        + ".SyncOK = 1)    ");
+    // A companion taken as written is the committed role itself: it passes on
+    // the record number the controllers gave the card.
+    run("UPDATE ACM_ACCESS_ROLE_RIGHT," + R + "   SET ACM_ACCESS_ROLE_RIGHT.ROLE_CODE = " + R
+        + ".ROLE_CODE,    ACM_ACCESS_ROLE_RIGHT.TIME_TEMPLATE_ID = " + R
+        + ".TIME_TEMPLATE_ID,    ACM_ACCESS_ROLE_RIGHT.RecNumber = " + R
+        + ".RecNumber    WHERE    ACM_ACCESS_ROLE_RIGHT.OWNER_CODE= " + R + ".OWNER_CODE AND  " + R
+        + ".Oper_Type <> 3   AND " + R + ".SyncOK = 1   ");
     // A role row not taken as written still carries the record number the
     // controller gave the person's card.
-    CommitStatement(tx,
-                    "UPDATE ACM_ACCESS_ROLE_RIGHT," + R + "   SET  ACM_ACCESS_ROLE_RIGHT.RecNumber = " + R
-                        + ".RecNumber    WHERE    ACM_ACCESS_ROLE_RIGHT.OWNER_CODE= " + R + ".OWNER_CODE AND  " + R
-                        + ".Oper_Type <> 3   AND " + R + ".SyncOK = 0  AND " + R + ".RecNumber != -1 ",
-                    bOk);
-    CommitStatement(tx,
-                    "INSERT INTO    ACM_ACCESS_ROLE_RIGHT(OWNER_CODE,ROLE_CODE,TIME_TEMPLATE_ID,Oper_Type,RecNumber)    "
-                    "SELECT OWNER_CODE,ROLE_CODE,TIME_TEMPLATE_ID,0,RecNumber FROM  "
-                        + R + "   WHERE    " + R + ".Oper_Type <> 3 AND  " + R
-                        + ".SyncOK = 1     ON DUPLICATE KEY UPDATE      ACM_ACCESS_ROLE_RIGHT.RecNumber = " + R
-                        + ".RecNumber  ",
-                    bOk);
-    CommitStatement(tx, "DELETE FROM " + R + " WHERE SyncOK = 1", bOk);
+    run("UPDATE ACM_ACCESS_ROLE_RIGHT," + R + "   SET  ACM_ACCESS_ROLE_RIGHT.RecNumber = " + R
+        + ".RecNumber    WHERE    ACM_ACCESS_ROLE_RIGHT.OWNER_CODE= " + R + ".OWNER_CODE AND  " + R
+        + ".Oper_Type <> 3   AND " + R + ".SyncOK = 0  AND " + R + ".RecNumber != -1 ");
+    run("INSERT INTO    ACM_ACCESS_ROLE_RIGHT(OWNER_CODE,ROLE_CODE,TIME_TEMPLATE_ID,Oper_Type,RecNumber)    "
+        "SELECT OWNER_CODE,ROLE_CODE,TIME_TEMPLATE_ID,0,RecNumber FROM  "
+        + R + "   WHERE    " + R + ".Oper_Type NOT IN (3, 4) AND  " + R
+        + ".SyncOK = 1     ON DUPLICATE KEY UPDATE      ACM_ACCESS_ROLE_RIGHT.RecNumber = " + R + ".RecNumber  ");
 
-    // Device rights: a written deletion removes the person's whole right on the
-    // controller, whatever its mask; written changes and additions are upserted.
-    CommitStatement(tx,
-                    "delete from ACM_ACCESS_DEVICE_RIGHT     WHERE EXISTS (select OWNER_CODE FROM " + D
-                        + " where    ACM_ACCESS_DEVICE_RIGHT.OWNER_CODE=" + D
-                        + ".OWNER_CODE AND  ACM_ACCESS_DEVICE_RIGHT.DEVICE_CODE=" + D + ".DEVICE_CODE AND " + D
-                        + ".Oper_Type =3   AND " + D + ".SyncOK = 1)    ",
-                    bOk);
+    // --- Device rights: a written deletion removes the person's whole right on
+    // the controller, whatever its mask; written changes and additions are
+    // upserted; a companion passes on its record number only.
+    const QString strWritten = QString(" IN (%1, %2) ").arg(kSettled, kWrittenRoleBehind);
+    run("delete from ACM_ACCESS_DEVICE_RIGHT     WHERE EXISTS (select OWNER_CODE FROM " + D
+        + " where    ACM_ACCESS_DEVICE_RIGHT.OWNER_CODE=" + D + ".OWNER_CODE AND  ACM_ACCESS_DEVICE_RIGHT.DEVICE_CODE="
+        + D + ".DEVICE_CODE AND " + D + ".Oper_Type =3   AND " + D + ".SyncOK" + strWritten + ")    ");
     for (const char* strOperType : {"2", "1"}) {
-        CommitStatement(tx,
-                        "INSERT INTO   ACM_ACCESS_DEVICE_RIGHT(OWNER_CODE,DOOR_CODE, DEVICE_CODE,TIME_TEMPLATE_ID,Oper_Type,"
-                        "RecNumber)    SELECT OWNER_CODE,DOOR_CODE,DEVICE_CODE,TIME_TEMPLATE_ID,0,RecNumber FROM "
-                            + D + "   WHERE   " + D + ".Oper_Type = " + strOperType + "  AND " + D
-                            + ".SyncOK = 1     ON DUPLICATE KEY UPDATE    ACM_ACCESS_DEVICE_RIGHT.DOOR_CODE =" + D
-                            + ".DOOR_CODE,   ACM_ACCESS_DEVICE_RIGHT.TIME_TEMPLATE_ID =" + D
-                            + ".TIME_TEMPLATE_ID,   ACM_ACCESS_DEVICE_RIGHT.RecNumber =" + D + ".RecNumber  ",
-                        bOk);
+        run("INSERT INTO   ACM_ACCESS_DEVICE_RIGHT(OWNER_CODE,DOOR_CODE, DEVICE_CODE,TIME_TEMPLATE_ID,Oper_Type,"
+            "RecNumber)    SELECT OWNER_CODE,DOOR_CODE,DEVICE_CODE,TIME_TEMPLATE_ID,0,RecNumber FROM "
+            + D + "   WHERE   " + D + ".Oper_Type = " + strOperType + "  AND " + D + ".SyncOK" + strWritten
+            + "     ON DUPLICATE KEY UPDATE    ACM_ACCESS_DEVICE_RIGHT.DOOR_CODE =" + D
+            + ".DOOR_CODE,   ACM_ACCESS_DEVICE_RIGHT.TIME_TEMPLATE_ID =" + D
+            + ".TIME_TEMPLATE_ID,   ACM_ACCESS_DEVICE_RIGHT.RecNumber =" + D + ".RecNumber  ");
     }
+    run(QString("UPDATE ACM_ACCESS_DEVICE_RIGHT A JOIN %1 X ON X.OWNER_CODE = A.OWNER_CODE "
+                "AND X.DEVICE_CODE = A.DEVICE_CODE SET A.RecNumber = X.RecNumber WHERE X.Oper_Type = 4 "
+                "AND X.SyncOK %2 AND X.RecNumber <> -1")
+            .arg(D, strWritten));
     // The right summary of every person with a written device row.
-    CommitStatement(tx,
-                    "UPDATE   ACM_OWNER_EXIT A , (select   OWNER_CODE, GROUP_CONCAT(CONCAT(TIME_TEMPLATE_ID,':', "
-                    "DEVICE_CODE,':',DOOR_CODE)   ORDER BY DEVICE_CODE   SEPARATOR ',')  CONCAT_RIGHT FROM "
-                    "ACM_ACCESS_DEVICE_RIGHT   WHERE EXISTS (SELECT 1 FROM "
-                        + D
-                        + "  O WHERE O.OWNER_CODE = ACM_ACCESS_DEVICE_RIGHT.OWNER_CODE  AND O.SyncOK= 1 )  GROUP BY "
-                          "OWNER_CODE)   B SET A.DOOR_RIGHT_DOOR = B.CONCAT_RIGHT   WHERE  A.OWNER_CODE  = B.OWNER_CODE  ",
-                    bOk);
-    CommitStatement(tx,
-                    "UPDATE   ACM_OWNER_EXIT A , (select   OWNER_CODE,  '' CONCAT_RIGHT FROM " + D
-                        + "  H WHERE  H.SyncOK= 1 AND NOT   EXISTS (SELECT 1 FROM ACM_ACCESS_DEVICE_RIGHT  O WHERE "
-                          "O.OWNER_CODE = H.OWNER_CODE   )  GROUP BY OWNER_CODE)   B SET A.DOOR_RIGHT_DOOR = "
-                          "B.CONCAT_RIGHT   WHERE  A.OWNER_CODE  = B.OWNER_CODE  ",
-                    bOk);
-    CommitStatement(tx,
-                    "UPDATE   ACM_OWNER A , (select   OWNER_CODE FROM " + D
-                        + "  H WHERE  H.SyncOK= 1 AND NOT   EXISTS (SELECT 1 FROM ACM_ACCESS_DEVICE_RIGHT  O WHERE "
-                          "O.OWNER_CODE = H.OWNER_CODE   )  )   B SET A. OWNER_ACCESS_RIGHT_STATE =2    WHERE  "
-                          "A.OWNER_CODE  = B.OWNER_CODE  ",
-                    bOk);
-    CommitStatement(tx, "DELETE FROM " + D + " WHERE SyncOK = 1", bOk);
+    run("UPDATE   ACM_OWNER_EXIT A , (select   OWNER_CODE, GROUP_CONCAT(CONCAT(TIME_TEMPLATE_ID,':', "
+        "DEVICE_CODE,':',DOOR_CODE)   ORDER BY DEVICE_CODE   SEPARATOR ',')  CONCAT_RIGHT FROM "
+        "ACM_ACCESS_DEVICE_RIGHT   WHERE EXISTS (SELECT 1 FROM "
+        + D + "  O WHERE O.OWNER_CODE = ACM_ACCESS_DEVICE_RIGHT.OWNER_CODE  AND O.SyncOK" + strWritten
+        + ")  GROUP BY OWNER_CODE)   B SET A.DOOR_RIGHT_DOOR = B.CONCAT_RIGHT   WHERE  A.OWNER_CODE  = B.OWNER_CODE  ");
+    run("UPDATE   ACM_OWNER_EXIT A , (select   OWNER_CODE,  '' CONCAT_RIGHT FROM " + D + "  H WHERE  H.SyncOK"
+        + strWritten
+        + "AND NOT   EXISTS (SELECT 1 FROM ACM_ACCESS_DEVICE_RIGHT  O WHERE "
+          "O.OWNER_CODE = H.OWNER_CODE   )  GROUP BY OWNER_CODE)   B SET A.DOOR_RIGHT_DOOR = "
+          "B.CONCAT_RIGHT   WHERE  A.OWNER_CODE  = B.OWNER_CODE  ");
+    run("UPDATE   ACM_OWNER A , (select   OWNER_CODE FROM " + D + "  H WHERE  H.SyncOK" + strWritten
+        + "AND NOT   EXISTS (SELECT 1 FROM ACM_ACCESS_DEVICE_RIGHT  O WHERE "
+          "O.OWNER_CODE = H.OWNER_CODE   )  )   B SET A. OWNER_ACCESS_RIGHT_STATE =2    WHERE  "
+          "A.OWNER_CODE  = B.OWNER_CODE  ");
 
-    // Role-door edits that no error-free batch carried to the controllers stay
-    // marked for the next one. A role that no person holds has nothing on any
-    // controller (a new role is saved without a controller write): its added
-    // doors count at once.
-    CommitStatement(tx,
-                    "UPDATE ACM_ACCESS_ROLE_DOOR SET Oper_Type = 0 WHERE Oper_Type = 1 AND NOT EXISTS "
-                    "(SELECT 1 FROM ACM_ACCESS_ROLE_RIGHT G WHERE G.ROLE_CODE = ACM_ACCESS_ROLE_DOOR.ROLE_CODE)",
-                    bOk);
+    // --- What is settled leaves the change tables; companions are made anew
+    // by the next download.
+    run(QString("DELETE FROM %1 WHERE SyncOK <> 0 OR Oper_Type = 4").arg(R));
+    run(QString("DELETE FROM %1 WHERE SyncOK <> 0 OR Oper_Type = 4").arg(D));
+
+    // --- Role-door marks: this client's (and those of older versions, which
+    // name none) once no row of the role is pending here; any client's for a
+    // role that nobody holds, which has nothing on any controller.
+    const QString strSettleable =
+        QString("(T.CHANGE_CLIENT IS NULL OR T.CHANGE_CLIENT = %1 OR NOT EXISTS (SELECT 1 FROM ACM_ACCESS_ROLE_RIGHT H "
+                "WHERE H.ROLE_CODE = T.ROLE_CODE)) AND NOT EXISTS (SELECT 1 FROM %2 Q LEFT JOIN ACM_ACCESS_ROLE_RIGHT G "
+                "ON G.OWNER_CODE = Q.OWNER_CODE WHERE Q.ROLE_CODE = T.ROLE_CODE OR Q.OLD_ROLE_CODE = T.ROLE_CODE "
+                "OR G.ROLE_CODE = T.ROLE_CODE)")
+            .arg(SqlQuote::Text(m_strChangeClient), R);
+    run("UPDATE ACM_ACCESS_ROLE_DOOR T SET T.Oper_Type = 0, T.CHANGE_CLIENT = NULL WHERE T.Oper_Type = 1 AND "
+        + strSettleable);
+    run("DELETE T FROM ACM_ACCESS_ROLE_DOOR T WHERE T.Oper_Type = 3 AND " + strSettleable);
+    run(" select fSyncRoleInfoToDoor();   ");
+
+    // Marks of persons or controllers that are gone have nothing left to write.
+    run(QString("DELETE W FROM %1 W LEFT JOIN acm_owner O ON O.OWNER_CODE = W.OWNER_CODE LEFT JOIN acm_dev_control C "
+                "ON C.DEVICE_CODE = W.DEVICE_CODE WHERE O.OWNER_CODE IS NULL OR C.DEVICE_CODE IS NULL")
+            .arg(W));
+}
+
+QString CDataBase::RoleRowConcerns()
+{
+    // Whether the role door T (of an enabled controller C) concerns the
+    // pending role row Q of a person whose committed role right is G (a LEFT
+    // JOIN): a door of the new, the old or the committed role, marked or not.
+    // A row that keeps the role as it is rewrites the person (a new card, say)
+    // on every controller of the role.
+    return "(T.ROLE_CODE = Q.ROLE_CODE OR T.ROLE_CODE = Q.OLD_ROLE_CODE OR T.ROLE_CODE = G.ROLE_CODE)";
 }
 
 int CDataBase::FinishRightCommit(Transaction& tx, bool bOk)

@@ -100,31 +100,95 @@ QString CDataBase::DeviceRightSelect(const QString& strDeviceTable, const QStrin
         .arg(strDeviceTable, strRoleTable, kPersonColumns);
 }
 
-bool CDataBase::AddCompanionRightRows()
+QString CDataBase::ConcernedControllers(const QString& strRoleRowCondition) const
 {
-    // A person's card record on a controller carries the doors of the direct
-    // right and of the role together; when only one part changed, the unchanged
-    // part rides along as Oper_Type 4 so the controller entry is rewritten whole.
-    const QString strDeviceCompanions =
+    // The enabled controllers whose card record of a person a pending role row
+    // changes (RoleRowConcerns), for the rows the condition picks.
+    return QString("SELECT Q.OWNER_CODE, C.DEVICE_CODE FROM %1 Q "
+                   "LEFT JOIN ACM_ACCESS_ROLE_RIGHT G ON G.OWNER_CODE = Q.OWNER_CODE "
+                   "JOIN acm_dev_control C ON C.ENABLE = 1 "
+                   "WHERE Q.Oper_Type <> 4 AND (%2) AND EXISTS (SELECT 1 FROM ACM_ACCESS_ROLE_DOOR T "
+                   "WHERE T.DEVICE_CODE = C.DEVICE_CODE AND %3)")
+        .arg(RoleChangeTable(), strRoleRowCondition, RoleRowConcerns());
+}
+
+bool CDataBase::PrepareChangedRights()
+{
+    // A controller keeps one card record per person, holding the doors of the
+    // direct right and of the role together. Before a download of changes every
+    // (person, controller) whose record is to be written gets a device row, so
+    // that the controller's answer marks exactly that pair: the pairs another
+    // commit left for rewriting, and the controllers a pending role change
+    // concerns. Such a row (Oper_Type 4) carries the committed direct right, or
+    // none, and the commit drops it; the unchanged role rides along the same
+    // way. Then every row not yet written records the committed right it is
+    // sent against, which the commit compares with the committed right of its
+    // time.
+    const QString D = DeviceChangeTable();
+    const QString R = RoleChangeTable();
+    const QString strDeviceRow =
+        QString("INSERT INTO %1 (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
+                "SELECT K.OWNER_CODE, COALESCE(A.DOOR_CODE, 0), K.DEVICE_CODE, COALESCE(A.TIME_TEMPLATE_ID, "
+                "'FFFFFFFF'), 4, COALESCE(A.RecNumber, -1) FROM (%2) K LEFT JOIN ACM_ACCESS_DEVICE_RIGHT A "
+                "ON A.OWNER_CODE = K.OWNER_CODE AND A.DEVICE_CODE = K.DEVICE_CODE "
+                "WHERE NOT EXISTS (SELECT 1 FROM %1 E WHERE E.OWNER_CODE = K.OWNER_CODE AND E.DEVICE_CODE = "
+                "K.DEVICE_CODE)")
+            .arg(D);
+    const QStringList statements = {
+        strDeviceRow.arg("SELECT W.OWNER_CODE, W.DEVICE_CODE FROM ACM_ACCESS_RIGHT_REWRITE W "
+                         "JOIN acm_owner O ON O.OWNER_CODE = W.OWNER_CODE "
+                         "JOIN acm_dev_control C ON C.DEVICE_CODE = W.DEVICE_CODE AND C.ENABLE = 1"),
+        strDeviceRow.arg(ConcernedControllers("1 = 1")),
+        // A row of one controller carries the person's role to every other
+        // controller where the role has a door, which writes the role alone
+        // there: where the person also holds a direct right, that right must
+        // ride along, or the card record loses its doors.
         QString("INSERT INTO %1 (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
                 "SELECT A.OWNER_CODE, A.DOOR_CODE, A.DEVICE_CODE, A.TIME_TEMPLATE_ID, 4, A.RecNumber "
-                "FROM ACM_ACCESS_DEVICE_RIGHT A WHERE NOT EXISTS (SELECT 1 FROM %1 D WHERE D.OWNER_CODE = A.OWNER_CODE) "
-                "AND EXISTS (SELECT 1 FROM %2 R JOIN acm_access_role_door C "
-                "ON (C.ROLE_CODE = R.ROLE_CODE OR C.ROLE_CODE = R.OLD_ROLE_CODE) "
-                "WHERE R.OWNER_CODE = A.OWNER_CODE AND C.DEVICE_CODE = A.DEVICE_CODE)")
-            .arg(DeviceChangeTable(), RoleChangeTable());
-    QSqlQuery query(ThreadConnection());
-    if (!ExecThreadSql(query, strDeviceCompanions, ErrorMode::Append))
-        return false;
-    const QString strRoleCompanions =
+                "FROM ACM_ACCESS_DEVICE_RIGHT A WHERE EXISTS (SELECT 1 FROM %1 E WHERE E.OWNER_CODE = A.OWNER_CODE) "
+                "AND NOT EXISTS (SELECT 1 FROM %1 E WHERE E.OWNER_CODE = A.OWNER_CODE AND E.DEVICE_CODE = "
+                "A.DEVICE_CODE) AND EXISTS (SELECT 1 FROM ACM_ACCESS_ROLE_DOOR T LEFT JOIN ACM_ACCESS_ROLE_RIGHT G "
+                "ON G.OWNER_CODE = A.OWNER_CODE LEFT JOIN %2 Q ON Q.OWNER_CODE = A.OWNER_CODE "
+                "WHERE T.DEVICE_CODE = A.DEVICE_CODE AND (T.ROLE_CODE = G.ROLE_CODE OR T.ROLE_CODE = Q.ROLE_CODE "
+                "OR T.ROLE_CODE = Q.OLD_ROLE_CODE))")
+            .arg(D, R),
         QString("INSERT INTO %2 (OWNER_CODE, ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
                 "SELECT G.OWNER_CODE, G.ROLE_CODE, G.TIME_TEMPLATE_ID, 4, G.RecNumber FROM ACM_ACCESS_ROLE_RIGHT G "
                 "WHERE EXISTS (SELECT 1 FROM %1 D WHERE D.OWNER_CODE = G.OWNER_CODE) "
                 "AND NOT EXISTS (SELECT 1 FROM %2 R WHERE R.OWNER_CODE = G.OWNER_CODE)")
-            .arg(DeviceChangeTable(), RoleChangeTable());
-    if (!ExecThreadSql(query, strRoleCompanions, ErrorMode::Append))
-        return false;
-    return true;
+            .arg(D, R),
+        QString("UPDATE %1 X LEFT JOIN ACM_ACCESS_DEVICE_RIGHT A ON A.OWNER_CODE = X.OWNER_CODE "
+                "AND A.DEVICE_CODE = X.DEVICE_CODE SET X.BASE_RIGHT = %2 WHERE X.SyncOK = 0")
+            .arg(D, CommittedDeviceRightText("A")),
+        // A person some controller has confirmed already keeps the base the
+        // role row was sent with.
+        QString("UPDATE %2 X LEFT JOIN ACM_ACCESS_ROLE_RIGHT G ON G.OWNER_CODE = X.OWNER_CODE "
+                "SET X.BASE_RIGHT = %3 WHERE NOT EXISTS (SELECT 1 FROM %1 E WHERE E.OWNER_CODE = X.OWNER_CODE "
+                "AND E.SyncOK = 1)")
+            .arg(D, R, CommittedRoleRightText("G")),
+    };
+    // On the calling thread's connection: a batch reads its download list on
+    // a thread of its own.
+    return RunInTransaction([&] {
+        QSqlQuery query(ThreadConnection());
+        for (const QString& strSql : statements) {
+            if (!ExecThreadSql(query, strSql, ErrorMode::Append))
+                return false;
+        }
+        return true;
+    });
+}
+
+QString CDataBase::CommittedDeviceRightText(const QString& strAlias)
+{
+    // "mask:template" of a committed device right (a LEFT JOIN alias), "" for none.
+    return QString("COALESCE(CONCAT(%1.DOOR_CODE, ':', COALESCE(%1.TIME_TEMPLATE_ID, '')), '')").arg(strAlias);
+}
+
+QString CDataBase::CommittedRoleRightText(const QString& strAlias)
+{
+    // "role:time group" of a committed role right (a LEFT JOIN alias), "" for none.
+    return QString("COALESCE(CONCAT(%1.ROLE_CODE, ':', COALESCE(%1.TIME_TEMPLATE_ID, '')), '')").arg(strAlias);
 }
 
 bool CDataBase::GetDeviceRightList(std::vector<ACCESSRIGHT>* pList, QString strOwnerCode, int nDoorMask,
@@ -142,7 +206,7 @@ bool CDataBase::GetDeviceRightList(std::vector<ACCESSRIGHT>* pList, QString strO
     if (!bOk)
         return false;
 
-    if (bFromChangeTables && !AddCompanionRightRows())
+    if (bFromChangeTables && !PrepareChangedRights())
         return false;
 
     const QString strDeviceTable = bFromChangeTables ? DeviceChangeTable() : QString(kDeviceRights);
@@ -271,6 +335,8 @@ bool CDataBase::DeleteStaffRightOnAllDevice(QString strOwnerCode)
 
 bool CDataBase::SetRightSyncOK(int nDeviceCode, QString strOwnerCode, QString strRecNumber)
 {
+    // Only a row as it was sent is marked: a row edited since (its base
+    // cleared) waits for the download that sends the edit.
     LastError().clear();
     // The record number comes from the controller's answer: only a number is taken.
     bool bNumber = false;
@@ -285,10 +351,11 @@ bool CDataBase::SetRightSyncOK(int nDeviceCode, QString strOwnerCode, QString st
         const QString strRole = QString("UPDATE %1 SET RecNumber = %2 WHERE OWNER_CODE = %3")
                                     .arg(RoleChangeTable(), QString::number(nRecNumber), strOwner);
         ExecMainSql(strRole, ErrorMode::Append);
-        strSql = QString("UPDATE %1 SET SyncOK = 1, RecNumber = %2 WHERE OWNER_CODE = %3 AND DEVICE_CODE = %4")
+        strSql = QString("UPDATE %1 SET SyncOK = 1, RecNumber = %2 WHERE OWNER_CODE = %3 AND DEVICE_CODE = %4 "
+                         "AND BASE_RIGHT IS NOT NULL")
                      .arg(DeviceChangeTable(), QString::number(nRecNumber), strOwner, QString::number(nDeviceCode));
     } else {
-        strSql = QString("UPDATE %1 SET SyncOK = 1 WHERE OWNER_CODE = %2 AND DEVICE_CODE = %3")
+        strSql = QString("UPDATE %1 SET SyncOK = 1 WHERE OWNER_CODE = %2 AND DEVICE_CODE = %3 AND BASE_RIGHT IS NOT NULL")
                      .arg(DeviceChangeTable(), strOwner, QString::number(nDeviceCode));
     }
     if (!ExecMainSql(strSql, ErrorMode::Append))

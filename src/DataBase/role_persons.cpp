@@ -13,15 +13,19 @@ using namespace RightRows;
 
 int CDataBase::AddRoleRightChange(int nRoleCode, int nOperType)
 {
+    // Idempotent: a person already pending keeps the change the operator made
+    // (a role it is leaving or joining covers the role's controllers anyway)
+    // and is sent again; a companion row becomes a change of its own. Either
+    // way the row counts as not yet sent.
     const QString strSql =
         QString(
             "INSERT INTO    %1(OWNER_CODE,ROLE_CODE,TIME_TEMPLATE_ID,Oper_Type,RecNumber)    "
             "SELECT OWNER_CODE,ROLE_CODE,TIME_TEMPLATE_ID,%3,RecNumber FROM  ACM_ACCESS_ROLE_RIGHT   "
-            "WHERE    ACM_ACCESS_ROLE_RIGHT.ROLE_CODE = %2    ")
+            "WHERE    ACM_ACCESS_ROLE_RIGHT.ROLE_CODE = %2    "
+            "ON DUPLICATE KEY UPDATE Oper_Type = IF(%1.Oper_Type = 4, VALUES(Oper_Type), %1.Oper_Type), "
+            "SyncOK = 0, BASE_RIGHT = NULL")
             .arg(RoleChangeTable(), QString::number(nRoleCode), QString::number(nOperType));
-    if (!ExecMainSql(strSql))
-        return 0;
-    return 1;
+    return ExecMainSql(strSql) ? 1 : 0;
 }
 
 int CDataBase::GetRoleRightBySql(std::vector<ACCESSRIGHT>* pList, QString strSql, QString strOrder)

@@ -1,9 +1,10 @@
 // Roles and their doors. A door added to or taken from a role is only marked
-// (Oper_Type 1 or 3); the commit after the controllers were written settles it.
+// (Oper_Type 1 or 3), with the client whose change table carries the role's
+// persons to the controllers; that client's commit settles the mark once none
+// of them is pending there any more.
 
 #include "CDataBase.h"
 #include "Language.h"
-#include "Transaction.h"
 #include "SqlQuote.h"
 
 #include <QSqlError>
@@ -102,9 +103,10 @@ bool CDataBase::InsertRoleDoor(int nDeviceCode, int nDoorCode, int nRoleCode, Er
 {
     const QString strSql =
         QString(
-            "INSERT INTO ACM_ACCESS_ROLE_DOOR(DOOR_CODE,DEVICE_CODE, ROLE_CODE,Oper_Type, OPERATE_TIME)   "
-            "VALUES(%1, %2, %3,'1', NOW() )")
-            .arg(QString::number(nDoorCode), QString::number(nDeviceCode), QString::number(nRoleCode));
+            "INSERT INTO ACM_ACCESS_ROLE_DOOR(DOOR_CODE,DEVICE_CODE, ROLE_CODE,Oper_Type, OPERATE_TIME, CHANGE_CLIENT)   "
+            "VALUES(%1, %2, %3,'1', NOW(), %4 )")
+            .arg(QString::number(nDoorCode), QString::number(nDeviceCode), QString::number(nRoleCode),
+                 SqlQuote::Text(m_strChangeClient));
     return ExecMainSql(strSql, mode);
 }
 
@@ -116,26 +118,16 @@ int CDataBase::AddRole(ACCESS_ROLE role)
             .arg(QString::number(role.ROLE_CODE), SqlQuote::Text(role.ROLE_NAME));
     // One transaction: a role row left behind by a refused door would keep its
     // number, which the editor then offers again for the next role.
-    Transaction tx(this);
-    if (!tx.Begin()) {
-        LastError() = tx.ErrorText();
-        return 0;
-    }
-    if (!ExecMainSql(strSql))
-        return 0;
-    for (const DEVICE_DOOR& door : role.doors)
-        InsertRoleDoor(door.DEVICE_CODE, door.DOOR_CODE, role.ROLE_CODE, ErrorMode::Append);
-    if (!role.doors.empty())
-        ExecMainSql(" select fSyncRoleInfoToDoor();   ", ErrorMode::Append);
-    if (!LastError().isEmpty()) {
-        tx.Rollback();
-        return 0;
-    }
-    if (!tx.Commit()) {
-        LastError() = tx.ErrorText();
-        return 0;
-    }
-    return 1;
+    const bool bStored = RunInTransaction([&] {
+        if (!ExecMainSql(strSql))
+            return false;
+        for (const DEVICE_DOOR& door : role.doors)
+            InsertRoleDoor(door.DEVICE_CODE, door.DOOR_CODE, role.ROLE_CODE, ErrorMode::Append);
+        if (!role.doors.empty())
+            ExecMainSql(" select fSyncRoleInfoToDoor();   ", ErrorMode::Append);
+        return LastError().isEmpty();
+    });
+    return bStored ? 1 : 0;
 }
 
 int CDataBase::ModifyRole(ACCESS_ROLE role)
@@ -160,11 +152,6 @@ int CDataBase::DeleteRole(QString strRoleCode)
 
     // The role, its doors and its persons go together or not at all; a failure
     // rolls back what the statements before it did.
-    Transaction tx(this);
-    if (!tx.Begin()) {
-        LastError() = tx.ErrorText();
-        return 0;
-    }
     const QStringList statements = {
         QString("delete from ACM_ACCESS_ROLE_DOOR where ROLE_CODE = %1").arg(strRole),
         QString("delete from ACM_ACCESS_ROLE      WHERE  ROLE_CODE  = %1").arg(strRole),
@@ -179,17 +166,14 @@ int CDataBase::DeleteRole(QString strRoleCode)
                 "WHERE FIND_IN_SET('%1', ROLE_IDS) > 0")
             .arg(strRole),
     };
-    for (const QString& strSql : statements) {
-        if (!ExecMainSql(strSql)) {
-            tx.Rollback();
-            return 0;
+    const bool bDeleted = RunInTransaction([&] {
+        for (const QString& strSql : statements) {
+            if (!ExecMainSql(strSql))
+                return false;
         }
-    }
-    if (!tx.Commit()) {
-        LastError() = tx.ErrorText();
-        return 0;
-    }
-    return 1;
+        return true;
+    });
+    return bDeleted ? 1 : 0;
 }
 
 int CDataBase::GetRoleDoors(ACCESS_ROLE* pRole)
@@ -240,10 +224,48 @@ int CDataBase::DeleteRoleDoor(int nDeviceCode, int nDoorCode, int nRoleCode)
 {
     const QString strSql =
         QString(
-            "UPDATE ACM_ACCESS_ROLE_DOOR SET Oper_Type = '3' where DEVICE_CODE = %1 "
+            "UPDATE ACM_ACCESS_ROLE_DOOR SET Oper_Type = '3', CHANGE_CLIENT = %4 where DEVICE_CODE = %1 "
             "AND DOOR_CODE = %2 AND ROLE_CODE = %3 ")
-            .arg(QString::number(nDeviceCode), QString::number(nDoorCode), QString::number(nRoleCode));
+            .arg(QString::number(nDeviceCode), QString::number(nDoorCode), QString::number(nRoleCode),
+                 SqlQuote::Text(m_strChangeClient));
     if (!ExecMainSql(strSql))
         return 0;
     return 1;
+}
+
+int CDataBase::ModifyRoleDoors(const ACCESS_ROLE& role, const std::vector<DEVICE_DOOR>& added,
+                               const std::vector<DEVICE_DOOR>& removed)
+{
+    // The name, the door marks and the role's persons marked for rewriting on
+    // the controllers of those doors go together or not at all: marks without
+    // their persons would never reach a controller. The role holds its new
+    // doors at once; the rewrite marks are shared, so should this client's
+    // download not reach a controller, the next download of any client writes
+    // the persons there.
+    LastError().clear();
+    QStringList devices;
+    for (const std::vector<DEVICE_DOOR>* pDoors : {&added, &removed}) {
+        for (const DEVICE_DOOR& door : *pDoors) {
+            if (!devices.contains(QString::number(door.DEVICE_CODE)))
+                devices << QString::number(door.DEVICE_CODE);
+        }
+    }
+    const bool bStored = RunInTransaction([&] {
+        if (ModifyRole(role) != 1)
+            return false;
+        for (const DEVICE_DOOR& door : added) {
+            if (AddRoleDoor(door.DEVICE_CODE, door.DOOR_CODE, role.ROLE_CODE) != 1)
+                return false;
+        }
+        for (const DEVICE_DOOR& door : removed) {
+            if (DeleteRoleDoor(door.DEVICE_CODE, door.DOOR_CODE, role.ROLE_CODE) != 1)
+                return false;
+        }
+        return devices.isEmpty()
+               || ExecMainSql(QString("INSERT IGNORE INTO ACM_ACCESS_RIGHT_REWRITE (OWNER_CODE, DEVICE_CODE) "
+                                      "SELECT G.OWNER_CODE, C.DEVICE_CODE FROM ACM_ACCESS_ROLE_RIGHT G "
+                                      "JOIN acm_dev_control C ON C.DEVICE_CODE IN (%1) WHERE G.ROLE_CODE = %2")
+                                  .arg(devices.join(','), QString::number(role.ROLE_CODE)));
+    });
+    return bStored ? 1 : 0;
 }

@@ -191,42 +191,7 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
         blind("ALTER TABLE `acm_attendance_person_record` ADD COLUMN `Check_DAY` int NULL AFTER `AWAY_DAY`");
     }
 
-    // This client's change tables; their names come from its address, never from
-    // outside, but they are still put into the statement as checked identifiers.
-    const QString strRoleChange = SqlQuote::Identifier(m_strRoleRightChangeTable);
-    const QString strDeviceChange = SqlQuote::Identifier(m_strDeviceRightChangeTable);
-    if (strRoleChange.isEmpty() || strDeviceChange.isEmpty()) {
-        LastError() += "invalid change table name\t;";
-        return false;
-    }
-    if (!TableExists(strDbName, m_strRoleRightChangeTable)
-        && !ExecMainSql(QString("CREATE TABLE %1 ("
-                                "`OWNER_CODE` %2 NOT NULL COMMENT 'person number',"
-                                "`ROLE_CODE` int unsigned NULL COMMENT 'role number',"
-                                "`OLD_ROLE_CODE` int NULL DEFAULT -1 COMMENT 'previous role number',"
-                                "`TIME_TEMPLATE_ID` %2 NULL DEFAULT NULL COMMENT 'time-period number',"
-                                "`Oper_Type` int NOT NULL DEFAULT 1 COMMENT '1 add, 2 modify, 3 delete, 0 no change',"
-                                "`RecNumber` bigint NULL DEFAULT -1 COMMENT 'record number in the controller; also the "
-                                "card number downloaded before',"
-                                "`SyncOK` int NULL DEFAULT 0 COMMENT '1 when the download to the controller succeeded',"
-                                "PRIMARY KEY (`OWNER_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin "
-                                "COMMENT='changes of the assignment of persons to roles'")
-                            .arg(strRoleChange, BinVarchar(50)),
-                        ErrorMode::AppendItem))
-        return false;
-    if (!TableExists(strDbName, m_strDeviceRightChangeTable)
-        && !ExecMainSql(QString("CREATE TABLE %1 ("
-                                "`OWNER_CODE` %2 NOT NULL COMMENT 'person number',"
-                                "`DOOR_CODE` int unsigned NOT NULL COMMENT 'door number',"
-                                "`DEVICE_CODE` int unsigned NOT NULL COMMENT 'controller number',"
-                                "`TIME_TEMPLATE_ID` %2 NULL DEFAULT NULL COMMENT 'time-period number',"
-                                "`Oper_Type` int NOT NULL DEFAULT 1 COMMENT '1 add, 2 modify, 3 delete, 0 no change',"
-                                "`RecNumber` bigint NULL DEFAULT -1 COMMENT 'record number in the controller',"
-                                "`SyncOK` int NULL DEFAULT 0 COMMENT '1 when the download to the controller succeeded',"
-                                "PRIMARY KEY (`OWNER_CODE`, `DEVICE_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 "
-                                "COLLATE=utf8mb4_bin COMMENT='changes of the device right table'")
-                            .arg(strDeviceChange, BinVarchar(50)),
-                        ErrorMode::AppendItem))
+    if (!CreateRightChangeTables())
         return false;
     // The cards a person held before and holds no more, which the person's
     // downloads take off the controllers.
@@ -290,6 +255,31 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                          ErrorMode::AppendItem))
             return false;
     }
+    // Which client's change table carries a role-door mark to the controllers;
+    // only that client settles it. Invisible, so that statements naming no
+    // columns still see the table as before.
+    blind(QString("ALTER TABLE `acm_access_role_door` ADD COLUMN `CHANGE_CLIENT` %1 NULL INVISIBLE "
+                  "COMMENT 'the client whose change table carries the mark'")
+              .arg(BinVarchar(20)));
+    if (!TableExists(strDbName, "ACM_ACCESS_RIGHT_REWRITE")
+        && !ExecMainSql(QString("CREATE TABLE `ACM_ACCESS_RIGHT_REWRITE` ("
+                                "`OWNER_CODE` %1 NOT NULL COMMENT 'person number',"
+                                "`DEVICE_CODE` int unsigned NOT NULL COMMENT 'controller number',"
+                                "PRIMARY KEY (`OWNER_CODE`, `DEVICE_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 "
+                                "COLLATE=utf8mb4_bin COMMENT='controller entries that may differ from the committed "
+                                "rights; the next download of any client writes them again'")
+                            .arg(BinVarchar(50)),
+                        ErrorMode::AppendItem))
+        return false;
+    if (!TableExists(strDbName, "ACM_SCHEDULE_DEVICE_SYNC")
+        && !ExecMainSql("CREATE TABLE `ACM_SCHEDULE_DEVICE_SYNC` ("
+                        "`KIND` int NOT NULL COMMENT '1 time group, 2 holiday',"
+                        "`SLOT_NUMBER` int NOT NULL COMMENT 'slot of the time group or holiday',"
+                        "`DEVICE_CODE` int unsigned NOT NULL COMMENT 'controller that wrote the pending slot',"
+                        "PRIMARY KEY (`KIND`, `SLOT_NUMBER`, `DEVICE_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 "
+                        "COLLATE=utf8mb4_bin COMMENT='controllers that took a pending time group or holiday'",
+                        ErrorMode::AppendItem))
+        return false;
 
     if (!TableExists(strDbName, "ACM_ACCESS_DEVICE_RIGHT")) {
         blind(QString("CREATE TABLE `ACM_ACCESS_DEVICE_RIGHT` ("
@@ -365,6 +355,62 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
     UpgradeRecordIndexes(strDbName);
 
     return HashPlainSysUserPasswords();
+}
+
+bool CDataBase::CreateRightChangeTables()
+{
+    // This client's change tables; their names come from its address, never from
+    // outside, but they are still put into the statement as checked identifiers.
+    const QString strRoleChange = SqlQuote::Identifier(m_strRoleRightChangeTable);
+    const QString strDeviceChange = SqlQuote::Identifier(m_strDeviceRightChangeTable);
+    if (strRoleChange.isEmpty() || strDeviceChange.isEmpty()) {
+        LastError() += "invalid change table name\t;";
+        return false;
+    }
+    // BASE_RIGHT: the committed right ("mask:template", "role:time group", ""
+    // for none) a row was sent to the controllers against; NULL until it is
+    // sent and again after every edit. Invisible, so that statements naming
+    // no columns still see the tables as before.
+    const QString strBase = QString("`BASE_RIGHT` %1 NULL DEFAULT NULL INVISIBLE COMMENT 'committed right the row "
+                                    "was sent against'")
+                                .arg(BinVarchar(60));
+    const QString strCurrent = "SELECT 1 FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
+                               "TABLE_NAME = ";
+    if (!RowExists(strCurrent + SqlQuote::Text(m_strRoleRightChangeTable.toLower()))
+        && !ExecMainSql(QString("CREATE TABLE %1 ("
+                                "`OWNER_CODE` %2 NOT NULL COMMENT 'person number',"
+                                "`ROLE_CODE` int unsigned NULL COMMENT 'role number',"
+                                "`OLD_ROLE_CODE` int NULL DEFAULT -1 COMMENT 'previous role number',"
+                                "`TIME_TEMPLATE_ID` %2 NULL DEFAULT NULL COMMENT 'time-period number',"
+                                "`Oper_Type` int NOT NULL DEFAULT 1 COMMENT '1 add, 2 modify, 3 delete, 0 no change',"
+                                "`RecNumber` bigint NULL DEFAULT -1 COMMENT 'record number in the controller; also the "
+                                "card number downloaded before',"
+                                "`SyncOK` int NULL DEFAULT 0 COMMENT '1 when the download to the controller succeeded',"
+                                "%3,"
+                                "PRIMARY KEY (`OWNER_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin "
+                                "COMMENT='changes of the assignment of persons to roles'")
+                            .arg(strRoleChange, BinVarchar(50), strBase),
+                        ErrorMode::AppendItem))
+        return false;
+    if (!RowExists(strCurrent + SqlQuote::Text(m_strDeviceRightChangeTable.toLower()))
+        && !ExecMainSql(QString("CREATE TABLE %1 ("
+                                "`OWNER_CODE` %2 NOT NULL COMMENT 'person number',"
+                                "`DOOR_CODE` int unsigned NOT NULL COMMENT 'door number',"
+                                "`DEVICE_CODE` int unsigned NOT NULL COMMENT 'controller number',"
+                                "`TIME_TEMPLATE_ID` %2 NULL DEFAULT NULL COMMENT 'time-period number',"
+                                "`Oper_Type` int NOT NULL DEFAULT 1 COMMENT '1 add, 2 modify, 3 delete, 0 no change',"
+                                "`RecNumber` bigint NULL DEFAULT -1 COMMENT 'record number in the controller',"
+                                "`SyncOK` int NULL DEFAULT 0 COMMENT '1 when the download to the controller succeeded',"
+                                "%3,"
+                                "PRIMARY KEY (`OWNER_CODE`, `DEVICE_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 "
+                                "COLLATE=utf8mb4_bin COMMENT='changes of the device right table'")
+                            .arg(strDeviceChange, BinVarchar(50), strBase),
+                        ErrorMode::AppendItem))
+        return false;
+    // Tables of older versions get the column; a current one refuses it.
+    for (const QString& strTable : {strRoleChange, strDeviceChange})
+        ExecSql(m_pQuery, QString("ALTER TABLE %1 ADD COLUMN %2").arg(strTable, strBase), true);
+    return true;
 }
 
 bool CDataBase::WidenRightRecordNumbers()

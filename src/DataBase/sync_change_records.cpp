@@ -169,7 +169,10 @@ void CDataBase::Task_LMTQReadChangePerson()
     }
 
     // A right on all four doors of every named controller, time group 0 on
-    // each; the user's rights on other controllers stay queued for deletion.
+    // each; the user's rights on other controllers stay queued for deletion. A
+    // row pending already takes the new right as a change no controller has
+    // seen: a written mark kept from an earlier download would have the
+    // commit take the new right as written.
     for (const auto& row : staged) {
         for (const QString& strPart : row.second.split(QLatin1Char(','))) {
             const QString strAddress = strPart.trimmed();
@@ -179,7 +182,7 @@ void CDataBase::Task_LMTQReadChangePerson()
                 "INSERT INTO " + DeviceChangeTable()
                 + QString("(OWNER_CODE,DOOR_CODE, DEVICE_CODE,TIME_TEMPLATE_ID,Oper_Type,RecNumber)   VALUES ( "
                           "'%1',15, '%2','00000000',1 , -1) ON DUPLICATE KEY UPDATE  DOOR_CODE =15, "
-                          "TIME_TEMPLATE_ID= '00000000', Oper_Type =2 \t\t\t\t")
+                          "TIME_TEMPLATE_ID= '00000000', Oper_Type =2, SyncOK = 0, BASE_RIGHT = NULL \t\t\t\t")
                       .arg(SqlQuote::Escape(row.first), SqlQuote::Escape(deviceByAddress.value(strAddress)));
             if (!ExecSql(&query, strSql, false)) {
                 emit SendFinshedResult(kReadPersonsJob, 0, StatementFailure(query));
@@ -232,7 +235,7 @@ bool CDataBase::ImportChangeRecordPersons(QString* pError)
           "DEVICE_CODE,TIME_TEMPLATE_ID,3,RecNumber from acm_access_device_right  where EXISTS ( SELECT  USERID  FROM  "
           "ACM_LMTQ_CHANGERECORD where ACM_LMTQ_CHANGERECORD.USERID = acm_access_device_right.OWNER_CODE ) "
           "ON DUPLICATE KEY UPDATE DOOR_CODE = VALUES(DOOR_CODE), TIME_TEMPLATE_ID = VALUES(TIME_TEMPLATE_ID), "
-          "Oper_Type = 3, SyncOK = 0, RecNumber = IF("
+          "Oper_Type = 3, SyncOK = 0, BASE_RIGHT = NULL, RecNumber = IF("
         + strChangeTable + ".RecNumber = -1, VALUES(RecNumber), " + strChangeTable + ".RecNumber)";
 
     QSqlQuery query(ThreadConnection());

@@ -181,6 +181,8 @@ bool CDataBase::StoreTimeGroup(const TIME_GROUP& group, int nOperType)
 {
     if (RefuseBlankSlotName(group.GROUP_NAME))
         return false;
+    if (!ForgetScheduleWrites(s_timeGroups, ScheduleSlot(s_timeGroups, group.GROUP_NUMBNER)))
+        return false;
     // Every statement fills its place holders in one pass: a value that holds "%2"
     // must stay a value, not become a place holder of a later arg().
     if (!ExecMainSql(QString("UPDATE ACM_TIME_GROUP SET GROUP_NAME = %1, REPEAT_TYPE = '%2', MEMO = %3, "
@@ -225,6 +227,8 @@ bool CDataBase::AddTimeGroup(TIME_GROUP group)
 bool CDataBase::DeleteTimeGroup(int nGroupNo)
 {
     // The day rows stay: the next group stored in the slot overwrites them.
+    if (!ForgetScheduleWrites(s_timeGroups, ScheduleSlot(s_timeGroups, nGroupNo)))
+        return false;
     return ExecMainSql(
         QString("UPDATE ACM_TIME_GROUP SET GROUP_NAME = '', Oper_Type = '3' WHERE GROUP_NUMBNER = %1").arg(nGroupNo));
 }
@@ -243,5 +247,7 @@ bool CDataBase::DeleteTimeGroupByName(QString strName)
 
 bool CDataBase::SetTimeGroupSyncOK(int nGroupNo)
 {
+    if (!ForgetScheduleWrites(s_timeGroups, ScheduleSlot(s_timeGroups, nGroupNo)))
+        return false;
     return ExecMainSql(QString("UPDATE ACM_TIME_GROUP SET Oper_Type = '0' WHERE GROUP_NUMBNER = %1").arg(nGroupNo));
 }

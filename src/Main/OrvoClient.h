@@ -780,8 +780,6 @@ private:
     ALARM_QUERY_CONDITION m_AlarmQuery;
     OPENDOOR_QUERY_CONDITION m_OpenDoorQuery;
     bool m_bDownloadError = false;
-    // A controller of the running right download confirmed an entry.
-    bool m_bRightConfirmed = false;
     CReadCardConfig* m_pReadCardConfigDlg = nullptr;
     std::vector<ATTENDANCE_PERSON_RECORD> m_vecAttendanceRecord;
     RECORD_QUERY_CONDITION m_AttendanceQuery;

@@ -145,7 +145,6 @@ void OrvoClient::BeginRightDownload(const std::function<void()>& queueTask)
     // committed, inside the manager's call.
     m_nDevOperState = 1;
     m_bDownloadError = false;
-    m_bRightConfirmed = false;
     queueTask();
 }
 

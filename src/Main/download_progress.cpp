@@ -97,14 +97,10 @@ void OrvoClient::DeviceProcessSlot(QString strIP, int nProgress, int nTotalSize,
         if (bError)
             m_bDownloadError = true;
         CDataBase* pDb = CDataBase::GetInstance();
-        // A batch without an error in which a controller confirmed an entry
-        // also takes the role changes as written. After an error, or when no
-        // controller confirmed anything (none reached, nothing for them), only
-        // what the controllers confirmed is committed; the rest waits for the
-        // next download.
-        const bool bAllWritten = !m_bDownloadError && m_bRightConfirmed;
-        const bool bCommitted = bAllWritten ? pDb->CommitRoleRightChanges() : pDb->CommitRightChanges();
-        if (!bCommitted)
+        // What the controllers confirmed is committed, person by person and
+        // role changes included, whatever else the batch reported; the rest
+        // waits for the next download.
+        if (!pDb->CommitRightChanges())
             strDbError = pDb->GetLastError();
         // The customer's change records whose rights were written go to their
         // history; after an error they stay, and so does the running sync.

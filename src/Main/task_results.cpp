@@ -373,13 +373,14 @@ void OrvoClient::WriteResult(const QString& strIP, int nMsgType, const QString& 
     case OPER_TASK_DOWNLOAD_CHANGED_RIGHT:
     case OPER_TASK_DOWNLOAD_RIGHT_10:
         // "<device id>/<person id>/<record number>/ok", -1 for a removed card:
-        // only an entry the controller confirmed marks its rows as written.
-        if (nMsgType == OPER_MSG_CARD_WRITTEN || nMsgType == OPER_MSG_CARD_REMOVED) {
+        // only an entry the controller confirmed marks its rows as written. A
+        // download of all rights writes the committed rights, not the pending
+        // rows: its entries confirm none of them.
+        if ((nMsgType == OPER_MSG_CARD_WRITTEN || nMsgType == OPER_MSG_CARD_REMOVED)
+            && nTask != OPER_TASK_DOWNLOAD_ALL_RIGHT) {
             if (parts.size() > 1) {
-                const bool bMarked = pDb->SetRightSyncOK(parts[0].toInt(), parts[1],
-                                                         parts.size() > 2 ? parts[2] : QStringLiteral("-1"));
-                noteFailure(bMarked);
-                m_bRightConfirmed = m_bRightConfirmed || bMarked;
+                noteFailure(pDb->SetRightSyncOK(parts[0].toInt(), parts[1],
+                                                parts.size() > 2 ? parts[2] : QStringLiteral("-1")));
             }
         } else if (nTask == OPER_TASK_DOWNLOAD_ALL_RIGHT
                    && (nMsgType == OPER_MSG_SUCCESS || nMsgType == OPER_MSG_FAILED)) {
@@ -407,13 +408,15 @@ void OrvoClient::WriteResult(const QString& strIP, int nMsgType, const QString& 
             QueueTotalDoorIcon(strIP);
         }
         break;
+    // "<device id>/<slot>/<slot>/ok": the slot is settled once every controller
+    // wrote it, so one that was offline still gets it.
     case OPER_TASK_DOWNLOAD_TIME_GROUP:
         if (nMsgType == OPER_MSG_TIME_GROUP_OK && parts.size() > 1)
-            noteFailure(pDb->SetTimeGroupSyncOK(parts[1].toInt()));
+            noteFailure(pDb->SetTimeGroupSyncOK(parts[1].toInt(), parts[0].toInt()));
         break;
     case OPER_TASK_DOWNLOAD_HOLIDAY:
         if (nMsgType == OPER_MSG_HOLIDAY_OK && parts.size() > 1)
-            noteFailure(pDb->SetHolidaySyncOK(parts[1].toInt()));
+            noteFailure(pDb->SetHolidaySyncOK(parts[1].toInt(), parts[0].toInt()));
         break;
     default:
         break;

@@ -36,6 +36,7 @@
 
 class OrvoDeviceThread;
 struct DeviceTaskData;
+struct RoleDoorLists;
 
 class DeviceOper : public QObject
 {
@@ -182,9 +183,12 @@ public:
     // The same over a list that every controller of the dispatch shares: the
     // task keeps the row numbers it takes, not copies.
     // recordOwners: the record numbers this controller holds for other persons'
-    // written cards, which no removal of this download may take.
+    // written cards, which no removal of this download may take. With the
+    // dispatch's role door lists the roles of this controller's doors come
+    // from them, and the role-door text is not needed.
     bool PrepareRights(const std::shared_ptr<const std::vector<ACCESSRIGHT>>& pRights, QString strDoors,
-                       const QMultiHash<quint32, QString>& recordOwners = QMultiHash<quint32, QString>());
+                       const QMultiHash<quint32, QString>& recordOwners = QMultiHash<quint32, QString>(),
+                       const RoleDoorLists* pRoleDoors = nullptr);
     // The record numbers a download of these rows may remove although no card
     // of the row's person uses them now: a replaced card's stored number and
     // the cards dropped from a person's list. Owners' written cards among them
@@ -465,6 +469,7 @@ private:
     // where the task carries them, never copied.
     std::shared_ptr<const DeviceTaskData> m_pTaskData;
     QString m_strRoleDoors;
+    QStringList m_heldDoorRoles;
     QMultiHash<quint32, QString> m_recordOwners;
     // The record numbers the write pass of the running download writes, with
     // the person each belongs to.

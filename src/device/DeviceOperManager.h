@@ -40,6 +40,7 @@
 
 class DeviceOper;
 class OrvoDeviceThread;
+struct RoleDoorLists;
 class QTimer;
 
 class DeviceOperManager : public QObject
@@ -108,6 +109,9 @@ public:
     QMap<int, QString> GetDeviceDoorMap() const { return m_mapDoors; }
     void ClearRightList();
     void AddRightToList(ACCESSRIGHT right);
+    // Reads the role doors for the right download about to be dispatched; the
+    // dispatch's preparations use them (ReadRoleDoorLists), then they go.
+    void ReadRoleDoorLists();
 
     int GetTaskCount() const { return m_tasks.size(); }
     DEVICE_TASK GetTask(int nIndex) const { return m_tasks.value(nIndex).task; }
@@ -280,6 +284,8 @@ private:
     std::vector<ACCESSRIGHT> m_vecRight;
     // The right list as the controllers of the dispatch under way share it.
     std::shared_ptr<const std::vector<ACCESSRIGHT>> m_pRightSnapshot;
+    // The role doors a right download read with its rights (null: none read).
+    std::shared_ptr<const RoleDoorLists> m_pRoleDoorLists;
     // Record numbers the snapshot's download may remove that no card of their
     // person uses now (DeviceOper::RemovalCandidates).
     QSet<quint32> m_removalCandidates;

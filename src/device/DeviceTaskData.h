@@ -8,11 +8,25 @@
 #include "PersonRecords.h"
 #include "ScheduleRecords.h"
 
+#include <QMap>
 #include <QMultiHash>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
+
+// The roles of every door as the role doors stood when a right download was
+// dispatched, keyed by the device code followed by the door digit: every role
+// with a row for the door (a door being added or withdrawn included), and the
+// roles that hold it (not one being withdrawn). Read from the database at
+// dispatch, so neither a later edit nor a cache another client has not
+// refreshed changes what the download writes.
+struct RoleDoorLists
+{
+    QMap<QString, QString> touching;
+    QMap<QString, QString> held;
+};
 
 struct DeviceTaskData
 {
@@ -23,6 +37,10 @@ struct DeviceTaskData
     std::shared_ptr<const std::vector<ACCESSRIGHT>> pRightList;
     std::vector<int> rightRows;
     QString strRoleDoors;
+    // The roles holding doors 0 to 3 of this controller, from RoleDoorLists;
+    // empty when the dispatch read none (the device map's lists then serve,
+    // with the role-door text).
+    QStringList heldDoorRoles;
     // Record numbers this controller holds as another person's written card,
     // as the database knows them (number -> person); a card the download takes
     // away never removes them.

@@ -7,6 +7,7 @@
 
 #include "CDataBase.h"
 #include "DeviceOper.h"
+#include "DeviceTaskData.h"
 #include "OrvoDeviceThread.h"
 #include "SqlQuote.h"
 
@@ -92,6 +93,15 @@ void DeviceOperManager::AddTaskType6()
 
 // --- Rights --------------------------------------------------------------------------
 
+void DeviceOperManager::ReadRoleDoorLists()
+{
+    auto pLists = std::make_shared<RoleDoorLists>();
+    if (CDataBase::GetInstance()->GetRoleDoorLists(&pLists->touching, &pLists->held))
+        m_pRoleDoorLists = pLists;
+    else
+        m_pRoleDoorLists.reset();
+}
+
 void DeviceOperManager::AddTaskDownloadPersonRight(const QString& strPersonCode)
 {
     DEVICE_TASK task = NewTask(OPER_TASK_DOWNLOAD_PERSON_RIGHT, strPersonCode);
@@ -100,7 +110,9 @@ void DeviceOperManager::AddTaskDownloadPersonRight(const QString& strPersonCode)
     pDb->GetDeviceRightList(&m_vecRight, strPersonCode, -1, -1, true, GetDeviceIdList(), QString());
     // The role rights of every controller: each keeps only its own rows.
     pDb->GetRoleRightList(&m_vecRight, strPersonCode, -1, QString(), QString(), -1, QString(), true);
+    ReadRoleDoorLists();
     DispatchTask(task);
+    m_pRoleDoorLists.reset();
 }
 
 void DeviceOperManager::AddTaskDownloadRight(const int& nFlag)
@@ -111,7 +123,9 @@ void DeviceOperManager::AddTaskDownloadRight(const int& nFlag)
     CDataBase* pDb = CDataBase::GetInstance();
     pDb->GetDeviceRightList(&m_vecRight, QString(), -1, -1, nFlag != 0, strDevices, QString());
     pDb->GetRoleRightList(&m_vecRight, QString(), -1, QString(), QString(), -1, strDevices, nFlag != 0);
+    ReadRoleDoorLists();
     DispatchTask(task);
+    m_pRoleDoorLists.reset();
 }
 
 void DeviceOperManager::AddTaskDownloadDeviceRight(const int& nFlag, int nDeviceId)
@@ -121,7 +135,9 @@ void DeviceOperManager::AddTaskDownloadDeviceRight(const int& nFlag, int nDevice
     CDataBase* pDb = CDataBase::GetInstance();
     pDb->GetDeviceRightList(&m_vecRight, QString(), -1, nDeviceId, nFlag != 0, QString(), QString());
     pDb->GetRoleRightList(&m_vecRight, QString(), -1, QString(), QString(), nDeviceId, QString(), nFlag != 0);
+    ReadRoleDoorLists();
     DispatchTaskToDevice(task, nDeviceId);
+    m_pRoleDoorLists.reset();
 }
 
 void DeviceOperManager::AddTaskDownloadPersonsRight(const QList<QString>& listPersonCode)
@@ -133,7 +149,9 @@ void DeviceOperManager::AddTaskDownloadPersonsRight(const QList<QString>& listPe
     CDataBase* pDb = CDataBase::GetInstance();
     pDb->GetDeviceRightList(&m_vecRight, QString(), -1, -1, true, strDevices, strOwners);
     pDb->GetRoleRightList(&m_vecRight, QString(), -1, strOwners, QString(), -1, strDevices, true);
+    ReadRoleDoorLists();
     DispatchTask(task);
+    m_pRoleDoorLists.reset();
 }
 
 // Rows read beforehand, off the window's thread: taken over, not copied.
@@ -143,7 +161,9 @@ void DeviceOperManager::AddTaskDownloadRightVector(std::vector<ACCESSRIGHT>&& ve
         return;
     DEVICE_TASK task = NewTask(OPER_TASK_DOWNLOAD_CHANGED_RIGHT);
     m_vecRight = std::move(vecRight);
+    ReadRoleDoorLists();
     DispatchTask(task);
+    m_pRoleDoorLists.reset();
 }
 
 void DeviceOperManager::AddTaskDownloadRightList()
@@ -153,11 +173,7 @@ void DeviceOperManager::AddTaskDownloadRightList()
 
 void DeviceOperManager::AddTaskDownloadRightVector(const std::vector<ACCESSRIGHT>& vecRight)
 {
-    if (vecRight.empty())
-        return;
-    DEVICE_TASK task = NewTask(OPER_TASK_DOWNLOAD_CHANGED_RIGHT);
-    m_vecRight = vecRight;
-    DispatchTask(task);
+    AddTaskDownloadRightVector(std::vector<ACCESSRIGHT>(vecRight));
 }
 
 // --- Account, listening, doors --------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "CDataBase.h"
 
 #include "DeviceOper.h"
+#include "DeviceTaskData.h"
 #include "OrvoDeviceThread.h"
 
 #include <QSet>
@@ -85,7 +86,7 @@ bool DeviceOperManager::PrepareTask(DEVICE_TASK* pTask, DeviceOper* pDevice, QSt
         // the right list; otherwise the controller gets a copy of its own.
         bTake = pDevice->PrepareRights(m_pRightSnapshot ? m_pRightSnapshot
                                                         : std::make_shared<const std::vector<ACCESSRIGHT>>(m_vecRight),
-                                       strDoors, RecordOwnersOn(pDevice->GetDeviceID()));
+                                       strDoors, RecordOwnersOn(pDevice->GetDeviceID()), m_pRoleDoorLists.get());
         break;
     case OPER_TASK_DOWNLOAD_TIME_GROUP:
         bTake = pDevice->PrepareTimeGroups();

@@ -117,7 +117,7 @@ bool DeviceOper::PrepareRights(std::vector<ACCESSRIGHT>* pRights, QString strDoo
 }
 
 bool DeviceOper::PrepareRights(const std::shared_ptr<const std::vector<ACCESSRIGHT>>& pRights, QString strDoors,
-                               const QMultiHash<quint32, QString>& recordOwners)
+                               const QMultiHash<quint32, QString>& recordOwners, const RoleDoorLists* pRoleDoors)
 {
     if (!pRights)
         return KeepPrepared(nullptr, false);
@@ -126,7 +126,18 @@ bool DeviceOper::PrepareRights(const std::shared_ptr<const std::vector<ACCESSRIG
     pData->strRoleDoors = strDoors;
     pData->recordOwners = recordOwners;
     QStringList roleLists;
-    ReadDoorRoleLists(&roleLists);
+    if (pRoleDoors) {
+        // A role row is taken where its role touches a door, one being added or
+        // withdrawn included; the card record gets the doors the role holds.
+        const QString strDevice = QString::number(GetDeviceID());
+        for (int d = 0; d < kMaxDoors; ++d) {
+            const QString strKey = strDevice + QString::number(d);
+            roleLists.append(pRoleDoors->touching.value(strKey));
+            pData->heldDoorRoles.append(pRoleDoors->held.value(strKey));
+        }
+    } else {
+        ReadDoorRoleLists(&roleLists);
+    }
     std::vector<QStringList> doorRoles;
     for (const QString& strList : roleLists)
         doorRoles.push_back(strList.split(QLatin1Char(',')));
@@ -213,8 +224,12 @@ bool DeviceOper::BuildCardLists(const std::vector<ACCESSRIGHT>& rights, std::vec
 {
     std::vector<CardEntry>().swap(m_removeList);
     std::vector<CardEntry>().swap(m_writeList);
-    QStringList roleLists;
-    ReadDoorRoleLists(&roleLists);
+    // The roles that hold each door: those the dispatch read, else the device
+    // map's lists corrected by the role editor's text.
+    const bool bReadAtDispatch = !m_heldDoorRoles.isEmpty();
+    QStringList roleLists = m_heldDoorRoles;
+    if (!bReadAtDispatch)
+        ReadDoorRoleLists(&roleLists);
     std::vector<QStringList> doorRoles;
     for (const QString& strList : roleLists)
         doorRoles.push_back(strList.split(QLatin1Char(',')));
@@ -253,6 +268,8 @@ bool DeviceOper::BuildCardLists(const std::vector<ACCESSRIGHT>& rights, std::vec
         bool roleDoors[kMaskDoors] = {};
         for (int d = 0; d < kMaskDoors; ++d) {
             roleDoors[d] = RoleOnDoor(right.ROLE_CODE, doorRoles[size_t(d)]);
+            if (bReadAtDispatch)
+                continue;
             // The role editor's text: "3" the role lost door d, "1" it gained it.
             const QChar change = m_strRoleDoors.size() > d ? m_strRoleDoors.at(d) : QChar();
             if (change == QLatin1Char('3'))

@@ -1,7 +1,8 @@
 // DeviceOper: the weekly time schedules ("AccessTimeSchedule", one channel
 // per time group) and the holidays (records of type 7) a controller keeps.
-// Dispatch reads what changed from the database into the task; the polling
-// thread writes it entry by entry and reports each entry and the end.
+// Dispatch reads what changed and this controller has not written yet from the
+// database into the task; the polling thread writes it entry by entry and
+// reports each entry and the end.
 
 #include "DeviceOper.h"
 
@@ -41,14 +42,14 @@ QString EntryText(int nDeviceId, int nSlot, const QString& strTail)
 bool DeviceOper::PrepareTimeGroups()
 {
     auto pData = std::make_shared<DeviceTaskData>();
-    CDataBase::GetInstance()->GetChangedTimeGroup(&pData->vecTimeGroups);
+    CDataBase::GetInstance()->GetChangedTimeGroup(&pData->vecTimeGroups, GetDeviceID());
     return KeepPrepared(pData, !pData->vecTimeGroups.empty());
 }
 
 bool DeviceOper::PrepareHolidays()
 {
     auto pData = std::make_shared<DeviceTaskData>();
-    CDataBase::GetInstance()->GetChangedHoliday(&pData->vecHolidays);
+    CDataBase::GetInstance()->GetChangedHoliday(&pData->vecHolidays, GetDeviceID());
     return KeepPrepared(pData, !pData->vecHolidays.empty());
 }
 

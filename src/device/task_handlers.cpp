@@ -136,6 +136,7 @@ void DeviceOper::TakeTaskData(const DEVICE_TASK& task)
 {
     if (!task.pData) {
         m_strRoleDoors.clear();
+        m_heldDoorRoles.clear();
         m_recordOwners.clear();
         m_vecTimeGroup.clear();
         m_vecHoliday.clear();
@@ -143,6 +144,7 @@ void DeviceOper::TakeTaskData(const DEVICE_TASK& task)
         return;
     }
     m_strRoleDoors = task.pData->strRoleDoors;
+    m_heldDoorRoles = task.pData->heldDoorRoles;
     m_recordOwners = task.pData->recordOwners;
     m_vecTimeGroup = task.pData->vecTimeGroups;
     m_vecHoliday = task.pData->vecHolidays;

@@ -164,42 +164,34 @@ void CAddRole::AppendDoor(const DEVICE_DOOR& door)
 
 QString CAddRole::StoreRole(QMap<int, QString>* pMap)
 {
+    // The editor's copy of the role takes the doors only once the database has
+    // them; the role list takes the copy after that (OnBtnClickOK).
     CDataBase* pDb = CDataBase::GetInstance();
-    QString strErrors;
-    auto collect = [&] {
-        const QString strError = pDb->GetLastError();
-        if (!strError.isEmpty())
-            strErrors += strError + QStringLiteral("\r\n");
-    };
-
     if (m_bNew) {
+        ACCESS_ROLE role = m_role;
+        for (const DEVICE_DOOR& door : m_tables.Added())
+            role.doors.push_back(door);
+        if (pDb->AddRole(role) != 1)
+            return pDb->GetLastError();
         for (const DEVICE_DOOR& door : m_tables.Added()) {
             AppendDoor(door);
             pMap->insert(door.DEVICE_CODE, kAllDoors);
         }
-        pDb->AddRole(m_role);
-        collect();
-        return strErrors;
+        return QString();
     }
 
-    pDb->ModifyRole(m_role);
-    collect();
+    // The name, the door marks and every person of the role marked for
+    // rewriting, all together: after a failed download the marks are still
+    // there, and OK runs this again.
+    if (pDb->ModifyRoleDoors(m_role, m_tables.Added(), m_tables.Removed()) != 1)
+        return pDb->GetLastError();
     for (const DEVICE_DOOR& door : m_tables.Added()) {
-        pDb->AddRoleDoor(door.DEVICE_CODE, door.DOOR_CODE, m_role.ROLE_CODE);
-        collect();
         AppendDoor(door);
         MarkDoorChange(pMap, door, QLatin1Char('1'));
     }
-    for (const DEVICE_DOOR& door : m_tables.Removed()) {
-        pDb->DeleteRoleDoor(door.DEVICE_CODE, door.DOOR_CODE, m_role.ROLE_CODE);
-        collect();
+    for (const DEVICE_DOOR& door : m_tables.Removed())
         MarkDoorChange(pMap, door, QLatin1Char('3'));
-    }
-    // Every person of the role is written again. After a failed download the
-    // rows of the first try are still pending and OK runs this again.
-    if (!pMap->isEmpty())
-        pDb->AddRoleRightChange(m_role.ROLE_CODE, 2);
-    return strErrors;
+    return QString();
 }
 
 void CAddRole::OnBtnClickOK(QString strName)
@@ -212,9 +204,9 @@ void CAddRole::OnBtnClickOK(QString strName)
     }
     m_role.ROLE_NAME = strName;
     QMap<int, QString> mapDoors;
-    const QString strErrors = StoreRole(&mapDoors);
-    if (!strErrors.isEmpty()) {
-        m_pPrompts->ShowMessage(this, tr("error"), TranslateToQString("DB OPERATOR error:") + strErrors, 0);
+    const QString strError = StoreRole(&mapDoors);
+    if (!strError.isEmpty()) {
+        m_pPrompts->ShowMessage(this, tr("error"), TranslateToQString("DB OPERATOR error:") + strError, 0);
         return;
     }
 

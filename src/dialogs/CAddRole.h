@@ -50,7 +50,7 @@ public slots:
 
 private:
     void OpenRole();
-    // Stores the role; the database errors collected, "" when all went.
+    // Stores the role, all of it or nothing; the database's error, "" when it went.
     QString StoreRole(QMap<int, QString>* pMap);
     // The role's door list takes the door unless it holds it already.
     void AppendDoor(const DEVICE_DOOR& door);

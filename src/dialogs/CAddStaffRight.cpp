@@ -80,13 +80,6 @@ void AddRoleControllers(QMap<int, QString>* pMap, const ACCESS_ROLE& role)
             pMap->insert(door.DEVICE_CODE, kAllDoors);
 }
 
-void CollectError(QString* pErrors)
-{
-    const QString strError = CDataBase::GetInstance()->GetLastError();
-    if (!strError.isEmpty())
-        *pErrors += strError + QStringLiteral("\r\n");
-}
-
 }  // namespace
 
 CAddStaffRight::CAddStaffRight(QWidget* pParent, MainWindowServices* pMain, Prompts* pPrompts, PageHost* pHost)
@@ -206,13 +199,30 @@ ACCESSRIGHT CAddStaffRight::ReadRight(int nDeviceOrRole, int nRightType) const
     right.DEVICE_CODE = nDeviceOrRole;
     right.OWNER_CODE = m_staff.OWNER_CODE;
     CDataBase::GetInstance()->GetStaffRight(&right, nRightType, true);
+    // A pending withdrawal leaves nothing to build on: what the operator gives
+    // now replaces it.
+    if (right.RIGHT_SOURCE == 1 && right.Oper_Type == 3) {
+        right.DOOR_CODE = 0;
+        right.TIME_TEMPLATE_ID = nRightType == 1 ? QString() : QStringLiteral("FFFFFFFF");
+    }
     return right;
 }
 
-void CAddStaffRight::SaveAddedDoors(const QString& strTimeCode, QMap<int, QString>* pMap, QString* pErrors)
+ACCESSRIGHT& CAddStaffRight::WorkingRight(std::map<int, ACCESSRIGHT>* pRights, int nDevice) const
+{
+    // All doors of one controller go into one row: the second door starts
+    // from what the first made of it, not from the database.
+    auto it = pRights->find(nDevice);
+    if (it == pRights->end())
+        it = pRights->emplace(nDevice, ReadRight(nDevice, 0)).first;
+    return it->second;
+}
+
+void CAddStaffRight::CollectDoorChanges(const QString& strTimeCode, std::map<int, ACCESSRIGHT>* pRights,
+                                        QMap<int, QString>* pMap) const
 {
     for (const DEVICE_DOOR& door : m_tables.Added()) {
-        ACCESSRIGHT right = ReadRight(door.DEVICE_CODE, 0);
+        ACCESSRIGHT& right = WorkingRight(pRights, door.DEVICE_CODE);
         const int nBit = RightEncoding::DoorMask(door.DOOR_CODE);
         if (right.TIME_TEMPLATE_ID.isEmpty()) {
             right.Oper_Type = 1;
@@ -223,17 +233,10 @@ void CAddStaffRight::SaveAddedDoors(const QString& strTimeCode, QMap<int, QStrin
             right.DOOR_CODE |= nBit;
             right.TIME_TEMPLATE_ID = RightEncoding::SetDoorPair(right.TIME_TEMPLATE_ID, door.DOOR_CODE, strTimeCode);
         }
-        right.RecNumber = -1;
-        CDataBase::GetInstance()->SaveRightChange(right, 0);
-        CollectError(pErrors);
         AddDoorDigit(pMap, door);
     }
-}
-
-void CAddStaffRight::SaveRemovedDoors(QMap<int, QString>* pMap, QString* pErrors)
-{
     for (const DEVICE_DOOR& door : m_tables.Removed()) {
-        ACCESSRIGHT right = ReadRight(door.DEVICE_CODE, 0);
+        ACCESSRIGHT& right = WorkingRight(pRights, door.DEVICE_CODE);
         const int nBit = RightEncoding::DoorMask(door.DOOR_CODE);
         if (right.TIME_TEMPLATE_ID.isEmpty()) {
             right.RecNumber = -1;
@@ -242,65 +245,70 @@ void CAddStaffRight::SaveRemovedDoors(QMap<int, QString>* pMap, QString* pErrors
                                                                QStringLiteral("FF"));
             right.Oper_Type = 3;
         } else {
-            right.DOOR_CODE ^= nBit;
+            // The door's bit goes, whether or not the row held it: flipping it
+            // would give a door whose time group says no right.
+            right.DOOR_CODE &= ~nBit;
             right.Oper_Type = right.DOOR_CODE == 0 ? 3 : 2;
             right.TIME_TEMPLATE_ID = RightEncoding::SetDoorPair(right.TIME_TEMPLATE_ID, door.DOOR_CODE,
                                                                QStringLiteral("FF"));
         }
-        CDataBase::GetInstance()->SaveRightChange(right, 0);
-        CollectError(pErrors);
         AddDoorDigit(pMap, door);
     }
 }
 
-void CAddStaffRight::SaveRole(const QString& strTimeZone, int nRoleSelect, QMap<int, QString>* pMap,
-                              QString* pErrors)
+bool CAddStaffRight::CollectRoleChange(const QString& strTimeZone, int nRoleSelect, ACCESSRIGHT* pRole,
+                                       QMap<int, QString>* pMap) const
 {
     if (nRoleSelect < 0)
-        return;
+        return false;
     std::vector<ACCESS_ROLE>* pRoles = nullptr;
     m_pMain->GetRoleList(&pRoles);
+    const auto findRole = [pRoles](int nCode) -> const ACCESS_ROLE* {
+        for (const ACCESS_ROLE& role : *pRoles)
+            if (role.ROLE_CODE == nCode)
+                return &role;
+        return nullptr;
+    };
     const int nOldRole = m_staff.ROLE_CODE.toInt();
-    CDataBase* pDb = CDataBase::GetInstance();
+    const ACCESS_ROLE* pNew = nRoleSelect > 0 ? findRole(nRoleSelect) : nullptr;
+    if (nRoleSelect > 0 && !pNew)
+        return false;
 
-    for (const ACCESS_ROLE& role : *pRoles) {
-        if (nRoleSelect > 0 && role.ROLE_CODE == nOldRole) {
-            // The controllers of the role the person leaves are written too.
-            AddRoleControllers(pMap, role);
-            continue;
-        }
-        if (nRoleSelect > 0 && role.ROLE_CODE == nRoleSelect) {
-            ACCESSRIGHT right = ReadRight(nRoleSelect, 1);
-            if (!right.TIME_TEMPLATE_ID.isEmpty()) {
-                if (strTimeZone == right.TIME_TEMPLATE_ID && nRoleSelect == right.DEVICE_CODE)
-                    break;
-                right.Oper_Type = 2;
-                right.OLD_ROLE_CODE = QString::number(right.DEVICE_CODE);
-            } else {
-                right.Oper_Type = 1;
-                right.OLD_ROLE_CODE.clear();
+    ACCESSRIGHT right = ReadRight(nRoleSelect > 0 ? nRoleSelect : nOldRole, 1);
+    const bool bHeld = !right.TIME_TEMPLATE_ID.isEmpty();
+    const int nCurrentRole = bHeld ? right.DEVICE_CODE : 0;
+    if (nRoleSelect > 0) {
+        if (bHeld && nCurrentRole == nRoleSelect && right.TIME_TEMPLATE_ID == strTimeZone)
+            return false;
+        if (bHeld) {
+            // Another role, or the same role with another time group.
+            right.Oper_Type = 2;
+            right.OLD_ROLE_CODE = QString::number(nCurrentRole);
+        } else {
+            right.Oper_Type = right.RIGHT_SOURCE == 1 ? 2 : 1;
+            right.OLD_ROLE_CODE.clear();
+            if (right.RIGHT_SOURCE != 1)
                 right.RecNumber = -1;
-            }
-            right.DEVICE_CODE = nRoleSelect;
-            right.TIME_TEMPLATE_ID = strTimeZone;
-            pDb->SaveRightChange(right, 1);
-            CollectError(pErrors);
-            AddRoleControllers(pMap, role);
-            break;
         }
-        if (nRoleSelect == 0 && role.ROLE_CODE == nOldRole) {
-            ACCESSRIGHT right = ReadRight(nOldRole, 1);
-            right.Oper_Type = 3;
-            right.DEVICE_CODE = nOldRole;
-            right.OLD_ROLE_CODE = QString::number(nOldRole);
-            right.TIME_TEMPLATE_ID = strTimeZone;
-            right.RecNumber = -1;
-            pDb->SaveRightChange(right, 1);
-            CollectError(pErrors);
-            AddRoleControllers(pMap, role);
-            break;
-        }
+        right.DEVICE_CODE = nRoleSelect;
+    } else {
+        if (!bHeld && nOldRole <= 0)
+            return false;
+        const int nLeft = bHeld ? nCurrentRole : nOldRole;
+        right.Oper_Type = 3;
+        right.DEVICE_CODE = nLeft;
+        right.OLD_ROLE_CODE = QString::number(nLeft);
     }
+    right.TIME_TEMPLATE_ID = strTimeZone;
+    *pRole = right;
+
+    // The controllers of every role the person's card record changes from or
+    // to: the new one, the one held now and the one the controllers hold.
+    for (const int nCode : {nRoleSelect, nCurrentRole, nOldRole}) {
+        if (const ACCESS_ROLE* pOfCode = nCode > 0 ? findRole(nCode) : nullptr)
+            AddRoleControllers(pMap, *pOfCode);
+    }
+    return true;
 }
 
 void CAddStaffRight::OnBtnClickOK(QString strTimeZone, int nRoleSelect)
@@ -309,20 +317,29 @@ void CAddStaffRight::OnBtnClickOK(QString strTimeZone, int nRoleSelect)
         return;
     if (strTimeZone.isEmpty())
         strTimeZone = QStringLiteral("0");
-    QString strErrors;
     QMap<int, QString> mapDoors;
-    SaveAddedDoors(TimeCode(strTimeZone), &mapDoors, &strErrors);
-    SaveRemovedDoors(&mapDoors, &strErrors);
-    SaveRole(strTimeZone, nRoleSelect, &mapDoors, &strErrors);
+    std::map<int, ACCESSRIGHT> rights;
+    CollectDoorChanges(TimeCode(strTimeZone), &rights, &mapDoors);
+    std::vector<std::pair<ACCESSRIGHT, int>> changes;
+    for (const auto& entry : rights)
+        changes.emplace_back(entry.second, 0);
+    ACCESSRIGHT role;
+    if (CollectRoleChange(strTimeZone, nRoleSelect, &role, &mapDoors))
+        changes.emplace_back(role, 1);
 
-    if (!strErrors.isEmpty())
+    // All of the person's changes or none: a refusal leaves the dialog open
+    // with the operator's moves, and nothing goes to a controller.
+    CDataBase* pDb = CDataBase::GetInstance();
+    if (!changes.empty() && !pDb->SaveRightChanges(changes)) {
         m_pPrompts->ShowMessage(this, TranslateToQString("error"),
-                                TranslateToQString("DB OPERATOR error:") + strErrors, 0);
+                                TranslateToQString("DB OPERATOR error:") + pDb->GetLastError(), 0);
+        return;
+    }
     if (!mapDoors.isEmpty()) {
         m_pMain->SetOperDevices(mapDoors);
         m_pMain->StartDownloadStaff(m_staff.OWNER_CODE);
     } else {
-        CDataBase::GetInstance()->CommitRoleRightChanges();
+        pDb->CommitRoleRightChanges();
         m_pMain->RefreshRightPage();
     }
     m_bOpen = false;

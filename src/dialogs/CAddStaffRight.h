@@ -7,6 +7,7 @@
 
 #include <QMap>
 
+#include <map>
 #include <vector>
 
 class MainWindowServices;
@@ -14,9 +15,10 @@ class Prompts;
 
 // One person's rights: the doors the person holds (moved in and out as in the
 // role editor), the time group that doors newly given get, and the person's
-// role. OK turns the changes into rows of this client's right change tables and
-// has the person written to the controllers concerned, or, when no controller
-// is concerned, commits the change tables at once.
+// role. OK turns the changes into rows of this client's right change tables,
+// all of them or (on a refusal, which is said and leaves the dialog open) none,
+// and has the person written to the controllers concerned, or, when no
+// controller is concerned, commits the change tables at once.
 //
 // The dialog keeps a copy of the person it opened with (the window's person
 // cache may be rebuilt while it is open).
@@ -46,14 +48,18 @@ public slots:
 
 private:
     void LoadPerson();
-    // The rows of the door changes and of the role, each collecting its
-    // database error and the controllers it concerns (code -> door string).
-    void SaveAddedDoors(const QString& strTimeCode, QMap<int, QString>* pMap, QString* pErrors);
-    void SaveRemovedDoors(QMap<int, QString>* pMap, QString* pErrors);
-    void SaveRole(const QString& strTimeZone, int nRoleSelect, QMap<int, QString>* pMap, QString* pErrors);
+    // The person's changed right on each controller of the doors moved, and
+    // the changed role; each enters the controllers it concerns in the
+    // target map (code -> door string). The role change is false when there
+    // is none.
+    void CollectDoorChanges(const QString& strTimeCode, std::map<int, ACCESSRIGHT>* pRights,
+                            QMap<int, QString>* pMap) const;
+    bool CollectRoleChange(const QString& strTimeZone, int nRoleSelect, ACCESSRIGHT* pRole,
+                           QMap<int, QString>* pMap) const;
     // The person's right on a controller (right type 0) or its role right (1),
-    // the pending change first.
+    // the pending change first; a pending withdrawal reads as no right.
     ACCESSRIGHT ReadRight(int nDeviceOrRole, int nRightType) const;
+    ACCESSRIGHT& WorkingRight(std::map<int, ACCESSRIGHT>* pRights, int nDevice) const;
 
     MainWindowServices* m_pMain;
     Prompts* m_pPrompts;

@@ -138,15 +138,19 @@ void CRoleManage::OnUpdateRole(QString stRoleID)
 
 bool CRoleManage::WithdrawRoleDoors(const ACCESS_ROLE& role)
 {
-    CDataBase* pDb = CDataBase::GetInstance();
     QMap<int, QString> mapDoors;
-    for (const DEVICE_DOOR& door : role.doors) {
-        pDb->DeleteRoleDoor(door.DEVICE_CODE, door.DOOR_CODE, role.ROLE_CODE);
+    for (const DEVICE_DOOR& door : role.doors)
         CAddRole::MarkDoorChange(&mapDoors, door, QLatin1Char('3'));
-    }
     if (mapDoors.isEmpty())
         return true;
-    pDb->AddRoleRightChange(role.ROLE_CODE, 2);
+    // The doors marked withdrawn and the role's persons queued together, or
+    // neither and nothing written.
+    CDataBase* pDb = CDataBase::GetInstance();
+    if (pDb->ModifyRoleDoors(role, {}, role.doors) != 1) {
+        m_pPrompts->ShowMessage(this, TranslateToQString("error"),
+                                TranslateToQString("DB OPERATOR error:") + pDb->GetLastError(), 0);
+        return false;
+    }
     m_pMain->SetOperDevices(mapDoors);
     m_pMain->StartDownloadRights();
     return !WaitUntilDeviceIdle(m_pMain);

@@ -43,7 +43,7 @@ public slots:
 private:
     std::vector<ACCESS_ROLE>::iterator FindRole(int nRoleCode);
     // Takes the role's doors from its persons on the controllers; false when
-    // the download reported an error.
+    // the database refused (said here) or the download reported an error.
     bool WithdrawRoleDoors(const ACCESS_ROLE& role);
 
     MainWindowServices* m_pMain;

@@ -147,8 +147,9 @@ void DoorMoveTables::ApplyAreaFilter(const QString& strAreaName)
         return;
     const bool bShowAll = strAreaName == kAllAreas;
     m_pDialog->host()->emitRow(QStringLiteral("ClearUnSelectedDoorInfoToList"), {});
+    // Only the unselected table is filled again: the selected one still shows
+    // its rows, and moving them all out takes them all.
     m_shownFreeIds.clear();
-    m_shownHeldIds.clear();
 
     // The backslash makes a path match itself and the areas below it only:
     // "A\B" takes "A\B\C" but not "A\BC".

@@ -45,7 +45,7 @@ public:
     void MoveAllIn();
     void MoveAllOut();
     // Shows in the unselected table only the doors of an area and the areas
-    // below it; kAllAreas shows every door.
+    // below it; kAllAreas shows every door. The selected table is not touched.
     void ApplyAreaFilter(const QString& strAreaName);
 
     const std::vector<DEVICE_DOOR>& Added() const { return m_added; }

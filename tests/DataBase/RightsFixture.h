@@ -112,6 +112,24 @@ public:
                              .arg(strTemplate)
                              .arg(nRecNumber));
     }
+    // A download of changes as the database sees it: the pending rows are
+    // read for the controllers (the companions and bases made on the way),
+    // then each controller's answer "device/person" marks what it wrote.
+    QString Download(CDataBase* pDb, const QStringList& answers, const QString& strRecNumber = "-1")
+    {
+        std::vector<ACCESSRIGHT> sent;
+        if (!pDb->GetDeviceRightList(&sent, QString(), -1, -1, true, QString(), QString()))
+            return "read: " + pDb->GetLastError();
+        for (const QString& strAnswer : answers) {
+            if (!pDb->SetRightSyncOK(strAnswer.section('/', 0, 0).toInt(), strAnswer.section('/', 1), strRecNumber))
+                return "answer " + strAnswer + ": " + pDb->GetLastError();
+        }
+        return QString();
+    }
+    QStringList RewriteMarks()
+    {
+        return Rows("SELECT OWNER_CODE, DEVICE_CODE FROM ACM_ACCESS_RIGHT_REWRITE ORDER BY OWNER_CODE, DEVICE_CODE");
+    }
     QString AddRoleRight(const QString& strOwner, int nRole, const QString& strTemplate, qint64 nRecNumber = -1)
     {
         return AdminExec(QString("INSERT INTO ACM_ACCESS_ROLE_RIGHT (OWNER_CODE, ROLE_CODE, TIME_TEMPLATE_ID, "

@@ -6,6 +6,7 @@
 
 #include "RightsFixture.h"
 
+#include <QHostAddress>
 #include <QThread>
 #include <QtTest>
 
@@ -149,6 +150,154 @@ private slots:
         QVERIFY(fx.RoleChanges(pDb).isEmpty());
     }
 
+    // A role row is taken as written only for a person whose card record a
+    // controller confirmed: a one-person download writes nobody else's pending
+    // role grant or withdrawal. A role that reached some of its controllers
+    // holds, and the others are marked for the next download.
+    void aRoleChangeIsWrittenOnlyWhereItsPersonWasConfirmed()
+    {
+        RightsFixture fx("rcom_role");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.AddController(5, 4));
+        FIXTURE_OK(fx.AddController(9, 2));
+        for (const char* strOwner : {"P1", "P2", "P3"})
+            FIXTURE_OK(fx.AddPerson(strOwner));
+        FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, Oper_Type) "
+                                "VALUES (0, 5, 7, 0), (1, 9, 7, 0)"));
+        FIXTURE_OK(fx.AddRoleRight("P3", 7, "2"));
+        for (const char* strOwner : {"P1", "P2"}) {
+            ACCESSRIGHT grant = Right(strOwner, 7, 0, "3", 1);
+            QVERIFY(pDb->SaveRightChange(grant, 1));
+        }
+        ACCESSRIGHT withdrawal = Right("P3", 7, 0, "2", 3);
+        withdrawal.RIGHT_SOURCE = 2;
+        QVERIFY(pDb->SaveRightChange(withdrawal, 1));
+
+        // P1 is written to both controllers; nobody else.
+        FIXTURE_OK(fx.Download(pDb, {"5/P1", "9/P1"}));
+        QCOMPARE(pDb->CommitRoleRightChanges(), 1);
+        QCOMPARE(fx.RoleRights(), QStringList({"P1|7|3|0|-1", "P3|7|2|0|-1"}));
+        QCOMPARE(fx.RoleChanges(pDb), QStringList({"P2|7|-1|3|1|-1|0", "P3|7|-1|2|3|-1|0"}));
+        QVERIFY(fx.RewriteMarks().isEmpty());
+
+        // Controller 9 is down: P2's grant and P3's withdrawal reach 5 only.
+        FIXTURE_OK(fx.Download(pDb, {"5/P2", "5/P3"}));
+        QCOMPARE(pDb->CommitRoleRightChanges(), 1);
+        QCOMPARE(fx.RoleRights(), QStringList({"P1|7|3|0|-1", "P2|7|3|0|-1"}));
+        QVERIFY(fx.RoleChanges(pDb).isEmpty());
+        QCOMPARE(fx.RewriteMarks(), QStringList({"P2|9", "P3|9"}));
+        QCOMPARE(fx.Rows("SELECT OWNER_CODE, ROLE_CODE FROM ACM_OWNER_EXIT ORDER BY OWNER_CODE"),
+                 QStringList({"P1|7", "P2|7", "P3|0"}));
+
+        // The next download of changes writes those pairs as the database has
+        // them, and their answers clear the marks.
+        FIXTURE_OK(fx.Download(pDb, {"9/P2"}));
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"P2|9|0|FFFFFFFF|4|-1|1", "P3|9|0|FFFFFFFF|4|-1|0"}));
+        QCOMPARE(pDb->CommitRightChanges(), 1);
+        QCOMPARE(fx.RewriteMarks(), QStringList({"P3|9"}));
+        QCOMPARE(fx.RoleRights(), QStringList({"P1|7|3|0|-1", "P2|7|3|0|-1"}));
+    }
+
+    // Two clients, each with its own change tables, change one person's right
+    // on one controller and both write it; the first commit wins, the second
+    // finds the right it was sent against gone, drops its row and marks the
+    // pair, and the next download of either writes the winner.
+    void aRowSentAgainstAnOutdatedRightIsNotCommitted()
+    {
+        RightsFixture fx("rcom_two");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.AddController(5, 4));
+        FIXTURE_OK(fx.AddPerson("P"));
+        FIXTURE_OK(fx.AddDeviceRight("P", 5, 8, "01FFFFFF", 11));
+        const QString strA = QHostAddress(pDb->GetChangeClient().toUInt()).toString();
+        const QString strB = "10.0.0.2";
+        auto edit = [&](int nMask, const QString& strTemplate) {
+            ACCESSRIGHT right = Right("P", 5, 0, QString(), 0);
+            QCOMPARE(pDb->GetStaffRight(&right, 0, true), 1);
+            right.DOOR_CODE = nMask;
+            right.TIME_TEMPLATE_ID = strTemplate;
+            right.Oper_Type = 2;
+            QVERIFY(pDb->SaveRightChange(right, 0));
+        };
+
+        edit(12, "0101FFFF");
+        FIXTURE_OK(fx.Download(pDb, {"5/P"}));
+        QVERIFY(pDb->UseChangeTablesOf(strB));
+        edit(4, "FF02FFFF");
+        FIXTURE_OK(fx.Download(pDb, {"5/P"}));
+        QCOMPARE(pDb->CommitRightChanges(), 1);
+        QCOMPARE(fx.DeviceRights(), QStringList({"P|5|4|FF02FFFF|0|11"}));
+        QVERIFY(fx.RewriteMarks().isEmpty());
+
+        QVERIFY(pDb->UseChangeTablesOf(strA));
+        QCOMPARE(pDb->CommitRightChanges(), 1);
+        QCOMPARE(fx.DeviceRights(), QStringList({"P|5|4|FF02FFFF|0|11"}));
+        QVERIFY(fx.DeviceChanges(pDb).isEmpty());
+        QCOMPARE(fx.RewriteMarks(), QStringList({"P|5"}));
+
+        // Either client's next download writes what the database grants.
+        QVERIFY(pDb->UseChangeTablesOf(strB));
+        FIXTURE_OK(fx.Download(pDb, {"5/P"}));
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"P|5|4|FF02FFFF|4|11|1"}));
+        QCOMPARE(pDb->CommitRightChanges(), 1);
+        QVERIFY(fx.RewriteMarks().isEmpty());
+        QCOMPARE(fx.DeviceRights(), QStringList({"P|5|4|FF02FFFF|0|11"}));
+    }
+
+    // A pending row edited while a download has it on the way: the
+    // controller's answer is for the row as it was sent, so neither the
+    // edited direct right nor the edited role is committed; both wait for the
+    // download that sends them. Edited one person at a time or by a batch.
+    void anEditOfARowOnItsWayWaitsForTheDownloadThatSendsIt_data()
+    {
+        QTest::addColumn<bool>("batch");
+        QTest::newRow("one person's rights") << false;
+        QTest::newRow("batch grant") << true;
+    }
+
+    void anEditOfARowOnItsWayWaitsForTheDownloadThatSendsIt()
+    {
+        QFETCH(bool, batch);
+        RightsFixture fx("rcom_onway");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.AddController(5, 4));
+        FIXTURE_OK(fx.AddPerson("P"));
+        FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, Oper_Type) "
+                                "VALUES (1, 5, 6, 0), (2, 5, 7, 0)"));
+        QVERIFY(pDb->SaveRightChange(Right("P", 5, 8, "01FFFFFF", 1), 0));
+        QVERIFY(pDb->SaveRightChange(Right("P", 6, 0, "2", 1), 1));
+        std::vector<ACCESSRIGHT> sent;
+        QVERIFY(pDb->GetDeviceRightList(&sent, QString(), -1, -1, true, QString(), QString()));
+
+        ACCESSRIGHT device = Right("P", 5, 4, "FF02FFFF", 2);
+        ACCESSRIGHT role = Right("P", 7, 0, "3", 2);
+        if (batch) {
+            CDataBase::BatchRows rows{"P", {device}, {role}};
+            QStringList refused;
+            QCOMPARE(pDb->StoreRightBatch({rows}, [](int) { return true; }, &refused),
+                     CDataBase::BatchOutcome::Stored);
+        } else {
+            device.RIGHT_SOURCE = 1;
+            role.RIGHT_SOURCE = 1;
+            QVERIFY(pDb->SaveRightChanges({{device, 0}, {role, 1}}));
+        }
+        QVERIFY(pDb->SetRightSyncOK(5, "P", "11"));
+        QCOMPARE(pDb->CommitRightChanges(), 1);
+        QCOMPARE(fx.DeviceRights(), QStringList());
+        QCOMPARE(fx.RoleRights(), QStringList());
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"P|5|4|FF02FFFF|2|-1|0"}));
+        QCOMPARE(fx.RoleChanges(pDb), QStringList({"P|7|-1|3|2|11|0"}));
+
+        // The next download sends the edit, and its answer commits it.
+        FIXTURE_OK(fx.Download(pDb, {"5/P"}, "11"));
+        QCOMPARE(pDb->CommitRightChanges(), 1);
+        QCOMPARE(fx.DeviceRights(), QStringList({"P|5|4|FF02FFFF|0|11"}));
+        QCOMPARE(fx.RoleRights(), QStringList({"P|7|3|0|11"}));
+    }
+
     void whatSurvivesACommit()
     {
         RightsFixture fx("rcom_keep");
@@ -169,6 +318,9 @@ private slots:
         FIXTURE_OK(fx.AddDeviceRight("F", 3, 8, "07FFFFFF", 7));
         FIXTURE_OK(fx.AdminExec("UPDATE ACM_OWNER_EXIT SET DOOR_RIGHT_DOOR = '07FFFFFF:3:8' WHERE OWNER_CODE = 'F'"));
         FIXTURE_OK(fx.AddRoleRight("G", 4, "2", -1));
+        // G's roles have doors on controller 3, which never answered for G.
+        FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, Oper_Type) "
+                                "VALUES (0, 3, 4, 0), (1, 3, 9, 0)"));
         const QString D = "`" + pDb->GetDeviceRightChangeTable() + "`";
         const QString R = "`" + pDb->GetRoleRightChangeTable() + "`";
         FIXTURE_OK(fx.AdminExec("INSERT INTO " + D + " VALUES ('D', 8, 3, 'FFFFFFFF', 3, 5, 1), "
@@ -194,9 +346,10 @@ private slots:
         QCOMPARE(fx.DeviceRights(), QStringList({"E|12|12|0102FFFF|2|6", "F|3|12|09FFFFFF|0|7"}));
         QVERIFY(fx.DeviceChanges(pDb).isEmpty());
 
-        // A withdrawn role written by an error-free batch.
+        // A withdrawn role that controller 3 took.
         FIXTURE_OK(fx.AdminExec("UPDATE ACM_OWNER_EXIT SET ROLE_CODE = 4, ROLE_TIME_ID = '2' WHERE OWNER_CODE = 'G'"));
         FIXTURE_OK(fx.AdminExec("INSERT INTO " + R + " VALUES ('G', 4, -1, '2', 3, 57, 0)"));
+        FIXTURE_OK(fx.Download(pDb, {"3/G"}));
         QCOMPARE(pDb->CommitRoleRightChanges(), 1);
         QVERIFY(fx.RoleRights().isEmpty());
         QCOMPARE(fx.AdminValue("SELECT CONCAT(ROLE_CODE, '/', ROLE_TIME_ID) FROM ACM_OWNER_EXIT WHERE OWNER_CODE = 'G'"),

@@ -87,11 +87,22 @@ private slots:
                                 "('P', 8, 4, '01FFFFFF', 1, 44, 0)"));
         FIXTURE_OK(fx.AdminExec("INSERT INTO " + R + " VALUES ('P', 2, -1, '1', 1, -1, 0)"));
 
+        // Rows not yet sent take no mark.
+        QVERIFY(pDb->SetRightSyncOK(3, "P", "-1"));
+        QCOMPARE(fx.DeviceChanges(pDb).first(), QString("P|3|8|01FFFFFF|1|44|0"));
+        FIXTURE_OK(fx.Download(pDb, {}));
         QVERIFY(pDb->SetRightSyncOK(3, "P", "-1"));
         QVERIFY(pDb->SetRightSyncOK(4, "P", "57"));
         QCOMPARE(fx.DeviceChanges(pDb), QStringList({"P|3|8|01FFFFFF|1|44|1", "P|4|8|01FFFFFF|1|57|1"}));
         // The role row takes the number, never the mark.
         QCOMPARE(fx.RoleChanges(pDb), QStringList({"P|2|-1|1|1|57|0"}));
+        // A row edited after it was sent waits for the download that sends
+        // the edit: an answer to the earlier one does not mark it.
+        ACCESSRIGHT edit = Right("P", 4, 12, "0101FFFF", 2);
+        edit.RIGHT_SOURCE = 1;
+        QVERIFY(pDb->SaveRightChange(edit, 0));
+        QVERIFY(pDb->SetRightSyncOK(4, "P", "58"));
+        QCOMPARE(fx.DeviceChanges(pDb).last(), QString("P|4|12|0101FFFF|2|-1|0"));
         // No pending row: nothing changes, no failure.
         QVERIFY(pDb->SetRightSyncOK(9, "P", "58"));
         // The number comes from a controller's answer: only a number is taken.

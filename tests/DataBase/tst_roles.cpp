@@ -4,6 +4,7 @@
 
 #include "RightsFixture.h"
 
+#include <QHostAddress>
 #include <QtTest>
 
 namespace {
@@ -46,8 +47,7 @@ private slots:
                          "DEVICE_CODE, DOOR_CODE"),
                  QStringList({"5|0|7", "5|1|7", "9|1|7"}));
 
-        // Two persons are granted the role; no controller to write, so the
-        // editor commits at once.
+        // Two persons are granted the role and written to its controllers.
         for (const char* strOwner : {"P1", "P2"}) {
             ACCESSRIGHT right;
             right.OWNER_CODE = strOwner;
@@ -67,6 +67,7 @@ private slots:
         QCOMPARE(pending[0].Oper_Type, short(3));
         QCOMPARE(pending[0].CARD_NUMBER, QString("1000P1"));
 
+        FIXTURE_OK(fx.Download(pDb, {"5/P1", "9/P1", "5/P2", "9/P2"}));
         QCOMPARE(pDb->CommitRoleRightChanges(), 1);
         QCOMPARE(fx.RoleRights(), QStringList({"P1|7|3|0|-1", "P2|7|3|0|-1"}));
         QCOMPARE(fx.Rows("SELECT OWNER_CODE, ROLE_CODE, ROLE_TIME_ID FROM ACM_OWNER_EXIT ORDER BY OWNER_CODE"),
@@ -78,17 +79,22 @@ private slots:
         QCOMPARE(staff[0].ROLE_NAME, QString("Night 'shift'"));
         QCOMPARE(staff[0].TIME_TEMPLATE_NO, 3);
 
-        // The role editor takes the doors of controller 5 away and queues the
-        // role's persons for rewriting; the batch ends without an error.
-        QCOMPARE(pDb->DeleteRoleDoor(5, 0, 7), 1);
-        QCOMPARE(pDb->DeleteRoleDoor(5, 1, 7), 1);
-        QCOMPARE(pDb->AddRoleRightChange(7, 2), 1);
-        QCOMPARE(fx.RoleChanges(pDb), QStringList({"P1|7|-1|3|2|-1|0", "P2|7|-1|3|2|-1|0"}));
+        // The role editor takes the doors of controller 5 away and marks the
+        // role's persons there for rewriting: only controller 5 is written again.
+        std::vector<DEVICE_DOOR> away(2);
+        away[0].DEVICE_CODE = away[1].DEVICE_CODE = 5;
+        away[1].DOOR_CODE = 1;
+        QCOMPARE(pDb->ModifyRoleDoors(RoleWithDoors(7, "Night 'shift'", {}), {}, away), 1);
+        QCOMPARE(fx.RewriteMarks(), QStringList({"P1|5", "P2|5"}));
+        QVERIFY(fx.RoleChanges(pDb).isEmpty());
         ACCESS_ROLE listed;
         listed.ROLE_CODE = 7;
         QCOMPARE(pDb->GetRoleDoors(&listed), 1);
         QCOMPARE(int(listed.doors.size()), 3);  // marked, not yet gone
+        FIXTURE_OK(fx.Download(pDb, {"5/P1", "5/P2"}));
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"P1|5|0|FFFFFFFF|4|-1|1", "P2|5|0|FFFFFFFF|4|-1|1"}));
         QCOMPARE(pDb->CommitRoleRightChanges(), 1);
+        QVERIFY(fx.RewriteMarks().isEmpty());
         QCOMPARE(fx.Rows("SELECT DEVICE_CODE, DOOR_CODE, ROLE_IDS FROM ACM_DEV_DOOR WHERE ROLE_IDS <> ''"),
                  QStringList({"9|1|7"}));
         std::vector<ACCESS_ROLE> roles;
@@ -136,18 +142,28 @@ private slots:
         QCOMPARE(pDb->GetDoorsNotInRole(&free, "4 OR 1=1"), 0);
         QCOMPARE(int(free.size()), 1);
 
-        // A commit after a failed batch leaves the edits of a role persons hold
-        // marked for the next download, but settles the doors of a role nobody
-        // holds (a new role is saved without any controller write). An
-        // error-free batch settles the rest.
+        // The marks name the client whose change table carries the role's
+        // persons. A commit settles the doors of a role nobody holds at once (a
+        // new role is saved without any controller write); the marks of a role
+        // whose persons are pending wait until the persons are written, and
+        // another client's commit leaves them alone.
         FIXTURE_OK(fx.AddPerson("P"));
         FIXTURE_OK(fx.AddRoleRight("P", 4, "1"));
+        QCOMPARE(pDb->AddRoleRightChange(4, 2), 1);
         QCOMPARE(pDb->AddRole(RoleWithDoors(8, "New", {{5, 2}})), 1);
-        const QString strMarks = "SELECT ROLE_CODE, DOOR_CODE, Oper_Type FROM ACM_ACCESS_ROLE_DOOR ORDER BY ROLE_CODE, DOOR_CODE";
+        const QString strMarks =
+            "SELECT ROLE_CODE, DOOR_CODE, Oper_Type, CHANGE_CLIENT IS NULL FROM ACM_ACCESS_ROLE_DOOR "
+            "ORDER BY ROLE_CODE, DOOR_CODE";
+        const QString strMe = pDb->GetChangeClient();
+        QVERIFY(pDb->UseChangeTablesOf("10.0.0.2"));
         QCOMPARE(pDb->CommitRightChanges(), 1);
-        QCOMPARE(fx.Rows(strMarks), QStringList({"4|0|1", "4|1|3", "4|2|1", "8|2|0"}));
-        QCOMPARE(pDb->CommitRoleRightChanges(), 1);
-        QCOMPARE(fx.Rows(strMarks), QStringList({"4|0|0", "4|2|0", "8|2|0"}));
+        QCOMPARE(fx.Rows(strMarks), QStringList({"4|0|1|0", "4|1|3|0", "4|2|1|0", "8|2|0|1"}));
+        QVERIFY(pDb->UseChangeTablesOf(QHostAddress(strMe.toUInt()).toString()));
+        QCOMPARE(pDb->CommitRightChanges(), 1);  // P was not written
+        QCOMPARE(fx.Rows(strMarks), QStringList({"4|0|1|0", "4|1|3|0", "4|2|1|0", "8|2|0|1"}));
+        FIXTURE_OK(fx.Download(pDb, {"5/P"}));
+        QCOMPARE(pDb->CommitRightChanges(), 1);
+        QCOMPARE(fx.Rows(strMarks), QStringList({"4|0|0|1", "4|2|0|1", "8|2|0|1"}));
     }
 
     void deletingARoleTakesOnlyItsOwnCodeOut()
@@ -224,9 +240,61 @@ private slots:
         QVERIFY(fx.RoleChanges(pDb).isEmpty());
         QCOMPARE(pDb->AddRoleRightChange(2, 2), 1);
         QCOMPARE(fx.RoleChanges(pDb), QStringList({"P|2|-1|1|2|33|0"}));
-        // The person already has a pending row: the copy fails, and says so.
+        // Queued again, the persons already pending stay as they are and the
+        // others join them: one pending person never keeps the rest out.
+        FIXTURE_OK(fx.AddPerson("Q"));
+        FIXTURE_OK(fx.AddRoleRight("Q", 2, "5", 34));
+        FIXTURE_OK(fx.AddPerson("M"));
+        FIXTURE_OK(fx.AddRoleRight("M", 2, "1", 35));
+        ACCESSRIGHT moving;
+        moving.OWNER_CODE = "M";
+        moving.DEVICE_CODE = 6;
+        moving.OLD_ROLE_CODE = "2";
+        moving.TIME_TEMPLATE_ID = "1";
+        moving.Oper_Type = 2;
+        QVERIFY(pDb->SaveRightChange(moving, 1));
+        FIXTURE_OK(fx.AdminExec("UPDATE `" + pDb->GetRoleRightChangeTable() + "` SET SyncOK = 1 WHERE OWNER_CODE = 'P'"));
+        QCOMPARE(pDb->AddRoleRightChange(2, 2), 1);
+        QCOMPARE(fx.RoleChanges(pDb),
+                 QStringList({"M|6|2|1|2|-1|0", "P|2|-1|1|2|33|0", "Q|2|-1|5|2|34|0"}));
+        // A refusal is reported and queues nobody.
+        FIXTURE_OK(fx.AdminExec("DELETE FROM `" + pDb->GetRoleRightChangeTable() + "`"));
+        FIXTURE_OK(fx.AdminExec("CREATE TRIGGER refuse_q BEFORE INSERT ON `" + pDb->GetRoleRightChangeTable()
+                                + "` FOR EACH ROW BEGIN IF NEW.OWNER_CODE = 'Q' THEN SIGNAL SQLSTATE '45000' "
+                                  "SET MESSAGE_TEXT = 'refused by the test'; END IF; END"));
         QCOMPARE(pDb->AddRoleRightChange(2, 2), 0);
-        QVERIFY(pDb->GetLastError().contains("Duplicate"));
+        QVERIFY2(pDb->GetLastError().contains("refused by the test"), qPrintable(pDb->GetLastError()));
+        QVERIFY(fx.RoleChanges(pDb).isEmpty());
+    }
+
+    // The role editor's OK on an existing role: a refused step stores nothing
+    // of it, neither the name nor a door mark nor a person's rewrite mark.
+    void aRoleEditIsAllOrNothing()
+    {
+        RightsFixture fx("role_edit");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.AddController(5, 4));
+        FIXTURE_OK(fx.AddPerson("P"));
+        QCOMPARE(pDb->AddRole(RoleWithDoors(4, "Hall", {{5, 0}})), 1);
+        FIXTURE_OK(fx.AdminExec("UPDATE ACM_ACCESS_ROLE_DOOR SET Oper_Type = 0"));
+        FIXTURE_OK(fx.AddRoleRight("P", 4, "1"));
+        const QString strMarks = "SELECT DOOR_CODE, Oper_Type FROM ACM_ACCESS_ROLE_DOOR ORDER BY DOOR_CODE";
+        FIXTURE_OK(fx.AdminExec("CREATE TRIGGER refuse_person BEFORE INSERT ON ACM_ACCESS_RIGHT_REWRITE "
+                                "FOR EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the test'"));
+        const ACCESS_ROLE renamed = RoleWithDoors(4, "Lobby", {});
+        const ACCESS_ROLE added = RoleWithDoors(0, QString(), {{5, 1}});
+        const ACCESS_ROLE removed = RoleWithDoors(0, QString(), {{5, 0}});
+        QCOMPARE(pDb->ModifyRoleDoors(renamed, added.doors, removed.doors), 0);
+        QVERIFY2(pDb->GetLastError().contains("refused by the test"), qPrintable(pDb->GetLastError()));
+        QCOMPARE(fx.AdminValue("SELECT ROLE_NAME FROM ACM_ACCESS_ROLE"), QString("Hall"));
+        QCOMPARE(fx.Rows(strMarks), QStringList({"0|0"}));
+
+        FIXTURE_OK(fx.AdminExec("DROP TRIGGER refuse_person"));
+        QCOMPARE(pDb->ModifyRoleDoors(renamed, added.doors, removed.doors), 1);
+        QCOMPARE(fx.AdminValue("SELECT ROLE_NAME FROM ACM_ACCESS_ROLE"), QString("Lobby"));
+        QCOMPARE(fx.Rows(strMarks), QStringList({"0|3", "1|1"}));
+        QCOMPARE(fx.RewriteMarks(), QStringList({"P|5"}));
     }
 };
 

@@ -116,8 +116,10 @@ private slots:
               // controller has already accepted.
               QString("INSERT INTO acm_access_device_right (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, "
                       "Oper_Type, RecNumber) VALUES ('U1', 8, 7, '01FFFFFF', 0, 12), ('U1', 4, 9, 'FF01FFFF', 0, 13)"),
+              // A right O'Hara gets on controller 8 that a controller took
+              // earlier and no commit has folded in yet.
               QString("INSERT INTO `%1` (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber, "
-                      "SyncOK) VALUES ('U1', 12, 7, '0101FFFF', 2, 40, 1)")
+                      "SyncOK) VALUES ('U1', 12, 7, '0101FFFF', 2, 40, 1), ('O''Hara', 8, 8, '01FFFFFF', 1, -1, 1)")
                   .arg(strChanges),
               QString("INSERT INTO ACM_LMTQ_CHANGERECORD (PWID, USERID, CARDID, TOVANA_CARDID, USERNAME, START_TIME, "
                       "END_TIME, USER_Type, DEV_IP) VALUES "
@@ -140,11 +142,12 @@ private slots:
                  QString("2"));
 
         // All doors of the named controllers; the right on a controller no
-        // longer named is deleted, from the record the controller holds.
+        // longer named is deleted, from the record the controller holds. A
+        // row a controller had taken becomes a change no controller has seen.
         const QString strRows = QString("SELECT CONCAT_WS('|', OWNER_CODE, DEVICE_CODE, DOOR_CODE, TIME_TEMPLATE_ID, "
                                         "Oper_Type, RecNumber, SyncOK) FROM `%1` ORDER BY OWNER_CODE, DEVICE_CODE")
                                     .arg(strChanges);
-        const QStringList expected = {"O'Hara|8|15|00000000|1|-1|0", "U1|7|15|00000000|2|40|0",
+        const QStringList expected = {"O'Hara|8|15|00000000|2|-1|0", "U1|7|15|00000000|2|40|0",
                                       "U1|9|4|FF01FFFF|3|13|0"};
         QCOMPARE(fx.local.AdminColumn(strRows), expected);
 

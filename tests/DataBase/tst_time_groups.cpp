@@ -296,6 +296,76 @@ private slots:
         QCOMPARE(m_pDb->GetNewTimeGroupNo(), 2);
     }
 
+    // A slot stays pending until every enabled controller wrote it: one that
+    // was offline is still offered it, one that wrote it is not, and storing
+    // the slot again offers it to all of them once more. Time groups and
+    // holidays alike.
+    void eachControllerWritesAPendingSlot_data()
+    {
+        QTest::addColumn<bool>("bHoliday");
+        QTest::newRow("time group") << false;
+        QTest::newRow("holiday") << true;
+    }
+
+    void eachControllerWritesAPendingSlot()
+    {
+        QFETCH(bool, bHoliday);
+        Exec("DELETE FROM ACM_DEV_CONTROL");
+        Exec("INSERT INTO ACM_DEV_CONTROL (DEVICE_CODE, ENABLE) VALUES (5, 1), (9, 1), (6, 0)");
+        Exec("UPDATE ACM_HOLIDAY SET HOLIDAY_NAME = '', Oper_Type = '0'");
+        const int nSlot = 3;
+        const auto store = [&] {
+            if (!bHoliday)
+                return m_pDb->ModifyTimeGroup(NamedGroup(nSlot, "Day"));
+            HOLIDAY holiday;
+            holiday.HOLIDAY_NUMBNER = nSlot;
+            holiday.HOLIDAY_NAME = "May day";
+            holiday.TIME_TEMP_ID = 0;
+            holiday.HOLIDAY_TYPE = 1;
+            return m_pDb->ModifyHoliday(holiday);
+        };
+        const auto written = [&](int nDevice) {
+            return bHoliday ? m_pDb->SetHolidaySyncOK(nSlot, nDevice) : m_pDb->SetTimeGroupSyncOK(nSlot, nDevice);
+        };
+        const auto offered = [&](int nDevice) {
+            QList<int> numbers;
+            if (bHoliday) {
+                std::vector<HOLIDAY> holidays;
+                m_pDb->GetChangedHoliday(&holidays, nDevice);
+                for (const HOLIDAY& holiday : holidays)
+                    numbers << holiday.HOLIDAY_NUMBNER;
+            } else {
+                std::vector<TIME_GROUP> groups;
+                m_pDb->GetChangedTimeGroup(&groups, nDevice);
+                for (const TIME_GROUP& group : groups)
+                    numbers << group.GROUP_NUMBNER;
+            }
+            return numbers;
+        };
+        const QString strOperType = QString("SELECT Oper_Type FROM %1 WHERE %2 = %3")
+                                        .arg(bHoliday ? "ACM_HOLIDAY" : "ACM_TIME_GROUP",
+                                             bHoliday ? "HOLIDAY_NUMBNER" : "GROUP_NUMBNER")
+                                        .arg(nSlot);
+
+        QVERIFY(store());
+        QVERIFY(written(5));
+        QCOMPARE(m_fixture.AdminValue(strOperType), QString("2"));
+        QCOMPARE(offered(5), QList<int>());
+        QCOMPARE(offered(9), QList<int>{nSlot});
+
+        // Changed again before 9 came back: 5 writes it again too.
+        QVERIFY(store());
+        QCOMPARE(offered(5), QList<int>{nSlot});
+        QVERIFY(written(9));
+        QVERIFY(written(5));
+        QCOMPARE(m_fixture.AdminValue(strOperType), QString("0"));
+        QCOMPARE(offered(9), QList<int>());
+        QCOMPARE(m_fixture.AdminValue("SELECT COUNT(*) FROM ACM_SCHEDULE_DEVICE_SYNC"), QString("0"));
+        // A report for a settled slot keeps nothing.
+        QVERIFY(written(9));
+        QCOMPARE(m_fixture.AdminValue("SELECT COUNT(*) FROM ACM_SCHEDULE_DEVICE_SYNC"), QString("0"));
+    }
+
     void quotesInTextsAreStoredAsTyped()
     {
         TIME_GROUP group = NamedGroup(3, "O'Brien's \\ shift %2 %3'; DELETE FROM ACM_TIME_GROUP; --");

@@ -129,16 +129,31 @@ private slots:
     // the card onto each controller that is up and commits only its row; the
     // row of a controller that is down stays pending.
     // A role edit that gives no door of any controller: the download writes
-    // nothing, and nothing is committed.
-    void aDownloadThatWritesNothingCommitsNothing()
+    // nothing, and the role holds at once, as nothing is to be written for it.
+    // A role with a door on a controller that does not answer stays pending.
+    void aRoleWithoutControllersIsCommittedAtOnce()
     {
         QVERIFY(StartWith({2}));
         const QString R = "`" + CDataBase::GetInstance()->GetRoleRightChangeTable() + "`";
         AddPerson();
+        QCOMPARE(m_db->AdminExec("DELETE FROM ACM_ACCESS_ROLE_DOOR"), QString());
         QCOMPARE(m_db->AdminExec("INSERT INTO " + R + " VALUES ('P001', 7, '-1', '3', 1, -1, 0)"), QString());
         client().StartDownloadRights();
         QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::DevOperState(client()), 0, 20000);
-        QCOMPARE(m_db->AdminColumn("SELECT CONCAT(OWNER_CODE, ':', SyncOK) FROM " + R), QStringList{"P001:0"});
+        QVERIFY(m_db->AdminColumn("SELECT OWNER_CODE FROM " + R).isEmpty());
+        QCOMPARE(m_db->AdminColumn("SELECT CONCAT(OWNER_CODE, ':', ROLE_CODE) FROM ACM_ACCESS_ROLE_RIGHT"),
+                 QStringList{"P001:7"});
+
+        QCOMPARE(m_db->AdminExec("DELETE FROM ACM_ACCESS_ROLE_RIGHT"), QString());
+        QCOMPARE(m_db->AdminExec(QString("INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, "
+                                         "Oper_Type) VALUES (0, %1, 7, 0)")
+                                     .arg(h().Code(0))),
+                 QString());
+        QCOMPARE(m_db->AdminExec("INSERT INTO " + R + " VALUES ('P001', 7, '-1', '3', 1, -1, 0)"), QString());
+        QVERIFY(h().Command("refuse", 0).value("ok").toBool());
+        client().StartDownloadRights();
+        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::DevOperState(client()), 0, 20000);
+        QCOMPARE(m_db->AdminColumn("SELECT OWNER_CODE FROM " + R), QStringList{"P001"});
         QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_ROLE_RIGHT"), QString("0"));
     }
 

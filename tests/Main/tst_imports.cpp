@@ -143,7 +143,7 @@ private slots:
     {
         REQUIRE_TEST_DB(m_db->server);
         QCOMPARE(m_db.Clear({"ACM_owner", "ACM_OWNER_EXIT", "ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_ROLE_RIGHT",
-                             "ACM_DEPT", "ACM_AREAR", "ACM_DEV_CONTROL", "ACM_DEV_DOOR"}),
+                             "ACM_DEPT", "ACM_AREAR", "ACM_DEV_CONTROL", "ACM_DEV_DOOR", "ACM_ACCESS_ROLE_DOOR"}),
                  QString());
         QCOMPARE(m_db->AdminExec("DELETE FROM `" + DeviceChanges() + "`"), QString());
         QCOMPARE(m_db->AdminExec("DELETE FROM `" + RoleChanges() + "`"), QString());
@@ -361,6 +361,14 @@ private slots:
         role.ROLE_NAME = "Staff";
         role.doors = {OrvoClientTestAccess::DeviceCache(client())[1].doors[0]};
         OrvoClientTestAccess::Roles(client()) = {role};
+        // The database knows the controllers and the role's door as the cache
+        // does: a role row is settled by what its controllers confirm.
+        QCOMPARE(m_db->AdminExec("INSERT INTO ACM_DEV_CONTROL (DEVICE_CODE, DEVICE_IP, ENABLE) VALUES "
+                                 "(15, '127.250.1.15', 1), (16, '127.250.1.16', 1), (17, '127.250.1.17', 1)"),
+                 QString());
+        QCOMPARE(m_db->AdminExec("INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, Oper_Type) "
+                                 "VALUES (0, 16, 4, 0)"),
+                 QString());
         if (!before.isEmpty())
             QCOMPARE(m_db->AdminExec(QString(before).replace("%device", DeviceChanges())), QString());
         const int nTasksBefore = manager()->GetTaskCount();

@@ -332,14 +332,19 @@ private slots:
         CDataBase* pDb = CDataBase::GetInstance();
         const QString D = "`" + pDb->GetDeviceRightChangeTable() + "`";
         QCOMPARE(m_db->AdminExec("DELETE FROM " + D), QString());
-        QCOMPARE(m_db->AdminExec("INSERT INTO " + D + " VALUES ('P001', 8, 11, '01FFFFFF', 1, -1, 0), "
-                                 "('P002', 8, 11, 'FFFFFFFF', 3, 40, 0)"),
+        // Rows as a download of changes sent them, against no committed right.
+        QCOMPARE(m_db->AdminExec("INSERT INTO " + D + " (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, "
+                                 "Oper_Type, RecNumber, SyncOK, BASE_RIGHT) VALUES "
+                                 "('P001', 8, 11, '01FFFFFF', 1, -1, 0, ''), ('P002', 8, 11, 'FFFFFFFF', 3, 40, 0, '')"),
                  QString());
         QCOMPARE(m_db->AdminExec("UPDATE ACM_TIME_GROUP SET Oper_Type = '2' WHERE GROUP_NUMBNER = 5"), QString());
         QCOMPARE(m_db->AdminExec("UPDATE ACM_HOLIDAY SET Oper_Type = '2' WHERE HOLIDAY_NUMBNER = 3"), QString());
 
         Result(0, OPER_MSG_CARD_WRITTEN, "11/P001/35/ok", OPER_TASK_DOWNLOAD_CHANGED_RIGHT);
+        // A download of all rights writes the committed ones: it confirms no pending row.
         Result(0, OPER_MSG_CARD_REMOVED, "11/P002/-1/ok", OPER_TASK_DOWNLOAD_ALL_RIGHT);
+        QCOMPARE(m_db->AdminValue("SELECT SyncOK FROM " + D + " WHERE OWNER_CODE = 'P002'"), QString("0"));
+        Result(0, OPER_MSG_CARD_REMOVED, "11/P002/-1/ok", OPER_TASK_DOWNLOAD_PERSON_RIGHT);
         Result(0, OPER_MSG_SUCCESS, QString(), OPER_TASK_DOWNLOAD_ALL_RIGHT);
         Result(0, OPER_MSG_TIME_GROUP_FAILED, "11/5/5/ok", OPER_TASK_DOWNLOAD_TIME_GROUP);
         QCOMPARE(m_db->AdminValue("SELECT Oper_Type FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER = 5"), QString("2"));

@@ -158,7 +158,7 @@ private slots:
         for (const QString& strTable :
              {QString("ACM_ACCESS_ROLE"), QString("ACM_ACCESS_ROLE_DOOR"), QString("ACM_ACCESS_ROLE_RIGHT"),
               QString("ACM_ACCESS_DEVICE_RIGHT"), QString("ACM_DEV_CONTROL"), QString("ACM_DEV_DOOR"),
-              QString("ACM_AREAR"), QString("ACM_owner"), QString("ACM_OWNER_EXIT"),
+              QString("ACM_AREAR"), QString("ACM_owner"), QString("ACM_OWNER_EXIT"), QString("ACM_ACCESS_RIGHT_REWRITE"),
               m_pDb->GetDeviceRightChangeTable(), m_pDb->GetRoleRightChangeTable()})
             FIXTURE_OK(m_fx->AdminExec("DELETE FROM `" + strTable + "`"));
         m_main = FakeMainWindow();
@@ -311,8 +311,8 @@ private slots:
 
         QCOMPARE(m_fx->Rows("SELECT ROLE_NAME FROM ACM_ACCESS_ROLE"), QStringList({"Night shift"}));
         QCOMPARE(RoleDoorRows(), QStringList({"5|0|7|0", "5|1|7|3", "5|2|7|1", "9|1|7|1"}));
-        // Every person of the role is written again.
-        QCOMPARE(m_fx->RoleChanges(m_pDb), QStringList({"P1|7|-1|3|2|-1|0"}));
+        // Every person of the role is written again where the doors changed.
+        QCOMPARE(m_fx->RewriteMarks(), QStringList({"P1|5", "P1|9"}));
         QCOMPARE(m_main.calls, QStringList({"SetOperDevices(5=0120:0310, 9=0100:0100)", "StartDownloadRights()",
                                             "RefreshDoorRoleIDs()"}));
         QCOMPARE(m_main.nOperatingPolls, 4);
@@ -357,24 +357,56 @@ private slots:
         QVERIFY(!editor()->isVisible());
     }
 
+    // A refused step of OK, a door mark or the role's persons' rewrite marks
+    // (one of them there already), stores nothing of the edit, is said once,
+    // writes nothing to a controller and leaves the role list as it was.
+    void aDatabaseErrorIsShownAndNothingIsWritten_data()
+    {
+        QTest::addColumn<bool>("bRefusePersons");
+        QTest::newRow("door mark refused") << false;
+        QTest::newRow("persons refused") << true;
+    }
+
     void aDatabaseErrorIsShownAndNothingIsWritten()
     {
+        QFETCH(bool, bRefusePersons);
         StandardSite();
         StoredRole7();
-        Refuse("ACM_ACCESS_ROLE_DOOR", "INSERT");
+        FIXTURE_OK(m_fx->AddPerson("P2"));
+        FIXTURE_OK(m_fx->AddRoleRight("P2", 7, "3"));
+        FIXTURE_OK(m_fx->AdminExec("INSERT INTO ACM_ACCESS_RIGHT_REWRITE VALUES ('P1', 9)"));
+        const QStringList pending = m_fx->RewriteMarks();
+        if (bRefusePersons)
+            Refuse("ACM_ACCESS_RIGHT_REWRITE", "INSERT");
+        else
+            Refuse("ACM_ACCESS_ROLE_DOOR", "INSERT");
         m_list->OpenRoleManage();
         QVERIFY(m_pListPage->playPageCall("OnUpdateRole", {"7"}));
         QVERIFY(m_pEditorPage->playPageCall("OnAddStaffDoorRight", {"9/0"}));
+        QVERIFY(m_pEditorPage->playPageCall("OnDelStaffDoorRight", {"5/1"}));
         m_pListPage->clearReceived();
-        QVERIFY(m_pEditorPage->playPageCall("OnBtnClickOK", {"Night"}));
+        QVERIFY(m_pEditorPage->playPageCall("OnBtnClickOK", {"Late"}));
 
         QCOMPARE(m_prompts.boxes.size(), 1);
         QCOMPARE(m_prompts.boxes[0].strTitle, QString("error"));
         QVERIFY2(m_prompts.boxes[0].strText.startsWith("DB OPERATOR error:"), qPrintable(m_prompts.boxes[0].strText));
-        QVERIFY(m_prompts.boxes[0].strText.contains("refused by the test"));
+        QCOMPARE(m_prompts.boxes[0].strText.count("refused by the test"), 1);
         QVERIFY(m_main.calls.isEmpty());
         QVERIFY(PageCalls(m_pListPage).isEmpty());
         QVERIFY(editor()->isVisible());
+        QCOMPARE(m_fx->Rows("SELECT ROLE_NAME FROM ACM_ACCESS_ROLE"), QStringList({"Night"}));
+        QCOMPARE(RoleDoorRows(), QStringList({"5|0|7|0", "5|1|7|0"}));
+        QCOMPARE(m_fx->RewriteMarks(), pending);
+        QCOMPARE(m_main.roles.back().ROLE_NAME, QString("Night"));
+        QCOMPARE(DoorIds(m_main.roles.back().doors), QStringList({"5/0", "5/1"}));
+
+        // Once the database takes it, every person of the role is marked.
+        FIXTURE_OK(m_fx->AdminExec("DROP TRIGGER refuse_change"));
+        m_main.operatingStates = {};
+        QVERIFY(m_pEditorPage->playPageCall("OnBtnClickOK", {"Late"}));
+        QCOMPARE(m_fx->RewriteMarks(), QStringList({"P1|5", "P1|9", "P2|5", "P2|9"}));
+        QCOMPARE(RoleDoorRows(), QStringList({"5|0|7|0", "5|1|7|3", "9|0|7|1"}));
+        QVERIFY(!editor()->isVisible());
     }
 
     void theAreaFilterNarrowsTheDoorsToMove()
@@ -401,8 +433,8 @@ private slots:
         QVERIFY(m_pEditorPage->playPageCall("OnSelectedAreaInfo", {"A\\B"}));
         QCOMPARE(CallsNamed(m_pEditorPage, "SetUnSelectedDoor").size(), 2);
 
-        // Moving all in takes the shown doors only; moving all out the doors
-        // whose rows were sent since the filter changed.
+        // Moving all in takes the shown doors only; moving all out takes every
+        // door of the selected table, which no area filter narrows.
         m_pEditorPage->clearReceived();
         QVERIFY(m_pEditorPage->playPageCall("OnAddStaffDoorRightAll"));
         QCOMPARE(PageCalls(m_pEditorPage),
@@ -412,15 +444,18 @@ private slots:
         QCOMPARE(CallsNamed(m_pEditorPage, "SetUnSelectedDoor"),
                  QStringList({"SetUnSelectedDoor(5/1, Door 5-1)", "SetUnSelectedDoor(5/3, Door 5-3)"}));
         QVERIFY(m_pEditorPage->playPageCall("OnAddStaffDoorRight", {"5/1"}));
+        QVERIFY(m_pEditorPage->playPageCall("OnSelectedAreaInfo", {"D"}));
         m_pEditorPage->clearReceived();
         QVERIFY(m_pEditorPage->playPageCall("OnDelStaffDoorRightAll"));
         QCOMPARE(PageCalls(m_pEditorPage),
-                 QStringList({"SetUnSelectedDoorCMD(3)", "SetUnSelectedDoor(5/1, Door 5-1)",
+                 QStringList({"SetUnSelectedDoorCMD(3)", "SetUnSelectedDoor(5/0, Door 5-0)",
+                              "SetUnSelectedDoor(5/2, Door 5-2)", "SetUnSelectedDoor(5/1, Door 5-1)",
                               "SetUnSelectedDoorCMD(2)"}));
+        QVERIFY(m_pEditorPage->playPageCall("OnAddStaffDoorRight", {"5/2"}));
 
         m_main.operatingStates = {};
         QVERIFY(m_pEditorPage->playPageCall("OnBtnClickOK", {"Night"}));
-        QCOMPARE(RoleDoorRows(), QStringList({"5|0|7|1", "5|2|7|1", "5|3|7|3"}));
+        QCOMPARE(RoleDoorRows(), QStringList({"5|2|7|1", "5|3|7|3"}));
     }
 
     // --- Deleting a role -------------------------------------------------------------
@@ -430,16 +465,17 @@ private slots:
         QTest::addColumn<int>("answer");         // the operator's answer to the question
         QTest::addColumn<bool>("withDoors");
         QTest::addColumn<bool>("downloadError");
-        QTest::addColumn<bool>("refuseDelete");  // the database refuses the deletion
+        QTest::addColumn<QString>("refused");  // what the database refuses: "delete", "withdrawal" or nothing
         QTest::addColumn<QStringList>("windowCalls");
         QTest::addColumn<bool>("deleted");
         const QStringList written = {"SetOperDevices(5=0100:3300)", "StartDownloadRights()"};
         const QStringList refreshed = {"RefreshDoorRoleIDs()", "RefreshRightPage()"};
-        QTest::newRow("confirmed") << 1 << true << false << false << written + refreshed << true;
-        QTest::newRow("not confirmed") << 0 << true << false << false << QStringList() << false;
-        QTest::newRow("without doors") << 1 << false << false << false << refreshed << true;
-        QTest::newRow("download failed") << 1 << true << true << false << written << false;
-        QTest::newRow("database refused") << 1 << true << false << true << written + refreshed << false;
+        QTest::newRow("confirmed") << 1 << true << false << "" << written + refreshed << true;
+        QTest::newRow("not confirmed") << 0 << true << false << "" << QStringList() << false;
+        QTest::newRow("without doors") << 1 << false << false << "" << refreshed << true;
+        QTest::newRow("download failed") << 1 << true << true << "" << written << false;
+        QTest::newRow("database refused") << 1 << true << false << "delete" << written + refreshed << false;
+        QTest::newRow("withdrawal refused") << 1 << true << false << "withdrawal" << QStringList() << false;
     }
 
     void deletingARole()
@@ -447,7 +483,7 @@ private slots:
         QFETCH(int, answer);
         QFETCH(bool, withDoors);
         QFETCH(bool, downloadError);
-        QFETCH(bool, refuseDelete);
+        QFETCH(QString, refused);
         QFETCH(QStringList, windowCalls);
         QFETCH(bool, deleted);
         StandardSite();
@@ -457,7 +493,9 @@ private slots:
         m_main.roles.clear();
         QCOMPARE(m_pDb->GetAllRole(&m_main.roles), 1);
         m_main.roles.push_back(Role(8, "Day"));
-        if (refuseDelete)
+        if (refused == "withdrawal")
+            Refuse("ACM_ACCESS_RIGHT_REWRITE", "INSERT");
+        else if (refused == "delete")
             Refuse("ACM_ACCESS_ROLE", "DELETE");
         m_prompts.answers = {answer};
         m_main.bDownloadError = downloadError;
@@ -473,13 +511,16 @@ private slots:
         QCOMPARE(m_fx->Rows("SELECT ROLE_CODE FROM ACM_ACCESS_ROLE"), deleted ? QStringList() : QStringList({"7"}));
         if (deleted)
             QCOMPARE(m_fx->RoleRights(), QStringList());
-        if (refuseDelete) {
+        if (!refused.isEmpty()) {
             QCOMPARE(m_prompts.boxes.size(), 2);
             QVERIFY(m_prompts.boxes[1].strText.startsWith("DB OPERATOR error:"));
+            QCOMPARE(m_prompts.boxes[1].strText.count("refused by the test"), 1);
         } else {
             QCOMPARE(m_prompts.boxes.size(), 1);
         }
-        if (answer == 1 && withDoors && !deleted)
+        if (refused == "withdrawal")
+            QCOMPARE(RoleDoorRows(), QStringList({"5|0|7|0", "5|1|7|0"}));
+        else if (answer == 1 && withDoors && !deleted)
             QCOMPARE(RoleDoorRows(), QStringList({"5|0|7|3", "5|1|7|3"}));
     }
 
@@ -545,13 +586,18 @@ private slots:
         QTest::newRow("without a time group") << "" << "5/3" << "" << ""
                                               << QStringList({"P1|5|1|FFFFFF00|1|-1|0"}) << "5=3";
         QTest::newRow("a door more") << "8,01FFFFFF,77" << "5/2" << "" << "10"
-                                     << QStringList({"P1|5|10|01FF0aFF|2|-1|0"}) << "5=2";
+                                     << QStringList({"P1|5|10|01FF0aFF|2|77|0"}) << "5=2";
         QTest::newRow("the only door taken") << "8,01FFFFFF,77" << "" << "5/0" << "3"
                                              << QStringList({"P1|5|0|FFFFFFFF|3|77|0"}) << "5=0";
         QTest::newRow("one of two doors taken") << "12,0102FFFF,77" << "" << "5/0" << "3"
                                                 << QStringList({"P1|5|4|FF02FFFF|2|77|0"}) << "5=0";
         QTest::newRow("one in, one out") << "12,0102FFFF,77" << "5/3" << "5/1" << "2"
-                                         << QStringList({"P1|5|9|01FFFF02|2|-1|0"}) << "5=31";
+                                         << QStringList({"P1|5|9|01FFFF02|2|77|0"}) << "5=31";
+        // The pending row no longer holds door 1: taking it again leaves it out.
+        QTest::newRow("a door the pending row lacks") << "12,0102FFFF,77;8,01FFFFFF" << "" << "5/1" << "2"
+                                                      << QStringList({"P1|5|8|01FFFFFF|2|77|0"}) << "5=1";
+        QTest::newRow("two doors of one controller") << "" << "5/1 5/2" << "" << "3"
+                                                     << QStringList({"P1|5|6|FF0303FF|2|-1|0"}) << "5=12";
     }
 
     void doorChangesBecomeRightRows()
@@ -563,10 +609,17 @@ private slots:
         QFETCH(QStringList, changes);
         QFETCH(QString, target);
         StandardSite();
-        const QStringList stored = storedRight.split(',');
+        // "committed;pending": a change of the same right not yet written.
+        const QStringList stored = storedRight.section(';', 0, 0).split(',');
+        const QStringList pending = storedRight.section(';', 1).split(',');
         const int nMask = storedRight.isEmpty() ? 0 : stored[0].toInt();
         if (!storedRight.isEmpty())
             FIXTURE_OK(m_fx->AddDeviceRight("P1", 5, nMask, stored[1], stored[2].toLongLong()));
+        if (pending.size() == 2) {
+            ACCESSRIGHT right = Right("P1", 5, pending[0].toInt(), pending[1], 2);
+            right.RecNumber = stored[2].toLongLong();
+            QVERIFY(m_pDb->SaveRightChange(right, 0));
+        }
         for (int n = 0; n < 4; ++n)
             ((nMask & (8 >> n)) ? m_main.heldDoors : m_main.freeDoors).push_back(Door(5, n));
         STAFF person = Person();
@@ -575,10 +628,10 @@ private slots:
         m_main.calls.clear();
         m_staffRight->show();
 
-        if (!moveIn.isEmpty())
-            QVERIFY(m_pRightPage->playPageCall("OnAddStaffDoorRight", {moveIn, 0}));
-        if (!moveOut.isEmpty())
-            QVERIFY(m_pRightPage->playPageCall("OnDelStaffDoorRight", {moveOut, 0}));
+        for (const QString& strDoor : moveIn.split(' ', Qt::SkipEmptyParts))
+            QVERIFY(m_pRightPage->playPageCall("OnAddStaffDoorRight", {strDoor, 0}));
+        for (const QString& strDoor : moveOut.split(' ', Qt::SkipEmptyParts))
+            QVERIFY(m_pRightPage->playPageCall("OnDelStaffDoorRight", {strDoor, 0}));
         QVERIFY(m_pRightPage->playPageCall("OnBtnClickOK", {timeZone, -1}));
 
         QCOMPARE(m_fx->DeviceChanges(m_pDb), changes);
@@ -598,8 +651,9 @@ private slots:
         const QStringList commit = {"RefreshRightPage()"};
         QTest::newRow("role kept") << "7" << "7,3" << -1 << "3" << QStringList() << commit;
         QTest::newRow("current role again, other time group")
-            << "7" << "7,3" << 7 << "4" << QStringList()
+            << "7" << "7,3" << 7 << "4" << QStringList({"P1|7|7|4|2|-1|0"})
             << QStringList({"SetOperDevices(5=0123)", "StartDownloadStaff(P1)"});
+        QTest::newRow("current role again, same time group") << "7" << "7,3" << 7 << "3" << QStringList() << commit;
         QTest::newRow("another role (listed after the old one)")
             << "7" << "7,3" << 9 << "4" << QStringList({"P1|9|7|4|2|-1|0"})
             << QStringList({"SetOperDevices(5=0123, 9=0123)", "StartDownloadStaff(P1)"});
@@ -607,12 +661,11 @@ private slots:
                                       << QStringList({"SetOperDevices(9=0123)", "StartDownloadStaff(P1)"});
         QTest::newRow("a role listed before the old one")
             << "9" << "9,3" << 7 << "3" << QStringList({"P1|7|9|3|2|-1|0"})
-            << QStringList({"SetOperDevices(5=0123)", "StartDownloadStaff(P1)"});
+            << QStringList({"SetOperDevices(5=0123, 9=0123)", "StartDownloadStaff(P1)"});
         QTest::newRow("role removed") << "7" << "7,3" << 0 << "3" << QStringList({"P1|7|7|3|3|-1|0"})
                                       << QStringList({"SetOperDevices(5=0123)", "StartDownloadStaff(P1)"});
         QTest::newRow("a role without doors removed") << "4" << "4,3" << 0 << "3" << QStringList() << commit;
-        QTest::newRow("an unknown role") << "7" << "7,3" << 12 << "3" << QStringList()
-                                         << QStringList({"SetOperDevices(5=0123)", "StartDownloadStaff(P1)"});
+        QTest::newRow("an unknown role") << "7" << "7,3" << 12 << "3" << QStringList() << commit;
     }
 
     void theRoleChoice()
@@ -646,13 +699,19 @@ private slots:
         }
     }
 
-    void databaseErrorsAreShownAndThePersonIsStillWritten()
+    // The person's changes go into the change tables all together: a refused
+    // one stores none, is said once, writes nothing to a controller and leaves
+    // the dialog open with the operator's moves.
+    void aRefusedChangeStoresNoneOfThePersonsChanges()
     {
         StandardSite();
-        Refuse("`" + m_pDb->GetDeviceRightChangeTable() + "`", "INSERT");
+        FIXTURE_OK(m_fx->AdminExec(QString("CREATE TRIGGER refuse_change BEFORE INSERT ON `%1` FOR EACH ROW "
+                                           "BEGIN IF NEW.DEVICE_CODE = 9 THEN %2; END IF; END")
+                                       .arg(m_pDb->GetDeviceRightChangeTable(), kRefuse)));
         m_main.freeDoors = {Door(5, 0), Door(9, 1)};
         STAFF person = Person();
         m_staffRight->OpenForPerson(&person);
+        m_staffRight->show();
         m_main.calls.clear();
         QVERIFY(m_pRightPage->playPageCall("OnAddStaffDoorRightAll", {0}));
         QVERIFY(m_pRightPage->playPageCall("OnBtnClickOK", {"1", -1}));
@@ -660,8 +719,17 @@ private slots:
         QCOMPARE(m_prompts.boxes.size(), 1);
         QCOMPARE(m_prompts.boxes[0].strTitle, QString("error"));
         QVERIFY(m_prompts.boxes[0].strText.startsWith("DB OPERATOR error:"));
-        QCOMPARE(m_prompts.boxes[0].strText.count("refused by the test"), 2);
+        QCOMPARE(m_prompts.boxes[0].strText.count("refused by the test"), 1);
+        QVERIFY(m_fx->DeviceChanges(m_pDb).isEmpty());
+        QVERIFY(m_main.calls.isEmpty());
+        QVERIFY(m_staffRight->isVisible());
+
+        // OK again once the database takes it.
+        FIXTURE_OK(m_fx->AdminExec("DROP TRIGGER refuse_change"));
+        QVERIFY(m_pRightPage->playPageCall("OnBtnClickOK", {"1", -1}));
+        QCOMPARE(m_fx->DeviceChanges(m_pDb), QStringList({"P1|5|8|01FFFFFF|1|-1|0", "P1|9|4|FF01FFFF|1|-1|0"}));
         QCOMPARE(m_main.calls, QStringList({"SetOperDevices(5=0, 9=1)", "StartDownloadStaff(P1)"}));
+        QVERIFY(!m_staffRight->isVisible());
     }
 
     void theTimeCode_data()

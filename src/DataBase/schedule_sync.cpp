@@ -1,0 +1,92 @@
+// Which controllers took a pending time group or holiday. A slot stored or
+// freed is pending (Oper_Type not 0) until every enabled controller has
+// written it; each controller's report is kept in ACM_SCHEDULE_DEVICE_SYNC,
+// so an upload offers a controller only the slots it has not written yet, and
+// a controller that was offline gets them at the next upload. Storing or
+// freeing a slot forgets its reports: the controllers must take the new one.
+
+#include "CDataBase.h"
+
+#include <QSqlQuery>
+
+struct CDataBase::ScheduleTable
+{
+    int nKind;
+    const char* pTable;
+    const char* pNumberColumn;
+};
+
+const CDataBase::ScheduleTable CDataBase::s_timeGroups = {1, "ACM_TIME_GROUP", "GROUP_NUMBNER"};
+const CDataBase::ScheduleTable CDataBase::s_holidays = {2, "ACM_HOLIDAY", "HOLIDAY_NUMBNER"};
+
+QString CDataBase::NotWrittenBy(const ScheduleTable& table, int nDeviceCode)
+{
+    return QString("NOT EXISTS (SELECT 1 FROM ACM_SCHEDULE_DEVICE_SYNC S WHERE S.KIND = %1 AND S.SLOT_NUMBER = %2.%3 "
+                   "AND S.DEVICE_CODE = %4)")
+        .arg(QString::number(table.nKind), QLatin1String(table.pTable), QLatin1String(table.pNumberColumn),
+             QString::number(nDeviceCode));
+}
+
+bool CDataBase::ForgetScheduleWrites(const ScheduleTable& table, const QString& strSlots)
+{
+    // Forgotten before the slot changes: should the change then fail, the
+    // controllers only write the slot once more.
+    return ExecMainSql(QString("DELETE FROM ACM_SCHEDULE_DEVICE_SYNC WHERE KIND = %1 AND SLOT_NUMBER IN "
+                               "(SELECT %2 FROM %3 WHERE %4)")
+                           .arg(QString::number(table.nKind), QLatin1String(table.pNumberColumn),
+                                QLatin1String(table.pTable), strSlots));
+}
+
+QString CDataBase::ScheduleSlot(const ScheduleTable& table, int nSlot)
+{
+    return QString("%1 = %2").arg(QLatin1String(table.pNumberColumn), QString::number(nSlot));
+}
+
+bool CDataBase::SetScheduleSyncOK(const ScheduleTable& table, int nSlot, int nDeviceCode)
+{
+    LastError().clear();
+    const QString strTable = QLatin1String(table.pTable);
+    const QString strSlot = ScheduleSlot(table, nSlot);
+    const QString strKind = QString::number(table.nKind);
+    const QStringList statements = {
+        QString("INSERT IGNORE INTO ACM_SCHEDULE_DEVICE_SYNC (KIND, SLOT_NUMBER, DEVICE_CODE) SELECT %1, %2, %3 "
+                "FROM %4 WHERE %5 AND Oper_Type <> '0'")
+            .arg(strKind, QString::number(nSlot), QString::number(nDeviceCode), strTable, strSlot),
+        QString("UPDATE %1 SET Oper_Type = '0' WHERE %2 AND Oper_Type <> '0' AND NOT EXISTS (SELECT 1 FROM "
+                "acm_dev_control C WHERE C.ENABLE = 1 AND NOT EXISTS (SELECT 1 FROM ACM_SCHEDULE_DEVICE_SYNC S "
+                "WHERE S.KIND = %3 AND S.SLOT_NUMBER = %4 AND S.DEVICE_CODE = C.DEVICE_CODE))")
+            .arg(strTable, strSlot, strKind, QString::number(nSlot)),
+        QString("DELETE FROM ACM_SCHEDULE_DEVICE_SYNC WHERE KIND = %1 AND SLOT_NUMBER = %2 AND NOT EXISTS "
+                "(SELECT 1 FROM %3 WHERE %4 AND Oper_Type <> '0')")
+            .arg(strKind, QString::number(nSlot), strTable, strSlot),
+    };
+    return RunInTransaction([&] {
+        for (const QString& strSql : statements) {
+            if (!ExecMainSql(strSql))
+                return false;
+        }
+        return true;
+    });
+}
+
+bool CDataBase::GetChangedTimeGroup(std::vector<TIME_GROUP>* pGroups, int nDeviceCode)
+{
+    return GetTimeGroupBySql(pGroups, "SELECT * FROM ACM_TIME_GROUP WHERE Oper_Type !='0' AND "
+                                          + NotWrittenBy(s_timeGroups, nDeviceCode) + " order by Update_TIME");
+}
+
+bool CDataBase::SetTimeGroupSyncOK(int nGroupNo, int nDeviceCode)
+{
+    return SetScheduleSyncOK(s_timeGroups, nGroupNo, nDeviceCode);
+}
+
+bool CDataBase::GetChangedHoliday(std::vector<HOLIDAY>* pHolidays, int nDeviceCode)
+{
+    return ReadHolidays("SELECT * FROM ACM_HOLIDAY WHERE Oper_Type !='0' AND " + NotWrittenBy(s_holidays, nDeviceCode),
+                        pHolidays, nullptr);
+}
+
+bool CDataBase::SetHolidaySyncOK(int nHolidayNo, int nDeviceCode)
+{
+    return SetScheduleSyncOK(s_holidays, nHolidayNo, nDeviceCode);
+}

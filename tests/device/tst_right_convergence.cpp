@@ -1,0 +1,234 @@
+// Two clients on one database, each with its own change tables, edit the
+// rights of the same persons and download and commit them in interleaved
+// order against the emulated controllers; one more download (and its commit)
+// by either client then leaves every controller holding exactly what the
+// database grants.
+
+#include "ControllerGrants.h"
+#include "EmulatorDevices.h"
+#include "RightsFixture.h"
+
+#include <QHostAddress>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace ControllerGrants;
+
+class TestRightConvergence : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<RightsFixture> m_fx;
+    CDataBase* m_pDb = nullptr;
+    std::unique_ptr<EmulatorProcess> m_pEmulator;
+    std::vector<DEVICE> m_devices;
+    QMap<QString, QString> m_clients;  // "A", "B" -> the address naming the client's change tables
+
+    void Use(const QString& strClient) { QVERIFY(m_pDb->UseChangeTablesOf(m_clients.value(strClient))); }
+
+    // An editor's change of one person's right on one controller, as the
+    // right dialogs make it: the current right read, the new one saved.
+    void Grant(const QString& strOwner, int nDevice, int nMask, const QString& strTemplate)
+    {
+        ACCESSRIGHT right;
+        right.OWNER_CODE = strOwner;
+        right.DEVICE_CODE = nDevice;
+        QCOMPARE(m_pDb->GetStaffRight(&right, 0, true), 1);
+        right.Oper_Type = nMask == 0 ? 3 : right.TIME_TEMPLATE_ID.isEmpty() ? 1 : 2;
+        right.DOOR_CODE = nMask == 0 ? right.DOOR_CODE : nMask;
+        right.TIME_TEMPLATE_ID = nMask == 0 ? right.TIME_TEMPLATE_ID : strTemplate;
+        QVERIFY2(m_pDb->SaveRightChange(right, 0), qPrintable(m_pDb->GetLastError()));
+    }
+
+    void Role(const QString& strOwner, int nRole, const QString& strTimeGroup)
+    {
+        ACCESSRIGHT right;
+        right.OWNER_CODE = strOwner;
+        QCOMPARE(m_pDb->GetStaffRight(&right, 1, true), 1);
+        right.Oper_Type = right.TIME_TEMPLATE_ID.isEmpty() ? 1 : 2;
+        right.OLD_ROLE_CODE = right.TIME_TEMPLATE_ID.isEmpty() ? QString() : QString::number(right.DEVICE_CODE);
+        right.DEVICE_CODE = nRole;
+        right.TIME_TEMPLATE_ID = strTimeGroup;
+        QVERIFY2(m_pDb->SaveRightChange(right, 1), qPrintable(m_pDb->GetLastError()));
+    }
+
+    // The role editor's OK: "+2/1" gives role 7 door 1 of controller 2, "-1/2" takes door 2 of controller 1.
+    void RoleDoors(int nRole, const QStringList& changes)
+    {
+        ACCESS_ROLE role;
+        role.ROLE_CODE = nRole;
+        role.ROLE_NAME = "Night";
+        std::vector<DEVICE_DOOR> added, removed;
+        for (const QString& strChange : changes) {
+            DEVICE_DOOR door;
+            door.DEVICE_CODE = strChange.mid(1).section('/', 0, 0).toInt();
+            door.DOOR_CODE = strChange.section('/', 1).toInt();
+            (strChange.startsWith('+') ? added : removed).push_back(door);
+        }
+        QCOMPARE(m_pDb->ModifyRoleDoors(role, added, removed), 1);
+    }
+
+    // A download of changes to every controller that answers, with each
+    // controller's answers marked as the main window marks them.
+    void Download(int nFlag = 1)
+    {
+        DeviceOperManager* pManager = DeviceOperManager::Instance();
+        QSignalSpy messages(pManager, &DeviceOperManager::OpereMessageSignal);
+        QSignalSpy progress(pManager, &DeviceOperManager::DeviceProcessSignal);
+        pManager->ClearDeviceFilter();
+        pManager->AddTaskDownloadRight(nFlag);
+        QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(1).toInt() == progress.last().at(2).toInt(),
+                                 20000);
+        for (const QVariantList& args : messages) {
+            const auto type = args.at(1).value<DEVICE_OPERATOR_MESSAGE_TYPE>();
+            const QStringList parts = args.at(2).toString().split('/');
+            if (nFlag != 0 && (type == OPER_MSG_CARD_WRITTEN || type == OPER_MSG_CARD_REMOVED))
+                QVERIFY(m_pDb->SetRightSyncOK(parts[0].toInt(), parts[1], parts[2]));
+        }
+    }
+
+    void Step(const QString& strStep)
+    {
+        const QStringList words = strStep.split(' ');
+        const QString strWhat = words.value(1);
+        if (words[0] == "down" || words[0] == "up") {
+            QVERIFY(m_pEmulator->Command(EmulatorCommand("refuse", words[1].toInt() - 1, {{"on", words[0] == "down"}}))
+                        .value("ok")
+                        .toBool());
+            return;
+        }
+        Use(words[0]);
+        if (strWhat == "grant")
+            Grant(words[2], words[3].toInt(), words[4].toInt(), words.value(5));
+        else if (strWhat == "role")
+            Role(words[2], words[3].toInt(), words[4]);
+        else if (strWhat == "doors")
+            RoleDoors(words[2].toInt(), words.mid(3));
+        else if (strWhat == "download")
+            Download();
+        else if (strWhat == "commit")
+            QCOMPARE(m_pDb->CommitRightChanges(), 1);
+        else
+            QFAIL(qPrintable("no such step: " + strStep));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        RegisterDeviceMetaTypes();
+        m_fx = std::make_unique<RightsFixture>("conv");
+        if (!m_fx->server.available())
+            return;
+        QString strError;
+        m_pDb = m_fx->StartClean(strError);
+        QVERIFY2(m_pDb, qPrintable(strError));
+        m_clients = {{"A", QHostAddress(m_pDb->GetChangeClient().toUInt()).toString()}, {"B", "10.0.0.2"}};
+        // Both clients' change tables exist from here on.
+        Use("B");
+        Use("A");
+    }
+
+    void cleanupTestCase()
+    {
+        DeviceOperManager::ReleaseInstance();
+        m_pEmulator.reset();
+        m_fx.reset();
+    }
+
+    void init()
+    {
+        REQUIRE_TEST_DB(m_fx->server);
+        for (const char* pTable : {"ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_ROLE_RIGHT", "ACM_ACCESS_ROLE", "ACM_ACCESS_ROLE_DOOR",
+                                   "ACM_ACCESS_RIGHT_REWRITE", "ACM_DEV_CONTROL", "ACM_DEV_DOOR", "ACM_owner",
+                                   "ACM_OWNER_EXIT"})
+            FIXTURE_OK(m_fx->AdminExec(QString("DELETE FROM %1").arg(pTable)));
+        for (const QString& strClient : m_clients.keys()) {
+            Use(strClient);
+            FIXTURE_OK(m_fx->AdminExec("DELETE FROM `" + m_pDb->GetDeviceRightChangeTable() + "`"));
+            FIXTURE_OK(m_fx->AdminExec("DELETE FROM `" + m_pDb->GetRoleRightChangeTable() + "`"));
+        }
+        Use("A");
+        // Controller 1 with four doors, 2 with two; P1, P2 and P3 with cards;
+        // role 7 on door 2 of controller 1 and door 0 of controller 2, held by P3.
+        FIXTURE_OK(m_fx->AddController(1, 4));
+        FIXTURE_OK(m_fx->AddController(2, 2));
+        FIXTURE_OK(m_fx->AddPerson("P1", "A1"));
+        FIXTURE_OK(m_fx->AddPerson("P2", "B2"));
+        FIXTURE_OK(m_fx->AddPerson("P3", "C3"));
+        FIXTURE_OK(m_fx->AddDeviceRight("P1", 1, 8, "01FFFFFF"));
+        FIXTURE_OK(m_fx->AddDeviceRight("P2", 2, 4, "FF03FFFF"));
+        FIXTURE_OK(m_fx->AdminExec("INSERT INTO ACM_ACCESS_ROLE (ROLE_CODE, ROLE_NAME) VALUES (7, 'Night')"));
+        FIXTURE_OK(m_fx->AdminExec("INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, Oper_Type) "
+                                   "VALUES (2, 1, 7, 0), (0, 2, 7, 0)"));
+        FIXTURE_OK(m_fx->AddRoleRight("P3", 7, "2"));
+
+        DeviceOperManager::ReleaseInstance();
+        m_pEmulator = std::make_unique<EmulatorProcess>(QList<int>{4, 2});
+        QVERIFY(m_pEmulator->IsReady());
+        m_devices = {EmulatedDevice(*m_pEmulator, 0, 1, 4), EmulatedDevice(*m_pEmulator, 1, 2, 2)};
+        for (DEVICE& device : m_devices)
+            DeviceOperManager::Instance()->AddDevice(&device);
+        // The controllers hold what the database grants.
+        Download(0);
+        QCOMPARE(HeldCards(*m_pEmulator, 0), QStringList({"A1:0:0", "C3:2:1"}));
+        QCOMPARE(HeldCards(*m_pEmulator, 1), QStringList({"B2:1:2", "C3:0:1"}));
+    }
+
+    void cleanup()
+    {
+        DeviceOperManager::ReleaseInstance();
+        m_pEmulator.reset();
+    }
+
+    void oneMoreDownloadByEitherConverges_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("last");  // the client of the one more download
+        const QList<QPair<const char*, QStringList>> interleavings = {
+            {"both write, the later writer commits first",
+             {"A grant P1 1 12 0101FFFF", "B grant P1 1 4 FF02FFFF", "A download", "B download", "B commit",
+              "A commit"}},
+            {"both write, the earlier writer commits first",
+             {"A grant P1 1 12 0101FFFF", "B grant P1 1 4 FF02FFFF", "A download", "B download", "A commit",
+              "B commit"}},
+            {"a revocation against a grant",
+             {"A grant P1 1 0", "B grant P1 1 15 01010101", "B download", "A download", "A commit", "B commit"}},
+            {"a role switch against a direct change",
+             {"A role P1 7 4", "B grant P1 2 8 02FFFFFF", "A download", "B download", "B commit", "A commit"}},
+            {"a role reaches one controller, the other down",
+             {"down 2", "A role P2 7 3", "A download", "A commit", "up 2", "B grant P2 1 2 FFFF05FF", "B download",
+              "B commit"}},
+            {"role doors changed while their controller is down",
+             {"down 1", "down 2", "A doors 7 -1/2 +2/1", "A download", "A commit", "B grant P3 1 1 FFFFFF01",
+              "B download", "B commit", "up 1", "up 2"}},
+        };
+        for (const auto& interleaving : interleavings) {
+            for (const char* pLast : {"A", "B"})
+                QTest::addRow("%s, then %s", interleaving.first, pLast) << interleaving.second << QString(pLast);
+        }
+    }
+
+    void oneMoreDownloadByEitherConverges()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, last);
+        for (const QString& strStep : steps) {
+            Step(strStep);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        for (int nController : {1, 2})
+            Step(QString("up %1").arg(nController));
+        Step(last + " download");
+        Step(last + " commit");
+
+        for (int n = 0; n < 2; ++n) {
+            const QStringList granted = GrantedCards(*m_fx, n + 1);
+            QVERIFY(!granted.isEmpty());
+            QCOMPARE(HeldCards(*m_pEmulator, n), granted);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRightConvergence)
+#include "tst_right_convergence.moc"
