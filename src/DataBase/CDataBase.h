@@ -251,6 +251,25 @@ public:
     bool DeleteStaffRight(QString strOwnerCode);
     bool DeleteStaffRightOnAllDevice(QString strOwnerCode);
     bool SetRightSyncOK(int nDeviceCode, QString strOwnerCode, QString strRecNumber);
+    // What a right download's controllers confirmed, many entries at once and in
+    // the order they came, on the calling thread's connection: all marked in one
+    // transaction or, on any failure, none (the rows stay pending and the last
+    // error says why). nRecNumber -1: a removed card record.
+    struct RightConfirmation
+    {
+        int nDeviceCode = 0;
+        QString strOwnerCode;
+        qint64 nRecNumber = -1;
+    };
+    bool SetRightsSyncOK(const std::vector<RightConfirmation>& confirmations);
+    // The commit of written rights (below) on the calling thread's connection;
+    // before each of its statements progress(statements done, all) is asked,
+    // and false from it rolls the commit back (the next commit makes it).
+    int CommitRightChanges(const std::function<bool(int nDone, int nTotal)>& progress);
+    // The server's id of the calling thread's connection (0 when unknown), and
+    // the interruption of the statement such a connection is running.
+    qint64 ThreadConnectionId();
+    bool InterruptStatementOf(qint64 nConnectionId);
     bool SetRightChangeOperType(ACCESSRIGHT right, int nRightType);
     bool DeleteCommittedRights(std::vector<ACCESSRIGHT> rights);
     bool GetDoorsWithoutRight(std::vector<DEVICE_DOOR>* pList, QString strOwnerCode);
@@ -500,6 +519,10 @@ private:
     // Runs one statement on the main query through ExecSql; a failure is kept in
     // the last error (StatementFailure) as mode says.
     bool ExecMainSql(const QString& strSql, ErrorMode mode = ErrorMode::Replace);
+    // The same on a query of the calling thread's own connection
+    // (ThreadConnection()), for the reads and writes that also run off the
+    // thread of the windows.
+    bool ExecThreadSql(QSqlQuery& query, const QString& strSql, ErrorMode mode = ErrorMode::Replace);
 
     // Transaction.cpp: the open transactions, one per connection (by name).
     class Transaction;
@@ -586,7 +609,7 @@ private:
     int ReadRolesWithDoors(std::vector<ACCESS_ROLE>* pList, const QString& strRoleSql, bool bPresentDoorsOnly);
     bool InsertRoleDoor(int nDeviceCode, int nDoorCode, int nRoleCode, ErrorMode mode);
     void CommitStatement(Transaction& tx, const QString& strSql, bool& bOk);
-    void RunRightCommit(Transaction& tx, bool& bOk);
+    void RunRightCommit(Transaction& tx, bool& bOk, const std::function<bool(int, int)>& progress);
     int FinishRightCommit(Transaction& tx, bool bOk);
 
     // departments_areas.cpp: the department and the area tree share their

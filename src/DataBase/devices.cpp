@@ -284,25 +284,33 @@ bool CDataBase::DeleteDevice(const QString& strDeviceCode)
         LastError() = tx.ErrorText();
         return false;
     }
-    // A summary rebuild that fails does not stop the delete: the next commit of
-    // written rights rebuilds every summary anyway.
-    auto tolerate = [this](const QString& strSql) { ExecMainSql(strSql, ErrorMode::Append); };
-
     const QString strCode = SqlQuote::Text(strDeviceCode);
     if (!ExecMainSql("delete from ACM_DEV_CONTROL where DEVICE_CODE = " + strCode))
         return false;
     if (!ExecMainSql("delete from ACM_DEV_DOOR where DEVICE_CODE = " + strCode))
         return false;
+    // The summaries of the persons the delete touches, built from their rights
+    // on the other controllers before this one's go: those with a right here,
+    // and any whose summary still names this controller. A person whose only
+    // rights were here holds none now, and the summary must not keep naming a
+    // controller that is gone. Nobody else's summary changes, so nobody
+    // else's is rebuilt (a site has as many as it has persons). A code that
+    // is no number names no controller and touches nobody.
+    bool bNumber = false;
+    const qint64 nCode = strDeviceCode.trimmed().toLongLong(&bNumber);
+    const QString strNumber = QString::number(nCode);
+    if (bNumber
+        && !ExecMainSql("UPDATE ACM_OWNER_EXIT E JOIN (SELECT T.OWNER_CODE, GROUP_CONCAT(CONCAT(B.TIME_TEMPLATE_ID, "
+                        "':', B.DEVICE_CODE, ':', B.DOOR_CODE) ORDER BY B.DEVICE_CODE SEPARATOR ',') AS RIGHT_DOORS FROM "
+                        "(SELECT OWNER_CODE FROM ACM_ACCESS_DEVICE_RIGHT WHERE DEVICE_CODE = " + strNumber
+                        + " UNION SELECT OWNER_CODE FROM ACM_OWNER_EXIT WHERE DOOR_RIGHT_DOOR LIKE "
+                        + SqlQuote::Text("%:" + strNumber + ":%")
+                        + ") T LEFT JOIN ACM_ACCESS_DEVICE_RIGHT B ON B.OWNER_CODE = T.OWNER_CODE AND B.DEVICE_CODE <> "
+                        + strNumber + " GROUP BY T.OWNER_CODE) R ON E.OWNER_CODE = R.OWNER_CODE "
+                        "SET E.DOOR_RIGHT_DOOR = COALESCE(R.RIGHT_DOORS, '')"))
+        return false;
     if (!ExecMainSql("delete from ACM_ACCESS_DEVICE_RIGHT where DEVICE_CODE = " + strCode))
         return false;
-    tolerate("UPDATE ACM_OWNER_EXIT E INNER JOIN (SELECT OWNER_CODE, "
-             "GROUP_CONCAT(CONCAT(TIME_TEMPLATE_ID,':', DEVICE_CODE,':',DOOR_CODE)   ORDER BY DEVICE_CODE   SEPARATOR ',') "
-             "AS RIGHT_DOORS FROM ACM_ACCESS_DEVICE_RIGHT GROUP BY OWNER_CODE) R "
-             "ON E.OWNER_CODE = R.OWNER_CODE SET E.DOOR_RIGHT_DOOR = R.RIGHT_DOORS");
-    // A person whose only rights were on this controller holds none now; the
-    // summary must not keep naming a controller that is gone.
-    tolerate("UPDATE ACM_OWNER_EXIT SET DOOR_RIGHT_DOOR = '' WHERE DOOR_RIGHT_DOOR <> '' "
-             "AND OWNER_CODE NOT IN (SELECT OWNER_CODE FROM ACM_ACCESS_DEVICE_RIGHT)");
     if (!ExecMainSql("delete from acm_access_role_door where DEVICE_CODE = " + strCode))
         return false;
     // Change rows not yet written to the controller wait for its next download;

@@ -105,6 +105,7 @@ public:
     }
     static ATTENDANCE_PARAMETER& AttendanceRules(OrvoClient& client) { return client.m_AttendanceParameter; }
     static void JudgeAttendanceDays(OrvoClient& client) { client.JudgeAttendanceDays(); }
+    static RightSyncWriter* RightWriter(const OrvoClient& client) { return client.m_pRightWriter.get(); }
     static int DevOperState(const OrvoClient& client) { return client.m_nDevOperState; }
     // The device monitoring.
     static bool DownloadError(const OrvoClient& client) { return client.m_bDownloadError; }
