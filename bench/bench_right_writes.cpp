@@ -84,6 +84,12 @@ private:
             std::fprintf(stderr, "database: %s\n", qPrintable(pDb->GetLastError()));
             return false;
         }
+        // What an earlier part left goes.
+        for (const QString& strTable : {QString("ACM_DEV_CONTROL"), QString("ACM_DEV_DOOR"), QString("ACM_owner"),
+                                        QString("ACM_OWNER_EXIT"), QString("ACM_ACCESS_DEVICE_RIGHT"),
+                                        "`" + pDb->GetDeviceRightChangeTable() + "`"})
+            if (!Exec("DELETE FROM " + strTable))
+                return false;
         QList<int> doors;
         for (int i = 0; i < nControllers; ++i)
             doors << 4;
@@ -322,6 +328,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -289,25 +289,20 @@ bool CDataBase::DeleteDevice(const QString& strDeviceCode)
         return false;
     if (!ExecMainSql("delete from ACM_DEV_DOOR where DEVICE_CODE = " + strCode))
         return false;
-    // The summaries of the persons the delete touches, built from their rights
-    // on the other controllers before this one's go: those with a right here,
-    // and any whose summary still names this controller. A person whose only
-    // rights were here holds none now, and the summary must not keep naming a
-    // controller that is gone. Nobody else's summary changes, so nobody
-    // else's is rebuilt (a site has as many as it has persons). A code that
-    // is no number names no controller and touches nobody.
+    // The summaries the delete touches are those that name this controller
+    // ("time:controller:mask" entries joined by ","): its entries leave them,
+    // the others stay in their order. A person whose only rights were here
+    // holds none now, and no summary keeps naming a controller that is gone.
+    // Nobody else's summary is read or written: a site has as many as it has
+    // persons, and one controller's delete must not rebuild them all. A code
+    // that is no number names no controller.
     bool bNumber = false;
     const qint64 nCode = strDeviceCode.trimmed().toLongLong(&bNumber);
-    const QString strNumber = QString::number(nCode);
+    const QString strEntry = ":" + QString::number(nCode) + ":";
     if (bNumber
-        && !ExecMainSql("UPDATE ACM_OWNER_EXIT E JOIN (SELECT T.OWNER_CODE, GROUP_CONCAT(CONCAT(B.TIME_TEMPLATE_ID, "
-                        "':', B.DEVICE_CODE, ':', B.DOOR_CODE) ORDER BY B.DEVICE_CODE SEPARATOR ',') AS RIGHT_DOORS FROM "
-                        "(SELECT OWNER_CODE FROM ACM_ACCESS_DEVICE_RIGHT WHERE DEVICE_CODE = " + strNumber
-                        + " UNION SELECT OWNER_CODE FROM ACM_OWNER_EXIT WHERE DOOR_RIGHT_DOOR LIKE "
-                        + SqlQuote::Text("%:" + strNumber + ":%")
-                        + ") T LEFT JOIN ACM_ACCESS_DEVICE_RIGHT B ON B.OWNER_CODE = T.OWNER_CODE AND B.DEVICE_CODE <> "
-                        + strNumber + " GROUP BY T.OWNER_CODE) R ON E.OWNER_CODE = R.OWNER_CODE "
-                        "SET E.DOOR_RIGHT_DOOR = COALESCE(R.RIGHT_DOORS, '')"))
+        && !ExecMainSql("UPDATE ACM_OWNER_EXIT SET DOOR_RIGHT_DOOR = TRIM(LEADING ',' FROM REGEXP_REPLACE(CONCAT(',', "
+                        "DOOR_RIGHT_DOOR), " + SqlQuote::Text(",[^,]*" + strEntry + "[^,]*") + ", '')) "
+                        "WHERE DOOR_RIGHT_DOOR LIKE " + SqlQuote::Text("%" + strEntry + "%")))
         return false;
     if (!ExecMainSql("delete from ACM_ACCESS_DEVICE_RIGHT where DEVICE_CODE = " + strCode))
         return false;

@@ -314,6 +314,8 @@ private slots:
         QVERIFY(DeviceOperManager::Instance()->GetDeviceDoorMap().isEmpty());
         QCOMPARE(OrvoClientTestAccess::PersonsShown(client()), QStringList{"P1"});
         QVERIFY(window().prompts().boxes.isEmpty());
+        // The download ends once its commit on the right writer's thread has.
+        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::DevOperState(client()), 0, 20000);
     }
 
     // Last: these register controllers with the manager.

@@ -311,6 +311,8 @@ private slots:
         QCOMPARE(manager()->GetDeviceDoorMap(), expectedMap);
         QVERIFY(manager()->GetTaskCount() > nTasksBefore);
         QCOMPARE(manager()->GetTask(manager()->GetTaskCount() - 1).nTaskType, int(OPER_TASK_DOWNLOAD_CHANGED_RIGHT));
+        // The download ends once its commit on the right writer's thread has.
+        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::DevOperState(client()), 0, 20000);
     }
 
     // A workbook reads as the text file does; a database error is reported in
