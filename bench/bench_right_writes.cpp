@@ -230,7 +230,12 @@ private:
         GuiProbe probe;
         probe.Start();
         client().SetOperDevices(target);
+        // The read of the pending rows and their dispatch to the controllers
+        // run inside this call, on the GUI thread.
+        QElapsedTimer dispatch;
+        dispatch.start();
         client().StartDownloadRights();
+        const qint64 nDispatchMs = dispatch.elapsed();
         qint64 nCommitMs = -1;
         const bool bDone = WaitForTheEnd(probe, &nCommitMs);
         const qint64 nEndMs = probe.Elapsed();
@@ -240,12 +245,19 @@ private:
             return 1;
         }
         const QString strCommitted = m_fx.AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_DEVICE_RIGHT");
-        const QString strPending = m_fx.AdminValue("SELECT COUNT(*) FROM " + D);
+        const QString strPending =
+            m_fx.AdminColumn("SELECT CONCAT(COUNT(*), ' (written mark ', SyncOK, ')') FROM " + D + " GROUP BY SyncOK")
+                .join(", ");
         const RightSyncWriter::Counts counts = OrvoClientTestAccess::RightWriter(client())->GetCounts();
         std::printf("  %-30s %10.1f s\n", "download and commit", nEndMs / 1000.0);
+        std::printf("  %-30s %10.1f s   (the read and dispatch, on the GUI thread)\n", "  of it the start",
+                    nDispatchMs / 1000.0);
         std::printf("  %-30s %10.1f s\n", "commit alone", nCommitMs < 0 ? 0.0 : (nEndMs - nCommitMs) / 1000.0);
-        std::printf("  %-30s %10lld written, %lld failed; %s committed, %s still pending\n", "confirmations",
-                    counts.nWritten, counts.nFailed, qPrintable(strCommitted), qPrintable(strPending));
+        std::printf("  %-30s %10lld written, %lld failed; %s committed, pending: %s\n", "confirmations",
+                    counts.nWritten, counts.nFailed, qPrintable(strCommitted),
+                    strPending.isEmpty() ? "none" : qPrintable(strPending));
+        std::printf("  %-30s %10s\n", "a controller reported an error",
+                    OrvoClientTestAccess::DownloadError(client()) ? "yes" : "no");
         std::printf("GUI thread lateness, probe every %d ms:\n", GuiProbe::kProbeMs);
         Goal("during the download", probe.Figures(0, nCommitMs < 0 ? -1 : nCommitMs));
         if (nCommitMs >= 0)
@@ -295,9 +307,13 @@ private:
         qint64 nCommitMs = -1;
         const bool bDone = WaitForTheEnd(probe, &nCommitMs);
         const qint64 nCommitEndMs = probe.Elapsed();
-        // The delete of the last controller, as its button makes it.
+        // The delete of the last controller, as its button makes it; before
+        // it, that of the one before in the database alone.
         QElapsedTimer remove;
         remove.start();
+        const bool bDeleted = m_options.nRightControllers > 1
+                              && pDb->DeleteDevice(QString::number(m_options.nRightControllers - 1));
+        const qint64 nDatabaseDeleteMs = remove.restart();
         client().OnDeleteDev(QString::number(m_options.nRightControllers));
         const qint64 nDeleteMs = remove.elapsed();
         QTest::qWait(500);
@@ -312,6 +328,9 @@ private:
         std::printf("  %-30s %10.1f s   (%s rights changed)\n", "commit", nCommitEndMs / 1000.0, qPrintable(strChanged));
         std::printf("  %-30s %10lld ms   (goal under %.0f ms; %s rights of it left)\n", "controller delete",
                     nDeleteMs, kDeleteGoalMs, qPrintable(strLeft));
+        if (bDeleted)
+            std::printf("  %-30s %10lld ms   (CDataBase::DeleteDevice alone, another controller)\n",
+                        "  of it the database", nDatabaseDeleteMs);
         std::printf("GUI thread lateness, probe every %d ms:\n", GuiProbe::kProbeMs);
         Goal("during the commit", probe.Figures(0, nCommitEndMs));
         Goal("commit, delete and after", probe.Figures());
