@@ -175,9 +175,9 @@ void OrvoClient::RightCommitProgress(int nDone, int nTotal)
     if (!m_pendingDownloadEnd)
         return;
     const DownloadEnd& end = *m_pendingDownloadEnd;
-    ShowProcessHint(end.nTotalSize, end.nProgress - 1,
-                    TranslateToQString("Storing the written rights:") + QStringLiteral(" %1/%2").arg(nDone + 1).arg(nTotal), QString(),
-                    QString());
+    const QString strText =
+        TranslateToQString("Storing the written rights:") + QStringLiteral(" %1/%2").arg(nDone + 1).arg(nTotal);
+    ShowProcessHint(end.nTotalSize, end.nProgress - 1, strText, QString(), QString());
 }
 
 void OrvoClient::RightCommitFinished(bool bOk, const QString& strError)
