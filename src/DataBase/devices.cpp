@@ -295,15 +295,16 @@ bool CDataBase::DeleteDevice(const QString& strDeviceCode)
     // holds none now, and no summary keeps naming a controller that is gone.
     // Nobody else's summary is read or written: a site has as many as it has
     // persons, and one controller's delete must not rebuild them all. A code
-    // that is no number names no controller.
+    // that is no number names no controller. A summary that cannot be
+    // written does not stop the delete: its text joins the last error.
     bool bNumber = false;
     const qint64 nCode = strDeviceCode.trimmed().toLongLong(&bNumber);
     const QString strEntry = ":" + QString::number(nCode) + ":";
-    if (bNumber
-        && !ExecMainSql("UPDATE ACM_OWNER_EXIT SET DOOR_RIGHT_DOOR = TRIM(LEADING ',' FROM REGEXP_REPLACE(CONCAT(',', "
-                        "DOOR_RIGHT_DOOR), " + SqlQuote::Text(",[^,]*" + strEntry + "[^,]*") + ", '')) "
-                        "WHERE DOOR_RIGHT_DOOR LIKE " + SqlQuote::Text("%" + strEntry + "%")))
-        return false;
+    if (bNumber)
+        ExecMainSql("UPDATE ACM_OWNER_EXIT SET DOOR_RIGHT_DOOR = TRIM(LEADING ',' FROM REGEXP_REPLACE(CONCAT(',', "
+                    "DOOR_RIGHT_DOOR), " + SqlQuote::Text(",[^,]*" + strEntry + "[^,]*") + ", '')) "
+                    "WHERE DOOR_RIGHT_DOOR LIKE " + SqlQuote::Text("%" + strEntry + "%"),
+                    ErrorMode::Append);
     if (!ExecMainSql("delete from ACM_ACCESS_DEVICE_RIGHT where DEVICE_CODE = " + strCode))
         return false;
     if (!ExecMainSql("delete from acm_access_role_door where DEVICE_CODE = " + strCode))

@@ -104,6 +104,8 @@ private slots:
     }
     void cleanup()
     {
+        // A download a test started ends once its commit has, before the next test.
+        QTRY_VERIFY_WITH_TIMEOUT(!OrvoClientTestAccess::RightCommitPending(client()), 20000);
         m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_change");
         // The controllers a test had the window aim at leave the manager.
         DeviceOperManager* pManager = DeviceOperManager::Instance();
