@@ -12,6 +12,10 @@
 #   bench/run.sh live-events --controllers 20 --events 200 --rate 50
 #   bench/run.sh downloads            10,000 cards to each of 100 emulated controllers
 #   bench/run.sh downloads --controllers 80 --cards 2000
+#   bench/run.sh right-writes         the main window downloading 1,500 cards to each of
+#                                     80 controllers, then a commit and a controller
+#                                     delete at 1,000,000 rights; GUI-thread lateness
+#   bench/run.sh right-writes --only commit --persons 20000
 #   bench/run.sh monitoring           the main window with 1,000 emulated controllers,
 #                                     idle and under 1,000 live events a second,
 #                                     one alarm in every 100
@@ -24,6 +28,7 @@ cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build}
 bench=bench_records
 case "${1:-}" in
+  right-writes) bench=bench_right_writes; shift ;;
   live-events) bench=bench_live_events; shift ;;
   downloads) bench=bench_downloads; shift ;;
   monitoring) bench=bench_monitoring; shift ;;

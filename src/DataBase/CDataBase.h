@@ -272,6 +272,25 @@ public:
     bool DeleteStaffRight(QString strOwnerCode);
     bool DeleteStaffRightOnAllDevice(QString strOwnerCode);
     bool SetRightSyncOK(int nDeviceCode, QString strOwnerCode, QString strRecNumber);
+    // What a right download's controllers confirmed, many entries at once and in
+    // the order they came, on the calling thread's connection: all marked in one
+    // transaction or, on any failure, none (the rows stay pending and the last
+    // error says why). nRecNumber -1: a removed card record.
+    struct RightConfirmation
+    {
+        int nDeviceCode = 0;
+        QString strOwnerCode;
+        qint64 nRecNumber = -1;
+    };
+    bool SetRightsSyncOK(const std::vector<RightConfirmation>& confirmations);
+    // The commit of written rights (below) on the calling thread's connection;
+    // before each of its statements progress(statements done, all) is asked,
+    // and false from it rolls the commit back (the next commit makes it).
+    int CommitRightChanges(const std::function<bool(int nDone, int nTotal)>& progress);
+    // The server's id of the calling thread's connection (0 when unknown), and
+    // the interruption of the statement such a connection is running.
+    qint64 ThreadConnectionId();
+    bool InterruptStatementOf(qint64 nConnectionId);
     bool SetRightChangeOperType(ACCESSRIGHT right, int nRightType);
     bool DeleteCommittedRights(std::vector<ACCESSRIGHT> rights);
     bool GetDoorsWithoutRight(std::vector<DEVICE_DOOR>* pList, QString strOwnerCode);
@@ -684,7 +703,7 @@ private:
     void CommitStatement(Transaction& tx, const QString& strSql, bool& bOk);
     // right_batches.cpp: the rows of persons [nFrom, nTo) in one statement per table.
     bool StoreBatchRows(const std::vector<BatchRows>& rows, size_t nFrom, size_t nTo);
-    void RunRightCommit(Transaction& tx, bool& bOk);
+    void RunRightCommit(Transaction& tx, bool& bOk, const std::function<bool(int, int)>& progress);
     int FinishRightCommit(Transaction& tx, bool bOk);
 
     // departments_areas.cpp: the department and the area tree share their

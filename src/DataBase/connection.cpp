@@ -616,3 +616,23 @@ bool CDataBase::QueryFirstRow(const QString& strSql, int nColA, int nColB, int n
     strC = m_pQuery->value(nColC).toString();
     return true;
 }
+
+// --- Another thread's statement -------------------------------------------------------
+
+qint64 CDataBase::ThreadConnectionId()
+{
+    QSqlQuery query(ThreadConnection());
+    if (!ExecSql(&query, QStringLiteral("SELECT CONNECTION_ID()"), false) || !query.next())
+        return 0;
+    return query.value(0).toLongLong();
+}
+
+bool CDataBase::InterruptStatementOf(qint64 nConnectionId)
+{
+    // The statement fails on its own connection, which stays open: a
+    // transaction it belongs to is rolled back by its owner.
+    if (nConnectionId <= 0)
+        return false;
+    QSqlQuery query(ThreadConnection());
+    return ExecSql(&query, QStringLiteral("KILL QUERY %1").arg(nConnectionId), false);
+}

@@ -296,25 +296,29 @@ bool CDataBase::DeleteDevice(const QString& strDeviceCode)
         LastError() = tx.ErrorText();
         return false;
     }
-    // A summary rebuild that fails does not stop the delete: the next commit of
-    // written rights rebuilds every summary anyway.
-    auto tolerate = [this](const QString& strSql) { ExecMainSql(strSql, ErrorMode::Append); };
-
     const QString strCode = SqlQuote::Text(strDeviceCode);
     if (!ExecMainSql("delete from ACM_DEV_CONTROL where DEVICE_CODE = " + strCode))
         return false;
     if (!ExecMainSql("delete from ACM_DEV_DOOR where DEVICE_CODE = " + strCode))
         return false;
+    // The summaries the delete touches are those that name this controller
+    // ("time:controller:mask" entries joined by ","): its entries leave them,
+    // the others stay in their order. A person whose only rights were here
+    // holds none now, and no summary keeps naming a controller that is gone.
+    // Nobody else's summary is read or written: a site has as many as it has
+    // persons, and one controller's delete must not rebuild them all. A code
+    // that is no number names no controller. A summary that cannot be
+    // written does not stop the delete: its text joins the last error.
+    bool bNumber = false;
+    const qint64 nCode = strDeviceCode.trimmed().toLongLong(&bNumber);
+    const QString strEntry = ":" + QString::number(nCode) + ":";
+    if (bNumber)
+        ExecMainSql("UPDATE ACM_OWNER_EXIT SET DOOR_RIGHT_DOOR = TRIM(LEADING ',' FROM REGEXP_REPLACE(CONCAT(',', "
+                    "DOOR_RIGHT_DOOR), " + SqlQuote::Text(",[^,]*" + strEntry + "[^,]*") + ", '')) "
+                    "WHERE DOOR_RIGHT_DOOR LIKE " + SqlQuote::Text("%" + strEntry + "%"),
+                    ErrorMode::Append);
     if (!ExecMainSql("delete from ACM_ACCESS_DEVICE_RIGHT where DEVICE_CODE = " + strCode))
         return false;
-    tolerate("UPDATE ACM_OWNER_EXIT E INNER JOIN (SELECT OWNER_CODE, "
-             "GROUP_CONCAT(CONCAT(TIME_TEMPLATE_ID,':', DEVICE_CODE,':',DOOR_CODE)   ORDER BY DEVICE_CODE   SEPARATOR ',') "
-             "AS RIGHT_DOORS FROM ACM_ACCESS_DEVICE_RIGHT GROUP BY OWNER_CODE) R "
-             "ON E.OWNER_CODE = R.OWNER_CODE SET E.DOOR_RIGHT_DOOR = R.RIGHT_DOORS");
-    // A person whose only rights were on this controller holds none now; the
-    // summary must not keep naming a controller that is gone.
-    tolerate("UPDATE ACM_OWNER_EXIT SET DOOR_RIGHT_DOOR = '' WHERE DOOR_RIGHT_DOOR <> '' "
-             "AND OWNER_CODE NOT IN (SELECT OWNER_CODE FROM ACM_ACCESS_DEVICE_RIGHT)");
     if (!ExecMainSql("delete from acm_access_role_door where DEVICE_CODE = " + strCode))
         return false;
     // Change rows not yet written to the controller wait for its next download;

@@ -82,7 +82,10 @@ void CDataBase::CommitStatement(Transaction& tx, const QString& strSql, bool& bO
         bOk = false;
         return;
     }
-    if (!ExecMainSql(strSql, ErrorMode::Append))
+    // On the calling thread's connection: the commit at the end of a download
+    // runs on a thread of its own, the one at start-up on the window's.
+    QSqlQuery query(ThreadConnection());
+    if (!ExecThreadSql(query, strSql, ErrorMode::Append))
         bOk = false;
 }
 
@@ -95,6 +98,11 @@ int CDataBase::CommitRoleRightChanges()
 
 int CDataBase::CommitRightChanges()
 {
+    return CommitRightChanges({});
+}
+
+int CDataBase::CommitRightChanges(const std::function<bool(int nDone, int nTotal)>& progress)
+{
     // A text left by an earlier call must not make this commit report failure.
     LastError().clear();
     Transaction tx(this);
@@ -103,16 +111,18 @@ int CDataBase::CommitRightChanges()
         return 0;
     }
     bool bOk = true;
-    RunRightCommit(tx, bOk);
+    RunRightCommit(tx, bOk, progress);
     return FinishRightCommit(tx, bOk);
 }
 
-void CDataBase::RunRightCommit(Transaction& tx, bool& bOk)
+void CDataBase::RunRightCommit(Transaction& tx, bool& bOk, const std::function<bool(int, int)>& progress)
 {
     const QString R = RoleChangeTable();
     const QString D = DeviceChangeTable();
     const QString W = "ACM_ACCESS_RIGHT_REWRITE";
-    auto run = [&](const QString& strSql) { CommitStatement(tx, strSql, bOk); };
+    // The statements are gathered first, so that the progress knows their number.
+    QStringList statements;
+    auto run = [&](const QString& strSql) { statements << strSql; };
 
     // --- What each row amounts to, against the committed rights as they are now.
     run(QString("UPDATE %1 Q LEFT JOIN ACM_ACCESS_ROLE_RIGHT G ON G.OWNER_CODE = Q.OWNER_CODE SET Q.SyncOK = CASE "
@@ -232,6 +242,14 @@ void CDataBase::RunRightCommit(Transaction& tx, bool& bOk)
     run(QString("DELETE W FROM %1 W LEFT JOIN acm_owner O ON O.OWNER_CODE = W.OWNER_CODE LEFT JOIN acm_dev_control C "
                 "ON C.DEVICE_CODE = W.DEVICE_CODE WHERE O.OWNER_CODE IS NULL OR C.DEVICE_CODE IS NULL")
             .arg(W));
+
+    for (int i = 0; i < statements.size(); ++i) {
+        if (progress && !progress(i, int(statements.size()))) {
+            bOk = false;
+            return;
+        }
+        CommitStatement(tx, statements.at(i), bOk);
+    }
 }
 
 QString CDataBase::RoleRowConcerns()

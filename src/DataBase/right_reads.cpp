@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <map>
+
 using namespace RightRows;
 
 namespace {
@@ -335,8 +337,6 @@ bool CDataBase::DeleteStaffRightOnAllDevice(QString strOwnerCode)
 
 bool CDataBase::SetRightSyncOK(int nDeviceCode, QString strOwnerCode, QString strRecNumber)
 {
-    // Only a row as it was sent is marked: a row edited since (its base
-    // cleared) waits for the download that sends the edit.
     LastError().clear();
     // The record number comes from the controller's answer: only a number is taken.
     bool bNumber = false;
@@ -345,22 +345,81 @@ bool CDataBase::SetRightSyncOK(int nDeviceCode, QString strOwnerCode, QString st
         LastError() = TranslateToQString("Not a record number:") + strRecNumber;
         return false;
     }
-    const QString strOwner = SqlQuote::Text(strOwnerCode);
-    QString strSql;
-    if (nRecNumber != -1) {
-        const QString strRole = QString("UPDATE %1 SET RecNumber = %2 WHERE OWNER_CODE = %3")
-                                    .arg(RoleChangeTable(), QString::number(nRecNumber), strOwner);
-        ExecMainSql(strRole, ErrorMode::Append);
-        strSql = QString("UPDATE %1 SET SyncOK = 1, RecNumber = %2 WHERE OWNER_CODE = %3 AND DEVICE_CODE = %4 "
-                         "AND BASE_RIGHT IS NOT NULL")
-                     .arg(DeviceChangeTable(), QString::number(nRecNumber), strOwner, QString::number(nDeviceCode));
-    } else {
-        strSql = QString("UPDATE %1 SET SyncOK = 1 WHERE OWNER_CODE = %2 AND DEVICE_CODE = %3 AND BASE_RIGHT IS NOT NULL")
-                     .arg(DeviceChangeTable(), strOwner, QString::number(nDeviceCode));
+    return SetRightsSyncOK({RightConfirmation{nDeviceCode, strOwnerCode, nRecNumber}});
+}
+
+bool CDataBase::SetRightsSyncOK(const std::vector<RightConfirmation>& confirmations)
+{
+    LastError().clear();
+    // Entries of one pair that came later replace earlier ones; a removal (-1)
+    // keeps the record number an earlier entry gave, as one statement per
+    // entry in that order would.
+    std::map<std::pair<QString, int>, qint64> devices;
+    std::map<QString, qint64> roles;
+    for (const RightConfirmation& confirmation : confirmations) {
+        qint64& nNumber = devices.try_emplace({confirmation.strOwnerCode, confirmation.nDeviceCode}, -1).first->second;
+        if (confirmation.nRecNumber != -1) {
+            nNumber = confirmation.nRecNumber;
+            roles[confirmation.strOwnerCode] = confirmation.nRecNumber;
+        }
     }
-    if (!ExecMainSql(strSql, ErrorMode::Append))
-        return false;
-    return LastError().isEmpty();
+
+    // A few hundred pairs a statement: a statement stays far below the
+    // server's packet limit and each still finds its rows by the key.
+    constexpr int kPairsPerStatement = 500;
+    QStringList statements;
+    QStringList numberedPairs, numberedCases, removedPairs;
+    const auto flushDevices = [&](bool bAll) {
+        // Only a row as it was sent is marked: a row edited since (its base
+        // cleared) waits for the download that sends the edit.
+        if (!numberedPairs.isEmpty() && (bAll || numberedPairs.size() >= kPairsPerStatement)) {
+            statements << QString("UPDATE %1 SET SyncOK = 1, RecNumber = CASE %2 ELSE RecNumber END WHERE (%3) "
+                                  "AND BASE_RIGHT IS NOT NULL")
+                              .arg(DeviceChangeTable(), numberedCases.join(' '), numberedPairs.join(" OR "));
+            numberedPairs.clear();
+            numberedCases.clear();
+        }
+        if (!removedPairs.isEmpty() && (bAll || removedPairs.size() >= kPairsPerStatement)) {
+            statements << QString("UPDATE %1 SET SyncOK = 1 WHERE (%2) AND BASE_RIGHT IS NOT NULL")
+                              .arg(DeviceChangeTable(), removedPairs.join(" OR "));
+            removedPairs.clear();
+        }
+    };
+    for (const auto& [key, nNumber] : devices) {
+        const QString strPair = QString("(OWNER_CODE = %1 AND DEVICE_CODE = %2)")
+                                    .arg(SqlQuote::Text(key.first), QString::number(key.second));
+        if (nNumber == -1) {
+            removedPairs << strPair;
+        } else {
+            numberedPairs << strPair;
+            numberedCases << QString("WHEN %1 THEN %2").arg(strPair, QString::number(nNumber));
+        }
+        flushDevices(false);
+    }
+    flushDevices(true);
+    // The role row of the person carries the number its card record got.
+    QStringList roleOwners, roleCases;
+    for (auto it = roles.cbegin(); it != roles.cend(); ++it) {
+        const QString strOwner = SqlQuote::Text(it->first);
+        roleOwners << strOwner;
+        roleCases << QString("WHEN %1 THEN %2").arg(strOwner, QString::number(it->second));
+        if (roleOwners.size() >= kPairsPerStatement || std::next(it) == roles.cend()) {
+            statements << QString("UPDATE %1 SET RecNumber = CASE OWNER_CODE %2 ELSE RecNumber END "
+                                  "WHERE OWNER_CODE IN (%3)")
+                              .arg(RoleChangeTable(), roleCases.join(' '), roleOwners.join(','));
+            roleOwners.clear();
+            roleCases.clear();
+        }
+    }
+    if (statements.isEmpty())
+        return true;
+    return AllOrNothing([&] {
+        QSqlQuery query(ThreadConnection());
+        for (const QString& strSql : statements)
+            if (!ExecThreadSql(query, strSql, ErrorMode::Append))
+                return false;
+        return true;
+    });
 }
 
 bool CDataBase::SetRightChangeOperType(ACCESSRIGHT right, int nRightType)

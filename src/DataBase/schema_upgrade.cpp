@@ -298,6 +298,13 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                          ErrorMode::AppendItem))
             return false;
     }
+    // A controller's rights are found by its code (its delete, the rights a
+    // download writes to it); without an index every such search reads all
+    // rights of the site. Databases of older versions get it too.
+    if (!ExecMainSql("ALTER TABLE `acm_access_device_right` ADD INDEX IF NOT EXISTS "
+                     "`ACM_ACCESS_DEVICE_RIGHT_INDEX_DEVICE` (`DEVICE_CODE`)",
+                     ErrorMode::AppendItem))
+        return false;
 
     if (!RowExists("SELECT * from information_schema.ROUTINES  WHERE ROUTINE_NAME   = 'fSyncRoleInfoToDoor' "
                    "AND ROUTINE_SCHEMA = "

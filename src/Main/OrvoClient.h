@@ -65,6 +65,7 @@ class CRoleManage;
 class CStaffCardLoss;
 class CUpdateComboCards;
 class EventRecorder;
+class RightSyncWriter;
 class SoundPlayer;
 
 // What the main window is built with besides its parent. main takes the
@@ -516,6 +517,17 @@ private:
     // The door digits of a door type: "0", "01", "0123"; empty for another type.
     static QString DoorDigitsOf(int nDeviceType);
 
+    // download_progress.cpp: the confirmations and the commit of a right
+    // download go to the right writer's thread; the download ends when its
+    // commit has.
+    RightSyncWriter* RightWriter();
+    void StopRightWriter();
+    void QueueRightConfirmation(const QStringList& parts);
+    void RightCommitProgress(int nDone, int nTotal);
+    void RightCommitFinished(bool bOk, const QString& strError);
+    void EndBatchHint(int nTotalSize, int nProgress, bool bError, const QString& strErrorLine,
+                      const QString& strDbError);
+
     // door_information.cpp
     bool FindPageDoor(const QString& strDoorId, const DEVICE** ppDevice, const DEVICE_DOOR** ppDoor);
     void ShowControlInfo(const DEVICE& device, const DEVICE_DOOR& door);
@@ -815,6 +827,19 @@ private:
     std::unique_ptr<EventRecorder> m_pEventRecorder;
     // The operator's open questions whether to open a door; made at the first.
     std::unique_ptr<DoorQuestions> m_pDoorQuestions;
+    // Stores the confirmations and commits of right downloads on a thread of
+    // its own; made at the first confirmation or commit.
+    std::unique_ptr<RightSyncWriter> m_pRightWriter;
+    // The last report of a right download whose commit runs: the hint
+    // finishes with it once the commit has ended.
+    struct DownloadEnd
+    {
+        int nTotalSize = 0;
+        int nProgress = 0;
+        bool bError = false;
+        QString strErrorLine;
+    };
+    std::optional<DownloadEnd> m_pendingDownloadEnd;
     std::unique_ptr<SoundPlayer> m_pOwnAlarmSound;
     // Cache indexes of the live events: device code and address to the
     // position in m_vecDevice, lower-cased card to the position in m_vecStaff.

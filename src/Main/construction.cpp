@@ -18,6 +18,7 @@
 #include "DeviceMetaTypes.h"
 #include "EffectSoundPlayer.h"
 #include "EventRecorder.h"
+#include "RightSyncWriter.h"
 #include "WebEngineHost.h"
 
 #include <QApplication>
@@ -119,8 +120,10 @@ OrvoClient::~OrvoClient()
     m_pDevOpenModeDlg = nullptr;
 
     // Every polling thread stops and every controller is logged out; then no
-    // event comes any more, and what the recorder holds is stored (or spooled).
+    // event or confirmation comes any more, the confirmations are stored and
+    // what the recorder holds is stored (or spooled).
     ReleaseDeviceManager();
+    StopRightWriter();
     StopEventRecorder();
 
     // Ends the watchdog only when this client started it, and not when the

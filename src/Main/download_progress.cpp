@@ -1,14 +1,17 @@
 // OrvoClient: the progress reports of controller batches (rights, schedules,
 // records, card read-back, clock, firmware): the progress hint, the errors, the
 // controller-by-controller upgrade and right drawing, and the end of a right
-// download, which commits what the controllers confirmed. Also the lookups of
-// a controller by its address that the result slots use.
+// download, which commits what the controllers confirmed. The confirmations
+// and the commit are stored by the right writer on a thread of its own, in
+// that order, so that the window stays live at any size of site. Also the
+// lookups of a controller by its address that the result slots use.
 
 #include "OrvoClient.h"
 
 #include "CDataBase.h"
 #include "DeviceOperManager.h"
 #include "Language.h"
+#include "RightSyncWriter.h"
 
 namespace {
 
@@ -92,34 +95,107 @@ void OrvoClient::DeviceProcessSlot(QString strIP, int nProgress, int nTotalSize,
         return;
     }
 
-    QString strDbError;
     if (m_nDevOperState == kStateDownload) {
         if (bError)
             m_bDownloadError = true;
-        CDataBase* pDb = CDataBase::GetInstance();
         // What the controllers confirmed is committed, person by person and
         // role changes included, whatever else the batch reported; the rest
-        // waits for the next download.
-        if (!pDb->CommitRightChanges())
-            strDbError = pDb->GetLastError();
-        // The customer's change records whose rights were written go to their
-        // history; after an error they stay, and so does the running sync.
-        if (m_bSyncDownload && !m_bDownloadError)
-            pDb->LMTQFinishedChangePerson();
-        else if (m_bSyncDownload)
-            EndSyncAfterFailedDownload();
-        m_bSyncDownload = false;
-        RefreshRightPage();
-        m_nDevOperState = 0;
+        // waits for the next download. The commit follows the batch's
+        // confirmations on the writer's thread; the download is running
+        // until it has ended (RightCommitFinished), so nothing new starts
+        // meanwhile and the hint stays open.
+        m_pendingDownloadEnd = DownloadEnd{nTotalSize, nProgress, bError, strErrorLine};
+        hint(nProgress - 1, QString());
+        RightWriter()->RequestCommit();
+        return;
     }
+    EndBatchHint(nTotalSize, nProgress, bError, strErrorLine, QString());
+}
+
+void OrvoClient::EndBatchHint(int nTotalSize, int nProgress, bool bError, const QString& strErrorLine,
+                              const QString& strDbError)
+{
+    const QString strInProgress = QString::fromUtf8(TranslateText("Operation in progress."));
     if (!strDbError.isEmpty())
-        hint(nProgress - 1, strDbError);
+        ShowProcessHint(nTotalSize, nProgress - 1, strInProgress, QString(), strDbError);
     if (!m_strOperResult.isEmpty()) {
-        hint(nProgress - 1, m_strOperResult);
+        ShowProcessHint(nTotalSize, nProgress - 1, strInProgress, QString(), m_strOperResult);
         m_strOperResult.clear();
     }
     if (bError)
         ShowProcessHint(nTotalSize, nProgress, strInProgress, QString(), strErrorLine);
     else
         ShowProcessHint(nTotalSize, nProgress, QString(), QString(), QString());
+}
+
+// --- The right writer ------------------------------------------------------------------
+
+RightSyncWriter* OrvoClient::RightWriter()
+{
+    if (m_pRightWriter)
+        return m_pRightWriter.get();
+    m_pRightWriter = std::make_unique<RightSyncWriter>(CDataBase::GetInstance());
+    connect(m_pRightWriter.get(), &RightSyncWriter::CommitProgressSignal, this, &OrvoClient::RightCommitProgress);
+    connect(m_pRightWriter.get(), &RightSyncWriter::CommitFinishedSignal, this, &OrvoClient::RightCommitFinished);
+    // A confirmation the database did not take leaves its row pending: the
+    // download's summary says so, and it does not count as a clean download.
+    connect(m_pRightWriter.get(), &RightSyncWriter::ConfirmationsFailedSignal, this,
+            [this](int nCount, QString strError) {
+                if (m_nDevOperState == kStateDownload)
+                    m_bDownloadError = true;
+                m_strOperResult += TranslateToQString("Card confirmations not stored; those rights stay pending:")
+                                   + QStringLiteral(" %1, ").arg(nCount) + strError + QStringLiteral("\r\n");
+            });
+    m_pRightWriter->Start();
+    return m_pRightWriter.get();
+}
+
+void OrvoClient::StopRightWriter()
+{
+    if (!m_pRightWriter)
+        return;
+    disconnect(m_pRightWriter.get(), nullptr, this, nullptr);
+    // What the controllers confirmed is stored before the database goes; a
+    // commit still running is given up (the next start makes it).
+    if (!m_pRightWriter->Stop())
+        qWarning() << "right confirmations left pending at exit";
+    m_pRightWriter.reset();
+}
+
+void OrvoClient::QueueRightConfirmation(const QStringList& parts)
+{
+    QString strError;
+    if (!RightWriter()->AddConfirmation(parts[0].toInt(), parts[1],
+                                        parts.size() > 2 ? parts[2] : QStringLiteral("-1"), &strError))
+        m_strOperResult += strError + QStringLiteral("\r\n");
+}
+
+void OrvoClient::RightCommitProgress(int nDone, int nTotal)
+{
+    if (!m_pendingDownloadEnd)
+        return;
+    const DownloadEnd& end = *m_pendingDownloadEnd;
+    const QString strText =
+        TranslateToQString("Storing the written rights:") + QStringLiteral(" %1/%2").arg(nDone + 1).arg(nTotal);
+    ShowProcessHint(end.nTotalSize, end.nProgress - 1, strText, QString(), QString());
+}
+
+void OrvoClient::RightCommitFinished(bool bOk, const QString& strError)
+{
+    if (!m_pendingDownloadEnd)
+        return;
+    const DownloadEnd end = *m_pendingDownloadEnd;
+    m_pendingDownloadEnd.reset();
+    CDataBase* pDb = CDataBase::GetInstance();
+    // The customer's change records whose rights were written go to their
+    // history; after an error they stay, and so does the running sync.
+    if (m_bSyncDownload && !m_bDownloadError)
+        pDb->LMTQFinishedChangePerson();
+    else if (m_bSyncDownload)
+        EndSyncAfterFailedDownload();
+    m_bSyncDownload = false;
+    RefreshRightPage();
+    m_nDevOperState = 0;
+    EndBatchHint(end.nTotalSize, end.nProgress, end.bError, end.strErrorLine,
+                 bOk ? QString() : (strError.isEmpty() ? pDb->GetLastError() : strError));
 }

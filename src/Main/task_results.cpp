@@ -375,13 +375,12 @@ void OrvoClient::WriteResult(const QString& strIP, int nMsgType, const QString& 
         // "<device id>/<person id>/<record number>/ok", -1 for a removed card:
         // only an entry the controller confirmed marks its rows as written. A
         // download of all rights writes the committed rights, not the pending
-        // rows: its entries confirm none of them.
+        // rows: its entries confirm none of them. The mark is stored by the
+        // right writer, before the commit at the end of the download.
         if ((nMsgType == OPER_MSG_CARD_WRITTEN || nMsgType == OPER_MSG_CARD_REMOVED)
             && nTask != OPER_TASK_DOWNLOAD_ALL_RIGHT) {
-            if (parts.size() > 1) {
-                noteFailure(pDb->SetRightSyncOK(parts[0].toInt(), parts[1],
-                                                parts.size() > 2 ? parts[2] : QStringLiteral("-1")));
-            }
+            if (parts.size() > 1)
+                QueueRightConfirmation(parts);
         } else if (nTask == OPER_TASK_DOWNLOAD_ALL_RIGHT
                    && (nMsgType == OPER_MSG_SUCCESS || nMsgType == OPER_MSG_FAILED)) {
             QueueCheckLine(strIP, Tr(nMsgType == OPER_MSG_SUCCESS ? "Uploading  right by all is sucessful."

@@ -195,6 +195,33 @@ private slots:
         QVERIFY(m_pDb->DeleteDevice("77"));
     }
 
+    // The delete takes the controller's entries out of the summaries that
+    // name it, wherever they stand, and keeps the rest in order (controller
+    // 12 is not 2); a summary that does not name it is left as it is, even one
+    // no right backs.
+    void deleteEditsOnlyTheSummariesItTouches()
+    {
+        for (int nCode : {1, 2, 3})
+            QVERIFY(m_pDb->AddDevice(MakeDevice(nCode, 4)));
+        QCOMPARE(m_fx->AdminExec("INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DOOR_CODE, DEVICE_CODE, "
+                                 "TIME_TEMPLATE_ID, Oper_Type, RecNumber) VALUES ('P1', 1, 3, '03FFFFFF', 0, 1), "
+                                 "('P1', 2, 2, '02FFFFFF', 0, 1), ('P1', 4, 1, '01FFFFFF', 0, 1), "
+                                 "('P2', 4, 2, '02FFFFFF', 0, 2), ('P4', 8, 3, '03FFFFFF', 0, 4)"),
+                 QString());
+        QCOMPARE(m_fx->AdminExec("INSERT INTO ACM_OWNER_EXIT (OWNER_CODE, ROLE_CODE, ROLE_TIME_ID, DOOR_RIGHT_DOOR) "
+                                 "VALUES ('P1', 0, '', '01FFFFFF:1:4,02FFFFFF:2:2,03FFFFFF:3:1'), "
+                                 "('P2', 0, '', '02FFFFFF:2:4'), ('P3', 0, '', '02FFFFFF:2:8,01FFFFFF:12:1'), "
+                                 "('P4', 0, '', 'untouched')"),
+                 QString());
+        QVERIFY2(m_pDb->DeleteDevice("2"), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(m_fx->AdminColumn("SELECT CONCAT(OWNER_CODE, '=', DOOR_RIGHT_DOOR) FROM ACM_OWNER_EXIT "
+                                   "ORDER BY OWNER_CODE"),
+                 QStringList({"P1=01FFFFFF:1:4,03FFFFFF:3:1", "P2=", "P3=01FFFFFF:12:1", "P4=untouched"}));
+        QCOMPARE(m_fx->AdminColumn("SELECT CONCAT(OWNER_CODE, ':', DEVICE_CODE) FROM ACM_ACCESS_DEVICE_RIGHT "
+                                   "ORDER BY OWNER_CODE, DEVICE_CODE"),
+                 QStringList({"P1:1", "P1:3", "P4:3"}));
+    }
+
     void modifyDeviceStandsOrFallsAsAWhole()
     {
         QVERIFY(m_pDb->AddDevice(MakeDevice(8, 2)));

@@ -111,6 +111,7 @@ private slots:
         right.Oper_Type = 1;
         right.RecNumber = nRecNumber;
         QVERIFY(pDb->SaveRightChange(right, 0));
+        // Sent by a download (which records the base of each row), then confirmed.
         FIXTURE_OK(fx.Download(pDb, {"3/P"}, QString::number(nRecNumber)));
         QCOMPARE(pDb->CommitRightChanges(), 1);
         QCOMPARE(fx.DeviceRights(), QStringList({"P|3|8|01FFFFFF|0|" + QString::number(nRecNumber)}));

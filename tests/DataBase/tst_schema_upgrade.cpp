@@ -50,6 +50,33 @@ private slots:
         QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM acm_sys_checkcard_info"), QString("0"));
     }
 
+    // A database whose right table has no index on the controller gets one,
+    // rights kept; the step runs again at every start without harm.
+    void aControllersRightsAreFoundByIndex()
+    {
+        DbTestFixture fx("devright_index");
+        REQUIRE_TEST_DB(fx.server);
+        CDataBase* pDb = fx.Start();
+        QVERIFY(pDb->GetLastError().isEmpty());
+        const QString strIndex = "SELECT GROUP_CONCAT(COLUMN_NAME) FROM information_schema.STATISTICS WHERE "
+                                 "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'acm_access_device_right' "
+                                 "AND INDEX_NAME = 'ACM_ACCESS_DEVICE_RIGHT_INDEX_DEVICE'";
+        QCOMPARE(fx.AdminValue(strIndex), QString("DEVICE_CODE"));
+        QCOMPARE(fx.AdminExec("ALTER TABLE acm_access_device_right DROP INDEX ACM_ACCESS_DEVICE_RIGHT_INDEX_DEVICE"),
+                 QString());
+        QCOMPARE(fx.AdminExec("INSERT INTO acm_access_device_right (OWNER_CODE, DOOR_CODE, DEVICE_CODE, "
+                              "TIME_TEMPLATE_ID, Oper_Type, RecNumber) VALUES ('P1', 1, 7, '01FFFFFF', 0, 5)"),
+                 QString());
+        QCOMPARE(fx.AdminValue(strIndex), QString());
+
+        for (int nStart = 0; nStart < 2; ++nStart) {
+            pDb = fx.Start();
+            QVERIFY2(pDb->GetLastError().isEmpty(), qPrintable(pDb->GetLastError()));
+            QCOMPARE(fx.AdminValue(strIndex), QString("DEVICE_CODE"));
+        }
+        QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM acm_access_device_right WHERE DEVICE_CODE = 7"), QString("1"));
+    }
+
     void treeIdsFollowTheIdPaths()
     {
         DbTestFixture fx("trees");

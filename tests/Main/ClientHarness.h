@@ -108,6 +108,9 @@ public:
     }
     static ATTENDANCE_PARAMETER& AttendanceRules(OrvoClient& client) { return client.m_AttendanceParameter; }
     static void JudgeAttendanceDays(OrvoClient& client) { client.JudgeAttendanceDays(); }
+    static RightSyncWriter* RightWriter(const OrvoClient& client) { return client.m_pRightWriter.get(); }
+    // A right download has ended its batch and waits for its commit.
+    static bool RightCommitPending(const OrvoClient& client) { return client.m_pendingDownloadEnd.has_value(); }
     static int DevOperState(const OrvoClient& client) { return client.m_nDevOperState; }
     // The device monitoring.
     static bool DownloadError(const OrvoClient& client) { return client.m_bDownloadError; }

@@ -114,6 +114,8 @@ private slots:
     }
     void cleanup()
     {
+        // A download a test started ends once its commit has, before the next test.
+        QTRY_VERIFY_WITH_TIMEOUT(!OrvoClientTestAccess::RightCommitPending(client()), 20000);
         m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_change");
         // The controllers a test had the window aim at leave the manager.
         DeviceOperManager* pManager = DeviceOperManager::Instance();
@@ -339,6 +341,8 @@ private slots:
         QVERIFY(DoorMapOfTask(nTasks, OPER_TASK_DOWNLOAD_CHANGED_RIGHT).isEmpty());
         QCOMPARE(OrvoClientTestAccess::PersonsShown(client()), QStringList{"P1"});
         QVERIFY(window().prompts().boxes.isEmpty());
+        // The download ends once its commit on the right writer's thread has.
+        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::DevOperState(client()), 0, 20000);
     }
 
     // Last: these register controllers with the manager.

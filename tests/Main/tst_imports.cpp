@@ -394,6 +394,8 @@ private slots:
             expectedMap.insert(nDevice, "0123");
         QCOMPARE(TasksSince(nTasksBefore).last(), QString("%1:").arg(OPER_TASK_DOWNLOAD_CHANGED_RIGHT));
         QCOMPARE(DoorMapOfTask(nTasksBefore, OPER_TASK_DOWNLOAD_CHANGED_RIGHT), expectedMap);
+        // The download ends once its commit on the right writer's thread has.
+        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::DevOperState(client()), 0, 20000);
     }
 
     // A workbook reads as the text file does; a database error is reported

@@ -6,6 +6,7 @@
 #include "EmulatorDevices.h"
 #include "Language.h"
 #include "MonitoringHarness.h"
+#include "RightSyncWriter.h"
 
 #include <QtTest>
 
@@ -343,8 +344,14 @@ private slots:
         Result(0, OPER_MSG_CARD_WRITTEN, "11/P001/35/ok", OPER_TASK_DOWNLOAD_CHANGED_RIGHT);
         // A download of all rights writes the committed ones: it confirms no pending row.
         Result(0, OPER_MSG_CARD_REMOVED, "11/P002/-1/ok", OPER_TASK_DOWNLOAD_ALL_RIGHT);
+        // The marks are stored by the right writer, on its own thread.
+        RightSyncWriter* pWriter = OrvoClientTestAccess::RightWriter(client());
+        QVERIFY(pWriter);
+        QTRY_COMPARE_WITH_TIMEOUT(pWriter->GetCounts().nWritten, qint64(1), 20000);
+        QCOMPARE(pWriter->GetCounts().nQueued, qint64(0));
         QCOMPARE(m_db->AdminValue("SELECT SyncOK FROM " + D + " WHERE OWNER_CODE = 'P002'"), QString("0"));
         Result(0, OPER_MSG_CARD_REMOVED, "11/P002/-1/ok", OPER_TASK_DOWNLOAD_PERSON_RIGHT);
+        QTRY_COMPARE_WITH_TIMEOUT(pWriter->GetCounts().nWritten, qint64(2), 20000);
         Result(0, OPER_MSG_SUCCESS, QString(), OPER_TASK_DOWNLOAD_ALL_RIGHT);
         Result(0, OPER_MSG_TIME_GROUP_FAILED, "11/5/5/ok", OPER_TASK_DOWNLOAD_TIME_GROUP);
         QCOMPARE(m_db->AdminValue("SELECT Oper_Type FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER = 5"), QString("2"));
@@ -400,10 +407,10 @@ private slots:
         QCOMPARE(pending(), QStringList({"P001:12"}));
 
         // No controller reached: the batch ends inside the call, as a success,
-        // and the change waits.
+        // its commit follows on the right writer's thread, and the change waits.
         client().SetOperDevices({{99, "0"}});
         client().StartDownloadRights();
-        QCOMPARE(OrvoClientTestAccess::DevOperState(client()), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::DevOperState(client()), 0, 20000);
         QCOMPARE(pending(), QStringList({"P001:12"}));
 
         // A controller reports an error: only confirmed rows are committed.
@@ -412,7 +419,7 @@ private slots:
         client().DeviceProcessSlot(h().Ip(1), 1, 3, "not logged in");
         QVERIFY(OrvoClientTestAccess::DownloadError(client()));
         client().DeviceProcessSlot(h().Ip(0), 3, 3, QString());
-        QCOMPARE(OrvoClientTestAccess::DevOperState(client()), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::DevOperState(client()), 0, 20000);
         QCOMPARE(committed(), QStringList({"P001:11", "P002:11"}));
         QCOMPARE(pending(), QStringList({"P001:12"}));
 

@@ -1,0 +1,369 @@
+// Whether the main window stays live while a right download is confirmed and
+// committed, at the size of a real site. The window runs on pages that record
+// what they are sent, with the real controller manager, result slots and right
+// writer, a database of its own on the private server and one emulator
+// playing the controllers. A probe timer on the GUI thread measures how late
+// it fires.
+//
+// 1. A download of changes through the window: --cards persons, each granted
+//    a door on every one of --controllers controllers (80 x 1,500 by
+//    default), written by the emulated controllers, every card confirmed and
+//    the rows committed. Lateness during the download and during its commit.
+// 2. A commit at --persons x --right-controllers committed rights (100,000 x
+//    10 = 1,000,000 rows by default) with --confirmed rows confirmed, as the
+//    end of a download makes it; then the delete of one controller at that
+//    size. Lateness during the commit, the delete's own time (it runs on the
+//    GUI thread).
+//
+//   bench_right_writes [--controllers N] [--cards N] [--persons N]
+//                      [--right-controllers N] [--confirmed N] [--only download|commit]
+//
+// Needs the private server of bench/run.sh and the controller emulator beside
+// this program.
+
+#include "ClientHarness.h"
+#include "DbTestFixture.h"
+#include "EmulatorDevices.h"
+#include "GuiProbe.h"
+#include "NumberOptions.h"
+#include "RightSyncWriter.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+struct Options
+{
+    int nControllers = 80;
+    int nCards = 1500;
+    int nPersons = 100000;
+    int nRightControllers = 10;
+    int nConfirmed = 10000;
+    QString strOnly;
+};
+
+constexpr int kRowsPerInsert = 5000;
+constexpr int kDoneWaitMs = 3600 * 1000;
+constexpr double kLatenessGoalMs = 100;
+constexpr double kDeleteGoalMs = 1000;
+
+class Bench
+{
+public:
+    explicit Bench(const Options& options) : m_options(options), m_fx("bench_rw") {}
+
+    int Run()
+    {
+        if (!m_fx.server.available()) {
+            std::fprintf(stderr, "no database server: run bench/run.sh right-writes (ORVO_TEST_DB_* unset)\n");
+            return 2;
+        }
+        int nResult = 0;
+        if (m_options.strOnly.isEmpty() || m_options.strOnly == "download")
+            nResult = std::max(nResult, Download());
+        if (m_options.strOnly.isEmpty() || m_options.strOnly == "commit")
+            nResult = std::max(nResult, CommitAndDelete());
+        DestroyPageSingletons();
+        return nResult;
+    }
+
+private:
+    // A fresh database, nControllers controllers of an emulator (4 doors
+    // each) registered, and the window started over them, all listening.
+    bool StartWindow(int nControllers, std::unique_ptr<EmulatorProcess>* pEmulator)
+    {
+        m_window.reset();
+        CDataBase* pDb = m_fx.Start();
+        if (!pDb->GetLastError().isEmpty()) {
+            std::fprintf(stderr, "database: %s\n", qPrintable(pDb->GetLastError()));
+            return false;
+        }
+        // What an earlier part left goes.
+        for (const QString& strTable : {QString("ACM_DEV_CONTROL"), QString("ACM_DEV_DOOR"), QString("ACM_owner"),
+                                        QString("ACM_OWNER_EXIT"), QString("ACM_ACCESS_DEVICE_RIGHT"),
+                                        "`" + pDb->GetDeviceRightChangeTable() + "`"})
+            if (!Exec("DELETE FROM " + strTable))
+                return false;
+        QList<int> doors;
+        for (int i = 0; i < nControllers; ++i)
+            doors << 4;
+        *pEmulator = std::make_unique<EmulatorProcess>(doors);
+        if (!(*pEmulator)->IsReady()) {
+            std::fprintf(stderr, "the controller emulator did not start: %s\n", qPrintable((*pEmulator)->ErrorText()));
+            return false;
+        }
+        for (int i = 0; i < nControllers; ++i) {
+            if (!pDb->AddDevice(EmulatedDevice(**pEmulator, i, i + 1, 4))) {
+                std::fprintf(stderr, "database: %s\n", qPrintable(pDb->GetLastError()));
+                return false;
+            }
+        }
+        m_fx.SetConfigValue("Config.ini", "SystemSet/AutoStartUser", "admin");
+        m_window = std::make_unique<ClientHarness>();
+        m_window->Build({"verko", "autostart"});
+        if (!m_window->LoadPage() || !m_window->Started()) {
+            std::fprintf(stderr, "the window did not start\n");
+            return false;
+        }
+        const bool bListening = QTest::qWaitFor(
+            [&] {
+                for (const DEVICE& device : OrvoClientTestAccess::Devices(client()))
+                    if (device.doors.empty() || !(device.doors.front().DOOR_STATE & 0x10))
+                        return false;
+                return true;
+            },
+            300000);
+        if (!bListening)
+            std::fprintf(stderr, "not every controller listens\n");
+        return bListening;
+    }
+
+    OrvoClient& client() { return *m_window->client; }
+
+    bool Exec(const QString& strSql)
+    {
+        const QString strError = m_fx.AdminExec(strSql);
+        if (!strError.isEmpty())
+            std::fprintf(stderr, "database: %s\n", qPrintable(strError.left(300)));
+        return strError.isEmpty();
+    }
+
+    // nPersons persons with cards and summary rows; for each, rowOf(person
+    // code, controller) gives the VALUES of a row into strInto for every
+    // controller 1 .. nControllers (empty: none).
+    bool Fill(int nPersons, int nControllers, const QString& strInto,
+              const std::function<QString(const QString&, int)>& rowOf)
+    {
+        QStringList persons, exits, rows;
+        const auto flush = [&](bool bAll) {
+            bool bOk = true;
+            if (!persons.isEmpty() && (bAll || persons.size() >= kRowsPerInsert)) {
+                bOk = Exec("INSERT INTO ACM_owner (OWNER_CODE, OWNER_Name, CARD_NUMBER, CARD_TYPE, START_DATE, "
+                           "END_DATE, PASSWORD, STATUS) VALUES " + persons.join(','))
+                      && Exec("INSERT INTO ACM_OWNER_EXIT (OWNER_CODE, ROLE_CODE, ROLE_TIME_ID, DOOR_RIGHT_DOOR) VALUES "
+                              + exits.join(','));
+                persons.clear();
+                exits.clear();
+            }
+            if (bOk && !rows.isEmpty() && (bAll || rows.size() >= kRowsPerInsert)) {
+                bOk = Exec(strInto + rows.join(','));
+                rows.clear();
+            }
+            return bOk;
+        };
+        for (int i = 0; i < nPersons; ++i) {
+            const QString strCode = QString("P%1").arg(i, 6, 10, QChar('0'));
+            const QString strCard = QString("%1").arg(0x30000000 + i, 8, 16, QChar('0')).toUpper();
+            persons << QString("('%1', 'Name %1', '%2', '0', '2026-01-01', '2036-12-31', '', 1)").arg(strCode, strCard);
+            QStringList summary;
+            for (int nDevice = 1; nDevice <= nControllers; ++nDevice) {
+                const QString strRow = rowOf(strCode, nDevice);
+                if (!strRow.isEmpty())
+                    rows << strRow;
+            }
+            exits << QString("('%1', 0, '', '')").arg(strCode);
+            if (!flush(false))
+                return false;
+        }
+        return flush(true);
+    }
+
+    // Waits until the download (or commit) of the window has ended; the time
+    // its commit started, as ms of the probe (-1 when none was seen).
+    bool WaitForTheEnd(const GuiProbe& probe, qint64* pCommitStartMs)
+    {
+        // Set on the writer's thread.
+        std::atomic<qint64> nCommitStartMs{-1};
+        QMetaObject::Connection connection;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            RightSyncWriter* pWriter = OrvoClientTestAccess::RightWriter(client());
+            if (pWriter && !connection)
+                connection = QObject::connect(pWriter, &RightSyncWriter::CommitProgressSignal, pWriter, [&] {
+                    qint64 nNone = -1;
+                    nCommitStartMs.compare_exchange_strong(nNone, probe.Elapsed());
+                }, Qt::DirectConnection);
+        });
+        watch.start(20);
+        const bool bDone =
+            QTest::qWaitFor([&] { return OrvoClientTestAccess::DevOperState(client()) == 0; }, kDoneWaitMs);
+        watch.stop();
+        QObject::disconnect(connection);
+        *pCommitStartMs = nCommitStartMs.load();
+        return bDone;
+    }
+
+    static void Goal(const char* pName, const QString& strFigures)
+    {
+        std::printf("  %-30s %s   (goal p99 under %.0f ms)\n", pName, qPrintable(strFigures), kLatenessGoalMs);
+    }
+
+    int Download()
+    {
+        std::unique_ptr<EmulatorProcess> emulator;
+        if (!StartWindow(m_options.nControllers, &emulator))
+            return 2;
+        CDataBase* pDb = CDataBase::GetInstance();
+        const QString D = "`" + pDb->GetDeviceRightChangeTable() + "`";
+        QElapsedTimer fill;
+        fill.start();
+        if (!Fill(m_options.nCards, m_options.nControllers,
+                  "INSERT INTO " + D + " (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
+                                       "VALUES ",
+                  [](const QString& strCode, int nDevice) {
+                      return QString("('%1', 8, %2, '00FFFFFF', 1, -1)").arg(strCode).arg(nDevice);
+                  }))
+            return 2;
+        const qint64 nRows = qint64(m_options.nCards) * m_options.nControllers;
+        std::printf("download of changes: %d cards to each of %d controllers (%lld rows), filled in %.1f s\n",
+                    m_options.nCards, m_options.nControllers, nRows, fill.elapsed() / 1000.0);
+
+        QMap<int, QString> target;
+        for (int i = 1; i <= m_options.nControllers; ++i)
+            target.insert(i, "0123");
+        GuiProbe probe;
+        probe.Start();
+        client().SetOperDevices(target);
+        // The read of the pending rows and their dispatch to the controllers
+        // run inside this call, on the GUI thread.
+        QElapsedTimer dispatch;
+        dispatch.start();
+        client().StartDownloadRights();
+        const qint64 nDispatchMs = dispatch.elapsed();
+        qint64 nCommitMs = -1;
+        const bool bDone = WaitForTheEnd(probe, &nCommitMs);
+        const qint64 nEndMs = probe.Elapsed();
+        probe.Stop();
+        if (!bDone) {
+            std::fprintf(stderr, "the download did not end\n");
+            return 1;
+        }
+        const QString strCommitted = m_fx.AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_DEVICE_RIGHT");
+        const QString strPending =
+            m_fx.AdminColumn("SELECT CONCAT(COUNT(*), ' (written mark ', SyncOK, ')') FROM " + D + " GROUP BY SyncOK")
+                .join(", ");
+        const RightSyncWriter::Counts counts = OrvoClientTestAccess::RightWriter(client())->GetCounts();
+        std::printf("  %-30s %10.1f s\n", "download and commit", nEndMs / 1000.0);
+        std::printf("  %-30s %10.1f s   (the read and dispatch, on the GUI thread)\n", "  of it the start",
+                    nDispatchMs / 1000.0);
+        std::printf("  %-30s %10.1f s\n", "commit alone", nCommitMs < 0 ? 0.0 : (nEndMs - nCommitMs) / 1000.0);
+        std::printf("  %-30s %10lld written, %lld failed; %s committed, pending: %s\n", "confirmations",
+                    counts.nWritten, counts.nFailed, qPrintable(strCommitted),
+                    strPending.isEmpty() ? "none" : qPrintable(strPending));
+        std::printf("  %-30s %10s\n", "a controller reported an error",
+                    OrvoClientTestAccess::DownloadError(client()) ? "yes" : "no");
+        std::printf("GUI thread lateness, probe every %d ms:\n", GuiProbe::kProbeMs);
+        Goal("during the download", probe.Figures(0, nCommitMs < 0 ? -1 : nCommitMs));
+        if (nCommitMs >= 0)
+            Goal("during the commit", probe.Figures(nCommitMs));
+        m_window.reset();
+        return strCommitted.toLongLong() == nRows ? 0 : 1;
+    }
+
+    int CommitAndDelete()
+    {
+        std::unique_ptr<EmulatorProcess> emulator;
+        if (!StartWindow(m_options.nRightControllers, &emulator))
+            return 2;
+        CDataBase* pDb = CDataBase::GetInstance();
+        const QString D = "`" + pDb->GetDeviceRightChangeTable() + "`";
+        QElapsedTimer fill;
+        fill.start();
+        // Every person holds door 0 of every controller; the first
+        // nConfirmed persons have a change of their right on controller 1
+        // that the controller confirmed.
+        if (!Fill(m_options.nPersons, m_options.nRightControllers,
+                  "INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, "
+                  "RecNumber) VALUES ",
+                  [](const QString& strCode, int nDevice) {
+                      return QString("('%1', 8, %2, '00FFFFFF', 0, %3)").arg(strCode).arg(nDevice).arg(strCode.mid(1).toInt());
+                  })
+            || !Exec("UPDATE ACM_OWNER_EXIT E JOIN (SELECT OWNER_CODE, GROUP_CONCAT(CONCAT(TIME_TEMPLATE_ID, ':', "
+                     "DEVICE_CODE, ':', DOOR_CODE) ORDER BY DEVICE_CODE SEPARATOR ',') AS S FROM ACM_ACCESS_DEVICE_RIGHT "
+                     "GROUP BY OWNER_CODE) R ON R.OWNER_CODE = E.OWNER_CODE SET E.DOOR_RIGHT_DOOR = R.S")
+            || !Exec(QString("INSERT INTO %1 (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, "
+                             "RecNumber, SyncOK, BASE_RIGHT) SELECT OWNER_CODE, 12, 1, '00FFFFFF', 2, RecNumber, 1, "
+                             "'8:00FFFFFF' FROM ACM_ACCESS_DEVICE_RIGHT WHERE DEVICE_CODE = 1 ORDER BY OWNER_CODE "
+                             "LIMIT %2")
+                         .arg(D)
+                         .arg(m_options.nConfirmed)))
+            return 2;
+        const QString strRows = m_fx.AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_DEVICE_RIGHT");
+        std::printf("commit: %s committed rights (%d persons x %d controllers), %d confirmed changes, filled in %.1f s\n",
+                    qPrintable(strRows), m_options.nPersons, m_options.nRightControllers, m_options.nConfirmed,
+                    fill.elapsed() / 1000.0);
+
+        // The end of a download as the manager reports it.
+        GuiProbe probe;
+        probe.Start();
+        OrvoClientTestAccess::SetDevOperState(client(), 1);
+        client().DeviceProcessSlot(QString(), 1, 1, QStringLiteral("norun"));
+        qint64 nCommitMs = -1;
+        const bool bDone = WaitForTheEnd(probe, &nCommitMs);
+        const qint64 nCommitEndMs = probe.Elapsed();
+        // The delete of the last controller, as its button makes it; before
+        // it, that of the one before in the database alone.
+        QElapsedTimer remove;
+        remove.start();
+        const bool bDeleted = m_options.nRightControllers > 1
+                              && pDb->DeleteDevice(QString::number(m_options.nRightControllers - 1));
+        const qint64 nDatabaseDeleteMs = remove.restart();
+        client().OnDeleteDev(QString::number(m_options.nRightControllers));
+        const qint64 nDeleteMs = remove.elapsed();
+        QTest::qWait(500);
+        probe.Stop();
+        if (!bDone) {
+            std::fprintf(stderr, "the commit did not end\n");
+            return 1;
+        }
+        const QString strChanged = m_fx.AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_DEVICE_RIGHT WHERE DOOR_CODE = 12");
+        const QString strLeft = m_fx.AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_DEVICE_RIGHT WHERE DEVICE_CODE = "
+                                                + QString::number(m_options.nRightControllers));
+        std::printf("  %-30s %10.1f s   (%s rights changed)\n", "commit", nCommitEndMs / 1000.0, qPrintable(strChanged));
+        std::printf("  %-30s %10lld ms   (goal under %.0f ms; %s rights of it left)\n", "controller delete",
+                    nDeleteMs, kDeleteGoalMs, qPrintable(strLeft));
+        if (bDeleted)
+            std::printf("  %-30s %10lld ms   (CDataBase::DeleteDevice alone, another controller)\n",
+                        "  of it the database", nDatabaseDeleteMs);
+        std::printf("GUI thread lateness, probe every %d ms:\n", GuiProbe::kProbeMs);
+        Goal("during the commit", probe.Figures(0, nCommitEndMs));
+        Goal("commit, delete and after", probe.Figures());
+        m_window.reset();
+        return strChanged.toInt() == m_options.nConfirmed && strLeft == "0" ? 0 : 1;
+    }
+
+    Options m_options;
+    DbTestFixture m_fx;
+    std::unique_ptr<ClientHarness> m_window;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Options options;
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({"only", "Run only one part: download or commit.", "part"});
+    if (!ReadNumberOptions(
+            parser, app,
+            {{"controllers", "Emulated controllers of the download (default 80).", &options.nControllers},
+             {"cards", "Cards per controller in the download (default 1500).", &options.nCards},
+             {"persons", "Persons of the commit (default 100000).", &options.nPersons},
+             {"right-controllers", "Controllers each of them has a right on (default 10).", &options.nRightControllers},
+             {"confirmed", "Confirmed changes the commit takes (default 10000).", &options.nConfirmed}}))
+        return 2;
+    options.strOnly = parser.value("only");
+    options.nConfirmed = std::min(options.nConfirmed, options.nPersons);
+    return Bench(options).Run();
+}
