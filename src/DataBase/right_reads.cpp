@@ -413,7 +413,7 @@ bool CDataBase::SetRightsSyncOK(const std::vector<RightConfirmation>& confirmati
     }
     if (statements.isEmpty())
         return true;
-    return AllOrNothing([&] {
+    return RunInTransaction([&] {
         QSqlQuery query(ThreadConnection());
         for (const QString& strSql : statements)
             if (!ExecThreadSql(query, strSql, ErrorMode::Append))
