@@ -321,8 +321,9 @@ private slots:
         OrvoClientTestAccess::SetSyncRunning(client(), true);
         OrvoClientTestAccess::StartSyncDownload(client());
         client().DeviceProcessSlot("127.0.0.15", 1, 1, "refused");
+        // The download ends once its commit on the right writer's thread has.
+        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::DevOperState(client()), 0, 20000);
         QVERIFY(!OrvoClientTestAccess::SyncRunning(client()));
-        QCOMPARE(OrvoClientTestAccess::DevOperState(client()), 0);
         QCOMPARE(window().prompts().texts(),
                  QStringList{Tr("update right data error:")
                              + Tr("A controller did not take the rights of the changed persons; their change records "

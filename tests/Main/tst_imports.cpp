@@ -157,7 +157,12 @@ private slots:
         prompts().openFileFolders.clear();
         prompts().openFileFilters.clear();
     }
-    void cleanup() { m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_test"); }
+    void cleanup()
+    {
+        // A download a test started ends once its commit has, before the next test.
+        QTRY_VERIFY_WITH_TIMEOUT(!OrvoClientTestAccess::RightCommitPending(client()), 20000);
+        m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_test");
+    }
 
     // --- The file -------------------------------------------------------------------
 
@@ -374,6 +379,8 @@ private slots:
         const int nTasksBefore = manager()->GetTaskCount();
 
         Run(RightImport, WriteText("rights", Rows{kRightHeader} + rows));
+        // The download ends once its commit on the right writer's thread has.
+        QTRY_VERIFY_WITH_TIMEOUT(!OrvoClientTestAccess::RightCommitPending(client()), 20000);
 
         QCOMPARE(DeviceRows(), deviceRows);
         QCOMPARE(RoleRows(), roleRows);
@@ -394,8 +401,6 @@ private slots:
             expectedMap.insert(nDevice, "0123");
         QCOMPARE(TasksSince(nTasksBefore).last(), QString("%1:").arg(OPER_TASK_DOWNLOAD_CHANGED_RIGHT));
         QCOMPARE(DoorMapOfTask(nTasksBefore, OPER_TASK_DOWNLOAD_CHANGED_RIGHT), expectedMap);
-        // The download ends once its commit on the right writer's thread has.
-        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::DevOperState(client()), 0, 20000);
     }
 
     // A workbook reads as the text file does; a database error is reported
