@@ -107,6 +107,8 @@ public:
     }
     static ATTENDANCE_PARAMETER& AttendanceRules(OrvoClient& client) { return client.m_AttendanceParameter; }
     static void JudgeAttendanceDays(OrvoClient& client) { client.JudgeAttendanceDays(); }
+    // The hint's Cancel, as the operator presses it.
+    static void PressHintCancel(OrvoClient& client) { client.ProcessCancel(); }
     static int DevOperState(const OrvoClient& client) { return client.m_nDevOperState; }
     // The device monitoring.
     static bool DownloadError(const OrvoClient& client) { return client.m_bDownloadError; }
