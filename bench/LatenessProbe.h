@@ -17,17 +17,18 @@ public:
     LatenessProbe()
     {
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            // From Start on: work that blocks the thread before the first
+            // tick counts as that tick's lateness.
             const qint64 nNow = m_clock.nsecsElapsed();
-            if (m_nLast > 0)
-                m_lateMs.push_back(std::max(0.0, (nNow - m_nLast) / 1e6 - kProbeMs));
+            m_lateMs.push_back(std::max(0.0, (nNow - m_nLast) / 1e6 - kProbeMs));
             m_nLast = nNow;
         });
     }
     void Start()
     {
         m_lateMs.clear();
-        m_nLast = 0;
         m_clock.start();
+        m_nLast = 0;
         m_timer.start(kProbeMs);
     }
     void Stop() { m_timer.stop(); }

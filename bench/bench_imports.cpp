@@ -301,6 +301,8 @@ private:
 
 int main(int argc, char** argv)
 {
+    // The window's progress hint is a web page, shown nowhere.
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
