@@ -13,12 +13,13 @@
 //
 // Needs the private server of bench/run.sh (ORVO_TEST_DB_* in the environment).
 
+#include "BenchDatabase.h"
 #include "CAddRightNew.h"
-#include "DbTestFixture.h"
 #include "DeviceOper.h"
 #include "FakeMainWindow.h"
 #include "FakePageHost.h"
 #include "FakePrompts.h"
+#include "LatenessProbe.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -38,49 +39,10 @@ struct Options
     int nDoors = 50;
 };
 
-constexpr int kProbeMs = 10;
 constexpr int kDoneWaitMs = 3600 * 1000;
 constexpr int kRowsPerInsert = 1000;
 constexpr double kGoalLateMs = 100.0;
 constexpr int kDoorsPerController = 4;
-
-// How late a 10 ms timer on the window's thread fires while it runs.
-class LatenessProbe
-{
-public:
-    LatenessProbe()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 nNow = m_clock.nsecsElapsed();
-            if (m_nLast > 0)
-                m_lateMs.push_back(std::max(0.0, (nNow - m_nLast) / 1e6 - kProbeMs));
-            m_nLast = nNow;
-        });
-    }
-    void Start()
-    {
-        m_lateMs.clear();
-        m_nLast = 0;
-        m_clock.start();
-        m_timer.start(kProbeMs);
-    }
-    void Stop() { m_timer.stop(); }
-    double Percentile(double dShare)
-    {
-        if (m_lateMs.empty())
-            return 0;
-        std::vector<double> sorted = m_lateMs;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[std::min(sorted.size() - 1, size_t(dShare * double(sorted.size())))];
-    }
-    double Max() { return m_lateMs.empty() ? 0 : *std::max_element(m_lateMs.begin(), m_lateMs.end()); }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_nLast = 0;
-    std::vector<double> m_lateMs;
-};
 
 // The window as the dialog sees it, keeping the download list it is handed.
 class BenchWindow : public FakeMainWindow
@@ -97,15 +59,9 @@ public:
 
     int Run()
     {
-        if (!m_fx.server.available()) {
-            std::fprintf(stderr, "no database server: run bench/run.sh batch-rights (ORVO_TEST_DB_* unset)\n");
+        CDataBase* pDb = StartBenchDatabase(m_fx, "batch-rights");
+        if (!pDb)
             return 2;
-        }
-        CDataBase* pDb = m_fx.Start();
-        if (!pDb->GetLastError().isEmpty()) {
-            std::fprintf(stderr, "database: %s\n", qPrintable(pDb->GetLastError()));
-            return 2;
-        }
         if (!FillPersons())
             return 2;
 

@@ -23,6 +23,10 @@
 #   bench/run.sh batch-rights         the batch rights dialog granting 10,000 persons
 #                                     50 doors, GUI-thread lateness beside it
 #   bench/run.sh batch-rights --persons 2000 --doors 8
+#   bench/run.sh imports              the main window importing 10,000 persons and a
+#                                     right each, then a month of their attendance,
+#                                     GUI-thread lateness and peak memory beside it
+#   bench/run.sh imports --persons 1000
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build}
@@ -33,6 +37,7 @@ case "${1:-}" in
   downloads) bench=bench_downloads; shift ;;
   monitoring) bench=bench_monitoring; shift ;;
   batch-rights) bench=bench_batch_rights; shift ;;
+  imports) bench=bench_imports; shift ;;
 esac
 # Built every time (only what changed is compiled): a benchmark run on a binary
 # older than the sources measures code that is no longer there.

@@ -10,7 +10,9 @@
 // Threads: every statement runs on its caller's thread. Qt connections belong to
 // one thread, so the thread that ran InitDB uses the default connection (and the
 // main query m_pQuery), and any other thread gets its own connection from
-// ThreadConnection(). A query must be used on the thread of its connection.
+// ThreadConnection() and its own main query from MainQuery(), so that every
+// method serves an import or a build on a thread of its own as well. A query
+// must be used on the thread of its connection.
 // Each thread also keeps its own last error (GetLastError).
 
 #include "AccountRecords.h"
@@ -96,6 +98,10 @@ public:
     // that ran InitDB, a connection of its own (same server, same settings) on
     // any other thread. Invalid before InitDB opened the default connection.
     QSqlDatabase ThreadConnection();
+    // The main query of the calling thread: m_pQuery on the thread that ran
+    // InitDB, a query of the thread's own connection on any other; null before
+    // InitDB.
+    QSqlQuery* MainQuery();
 
     // This client's address and its two right change tables (the address read as
     // an unsigned number, followed by "_DEVICE_RIGHT_CHANGE" / "_ROLE_RIGHT_CHANGE").
@@ -554,6 +560,24 @@ public:
 
     bool BuildAttendancePersonDays(std::vector<ATTENDANCE_PERSON_RECORD>* pVecRecord,
                                    RECORD_QUERY_CONDITION condition);
+    // The pieces of a build a person at a time, so that the person-days of a
+    // whole site are never held at once. The persons of the condition
+    // (PERSON_CODE, PERSON_NAME, OWNER_DEP set) and the days of the range that
+    // count (date, ATT_TYPE not 0), in person code order.
+    bool ReadAttendancePersons(const RECORD_QUERY_CONDITION& condition,
+                               std::vector<ATTENDANCE_PERSON_RECORD>* pPersons,
+                               std::vector<std::pair<QString, int>>* pDays);
+    // The first and last swipe of each person-day of pDays (built from the
+    // persons above); persons empty: the swipes of every person.
+    bool ReadAttendanceSwipes(const RECORD_QUERY_CONDITION& condition, const QStringList& persons,
+                              std::vector<ATTENDANCE_PERSON_RECORD>* pDays);
+    // In one transaction: the range's stored person-days of these persons are
+    // replaced by days (those whose ATT_TYPE is not 0).
+    bool ReplaceAttendancePersonDays(const RECORD_QUERY_CONDITION& condition, const QStringList& persons,
+                                     std::vector<ATTENDANCE_PERSON_RECORD>* pDays);
+    // The range's stored person-days of the condition whose person is no
+    // longer among the persons a build reads.
+    bool DeleteAttendanceOfOthers(const RECORD_QUERY_CONDITION& condition);
     bool GetAttendanceStatistics(std::vector<ATTENDANCE_STATISTICS>* pVecStatistics,
                                  RECORD_QUERY_CONDITION condition);
 

@@ -67,21 +67,25 @@ QString PersonFilter(const RECORD_QUERY_CONDITION& condition, const QString& str
     return strFilter;
 }
 
+// The condition's active persons, as the build reads them.
+QString ActivePersons(const RECORD_QUERY_CONDITION& condition, const QString& strColumns)
+{
+    return "SELECT " + strColumns + " FROM acm_owner WHERE STATUS = 1 AND ATTSTATUS = 0"
+           + PersonFilter(condition, "OWNER_CODE", "OWNER_Name", "DEPT_FULL_NAME");
+}
+
+QString RangeOfDays(const RECORD_QUERY_CONDITION& condition)
+{
+    return " CHECK_DATE >= " + SqlQuote::Text(condition.strStartTime.left(10))
+           + " AND CHECK_DATE <= " + SqlQuote::Text(condition.strEndTime.left(10));
+}
+
 }  // namespace
 
 bool CDataBase::BuildAttendancePersonDays(std::vector<ATTENDANCE_PERSON_RECORD>* pVecRecord,
                                           RECORD_QUERY_CONDITION condition)
 {
     LastError().clear();
-    const QDateTime start = QDateTime::fromString(condition.strStartTime, "yyyy-MM-dd hh:mm:ss");
-    const QDateTime end = QDateTime::fromString(condition.strEndTime, "yyyy-MM-dd hh:mm:ss");
-    if (!start.isValid() || !end.isValid()) {
-        LastError() = TranslateToQString("The date range is not valid.");
-        return false;
-    }
-    const QString strFirstDay = condition.strStartTime.left(10);
-    const QString strLastDay = condition.strEndTime.left(10);
-
     // The range is deleted and read again as one step: a read that fails puts
     // the stored person-days back.
     Transaction tx(this);
@@ -90,58 +94,91 @@ bool CDataBase::BuildAttendancePersonDays(std::vector<ATTENDANCE_PERSON_RECORD>*
         return false;
     }
     QSqlQuery query(ThreadConnection());
-    query.setForwardOnly(true);
-    auto fail = [&]() {
+    if (!ExecSql(&query,
+                 "DELETE FROM ACM_ATTENDANCE_PERSON_RECORD WHERE" + RangeOfDays(condition)
+                     + PersonFilter(condition, "PERSON_CODE", "PERSON_NAME", "OWNER_DEP"),
+                 true)) {
         LastError() = StatementFailure(query);
         return false;
-    };
+    }
+    std::vector<ATTENDANCE_PERSON_RECORD> persons;
+    std::vector<std::pair<QString, int>> days;
+    if (!ReadAttendancePersons(condition, &persons, &days))
+        return false;
+    for (ATTENDANCE_PERSON_RECORD& record : persons) {
+        for (const auto& day : days) {
+            record.CHECK_DATE = day.first;
+            record.ATT_TYPE = day.second;
+            pVecRecord->push_back(record);
+        }
+    }
+    if (!ReadAttendanceSwipes(condition, QStringList(), pVecRecord))
+        return false;
+    if (!tx.Commit()) {
+        LastError() = tx.ErrorText();
+        return false;
+    }
+    return true;
+}
 
-    if (!ExecSql(&query,
-                 "DELETE FROM ACM_ATTENDANCE_PERSON_RECORD WHERE CHECK_DATE >= " + SqlQuote::Text(strFirstDay)
-                     + " AND CHECK_DATE <= " + SqlQuote::Text(strLastDay)
-                     + PersonFilter(condition, "PERSON_CODE", "PERSON_NAME", "OWNER_DEP"),
-                 true))
-        return fail();
-
+bool CDataBase::ReadAttendancePersons(const RECORD_QUERY_CONDITION& condition,
+                                      std::vector<ATTENDANCE_PERSON_RECORD>* pPersons,
+                                      std::vector<std::pair<QString, int>>* pDays)
+{
+    LastError().clear();
+    const QDateTime start = QDateTime::fromString(condition.strStartTime, "yyyy-MM-dd hh:mm:ss");
+    const QDateTime end = QDateTime::fromString(condition.strEndTime, "yyyy-MM-dd hh:mm:ss");
+    if (!start.isValid() || !end.isValid()) {
+        LastError() = TranslateToQString("The date range is not valid.");
+        return false;
+    }
     // A holiday list that cannot be read leaves every day a normal day.
     std::vector<HOLIDAY> vecHolidays;
     if (!GetAllHoliday(&vecHolidays))
         LastError().clear();
     const QString strSatSun = m_AttendanceParameter.SATSUNATT;
-
-    if (!ExecSql(&query,
-                 "SELECT OWNER_CODE, OWNER_Name, DEPT_FULL_NAME FROM acm_owner WHERE STATUS = 1 AND ATTSTATUS = 0"
-                     + PersonFilter(condition, "OWNER_CODE", "OWNER_Name", "DEPT_FULL_NAME")
-                     + " ORDER BY OWNER_CODE",
-                 true))
-        return fail();
-
     // The days of the range with their types, computed once for all persons.
-    std::vector<std::pair<QString, int>> vecDays;
     for (QDateTime walk = start; walk <= end; walk = walk.addDays(1)) {
         const QDate day = walk.date();
         const int nType = DayType(day, vecHolidays, strSatSun);
         if (nType != 0)
-            vecDays.emplace_back(day.toString("yyyy-MM-dd"), nType);
+            pDays->emplace_back(day.toString("yyyy-MM-dd"), nType);
     }
 
-    // Person code and day of every record built here, for the swipes below.
-    QHash<QString, size_t> hashRecord;
+    QSqlQuery query(ThreadConnection());
+    query.setForwardOnly(true);
+    if (!ExecSql(&query, ActivePersons(condition, "OWNER_CODE, OWNER_Name, DEPT_FULL_NAME") + " ORDER BY OWNER_CODE",
+                 true)) {
+        LastError() = StatementFailure(query);
+        return false;
+    }
     while (query.next()) {
         ATTENDANCE_PERSON_RECORD record;
         record.PERSON_CODE = query.value(0).toString();
         record.PERSON_NAME = query.value(1).toString();
         record.OWNER_DEP = RecordText::DoubleBackslashes(query.value(2).toString());
-        for (const auto& day : vecDays) {
-            record.CHECK_DATE = day.first;
-            record.ATT_TYPE = day.second;
-            hashRecord.insert(record.PERSON_CODE + QLatin1Char('\n') + record.CHECK_DATE, pVecRecord->size());
-            pVecRecord->push_back(record);
-        }
+        pPersons->push_back(record);
     }
+    return true;
+}
 
+bool CDataBase::ReadAttendanceSwipes(const RECORD_QUERY_CONDITION& condition, const QStringList& persons,
+                                     std::vector<ATTENDANCE_PERSON_RECORD>* pDays)
+{
+    LastError().clear();
+    // Person code and day of every person-day, for the swipes below.
+    QHash<QString, size_t> hashRecord;
+    hashRecord.reserve(qsizetype(pDays->size()));
+    for (size_t i = 0; i < pDays->size(); ++i)
+        hashRecord.insert((*pDays)[i].PERSON_CODE + QLatin1Char('\n') + (*pDays)[i].CHECK_DATE, i);
+
+    QStringList quoted;
+    for (const QString& strPerson : persons)
+        quoted << SqlQuote::Text(strPerson);
     // First and last swipe per person and day; swipes without a person code
     // belong to nobody.
+    QSqlQuery query(ThreadConnection());
+    query.setForwardOnly(true);
     if (!ExecSql(&query,
                  "SELECT SWIPE_CODE, DATE_FORMAT(DATE(SWIPE_TIME), '%Y-%m-%d'), "
                  "DATE_FORMAT(MIN(SWIPE_TIME), '%H:%i:%s'), DATE_FORMAT(MAX(SWIPE_TIME), '%H:%i:%s') "
@@ -149,23 +186,68 @@ bool CDataBase::BuildAttendancePersonDays(std::vector<ATTENDANCE_PERSON_RECORD>*
                  "WHERE SWIPE_CODE <> '' AND SWIPE_TIME >= "
                      + SqlQuote::Text(condition.strStartTime) + " AND SWIPE_TIME <= "
                      + SqlQuote::Text(condition.strEndTime)
+                     + (quoted.isEmpty() ? QString() : " AND SWIPE_CODE IN (" + quoted.join(QLatin1Char(',')) + ")")
                      + PersonFilter(condition, "SWIPE_CODE", "SWIPE_NAME", "OWNER_DEP")
                      + " GROUP BY SWIPE_CODE, DATE(SWIPE_TIME)",
-                 true))
-        return fail();
+                 true)) {
+        LastError() = StatementFailure(query);
+        return false;
+    }
     // The server writes the day and the times as text: a date-time value would
     // cost a look at the local time zone per swipe on the client.
     while (query.next()) {
         const auto it = hashRecord.constFind(query.value(0).toString() + QLatin1Char('\n') + query.value(1).toString());
         if (it == hashRecord.constEnd())
             continue;
-        ATTENDANCE_PERSON_RECORD& record = (*pVecRecord)[it.value()];
+        ATTENDANCE_PERSON_RECORD& record = (*pDays)[it.value()];
         record.CHECKIN_TIME = query.value(2).toString();
         record.CHECKOUT_TIME = query.value(3).toString();
     }
+    return true;
+}
 
+bool CDataBase::ReplaceAttendancePersonDays(const RECORD_QUERY_CONDITION& condition, const QStringList& persons,
+                                            std::vector<ATTENDANCE_PERSON_RECORD>* pDays)
+{
+    LastError().clear();
+    if (persons.isEmpty())
+        return true;
+    Transaction tx(this);
+    if (!tx.Begin()) {
+        LastError() = tx.ErrorText();
+        return false;
+    }
+    QStringList quoted;
+    for (const QString& strPerson : persons)
+        quoted << SqlQuote::Text(strPerson);
+    QSqlQuery query(ThreadConnection());
+    if (!ExecSql(&query,
+                 "DELETE FROM ACM_ATTENDANCE_PERSON_RECORD WHERE" + RangeOfDays(condition) + " AND PERSON_CODE IN ("
+                     + quoted.join(QLatin1Char(',')) + ")",
+                 true)) {
+        LastError() = StatementFailure(query);
+        return false;
+    }
+    if (!AddAttendancePersonRecords(pDays))
+        return false;
     if (!tx.Commit()) {
         LastError() = tx.ErrorText();
+        return false;
+    }
+    return true;
+}
+
+bool CDataBase::DeleteAttendanceOfOthers(const RECORD_QUERY_CONDITION& condition)
+{
+    LastError().clear();
+    QSqlQuery query(ThreadConnection());
+    if (!ExecSql(&query,
+                 "DELETE FROM ACM_ATTENDANCE_PERSON_RECORD WHERE" + RangeOfDays(condition)
+                     + PersonFilter(condition, "PERSON_CODE", "PERSON_NAME", "OWNER_DEP")
+                     + " AND (PERSON_CODE IS NULL OR PERSON_CODE NOT IN (" + ActivePersons(condition, "OWNER_CODE")
+                     + "))",
+                 true)) {
+        LastError() = StatementFailure(query);
         return false;
     }
     return true;

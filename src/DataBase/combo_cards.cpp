@@ -237,10 +237,10 @@ bool CDataBase::ReadComboGroups(const QString& strSql, std::vector<COMBOCARD_GRO
         return false;
     // The group rows stay open on the main query while the members are read.
     QSqlQuery memberQuery(ThreadConnection());
-    while (m_pQuery->next()) {
+    while (MainQuery()->next()) {
         COMBOCARD_GROUP group;
-        group.GROUP_ID = m_pQuery->value("GROUP_ID").toString();
-        FillComboGroup(*m_pQuery, &group, bWithRoles);
+        group.GROUP_ID = MainQuery()->value("GROUP_ID").toString();
+        FillComboGroup(*MainQuery(), &group, bWithRoles);
         ReadComboMembers(memberQuery, &group);
         pGroups->push_back(group);
     }
@@ -264,9 +264,9 @@ bool CDataBase::GetMuchCardOpenDoor(QString strGroupId, COMBOCARD_GROUP* pGroup)
     if (!ExecMainSql(
             ComboGroupSql(false, QString(" AND ACM_COMBOCARD_GROUP.GROUP_ID = %1").arg(SqlQuote::Text(strGroupId)))))
         return false;
-    if (!m_pQuery->next())
+    if (!MainQuery()->next())
         return true;
-    FillComboGroup(*m_pQuery, pGroup, false);
+    FillComboGroup(*MainQuery(), pGroup, false);
     pGroup->GROUP_ID = strGroupId;
     QSqlQuery memberQuery(ThreadConnection());
     ReadComboMembers(memberQuery, pGroup);

@@ -23,6 +23,7 @@
 #include <QTime>
 
 #include <atomic>
+#include <memory>
 
 CDataBase* CDataBase::s_pInstance = nullptr;
 
@@ -435,6 +436,26 @@ QSqlDatabase CDataBase::ThreadConnection()
     return QSqlDatabase::cloneDatabase(strDefault, strName);
 }
 
+QSqlQuery* CDataBase::MainQuery()
+{
+    if (!m_pQuery || QThread::currentThread() == m_pConnectionThread)
+        return m_pQuery;
+    // The connection first: the thread's query then goes before its connection
+    // when the thread ends.
+    const QSqlDatabase db = ThreadConnection();
+    struct ThreadQuery
+    {
+        QString strConnection;
+        std::unique_ptr<QSqlQuery> pQuery;
+    };
+    thread_local ThreadQuery t_query;
+    if (!t_query.pQuery || t_query.strConnection != db.connectionName()) {
+        t_query.pQuery = std::make_unique<QSqlQuery>(db);
+        t_query.strConnection = db.connectionName();
+    }
+    return t_query.pQuery.get();
+}
+
 bool CDataBase::IsLostConnection(const QSqlError& error)
 {
     // The client library names a lost connection by number: 2006 server gone
@@ -549,9 +570,9 @@ QString CDataBase::StatementFailure(const QSqlQuery& query)
 
 bool CDataBase::ExecMainSql(const QString& strSql, ErrorMode mode)
 {
-    if (!m_pQuery)
+    if (!MainQuery())
         return false;
-    return ExecThreadSql(*m_pQuery, strSql, mode);
+    return ExecThreadSql(*MainQuery(), strSql, mode);
 }
 
 bool CDataBase::ExecThreadSql(QSqlQuery& query, const QString& strSql, ErrorMode mode)
@@ -577,31 +598,31 @@ bool CDataBase::ExecThreadSql(QSqlQuery& query, const QString& strSql, ErrorMode
 
 bool CDataBase::RowExists(const QString& strSql)
 {
-    if (!m_pQuery)
+    if (!MainQuery())
         return false;
-    ExecSql(m_pQuery, strSql, true);
-    return m_pQuery->isActive() && m_pQuery->next();
+    ExecSql(MainQuery(), strSql, true);
+    return MainQuery()->isActive() && MainQuery()->next();
 }
 
 QString CDataBase::QueryFirstValue(const QString& strSql, int nColumn)
 {
-    if (!m_pQuery)
+    if (!MainQuery())
         return QString();
-    ExecSql(m_pQuery, strSql, true);
-    if (!m_pQuery->isActive() || !m_pQuery->next())
+    ExecSql(MainQuery(), strSql, true);
+    if (!MainQuery()->isActive() || !MainQuery()->next())
         return QString();
-    return m_pQuery->value(nColumn).toString();
+    return MainQuery()->value(nColumn).toString();
 }
 
 bool CDataBase::QueryFirstRow(const QString& strSql, int nColA, int nColB, QString& strA, QString& strB)
 {
-    if (!m_pQuery)
+    if (!MainQuery())
         return false;
-    ExecSql(m_pQuery, strSql, true);
-    if (!m_pQuery->isActive() || !m_pQuery->next())
+    ExecSql(MainQuery(), strSql, true);
+    if (!MainQuery()->isActive() || !MainQuery()->next())
         return false;
-    strA = m_pQuery->value(nColA).toString();
-    strB = m_pQuery->value(nColB).toString();
+    strA = MainQuery()->value(nColA).toString();
+    strB = MainQuery()->value(nColB).toString();
     return true;
 }
 
@@ -613,7 +634,7 @@ bool CDataBase::QueryFirstRow(const QString& strSql, int nColA, int nColB, int n
         return false;
     strA = strFirst;
     strB = strSecond;
-    strC = m_pQuery->value(nColC).toString();
+    strC = MainQuery()->value(nColC).toString();
     return true;
 }
 

@@ -183,13 +183,13 @@ bool CDataBase::GetAllDepartment(std::vector<DEPARTMENT>* pVecDept)
     if (!pVecDept || !ExecMainSql("SELECT DEPT_ID, DEPT_NAME, FATHER_DEPT_ID, FULL_NAME, DEPT_MEMO FROM ACM_DEPT "
                                   "ORDER BY FULL_NAME"))
         return false;
-    while (m_pQuery->next()) {
+    while (MainQuery()->next()) {
         DEPARTMENT dept;
-        dept.DEPT_ID = m_pQuery->value(0).toString();
-        dept.DEPT_NAME = m_pQuery->value(1).toString();
-        dept.FATHER_DEPT_ID = m_pQuery->value(2).toString();
-        dept.FULL_NAME = m_pQuery->value(3).toString();
-        dept.DEPT_MEMO = m_pQuery->value(4).toString();
+        dept.DEPT_ID = MainQuery()->value(0).toString();
+        dept.DEPT_NAME = MainQuery()->value(1).toString();
+        dept.FATHER_DEPT_ID = MainQuery()->value(2).toString();
+        dept.FULL_NAME = MainQuery()->value(3).toString();
+        dept.DEPT_MEMO = MainQuery()->value(4).toString();
         pVecDept->push_back(dept);
     }
     return true;
@@ -229,13 +229,13 @@ bool CDataBase::GetAllArea(std::vector<AREA>* pVecArea)
 {
     if (!pVecArea || !ExecMainSql("SELECT AREAR_ID, AREAR_TID, FATHER_AREAR_ID, FULL_NAME, AREAR_MEMO FROM ACM_AREAR"))
         return false;
-    while (m_pQuery->next()) {
+    while (MainQuery()->next()) {
         AREA area;
-        area.AREAR_ID = m_pQuery->value(0).toString();
-        area.AREAR_TID = m_pQuery->value(1).toString();
-        area.FATHER_AREAR_ID = m_pQuery->value(2).toString();
-        area.FULL_NAME = m_pQuery->value(3).toString();
-        area.AREAR_MEMO = m_pQuery->value(4).toString();
+        area.AREAR_ID = MainQuery()->value(0).toString();
+        area.AREAR_TID = MainQuery()->value(1).toString();
+        area.FATHER_AREAR_ID = MainQuery()->value(2).toString();
+        area.FULL_NAME = MainQuery()->value(3).toString();
+        area.AREAR_MEMO = MainQuery()->value(4).toString();
         pVecArea->push_back(area);
     }
     return true;

@@ -219,7 +219,7 @@ const char* const kDeviceListSql =
 bool CDataBase::AddDevice(DEVICE device)
 {
     LastError().clear();
-    if (!m_pQuery)
+    if (!MainQuery())
         return false;
     // One transaction: a controller row whose door rows were refused would be
     // listed nowhere (it has no present door) and block every new attempt
@@ -270,7 +270,7 @@ bool CDataBase::ModifyDevice(DEVICE device)
         if (!ExecMainSql("SELECT ID FROM ACM_DEV_DOOR WHERE DEVICE_CODE = " + strCode
                          + " AND DOOR_CODE = " + strDoorCode))
             return false;
-        const bool bExists = m_pQuery->next();
+        const bool bExists = MainQuery()->next();
         QString strSql;
         if (bExists)
             strSql = "UPDATE ACM_DEV_DOOR SET " + DoorColumns(door, "1", strAreaName, false).Assignments()
@@ -342,7 +342,7 @@ bool CDataBase::DeleteDevices(std::vector<DEVICE>& vecDevice)
 
 bool CDataBase::ModifyDoor(DEVICE_DOOR door)
 {
-    if (!m_pQuery)
+    if (!MainQuery())
         return false;
     const QString strSql = "UPDATE ACM_DEV_DOOR SET "
                            + DoorColumns(door, QString::number(door.DOOR_INDEX), door.AREANAME, true).Assignments()
@@ -363,30 +363,30 @@ bool CDataBase::GetAllDevice(std::vector<DEVICE*>* pVecDevice)
 bool CDataBase::GetDeviceBySql(std::vector<DEVICE*>* pVecDevice, const QString& strSql)
 {
     LastError().clear();
-    if (!pVecDevice || !m_pQuery)
+    if (!pVecDevice || !MainQuery())
         return false;
     pVecDevice->clear();
     if (!ExecMainSql(strSql))
         return false;
 
-    const ColumnIndex col(m_pQuery->record());
+    const ColumnIndex col(MainQuery()->record());
     const ControllerPositions controller(col, "d");
     const DoorPositions doors(col);
 
     DEVICE* pCurrent = nullptr;
     int nPreviousCode = -1;
-    while (m_pQuery->next()) {
-        const int nCode = IntAt(*m_pQuery, controller.code);
+    while (MainQuery()->next()) {
+        const int nCode = IntAt(*MainQuery(), controller.code);
         if (!pCurrent || nCode != nPreviousCode) {
             if (pCurrent)
                 pVecDevice->push_back(pCurrent);
             pCurrent = new DEVICE;
             pCurrent->DEVICE_CODE = nCode;
-            controller.Fill(*pCurrent, *m_pQuery);
+            controller.Fill(*pCurrent, *MainQuery());
             nPreviousCode = nCode;
         }
         DEVICE_DOOR door;
-        doors.Fill(door, *m_pQuery, true);
+        doors.Fill(door, *MainQuery(), true);
         door.DEVICE_CODE = pCurrent->DEVICE_CODE;
         pCurrent->DOOR_AREA_NAMES += door.AREANAME + ";";
         pCurrent->doors.push_back(door);
@@ -399,27 +399,27 @@ bool CDataBase::GetDeviceBySql(std::vector<DEVICE*>* pVecDevice, const QString& 
 bool CDataBase::GetDevice(DEVICE* pDevice)
 {
     LastError().clear();
-    if (!pDevice || !m_pQuery)
+    if (!pDevice || !MainQuery())
         return false;
     const QString strCode = SqlQuote::Text(QString::number(pDevice->DEVICE_CODE));
     if (!ExecMainSql("SELECT * FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = " + strCode))
         return false;
-    if (!m_pQuery->next()) {
+    if (!MainQuery()->next()) {
         // The record is left as it was: there is nothing to fill it from.
         LastError() = QString("No controller with the code %1.").arg(pDevice->DEVICE_CODE);
         return false;
     }
-    ControllerPositions(ColumnIndex(m_pQuery->record()), "").Fill(*pDevice, *m_pQuery);
+    ControllerPositions(ColumnIndex(MainQuery()->record()), "").Fill(*pDevice, *MainQuery());
     pDevice->DOOR_AREA_NAMES.clear();
     pDevice->doors.clear();
 
     if (!ExecMainSql("SELECT * FROM  ACM_DEV_DOOR  where  DEVICE_CODE =" + strCode, ErrorMode::AppendItem))
         return true;
-    const DoorPositions doors(ColumnIndex(m_pQuery->record()));
-    while (m_pQuery->next()) {
+    const DoorPositions doors(ColumnIndex(MainQuery()->record()));
+    while (MainQuery()->next()) {
         DEVICE_DOOR door;
-        doors.Fill(door, *m_pQuery, false);
-        door.DEVICE_CODE = IntAt(*m_pQuery, doors.deviceCode);
+        doors.Fill(door, *MainQuery(), false);
+        door.DEVICE_CODE = IntAt(*MainQuery(), doors.deviceCode);
         pDevice->DOOR_AREA_NAMES += door.AREANAME + ";";
         pDevice->doors.push_back(door);
     }
@@ -428,17 +428,17 @@ bool CDataBase::GetDevice(DEVICE* pDevice)
 
 bool CDataBase::GetDoor(DEVICE_DOOR* pDoor)
 {
-    if (!pDoor || !m_pQuery)
+    if (!pDoor || !MainQuery())
         return false;
     const QString strSql = "SELECT * FROM ACM_DEV_DOOR WHERE DEVICE_CODE = "
                            + SqlQuote::Text(QString::number(pDoor->DEVICE_CODE))
                            + " AND DOOR_CODE = " + SqlQuote::Text(QString::number(pDoor->DOOR_CODE));
     if (!ExecMainSql(strSql, ErrorMode::AppendItem))
         return false;
-    if (!m_pQuery->next())
+    if (!MainQuery()->next())
         return false;
-    const DoorPositions doors(ColumnIndex(m_pQuery->record()));
-    doors.Fill(*pDoor, *m_pQuery, false);
-    pDoor->DEVICE_CODE = IntAt(*m_pQuery, doors.deviceCode);
+    const DoorPositions doors(ColumnIndex(MainQuery()->record()));
+    doors.Fill(*pDoor, *MainQuery(), false);
+    pDoor->DEVICE_CODE = IntAt(*MainQuery(), doors.deviceCode);
     return true;
 }

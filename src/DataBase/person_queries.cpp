@@ -168,14 +168,14 @@ struct StaffColumns
 bool CDataBase::GetStaffBySql(std::vector<STAFF>* pVecStaff, const QString& strSql)
 {
     LastError().clear();
-    if (!pVecStaff || !m_pQuery)
+    if (!pVecStaff || !MainQuery())
         return false;
     if (!ExecMainSql(strSql))
         return false;
-    const StaffColumns columns(m_pQuery->record());
-    while (m_pQuery->next()) {
+    const StaffColumns columns(MainQuery()->record());
+    while (MainQuery()->next()) {
         STAFF staff;
-        columns.Fill(staff, *m_pQuery, true);
+        columns.Fill(staff, *MainQuery(), true);
         pVecStaff->push_back(staff);
     }
     return true;
@@ -183,7 +183,7 @@ bool CDataBase::GetStaffBySql(std::vector<STAFF>* pVecStaff, const QString& strS
 
 bool CDataBase::GetAllStaff(std::vector<STAFF>* pVecStaff)
 {
-    if (!m_pQuery)
+    if (!MainQuery())
         return false;
     // Rights of the older layout are converted before the first read; once the
     // right tables hold a row this does nothing. Its failure is not the reader's.
@@ -210,16 +210,16 @@ int CDataBase::GetSuperPasswordCount(const QString& strCode)
 
 bool CDataBase::GetStaff(STAFF* pStaff)
 {
-    if (!pStaff || !m_pQuery)
+    if (!pStaff || !MainQuery())
         return false;
     if (!ExecMainSql("SELECT * FROM ACM_owner WHERE OWNER_CODE = " + SqlQuote::Text(pStaff->OWNER_CODE)))
         return false;
-    if (!m_pQuery->next()) {
+    if (!MainQuery()->next()) {
         // Nothing to fill the record from; it stays as it was.
         LastError() = QString("No person with the code %1.").arg(pStaff->OWNER_CODE);
         return false;
     }
-    StaffColumns(m_pQuery->record()).Fill(*pStaff, *m_pQuery, false);
+    StaffColumns(MainQuery()->record()).Fill(*pStaff, *MainQuery(), false);
     return true;
 }
 
@@ -239,7 +239,7 @@ QString CDataBase::StaffPhotoBase(const QString& strCode) const
 
 bool CDataBase::SaveStaffPicture(const QString& strCode, const QString& strFilePath, QString strOldCode)
 {
-    if (!m_pQuery)
+    if (!MainQuery())
         return false;
     if (strOldCode.isEmpty())
         strOldCode = strCode;
@@ -281,12 +281,12 @@ bool CDataBase::StorePictureRows(const QString& strCode, const QString& strFileP
         if (!ExecMainSql("DELETE FROM ACM_OWNER_PIC WHERE OWNER_CODE = " + SqlQuote::Text(strDeleteCode)))
             return false;
     }
-    m_pQuery->prepare("insert into ACM_OWNER_PIC (OWNER_CODE,OWNER_PIC,PIC_FORMAT) values(?,?,?)");
-    m_pQuery->addBindValue(strCode);
-    m_pQuery->addBindValue(bytes);
-    m_pQuery->addBindValue(strFormat);
-    if (!m_pQuery->exec()) {
-        LastError() = StatementFailure(*m_pQuery);
+    MainQuery()->prepare("insert into ACM_OWNER_PIC (OWNER_CODE,OWNER_PIC,PIC_FORMAT) values(?,?,?)");
+    MainQuery()->addBindValue(strCode);
+    MainQuery()->addBindValue(bytes);
+    MainQuery()->addBindValue(strFormat);
+    if (!MainQuery()->exec()) {
+        LastError() = StatementFailure(*MainQuery());
         return false;
     }
     *pFormat = strFormat;
@@ -320,7 +320,7 @@ bool CDataBase::GetStaffPicture(const QString& strCode, QString* pStrPicPath)
         return true;
     pStrPicPath->clear();
     const QString strBase = StaffPhotoBase(strCode);
-    if (strBase.isEmpty() || !m_pQuery)
+    if (strBase.isEmpty() || !MainQuery())
         return true;
 
     for (const char* pExtension : kCachedExtensions) {
@@ -333,11 +333,11 @@ bool CDataBase::GetStaffPicture(const QString& strCode, QString* pStrPicPath)
         }
     }
 
-    if (!m_pQuery->exec("SELECT OWNER_PIC, PIC_FORMAT FROM ACM_OWNER_PIC WHERE OWNER_CODE =" + SqlQuote::Text(strCode))
-        || !m_pQuery->next())
+    if (!MainQuery()->exec("SELECT OWNER_PIC, PIC_FORMAT FROM ACM_OWNER_PIC WHERE OWNER_CODE =" + SqlQuote::Text(strCode))
+        || !MainQuery()->next())
         return true;
-    const QImage image = QImage::fromData(m_pQuery->value(0).toByteArray());
-    QString strFormat = m_pQuery->value(1).toString().toUpper();
+    const QImage image = QImage::fromData(MainQuery()->value(0).toByteArray());
+    QString strFormat = MainQuery()->value(1).toString().toUpper();
     // The stored format becomes a file extension; one that is no image format
     // (an older row, an edited table) is written as JPG.
     if (!kPhotoFormats.contains(strFormat))

@@ -80,7 +80,7 @@ SqlColumnValues PersonColumns(const STAFF& staff, int nRightState)
 bool CDataBase::AddStaff(STAFF staff, const QString& strPhotoFile, const std::vector<DEPARTMENT>& newDepartments)
 {
     LastError().clear();
-    if (!m_pQuery)
+    if (!MainQuery())
         return false;
     QString strFormat;
     const bool bStored = RunInTransaction([&] {
@@ -119,9 +119,9 @@ bool CDataBase::AddStaffRows(STAFF staff)
 
     // Rights still stored under the code belonged to a person who left; a new
     // person starts without any, role included, or it would inherit them.
-    ExecSql(m_pQuery, "DELETE FROM ACM_ACCESS_DEVICE_RIGHT WHERE OWNER_CODE = " + strCode, true);
-    ExecSql(m_pQuery, "DELETE FROM ACM_ACCESS_ROLE_RIGHT WHERE OWNER_CODE = " + strCode, true);
-    ExecSql(m_pQuery, "DELETE FROM ACM_OWNER_EXIT WHERE OWNER_CODE = " + strCode, true);
+    ExecSql(MainQuery(), "DELETE FROM ACM_ACCESS_DEVICE_RIGHT WHERE OWNER_CODE = " + strCode, true);
+    ExecSql(MainQuery(), "DELETE FROM ACM_ACCESS_ROLE_RIGHT WHERE OWNER_CODE = " + strCode, true);
+    ExecSql(MainQuery(), "DELETE FROM ACM_OWNER_EXIT WHERE OWNER_CODE = " + strCode, true);
 
     if (!ExecMainSql("INSERT INTO ACM_OWNER_EXIT (OWNER_CODE, ROLE_CODE, ROLE_TIME_ID, DOOR_RIGHT_DOOR) VALUES ("
                      + strCode + ", '0', '', '')"))
@@ -136,7 +136,7 @@ bool CDataBase::ModifyStaff(STAFF staff, bool bRewriteRights, QString strOldCode
     if (strOldCode.isEmpty())
         strOldCode = strNewCode;
     LastError().clear();
-    if (!m_pQuery)
+    if (!MainQuery())
         return false;
 
     int nRightState = staff.OWNER_ACCESS_RIGHT_STATE;
@@ -158,9 +158,9 @@ bool CDataBase::ModifyStaff(STAFF staff, bool bRewriteRights, QString strOldCode
     const QString strOld = SqlQuote::Text(strOldCode);
     if (!ExecMainSql("SELECT CARD_NUMBER, OLD_CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = " + strOld))
         return false;
-    const bool bFound = m_pQuery->next();
-    const QString strHeldBefore = bFound ? m_pQuery->value(0).toString() : QString();
-    const QString strDroppedBefore = bFound ? m_pQuery->value(1).toString() : QString();
+    const bool bFound = MainQuery()->next();
+    const QString strHeldBefore = bFound ? MainQuery()->value(0).toString() : QString();
+    const QString strDroppedBefore = bFound ? MainQuery()->value(1).toString() : QString();
     const QString strDroppedCards = DroppedCards(strDroppedBefore + QLatin1Char(',') + strHeldBefore, staff.CARD_NUMBER);
     if (!ExecMainSql("UPDATE ACM_owner SET " + PersonColumns(staff, nRightState).Assignments()
                      + " WHERE OWNER_CODE = " + strOld))
@@ -242,7 +242,7 @@ QString CDataBase::DroppedCards(const QString& strOldCards, const QString& strNe
 
 bool CDataBase::DeleteStaff(const QString& strCode)
 {
-    if (!m_pQuery)
+    if (!MainQuery())
         return false;
     const QString strQuoted = SqlQuote::Text(strCode);
     // The role right goes with the person: a later person under the same code

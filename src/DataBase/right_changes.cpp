@@ -240,15 +240,15 @@ bool CDataBase::CopyStaffRight(QString strSourceOwner, QString strTargetOwner, i
     if (!ExecMainSql(strShared))
         return false;
     std::vector<ACCESSRIGHT> merged;
-    while (m_pQuery->next()) {
+    while (MainQuery()->next()) {
         ACCESSRIGHT right;
-        if (!RightEncoding::MergeTemplates(m_pQuery->value(0).toInt(), m_pQuery->value(2).toString(),
-                                           m_pQuery->value(3).toString(), right.DOOR_CODE, right.TIME_TEMPLATE_ID))
+        if (!RightEncoding::MergeTemplates(MainQuery()->value(0).toInt(), MainQuery()->value(2).toString(),
+                                           MainQuery()->value(3).toString(), right.DOOR_CODE, right.TIME_TEMPLATE_ID))
             continue;
         right.OWNER_CODE = strTargetOwner;
-        right.DEVICE_CODE = m_pQuery->value(1).toInt();
+        right.DEVICE_CODE = MainQuery()->value(1).toInt();
         right.Oper_Type = 1;
-        right.RecNumber = m_pQuery->value(4).toLongLong();
+        right.RecNumber = MainQuery()->value(4).toLongLong();
         merged.push_back(right);
     }
     bool bOk = true;

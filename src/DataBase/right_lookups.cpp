@@ -87,16 +87,16 @@ int CDataBase::GetStaffRight(ACCESSRIGHT* pRight, int nRightType, bool bFromChan
                     .arg(strTable, SqlQuote::Text(pRight->OWNER_CODE), QString::number(pRight->DEVICE_CODE));
     if (!ExecMainSql(strSql))
         return 0;
-    if (m_pQuery->next()) {
-        const QSqlRecord rec = m_pQuery->record();
+    if (MainQuery()->next()) {
+        const QSqlRecord rec = MainQuery()->record();
         const int nDoor = rec.indexOf("DOOR_CODE");
         const int nRoleCode = rec.indexOf("ROLE_CODE");
-        pRight->DOOR_CODE = nDoor < 0 ? 0 : m_pQuery->value(nDoor).toInt();
+        pRight->DOOR_CODE = nDoor < 0 ? 0 : MainQuery()->value(nDoor).toInt();
         if (nRoleCode >= 0)
-            pRight->DEVICE_CODE = m_pQuery->value(nRoleCode).toInt();
-        pRight->TIME_TEMPLATE_ID = m_pQuery->value("TIME_TEMPLATE_ID").toString();
-        pRight->Oper_Type = static_cast<short>(m_pQuery->value("Oper_Type").toInt());
-        pRight->RecNumber = m_pQuery->value("RecNumber").toLongLong();
+            pRight->DEVICE_CODE = MainQuery()->value(nRoleCode).toInt();
+        pRight->TIME_TEMPLATE_ID = MainQuery()->value("TIME_TEMPLATE_ID").toString();
+        pRight->Oper_Type = static_cast<short>(MainQuery()->value("Oper_Type").toInt());
+        pRight->RecNumber = MainQuery()->value("RecNumber").toLongLong();
         pRight->RIGHT_SOURCE = bFromChangeTable ? 1 : 2;
         return 1;
     }
@@ -129,7 +129,7 @@ bool CDataBase::GetRecordOwners(int nDevice, const QList<qint64>& numbers, QMult
             .arg(strDevice, strNumbers);
     if (!ExecMainSql(strSql))
         return false;
-    while (m_pQuery->next())
-        pOwners->insert(m_pQuery->value(0).toLongLong(), m_pQuery->value(1).toString());
+    while (MainQuery()->next())
+        pOwners->insert(MainQuery()->value(0).toLongLong(), MainQuery()->value(1).toString());
     return true;
 }

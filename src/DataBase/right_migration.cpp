@@ -52,13 +52,13 @@ int CDataBase::MigrateLegacyRights()
                      "DEVICE_CODE ,DOOR_CODE "))
         return 0;
     std::vector<LegacyRight> rows;
-    while (m_pQuery->next()) {
+    while (MainQuery()->next()) {
         LegacyRight row;
-        row.strOwner = m_pQuery->value("OWNER_CODE").toString();
-        row.nDevice = m_pQuery->value("DEVICE_CODE").toLongLong();
-        row.nDoor = m_pQuery->value("DOOR_CODE").toInt();
-        row.nTimeGroup = m_pQuery->value("TIME_TEMPLATE_ID").toLongLong();
-        row.strRecNumber = m_pQuery->value("RecNumber").toString();
+        row.strOwner = MainQuery()->value("OWNER_CODE").toString();
+        row.nDevice = MainQuery()->value("DEVICE_CODE").toLongLong();
+        row.nDoor = MainQuery()->value("DOOR_CODE").toInt();
+        row.nTimeGroup = MainQuery()->value("TIME_TEMPLATE_ID").toLongLong();
+        row.strRecNumber = MainQuery()->value("RecNumber").toString();
         if (RightEncoding::DoorMask(row.nDoor) == 0) {
             // The older table knew doors 0 to 3 only; such a row cannot be
             // expressed as a mask and is left where it is.
@@ -111,8 +111,8 @@ int CDataBase::GetAllDoorRoleIds(QMap<QString, QString>* pMap)
 {
     if (!ExecMainSql("SELECT DOOR_CODE, DEVICE_CODE,ROLE_IDS FROM  ACM_DEV_DOOR   ", ErrorMode::AppendItem))
         return 0;
-    while (m_pQuery->next())
-        pMap->insert(m_pQuery->value(1).toString() + m_pQuery->value(0).toString(), m_pQuery->value(2).toString());
+    while (MainQuery()->next())
+        pMap->insert(MainQuery()->value(1).toString() + MainQuery()->value(0).toString(), MainQuery()->value(2).toString());
     return 1;
 }
 

@@ -248,16 +248,16 @@ int CDataBase::GetAllRightMap(QMap<QString, QString>* pMap, int nRightType)
     if (!ExecMainSql(strSql))
         return 0;
     int nRows = 0;
-    while (m_pQuery->next()) {
+    while (MainQuery()->next()) {
         ++nRows;
-        const QString strOwner = m_pQuery->value("OWNER_CODE").toString();
-        const QString strTemplate = m_pQuery->value("TIME_TEMPLATE_ID").toString();
-        const QString strRecNumber = m_pQuery->value("RecNumber").toString();
+        const QString strOwner = MainQuery()->value("OWNER_CODE").toString();
+        const QString strTemplate = MainQuery()->value("TIME_TEMPLATE_ID").toString();
+        const QString strRecNumber = MainQuery()->value("RecNumber").toString();
         if (bRole)
-            pMap->insert(strOwner, QString("%1,%2,%3").arg(m_pQuery->value("ROLE_CODE").toString(), strTemplate, strRecNumber));
+            pMap->insert(strOwner, QString("%1,%2,%3").arg(MainQuery()->value("ROLE_CODE").toString(), strTemplate, strRecNumber));
         else
-            pMap->insert(QString("%1,%2").arg(strOwner, m_pQuery->value("DEVICE_CODE").toString()),
-                         QString("%1,%2,%3").arg(m_pQuery->value("DOOR_CODE").toString(), strTemplate, strRecNumber));
+            pMap->insert(QString("%1,%2").arg(strOwner, MainQuery()->value("DEVICE_CODE").toString()),
+                         QString("%1,%2,%3").arg(MainQuery()->value("DOOR_CODE").toString(), strTemplate, strRecNumber));
     }
     return nRows;
 }
@@ -270,10 +270,10 @@ int CDataBase::GetPendingRightKeys(QSet<QString>* pKeys, int nRightType)
     if (!ExecMainSql(strSql))
         return -1;
     int nRows = 0;
-    while (m_pQuery->next()) {
+    while (MainQuery()->next()) {
         ++nRows;
-        const QString strOwner = m_pQuery->value(0).toString();
-        pKeys->insert(bRole ? strOwner : QString("%1,%2").arg(strOwner, m_pQuery->value(1).toString()));
+        const QString strOwner = MainQuery()->value(0).toString();
+        pKeys->insert(bRole ? strOwner : QString("%1,%2").arg(strOwner, MainQuery()->value(1).toString()));
     }
     return nRows;
 }
@@ -287,11 +287,11 @@ int CDataBase::GetStaffRightInfoMap(QMap<QString, QString>* pMap)
     if (!ExecMainSql(strSql))
         return -1;
     int nRows = 0;
-    while (m_pQuery->next()) {
+    while (MainQuery()->next()) {
         ++nRows;
-        pMap->insert(m_pQuery->value(0).toString(), QString("%1@%2@%3").arg(m_pQuery->value(1).toString(),
-                                                                             m_pQuery->value(2).toString(),
-                                                                             m_pQuery->value(3).toString()));
+        pMap->insert(MainQuery()->value(0).toString(), QString("%1@%2@%3").arg(MainQuery()->value(1).toString(),
+                                                                             MainQuery()->value(2).toString(),
+                                                                             MainQuery()->value(3).toString()));
     }
     return nRows;
 }
@@ -466,7 +466,7 @@ bool CDataBase::GetDoorsWithoutRight(std::vector<DEVICE_DOOR>* pList, QString st
             .arg(SqlQuote::Text(strOwnerCode));
     if (!ExecMainSql(strSql, ErrorMode::AppendItem))
         return false;
-    while (m_pQuery->next())
-        pList->push_back(DoorFromRow(*m_pQuery, false, true));
+    while (MainQuery()->next())
+        pList->push_back(DoorFromRow(*MainQuery(), false, true));
     return true;
 }

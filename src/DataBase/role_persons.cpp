@@ -79,12 +79,12 @@ int CDataBase::GetRoleStaffBySql(std::vector<ROLE_RIGHT_INFO>* pList, QString st
 {
     if (!ExecMainSql(strSql + " order by ACM_ACCESS_ROLE.ROLE_NAME  "))
         return 0;
-    const QSqlRecord rec = m_pQuery->record();
+    const QSqlRecord rec = MainQuery()->record();
     const int nRoleName = rec.indexOf("ROLE_NAME"), nRole = rec.indexOf("ROLE_CODE"),
               nTemplate = rec.indexOf("TIME_TEMPLATE_ID"), nOwner = rec.indexOf("OWNER_CODE"),
               nOper = rec.indexOf("Oper_Type"), nName = rec.indexOf("OWNER_Name"), nCard = rec.indexOf("CARD_NUMBER");
-    auto at = [this](int nColumn) { return nColumn < 0 ? QVariant() : m_pQuery->value(nColumn); };
-    while (m_pQuery->next()) {
+    auto at = [this](int nColumn) { return nColumn < 0 ? QVariant() : MainQuery()->value(nColumn); };
+    while (MainQuery()->next()) {
         ROLE_RIGHT_INFO info;
         info.ROLE_CODE = at(nRole).toInt();
         info.ROLE_NAME = at(nRoleName).toString();

@@ -66,18 +66,18 @@ int CDataBase::ReadRolesWithDoors(std::vector<ACCESS_ROLE>* pList, const QString
     if (!ExecMainSql(strRoleSql))
         return 0;
     std::vector<ACCESS_ROLE> roles;
-    while (m_pQuery->next()) {
+    while (MainQuery()->next()) {
         ACCESS_ROLE role;
-        role.ROLE_CODE = m_pQuery->value("ROLE_CODE").toInt();
-        role.ROLE_NAME = m_pQuery->value("ROLE_NAME").toString();
+        role.ROLE_CODE = MainQuery()->value("ROLE_CODE").toInt();
+        role.ROLE_NAME = MainQuery()->value("ROLE_NAME").toString();
         roles.push_back(role);
     }
     // The doors are read after the role rows, so every door query has the
     // statement execution's reconnect behind it.
     for (ACCESS_ROLE& role : roles) {
         if (ExecMainSql(RoleDoorQuery(QString::number(role.ROLE_CODE), bPresentDoorsOnly), ErrorMode::AppendItem)) {
-            while (m_pQuery->next())
-                role.doors.push_back(DoorFromRow(*m_pQuery, bPresentDoorsOnly, true));
+            while (MainQuery()->next())
+                role.doors.push_back(DoorFromRow(*MainQuery(), bPresentDoorsOnly, true));
         }
         pList->push_back(role);
     }
@@ -182,8 +182,8 @@ int CDataBase::GetRoleDoors(ACCESS_ROLE* pRole)
     pRole->doors.clear();
     if (!ExecMainSql(RoleDoorQuery(QString::number(pRole->ROLE_CODE), false), ErrorMode::AppendItem))
         return 0;
-    while (m_pQuery->next())
-        pRole->doors.push_back(DoorFromRow(*m_pQuery, false, true));
+    while (MainQuery()->next())
+        pRole->doors.push_back(DoorFromRow(*MainQuery(), false, true));
     return LastError().isEmpty() ? 1 : 0;
 }
 
@@ -203,8 +203,8 @@ int CDataBase::GetDoorsNotInRole(std::vector<DEVICE_DOOR>* pList, QString strRol
             .arg(nRole);
     if (!ExecMainSql(strSql, ErrorMode::AppendItem))
         return 0;
-    while (m_pQuery->next())
-        pList->push_back(DoorFromRow(*m_pQuery, false, false));
+    while (MainQuery()->next())
+        pList->push_back(DoorFromRow(*MainQuery(), false, false));
     return 1;
 }
 

@@ -38,9 +38,9 @@ bool CDataBase::TableExists(const QString& strDbName, const QString& strTable)
 
 bool CDataBase::UpgradeDataBase(const QString& strDbName)
 {
-    if (!m_pQuery)
+    if (!MainQuery())
         return false;
-    auto blind = [this](const QString& strSql) { ExecSql(m_pQuery, strSql, true); };
+    auto blind = [this](const QString& strSql) { ExecSql(MainQuery(), strSql, true); };
 
     blind(QString("ALTER TABLE `acm_record` ADD COLUMN `SWIPE_CODE` %1 NULL COMMENT 'person number' "
                   "AFTER `CARD_NUMBER`")
@@ -449,7 +449,7 @@ bool CDataBase::HashPlainSysUserPasswords()
     // version holds them in plain text: each is replaced by its hash, so the
     // account keeps its password. The column must first be wide enough for a
     // hash, or the server would cut it and lock the operator out.
-    ExecSql(m_pQuery, QString("ALTER TABLE `acm_sys_user` MODIFY COLUMN `USER_PWD` varchar(%1) NULL DEFAULT ''")
+    ExecSql(MainQuery(), QString("ALTER TABLE `acm_sys_user` MODIFY COLUMN `USER_PWD` varchar(%1) NULL DEFAULT ''")
                           .arg(crypto_pwhash_STRBYTES));
     const int nWidth = QueryFirstValue("SELECT CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS "
                                        "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'acm_sys_user' "
@@ -464,10 +464,10 @@ bool CDataBase::HashPlainSysUserPasswords()
     if (!ExecMainSql("SELECT USER_ID, USER_PWD FROM ACM_SYS_USER", ErrorMode::AppendItem))
         return false;
     QList<QPair<QString, QString>> plain;
-    while (m_pQuery->next()) {
-        const QString strPwd = m_pQuery->value(1).toString();
+    while (MainQuery()->next()) {
+        const QString strPwd = MainQuery()->value(1).toString();
         if (!IsSysUserPasswordHash(strPwd))
-            plain.append({m_pQuery->value(0).toString(), strPwd});
+            plain.append({MainQuery()->value(0).toString(), strPwd});
     }
     for (const auto& user : plain) {
         const QString strHash = HashSysUserPassword(user.second);
@@ -489,9 +489,9 @@ bool CDataBase::GrantRemoteAccess()
 {
     // Runs through ExecSql, but a failure sets no last error: the grant is tried
     // again at the next start.
-    if (!m_pQuery)
+    if (!MainQuery())
         return false;
-    return ExecSql(m_pQuery,
+    return ExecSql(MainQuery(),
                    "GRANT ALL PRIVILEGES ON *.* TO 'mysql'@'%' IDENTIFIED BY "
                        + SqlQuote::Text(IniConfigHelp::GetRemoteAccessPwd())
                        + " WITH GRANT OPTION;FLUSH PRIVILEGES; ",

@@ -69,16 +69,16 @@ bool CDataBase::GetAllSysUser(std::vector<SYS_USER_INFO>* pVecUser)
     if (!ExecMainSql("SELECT USER_ID,USER_PWD,MANAGE_AREA,MANAGE_DEPT,USER_TYPE,USER_LOGINTIME,"
                      "USER_LOGINIP,USER_MEMO FROM  ACM_SYS_USER   "))
         return false;
-    while (m_pQuery->next()) {
+    while (MainQuery()->next()) {
         SYS_USER_INFO user;
-        user.USER_ID = m_pQuery->value(0).toString();
-        user.USER_PWD = m_pQuery->value(1).toString();
-        user.MANAGE_AREA = m_pQuery->value(2).toString();
-        user.MANAGE_DEPT = m_pQuery->value(3).toString();
-        user.USER_TYPE = m_pQuery->value(4).toInt();
-        user.USER_LOGINTIME = QDateTime::fromString(m_pQuery->value(5).toString(), kTimeFormat);
-        user.USER_LOGINIP = m_pQuery->value(6).toString();
-        user.USER_MEMO = m_pQuery->value(7).toString();
+        user.USER_ID = MainQuery()->value(0).toString();
+        user.USER_PWD = MainQuery()->value(1).toString();
+        user.MANAGE_AREA = MainQuery()->value(2).toString();
+        user.MANAGE_DEPT = MainQuery()->value(3).toString();
+        user.USER_TYPE = MainQuery()->value(4).toInt();
+        user.USER_LOGINTIME = QDateTime::fromString(MainQuery()->value(5).toString(), kTimeFormat);
+        user.USER_LOGINIP = MainQuery()->value(6).toString();
+        user.USER_MEMO = MainQuery()->value(7).toString();
         pVecUser->push_back(user);
     }
     return true;
@@ -141,9 +141,9 @@ QString CDataBase::GetSysUserPassword(const QString& strUserId)
     if (!ExecMainSql(
             QString("SELECT USER_PWD FROM  ACM_SYS_USER WHERE USER_ID ='%1'  ").arg(SqlQuote::Escape(strUserId))))
         return QString();
-    if (!m_pQuery->next())
+    if (!MainQuery()->next())
         return QString();
-    return m_pQuery->value(0).toString();
+    return MainQuery()->value(0).toString();
 }
 
 // --- Card-check settings ------------------------------------------------------------
@@ -181,10 +181,10 @@ bool CDataBase::GetCheckCardInfo(CHECKCARD_INFO* pInfo)
     if (!ExecMainSql("SELECT CHECKCARD_TYPE, CHECKCARD_PASSWORD, PSAMCARD_SLOT FROM ACM_SYS_CHECKCARD_INFO "
                      "WHERE  CITY_ID ='0' "))
         return false;
-    if (m_pQuery->next()) {
-        pInfo->CHECKCARD_TYPE = m_pQuery->value(0).toInt();
-        pInfo->CHECKCARD_PASSWORD = m_pQuery->value(1).toString();
-        pInfo->PSAMCARD_SLOT = m_pQuery->value(2).toInt();
+    if (MainQuery()->next()) {
+        pInfo->CHECKCARD_TYPE = MainQuery()->value(0).toInt();
+        pInfo->CHECKCARD_PASSWORD = MainQuery()->value(1).toString();
+        pInfo->PSAMCARD_SLOT = MainQuery()->value(2).toInt();
     }
     m_CheckCardInfo = *pInfo;
     return true;
@@ -196,10 +196,10 @@ bool CDataBase::GetCheckCardPasswordHistory(QList<STRING_PAIR>* pList)
     if (!ExecMainSql("SELECT USER_UPDATETIME, CHECKCARD_PASSWORD FROM ACM_SYS_CHECKCARD_INFO "
                      " ORDER BY USER_UPDATETIME DESC, ID DESC LIMIT 1000 "))
         return false;
-    while (m_pQuery->next()) {
+    while (MainQuery()->next()) {
         STRING_PAIR entry;
-        entry.first = m_pQuery->value(1).toString();
-        entry.second = m_pQuery->value(0).toDateTime().toString(kTimeFormat);
+        entry.first = MainQuery()->value(1).toString();
+        entry.second = MainQuery()->value(0).toDateTime().toString(kTimeFormat);
         pList->append(entry);
     }
     return true;

@@ -59,8 +59,8 @@ bool CDataBase::ConvertTextToUtf8mb4(const QString& strDbName)
                      ErrorMode::AppendItem))
         return false;
     QList<QPair<QString, QString>> tables;
-    while (m_pQuery->next())
-        tables.append({m_pQuery->value(0).toString(), m_pQuery->value(1).toString()});
+    while (MainQuery()->next())
+        tables.append({MainQuery()->value(0).toString(), MainQuery()->value(1).toString()});
 
     for (const auto& table : tables) {
         // A table whose name cannot be written as an identifier is not one of ours.
@@ -78,8 +78,8 @@ bool CDataBase::ConvertTextToUtf8mb4(const QString& strDbName)
                              + " AND CHARACTER_SET_NAME IN " + kThreeByte + " ORDER BY ORDINAL_POSITION",
                          ErrorMode::AppendItem))
             return false;
-        const QSqlQuery& query = *m_pQuery;
-        while (m_pQuery->next()) {
+        const QSqlQuery& query = *MainQuery();
+        while (MainQuery()->next()) {
             const QString strColumn = SqlQuote::Identifier(query.value(0).toString());
             const QString strCollation = FourByteCollation(query.value(5).toString());
             // A generated column follows its expression; it is not rewritten.

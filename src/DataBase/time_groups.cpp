@@ -141,9 +141,9 @@ bool CDataBase::GetTimeGroup(int nGroupNo, TIME_GROUP* pGroup)
     LastError().clear();
     if (!ExecMainSql(QString("SELECT * FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER = %1").arg(nGroupNo)))
         return false;
-    if (!m_pQuery->next())
+    if (!MainQuery()->next())
         return false;
-    FillTimeGroupSlot(*m_pQuery, pGroup);
+    FillTimeGroupSlot(*MainQuery(), pGroup);
 
     // In week order: the editor's page shows the days by their place in the group.
     QSqlQuery dayQuery(ThreadConnection());
@@ -157,9 +157,9 @@ bool CDataBase::GetTimeGroupBySql(std::vector<TIME_GROUP>* pGroups, QString strS
     if (!ExecMainSql(strSql))
         return false;
     QSqlQuery dayQuery(ThreadConnection());
-    while (m_pQuery->next()) {
+    while (MainQuery()->next()) {
         TIME_GROUP group;
-        FillTimeGroupSlot(*m_pQuery, &group);
+        FillTimeGroupSlot(*MainQuery(), &group);
         ReadTimeGroupDays(dayQuery, &group, true);
         pGroups->push_back(group);
     }

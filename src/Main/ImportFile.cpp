@@ -1,5 +1,6 @@
 #include "ImportFile.h"
 
+#include "BackgroundJob.h"
 #include "CExcelOper.h"
 #include "Language.h"
 #include "OrvoClient.h"
@@ -146,15 +147,34 @@ void ImportFile::Report(int nRow, const QString& strId, const QString& strProble
     m_problems << QStringLiteral("%1: %2 %3 (%4): %5").arg(m_strPath, Tr("row")).arg(nRow).arg(strId, strProblem);
 }
 
-void ImportFile::Progress(int nRow) const
+void ImportFile::StoreRows(BackgroundJob& job, const std::function<bool(int nRow)>& storeRow)
 {
+    m_nStored = 0;
+    m_nCancelledAfter = 0;
     const int nRows = RowCount();
-    m_pClient->ShowProcessHint(nRows - 1, nRow - 2, QString(), QString(), QString());
+    job.Progress(0, nRows - 1);
+    for (int nRow = 2; nRow <= nRows; ++nRow) {
+        if (storeRow(nRow))
+            ++m_nStored;
+        if (!job.Progress(nRow - 1, nRows - 1) && nRow < nRows) {
+            m_nCancelledAfter = nRow;
+            return;
+        }
+    }
 }
 
 void ImportFile::Finish()
 {
     m_pClient->ShowProcessHint(1, 1, QString(), QString(), QStringLiteral("ok"));
-    if (!m_problems.isEmpty())
-        m_pPrompts->ShowMessage(m_pClient, Tr("error"), m_problems.join(QLatin1Char('\n')), 0);
+    QStringList lines = m_problems;
+    if (Cancelled()) {
+        const QString strCancel = Tr("Cancelled.") + QStringLiteral(" ") + Tr("Rows stored:")
+                                  + QStringLiteral(" %1. ").arg(m_nStored)
+                                  + Tr("The rows from row %1 on were not imported.").arg(m_nCancelledAfter + 1);
+        m_pPrompts->SetHintText(strCancel);
+        lines << strCancel;
+    }
+    if (!lines.isEmpty())
+        m_pPrompts->ShowMessage(m_pClient, m_problems.isEmpty() ? Tr("info") : Tr("error"),
+                                lines.join(QLatin1Char('\n')), 0);
 }

@@ -14,11 +14,19 @@
 // Every import reports its rows' problems the same way: each one once, with
 // the file, the row number and the row's id, in one list shown at the end in a
 // box over the main window, which stays visible.
+//
+// The rows are worked on a thread of their own (StoreRows), one row whole
+// before the next; a cancel stops after the row in hand, and the report then
+// says how many rows were stored and from which row on nothing was imported.
+// While the rows run, only that thread touches the file.
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class BackgroundJob;
 class OrvoClient;
 class Prompts;
 
@@ -51,9 +59,15 @@ public:
     // One problem of a data row, kept for the list Finish shows.
     void Report(int nRow, const QString& strId, const QString& strProblem);
     QStringList Problems() const { return m_problems; }
-    // Moves the progress hint to row nRow of the data rows.
-    void Progress(int nRow) const;
-    // Ends the progress hint and shows the problems, if any, in one box.
+    // On the job's thread: storeRow for every data row in order, the job's
+    // progress (rows done / data rows) after each; storeRow says whether the
+    // row stored anything. A cancel stops after the row in hand.
+    void StoreRows(BackgroundJob& job, const std::function<bool(int nRow)>& storeRow);
+    // After StoreRows: rows that stored something, and whether a cancel cut it short.
+    int StoredRows() const { return m_nStored; }
+    bool Cancelled() const { return m_nCancelledAfter > 0; }
+    // Ends the progress hint and shows the problems, if any, in one box; after
+    // a cancel, what was stored and what was not, last.
     void Finish();
 
 private:
@@ -66,4 +80,6 @@ private:
     int m_nColumnCount = 0;
     QList<QStringList> m_rows;  // row 1 first
     QStringList m_problems;
+    int m_nStored = 0;
+    int m_nCancelledAfter = 0;  // the last row worked on before a cancel
 };

@@ -30,6 +30,7 @@
 #include <optional>
 #include <vector>
 
+class BackgroundJob;
 class ClientProcess;
 class CSystemHint;
 class CStartLoading;
@@ -209,6 +210,8 @@ public:
     QString RightDoorItems(const QString& strRightDoorID, bool bForFile) const;
     // import_rights.cpp: the doors a right file's door name stands for.
     std::vector<const DEVICE_DOOR*> DoorsNamed(const QString& strName, int nDeviceId) const;
+    static std::vector<const DEVICE_DOOR*> DoorsNamed(const std::vector<DEVICE>& devices, const QString& strName,
+                                                      int nDeviceId);
     // The doors of the controller's door type, named from the list where it
     // gives a name, else by default.
     static void BuildDoors(DEVICE* pDevice, const QStringList& names);
@@ -456,6 +459,15 @@ public:
     DEVICE_DOOR* FindDoorByDevAndNo(QString strDeviceID, QString strDoorNo) override;
     void SetOperDoorList(const QList<QPair<int, int>>& listDoors);
 
+    // Whether an import or an attendance build runs on its thread
+    // (background_jobs.cpp); the window starts no second one meanwhile.
+    bool IsJobRunning() const;
+
+signals:
+    // An import or attendance build is about to start on its thread; for
+    // whoever watches the window's jobs (tests, benchmarks).
+    void JobStartingSignal(BackgroundJob* pJob);
+
 public slots:
     // Start-up after the first successful load of the main page (startup.cpp).
     void OnLoadFinished(bool ok);
@@ -655,6 +667,18 @@ private:
     bool StartAttendanceQuery(const QString& strName, const QString& strDepartment, const QString& strStart,
                               const QString& strEnd, const QString& strPersonID, bool bWholeDays);
     void JudgeAttendanceDays();
+
+    // background_jobs.cpp: runs pJob (start() starts its thread) with its
+    // progress on the hint and the hint's Cancel wired to it; onFinished runs
+    // on this thread once the job's work returned. False (nothing started)
+    // while another job runs.
+    bool RunJob(std::unique_ptr<BackgroundJob> pJob, std::function<void(BackgroundJob*)> onFinished,
+                const std::function<void()>& start);
+    // An import's rows(job) on a job of their own; after runs here once they returned.
+    bool RunImportRows(std::function<void(BackgroundJob&)> rows, std::function<void()> after);
+    void ShowJobProgress(int nDone, int nTotal);
+    void FinishJob();
+    void FinishAttendanceBuild(BackgroundJob* pJob);
 
     // exports.cpp
     using ExportRowSink = std::function<void(const QStringList& cells)>;
@@ -860,4 +884,7 @@ private:
     // The client ends so that its watchdog starts it again: StartApp stays set
     // and the watchdog keeps running.
     bool m_bEndForRestart = false;
+    // The import or attendance build on its thread, and what follows it here.
+    std::unique_ptr<BackgroundJob> m_pJob;
+    std::function<void(BackgroundJob*)> m_jobFinished;
 };

@@ -2,6 +2,8 @@
 
 #include "OrvoClient.h"
 
+#include "BackgroundJob.h"
+
 #include "AppPaths.h"
 #include "CDevOpenMode.h"
 #include "CORVOMessageBox.h"
@@ -109,6 +111,10 @@ OrvoClient::~OrvoClient()
     if (m_pSystemHint)
         disconnect(m_pSystemHint, nullptr, this, nullptr);
     disconnect(m_dbResultConnection);
+
+    // A running import or attendance build stops at its next row or person;
+    // what it stored stays whole.
+    m_pJob.reset();
 
     // Queued page calls are never run.
     m_pListScript->clear();

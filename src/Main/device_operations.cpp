@@ -5,6 +5,7 @@
 
 #include "OrvoClient.h"
 
+#include "BackgroundJob.h"
 #include "DeviceOperManager.h"
 #include "Language.h"
 #include "Prompts.h"
@@ -208,6 +209,9 @@ int OrvoClient::IsDeviceOperating(bool* pbError) const
 void OrvoClient::ProcessCancel()
 {
     m_bHintCancel = true;
+    // An import or attendance build stops at its next row or person.
+    if (m_pJob)
+        m_pJob->Cancel();
 }
 
 void OrvoClient::ProcessOK()

@@ -2,10 +2,13 @@
 // door layout, door names and one area path per door: the missing areas are
 // created, every new controller is stored with its doors and joins the device
 // register, and the imported controllers are logged in at the end. Also the
-// area lookup by backslash path that creates the missing levels.
+// area lookup by backslash path that creates the missing levels. The rows are
+// stored on a thread of their own; the cache, the register and the logins
+// follow here, for the controllers stored.
 
 #include "OrvoClient.h"
 
+#include "BackgroundJob.h"
 #include "CDataBase.h"
 #include "CManualAdd.h"
 #include "DeviceOperManager.h"
@@ -13,6 +16,7 @@
 #include "Language.h"
 #include "TreePath.h"
 
+#include <QHash>
 #include <QHostAddress>
 
 namespace {
@@ -27,28 +31,20 @@ bool StoreArea(const AREA& area)
     return CDataBase::GetInstance()->AddArea(area);
 }
 
-}  // namespace
-
-bool OrvoClient::AddArea(QString strAllAreaName, std::vector<AREA>& vecAreaInfo)
+// What the rows' thread works with and hands over: copies of the controller
+// cache (code -> address) and of the door types, grown by the controllers
+// this import stores, so that the thread never reads the window's own lists.
+struct DeviceImport
 {
-    return TreePath::EnsurePath(strAllAreaName, vecAreaInfo, TreePath::AreaFields(), StoreArea);
-}
+    QHash<int, QString> devices;
+    QMap<QString, int> doorTypes;
+    std::vector<DEVICE> stored;
+};
 
-AREA* OrvoClient::GetArea(QString strAreaName, std::vector<AREA>& vecAreaInfo)
+void ImportDeviceRows(BackgroundJob& job, ImportFile& file, DeviceImport& import)
 {
-    return TreePath::FindPath(strAreaName, vecAreaInfo, TreePath::AreaFields(), StoreArea);
-}
-
-void OrvoClient::OnImportDevice()
-{
-    ImportFile file(m_pPrompts, this);
-    if (!file.Open({"Please notice: this function only import valid Device data", QStringLiteral("/device"), 5,
-                    {"DeviceID", "DeviceIP", "DeviceType"}}))
-        return;
-
     CDataBase* pDb = CDataBase::GetInstance();
     const QString strDbError = Tr("DB OPERATOR error:");
-    const int nRows = file.RowCount();
     int nRow = 1;
     const auto report = [&](const QString& strId, const QString& strProblem) { file.Report(nRow, strId, strProblem); };
 
@@ -58,11 +54,9 @@ void OrvoClient::OnImportDevice()
     const bool bAreasRead = pDb->GetAllArea(&areas);
     if (!bAreasRead)
         report(QString(), strDbError + pDb->GetLastError());
-    m_pDevOperManager->ClearDeviceFilter();
-    int nImported = 0;
 
-    for (nRow = 2; nRow <= nRows; ++nRow) {
-        file.Progress(nRow);
+    file.StoreRows(job, [&](int nRowNow) {
+        nRow = nRowNow;
         const QString strId = file.Cell(nRow, 1);
         const QString strIP = file.Cell(nRow, 2);
         const QString strType = file.Cell(nRow, 3);
@@ -71,22 +65,22 @@ void OrvoClient::OnImportDevice()
         if (strId.isEmpty()) {
             if (!file.RowIsBlank(nRow))
                 report(strId, Tr("Device Code is not null"));
-            continue;
+            return false;
         }
         if (strIP.isEmpty()) {
             report(strId, Tr("IP is not null"));
-            continue;
+            return false;
         }
         bool bNumber = false;
         const int nDeviceId = strId.trimmed().toInt(&bNumber);
         if (!bNumber || nDeviceId < 1) {
             report(strId, Tr("Device ID error:") + strId);
-            continue;
+            return false;
         }
         QHostAddress address;
         if (!address.setAddress(strIP.trimmed()) || address.protocol() != QAbstractSocket::IPv4Protocol) {
             report(strId, Tr("Device IP error:") + strIP);
-            continue;
+            return false;
         }
 
         // One area path per door, each followed by ";"; the text after the
@@ -108,9 +102,9 @@ void OrvoClient::OnImportDevice()
             report(strId, strAreaError);
 
         const QStringList doorNames = file.Cell(nRow, 5).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        if (FindDeviceByID(QString::number(nDeviceId))) {
+        if (import.devices.contains(nDeviceId)) {
             report(strId, Tr("Data repeat:") + strId + QLatin1Char('/') + strIP);
-            continue;
+            return false;
         }
 
         DEVICE device;
@@ -119,37 +113,76 @@ void OrvoClient::OnImportDevice()
         bool bTypeNumber = false;
         device.DEVICE_Type = strType.trimmed().toInt(&bTypeNumber);
         if (!bTypeNumber)
-            device.DEVICE_Type = m_pMapDoorGroup->value(strType, 2);
-        BuildDoors(&device, doorNames);
+            device.DEVICE_Type = import.doorTypes.value(strType, 2);
+        OrvoClient::BuildDoors(&device, doorNames);
         for (size_t n = 0; n < device.doors.size(); ++n)
             device.doors[n].AREANAME = doorAreas.value(int(n));
         device.DOOR_AREA_NAMES.clear();
         for (const QString& strArea : doorAreas)
             device.DOOR_AREA_NAMES += strArea + QLatin1Char(';');
 
-        QString strMessage;
-        if (!CheckDevIPRepeat(device.DEVICE_CODE, device.DEVICE_IP, strMessage, false)) {
-            report(strId, strMessage);
-            continue;
+        // Another controller of the address is refused, as the cache would.
+        for (auto it = import.devices.cbegin(); it != import.devices.cend(); ++it) {
+            if (it.value() == device.DEVICE_IP) {
+                report(strId, Tr("Device IP  cannot repeat!"));
+                return false;
+            }
         }
         if (!pDb->AddDevice(device)) {
             report(strId, strDbError + pDb->GetLastError());
-            continue;
+            return false;
         }
-        // Checked, cached and registered with all doors as the target of the
-        // login below; nothing is queued for it yet.
-        if (AddManualDevice(false, device, true, false))
-            ++nImported;
-    }
+        import.devices.insert(device.DEVICE_CODE, device.DEVICE_IP);
+        import.stored.push_back(device);
+        return true;
+    });
+}
 
-    // The logins go to the imported controllers only: with none, the empty
-    // target would mean every controller.
-    if (nImported > 0)
-        m_pDevOperManager->AddTaskLoginAll();
-    file.Finish();
-    file.Close();
-    ListDoorIcon(QString(), QString(), 1);
-    // The area choices of the manual adding show the areas the file created.
-    if (m_pManualAddDlg)
-        m_pManualAddDlg->RefreshAreas();
+}  // namespace
+
+bool OrvoClient::AddArea(QString strAllAreaName, std::vector<AREA>& vecAreaInfo)
+{
+    return TreePath::EnsurePath(strAllAreaName, vecAreaInfo, TreePath::AreaFields(), StoreArea);
+}
+
+AREA* OrvoClient::GetArea(QString strAreaName, std::vector<AREA>& vecAreaInfo)
+{
+    return TreePath::FindPath(strAreaName, vecAreaInfo, TreePath::AreaFields(), StoreArea);
+}
+
+void OrvoClient::OnImportDevice()
+{
+    if (IsJobRunning())
+        return;
+    auto pFile = std::make_shared<ImportFile>(m_pPrompts, this);
+    if (!pFile->Open({"Please notice: this function only import valid Device data", QStringLiteral("/device"), 5,
+                      {"DeviceID", "DeviceIP", "DeviceType"}}))
+        return;
+
+    auto pImport = std::make_shared<DeviceImport>();
+    for (const DEVICE& device : m_vecDevice)
+        pImport->devices.insert(device.DEVICE_CODE, device.DEVICE_IP);
+    pImport->doorTypes = *m_pMapDoorGroup;
+    m_pDevOperManager->ClearDeviceFilter();
+
+    RunImportRows(
+        [pFile, pImport](BackgroundJob& job) { ImportDeviceRows(job, *pFile, *pImport); },
+        [this, pFile, pImport] {
+            // Checked, cached and registered with all doors as the target of
+            // the login below; nothing is queued for them yet.
+            int nImported = 0;
+            for (const DEVICE& device : pImport->stored)
+                if (AddManualDevice(false, device, true, false))
+                    ++nImported;
+            // The logins go to the imported controllers only: with none, the
+            // empty target would mean every controller.
+            if (nImported > 0)
+                m_pDevOperManager->AddTaskLoginAll();
+            pFile->Finish();
+            pFile->Close();
+            ListDoorIcon(QString(), QString(), 1);
+            // The area choices of the manual adding show the areas the file created.
+            if (m_pManualAddDlg)
+                m_pManualAddDlg->RefreshAreas();
+        });
 }

@@ -4,10 +4,13 @@
 // off every controller first and, once that write succeeded, out of the
 // database and the caches. Each row is stored all or nothing (the person with
 // the departments its path needs), and every row that is refused is named in
-// the import's one report.
+// the import's one report. The rows are stored on a thread of their own; the
+// caches, the page and the removal from the controllers follow here, for the
+// rows stored.
 
 #include "OrvoClient.h"
 
+#include "BackgroundJob.h"
 #include "CDataBase.h"
 #include "CDepartmentManager.h"
 #include "Helpers.h"
@@ -16,7 +19,7 @@
 #include "PersonDefaults.h"
 #include "TreePath.h"
 
-#include <QCoreApplication>
+#include <QHash>
 #include <QSet>
 
 #include <functional>
@@ -137,99 +140,126 @@ PersonRowOutcome ImportPersonRow(const PersonRow& row, PersonImportContext& ctx)
     return outcome;
 }
 
-}  // namespace
-
-void OrvoClient::OnImportStaff()
+// What the rows' thread works with and hands over: copies of what the person
+// cache would refuse, grown by the persons this import stores, so that the
+// thread never reads the window's own lists.
+struct PersonImport
 {
-    ImportFile file(m_pPrompts, this);
-    if (!file.Open({"Please notice: this function only import valid Staff data", QStringLiteral("/person"), 4,
-                    {"Staff Number", "Staff Name", "Card Number"}}))
-        return;
-
-    CDataBase* pDb = CDataBase::GetInstance();
-    const int nRows = file.RowCount();
-    int nDeleteColumn = 0;
-    for (int nColumn : {5, 6, 7}) {
-        if (file.Cell(1, nColumn).contains(Tr("Delete"))) {
-            nDeleteColumn = nColumn;
-            break;
-        }
-    }
-
-    // The departments, as the department dialog lists them (read again, the
-    // file may follow changes of another client).
-    CDepartmentManager* pDeptDlg = GetDepartmentManagerDlg();
-    std::vector<DEPARTMENT> departments;
     PersonImportContext ctx;
-    ctx.pDb = pDb;
-    ctx.bDepartmentsRead = pDeptDlg->ReloadDeptList();
-    departments = *pDeptDlg->GetDeptList();
-    ctx.pDepartments = &departments;
-    // The persons this import added count as cached: a second row of the same
-    // id or card is a repeat.
-    ctx.isKnown = [this](const QString& strId, const QString& strName) {
-        return FindStaff(strId, strName, QString()) != nullptr;
-    };
-    ctx.cacheRefusal = [this](const STAFF& staff) { return StaffRecordRefusal(staff, true, QString()); };
+    std::vector<DEPARTMENT> departments;
+    QSet<QString> ids;
+    QHash<QString, QString> cards;  // upper-case card -> "name(id)" of its first person
+    int nDeleteColumn = 0;
+    // Handed over at the end:
+    std::vector<STAFF> stored;
+    QList<QString> idsToDelete;  // its own list, never the page's selection
+};
 
-    // The persons this import takes off the controllers: its own list, never
-    // the page's selection, which a batch button may fill meanwhile.
-    QList<QString> idsToDelete;
-    bool bAdded = false;
-    for (int nRow = 2; nRow <= nRows; ++nRow) {
+void ImportPersonRows(BackgroundJob& job, ImportFile& file, PersonImport& import)
+{
+    import.ctx.pDepartments = &import.departments;
+    import.ctx.isKnown = [&import](const QString& strId, const QString&) { return import.ids.contains(strId); };
+    import.ctx.cacheRefusal = [&import](const STAFF& staff) {
+        const auto it = import.cards.constFind(staff.CARD_NUMBER.toUpper());
+        if (staff.CARD_NUMBER.isEmpty() || it == import.cards.constEnd())
+            return QString();
+        return Tr("person card repeat") + ":" + it.value() + " ; ";
+    };
+    const int nDeleteColumn = import.nDeleteColumn;
+    file.StoreRows(job, [&](int nRow) {
         PersonRow row;
         row.strId = file.Cell(nRow, 1);
         row.strName = file.Cell(nRow, 2);
         if (row.strId.trimmed().isEmpty()) {
             if (!file.RowIsBlank(nRow))
                 file.Report(nRow, row.strId, Tr("person id is not null"));
-            continue;
+            return false;
         }
         row.strCard = file.Cell(nRow, 3);
         row.strDepartment = file.Cell(nRow, 4);
         row.strSex = nDeleteColumn == 5 ? QString() : file.Cell(nRow, 5);
         row.strCardType = nDeleteColumn == 6 ? QString() : file.Cell(nRow, 6);
         row.strMark = nDeleteColumn > 0 ? file.Cell(nRow, nDeleteColumn) : QString();
-        QCoreApplication::processEvents();
 
-        const PersonRowOutcome outcome = ImportPersonRow(row, ctx);
+        const PersonRowOutcome outcome = ImportPersonRow(row, import.ctx);
         switch (outcome.kind) {
         case PersonRowOutcome::Refused:
             file.Report(nRow, row.strId, outcome.strProblem);
-            break;
+            return false;
         case PersonRowOutcome::MarkedForDeletion:
-            if (!idsToDelete.contains(row.strId))
-                idsToDelete.append(row.strId);
-            break;
+            if (!import.idsToDelete.contains(row.strId))
+                import.idsToDelete.append(row.strId);
+            return true;
         case PersonRowOutcome::Stored:
-            // Checked against the cache before it was stored; the list is drawn
-            // once, after the rows.
-            if (AddStaffRecord(outcome.staff, true, false, ReportInBatch, nullptr)) {
-                bAdded = true;
-            } else {
-                pDb->DeleteStaff(outcome.staff.OWNER_CODE);
-                file.Report(nRow, row.strId, m_strLastError);
-                m_strLastError.clear();
-            }
-            break;
+            // A second row of the same id or card is a repeat.
+            import.ids.insert(outcome.staff.OWNER_CODE);
+            if (!outcome.staff.CARD_NUMBER.isEmpty() && !import.cards.contains(outcome.staff.CARD_NUMBER.toUpper()))
+                import.cards.insert(outcome.staff.CARD_NUMBER.toUpper(),
+                                    outcome.staff.OWNER_Name + "(" + outcome.staff.OWNER_CODE + ")");
+            import.stored.push_back(outcome.staff);
+            return true;
         case PersonRowOutcome::Nothing:
             break;
         }
-        file.Progress(nRow);
+        return false;
+    });
+}
+
+}  // namespace
+
+void OrvoClient::OnImportStaff()
+{
+    if (IsJobRunning())
+        return;
+    auto pFile = std::make_shared<ImportFile>(m_pPrompts, this);
+    if (!pFile->Open({"Please notice: this function only import valid Staff data", QStringLiteral("/person"), 4,
+                      {"Staff Number", "Staff Name", "Card Number"}}))
+        return;
+
+    auto pImport = std::make_shared<PersonImport>();
+    for (int nColumn : {5, 6, 7}) {
+        if (pFile->Cell(1, nColumn).contains(Tr("Delete"))) {
+            pImport->nDeleteColumn = nColumn;
+            break;
+        }
+    }
+    // The departments, as the department dialog lists them (read again, the
+    // file may follow changes of another client).
+    CDepartmentManager* pDeptDlg = GetDepartmentManagerDlg();
+    pImport->ctx.pDb = CDataBase::GetInstance();
+    pImport->ctx.bDepartmentsRead = pDeptDlg->ReloadDeptList();
+    pImport->departments = *pDeptDlg->GetDeptList();
+    // What the person cache would refuse: a known id, a card a person holds.
+    for (const STAFF& staff : m_vecStaff) {
+        pImport->ids.insert(staff.OWNER_CODE);
+        const QString strCard = staff.CARD_NUMBER.toUpper();
+        if (!strCard.isEmpty() && !pImport->cards.contains(strCard))
+            pImport->cards.insert(strCard, staff.OWNER_Name + "(" + staff.OWNER_CODE + ")");
     }
 
-    if (ctx.bDepartmentsRead && pDeptDlg->ReloadDeptList())
-        FillStaffDlgDeptTree(*pDeptDlg->GetDeptTree());
-    if (bAdded)
-        RefreshStaffPage();
-    file.Finish();
-    file.Close();
+    RunImportRows(
+        [pFile, pImport](BackgroundJob& job) { ImportPersonRows(job, *pFile, *pImport); },
+        [this, pFile, pImport, pDeptDlg] {
+            if (!pImport->stored.empty()) {
+                // The list is drawn anew from the cache below, so the persons
+                // go in together.
+                m_listStaffShow.clear();
+                m_vecStaff.insert(m_vecStaff.end(), pImport->stored.begin(), pImport->stored.end());
+            }
+            if (pImport->ctx.bDepartmentsRead && pDeptDlg->ReloadDeptList())
+                FillStaffDlgDeptTree(*pDeptDlg->GetDeptTree());
+            if (!pImport->stored.empty())
+                RefreshStaffPage();
+            pFile->Finish();
+            pFile->Close();
 
-    if (!idsToDelete.isEmpty()) {
-        ClearOperDevices();
-        StartDownloadStaffList(idsToDelete);
-        // After a download error the persons stay, their rights marked for removal.
-        if (!WaitUntilDeviceIdle())
-            DeleteCachedPersons(idsToDelete, m_nPageIdx);
-    }
+            const QList<QString> idsToDelete = pImport->idsToDelete;
+            if (!idsToDelete.isEmpty()) {
+                ClearOperDevices();
+                StartDownloadStaffList(idsToDelete);
+                // After a download error the persons stay, their rights marked for removal.
+                if (!WaitUntilDeviceIdle())
+                    DeleteCachedPersons(idsToDelete, m_nPageIdx);
+            }
+        });
 }

@@ -5,15 +5,19 @@
 // the time group of a door already granted. A row is stored whole or not at
 // all, and a refused row is named in the import's report: an unknown person,
 // door or role, or a door name several controllers share unless the row says
-// which (door@controller, or the controller in column 5).
+// which (door@controller, or the controller in column 5). The rows are
+// stored on a thread of their own; the download follows here, for the
+// controllers of the rows stored.
 
 #include "OrvoClient.h"
 
 #include "CDataBase.h"
+#include "BackgroundJob.h"
 #include "ImportFile.h"
 #include "Language.h"
 #include "RightEncoding.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <map>
@@ -55,73 +59,81 @@ Item SplitItem(const QString& strItem)
     return item;
 }
 
-}  // namespace
-
-// The doors of the cached controllers whose name is strName, on controller
-// nDeviceId only when it is not 0. A name written "name@controller" (as the
-// right export writes a name that several controllers share) names its
-// controller itself.
-std::vector<const DEVICE_DOOR*> OrvoClient::DoorsNamed(const QString& strName, int nDeviceId) const
+// Copies of the window's caches the rows are looked up in: the rows' thread
+// never reads the window's own lists, which the page may change meanwhile.
+struct RightImportLookup
 {
-    std::vector<const DEVICE_DOOR*> doors;
-    const auto collect = [&](const QString& strDoor, int nDevice) {
-        for (const DEVICE& device : m_vecDevice) {
-            if (nDevice != 0 && device.DEVICE_CODE != nDevice)
-                continue;
-            for (const DEVICE_DOOR& door : device.doors)
-                if (door.DOOR_NAME == strDoor)
-                    doors.push_back(&door);
-        }
-    };
-    const qsizetype nAt = strName.lastIndexOf(QLatin1Char('@'));
-    if (nAt > 0 && nDeviceId == 0) {
-        bool bNumber = false;
-        const int nNamed = strName.mid(nAt + 1).toInt(&bNumber);
-        if (bNumber && nNamed > 0) {
-            collect(strName.left(nAt), nNamed);
-            if (!doors.empty())
-                return doors;
-        }
+    QHash<QString, QString> ownerById;
+    QHash<QString, QString> ownerByName;  // the first person of each name
+    std::vector<DEVICE> devices;
+    std::vector<ACCESS_ROLE> roles;
+    std::vector<TIME_GROUP> timeGroups;
+
+    // The person of a row, looked up as the person cache does: by id, or by
+    // name when the id is blank.
+    QString Owner(const QString& strId, const QString& strName) const
+    {
+        if (!strId.trimmed().isEmpty())
+            return ownerById.value(strId);
+        if (!strName.trimmed().isEmpty())
+            return ownerByName.value(strName);
+        return QString();
     }
-    if (!strName.trimmed().isEmpty())
-        collect(strName, nDeviceId);
-    return doors;
-}
+    bool HasDevice(int nDevice) const
+    {
+        for (const DEVICE& device : devices)
+            if (device.DEVICE_CODE == nDevice)
+                return true;
+        return false;
+    }
+    int TimeGroupNo(const QString& strName) const
+    {
+        if (!strName.isEmpty())
+            for (const TIME_GROUP& group : timeGroups)
+                if (group.GROUP_NAME == strName)
+                    return group.GROUP_NUMBNER;
+        return 0;
+    }
+    const ACCESS_ROLE* Role(const QString& strName) const
+    {
+        if (!strName.isEmpty())
+            for (const ACCESS_ROLE& role : roles)
+                if (role.ROLE_NAME == strName)
+                    return &role;
+        return nullptr;
+    }
+};
 
-void OrvoClient::OnImportRight()
+// The rows of a right file, on the import's thread. A row's change rows are
+// stored together or not at all; pTargets gathers the controllers of the rows
+// stored.
+void ImportRightRows(BackgroundJob& job, ImportFile& file, const RightImportLookup& lookup,
+                     QMap<int, QString>* pTargets)
 {
-    ImportFile file(m_pPrompts, this);
-    if (!file.Open({"Please notice: this function only import valid right data", QString(), 3,
-                    {"Staff Number", "Staff Name", "Door"}}))
-        return;
-
     CDataBase* pDb = CDataBase::GetInstance();
     const QString strDbError = Tr("DB OPERATOR error:");
-    const int nRows = file.RowCount();
 
     // The time group a door item without one takes: the last one named.
     bool bTimeGroupLooked = false;
     int nTimeGroup = 0;
     QString strTimePair = QStringLiteral("00");
     int nRoleCode = 0;
-    QMap<int, QString> mapTarget;
     const auto lookUpTimeGroup = [&](const Item& item) {
         if (!item.bTimeGroupNamed && bTimeGroupLooked)
             return false;
-        nTimeGroup = GetTimeGroupNoByName(item.strTimeGroup);
+        nTimeGroup = lookup.TimeGroupNo(item.strTimeGroup);
         bTimeGroupLooked = true;
         return true;
     };
 
-    for (int nRow = 2; nRow <= nRows; ++nRow) {
+    file.StoreRows(job, [&](int nRow) {
         const QString strId = file.Cell(nRow, 1);
-        const STAFF* pStaff = FindStaff(strId, file.Cell(nRow, 2), QString());
-        if (!pStaff) {
+        const QString strOwner = lookup.Owner(strId, file.Cell(nRow, 2));
+        if (strOwner.isEmpty()) {
             if (!file.RowIsBlank(nRow))
                 file.Report(nRow, strId, Tr("person is not exist"));
-            continue;
+            return false;
         }
-        const QString strOwner = pStaff->OWNER_CODE;
         // The working values as they were: a refused row leaves them so.
         const bool bLookedBefore = bTimeGroupLooked;
         const int nTimeGroupBefore = nTimeGroup;
@@ -138,9 +150,9 @@ void OrvoClient::OnImportRight()
         int nRowDevice = 0;
         if (!file.Cell(nRow, 5).trimmed().isEmpty()) {
             nRowDevice = file.Cell(nRow, 5).trimmed().toInt();
-            if (nRowDevice < 1 || !FindDeviceByID(QString::number(nRowDevice))) {
+            if (nRowDevice < 1 || !lookup.HasDevice(nRowDevice)) {
                 refuse(Tr("Device ID error:") + file.Cell(nRow, 5));
-                continue;
+                return false;
             }
         }
 
@@ -150,7 +162,7 @@ void OrvoClient::OnImportRight()
         QString strProblem;
         for (const QString& strText : file.Cell(nRow, 3).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             const Item item = SplitItem(strText);
-            const std::vector<const DEVICE_DOOR*> doors = DoorsNamed(item.strName, nRowDevice);
+            const std::vector<const DEVICE_DOOR*> doors = OrvoClient::DoorsNamed(lookup.devices, item.strName, nRowDevice);
             if (doors.size() != 1) {
                 strProblem = (doors.empty() ? Tr("No such door:") : Tr("Several controllers have this door; write it as door@controller:"))
                              + QStringLiteral(" ") + item.strName;
@@ -195,7 +207,7 @@ void OrvoClient::OnImportRight()
         }
         if (!strProblem.isEmpty()) {
             refuse(strProblem);
-            continue;
+            return false;
         }
 
         std::vector<std::pair<ACCESSRIGHT, int>> changes;
@@ -207,10 +219,10 @@ void OrvoClient::OnImportRight()
             const Item item = SplitItem(strRoleCell);
             const ACCESS_ROLE* pRole = nullptr;
             if (!item.strName.isEmpty()) {
-                pRole = GetRole(item.strName);
+                pRole = lookup.Role(item.strName);
                 if (!pRole) {
                     refuse(Tr("No such role:") + QStringLiteral(" ") + item.strName);
-                    continue;
+                    return false;
                 }
                 nRoleCode = pRole->ROLE_CODE;
             }
@@ -223,7 +235,7 @@ void OrvoClient::OnImportRight()
                 right.OWNER_CODE = strOwner;
                 if (pDb->GetStaffRight(&right, 1, true) != 1) {
                     refuse(strDbError + pDb->GetLastError());
-                    continue;
+                    return false;
                 }
                 // A person who holds a role keeps it.
                 if (right.TIME_TEMPLATE_ID.isEmpty()) {
@@ -240,23 +252,90 @@ void OrvoClient::OnImportRight()
 
         if (!changes.empty() && !pDb->SaveRightChanges(changes)) {
             refuse(strDbError + pDb->GetLastError());
-            continue;
+            return false;
         }
         for (int nDevice : rowDevices)
-            if (!mapTarget.contains(nDevice))
-                mapTarget.insert(nDevice, kAllDoors);
-        file.Progress(nRow);
-    }
-    file.Close();
+            if (!pTargets->contains(nDevice))
+                pTargets->insert(nDevice, kAllDoors);
+        return !changes.empty();
+    });
+}
 
-    if (!mapTarget.isEmpty()) {
-        file.Finish();
-        SetOperDevices(mapTarget);
-        StartDownloadRights();
-        return;
+}  // namespace
+
+std::vector<const DEVICE_DOOR*> OrvoClient::DoorsNamed(const QString& strName, int nDeviceId) const
+{
+    return DoorsNamed(m_vecDevice, strName, nDeviceId);
+}
+
+// The doors of the cached controllers whose name is strName, on controller
+// nDeviceId only when it is not 0. A name written "name@controller" (as the
+// right export writes a name that several controllers share) names its
+// controller itself.
+std::vector<const DEVICE_DOOR*> OrvoClient::DoorsNamed(const std::vector<DEVICE>& devices, const QString& strName,
+                                                       int nDeviceId)
+{
+    std::vector<const DEVICE_DOOR*> doors;
+    const auto collect = [&](const QString& strDoor, int nDevice) {
+        for (const DEVICE& device : devices) {
+            if (nDevice != 0 && device.DEVICE_CODE != nDevice)
+                continue;
+            for (const DEVICE_DOOR& door : device.doors)
+                if (door.DOOR_NAME == strDoor)
+                    doors.push_back(&door);
+        }
+    };
+    const qsizetype nAt = strName.lastIndexOf(QLatin1Char('@'));
+    if (nAt > 0 && nDeviceId == 0) {
+        bool bNumber = false;
+        const int nNamed = strName.mid(nAt + 1).toInt(&bNumber);
+        if (bNumber && nNamed > 0) {
+            collect(strName.left(nAt), nNamed);
+            if (!doors.empty())
+                return doors;
+        }
     }
-    if (pDb->CommitRoleRightChanges() != 1)
-        file.Report(nRows, QString(), strDbError + pDb->GetLastError());
-    RefreshRightPage();
-    file.Finish();
+    if (!strName.trimmed().isEmpty())
+        collect(strName, nDeviceId);
+    return doors;
+}
+
+void OrvoClient::OnImportRight()
+{
+    if (IsJobRunning())
+        return;
+    auto pFile = std::make_shared<ImportFile>(m_pPrompts, this);
+    if (!pFile->Open({"Please notice: this function only import valid right data", QString(), 3,
+                      {"Staff Number", "Staff Name", "Door"}}))
+        return;
+
+    auto pLookup = std::make_shared<RightImportLookup>();
+    for (const STAFF& staff : m_vecStaff) {
+        pLookup->ownerById.insert(staff.OWNER_CODE, staff.OWNER_CODE);
+        if (!pLookup->ownerByName.contains(staff.OWNER_Name))
+            pLookup->ownerByName.insert(staff.OWNER_Name, staff.OWNER_CODE);
+    }
+    pLookup->devices = m_vecDevice;
+    pLookup->roles = m_vecRole;
+    pLookup->timeGroups = m_vecTimeGroup;
+    // The controllers of the rows stored, all doors each.
+    auto pTargets = std::make_shared<QMap<int, QString>>();
+
+    RunImportRows(
+        [pFile, pLookup, pTargets](BackgroundJob& job) { ImportRightRows(job, *pFile, *pLookup, pTargets.get()); },
+        [this, pFile, pTargets] {
+            CDataBase* pDb = CDataBase::GetInstance();
+            const int nRows = pFile->RowCount();
+            pFile->Close();
+            if (!pTargets->isEmpty()) {
+                pFile->Finish();
+                SetOperDevices(*pTargets);
+                StartDownloadRights();
+                return;
+            }
+            if (pDb->CommitRoleRightChanges() != 1)
+                pFile->Report(nRows, QString(), Tr("DB OPERATOR error:") + pDb->GetLastError());
+            RefreshRightPage();
+            pFile->Finish();
+        });
 }

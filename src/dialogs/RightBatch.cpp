@@ -71,7 +71,7 @@ bool RightBatch::ReadSelection(const QVariantList& arrSelStaffs, const QVariantL
 }
 
 RightBatch::RightBatch(const Selection& selection, const std::vector<ACCESS_ROLE>& roles, QObject* parent)
-    : QObject(parent), m_sel(selection)
+    : BackgroundJob(parent), m_sel(selection)
 {
     // A person named twice is one person: the second naming would only repeat
     // the first.
@@ -96,9 +96,7 @@ RightBatch::RightBatch(const Selection& selection, const std::vector<ACCESS_ROLE
 
 RightBatch::~RightBatch()
 {
-    Cancel();
-    if (m_thread.joinable())
-        m_thread.join();
+    Stop();
 }
 
 QString RightBatch::TimeCode(const QString& strTimeZone)
@@ -122,14 +120,7 @@ void RightBatch::StartRevoke()
 
 void RightBatch::Start(bool bGrant, const QString& strTimeZone)
 {
-    if (m_thread.joinable())
-        return;
-    m_bFinished = false;
-    m_thread = std::thread([this, bGrant, strTimeZone] {
-        Run(bGrant, strTimeZone);
-        m_bFinished = true;
-        emit FinishedSignal();
-    });
+    BackgroundJob::Start([this, bGrant, strTimeZone] { Run(bGrant, strTimeZone); });
 }
 
 void RightBatch::Run(bool bGrant, QString strTimeZone)
@@ -147,7 +138,7 @@ void RightBatch::Run(bool bGrant, QString strTimeZone)
         m_strError = pDb->GetLastError();
         return;
     }
-    if (m_bCancel) {
+    if (IsCancelled()) {
         m_outcome = CDataBase::BatchOutcome::Cancelled;
         return;
     }
@@ -176,10 +167,7 @@ void RightBatch::Run(bool bGrant, QString strTimeZone)
 
     m_outcome = pDb->StoreRightBatch(
         rows,
-        [this, nPersons](int nDone) {
-            emit ProgressSignal(nDone, nPersons);
-            return !m_bCancel;
-        },
+        [this, nPersons](int nDone) { return Progress(nDone, nPersons); },
         &m_refused);
     if (m_outcome == CDataBase::BatchOutcome::Failed)
         m_strError = pDb->GetLastError();

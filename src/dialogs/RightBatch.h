@@ -1,17 +1,15 @@
 #pragma once
 
+#include "BackgroundJob.h"
 #include "CDataBase.h"
 
 #include <QHash>
 #include <QMap>
-#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 
-#include <atomic>
 #include <memory>
-#include <thread>
 #include <vector>
 
 struct ACCESSRIGHT;
@@ -36,7 +34,7 @@ struct ACCESS_ROLE;
 // The rows are those the earlier dialogs wrote: above the thresholds a right
 // that would not change is left out (as its committed table was read in one
 // query), at or below them it is written again.
-class RightBatch : public QObject
+class RightBatch : public BackgroundJob
 {
     Q_OBJECT
 
@@ -71,9 +69,7 @@ public:
     // strTimeZone: the time group's number in decimal; empty for none ("0").
     void StartGrant(QString strTimeZone);
     void StartRevoke();
-    // Any thread; the batch stops at its next part and stores nothing.
-    void Cancel() { m_bCancel = true; }
-    bool IsRunning() const { return m_thread.joinable() && !m_bFinished; }
+    // Cancel (any thread): the batch stops at its next part and stores nothing.
 
     // After FinishedSignal:
     CDataBase::BatchOutcome Outcome() const { return m_outcome; }
@@ -92,10 +88,7 @@ public:
     // The two-digit lower-case hexadecimal pair of a time group ("0a" for 10).
     static QString TimeCode(const QString& strTimeZone);
 
-signals:
-    // Persons stored so far of the batch's persons (queued; the batch's thread).
-    void ProgressSignal(int nDone, int nTotal);
-    void FinishedSignal();
+    // ProgressSignal: persons stored so far of the batch's persons.
 
 private:
     void Start(bool bGrant, const QString& strTimeZone);
@@ -120,8 +113,4 @@ private:
     QStringList m_refused;
     QString m_strError;
     std::vector<ACCESSRIGHT> m_downloadList;
-
-    std::atomic<bool> m_bCancel{false};
-    std::atomic<bool> m_bFinished{false};
-    std::thread m_thread;
 };

@@ -111,6 +111,8 @@ public:
     static RightSyncWriter* RightWriter(const OrvoClient& client) { return client.m_pRightWriter.get(); }
     // A right download has ended its batch and waits for its commit.
     static bool RightCommitPending(const OrvoClient& client) { return client.m_pendingDownloadEnd.has_value(); }
+    // The hint's Cancel, as the operator presses it.
+    static void PressHintCancel(OrvoClient& client) { client.ProcessCancel(); }
     static int DevOperState(const OrvoClient& client) { return client.m_nDevOperState; }
     // The device monitoring.
     static bool DownloadError(const OrvoClient& client) { return client.m_bDownloadError; }

@@ -1,7 +1,9 @@
 // Attendance in the main window: person-days judged against the rules, the
 // range checks of the queries, the computation stored and listed (its failures
-// shown, nothing stored from a failed build), and the duration texts.
+// shown, nothing stored from a failed build), the build on its own thread with
+// its progress and a cancel that keeps whole persons, and the duration texts.
 
+#include "JobWatch.h"
 #include "ListWindow.h"
 #include "SharedDbFixture.h"
 
@@ -68,6 +70,28 @@ class TestAttendancePage : public QObject
                                  "READER_NAME, OWNER_AREA, OWNER_DEP, CARD_NUMBER, SWIPE_CODE, SWIPE_NAME, SWIPE_TIME, "
                                  "OPERATE_TIME) VALUES "
                                  + strSwipes),
+                 QString());
+    }
+
+    // The build runs on its own thread: it has ended once the window listed
+    // what it stored.
+    void Build(const QString& strDepartment, const QString& strStart, const QString& strEnd)
+    {
+        client().ExcuteAttendanceRecord("", strDepartment, strStart, strEnd, "");
+        QTRY_VERIFY_WITH_TIMEOUT(!client().IsJobRunning(), 20000);
+    }
+
+    // Swipes "code yyyy-MM-dd hh:mm:ss" of persons stored with StorePersonsWithSwipes' texts.
+    void StoreSwipes(const QStringList& swipes)
+    {
+        QStringList values;
+        for (const QString& strSwipe : swipes)
+            values << QString("(1, 0, 1, 'Front', 'In', '', 'HQ\\\\Sales', 'C%1', '%1', 'Name %1', '%2', NOW())")
+                          .arg(strSwipe.section(' ', 0, 0), strSwipe.section(' ', 1));
+        QCOMPARE(m_db->AdminExec("INSERT INTO ACM_ATTENDANCE_RECORD (DEVICE_CODE, DOOR_SEQ, READER_SEQ, DOOR_NAME, "
+                                 "READER_NAME, OWNER_AREA, OWNER_DEP, CARD_NUMBER, SWIPE_CODE, SWIPE_NAME, SWIPE_TIME, "
+                                 "OPERATE_TIME) VALUES "
+                                 + values.join(',')),
                  QString());
     }
 
@@ -169,7 +193,7 @@ private slots:
     void computationStoresAndShowsTheFirstRows()
     {
         StorePersonsWithSwipes(16);
-        client().ExcuteAttendanceRecord("", TranslateToQString("All"), "2026-03-02", "2026-03-02", "");
+        Build(TranslateToQString("All"), "2026-03-02", "2026-03-02");
         QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_ATTENDANCE_PERSON_RECORD WHERE CHECKIN_RESULT = 0 AND "
                                   "CHECKOUT_RESULT = 0 AND Check_DAY = 1"),
                  QString("16"));
@@ -196,7 +220,7 @@ private slots:
         StorePersonsWithSwipes(2);
         // A build that fails (its swipes cannot be read) stores nothing.
         QCOMPARE(m_db->AdminExec("RENAME TABLE ACM_ATTENDANCE_RECORD TO ATTENDANCE_AWAY"), QString());
-        client().ExcuteAttendanceRecord("", "", "2026-03-02", "2026-03-02", "");
+        Build("", "2026-03-02", "2026-03-02");
         m_db->AdminExec("RENAME TABLE ATTENDANCE_AWAY TO ACM_ATTENDANCE_RECORD");
         QCOMPARE(window().prompts().boxes.size(), 1);
         QVERIFY(window().prompts().texts()[0].startsWith(Tr("DB OPERATOR error:")));
@@ -208,16 +232,74 @@ private slots:
         window().Forget();
         m_db->AdminExec("CREATE TRIGGER refuse_day BEFORE INSERT ON ACM_ATTENDANCE_PERSON_RECORD FOR EACH ROW "
                         "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'day refused by the test'");
-        client().ExcuteAttendanceRecord("", "", "2026-03-02", "2026-03-02", "");
+        Build("", "2026-03-02", "2026-03-02");
         QCOMPARE(window().prompts().boxes.size(), 1);
         QVERIFY(window().prompts().texts()[0].contains("day refused by the test"));
         QVERIFY(window().CallsOf({"clearAllAttendanceRecordListItem", "SetListTotalNum"}).isEmpty());
     }
 
+    // The figures of a small site over a Friday and a weekend (weekend days
+    // count as overtime with both swipes): one person in time and working
+    // Saturday, one late and early with a single Saturday swipe, one absent.
+    void buildKnownFigures()
+    {
+        StorePersonsWithSwipes(3);
+        QCOMPARE(m_db->AdminExec("DELETE FROM ACM_ATTENDANCE_RECORD"), QString());
+        StoreSwipes({"P01 2026-03-06 08:55:00", "P01 2026-03-06 18:10:00", "P01 2026-03-07 10:00:00",
+                     "P01 2026-03-07 12:00:00", "P02 2026-03-06 09:10:00", "P02 2026-03-06 17:50:00",
+                     "P02 2026-03-07 10:00:00"});
+        QVERIFY(CDataBase::GetInstance()->SetAttendanceParameter(Rules()));
+        Build("", "2026-03-06", "2026-03-08");
+        // Person, day, type, check-in result and lateness, check-out result,
+        // early leave and overtime, half days absent, days attended.
+        QCOMPARE(m_db->AdminColumn("SELECT CONCAT_WS(',', PERSON_CODE, CHECK_DATE, ATT_TYPE, CHECKIN_RESULT, "
+                                   "CHECKIN_LATETIME, CHECKOUT_RESULT, CHECKOUT_EARLYTIME, CHECKOUT_OVERTIME, AWAY_DAY, "
+                                   "Check_DAY) FROM ACM_ATTENDANCE_PERSON_RECORD ORDER BY PERSON_CODE, CHECK_DATE"),
+                 QStringList({"P01,2026-03-06,1,0,0,0,0,0,0,1", "P01,2026-03-07,2,3,0,3,0,120,0,0",
+                              "P02,2026-03-06,1,1,10,1,10,0,0,1", "P03,2026-03-06,1,2,0,2,0,0,2,0"}));
+        QCOMPARE(window().CallsOf("SetListTotalNum"), QStringList{"SetListTotalNum(10, 4)"});
+    }
+
+    // The build runs on a thread of its own a few hundred persons at a time.
+    // The hint's Cancel after the first part keeps whole persons: those built
+    // have all their new days, the others their earlier ones untouched, and
+    // the operator is told how many were built.
+    void buildOffTheGuiThreadCancelKeepsWholePersons()
+    {
+        StorePersonsWithSwipes(260);
+        QCOMPARE(m_db->AdminExec("INSERT INTO ACM_ATTENDANCE_PERSON_RECORD (PERSON_CODE, PERSON_NAME, OWNER_DEP, "
+                                 "ATT_TYPE, CHECK_DATE, CHECKIN_TIME) SELECT OWNER_CODE, OWNER_Name, DEPT_FULL_NAME, 1, "
+                                 "'2026-03-02', 'earlier' FROM ACM_owner"),
+                 QString());
+        JobWatch watch(client(), 250);
+        client().ExcuteAttendanceRecord("", "", "2026-03-02", "2026-03-03", "");
+        QVERIFY(watch.CancelWhileHeld(client()));
+
+        QVERIFY(watch.RanOffTheGuiThread());
+        QCOMPARE(watch.Progress(), (QList<QPair<int, int>>{{0, 260}, {250, 260}}));
+        QCOMPARE(m_db->AdminColumn("SELECT CONCAT(k, ': ', COUNT(*)) FROM (SELECT CONCAT(COUNT(*), ' days, ', "
+                                   "SUM(CHECKIN_TIME = 'earlier'), ' earlier') k FROM ACM_ATTENDANCE_PERSON_RECORD "
+                                   "GROUP BY PERSON_CODE) t GROUP BY k ORDER BY k"),
+                 QStringList({"1 days, 1 earlier: 10", "2 days, 0 earlier: 250"}));
+        QVERIFY(window().prompts().texts().contains(Tr("Cancelled.") + " " + Tr("Persons built:") + " 250 / 260. "
+                                                    + Tr("The other persons keep the attendance they had.")));
+        // What is stored is listed.
+        QCOMPARE(window().CallsOf("SetListTotalNum"), QStringList{"SetListTotalNum(10, 510)"});
+
+        // Built again to the end: every person has the two new days.
+        window().Forget();
+        JobWatch whole(client());
+        Build("", "2026-03-02", "2026-03-03");
+        QCOMPARE(whole.Progress(), (QList<QPair<int, int>>{{0, 260}, {250, 260}, {260, 260}}));
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_ATTENDANCE_PERSON_RECORD WHERE CHECKIN_TIME = 'earlier'"),
+                 QString("0"));
+        QCOMPARE(window().CallsOf("SetListTotalNum"), QStringList{"SetListTotalNum(10, 520)"});
+    }
+
     void aQueryReplacesTheRowsShown()
     {
         StorePersonsWithSwipes(2);
-        client().ExcuteAttendanceRecord("", "", "2026-03-02", "2026-03-02", "");
+        Build("", "2026-03-02", "2026-03-02");
         window().Forget();
         client().QueryAttendanceRecord("Name P02", "", "2026-03-02", "2026-03-02", "");
         QCOMPARE(window().Calls().value(0), QString("clearAllAttendanceRecordListItem()"));

@@ -7,6 +7,7 @@
 #include "CExcelOper.h"
 #include "DeviceOperManager.h"
 #include "IniConfigHelp.h"
+#include "JobWatch.h"
 #include "ListWindow.h"
 #include "SharedDbFixture.h"
 
@@ -88,7 +89,7 @@ class TestImports : public QObject
         return bSaved ? strPath : QString();
     }
 
-    void Run(Import import, const QString& strPath)
+    void Start(Import import, const QString& strPath)
     {
         prompts().openFileAnswers = {strPath};
         switch (import) {
@@ -96,6 +97,59 @@ class TestImports : public QObject
         case PersonImport: client().OnImportStaff(); break;
         case DeviceImport: client().OnImportDevice(); break;
         }
+    }
+
+    // The rows run on the import's thread: the import has ended once the
+    // window has done what follows it.
+    void Run(Import import, const QString& strPath)
+    {
+        Start(import, strPath);
+        QTRY_VERIFY_WITH_TIMEOUT(!client().IsJobRunning(), 20000);
+    }
+
+    // Six data rows of each import, each row whole only with all its parts:
+    // rights of two doors, persons with a card and department, controllers
+    // with two doors.
+    Rows SixRows(Import import)
+    {
+        Rows rows{import == RightImport ? kRightHeader : import == PersonImport ? kPersonHeader : kDeviceHeader};
+        for (int i = 1; i <= 6; ++i) {
+            const QString strNo = QString::number(i);
+            if (import == RightImport)
+                rows << QStringList{"P" + strNo, "Name " + strNo, "Day:A,B", ""};
+            else if (import == PersonImport)
+                rows << QStringList{"N" + strNo, "Nia " + strNo, QString::number(100 + i), "Site\\Unit " + strNo, "", ""};
+            else
+                rows << QStringList{QString::number(20 + i), "127.250.2." + strNo, "2", "", "In;Out"};
+        }
+        return rows;
+    }
+
+    // What six rows of SixRows stored, row by row (the first nRows of them).
+    QStringList Stored(Import import)
+    {
+        if (import == RightImport)
+            return DeviceRows();
+        if (import == PersonImport)
+            return m_db->AdminColumn("SELECT CONCAT_WS(':', o.OWNER_CODE, o.CARD_NUMBER, d.FULL_NAME) FROM ACM_owner o "
+                                     "LEFT JOIN ACM_DEPT d ON d.FULL_NAME = o.DEPT_FULL_NAME ORDER BY o.OWNER_CODE");
+        return m_db->AdminColumn("SELECT CONCAT_WS(':', c.DEVICE_CODE, COUNT(d.DOOR_CODE)) FROM ACM_DEV_CONTROL c "
+                                 "LEFT JOIN ACM_DEV_DOOR d ON d.DEVICE_CODE = c.DEVICE_CODE GROUP BY c.DEVICE_CODE "
+                                 "ORDER BY c.DEVICE_CODE");
+    }
+    QStringList StoredRowsExpected(Import import, int nRows)
+    {
+        QStringList expected;
+        for (int i = 1; i <= nRows; ++i) {
+            const QString strNo = QString::number(i);
+            if (import == RightImport)
+                expected << "P" + strNo + ":15:12:0101FFFF:1";
+            else if (import == PersonImport)
+                expected << QString("N%1:%2:Site\\Unit %1").arg(i).arg(100 + i, 8, 10, QChar('0'));
+            else
+                expected << QString::number(20 + i) + ":2";
+        }
+        return expected;
     }
 
     void Store(const std::vector<STAFF>& staff)
@@ -423,6 +477,67 @@ private slots:
         QCOMPARE(reported.size(), 1);
         QVERIFY2(reported[0].contains(" 3 (P2): " + Tr("DB OPERATOR error:")), qPrintable(reported[0]));
         QVERIFY(reported[0].contains("right refused by the test"));
+    }
+
+    // --- Off the GUI thread ---------------------------------------------------------
+
+    void rowsOffTheGuiThread_data()
+    {
+        QTest::addColumn<int>("import");
+        QTest::addColumn<bool>("bCancel");
+        QTest::newRow("rights") << int(RightImport) << false;
+        QTest::newRow("rights, cancelled") << int(RightImport) << true;
+        QTest::newRow("persons") << int(PersonImport) << false;
+        QTest::newRow("persons, cancelled") << int(PersonImport) << true;
+        QTest::newRow("controllers") << int(DeviceImport) << false;
+        QTest::newRow("controllers, cancelled") << int(DeviceImport) << true;
+    }
+
+    // Each import works its rows on a thread of its own and shows its progress
+    // row by row. The hint's Cancel after the second row keeps whole rows: the
+    // two stored with all their parts, nothing of the four others, and the
+    // operator is told both.
+    void rowsOffTheGuiThread()
+    {
+        QFETCH(int, import);
+        QFETCH(bool, bCancel);
+        if (import == RightImport) {
+            std::vector<STAFF> staff;
+            for (int i = 1; i <= 6; ++i)
+                staff.push_back(Person("P" + QString::number(i), "Name " + QString::number(i), "C" + QString::number(i)));
+            Store(staff);
+            OrvoClientTestAccess::DeviceCache(client()) = {Controller(15, "127.250.1.15")};
+            OrvoClientTestAccess::TimeGroups(client()) = {Group(1, "Day")};
+        }
+        const size_t nCachedBefore = import == PersonImport ? persons().size() : OrvoClientTestAccess::DeviceCache(client()).size();
+
+        JobWatch watch(client(), bCancel ? 2 : -1);
+        Start(Import(import), WriteText("six", SixRows(Import(import))));
+        if (bCancel)
+            QVERIFY(watch.CancelWhileHeld(client()));
+        QTRY_VERIFY_WITH_TIMEOUT(!client().IsJobRunning(), 20000);
+
+        QVERIFY(watch.RanOffTheGuiThread());
+        const int nDone = bCancel ? 2 : 6;
+        QList<QPair<int, int>> progress;
+        for (int i = 0; i <= nDone; ++i)
+            progress << qMakePair(i, 6);
+        QCOMPARE(watch.Progress(), progress);
+        QVERIFY(prompts().hintTexts.contains(Tr("Operation in progress.") + " 2 / 6"));
+        QCOMPARE(Stored(Import(import)), StoredRowsExpected(Import(import), nDone));
+        // The caches take what was stored, and only that.
+        if (import == PersonImport)
+            QCOMPARE(persons().size(), nCachedBefore + size_t(nDone));
+        if (import == DeviceImport)
+            QCOMPARE(OrvoClientTestAccess::DeviceCache(client()).size(), nCachedBefore + size_t(nDone));
+
+        const QString strTold = Tr("Cancelled.") + " " + Tr("Rows stored:") + " 2. "
+                                + Tr("The rows from row %1 on were not imported.").arg(4);
+        bool bTold = false;
+        for (const auto& box : prompts().boxes)
+            bTold = bTold || box.strText.contains(strTold);
+        QCOMPARE(bTold, bCancel);
+        QCOMPARE(prompts().hintTexts.contains(strTold), bCancel);
     }
 
     // --- Persons --------------------------------------------------------------------

@@ -1,0 +1,82 @@
+// OrvoClient: the imports and the attendance build run on a thread of their
+// own (BackgroundJob). The window shows their progress on the hint, hands the
+// hint's Cancel to them and, once the work returned, does here what only this
+// thread may do: the caches, the page, the controllers, the report.
+
+#include "OrvoClient.h"
+
+#include "BackgroundJob.h"
+#include "Language.h"
+#include "Prompts.h"
+
+namespace {
+
+QString Tr(const char* pKey)
+{
+    return TranslateToQString(pKey);
+}
+
+}  // namespace
+
+bool OrvoClient::IsJobRunning() const
+{
+    return m_pJob != nullptr;
+}
+
+bool OrvoClient::RunJob(std::unique_ptr<BackgroundJob> pJob, std::function<void(BackgroundJob*)> onFinished,
+                        const std::function<void()>& start)
+{
+    if (m_pJob)
+        return false;
+    m_pJob = std::move(pJob);
+    m_jobFinished = std::move(onFinished);
+    BackgroundJob* pRunning = m_pJob.get();
+    // Signals of a job already gone change nothing.
+    connect(
+        pRunning, &BackgroundJob::ProgressSignal, this,
+        [this, pRunning](int nDone, int nTotal) {
+            if (m_pJob.get() == pRunning)
+                ShowJobProgress(nDone, nTotal);
+        },
+        Qt::QueuedConnection);
+    connect(
+        pRunning, &BackgroundJob::FinishedSignal, this,
+        [this, pRunning] {
+            if (m_pJob.get() == pRunning)
+                FinishJob();
+        },
+        Qt::QueuedConnection);
+    emit JobStartingSignal(pRunning);
+    start();
+    return true;
+}
+
+bool OrvoClient::RunImportRows(std::function<void(BackgroundJob&)> rows, std::function<void()> after)
+{
+    auto pJob = std::make_unique<BackgroundJob>();
+    BackgroundJob* pRunning = pJob.get();
+    return RunJob(
+        std::move(pJob), [after = std::move(after)](BackgroundJob*) { after(); },
+        [pRunning, rows = std::move(rows)] { pRunning->Start([pRunning, rows] { rows(*pRunning); }); });
+}
+
+void OrvoClient::ShowJobProgress(int nDone, int nTotal)
+{
+    // The end is told by the job's own finish, once its outcome is known.
+    if (nDone >= nTotal)
+        return;
+    QString strText = Tr("Operation in progress.");
+    if (nDone > 0)
+        strText += QStringLiteral(" %1 / %2").arg(nDone).arg(nTotal);
+    m_pPrompts->SetHintText(strText);
+}
+
+void OrvoClient::FinishJob()
+{
+    // The job's thread has emitted its last signal: it ends at once.
+    std::unique_ptr<BackgroundJob> pJob = std::move(m_pJob);
+    std::function<void(BackgroundJob*)> onFinished = std::move(m_jobFinished);
+    m_jobFinished = nullptr;
+    if (onFinished)
+        onFinished(pJob.get());
+}
