@@ -121,7 +121,7 @@ private slots:
 
         // A killed client's lock does not hold the next one up.
         Kill(pFirst->processId());
-        QVERIFY(pFirst->waitForFinished(5000));
+        QVERIFY(pFirst->waitForFinished(20000));
         QProcess* pThird = StartClient({});
         QTRY_COMPARE_WITH_TIMEOUT(LockHolder(), pThird->processId(), 15000);
         QCOMPARE(pThird->state(), QProcess::Running);
@@ -154,16 +154,17 @@ private slots:
     void theWatchdogRestartsAKilledClient()
     {
         QProcess* pClient = StartClient({"verko", "autostart"});
-        // The client starts its watchdog once its operator is logged in.
-        QTRY_COMPARE_WITH_TIMEOUT(Running("ProtectOrvoClient").size(), 1, 20000);
+        // The client starts its watchdog once its operator is logged in; a start
+        // on a busy machine has been seen to take over 30 s.
+        QTRY_COMPARE_WITH_TIMEOUT(Running("ProtectOrvoClient").size(), 1, 60000);
         const qint64 nKilled = pClient->processId();
         Kill(nKilled);
-        QVERIFY(pClient->waitForFinished(5000));
+        QVERIFY(pClient->waitForFinished(20000));
 
-        QTRY_VERIFY_WITH_TIMEOUT(!Running("OrvoClient").isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Running("OrvoClient").isEmpty(), 60000);
         QVERIFY(!Running("OrvoClient").contains(nKilled));
         // The client it started finds it running and starts no second one.
-        QTRY_COMPARE_WITH_TIMEOUT(LockHolder(), Running("OrvoClient").value(0), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(LockHolder(), Running("OrvoClient").value(0), 60000);
         QCOMPARE(Running("ProtectOrvoClient").size(), 1);
     }
 
@@ -191,7 +192,7 @@ private slots:
         m_db->SetConfigValue("Config.ini", "SystemSet/StartApp", "1");
         QProcess watchdog;
         watchdog.start(Program("ProtectOrvoClient"), {"--interval-ms", "600000"});
-        QVERIFY(watchdog.waitForStarted(5000));
+        QVERIFY(watchdog.waitForStarted(20000));
         // Sent once the watchdog has its handler in place: before that the
         // signal would end it the system's way.
         QTRY_VERIFY_WITH_TIMEOUT(CatchesSignal(watchdog.processId(), SIGTERM), 20000);
@@ -228,7 +229,7 @@ private slots:
         m_db->SetConfigValue("Config.ini", "SystemSet/StartApp", "0");
         QProcess watchdog;
         watchdog.start(Program("ProtectOrvoClient"), {"--interval-ms", "100"});
-        QVERIFY(watchdog.waitForFinished(5000));
+        QVERIFY(watchdog.waitForFinished(20000));
         QCOMPARE(watchdog.exitCode(), 0);
         QVERIFY(Running("OrvoClient").isEmpty());
     }

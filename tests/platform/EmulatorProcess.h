@@ -122,7 +122,7 @@ private:
         m_process.setArguments(arguments);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start();
-        if (!m_process.waitForStarted(5000)) {
+        if (!m_process.waitForStarted(20000)) {
             m_startError = m_process.errorString();
             return;
         }

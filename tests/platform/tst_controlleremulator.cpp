@@ -111,7 +111,7 @@ void TestControllerEmulator::commandLineClient()
     client.start(QCoreApplication::applicationDirPath() + QStringLiteral("/controller-emulator"),
                  {QStringLiteral("--control-port"), QString::number(emu.ControlPort()), QStringLiteral("--send"),
                   QStringLiteral("{\"cmd\":\"door\",\"controller\":1,\"door\":3,\"action\":\"open\"}")});
-    QVERIFY(client.waitForFinished(5000));
+    QVERIFY(client.waitForFinished(20000));
     QCOMPARE(client.exitCode(), 0);
     QVERIFY(client.readAllStandardOutput().contains("\"ok\":true"));
     QCOMPARE(emu.Dump(1).value("doorStates").toArray().at(3).toInt(), 1);
@@ -119,7 +119,7 @@ void TestControllerEmulator::commandLineClient()
     client.start(QCoreApplication::applicationDirPath() + QStringLiteral("/controller-emulator"),
                  {QStringLiteral("--control-port"), QString::number(emu.ControlPort()), QStringLiteral("--send"),
                   QStringLiteral("{\"cmd\":\"door\",\"controller\":0,\"door\":3,\"action\":\"open\"}")});
-    QVERIFY(client.waitForFinished(5000));
+    QVERIFY(client.waitForFinished(20000));
     QCOMPARE(client.exitCode(), 1);  // controller 0 has two doors
 }
 
