@@ -543,6 +543,19 @@ bool CDataBase::ExecSql(QSqlQuery* pQuery, const QString& strSql, bool bShowMsg)
         m_bOutageReported = false;
         return true;
     }
+    // A single statement outside a transaction of ours that the server chose
+    // as a deadlock's victim was rolled back whole: it runs again. Threads of
+    // their own (the right writer, imports) now write while the window reads
+    // and refreshes the same tables.
+    constexpr int kDeadlockRetries = 3;
+    for (int nTry = 0; nTry < kDeadlockRetries && transaction.nDepth == 0
+                       && pQuery->lastError().nativeErrorCode() == QLatin1String("1213") && !HasSeveralStatements(strSql);
+         ++nTry) {
+        if (RunStatement(pQuery, strSql)) {
+            m_bOutageReported = false;
+            return true;
+        }
+    }
     if (!IsLostConnection(pQuery->lastError()))
         return false;
     db.close();
