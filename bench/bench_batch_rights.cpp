@@ -19,7 +19,7 @@
 #include "FakeMainWindow.h"
 #include "FakePageHost.h"
 #include "FakePrompts.h"
-#include "LatenessProbe.h"
+#include "GuiProbe.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -92,8 +92,7 @@ private:
         bool bDone = false;
         qint64 nMs = 0;
         int nRows = 0;
-        double dP99 = 0;
-        double dMax = 0;
+        GuiProbe::Figures lateness;
         qint64 nDispatchMs = 0;
         qint64 nListReadMs = 0;
     };
@@ -110,7 +109,7 @@ private:
         QCoreApplication::processEvents();
         pPage->finishLoad(true);
 
-        LatenessProbe probe;
+        GuiProbe probe;
         probe.Start();
         QElapsedTimer timer;
         timer.start();
@@ -119,9 +118,7 @@ private:
         result.nMs = timer.elapsed();
         // A few more ticks of the probe: the end itself on the window's thread.
         QTest::qWait(50);
-        probe.Stop();
-        result.dP99 = probe.Percentile(0.99);
-        result.dMax = probe.Max();
+        result.lateness = probe.Stop();
         result.nRows = int(main.rights.size());
         result.nDispatchMs = Dispatch(main.rights);
         result.nListReadMs = ReadListAlone();
@@ -176,9 +173,7 @@ private:
         std::printf("  %s%s\n", szName, result.bDone ? "" : " (did not end)");
         std::printf("    %-42s %10.1f s   (%d rows in the download list)\n", "time to the hand-over",
                     result.nMs / 1000.0, result.nRows);
-        std::printf("    %-42s %10.1f ms  (goal below %.0f ms)\n", "GUI thread lateness p99", result.dP99,
-                    kGoalLateMs);
-        std::printf("    %-42s %10.1f ms\n", "GUI thread lateness max", result.dMax);
+        std::printf("    %-42s %s\n", "GUI thread lateness", qPrintable(GuiProbe::Text(result.lateness, kGoalLateMs)));
         std::printf("    %-42s %10.1f s   (part of the time to the hand-over)\n", "download list read alone",
                     result.nListReadMs / 1000.0);
         std::printf("    %-42s %10lld ms  (the manager's dispatch of the list)\n", "then on the GUI thread at once",

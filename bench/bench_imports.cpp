@@ -16,7 +16,7 @@
 #include "AttendanceBuild.h"
 #include "BenchDatabase.h"
 #include "Language.h"
-#include "LatenessProbe.h"
+#include "GuiProbe.h"
 #include "ListWindow.h"
 
 #include <QApplication>
@@ -121,8 +121,7 @@ private:
     {
         bool bDone = false;
         qint64 nMs = 0;
-        double dP99 = 0;
-        double dMax = 0;
+        GuiProbe::Figures lateness;
         double dRssBeforeMb = 0;
         double dPeakMb = 0;
         bool bMemory = false;
@@ -142,7 +141,7 @@ private:
             ResetPeak();
             result.dRssBeforeMb = StatusMb("VmRSS:");
         }
-        LatenessProbe probe;
+        GuiProbe probe;
         probe.Start();
         QElapsedTimer timer;
         timer.start();
@@ -151,9 +150,7 @@ private:
         result.nMs = timer.elapsed();
         // A few more ticks of the probe: what follows the work on the window's thread.
         QTest::qWait(50);
-        probe.Stop();
-        result.dP99 = probe.Percentile(0.99);
-        result.dMax = probe.Max();
+        result.lateness = probe.Stop();
         if (bMemory)
             result.dPeakMb = StatusMb("VmHWM:");
         const QStringList said = m_pWindow->prompts().texts();
@@ -165,12 +162,8 @@ private:
     {
         std::printf("  %s%s\n", szName, result.bDone ? "" : " (did not end)");
         std::printf("    %-42s %10.1f s   %s\n", "time", result.nMs / 1000.0, qPrintable(strWhat));
-        if (bGoal)
-            std::printf("    %-42s %10.1f ms  (goal below %.0f ms)\n", "GUI thread lateness p99", result.dP99,
-                        kGoalLateMs);
-        else
-            std::printf("    %-42s %10.1f ms\n", "GUI thread lateness p99", result.dP99);
-        std::printf("    %-42s %10.1f ms\n", "GUI thread lateness max", result.dMax);
+        std::printf("    %-42s %s\n", "GUI thread lateness",
+                    qPrintable(GuiProbe::Text(result.lateness, bGoal ? kGoalLateMs : 0)));
         if (result.bMemory)
             std::printf("    %-42s %10.1f MB  (resident before: %.1f MB)\n", "peak resident memory", result.dPeakMb,
                         result.dRssBeforeMb);

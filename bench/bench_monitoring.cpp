@@ -20,6 +20,7 @@
 #include "ClientHarness.h"
 #include "DbTestFixture.h"
 #include "EmulatorProcess.h"
+#include "GuiProbe.h"
 #include "PageProbe.h"
 #include "TestPages.h"
 
@@ -46,8 +47,6 @@ struct Options
 // The goals the figures are printed beside.
 constexpr double kGoalLatenessP99Ms = 100.0;
 
-// The probe's period; its lateness is how long the GUI thread kept it waiting.
-constexpr int kProbeMs = 10;
 // How long the run waits for the last events to be stored.
 constexpr int kDrainMs = 120000;
 // How long the start-up's page calls may take to drain.
@@ -65,52 +64,6 @@ qint64 ResidentKiB()
             return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     return 0;
 }
-
-// Lateness samples of a probe timer, collected while it runs.
-class Probe
-{
-public:
-    Probe()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 nNow = m_clock.nsecsElapsed();
-            m_samples.push_back(std::max<qint64>(0, nNow - m_nLast - qint64(kProbeMs) * 1000000) / 1000);
-            m_nLast = nNow;
-        });
-    }
-
-    void Start()
-    {
-        m_samples.clear();
-        m_clock.start();
-        m_nLast = 0;
-        m_timer.start(kProbeMs);
-    }
-
-    // Median, 99th percentile and maximum in milliseconds; *pP99 gets the 99th
-    // percentile.
-    QString Stop(double* pP99 = nullptr)
-    {
-        m_timer.stop();
-        if (m_samples.empty())
-            return "no samples";
-        std::sort(m_samples.begin(), m_samples.end());
-        const auto at = [this](double dShare) {
-            return m_samples[std::min(m_samples.size() - 1, size_t(dShare * double(m_samples.size())))] / 1000.0;
-        };
-        if (pP99)
-            *pP99 = at(0.99);
-        return QString::asprintf("median %7.1f  p99 %7.1f  max %7.1f ms (%zu samples)", at(0.5), at(0.99),
-                                 m_samples.back() / 1000.0, m_samples.size());
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_nLast = 0;
-    std::vector<qint64> m_samples;  // microseconds
-};
 
 class Bench
 {
@@ -226,11 +179,11 @@ private:
                         " include them\n",
                         kStartupDrainMs / 1000, OrvoClientTestAccess::QueueLength(client), nStartupCalls);
 
-        Probe probe;
+        GuiProbe probe;
         const qint64 nMemoryIdle = ResidentKiB();
         probe.Start();
         QTest::qWait(m_options.nIdle * 1000);
-        const QString strIdle = probe.Stop();
+        const GuiProbe::Figures idle = probe.Stop();
 
         // The rate spread over the controllers: each pushes its share per second.
         const int nPerController = std::max(1, m_options.nRate / m_options.nControllers);
@@ -268,8 +221,7 @@ private:
                           {"count", nCount},
                           {"rate", nPerController}});
         QTest::qWait(m_options.nSeconds * 1000);
-        double dFloodP99 = 0;
-        const QString strFlood = probe.Stop(&dFloodP99);
+        const GuiProbe::Figures flood = probe.Stop();
         const qint64 nStoredInFlood = pRecorder->GetCounts().nStored - nStoredBefore;
         const qint64 nFloodMs = clock.elapsed();
         const int nQueueAtEnd = OrvoClientTestAccess::QueueLength(client);
@@ -279,7 +231,7 @@ private:
         // Whether the last one arrived shows in the counts below.
         (void)QTest::qWaitFor([&] { return pRecorder->GetCounts().nStored - nStoredBefore >= nSent; }, kDrainMs);
         (void)QTest::qWaitFor([&] { return OrvoClientTestAccess::QueueLength(client) == 0; }, kDrainMs);
-        const QString strAfter = probe.Stop();
+        const GuiProbe::Figures after = probe.Stop();
         const qint64 nStored = pRecorder->GetCounts().nStored - nStoredBefore;
         const qint64 nAllMs = clock.elapsed();
         queueWatch.stop();
@@ -299,11 +251,11 @@ private:
         const auto verdict = [](bool bMet) { return bMet ? "met" : "MISSED"; };
         std::printf("live events: %lld sent (%d/s asked, one alarm in every %d), %lld stored, lost %lld\n", nSent,
                     nPerController * m_options.nControllers, m_options.nAlarmEvery, nStored, nSent - nStored);
-        std::printf("GUI thread lateness, probe every %d ms:\n", kProbeMs);
-        std::printf("  idle (%2d s)            %s\n", m_options.nIdle, qPrintable(strIdle));
-        std::printf("  live events (%2d s)     %s   goal p99 < %.0f ms: %s\n", m_options.nSeconds,
-                    qPrintable(strFlood), kGoalLatenessP99Ms, verdict(dFloodP99 < kGoalLatenessP99Ms));
-        std::printf("  until stored           %s\n", qPrintable(strAfter));
+        std::printf("GUI thread lateness, probe every %d ms:\n", GuiProbe::kProbeMs);
+        std::printf("  idle (%2d s)            %s\n", m_options.nIdle, qPrintable(GuiProbe::Text(idle)));
+        std::printf("  live events (%2d s)     %s\n", m_options.nSeconds,
+                    qPrintable(GuiProbe::Text(flood, kGoalLatenessP99Ms)));
+        std::printf("  until stored           %s\n", qPrintable(GuiProbe::Text(after)));
         std::printf("alarm lines on the list: %lld shown, %lld still listed, of %lld alarms stored   goal all: %s\n",
                     nAlarmLines, nAlarmsListed, nAlarmsStored,
                     verdict(nAlarmLines == nAlarmsStored && nAlarmsListed == nAlarmsStored));

@@ -199,9 +199,9 @@ private:
         return bDone;
     }
 
-    static void Goal(const char* pName, const QString& strFigures)
+    static void Goal(const char* pName, const GuiProbe::Figures& figures)
     {
-        std::printf("  %-30s %s   (goal p99 under %.0f ms)\n", pName, qPrintable(strFigures), kLatenessGoalMs);
+        std::printf("  %-30s %s\n", pName, qPrintable(GuiProbe::Text(figures, kLatenessGoalMs)));
     }
 
     int Download()
@@ -259,9 +259,9 @@ private:
         std::printf("  %-30s %10s\n", "a controller reported an error",
                     OrvoClientTestAccess::DownloadError(client()) ? "yes" : "no");
         std::printf("GUI thread lateness, probe every %d ms:\n", GuiProbe::kProbeMs);
-        Goal("during the download", probe.Figures(0, nCommitMs < 0 ? -1 : nCommitMs));
+        Goal("during the download", probe.Window(0, nCommitMs < 0 ? -1 : nCommitMs));
         if (nCommitMs >= 0)
-            Goal("during the commit", probe.Figures(nCommitMs));
+            Goal("during the commit", probe.Window(nCommitMs));
         m_window.reset();
         return strCommitted.toLongLong() == nRows ? 0 : 1;
     }
@@ -332,8 +332,8 @@ private:
             std::printf("  %-30s %10lld ms   (CDataBase::DeleteDevice alone, another controller)\n",
                         "  of it the database", nDatabaseDeleteMs);
         std::printf("GUI thread lateness, probe every %d ms:\n", GuiProbe::kProbeMs);
-        Goal("during the commit", probe.Figures(0, nCommitEndMs));
-        Goal("commit, delete and after", probe.Figures());
+        Goal("during the commit", probe.Window(0, nCommitEndMs));
+        Goal("commit, delete and after", probe.Window());
         m_window.reset();
         return strChanged.toInt() == m_options.nConfirmed && strLeft == "0" ? 0 : 1;
     }
