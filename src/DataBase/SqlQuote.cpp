@@ -2,28 +2,56 @@
 
 namespace SqlQuote {
 
+namespace {
+
+// Runs of plain characters go over in one piece: most values hold nothing to
+// escape, and the batch stores write thousands of them.
+void AppendEscaped(QString* pOut, const QString& strValue)
+{
+    const QChar* pRun = strValue.constData();
+    const QChar* const pEnd = pRun + strValue.size();
+    for (const QChar* p = pRun; p < pEnd; ++p) {
+        QLatin1String escaped;
+        switch (p->unicode()) {
+        case 0: escaped = QLatin1String("\\0"); break;
+        case '\n': escaped = QLatin1String("\\n"); break;
+        case '\r': escaped = QLatin1String("\\r"); break;
+        case 0x1a: escaped = QLatin1String("\\Z"); break;
+        case '\\': escaped = QLatin1String("\\\\"); break;
+        case '\'': escaped = QLatin1String("\\'"); break;
+        case '"': escaped = QLatin1String("\\\""); break;
+        default: continue;
+        }
+        pOut->append(pRun, p - pRun);
+        pOut->append(escaped);
+        pRun = p + 1;
+    }
+    pOut->append(pRun, pEnd - pRun);
+}
+
+}  // namespace
+
 QString Escape(const QString& strValue)
 {
     QString strOut;
     strOut.reserve(strValue.size() + 8);
-    for (const QChar c : strValue) {
-        switch (c.unicode()) {
-        case 0: strOut += QLatin1String("\\0"); break;
-        case '\n': strOut += QLatin1String("\\n"); break;
-        case '\r': strOut += QLatin1String("\\r"); break;
-        case 0x1a: strOut += QLatin1String("\\Z"); break;
-        case '\\': strOut += QLatin1String("\\\\"); break;
-        case '\'': strOut += QLatin1String("\\'"); break;
-        case '"': strOut += QLatin1String("\\\""); break;
-        default: strOut += c; break;
-        }
-    }
+    AppendEscaped(&strOut, strValue);
     return strOut;
 }
 
 QString Text(const QString& strValue)
 {
-    return QLatin1Char('\'') + Escape(strValue) + QLatin1Char('\'');
+    QString strOut;
+    strOut.reserve(strValue.size() + 10);
+    AppendText(&strOut, strValue);
+    return strOut;
+}
+
+void AppendText(QString* pOut, const QString& strValue)
+{
+    pOut->append(QLatin1Char('\''));
+    AppendEscaped(pOut, strValue);
+    pOut->append(QLatin1Char('\''));
 }
 
 QString LikeBody(const QString& strValue)

@@ -25,6 +25,8 @@ QString Escape(const QString& strValue);
 
 // The value escaped and put between single quotes.
 QString Text(const QString& strValue);
+// The same appended to *pOut: statements of many rows are built in one text.
+void AppendText(QString* pOut, const QString& strValue);
 
 // The value escaped for use inside a LIKE pattern between single quotes: '%' and
 // '_' in the value match only themselves. Put your own wildcards around it:

@@ -17,10 +17,95 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <charconv>
 
 namespace {
 
-const char* const kDateTimeFormat = "yyyy-MM-dd hh:mm:ss";
+// One row of a multi-row INSERT, each value quoted and appended onto the
+// row's one text. A controller's stored records come by the thousand: twenty
+// small texts per row, joined, cost as much as a good share of the server's
+// work on the row.
+class RowText
+{
+public:
+    RowText()
+    {
+        m_strRow.reserve(320);
+        m_strRow += QLatin1Char('(');
+    }
+
+    RowText& Text(const QString& strValue)
+    {
+        Next();
+        SqlQuote::AppendText(&m_strRow, strValue);
+        return *this;
+    }
+
+    RowText& Number(int nValue)
+    {
+        Next();
+        char buffer[16];
+        const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, nValue);
+        m_strRow += QLatin1Char('\'');
+        m_strRow += QLatin1String(buffer, int(result.ptr - buffer));
+        m_strRow += QLatin1Char('\'');
+        return *this;
+    }
+
+    // "yyyy-MM-dd hh:mm:ss"; a time the event does not carry is NULL: a
+    // date-time column takes no empty text.
+    RowText& Time(const QDateTime& time)
+    {
+        Next();
+        if (!time.isValid()) {
+            m_strRow += QLatin1String("NULL");
+            return *this;
+        }
+        const QDate date = time.date();
+        const QTime clock = time.time();
+        // Years of four digits; any other year is written as Qt writes it.
+        if (date.year() < 1 || date.year() > 9999) {
+            SqlQuote::AppendText(&m_strRow, time.toString("yyyy-MM-dd hh:mm:ss"));
+            return *this;
+        }
+        char buffer[] = "'0000-00-00 00:00:00'";
+        const auto put = [&buffer](int nAt, int nValue, int nDigits) {
+            for (int i = nAt + nDigits - 1; i >= nAt; --i, nValue /= 10)
+                buffer[i] = char('0' + nValue % 10);
+        };
+        put(1, date.year(), 4);
+        put(6, date.month(), 2);
+        put(9, date.day(), 2);
+        put(12, clock.hour(), 2);
+        put(15, clock.minute(), 2);
+        put(18, clock.second(), 2);
+        m_strRow += QLatin1String(buffer, int(sizeof buffer) - 1);
+        return *this;
+    }
+
+    // A fixed piece of statement text: an empty value, NOW().
+    RowText& Sql(const char* szSql)
+    {
+        Next();
+        m_strRow += QLatin1String(szSql);
+        return *this;
+    }
+
+    QString Done()
+    {
+        m_strRow += QLatin1Char(')');
+        return std::move(m_strRow);
+    }
+
+private:
+    void Next()
+    {
+        if (m_strRow.size() > 1)
+            m_strRow += QLatin1Char(',');
+    }
+
+    QString m_strRow;
+};
 
 QString Q(const QString& strValue)
 {
@@ -30,12 +115,6 @@ QString Q(const QString& strValue)
 QString Q(int nValue)
 {
     return QLatin1Char('\'') + QString::number(nValue) + QLatin1Char('\'');
-}
-
-// A time the event does not carry is NULL: a date-time column takes no empty text.
-QString Q(const QDateTime& time)
-{
-    return time.isValid() ? Q(time.toString(kDateTimeFormat)) : QStringLiteral("NULL");
 }
 
 // Openings by open methods 5 and 6 involve no card: whatever the controller left
@@ -57,12 +136,25 @@ QString AlarmPersonText(const ACCESS_CARDEVENT& event)
 
 QString AlarmValues(const ACCESS_CARDEVENT& event)
 {
-    return "(" + QStringList{Q(event.DEVICE_CODE), "'0'", Q(event.UNIT_SEQ), Q(event.CHANNEL_SEQ),
-                             Q(event.CHANNEL_NAME), Q(event.ALARM_STAT), Q(event.ALARM_TYPE), Q(event.SWIPE_TIME),
-                             "''", Q(AlarmPersonText(event)), "''", "''", Q(event.OWNER_NAME),
-                             Q(event.OPERATE_TIME), Q(event.HANDEL_MESSAGE), "'0'", Q(event.DEVICE_NAME)}
-                       .join(QLatin1Char(','))
-           + ")";
+    return RowText()
+        .Number(event.DEVICE_CODE)
+        .Sql("'0'")
+        .Number(event.UNIT_SEQ)
+        .Number(event.CHANNEL_SEQ)
+        .Text(event.CHANNEL_NAME)
+        .Number(event.ALARM_STAT)
+        .Number(event.ALARM_TYPE)
+        .Time(event.SWIPE_TIME)
+        .Sql("''")
+        .Text(AlarmPersonText(event))
+        .Sql("''")
+        .Sql("''")
+        .Text(event.OWNER_NAME)
+        .Time(event.OPERATE_TIME)
+        .Text(event.HANDEL_MESSAGE)
+        .Sql("'0'")
+        .Text(event.DEVICE_NAME)
+        .Done();
 }
 
 const char* const kAlarmInto =
@@ -89,13 +181,27 @@ bool CDataBase::AddOpenDoorRecords(std::vector<ACCESS_CARDEVENT> vecEvent)
         event.OWNER_NAME = RecordText::UndoubleBackslashes(event.OWNER_NAME);
         event.MEMO = RecordText::UndoubleBackslashes(event.MEMO);
         const int nOpenResult = event.EVENT_STATUS != 0 ? 0 : event.OPEN_RESULT;
-        lstRecord << "(" + QStringList{Q(event.DEVICE_CODE), Q(event.UNIT_SEQ), Q(event.CHANNEL_SEQ),
-                                       Q(event.CHANNEL_NAME), "''", Q(event.OWNER_NAME), Q(event.CARD_NUMBER),
-                                       Q(event.SWIPE_NAME), Q(event.SWIPE_TIME), "''", Q(event.OPEN_TYPE),
-                                       Q(nOpenResult), Q(event.OPERATE_TIME), "''", "''", "''", "''",
-                                       Q(event.MEMO), Q(event.SWIPE_CODE)}
-                                 .join(QLatin1Char(','))
-                         + ")";
+        lstRecord << RowText()
+                         .Number(event.DEVICE_CODE)
+                         .Number(event.UNIT_SEQ)
+                         .Number(event.CHANNEL_SEQ)
+                         .Text(event.CHANNEL_NAME)
+                         .Sql("''")
+                         .Text(event.OWNER_NAME)
+                         .Text(event.CARD_NUMBER)
+                         .Text(event.SWIPE_NAME)
+                         .Time(event.SWIPE_TIME)
+                         .Sql("''")
+                         .Number(event.OPEN_TYPE)
+                         .Number(nOpenResult)
+                         .Time(event.OPERATE_TIME)
+                         .Sql("''")
+                         .Sql("''")
+                         .Sql("''")
+                         .Sql("''")
+                         .Text(event.MEMO)
+                         .Text(event.SWIPE_CODE)
+                         .Done();
     }
     const int nSyncType = m_nSyncType;
     const bool bHandOn = nSyncType == 2 || nSyncType == 3;
@@ -114,12 +220,20 @@ bool CDataBase::AddOpenDoorRecords(std::vector<ACCESS_CARDEVENT> vecEvent)
         const ACCESS_CARDEVENT& event = vecEvent[i];
         if (!vecStored[i] || event.ATTENDANCE_FLAG == 0)
             continue;
-        lstAttendance << "(" + QStringList{Q(event.DEVICE_CODE), Q(event.CHANNEL_SEQ), Q(event.UNIT_SEQ),
-                                           Q(event.CHANNEL_NAME), Q(event.READER_NAME), Q(event.MEMO),
-                                           Q(event.OWNER_NAME), Q(event.CARD_NUMBER), Q(event.SWIPE_CODE),
-                                           Q(event.SWIPE_NAME), Q(event.SWIPE_TIME), "NOW()"}
-                                     .join(QLatin1Char(','))
-                             + ")";
+        lstAttendance << RowText()
+                             .Number(event.DEVICE_CODE)
+                             .Number(event.CHANNEL_SEQ)
+                             .Number(event.UNIT_SEQ)
+                             .Text(event.CHANNEL_NAME)
+                             .Text(event.READER_NAME)
+                             .Text(event.MEMO)
+                             .Text(event.OWNER_NAME)
+                             .Text(event.CARD_NUMBER)
+                             .Text(event.SWIPE_CODE)
+                             .Text(event.SWIPE_NAME)
+                             .Time(event.SWIPE_TIME)
+                             .Sql("NOW()")
+                             .Done();
     }
     if (!lstAttendance.isEmpty())
         InsertRows(query,

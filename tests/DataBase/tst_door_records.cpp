@@ -3,6 +3,7 @@
 // pages with their filters and blocks.
 
 #include "DbTestFixture.h"
+#include "SqlQuote.h"
 
 #include <QSqlDriver>
 #include <QtTest>
@@ -277,6 +278,70 @@ private slots:
         QCOMPARE(rows[1].OPEN_RESULT, 16);
         QCOMPARE(rows[0].EVENT_STATUS, 1);
         QCOMPARE(rows[0].SWIPE_TIME, kMorning.addSecs(2));
+    }
+
+    // Every text and time of an event reaches the door record, its attendance
+    // copy and the alarm log as given, in a batch as alone: the batch stores
+    // write each row's values straight into one statement text.
+    void valuesStoredAsGivenInEveryTable_data()
+    {
+        QTest::addColumn<QString>("strText");
+        QTest::addColumn<QDateTime>("time");
+        QTest::addColumn<QDateTime>("operated");
+        QTest::newRow("quotes") << "O'Brien \"Bob\"" << kMorning << kMorning;
+        QTest::newRow("backslash before quote") << "a\\' OR '1'='1" << kMorning << kMorning;
+        QTest::newRow("trailing backslash") << "Gate\\" << kMorning << kMorning;
+        QTest::newRow("control characters") << QString("a\nb\rc") + QChar(0x1a) + QChar(0) + "d" << kMorning
+                                            << kMorning;
+        QTest::newRow("four-byte characters") << QString::fromUtf8("\xf0\x9f\x98\x80 \xe9\x97\xa8")
+                                              << kMorning << kMorning;
+        QTest::newRow("placeholders") << "%1 and %2" << kMorning << kMorning;
+        QTest::newRow("first second of a day, no processing time")
+            << "Gate" << QDateTime(QDate(2026, 1, 9), QTime(0, 0, 0)) << QDateTime();
+        QTest::newRow("last second of a year") << "Gate" << QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59))
+                                               << QDateTime(QDate(2026, 1, 1), QTime(0, 0, 1));
+    }
+    void valuesStoredAsGivenInEveryTable()
+    {
+        QFETCH(QString, strText);
+        QFETCH(QDateTime, time);
+        QFETCH(QDateTime, operated);
+        const auto event = [&](int nReader) {
+            ACCESS_CARDEVENT e = Swipe(strText, strText, time, 1);
+            e.UNIT_SEQ = nReader;
+            e.CHANNEL_NAME = strText;
+            e.READER_NAME = strText;
+            e.SWIPE_NAME = strText;
+            e.DEVICE_NAME = strText;
+            e.HANDEL_MESSAGE = strText;
+            e.OPERATE_TIME = operated;
+            return e;
+        };
+        QVERIFY2(m_pDb->AddOpenDoorRecords({event(1)}), qPrintable(m_pDb->GetLastError()));
+        QVERIFY2(m_pDb->AddOpenDoorRecords({event(2), event(3)}), qPrintable(m_pDb->GetLastError()));
+        QVERIFY2(m_pDb->AddAlarmRecords({event(1), event(2)}), qPrintable(m_pDb->GetLastError()));
+
+        const QString strTime = time.toString("yyyy-MM-dd hh:mm:ss");
+        const QString strOperated = operated.isValid() ? operated.toString("yyyy-MM-dd hh:mm:ss") : "NULL";
+        // Texts compared byte for byte by the server (its collation takes
+        // every four-byte character for every other).
+        const auto same = [&](const char* szColumn, const QString& strValue) {
+            return QString(", BINARY %1 = BINARY %2").arg(szColumn, SqlQuote::Text(strValue));
+        };
+        const QString strTexts = same("CARD_NUMBER", strText) + same("SWIPE_CODE", strText) + same("SWIPE_NAME", strText);
+        QCOMPARE(m_pFx->AdminColumn("SELECT CONCAT_WS('|', UNIT_SEQ" + same("CHANNEL_NAME", strText) + strTexts
+                                    + ", SWIPE_TIME, IFNULL(OPERATE_TIME, 'NULL')) FROM ACM_RECORD ORDER BY UNIT_SEQ"),
+                 QStringList({"1|1|1|1|1|" + strTime + "|" + strOperated, "2|1|1|1|1|" + strTime + "|" + strOperated,
+                              "3|1|1|1|1|" + strTime + "|" + strOperated}));
+        QCOMPARE(m_pFx->AdminColumn("SELECT CONCAT_WS('|', READER_SEQ" + same("DOOR_NAME", strText)
+                                    + same("READER_NAME", strText) + strTexts
+                                    + ", SWIPE_TIME) FROM ACM_ATTENDANCE_RECORD ORDER BY READER_SEQ"),
+                 QStringList({"1|1|1|1|1|1|" + strTime, "2|1|1|1|1|1|" + strTime, "3|1|1|1|1|1|" + strTime}));
+        QCOMPARE(m_pFx->AdminColumn("SELECT CONCAT_WS('|', UNIT_SEQ" + same("CHANNEL_NAME", strText)
+                                    + same("HANDEL_MESSAGE", strText) + same("DEVICE_NAME", strText)
+                                    + same("ALARM_PICTURE", strText + "(" + strText + ")")
+                                    + ", ALARM_DATE, IFNULL(HANDLE_DATE, 'NULL')) FROM ACM_ALARMLOG ORDER BY UNIT_SEQ"),
+                 QStringList({"1|1|1|1|1|" + strTime + "|" + strOperated, "2|1|1|1|1|" + strTime + "|" + strOperated}));
     }
 
     // A record page of page size 10, so 2000 rows per block, over 4500
