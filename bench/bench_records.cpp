@@ -15,9 +15,12 @@
 // switches into another block beside the bare statement of that block.
 //
 // Where the time of storing goes: the store is taken apart, each part measured
-// against the bare server's multi-row INSERT in the same round, over several
-// rounds (--rounds) whose ratios are printed as median and range, so that a
-// machine busy with other work moves both sides of a ratio alike. --store-only
+// against the bare server's multi-row INSERT over several rounds (--rounds)
+// whose ratios are printed as median and range. Within a round the two sides
+// take turns a batch (--batch) at a time, the bare server storing as many rows
+// of its own each time, so that a machine busy with other work moves both
+// sides of a ratio alike; the processor time of this program and the server
+// gives a second ratio that the machine's other work moves less. --store-only
 // runs only that part.
 //
 // Needs the private server of bench/run.sh (ORVO_TEST_DB_* in the environment).
@@ -50,7 +53,7 @@ struct Options
 {
     qint64 nRecords = 1000000;
     int nPersons = 2000;
-    int nSingle = 2000;
+    int nSingle = 5000;
     int nBatch = 1000;
     int nSample = 20000;
     int nPageSize = 20;
@@ -169,10 +172,10 @@ public:
             return m_nFailures == 0 ? 0 : 1;
         }
 
-        std::printf("\nbatches of %d at the table's size: %d rounds of %d events, ours beside the bare server's "
-                    "multi-row INSERT into the same table\n",
+        std::printf("\nbatches of %d at the table's size: %d rounds of %d events, each batch interleaved with the "
+                    "bare server's multi-row INSERT of as many rows into the same table\n",
                     m_options.nBatch, kSampleRounds, m_options.nSample);
-        std::printf("%-66s %10s %10s %16s\n", "way", "events/s", "ratio", "range");
+        std::printf("%-66s %10s %10s %16s %10s\n", "way", "events/s", "ratio", "range", "cpu ratio");
         FillAndSample();
         if (m_nFailures != 0)
             return 1;
@@ -217,10 +220,10 @@ private:
         }
     }
 
-    void BareInsert(const QString& strInto, const QStringList& lstValues, const QString& strTail = QString())
+    void BareInsert(const QString& strInto, const QStringList& lstValues)
     {
         for (int i = 0; i < lstValues.size(); i += 1000)
-            Bare("INSERT INTO " + strInto + " VALUES " + lstValues.mid(i, 1000).join(',') + strTail);
+            Bare("INSERT INTO " + strInto + " VALUES " + lstValues.mid(i, 1000).join(','));
     }
 
     void Check(bool bOk, const char* szWhat)
@@ -292,11 +295,14 @@ private:
 
     // --- Where the time of storing goes ------------------------------------------------
 
-    // One way of storing N events, timed; returns the milliseconds.
+    // One way of storing the events of a round: round() prepares the round
+    // (not timed) and gives what stores its events [first, end), which is
+    // timed; what it holds goes when the round is over.
+    using Store = std::function<void(int nFirst, int nEnd)>;
     struct Way
     {
         QString strWhat;
-        std::function<qint64(int nRound, int nWay)> run;
+        std::function<Store(int nRound, int nWay)> round;
         double dGoal = 0;
     };
 
@@ -345,7 +351,7 @@ private:
         return nOurs < 0 || nServer < 0 ? -1 : nOurs + nServer;
     }
 
-    // Times work (ms); the processor time it took of this program and the
+    // Times work (ns); the processor time it took of this program and the
     // server is left in m_nLastCpuNs (-1 when it cannot be read).
     qint64 Timed(const std::function<void()>& work)
     {
@@ -353,10 +359,69 @@ private:
         QElapsedTimer timer;
         timer.start();
         work();
-        const qint64 nMs = timer.elapsed();
+        const qint64 nNs = std::max<qint64>(1, timer.nsecsElapsed());
         const qint64 nCpuAfter = CpuNs();
         m_nLastCpuNs = nCpuBefore < 0 || nCpuAfter < 0 ? -1 : nCpuAfter - nCpuBefore;
-        return nMs;
+        return nNs;
+    }
+
+    // Both sides of a ratio over one round: wall and processor time (ns).
+    struct Pair
+    {
+        qint64 nBareNs = 0;
+        qint64 nOursNs = 0;
+        qint64 nBareCpuNs = 0;
+        qint64 nOursCpuNs = 0;
+        bool bCpu = true;
+    };
+
+    // Stores nEvents a batch (--batch) at a time, each batch of ours beside
+    // a bare multi-row INSERT of as many rows, the side that goes first
+    // turning every batch (nTurn: who begins, bare when even): whatever else
+    // the machine does falls on both sides alike, also when it comes in
+    // bursts of a second.
+    Pair Interleaved(int nEvents, const Store& bare, const Store& ours, int nTurn)
+    {
+        Pair pair;
+        for (int nFirst = 0; nFirst < nEvents; nFirst += m_options.nBatch, ++nTurn) {
+            const int nEnd = std::min(nEvents, nFirst + m_options.nBatch);
+            for (int nSide = 0; nSide < 2; ++nSide) {
+                const bool bBare = (nSide + nTurn) % 2 == 0;
+                const qint64 nNs = Timed([&] { (bBare ? bare : ours)(nFirst, nEnd); });
+                (bBare ? pair.nBareNs : pair.nOursNs) += nNs;
+                (bBare ? pair.nBareCpuNs : pair.nOursCpuNs) += std::max<qint64>(0, m_nLastCpuNs);
+                pair.bCpu = pair.bCpu && m_nLastCpuNs > 0;
+            }
+        }
+        return pair;
+    }
+
+    // The bare server's multi-row INSERT of rows [first, end) of lstValues,
+    // on its own connection.
+    Store BareRows(QSqlQuery* pQuery, const QString& strInto, const QStringList& lstValues,
+                   const QString& strTail = QString())
+    {
+        return [=](int nFirst, int nEnd) {
+            for (int i = nFirst; i < nEnd; i += 1000)
+                if (!pQuery->exec("INSERT INTO " + strInto + kRecordColumns + " VALUES "
+                                  + lstValues.mid(i, std::min(1000, nEnd - i)).join(',') + strTail)) {
+                    std::fprintf(stderr, "bare statement failed: %s\n", qPrintable(pQuery->lastError().text()));
+                    ++m_nFailures;
+                }
+        };
+    }
+
+    // A connection of the bare server's own with the run's database in use
+    // (selected once, not before each statement) and the session's sql_mode.
+    QSqlQuery BareSession(const QString& strName, const QString& strMode)
+    {
+        QSqlQuery query(TestServerConnection(m_fx.server, strName));
+        if (!query.exec("USE " + SqlQuote::Identifier(m_fx.dbName().toLower()))
+            || !query.exec("SET SESSION sql_mode = " + strMode)) {
+            std::fprintf(stderr, "bare session: %s\n", qPrintable(query.lastError().text()));
+            ++m_nFailures;
+        }
+        return query;
     }
 
     static double Median(std::vector<double> v)
@@ -385,18 +450,17 @@ private:
         std::fflush(stdout);
     }
 
-    // Runs every way once per round, each right after the bare server's
-    // multi-row INSERT of as many rows, and prints per way the median of its
-    // rounds' ratios to that INSERT, with the lowest and highest: a machine
-    // busy with other work slows both sides of a ratio alike, and a round hit
-    // by a burst of it only moves the range.
+    // Runs every way once per round, interleaved batch by batch with the bare
+    // server's multi-row INSERT of as many rows of its own, and prints per way
+    // the median of its rounds' ratios with the lowest and highest.
     void RunRounds(const QString& strTitle, const std::vector<Way>& ways)
     {
         const int nEvents = m_options.nSingle;
-        std::printf("\n%s: %d events per way, %d rounds; ratio = our rate / the bare server's multi-row INSERT "
-                    "just before it (median, lowest-highest); cpu ratio = the processor time of this program "
-                    "and the server for that INSERT / for ours (median)\n",
-                    qPrintable(strTitle), nEvents, m_options.nRounds);
+        std::printf("\n%s: %d events per way, %d rounds, each way's batches of %d interleaved with the bare "
+                    "server's multi-row INSERT of as many rows (who goes first turns every batch); ratio = the bare "
+                    "server's time / ours (median, lowest-highest); cpu ratio = the same for the processor time of "
+                    "this program and the server (median)\n",
+                    qPrintable(strTitle), nEvents, m_options.nRounds, m_options.nBatch);
         std::printf("%-66s %10s %10s %16s %10s\n", "way", "events/s", "ratio", "range", "cpu ratio");
         std::vector<std::vector<double>> ratios(ways.size());
         std::vector<std::vector<double>> rates(ways.size());
@@ -404,21 +468,20 @@ private:
         std::vector<double> bareRates;
         for (int nRound = 0; nRound < m_options.nRounds; ++nRound) {
             for (size_t w = 0; w < ways.size(); ++w) {
-                const QStringList lstBare = BreakdownValues(nRound, kBareWay + int(w));
-                const qint64 nBareMs = std::max<qint64>(
-                    1, Timed([&] { BareInsert(QString("BENCH_BARE_RECORD") + kRecordColumns, lstBare); }));
-                const qint64 nBareCpu = m_nLastCpuNs;
-                const qint64 nMs = std::max<qint64>(1, ways[w].run(nRound, int(w)));
-                rates[w].push_back(nEvents * 1000.0 / nMs);
-                ratios[w].push_back(double(nBareMs) / nMs);
-                if (nBareCpu > 0 && m_nLastCpuNs > 0)
-                    cpuRatios[w].push_back(double(nBareCpu) / m_nLastCpuNs);
-                bareRates.push_back(nEvents * 1000.0 / nBareMs);
+                const Store bare = BareRows(&m_bare, "BENCH_BARE_RECORD", BreakdownValues(nRound, kBareWay + int(w)));
+                const Pair pair = Interleaved(nEvents, bare, ways[w].round(nRound, int(w)), nRound);
+                rates[w].push_back(nEvents * 1e9 / pair.nOursNs);
+                ratios[w].push_back(double(pair.nBareNs) / pair.nOursNs);
+                if (pair.bCpu)
+                    cpuRatios[w].push_back(double(pair.nBareCpuNs) / std::max<qint64>(1, pair.nOursCpuNs));
+                bareRates.push_back(nEvents * 1e9 / pair.nBareNs);
             }
         }
         for (size_t w = 0; w < ways.size(); ++w)
             PrintMedian(ways[w].strWhat, rates[w], ratios[w], ways[w].dGoal, cpuRatios[w]);
-        std::printf("%-66s %10.0f\n", "bare server: multi-row INSERT, 1000 rows a statement (the reference)",
+        std::printf("%-66s %10.0f\n",
+                    qPrintable(QString("bare server: multi-row INSERT, %1 rows a statement (the reference)")
+                                   .arg(std::min(1000, m_options.nBatch))),
                     Median(bareRates));
         ++m_nPhase;
         std::fflush(stdout);
@@ -426,75 +489,63 @@ private:
 
     // The client's one-at-a-time store: a call per event, as the recorder
     // makes it when events trickle in.
-    qint64 OursOneAtATime(int nRound, int nWay, int nAttendance)
+    Store OursOneAtATime(int nRound, int nWay, int nAttendance)
     {
         const std::vector<ACCESS_CARDEVENT> events = BreakdownEvents(nRound, nWay, nAttendance);
         m_nStored += qint64(events.size());
-        return Timed([&] {
-            for (const ACCESS_CARDEVENT& event : events)
-                Check(m_pDb->AddOpenDoorRecords({event}), "storing one event");
-        });
+        return [this, events](int nFirst, int nEnd) {
+            for (int i = nFirst; i < nEnd; ++i)
+                Check(m_pDb->AddOpenDoorRecords({events[size_t(i)]}), "storing one event");
+        };
     }
 
-    qint64 OursBatches(int nRound, int nWay, int nAttendance)
+    Store OursBatches(int nRound, int nWay, int nAttendance)
     {
         const std::vector<ACCESS_CARDEVENT> events = BreakdownEvents(nRound, nWay, nAttendance);
         m_nStored += qint64(events.size());
-        const size_t nBatch = size_t(m_options.nBatch);
-        return Timed([&] {
-            for (size_t i = 0; i < events.size(); i += nBatch)
-                Check(m_pDb->AddOpenDoorRecords(std::vector<ACCESS_CARDEVENT>(
-                          events.begin() + qint64(i), events.begin() + qint64(std::min(events.size(), i + nBatch)))),
-                      "storing a batch");
-        });
+        return [this, events](int nFirst, int nEnd) {
+            Check(m_pDb->AddOpenDoorRecords(
+                      std::vector<ACCESS_CARDEVENT>(events.begin() + nFirst, events.begin() + nEnd)),
+                  "storing a batch");
+        };
     }
 
     // The live path of the main window: one hand-over per event to the event
     // recorder, timed until the last one is stored.
-    qint64 OursThroughRecorder(int nRound, int nWay)
+    Store OursThroughRecorder(int nRound, int nWay)
     {
         const std::vector<ACCESS_CARDEVENT> events = BreakdownEvents(nRound, nWay, 0);
         m_nStored += qint64(events.size());
-        EventRecorder recorder(m_pDb, m_fx.appDir.file(QString("recorder_%1_%2.spool").arg(nRound).arg(nWay)));
-        recorder.Start();
-        const qint64 nMs = Timed([&] {
-            for (const ACCESS_CARDEVENT& event : events)
-                recorder.AddOpenDoorRecords({event});
-            while (recorder.GetCounts().nStored + recorder.GetCounts().nRefused < qint64(events.size()))
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        });
-        recorder.Stop();
-        if (recorder.GetCounts().nRefused != 0) {
-            std::fprintf(stderr, "the recorder refused %lld events\n", recorder.GetCounts().nRefused);
-            ++m_nFailures;
-        }
-        return nMs;
+        std::shared_ptr<EventRecorder> pRecorder(
+            new EventRecorder(m_pDb, m_fx.appDir.file(QString("recorder_%1_%2_%3.spool").arg(m_nPhase).arg(nRound).arg(nWay))),
+            [this](EventRecorder* p) {
+                p->Stop();
+                if (p->GetCounts().nRefused != 0) {
+                    std::fprintf(stderr, "the recorder refused %lld events\n", p->GetCounts().nRefused);
+                    ++m_nFailures;
+                }
+                delete p;
+            });
+        pRecorder->Start();
+        return [pRecorder, events](int nFirst, int nEnd) {
+            for (int i = nFirst; i < nEnd; ++i)
+                pRecorder->AddOpenDoorRecords({events[size_t(i)]});
+            while (pRecorder->GetCounts().nStored + pRecorder->GetCounts().nRefused < nEnd)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+        };
     }
 
     // The bare server with one statement per row: what a round trip per
     // event costs by itself.
-    qint64 BareOneAtATime(int nRound, int nWay)
+    Store BareOneAtATime(int nRound, int nWay)
     {
         const QStringList lstValues = BreakdownValues(nRound, nWay);
-        QSqlQuery query = m_fx.Admin();
         const QString strHead = QString("INSERT INTO BENCH_BARE_RECORD") + kRecordColumns + " VALUES ";
-        return Timed([&] {
-            for (const QString& strValues : lstValues)
-                if (!query.exec(strHead + strValues))
+        return [this, lstValues, strHead](int nFirst, int nEnd) {
+            for (int i = nFirst; i < nEnd; ++i)
+                if (!m_bareWay.exec(strHead + lstValues[i]))
                     ++m_nFailures;
-        });
-    }
-
-    qint64 BareInto(const QString& strTable, int nRound, int nWay, const QString& strMode = QString(),
-                    const QString& strTail = QString())
-    {
-        const QStringList lstValues = BreakdownValues(nRound, nWay);
-        if (!strMode.isNull())
-            Bare("SET SESSION sql_mode = " + SqlQuote::Text(strMode));
-        const qint64 nMs = Timed([&] { BareInsert(strTable + kRecordColumns, lstValues, strTail); });
-        if (!strMode.isNull())
-            Bare(QString("SET SESSION sql_mode = ") + kClientSqlMode);
-        return nMs;
+        };
     }
 
     void StoreBreakdown()
@@ -504,14 +555,20 @@ private:
         Bare(QString("SET SESSION sql_mode = ") + kClientSqlMode);
         Bare("CREATE TABLE BENCH_BARE_NOKEY LIKE ACM_RECORD");
         Bare("ALTER TABLE BENCH_BARE_NOKEY DROP INDEX IX_RECORD_EVENT");
+        m_bare = BareSession("bench_bare", kClientSqlMode);
+        m_bareWay = BareSession("bench_bare_way", kClientSqlMode);
+        m_bareLoose = BareSession("bench_bare_loose", "''");
 
         RunRounds("where the time of storing door records goes",
                   {{"bare server: the same INSERT without the unique event key",
-                    [&](int r, int w) { return BareInto("BENCH_BARE_NOKEY", r, w); }},
+                    [&](int r, int w) { return BareRows(&m_bareWay, "BENCH_BARE_NOKEY", BreakdownValues(r, w)); }},
                    {"bare server: the same INSERT ... ON DUPLICATE KEY UPDATE ID = ID",
-                    [&](int r, int w) { return BareInto("BENCH_BARE_RECORD", r, w, QString(), " ON DUPLICATE KEY UPDATE ID = ID"); }},
+                    [&](int r, int w) {
+                        return BareRows(&m_bareWay, "BENCH_BARE_RECORD", BreakdownValues(r, w),
+                                        " ON DUPLICATE KEY UPDATE ID = ID");
+                    }},
                    {"bare server: the same INSERT, not strict (sql_mode '')",
-                    [&](int r, int w) { return BareInto("BENCH_BARE_RECORD", r, w, ""); }},
+                    [&](int r, int w) { return BareRows(&m_bareLoose, "BENCH_BARE_RECORD", BreakdownValues(r, w)); }},
                    {"bare server: one row a statement (a round trip per event)",
                     [&](int r, int w) { return BareOneAtATime(r, w); }},
                    {"ours: one at a time, a call per event",
@@ -688,7 +745,7 @@ private:
     // the year, where no record query of this run looks.
     void StoreSample(size_t nIndex)
     {
-        std::vector<double> ratios, rates;
+        std::vector<double> ratios, rates, cpuRatios;
         const QString strAt = QLocale::c().toString(m_nStored);
         for (int nRound = 0; nRound < kSampleRounds; ++nRound) {
             const QDateTime base = kYearStart.addDays(-200 + 20 * qint64(nIndex) + nRound);
@@ -698,21 +755,20 @@ private:
                 events.push_back(DoorEvent(i, m_options.nPersons, base.addSecs(i), 0));
                 lstValues << RecordValues(DoorEvent(i, m_options.nPersons, base.addDays(10).addSecs(i), 0));
             }
-            const size_t nBatch = size_t(m_options.nBatch);
-            const qint64 nOurs = std::max<qint64>(1, Timed([&] {
-                for (size_t i = 0; i < events.size(); i += nBatch)
-                    Check(m_pDb->AddOpenDoorRecords(std::vector<ACCESS_CARDEVENT>(
-                              events.begin() + qint64(i),
-                              events.begin() + qint64(std::min(events.size(), i + nBatch)))),
+            const Pair pair = Interleaved(
+                m_options.nSample, BareRows(&m_bare, "ACM_RECORD", lstValues), [&](int nFirst, int nEnd) {
+                    Check(m_pDb->AddOpenDoorRecords(
+                              std::vector<ACCESS_CARDEVENT>(events.begin() + nFirst, events.begin() + nEnd)),
                           "storing a batch");
-            }));
-            const qint64 nBare =
-                std::max<qint64>(1, Timed([&] { BareInsert(QString("ACM_RECORD") + kRecordColumns, lstValues); }));
+                },
+                nRound);
             m_nStored += 2LL * m_options.nSample;
-            ratios.push_back(double(nBare) / nOurs);
-            rates.push_back(m_options.nSample * 1000.0 / nOurs);
+            ratios.push_back(double(pair.nBareNs) / pair.nOursNs);
+            rates.push_back(m_options.nSample * 1e9 / pair.nOursNs);
+            if (pair.bCpu)
+                cpuRatios.push_back(double(pair.nBareCpuNs) / std::max<qint64>(1, pair.nOursCpuNs));
         }
-        PrintMedian(QString("ours: batches at %1 rows").arg(strAt), rates, ratios, kBatchGoal);
+        PrintMedian(QString("ours: batches at %1 rows").arg(strAt), rates, ratios, kBatchGoal, cpuRatios);
     }
 
     qint64 AttendanceSwipeCount() const
@@ -882,6 +938,11 @@ private:
     // processor time; 0 when unknown.
     qint64 m_nServerPid = ServerPid();
     qint64 m_nLastCpuNs = -1;
+    // The bare server's connections: the reference, the bare ways (strict as
+    // the client's) and the way that is not strict.
+    QSqlQuery m_bare;
+    QSqlQuery m_bareWay;
+    QSqlQuery m_bareLoose;
 };
 
 }  // namespace
@@ -898,7 +959,8 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     const QCommandLineOption records("records", "Door records in all (default 1000000).", "n", "1000000");
     const QCommandLineOption persons("persons", "Persons (default 2000).", "n", "2000");
-    const QCommandLineOption single("single", "Events per way of the store breakdown (default 2000).", "n", "2000");
+    const QCommandLineOption single("single", "Events per way and round of the store breakdown (default 5000).", "n",
+                                    "5000");
     const QCommandLineOption batch("batch", "Events per batch (default 1000).", "n", "1000");
     const QCommandLineOption sample("sample", "Events of each batch-store sample (default 20000).", "n", "20000");
     const QCommandLineOption pageSize("page-size", "Rows per page; a block is 200 pages (default 20).", "n", "20");
