@@ -357,6 +357,10 @@ private slots:
         OrvoClientTestAccess::ShowDevices(client());
         Tick(client(), {"15", "17"});
         client().OnStartOper(0);
+        // The deletes run on their thread; the list ends once they did.
+        QVERIFY(client().IsDeviceDeleting(15) && client().IsDeviceDeleting(17));
+        QTRY_COMPARE_WITH_TIMEOUT(window().prompts().hintResults, QStringList{"ok (last)"}, 20000);
+        QVERIFY(!client().IsDeviceDeleting(15) && !client().IsDeviceDeleting(17));
         QCOMPARE(m_db->AdminColumn("SELECT DEVICE_CODE FROM ACM_DEV_CONTROL"), QStringList{"16"});
         QCOMPARE(OrvoClientTestAccess::DevicesShown(client()), QList<int>{16});
         const QStringList calls = window().Calls();
