@@ -322,6 +322,9 @@ private:
         const QString strLast = QString::number(m_options.nRightControllers);
         const QString strTold = "DeleteRepeatAndDoorLoack(" + strLast + ")";
         m_window->page()->clearReceived();
+        // The probe's late tick after the delete above is taken before the
+        // delete's figures begin.
+        QTest::qWait(3 * GuiProbe::kProbeMs);
         const qint64 nDeleteStartMs = probe.Elapsed();
         remove.restart();
         client().OnDeleteDev(strLast);
