@@ -12,8 +12,9 @@
 // 2. A commit at --persons x --right-controllers committed rights (100,000 x
 //    10 = 1,000,000 rows by default) with --confirmed rows confirmed, as the
 //    end of a download makes it; then the delete of one controller at that
-//    size. Lateness during the commit, the delete's own time (it runs on the
-//    GUI thread).
+//    size through the window (it runs on a thread of its own): its time from
+//    the click until the page was told, the time of each of its statements,
+//    and the lateness during the commit and during the delete.
 //
 //   bench_right_writes [--controllers N] [--cards N] [--persons N]
 //                      [--right-controllers N] [--confirmed N] [--only download|commit]
@@ -307,35 +308,56 @@ private:
         qint64 nCommitMs = -1;
         const bool bDone = WaitForTheEnd(probe, &nCommitMs);
         const qint64 nCommitEndMs = probe.Elapsed();
-        // The delete of the last controller, as its button makes it; before
-        // it, that of the one before in the database alone.
+        // Before the delete through the window, that of the controller before
+        // it in the database alone, on this thread, statement by statement
+        // (its lateness is no figure of the window's).
+        CDataBase::StatementTimes steps;
         QElapsedTimer remove;
         remove.start();
-        const bool bDeleted = m_options.nRightControllers > 1
-                              && pDb->DeleteDevice(QString::number(m_options.nRightControllers - 1));
-        const qint64 nDatabaseDeleteMs = remove.restart();
-        client().OnDeleteDev(QString::number(m_options.nRightControllers));
+        const bool bDeleted = bDone && m_options.nRightControllers > 1
+                              && pDb->DeleteDevice(QString::number(m_options.nRightControllers - 1), &steps);
+        const qint64 nDatabaseDeleteMs = remove.elapsed();
+        // The delete of the last controller as its button makes it: from the
+        // click until the page was told, the window live meanwhile.
+        const QString strLast = QString::number(m_options.nRightControllers);
+        const QString strTold = "DeleteRepeatAndDoorLoack(" + strLast + ")";
+        m_window->page()->clearReceived();
+        // The probe's late tick after the delete above is taken before the
+        // delete's figures begin.
+        QTest::qWait(3 * GuiProbe::kProbeMs);
+        const qint64 nDeleteStartMs = probe.Elapsed();
+        remove.restart();
+        client().OnDeleteDev(strLast);
+        const bool bTold = bDone && QTest::qWaitFor(
+                                        [&] { return m_window->CallsOf("DeleteRepeatAndDoorLoack").contains(strTold); },
+                                        kDoneWaitMs);
         const qint64 nDeleteMs = remove.elapsed();
-        QTest::qWait(500);
+        const qint64 nDeleteEndMs = probe.Elapsed();
         probe.Stop();
         if (!bDone) {
             std::fprintf(stderr, "the commit did not end\n");
             return 1;
         }
+        if (!bTold)
+            std::fprintf(stderr, "the page was not told of the delete\n");
         const QString strChanged = m_fx.AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_DEVICE_RIGHT WHERE DOOR_CODE = 12");
         const QString strLeft = m_fx.AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_DEVICE_RIGHT WHERE DEVICE_CODE = "
                                                 + QString::number(m_options.nRightControllers));
         std::printf("  %-30s %10.1f s   (%s rights changed)\n", "commit", nCommitEndMs / 1000.0, qPrintable(strChanged));
-        std::printf("  %-30s %10lld ms   (goal under %.0f ms; %s rights of it left)\n", "controller delete",
-                    nDeleteMs, kDeleteGoalMs, qPrintable(strLeft));
-        if (bDeleted)
+        std::printf("  %-30s %10lld ms   (goal under %.0f ms; from the click until the page was told, on its "
+                    "thread; %s rights of it left)\n",
+                    "controller delete", nDeleteMs, kDeleteGoalMs, qPrintable(strLeft));
+        if (bDeleted) {
             std::printf("  %-30s %10lld ms   (CDataBase::DeleteDevice alone, another controller)\n",
                         "  of it the database", nDatabaseDeleteMs);
+            for (const auto& step : steps)
+                std::printf("  %-30s %10lld ms\n", qPrintable("    " + step.first), step.second);
+        }
         std::printf("GUI thread lateness, probe every %d ms:\n", GuiProbe::kProbeMs);
         Goal("during the commit", probe.Window(0, nCommitEndMs));
-        Goal("commit, delete and after", probe.Window());
+        Goal("during the delete", probe.Window(nDeleteStartMs, nDeleteEndMs));
         m_window.reset();
-        return strChanged.toInt() == m_options.nConfirmed && strLeft == "0" ? 0 : 1;
+        return bTold && strChanged.toInt() == m_options.nConfirmed && strLeft == "0" ? 0 : 1;
     }
 
     Options m_options;

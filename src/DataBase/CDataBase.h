@@ -403,7 +403,10 @@ public:
     // marked removed, doors named again are made present in their old rows.
     bool ModifyDevice(DEVICE device);
     // Deletes the controller, its doors, its persons' rights and its role doors.
-    bool DeleteDevice(const QString& strDeviceCode);
+    // pSteps, when given, receives each statement's name and milliseconds (a
+    // benchmark's breakdown).
+    using StatementTimes = std::vector<std::pair<QString, qint64>>;
+    bool DeleteDevice(const QString& strDeviceCode, StatementTimes* pSteps = nullptr);
     bool GetDevice(DEVICE* pDevice);
     bool DeleteDevices(std::vector<DEVICE>& vecDevice);
     bool ModifyDoor(DEVICE_DOOR door);

@@ -13,6 +13,7 @@
 #include "SqlQuote.h"
 #include "Transaction.h"
 
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -197,6 +198,11 @@ struct DoorPositions
         hold, closeTimeout, openTemp, holidayTemp, sectionTemp, attendance, areaName, roleIds;
 };
 
+QString NoControllerText(int nCode)
+{
+    return QString("No controller with the code %1.").arg(nCode);
+}
+
 const char* const kDeviceListSql =
     "SELECT B.DOOR_CODE, B.DOOR_NAME, B.DOOR_INDEX, B.`ENABLE`, B.IN_READER_ENABLE, B.OUT_READER_ENABLE, "
     "B.IN_READER_NAME, B.OUT_READER_NAME, B.IN_READER_TYPE, B.OUT_READER_TYEP, B.OPEN_MODE, "
@@ -258,6 +264,15 @@ bool CDataBase::ModifyDevice(DEVICE device)
     }
 
     const QString strCode = SqlQuote::Text(QString::number(device.DEVICE_CODE));
+    // The controller row is locked first: a delete of it under way on another
+    // connection is waited for, and a controller that is gone is refused
+    // rather than given door rows that belong to no controller.
+    if (!ExecMainSql("SELECT DEVICE_CODE FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = " + strCode + " FOR UPDATE"))
+        return false;
+    if (!MainQuery()->next()) {
+        LastError() = NoControllerText(device.DEVICE_CODE);
+        return false;
+    }
     if (!ExecMainSql("UPDATE ACM_DEV_CONTROL SET " + ControllerColumns(device, false).Assignments()
                      + " WHERE DEVICE_CODE = " + strCode))
         return false;
@@ -288,24 +303,33 @@ bool CDataBase::ModifyDevice(DEVICE device)
     return true;
 }
 
-bool CDataBase::DeleteDevice(const QString& strDeviceCode)
+bool CDataBase::DeleteDevice(const QString& strDeviceCode, StatementTimes* pSteps)
 {
     LastError().clear();
     Transaction tx(this);
+    QElapsedTimer clock;
+    clock.start();
+    // Each step's time goes to the breakdown when one is asked for.
+    const auto step = [&](const char* pName, const QString& strSql, ErrorMode mode) {
+        const bool bOk = ExecMainSql(strSql, mode);
+        if (pSteps)
+            pSteps->emplace_back(QString::fromLatin1(pName), clock.restart());
+        return bOk;
+    };
     if (!tx.Begin()) {
         LastError() = tx.ErrorText();
         return false;
     }
     const QString strCode = SqlQuote::Text(strDeviceCode);
-    if (!ExecMainSql("delete from ACM_DEV_CONTROL where DEVICE_CODE = " + strCode))
+    if (!step("controller row", "delete from ACM_DEV_CONTROL where DEVICE_CODE = " + strCode, ErrorMode::Replace))
         return false;
-    if (!ExecMainSql("delete from ACM_DEV_DOOR where DEVICE_CODE = " + strCode))
+    if (!step("door rows", "delete from ACM_DEV_DOOR where DEVICE_CODE = " + strCode, ErrorMode::Replace))
         return false;
     // The summaries the delete touches are those that name this controller
     // ("time:controller:mask" entries joined by ","): its entries leave them,
     // the others stay in their order. A person whose only rights were here
     // holds none now, and no summary keeps naming a controller that is gone.
-    // Nobody else's summary is read or written: a site has as many as it has
+    // Nobody else's summary is written: a site has as many as it has
     // persons, and one controller's delete must not rebuild them all. A code
     // that is no number names no controller. A summary that cannot be
     // written does not stop the delete: its text joins the last error.
@@ -313,19 +337,24 @@ bool CDataBase::DeleteDevice(const QString& strDeviceCode)
     const qint64 nCode = strDeviceCode.trimmed().toLongLong(&bNumber);
     const QString strEntry = ":" + QString::number(nCode) + ":";
     if (bNumber)
-        ExecMainSql("UPDATE ACM_OWNER_EXIT SET DOOR_RIGHT_DOOR = TRIM(LEADING ',' FROM REGEXP_REPLACE(CONCAT(',', "
-                    "DOOR_RIGHT_DOOR), " + SqlQuote::Text(",[^,]*" + strEntry + "[^,]*") + ", '')) "
-                    "WHERE DOOR_RIGHT_DOOR LIKE " + SqlQuote::Text("%" + strEntry + "%"),
-                    ErrorMode::Append);
-    if (!ExecMainSql("delete from ACM_ACCESS_DEVICE_RIGHT where DEVICE_CODE = " + strCode))
+        step("right summaries",
+             "UPDATE ACM_OWNER_EXIT SET DOOR_RIGHT_DOOR = TRIM(LEADING ',' FROM REGEXP_REPLACE(CONCAT(',', "
+             "DOOR_RIGHT_DOOR), " + SqlQuote::Text(",[^,]*" + strEntry + "[^,]*") + ", '')) "
+             "WHERE DOOR_RIGHT_DOOR LIKE " + SqlQuote::Text("%" + strEntry + "%"),
+             ErrorMode::Append);
+    if (!step("rights", "delete from ACM_ACCESS_DEVICE_RIGHT where DEVICE_CODE = " + strCode, ErrorMode::Replace))
         return false;
-    if (!ExecMainSql("delete from acm_access_role_door where DEVICE_CODE = " + strCode))
+    if (!step("role doors", "delete from acm_access_role_door where DEVICE_CODE = " + strCode, ErrorMode::Replace))
         return false;
     // Change rows not yet written to the controller wait for its next download;
     // with the controller gone they go too.
-    if (!ExecMainSql("delete from " + DeviceChangeTable() + " where DEVICE_CODE = " + strCode))
+    if (!step("pending changes", "delete from " + DeviceChangeTable() + " where DEVICE_CODE = " + strCode,
+              ErrorMode::Replace))
         return false;
-    if (!tx.Commit()) {
+    const bool bCommitted = tx.Commit();
+    if (pSteps)
+        pSteps->emplace_back(QStringLiteral("commit"), clock.restart());
+    if (!bCommitted) {
         LastError() = tx.ErrorText();
         return false;
     }
@@ -406,7 +435,7 @@ bool CDataBase::GetDevice(DEVICE* pDevice)
         return false;
     if (!MainQuery()->next()) {
         // The record is left as it was: there is nothing to fill it from.
-        LastError() = QString("No controller with the code %1.").arg(pDevice->DEVICE_CODE);
+        LastError() = NoControllerText(pDevice->DEVICE_CODE);
         return false;
     }
     ControllerPositions(ColumnIndex(MainQuery()->record()), "").Fill(*pDevice, *MainQuery());

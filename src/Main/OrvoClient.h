@@ -462,6 +462,9 @@ public:
     // Whether an import or an attendance build runs on its thread
     // (background_jobs.cpp); the window starts no second one meanwhile.
     bool IsJobRunning() const;
+    // Whether the controller is being deleted or waits for its turn
+    // (device_deletes.cpp); meanwhile it is neither deleted again nor changed.
+    bool IsDeviceDeleting(int nDeviceId) const;
 
 signals:
     // An import or attendance build is about to start on its thread; for
@@ -517,6 +520,22 @@ private:
     bool RefusedAsRepeat(const DEVICE& device, bool bCompareId);
     void AddDoorConfigTask(const DEVICE& device, bool bFirst);
     void ShowDbError();
+
+    // device_deletes.cpp: controllers deleted on a thread of their own, each in
+    // its own transaction, in the order asked; after runs here once the last
+    // of them ended (deleted, refused, or not reached after a refusal).
+    struct DeviceDeleteRequest
+    {
+        QStringList ids;
+        std::function<void()> after;
+        bool bShowProgress = false;
+    };
+    void DeleteDevices(const QStringList& ids, std::function<void()> after, bool bShowProgress);
+    void StartNextDeviceDeletes();
+    // The window lets go of a controller the database no longer holds.
+    void ForgetDeletedDevice(const QString& strId);
+    // Says so and returns true when the controller is being deleted.
+    bool RefusedWhileDeleting(int nDeviceId);
 
     // device_operations.cpp
     bool IsOperationRunning() const;
@@ -887,4 +906,7 @@ private:
     // The import or attendance build on its thread, and what follows it here.
     std::unique_ptr<BackgroundJob> m_pJob;
     std::function<void(BackgroundJob*)> m_jobFinished;
+    // The controller deletes asked for; the first runs on m_pDeleteJob.
+    std::vector<DeviceDeleteRequest> m_deviceDeletes;
+    std::unique_ptr<BackgroundJob> m_pDeleteJob;
 };

@@ -122,12 +122,26 @@ void OrvoClient::DeleteSelectedControllers()
 {
     const QList<QString> ids = *m_pListOperID;
     OpeningHint(*this);
-    for (const QString& strId : ids)
-        OnDeleteDev(strId);
-    ListDoorIcon(QString(), QString(), 0);
-    ExcuteScript(QStringLiteral("clearAllDevListItem"));
-    GetPageRecords(kDeviceListType, m_nCountOnePage, m_nPageIdx);
-    FinishBatchOperation();
+    // The deletes run on a thread of their own; the list ends when they did.
+    QStringList toDelete;
+    int nBusy = -1;
+    for (const QString& strId : ids) {
+        if (IsDeviceDeleting(strId.toInt()))
+            nBusy = strId.toInt();
+        else if (!toDelete.contains(strId))
+            toDelete << strId;
+    }
+    if (nBusy >= 0)
+        RefusedWhileDeleting(nBusy);
+    DeleteDevices(
+        toDelete,
+        [this] {
+            ListDoorIcon(QString(), QString(), 0);
+            ExcuteScript(QStringLiteral("clearAllDevListItem"));
+            GetPageRecords(kDeviceListType, m_nCountOnePage, m_nPageIdx);
+            FinishBatchOperation();
+        },
+        true);
 }
 
 void OrvoClient::DeleteSelectedPersons()

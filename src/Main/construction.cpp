@@ -115,6 +115,10 @@ OrvoClient::~OrvoClient()
     // A running import or attendance build stops at its next row or person;
     // what it stored stays whole.
     m_pJob.reset();
+    // A controller delete under way is waited for: its transaction ends
+    // committed, and the deletes still waiting are not started.
+    m_pDeleteJob.reset();
+    m_deviceDeletes.clear();
 
     // Queued page calls are never run.
     m_pListScript->clear();

@@ -70,7 +70,7 @@ void OrvoClient::CheckHaveDevice()
 void OrvoClient::IsWorkDevice(QString strDeviceID, int bWork)
 {
     DEVICE* pDevice = CachedDevice(strDeviceID.toInt());
-    if (!pDevice)
+    if (!pDevice || RefusedWhileDeleting(pDevice->DEVICE_CODE))
         return;
     const bool bChanged = pDevice->ENABLE != bWork;
     DEVICE changed = *pDevice;

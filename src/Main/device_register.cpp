@@ -264,28 +264,6 @@ void OrvoClient::ModifyDevice(bool bClearCards, DEVICE device)
     ListDoorIcon(QString(), QString(), 1);
 }
 
-void OrvoClient::OnDeleteDev(QString strIP)
-{
-    // The page passes the device id.
-    const int nDeviceId = strIP.toInt();
-    for (auto it = m_vecDevice.begin(); it != m_vecDevice.end(); ++it) {
-        if (it->DEVICE_CODE != nDeviceId)
-            continue;
-        if (!CDataBase::GetInstance()->DeleteDevice(strIP)) {
-            ShowDbError();
-            return;
-        }
-        m_pDevOperManager->RemoveDevice(it->DEVICE_IP, true, false);
-        m_vecDevice.erase(it);
-        DeviceCacheChanged();
-        break;
-    }
-    RebuildDevShowList();
-    ExcuteScript(QStringLiteral("SetListTotalNumNoPageIndex"),
-                 {kDeviceListType, int(m_listDevShow.size()), m_nDevPageIdx});
-    ExcuteScript(QStringLiteral("DeleteRepeatAndDoorLoack"), {strIP});
-}
-
 // --- Checks and lookups ----------------------------------------------------------
 
 bool OrvoClient::CheckDevIsOK(DEVICE Device, bool bModify)

@@ -30,7 +30,7 @@ void OrvoClient::OnModifyDev(QString strIP)
 {
     // The device list names the controller by its address.
     const DEVICE* pDevice = CachedDeviceByIP(strIP);
-    if (!pDevice)
+    if (!pDevice || RefusedWhileDeleting(pDevice->DEVICE_CODE))
         return;
     CManualAdd* pDialog = ManualAddDlg();
     pDialog->OpenModifyDevice(*pDevice);

@@ -26,6 +26,8 @@ void OrvoClient::ModifySearchedDevice(DEVICE device, QString strDeviceOldIP)
 void OrvoClient::OnClickModifyIp(QString strid)
 {
     const int nDeviceId = strid.toInt();
+    if (RefusedWhileDeleting(nDeviceId))
+        return;
     for (const DEVICE& device : m_vecDevice) {
         if (device.DEVICE_CODE == nDeviceId) {
             OpenDevNetConfigDlg(device, true);
@@ -44,6 +46,8 @@ void OrvoClient::OpenDevNetConfigDlg(const DEVICE& device, bool bInDataBase)
 
 void OrvoClient::OpenDevDoorParameterDlg(const DEVICE& device, QString strDoor)
 {
+    if (RefusedWhileDeleting(device.DEVICE_CODE))
+        return;
     if (!m_pDevDoorParameterDlg)
         m_pDevDoorParameterDlg = new CDevDoorParameter(this, this, m_pPrompts, MakePageHost());
     m_pDevDoorParameterDlg->ClearTimeGroupInfo();

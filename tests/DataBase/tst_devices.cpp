@@ -171,8 +171,14 @@ private slots:
                         + "` (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type) VALUES ('P3', 8, 1, '01FFFFFF', 1), "
                           "('P3', 8, 2, '01FFFFFF', 1)");
 
-        QVERIFY2(m_pDb->DeleteDevice("1"), qPrintable(m_pDb->GetLastError()));
+        CDataBase::StatementTimes steps;
+        QVERIFY2(m_pDb->DeleteDevice("1", &steps), qPrintable(m_pDb->GetLastError()));
         QCOMPARE(m_pDb->GetLastError(), QString());
+        QStringList stepNames;
+        for (const auto& step : steps)
+            stepNames << step.first;
+        QCOMPARE(stepNames, QStringList({"controller row", "door rows", "right summaries", "rights", "role doors",
+                                         "pending changes", "commit"}));
         QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = 1"), QString("0"));
         QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM ACM_DEV_DOOR WHERE DEVICE_CODE = 1"), QString("0"));
         QCOMPARE(m_fx->AdminColumn("SELECT CONCAT(OWNER_CODE, ':', DEVICE_CODE) FROM ACM_ACCESS_DEVICE_RIGHT"),
@@ -253,6 +259,15 @@ private slots:
         list.Clear();
         QVERIFY(m_pDb->GetAllDevice(&list.devices));
         QCOMPARE(list.Find(8)->doors.size(), size_t(4));
+    }
+
+    // A controller that is gone (deleted meanwhile on another connection)
+    // is not changed: it would come back as door rows of no controller.
+    void modifyingAControllerThatIsGoneIsRefused()
+    {
+        QVERIFY(!m_pDb->ModifyDevice(MakeDevice(8, 2)));
+        QCOMPARE(m_pDb->GetLastError(), QString("No controller with the code 8."));
+        QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM ACM_DEV_DOOR WHERE DEVICE_CODE = 8"), QString("0"));
     }
 
     // A refused door row takes the controller row back with it: the controller

@@ -346,23 +346,49 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::DevOperState(client()), 0, 20000);
     }
 
-    // Last: these register controllers with the manager.
+    // The ticked controllers are deleted one after the other on their thread;
+    // one the database refuses stops the rest (told once), and the list ends
+    // either way. Last: these register controllers with the manager.
+    void deletingControllers_data()
+    {
+        QTest::addColumn<bool>("refuseFirst");
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QList<int>>("shown");
+        QTest::newRow("both deleted") << false << QStringList{"16"} << QList<int>{16};
+        QTest::newRow("the first refused") << true << QStringList{"15", "16", "17"} << QList<int>{15, 16, 17};
+    }
     void deletingControllers()
     {
+        QFETCH(bool, refuseFirst);
+        QFETCH(QStringList, stored);
+        QFETCH(QList<int>, shown);
         for (int nCode : {15, 16, 17}) {
             const DEVICE device = Controller(nCode, QString("127.0.0.%1").arg(nCode));
             QVERIFY(CDataBase::GetInstance()->AddDevice(device));
             OrvoClientTestAccess::DeviceCache(client()).push_back(device);
         }
         OrvoClientTestAccess::ShowDevices(client());
+        if (refuseFirst)
+            QCOMPARE(m_db->AdminExec("CREATE TRIGGER refuse_change BEFORE DELETE ON ACM_DEV_DOOR FOR EACH ROW "
+                                     "IF OLD.DEVICE_CODE = 15 THEN SIGNAL SQLSTATE '45000' "
+                                     "SET MESSAGE_TEXT = 'doors kept'; END IF"),
+                     QString());
         Tick(client(), {"15", "17"});
         client().OnStartOper(0);
-        QCOMPARE(m_db->AdminColumn("SELECT DEVICE_CODE FROM ACM_DEV_CONTROL"), QStringList{"16"});
-        QCOMPARE(OrvoClientTestAccess::DevicesShown(client()), QList<int>{16});
+        // The deletes run on their thread; the list ends once they did.
+        QVERIFY(client().IsDeviceDeleting(15) && client().IsDeviceDeleting(17));
+        QTRY_COMPARE_WITH_TIMEOUT(window().prompts().hintResults, QStringList{"ok (last)"}, 20000);
+        QVERIFY(!client().IsDeviceDeleting(15) && !client().IsDeviceDeleting(17));
+        QCOMPARE(m_db->AdminColumn("SELECT DEVICE_CODE FROM ACM_DEV_CONTROL ORDER BY DEVICE_CODE"), stored);
+        QCOMPARE(OrvoClientTestAccess::DevicesShown(client()), shown);
+        QCOMPARE(window().prompts().boxes.size(), refuseFirst ? 1 : 0);
+        if (refuseFirst)
+            QVERIFY2(window().prompts().boxes[0].strText.contains("doors kept"),
+                     qPrintable(window().prompts().boxes[0].strText));
         const QStringList calls = window().Calls();
         QVERIFY(calls.contains("SelectAllDoor()"));
-        QVERIFY(calls.indexOf("clearAllDevListItem()") < calls.lastIndexOf("SetListTotalNumNoPageIndex(5, 1, 1)"));
-        QCOMPARE(window().prompts().hintResults, QStringList{"ok (last)"});
+        if (!refuseFirst)
+            QVERIFY(calls.indexOf("clearAllDevListItem()") < calls.lastIndexOf("SetListTotalNumNoPageIndex(5, 1, 1)"));
         QVERIFY(selected().isEmpty());
     }
 

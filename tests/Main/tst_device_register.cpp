@@ -9,8 +9,13 @@
 #include "SharedDbFixture.h"
 
 #include <QHostAddress>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTimer>
 #include <QtTest>
+
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -72,6 +77,63 @@ class TestDeviceRegister : public QObject
 
     QString DbValue(const QString& strSql) { return m_db->AdminValue(strSql); }
 
+    // Controller 12 stored with a right of P1 (who holds one on 13 too), P1's
+    // summary naming both, a role door and a pending change of P3; both
+    // controllers in the window. Every delete of a controller row notes its
+    // connection.
+    QString StoreControllersWithRights()
+    {
+        const DEVICE device = Controller(12, 2);
+        if (!CDataBase::GetInstance()->AddDevice(device) || !CDataBase::GetInstance()->AddDevice(Controller(13, 1))
+            || !client().AddManualDevice(false, device, true, false)
+            || !client().AddManualDevice(false, Controller(13, 1), true, false))
+            return "the controllers were not added";
+        const QString strChange = "`" + CDataBase::GetInstance()->GetDeviceRightChangeTable() + "`";
+        for (const QString& strSql :
+             {QString("DELETE FROM ACM_ACCESS_DEVICE_RIGHT"), QString("DELETE FROM ACM_OWNER_EXIT"),
+              QString("DELETE FROM ACM_ACCESS_ROLE_DOOR"), "DELETE FROM " + strChange,
+              QString("INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, "
+                      "Oper_Type, RecNumber) VALUES ('P1', 3, 12, '01FFFFFF', 0, 1), ('P1', 1, 13, '02FFFFFF', 0, 1)"),
+              QString("INSERT INTO ACM_OWNER_EXIT (OWNER_CODE, ROLE_CODE, ROLE_TIME_ID, DOOR_RIGHT_DOOR) VALUES "
+                      "('P1', 0, '', '01FFFFFF:12:3,02FFFFFF:13:1')"),
+              QString("INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, Oper_Type) VALUES "
+                      "(0, 12, 3, 0)"),
+              "INSERT INTO " + strChange + " (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type) "
+                                           "VALUES ('P3', 8, 12, '01FFFFFF', 1)",
+              QString("CREATE TABLE IF NOT EXISTS device_deleters (CONNECTION_ID bigint)"),
+              QString("DELETE FROM device_deleters"), QString("DROP TRIGGER IF EXISTS note_device_delete"),
+              QString("CREATE TRIGGER note_device_delete BEFORE DELETE ON ACM_DEV_CONTROL FOR EACH ROW "
+                      "INSERT INTO device_deleters VALUES (CONNECTION_ID())")})
+            if (const QString strError = m_db->AdminExec(strSql); !strError.isEmpty())
+                return strError;
+        page()->clearReceived();
+        return QString();
+    }
+
+    // What the database holds of controller 12, all of it or none.
+    QStringList StoredOf12()
+    {
+        return {DbValue("SELECT COUNT(*) FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = 12"),
+                DbValue("SELECT COUNT(*) FROM ACM_DEV_DOOR WHERE DEVICE_CODE = 12"),
+                DbValue("SELECT COUNT(*) FROM ACM_ACCESS_DEVICE_RIGHT WHERE DEVICE_CODE = 12"),
+                DbValue("SELECT COUNT(*) FROM ACM_ACCESS_ROLE_DOOR WHERE DEVICE_CODE = 12"),
+                DbValue("SELECT COUNT(*) FROM `" + CDataBase::GetInstance()->GetDeviceRightChangeTable()
+                        + "` WHERE DEVICE_CODE = 12"),
+                DbValue("SELECT DOOR_RIGHT_DOOR FROM ACM_OWNER_EXIT WHERE OWNER_CODE = 'P1'")};
+    }
+    const QStringList kAllOf12 = {"1", "2", "1", "1", "1", "01FFFFFF:12:3,02FFFFFF:13:1"};
+    const QStringList kNoneOf12 = {"0", "0", "0", "0", "0", "02FFFFFF:13:1"};
+
+    // Whether a statement of this database is at the delete of the pending
+    // changes, the delete's last.
+    bool DeleteAtItsLastStatement()
+    {
+        return DbValue("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = DATABASE() AND "
+                       "INFO LIKE 'delete from `%_DEVICE_RIGHT_CHANGE` where DEVICE_CODE%'")
+               == "1";
+    }
+
+
 private slots:
     void initTestCase()
     {
@@ -97,7 +159,12 @@ private slots:
         page()->clearReceived();
     }
 
-    void cleanup() { m_harness.reset(); }
+    void cleanup()
+    {
+        m_harness.reset();
+        m_db->AdminExec("DROP TRIGGER IF EXISTS note_device_delete");
+        m_db->AdminExec("DROP TRIGGER IF EXISTS change_slow");
+    }
 
     void addingByHand_data()
     {
@@ -288,30 +355,121 @@ private slots:
         QCOMPARE(OrvoClientTestAccess::ShownDevices(client()).value(0), &OrvoClientTestAccess::DeviceCache(client())[0]);
     }
 
+    // The delete runs on a connection of its own while the window stays live;
+    // until it committed, the controller stays in the manager, the cache and
+    // the page, and is neither deleted again nor changed.
     void deletingAController()
     {
-        const DEVICE device = Controller(12, 2);
-        QVERIFY(CDataBase::GetInstance()->AddDevice(device));
-        QVERIFY(client().AddManualDevice(false, device, true, false));
-        QVERIFY(client().AddManualDevice(false, Controller(13, 1), true, false));
-        page()->clearReceived();
+        QCOMPARE(StoreControllersWithRights(), QString());
+        const QString strWindow = CDataBase::GetInstance()->QueryFirstValue("SELECT CONNECTION_ID()", 0);
+        QVERIFY(!strWindow.isEmpty());
+        const QString strChange = "`" + CDataBase::GetInstance()->GetDeviceRightChangeTable() + "`";
+        // The test's own connection holds P3's pending change: the delete
+        // waits for it before its commit.
+        QCOMPARE(m_db->AdminExec("START TRANSACTION"), QString());
+        QCOMPARE(m_db->AdminValue("SELECT OWNER_CODE FROM " + strChange + " WHERE DEVICE_CODE = 12 FOR UPDATE"),
+                 QString("P3"));
 
-        // A delete the database refuses changes nothing.
-        QCOMPARE(m_db->AdminExec("RENAME TABLE ACM_DEV_DOOR TO ACM_DEV_DOOR_AWAY"), QString());
         client().OnDeleteDev("12");
-        QCOMPARE(m_db->AdminExec("RENAME TABLE ACM_DEV_DOOR_AWAY TO ACM_DEV_DOOR"), QString());
-        QCOMPARE(m_harness->prompts.boxes.size(), 1);
-        QVERIFY(m_harness->prompts.boxes[0].strText.startsWith("DB OPERATOR error:"));
+        QVERIFY(client().IsDeviceDeleting(12));
+        QTRY_VERIFY_WITH_TIMEOUT(DeleteAtItsLastStatement(), 20000);
         QCOMPARE(devices().size(), size_t(2));
         QVERIFY(manager()->FindDevice(12));
-
+        QCOMPARE(OrvoClientTestAccess::ShownDevices(client()).size(), 2);
+        QVERIFY(Calls("DeleteRepeatAndDoorLoack").isEmpty());
+        // Neither a second delete nor a change while it runs; another
+        // controller is changed as ever.
         client().OnDeleteDev("12");
+        client().IsWorkDevice("12", 0);
+        client().OnModifyDev(Nowhere(12));
+        client().OnClickModifyIp("12");
+        QCOMPARE(m_harness->prompts.texts(), QStringList(4, "The controller is being deleted."));
+        client().IsWorkDevice("13", 0);
+        QCOMPARE(DbValue("SELECT ENABLE FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = 13"), QString("0"));
+        QCOMPARE(StoredOf12(), kAllOf12);
+
+        QCOMPARE(m_db->AdminExec("ROLLBACK"), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!client().IsDeviceDeleting(12), 20000);
+        QCOMPARE(StoredOf12(), kNoneOf12);
+        const QStringList deleters = m_db->AdminColumn("SELECT DISTINCT CONNECTION_ID FROM device_deleters");
+        QCOMPARE(deleters.size(), 1);
+        QVERIFY2(deleters[0] != strWindow, qPrintable(strWindow));
         QCOMPARE(devices().size(), size_t(1));
         QVERIFY(!manager()->FindDevice(12));
-        QCOMPARE(DbValue("SELECT COUNT(*) FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = 12"), QString("0"));
         QCOMPARE(Calls("SetListTotalNumNoPageIndex").value(0).left(32), QString("SetListTotalNumNoPageIndex(5, 1,"));
         QCOMPARE(Calls("DeleteRepeatAndDoorLoack"), QStringList{"DeleteRepeatAndDoorLoack(12)"});
         QCOMPARE(OrvoClientTestAccess::ShownDevices(client()).size(), 1);
+        QCOMPARE(m_harness->prompts.boxes.size(), 4);
+        // Gone, it can be deleted again: the page is told at once.
+        page()->clearReceived();
+        client().OnDeleteDev("12");
+        QVERIFY(!client().IsDeviceDeleting(12));
+        QCOMPARE(Calls("DeleteRepeatAndDoorLoack"), QStringList{"DeleteRepeatAndDoorLoack(12)"});
+    }
+
+    void aRefusedDeleteChangesNothingAndIsToldOnce()
+    {
+        QCOMPARE(StoreControllersWithRights(), QString());
+        QCOMPARE(m_db->AdminExec("RENAME TABLE ACM_DEV_DOOR TO ACM_DEV_DOOR_AWAY"), QString());
+        client().OnDeleteDev("12");
+        QTRY_VERIFY_WITH_TIMEOUT(!client().IsDeviceDeleting(12), 20000);
+        QCOMPARE(m_db->AdminExec("RENAME TABLE ACM_DEV_DOOR_AWAY TO ACM_DEV_DOOR"), QString());
+        QCOMPARE(m_harness->prompts.boxes.size(), 1);
+        QVERIFY2(m_harness->prompts.boxes[0].strText.startsWith("DB OPERATOR error:"),
+                 qPrintable(m_harness->prompts.boxes[0].strText));
+        QCOMPARE(StoredOf12(), kAllOf12);
+        QCOMPARE(devices().size(), size_t(2));
+        QVERIFY(manager()->FindDevice(12));
+        QVERIFY(page()->receivedText().isEmpty());
+
+        // A change asked for after the refusal is made.
+        client().IsWorkDevice("12", 0);
+        QCOMPARE(DbValue("SELECT ENABLE FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = 12"), QString("0"));
+        QCOMPARE(m_harness->prompts.boxes.size(), 1);
+    }
+
+    // A window that closes while a delete runs waits for it: the database
+    // holds all of the controller or none of it, never a part.
+    void aWindowClosedDuringTheDeleteLeavesTheDatabaseWhole()
+    {
+        QCOMPARE(StoreControllersWithRights(), QString());
+        const QString strChange = "`" + CDataBase::GetInstance()->GetDeviceRightChangeTable() + "`";
+        const QString strDb = DbValue("SELECT DATABASE()");
+        // Another connection holds P3's pending change; the delete waits for
+        // it at its last statement, and once it has it, that statement is
+        // slow: the window closes while it runs.
+        QCOMPARE(m_db->AdminExec("DROP TRIGGER IF EXISTS change_slow"), QString());
+        QCOMPARE(m_db->AdminExec("CREATE TRIGGER change_slow BEFORE DELETE ON " + strChange
+                                 + " FOR EACH ROW DO SLEEP(3)"),
+                 QString());
+        std::promise<bool> locked;
+        std::promise<void> release;
+        std::thread holder([server = m_db->server, strDb, strChange, &locked, go = release.get_future()] {
+            {
+                QSqlDatabase db = TestServerConnection(server, "change_holder");
+                QSqlQuery query(db);
+                locked.set_value(query.exec("USE `" + strDb + "`") && query.exec("START TRANSACTION")
+                                 && query.exec("SELECT * FROM " + strChange + " WHERE DEVICE_CODE = 12 FOR UPDATE"));
+                go.wait();
+                query.exec("ROLLBACK");
+            }
+            QSqlDatabase::removeDatabase("change_holder");
+        });
+        const bool bLocked = locked.get_future().get();
+        bool bWaiting = false;
+        if (bLocked) {
+            client().OnDeleteDev("12");
+            bWaiting = QTest::qWaitFor([this] { return DeleteAtItsLastStatement(); }, 20000);
+        }
+        release.set_value();
+        m_harness.reset();
+        // Read before anything else can end the delete: the window waited for it.
+        const QStringList stored = StoredOf12();
+        holder.join();
+        QCOMPARE(m_db->AdminExec("DROP TRIGGER change_slow"), QString());
+        QVERIFY(bLocked);
+        QVERIFY(bWaiting);
+        QCOMPARE(stored, kNoneOf12);
     }
 
     void checksAndLookups()

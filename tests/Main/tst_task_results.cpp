@@ -425,6 +425,7 @@ private slots:
 
         // The controller is deleted: its pending change goes with it.
         client().OnDeleteDev(QString::number(h().Code(1)));
+        QTRY_VERIFY_WITH_TIMEOUT(!client().IsDeviceDeleting(h().Code(1)), 20000);
         QVERIFY(pending().isEmpty());
     }
 
