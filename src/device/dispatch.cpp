@@ -27,6 +27,13 @@ const QString kNoDoors = QStringLiteral("-1");
 
 unsigned int g_nTaskId = 0;
 
+// Role-door changes ride after the last ":" of a door text; "" when there are none.
+QString RoleDoorsOf(const QString& strDoors)
+{
+    const int nColon = strDoors.lastIndexOf(QLatin1Char(':'));
+    return nColon >= 0 ? strDoors.mid(nColon + 1) : QString();
+}
+
 bool IsRightDownload(int nTaskType)
 {
     return nTaskType == OPER_TASK_DOWNLOAD_PERSON_RIGHT || nTaskType == OPER_TASK_DOWNLOAD_ALL_RIGHT
@@ -74,9 +81,7 @@ bool DeviceOperManager::PrepareTask(DEVICE_TASK* pTask, DeviceOper* pDevice, QSt
 {
     if (!pTask || !pDevice)
         return false;
-    // Role-door changes ride after the last ":" of the door text.
-    const int nColon = strDoors.lastIndexOf(QLatin1Char(':'));
-    strDoors = nColon >= 0 ? strDoors.mid(nColon + 1) : QString();
+    strDoors = RoleDoorsOf(strDoors);
     bool bTake = true;
     switch (pTask->nTaskType) {
     case OPER_TASK_DOWNLOAD_PERSON_RIGHT:
@@ -133,9 +138,7 @@ QList<RightTarget> DeviceOperManager::RightTargets(const Selection& selection) c
             continue;
         RightTarget target;
         target.nDeviceId = pDevice->GetDeviceID();
-        // Role-door changes ride after the last ":" of the door text.
-        const int nColon = strDoors.lastIndexOf(QLatin1Char(':'));
-        target.strRoleDoors = nColon >= 0 ? strDoors.mid(nColon + 1) : QString();
+        target.strRoleDoors = RoleDoorsOf(strDoors);
         pDevice->ReadDoorRoleLists(&target.deviceMapRoles);
         targets.append(target);
     }
