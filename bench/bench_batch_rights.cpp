@@ -6,8 +6,9 @@
 // of the download list that follows it; the window only starts and ends it.
 // Beside it, the bare server storing the same rows in one transaction of
 // multi-row inserts on a connection of its own, the read of the download list
-// alone, and what the window's thread then does with the list at once (every
-// controller picking its rows, as the manager's dispatch does).
+// alone, and the picking that follows the hand-over (every controller picking
+// its rows, which the manager's download job does off the window's thread;
+// bench_right_writes --only handover measures the window over it).
 //
 //   bench_batch_rights [--persons N] [--doors N]
 //
@@ -127,8 +128,8 @@ private:
         return result;
     }
 
-    // What the window's thread does with the list once handed over: every
-    // controller of the batch picks its rows, as the manager's dispatch does.
+    // What follows the hand-over, on the download's own thread: every
+    // controller of the batch picks its rows.
     qint64 Dispatch(const std::vector<ACCESSRIGHT>& rights)
     {
         const int nControllers = (m_options.nDoors + kDoorsPerController - 1) / kDoorsPerController;
@@ -176,7 +177,7 @@ private:
         std::printf("    %-42s %s\n", "GUI thread lateness", qPrintable(GuiProbe::Text(result.lateness, kGoalLateMs)));
         std::printf("    %-42s %10.1f s   (part of the time to the hand-over)\n", "download list read alone",
                     result.nListReadMs / 1000.0);
-        std::printf("    %-42s %10lld ms  (the manager's dispatch of the list)\n", "then on the GUI thread at once",
+        std::printf("    %-42s %10lld ms  (on the download's own thread)\n", "then every controller picking its rows",
                     static_cast<long long>(result.nDispatchMs));
     }
 

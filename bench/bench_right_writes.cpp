@@ -9,21 +9,30 @@
 //    a door on every one of --controllers controllers (80 x 1,500 by
 //    default), written by the emulated controllers, every card confirmed and
 //    the rows committed. Lateness during the download and during its commit.
-// 2. A commit at --persons x --right-controllers committed rights (100,000 x
+//    Lateness also from the call that starts the download until the
+//    controllers have their tasks (the rows are read and picked on a thread
+//    of their own).
+// 2. The start of the download after a batch grant of --batch-persons persons
+//    on --batch-controllers controllers (10,000 x 13 by default): the rows
+//    read beforehand, as the batch reads them on its thread, handed to the
+//    window; lateness until the controllers have their tasks.
+// 3. A commit at --persons x --right-controllers committed rights (100,000 x
 //    10 = 1,000,000 rows by default) with --confirmed rows confirmed, as the
 //    end of a download makes it; then the delete of one controller at that
 //    size through the window (it runs on a thread of its own): its time from
 //    the click until the page was told, the time of each of its statements,
 //    and the lateness during the commit and during the delete.
 //
-//   bench_right_writes [--controllers N] [--cards N] [--persons N]
-//                      [--right-controllers N] [--confirmed N] [--only download|commit]
+//   bench_right_writes [--controllers N] [--cards N] [--batch-persons N] [--batch-controllers N]
+//                      [--persons N] [--right-controllers N] [--confirmed N]
+//                      [--only download|handover|commit]
 //
 // Needs the private server of bench/run.sh and the controller emulator beside
 // this program.
 
 #include "ClientHarness.h"
 #include "DbTestFixture.h"
+#include "DeviceOperManager.h"
 #include "EmulatorDevices.h"
 #include "GuiProbe.h"
 #include "NumberOptions.h"
@@ -46,6 +55,8 @@ struct Options
     int nPersons = 100000;
     int nRightControllers = 10;
     int nConfirmed = 10000;
+    int nBatchPersons = 10000;
+    int nBatchControllers = 13;
     QString strOnly;
 };
 
@@ -68,6 +79,8 @@ public:
         int nResult = 0;
         if (m_options.strOnly.isEmpty() || m_options.strOnly == "download")
             nResult = std::max(nResult, Download());
+        if (m_options.strOnly.isEmpty() || m_options.strOnly == "handover")
+            nResult = std::max(nResult, HandOver());
         if (m_options.strOnly.isEmpty() || m_options.strOnly == "commit")
             nResult = std::max(nResult, CommitAndDelete());
         DestroyPageSingletons();
@@ -175,6 +188,19 @@ private:
         return flush(true);
     }
 
+    // nPersons persons, each with a pending grant (door mask, template) on
+    // every controller 1 .. nControllers in this client's change table.
+    bool FillPending(int nPersons, int nControllers, int nMask, const QString& strTemplate)
+    {
+        const QString D = "`" + CDataBase::GetInstance()->GetDeviceRightChangeTable() + "`";
+        return Fill(nPersons, nControllers,
+                    "INSERT INTO " + D + " (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, "
+                                         "RecNumber) VALUES ",
+                    [nMask, strTemplate](const QString& strCode, int nDevice) {
+                        return QString("('%1', %2, %3, '%4', 1, -1)").arg(strCode).arg(nMask).arg(nDevice).arg(strTemplate);
+                    });
+    }
+
     // Waits until the download (or commit) of the window has ended; the time
     // its commit started, as ms of the probe (-1 when none was seen).
     bool WaitForTheEnd(const GuiProbe& probe, qint64* pCommitStartMs)
@@ -214,12 +240,7 @@ private:
         const QString D = "`" + pDb->GetDeviceRightChangeTable() + "`";
         QElapsedTimer fill;
         fill.start();
-        if (!Fill(m_options.nCards, m_options.nControllers,
-                  "INSERT INTO " + D + " (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
-                                       "VALUES ",
-                  [](const QString& strCode, int nDevice) {
-                      return QString("('%1', 8, %2, '00FFFFFF', 1, -1)").arg(strCode).arg(nDevice);
-                  }))
+        if (!FillPending(m_options.nCards, m_options.nControllers, 8, "00FFFFFF"))
             return 2;
         const qint64 nRows = qint64(m_options.nCards) * m_options.nControllers;
         std::printf("download of changes: %d cards to each of %d controllers (%lld rows), filled in %.1f s\n",
@@ -231,12 +252,13 @@ private:
         GuiProbe probe;
         probe.Start();
         client().SetOperDevices(target);
-        // The read of the pending rows and their dispatch to the controllers
-        // run inside this call, on the GUI thread.
+        // The read of the pending rows and every controller's picking run on
+        // the manager's job; the call returns at once.
         QElapsedTimer dispatch;
         dispatch.start();
         client().StartDownloadRights();
-        const qint64 nDispatchMs = dispatch.elapsed();
+        const qint64 nCallMs = dispatch.elapsed();
+        const qint64 nDispatchedMs = WaitForTheTasks(probe);
         qint64 nCommitMs = -1;
         const bool bDone = WaitForTheEnd(probe, &nCommitMs);
         const qint64 nEndMs = probe.Elapsed();
@@ -251,8 +273,9 @@ private:
                 .join(", ");
         const RightSyncWriter::Counts counts = OrvoClientTestAccess::RightWriter(client())->GetCounts();
         std::printf("  %-30s %10.1f s\n", "download and commit", nEndMs / 1000.0);
-        std::printf("  %-30s %10.1f s   (the read and dispatch, on the GUI thread)\n", "  of it the start",
-                    nDispatchMs / 1000.0);
+        std::printf("  %-30s %10.1f s   (the call until the controllers have their tasks; the call "
+                    "itself %lld ms)\n",
+                    "  of it the start", nDispatchedMs / 1000.0, static_cast<long long>(nCallMs));
         std::printf("  %-30s %10.1f s\n", "commit alone", nCommitMs < 0 ? 0.0 : (nEndMs - nCommitMs) / 1000.0);
         std::printf("  %-30s %10lld written, %lld failed; %s committed, pending: %s\n", "confirmations",
                     counts.nWritten, counts.nFailed, qPrintable(strCommitted),
@@ -260,11 +283,70 @@ private:
         std::printf("  %-30s %10s\n", "a controller reported an error",
                     OrvoClientTestAccess::DownloadError(client()) ? "yes" : "no");
         std::printf("GUI thread lateness, probe every %d ms:\n", GuiProbe::kProbeMs);
+        Goal("from the call to the tasks", probe.Window(0, nDispatchedMs));
         Goal("during the download", probe.Window(0, nCommitMs < 0 ? -1 : nCommitMs));
         if (nCommitMs >= 0)
             Goal("during the commit", probe.Window(nCommitMs));
         m_window.reset();
         return strCommitted.toLongLong() == nRows ? 0 : 1;
+    }
+
+    // Waits until the manager has handed the controllers the tasks of the
+    // download just asked for; the time then, as ms of the probe.
+    static qint64 WaitForTheTasks(const GuiProbe& probe)
+    {
+        if (!QTest::qWaitFor([] { return !DeviceOperManager::Instance()->IsPreparingRights(); }, kDoneWaitMs))
+            std::fprintf(stderr, "the download's rows were not prepared\n");
+        return probe.Elapsed();
+    }
+
+    // The list a batch grant of nBatchPersons persons on nBatchControllers
+    // controllers leaves, read as the batch reads it (on its thread, so here
+    // before the probe starts), then handed to the window.
+    int HandOver()
+    {
+        std::unique_ptr<EmulatorProcess> emulator;
+        if (!StartWindow(m_options.nBatchControllers, &emulator))
+            return 2;
+        CDataBase* pDb = CDataBase::GetInstance();
+        QElapsedTimer fill;
+        fill.start();
+        // As the batch stores a grant of all four doors of each controller.
+        if (!FillPending(m_options.nBatchPersons, m_options.nBatchControllers, 15, "02020202"))
+            return 2;
+        QStringList devices;
+        QMap<int, QString> target;
+        for (int i = 1; i <= m_options.nBatchControllers; ++i) {
+            devices << QString::number(i);
+            target.insert(i, "0123");
+        }
+        std::vector<ACCESSRIGHT> rows;
+        pDb->GetDeviceRightList(&rows, QString(), -1, -1, true, devices.join(','), QString());
+        pDb->GetRoleRightList(&rows, QString(), -1, QString(), QString(), -1, devices.join(','), true);
+        const size_t nRows = rows.size();
+        std::printf("hand-over after a batch grant: %d persons on %d controllers (%zu rows), filled in %.1f s\n",
+                    m_options.nBatchPersons, m_options.nBatchControllers, nRows, fill.elapsed() / 1000.0);
+
+        GuiProbe probe;
+        probe.Start();
+        client().SetOperDevices(target);
+        QElapsedTimer call;
+        call.start();
+        client().StartDownloadReadRights(std::move(rows));
+        const qint64 nCallMs = call.elapsed();
+        const qint64 nDispatchedMs = WaitForTheTasks(probe);
+        // The controllers the batch awaits: every one that took its task.
+        const int nWithTasks = int(DeviceOperManager::Instance()->GetPendingList().size());
+        // A few more ticks: the controllers' first reports.
+        QTest::qWait(100);
+        probe.Stop();
+        std::printf("  %-30s %10.1f s   (the call itself %lld ms; %d controllers with a task)\n",
+                    "call until the tasks", nDispatchedMs / 1000.0, static_cast<long long>(nCallMs), nWithTasks);
+        std::printf("GUI thread lateness, probe every %d ms:\n", GuiProbe::kProbeMs);
+        Goal("from the call to the tasks", probe.Window(0, nDispatchedMs));
+        // The download itself is the first part's; the window stops it here.
+        m_window.reset();
+        return nWithTasks == m_options.nBatchControllers ? 0 : 1;
     }
 
     int CommitAndDelete()
@@ -376,14 +458,16 @@ int main(int argc, char** argv)
     Options options;
     QCommandLineParser parser;
     parser.addHelpOption();
-    parser.addOption({"only", "Run only one part: download or commit.", "part"});
+    parser.addOption({"only", "Run only one part: download, handover or commit.", "part"});
     if (!ReadNumberOptions(
             parser, app,
             {{"controllers", "Emulated controllers of the download (default 80).", &options.nControllers},
              {"cards", "Cards per controller in the download (default 1500).", &options.nCards},
              {"persons", "Persons of the commit (default 100000).", &options.nPersons},
              {"right-controllers", "Controllers each of them has a right on (default 10).", &options.nRightControllers},
-             {"confirmed", "Confirmed changes the commit takes (default 10000).", &options.nConfirmed}}))
+             {"confirmed", "Confirmed changes the commit takes (default 10000).", &options.nConfirmed},
+             {"batch-persons", "Persons of the batch grant's hand-over (default 10000).", &options.nBatchPersons},
+             {"batch-controllers", "Controllers of the batch grant (default 13).", &options.nBatchControllers}}))
         return 2;
     options.strOnly = parser.value("only");
     options.nConfirmed = std::min(options.nConfirmed, options.nPersons);

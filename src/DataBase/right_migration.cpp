@@ -120,16 +120,17 @@ int CDataBase::GetRoleDoorLists(QMap<QString, QString>* pTouching, QMap<QString,
 {
     // Read from the role doors themselves, not from the doors' role lists: the
     // lists follow the marks only at a commit, and another client's marks not
-    // at all until this client reloads them.
+    // at all until this client reloads them. On the calling thread's
+    // connection: a right download reads them on a thread of its own.
     LastError().clear();
     if (!ExecMainSql("SELECT DEVICE_CODE, DOOR_CODE, ROLE_CODE, Oper_Type FROM ACM_ACCESS_ROLE_DOOR "
                      "ORDER BY DEVICE_CODE, DOOR_CODE, ROLE_CODE"))
         return 0;
-    while (m_pQuery->next()) {
-        const QString strKey = m_pQuery->value(0).toString() + m_pQuery->value(1).toString();
-        const QString strRole = m_pQuery->value(2).toString();
+    while (MainQuery()->next()) {
+        const QString strKey = MainQuery()->value(0).toString() + MainQuery()->value(1).toString();
+        const QString strRole = MainQuery()->value(2).toString();
         for (QMap<QString, QString>* pMap : {pTouching, pHeld}) {
-            if (pMap == pHeld && m_pQuery->value(3).toInt() == 3)
+            if (pMap == pHeld && MainQuery()->value(3).toInt() == 3)
                 continue;
             QString& strList = (*pMap)[strKey];
             strList += strList.isEmpty() ? strRole : QLatin1Char(',') + strRole;

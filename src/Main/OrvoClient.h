@@ -182,6 +182,11 @@ public:
     void StartDownloadReadRights(std::vector<ACCESSRIGHT> vecRights) override;
     void StartDownloadAllRights();
     void StartDownloadRightList();
+    // Edits that reach no controller: the pending rows are committed as at
+    // the end of a download that reached none (off this thread, then the
+    // right page; a failure told once on the hint). Waits for a running
+    // operation first.
+    void CommitPendingRights() override;
     // Registers the cached controller again, with its doors as the target.
     void ReRegisterDevice(int nDeviceId);
     // Items "<device id><door digit>=" into device id -> door numbers in the
@@ -554,6 +559,9 @@ private:
     RightSyncWriter* RightWriter();
     void StopRightWriter();
     void QueueRightConfirmation(const QStringList& parts);
+    // The end of a right download's batch (or of edits that reach no
+    // controller): the commit is asked for, the hint waits for its end.
+    void EndRightDownload(int nTotalSize, int nProgress, bool bError, const QString& strErrorLine);
     void RightCommitProgress(int nDone, int nTotal);
     void RightCommitFinished(bool bOk, const QString& strError);
     void EndBatchHint(int nTotalSize, int nProgress, bool bError, const QString& strErrorLine,

@@ -161,12 +161,12 @@ void OrvoClient::OperationSelDevID(QString strDevIdId, int btnClick, bool bMonit
         break;
     case kButtonWriteRights:
         m_pDevOperManager->SetDeviceDoorIndexes(mapDoors);
-        m_pDevOperManager->AddTaskDownloadRight(bMonitor ? 0 : 1);
+        m_pDevOperManager->QueueDownloadRight(bMonitor ? 0 : 1);
         break;
     case kButtonWriteDoorCfgAndRights:
         m_pDevOperManager->SetDeviceDoorIndexes(mapDoors);
         m_pDevOperManager->AddTaskSetDoorCfgAll();
-        m_pDevOperManager->AddTaskDownloadRight(bMonitor ? 0 : 1);
+        m_pDevOperManager->QueueDownloadRight(bMonitor ? 0 : 1);
         break;
     case kButtonOpenMode: {
         QString strDoor;

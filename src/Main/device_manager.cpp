@@ -33,6 +33,8 @@ void OrvoClient::ConnectDeviceManager()
     // Results arrive on this thread; live events come from the library's
     // callback thread and are queued by the connection.
     connect(m_pDevOperManager, &DeviceOperManager::DeviceProcessSignal, this, &OrvoClient::DeviceProcessSlot);
+    // A right download's rows being prepared, controller by controller, on the hint.
+    connect(m_pDevOperManager, &DeviceOperManager::RightsPreparingSignal, this, &OrvoClient::ShowJobProgress);
     connect(m_pDevOperManager, &DeviceOperManager::OpereMessageSignal, this, &OrvoClient::OpereMessageSlot);
     connect(m_pDevOperManager, &DeviceOperManager::OpereLogMessageSignal, this, &OrvoClient::OpereLogMessageSlot);
     connect(m_pDevOperManager, &DeviceOperManager::OpereDoorRecordMessageSignal, this,

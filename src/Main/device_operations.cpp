@@ -142,8 +142,9 @@ bool OrvoClient::WaitUntilDeviceIdle()
 
 void OrvoClient::BeginRightDownload(const std::function<void()>& queueTask)
 {
-    // The state first: a batch that reaches no controller ends, and is
-    // committed, inside the manager's call.
+    // The state first: it stays 1 while the rows are prepared on the
+    // manager's job, so a second download waits for this one; and a batch
+    // that reaches no controller ends, and is committed, once they are.
     m_nDevOperState = 1;
     m_bDownloadError = false;
     queueTask();
@@ -152,47 +153,47 @@ void OrvoClient::BeginRightDownload(const std::function<void()>& queueTask)
 void OrvoClient::StartDownloadStaff(QString strPersonID)
 {
     WaitForRunningOperation();
-    BeginRightDownload([this, strPersonID] { m_pDevOperManager->AddTaskDownloadPersonRight(strPersonID); });
+    BeginRightDownload([this, strPersonID] { m_pDevOperManager->QueueDownloadPersonRight(strPersonID); });
 }
 
 void OrvoClient::StartDownloadStaffList(QList<QString> listPersonID)
 {
     WaitForRunningOperation();
-    BeginRightDownload(
-        [this, listPersonID] { m_pDevOperManager->AddTaskDownloadPersonsRight(listPersonID); });
+    BeginRightDownload([this, listPersonID] { m_pDevOperManager->QueueDownloadPersonsRight(listPersonID); });
 }
 
 void OrvoClient::StartDownloadRights()
 {
     WaitForRunningOperation();
-    BeginRightDownload([this] { m_pDevOperManager->AddTaskDownloadRight(1); });
+    BeginRightDownload([this] { m_pDevOperManager->QueueDownloadRight(1); });
 }
 
 void OrvoClient::StartDownloadReadRights(std::vector<ACCESSRIGHT> vecRights)
 {
     WaitForRunningOperation();
-    BeginRightDownload([this, &vecRights] {
-        // Nothing pending for the controllers: the download still goes out
-        // empty, so that it ends (and commits) as one of the database's rows would.
-        if (vecRights.empty()) {
-            m_pDevOperManager->ClearRightList();
-            m_pDevOperManager->AddTaskDownloadRightList();
-        } else {
-            m_pDevOperManager->AddTaskDownloadRightVector(std::move(vecRights));
-        }
-    });
+    // Nothing pending for the controllers: the download still goes out empty,
+    // so that it ends (and commits) as one of the database's rows would.
+    BeginRightDownload([this, &vecRights] { m_pDevOperManager->QueueDownloadRightRows(std::move(vecRights)); });
 }
 
 void OrvoClient::StartDownloadAllRights()
 {
     WaitForRunningOperation();
-    BeginRightDownload([this] { m_pDevOperManager->AddTaskDownloadRight(0); });
+    BeginRightDownload([this] { m_pDevOperManager->QueueDownloadRight(0); });
 }
 
 void OrvoClient::StartDownloadRightList()
 {
     WaitForRunningOperation();
-    BeginRightDownload([this] { m_pDevOperManager->AddTaskDownloadRightList(); });
+    BeginRightDownload([this] { m_pDevOperManager->QueueDownloadRightList(); });
+}
+
+void OrvoClient::CommitPendingRights()
+{
+    WaitForRunningOperation();
+    // The end of a download that reached no controller: the commit on the
+    // right writer's thread, then the right page and the hint.
+    BeginRightDownload([this] { EndRightDownload(1, 1, false, QString()); });
 }
 
 // --- State and progress hint -----------------------------------------------------

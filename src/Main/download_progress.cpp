@@ -91,25 +91,30 @@ void OrvoClient::DeviceProcessSlot(QString strIP, int nProgress, int nTotalSize,
         // controllers; this download belongs to the drawing and does not wait.
         hint(nProgress - 1, bError ? strErrorLine : QString());
         ClearOperDevices();
-        BeginRightDownload([this] { m_pDevOperManager->AddTaskDownloadRight(1); });
+        BeginRightDownload([this] { m_pDevOperManager->QueueDownloadRight(1); });
         return;
     }
 
     if (m_nDevOperState == kStateDownload) {
-        if (bError)
-            m_bDownloadError = true;
-        // What the controllers confirmed is committed, person by person and
-        // role changes included, whatever else the batch reported; the rest
-        // waits for the next download. The commit follows the batch's
-        // confirmations on the writer's thread; the download is running
-        // until it has ended (RightCommitFinished), so nothing new starts
-        // meanwhile and the hint stays open.
-        m_pendingDownloadEnd = DownloadEnd{nTotalSize, nProgress, bError, strErrorLine};
-        hint(nProgress - 1, QString());
-        RightWriter()->RequestCommit();
+        EndRightDownload(nTotalSize, nProgress, bError, strErrorLine);
         return;
     }
     EndBatchHint(nTotalSize, nProgress, bError, strErrorLine, QString());
+}
+
+void OrvoClient::EndRightDownload(int nTotalSize, int nProgress, bool bError, const QString& strErrorLine)
+{
+    if (bError)
+        m_bDownloadError = true;
+    // What the controllers confirmed is committed, person by person and
+    // role changes included, whatever else the batch reported; the rest
+    // waits for the next download. The commit follows the batch's
+    // confirmations on the writer's thread; the download is running
+    // until it has ended (RightCommitFinished), so nothing new starts
+    // meanwhile and the hint stays open.
+    m_pendingDownloadEnd = DownloadEnd{nTotalSize, nProgress, bError, strErrorLine};
+    ShowProcessHint(nTotalSize, nProgress - 1, TranslateToQString("Operation in progress."), QString(), QString());
+    RightWriter()->RequestCommit();
 }
 
 void OrvoClient::EndBatchHint(int nTotalSize, int nProgress, bool bError, const QString& strErrorLine,

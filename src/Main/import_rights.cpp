@@ -324,18 +324,13 @@ void OrvoClient::OnImportRight()
     RunImportRows(
         [pFile, pLookup, pTargets](BackgroundJob& job) { ImportRightRows(job, *pFile, *pLookup, pTargets.get()); },
         [this, pFile, pTargets] {
-            CDataBase* pDb = CDataBase::GetInstance();
-            const int nRows = pFile->RowCount();
             pFile->Close();
-            if (!pTargets->isEmpty()) {
-                pFile->Finish();
-                SetOperDevices(*pTargets);
-                StartDownloadRights();
+            pFile->Finish();
+            if (pTargets->isEmpty()) {
+                CommitPendingRights();
                 return;
             }
-            if (pDb->CommitRoleRightChanges() != 1)
-                pFile->Report(nRows, QString(), Tr("DB OPERATOR error:") + pDb->GetLastError());
-            RefreshRightPage();
-            pFile->Finish();
+            SetOperDevices(*pTargets);
+            StartDownloadRights();
         });
 }

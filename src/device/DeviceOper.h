@@ -194,6 +194,16 @@ public:
     // the cards dropped from a person's list. Owners' written cards among them
     // are read from the database at dispatch.
     static QSet<quint32> RemovalCandidates(const std::vector<ACCESSRIGHT>& rights);
+    // The picking itself, for the controller nDeviceId, on any thread: the
+    // door role lists come from pRoleDoors when read, else deviceMapRoles
+    // (the controller's device map, doors 0 to 3).
+    static std::shared_ptr<DeviceTaskData> PickRights(const std::shared_ptr<const std::vector<ACCESSRIGHT>>& pRights,
+                                                      int nDeviceId, const QString& strDoors,
+                                                      const QMultiHash<quint32, QString>& recordOwners,
+                                                      const RoleDoorLists* pRoleDoors,
+                                                      const QStringList& deviceMapRoles);
+    // The role lists of doors 0 to 3 from the device map.
+    void ReadDoorRoleLists(QStringList* pLists) const;
     // Polling thread: writes and removes the card records of the rights the
     // running task carries, reporting every person and the end. The passes
     // stop between cards when the controller is to stop (IsTaskStopRequested)
@@ -396,8 +406,6 @@ private:
     // Removes the records of the cards the person no longer holds; failure texts.
     QStringList RemoveDroppedCards(const CardEntry& entry, const QList<quint32>& current);
     CardPassEnd RunCardPass(std::vector<CardEntry>& list, bool bWrite);
-    // The doors whose role lists of the device map name the role.
-    void ReadDoorRoleLists(QStringList* pLists) const;
 
     // stored_records.cpp
     // A refused draw (or read-back) step: the text with the library's error

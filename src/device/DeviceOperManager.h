@@ -35,11 +35,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
+class CDataBase;
 class DeviceOper;
 class OrvoDeviceThread;
+class RightDownloadJob;
+struct PreparedRights;
+struct RightTarget;
 struct RoleDoorLists;
 class QTimer;
 
@@ -73,7 +79,8 @@ public:
     DeviceOper* FindDevice(int nDeviceId) const;
     int GetThreadCount() const { return m_threads.size(); }
     OrvoDeviceThread* GetThreadAt(int nIndex) const { return m_threads.value(nIndex); }
-    bool IsIdle() const { return m_bIdle; }
+    // No batch runs and no right download is being prepared.
+    bool IsIdle() const { return m_bIdle && m_preparing.empty(); }
     // The controllers a running batch awaits, then those whose login is awaited.
     QStringList GetPendingList() const { return m_pending + m_loginPending; }
     // Controllers whose disconnect waits for the running batch to end.
@@ -92,9 +99,6 @@ public:
     // Fills a controller's copy of a task with what it is to write; false keeps
     // the task from that controller.
     bool PrepareTask(DEVICE_TASK* pTask, DeviceOper* pDevice, QString strDoors);
-    // Which of the removal candidates the database knows as other persons'
-    // written cards on the controller (number -> person).
-    QMultiHash<quint32, QString> RecordOwnersOn(int nDeviceId) const;
     void AddTaskLoginDevices(const std::vector<int>& vecDeviceId);
 
     void SetDeviceDoorMap(const QMap<int, QString>& mapDoors);
@@ -112,6 +116,25 @@ public:
     // Reads the role doors for the right download about to be dispatched; the
     // dispatch's preparations use them (ReadRoleDoorLists), then they go.
     void ReadRoleDoorLists();
+
+    // --- Right downloads prepared off the GUI thread (right_preparations.cpp) -----
+    // The right members above read the rows and let every controller pick its
+    // own on the calling thread. These do the same on a thread of their own
+    // (RightDownloadJob) and return at once: the opening report goes out now,
+    // the controllers of the selection as it stands now get their tasks once
+    // the rows are prepared, in the order the downloads were asked for. A
+    // controller removed meanwhile gets nothing. Preparations in turn report
+    // RightsPreparingSignal.
+    void QueueDownloadPersonRight(const QString& strPersonCode);
+    void QueueDownloadRight(int nFlag);
+    void QueueDownloadPersonsRight(const QList<QString>& listPersonCode);
+    // Rows read beforehand, taken over; an empty list still goes out (and so
+    // ends at once, reaching no controller).
+    void QueueDownloadRightRows(std::vector<ACCESSRIGHT>&& vecRight);
+    // The right list as collected with AddRightToList, taken over.
+    void QueueDownloadRightList();
+    // A download asked for is still being prepared.
+    bool IsPreparingRights() const { return !m_preparing.empty(); }
 
     int GetTaskCount() const { return m_tasks.size(); }
     DEVICE_TASK GetTask(int nIndex) const { return m_tasks.value(nIndex).task; }
@@ -201,6 +224,8 @@ public:
     static QString BytesToHex(const unsigned char* pData, int nLength);
 
 signals:
+    // A right download being prepared: controllers done of nTotal.
+    void RightsPreparingSignal(int nDone, int nTotal);
     void DeviceProcessSignal(QString strIP, int nProgress, int nTotalSize, QString strErrorMsg);
     void OpereMessageSignal(QString strIP, DEVICE_OPERATOR_MESSAGE_TYPE emMsgType, QString strMessage,
                             DEVICE_OPER_TASK_TYPE task);
@@ -236,6 +261,36 @@ private:
     // Forgets the oldest tasks beyond nBound (-1: none), then keeps the task.
     void KeepTask(const DEVICE_TASK& task, int nBound, const QMap<int, QString>& doorMap);
     void BeginBatch();
+    // The controllers a task goes to: the filter's device IDs (empty: any)
+    // and the door map (empty: every controller, all doors).
+    struct Selection
+    {
+        QSet<QString> filter;
+        QMap<int, QString> mapDoors;
+    };
+    Selection CurrentSelection() const;
+    // The door string of the controller in the selection; "-1" when it is left out.
+    static QString SelectedDoors(const Selection& selection, int nDeviceId);
+    QList<RightTarget> RightTargets(const Selection& selection) const;
+    // Hands the task to the registered controllers of the selection, each
+    // prepared here, or as pPrepared says (right downloads prepared
+    // beforehand); bOpened: the opening report went out already.
+    void HandOut(const DEVICE_TASK& task, const Selection& selection, const PreparedRights* pPrepared, bool bOpened);
+
+    // add_tasks.cpp: the reads of the right members, for this thread or a
+    // preparation's; and a sync member's read and dispatch.
+    using RightRead = std::function<void(CDataBase*, std::vector<ACCESSRIGHT>*)>;
+    static RightRead PersonRightRead(const QString& strPersonCode, const QString& strDevices);
+    static RightRead RightsRead(int nFlag, const QString& strDevices);
+    static RightRead PersonsRightRead(const QList<QString>& listPersonCode, const QString& strDevices);
+    void DispatchReadRights(const DEVICE_TASK& task, const RightRead& read);
+
+    // right_preparations.cpp
+    void QueuePreparation(const DEVICE_TASK& task, RightRead read, std::vector<ACCESSRIGHT> rows,
+                          bool bReadRoleDoors);
+    void StartNextPreparation();
+    void RightsPrepared(int nSerial);
+    void CancelPreparations();
 
     // add_tasks.cpp
     static DEVICE_TASK NewTask(int nType, const QString& strParam1 = QString(), const QString& strParam2 = QString(),
@@ -282,13 +337,20 @@ private:
     };
     QList<KeptTask> m_tasks;
     std::vector<ACCESSRIGHT> m_vecRight;
-    // The right list as the controllers of the dispatch under way share it.
-    std::shared_ptr<const std::vector<ACCESSRIGHT>> m_pRightSnapshot;
     // The role doors a right download read with its rights (null: none read).
     std::shared_ptr<const RoleDoorLists> m_pRoleDoorLists;
-    // Record numbers the snapshot's download may remove that no card of their
-    // person uses now (DeviceOper::RemovalCandidates).
-    QSet<quint32> m_removalCandidates;
+    // Right downloads asked for and not yet handed out, in order; the first
+    // one's job runs (GUI thread).
+    struct Preparation
+    {
+        int nSerial = 0;
+        DEVICE_TASK task;
+        Selection selection;
+        std::shared_ptr<RightDownloadJob> pJob;
+        bool bStarted = false;
+    };
+    std::deque<Preparation> m_preparing;
+    int m_nPreparationSerial = 0;
     std::vector<COMBOCARD_GROUP> m_vecGroup;
     QMap<int, QString> m_mapDoors;
     QString m_strFilterIds;

@@ -102,30 +102,52 @@ void DeviceOperManager::ReadRoleDoorLists()
         m_pRoleDoorLists.reset();
 }
 
-void DeviceOperManager::AddTaskDownloadPersonRight(const QString& strPersonCode)
+DeviceOperManager::RightRead DeviceOperManager::PersonRightRead(const QString& strPersonCode,
+                                                                const QString& strDevices)
 {
-    DEVICE_TASK task = NewTask(OPER_TASK_DOWNLOAD_PERSON_RIGHT, strPersonCode);
+    return [strPersonCode, strDevices](CDataBase* pDb, std::vector<ACCESSRIGHT>* pRows) {
+        pDb->GetDeviceRightList(pRows, strPersonCode, -1, -1, true, strDevices, QString());
+        // The role rights of every controller: each keeps only its own rows.
+        pDb->GetRoleRightList(pRows, strPersonCode, -1, QString(), QString(), -1, QString(), true);
+    };
+}
+
+DeviceOperManager::RightRead DeviceOperManager::RightsRead(int nFlag, const QString& strDevices)
+{
+    return [bChanged = nFlag != 0, strDevices](CDataBase* pDb, std::vector<ACCESSRIGHT>* pRows) {
+        pDb->GetDeviceRightList(pRows, QString(), -1, -1, bChanged, strDevices, QString());
+        pDb->GetRoleRightList(pRows, QString(), -1, QString(), QString(), -1, strDevices, bChanged);
+    };
+}
+
+DeviceOperManager::RightRead DeviceOperManager::PersonsRightRead(const QList<QString>& listPersonCode,
+                                                                 const QString& strDevices)
+{
+    return [strOwners = QuotedCodeList(listPersonCode), strDevices](CDataBase* pDb, std::vector<ACCESSRIGHT>* pRows) {
+        pDb->GetDeviceRightList(pRows, QString(), -1, -1, true, strDevices, strOwners);
+        pDb->GetRoleRightList(pRows, QString(), -1, strOwners, QString(), -1, strDevices, true);
+    };
+}
+
+void DeviceOperManager::DispatchReadRights(const DEVICE_TASK& task, const RightRead& read)
+{
     ClearRightList();
-    CDataBase* pDb = CDataBase::GetInstance();
-    pDb->GetDeviceRightList(&m_vecRight, strPersonCode, -1, -1, true, GetDeviceIdList(), QString());
-    // The role rights of every controller: each keeps only its own rows.
-    pDb->GetRoleRightList(&m_vecRight, strPersonCode, -1, QString(), QString(), -1, QString(), true);
+    read(CDataBase::GetInstance(), &m_vecRight);
     ReadRoleDoorLists();
     DispatchTask(task);
     m_pRoleDoorLists.reset();
 }
 
+void DeviceOperManager::AddTaskDownloadPersonRight(const QString& strPersonCode)
+{
+    DEVICE_TASK task = NewTask(OPER_TASK_DOWNLOAD_PERSON_RIGHT, strPersonCode);
+    DispatchReadRights(task, PersonRightRead(strPersonCode, GetDeviceIdList()));
+}
+
 void DeviceOperManager::AddTaskDownloadRight(const int& nFlag)
 {
     DEVICE_TASK task = NewTask(RightTaskType(nFlag));
-    ClearRightList();
-    const QString strDevices = GetDeviceIdList();
-    CDataBase* pDb = CDataBase::GetInstance();
-    pDb->GetDeviceRightList(&m_vecRight, QString(), -1, -1, nFlag != 0, strDevices, QString());
-    pDb->GetRoleRightList(&m_vecRight, QString(), -1, QString(), QString(), -1, strDevices, nFlag != 0);
-    ReadRoleDoorLists();
-    DispatchTask(task);
-    m_pRoleDoorLists.reset();
+    DispatchReadRights(task, RightsRead(nFlag, GetDeviceIdList()));
 }
 
 void DeviceOperManager::AddTaskDownloadDeviceRight(const int& nFlag, int nDeviceId)
@@ -143,15 +165,7 @@ void DeviceOperManager::AddTaskDownloadDeviceRight(const int& nFlag, int nDevice
 void DeviceOperManager::AddTaskDownloadPersonsRight(const QList<QString>& listPersonCode)
 {
     DEVICE_TASK task = NewTask(OPER_TASK_DOWNLOAD_CHANGED_RIGHT);
-    ClearRightList();
-    const QString strDevices = GetDeviceIdList();
-    const QString strOwners = QuotedCodeList(listPersonCode);
-    CDataBase* pDb = CDataBase::GetInstance();
-    pDb->GetDeviceRightList(&m_vecRight, QString(), -1, -1, true, strDevices, strOwners);
-    pDb->GetRoleRightList(&m_vecRight, QString(), -1, strOwners, QString(), -1, strDevices, true);
-    ReadRoleDoorLists();
-    DispatchTask(task);
-    m_pRoleDoorLists.reset();
+    DispatchReadRights(task, PersonsRightRead(listPersonCode, GetDeviceIdList()));
 }
 
 // Rows read beforehand, off the window's thread: taken over, not copied.

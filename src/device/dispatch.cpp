@@ -9,6 +9,7 @@
 #include "DeviceOper.h"
 #include "DeviceTaskData.h"
 #include "OrvoDeviceThread.h"
+#include "RightDownloadJob.h"
 
 #include <QSet>
 
@@ -25,6 +26,13 @@ const QString kAllDoors = QStringLiteral("0123");
 const QString kNoDoors = QStringLiteral("-1");
 
 unsigned int g_nTaskId = 0;
+
+// Role-door changes ride after the last ":" of a door text; "" when there are none.
+QString RoleDoorsOf(const QString& strDoors)
+{
+    const int nColon = strDoors.lastIndexOf(QLatin1Char(':'));
+    return nColon >= 0 ? strDoors.mid(nColon + 1) : QString();
+}
 
 bool IsRightDownload(int nTaskType)
 {
@@ -73,20 +81,18 @@ bool DeviceOperManager::PrepareTask(DEVICE_TASK* pTask, DeviceOper* pDevice, QSt
 {
     if (!pTask || !pDevice)
         return false;
-    // Role-door changes ride after the last ":" of the door text.
-    const int nColon = strDoors.lastIndexOf(QLatin1Char(':'));
-    strDoors = nColon >= 0 ? strDoors.mid(nColon + 1) : QString();
+    strDoors = RoleDoorsOf(strDoors);
     bool bTake = true;
     switch (pTask->nTaskType) {
     case OPER_TASK_DOWNLOAD_PERSON_RIGHT:
     case OPER_TASK_DOWNLOAD_ALL_RIGHT:
     case OPER_TASK_DOWNLOAD_CHANGED_RIGHT:
     case OPER_TASK_DOWNLOAD_RIGHT_10:
-        // Within a dispatch to a selection its controllers share one copy of
-        // the right list; otherwise the controller gets a copy of its own.
-        bTake = pDevice->PrepareRights(m_pRightSnapshot ? m_pRightSnapshot
-                                                        : std::make_shared<const std::vector<ACCESSRIGHT>>(m_vecRight),
-                                       strDoors, RecordOwnersOn(pDevice->GetDeviceID()), m_pRoleDoorLists.get());
+        // A dispatch to a selection prepares every controller's rows at once
+        // (RightDownloadJob::Prepare); a controller on its own gets a copy of
+        // the right list.
+        bTake = pDevice->PrepareRights(std::make_shared<const std::vector<ACCESSRIGHT>>(m_vecRight), strDoors, {},
+                                       m_pRoleDoorLists.get());
         break;
     case OPER_TASK_DOWNLOAD_TIME_GROUP:
         bTake = pDevice->PrepareTimeGroups();
@@ -107,10 +113,57 @@ bool DeviceOperManager::PrepareTask(DEVICE_TASK* pTask, DeviceOper* pDevice, QSt
     return bTake;
 }
 
+DeviceOperManager::Selection DeviceOperManager::CurrentSelection() const
+{
+    Selection selection;
+    for (const QString& strId : m_strFilterIds.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        selection.filter.insert(strId);
+    selection.mapDoors = m_mapDoors;
+    return selection;
+}
+
+QString DeviceOperManager::SelectedDoors(const Selection& selection, int nDeviceId)
+{
+    if (!selection.filter.isEmpty() && !selection.filter.contains(QString::number(nDeviceId)))
+        return kNoDoors;
+    return selection.mapDoors.isEmpty() ? kAllDoors : selection.mapDoors.value(nDeviceId, kNoDoors);
+}
+
+QList<RightTarget> DeviceOperManager::RightTargets(const Selection& selection) const
+{
+    QList<RightTarget> targets;
+    for (DeviceOper* pDevice : qAsConst(m_devices)) {
+        const QString strDoors = SelectedDoors(selection, pDevice->GetDeviceID());
+        if (strDoors == kNoDoors)
+            continue;
+        RightTarget target;
+        target.nDeviceId = pDevice->GetDeviceID();
+        target.strRoleDoors = RoleDoorsOf(strDoors);
+        pDevice->ReadDoorRoleLists(&target.deviceMapRoles);
+        targets.append(target);
+    }
+    return targets;
+}
+
 void DeviceOperManager::DispatchTask(const DEVICE_TASK& task)
 {
+    const Selection selection = CurrentSelection();
+    if (!IsRightDownload(task.nTaskType)) {
+        HandOut(task, selection, nullptr, false);
+        return;
+    }
+    // The selected controllers share one copy of the right list.
+    emit DeviceProcessSignal(QString(), 0, 1, QString());
+    const PreparedRights prepared = RightDownloadJob::Prepare(std::vector<ACCESSRIGHT>(m_vecRight),
+                                                              RightTargets(selection), m_pRoleDoorLists.get(), {});
+    HandOut(task, selection, &prepared, true);
+}
+
+void DeviceOperManager::HandOut(const DEVICE_TASK& task, const Selection& selection, const PreparedRights* pPrepared,
+                                bool bOpened)
+{
     const bool bProgress = IsProgressTaskType(task.nTaskType);
-    if (bProgress)
+    if (bProgress && !bOpened)
         emit DeviceProcessSignal(QString(), 0, 1, QString());
 
     // A progress task while controllers of a batch are still pending joins that
@@ -120,27 +173,25 @@ void DeviceOperManager::DispatchTask(const DEVICE_TASK& task)
     if (bNewBatch)
         BeginBatch();
 
-    QSet<QString> filter;
-    for (const QString& strId : m_strFilterIds.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        filter.insert(strId);
-
     QList<OrvoDeviceThread*> threads;
     int nReceived = 0;
-    if (IsRightDownload(task.nTaskType)) {
-        m_pRightSnapshot = std::make_shared<const std::vector<ACCESSRIGHT>>(m_vecRight);
-        m_removalCandidates = DeviceOper::RemovalCandidates(m_vecRight);
-    }
     for (DeviceOper* pDevice : qAsConst(m_devices)) {
         const int nId = pDevice->GetDeviceID();
-        if (!filter.isEmpty() && !filter.contains(QString::number(nId)))
-            continue;
-        const QString strDoors = m_mapDoors.isEmpty() ? kAllDoors : m_mapDoors.value(nId, kNoDoors);
+        const QString strDoors = SelectedDoors(selection, nId);
         if (strDoors == kNoDoors)
             continue;
         DEVICE_TASK copy = task;
         copy.strDoors = strDoors;
-        if (!PrepareTask(&copy, pDevice, strDoors))
+        if (pPrepared) {
+            // Prepared beforehand: a controller without rows (or one registered
+            // since) gets nothing.
+            const auto it = pPrepared->byDevice.constFind(nId);
+            if (it == pPrepared->byDevice.cend())
+                continue;
+            copy.pData = it.value();
+        } else if (!PrepareTask(&copy, pDevice, strDoors)) {
             continue;
+        }
         pDevice->PushTask(copy);
         WipeTaskSecrets(copy);
         if (!threads.contains(pDevice->GetThread()))
@@ -153,9 +204,7 @@ void DeviceOperManager::DispatchTask(const DEVICE_TASK& task)
             m_finished.remove(strIP);
         }
     }
-    m_pRightSnapshot.reset();
-    m_removalCandidates.clear();
-    KeepTask(task, kSelectionTaskBound, m_mapDoors);
+    KeepTask(task, kSelectionTaskBound, selection.mapDoors);
 
     if (bProgress) {
         if (nReceived > 0)
@@ -264,22 +313,6 @@ QString DeviceOperManager::GetDeviceIdList() const
     for (auto it = m_mapDoors.cbegin(); it != m_mapDoors.cend(); ++it)
         ids << QString::number(it.key());
     return ids.join(QLatin1Char(','));
-}
-
-QMultiHash<quint32, QString> DeviceOperManager::RecordOwnersOn(int nDeviceId) const
-{
-    QMultiHash<quint32, QString> owners;
-    // Only a replaced or dropped card asks: most downloads never read this.
-    if (m_removalCandidates.isEmpty())
-        return owners;
-    QList<qint64> numbers;
-    for (const quint32 nNumber : m_removalCandidates)
-        numbers << qint64(nNumber);
-    QMultiHash<qint64, QString> read;
-    CDataBase::GetInstance()->GetRecordOwners(nDeviceId, numbers, &read);
-    for (auto it = read.cbegin(); it != read.cend(); ++it)
-        owners.insert(quint32(it.key()), it.value());
-    return owners;
 }
 
 void DeviceOperManager::ClearRightList()

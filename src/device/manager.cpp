@@ -207,6 +207,9 @@ void DeviceOperManager::WakeThread(OrvoDeviceThread* pThread)
 
 void DeviceOperManager::StopAll()
 {
+    // A right download still being prepared goes nowhere; its job is stopped
+    // within its statement and joined.
+    CancelPreparations();
     StopOfflineRetries();
     for (OrvoDeviceThread* pThread : qAsConst(m_threads))
         pThread->RequestShutdown();

@@ -121,6 +121,21 @@ bool DeviceOper::PrepareRights(const std::shared_ptr<const std::vector<ACCESSRIG
 {
     if (!pRights)
         return KeepPrepared(nullptr, false);
+    QStringList deviceMapRoles;
+    if (!pRoleDoors)
+        ReadDoorRoleLists(&deviceMapRoles);
+    std::shared_ptr<DeviceTaskData> pData =
+        PickRights(pRights, GetDeviceID(), strDoors, recordOwners, pRoleDoors, deviceMapRoles);
+    const bool bQueue = !pData->rightRows.empty();
+    return KeepPrepared(std::move(pData), bQueue);
+}
+
+std::shared_ptr<DeviceTaskData> DeviceOper::PickRights(const std::shared_ptr<const std::vector<ACCESSRIGHT>>& pRights,
+                                                       int nDeviceId, const QString& strDoors,
+                                                       const QMultiHash<quint32, QString>& recordOwners,
+                                                       const RoleDoorLists* pRoleDoors,
+                                                       const QStringList& deviceMapRoles)
+{
     auto pData = std::make_shared<DeviceTaskData>();
     pData->pRightList = pRights;
     pData->strRoleDoors = strDoors;
@@ -129,24 +144,23 @@ bool DeviceOper::PrepareRights(const std::shared_ptr<const std::vector<ACCESSRIG
     if (pRoleDoors) {
         // A role row is taken where its role touches a door, one being added or
         // withdrawn included; the card record gets the doors the role holds.
-        const QString strDevice = QString::number(GetDeviceID());
+        const QString strDevice = QString::number(nDeviceId);
         for (int d = 0; d < kMaxDoors; ++d) {
             const QString strKey = strDevice + QString::number(d);
             roleLists.append(pRoleDoors->touching.value(strKey));
             pData->heldDoorRoles.append(pRoleDoors->held.value(strKey));
         }
     } else {
-        ReadDoorRoleLists(&roleLists);
+        roleLists = deviceMapRoles;
     }
     std::vector<QStringList> doorRoles;
     for (const QString& strList : roleLists)
         doorRoles.push_back(strList.split(QLatin1Char(',')));
-    const int nId = GetDeviceID();
     const QString strNoRole = QStringLiteral("-1");
     QString strOwner;
-    for (int nRow = 0; nRow < int(pRights->size()); ++nRow) {
+    for (int nRow = 0; pRights && nRow < int(pRights->size()); ++nRow) {
         const ACCESSRIGHT& right = (*pRights)[size_t(nRow)];
-        if (right.DEVICE_CODE == nId) {
+        if (right.DEVICE_CODE == nDeviceId) {
             pData->rightRows.push_back(nRow);
         } else if (right.ROLE_CODE.toInt() > 0) {
             if (right.OWNER_CODE == strOwner)
@@ -163,7 +177,7 @@ bool DeviceOper::PrepareRights(const std::shared_ptr<const std::vector<ACCESSRIG
             strOwner = right.OWNER_CODE;
         }
     }
-    return KeepPrepared(pData, !pData->rightRows.empty());
+    return pData;
 }
 
 void DeviceOper::CardEntry::FillRecord(controllerlib::CardRecord* pRecord,

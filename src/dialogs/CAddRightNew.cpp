@@ -189,14 +189,13 @@ void CAddRightNew::FinishBatch()
     const int nPersons = pBatch->PersonCount();
     switch (pBatch->Outcome()) {
     case CDataBase::BatchOutcome::Stored:
+        // The window's download, or its commit, ends the hint.
+        ShowProgress(nPersons, nPersons - 1);
         if (!pBatch->TouchedControllers().isEmpty()) {
-            ShowProgress(nPersons, nPersons - 1);
             m_pMain->SetOperDevices(pBatch->TouchedControllers());
             m_pMain->StartDownloadReadRights(pBatch->TakeDownloadList());
         } else {
-            CDataBase::GetInstance()->CommitRoleRightChanges();
-            m_pMain->RefreshRightPage();
-            ShowProgress(nPersons, nPersons);
+            m_pMain->CommitPendingRights();
         }
         break;
     case CDataBase::BatchOutcome::Refused: {

@@ -339,8 +339,7 @@ void CAddStaffRight::OnBtnClickOK(QString strTimeZone, int nRoleSelect)
         m_pMain->SetOperDevices(mapDoors);
         m_pMain->StartDownloadStaff(m_staff.OWNER_CODE);
     } else {
-        pDb->CommitRoleRightChanges();
-        m_pMain->RefreshRightPage();
+        m_pMain->CommitPendingRights();
     }
     m_bOpen = false;
     close();

@@ -153,6 +153,10 @@ public:
     // The same with the pending rows read beforehand (off the window's thread):
     // the target controllers get these rows.
     virtual void StartDownloadReadRights(std::vector<ACCESSRIGHT> vecRights) = 0;
+    // Edits that reach no controller: the pending rows are committed off the
+    // window's thread, and the right list is read again once that has ended; a
+    // failure is told once.
+    virtual void CommitPendingRights() = 0;
     // The doors of an area and the persons of departments, handed to the right
     // dialog of the mode (doors: 1 copy, 2 batch; persons: 0 copy, 1 and 2 batch).
     virtual void ListDoorsForRightDlg(QString strAreaName, int nMode) = 0;

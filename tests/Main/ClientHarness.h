@@ -10,6 +10,7 @@
 #include "CORVOMessageBox.h"
 #include "CSystemHint.h"
 #include "ClientProcess.h"
+#include "DeviceOperManager.h"
 #include "FakePageHost.h"
 #include "FakePrompts.h"
 #include "FakeSoundPlayer.h"
@@ -111,6 +112,11 @@ public:
     static RightSyncWriter* RightWriter(const OrvoClient& client) { return client.m_pRightWriter.get(); }
     // A right download has ended its batch and waits for its commit.
     static bool RightCommitPending(const OrvoClient& client) { return client.m_pendingDownloadEnd.has_value(); }
+    // A right download is still being prepared, or waits for its commit.
+    static bool RightDownloadPending(const OrvoClient& client)
+    {
+        return client.m_pDevOperManager->IsPreparingRights() || RightCommitPending(client);
+    }
     // The hint's Cancel, as the operator presses it.
     static void PressHintCancel(OrvoClient& client) { client.ProcessCancel(); }
     static int DevOperState(const OrvoClient& client) { return client.m_nDevOperState; }

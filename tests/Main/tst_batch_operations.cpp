@@ -114,8 +114,9 @@ private slots:
     }
     void cleanup()
     {
-        // A download a test started ends once its commit has, before the next test.
-        QTRY_VERIFY_WITH_TIMEOUT(!OrvoClientTestAccess::RightCommitPending(client()), 20000);
+        // A download a test started is handed out, and ends once its commit
+        // has, before the next test.
+        QTRY_VERIFY_WITH_TIMEOUT(!OrvoClientTestAccess::RightDownloadPending(client()), 20000);
         m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_change");
         // The controllers a test had the window aim at leave the manager.
         DeviceOperManager* pManager = DeviceOperManager::Instance();
@@ -211,7 +212,8 @@ private slots:
         Tick(client(), {"P1", "P2"});
         const int nTasks = TaskCount();
         client().OnStartOper(2);
-        QCOMPARE(TasksSince(nTasks), QStringList{"9:"});
+        // Handed out once its rows are read.
+        QTRY_COMPARE_WITH_TIMEOUT(TasksSince(nTasks), QStringList{"9:"}, 20000);
         QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner"), QString("2"));
         QVERIFY(selected().isEmpty());
     }
@@ -338,7 +340,7 @@ private slots:
         DeviceOperManager::Instance()->SetOneDeviceDoors("15", "1");
         const int nTasks = TaskCount();
         client().SqlHelperSendFinshedResult(2, 1, QString());
-        QCOMPARE(TasksSince(nTasks), QStringList{"9:"});
+        QTRY_COMPARE_WITH_TIMEOUT(TasksSince(nTasks), QStringList{"9:"}, 20000);
         QVERIFY(DoorMapOfTask(nTasks, OPER_TASK_DOWNLOAD_CHANGED_RIGHT).isEmpty());
         QCOMPARE(OrvoClientTestAccess::PersonsShown(client()), QStringList{"P1"});
         QVERIFY(window().prompts().boxes.isEmpty());

@@ -213,8 +213,9 @@ private slots:
     }
     void cleanup()
     {
-        // A download a test started ends once its commit has, before the next test.
-        QTRY_VERIFY_WITH_TIMEOUT(!OrvoClientTestAccess::RightCommitPending(client()), 20000);
+        // A download a test started is handed out, and ends once its commit
+        // has, before the next test.
+        QTRY_VERIFY_WITH_TIMEOUT(!OrvoClientTestAccess::RightDownloadPending(client()), 20000);
         m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_test");
     }
 
@@ -434,7 +435,7 @@ private slots:
 
         Run(RightImport, WriteText("rights", Rows{kRightHeader} + rows));
         // The download ends once its commit on the right writer's thread has.
-        QTRY_VERIFY_WITH_TIMEOUT(!OrvoClientTestAccess::RightCommitPending(client()), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!OrvoClientTestAccess::RightDownloadPending(client()), 20000);
 
         QCOMPARE(DeviceRows(), deviceRows);
         QCOMPARE(RoleRows(), roleRows);
@@ -445,9 +446,11 @@ private slots:
         QCOMPARE(got, reported);
         QCOMPARE(prompts().hintTexts.value(0), Tr("Operation in progress."));
         if (targets.isEmpty()) {
-            // Nothing for the controllers: no task, the hint ends at once.
+            // Nothing for the controllers: no task; the import's report, then
+            // the end of its commit on the right writer's thread, without error.
             QCOMPARE(TasksSince(nTasksBefore), QStringList());
-            QCOMPARE(prompts().hintResults.last(), QString("ok (last)"));
+            QCOMPARE(prompts().hintResults.mid(prompts().hintResults.size() - 2),
+                     QStringList({"ok (last)", " (last)"}));
             return;
         }
         QMap<int, QString> expectedMap;

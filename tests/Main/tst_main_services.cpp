@@ -64,6 +64,8 @@ private slots:
         REQUIRE_TEST_DB(m_db->server);
         QCOMPARE(m_db.Clear({"ACM_owner", "ACM_OWNER_EXIT", "ACM_COMBOCARD_GROUP"}), QString());
         m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_change");
+        // A download an earlier test started has been handed out.
+        QTRY_VERIFY_WITH_TIMEOUT(!DeviceOperManager::Instance()->IsPreparingRights(), 20000);
         window().Forget();
     }
     void cleanup() { m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_change"); }

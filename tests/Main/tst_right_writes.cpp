@@ -1,14 +1,20 @@
 // A right download through the main window with an emulated controller and
-// the test server: the controller's confirmations and the commit at the end
-// are stored on the right writer's connection, never on the window's; a mark
-// the database refuses leaves its rows pending and is told once; an exit with
-// confirmations still queued stores them.
+// the test server: the rows are read and picked on the manager's job, the
+// controller's confirmations and the commit at the end are stored on the right
+// writer's connection, never on the window's; a mark the database refuses
+// leaves its rows pending and is told once; an exit with confirmations still
+// queued stores them. While a download is being prepared a second one waits
+// for it, a controller removed meanwhile gets nothing, and the window closes
+// without waiting for the read. Edits that reach no controller are committed
+// off the window's connection too.
 
+#include "DeviceOperManager.h"
 #include "EmulatorDevices.h"
 #include "MonitoringHarness.h"
 #include "RightSyncWriter.h"
 
 #include <QSqlDatabase>
+#include <QTimer>
 #include <QtTest>
 
 class TestRightWrites : public QObject
@@ -21,6 +27,7 @@ class TestRightWrites : public QObject
     MonitoringHarness& h() { return *m_h; }
     OrvoClient& client() { return m_h->client(); }
     QString ChangeTable() const { return "`" + CDataBase::GetInstance()->GetDeviceRightChangeTable() + "`"; }
+    QString RoleChangeTable() const { return "`" + CDataBase::GetInstance()->GetRoleRightChangeTable() + "`"; }
 
     // The server's id of the window's own connection.
     static QString WindowConnectionId()
@@ -29,37 +36,49 @@ class TestRightWrites : public QObject
         return query.exec("SELECT CONNECTION_ID()") && query.next() ? query.value(0).toString() : QString();
     }
 
-    // Persons P1 and P2 with cards, each granted door 0 (mask 8) of the first
-    // controller in this client's change table, not yet sent. Every mark of a
-    // row as written and every row the commit removes notes the connection.
-    QString PendingGrants()
+    // Person strCode with a card ("00A" and its last character).
+    QString AddPerson(const QString& strCode)
     {
-        for (const char* pPerson : {"P1", "P2"}) {
-            const QString strCode = QString::fromLatin1(pPerson);
-            QString strError = m_db->AdminExec(
-                QString("INSERT INTO ACM_owner (OWNER_CODE, OWNER_Name, CARD_NUMBER, CARD_TYPE, START_DATE, END_DATE, "
-                        "PASSWORD, STATUS) VALUES ('%1', 'Name %1', '00A%2', '0', '2026-01-01', '2036-12-31', '', 1)")
-                    .arg(strCode, strCode.right(1)));
-            if (strError.isEmpty())
-                strError = m_db->AdminExec(QString("INSERT INTO ACM_OWNER_EXIT (OWNER_CODE, ROLE_CODE, ROLE_TIME_ID, "
-                                                   "DOOR_RIGHT_DOOR) VALUES ('%1', 0, '', '')")
-                                               .arg(strCode));
+        QString strError = m_db->AdminExec(
+            QString("INSERT INTO ACM_owner (OWNER_CODE, OWNER_Name, CARD_NUMBER, CARD_TYPE, START_DATE, END_DATE, "
+                    "PASSWORD, STATUS) VALUES ('%1', 'Name %1', '00A%2', '0', '2026-01-01', '2036-12-31', '', 1)")
+                .arg(strCode, strCode.right(1)));
+        if (strError.isEmpty())
+            strError = m_db->AdminExec(QString("INSERT INTO ACM_OWNER_EXIT (OWNER_CODE, ROLE_CODE, ROLE_TIME_ID, "
+                                               "DOOR_RIGHT_DOOR) VALUES ('%1', 0, '', '')")
+                                           .arg(strCode));
+        return strError;
+    }
+
+    // Persons P1 and P2 with cards, each granted door 0 (mask 8) of the
+    // controller of the list (the first by default) in this client's change
+    // table, not yet sent. Every mark of a row as written, every row the
+    // commit removes and every row a download's read prepares notes the
+    // connection.
+    QString PendingGrants(const QList<int>& controllers = {0, 0})
+    {
+        for (int i = 0; i < 2; ++i) {
+            const QString strCode = QString("P%1").arg(i + 1);
+            QString strError = AddPerson(strCode);
             if (strError.isEmpty())
                 strError = m_db->AdminExec(QString("INSERT INTO %1 (OWNER_CODE, DOOR_CODE, DEVICE_CODE, "
                                                    "TIME_TEMPLATE_ID, Oper_Type, RecNumber) VALUES ('%2', 8, %3, "
                                                    "'00FFFFFF', 1, -1)")
                                                .arg(ChangeTable(), strCode)
-                                               .arg(h().Code(0)));
+                                               .arg(h().Code(controllers.at(i))));
             if (!strError.isEmpty())
                 return strError;
         }
         for (const QString& strSql :
              {QString("CREATE TABLE IF NOT EXISTS right_writers (KIND varchar(10), CONNECTION_ID bigint)"),
               QString("DELETE FROM right_writers"), QString("DROP TRIGGER IF EXISTS note_mark"),
-              QString("DROP TRIGGER IF EXISTS note_commit"),
+              QString("DROP TRIGGER IF EXISTS note_commit"), QString("DROP TRIGGER IF EXISTS note_read"),
               "CREATE TRIGGER note_mark BEFORE UPDATE ON " + ChangeTable()
                   + " FOR EACH ROW IF OLD.SyncOK = 0 AND NEW.SyncOK = 1 THEN "
                     "INSERT INTO right_writers VALUES ('mark', CONNECTION_ID()); END IF",
+              "CREATE TRIGGER note_read BEFORE UPDATE ON " + ChangeTable()
+                  + " FOR EACH ROW FOLLOWS note_mark IF NOT (OLD.BASE_RIGHT <=> NEW.BASE_RIGHT) THEN "
+                    "INSERT INTO right_writers VALUES ('read', CONNECTION_ID()); END IF",
               "CREATE TRIGGER note_commit BEFORE DELETE ON " + ChangeTable()
                   + " FOR EACH ROW INSERT INTO right_writers VALUES ('commit', CONNECTION_ID())"}) {
             const QString strError = m_db->AdminExec(strSql);
@@ -67,6 +86,49 @@ class TestRightWrites : public QObject
                 return strError;
         }
         return QString();
+    }
+
+    // The admin connection locks every pending row until ReleaseChangeRows:
+    // a download's read then waits in its first statement that writes them.
+    QString HoldChangeRows()
+    {
+        QString strError = m_db->AdminExec("START TRANSACTION");
+        if (strError.isEmpty())
+            strError = m_db->AdminExec("SELECT COUNT(*) FROM " + ChangeTable() + " FOR UPDATE");
+        return strError;
+    }
+    QString ReleaseChangeRows() { return m_db->AdminExec("ROLLBACK"); }
+
+    // A download of P1 and P2 (granted on the controllers of the list) to
+    // every controller of the harness, asked for while their rows are held:
+    // "" once the call has returned with the download being prepared.
+    QString StartHeldDownload(const QList<int>& grantedOn = {0, 0})
+    {
+        QString strError = m_db->AdminExec("DELETE FROM " + ChangeTable());
+        if (strError.isEmpty())
+            strError = PendingGrants(grantedOn);
+        if (strError.isEmpty())
+            strError = HoldChangeRows();
+        if (!strError.isEmpty())
+            return strError;
+        QMap<int, QString> target;
+        for (const int nIndex : grantedOn)
+            target.insert(h().Code(nIndex), "01");
+        client().SetOperDevices(target);
+        client().StartDownloadRights();
+        if (!manager()->IsPreparingRights() || OrvoClientTestAccess::DevOperState(client()) != 1)
+            return "the call did not return with the download being prepared";
+        return QString();
+    }
+
+    DeviceOperManager* manager() { return DeviceOperManager::Instance(); }
+    // The types of the tasks the manager kept, oldest first.
+    QList<int> KeptTaskTypes()
+    {
+        QList<int> types;
+        for (int n = 0; n < manager()->GetTaskCount(); ++n)
+            types << manager()->GetTask(n).nTaskType;
+        return types;
     }
 
     QStringList Writers(const char* pKind)
@@ -126,9 +188,14 @@ private slots:
         QCOMPARE(h().emulator.Dump(0).value("cards").toArray().size(), 2);
         const QStringList marks = Writers("mark");
         const QStringList commits = Writers("commit");
+        const QStringList reads = Writers("read");
         QCOMPARE(marks.size(), 1);
         QCOMPARE(commits.size(), 1);
+        QCOMPARE(reads.size(), 1);
         QVERIFY2(marks[0] != strWindow && commits[0] != strWindow, qPrintable(strWindow));
+        // The rows were read, and the controllers' rows picked, on a
+        // connection of the download's own thread.
+        QVERIFY2(reads[0] != strWindow && reads[0] != marks[0], qPrintable(reads[0]));
         // The hint showed the commit's progress, then finished.
         QVERIFY2(!h().window.prompts.hintTexts.filter(Tr("Storing the written rights:")).isEmpty(),
                  qPrintable(h().window.prompts.hintTexts.join('|')));
@@ -181,6 +248,133 @@ private slots:
         QCOMPARE(m_db->AdminColumn("SELECT CONCAT(OWNER_CODE, '/', SyncOK, '/', RecNumber) FROM " + ChangeTable()
                                    + " ORDER BY OWNER_CODE"),
                  QStringList({"P001/1/35", "P002/1/40"}));
+    }
+
+    // A second download asked for while the first one's rows are still being
+    // read waits for the first to end, and goes out after it.
+    void aSecondDownloadWaitsForTheOneBeingPrepared()
+    {
+        QVERIFY(MonitoringHarness::StartInto(&m_h, {2}));
+        // The call returns while the rows are still being read.
+        QCOMPARE(StartHeldDownload(), QString());
+        QVERIFY(!KeptTaskTypes().contains(OPER_TASK_DOWNLOAD_CHANGED_RIGHT));
+
+        // The second call waits in its own loop: what it saw is noted from
+        // there, then the first download's rows are let go.
+        bool bSecondReturned = false;
+        bool bSeen = false, bStillPreparing = false, bSecondQueued = true;
+        QTimer::singleShot(0, &client(), [&] {
+            QTimer::singleShot(0, &client(), [&] {
+                bSeen = true;
+                bStillPreparing = manager()->IsPreparingRights();
+                bSecondQueued = KeptTaskTypes().contains(OPER_TASK_DOWNLOAD_PERSON_RIGHT);
+                QCOMPARE(ReleaseChangeRows(), QString());
+            });
+            client().SetOperDevices({{h().Code(0), "01"}});
+            client().StartDownloadStaff("P1");
+            bSecondReturned = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(bSecondReturned, 20000);
+        QVERIFY(bSeen);
+        QVERIFY(bStillPreparing);
+        QVERIFY(!bSecondQueued);
+        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::DevOperState(client()), 0, 20000);
+
+        // The first went out, was committed, and only then the second.
+        const QList<int> types = KeptTaskTypes();
+        QVERIFY(types.contains(OPER_TASK_DOWNLOAD_PERSON_RIGHT));
+        QVERIFY(types.lastIndexOf(OPER_TASK_DOWNLOAD_CHANGED_RIGHT) < types.lastIndexOf(OPER_TASK_DOWNLOAD_PERSON_RIGHT));
+        QCOMPARE(h().emulator.Dump(0).value("cards").toArray().size(), 2);
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_DEVICE_RIGHT"), QString("2"));
+        QVERIFY(!OrvoClientTestAccess::DownloadError(client()));
+    }
+
+    // A controller removed while the rows are read gets nothing; the others
+    // get theirs, and the download ends as usual.
+    void aControllerRemovedDuringThePreparationGetsNothing()
+    {
+        QVERIFY(MonitoringHarness::StartInto(&m_h, {2, 2}));
+        QCOMPARE(StartHeldDownload({0, 1}), QString());
+        manager()->RemoveDevice(h().Ip(1), true, false);
+        QCOMPARE(ReleaseChangeRows(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::DevOperState(client()), 0, 20000);
+
+        QCOMPARE(h().emulator.Dump(0).value("cards").toArray().size(), 1);
+        QCOMPARE(h().emulator.Dump(1).value("cards").toArray().size(), 0);
+        // Only the card the remaining controller confirmed is committed.
+        QCOMPARE(m_db->AdminColumn("SELECT OWNER_CODE FROM ACM_ACCESS_DEVICE_RIGHT"), QStringList{"P1"});
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM " + ChangeTable() + " WHERE OWNER_CODE = 'P2'"),
+                 QString("1"));
+    }
+
+    // Closing the window while the rows are read (here: held back by a lock
+    // that stays) neither waits for the read nor sends anything.
+    void closingTheWindowDuringThePreparationDoesNotWaitForIt()
+    {
+        QVERIFY(MonitoringHarness::StartInto(&m_h, {2}));
+        QCOMPARE(StartHeldDownload(), QString());
+        m_h->window.client.reset();
+        // The lock is still held: the window went without the read ending.
+        QCOMPARE(ReleaseChangeRows(), QString());
+        QCOMPARE(h().emulator.Dump(0).value("cards").toArray().size(), 0);
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM " + ChangeTable() + " WHERE SyncOK = 0"), QString("2"));
+    }
+
+    // Edits that reach no controller (here a role without doors) are
+    // committed on the right writer's connection; the right list is read
+    // again after the commit; a refused commit is told once and changes nothing.
+    void editsThatReachNoControllerAreCommittedOffTheWindowsConnection_data()
+    {
+        QTest::addColumn<bool>("bRefused");
+        QTest::newRow("made") << false;
+        QTest::newRow("refused") << true;
+    }
+
+    void editsThatReachNoControllerAreCommittedOffTheWindowsConnection()
+    {
+        QFETCH(bool, bRefused);
+        QVERIFY(MonitoringHarness::StartInto(&m_h, {2}));
+        QCOMPARE(m_db.Clear({"ACM_ACCESS_ROLE_RIGHT"}), QString());
+        QCOMPARE(m_db->AdminExec("DELETE FROM " + ChangeTable()), QString());
+        QCOMPARE(m_db->AdminExec("DELETE FROM " + RoleChangeTable()), QString());
+        QCOMPARE(AddPerson("P1"), QString());
+        QCOMPARE(m_db->AdminExec("INSERT INTO " + RoleChangeTable()
+                                 + " (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
+                                   "VALUES ('P1', 99, -1, '3', 1, -1)"),
+                 QString());
+        for (const QString& strSql :
+             {// Not transactional: a note stays when the commit is rolled back.
+              QString("CREATE TABLE IF NOT EXISTS role_commit_writers (CONNECTION_ID bigint) ENGINE=MyISAM"),
+              QString("DELETE FROM role_commit_writers"), QString("DROP TRIGGER IF EXISTS note_role_commit"),
+              "CREATE TRIGGER note_role_commit BEFORE DELETE ON " + RoleChangeTable()
+                  + " FOR EACH ROW BEGIN INSERT INTO role_commit_writers VALUES (CONNECTION_ID()); "
+                  + (bRefused ? "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'commit refused'; " : "") + "END"})
+            QCOMPARE(m_db->AdminExec(strSql), QString());
+        const QString strWindow = WindowConnectionId();
+        h().page()->clearReceived();
+
+        client().CommitPendingRights();
+        QCOMPARE(OrvoClientTestAccess::DevOperState(client()), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::DevOperState(client()), 0, 20000);
+        QCOMPARE(m_db->AdminExec("DROP TRIGGER note_role_commit"), QString());
+
+        const QStringList commits = m_db->AdminColumn("SELECT DISTINCT CONNECTION_ID FROM role_commit_writers");
+        QCOMPARE(commits.size(), 1);
+        QVERIFY2(commits[0] != strWindow, qPrintable(strWindow));
+        const QStringList told = h().window.prompts.hintResults.filter("commit refused");
+        if (bRefused) {
+            QCOMPARE(told.size(), 1);
+            QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_ROLE_RIGHT"), QString("0"));
+            QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM " + RoleChangeTable()), QString("1"));
+        } else {
+            QVERIFY(told.isEmpty());
+            QCOMPARE(m_db->AdminColumn("SELECT CONCAT(OWNER_CODE, ':', ROLE_CODE) FROM ACM_ACCESS_ROLE_RIGHT"),
+                     QStringList{"P1:99"});
+            QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM " + RoleChangeTable()), QString("0"));
+        }
+        // The right list was read again once the commit had ended.
+        QCOMPARE(h().window.CallsOf("ReInitStaffRightList").size(), 1);
+        QCOMPARE(h().window.prompts.hintTexts.last(), Tr("Finish"));
     }
 };
 

@@ -7,6 +7,7 @@
 #include "MainWindowServices.h"
 
 #include "AccountRecords.h"
+#include "CDataBase.h"
 #include "DeviceRecords.h"
 #include "PersonRecords.h"
 #include "ScheduleRecords.h"
@@ -466,6 +467,13 @@ public:
         downloadRows.clear();
         for (const ACCESSRIGHT& right : vecRights)
             downloadRows << QString("%1|%2").arg(right.OWNER_CODE).arg(right.DEVICE_CODE);
+    }
+    // Plays the window's part at once: the pending rows committed, so that a
+    // test sees what the dialog's edit amounts to.
+    void CommitPendingRights() override
+    {
+        calls << "CommitPendingRights()";
+        CDataBase::GetInstance()->CommitRightChanges();
     }
     void ListDoorsForRightDlg(QString strAreaName, int nMode) override
     {

@@ -323,8 +323,9 @@ private slots:
 
         QVERIFY(RoleChanges().isEmpty());
         QCOMPARE(m_fx->RoleRights(), QStringList({"P1|7|3|0|-1", "P2|7|3|0|-1"}));
-        QCOMPARE(m_main.calls, QStringList({"RefreshRightPage()"}));
-        QCOMPARE(m_prompts.hintTexts, QStringList({Tr("Operation in progress."), Tr("Finish")}));
+        QCOMPARE(m_main.calls, QStringList({"CommitPendingRights()"}));
+        // The window's commit ends the hint.
+        QCOMPARE(m_prompts.hintTexts, QStringList({Tr("Operation in progress."), Tr("Operation in progress.") + " 1 / 2"}));
     }
 
     void nothingToDoLeavesTheDialogOpen_data()

@@ -648,7 +648,7 @@ private slots:
         QTest::addColumn<QString>("timeZone");
         QTest::addColumn<QStringList>("roleChanges");
         QTest::addColumn<QStringList>("windowCalls");
-        const QStringList commit = {"RefreshRightPage()"};
+        const QStringList commit = {"CommitPendingRights()"};
         QTest::newRow("role kept") << "7" << "7,3" << -1 << "3" << QStringList() << commit;
         QTest::newRow("current role again, other time group")
             << "7" << "7,3" << 7 << "4" << QStringList({"P1|7|7|4|2|-1|0"})
@@ -689,8 +689,8 @@ private slots:
 
         QVERIFY(m_pRightPage->playPageCall("OnBtnClickOK", {timeZone, roleSelect}));
         QCOMPARE(m_main.calls, windowCalls);
-        if (windowCalls == QStringList({"RefreshRightPage()"})) {
-            // Nothing for a controller: the change tables were committed at once.
+        if (windowCalls == QStringList({"CommitPendingRights()"})) {
+            // Nothing for a controller: the window committed the change tables.
             QCOMPARE(m_fx->RoleChanges(m_pDb), QStringList());
             if (roleSelect == 0)
                 QCOMPARE(m_fx->RoleRights(), QStringList());

@@ -125,8 +125,9 @@ private slots:
         QCOMPARE(m_db->AdminValue("SELECT CONCAT(DOOR_CODE, '|', TIME_TEMPLATE_ID) FROM `"
                                   + CDataBase::GetInstance()->GetDeviceRightChangeTable() + "`"),
                  QString("4|FF00FFFF"));
+        // Handed out once its rows are read.
+        QTRY_COMPARE_WITH_TIMEOUT(TaskIndexesSince(nTasks, OPER_TASK_DOWNLOAD_PERSON_RIGHT).size(), 1, 20000);
         const QList<int> downloads = TaskIndexesSince(nTasks, OPER_TASK_DOWNLOAD_PERSON_RIGHT);
-        QCOMPARE(downloads.size(), 1);
         QCOMPARE(pManager->GetTask(downloads[0]).strParam1, QString("P1"));
         QCOMPARE(pManager->GetTaskDoorMap(downloads[0]), (QMap<int, QString>{{5, "1"}}));
     }

@@ -1,0 +1,112 @@
+#include "RightDownloadJob.h"
+
+#include "CDataBase.h"
+#include "DeviceOper.h"
+
+#include <chrono>
+
+namespace {
+
+// How often StopNow interrupts the job's statement again: a cancel that came
+// just before the job began its next statement would otherwise miss it.
+constexpr auto kInterruptAgain = std::chrono::milliseconds(250);
+
+}  // namespace
+
+RightDownloadJob::RightDownloadJob(ReadRows read, std::vector<ACCESSRIGHT> rows, bool bReadRoleDoors,
+                                   QList<RightTarget> targets, QObject* parent)
+    : BackgroundJob(parent),
+      m_read(std::move(read)),
+      m_rows(std::move(rows)),
+      m_bReadRoleDoors(bReadRoleDoors),
+      m_targets(std::move(targets))
+{
+}
+
+RightDownloadJob::~RightDownloadJob()
+{
+    StopNow();
+}
+
+void RightDownloadJob::Start()
+{
+    BackgroundJob::Start([this] { Run(); });
+}
+
+void RightDownloadJob::StopNow()
+{
+    Cancel();
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (IsRunning() && !m_bEnded) {
+            const qint64 nConnection = m_nConnection;
+            lock.unlock();
+            if (nConnection > 0)
+                CDataBase::GetInstance()->InterruptStatementOf(nConnection);
+            lock.lock();
+            m_ended.wait_for(lock, kInterruptAgain, [this] { return m_bEnded; });
+        }
+    }
+    Stop();
+}
+
+void RightDownloadJob::Run()
+{
+    CDataBase* pDb = CDataBase::GetInstance();
+    {
+        const qint64 nConnection = pDb->ThreadConnectionId();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_nConnection = nConnection;
+    }
+    std::shared_ptr<RoleDoorLists> pRoleDoors;
+    if (m_read && !IsCancelled())
+        m_read(pDb, &m_rows);
+    if (m_bReadRoleDoors && !IsCancelled()) {
+        pRoleDoors = std::make_shared<RoleDoorLists>();
+        if (!pDb->GetRoleDoorLists(&pRoleDoors->touching, &pRoleDoors->held))
+            pRoleDoors.reset();
+    }
+    if (!IsCancelled())
+        m_result = Prepare(std::move(m_rows), m_targets, pRoleDoors.get(),
+                           [this](int nDone, int nTotal) { return Progress(nDone, nTotal); });
+    // Rows no controller took go here, not on the window's thread.
+    if (m_result.byDevice.isEmpty())
+        m_result.pRights.reset();
+    std::vector<ACCESSRIGHT>().swap(m_rows);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bEnded = true;
+    m_nConnection = 0;
+    m_ended.notify_all();
+}
+
+PreparedRights RightDownloadJob::Prepare(std::vector<ACCESSRIGHT>&& rows, const QList<RightTarget>& targets,
+                                         const RoleDoorLists* pRoleDoors,
+                                         const std::function<bool(int nDone, int nTotal)>& progress)
+{
+    PreparedRights prepared;
+    prepared.pRights = std::make_shared<const std::vector<ACCESSRIGHT>>(std::move(rows));
+    // Only a replaced or dropped card asks for owners: most downloads never read them.
+    QList<qint64> candidates;
+    for (const quint32 nNumber : DeviceOper::RemovalCandidates(*prepared.pRights))
+        candidates << qint64(nNumber);
+    const int nTotal = int(targets.size());
+    for (int i = 0; i < nTotal; ++i) {
+        if (progress && !progress(i, nTotal))
+            break;
+        const RightTarget& target = targets.at(i);
+        QMultiHash<quint32, QString> owners;
+        if (!candidates.isEmpty()) {
+            QMultiHash<qint64, QString> read;
+            CDataBase::GetInstance()->GetRecordOwners(target.nDeviceId, candidates, &read);
+            for (auto it = read.cbegin(); it != read.cend(); ++it)
+                owners.insert(quint32(it.key()), it.value());
+        }
+        std::shared_ptr<DeviceTaskData> pData = DeviceOper::PickRights(
+            prepared.pRights, target.nDeviceId, target.strRoleDoors, owners, pRoleDoors, target.deviceMapRoles);
+        if (!pData->rightRows.empty())
+            prepared.byDevice.insert(target.nDeviceId, std::move(pData));
+    }
+    if (progress)
+        progress(nTotal, nTotal);
+    return prepared;
+}

@@ -1,0 +1,101 @@
+// DeviceOperManager: right downloads whose rows are read and picked off the
+// GUI thread. The reads are those of the add-task members (add_tasks.cpp);
+// the job (RightDownloadJob) runs them on its own connection, and once it has
+// ended the controllers of the selection get their prepared tasks here.
+// Downloads are prepared one after the other, so they reach the controllers
+// in the order they were asked for.
+
+#include "DeviceOperManager.h"
+
+#include "CDataBase.h"
+#include "DeviceTaskData.h"
+#include "RightDownloadJob.h"
+
+void DeviceOperManager::QueueDownloadPersonRight(const QString& strPersonCode)
+{
+    QueuePreparation(NewTask(OPER_TASK_DOWNLOAD_PERSON_RIGHT, strPersonCode),
+                     PersonRightRead(strPersonCode, GetDeviceIdList()), {}, true);
+}
+
+void DeviceOperManager::QueueDownloadRight(int nFlag)
+{
+    QueuePreparation(
+        NewTask(nFlag != 0 ? OPER_TASK_DOWNLOAD_CHANGED_RIGHT : OPER_TASK_DOWNLOAD_ALL_RIGHT),
+        RightsRead(nFlag, GetDeviceIdList()), {}, true);
+}
+
+void DeviceOperManager::QueueDownloadPersonsRight(const QList<QString>& listPersonCode)
+{
+    QueuePreparation(NewTask(OPER_TASK_DOWNLOAD_CHANGED_RIGHT), PersonsRightRead(listPersonCode, GetDeviceIdList()),
+                     {}, true);
+}
+
+void DeviceOperManager::QueueDownloadRightRows(std::vector<ACCESSRIGHT>&& vecRight)
+{
+    const bool bRoleDoors = !vecRight.empty();
+    QueuePreparation(NewTask(OPER_TASK_DOWNLOAD_CHANGED_RIGHT), {}, std::move(vecRight), bRoleDoors);
+}
+
+void DeviceOperManager::QueueDownloadRightList()
+{
+    std::vector<ACCESSRIGHT> rows;
+    rows.swap(m_vecRight);
+    QueuePreparation(NewTask(OPER_TASK_DOWNLOAD_CHANGED_RIGHT), {}, std::move(rows), false);
+}
+
+void DeviceOperManager::QueuePreparation(const DEVICE_TASK& task, RightRead read, std::vector<ACCESSRIGHT> rows,
+                                         bool bReadRoleDoors)
+{
+    // The opening report now: the progress hint tells the operator at once
+    // that the download is under way.
+    emit DeviceProcessSignal(QString(), 0, 1, QString());
+    Preparation preparation;
+    preparation.nSerial = ++m_nPreparationSerial;
+    preparation.task = task;
+    preparation.selection = CurrentSelection();
+    preparation.pJob = std::make_shared<RightDownloadJob>(std::move(read), std::move(rows), bReadRoleDoors,
+                                                          RightTargets(preparation.selection));
+    RightDownloadJob* pJob = preparation.pJob.get();
+    const int nSerial = preparation.nSerial;
+    connect(pJob, &BackgroundJob::ProgressSignal, this, &DeviceOperManager::RightsPreparingSignal,
+            Qt::QueuedConnection);
+    connect(
+        pJob, &BackgroundJob::FinishedSignal, this, [this, nSerial] { RightsPrepared(nSerial); },
+        Qt::QueuedConnection);
+    m_preparing.push_back(std::move(preparation));
+    StartNextPreparation();
+}
+
+void DeviceOperManager::StartNextPreparation()
+{
+    if (m_preparing.empty() || m_preparing.front().bStarted)
+        return;
+    m_preparing.front().bStarted = true;
+    m_preparing.front().pJob->Start();
+}
+
+void DeviceOperManager::RightsPrepared(int nSerial)
+{
+    // A job cancelled and gone (StopAll) hands nothing out.
+    if (m_preparing.empty() || m_preparing.front().nSerial != nSerial)
+        return;
+    Preparation preparation = std::move(m_preparing.front());
+    m_preparing.pop_front();
+    // The job's thread has emitted its last signal: it ends at once.
+    const PreparedRights prepared = preparation.pJob->TakeResult();
+    preparation.pJob.reset();
+    // A download that reaches no controller ends inside this call, and its
+    // end may ask for the next download: that one queues behind the others.
+    HandOut(preparation.task, preparation.selection, &prepared, true);
+    StartNextPreparation();
+}
+
+void DeviceOperManager::CancelPreparations()
+{
+    std::deque<Preparation> preparing;
+    preparing.swap(m_preparing);
+    for (Preparation& preparation : preparing) {
+        disconnect(preparation.pJob.get(), nullptr, this, nullptr);
+        preparation.pJob->StopNow();
+    }
+}
