@@ -167,26 +167,46 @@ bool CDataBase::SaveAttendancePersonRecord(ATTENDANCE_PERSON_RECORD record)
     return true;
 }
 
-bool CDataBase::GetAttendanceRecord(std::vector<ATTENDANCE_PERSON_RECORD>* pVecRecord,
-                                    RECORD_QUERY_CONDITION condition)
-{
-    LastError().clear();
-    QString strSql = "SELECT * FROM ACM_ATTENDANCE_PERSON_RECORD WHERE CHECK_DATE >= "
-                     + Q(condition.strStartTime.left(10)) + " AND CHECK_DATE <= " + Q(condition.strEndTime.left(10));
-    if (!condition.strPersonID.isEmpty())
-        strSql += " AND PERSON_CODE LIKE '%" + SqlQuote::LikeBody(condition.strPersonID) + "%'";
-    if (!condition.strName.isEmpty())
-        strSql += " AND PERSON_NAME LIKE '%" + SqlQuote::LikeBody(condition.strName) + "%'";
-    if (!condition.strDepartmentName.isEmpty())
-        strSql += " AND OWNER_DEP LIKE '" + RecordText::DepartmentLikeBody(condition.strDepartmentName) + "%'";
-    strSql += " ORDER BY CHECK_DATE, PERSON_CODE";
+// --- The listed person-days ----------------------------------------------------------------
 
-    QSqlQuery query(ThreadConnection());
-    query.setForwardOnly(true);
-    if (!ExecSql(&query, strSql, true)) {
-        LastError() = StatementFailure(query);
-        return false;
-    }
+namespace {
+
+// The person-days GetAttendanceRecord lists: those of the date range and the
+// filters. Their order is CHECK_DATE, PERSON_CODE, then ID, which the index on
+// (CHECK_DATE, PERSON_CODE) serves, the row id being part of every index.
+QString ListedDaysCondition(const RECORD_QUERY_CONDITION& condition)
+{
+    QString strWhere = "CHECK_DATE >= " + Q(condition.strStartTime.left(10))
+                       + " AND CHECK_DATE <= " + Q(condition.strEndTime.left(10));
+    if (!condition.strPersonID.isEmpty())
+        strWhere += " AND PERSON_CODE LIKE '%" + SqlQuote::LikeBody(condition.strPersonID) + "%'";
+    if (!condition.strName.isEmpty())
+        strWhere += " AND PERSON_NAME LIKE '%" + SqlQuote::LikeBody(condition.strName) + "%'";
+    if (!condition.strDepartmentName.isEmpty())
+        strWhere += " AND OWNER_DEP LIKE '" + RecordText::DepartmentLikeBody(condition.strDepartmentName) + "%'";
+    return strWhere;
+}
+
+const char* const kListedDaysOrder = " ORDER BY CHECK_DATE, PERSON_CODE, ID";
+
+// The rows after a position of that order. A person code may be NULL in rows
+// of older installations; the order puts those first within their date.
+QString AfterPosition(const CDataBase::AttendanceListPosition& after)
+{
+    const QString strDate = Q(after.strCheckDate);
+    const QString strId = QString::number(after.nId);
+    const QString strWithinDate = after.bCodeNull
+                                      ? "PERSON_CODE IS NOT NULL OR ID > " + strId
+                                      : "PERSON_CODE > " + Q(after.strPersonCode) + " OR (PERSON_CODE = "
+                                            + Q(after.strPersonCode) + " AND ID > " + strId + ")";
+    return "(CHECK_DATE > " + strDate + " OR (CHECK_DATE = " + strDate + " AND (" + strWithinDate + ")))";
+}
+
+// Appends the rows of a person-day query; pLast, when given, takes the
+// position of the last row read.
+void ReadPersonDays(QSqlQuery& query, std::vector<ATTENDANCE_PERSON_RECORD>* pVecRecord,
+                    CDataBase::AttendanceListPosition* pLast = nullptr)
+{
     while (query.next()) {
         ATTENDANCE_PERSON_RECORD record;
         record.PERSON_CODE = query.value("PERSON_CODE").toString();
@@ -204,7 +224,92 @@ bool CDataBase::GetAttendanceRecord(std::vector<ATTENDANCE_PERSON_RECORD>* pVecR
         record.CHECKOUT_OVERTIME = query.value("CHECKOUT_OVERTIME").toInt();
         record.AWAY_DAY = query.value("AWAY_DAY").toInt();
         record.OPERATE_TIME = query.value("OPERATE_TIME").toDateTime();
-        pVecRecord->push_back(record);
+        if (pLast) {
+            pLast->bStart = false;
+            pLast->strCheckDate = record.CHECK_DATE;
+            pLast->bCodeNull = query.value("PERSON_CODE").isNull();
+            pLast->strPersonCode = record.PERSON_CODE;
+            pLast->nId = query.value("ID").toULongLong();
+        }
+        pVecRecord->push_back(std::move(record));
     }
+}
+
+}  // namespace
+
+bool CDataBase::GetAttendanceRecord(std::vector<ATTENDANCE_PERSON_RECORD>* pVecRecord,
+                                    RECORD_QUERY_CONDITION condition)
+{
+    LastError().clear();
+    QSqlQuery query(ThreadConnection());
+    query.setForwardOnly(true);
+    if (!ExecSql(&query,
+                 "SELECT * FROM ACM_ATTENDANCE_PERSON_RECORD WHERE " + ListedDaysCondition(condition)
+                     + kListedDaysOrder,
+                 true)) {
+        LastError() = StatementFailure(query);
+        return false;
+    }
+    ReadPersonDays(query, pVecRecord);
+    return true;
+}
+
+bool CDataBase::GetAttendanceRecordCount(const RECORD_QUERY_CONDITION& condition, int* pCount)
+{
+    LastError().clear();
+    QSqlQuery query(ThreadConnection());
+    if (!ExecSql(&query, "SELECT COUNT(*) FROM ACM_ATTENDANCE_PERSON_RECORD WHERE " + ListedDaysCondition(condition),
+                 true)
+        || !query.next()) {
+        LastError() = StatementFailure(query);
+        return false;
+    }
+    *pCount = query.value(0).toInt();
+    return true;
+}
+
+bool CDataBase::GetAttendanceRecordPage(std::vector<ATTENDANCE_PERSON_RECORD>* pVecRecord,
+                                        const RECORD_QUERY_CONDITION& condition, int nFrom, int nRows)
+{
+    LastError().clear();
+    if (nRows <= 0)
+        return true;
+    // The rows skipped are found in the index alone; only the page's rows are read whole.
+    QSqlQuery query(ThreadConnection());
+    query.setForwardOnly(true);
+    if (!ExecSql(&query,
+                 QString("SELECT r.* FROM ACM_ATTENDANCE_PERSON_RECORD r JOIN (SELECT ID FROM "
+                         "ACM_ATTENDANCE_PERSON_RECORD WHERE %1%2 LIMIT %3 OFFSET %4) page ON r.ID = page.ID "
+                         "ORDER BY r.CHECK_DATE, r.PERSON_CODE, r.ID")
+                     .arg(ListedDaysCondition(condition), kListedDaysOrder, QString::number(nRows),
+                          QString::number(std::max(0, nFrom))),
+                 true)) {
+        LastError() = StatementFailure(query);
+        return false;
+    }
+    ReadPersonDays(query, pVecRecord);
+    return true;
+}
+
+bool CDataBase::GetAttendanceRecordsAfter(std::vector<ATTENDANCE_PERSON_RECORD>* pVecRecord,
+                                          const RECORD_QUERY_CONDITION& condition, AttendanceListPosition* pAfter,
+                                          int nRows)
+{
+    LastError().clear();
+    if (nRows <= 0)
+        return true;
+    QString strWhere = ListedDaysCondition(condition);
+    if (!pAfter->bStart)
+        strWhere += " AND " + AfterPosition(*pAfter);
+    QSqlQuery query(ThreadConnection());
+    query.setForwardOnly(true);
+    if (!ExecSql(&query,
+                 "SELECT * FROM ACM_ATTENDANCE_PERSON_RECORD WHERE " + strWhere + kListedDaysOrder + " LIMIT "
+                     + QString::number(nRows),
+                 true)) {
+        LastError() = StatementFailure(query);
+        return false;
+    }
+    ReadPersonDays(query, pVecRecord, pAfter);
     return true;
 }
