@@ -132,7 +132,8 @@ public:
         std::printf("    %-42s %10.1f MB  (goal below %.0f MB; resident before the build: %.1f MB)\n",
                     "peak resident memory", dPeakMb, kGoalPeakMb, build.dRssBeforeMb);
         std::printf("    %-42s %10.1f MB  (%d person-days held at the most: one page)\n",
-                    "the list's own growth while paged", list.dPeakMb - list.dRssBeforeMb, kAttendanceRowsPerPage);
+                    "the list's own growth while paged", std::max(0.0, list.dPeakMb - list.dRssBeforeMb),
+                    kAttendanceRowsPerPage);
         const Result whole = Measure([&] { WholeMonthOnThisThread(strFrom, strTo); }, true);
         Print("for comparison: the whole month in memory on the window's thread", whole, QString(), false);
         std::printf("\nThe machine is shared: times vary from run to run; the lateness and memory matter more.\n");

@@ -125,7 +125,10 @@ void OrvoClient::ShowAttendancePage(int nCountOnePage, int nPageIdx)
     const int nRows = int(std::clamp<qint64>(m_nAttendanceRecordCount - nFrom, 0, nCountOnePage));
     std::vector<ATTENDANCE_PERSON_RECORD> vecPage;
     CDataBase* pDb = CDataBase::GetInstance();
-    if (nRows > 0 && (!pDb || !pDb->GetAttendanceRecordPage(&vecPage, m_AttendanceListQuery, int(nFrom), nRows))) {
+    if (nRows > 0
+        && (!pDb
+            || !pDb->GetAttendanceRecordPage(&vecPage, m_AttendanceListQuery, int(nFrom), nRows,
+                                             m_nAttendanceRecordCount))) {
         // The page cleared its list when it asked: the rows in hand go back
         // with their page number.
         for (const ATTENDANCE_PERSON_RECORD& day : m_vecAttendanceRecord)

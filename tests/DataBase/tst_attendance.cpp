@@ -432,11 +432,14 @@ private slots:
         QVERIFY(m_pDb->GetAttendanceRecordCount(condition, &nCount));
         QCOMPARE(nCount, expected.size());
 
-        std::vector<ATTENDANCE_PERSON_RECORD> byPosition;
-        for (int nFrom = 0; nFrom < nCount + nPart; nFrom += nPart)
-            QVERIFY2(m_pDb->GetAttendanceRecordPage(&byPosition, condition, nFrom, nPart),
-                     qPrintable(m_pDb->GetLastError()));
-        QCOMPARE(keys(byPosition), expected);
+        // By position from the start, and with the count also from the end.
+        for (int nListCount : {-1, nCount}) {
+            std::vector<ATTENDANCE_PERSON_RECORD> byPosition;
+            for (int nFrom = 0; nFrom < nCount + nPart; nFrom += nPart)
+                QVERIFY2(m_pDb->GetAttendanceRecordPage(&byPosition, condition, nFrom, nPart, nListCount),
+                         qPrintable(m_pDb->GetLastError()));
+            QCOMPARE(keys(byPosition), expected);
+        }
 
         std::vector<ATTENDANCE_PERSON_RECORD> afterLast;
         CDataBase::AttendanceListPosition after;
