@@ -7,7 +7,11 @@
 // persons run on a thread of their own; the window only starts the work,
 // shows its progress and takes over what was stored. Beside the attendance
 // build, the whole month built in memory and stored on the window's thread (as
-// the window did before), with the peak memory of each.
+// the window did before), with the peak memory of each. After the build the
+// month's list is paged through as the operator pages it (each page read from
+// the database on the window's thread) and exported (read and written a part
+// at a time on a thread of its own), with the peak memory of each and over all
+// three beside the goal.
 //
 //   bench_imports [--persons N]
 //
@@ -25,7 +29,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -39,6 +45,9 @@ struct Options
 constexpr int kDoneWaitMs = 3600 * 1000;
 constexpr int kRowsPerInsert = 2000;
 constexpr double kGoalLateMs = 100.0;
+constexpr double kGoalPeakMb = 300.0;
+// The page's rows per page of the attendance list.
+constexpr int kAttendanceRowsPerPage = 14;
 constexpr int kControllers = 13;
 const QDate kMonthStart(2026, 3, 1);
 const QDate kMonthEnd(2026, 3, 31);
@@ -109,6 +118,22 @@ public:
         nFailures += Print("attendance, a month, a person at a time", build,
                            QString("%1 person-days stored").arg(
                                m_fx.AdminValue("SELECT COUNT(*) FROM ACM_ATTENDANCE_PERSON_RECORD")));
+        const Result list = PageThroughList(strFrom, strTo);
+        nFailures += Print("attendance list: the month queried and paged through", list, list.strWhat);
+        const Result exported = Measure(
+            [&] {
+                m_pWindow->prompts().saveFileAnswers = {m_dir.filePath("attendance.txt")};
+                Client().ExportAttendanceRecords();
+            },
+            true);
+        nFailures += Print("attendance list exported", exported, ExportedFile());
+        const double dPeakMb = std::max({build.dPeakMb, list.dPeakMb, exported.dPeakMb});
+        std::printf("  attendance: build, list and export\n");
+        std::printf("    %-42s %10.1f MB  (goal below %.0f MB; resident before the build: %.1f MB)\n",
+                    "peak resident memory", dPeakMb, kGoalPeakMb, build.dRssBeforeMb);
+        std::printf("    %-42s %10.1f MB  (%d person-days held at the most: one page)\n",
+                    "the list's own growth while paged", std::max(0.0, list.dPeakMb - list.dRssBeforeMb),
+                    kAttendanceRowsPerPage);
         const Result whole = Measure([&] { WholeMonthOnThisThread(strFrom, strTo); }, true);
         Print("for comparison: the whole month in memory on the window's thread", whole, QString(), false);
         std::printf("\nThe machine is shared: times vary from run to run; the lateness and memory matter more.\n");
@@ -126,13 +151,16 @@ private:
         double dPeakMb = 0;
         bool bMemory = false;
         QString strSaid;
+        QString strWhat;
     };
 
     OrvoClient& Client() { return m_pWindow->client(); }
     int PersonCount() { return int(OrvoClientTestAccess::PersonCache(Client()).size()); }
     static QString PersonCode(int i) { return QString("B%1").arg(i, 6, 10, QChar('0')); }
 
-    Result Measure(const std::function<void()>& start, bool bMemory = false)
+    // Until done() says so (by default: until the window's job has ended).
+    Result Measure(const std::function<void()>& start, bool bMemory = false,
+                   const std::function<bool()>& done = nullptr)
     {
         Result result;
         m_pWindow->prompts().boxes.clear();
@@ -146,7 +174,7 @@ private:
         QElapsedTimer timer;
         timer.start();
         start();
-        result.bDone = QTest::qWaitFor([&] { return !Client().IsJobRunning(); }, kDoneWaitMs);
+        result.bDone = QTest::qWaitFor([&] { return done ? done() : !Client().IsJobRunning(); }, kDoneWaitMs);
         result.nMs = timer.elapsed();
         // A few more ticks of the probe: what follows the work on the window's thread.
         QTest::qWait(50);
@@ -170,6 +198,75 @@ private:
         if (!result.strSaid.isEmpty())
             std::printf("    the window said: %s\n", qPrintable(result.strSaid));
         return result.bDone ? 0 : 1;
+    }
+
+    // The month queried (its count and first page on the window's thread),
+    // then pages read as the operator asks for them, one an event-loop turn:
+    // the first 30, every n-th to the end so that about 40 more are spread
+    // over the list, and the last 5. The page reads' own times are printed.
+    Result PageThroughList(const QString& strFrom, const QString& strTo)
+    {
+        std::vector<double> pageMs;
+        double dQueryMs = 0;
+        int nPages = 0;
+        std::vector<int> pages;
+        size_t nNext = 0;
+        QTimer pager;
+        pager.setInterval(0);
+        QObject::connect(&pager, &QTimer::timeout, [&] {
+            if (nNext >= pages.size()) {
+                pager.stop();
+                return;
+            }
+            QElapsedTimer timer;
+            timer.start();
+            Client().GetPageRecords(10, kAttendanceRowsPerPage, pages[nNext++]);
+            pageMs.push_back(timer.nsecsElapsed() / 1e6);
+            // The page's calls are not looked at here.
+            m_pWindow->page()->clearReceived();
+        });
+        Result result = Measure(
+            [&] {
+                QElapsedTimer timer;
+                timer.start();
+                Client().QueryAttendanceRecord("", "", strFrom, strTo, "");
+                dQueryMs = timer.nsecsElapsed() / 1e6;
+                const int nCount = OrvoClientTestAccess::AttendanceCount(Client());
+                nPages = std::max(1, (nCount + kAttendanceRowsPerPage - 1) / kAttendanceRowsPerPage);
+                for (int n = 1; n <= std::min(30, nPages); ++n)
+                    pages.push_back(n);
+                const int nStep = std::max(1, nPages / 40);
+                for (int n = 31; n <= nPages - 5; n += nStep)
+                    pages.push_back(n);
+                for (int n = std::max(31, nPages - 4); n <= nPages; ++n)
+                    pages.push_back(n);
+                pager.start();
+            },
+            true, [&] { return nNext >= pages.size() && !pager.isActive(); });
+        std::sort(pageMs.begin(), pageMs.end());
+        const double dMedian = pageMs.empty() ? 0 : pageMs[pageMs.size() / 2];
+        const double dMax = pageMs.empty() ? 0 : pageMs.back();
+        result.strWhat = QString("%1 pages of %2 read; the query (count and first page) %3 ms, a page read "
+                                 "median %4 ms, at most %5 ms")
+                             .arg(pageMs.size())
+                             .arg(nPages)
+                             .arg(dQueryMs, 0, 'f', 1)
+                             .arg(dMedian, 0, 'f', 1)
+                             .arg(dMax, 0, 'f', 1);
+        return result;
+    }
+
+    QString ExportedFile()
+    {
+        QFile file(m_dir.filePath("attendance.txt"));
+        if (!file.open(QIODevice::ReadOnly))
+            return "no file";
+        qint64 nLines = 0;
+        while (!file.atEnd()) {
+            file.readLine();
+            ++nLines;
+        }
+        return QString("%1 lines, %2 MB").arg(nLines).arg(file.size() / 1048576.0, 0, 'f', 1);
     }
 
     void Import(void (OrvoClient::*pImport)(), const QString& strFile)

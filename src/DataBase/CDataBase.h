@@ -558,6 +558,29 @@ public:
     // and date is rewritten, or a row is added.
     bool SaveAttendancePersonRecord(ATTENDANCE_PERSON_RECORD record);
     bool GetAttendanceRecord(std::vector<ATTENDANCE_PERSON_RECORD>* pVecRecord, RECORD_QUERY_CONDITION condition);
+    // The same list a part at a time, so that no caller holds it whole: how
+    // many person-days it has, and nRows of them from position nFrom (0-based)
+    // of its order, appended. With the list's count (nListCount, as read
+    // above) a page in its second half is found from the end, which costs
+    // half as much at the most.
+    bool GetAttendanceRecordCount(const RECORD_QUERY_CONDITION& condition, int* pCount);
+    bool GetAttendanceRecordPage(std::vector<ATTENDANCE_PERSON_RECORD>* pVecRecord,
+                                 const RECORD_QUERY_CONDITION& condition, int nFrom, int nRows,
+                                 int nListCount = -1);
+    // For reading it through in order (an export): up to nRows person-days
+    // after *pAfter, appended; *pAfter moves to the last one read. Each part
+    // costs the same however far in it starts.
+    struct AttendanceListPosition
+    {
+        bool bStart = true;  // before the first row
+        QString strCheckDate;
+        QString strPersonCode;
+        bool bCodeNull = false;
+        quint64 nId = 0;
+    };
+    bool GetAttendanceRecordsAfter(std::vector<ATTENDANCE_PERSON_RECORD>* pVecRecord,
+                                   const RECORD_QUERY_CONDITION& condition, AttendanceListPosition* pAfter,
+                                   int nRows);
 
     // --- Attendance computation and statistics (attendance_statistics.cpp) ---
 

@@ -7,8 +7,11 @@
 #include "SqlQuote.h"
 
 #include <QSqlError>
+#include <QSqlRecord>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include <algorithm>
 
 namespace {
 
@@ -167,44 +170,180 @@ bool CDataBase::SaveAttendancePersonRecord(ATTENDANCE_PERSON_RECORD record)
     return true;
 }
 
+// --- The listed person-days ----------------------------------------------------------------
+
+namespace {
+
+// The person-days GetAttendanceRecord lists: those of the date range and the
+// filters. Their order is CHECK_DATE, PERSON_CODE, then ID, which the index on
+// (CHECK_DATE, PERSON_CODE) serves, the row id being part of every index.
+QString ListedDaysCondition(const RECORD_QUERY_CONDITION& condition)
+{
+    QString strWhere = "CHECK_DATE >= " + Q(condition.strStartTime.left(10))
+                       + " AND CHECK_DATE <= " + Q(condition.strEndTime.left(10));
+    if (!condition.strPersonID.isEmpty())
+        strWhere += " AND PERSON_CODE LIKE '%" + SqlQuote::LikeBody(condition.strPersonID) + "%'";
+    if (!condition.strName.isEmpty())
+        strWhere += " AND PERSON_NAME LIKE '%" + SqlQuote::LikeBody(condition.strName) + "%'";
+    if (!condition.strDepartmentName.isEmpty())
+        strWhere += " AND OWNER_DEP LIKE '" + RecordText::DepartmentLikeBody(condition.strDepartmentName) + "%'";
+    return strWhere;
+}
+
+const char* const kListedDaysOrder = " ORDER BY CHECK_DATE, PERSON_CODE, ID";
+
+// The rows after a position of that order. A person code may be NULL in rows
+// of older installations; the order puts those first within their date. The
+// condition is a flat OR of index ranges: the server reads such a one from
+// the position on, while a nested one makes it scan the range from its start.
+QString AfterPosition(const CDataBase::AttendanceListPosition& after)
+{
+    const QString strDate = "CHECK_DATE = " + Q(after.strCheckDate);
+    const QString strId = " AND ID > " + QString::number(after.nId);
+    const QString strLater = "CHECK_DATE > " + Q(after.strCheckDate);
+    if (after.bCodeNull)
+        return "(" + strLater + " OR (" + strDate + " AND PERSON_CODE IS NOT NULL) OR (" + strDate
+               + " AND PERSON_CODE IS NULL" + strId + "))";
+    const QString strCode = Q(after.strPersonCode);
+    return "(" + strLater + " OR (" + strDate + " AND PERSON_CODE > " + strCode + ") OR (" + strDate
+           + " AND PERSON_CODE = " + strCode + strId + "))";
+}
+
+// Appends the rows of a person-day query; pLast, when given, takes the
+// position of the last row read. The columns are found once: a lookup by name
+// for every value costs more than the rest of the read.
+void ReadPersonDays(QSqlQuery& query, std::vector<ATTENDANCE_PERSON_RECORD>* pVecRecord,
+                    CDataBase::AttendanceListPosition* pLast = nullptr)
+{
+    const QSqlRecord columns = query.record();
+    const int nId = columns.indexOf("ID");
+    const int nCode = columns.indexOf("PERSON_CODE");
+    const int nCard = columns.indexOf("CARD_NUMBER");
+    const int nName = columns.indexOf("PERSON_NAME");
+    const int nDep = columns.indexOf("OWNER_DEP");
+    const int nDate = columns.indexOf("CHECK_DATE");
+    const int nType = columns.indexOf("ATT_TYPE");
+    const int nIn = columns.indexOf("CHECKIN_TIME");
+    const int nInResult = columns.indexOf("CHECKIN_RESULT");
+    const int nLate = columns.indexOf("CHECKIN_LATETIME");
+    const int nOut = columns.indexOf("CHECKOUT_TIME");
+    const int nOutResult = columns.indexOf("CHECKOUT_RESULT");
+    const int nEarly = columns.indexOf("CHECKOUT_EARLYTIME");
+    const int nOver = columns.indexOf("CHECKOUT_OVERTIME");
+    const int nAway = columns.indexOf("AWAY_DAY");
+    const int nOperated = columns.indexOf("OPERATE_TIME");
+    while (query.next()) {
+        ATTENDANCE_PERSON_RECORD record;
+        record.PERSON_CODE = query.value(nCode).toString();
+        record.CARD_NUMBER = query.value(nCard).toString();
+        record.PERSON_NAME = query.value(nName).toString();
+        record.OWNER_DEP = RecordText::DoubleBackslashes(query.value(nDep).toString());
+        record.CHECK_DATE = query.value(nDate).toString();
+        record.ATT_TYPE = query.value(nType).toInt();
+        record.CHECKIN_TIME = query.value(nIn).toString();
+        record.CHECKIN_RESULT = query.value(nInResult).toInt();
+        record.CHECKIN_LATETIME = query.value(nLate).toInt();
+        record.CHECKOUT_TIME = query.value(nOut).toString();
+        record.CHECKOUT_RESULT = query.value(nOutResult).toInt();
+        record.CHECKOUT_EARLYTIME = query.value(nEarly).toInt();
+        record.CHECKOUT_OVERTIME = query.value(nOver).toInt();
+        record.AWAY_DAY = query.value(nAway).toInt();
+        record.OPERATE_TIME = query.value(nOperated).toDateTime();
+        if (pLast) {
+            pLast->bStart = false;
+            pLast->strCheckDate = record.CHECK_DATE;
+            pLast->bCodeNull = query.isNull(nCode);
+            pLast->strPersonCode = record.PERSON_CODE;
+            pLast->nId = query.value(nId).toULongLong();
+        }
+        pVecRecord->push_back(std::move(record));
+    }
+}
+
+}  // namespace
+
 bool CDataBase::GetAttendanceRecord(std::vector<ATTENDANCE_PERSON_RECORD>* pVecRecord,
                                     RECORD_QUERY_CONDITION condition)
 {
     LastError().clear();
-    QString strSql = "SELECT * FROM ACM_ATTENDANCE_PERSON_RECORD WHERE CHECK_DATE >= "
-                     + Q(condition.strStartTime.left(10)) + " AND CHECK_DATE <= " + Q(condition.strEndTime.left(10));
-    if (!condition.strPersonID.isEmpty())
-        strSql += " AND PERSON_CODE LIKE '%" + SqlQuote::LikeBody(condition.strPersonID) + "%'";
-    if (!condition.strName.isEmpty())
-        strSql += " AND PERSON_NAME LIKE '%" + SqlQuote::LikeBody(condition.strName) + "%'";
-    if (!condition.strDepartmentName.isEmpty())
-        strSql += " AND OWNER_DEP LIKE '" + RecordText::DepartmentLikeBody(condition.strDepartmentName) + "%'";
-    strSql += " ORDER BY CHECK_DATE, PERSON_CODE";
-
     QSqlQuery query(ThreadConnection());
     query.setForwardOnly(true);
-    if (!ExecSql(&query, strSql, true)) {
+    if (!ExecSql(&query,
+                 "SELECT * FROM ACM_ATTENDANCE_PERSON_RECORD WHERE " + ListedDaysCondition(condition)
+                     + kListedDaysOrder,
+                 true)) {
         LastError() = StatementFailure(query);
         return false;
     }
-    while (query.next()) {
-        ATTENDANCE_PERSON_RECORD record;
-        record.PERSON_CODE = query.value("PERSON_CODE").toString();
-        record.CARD_NUMBER = query.value("CARD_NUMBER").toString();
-        record.PERSON_NAME = query.value("PERSON_NAME").toString();
-        record.OWNER_DEP = RecordText::DoubleBackslashes(query.value("OWNER_DEP").toString());
-        record.CHECK_DATE = query.value("CHECK_DATE").toString();
-        record.ATT_TYPE = query.value("ATT_TYPE").toInt();
-        record.CHECKIN_TIME = query.value("CHECKIN_TIME").toString();
-        record.CHECKIN_RESULT = query.value("CHECKIN_RESULT").toInt();
-        record.CHECKIN_LATETIME = query.value("CHECKIN_LATETIME").toInt();
-        record.CHECKOUT_TIME = query.value("CHECKOUT_TIME").toString();
-        record.CHECKOUT_RESULT = query.value("CHECKOUT_RESULT").toInt();
-        record.CHECKOUT_EARLYTIME = query.value("CHECKOUT_EARLYTIME").toInt();
-        record.CHECKOUT_OVERTIME = query.value("CHECKOUT_OVERTIME").toInt();
-        record.AWAY_DAY = query.value("AWAY_DAY").toInt();
-        record.OPERATE_TIME = query.value("OPERATE_TIME").toDateTime();
-        pVecRecord->push_back(record);
+    ReadPersonDays(query, pVecRecord);
+    return true;
+}
+
+bool CDataBase::GetAttendanceRecordCount(const RECORD_QUERY_CONDITION& condition, int* pCount)
+{
+    LastError().clear();
+    QSqlQuery query(ThreadConnection());
+    if (!ExecSql(&query, "SELECT COUNT(*) FROM ACM_ATTENDANCE_PERSON_RECORD WHERE " + ListedDaysCondition(condition),
+                 true)
+        || !query.next()) {
+        LastError() = StatementFailure(query);
+        return false;
     }
+    *pCount = query.value(0).toInt();
+    return true;
+}
+
+bool CDataBase::GetAttendanceRecordPage(std::vector<ATTENDANCE_PERSON_RECORD>* pVecRecord,
+                                        const RECORD_QUERY_CONDITION& condition, int nFrom, int nRows,
+                                        int nListCount)
+{
+    LastError().clear();
+    nFrom = std::max(0, nFrom);
+    if (nRows <= 0)
+        return true;
+    // The rows skipped are found in the index alone, from the nearer end of
+    // the list; only the page's rows are read whole.
+    QString strInner = kListedDaysOrder;
+    int nSkip = nFrom;
+    if (nListCount >= 0 && nFrom > nListCount / 2 && nFrom < nListCount) {
+        strInner = " ORDER BY CHECK_DATE DESC, PERSON_CODE DESC, ID DESC";
+        nRows = std::min(nRows, nListCount - nFrom);
+        nSkip = nListCount - nFrom - nRows;
+    }
+    QSqlQuery query(ThreadConnection());
+    query.setForwardOnly(true);
+    if (!ExecSql(&query,
+                 QString("SELECT r.* FROM ACM_ATTENDANCE_PERSON_RECORD r JOIN (SELECT ID FROM "
+                         "ACM_ATTENDANCE_PERSON_RECORD WHERE %1%2 LIMIT %3 OFFSET %4) page ON r.ID = page.ID "
+                         "ORDER BY r.CHECK_DATE, r.PERSON_CODE, r.ID")
+                     .arg(ListedDaysCondition(condition), strInner, QString::number(nRows), QString::number(nSkip)),
+                 true)) {
+        LastError() = StatementFailure(query);
+        return false;
+    }
+    ReadPersonDays(query, pVecRecord);
+    return true;
+}
+
+bool CDataBase::GetAttendanceRecordsAfter(std::vector<ATTENDANCE_PERSON_RECORD>* pVecRecord,
+                                          const RECORD_QUERY_CONDITION& condition, AttendanceListPosition* pAfter,
+                                          int nRows)
+{
+    LastError().clear();
+    if (nRows <= 0)
+        return true;
+    QString strWhere = ListedDaysCondition(condition);
+    if (!pAfter->bStart)
+        strWhere += " AND " + AfterPosition(*pAfter);
+    QSqlQuery query(ThreadConnection());
+    query.setForwardOnly(true);
+    if (!ExecSql(&query,
+                 "SELECT * FROM ACM_ATTENDANCE_PERSON_RECORD WHERE " + strWhere + kListedDaysOrder + " LIMIT "
+                     + QString::number(nRows),
+                 true)) {
+        LastError() = StatementFailure(query);
+        return false;
+    }
+    ReadPersonDays(query, pVecRecord, pAfter);
     return true;
 }

@@ -3,8 +3,9 @@
 //
 // These tables grow by every card swipe and never shrink, so their queries must
 // find rows by index: the record pages filter by time, card, person and door and
-// count what they find; attendance groups a month of swipes per person and day
-// and rewrites the person-days of a date range. An index is added when a table
+// count what they find; attendance groups a month of swipes per person and day,
+// rewrites the person-days of a date range and lists them a page at a time in
+// date and person order. An index is added when a table
 // lacks it and built again when it holds other columns than these, so the step
 // is safe to run again; a failure does not stop the client from starting (the
 // queries are then only slower).
@@ -52,7 +53,7 @@ const RecordIndex kIndexes[] = {
     {"acm_record", "IX_RECORD_SWIPE_CODE", false, "SWIPE_CODE,SWIPE_TIME", false},
     {"acm_record", "IX_RECORD_DOOR", false, "DEVICE_CODE,CHANNEL_SEQ,SWIPE_TIME", false},
     {"acm_attendance_record", "IX_ATTENDANCE_SWIPE_TIME", false, "SWIPE_TIME,SWIPE_CODE", false},
-    {"acm_attendance_person_record", "IX_ATTENDANCE_PERSON_CHECK_DATE", false, "CHECK_DATE", false},
+    {"acm_attendance_person_record", "IX_ATTENDANCE_PERSON_CHECK_DATE", false, "CHECK_DATE,PERSON_CODE", false},
 };
 
 QString QuotedColumns(const QStringList& columns)

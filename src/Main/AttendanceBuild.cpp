@@ -90,14 +90,6 @@ void AttendanceBuild::Run()
         m_nDone = int(nTo);
         Progress(m_nDone, m_nTotal);
     }
-    part.clear();
-    part.shrink_to_fit();
-
-    m_bListRead = pDb->GetAttendanceRecord(&m_list, m_condition);
-    if (!m_bListRead) {
-        m_list.clear();
-        m_strError = pDb->GetLastError();
-    }
 }
 
 void AttendanceBuild::Judge(std::vector<ATTENDANCE_PERSON_RECORD>& days, const ATTENDANCE_PARAMETER& rules)

@@ -14,7 +14,7 @@
 // whole site are never held at once and a person's days are all stored or
 // none are. The persons are stored in person code order; a cancel (honoured
 // between those parts) leaves the persons not reached with the days they had
-// before. Once the persons are done it reads the list the page shows.
+// before. The window reads what it lists from the database afterwards.
 class AttendanceBuild : public BackgroundJob
 {
 public:
@@ -36,9 +36,6 @@ public:
     int Done() const { return m_nDone; }
     int Total() const { return m_nTotal; }
     QString ErrorText() const { return m_strError; }
-    // Whether the list below was read (after a cancel too: it shows what is stored).
-    bool ListRead() const { return m_bListRead; }
-    std::vector<ATTENDANCE_PERSON_RECORD> TakeList() { return std::move(m_list); }
 
     // ProgressSignal: persons stored so far of Total().
 
@@ -51,6 +48,4 @@ private:
     int m_nDone = 0;
     int m_nTotal = 0;
     QString m_strError;
-    bool m_bListRead = false;
-    std::vector<ATTENDANCE_PERSON_RECORD> m_list;
 };

@@ -464,7 +464,7 @@ public:
     DEVICE_DOOR* FindDoorByDevAndNo(QString strDeviceID, QString strDoorNo) override;
     void SetOperDoorList(const QList<QPair<int, int>>& listDoors);
 
-    // Whether an import or an attendance build runs on its thread
+    // Whether an import, an attendance build or export runs on its thread
     // (background_jobs.cpp); the window starts no second one meanwhile.
     bool IsJobRunning() const;
     // Whether the controller is being deleted or waits for its turn
@@ -472,7 +472,7 @@ public:
     bool IsDeviceDeleting(int nDeviceId) const;
 
 signals:
-    // An import or attendance build is about to start on its thread; for
+    // An import, attendance build or export is about to start on its thread; for
     // whoever watches the window's jobs (tests, benchmarks).
     void JobStartingSignal(BackgroundJob* pJob);
 
@@ -693,7 +693,15 @@ private:
     // when the range was refused.
     bool StartAttendanceQuery(const QString& strName, const QString& strDepartment, const QString& strStart,
                               const QString& strEnd, const QString& strPersonID, bool bWholeDays);
-    void JudgeAttendanceDays();
+    // The attendance days of m_AttendanceQuery: their count and first page
+    // read (false, with the error, when either read failed: nothing changes),
+    // and sent to the page in place of the rows it showed.
+    bool ReadAttendanceList(QString* pError);
+    void SendAttendanceList();
+    void ForgetAttendanceList();
+    // One page of the attendance days (list type 10), read when asked for; a
+    // page that cannot be read leaves the page shown as it was.
+    void ShowAttendancePage(int nCountOnePage, int nPageIdx);
 
     // background_jobs.cpp: runs pJob (start() starts its thread) with its
     // progress on the hint and the hint's Cancel wired to it; onFinished runs
@@ -706,9 +714,15 @@ private:
     void ShowJobProgress(int nDone, int nTotal);
     void FinishJob();
     void FinishAttendanceBuild(BackgroundJob* pJob);
+    void FinishAttendanceExport(BackgroundJob* pJob);
 
     // exports.cpp
     using ExportRowSink = std::function<void(const QStringList& cells)>;
+    // The file chooser starting at strName and the extension rule of the
+    // exports: the path to write, or an empty text when the operator chose
+    // none; *pQuoted whether the cells go in quotes.
+    QString ChooseExportPath(const QString& strName, bool bPersons, bool* pQuoted);
+    static QStringList ExportHeader(const QStringList& headerKeys);
     // Asks for the file (the chooser starting at strName), opens it and writes
     // the header and the rows writeRows adds, framed by the progress hint (opened
     // unless nEntries is 0); writeRows returns why rows are missing, or nothing.
@@ -724,6 +738,7 @@ private:
     QString WriteRecords(const RecordExport& source, const ExportRowSink& addRow);
     static QStringList DoorRecordCells(int nNumber, const ACCESS_CARDEVENT& record, bool bLoadedBlock);
     static QStringList AlarmCells(int nNumber, const ACCESS_CARDEVENT& record);
+    static QStringList AttendanceDayCells(int nNumber, const ATTENDANCE_PERSON_RECORD& day);
 
     // combo_cards.cpp
     QVariantList ComboCardRow(const COMBOCARD_GROUP& group) const;
@@ -844,7 +859,17 @@ private:
     OPENDOOR_QUERY_CONDITION m_OpenDoorQuery;
     bool m_bDownloadError = false;
     CReadCardConfig* m_pReadCardConfigDlg = nullptr;
+    // The attendance days of the last query or build (list type 10) are read
+    // a page at a time: the conditions they were read with, how many there
+    // are, and the page in hand (the rows, the list position of the first and
+    // its page), which a page that cannot be read leaves shown. A failed read
+    // is told once until one succeeds.
     std::vector<ATTENDANCE_PERSON_RECORD> m_vecAttendanceRecord;
+    RECORD_QUERY_CONDITION m_AttendanceListQuery;
+    int m_nAttendanceRecordCount = 0;
+    int m_nAttendanceRowsFrom = 0;
+    int m_nAttendancePageIdx = 1;
+    bool m_bAttendancePageFailed = false;
     RECORD_QUERY_CONDITION m_AttendanceQuery;
     std::vector<ATTENDANCE_STATISTICS> m_vecAttendanceStatistics;
     ATTENDANCE_PARAMETER m_AttendanceParameter;

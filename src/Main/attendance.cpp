@@ -1,8 +1,10 @@
 // OrvoClient: attendance. The person-days of a range of at most 31 days are
 // built on a thread of their own (AttendanceBuild: day types, first and last
 // attendance swipe, judged against the rules, stored a few hundred persons at
-// a time) and listed here (list type 10); the statistics sum the stored
-// person-days per person (list type 11).
+// a time) and listed here (list type 10), a page at a time as the page asks
+// for it: the window holds their count and the page shown, never the days of
+// the whole range. The statistics sum the stored person-days per person (list
+// type 11) and are held whole: one row per person.
 
 #include "OrvoClient.h"
 
@@ -12,6 +14,8 @@
 #include "RecordText.h"
 
 #include <QDateTime>
+
+#include <algorithm>
 
 namespace {
 
@@ -79,9 +83,70 @@ bool OrvoClient::StartAttendanceQuery(const QString& strName, const QString& str
     return true;
 }
 
-void OrvoClient::JudgeAttendanceDays()
+void OrvoClient::ForgetAttendanceList()
 {
-    AttendanceBuild::Judge(m_vecAttendanceRecord, m_AttendanceParameter);
+    m_vecAttendanceRecord.clear();
+    m_nAttendanceRecordCount = 0;
+    m_nAttendanceRowsFrom = 0;
+    m_nAttendancePageIdx = 1;
+}
+
+bool OrvoClient::ReadAttendanceList(QString* pError)
+{
+    CDataBase* pDb = CDataBase::GetInstance();
+    int nCount = 0;
+    std::vector<ATTENDANCE_PERSON_RECORD> vecFirst;
+    if (!pDb->GetAttendanceRecordCount(m_AttendanceQuery, &nCount)
+        || !pDb->GetAttendanceRecordPage(&vecFirst, m_AttendanceQuery, 0, std::min(nCount, kFirstPageRows))) {
+        *pError = pDb->GetLastError();
+        return false;
+    }
+    m_AttendanceListQuery = m_AttendanceQuery;
+    m_nAttendanceRecordCount = nCount;
+    m_vecAttendanceRecord = std::move(vecFirst);
+    m_nAttendanceRowsFrom = 0;
+    m_nAttendancePageIdx = 1;
+    m_bAttendancePageFailed = false;
+    return true;
+}
+
+void OrvoClient::SendAttendanceList()
+{
+    ExcuteScript(QStringLiteral("clearAllAttendanceRecordListItem"));
+    for (const ATTENDANCE_PERSON_RECORD& day : m_vecAttendanceRecord)
+        SendAttendanceRow(1, day);
+    ExcuteScript(QStringLiteral("SetListTotalNum"), {kAttendanceRecords, m_nAttendanceRecordCount});
+}
+
+void OrvoClient::ShowAttendancePage(int nCountOnePage, int nPageIdx)
+{
+    // A page past the end shows no rows and reads nothing.
+    const qint64 nFrom = qint64(nCountOnePage) * (nPageIdx - 1);
+    const int nRows = int(std::clamp<qint64>(m_nAttendanceRecordCount - nFrom, 0, nCountOnePage));
+    std::vector<ATTENDANCE_PERSON_RECORD> vecPage;
+    CDataBase* pDb = CDataBase::GetInstance();
+    if (nRows > 0
+        && (!pDb
+            || !pDb->GetAttendanceRecordPage(&vecPage, m_AttendanceListQuery, int(nFrom), nRows,
+                                             m_nAttendanceRecordCount))) {
+        // The page cleared its list when it asked: the rows in hand go back
+        // with their page number.
+        for (const ATTENDANCE_PERSON_RECORD& day : m_vecAttendanceRecord)
+            SendAttendanceRow(m_nAttendanceRowsFrom + 1, day);
+        ExcuteScript(QStringLiteral("SetListTotalNumNoPageIndex"),
+                     {kAttendanceRecords, m_nAttendanceRecordCount, m_nAttendancePageIdx});
+        if (!m_bAttendancePageFailed) {
+            m_bAttendancePageFailed = true;
+            ShowDbError(pDb ? pDb->GetLastError() : QString());
+        }
+        return;
+    }
+    m_bAttendancePageFailed = false;
+    m_vecAttendanceRecord = std::move(vecPage);
+    m_nAttendanceRowsFrom = int(std::min<qint64>(nFrom, m_nAttendanceRecordCount));
+    m_nAttendancePageIdx = nPageIdx;
+    for (const ATTENDANCE_PERSON_RECORD& day : m_vecAttendanceRecord)
+        SendAttendanceRow(int(nFrom + 1), day);
 }
 
 void OrvoClient::ExcuteAttendanceRecord(QString strName, QString strDepartmentName, QString starttime,
@@ -90,7 +155,7 @@ void OrvoClient::ExcuteAttendanceRecord(QString strName, QString strDepartmentNa
     CDataBase* pDb = CDataBase::GetInstance();
     if (!pDb || IsJobRunning())
         return;
-    m_vecAttendanceRecord.clear();
+    ForgetAttendanceList();
     if (!StartAttendanceQuery(strName, strDepartmentName, starttime, endtime, strPersonID, true))
         return;
     ShowProcessHint(1, 0, Tr("Operation in progress."), Tr("wait..."), QString());
@@ -104,21 +169,19 @@ void OrvoClient::ExcuteAttendanceRecord(QString strName, QString strDepartmentNa
 void OrvoClient::FinishAttendanceBuild(BackgroundJob* pJob)
 {
     auto* pBuild = static_cast<AttendanceBuild*>(pJob);
-    // What is stored is listed, after a cancel or a failure part-way too.
-    if (pBuild->ListRead() && (pBuild->Done() > 0 || pBuild->GetOutcome() == AttendanceBuild::Outcome::Built)) {
-        ExcuteScript(QStringLiteral("clearAllAttendanceRecordListItem"));
-        m_vecAttendanceRecord = pBuild->TakeList();
-        const int nCount = int(m_vecAttendanceRecord.size());
-        for (int i = 0; i < std::min(nCount, kFirstPageRows); ++i)
-            SendAttendanceRow(1, m_vecAttendanceRecord[size_t(i)]);
-        ExcuteScript(QStringLiteral("SetListTotalNum"), {kAttendanceRecords, nCount});
+    // What is stored is listed, after a cancel or a failure part-way too; a
+    // list that cannot be read leaves the page as it was.
+    QString strListError;
+    if (pBuild->Done() > 0 || pBuild->GetOutcome() == AttendanceBuild::Outcome::Built) {
+        if (ReadAttendanceList(&strListError))
+            SendAttendanceList();
     }
     ShowProcessHint(1, 1, Tr("Finish"), Tr("Finish"), QStringLiteral("ok"));
     const QString strDone = Tr("Persons built:") + QStringLiteral(" %1 / %2. ").arg(pBuild->Done()).arg(pBuild->Total());
     switch (pBuild->GetOutcome()) {
     case AttendanceBuild::Outcome::Built:
-        if (!pBuild->ListRead())
-            ShowDbError(pBuild->ErrorText());
+        if (!strListError.isEmpty())
+            ShowDbError(strListError);
         break;
     case AttendanceBuild::Outcome::Cancelled:
         OnOK(Tr("Cancelled.") + QStringLiteral(" ") + strDone
@@ -138,18 +201,15 @@ void OrvoClient::QueryAttendanceRecord(QString strName, QString strDepartmentNam
     CDataBase* pDb = CDataBase::GetInstance();
     if (!pDb)
         return;
-    m_vecAttendanceRecord.clear();
+    ForgetAttendanceList();
     if (!StartAttendanceQuery(strName, strDepartmentName, starttime, endtime, strPersonID, false))
         return;
     ShowProcessHint(1, 0, Tr("Operation in progress."), Tr("wait..."), QString());
-    const bool bRead = pDb->GetAttendanceRecord(&m_vecAttendanceRecord, m_AttendanceQuery);
-    const QString strError = bRead ? QString() : pDb->GetLastError();
-    // The rows of an earlier query go before the new ones come.
-    ExcuteScript(QStringLiteral("clearAllAttendanceRecordListItem"));
-    const int nCount = int(m_vecAttendanceRecord.size());
-    for (int i = 0; i < std::min(nCount, kFirstPageRows); ++i)
-        SendAttendanceRow(1, m_vecAttendanceRecord[size_t(i)]);
-    ExcuteScript(QStringLiteral("SetListTotalNum"), {kAttendanceRecords, nCount});
+    QString strError;
+    const bool bRead = ReadAttendanceList(&strError);
+    // The rows of an earlier query go before the new ones come; a query
+    // that cannot be read shows none.
+    SendAttendanceList();
     ShowProcessHint(1, 1, Tr("Finish"), Tr("Finish"), QStringLiteral("ok"));
     if (!bRead)
         ShowDbError(strError);

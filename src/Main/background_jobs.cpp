@@ -1,7 +1,8 @@
-// OrvoClient: the imports and the attendance build run on a thread of their
-// own (BackgroundJob). The window shows their progress on the hint, hands the
-// hint's Cancel to them and, once the work returned, does here what only this
-// thread may do: the caches, the page, the controllers, the report.
+// OrvoClient: the imports, the attendance build and the attendance export run
+// on a thread of their own (BackgroundJob). The window shows their progress on
+// the hint, hands the hint's Cancel to them and, once the work returned, does
+// here what only this thread may do: the caches, the page, the controllers,
+// the report.
 
 #include "OrvoClient.h"
 

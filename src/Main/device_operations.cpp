@@ -210,7 +210,7 @@ int OrvoClient::IsDeviceOperating(bool* pbError) const
 void OrvoClient::ProcessCancel()
 {
     m_bHintCancel = true;
-    // An import or attendance build stops at its next row or person.
+    // An import, attendance build or export stops at its next row, person or part.
     if (m_pJob)
         m_pJob->Cancel();
 }

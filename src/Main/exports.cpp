@@ -12,9 +12,11 @@
 
 #include "OrvoClient.h"
 
+#include "AttendanceExport.h"
 #include "CDataBase.h"
 #include "CExcelOper.h"
 #include "CORVOMessageBox.h"
+#include "ExportTextFile.h"
 #include "Language.h"
 #include "Prompts.h"
 #include "RecordText.h"
@@ -109,21 +111,40 @@ QString HalfDaysText(int nHalfDays)
 
 // --- Writing a file -------------------------------------------------------------------------
 
-bool OrvoClient::WriteExportFile(const QString& strName, bool bPersons, const QStringList& headerKeys,
-                                 int nEntries, const std::function<QString(const ExportRowSink&)>& writeRows)
+QString OrvoClient::ChooseExportPath(const QString& strName, bool bPersons, bool* pQuoted)
 {
     const QString strFilter = QStringLiteral("Excel(*.xls);;") + Tr("Text files") + QStringLiteral("(*.txt)");
     // The chooser starts in the operator's home folder with the file's name.
     QString strPath = m_pPrompts->GetSaveFileName(this, Tr("Open File"), QDir::homePath() + strName, strFilter);
     if (strPath.isEmpty())
-        return false;
+        return QString();
 
     const QString strExt4 = strPath.right(4).toLower();
     const QString strExt5 = strPath.right(5).toLower();
     if (strExt4 != QLatin1String(".xls") && strExt5 != QLatin1String(".xlsx") && strExt4 != QLatin1String(".txt"))
         strPath += bPersons ? QStringLiteral(".xls") : QStringLiteral(".xlsx");
+    // Quoting follows the name as chosen, before an extension was added.
+    *pQuoted = strExt4 != QLatin1String(".txt");
+    return strPath;
+}
 
-    if (!CExcelOper::GetInstance()->Open(strPath, strExt4, true)) {
+QStringList OrvoClient::ExportHeader(const QStringList& headerKeys)
+{
+    QStringList header;
+    for (const QString& strKey : headerKeys)
+        header << TranslateToQString(strKey.toStdString());
+    return header;
+}
+
+bool OrvoClient::WriteExportFile(const QString& strName, bool bPersons, const QStringList& headerKeys,
+                                 int nEntries, const std::function<QString(const ExportRowSink&)>& writeRows)
+{
+    bool bQuoted = true;
+    const QString strPath = ChooseExportPath(strName, bPersons, &bQuoted);
+    if (strPath.isEmpty())
+        return false;
+
+    if (!CExcelOper::GetInstance()->Open(strPath, bQuoted ? QString() : QStringLiteral(".txt"), true)) {
         OnAlert(CExcelOper::GetInstance()->GetLastError());
         return false;
     }
@@ -139,10 +160,7 @@ bool OrvoClient::WriteExportFile(const QString& strName, bool bPersons, const QS
         for (int i = 0; i < cells.size(); ++i)
             pFile->SetCell(nRow, i + 1, cells[i]);
     };
-    QStringList header;
-    for (const QString& strKey : headerKeys)
-        header << TranslateToQString(strKey.toStdString());
-    addRow(header);
+    addRow(ExportHeader(headerKeys));
     QString strError = writeRows(addRow);
 
     // A file that could not be written completely is reported, not finished as "ok".
@@ -231,27 +249,69 @@ void OrvoClient::ExportControllers(bool bAll)
 
 // --- Attendance ----------------------------------------------------------------------------------
 
+QStringList OrvoClient::AttendanceDayCells(int nNumber, const ATTENDANCE_PERSON_RECORD& day)
+{
+    return {QString::number(nNumber),
+            day.PERSON_CODE,
+            day.PERSON_NAME,
+            FilePath(day.OWNER_DEP),
+            AttendanceDateText(day.CHECK_DATE),
+            AttendanceDayTypeText(day.ATT_TYPE),
+            day.CHECKIN_TIME,
+            CheckResultText(day.CHECKIN_RESULT, true),
+            day.CHECKIN_RESULT == 1 ? DurationText(day.CHECKIN_LATETIME) : QString(),
+            day.CHECKOUT_TIME,
+            CheckResultText(day.CHECKOUT_RESULT, false),
+            day.CHECKOUT_RESULT == 1 ? DurationText(day.CHECKOUT_EARLYTIME) : QString(),
+            day.CHECKOUT_OVERTIME > 0 ? DurationText(day.CHECKOUT_OVERTIME) : QString(),
+            day.AWAY_DAY > 0 ? HalfDaysText(day.AWAY_DAY) + Tr("Day") : QString(),
+            day.OPERATE_TIME.toString(kTimeFormat)};
+}
+
+// The days of the list are read and written a part at a time on a thread of
+// their own (AttendanceExport), never held whole; the hint shows the progress
+// and its Cancel leaves no file.
 void OrvoClient::ExportAttendanceRecords()
 {
-    const std::vector<ATTENDANCE_PERSON_RECORD> vecDays = m_vecAttendanceRecord;
-    WriteExportFile(QStringLiteral("/AttRecord"), false, kAttendanceHeader, int(vecDays.size()),
-                    [&](const ExportRowSink& addRow) {
-                        int nNumber = 0;
-                        for (const ATTENDANCE_PERSON_RECORD& day : vecDays) {
-                            addRow({QString::number(++nNumber), day.PERSON_CODE, day.PERSON_NAME,
-                                    FilePath(day.OWNER_DEP), AttendanceDateText(day.CHECK_DATE),
-                                    AttendanceDayTypeText(day.ATT_TYPE), day.CHECKIN_TIME,
-                                    CheckResultText(day.CHECKIN_RESULT, true),
-                                    day.CHECKIN_RESULT == 1 ? DurationText(day.CHECKIN_LATETIME) : QString(),
-                                    day.CHECKOUT_TIME, CheckResultText(day.CHECKOUT_RESULT, false),
-                                    day.CHECKOUT_RESULT == 1 ? DurationText(day.CHECKOUT_EARLYTIME) : QString(),
-                                    day.CHECKOUT_OVERTIME > 0 ? DurationText(day.CHECKOUT_OVERTIME) : QString(),
-                                    day.AWAY_DAY > 0 ? HalfDaysText(day.AWAY_DAY) + Tr("Day") : QString(),
-                                    day.OPERATE_TIME.toString(kTimeFormat)});
-                        }
-                        return QString();
-                    });
     ClearOperIDs();
+    if (IsJobRunning())
+        return;
+    bool bQuoted = true;
+    const QString strPath = ChooseExportPath(QStringLiteral("/AttRecord"), false, &bQuoted);
+    if (strPath.isEmpty())
+        return;
+    auto pFile = std::make_unique<ExportTextFile>(strPath, bQuoted);
+    if (!pFile->Open()) {
+        OnAlert(pFile->ErrorText());
+        return;
+    }
+    if (m_nAttendanceRecordCount == 0) {
+        // An empty list, or one that could not be read, writes its header alone.
+        pFile->WriteRow(ExportHeader(kAttendanceHeader));
+        ShowProcessHint(1, 1, Tr("Finish"), Tr("Finish"), pFile->Commit() ? QStringLiteral("ok") : pFile->ErrorText());
+        return;
+    }
+    ShowProcessHint(1, 0, Tr("Operation in progress."), Tr("wait..."), QString());
+    auto pExport = std::make_unique<AttendanceExport>(std::move(pFile), ExportHeader(kAttendanceHeader),
+                                                      m_AttendanceListQuery, &OrvoClient::AttendanceDayCells);
+    AttendanceExport* pStarting = pExport.get();
+    // The hint lets pending events run: a job the page started meanwhile
+    // keeps the thread, and this export writes nothing.
+    if (!RunJob(
+            std::move(pExport), [this](BackgroundJob* pJob) { FinishAttendanceExport(pJob); },
+            [pStarting] { pStarting->Start(); }))
+        ShowProcessHint(1, 1, Tr("Finish"), Tr("Finish"), Tr("No file was written."));
+}
+
+void OrvoClient::FinishAttendanceExport(BackgroundJob* pJob)
+{
+    auto* pExport = static_cast<AttendanceExport*>(pJob);
+    QString strResult = QStringLiteral("ok");
+    if (pExport->GetOutcome() == AttendanceExport::Outcome::Cancelled)
+        strResult = Tr("Cancelled.") + QStringLiteral(" ") + Tr("No file was written.");
+    else if (pExport->GetOutcome() == AttendanceExport::Outcome::Failed)
+        strResult = pExport->ErrorText() + QStringLiteral(" ") + Tr("No file was written.");
+    ShowProcessHint(1, 1, Tr("Finish"), Tr("Finish"), strResult);
 }
 
 void OrvoClient::ExportAttendanceStatistics()

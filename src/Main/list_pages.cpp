@@ -1,6 +1,7 @@
 // OrvoClient: one page of a list of the main page, taken from what the window
-// holds in memory (no database read), and the rows of the door-record, alarm,
-// attendance and attendance statistics lists.
+// holds in memory, except the attendance days, whose page is read from the
+// database when it is asked for (attendance.cpp); and the rows of the
+// door-record, alarm, attendance and attendance statistics lists.
 //
 // Paths travel to the page as data with single backslashes; the record and
 // attendance rows come from the database with them doubled and are undoubled
@@ -103,13 +104,11 @@ void OrvoClient::GetPageRecords(int nType, int nCountOnePage, int nPageIdx)
     switch (nType) {
     case kDoorRecords:
     case kAlarmRecords:
-    case kAttendanceRecords:
     case kAttendanceStatistics: {
         // The rows of the loaded results; a page beyond them shows none.
-        const int nCount = nType == kDoorRecords     ? int(m_vecOpenDoorRecord.size())
-                           : nType == kAlarmRecords  ? int(m_vecAlarmRecord.size())
-                           : nType == kAttendanceRecords ? int(m_vecAttendanceRecord.size())
-                                                         : int(m_vecAttendanceStatistics.size());
+        const int nCount = nType == kDoorRecords    ? int(m_vecOpenDoorRecord.size())
+                           : nType == kAlarmRecords ? int(m_vecAlarmRecord.size())
+                                                    : int(m_vecAttendanceStatistics.size());
         const PageSpan span = SpanOf(c, n, nCount);
         const int nNumber = c * (n - 1) + 1;
         for (int i = span.nFirst; i < span.nEnd; ++i) {
@@ -117,13 +116,14 @@ void OrvoClient::GetPageRecords(int nType, int nCountOnePage, int nPageIdx)
                 SendDoorRecordRow(nNumber, m_vecOpenDoorRecord[size_t(i)]);
             else if (nType == kAlarmRecords)
                 SendAlarmRow(nNumber, m_vecAlarmRecord[size_t(i)], false);
-            else if (nType == kAttendanceRecords)
-                SendAttendanceRow(nNumber, m_vecAttendanceRecord[size_t(i)]);
             else
                 SendAttendanceStatisticsRow(nNumber, m_vecAttendanceStatistics[size_t(i)]);
         }
         break;
     }
+    case kAttendanceRecords:
+        ShowAttendancePage(c, n);
+        break;
     case kDevices: {
         // The controller list is copied first: sending a row may change it.
         const QList<DEVICE*> listDevices = m_listDevShow;

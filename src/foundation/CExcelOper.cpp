@@ -1,5 +1,6 @@
 #include "CExcelOper.h"
 
+#include "ExportTextFile.h"
 #include "Language.h"
 #include "TabTextReader.h"
 #include "WorkbookReader.h"
@@ -20,8 +21,7 @@ constexpr int kLettersInAlphabet = 26;
 
 QString OpenForWriteFailure()
 {
-    return TranslateToQString("failure") + QStringLiteral(": ")
-        + TranslateToQString("Please check if this file is opened in another program.");
+    return ExportTextFile::WriteFailureText();
 }
 
 QString OpenForReadFailure()

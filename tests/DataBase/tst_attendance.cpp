@@ -387,6 +387,94 @@ private slots:
         QCOMPARE(Count("ACM_ATTENDANCE_PERSON_RECORD"), 2);
     }
 
+    // The list of person-days read a part at a time, by position (the pages)
+    // or after the last row read (an export), is the whole list in its order:
+    // dates, then person codes, rows of older installations without a person
+    // code first within their date, and nothing outside the range or filters.
+    void listReadInPartsIsTheWholeList_data()
+    {
+        QTest::addColumn<int>("nPart");
+        QTest::addColumn<QString>("strName");
+        for (int nPart : {1, 2, 3, 7, 50})
+            QTest::addRow("parts of %d", nPart) << nPart << "";
+        QTest::newRow("filtered by name, parts of 2") << 2 << "Name P0";
+    }
+    void listReadInPartsIsTheWholeList()
+    {
+        QFETCH(int, nPart);
+        QFETCH(QString, strName);
+        // Codes stored out of their order; three days of the week, one outside it.
+        QCOMPARE(Admin("INSERT INTO ACM_ATTENDANCE_PERSON_RECORD (PERSON_CODE, PERSON_NAME, CHECK_DATE, ATT_TYPE) "
+                       "VALUES ('P03', 'Name P03', '2026-03-03', 1), ('P01', 'Name P01', '2026-03-03', 1), "
+                       "('P10', 'Name P10', '2026-03-02', 1), ('P02', 'Name P02', '2026-03-02', 2), "
+                       "(NULL, 'Name none', '2026-03-03', 1), ('P01', 'Name P01', '2026-03-02', 1), "
+                       "(NULL, 'Name P0 none', '2026-03-03', 1), ('P02', 'Name P02', '2026-03-04', 1), "
+                       "(NULL, 'Name none', '2026-03-02', 3), ('P01', 'Name P01', '2026-03-09', 1)"),
+                 QString());
+        RECORD_QUERY_CONDITION condition = Week();
+        condition.strName = strName;
+        auto keys = [](const std::vector<ATTENDANCE_PERSON_RECORD>& days) {
+            QStringList list;
+            for (const ATTENDANCE_PERSON_RECORD& day : days)
+                list << day.CHECK_DATE + " " + day.PERSON_CODE + " " + day.PERSON_NAME;
+            return list;
+        };
+        std::vector<ATTENDANCE_PERSON_RECORD> whole;
+        QVERIFY(m_pDb->GetAttendanceRecord(&whole, condition));
+        const QStringList expected = keys(whole);
+        QCOMPARE(expected.size(), strName.isEmpty() ? 9 : 6);
+        QCOMPARE(expected.mid(0, 3), strName.isEmpty()
+                                         ? QStringList({"2026-03-02  Name none", "2026-03-02 P01 Name P01",
+                                                        "2026-03-02 P02 Name P02"})
+                                         : QStringList({"2026-03-02 P01 Name P01", "2026-03-02 P02 Name P02",
+                                                        "2026-03-03  Name P0 none"}));
+        int nCount = -1;
+        QVERIFY(m_pDb->GetAttendanceRecordCount(condition, &nCount));
+        QCOMPARE(nCount, expected.size());
+
+        // By position from the start, and with the count also from the end.
+        for (int nListCount : {-1, nCount}) {
+            std::vector<ATTENDANCE_PERSON_RECORD> byPosition;
+            for (int nFrom = 0; nFrom < nCount + nPart; nFrom += nPart)
+                QVERIFY2(m_pDb->GetAttendanceRecordPage(&byPosition, condition, nFrom, nPart, nListCount),
+                         qPrintable(m_pDb->GetLastError()));
+            QCOMPARE(keys(byPosition), expected);
+        }
+
+        std::vector<ATTENDANCE_PERSON_RECORD> afterLast;
+        CDataBase::AttendanceListPosition after;
+        for (int nReads = 0; nReads <= nCount; ++nReads) {
+            const size_t nBefore = afterLast.size();
+            QVERIFY2(m_pDb->GetAttendanceRecordsAfter(&afterLast, condition, &after, nPart),
+                     qPrintable(m_pDb->GetLastError()));
+            if (afterLast.size() - nBefore < size_t(nPart))
+                break;
+        }
+        QCOMPARE(keys(afterLast), expected);
+    }
+
+    void listOfNothingAndAFailedRead()
+    {
+        int nCount = -1;
+        QVERIFY(m_pDb->GetAttendanceRecordCount(Week(), &nCount));
+        QCOMPARE(nCount, 0);
+        std::vector<ATTENDANCE_PERSON_RECORD> days;
+        QVERIFY(m_pDb->GetAttendanceRecordPage(&days, Week(), 0, 14));
+        QVERIFY(days.empty());
+
+        QCOMPARE(Admin("RENAME TABLE ACM_ATTENDANCE_PERSON_RECORD TO ACM_ATTENDANCE_PERSON_AWAY"), QString());
+        const bool bCounted = m_pDb->GetAttendanceRecordCount(Week(), &nCount);
+        const bool bPaged = m_pDb->GetAttendanceRecordPage(&days, Week(), 0, 14);
+        const QString strError = m_pDb->GetLastError();
+        CDataBase::AttendanceListPosition after;
+        const bool bAfter = m_pDb->GetAttendanceRecordsAfter(&days, Week(), &after, 14);
+        QCOMPARE(Admin("RENAME TABLE ACM_ATTENDANCE_PERSON_AWAY TO ACM_ATTENDANCE_PERSON_RECORD"), QString());
+        QVERIFY(!bCounted);
+        QVERIFY(!bPaged);
+        QVERIFY(!bAfter);
+        QVERIFY(!strError.isEmpty());
+    }
+
     void badDateRangeIsRefusedBeforeAnythingIsDeleted()
     {
         QCOMPARE(Admin("INSERT INTO ACM_ATTENDANCE_PERSON_RECORD (PERSON_CODE, CHECK_DATE, ATT_TYPE) "

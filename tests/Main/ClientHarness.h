@@ -99,16 +99,17 @@ public:
     static OPENDOOR_QUERY_CONDITION DoorRecordQuery(const OrvoClient& client) { return client.m_OpenDoorQuery; }
     static ALARM_QUERY_CONDITION AlarmQuery(const OrvoClient& client) { return client.m_AlarmQuery; }
     static RECORD_QUERY_CONDITION AttendanceQuery(const OrvoClient& client) { return client.m_AttendanceQuery; }
-    static std::vector<ATTENDANCE_PERSON_RECORD>& AttendanceDays(OrvoClient& client)
+    // The attendance days in hand: the page shown.
+    static const std::vector<ATTENDANCE_PERSON_RECORD>& AttendanceDays(const OrvoClient& client)
     {
         return client.m_vecAttendanceRecord;
     }
+    static int AttendanceCount(const OrvoClient& client) { return client.m_nAttendanceRecordCount; }
     static std::vector<ATTENDANCE_STATISTICS>& AttendanceStatistics(OrvoClient& client)
     {
         return client.m_vecAttendanceStatistics;
     }
     static ATTENDANCE_PARAMETER& AttendanceRules(OrvoClient& client) { return client.m_AttendanceParameter; }
-    static void JudgeAttendanceDays(OrvoClient& client) { client.JudgeAttendanceDays(); }
     static RightSyncWriter* RightWriter(const OrvoClient& client) { return client.m_pRightWriter.get(); }
     // A right download has ended its batch and waits for its commit.
     static bool RightCommitPending(const OrvoClient& client) { return client.m_pendingDownloadEnd.has_value(); }

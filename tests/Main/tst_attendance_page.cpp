@@ -1,8 +1,12 @@
 // Attendance in the main window: person-days judged against the rules, the
 // range checks of the queries, the computation stored and listed (its failures
 // shown, nothing stored from a failed build), the build on its own thread with
-// its progress and a cancel that keeps whole persons, and the duration texts.
+// its progress and a cancel that keeps whole persons, the list read a page at
+// a time from the database (the same rows in the same order as the whole
+// list, a page that cannot be read leaving the page shown), and the duration
+// texts.
 
+#include "AttendanceBuild.h"
 #include "JobWatch.h"
 #include "ListWindow.h"
 #include "SharedDbFixture.h"
@@ -156,9 +160,9 @@ private slots:
         day.ATT_TYPE = nDayType;
         day.CHECKIN_TIME = strIn;
         day.CHECKOUT_TIME = strOut;
-        OrvoClientTestAccess::AttendanceDays(client()) = {day};
-        OrvoClientTestAccess::JudgeAttendanceDays(client());
-        const ATTENDANCE_PERSON_RECORD& judged = OrvoClientTestAccess::AttendanceDays(client())[0];
+        std::vector<ATTENDANCE_PERSON_RECORD> days{day};
+        AttendanceBuild::Judge(days, OrvoClientTestAccess::AttendanceRules(client()));
+        const ATTENDANCE_PERSON_RECORD& judged = days[0];
         QCOMPARE(QList<int>({judged.CHECKIN_RESULT, judged.CHECKIN_LATETIME, judged.CHECKOUT_RESULT,
                              judged.CHECKOUT_EARLYTIME, judged.CHECKOUT_OVERTIME, judged.AWAY_DAY, judged.Check_DAY,
                              judged.ATT_TYPE}),
@@ -304,6 +308,123 @@ private slots:
         client().QueryAttendanceRecord("Name P02", "", "2026-03-02", "2026-03-02", "");
         QCOMPARE(window().Calls().value(0), QString("clearAllAttendanceRecordListItem()"));
         QCOMPARE(window().CallsOf("AddAttendanceRecordToList").size(), 1);
+    }
+
+    // Five persons over Monday to Wednesday: 15 days, listed by date and person.
+    // Pages of 4 rows show them all in that order, each page read when asked
+    // for with its first row's number, the last page partial, a page past the
+    // end empty; only the page shown is held.
+    void pagesShowTheWholeListInOrder()
+    {
+        StorePersonsWithSwipes(5);
+        StoreSwipes({"P02 2026-03-03 09:10:00", "P02 2026-03-03 17:50:00", "P03 2026-03-03 08:50:00"});
+        Build("", "2026-03-02", "2026-03-04");
+        QCOMPARE(window().CallsOf("SetListTotalNum"), QStringList{"SetListTotalNum(10, 15)"});
+        QCOMPARE(window().ArgsOf("AddAttendanceRecordToList").size(), 14);
+        QStringList expected;
+        for (const char* pDay : {"2026-03-02", "2026-03-03", "2026-03-04"})
+            for (int i = 1; i <= 5; ++i)
+                expected << QString("P0%1 %2").arg(i).arg(pDay);
+
+        QStringList shown;
+        QList<QVariantList> secondPage;
+        for (int nPage = 1; nPage <= 5; ++nPage) {
+            window().Forget();
+            client().GetPageRecords(10, 4, nPage);
+            const QList<QVariantList> rows = window().ArgsOf("AddAttendanceRecordToList");
+            QCOMPARE(rows.size(), nPage < 4 ? 4 : nPage == 4 ? 3 : 0);
+            for (const QVariantList& row : rows) {
+                QCOMPARE(row[0].toInt(), 4 * (nPage - 1) + 1);
+                shown << row[2].toString() + " " + row[4].toString().left(10);
+            }
+            if (nPage == 2)
+                secondPage = rows;
+            QCOMPARE(OrvoClientTestAccess::AttendanceDays(client()).size(), size_t(rows.size()));
+            QCOMPARE(window().Calls().last(), QString("OnClearAllCheck()"));
+            QVERIFY(window().CallsOf({"SetListTotalNum", "SetListTotalNumNoPageIndex"}).isEmpty());
+        }
+        QCOMPARE(shown, expected);
+        QVERIFY(window().prompts().boxes.isEmpty());
+
+        // The judgement of the days read (page 2: Monday's P05, then Tuesday's
+        // P01 to P03): in time, no swipe, late and early, one swipe.
+        const QString strMinute = Tr("minute");
+        QCOMPARE(secondPage[0].mid(6), QVariantList({"08:55:00", Tr("natural Check"), "", "18:10:00",
+                                                     Tr("natural Check"), "", ""}));
+        QCOMPARE(secondPage[1].mid(5), QVariantList({Tr("Attendance Type1"), "", Tr("Absent Work"), "", "",
+                                                     Tr("Absent Work"), "", ""}));
+        QCOMPARE(secondPage[2], QVariantList({5, "Name P02", "P02", "HQ\\Sales", "2026-03-03 Tue",
+                                              Tr("Attendance Type1"), "09:10:00", Tr("Late Check"), "10" + strMinute,
+                                              "17:50:00", Tr("leave early"), "10" + strMinute, ""}));
+        QCOMPARE(secondPage[3].mid(6), QVariantList({"08:50:00", Tr("natural Check"), "", "", Tr("Absent Work"),
+                                                     "", ""}));
+
+        // A filtered query pages over its own days.
+        window().Forget();
+        client().QueryAttendanceRecord("Name P02", "", "2026-03-02", "2026-03-04", "");
+        QCOMPARE(window().CallsOf("SetListTotalNum"), QStringList{"SetListTotalNum(10, 3)"});
+        window().Forget();
+        client().GetPageRecords(10, 2, 2);
+        const QList<QVariantList> rows = window().ArgsOf("AddAttendanceRecordToList");
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].mid(0, 5), QVariantList({3, "Name P02", "P02", "HQ\\Sales", "2026-03-04 Wed"}));
+    }
+
+    void aQueryThatMatchesNothing()
+    {
+        StorePersonsWithSwipes(2);
+        Build("", "2026-03-02", "2026-03-02");
+        window().Forget();
+        client().QueryAttendanceRecord("nobody", "", "2026-03-02", "2026-03-02", "");
+        QCOMPARE(window().CallsOf({"clearAllAttendanceRecordListItem", "AddAttendanceRecordToList", "SetListTotalNum"}),
+                 QStringList({"clearAllAttendanceRecordListItem()", "SetListTotalNum(10, 0)"}));
+        window().Forget();
+        client().GetPageRecords(10, 14, 1);
+        QCOMPARE(window().Calls(), QStringList{"OnClearAllCheck()"});
+        QVERIFY(window().prompts().boxes.isEmpty());
+        QVERIFY(OrvoClientTestAccess::AttendanceDays(client()).empty());
+    }
+
+    // The page clears its list when it asks for a page: a page that cannot be
+    // read brings the page shown back, rows and page number, and is said once
+    // until a page is read again.
+    void aPageThatCannotBeReadKeepsThePageShown()
+    {
+        StorePersonsWithSwipes(5);
+        Build("", "2026-03-02", "2026-03-04");
+        client().GetPageRecords(10, 4, 2);
+        window().Forget();
+        const auto readNoPages = [&](QList<int> pages) {
+            QCOMPARE(m_db->AdminExec("RENAME TABLE ACM_ATTENDANCE_PERSON_RECORD TO ATTENDANCE_DAYS_AWAY"), QString());
+            for (int nPage : pages)
+                client().GetPageRecords(10, 4, nPage);
+            QCOMPARE(m_db->AdminExec("RENAME TABLE ATTENDANCE_DAYS_AWAY TO ACM_ATTENDANCE_PERSON_RECORD"), QString());
+        };
+        readNoPages({3, 4});
+        QCOMPARE(window().prompts().boxes.size(), 1);
+        QVERIFY(window().prompts().texts()[0].startsWith(Tr("DB OPERATOR error:")));
+        // Page 2: Monday's P05, then Tuesday's P01 to P03, twice.
+        QList<QVariantList> rows = window().ArgsOf("AddAttendanceRecordToList");
+        QCOMPARE(rows.size(), 8);
+        const QStringList codes{"P05", "P01", "P02", "P03"};
+        for (int i = 0; i < 8; ++i)
+            QCOMPARE(rows[i].mid(0, 3), QVariantList({5, "Name " + codes[i % 4], codes[i % 4]}));
+        QCOMPARE(window().CallsOf("SetListTotalNumNoPageIndex"),
+                 QStringList(2, "SetListTotalNumNoPageIndex(10, 15, 2)"));
+
+        window().Forget();
+        client().GetPageRecords(10, 4, 3);
+        rows = window().ArgsOf("AddAttendanceRecordToList");
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows[0].mid(0, 3), QVariantList({9, "Name P04", "P04"}));
+        QVERIFY(window().prompts().boxes.isEmpty());
+
+        readNoPages({1});
+        QCOMPARE(window().prompts().boxes.size(), 1);
+        QCOMPARE(window().ArgsOf("AddAttendanceRecordToList").size(), 8);
+        QCOMPARE(window().ArgsOf("AddAttendanceRecordToList").last().mid(0, 3),
+                 QVariantList({9, "Name P02", "P02"}));
+        QCOMPARE(window().CallsOf("SetListTotalNumNoPageIndex"), QStringList{"SetListTotalNumNoPageIndex(10, 15, 3)"});
     }
 
     void durations_data()

@@ -1,9 +1,11 @@
 // The exports of the main window's lists: what each file holds for a small
 // cache, how the chosen name decides quoting and extension (and that the file
 // reads back as the cells written), every row or the selected ones, a refused
-// file and a cancelled choice, and door records read again block by block from
-// the test server.
+// file and a cancelled choice, the attendance days read and written in parts on
+// a thread of their own (no file after a cancel), and door records read again
+// block by block from the test server.
 
+#include "JobWatch.h"
 #include "ListWindow.h"
 #include "SharedDbFixture.h"
 
@@ -129,28 +131,11 @@ class TestExports : public QObject
         role.ROLE_NAME = "Staff";
         OrvoClientTestAccess::Roles(client()) = {role};
 
-        ATTENDANCE_PERSON_RECORD late;
-        late.PERSON_CODE = "P1";
-        late.PERSON_NAME = "Ann";
-        late.OWNER_DEP = "HQ\\\\Sales";
-        late.CHECK_DATE = "2026-03-02";
-        late.ATT_TYPE = 1;
-        late.CHECKIN_TIME = "09:00:00";
-        late.CHECKIN_RESULT = 1;  // late by a moment
-        late.CHECKOUT_TIME = "19:01:00";
-        late.CHECKOUT_RESULT = 3;
-        late.CHECKOUT_OVERTIME = 61;
-        late.AWAY_DAY = 1;
-        late.OPERATE_TIME = QDateTime(QDate(2026, 3, 3), QTime(7, 0, 5));
-        ATTENDANCE_PERSON_RECORD early = late;
-        early.ATT_TYPE = 0;
-        early.CHECK_DATE = "2026-03-03";
-        early.CHECKIN_RESULT = 0;
-        early.CHECKOUT_RESULT = 1;
-        early.CHECKOUT_EARLYTIME = 120;
-        early.CHECKOUT_OVERTIME = 0;
-        early.AWAY_DAY = 4;
-        OrvoClientTestAccess::AttendanceDays(client()) = {late, early};
+        // Late by a moment with overtime, and a day without a day type leaving early.
+        StoreAttendanceDaysAndQuery("VALUES ('P1', 'Ann', 'HQ\\\\Sales', '2026-03-02', 1, '09:00:00', 1, 0, "
+                                    "'19:01:00', 3, 0, 61, 1, '2026-03-03 07:00:05'), ('P1', 'Ann', 'HQ\\\\Sales', "
+                                    "'2026-03-03', 0, '09:00:00', 0, 0, '19:01:00', 1, 120, 0, 4, "
+                                    "'2026-03-03 07:00:05')");
 
         ATTENDANCE_STATISTICS summary;
         summary.PERSON_CODE = "P1";
@@ -204,7 +189,9 @@ class TestExports : public QObject
             client().ExportControllers(bAll);
             break;
         case AttendanceDays:
+            // Written on a thread of its own.
             client().ExportAttendanceRecords();
+            QTRY_VERIFY_WITH_TIMEOUT(!client().IsJobRunning(), 20000);
             break;
         case AttendanceStatistics:
             client().ExportAttendanceStatistics();
@@ -216,6 +203,30 @@ class TestExports : public QObject
             client().ExportAlarmRecord(20, 4);
             break;
         }
+    }
+
+    // Attendance days as a build stores them (strRows: "VALUES ..." or
+    // "SELECT ..." of the columns below), listed by a query of 1 to 25 March.
+    void StoreAttendanceDaysAndQuery(const QString& strRows)
+    {
+        QCOMPARE(m_db.Clear({"ACM_ATTENDANCE_PERSON_RECORD"}), QString());
+        QCOMPARE(m_db->AdminExec("INSERT INTO ACM_ATTENDANCE_PERSON_RECORD (PERSON_CODE, PERSON_NAME, OWNER_DEP, "
+                                 "CHECK_DATE, ATT_TYPE, CHECKIN_TIME, CHECKIN_RESULT, CHECKIN_LATETIME, CHECKOUT_TIME, "
+                                 "CHECKOUT_RESULT, CHECKOUT_EARLYTIME, CHECKOUT_OVERTIME, AWAY_DAY, OPERATE_TIME) "
+                                 + strRows),
+                 QString());
+        client().QueryAttendanceRecord("", "", "2026-03-01", "2026-03-25", "");
+        window().Forget();
+    }
+
+    // 2,500 attendance days of 100 persons over 25 days.
+    void StoreManyAttendanceDaysAndQuery()
+    {
+        StoreAttendanceDaysAndQuery(
+            "SELECT CONCAT('Q', LPAD(seq MOD 100, 3, '0')), CONCAT('Name ', seq MOD 100), 'HQ\\\\Sales', "
+            "DATE_FORMAT('2026-03-01' + INTERVAL (seq DIV 100) DAY, '%Y-%m-%d'), 1 + seq MOD 3, '09:10:00', "
+            "seq MOD 4, 1 + seq MOD 50, '17:40:00', (seq DIV 7) MOD 4, 1 + seq MOD 40, seq MOD 5 * 30, seq MOD 3, "
+            "NOW() FROM seq_0_to_2499");
     }
 
 private slots:
@@ -320,7 +331,11 @@ private slots:
         QCOMPARE(prompts().saveFileQuestions[0].strCaption, Tr("Open File"));
         QCOMPARE(prompts().saveFileQuestions[0].strDir, QDir::homePath() + strInitialName);
         QCOMPARE(prompts().saveFileQuestions[0].strFilter, "Excel(*.xls);;" + Tr("Text files") + "(*.txt)");
-        QCOMPARE(prompts().hintTexts, (QStringList{Tr("Operation in progress."), Tr("Finish")}));
+        // The attendance days' thread tells its start on the hint too.
+        QStringList hints{Tr("Operation in progress."), Tr("Finish")};
+        if (nExport == AttendanceDays)
+            hints.insert(1, Tr("Operation in progress."));
+        QCOMPARE(prompts().hintTexts, hints);
         QCOMPARE(prompts().hintResults, QStringList{"ok (last)"});
         // The batch operations' exports end with the selection emptied; the
         // record exports leave it alone.
@@ -434,10 +449,19 @@ private slots:
         QCOMPARE(FileLines(PathOf("persons.txt")).size(), 2);
     }
 
+    void emptyListWritesHeaderOnly_data()
+    {
+        QTest::addColumn<int>("nExport");
+        QTest::newRow("attendance statistics") << int(AttendanceStatistics);
+        QTest::newRow("attendance days") << int(AttendanceDays);
+    }
     void emptyListWritesHeaderOnly()
     {
+        QFETCH(int, nExport);
         OrvoClientTestAccess::AttendanceStatistics(client()).clear();
-        RunExport(AttendanceStatistics, "st.txt");
+        client().QueryAttendanceRecord("nobody", "", "2026-03-01", "2026-03-25", "");
+        window().Forget();
+        RunExport(nExport, "st.txt");
         QCOMPARE(FileLines(PathOf("st.txt")).size(), 1);
         // No rows: the hint only finishes.
         QCOMPARE(prompts().hintTexts, QStringList{Tr("Finish")});
@@ -484,6 +508,85 @@ private slots:
         client().ExportAlarmRecord(20, -1);
         QVERIFY(prompts().saveFileQuestions.isEmpty());
         QVERIFY(prompts().hintTexts.isEmpty());
+    }
+
+    // The export reads the days in parts of 1,000 on a thread of its own and
+    // writes what the list shows page by page, in the same order.
+    void attendanceDaysOfSeveralPartsAreTheListShown()
+    {
+        StoreManyAttendanceDaysAndQuery();
+        QList<QVariantList> shown;
+        for (int nPage = 1; nPage <= 179; ++nPage) {
+            client().GetPageRecords(10, 14, nPage);
+            const QList<QVariantList> rows = window().ArgsOf("AddAttendanceRecordToList");
+            for (const QVariantList& row : rows.mid(shown.size()))
+                QCOMPARE(row[0].toInt(), 14 * (nPage - 1) + 1);
+            shown = rows;
+        }
+        QCOMPARE(shown.size(), 2500);
+        QVERIFY(OrvoClientTestAccess::AttendanceDays(client()).size() <= 14);
+
+        JobWatch watch(client());
+        RunExport(AttendanceDays, "days.txt");
+        QVERIFY(watch.RanOffTheGuiThread());
+        QCOMPARE(watch.Progress(), (QList<QPair<int, int>>{{0, 2500}, {1000, 2500}, {2000, 2500}, {2500, 2500}}));
+        QCOMPARE(prompts().hintResults, QStringList{"ok (last)"});
+        const QStringList lines = FileLines(PathOf("days.txt"));
+        QCOMPARE(lines.size(), 2501);
+        for (int i = 0; i < 2500; ++i) {
+            const QStringList cells = lines[i + 1].split('\t');
+            const QVariantList& row = shown[i];
+            // The file has the person's code before the name and the absence
+            // and time written after the page's columns.
+            QCOMPARE(cells.mid(0, 13), QStringList({QString::number(i + 1), row[2].toString(), row[1].toString(),
+                                                    row[3].toString(), row[4].toString(), row[5].toString(),
+                                                    row[6].toString(), row[7].toString(), row[8].toString(),
+                                                    row[9].toString(), row[10].toString(), row[11].toString(),
+                                                    row[12].toString()}));
+        }
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"days.txt"});
+    }
+
+    // A cancelled export leaves no file and a file of that name as it was;
+    // so does one whose days cannot be read.
+    void attendanceExportCancelledOrFailedLeavesNoFile_data()
+    {
+        QTest::addColumn<bool>("bCancel");
+        QTest::addColumn<bool>("bExisting");
+        QTest::newRow("cancelled, new name") << true << false;
+        QTest::newRow("cancelled, over a file") << true << true;
+        QTest::newRow("days unreadable, over a file") << false << true;
+    }
+    void attendanceExportCancelledOrFailedLeavesNoFile()
+    {
+        QFETCH(bool, bCancel);
+        QFETCH(bool, bExisting);
+        StoreManyAttendanceDaysAndQuery();
+        if (bExisting) {
+            QFile earlier(PathOf("days.txt"));
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier\n");
+        }
+        prompts().saveFileAnswers = {PathOf("days.txt")};
+        if (bCancel) {
+            JobWatch watch(client(), 1000);
+            client().ExportAttendanceRecords();
+            QVERIFY(watch.CancelWhileHeld(client()));
+            QCOMPARE(prompts().hintResults,
+                     QStringList{Tr("Cancelled.") + " " + Tr("No file was written.") + " (last)"});
+        } else {
+            QCOMPARE(m_db->AdminExec("RENAME TABLE ACM_ATTENDANCE_PERSON_RECORD TO ATTENDANCE_DAYS_AWAY"), QString());
+            client().ExportAttendanceRecords();
+            QTRY_VERIFY_WITH_TIMEOUT(!client().IsJobRunning(), 20000);
+            QCOMPARE(m_db->AdminExec("RENAME TABLE ATTENDANCE_DAYS_AWAY TO ACM_ATTENDANCE_PERSON_RECORD"), QString());
+            QCOMPARE(prompts().hintResults.size(), 1);
+            QVERIFY2(prompts().hintResults[0].startsWith(Tr("DB OPERATOR error:")), qPrintable(prompts().hintResults[0]));
+            QVERIFY(prompts().hintResults[0].endsWith(Tr("No file was written.") + " (last)"));
+        }
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+                 bExisting ? QStringList{"days.txt"} : QStringList());
+        if (bExisting)
+            QCOMPARE(FileLines(PathOf("days.txt")), QStringList{"earlier"});
     }
 
     // 300 door records in blocks of 200 (one row a page): both blocks are read

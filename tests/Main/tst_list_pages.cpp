@@ -1,4 +1,5 @@
-// One page of a list of the main window, from what the window holds: the page
+// One page of a list of the main window, from what the window holds (the
+// attendance days: from the database, a page at a time): the page
 // arithmetic of the register lists (the page moves back to the last one with
 // entries) and of the record lists (a page past the end is empty), the order in
 // which rows, total and "OnClearAllCheck" reach the page, and the rows of the
@@ -48,6 +49,21 @@ class TestListPages : public QObject
         for (int i = 1; i <= nCount; ++i)
             persons.push_back(Person(QString("P%1").arg(i, 2, 10, QChar('0')), "Name"));
         client().OnSearchStaffByIdOrName("", "", "", "", "");
+        window().Forget();
+    }
+
+    // Person-days stored as a build leaves them (person, name, day, type,
+    // check-in time, result and lateness, check-out time, result, early leave
+    // and overtime), then listed by a query of 2 and 3 March 2026.
+    void ListAttendanceDays(const QStringList& values)
+    {
+        QCOMPARE(m_db.Clear({"ACM_ATTENDANCE_PERSON_RECORD"}), QString());
+        QCOMPARE(m_db->AdminExec("INSERT INTO ACM_ATTENDANCE_PERSON_RECORD (PERSON_CODE, PERSON_NAME, OWNER_DEP, "
+                                 "CHECK_DATE, ATT_TYPE, CHECKIN_TIME, CHECKIN_RESULT, CHECKIN_LATETIME, CHECKOUT_TIME, "
+                                 "CHECKOUT_RESULT, CHECKOUT_EARLYTIME, CHECKOUT_OVERTIME) VALUES "
+                                 + values.join(',')),
+                 QString());
+        client().QueryAttendanceRecord("", "", "2026-03-02", "2026-03-03", "");
         window().Forget();
     }
 
@@ -140,14 +156,10 @@ private slots:
 
     void attendanceRowsCarryThePagesFirstNumber()
     {
-        std::vector<ATTENDANCE_PERSON_RECORD>& days = OrvoClientTestAccess::AttendanceDays(client());
-        days.clear();
-        for (int i = 1; i <= 30; ++i) {
-            ATTENDANCE_PERSON_RECORD day;
-            day.PERSON_CODE = QString("P%1").arg(i);
-            day.CHECK_DATE = "2026-03-02";
-            days.push_back(day);
-        }
+        QStringList days;
+        for (int i = 1; i <= 30; ++i)
+            days << QString("('P%1', 'Name', '', '2026-03-02', 1, '', 0, 0, '', 0, 0, 0)").arg(i, 2, 10, QChar('0'));
+        ListAttendanceDays(days);
         client().GetPageRecords(10, 14, 2);
         const QList<QVariantList> rows = window().ArgsOf("AddAttendanceRecordToList");
         QCOMPARE(rows.size(), 14);
@@ -252,25 +264,10 @@ private slots:
 
     void attendanceRow()
     {
-        ATTENDANCE_PERSON_RECORD late;
-        late.PERSON_NAME = "Ann";
-        late.PERSON_CODE = "P1";
-        late.OWNER_DEP = "HQ\\\\Sales";
-        late.CHECK_DATE = "2026-03-02";
-        late.ATT_TYPE = 1;
-        late.CHECKIN_TIME = "09:05:01";
-        late.CHECKIN_RESULT = 1;
-        late.CHECKIN_LATETIME = 65;
-        late.CHECKOUT_TIME = "18:31:30";
-        late.CHECKOUT_RESULT = 3;
-        late.CHECKOUT_OVERTIME = 1;
-        ATTENDANCE_PERSON_RECORD absent = late;
-        absent.ATT_TYPE = 0;
-        absent.CHECKIN_RESULT = 2;
-        absent.CHECKOUT_RESULT = 1;
-        absent.CHECKOUT_EARLYTIME = 120;
-        absent.CHECKOUT_OVERTIME = 0;
-        OrvoClientTestAccess::AttendanceDays(client()) = {late, absent};
+        // A late day with overtime; a day without a day type, absent at the
+        // start and leaving early.
+        ListAttendanceDays({"('P1', 'Ann', 'HQ\\\\Sales', '2026-03-02', 1, '09:05:01', 1, 65, '18:31:30', 3, 0, 1)",
+                            "('P1', 'Ann', 'HQ\\\\Sales', '2026-03-03', 0, '09:05:01', 2, 65, '18:31:30', 1, 120, 0)"});
         client().GetPageRecords(10, 20, 1);
         const QList<QVariantList> rows = window().ArgsOf("AddAttendanceRecordToList");
         QCOMPARE(rows.size(), 2);
