@@ -18,6 +18,7 @@
 
 #include "DbTestFixture.h"
 #include "EmulatorDevices.h"
+#include "ProcessMemory.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -44,24 +45,6 @@ constexpr int kRole = 1;
 constexpr int kRowsPerInsert = 1000;
 constexpr int kDoneWaitMs = 3600 * 1000;
 constexpr int kFailuresShown = 5;
-
-// A memory figure of this process from /proc (kB): "VmHWM:" the peak, "VmRSS:" now.
-qint64 MemoryKb(const QByteArray& key)
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-qint64 PeakMemoryKb()
-{
-    return MemoryKb("VmHWM:");
-}
 
 // The goal of the full run (80 controllers x 10,000 cards); 597 MB before the
 // card entries were made small.
@@ -124,7 +107,7 @@ public:
         std::vector<ACCESSRIGHT>().swap(rights);
 
         QSignalSpy progress(pManager, &DeviceOperManager::DeviceProcessSignal);
-        m_nMemoryBeforeKb = MemoryKb("VmRSS:");
+        m_nMemoryBeforeKb = ProcessMemory::Kb("VmRSS:");
         QElapsedTimer timer;
         timer.start();
         m_clock.start();
@@ -275,7 +258,7 @@ private:
         std::printf("  %-44s %10d\n", "failed reports", m_nFailures);
         for (const QString& strFailure : m_failures)
             std::printf("    %s\n", qPrintable(strFailure));
-        const qint64 nPeakKb = PeakMemoryKb();
+        const qint64 nPeakKb = ProcessMemory::Kb("VmHWM:");
         std::printf("  %-44s %10.0f MB   (goal under %.0f MB at 80 x 10,000)\n", "peak memory of the client",
                     nPeakKb / 1024.0, kPeakGoalMb);
         std::printf("  %-44s %10.0f bytes\n", "peak growth during the download per card",

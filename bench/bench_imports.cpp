@@ -22,6 +22,7 @@
 #include "Language.h"
 #include "GuiProbe.h"
 #include "ListWindow.h"
+#include "ProcessMemory.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -51,26 +52,6 @@ constexpr int kAttendanceRowsPerPage = 14;
 constexpr int kControllers = 13;
 const QDate kMonthStart(2026, 3, 1);
 const QDate kMonthEnd(2026, 3, 31);
-
-// Peak and current resident memory of this process in MB (/proc/self/status).
-double StatusMb(const char* szField)
-{
-    QFile file("/proc/self/status");
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (line.startsWith(szField))
-            return line.mid(int(qstrlen(szField))).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
-// Starts the peak (VmHWM) anew from the memory in use now.
-void ResetPeak()
-{
-    QFile file("/proc/self/clear_refs");
-    if (file.open(QIODevice::WriteOnly))
-        file.write("5");
-}
 
 class Bench
 {
@@ -166,8 +147,8 @@ private:
         m_pWindow->prompts().boxes.clear();
         result.bMemory = bMemory;
         if (bMemory) {
-            ResetPeak();
-            result.dRssBeforeMb = StatusMb("VmRSS:");
+            ProcessMemory::ResetPeak();
+            result.dRssBeforeMb = ProcessMemory::Mb("VmRSS:");
         }
         GuiProbe probe;
         probe.Start();
@@ -180,7 +161,7 @@ private:
         QTest::qWait(50);
         result.lateness = probe.Stop();
         if (bMemory)
-            result.dPeakMb = StatusMb("VmHWM:");
+            result.dPeakMb = ProcessMemory::Mb("VmHWM:");
         const QStringList said = m_pWindow->prompts().texts();
         result.strSaid = said.join(" | ").left(300);
         return result;

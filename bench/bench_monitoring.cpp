@@ -22,6 +22,7 @@
 #include "EmulatorProcess.h"
 #include "GuiProbe.h"
 #include "PageProbe.h"
+#include "ProcessMemory.h"
 #include "TestPages.h"
 
 #include <QApplication>
@@ -53,17 +54,6 @@ constexpr int kDrainMs = 120000;
 constexpr int kStartupDrainMs = 600000;
 // The script queue's tick.
 constexpr int kTickMs = 600;
-
-qint64 ResidentKiB()
-{
-    QFile file("/proc/self/status");
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
 
 class Bench
 {
@@ -180,7 +170,7 @@ private:
                         kStartupDrainMs / 1000, OrvoClientTestAccess::QueueLength(client), nStartupCalls);
 
         GuiProbe probe;
-        const qint64 nMemoryIdle = ResidentKiB();
+        const qint64 nMemoryIdle = ProcessMemory::Kb("VmRSS:");
         probe.Start();
         QTest::qWait(m_options.nIdle * 1000);
         const GuiProbe::Figures idle = probe.Stop();
@@ -276,7 +266,7 @@ private:
         std::printf("stored per second: %.0f over the flood, %.0f until the last one\n",
                     nStoredInFlood * 1000.0 / std::max<qint64>(nFloodMs, 1),
                     nStored * 1000.0 / std::max<qint64>(nAllMs, 1));
-        std::printf("memory (resident): %lld KiB idle, %lld KiB at the end\n", nMemoryIdle, ResidentKiB());
+        std::printf("memory (resident): %lld KiB idle, %lld KiB at the end\n", nMemoryIdle, ProcessMemory::Kb("VmRSS:"));
         return nStored == nSent ? 0 : 1;
     }
 

@@ -1,0 +1,39 @@
+#pragma once
+
+// Memory figures of this process, for the benchmarks that print their peak
+// beside a goal.
+
+#include <QByteArray>
+#include <QFile>
+
+namespace ProcessMemory {
+
+// A figure of /proc/self/status in kB: "VmHWM:" the peak, "VmRSS:" now;
+// -1 when it cannot be read.
+inline qint64 Kb(const QByteArray& field)
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// The same in MB, 0 when it cannot be read.
+inline double Mb(const QByteArray& field)
+{
+    const qint64 nKb = Kb(field);
+    return nKb < 0 ? 0 : nKb / 1024.0;
+}
+
+// Starts the peak (VmHWM) anew from the memory in use now.
+inline void ResetPeak()
+{
+    QFile clear("/proc/self/clear_refs");
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+}  // namespace ProcessMemory
