@@ -1,0 +1,75 @@
+#pragma once
+
+// The one seed convention of the checkers. A checker runs a fixed set of seeds
+// every time (every seed that once failed stays in it); ORVO_CHECK_SEEDS=N runs
+// N more, from ORVO_CHECK_FIRST_SEED on (default 1000); ORVO_CHECK_SEED=S runs
+// seed S alone, to replay a failure. A failure names its seed and its steps,
+// cut down to as few as still fail.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <functional>
+#include <initializer_list>
+
+namespace CheckSeeds {
+
+inline QList<quint64> Seeds(std::initializer_list<quint64> fixed)
+{
+    bool bOne = false;
+    const quint64 nOne = qEnvironmentVariable("ORVO_CHECK_SEED").toULongLong(&bOne);
+    if (bOne)
+        return {nOne};
+    QList<quint64> seeds(fixed);
+    const int nMore = qEnvironmentVariableIntValue("ORVO_CHECK_SEEDS");
+    bool bFirst = false;
+    quint64 nFirst = qEnvironmentVariable("ORVO_CHECK_FIRST_SEED").toULongLong(&bFirst);
+    if (!bFirst)
+        nFirst = 1000;
+    for (int i = 0; i < nMore; ++i)
+        seeds.append(nFirst + quint64(i));
+    return seeds;
+}
+
+// Cuts a failing list of steps down: drops ever smaller runs of steps while the
+// rest still fails. `fails` replays a list from a fresh start and says whether
+// it still fails. Bounded by `nMaxReplays` so a slow checker stays bounded.
+template <class Step>
+QList<Step> Shrink(QList<Step> steps, const std::function<bool(const QList<Step>&)>& fails, int nMaxReplays = 200)
+{
+    int nReplays = 0;
+    for (qsizetype nChunk = steps.size() / 2; nChunk >= 1 && nReplays < nMaxReplays; nChunk /= 2) {
+        bool bCut = true;
+        while (bCut && nReplays < nMaxReplays) {
+            bCut = false;
+            for (qsizetype nAt = 0; nAt + nChunk <= steps.size() && nReplays < nMaxReplays;) {
+                QList<Step> shorter = steps;
+                shorter.remove(nAt, nChunk);
+                ++nReplays;
+                if (fails(shorter)) {
+                    steps = shorter;
+                    bCut = true;
+                } else {
+                    nAt += nChunk;
+                }
+            }
+        }
+    }
+    return steps;
+}
+
+// What a failing seed prints: the seed, how to replay it, and its steps.
+inline QString Report(quint64 nSeed, const QStringList& steps, const QString& strWhat)
+{
+    QString strText = QStringLiteral("seed %1 failed (replay: ORVO_CHECK_SEED=%1): %2\nsteps (%3):")
+                          .arg(nSeed)
+                          .arg(strWhat)
+                          .arg(steps.size());
+    for (int i = 0; i < steps.size(); ++i)
+        strText += QStringLiteral("\n  %1. %2").arg(i + 1).arg(steps.at(i));
+    return strText;
+}
+
+}  // namespace CheckSeeds
