@@ -85,7 +85,30 @@ public:
     // (Transaction.cpp): every statement it makes through this object takes
     // effect, or none does. False when work returned false or the transaction
     // could not begin or commit; the reason is then in the last error.
+    // A transaction the server chose as a deadlock's victim (or broke off after
+    // a lock wait) ran none of its statements: the work then runs again from
+    // its start, a few times at most, so work must begin from what it reads.
     bool RunInTransaction(const std::function<bool()>& work);
+
+    // A fault on demand, for the checkers and the tests only (nothing in the
+    // program arms it): the nStatement-th statement (1 = the next) that the
+    // calling thread's connection runs through ExecSql from now on fails as
+    // the server would fail it. Deadlock: the server rolled the transaction
+    // back and answers 1213; LostConnection: the connection is gone before the
+    // statement reaches it; Refusal: the server refuses the statement alone.
+    // None only counts. The switch counts every statement until disarmed and
+    // fires once.
+    enum class StatementFault
+    {
+        None,
+        Deadlock,
+        LostConnection,
+        Refusal,
+    };
+    void ArmStatementFault(int nStatement, StatementFault fault);
+    void DisarmStatementFault();
+    // The statements run since the calling thread's switch was armed.
+    int StatementsSinceArmed() const;
 
     // Small readers on the main query; a failed statement reads as no row.
     bool RowExists(const QString& strSql);
@@ -652,10 +675,27 @@ private:
         int nDepth = 0;
         bool bReal = false;    // a server transaction, not the no-op of a driver without them
         bool bDoomed = false;  // a nested part failed
-        bool bLost = false;    // the connection holding it was lost
+        bool bLost = false;    // the server no longer holds it (connection lost, deadlock)
+        bool bRunAgain = false;  // lost to a deadlock or a lock wait: the work may run again whole
+        QString strFailure;      // why it failed, once a statement in it failed
     };
     TransactionState TransactionOf(const QString& strConnection) const;
     void MarkTransactionLost(const QString& strConnection);
+    // A statement of the open transaction failed: the transaction cannot
+    // commit any more (bLost: the server already rolled it back).
+    void MarkTransactionFailed(const QString& strConnection, const QString& strFailure, bool bLost,
+                               bool bRunAgain);
+    // The armed fault switches, by connection name.
+    struct StatementFaultSwitch
+    {
+        int nAt = 0;
+        int nSeen = 0;
+        StatementFault fault = StatementFault::None;
+    };
+    StatementFault TakeStatementFault(const QString& strConnection);
+    bool RunStatementOrFault(QSqlQuery* pQuery, const QString& strSql, StatementFault fault);
+    std::map<QString, StatementFaultSwitch> m_faultSwitches;
+    std::atomic<int> m_nArmedSwitches{0};
     std::map<QString, TransactionState> m_transactions;
     mutable QMutex m_transactionMutex;
 

@@ -13,6 +13,9 @@
 namespace {
 const char* const kTransactionLost =
     "The connection to the database was lost during the change; none of it was stored.";
+const char* const kTransactionGaveWay =
+    "The database undid the change because another change held what it needed at the same time; none of it was "
+    "stored.";
 const char* const kCommitUncertain =
     "The connection to the database was lost while the change was being stored; check whether it was stored.";
 }
@@ -39,24 +42,51 @@ void CDataBase::MarkTransactionLost(const QString& strConnection)
         it->second.bLost = true;
 }
 
+void CDataBase::MarkTransactionFailed(const QString& strConnection, const QString& strFailure, bool bLost,
+                                      bool bRunAgain)
+{
+    QMutexLocker lock(&m_transactionMutex);
+    const auto it = m_transactions.find(strConnection);
+    if (it == m_transactions.end())
+        return;
+    it->second.bDoomed = true;
+    it->second.bLost = it->second.bLost || bLost;
+    it->second.bRunAgain = it->second.bRunAgain || bRunAgain;
+    if (it->second.strFailure.isEmpty())
+        it->second.strFailure = bRunAgain ? TranslateToQString(kTransactionGaveWay) + " (" + strFailure + ")"
+                                          : strFailure;
+}
+
 // --- Transaction ---------------------------------------------------------------------
 
 bool CDataBase::RunInTransaction(const std::function<bool()>& work)
 {
-    Transaction tx(this);
-    if (!tx.Begin()) {
-        LastError() = tx.ErrorText();
-        return false;
+    // Only the outermost transaction runs the work again: a nested one is a
+    // step of work that the outermost runs again as a whole.
+    constexpr int kRuns = 3;
+    for (int nRun = 1;; ++nRun) {
+        Transaction tx(this);
+        if (!tx.Begin()) {
+            LastError() = tx.ErrorText();
+            return false;
+        }
+        // A change of its own starts without the failure of an earlier one: its
+        // success must not read as a failure.
+        if (tx.Outermost())
+            LastError().clear();
+        // A failed step leaves its reason in the last error; the transaction
+        // rolls back as it goes out of scope.
+        const bool bDone = work();
+        if (bDone && tx.Commit())
+            return true;
+        const bool bRunAgain = tx.Outermost() && tx.RunAgain() && nRun < kRuns;
+        if (bDone)
+            LastError() = tx.ErrorText();
+        if (!bRunAgain)
+            return false;
+        tx.Rollback();
+        LastError().clear();
     }
-    // A failed step leaves its reason in the last error; the transaction rolls
-    // back as it goes out of scope.
-    if (!work())
-        return false;
-    if (!tx.Commit()) {
-        LastError() = tx.ErrorText();
-        return false;
-    }
-    return true;
 }
 
 CDataBase::Transaction::~Transaction()
@@ -111,6 +141,11 @@ bool CDataBase::Transaction::Lost() const
     return m_bOpen && m_pDb->TransactionOf(m_strConnection).bLost;
 }
 
+bool CDataBase::Transaction::RunAgain() const
+{
+    return m_bRunAgain || (m_bOpen && m_pDb->TransactionOf(m_strConnection).bRunAgain);
+}
+
 void CDataBase::Transaction::Leave()
 {
     m_bOpen = false;
@@ -118,6 +153,7 @@ void CDataBase::Transaction::Leave()
     const auto it = m_pDb->m_transactions.find(m_strConnection);
     if (it == m_pDb->m_transactions.end())
         return;
+    m_bRunAgain = it->second.bRunAgain;
     if (m_bOwner)
         m_pDb->m_transactions.erase(it);
     else
@@ -156,11 +192,15 @@ bool CDataBase::Transaction::Commit()
     const TransactionState state = m_pDb->TransactionOf(m_strConnection);
     if (!m_bOwner) {
         Leave();
-        return !state.bDoomed && !state.bLost;
+        if (!state.bDoomed && !state.bLost)
+            return true;
+        // The part's own caller is told why, not only the outermost.
+        m_strError = state.strFailure.isEmpty() ? LostText() : state.strFailure;
+        return false;
     }
     if (state.bDoomed || state.bLost) {
         Rollback();
-        m_strError = LostText();
+        m_strError = state.strFailure.isEmpty() ? LostText() : state.strFailure;
         return false;
     }
     if (!state.bReal) {
@@ -170,8 +210,10 @@ bool CDataBase::Transaction::Commit()
     // Still in the book: a COMMIT whose connection drops is not sent again on
     // a fresh connection, where it would commit nothing and report success.
     if (!RunOwn("COMMIT")) {
-        const bool bLost = m_pDb->TransactionOf(m_strConnection).bLost;
-        if (bLost)
+        const TransactionState after = m_pDb->TransactionOf(m_strConnection);
+        // A commit the server refused as a deadlock's victim stored nothing; a
+        // connection lost under it leaves the outcome unknown.
+        if (after.bLost && !after.bRunAgain)
             m_strError = TranslateToQString(kCommitUncertain);
         Rollback();
         return false;

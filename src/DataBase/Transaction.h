@@ -10,7 +10,9 @@
 // the transaction back, so the retry and everything after it would take effect
 // on its own). The statement fails, the connection is reopened for later use,
 // and the transaction is marked lost: every later statement on that connection
-// and the commit fail with LostText().
+// and the commit fail with LostText(). Any other failed statement inside it
+// dooms it: the commit fails with that statement's error. A deadlock's victim
+// (and a lock wait that timed out) is lost the same way, and may run again.
 
 #include "CDataBase.h"
 
@@ -31,6 +33,11 @@ public:
     bool Begin();
     // Whether the connection holding the transaction was lost.
     bool Lost() const;
+    // Whether it was lost to a deadlock or a lock wait, so that the work may
+    // run again whole (known after Commit or Rollback too).
+    bool RunAgain() const;
+    // Whether this is the outermost transaction, not one joined.
+    bool Outermost() const { return m_bOwner; }
     // Leaves the last error and ErrorText() alone: the failure that led here
     // stays reported.
     void Rollback();
@@ -49,5 +56,6 @@ private:
     QString m_strConnection;
     bool m_bOpen = false;
     bool m_bOwner = false;
+    bool m_bRunAgain = false;
     QString m_strError;
 };

@@ -13,6 +13,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QHostAddress>
+#include <QMutexLocker>
 #include <QNetworkInterface>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -518,6 +519,8 @@ bool CDataBase::ExecSql(QSqlQuery* pQuery, const QString& strSql, bool bShowMsg)
         return false;
     }
     const QString strConnection = db.connectionName();
+    const StatementFault fault =
+        m_nArmedSwitches.load() > 0 ? TakeStatementFault(strConnection) : StatementFault::None;
     const TransactionState transaction = TransactionOf(strConnection);
     // Nothing more runs in a transaction the server has rolled back: it would
     // take effect on its own.
@@ -539,9 +542,22 @@ bool CDataBase::ExecSql(QSqlQuery* pQuery, const QString& strSql, bool bShowMsg)
     if (!db.isOpen() && !reopen())
         return false;
 
-    if (RunStatement(pQuery, strSql)) {
+    if (RunStatementOrFault(pQuery, strSql, fault)) {
         m_bOutageReported = false;
         return true;
+    }
+    // Inside a transaction of ours a failed statement fails the transaction:
+    // what ran before it must not commit without it. A deadlock's victim was
+    // rolled back whole by the server, and a lock wait that timed out is
+    // rolled back here, so that neither keeps locks nor lets the statements
+    // after it take effect one by one; the whole work may run again.
+    if (transaction.nDepth > 0 && transaction.bReal && !IsLostConnection(pQuery->lastError())) {
+        const QString strCode = pQuery->lastError().nativeErrorCode();
+        const bool bGaveWay = strCode == QLatin1String("1213") || strCode == QLatin1String("1205");
+        if (bGaveWay)
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        MarkTransactionFailed(strConnection, pQuery->lastError().text(), bGaveWay, bGaveWay);
+        return false;
     }
     // A single statement outside a transaction of ours that the server chose
     // as a deadlock's victim was rolled back whole: it runs again. Threads of
@@ -569,11 +585,72 @@ bool CDataBase::ExecSql(QSqlQuery* pQuery, const QString& strSql, bool bShowMsg)
     return false;
 }
 
+// --- The fault switch of the checkers -------------------------------------------------
+
+void CDataBase::ArmStatementFault(int nStatement, StatementFault fault)
+{
+    const QString strConnection = ThreadConnection().connectionName();
+    QMutexLocker lock(&m_transactionMutex);
+    if (m_faultSwitches.find(strConnection) == m_faultSwitches.end())
+        ++m_nArmedSwitches;
+    m_faultSwitches[strConnection] = StatementFaultSwitch{nStatement, 0, fault};
+}
+
+void CDataBase::DisarmStatementFault()
+{
+    const QString strConnection = ThreadConnection().connectionName();
+    QMutexLocker lock(&m_transactionMutex);
+    if (m_faultSwitches.erase(strConnection) > 0)
+        --m_nArmedSwitches;
+}
+
+int CDataBase::StatementsSinceArmed() const
+{
+    const QString strConnection = const_cast<CDataBase*>(this)->ThreadConnection().connectionName();
+    QMutexLocker lock(&m_transactionMutex);
+    const auto it = m_faultSwitches.find(strConnection);
+    return it == m_faultSwitches.end() ? 0 : it->second.nSeen;
+}
+
+CDataBase::StatementFault CDataBase::TakeStatementFault(const QString& strConnection)
+{
+    QMutexLocker lock(&m_transactionMutex);
+    const auto it = m_faultSwitches.find(strConnection);
+    if (it == m_faultSwitches.end())
+        return StatementFault::None;
+    return ++it->second.nSeen == it->second.nAt ? it->second.fault : StatementFault::None;
+}
+
+bool CDataBase::RunStatementOrFault(QSqlQuery* pQuery, const QString& strSql, StatementFault fault)
+{
+    // Each fault is made by the server itself, so the client library reports
+    // it exactly as a real one, error number included.
+    QSqlDatabase db = ThreadConnection();
+    switch (fault) {
+    case StatementFault::None:
+        break;
+    case StatementFault::Deadlock:
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        pQuery->exec(QStringLiteral("SIGNAL SQLSTATE '40001' SET MYSQL_ERRNO = 1213, MESSAGE_TEXT = "
+                                    "'Deadlock found when trying to get lock; try restarting transaction'"));
+        return false;
+    case StatementFault::LostConnection:
+        QSqlQuery(db).exec(QStringLiteral("KILL CONNECTION CONNECTION_ID()"));
+        break;
+    case StatementFault::Refusal:
+        pQuery->exec(QStringLiteral("SIGNAL SQLSTATE '45000' SET MYSQL_ERRNO = 1644, MESSAGE_TEXT = "
+                                    "'Statement refused by the fault switch'"));
+        return false;
+    }
+    return RunStatement(pQuery, strSql);
+}
+
 QString CDataBase::StatementFailure(const QSqlQuery& query)
 {
     const QSqlDatabase db = ThreadConnection();
-    if (TransactionOf(db.connectionName()).bLost)
-        return Transaction::LostText();
+    const TransactionState transaction = TransactionOf(db.connectionName());
+    if (transaction.bLost)
+        return transaction.strFailure.isEmpty() ? Transaction::LostText() : transaction.strFailure;
     // A statement that never reached the server (the connection could not be
     // opened) leaves no error on its query.
     if (!db.isOpen())

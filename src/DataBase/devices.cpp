@@ -306,59 +306,49 @@ bool CDataBase::ModifyDevice(DEVICE device)
 bool CDataBase::DeleteDevice(const QString& strDeviceCode, StatementTimes* pSteps)
 {
     LastError().clear();
-    Transaction tx(this);
     QElapsedTimer clock;
     clock.start();
     // Each step's time goes to the breakdown when one is asked for.
-    const auto step = [&](const char* pName, const QString& strSql, ErrorMode mode) {
-        const bool bOk = ExecMainSql(strSql, mode);
+    const auto step = [&](const char* pName, const QString& strSql) {
+        const bool bOk = ExecMainSql(strSql);
         if (pSteps)
             pSteps->emplace_back(QString::fromLatin1(pName), clock.restart());
         return bOk;
     };
-    if (!tx.Begin()) {
-        LastError() = tx.ErrorText();
-        return false;
-    }
     const QString strCode = SqlQuote::Text(strDeviceCode);
-    if (!step("controller row", "delete from ACM_DEV_CONTROL where DEVICE_CODE = " + strCode, ErrorMode::Replace))
-        return false;
-    if (!step("door rows", "delete from ACM_DEV_DOOR where DEVICE_CODE = " + strCode, ErrorMode::Replace))
-        return false;
     // The summaries the delete touches are those that name this controller
     // ("time:controller:mask" entries joined by ","): its entries leave them,
     // the others stay in their order. A person whose only rights were here
     // holds none now, and no summary keeps naming a controller that is gone.
     // Nobody else's summary is written: a site has as many as it has
     // persons, and one controller's delete must not rebuild them all. A code
-    // that is no number names no controller. A summary that cannot be
-    // written does not stop the delete: its text joins the last error.
+    // that is no number names no controller.
     bool bNumber = false;
     const qint64 nCode = strDeviceCode.trimmed().toLongLong(&bNumber);
     const QString strEntry = ":" + QString::number(nCode) + ":";
-    if (bNumber)
-        step("right summaries",
-             "UPDATE ACM_OWNER_EXIT SET DOOR_RIGHT_DOOR = TRIM(LEADING ',' FROM REGEXP_REPLACE(CONCAT(',', "
-             "DOOR_RIGHT_DOOR), " + SqlQuote::Text(",[^,]*" + strEntry + "[^,]*") + ", '')) "
-             "WHERE DOOR_RIGHT_DOOR LIKE " + SqlQuote::Text("%" + strEntry + "%"),
-             ErrorMode::Append);
-    if (!step("rights", "delete from ACM_ACCESS_DEVICE_RIGHT where DEVICE_CODE = " + strCode, ErrorMode::Replace))
-        return false;
-    if (!step("role doors", "delete from acm_access_role_door where DEVICE_CODE = " + strCode, ErrorMode::Replace))
-        return false;
-    // Change rows not yet written to the controller wait for its next download;
-    // with the controller gone they go too.
-    if (!step("pending changes", "delete from " + DeviceChangeTable() + " where DEVICE_CODE = " + strCode,
-              ErrorMode::Replace))
-        return false;
-    const bool bCommitted = tx.Commit();
+    // Every step or none: a step that fails ends the delete, and the
+    // controller stays whole with its doors, rights and summaries, rather than
+    // coming back at the next start without the rights its cards still open
+    // doors with.
+    const bool bDeleted = RunInTransaction([&] {
+        if (pSteps)
+            pSteps->clear();
+        return step("controller row", "delete from ACM_DEV_CONTROL where DEVICE_CODE = " + strCode)
+               && step("door rows", "delete from ACM_DEV_DOOR where DEVICE_CODE = " + strCode)
+               && (!bNumber
+                   || step("right summaries",
+                           "UPDATE ACM_OWNER_EXIT SET DOOR_RIGHT_DOOR = TRIM(LEADING ',' FROM REGEXP_REPLACE(CONCAT(',', "
+                           "DOOR_RIGHT_DOOR), " + SqlQuote::Text(",[^,]*" + strEntry + "[^,]*") + ", '')) "
+                           "WHERE DOOR_RIGHT_DOOR LIKE " + SqlQuote::Text("%" + strEntry + "%")))
+               && step("rights", "delete from ACM_ACCESS_DEVICE_RIGHT where DEVICE_CODE = " + strCode)
+               && step("role doors", "delete from acm_access_role_door where DEVICE_CODE = " + strCode)
+               // Change rows not yet written to the controller wait for its next
+               // download; with the controller gone they go too.
+               && step("pending changes", "delete from " + DeviceChangeTable() + " where DEVICE_CODE = " + strCode);
+    });
     if (pSteps)
         pSteps->emplace_back(QStringLiteral("commit"), clock.restart());
-    if (!bCommitted) {
-        LastError() = tx.ErrorText();
-        return false;
-    }
-    return true;
+    return bDeleted;
 }
 
 bool CDataBase::DeleteDevices(std::vector<DEVICE>& vecDevice)

@@ -119,9 +119,10 @@ bool CDataBase::AddStaffRows(STAFF staff)
 
     // Rights still stored under the code belonged to a person who left; a new
     // person starts without any, role included, or it would inherit them.
-    ExecSql(MainQuery(), "DELETE FROM ACM_ACCESS_DEVICE_RIGHT WHERE OWNER_CODE = " + strCode, true);
-    ExecSql(MainQuery(), "DELETE FROM ACM_ACCESS_ROLE_RIGHT WHERE OWNER_CODE = " + strCode, true);
-    ExecSql(MainQuery(), "DELETE FROM ACM_OWNER_EXIT WHERE OWNER_CODE = " + strCode, true);
+    for (const char* pTable : {"ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_ROLE_RIGHT", "ACM_OWNER_EXIT"}) {
+        if (!ExecMainSql(QString("DELETE FROM %1 WHERE OWNER_CODE = ").arg(QLatin1String(pTable)) + strCode))
+            return false;
+    }
 
     if (!ExecMainSql("INSERT INTO ACM_OWNER_EXIT (OWNER_CODE, ROLE_CODE, ROLE_TIME_ID, DOOR_RIGHT_DOOR) VALUES ("
                      + strCode + ", '0', '', '')"))

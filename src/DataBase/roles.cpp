@@ -121,11 +121,11 @@ int CDataBase::AddRole(ACCESS_ROLE role)
     const bool bStored = RunInTransaction([&] {
         if (!ExecMainSql(strSql))
             return false;
-        for (const DEVICE_DOOR& door : role.doors)
-            InsertRoleDoor(door.DEVICE_CODE, door.DOOR_CODE, role.ROLE_CODE, ErrorMode::Append);
-        if (!role.doors.empty())
-            ExecMainSql(" select fSyncRoleInfoToDoor();   ", ErrorMode::Append);
-        return LastError().isEmpty();
+        for (const DEVICE_DOOR& door : role.doors) {
+            if (!InsertRoleDoor(door.DEVICE_CODE, door.DOOR_CODE, role.ROLE_CODE, ErrorMode::Replace))
+                return false;
+        }
+        return role.doors.empty() || ExecMainSql(" select fSyncRoleInfoToDoor();   ");
     });
     return bStored ? 1 : 0;
 }

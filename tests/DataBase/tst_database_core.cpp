@@ -312,6 +312,47 @@ private slots:
         QVERIFY(!pDb->RowExists("SELECT * FROM NO_SUCH_TABLE"));
     }
 
+    // A work that carries on past a failed statement still cannot commit
+    // without it. A deadlock's victim was rolled back whole by the server: the
+    // statements after it would otherwise take effect one by one; the work
+    // runs again from its start instead and is stored once, whole.
+    void aFailedStatementFailsItsTransaction_data()
+    {
+        QTest::addColumn<int>("nFault");
+        QTest::addColumn<bool>("bStored");
+        QTest::addColumn<QString>("strError");
+        QTest::newRow("deadlock") << int(CDataBase::StatementFault::Deadlock) << true << QString();
+        QTest::newRow("lost connection") << int(CDataBase::StatementFault::LostConnection) << false
+                                         << "connection to the database was lost";
+        QTest::newRow("refusal") << int(CDataBase::StatementFault::Refusal) << false << "refused by the fault switch";
+    }
+    void aFailedStatementFailsItsTransaction()
+    {
+        QFETCH(int, nFault);
+        QFETCH(bool, bStored);
+        QFETCH(QString, strError);
+        DbTestFixture fx("txfault");
+        REQUIRE_TEST_DB(fx.server);
+        CDataBase* pDb = fx.Start();
+        QSqlQuery query(pDb->ThreadConnection());
+        int nRuns = 0;
+        // Statements: START TRANSACTION, the first insert, the second (failed), the third.
+        pDb->ArmStatementFault(3, CDataBase::StatementFault(nFault));
+        const bool bDone = pDb->RunInTransaction([&] {
+            ++nRuns;
+            for (const char* pId : {"u1", "u2", "u3"})
+                pDb->ExecSql(&query, QString("INSERT INTO ACM_SYS_USER (USER_ID) VALUES ('%1')").arg(pId));
+            return true;
+        });
+        pDb->DisarmStatementFault();
+        QCOMPARE(bDone, bStored);
+        QCOMPARE(nRuns, bStored ? 2 : 1);
+        QVERIFY2(pDb->GetLastError().contains(strError, Qt::CaseInsensitive) && bStored == strError.isEmpty(),
+                 qPrintable(pDb->GetLastError()));
+        QCOMPARE(fx.AdminColumn("SELECT USER_ID FROM ACM_SYS_USER WHERE USER_ID LIKE 'u%' ORDER BY USER_ID"),
+                 bStored ? QStringList({"u1", "u2", "u3"}) : QStringList());
+    }
+
     void everyStatementOfAnExecutionCounts()
     {
         DbTestFixture fx("multi");

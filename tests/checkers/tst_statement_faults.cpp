@@ -1,0 +1,473 @@
+// Every operation that writes more than one statement, failed at each of its
+// statements in turn: as a deadlock's victim (the server rolled the
+// transaction back), on a lost connection, or as a plain refusal. Afterwards
+// the tables it touches are exactly as before (it reported failure and said
+// why) or exactly as after a run without a fault (it reported success and left
+// no error), and a second run of the same operation succeeds.
+//
+// The fault switch of CDataBase counts the statements of a clean run first,
+// so a new statement in an operation is covered without touching this file.
+
+#include "RightsFixture.h"
+#include "TestDevices.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+using Fault = CDataBase::StatementFault;
+
+// One operation of the table: the rows it starts from (plain SQL on the
+// fixture's connection; %D and %R stand for this client's change tables) and
+// the call, true when it reports success.
+struct Operation
+{
+    QString strName;
+    QStringList tables;
+    QStringList setup;
+    std::function<bool(CDataBase*)> run;
+    // The operation ends with a read after its change is stored: a failure
+    // there leaves the change whole, and the result says the read failed.
+    bool bReadsAfter = false;
+};
+
+const QStringList kAllTables = {"ACM_DEV_CONTROL",         "ACM_DEV_DOOR",        "ACM_owner",
+                                "ACM_OWNER_EXIT",          "ACM_OWNER_PIC",       "ACM_DEPT",
+                                "ACM_AREAR",               "ACM_ACCESS_ROLE",     "ACM_ACCESS_ROLE_DOOR",
+                                "ACM_ACCESS_ROLE_RIGHT",   "ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_RIGHT_REWRITE",
+                                "ACM_ATTENDANCE_PERSON_RECORD", "%D", "%R"};
+
+DEVICE_DOOR Door(int nDevice, int nDoor)
+{
+    DEVICE_DOOR door;
+    door.DEVICE_CODE = nDevice;
+    door.DOOR_CODE = nDoor;
+    return door;
+}
+
+STAFF Person(const QString& strCode, const QString& strCard)
+{
+    STAFF staff;
+    staff.OWNER_CODE = strCode;
+    staff.OWNER_Name = "Name " + strCode;
+    staff.DEPT_ID = "Head\\Sales";
+    staff.DEPT_FULL_NAME = "Head\\Sales";
+    staff.CARD_NUMBER = strCard;
+    staff.CARD_TYPE = 1;
+    staff.START_DATE = QDate(2026, 1, 1);
+    staff.END_DATE = QDate(2036, 1, 1);
+    return staff;
+}
+
+ACCESSRIGHT Edit(const QString& strOwner, int nDeviceOrRole, int nMask, const QString& strTemplate, short nOper,
+                 int nSource)
+{
+    ACCESSRIGHT right = Right(strOwner, nDeviceOrRole, nMask, strTemplate, nOper);
+    right.RIGHT_SOURCE = nSource;
+    return right;
+}
+
+// The site every operation starts from: two controllers with four doors, two
+// persons with rights, a role with doors and persons, a department and an
+// area, pending changes of this client, and person-days.
+const QStringList kSite = {
+    "INSERT INTO ACM_DEV_CONTROL (DEVICE_CODE, DEVICE_IP, FULL_AREA_NAME, ENABLE) VALUES (1, '127.0.0.2', "
+    "'Site\\\\Hall', 1), (2, '127.0.0.3', 'Site\\\\Hall', 1)",
+    "INSERT INTO ACM_DEV_DOOR (DEVICE_CODE, DOOR_CODE, DOOR_NAME, DOOR_INDEX, ENABLE, AREANAME) VALUES "
+    "(1, 0, 'Door 1-0', 0, 1, 'Site\\\\Hall'), (1, 1, 'Door 1-1', 1, 1, 'Site\\\\Hall'), "
+    "(1, 2, 'Door 1-2', 2, 1, 'Site\\\\Hall'), (1, 3, 'Door 1-3', 3, 1, 'Site\\\\Hall'), "
+    "(2, 0, 'Door 2-0', 0, 1, 'Site\\\\Hall'), (2, 1, 'Door 2-1', 1, 1, 'Site\\\\Hall'), "
+    "(2, 2, 'Door 2-2', 2, 1, 'Site\\\\Hall'), (2, 3, 'Door 2-3', 3, 1, 'Site\\\\Hall')",
+    "INSERT INTO ACM_owner (OWNER_CODE, OWNER_Name, CARD_NUMBER, CARD_TYPE, START_DATE, END_DATE, PASSWORD, STATUS, "
+    "DEPT_FULL_NAME) VALUES ('P1', 'Ann', '1001', '0', '2026-01-01', '2030-12-31', '', 1, 'Head\\\\Sales'), "
+    "('P2', 'Bob', '1002', '0', '2026-01-01', '2030-12-31', '', 1, 'Head\\\\Sales'), "
+    "('P3', 'Cid', '1003', '0', '2026-01-01', '2030-12-31', '', 1, 'Head')",
+    "INSERT INTO ACM_OWNER_EXIT (OWNER_CODE, ROLE_CODE, ROLE_TIME_ID, DOOR_RIGHT_DOOR) VALUES "
+    "('P1', 5, '1', '01010101:1:15,02FFFFFF:2:1'), ('P2', 5, '1', 'FF01FFFF:1:2'), ('P3', 0, '', '')",
+    "INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, "
+    "RecNumber) VALUES ('P1', 15, 1, '01010101', 0, 10), ('P1', 1, 2, '02FFFFFF', 0, 10), "
+    "('P2', 2, 1, 'FF01FFFF', 0, 11)",
+    "INSERT INTO ACM_ACCESS_ROLE (ROLE_CODE, ROLE_NAME) VALUES (5, 'Staff')",
+    "INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, Oper_Type) VALUES (0, 1, 5, 0), "
+    "(1, 1, 5, 0), (0, 2, 5, 0)",
+    "INSERT INTO ACM_ACCESS_ROLE_RIGHT (OWNER_CODE, ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) VALUES "
+    "('P1', 5, '1', 0, 10), ('P2', 5, '1', 0, 11)",
+    "INSERT INTO ACM_DEPT (DEPT_ID, DEPT_NAME, FATHER_DEPT_ID, FULL_NAME, DEPT_MEMO) VALUES "
+    "('Head', 'Head', 'Head', 'Head', ''), ('Sales', 'Head\\\\Sales', 'Head\\\\Sales', 'Head\\\\Sales', '')",
+    "INSERT INTO %D (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) VALUES "
+    "('P2', 3, 2, '0202FFFF', 1, -1), ('P3', 8, 1, 'FFFFFF01', 1, -1)",
+    "INSERT INTO %R (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) VALUES "
+    "('P3', 5, -1, '1', 1, -1)",
+    "INSERT INTO ACM_ATTENDANCE_PERSON_RECORD (PERSON_CODE, PERSON_NAME, OWNER_DEP, CHECK_DATE, ATT_TYPE) VALUES "
+    "('P1', 'Ann', 'Head\\\\Sales', '2026-03-02', 1), ('P1', 'Ann', 'Head\\\\Sales', '2026-03-03', 2), "
+    "('P2', 'Bob', 'Head\\\\Sales', '2026-03-02', 1)",
+};
+
+QString FaultName(Fault fault)
+{
+    switch (fault) {
+    case Fault::Deadlock:
+        return "deadlock";
+    case Fault::LostConnection:
+        return "lost connection";
+    case Fault::Refusal:
+        return "refusal";
+    case Fault::None:
+        break;
+    }
+    return "none";
+}
+
+}  // namespace
+
+class TestStatementFaults : public QObject
+{
+    Q_OBJECT
+
+private:
+    RightsFixture* m_fx = nullptr;
+    CDataBase* m_pDb = nullptr;
+    QTemporaryDir m_files;
+    QString m_strPhoto;
+    // Per table: the columns compared (all of them, invisible ones too) and
+    // those left out of the comparison with a clean run (ids the server
+    // counts up and times of the statement's clock).
+    QHash<QString, QStringList> m_columns;
+    QHash<QString, QStringList> m_volatile;
+
+    QString Table(const QString& strTable) const
+    {
+        if (strTable == "%D")
+            return m_pDb->GetDeviceRightChangeTable();
+        if (strTable == "%R")
+            return m_pDb->GetRoleRightChangeTable();
+        return strTable;
+    }
+    QString Sql(QString strSql) const
+    {
+        return strSql.replace("%D", "`" + Table("%D") + "`").replace("%R", "`" + Table("%R") + "`");
+    }
+
+    void LearnColumns(const QString& strTable)
+    {
+        const QString strName = Table(strTable).toLower();
+        if (m_columns.contains(strName))
+            return;
+        QSqlQuery query = m_fx->Admin();
+        QVERIFY(query.exec("SELECT COLUMN_NAME, DATA_TYPE, EXTRA FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '"
+                           + m_fx->dbName().toLower() + "' AND TABLE_NAME = '" + strName + "' ORDER BY ORDINAL_POSITION"));
+        QStringList columns, volatileColumns;
+        while (query.next()) {
+            const QString strColumn = "`" + query.value(0).toString() + "`";
+            columns << strColumn;
+            if (query.value(2).toString().contains("auto_increment") || query.value(1).toString() == "datetime"
+                || query.value(1).toString() == "timestamp")
+                volatileColumns << strColumn;
+        }
+        QVERIFY2(!columns.isEmpty(), qPrintable("no table " + strName));
+        m_columns[strName] = columns;
+        m_volatile[strName] = volatileColumns;
+        // The saved copy the restore starts from.
+        FIXTURE_OK(m_fx->AdminExec("DROP TABLE IF EXISTS `chk_" + strName + "`"));
+        FIXTURE_OK(m_fx->AdminExec("CREATE TABLE `chk_" + strName + "` LIKE `" + strName + "`"));
+    }
+
+    // Copies the tables' rows aside (Save) or puts the copy back (Restore),
+    // invisible columns included.
+    QString Copy(const QStringList& tables, bool bSave)
+    {
+        for (const QString& strTable : tables) {
+            const QString strName = Table(strTable).toLower();
+            const QString strColumns = m_columns.value(strName).join(',');
+            const QString strFrom = bSave ? "`" + strName + "`" : "`chk_" + strName + "`";
+            const QString strTo = bSave ? "`chk_" + strName + "`" : "`" + strName + "`";
+            QString strError = m_fx->AdminExec("DELETE FROM " + strTo);
+            if (strError.isEmpty())
+                strError = m_fx->AdminExec("INSERT INTO " + strTo + " (" + strColumns + ") SELECT " + strColumns
+                                           + " FROM " + strFrom);
+            if (!strError.isEmpty())
+                return strTable + ": " + strError;
+        }
+        return QString();
+    }
+
+    // Every row of the tables, sorted; bStable leaves out the volatile columns.
+    QStringList Snapshot(const QStringList& tables, bool bStable)
+    {
+        QStringList all;
+        for (const QString& strTable : tables) {
+            const QString strName = Table(strTable).toLower();
+            QStringList columns = m_columns.value(strName);
+            if (bStable)
+                for (const QString& strColumn : m_volatile.value(strName))
+                    columns.removeAll(strColumn);
+            QStringList rows = m_fx->Rows("SELECT " + columns.join(',') + " FROM `" + strName + "`");
+            rows.sort();
+            for (const QString& strRow : rows)
+                all << strTable + ": " + strRow;
+        }
+        return all;
+    }
+
+    static QString Difference(const QStringList& expected, const QStringList& actual)
+    {
+        QStringList lines;
+        for (const QString& strRow : expected)
+            if (!actual.contains(strRow))
+                lines << "  missing " + strRow;
+        for (const QString& strRow : actual)
+            if (!expected.contains(strRow))
+                lines << "  extra   " + strRow;
+        return lines.join('\n');
+    }
+
+    QList<Operation> Operations()
+    {
+        QList<Operation> ops;
+        const QString strPhoto = m_strPhoto;
+        ops << Operation{"controller add", {"ACM_DEV_CONTROL", "ACM_DEV_DOOR"}, {}, [](CDataBase* pDb) {
+                             return pDb->AddDevice(MakeDevice(9, 4));
+                         }};
+        ops << Operation{"controller change", {"ACM_DEV_CONTROL", "ACM_DEV_DOOR"}, {}, [](CDataBase* pDb) {
+                             DEVICE device = MakeDevice(1, 2);
+                             device.DEVICE_Memo = "Two doors now";
+                             return pDb->ModifyDevice(device);
+                         }};
+        ops << Operation{"controller delete",
+                         {"ACM_DEV_CONTROL", "ACM_DEV_DOOR", "ACM_OWNER_EXIT", "ACM_ACCESS_DEVICE_RIGHT",
+                          "ACM_ACCESS_ROLE_DOOR", "%D"},
+                         {},
+                         [](CDataBase* pDb) { return pDb->DeleteDevice("1"); }};
+        ops << Operation{"role add", {"ACM_ACCESS_ROLE", "ACM_ACCESS_ROLE_DOOR", "ACM_DEV_DOOR"}, {}, [](CDataBase* pDb) {
+                             ACCESS_ROLE role;
+                             role.ROLE_CODE = 7;
+                             role.ROLE_NAME = "Night";
+                             role.doors = {Door(1, 2), Door(1, 3), Door(2, 1)};
+                             return pDb->AddRole(role) == 1;
+                         }};
+        ops << Operation{"role doors",
+                         {"ACM_ACCESS_ROLE", "ACM_ACCESS_ROLE_DOOR", "ACM_ACCESS_RIGHT_REWRITE"},
+                         {},
+                         [](CDataBase* pDb) {
+                             ACCESS_ROLE role;
+                             role.ROLE_CODE = 5;
+                             role.ROLE_NAME = "Staff and more";
+                             return pDb->ModifyRoleDoors(role, {Door(1, 2), Door(2, 2)}, {Door(1, 1)}) == 1;
+                         }};
+        ops << Operation{"role delete",
+                         {"ACM_ACCESS_ROLE", "ACM_ACCESS_ROLE_DOOR", "ACM_ACCESS_ROLE_RIGHT", "ACM_OWNER_EXIT",
+                          "ACM_DEV_DOOR"},
+                         {"UPDATE ACM_DEV_DOOR SET ROLE_IDS = '5' WHERE DOOR_CODE = 0"},
+                         [](CDataBase* pDb) { return pDb->DeleteRole("5") == 1; }};
+        ops << Operation{"person add with photo",
+                         {"ACM_owner", "ACM_OWNER_EXIT", "ACM_OWNER_PIC", "ACM_DEPT", "ACM_ACCESS_DEVICE_RIGHT",
+                          "ACM_ACCESS_ROLE_RIGHT"},
+                         // A leftover right under the code the new person takes.
+                         {"INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, "
+                          "Oper_Type, RecNumber) VALUES ('P9', 1, 2, '01FFFFFF', 0, 3)"},
+                         [strPhoto](CDataBase* pDb) {
+                             DEPARTMENT dept;
+                             dept.DEPT_ID = "Night";
+                             dept.DEPT_NAME = "Head\\Night";
+                             dept.FATHER_DEPT_ID = "Head\\Night";
+                             dept.FULL_NAME = "Head\\Night";
+                             return pDb->AddStaff(Person("P9", "1009"), strPhoto, {dept});
+                         }};
+        ops << Operation{"person change with photo",
+                         {"ACM_owner", "ACM_OWNER_EXIT", "ACM_OWNER_PIC", "ACM_ACCESS_DEVICE_RIGHT",
+                          "ACM_ACCESS_ROLE_RIGHT", "%D", "%R"},
+                         {},
+                         [strPhoto](CDataBase* pDb) {
+                             // A new code and a new card: rights and photo go along, and are queued again.
+                             return pDb->ModifyStaff(Person("P7", "1007"), true, "P1", QString(), strPhoto);
+                         }};
+        // A batch of device and role rows, one person after the other.
+        const auto batch = [](QStringList persons, ACCESSRIGHT device, ACCESSRIGHT role) {
+            return [=](CDataBase* pDb) {
+                std::vector<CDataBase::BatchRows> rows;
+                for (const QString& strPerson : persons) {
+                    CDataBase::BatchRows row;
+                    row.strPerson = strPerson;
+                    row.deviceRows.push_back(device);
+                    row.roleRows.push_back(role);
+                    row.deviceRows.back().OWNER_CODE = row.roleRows.back().OWNER_CODE = strPerson;
+                    rows.push_back(row);
+                }
+                QStringList refused;
+                return pDb->StoreRightBatch(rows, {}, &refused) == CDataBase::BatchOutcome::Stored;
+            };
+        };
+        ops << Operation{"batch grant", {"%D", "%R"}, {},
+                         batch({"P1", "P2", "P3"}, Right("", 2, 12, "FFFF0101", 1), Right("", 5, 0, "2", 2))};
+        ops << Operation{"batch revoke", {"%D", "%R"}, {},
+                         batch({"P1", "P2"}, Right("", 1, 0, "FFFFFFFF", 3), Right("", 5, 0, "1", 3))};
+        ops << Operation{"download read", {"%D", "%R"}, {},
+                         [](CDataBase* pDb) {
+                             // Reading the pending rows for the controllers first prepares them (the
+                             // companion rows, the bases they are sent against), a change of its own that
+                             // the next read makes again.
+                             std::vector<ACCESSRIGHT> rights;
+                             return pDb->GetDeviceRightList(&rights, QString(), -1, -1, true, QString(), QString());
+                         },
+                         true};
+        ops << Operation{"right confirmations", {"%D", "%R"},
+                         {"UPDATE %D SET BASE_RIGHT = ''", "UPDATE %R SET BASE_RIGHT = ''"},
+                         [](CDataBase* pDb) {
+                             return pDb->SetRightsSyncOK({{2, "P2", 21}, {1, "P3", 22}, {1, "P1", -1}});
+                         }};
+        ops << Operation{"commit",
+                         {"ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_ROLE_RIGHT", "ACM_OWNER_EXIT", "ACM_ACCESS_ROLE_DOOR",
+                          "ACM_ACCESS_RIGHT_REWRITE", "%D", "%R"},
+                         {"UPDATE %D SET SyncOK = 1, BASE_RIGHT = ''", "UPDATE %R SET SyncOK = 1, BASE_RIGHT = ''"},
+                         [](CDataBase* pDb) { return pDb->CommitRightChanges({}) == 1; }};
+        ops << Operation{"right import row", {"%D", "%R"}, {}, [](CDataBase* pDb) {
+                             // An edit of a pending row, a new row and a role, as one row of a file.
+                             return pDb->SaveRightChanges({{Edit("P2", 2, 7, "020202FF", 1, 1), 0},
+                                                           {Edit("P2", 1, 2, "FF01FFFF", 2, 2), 0},
+                                                           {Edit("P2", 5, 0, "1", 1, 0), 1}});
+                         }};
+        ops << Operation{"department tree save", {"ACM_DEPT", "ACM_owner"}, {}, [](CDataBase* pDb) {
+                             return pDb->RunInTransaction([pDb] {
+                                 DEPARTMENT dept;
+                                 dept.DEPT_ID = "Yard";
+                                 dept.DEPT_NAME = "Head\\Yard";
+                                 dept.FATHER_DEPT_ID = "Head\\Yard";
+                                 dept.FULL_NAME = "Head\\Yard";
+                                 return pDb->DeleteDepartment("Head")
+                                        && pDb->ModifyDepartment("Sales", "Sales", "Head\\Trade", "Head\\Sales",
+                                                                 QString(), "Head\\Sales")
+                                        && pDb->AddDepartment(dept);
+                             });
+                         }};
+        ops << Operation{"area tree save", {"ACM_AREAR", "ACM_DEV_CONTROL", "ACM_DEV_DOOR"},
+                         {"INSERT INTO ACM_AREAR (AREAR_ID, AREAR_TID, FATHER_AREAR_ID, FULL_NAME, AREAR_MEMO) VALUES "
+                          "('Site', 'Site', 'Site', 'Site', ''), ('Hall', 'Site\\\\Hall', 'Site\\\\Hall', "
+                          "'Site\\\\Hall', '')"},
+                         [](CDataBase* pDb) {
+                             return pDb->RunInTransaction([pDb] {
+                                 return pDb->ModifyArea("Hall", "Site\\Hall", "Site\\Lobby", "Site\\Hall", QString(),
+                                                        "Site\\Hall")
+                                        && pDb->DeleteArea("Site");
+                             });
+                         }};
+        ops << Operation{"attendance per person", {"ACM_ATTENDANCE_PERSON_RECORD"}, {}, [](CDataBase* pDb) {
+                             RECORD_QUERY_CONDITION week;
+                             week.strStartTime = "2026-03-02 00:00:00";
+                             week.strEndTime = "2026-03-08 23:59:59";
+                             std::vector<ATTENDANCE_PERSON_RECORD> days;
+                             for (int nDay = 2; nDay <= 4; ++nDay) {
+                                 ATTENDANCE_PERSON_RECORD day;
+                                 day.PERSON_CODE = "P1";
+                                 day.PERSON_NAME = "Ann";
+                                 day.OWNER_DEP = "Head\\\\Sales";
+                                 day.CHECK_DATE = QString("2026-03-0%1").arg(nDay);
+                                 day.ATT_TYPE = nDay - 1;
+                                 days.push_back(day);
+                             }
+                             return pDb->ReplaceAttendancePersonDays(week, {"P1"}, &days);
+                         }};
+        return ops;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_fx = new RightsFixture("stmtfaults");
+        REQUIRE_TEST_DB(m_fx->server);
+        QVERIFY(m_files.isValid());
+        m_strPhoto = m_files.filePath("face.png");
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QVERIFY(image.save(m_strPhoto, "PNG"));
+        QString strError;
+        m_pDb = m_fx->StartClean(strError);
+        QVERIFY2(m_pDb, qPrintable(strError));
+        for (const QString& strTable : kAllTables) {
+            LearnColumns(strTable);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_pDb)
+            m_pDb->DisarmStatementFault();
+        delete m_fx;
+    }
+
+    void everyStatementMayFail_data()
+    {
+        QTest::addColumn<int>("nOperation");
+        const QList<Operation> ops = Operations();
+        for (int i = 0; i < ops.size(); ++i)
+            QTest::newRow(qPrintable(ops[i].strName)) << i;
+    }
+
+    // The operation, failed at its k-th statement for every k and every kind
+    // of fault: all of it or none of it, said by its result and the last
+    // error, and the run after it succeeds.
+    void everyStatementMayFail()
+    {
+        QFETCH(int, nOperation);
+        const Operation op = Operations().at(nOperation);
+
+        // The site, and what the operation starts from, saved to be put back
+        // before each run.
+        for (const QString& strTable : kAllTables)
+            FIXTURE_OK(m_fx->AdminExec("DELETE FROM `" + Table(strTable) + "`"));
+        for (const QString& strSql : kSite + op.setup)
+            FIXTURE_OK(m_fx->AdminExec(Sql(strSql)));
+        FIXTURE_OK(Copy(op.tables, true));
+        const QStringList before = Snapshot(op.tables, false);
+
+        // A clean run: how many statements it makes and what it leaves.
+        m_pDb->ArmStatementFault(0, Fault::None);
+        QVERIFY2(op.run(m_pDb), qPrintable(m_pDb->GetLastError()));
+        const int nStatements = m_pDb->StatementsSinceArmed();
+        m_pDb->DisarmStatementFault();
+        QVERIFY2(nStatements > 1, qPrintable(QString("%1 statement(s)").arg(nStatements)));
+        const QStringList after = Snapshot(op.tables, true);
+        QVERIFY2(Snapshot(op.tables, false) != before, "the clean run changed nothing");
+
+        QStringList failures;
+        int nRuns = 0;
+        for (Fault fault : {Fault::Deadlock, Fault::LostConnection, Fault::Refusal}) {
+            for (int k = 1; k <= nStatements; ++k) {
+                const QString strCase = QString("%1 at statement %2 of %3").arg(FaultName(fault)).arg(k).arg(nStatements);
+                FIXTURE_OK(Copy(op.tables, false));
+                m_pDb->ArmStatementFault(k, fault);
+                const bool bOk = op.run(m_pDb);
+                const QString strError = m_pDb->GetLastError();
+                m_pDb->DisarmStatementFault();
+                ++nRuns;
+                if (bOk) {
+                    const QString strDiff = Difference(after, Snapshot(op.tables, true));
+                    if (!strDiff.isEmpty())
+                        failures << strCase + ": reported success, but not all of it is stored:\n" + strDiff;
+                    else if (!strError.isEmpty())
+                        failures << strCase + ": reported success with the error " + strError;
+                    continue;
+                }
+                const QString strDiff = Difference(before, Snapshot(op.tables, false));
+                if (!strDiff.isEmpty() && !(op.bReadsAfter && Difference(after, Snapshot(op.tables, true)).isEmpty()))
+                    failures << strCase + ": reported failure, but part of it is stored:\n" + strDiff;
+                if (strError.isEmpty())
+                    failures << strCase + ": reported failure without a reason";
+                if (!op.run(m_pDb))
+                    failures << strCase + ": the next run failed too: " + m_pDb->GetLastError();
+                else if (const QString strAgain = Difference(after, Snapshot(op.tables, true)); !strAgain.isEmpty())
+                    failures << strCase + ": the next run stored something else:\n" + strAgain;
+            }
+        }
+        qInfo("%s: %d statements, %d runs with a fault", qPrintable(op.strName), nStatements, nRuns);
+        QVERIFY2(failures.isEmpty(), qPrintable(op.strName + ":\n" + failures.join('\n')));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStatementFaults)
+#include "tst_statement_faults.moc"
