@@ -24,29 +24,21 @@ bool CDataBase::SaveRightChange(ACCESSRIGHT right, int nRightType)
     if (right.OLD_ROLE_CODE.isEmpty())
         right.OLD_ROLE_CODE = "-1";
 
-    QString strSql;
-    if (nRightType == 1) {
-        if (right.RIGHT_SOURCE == 1)
-            strSql =
-                QString(
-                    "UPDATE %1 SET ROLE_CODE = %2, OLD_ROLE_CODE = %3, TIME_TEMPLATE_ID = %4, Oper_Type = %5, "
-                    "RecNumber = %6, SyncOK = 0, BASE_RIGHT = NULL WHERE OWNER_CODE = %7")
-                    .arg(RoleChangeTable(), QString::number(right.DEVICE_CODE), SqlQuote::Text(right.OLD_ROLE_CODE),
-                         SqlQuote::Text(right.TIME_TEMPLATE_ID), QString::number(right.Oper_Type),
-                         QString::number(right.RecNumber), SqlQuote::Text(right.OWNER_CODE));
+    // An edit of the pending row (RIGHT_SOURCE 1) is stored whether or not the
+    // row is still there: the right writer's commit may have taken it between
+    // the editor's read and this save. An update that found no row would be
+    // an edit reported saved and lost; the row is written again instead, as
+    // a change not yet sent (no written mark, no base).
+    QString strSql = RightChangeInsert(right, nRightType);
+    if (right.RIGHT_SOURCE == 1) {
+        if (nRightType == 1)
+            strSql += " ON DUPLICATE KEY UPDATE ROLE_CODE = VALUES(ROLE_CODE), OLD_ROLE_CODE = VALUES(OLD_ROLE_CODE), "
+                      "TIME_TEMPLATE_ID = VALUES(TIME_TEMPLATE_ID), Oper_Type = VALUES(Oper_Type), "
+                      "RecNumber = VALUES(RecNumber), SyncOK = 0, BASE_RIGHT = NULL";
         else
-            strSql = RightChangeInsert(right, nRightType);
-    } else {
-        if (right.RIGHT_SOURCE == 1)
-            strSql =
-                QString(
-                    "UPDATE %1 SET DOOR_CODE = %2, TIME_TEMPLATE_ID = %3, Oper_Type = %4, RecNumber = %5, "
-                    "SyncOK = 0, BASE_RIGHT = NULL WHERE OWNER_CODE = %6 AND DEVICE_CODE = %7")
-                    .arg(DeviceChangeTable(), QString::number(right.DOOR_CODE), SqlQuote::Text(right.TIME_TEMPLATE_ID),
-                         QString::number(right.Oper_Type), QString::number(right.RecNumber),
-                         SqlQuote::Text(right.OWNER_CODE), QString::number(right.DEVICE_CODE));
-        else
-            strSql = RightChangeInsert(right, nRightType);
+            strSql += " ON DUPLICATE KEY UPDATE DOOR_CODE = VALUES(DOOR_CODE), "
+                      "TIME_TEMPLATE_ID = VALUES(TIME_TEMPLATE_ID), Oper_Type = VALUES(Oper_Type), "
+                      "RecNumber = VALUES(RecNumber), SyncOK = 0, BASE_RIGHT = NULL";
     }
     return ExecMainSql(strSql);
 }

@@ -55,6 +55,44 @@ private slots:
         QCOMPARE(none.Oper_Type, short(3));
     }
 
+    // An editor reads the pending row; before it saves, the right writer's
+    // commit takes the row (deleted) or a download marks it written against a
+    // base. The save stores the edit as a change no controller has seen: it
+    // neither succeeds on nothing nor keeps the written mark.
+    void anEditOfAPendingRowIsStoredWhateverBecameOfTheRow_data()
+    {
+        QTest::addColumn<int>("nRightType");
+        QTest::addColumn<QString>("strMeanwhile");
+        QTest::newRow("device row committed") << 0 << "DELETE FROM %1";
+        QTest::newRow("role row committed") << 1 << "DELETE FROM %1";
+        QTest::newRow("device row marked written") << 0 << "UPDATE %1 SET SyncOK = 1, BASE_RIGHT = '4:01FFFFFF'";
+        QTest::newRow("role row marked written") << 1 << "UPDATE %1 SET SyncOK = 1, BASE_RIGHT = '6:2'";
+    }
+    void anEditOfAPendingRowIsStoredWhateverBecameOfTheRow()
+    {
+        QFETCH(int, nRightType);
+        QFETCH(QString, strMeanwhile);
+        RightsFixture fx("rchg_lost_edit");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        const QString strTable = nRightType == 1 ? pDb->GetRoleRightChangeTable() : pDb->GetDeviceRightChangeTable();
+        QVERIFY(pDb->SaveRightChange(Right("P", nRightType == 1 ? 6 : 3, 4, nRightType == 1 ? "2" : "01FFFFFF", 1),
+                                     nRightType));
+        ACCESSRIGHT pending = Right("P", 3, 0, QString(), 0);
+        QCOMPARE(pDb->GetStaffRight(&pending, nRightType, true), 1);
+        QCOMPARE(pending.RIGHT_SOURCE, 1);
+
+        FIXTURE_OK(fx.AdminExec(strMeanwhile.arg("`" + strTable + "`")));
+        pending.DOOR_CODE = 12;
+        pending.TIME_TEMPLATE_ID = nRightType == 1 ? "3" : "0101FFFF";
+        pending.Oper_Type = 2;
+        QVERIFY2(pDb->SaveRightChange(pending, nRightType), qPrintable(pDb->GetLastError()));
+        const QString strKeyAndRight = nRightType == 1 ? "ROLE_CODE, TIME_TEMPLATE_ID" : "DOOR_CODE, TIME_TEMPLATE_ID";
+        QCOMPARE(fx.Rows("SELECT OWNER_CODE, " + strKeyAndRight + ", Oper_Type, SyncOK, BASE_RIGHT FROM `" + strTable
+                         + "`"),
+                 QStringList({nRightType == 1 ? "P|6|3|2|0|NULL" : "P|12|0101FFFF|2|0|NULL"}));
+    }
+
     void batchRunsAtTheHundredAndFirstStatement()
     {
         RightsFixture fx("rchg_batch");
