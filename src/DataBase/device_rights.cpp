@@ -30,8 +30,6 @@ int CDataBase::SaveDeviceRight(ACCESSRIGHT right, int nSaveMode)
                   "ACM_ACCESS_DEVICE_RIGHT.OWNER_CODE=%4 AND  ACM_ACCESS_DEVICE_RIGHT.DEVICE_CODE=%5")
                   .arg(QString::number(right.DOOR_CODE), SqlQuote::Text(right.TIME_TEMPLATE_ID),
                        QString::number(right.RecNumber), strOwner, QString::number(right.DEVICE_CODE));
-    // A failed store is reported; the summary is refreshed either way.
-    ExecMainSql(strSql, ErrorMode::Append);
 
     const QString strSummary =
         QString("UPDATE   ACM_OWNER_EXIT A , (select   OWNER_CODE, GROUP_CONCAT(CONCAT(TIME_TEMPLATE_ID,':', DEVICE_CODE,"
@@ -39,9 +37,11 @@ int CDataBase::SaveDeviceRight(ACCESSRIGHT right, int nSaveMode)
                 "OWNER_CODE = %1    GROUP BY OWNER_CODE)   B SET A.DOOR_RIGHT_DOOR = B.CONCAT_RIGHT   WHERE  A.OWNER_CODE  "
                 "=  %1 ")
             .arg(strOwner);
-    ExecMainSql(strSummary, ErrorMode::Append);
-    ExecMainSql(
-        QString("UPDATE   ACM_OWNER A  SET A. OWNER_ACCESS_RIGHT_STATE =1    WHERE  A.OWNER_CODE  = %1").arg(strOwner),
-        ErrorMode::Append);
-    return LastError().isEmpty() ? 1 : 0;
+    const QString strState =
+        QString("UPDATE   ACM_OWNER A  SET A. OWNER_ACCESS_RIGHT_STATE =1    WHERE  A.OWNER_CODE  = %1").arg(strOwner);
+    // The right, the summary and the person's state together or not at all: a
+    // right stored without its summary was reported as not stored.
+    return RunInTransaction([&] {
+        return ExecMainSql(strSql) && ExecMainSql(strSummary) && ExecMainSql(strState);
+    }) ? 1 : 0;
 }

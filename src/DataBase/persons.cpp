@@ -243,17 +243,25 @@ QString CDataBase::DroppedCards(const QString& strOldCards, const QString& strNe
 
 bool CDataBase::DeleteStaff(const QString& strCode)
 {
+    LastError().clear();
     if (!MainQuery())
         return false;
     const QString strQuoted = SqlQuote::Text(strCode);
     // The role right goes with the person: a later person under the same code
-    // must not find the old role waiting for it.
+    // must not find the old role waiting for it. All of it or none: a person
+    // gone with rights left behind would hand them to the next one under the
+    // code.
     static const char* const kTables[] = {"ACM_owner", "ACM_OWNER_EXIT", "ACM_ACCESS_DEVICE_RIGHT",
                                           "ACM_ACCESS_ROLE_RIGHT", "acm_owner_pic"};
-    for (const char* pTable : kTables) {
-        if (!ExecMainSql(QString("DELETE FROM %1 WHERE OWNER_CODE = ").arg(QLatin1String(pTable)) + strQuoted))
-            return false;
-    }
+    const bool bDeleted = RunInTransaction([&] {
+        for (const char* pTable : kTables) {
+            if (!ExecMainSql(QString("DELETE FROM %1 WHERE OWNER_CODE = ").arg(QLatin1String(pTable)) + strQuoted))
+                return false;
+        }
+        return true;
+    });
+    if (!bDeleted)
+        return false;
 
     const QString strBase = StaffPhotoBase(strCode);
     if (!strBase.isEmpty()) {

@@ -301,6 +301,13 @@ private:
                 return pDb->StoreRightBatch(rows, {}, &refused) == CDataBase::BatchOutcome::Stored;
             };
         };
+        ops << Operation{"person delete",
+                         {"ACM_owner", "ACM_OWNER_EXIT", "ACM_OWNER_PIC", "ACM_ACCESS_DEVICE_RIGHT",
+                          "ACM_ACCESS_ROLE_RIGHT"},
+                         {"INSERT INTO ACM_OWNER_PIC (OWNER_CODE, PIC_FORMAT) VALUES ('P1', 'PNG')"},
+                         [](CDataBase* pDb) { return pDb->DeleteStaff("P1"); }};
+        ops << Operation{"right read back", {"ACM_ACCESS_DEVICE_RIGHT", "ACM_OWNER_EXIT", "ACM_owner"}, {},
+                         [](CDataBase* pDb) { return pDb->SaveDeviceRight(Right("P3", 2, 6, "FF0303FF", 0), 1) == 1; }};
         ops << Operation{"batch grant", {"%D", "%R"}, {},
                          batch({"P1", "P2", "P3"}, Right("", 2, 12, "FFFF0101", 1), Right("", 5, 0, "2", 2))};
         ops << Operation{"batch revoke", {"%D", "%R"}, {},
