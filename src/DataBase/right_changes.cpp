@@ -172,9 +172,6 @@ bool CDataBase::CopyDoorRight(int nSourceDevice, int nSourceDoor, int nTargetDev
             .arg(DeviceChangeTable(), QString::number(nTargetMask), QString::number(nTargetDevice),
                  splice("'FFFFFFFF'", "B.TIME_TEMPLATE_ID"), QString::number(nSourceDevice),
                  QString::number(nSourceMask));
-    if (!ExecMainSql(strNew))
-        return false;
-
     // Committed rights on the target controller that lack the door are widened.
     const QString strMerge =
         QString(
@@ -186,9 +183,6 @@ bool CDataBase::CopyDoorRight(int nSourceDevice, int nSourceDoor, int nTargetDev
             .arg(DeviceChangeTable(), QString::number(nTargetDevice), QString::number(nTargetMask),
                  splice("A.TIME_TEMPLATE_ID", "B.TIME_TEMPLATE_ID"), QString::number(nSourceDevice),
                  QString::number(nSourceMask));
-    if (!ExecMainSql(strMerge, ErrorMode::Append))
-        return false;
-
     // Pending rows on the target controller take the door too; a pending delete
     // stays a delete.
     const QString strPending =
@@ -198,9 +192,9 @@ bool CDataBase::CopyDoorRight(int nSourceDevice, int nSourceDoor, int nTargetDev
             "WHERE A.DEVICE_CODE = %4 AND B.DEVICE_CODE = %5 AND B.DOOR_CODE & %6 = %6")
             .arg(DeviceChangeTable(), QString::number(nTargetMask), splice("A.TIME_TEMPLATE_ID", "B.TIME_TEMPLATE_ID"),
                  QString::number(nTargetDevice), QString::number(nSourceDevice), QString::number(nSourceMask));
-    if (!ExecMainSql(strPending, ErrorMode::Append))
-        return false;
-    return true;
+    // All three or none: a copy stopped half-way would send some persons the
+    // door and not others, and a second try would skip those it reached.
+    return RunInTransaction([&] { return ExecMainSql(strNew) && ExecMainSql(strMerge) && ExecMainSql(strPending); });
 }
 
 bool CDataBase::CopyStaffRight(QString strSourceOwner, QString strTargetOwner, int nSourceRole, int nTargetRole)
@@ -218,8 +212,6 @@ bool CDataBase::CopyStaffRight(QString strSourceOwner, QString strTargetOwner, i
                 "WHERE P.OWNER_CODE = %3 AND NOT EXISTS "
                 "(SELECT 1 FROM ACM_ACCESS_DEVICE_RIGHT Q WHERE Q.OWNER_CODE = %2 AND Q.DEVICE_CODE = P.DEVICE_CODE)")
             .arg(DeviceChangeTable(), strTarget, strSource);
-    if (!ExecMainSql(strNew))
-        return false;
 
     // Controllers where both hold a right that differs: merged door by door here,
     // since the rule reads each door's pair.
@@ -229,35 +221,33 @@ bool CDataBase::CopyStaffRight(QString strSourceOwner, QString strTargetOwner, i
                 "WHERE Q.OWNER_CODE = %1 AND P.OWNER_CODE = %2 "
                 "AND (Q.DOOR_CODE <> P.DOOR_CODE OR NOT (Q.TIME_TEMPLATE_ID <=> P.TIME_TEMPLATE_ID))")
             .arg(strTarget, strSource);
-    if (!ExecMainSql(strShared))
-        return false;
-    std::vector<ACCESSRIGHT> merged;
-    while (MainQuery()->next()) {
-        ACCESSRIGHT right;
-        if (!RightEncoding::MergeTemplates(MainQuery()->value(0).toInt(), MainQuery()->value(2).toString(),
-                                           MainQuery()->value(3).toString(), right.DOOR_CODE, right.TIME_TEMPLATE_ID))
-            continue;
-        right.OWNER_CODE = strTargetOwner;
-        right.DEVICE_CODE = MainQuery()->value(1).toInt();
-        right.Oper_Type = 1;
-        right.RecNumber = MainQuery()->value(4).toLongLong();
-        merged.push_back(right);
-    }
-    bool bOk = true;
-    for (const ACCESSRIGHT& right : merged) {
-        if (!ExecMainSql(RightChangeInsert(right, 0), ErrorMode::Append)) {
-            bOk = false;
-        }
-    }
-
-    if (nSourceRole > 0 && nSourceRole != nTargetRole) {
-        const QString strRole =
-            QString(
-                "INSERT INTO %1 (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
+    const QString strRole =
+        QString("INSERT INTO %1 (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
                 "SELECT %2, ROLE_CODE, %3, TIME_TEMPLATE_ID, 2, -1 FROM ACM_ACCESS_ROLE_RIGHT WHERE OWNER_CODE = %4")
-                .arg(RoleChangeTable(), strTarget, QString::number(nTargetRole), strSource);
-        if (!ExecMainSql(strRole, ErrorMode::Append))
+            .arg(RoleChangeTable(), strTarget, QString::number(nTargetRole), strSource);
+
+    // All of it or none: a copy stopped half-way would leave the target with
+    // some of the source's controllers, and a second try would skip them.
+    return RunInTransaction([&] {
+        if (!ExecMainSql(strNew) || !ExecMainSql(strShared))
             return false;
-    }
-    return bOk;
+        std::vector<ACCESSRIGHT> merged;
+        while (MainQuery()->next()) {
+            ACCESSRIGHT right;
+            if (!RightEncoding::MergeTemplates(MainQuery()->value(0).toInt(), MainQuery()->value(2).toString(),
+                                               MainQuery()->value(3).toString(), right.DOOR_CODE,
+                                               right.TIME_TEMPLATE_ID))
+                continue;
+            right.OWNER_CODE = strTargetOwner;
+            right.DEVICE_CODE = MainQuery()->value(1).toInt();
+            right.Oper_Type = 1;
+            right.RecNumber = MainQuery()->value(4).toLongLong();
+            merged.push_back(right);
+        }
+        for (const ACCESSRIGHT& right : merged) {
+            if (!ExecMainSql(RightChangeInsert(right, 0)))
+                return false;
+        }
+        return nSourceRole <= 0 || nSourceRole == nTargetRole || ExecMainSql(strRole);
+    });
 }

@@ -202,16 +202,15 @@ private slots:
         QCOMPARE(fx.RoleChanges(pDb), QStringList({"Q|2|0|4|2|-1|0"}));
 
         // A pending row of the target on one shared controller fails that insert:
-        // the copy goes on and reports the failure, even though its last
-        // statement succeeded.
+        // the copy fails as a whole and says why; the target keeps only the row
+        // it had.
         FIXTURE_OK(fx.AdminExec("DELETE FROM `" + pDb->GetDeviceRightChangeTable() + "`"));
         FIXTURE_OK(fx.AdminExec("DELETE FROM `" + pDb->GetRoleRightChangeTable() + "`"));
         QVERIFY(pDb->SaveRightChange(Right("Q", 4, 2, "FFFF07FF", 2), 0));
         QVERIFY(!pDb->CopyStaffRight("P", "Q", 2, 0));
         QVERIFY(pDb->GetLastError().contains("Duplicate"));
-        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"Q|3|12|0102FFFF|1|-1|0", "Q|4|2|FFFF07FF|2|-1|0",
-                                                     "Q|8|8|01FFFFFF|1|33|0"}));
-        QCOMPARE(fx.RoleChanges(pDb).size(), 1);
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"Q|4|2|FFFF07FF|2|-1|0"}));
+        QVERIFY(fx.RoleChanges(pDb).isEmpty());
 
         // A source role of 0, or the target's own role, writes no role row.
         FIXTURE_OK(fx.AdminExec("DELETE FROM `" + pDb->GetDeviceRightChangeTable() + "`"));

@@ -312,6 +312,10 @@ private:
                          batch({"P1", "P2", "P3"}, Right("", 2, 12, "FFFF0101", 1), Right("", 5, 0, "2", 2))};
         ops << Operation{"batch revoke", {"%D", "%R"}, {},
                          batch({"P1", "P2"}, Right("", 1, 0, "FFFFFFFF", 3), Right("", 5, 0, "1", 3))};
+        ops << Operation{"door right copy", {"%D", "%R"}, {},
+                         [](CDataBase* pDb) { return pDb->CopyDoorRight(1, 0, 2, 2); }};
+        ops << Operation{"person right copy", {"%D", "%R"}, {"DELETE FROM %D WHERE OWNER_CODE = 'P2'"},
+                         [](CDataBase* pDb) { return pDb->CopyStaffRight("P1", "P2", 5, 0); }};
         ops << Operation{"download read", {"%D", "%R"}, {},
                          [](CDataBase* pDb) {
                              // Reading the pending rows for the controllers first prepares them (the
