@@ -351,30 +351,46 @@ private slots:
     // The ticked controllers are deleted one after the other on their thread;
     // one the database refuses stops the rest (told once), and the list ends
     // either way. Last: these register controllers with the manager.
+    // A step the server refuses fails the whole delete of that controller,
+    // whichever step it is: a deadlock on the summaries of its persons (every
+    // run of the delete loses) keeps its doors and rights as well.
     void deletingControllers_data()
     {
-        QTest::addColumn<bool>("refuseFirst");
+        QTest::addColumn<QString>("strRefusal");
+        QTest::addColumn<QString>("strSaid");
         QTest::addColumn<QStringList>("stored");
         QTest::addColumn<QList<int>>("shown");
-        QTest::newRow("both deleted") << false << QStringList{"16"} << QList<int>{16};
-        QTest::newRow("the first refused") << true << QStringList{"15", "16", "17"} << QList<int>{15, 16, 17};
+        QTest::newRow("both deleted") << QString() << QString() << QStringList{"16"} << QList<int>{16};
+        QTest::newRow("the first refused")
+            << "BEFORE DELETE ON ACM_DEV_DOOR FOR EACH ROW IF OLD.DEVICE_CODE = 15 THEN SIGNAL SQLSTATE '45000' "
+               "SET MESSAGE_TEXT = 'doors kept'; END IF"
+            << "doors kept" << QStringList{"15", "16", "17"} << QList<int>{15, 16, 17};
+        QTest::newRow("the first a deadlock's victim")
+            << "BEFORE UPDATE ON ACM_OWNER_EXIT FOR EACH ROW IF OLD.DOOR_RIGHT_DOOR LIKE '%:15:%' THEN SIGNAL "
+               "SQLSTATE '40001' SET MYSQL_ERRNO = 1213, MESSAGE_TEXT = 'summary deadlocked'; END IF"
+            << "summary deadlocked" << QStringList{"15", "16", "17"} << QList<int>{15, 16, 17};
     }
     void deletingControllers()
     {
-        QFETCH(bool, refuseFirst);
+        QFETCH(QString, strRefusal);
+        QFETCH(QString, strSaid);
         QFETCH(QStringList, stored);
         QFETCH(QList<int>, shown);
+        const bool refuseFirst = !strRefusal.isEmpty();
         for (int nCode : {15, 16, 17}) {
             const DEVICE device = Controller(nCode, QString("127.0.0.%1").arg(nCode));
             QVERIFY(CDataBase::GetInstance()->AddDevice(device));
             OrvoClientTestAccess::DeviceCache(client()).push_back(device);
         }
         OrvoClientTestAccess::ShowDevices(client());
+        QCOMPARE(m_db->AdminExec("INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DOOR_CODE, DEVICE_CODE, "
+                                 "TIME_TEMPLATE_ID, Oper_Type, RecNumber) VALUES ('P1', 8, 15, '01FFFFFF', 0, 1)"),
+                 QString());
+        QCOMPARE(m_db->AdminExec("INSERT INTO ACM_OWNER_EXIT (OWNER_CODE, ROLE_CODE, ROLE_TIME_ID, DOOR_RIGHT_DOOR) "
+                                 "VALUES ('P1', 0, '', '01FFFFFF:15:8')"),
+                 QString());
         if (refuseFirst)
-            QCOMPARE(m_db->AdminExec("CREATE TRIGGER refuse_change BEFORE DELETE ON ACM_DEV_DOOR FOR EACH ROW "
-                                     "IF OLD.DEVICE_CODE = 15 THEN SIGNAL SQLSTATE '45000' "
-                                     "SET MESSAGE_TEXT = 'doors kept'; END IF"),
-                     QString());
+            QCOMPARE(m_db->AdminExec("CREATE TRIGGER refuse_change " + strRefusal), QString());
         Tick(client(), {"15", "17"});
         client().OnStartOper(0);
         // The deletes run on their thread; the list ends once they did.
@@ -385,8 +401,13 @@ private slots:
         QCOMPARE(OrvoClientTestAccess::DevicesShown(client()), shown);
         QCOMPARE(window().prompts().boxes.size(), refuseFirst ? 1 : 0);
         if (refuseFirst)
-            QVERIFY2(window().prompts().boxes[0].strText.contains("doors kept"),
+            QVERIFY2(window().prompts().boxes[0].strText.contains(strSaid),
                      qPrintable(window().prompts().boxes[0].strText));
+        // A controller kept keeps its doors and the rights its cards open them with.
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_DEV_DOOR WHERE DEVICE_CODE = 15") != "0", refuseFirst);
+        QCOMPARE(m_db->AdminColumn("SELECT DOOR_RIGHT_DOOR FROM ACM_OWNER_EXIT WHERE OWNER_CODE = 'P1'"),
+                 QStringList{refuseFirst ? "01FFFFFF:15:8" : ""});
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_DEVICE_RIGHT"), QString(refuseFirst ? "1" : "0"));
         const QStringList calls = window().Calls();
         QVERIFY(calls.contains("SelectAllDoor()"));
         if (!refuseFirst)
