@@ -103,16 +103,24 @@ int CDataBase::CommitRightChanges()
 
 int CDataBase::CommitRightChanges(const std::function<bool(int nDone, int nTotal)>& progress)
 {
-    // A text left by an earlier call must not make this commit report failure.
-    LastError().clear();
-    Transaction tx(this);
-    if (!tx.Begin()) {
-        LastError() = tx.ErrorText();
-        return 0;
+    // A commit that lost to a deadlock (the right writer's thread and the
+    // window's commit meet on the same rows) stored nothing: it runs again
+    // whole, a few times at most.
+    constexpr int kRuns = 3;
+    for (int nRun = 1;; ++nRun) {
+        // A text left by an earlier call must not make this commit report failure.
+        LastError().clear();
+        Transaction tx(this);
+        if (!tx.Begin()) {
+            LastError() = tx.ErrorText();
+            return 0;
+        }
+        bool bOk = true;
+        RunRightCommit(tx, bOk, progress);
+        const int nResult = FinishRightCommit(tx, bOk);
+        if (nResult == 1 || nRun == kRuns || !tx.Outermost() || !tx.RunAgain())
+            return nResult;
     }
-    bool bOk = true;
-    RunRightCommit(tx, bOk, progress);
-    return FinishRightCommit(tx, bOk);
 }
 
 void CDataBase::RunRightCommit(Transaction& tx, bool& bOk, const std::function<bool(int, int)>& progress)

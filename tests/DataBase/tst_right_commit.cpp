@@ -463,6 +463,25 @@ private slots:
         QVERIFY(fx.DeviceChanges(pDb).isEmpty());
     }
 
+    // A commit whose merge loses to a deadlock stored nothing of that run; it
+    // runs again whole and stores the accepted row once.
+    void aCommitThatLostToADeadlockRunsAgain()
+    {
+        RightsFixture fx("rcom_deadlock");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.AddPerson("P"));
+        FIXTURE_OK(fx.AdminExec("INSERT INTO `" + pDb->GetDeviceRightChangeTable()
+                                + "` VALUES ('P', 8, 3, '01FFFFFF', 1, 41, 1)"));
+        pDb->ArmStatementFault(4, CDataBase::StatementFault::Deadlock);
+        const int nResult = pDb->CommitRightChanges();
+        pDb->DisarmStatementFault();
+        QCOMPARE(nResult, 1);
+        QCOMPARE(pDb->GetLastError(), QString());
+        QCOMPARE(fx.DeviceRights(), QStringList({"P|3|8|01FFFFFF|0|41"}));
+        QVERIFY(fx.DeviceChanges(pDb).isEmpty());
+    }
+
     void rightsReadBackFromAController()
     {
         RightsFixture fx("rcom_back");
