@@ -746,6 +746,9 @@ private:
     // The committed right of a LEFT JOIN alias as BASE_RIGHT records it.
     static QString CommittedDeviceRightText(const QString& strAlias);
     static QString CommittedRoleRightText(const QString& strAlias);
+    // The doors the role of a role row (an alias) gives a card record, as
+    // ROLE_DOORS_BASE records them: "" for a row that takes the role away.
+    static QString RoleDoorsText(const QString& strAlias);
     bool MarkRoleRightDeleted(const QString& strQuotedOwner);
     static DEVICE_DOOR DoorFromRow(const QSqlQuery& query, bool bIndexFromDoorCode, bool bReadAttendance);
     int ReadRolesWithDoors(std::vector<ACCESS_ROLE>* pList, const QString& strRoleSql, bool bPresentDoorsOnly);

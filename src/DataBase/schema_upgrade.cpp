@@ -381,6 +381,12 @@ bool CDataBase::CreateRightChangeTables()
     const QString strBase = QString("`BASE_RIGHT` %1 NULL DEFAULT NULL INVISIBLE COMMENT 'committed right the row "
                                     "was sent against'")
                                 .arg(BinVarchar(60));
+    // ROLE_DOORS_BASE: the doors of the role a role row was sent with (a
+    // digest of the list), recorded with BASE_RIGHT: a card record written
+    // from a door list that has changed since is out of date.
+    const QString strDoorsBase = QString("`ROLE_DOORS_BASE` %1 NULL DEFAULT NULL INVISIBLE COMMENT 'doors of the role "
+                                         "the row was sent with'")
+                                     .arg(BinVarchar(32));
     const QString strCurrent = "SELECT 1 FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
                                "TABLE_NAME = ";
     if (!RowExists(strCurrent + SqlQuote::Text(m_strRoleRightChangeTable.toLower()))
@@ -393,10 +399,10 @@ bool CDataBase::CreateRightChangeTables()
                                 "`RecNumber` bigint NULL DEFAULT -1 COMMENT 'record number in the controller; also the "
                                 "card number downloaded before',"
                                 "`SyncOK` int NULL DEFAULT 0 COMMENT '1 when the download to the controller succeeded',"
-                                "%3,"
+                                "%3, %4,"
                                 "PRIMARY KEY (`OWNER_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin "
                                 "COMMENT='changes of the assignment of persons to roles'")
-                            .arg(strRoleChange, BinVarchar(50), strBase),
+                            .arg(strRoleChange, BinVarchar(50), strBase, strDoorsBase),
                         ErrorMode::AppendItem))
         return false;
     if (!RowExists(strCurrent + SqlQuote::Text(m_strDeviceRightChangeTable.toLower()))
@@ -417,6 +423,7 @@ bool CDataBase::CreateRightChangeTables()
     // Tables of older versions get the column; a current one refuses it.
     for (const QString& strTable : {strRoleChange, strDeviceChange})
         ExecSql(m_pQuery, QString("ALTER TABLE %1 ADD COLUMN %2").arg(strTable, strBase), true);
+    ExecSql(m_pQuery, QString("ALTER TABLE %1 ADD COLUMN %2").arg(strRoleChange, strDoorsBase), true);
     return true;
 }
 
