@@ -19,7 +19,10 @@
 // - A card record carries the doors of the person's role as they were when
 //   the row was sent (ROLE_DOORS_BASE): when the role's doors have changed
 //   since, or the role is gone, a confirmation of it is out of date; its
-//   direct right is folded in and the pair is marked for rewriting.
+//   direct right is folded in and the pair is marked for rewriting. So is a
+//   confirmation from a controller that a full download (of any client) has
+//   written since the row was sent (FULL_WRITES_BASE): it wrote the committed
+//   rights over the row.
 // - A pending role row is taken as written when at least one controller
 //   confirmed its person in this batch (or when no enabled controller has a
 //   door of it): then the role holds in the database, and every controller it
@@ -147,9 +150,12 @@ void CDataBase::RunRightCommit(Transaction& tx, bool& bOk, const std::function<b
                 // it was sent: changed since, the controller is rewritten.
                 "WHEN EXISTS (SELECT 1 FROM %2 Q WHERE Q.OWNER_CODE = X.OWNER_CODE AND Q.ROLE_DOORS_BASE IS NOT NULL "
                 "AND Q.ROLE_DOORS_BASE <> %7) THEN %6 "
+                // A full download wrote the controller after this row.
+                "WHEN X.FULL_WRITES_BASE IS NOT NULL AND X.FULL_WRITES_BASE <> COALESCE(%8, X.FULL_WRITES_BASE) "
+                "THEN %6 "
                 "ELSE %5 END WHERE X.SyncOK = 1")
             .arg(D, R, CommittedDeviceRightText("A"), kWrittenStale, kSettled, kWrittenRoleBehind,
-                 RoleDoorsText("Q")));
+                 RoleDoorsText("Q"), FullWritesText("X")));
 
     // --- The controllers that may hold something else than the database will.
     run(QString("INSERT IGNORE INTO %1 (OWNER_CODE, DEVICE_CODE) SELECT OWNER_CODE, DEVICE_CODE FROM %2 "

@@ -160,8 +160,8 @@ bool CDataBase::PrepareChangedRights()
                 "AND NOT EXISTS (SELECT 1 FROM %2 R WHERE R.OWNER_CODE = G.OWNER_CODE)")
             .arg(D, R),
         QString("UPDATE %1 X LEFT JOIN ACM_ACCESS_DEVICE_RIGHT A ON A.OWNER_CODE = X.OWNER_CODE "
-                "AND A.DEVICE_CODE = X.DEVICE_CODE SET X.BASE_RIGHT = %2 WHERE X.SyncOK = 0")
-            .arg(D, CommittedDeviceRightText("A")),
+                "AND A.DEVICE_CODE = X.DEVICE_CODE SET X.BASE_RIGHT = %2, X.FULL_WRITES_BASE = %3 WHERE X.SyncOK = 0")
+            .arg(D, CommittedDeviceRightText("A"), FullWritesText("X")),
         // A person some controller has confirmed already keeps the base the
         // role row was sent with.
         // The role's doors as they are now go with it: the controllers get
@@ -193,6 +193,22 @@ QString CDataBase::CommittedRoleRightText(const QString& strAlias)
 {
     // "role:time group" of a committed role right (a LEFT JOIN alias), "" for none.
     return QString("COALESCE(CONCAT(%1.ROLE_CODE, ':', COALESCE(%1.TIME_TEMPLATE_ID, '')), '')").arg(strAlias);
+}
+
+QString CDataBase::FullWritesText(const QString& strAlias)
+{
+    // The count of full downloads of a change row's controller (an alias).
+    return QString("(SELECT C.RIGHT_FULL_WRITES FROM acm_dev_control C WHERE C.DEVICE_CODE = %1.DEVICE_CODE)")
+        .arg(strAlias);
+}
+
+bool CDataBase::NoteFullRightWrite(int nDeviceCode)
+{
+    LastError().clear();
+    QSqlQuery query(ThreadConnection());
+    return ExecThreadSql(query, QString("UPDATE acm_dev_control SET RIGHT_FULL_WRITES = RIGHT_FULL_WRITES + 1 "
+                                        "WHERE DEVICE_CODE = %1")
+                                    .arg(nDeviceCode));
 }
 
 QString CDataBase::RoleDoorsText(const QString& strAlias)

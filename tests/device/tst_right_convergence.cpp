@@ -108,6 +108,8 @@ class TestRightConvergence : public QObject
             QCOMPARE(m_pDb->DeleteRole(words[2]), 1);
         else if (strWhat == "download")
             Download();
+        else if (strWhat == "full")
+            Download(0);
         else if (strWhat == "commit")
             QCOMPARE(m_pDb->CommitRightChanges(), 1);
         else
@@ -210,6 +212,8 @@ private slots:
             {"a role deleted by the other client between a role grant's download and its commit",
              {"A role P1 7 4", "A download", "B doors 7 -1/2 -2/0", "B download", "B commit", "B droprole 7",
               "A commit"}},
+            {"a full download by the other client between a write and its commit",
+             {"A grant P1 1 12 0101FFFF", "A download", "B full", "A commit"}},
             {"role doors changed while their controller is down",
              {"down 1", "down 2", "A doors 7 -1/2 +2/1", "A download", "A commit", "B grant P3 1 1 FFFFFF01",
               "B download", "B commit", "up 1", "up 2"}},
