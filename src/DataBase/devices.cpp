@@ -347,10 +347,16 @@ bool CDataBase::DeleteDevice(const QString& strDeviceCode, StatementTimes* pStep
     if (!step("role doors", "delete from acm_access_role_door where DEVICE_CODE = " + strCode, ErrorMode::Replace))
         return false;
     // Change rows not yet written to the controller wait for its next download;
-    // with the controller gone they go too.
-    if (!step("pending changes", "delete from " + DeviceChangeTable() + " where DEVICE_CODE = " + strCode,
-              ErrorMode::Replace))
+    // with the controller gone they go too, every client's: a row another
+    // client has in flight must not be committed for a controller that is
+    // gone, nor for one that takes its number later.
+    QStringList deviceTables, roleTables;
+    if (!ReadClientChangeTables(&deviceTables, &roleTables))
         return false;
+    for (const QString& strTable : deviceTables) {
+        if (!step("pending changes", "delete from " + strTable + " where DEVICE_CODE = " + strCode, ErrorMode::Replace))
+            return false;
+    }
     const bool bCommitted = tx.Commit();
     if (pSteps)
         pSteps->emplace_back(QStringLiteral("commit"), clock.restart());
