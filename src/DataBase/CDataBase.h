@@ -54,6 +54,8 @@ class CDataBase : public QObject
 public:
     static CDataBase* GetInstance();
     static void ReleaseInstance();
+    // Whether the object exists, without connecting when it does not.
+    static bool HasInstance() { return s_pInstance != nullptr; }
 
     CDataBase(const CDataBase&) = delete;
     CDataBase& operator=(const CDataBase&) = delete;
@@ -289,6 +291,10 @@ public:
         qint64 nRecNumber = -1;
     };
     bool SetRightsSyncOK(const std::vector<RightConfirmation>& confirmations);
+    // A full right download has written the controller's card records over
+    // whatever any client had written there: a confirmation sent to it before
+    // is out of date at its commit. On the calling thread's connection.
+    bool NoteFullRightWrite(int nDeviceCode);
     // The commit of written rights (below) on the calling thread's connection;
     // before each of its statements progress(statements done, all) is asked,
     // and false from it rolls the commit back (the next commit makes it).
@@ -761,6 +767,11 @@ private:
     // The committed right of a LEFT JOIN alias as BASE_RIGHT records it.
     static QString CommittedDeviceRightText(const QString& strAlias);
     static QString CommittedRoleRightText(const QString& strAlias);
+    // The doors the role of a role row (an alias) gives a card record, as
+    // ROLE_DOORS_BASE records them: "" for a row that takes the role away.
+    static QString RoleDoorsText(const QString& strAlias);
+    // The count of full downloads of a change row's controller, as FULL_WRITES_BASE records it.
+    static QString FullWritesText(const QString& strAlias);
     bool MarkRoleRightDeleted(const QString& strQuotedOwner);
     static DEVICE_DOOR DoorFromRow(const QSqlQuery& query, bool bIndexFromDoorCode, bool bReadAttendance);
     int ReadRolesWithDoors(std::vector<ACCESS_ROLE>* pList, const QString& strRoleSql, bool bPresentDoorsOnly);

@@ -16,6 +16,13 @@
 //   that person and controller meanwhile; which of the two writes the
 //   controller kept is unknown, so this row is dropped and the pair is marked
 //   for rewriting (ACM_ACCESS_RIGHT_REWRITE).
+// - A card record carries the doors of the person's role as they were when
+//   the row was sent (ROLE_DOORS_BASE): when the role's doors have changed
+//   since, or the role is gone, a confirmation of it is out of date; its
+//   direct right is folded in and the pair is marked for rewriting. So is a
+//   confirmation from a controller that a full download (of any client) has
+//   written since the row was sent (FULL_WRITES_BASE): it wrote the committed
+//   rights over the row.
 // - A pending role row is taken as written when at least one controller
 //   confirmed its person in this batch (or when no enabled controller has a
 //   door of it): then the role holds in the database, and every controller it
@@ -155,8 +162,16 @@ void CDataBase::RunRightCommit(Transaction& tx, bool& bOk, const std::function<b
                 "AND A.DEVICE_CODE = X.DEVICE_CODE SET X.SyncOK = CASE "
                 "WHEN X.BASE_RIGHT IS NOT NULL AND X.BASE_RIGHT <> %3 THEN %4 "
                 "WHEN EXISTS (SELECT 1 FROM %2 Q WHERE Q.OWNER_CODE = X.OWNER_CODE AND Q.SyncOK <> %5) THEN %6 "
+                // The card record carried the role's doors as they were when
+                // it was sent: changed since, the controller is rewritten.
+                "WHEN EXISTS (SELECT 1 FROM %2 Q WHERE Q.OWNER_CODE = X.OWNER_CODE AND Q.ROLE_DOORS_BASE IS NOT NULL "
+                "AND Q.ROLE_DOORS_BASE <> %7) THEN %6 "
+                // A full download wrote the controller after this row.
+                "WHEN X.FULL_WRITES_BASE IS NOT NULL AND X.FULL_WRITES_BASE <> COALESCE(%8, X.FULL_WRITES_BASE) "
+                "THEN %6 "
                 "ELSE %5 END WHERE X.SyncOK = 1")
-            .arg(D, R, CommittedDeviceRightText("A"), kWrittenStale, kSettled, kWrittenRoleBehind));
+            .arg(D, R, CommittedDeviceRightText("A"), kWrittenStale, kSettled, kWrittenRoleBehind,
+                 RoleDoorsText("Q"), FullWritesText("X")));
 
     // --- The controllers that may hold something else than the database will.
     run(QString("INSERT IGNORE INTO %1 (OWNER_CODE, DEVICE_CODE) SELECT OWNER_CODE, DEVICE_CODE FROM %2 "

@@ -161,14 +161,16 @@ bool CDataBase::PrepareChangedRights()
                 "AND NOT EXISTS (SELECT 1 FROM %2 R WHERE R.OWNER_CODE = G.OWNER_CODE)")
             .arg(D, R),
         QString("UPDATE %1 X LEFT JOIN ACM_ACCESS_DEVICE_RIGHT A ON A.OWNER_CODE = X.OWNER_CODE "
-                "AND A.DEVICE_CODE = X.DEVICE_CODE SET X.BASE_RIGHT = %2 WHERE X.SyncOK = 0")
-            .arg(D, CommittedDeviceRightText("A")),
+                "AND A.DEVICE_CODE = X.DEVICE_CODE SET X.BASE_RIGHT = %2, X.FULL_WRITES_BASE = %3 WHERE X.SyncOK = 0")
+            .arg(D, CommittedDeviceRightText("A"), FullWritesText("X")),
         // A person some controller has confirmed already keeps the base the
         // role row was sent with.
+        // The role's doors as they are now go with it: the controllers get
+        // the role with these doors.
         QString("UPDATE %2 X LEFT JOIN ACM_ACCESS_ROLE_RIGHT G ON G.OWNER_CODE = X.OWNER_CODE "
-                "SET X.BASE_RIGHT = %3 WHERE NOT EXISTS (SELECT 1 FROM %1 E WHERE E.OWNER_CODE = X.OWNER_CODE "
-                "AND E.SyncOK = 1)")
-            .arg(D, R, CommittedRoleRightText("G")),
+                "SET X.BASE_RIGHT = %3, X.ROLE_DOORS_BASE = %4 WHERE NOT EXISTS (SELECT 1 FROM %1 E "
+                "WHERE E.OWNER_CODE = X.OWNER_CODE AND E.SyncOK = 1)")
+            .arg(D, R, CommittedRoleRightText("G"), RoleDoorsText("X")),
     };
     // On the calling thread's connection: a batch reads its download list on
     // a thread of its own.
@@ -192,6 +194,32 @@ QString CDataBase::CommittedRoleRightText(const QString& strAlias)
 {
     // "role:time group" of a committed role right (a LEFT JOIN alias), "" for none.
     return QString("COALESCE(CONCAT(%1.ROLE_CODE, ':', COALESCE(%1.TIME_TEMPLATE_ID, '')), '')").arg(strAlias);
+}
+
+QString CDataBase::FullWritesText(const QString& strAlias)
+{
+    // The count of full downloads of a change row's controller (an alias).
+    return QString("(SELECT C.RIGHT_FULL_WRITES FROM acm_dev_control C WHERE C.DEVICE_CODE = %1.DEVICE_CODE)")
+        .arg(strAlias);
+}
+
+bool CDataBase::NoteFullRightWrite(int nDeviceCode)
+{
+    LastError().clear();
+    QSqlQuery query(ThreadConnection());
+    return ExecThreadSql(query, QString("UPDATE acm_dev_control SET RIGHT_FULL_WRITES = RIGHT_FULL_WRITES + 1 "
+                                        "WHERE DEVICE_CODE = %1")
+                                    .arg(nDeviceCode));
+}
+
+QString CDataBase::RoleDoorsText(const QString& strAlias)
+{
+    // The doors a download writes for a role: every door of it but those being
+    // withdrawn (Oper_Type 3). A role that is gone has none.
+    return QString("IF(%1.Oper_Type = 3, '', MD5(COALESCE((SELECT GROUP_CONCAT(T.DEVICE_CODE, '/', T.DOOR_CODE "
+                   "ORDER BY T.DEVICE_CODE, T.DOOR_CODE) FROM ACM_ACCESS_ROLE_DOOR T WHERE T.ROLE_CODE = %1.ROLE_CODE "
+                   "AND T.Oper_Type <> 3), '')))")
+        .arg(strAlias);
 }
 
 bool CDataBase::GetDeviceRightList(std::vector<ACCESSRIGHT>* pList, QString strOwnerCode, int nDoorMask,

@@ -301,6 +301,12 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
     // A controller's rights are found by its code (its delete, the rights a
     // download writes to it); without an index every such search reads all
     // rights of the site. Databases of older versions get it too.
+    // How many full right downloads have written the controller: each change
+    // row records the count it was sent at (FULL_WRITES_BASE).
+    if (!ExecMainSql("ALTER TABLE `acm_dev_control` ADD COLUMN IF NOT EXISTS `RIGHT_FULL_WRITES` bigint NOT NULL "
+                     "DEFAULT 0 INVISIBLE COMMENT 'full right downloads written to the controller'",
+                     ErrorMode::AppendItem))
+        return false;
     if (!ExecMainSql("ALTER TABLE `acm_access_device_right` ADD INDEX IF NOT EXISTS "
                      "`ACM_ACCESS_DEVICE_RIGHT_INDEX_DEVICE` (`DEVICE_CODE`)",
                      ErrorMode::AppendItem))
@@ -381,6 +387,16 @@ bool CDataBase::CreateRightChangeTables()
     const QString strBase = QString("`BASE_RIGHT` %1 NULL DEFAULT NULL INVISIBLE COMMENT 'committed right the row "
                                     "was sent against'")
                                 .arg(BinVarchar(60));
+    // ROLE_DOORS_BASE: the doors of the role a role row was sent with (a
+    // digest of the list), recorded with BASE_RIGHT: a card record written
+    // from a door list that has changed since is out of date.
+    const QString strDoorsBase = QString("`ROLE_DOORS_BASE` %1 NULL DEFAULT NULL INVISIBLE COMMENT 'doors of the role "
+                                         "the row was sent with'")
+                                     .arg(BinVarchar(32));
+    // FULL_WRITES_BASE: the count of full downloads of the row's controller
+    // when the row was sent; a full download since wrote over what it confirms.
+    const QString strFullWritesBase = "`FULL_WRITES_BASE` bigint NULL DEFAULT NULL INVISIBLE COMMENT 'full downloads "
+                                      "of the controller when the row was sent'";
     const QString strCurrent = "SELECT 1 FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
                                "TABLE_NAME = ";
     if (!RowExists(strCurrent + SqlQuote::Text(m_strRoleRightChangeTable.toLower()))
@@ -393,10 +409,10 @@ bool CDataBase::CreateRightChangeTables()
                                 "`RecNumber` bigint NULL DEFAULT -1 COMMENT 'record number in the controller; also the "
                                 "card number downloaded before',"
                                 "`SyncOK` int NULL DEFAULT 0 COMMENT '1 when the download to the controller succeeded',"
-                                "%3,"
+                                "%3, %4,"
                                 "PRIMARY KEY (`OWNER_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin "
                                 "COMMENT='changes of the assignment of persons to roles'")
-                            .arg(strRoleChange, BinVarchar(50), strBase),
+                            .arg(strRoleChange, BinVarchar(50), strBase, strDoorsBase),
                         ErrorMode::AppendItem))
         return false;
     if (!RowExists(strCurrent + SqlQuote::Text(m_strDeviceRightChangeTable.toLower()))
@@ -408,15 +424,17 @@ bool CDataBase::CreateRightChangeTables()
                                 "`Oper_Type` int NOT NULL DEFAULT 1 COMMENT '1 add, 2 modify, 3 delete, 0 no change',"
                                 "`RecNumber` bigint NULL DEFAULT -1 COMMENT 'record number in the controller',"
                                 "`SyncOK` int NULL DEFAULT 0 COMMENT '1 when the download to the controller succeeded',"
-                                "%3,"
+                                "%3, %4,"
                                 "PRIMARY KEY (`OWNER_CODE`, `DEVICE_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 "
                                 "COLLATE=utf8mb4_bin COMMENT='changes of the device right table'")
-                            .arg(strDeviceChange, BinVarchar(50), strBase),
+                            .arg(strDeviceChange, BinVarchar(50), strBase, strFullWritesBase),
                         ErrorMode::AppendItem))
         return false;
     // Tables of older versions get the column; a current one refuses it.
     for (const QString& strTable : {strRoleChange, strDeviceChange})
         ExecSql(m_pQuery, QString("ALTER TABLE %1 ADD COLUMN %2").arg(strTable, strBase), true);
+    ExecSql(m_pQuery, QString("ALTER TABLE %1 ADD COLUMN %2").arg(strRoleChange, strDoorsBase), true);
+    ExecSql(m_pQuery, QString("ALTER TABLE %1 ADD COLUMN %2").arg(strDeviceChange, strFullWritesBase), true);
     return true;
 }
 

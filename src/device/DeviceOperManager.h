@@ -279,11 +279,15 @@ private:
 
     // add_tasks.cpp: the reads of the right members, for this thread or a
     // preparation's; and a sync member's read and dispatch.
-    using RightRead = std::function<void(CDataBase*, std::vector<ACCESSRIGHT>*)>;
+    // False when a read failed (the database's last error says why).
+    using RightRead = std::function<bool(CDataBase*, std::vector<ACCESSRIGHT>*)>;
     static RightRead PersonRightRead(const QString& strPersonCode, const QString& strDevices);
     static RightRead RightsRead(int nFlag, const QString& strDevices);
     static RightRead PersonsRightRead(const QList<QString>& listPersonCode, const QString& strDevices);
     void DispatchReadRights(const DEVICE_TASK& task, const RightRead& read);
+    // A right download whose rows could not be read reaches no controller and
+    // ends as failed, with the database's reason.
+    void ReportRightReadFailure(const QString& strError);
 
     // right_preparations.cpp
     void QueuePreparation(const DEVICE_TASK& task, RightRead read, std::vector<ACCESSRIGHT> rows,

@@ -59,14 +59,20 @@ void RightDownloadJob::Run()
         m_nConnection = nConnection;
     }
     std::shared_ptr<RoleDoorLists> pRoleDoors;
-    if (m_read && !IsCancelled())
-        m_read(pDb, &m_rows);
-    if (m_bReadRoleDoors && !IsCancelled()) {
+    // Rows half read would write some controllers and leave the rest pending
+    // unseen: a failed read prepares nothing.
+    if (m_read && !IsCancelled() && !m_read(pDb, &m_rows)) {
+        m_strReadError = pDb->GetLastError();
+        if (m_strReadError.isEmpty())
+            m_strReadError = QStringLiteral("read failed");
+        std::vector<ACCESSRIGHT>().swap(m_rows);
+    }
+    if (m_bReadRoleDoors && !IsCancelled() && m_strReadError.isEmpty()) {
         pRoleDoors = std::make_shared<RoleDoorLists>();
         if (!pDb->GetRoleDoorLists(&pRoleDoors->touching, &pRoleDoors->held))
             pRoleDoors.reset();
     }
-    if (!IsCancelled())
+    if (!IsCancelled() && m_strReadError.isEmpty())
         m_result = Prepare(std::move(m_rows), m_targets, pRoleDoors.get(),
                            [this](int nDone, int nTotal) { return Progress(nDone, nTotal); });
     // Rows no controller took go here, not on the window's thread.

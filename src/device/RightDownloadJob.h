@@ -60,7 +60,8 @@ class RightDownloadJob : public BackgroundJob
 public:
     // Reads the rows to write on the job's thread (the database object's
     // calls there use the job's connection).
-    using ReadRows = std::function<void(CDataBase*, std::vector<ACCESSRIGHT>*)>;
+    // False when a read failed: nothing is prepared, and ReadError says why.
+    using ReadRows = std::function<bool(CDataBase*, std::vector<ACCESSRIGHT>*)>;
 
     // read may be empty: then rows are the rows. bReadRoleDoors: the role doors
     // are read from the database with the rows (else the targets' device-map
@@ -77,6 +78,8 @@ public:
     void StopNow();
     // After FinishedSignal (not cancelled): what the controllers take.
     PreparedRights TakeResult() { return std::move(m_result); }
+    // After FinishedSignal: why the rows could not be read, "" when they were.
+    QString ReadError() const { return m_strReadError; }
 
     // The preparation itself, on the calling thread: the owners of the record
     // numbers the rows may remove on each controller, and each target's rows,
@@ -96,6 +99,7 @@ private:
     bool m_bReadRoleDoors = false;
     QList<RightTarget> m_targets;
     PreparedRights m_result;
+    QString m_strReadError;
 
     // The job's server connection, for StopNow to interrupt; and its end.
     std::mutex m_mutex;

@@ -106,17 +106,17 @@ DeviceOperManager::RightRead DeviceOperManager::PersonRightRead(const QString& s
                                                                 const QString& strDevices)
 {
     return [strPersonCode, strDevices](CDataBase* pDb, std::vector<ACCESSRIGHT>* pRows) {
-        pDb->GetDeviceRightList(pRows, strPersonCode, -1, -1, true, strDevices, QString());
         // The role rights of every controller: each keeps only its own rows.
-        pDb->GetRoleRightList(pRows, strPersonCode, -1, QString(), QString(), -1, QString(), true);
+        return pDb->GetDeviceRightList(pRows, strPersonCode, -1, -1, true, strDevices, QString())
+               && pDb->GetRoleRightList(pRows, strPersonCode, -1, QString(), QString(), -1, QString(), true) == 1;
     };
 }
 
 DeviceOperManager::RightRead DeviceOperManager::RightsRead(int nFlag, const QString& strDevices)
 {
     return [bChanged = nFlag != 0, strDevices](CDataBase* pDb, std::vector<ACCESSRIGHT>* pRows) {
-        pDb->GetDeviceRightList(pRows, QString(), -1, -1, bChanged, strDevices, QString());
-        pDb->GetRoleRightList(pRows, QString(), -1, QString(), QString(), -1, strDevices, bChanged);
+        return pDb->GetDeviceRightList(pRows, QString(), -1, -1, bChanged, strDevices, QString())
+               && pDb->GetRoleRightList(pRows, QString(), -1, QString(), QString(), -1, strDevices, bChanged) == 1;
     };
 }
 
@@ -124,15 +124,19 @@ DeviceOperManager::RightRead DeviceOperManager::PersonsRightRead(const QList<QSt
                                                                  const QString& strDevices)
 {
     return [strOwners = QuotedCodeList(listPersonCode), strDevices](CDataBase* pDb, std::vector<ACCESSRIGHT>* pRows) {
-        pDb->GetDeviceRightList(pRows, QString(), -1, -1, true, strDevices, strOwners);
-        pDb->GetRoleRightList(pRows, QString(), -1, strOwners, QString(), -1, strDevices, true);
+        return pDb->GetDeviceRightList(pRows, QString(), -1, -1, true, strDevices, strOwners)
+               && pDb->GetRoleRightList(pRows, QString(), -1, strOwners, QString(), -1, strDevices, true) == 1;
     };
 }
 
 void DeviceOperManager::DispatchReadRights(const DEVICE_TASK& task, const RightRead& read)
 {
     ClearRightList();
-    read(CDataBase::GetInstance(), &m_vecRight);
+    if (!read(CDataBase::GetInstance(), &m_vecRight)) {
+        ClearRightList();
+        ReportRightReadFailure(CDataBase::GetInstance()->GetLastError());
+        return;
+    }
     ReadRoleDoorLists();
     DispatchTask(task);
     m_pRoleDoorLists.reset();
@@ -155,8 +159,13 @@ void DeviceOperManager::AddTaskDownloadDeviceRight(const int& nFlag, int nDevice
     DEVICE_TASK task = NewTask(RightTaskType(nFlag));
     ClearRightList();
     CDataBase* pDb = CDataBase::GetInstance();
-    pDb->GetDeviceRightList(&m_vecRight, QString(), -1, nDeviceId, nFlag != 0, QString(), QString());
-    pDb->GetRoleRightList(&m_vecRight, QString(), -1, QString(), QString(), nDeviceId, QString(), nFlag != 0);
+    if (!pDb->GetDeviceRightList(&m_vecRight, QString(), -1, nDeviceId, nFlag != 0, QString(), QString())
+        || pDb->GetRoleRightList(&m_vecRight, QString(), -1, QString(), QString(), nDeviceId, QString(), nFlag != 0)
+               != 1) {
+        ClearRightList();
+        ReportRightReadFailure(pDb->GetLastError());
+        return;
+    }
     ReadRoleDoorLists();
     DispatchTaskToDevice(task, nDeviceId);
     m_pRoleDoorLists.reset();

@@ -9,6 +9,7 @@
 
 #include "DeviceOper.h"
 
+#include "CDataBase.h"
 #include "CardEntry.h"
 #include "DeviceMapKeys.h"
 #include "DeviceTaskData.h"
@@ -412,6 +413,13 @@ void DeviceOper::DownloadRights()
     }
     m_writtenRecords.clear();
     m_recordOwners.clear();
+    // Told before the end is reported, so that a commit asked for at the end
+    // of another client's download already sees it. (A controller driven
+    // without a database, as the card tools do, has nobody to tell.)
+    if (GetCurrentTaskType() == OPER_TASK_DOWNLOAD_ALL_RIGHT && CDataBase::HasInstance()
+        && !CDataBase::GetInstance()->NoteFullRightWrite(GetDeviceID()))
+        qWarning() << "full download not noted for controller" << GetDeviceID()
+                   << CDataBase::GetInstance()->GetLastError();
     const QString strId = QString::number(GetDeviceID());
     if (m_nDownloadFailures > 0)
         Emit(OPER_MSG_FAILED, strId + QLatin1Char('/') + QString::number(m_nDownloadFailures) + QStringLiteral("/-1/"),

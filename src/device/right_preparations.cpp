@@ -9,6 +9,7 @@
 
 #include "CDataBase.h"
 #include "DeviceTaskData.h"
+#include "Language.h"
 #include "RightDownloadJob.h"
 
 void DeviceOperManager::QueueDownloadPersonRight(const QString& strPersonCode)
@@ -83,7 +84,13 @@ void DeviceOperManager::RightsPrepared(int nSerial)
     m_preparing.pop_front();
     // The job's thread has emitted its last signal: it ends at once.
     const PreparedRights prepared = preparation.pJob->TakeResult();
+    const QString strReadError = preparation.pJob->ReadError();
     preparation.pJob.reset();
+    if (!strReadError.isEmpty()) {
+        ReportRightReadFailure(strReadError);
+        StartNextPreparation();
+        return;
+    }
     // A download that reaches no controller ends inside this call, and its
     // end may ask for the next download: that one queues behind the others.
     HandOut(preparation.task, preparation.selection, &prepared, true);
@@ -98,4 +105,13 @@ void DeviceOperManager::CancelPreparations()
         disconnect(preparation.pJob.get(), nullptr, this, nullptr);
         preparation.pJob->StopNow();
     }
+}
+
+void DeviceOperManager::ReportRightReadFailure(const QString& strError)
+{
+    const QString strText = QString::fromUtf8(TranslateText("The rights to download could not be read:")) + QLatin1Char(' ')
+                            + strError;
+    // Alone it ends its own batch as failed; beside a running batch it is a
+    // failed step of that batch, whose end then counts as failed.
+    emit DeviceProcessSignal(QString(), m_pending.isEmpty() ? 1 : 0, 1, strText);
 }

@@ -130,8 +130,12 @@ class TestRightConvergence : public QObject
             Role(words[2], words[3].toInt(), words[4]);
         else if (strWhat == "doors")
             RoleDoors(words[2].toInt(), words.mid(3));
+        else if (strWhat == "droprole")
+            QCOMPARE(m_pDb->DeleteRole(words[2]), 1);
         else if (strWhat == "download")
             Download();
+        else if (strWhat == "full")
+            Download(0);
         else if (strWhat == "commit")
             QCOMPARE(m_pDb->CommitRightChanges(), 1);
         else if (strWhat == "card")
@@ -228,6 +232,18 @@ private slots:
             {"a role reaches one controller, the other down",
              {"down 2", "A role P2 7 3", "A download", "A commit", "up 2", "B grant P2 1 2 FFFF05FF", "B download",
               "B commit"}},
+            // A role's doors changed, or the role deleted, between the download
+            // of a grant of that role and its commit: the card records were
+            // written from the old door list.
+            {"a role door removed between a role grant's download and its commit",
+             {"A role P1 7 4", "A download", "A doors 7 -1/2", "A commit"}},
+            {"a role door added between a role grant's download and its commit",
+             {"A role P2 7 3", "A download", "A doors 7 +1/1", "A commit"}},
+            {"a role deleted by the other client between a role grant's download and its commit",
+             {"A role P1 7 4", "A download", "B doors 7 -1/2 -2/0", "B download", "B commit", "B droprole 7",
+              "A commit"}},
+            {"a full download by the other client between a write and its commit",
+             {"A grant P1 1 12 0101FFFF", "A download", "B full", "A commit"}},
             {"role doors changed while their controller is down",
              {"down 1", "down 2", "A doors 7 -1/2 +2/1", "A download", "A commit", "B grant P3 1 1 FFFFFF01",
               "B download", "B commit", "up 1", "up 2"}},

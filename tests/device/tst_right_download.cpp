@@ -87,6 +87,8 @@ private slots:
     void laterDispatchLeavesAQueuedDownloadAlone();
     void onlyWhatTheControllerAcceptedIsCommitted();
     void cardsTheDatabaseGaveAwayStay();
+    void downloadWhoseRowsCannotBeReadFails_data();
+    void downloadWhoseRowsCannotBeReadFails();
 
 private:
     Download Run(DeviceOper& oper, const QStringList& rights, const QString& strRoleDoors = QString());
@@ -586,3 +588,49 @@ void TestRightDownload::cardsTheDatabaseGaveAwayStay()
 
 QTEST_GUILESS_MAIN(TestRightDownload)
 #include "tst_right_download.moc"
+
+// A download whose rows cannot be read reaches no controller and ends as
+// failed with the database's reason, whichever way it was asked for; the
+// change stays pending for the next one.
+void TestRightDownload::downloadWhoseRowsCannotBeReadFails_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::newRow("changes, prepared off the window's thread") << 0;
+    QTest::newRow("one person, prepared off the window's thread") << 1;
+    QTest::newRow("changes, read on the calling thread") << 2;
+}
+
+void TestRightDownload::downloadWhoseRowsCannotBeReadFails()
+{
+    QFETCH(int, way);
+    RightsFixture fx("rdl_unread");
+    REQUIRE_TEST_DB(fx.server);
+    START_CLEAN(fx, pDb);
+    FIXTURE_OK(fx.AddPerson("P1", "1001"));
+    FIXTURE_OK(fx.AddController(1, 4));
+    ACCESSRIGHT grant = Right("P1", 1, 8, "01FFFFFF", 1);
+    QVERIFY(pDb->SaveRightChange(grant, 0));
+    // The role change table gone: the role rows cannot be read.
+    const QString strRoleTable = pDb->GetRoleRightChangeTable();
+    FIXTURE_OK(fx.AdminExec("RENAME TABLE `" + strRoleTable + "` TO `" + strRoleTable + "_away`"));
+
+    DeviceOperManager* pManager = DeviceOperManager::Instance();
+    DEVICE device = EmulatedDevice(*m_pEmulator, 0, 1, 4);
+    pManager->AddDevice(&device);
+    QSignalSpy progress(pManager, &DeviceOperManager::DeviceProcessSignal);
+    if (way == 0)
+        pManager->QueueDownloadRight(1);
+    else if (way == 1)
+        pManager->QueueDownloadPersonRight("P1");
+    else
+        pManager->AddTaskDownloadRight(1);
+    QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(1).toInt() == progress.last().at(2).toInt(),
+                             20000);
+    const QString strEnd = progress.last().at(3).toString();
+    QVERIFY2(!strEnd.isEmpty() && strEnd != "norun", qPrintable(strEnd));
+    QVERIFY2(strEnd.contains(strRoleTable, Qt::CaseInsensitive), qPrintable(strEnd));
+    QCOMPARE(Cards(*m_pEmulator, 0), QStringList());
+    FIXTURE_OK(fx.AdminExec("RENAME TABLE `" + strRoleTable + "_away` TO `" + strRoleTable + "`"));
+    QCOMPARE(fx.DeviceChanges(pDb), QStringList{"P1|1|8|01FFFFFF|1|-1|0"});
+    DeviceOperManager::ReleaseInstance();
+}

@@ -1,0 +1,701 @@
+// Seeded sequences of right, card, role and controller operations by two
+// clients of one database, through the controller manager's prepared
+// downloads and the right writer's thread, so that downloads and commits run
+// while the next edits are made. After each sequence everything is brought
+// back and quiet, each client sends and commits what it still has, and one
+// more download of changes by either client follows; then every controller
+// holds exactly what the database grants, every edit reported saved that no
+// other client competed with is in effect, and nothing is left pending or
+// marked. A failing seed is reported with its steps, cut down to the fewest
+// that still fail (CheckSeeds.h).
+
+#include "CheckSeeds.h"
+#include "ControllerGrants.h"
+#include "EmulatorDevices.h"
+#include "RightSyncWriter.h"
+#include "RightsFixture.h"
+
+#include <QHostAddress>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <deque>
+
+using namespace ControllerGrants;
+
+namespace {
+
+constexpr int kTimeoutMs = 20000;
+constexpr int kStepsPerSequence = 14;
+const QStringList kPersons = {"P1", "P2", "P3", "P4"};
+const QList<int> kControllers = {1, 2, 3};
+const QList<int> kDoors = {4, 2, 2};
+const QList<int> kRoles = {7, 8};
+
+// What a sequence of saved edits should leave committed: the last edit of
+// each right, unless both clients edited it (then whichever commit came first
+// wins, which the checker does not predict) or its role or controller went.
+struct Expected
+{
+    QMap<QString, QString> rights;    // "P1,2" -> "12:0101FFFF", "" for none; "P1" -> "7:3" role
+    QMap<QString, QString> editedBy;  // key -> client, "*" when both edited it
+
+    void Saved(const QString& strKey, const QString& strValue, const QString& strClient)
+    {
+        rights[strKey] = strValue;
+        const QString strBy = editedBy.value(strKey);
+        editedBy[strKey] = strBy.isEmpty() || strBy == strClient ? strClient : "*";
+    }
+    void Forget(const std::function<bool(const QString& strKey, const QString& strValue)>& gone)
+    {
+        for (auto it = rights.begin(); it != rights.end(); ++it) {
+            if (gone(it.key(), it.value()))
+                editedBy[it.key()] = "*";
+        }
+    }
+};
+
+}  // namespace
+
+class TestRightInterleavings : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<RightsFixture> m_fx;
+    CDataBase* m_pDb = nullptr;
+    std::unique_ptr<EmulatorProcess> m_pEmulator;
+    std::unique_ptr<RightSyncWriter> m_pWriter;
+    std::deque<DEVICE> m_devices;
+    QMap<QString, QString> m_clients;  // "A", "B" -> the address naming the client's change tables
+    QString m_strClient;
+    Expected m_expected;
+    QSet<int> m_deleted;   // controllers deleted in this sequence
+    QSet<int> m_dropped;   // controllers that do not answer
+    QSet<int> m_outOfService;
+    QSet<int> m_deletedRoles;
+    // The running download: its end is the last progress report at its total.
+    bool m_bDownloading = false;
+    bool m_bConfirm = false;
+    int m_nCommitsAsked = 0;
+    int m_nCommitsDone = 0;
+    // A commit or a store of confirmations the server refused (a deadlock's
+    // victim, say) leaves its rows pending for the next one: no failure of the
+    // promise, as long as the sequence still ends right.
+    bool m_bLastCommitFailed = false;
+    QStringList m_failures;  // what the sequence found wrong along the way
+    QMetaObject::Connection m_progress, m_messages, m_commits;
+
+    QString Fail(const QString& strWhat)
+    {
+        m_failures << strWhat;
+        return strWhat;
+    }
+
+    // ---- The site -------------------------------------------------------------
+
+    QString Reset()
+    {
+        Quiet();
+        DisconnectSite();
+        m_pWriter.reset();
+        DeviceOperManager::ReleaseInstance();
+        m_pEmulator.reset();
+        m_devices.clear();
+        for (const char* pTable : {"ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_ROLE_RIGHT", "ACM_ACCESS_ROLE",
+                                   "ACM_ACCESS_ROLE_DOOR", "ACM_ACCESS_RIGHT_REWRITE", "ACM_DEV_CONTROL",
+                                   "ACM_DEV_DOOR", "ACM_owner", "ACM_OWNER_EXIT"}) {
+            const QString strError = m_fx->AdminExec(QString("DELETE FROM %1").arg(pTable));
+            if (!strError.isEmpty())
+                return strError;
+        }
+        for (const QString& strClient : m_clients.keys()) {
+            if (!Use(strClient))
+                return "change tables of " + strClient;
+            for (const QString& strTable : {m_pDb->GetDeviceRightChangeTable(), m_pDb->GetRoleRightChangeTable()}) {
+                const QString strError = m_fx->AdminExec("DELETE FROM `" + strTable + "`");
+                if (!strError.isEmpty())
+                    return strError;
+            }
+        }
+        Use("A");
+        QStringList errors;
+        for (int i = 0; i < kControllers.size(); ++i)
+            errors << m_fx->AddController(kControllers[i], kDoors[i]);
+        errors << m_fx->AddPerson("P1", "A1") << m_fx->AddPerson("P2", "B2") << m_fx->AddPerson("P3", "C3")
+               << m_fx->AddPerson("P4", "D4,E5");
+        errors << m_fx->AddDeviceRight("P1", 1, 8, "01FFFFFF") << m_fx->AddDeviceRight("P2", 2, 4, "FF03FFFF");
+        errors << m_fx->AdminExec("INSERT INTO ACM_ACCESS_ROLE (ROLE_CODE, ROLE_NAME) VALUES (7, 'Night'), (8, 'Day')");
+        errors << m_fx->AdminExec("INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, Oper_Type) "
+                                  "VALUES (2, 1, 7, 0), (0, 2, 7, 0), (1, 3, 8, 0)");
+        errors << m_fx->AddRoleRight("P3", 7, "2") << m_fx->AddRoleRight("P4", 8, "3");
+        errors.removeAll(QString());
+        if (!errors.isEmpty())
+            return errors.join("; ");
+
+        m_expected = Expected();
+        m_deleted.clear();
+        m_dropped.clear();
+        m_outOfService.clear();
+        m_deletedRoles.clear();
+        m_failures.clear();
+        m_pEmulator = std::make_unique<EmulatorProcess>(QList<int>(kDoors.begin(), kDoors.end()));
+        if (!m_pEmulator->IsReady())
+            return "the emulator did not start";
+        for (int i = 0; i < kControllers.size(); ++i) {
+            m_devices.push_back(EmulatedDevice(*m_pEmulator, i, kControllers[i], kDoors[i]));
+            DeviceOperManager::Instance()->AddDevice(&m_devices.back());
+        }
+        m_pWriter = std::make_unique<RightSyncWriter>(m_pDb);
+        m_pWriter->Start();
+        ConnectSite();
+        // The controllers hold what the database grants.
+        Download(0);
+        Quiet();
+        return m_failures.join("; ");
+    }
+
+    void ConnectSite()
+    {
+        DeviceOperManager* pManager = DeviceOperManager::Instance();
+        m_progress = connect(pManager, &DeviceOperManager::DeviceProcessSignal, this,
+                             [this](QString, int nProgress, int nTotal, QString) {
+                                 if (m_bDownloading && nTotal > 0 && nProgress == nTotal)
+                                     m_bDownloading = false;
+                             });
+        // As the window hands each controller's answer to the right writer.
+        m_messages = connect(pManager, &DeviceOperManager::OpereMessageSignal, this,
+                             [this](QString, DEVICE_OPERATOR_MESSAGE_TYPE type, QString strText) {
+                                 if (!m_bConfirm || (type != OPER_MSG_CARD_WRITTEN && type != OPER_MSG_CARD_REMOVED))
+                                     return;
+                                 const QStringList parts = strText.split('/');
+                                 QString strError;
+                                 if (!m_pWriter->AddConfirmation(parts.value(0).toInt(), parts.value(1),
+                                                                 parts.value(2, "-1"), &strError))
+                                     Fail("confirmation refused: " + strError);
+                             });
+        m_commits = connect(m_pWriter.get(), &RightSyncWriter::CommitFinishedSignal, this,
+                            [this](bool bOk, QString) {
+                                ++m_nCommitsDone;
+                                m_bLastCommitFailed = !bOk;
+                            });
+    }
+
+    void DisconnectSite()
+    {
+        for (QMetaObject::Connection* pConnection : {&m_progress, &m_messages, &m_commits})
+            disconnect(*pConnection);
+    }
+
+    bool Use(const QString& strClient)
+    {
+        m_strClient = strClient;
+        return m_pDb->UseChangeTablesOf(m_clients.value(strClient));
+    }
+
+    // Waits until the running download, the confirmations handed over and
+    // every commit asked for have ended: the change tables are one client's
+    // at a time.
+    void Quiet()
+    {
+        if (!m_pWriter)
+            return;
+        if (!QTest::qWaitFor([this] { return !m_bDownloading; }, kTimeoutMs))
+            Fail("a download did not end");
+        if (!QTest::qWaitFor([this] { return m_pWriter->GetCounts().nQueued == 0 && m_nCommitsDone >= m_nCommitsAsked; },
+                             kTimeoutMs))
+            Fail("the right writer did not become idle");
+    }
+
+    // ---- The operations, as the window and the dialogs make them -----------------
+
+    void Download(int nFlag, const QString& strPerson = QString())
+    {
+        // One download at a time, as the window runs them.
+        if (!QTest::qWaitFor([this] { return !m_bDownloading; }, kTimeoutMs))
+            Fail("a download did not end");
+        DeviceOperManager* pManager = DeviceOperManager::Instance();
+        pManager->ClearDeviceFilter();
+        m_bDownloading = true;
+        m_bConfirm = nFlag != 0;
+        if (!strPerson.isEmpty())
+            pManager->QueueDownloadPersonRight(strPerson);
+        else
+            pManager->QueueDownloadRight(nFlag);
+    }
+
+    void Commit()
+    {
+        ++m_nCommitsAsked;
+        m_pWriter->RequestCommit();
+    }
+
+    // The right an editor starts from: the person's pending one, else the committed one.
+    bool ReadRight(const QString& strOwner, int nDevice, int nRightType, ACCESSRIGHT* pRight)
+    {
+        pRight->OWNER_CODE = strOwner;
+        pRight->DEVICE_CODE = nDevice;
+        if (m_pDb->GetStaffRight(pRight, nRightType, true) == 1)
+            return true;
+        Fail("right not read: " + m_pDb->GetLastError());
+        return false;
+    }
+
+    void Grant(const QString& strOwner, int nDevice, int nMask, const QString& strTemplate)
+    {
+        ACCESSRIGHT right;
+        if (!ReadRight(strOwner, nDevice, 0, &right))
+            return;
+        right.Oper_Type = nMask == 0 ? 3 : right.TIME_TEMPLATE_ID.isEmpty() ? 1 : 2;
+        right.DOOR_CODE = nMask == 0 ? right.DOOR_CODE : nMask;
+        right.TIME_TEMPLATE_ID = nMask == 0 ? right.TIME_TEMPLATE_ID : strTemplate;
+        if (m_pDb->SaveRightChange(right, 0))
+            m_expected.Saved(QString("%1,%2").arg(strOwner).arg(nDevice),
+                             nMask == 0 ? QString() : QString("%1:%2").arg(nMask).arg(strTemplate), m_strClient);
+    }
+
+    // The batch grant: the same right for several persons, stored together.
+    void Batch(const QStringList& owners, int nDevice, int nMask, const QString& strTemplate)
+    {
+        std::vector<std::pair<ACCESSRIGHT, int>> rights;
+        for (const QString& strOwner : owners) {
+            ACCESSRIGHT right;
+            if (!ReadRight(strOwner, nDevice, 0, &right))
+                return;
+            right.Oper_Type = right.TIME_TEMPLATE_ID.isEmpty() ? 1 : 2;
+            right.DOOR_CODE = nMask;
+            right.TIME_TEMPLATE_ID = strTemplate;
+            rights.push_back({right, 0});
+        }
+        if (!m_pDb->SaveRightChanges(rights))
+            return;
+        for (const QString& strOwner : owners)
+            m_expected.Saved(QString("%1,%2").arg(strOwner).arg(nDevice), QString("%1:%2").arg(nMask).arg(strTemplate),
+                             m_strClient);
+    }
+
+    // Role 0 takes the person's role away.
+    void Role(const QString& strOwner, int nRole, const QString& strTimeGroup)
+    {
+        ACCESSRIGHT right;
+        if (!ReadRight(strOwner, 0, 1, &right))
+            return;
+        const bool bHeld = !right.TIME_TEMPLATE_ID.isEmpty();
+        if (nRole == 0 && !bHeld)
+            return;
+        if (nRole == 0) {
+            right.Oper_Type = 3;
+        } else {
+            right.Oper_Type = bHeld ? 2 : 1;
+            right.OLD_ROLE_CODE = bHeld ? QString::number(right.DEVICE_CODE) : QString();
+            right.DEVICE_CODE = nRole;
+            right.TIME_TEMPLATE_ID = strTimeGroup;
+        }
+        if (m_pDb->SaveRightChange(right, 1))
+            m_expected.Saved(strOwner, nRole == 0 ? QString() : QString("%1:%2").arg(nRole).arg(strTimeGroup),
+                             m_strClient);
+    }
+
+    // The role editor's OK: "+2/1" gives the role door 1 of controller 2, "-1/2" takes door 2 of controller 1.
+    bool RoleDoors(int nRole, const QStringList& changes)
+    {
+        ACCESS_ROLE role;
+        role.ROLE_CODE = nRole;
+        role.ROLE_NAME = QString("Role %1").arg(nRole);
+        std::vector<DEVICE_DOOR> added, removed;
+        for (const QString& strChange : changes) {
+            DEVICE_DOOR door;
+            door.DEVICE_CODE = strChange.mid(1).section('/', 0, 0).toInt();
+            door.DOOR_CODE = strChange.section('/', 1).toInt();
+            (strChange.startsWith('+') ? added : removed).push_back(door);
+        }
+        return m_pDb->ModifyRoleDoors(role, added, removed) == 1;
+    }
+
+    // The role manager's delete: its doors withdrawn and downloaded, then the role deleted.
+    void DeleteRole(int nRole)
+    {
+        ACCESS_ROLE role;
+        role.ROLE_CODE = nRole;
+        if (m_pDb->GetRoleDoors(&role) != 1)
+            return;
+        QStringList changes;
+        for (const DEVICE_DOOR& door : role.doors)
+            changes << QString("-%1/%2").arg(door.DEVICE_CODE).arg(door.DOOR_CODE);
+        if (!changes.isEmpty() && !RoleDoors(nRole, changes))
+            return;
+        Download(1);
+        Quiet();
+        Commit();
+        Quiet();
+        if (m_pDb->DeleteRole(QString::number(nRole)) != 1)
+            return;
+        m_deletedRoles.insert(nRole);
+        m_expected.Forget([nRole](const QString& strKey, const QString& strValue) {
+            return !strKey.contains(',') && strValue.section(':', 0, 0) == QString::number(nRole);
+        });
+    }
+
+    // The person editor: the card list replaced, the person's rights sent again.
+    void Cards(const QString& strOwner, const QString& strCards)
+    {
+        STAFF staff;
+        staff.OWNER_CODE = strOwner;
+        if (!m_pDb->GetStaff(&staff)) {
+            Fail("person not read: " + m_pDb->GetLastError());
+            return;
+        }
+        staff.CARD_NUMBER = strCards;
+        m_pDb->ModifyStaff(staff, true, strOwner, QString());
+    }
+
+    QString CardsOf(const QString& strOwner)
+    {
+        return m_fx->Rows("SELECT CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = '" + strOwner + "'").value(0);
+    }
+
+    DEVICE* Device(int nCode)
+    {
+        for (DEVICE& device : m_devices) {
+            if (device.DEVICE_CODE == nCode)
+                return &device;
+        }
+        return nullptr;
+    }
+
+    // The device page's switch: the database first, then the record the manager works with.
+    void Service(int nCode, bool bInService)
+    {
+        DEVICE changed;
+        changed.DEVICE_CODE = nCode;
+        if (!m_pDb->GetDevice(&changed))
+            return;
+        changed.ENABLE = bInService ? 1 : 0;
+        for (DEVICE_DOOR& door : changed.doors)
+            door.ENABLE = changed.ENABLE;
+        if (!m_pDb->ModifyDevice(changed))
+            return;
+        DEVICE* pDevice = Device(nCode);
+        pDevice->ENABLE = changed.ENABLE;
+        for (DEVICE_DOOR& door : pDevice->doors)
+            door.ENABLE = changed.ENABLE;
+        if (bInService)
+            m_outOfService.remove(nCode);
+        else
+            m_outOfService.insert(nCode);
+    }
+
+    void Answer(int nCode, bool bAnswers)
+    {
+        if (!m_pEmulator->Command(EmulatorCommand("refuse", kControllers.indexOf(nCode), {{"on", !bAnswers}}))
+                 .value("ok")
+                 .toBool())
+            Fail("the emulator did not take refuse");
+        if (bAnswers)
+            m_dropped.remove(nCode);
+        else
+            m_dropped.insert(nCode);
+    }
+
+    void DeleteController(int nCode)
+    {
+        Quiet();
+        if (!m_pDb->DeleteDevice(QString::number(nCode)))
+            return;
+        DEVICE* pDevice = Device(nCode);
+        DeviceOperManager::Instance()->RemoveDevice(pDevice->DEVICE_IP, true, false);
+        m_deleted.insert(nCode);
+        m_expected.Forget([nCode](const QString& strKey, const QString&) {
+            return strKey.section(',', 1) == QString::number(nCode);
+        });
+    }
+
+    void Step(const QString& strStep)
+    {
+        const QStringList words = strStep.split(' ');
+        if (words[0] != m_strClient) {
+            Quiet();
+            if (!Use(words[0]))
+                Fail("change tables of " + words[0]);
+        }
+        const QString strWhat = words.value(1);
+        if (strWhat == "grant" || strWhat == "change")
+            Grant(words[2], words[3].toInt(), words[4].toInt(), words[5]);
+        else if (strWhat == "revoke")
+            Grant(words[2], words[3].toInt(), 0, QString());
+        else if (strWhat == "batch")
+            Batch(words[2].split(','), words[3].toInt(), words[4].toInt(), words[5]);
+        else if (strWhat == "role")
+            Role(words[2], words[3].toInt(), words.value(4));
+        else if (strWhat == "doors")
+            RoleDoors(words[2].toInt(), words.mid(3));
+        else if (strWhat == "delete-role")
+            DeleteRole(words[2].toInt());
+        else if (strWhat == "cards")
+            Cards(words[2], words.value(3));
+        else if (strWhat == "reissue") {
+            // words[2]'s first card goes to words[3]; words[2] gets words[4].
+            const QString strCard = CardsOf(words[2]).section(',', 0, 0);
+            Cards(words[2], words[4]);
+            Cards(words[3], strCard);
+        } else if (strWhat == "out-of-service")
+            Service(words[2].toInt(), false);
+        else if (strWhat == "in-service")
+            Service(words[2].toInt(), true);
+        else if (strWhat == "drop")
+            Answer(words[2].toInt(), false);
+        else if (strWhat == "back")
+            Answer(words[2].toInt(), true);
+        else if (strWhat == "delete-controller")
+            DeleteController(words[2].toInt());
+        else if (strWhat == "download")
+            Download(1);
+        else if (strWhat == "download-person")
+            Download(1, words[2]);
+        else if (strWhat == "full-download")
+            Download(0);
+        else if (strWhat == "commit")
+            Commit();
+        else
+            Fail("no such step: " + strStep);
+    }
+
+    // ---- The generator -------------------------------------------------------------
+
+    static QString Template(QRandomGenerator& random, int nMask)
+    {
+        QString strTemplate;
+        for (int nDoor = 0; nDoor < 4; ++nDoor)
+            strTemplate += (nMask & (8 >> nDoor)) ? QString("%1").arg(random.bounded(4), 2, 10, QChar('0')) : "FF";
+        return strTemplate;
+    }
+
+    static QStringList Generate(quint64 nSeed)
+    {
+        QRandomGenerator random(quint32(nSeed) ^ quint32(nSeed >> 32));
+        QStringList steps;
+        QSet<int> dropped, outOfService, deleted;
+        QSet<int> deletedRoles;
+        int nNewCard = 0;
+        const auto controller = [&]() {
+            QList<int> alive;
+            for (int nCode : kControllers) {
+                if (!deleted.contains(nCode))
+                    alive << nCode;
+            }
+            return alive.value(random.bounded(int(alive.size())));
+        };
+        // A controller's state switched: "back 2" when it is off, "drop 2" when on.
+        const auto toggle = [&](QSet<int>& off, const char* pOn, const char* pOff) {
+            const int nController = controller();
+            const bool bOff = off.contains(nController);
+            if (bOff)
+                off.remove(nController);
+            else
+                off.insert(nController);
+            return QString("%1 %2").arg(bOff ? pOn : pOff).arg(nController);
+        };
+        const auto person = [&]() { return kPersons.value(random.bounded(int(kPersons.size()))); };
+        const auto mask = [&](int nController) {
+            const int nDoors = kDoors.value(kControllers.indexOf(nController));
+            return (random.bounded(1 << nDoors) << (4 - nDoors)) & 0xF;
+        };
+        while (steps.size() < kStepsPerSequence) {
+            const QString strClient = random.bounded(3) == 0 ? "B" : "A";
+            const int nKind = random.bounded(100);
+            QString strStep;
+            if (nKind < 18) {
+                const int nController = controller();
+                int nMask = mask(nController);
+                if (nMask == 0)
+                    nMask = 8;
+                strStep = QString("grant %1 %2 %3 %4").arg(person()).arg(nController).arg(nMask).arg(Template(random, nMask));
+            } else if (nKind < 23) {
+                strStep = QString("revoke %1 %2").arg(person()).arg(controller());
+            } else if (nKind < 27) {
+                const int nController = controller();
+                const int nMask = mask(nController) | (nController == 1 ? 1 : 4);
+                strStep = QString("batch P1,P2,P4 %1 %2 %3").arg(nController).arg(nMask).arg(Template(random, nMask));
+            } else if (nKind < 35) {
+                QList<int> roles;
+                for (int nRole : kRoles) {
+                    if (!deletedRoles.contains(nRole))
+                        roles << nRole;
+                }
+                const int nRole = roles.isEmpty() || random.bounded(5) == 0 ? 0 : roles.value(random.bounded(int(roles.size())));
+                strStep = QString("role %1 %2 %3").arg(person()).arg(nRole).arg(random.bounded(1, 4));
+            } else if (nKind < 43) {
+                const int nRole = kRoles.value(random.bounded(int(kRoles.size())));
+                if (deletedRoles.contains(nRole))
+                    continue;
+                const int nController = controller();
+                const int nDoors = kDoors.value(kControllers.indexOf(nController));
+                strStep = QString("doors %1 %2%3/%4")
+                              .arg(nRole)
+                              .arg(random.bounded(2) == 0 ? "+" : "-")
+                              .arg(nController)
+                              .arg(random.bounded(nDoors));
+            } else if (nKind < 45) {
+                const int nRole = kRoles.value(random.bounded(int(kRoles.size())));
+                if (deletedRoles.contains(nRole))
+                    continue;
+                deletedRoles.insert(nRole);
+                strStep = QString("delete-role %1").arg(nRole);
+            } else if (nKind < 49) {
+                strStep = QString("cards %1 N%2").arg(person()).arg(++nNewCard);
+            } else if (nKind < 51) {
+                strStep = "cards P4 D4";
+            } else if (nKind < 54) {
+                const QString strFrom = person();
+                QString strTo = person();
+                if (strTo == strFrom)
+                    continue;
+                strStep = QString("reissue %1 %2 N%3").arg(strFrom, strTo).arg(++nNewCard);
+            } else if (nKind < 58) {
+                strStep = toggle(outOfService, "in-service", "out-of-service");
+            } else if (nKind < 64) {
+                strStep = toggle(dropped, "back", "drop");
+            } else if (nKind < 65) {
+                if (deleted.size() + 1 >= kControllers.size())
+                    continue;
+                const int nController = controller();
+                deleted.insert(nController);
+                strStep = QString("delete-controller %1").arg(nController);
+            } else if (nKind < 80) {
+                strStep = "download";
+            } else if (nKind < 84) {
+                strStep = QString("download-person %1").arg(person());
+            } else if (nKind < 88) {
+                strStep = "full-download";
+            } else {
+                strStep = "commit";
+            }
+            steps << strClient + " " + strStep;
+        }
+        return steps;
+    }
+
+    // ---- The promise -------------------------------------------------------------
+
+    // Runs the steps from a fresh site; what is wrong at the end, "" when nothing.
+    QString Run(const QStringList& steps, const QString& strLast)
+    {
+        const QString strSite = Reset();
+        if (!strSite.isEmpty())
+            return "site: " + strSite;
+        for (const QString& strStep : steps)
+            Step(strStep);
+        // Everything back and quiet; each client sends and commits what it has.
+        Quiet();
+        for (int nCode : QList<int>(m_dropped.begin(), m_dropped.end()))
+            Answer(nCode, true);
+        for (int nCode : QList<int>(m_outOfService.begin(), m_outOfService.end()))
+            Service(nCode, true);
+        for (const QString& strClient : {QString("A"), QString("B"), strLast}) {
+            Step(strClient + " download");
+            Quiet();
+            // As the next download's commit would, until one is made.
+            for (int nTry = 0; nTry < 5 && (nTry == 0 || m_bLastCommitFailed); ++nTry) {
+                Step(strClient + " commit");
+                Quiet();
+            }
+        }
+        if (!m_failures.isEmpty())
+            return m_failures.join("; ");
+        return Compare();
+    }
+
+    QString Compare()
+    {
+        QStringList wrong;
+        for (int i = 0; i < kControllers.size(); ++i) {
+            if (m_deleted.contains(kControllers[i]))
+                continue;
+            const QStringList granted = GrantedCards(*m_fx, kControllers[i]);
+            const QStringList held = HeldCards(*m_pEmulator, i);
+            if (granted != held)
+                wrong << QString("controller %1 holds %2, the database grants %3")
+                             .arg(kControllers[i])
+                             .arg(held.join(' '), granted.join(' '));
+        }
+        const QStringList direct =
+            m_fx->Rows("SELECT CONCAT(OWNER_CODE, ',', DEVICE_CODE), CONCAT(DOOR_CODE, ':', TIME_TEMPLATE_ID) "
+                       "FROM ACM_ACCESS_DEVICE_RIGHT");
+        const QStringList roles =
+            m_fx->Rows("SELECT OWNER_CODE, CONCAT(ROLE_CODE, ':', TIME_TEMPLATE_ID) FROM ACM_ACCESS_ROLE_RIGHT");
+        QMap<QString, QString> committed;
+        for (const QString& strRow : direct + roles)
+            committed.insert(strRow.section('|', 0, 0), strRow.section('|', 1));
+        for (auto it = m_expected.rights.cbegin(); it != m_expected.rights.cend(); ++it) {
+            if (m_expected.editedBy.value(it.key()) != "*" && committed.value(it.key()) != it.value())
+                wrong << QString("%1 saved as \"%2\", committed \"%3\"").arg(it.key(), it.value(), committed.value(it.key()));
+        }
+        for (const QString& strClient : m_clients.keys()) {
+            Use(strClient);
+            const QStringList pending = m_fx->DeviceChanges(m_pDb) + m_fx->RoleChanges(m_pDb);
+            if (!pending.isEmpty())
+                wrong << strClient + " left pending: " + pending.join(' ');
+        }
+        const QStringList marks = m_fx->RewriteMarks()
+                                  + m_fx->Rows("SELECT ROLE_CODE, DEVICE_CODE, DOOR_CODE, Oper_Type FROM "
+                                               "ACM_ACCESS_ROLE_DOOR WHERE Oper_Type <> 0");
+        if (!marks.isEmpty())
+            wrong << "left marked: " + marks.join(' ');
+        return wrong.join("\n");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        RegisterDeviceMetaTypes();
+        m_fx = std::make_unique<RightsFixture>("interleave");
+        if (!m_fx->server.available())
+            return;
+        QString strError;
+        m_pDb = m_fx->StartClean(strError);
+        QVERIFY2(m_pDb, qPrintable(strError));
+        m_clients = {{"A", QHostAddress(m_pDb->GetChangeClient().toUInt()).toString()}, {"B", "10.0.0.2"}};
+        QVERIFY(Use("B"));
+        QVERIFY(Use("A"));
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_pWriter)
+            Quiet();
+        DisconnectSite();
+        m_pWriter.reset();
+        DeviceOperManager::ReleaseInstance();
+        m_pEmulator.reset();
+        m_fx.reset();
+    }
+
+    void everySequenceEndsAsTheDatabaseGrants_data()
+    {
+        QTest::addColumn<quint64>("seed");
+        for (const quint64 nSeed : CheckSeeds::Seeds({1, 2, 3, 5, 7, 8}))
+            QTest::addRow("seed %llu", static_cast<unsigned long long>(nSeed)) << nSeed;
+    }
+
+    void everySequenceEndsAsTheDatabaseGrants()
+    {
+        REQUIRE_TEST_DB(m_fx->server);
+        QFETCH(quint64, seed);
+        const QStringList steps = Generate(seed);
+        const QString strLast = seed % 2 == 0 ? "A" : "B";
+        const QString strWrong = Run(steps, strLast);
+        if (strWrong.isEmpty())
+            return;
+        // A run of many seeds reports each failure whole: cutting one down
+        // replays it a few dozen times. Replayed alone, it is cut down.
+        if (qEnvironmentVariableIsSet("ORVO_CHECK_SEEDS"))
+            QFAIL(qPrintable(CheckSeeds::Report(seed, steps, strWrong + "\n(last download by " + strLast + ")")));
+        const QStringList shortest = CheckSeeds::Shrink<QString>(
+            steps, [&](const QStringList& fewer) { return !Run(fewer, strLast).isEmpty(); }, 24);
+        QFAIL(qPrintable(CheckSeeds::Report(seed, shortest, Run(shortest, strLast) + "\n(last download by " + strLast
+                                                                + "; the whole sequence: " + strWrong + ")")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRightInterleavings)
+#include "tst_right_interleavings.moc"
