@@ -363,6 +363,12 @@ public:
     // was written under on the controller (directly, or through a role with a
     // door there): number -> person. False when the read failed.
     bool GetRecordOwners(int nDevice, const QList<qint64>& numbers, QMultiHash<qint64, QString>* pOwners);
+    // Of the card numbers, those that a person holds now while a right of
+    // theirs reaches the controller, committed or pending in any client's
+    // change tables (or marked for rewriting there): card -> person. A card
+    // one person dropped and another was given is theirs on that controller.
+    // False when the read failed.
+    bool GetCardHolders(int nDevice, const QStringList& cards, QMultiHash<QString, QString>* pHolders);
 
     // The commit of written rights (right_commit.cpp tells how several clients
     // converge): all of it or, on any failure, none of it (the change rows then
@@ -777,6 +783,14 @@ private:
     bool CreateRightChangeTables();
     QString DeviceChangeTable() const;
     QString RoleChangeTable() const;
+    // client_change_tables.cpp: the change tables of every client on this
+    // database (this client's included), as quoted identifiers.
+    bool ReadClientChangeTables(QStringList* pDeviceTables, QStringList* pRoleTables);
+    // "(SELECT <columns> FROM t1 UNION ALL SELECT <columns> FROM t2 ...)".
+    static QString UnionOfTables(const QStringList& tables, const QString& strColumns);
+    // The roles that a row pending in another client's role change table
+    // concerns (its new, old or committed role), as decimal texts.
+    bool ReadRolesPendingElsewhere(QStringList* pRoles);
     QString RightChangeInsert(const ACCESSRIGHT& right, int nRightType) const;
     bool QueueRightChange(const QString& strSql);
     QString CheckedNumberList(const QString& strList, bool& bOk);
@@ -787,7 +801,8 @@ private:
     bool PrepareChangedRights();
     // The (OWNER_CODE, DEVICE_CODE) pairs whose card record the pending role rows
     // Q picked by the condition change; the test of one role door T for them.
-    QString ConcernedControllers(const QString& strRoleRowCondition) const;
+    // Only the controllers in service, unless bOutOfServiceToo.
+    QString ConcernedControllers(const QString& strRoleRowCondition, bool bOutOfServiceToo = false) const;
     static QString RoleRowConcerns();
     // The committed right of a LEFT JOIN alias as BASE_RIGHT records it.
     static QString CommittedDeviceRightText(const QString& strAlias);

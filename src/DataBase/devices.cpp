@@ -326,6 +326,20 @@ bool CDataBase::DeleteDevice(const QString& strDeviceCode, StatementTimes* pStep
     bool bNumber = false;
     const qint64 nCode = strDeviceCode.trimmed().toLongLong(&bNumber);
     const QString strEntry = ":" + QString::number(nCode) + ":";
+    // Change rows not yet written to the controller wait for its next download;
+    // with the controller gone they go too, every client's: a row another
+    // client has in flight must not be committed for a controller that is
+    // gone, nor for one that takes its number later.
+    const auto deletePending = [&] {
+        QStringList deviceTables, roleTables;
+        if (!ReadClientChangeTables(&deviceTables, &roleTables))
+            return false;
+        for (const QString& strTable : deviceTables) {
+            if (!step("pending changes", "delete from " + strTable + " where DEVICE_CODE = " + strCode))
+                return false;
+        }
+        return true;
+    };
     // Every step or none: a step that fails ends the delete, and the
     // controller stays whole with its doors, rights and summaries, rather than
     // coming back at the next start without the rights its cards still open
@@ -342,9 +356,7 @@ bool CDataBase::DeleteDevice(const QString& strDeviceCode, StatementTimes* pStep
                            "WHERE DOOR_RIGHT_DOOR LIKE " + SqlQuote::Text("%" + strEntry + "%")))
                && step("rights", "delete from ACM_ACCESS_DEVICE_RIGHT where DEVICE_CODE = " + strCode)
                && step("role doors", "delete from acm_access_role_door where DEVICE_CODE = " + strCode)
-               // Change rows not yet written to the controller wait for its next
-               // download; with the controller gone they go too.
-               && step("pending changes", "delete from " + DeviceChangeTable() + " where DEVICE_CODE = " + strCode);
+               && deletePending();
     });
     if (pSteps)
         pSteps->emplace_back(QStringLiteral("commit"), clock.restart());

@@ -38,9 +38,13 @@
 // - A change of a role's doors holds at once (the downloads write the doors
 //   a role holds, the marks aside) and marks every person of the role on the
 //   controllers of those doors for rewriting (ModifyRoleDoors). The door's
-//   mark (Oper_Type 1 or 3) names the client that made it; only that client
-//   settles it, once no role row of the role is pending there. Until then the
-//   mark keeps the door's controller among those a role row concerns.
+//   mark (Oper_Type 1 or 3) is settled by the commit of any client once no
+//   role row of the role is pending in any client's change tables. Until then
+//   the mark keeps the door's controller among those a role row concerns.
+// - A controller out of service is written by no download, but its persons
+//   are not forgotten: a role taken as written marks it for rewriting like
+//   any controller that did not confirm, and the mark waits until the
+//   controller is back in service.
 //
 // The commit is one transaction. Were it to stop half-way, the change tables
 // could be emptied with their merge undone, and rows a controller accepted would
@@ -135,9 +139,21 @@ void CDataBase::RunRightCommit(Transaction& tx, bool& bOk, const std::function<b
     const QString R = RoleChangeTable();
     const QString D = DeviceChangeTable();
     const QString W = "ACM_ACCESS_RIGHT_REWRITE";
+    QStringList pendingElsewhere;
+    if (!ReadRolesPendingElsewhere(&pendingElsewhere)) {
+        bOk = false;
+        return;
+    }
     // The statements are gathered first, so that the progress knows their number.
     QStringList statements;
     auto run = [&](const QString& strSql) { statements << strSql; };
+
+    // --- A controller another client deleted meanwhile keeps no right: what
+    // it confirmed is gone with it, and a controller that takes its number
+    // later never got it.
+    run(QString("DELETE X FROM %1 X WHERE X.SyncOK = 1 AND NOT EXISTS (SELECT 1 FROM acm_dev_control C "
+                "WHERE C.DEVICE_CODE = X.DEVICE_CODE)")
+            .arg(D));
 
     // --- What each row amounts to, against the committed rights as they are now.
     run(QString("UPDATE %1 Q LEFT JOIN ACM_ACCESS_ROLE_RIGHT G ON G.OWNER_CODE = Q.OWNER_CODE SET Q.SyncOK = CASE "
@@ -172,7 +188,7 @@ void CDataBase::RunRightCommit(Transaction& tx, bool& bOk, const std::function<b
     run(QString("INSERT IGNORE INTO %1 (OWNER_CODE, DEVICE_CODE) SELECT K.OWNER_CODE, K.DEVICE_CODE FROM (%2) K "
                 "WHERE NOT EXISTS (SELECT 1 FROM %3 E WHERE E.OWNER_CODE = K.OWNER_CODE "
                 "AND E.DEVICE_CODE = K.DEVICE_CODE AND E.SyncOK = %4)")
-            .arg(W, ConcernedControllers(QString("Q.SyncOK = %1").arg(kSettled)), D, kSettled));
+            .arg(W, ConcernedControllers(QString("Q.SyncOK = %1").arg(kSettled), true), D, kSettled));
     run(QString("DELETE W FROM %1 W JOIN %2 E ON E.OWNER_CODE = W.OWNER_CODE AND E.DEVICE_CODE = W.DEVICE_CODE "
                 "WHERE E.SyncOK = %3")
             .arg(W, D, kSettled));
@@ -247,15 +263,16 @@ void CDataBase::RunRightCommit(Transaction& tx, bool& bOk, const std::function<b
     run(QString("DELETE FROM %1 WHERE SyncOK <> 0 OR Oper_Type = 4").arg(R));
     run(QString("DELETE FROM %1 WHERE SyncOK <> 0 OR Oper_Type = 4").arg(D));
 
-    // --- Role-door marks: this client's (and those of older versions, which
-    // name none) once no row of the role is pending here; any client's for a
-    // role that nobody holds, which has nothing on any controller.
-    const QString strSettleable =
-        QString("(T.CHANGE_CLIENT IS NULL OR T.CHANGE_CLIENT = %1 OR NOT EXISTS (SELECT 1 FROM ACM_ACCESS_ROLE_RIGHT H "
-                "WHERE H.ROLE_CODE = T.ROLE_CODE)) AND NOT EXISTS (SELECT 1 FROM %2 Q LEFT JOIN ACM_ACCESS_ROLE_RIGHT G "
+    // --- Role-door marks, whoever made them, once no role row they concern
+    // is pending in any client's change tables: a client that made a mark
+    // and is gone would otherwise leave it for good.
+    QString strSettleable =
+        QString("NOT EXISTS (SELECT 1 FROM %1 Q LEFT JOIN ACM_ACCESS_ROLE_RIGHT G "
                 "ON G.OWNER_CODE = Q.OWNER_CODE WHERE Q.ROLE_CODE = T.ROLE_CODE OR Q.OLD_ROLE_CODE = T.ROLE_CODE "
                 "OR G.ROLE_CODE = T.ROLE_CODE)")
-            .arg(SqlQuote::Text(m_strChangeClient), R);
+            .arg(R);
+    if (!pendingElsewhere.isEmpty())
+        strSettleable += QString(" AND T.ROLE_CODE NOT IN (%1)").arg(pendingElsewhere.join(','));
     run("UPDATE ACM_ACCESS_ROLE_DOOR T SET T.Oper_Type = 0, T.CHANGE_CLIENT = NULL WHERE T.Oper_Type = 1 AND "
         + strSettleable);
     run("DELETE T FROM ACM_ACCESS_ROLE_DOOR T WHERE T.Oper_Type = 3 AND " + strSettleable);

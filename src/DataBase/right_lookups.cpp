@@ -133,3 +133,50 @@ bool CDataBase::GetRecordOwners(int nDevice, const QList<qint64>& numbers, QMult
         pOwners->insert(MainQuery()->value(0).toLongLong(), MainQuery()->value(1).toString());
     return true;
 }
+
+bool CDataBase::GetCardHolders(int nDevice, const QStringList& cards, QMultiHash<QString, QString>* pHolders)
+{
+    if (cards.isEmpty())
+        return true;
+    QStringList deviceTables, roleTables;
+    if (!ReadClientChangeTables(&deviceTables, &roleTables))
+        return false;
+    const QString strDevice = QString::number(nDevice);
+    QStringList held;
+    for (const QString& strCard : cards)
+        held << "FIND_IN_SET(" + SqlQuote::Text(strCard.trimmed()) + ", REPLACE(O.CARD_NUMBER, ' ', '')) > 0";
+    // A right reaches the controller when it is committed there, pending
+    // there in some client's change tables (a revocation too: its download
+    // removes the card itself), or the pair is marked for rewriting.
+    QStringList reaches = {
+        QString("EXISTS (SELECT 1 FROM ACM_ACCESS_DEVICE_RIGHT A WHERE A.OWNER_CODE = O.OWNER_CODE "
+                "AND A.DEVICE_CODE = %1)")
+            .arg(strDevice),
+        QString("EXISTS (SELECT 1 FROM ACM_ACCESS_ROLE_RIGHT G JOIN ACM_ACCESS_ROLE_DOOR T ON T.ROLE_CODE = G.ROLE_CODE "
+                "WHERE G.OWNER_CODE = O.OWNER_CODE AND T.DEVICE_CODE = %1)")
+            .arg(strDevice),
+        QString("EXISTS (SELECT 1 FROM ACM_ACCESS_RIGHT_REWRITE W WHERE W.OWNER_CODE = O.OWNER_CODE "
+                "AND W.DEVICE_CODE = %1)")
+            .arg(strDevice),
+        QString("EXISTS (SELECT 1 FROM %1 X WHERE X.OWNER_CODE = O.OWNER_CODE AND X.DEVICE_CODE = %2)")
+            .arg(UnionOfTables(deviceTables, "OWNER_CODE, DEVICE_CODE"), strDevice),
+        QString("EXISTS (SELECT 1 FROM %1 Q JOIN ACM_ACCESS_ROLE_DOOR T ON T.ROLE_CODE = Q.ROLE_CODE "
+                "OR T.ROLE_CODE = Q.OLD_ROLE_CODE WHERE Q.OWNER_CODE = O.OWNER_CODE AND T.DEVICE_CODE = %2)")
+            .arg(UnionOfTables(roleTables, "OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE"), strDevice),
+    };
+    const QString strSql = QString("SELECT O.OWNER_CODE, O.CARD_NUMBER FROM acm_owner O WHERE (%1) AND (%2)")
+                               .arg(held.join(" OR "), reaches.join(" OR "));
+    if (!ExecMainSql(strSql))
+        return false;
+    while (MainQuery()->next()) {
+        const QString strOwner = MainQuery()->value(0).toString();
+        const QStringList ownCards = MainQuery()->value(1).toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
+        for (const QString& strCard : cards) {
+            for (const QString& strOwn : ownCards) {
+                if (strOwn.trimmed().compare(strCard.trimmed(), Qt::CaseInsensitive) == 0)
+                    pHolders->insert(strCard, strOwner);
+            }
+        }
+    }
+    return true;
+}

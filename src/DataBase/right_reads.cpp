@@ -102,16 +102,17 @@ QString CDataBase::DeviceRightSelect(const QString& strDeviceTable, const QStrin
         .arg(strDeviceTable, strRoleTable, kPersonColumns);
 }
 
-QString CDataBase::ConcernedControllers(const QString& strRoleRowCondition) const
+QString CDataBase::ConcernedControllers(const QString& strRoleRowCondition, bool bOutOfServiceToo) const
 {
-    // The enabled controllers whose card record of a person a pending role row
+    // The controllers whose card record of a person a pending role row
     // changes (RoleRowConcerns), for the rows the condition picks.
     return QString("SELECT Q.OWNER_CODE, C.DEVICE_CODE FROM %1 Q "
                    "LEFT JOIN ACM_ACCESS_ROLE_RIGHT G ON G.OWNER_CODE = Q.OWNER_CODE "
-                   "JOIN acm_dev_control C ON C.ENABLE = 1 "
+                   "JOIN acm_dev_control C ON %4 "
                    "WHERE Q.Oper_Type <> 4 AND (%2) AND EXISTS (SELECT 1 FROM ACM_ACCESS_ROLE_DOOR T "
                    "WHERE T.DEVICE_CODE = C.DEVICE_CODE AND %3)")
-        .arg(RoleChangeTable(), strRoleRowCondition, RoleRowConcerns());
+        .arg(RoleChangeTable(), strRoleRowCondition, RoleRowConcerns(),
+             bOutOfServiceToo ? QStringLiteral("1 = 1") : QStringLiteral("C.ENABLE = 1"));
 }
 
 bool CDataBase::PrepareChangedRights()
@@ -351,12 +352,13 @@ bool CDataBase::DeleteStaffRight(QString strOwnerCode)
 
 bool CDataBase::DeleteStaffRightOnAllDevice(QString strOwnerCode)
 {
-    // Every enabled controller, whether this client committed a right there or
-    // not: the person's card may be on it from elsewhere.
+    // Every controller, whether this client committed a right there or not:
+    // the person's card may be on it from elsewhere. One out of service too:
+    // its removal waits there until the controller is back in service.
     const QString strOwner = SqlQuote::Text(strOwnerCode);
     const QString strSql =
         QString("INSERT INTO %1 (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
-                "SELECT %2, 15, DEVICE_CODE, 'FFFFFFFF', 3, -1 FROM acm_dev_control WHERE ENABLE = '1'")
+                "SELECT %2, 15, DEVICE_CODE, 'FFFFFFFF', 3, -1 FROM acm_dev_control")
             .arg(DeviceChangeTable(), strOwner);
     if (!ExecMainSql(strSql))
         return false;

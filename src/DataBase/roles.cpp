@@ -1,7 +1,8 @@
 // Roles and their doors. A door added to or taken from a role is only marked
-// (Oper_Type 1 or 3), with the client whose change table carries the role's
-// persons to the controllers; that client's commit settles the mark once none
-// of them is pending there any more.
+// (Oper_Type 1 or 3), with the client that made the change; the commit of any
+// client settles the mark once no role row it concerns is pending in any
+// client's change tables. A door whose removal is pending is shown as removed
+// and may be added back, which makes it an added door again.
 
 #include "CDataBase.h"
 #include "Language.h"
@@ -13,13 +14,15 @@
 
 namespace {
 // The doors of a role, named in the order the operator sees them. Doors a role
-// still lists but the controller no longer has come back only where asked.
+// still lists but the controller no longer has come back only where asked. A
+// door whose removal is pending (Oper_Type 3) is no longer the role's: the
+// downloads write the role without it already.
 QString RoleDoorQuery(const QString& strRole, bool bPresentDoorsOnly)
 {
     return QString("SELECT ACM_DEV_DOOR.*  FROM  ACM_ACCESS_ROLE_DOOR LEFT JOIN ACM_DEV_DOOR  "
                    "ON ACM_ACCESS_ROLE_DOOR.DOOR_CODE = ACM_DEV_DOOR.DOOR_CODE  "
                    "AND ACM_ACCESS_ROLE_DOOR.DEVICE_CODE = ACM_DEV_DOOR.DEVICE_CODE  "
-                   "where  ROLE_CODE =%1 %2 order by  ACM_DEV_DOOR.DOOR_NAME ")
+                   "where  ROLE_CODE =%1 AND ACM_ACCESS_ROLE_DOOR.Oper_Type <> 3 %2 order by  ACM_DEV_DOOR.DOOR_NAME ")
         .arg(strRole, bPresentDoorsOnly ? "AND ACM_DEV_DOOR.DOOR_INDEX != '-1'" : "");
 }
 
@@ -198,7 +201,8 @@ int CDataBase::GetDoorsNotInRole(std::vector<DEVICE_DOOR>* pList, QString strRol
         QString("SELECT ACM_DEV_DOOR.* FROM  ACM_DEV_DOOR LEFT JOIN ACM_DEV_CONTROL ON acm_dev_control.DEVICE_CODE = "
                 "ACM_DEV_DOOR.DEVICE_CODE  where ACM_DEV_DOOR.ENABLE= 1 AND acm_dev_control.ENABLE = 1 AND  NOT EXISTS("
                 "select DOOR_CODE from  ACM_ACCESS_ROLE_DOOR  where ACM_DEV_DOOR.DOOR_CODE =ACM_ACCESS_ROLE_DOOR.DOOR_CODE\t "
-                "and ACM_DEV_DOOR.DEVICE_CODE = ACM_ACCESS_ROLE_DOOR.DEVICE_CODE AND  ROLE_CODE =%1   )  "
+                "and ACM_DEV_DOOR.DEVICE_CODE = ACM_ACCESS_ROLE_DOOR.DEVICE_CODE AND  ROLE_CODE =%1 "
+                "AND ACM_ACCESS_ROLE_DOOR.Oper_Type <> 3 )  "
                 "order by ACM_DEV_DOOR.DOOR_NAME ")
             .arg(nRole);
     if (!ExecMainSql(strSql, ErrorMode::AppendItem))
@@ -210,12 +214,15 @@ int CDataBase::GetDoorsNotInRole(std::vector<DEVICE_DOOR>* pList, QString strRol
 
 int CDataBase::AddRoleDoor(int nDeviceCode, int nDoorCode, int nRoleCode)
 {
-    const QString strExists =
-        QString(
-            "SELECT ID from ACM_ACCESS_ROLE_DOOR where DEVICE_CODE = %1 AND DOOR_CODE = %2 "
-            "AND ROLE_CODE = %3 ")
-            .arg(QString::number(nDeviceCode), QString::number(nDoorCode), QString::number(nRoleCode));
-    if (RowExists(strExists))
+    const QString strDoor = QString("DEVICE_CODE = %1 AND DOOR_CODE = %2 AND ROLE_CODE = %3")
+                                .arg(QString::number(nDeviceCode), QString::number(nDoorCode),
+                                     QString::number(nRoleCode));
+    // A door added back while its removal is pending is an added door again:
+    // some controllers may have been written without it already.
+    if (!ExecMainSql("UPDATE ACM_ACCESS_ROLE_DOOR SET Oper_Type = '1', CHANGE_CLIENT = "
+                     + SqlQuote::Text(m_strChangeClient) + " WHERE " + strDoor + " AND Oper_Type = 3"))
+        return 0;
+    if (RowExists("SELECT ID from ACM_ACCESS_ROLE_DOOR where " + strDoor))
         return 1;
     return InsertRoleDoor(nDeviceCode, nDoorCode, nRoleCode, ErrorMode::Replace) ? 1 : 0;
 }

@@ -1,9 +1,10 @@
 // Which controllers took a pending time group or holiday. A slot stored or
-// freed is pending (Oper_Type not 0) until every enabled controller has
-// written it; each controller's report is kept in ACM_SCHEDULE_DEVICE_SYNC,
-// so an upload offers a controller only the slots it has not written yet, and
-// a controller that was offline gets them at the next upload. Storing or
-// freeing a slot forgets its reports: the controllers must take the new one.
+// freed is pending (Oper_Type not 0) until every controller has written it,
+// in service or not; each controller's report is kept in
+// ACM_SCHEDULE_DEVICE_SYNC, so an upload offers a controller only the slots
+// it has not written yet, and a controller that was offline or out of
+// service gets them at the next upload it takes part in. Storing or freeing a
+// slot forgets its reports: the controllers must take the new one.
 
 #include "CDataBase.h"
 
@@ -53,7 +54,7 @@ bool CDataBase::SetScheduleSyncOK(const ScheduleTable& table, int nSlot, int nDe
                 "FROM %4 WHERE %5 AND Oper_Type <> '0'")
             .arg(strKind, QString::number(nSlot), QString::number(nDeviceCode), strTable, strSlot),
         QString("UPDATE %1 SET Oper_Type = '0' WHERE %2 AND Oper_Type <> '0' AND NOT EXISTS (SELECT 1 FROM "
-                "acm_dev_control C WHERE C.ENABLE = 1 AND NOT EXISTS (SELECT 1 FROM ACM_SCHEDULE_DEVICE_SYNC S "
+                "acm_dev_control C WHERE NOT EXISTS (SELECT 1 FROM ACM_SCHEDULE_DEVICE_SYNC S "
                 "WHERE S.KIND = %3 AND S.SLOT_NUMBER = %4 AND S.DEVICE_CODE = C.DEVICE_CODE))")
             .arg(strTable, strSlot, strKind, QString::number(nSlot)),
         QString("DELETE FROM ACM_SCHEDULE_DEVICE_SYNC WHERE KIND = %1 AND SLOT_NUMBER = %2 AND NOT EXISTS "

@@ -194,6 +194,9 @@ public:
     // the cards dropped from a person's list. Owners' written cards among them
     // are read from the database at dispatch.
     static QSet<quint32> RemovalCandidates(const std::vector<ACCESSRIGHT>& rights);
+    // The cards dropped from the persons' lists: whoever holds one of them now
+    // on a controller keeps its record there.
+    static QStringList DroppedCardNumbers(const std::vector<ACCESSRIGHT>& rights);
     // The picking itself, for the controller nDeviceId, on any thread: the
     // door role lists come from pRoleDoors when read, else deviceMapRoles
     // (the controller's device map, doors 0 to 3).

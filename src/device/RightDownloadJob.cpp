@@ -95,6 +95,7 @@ PreparedRights RightDownloadJob::Prepare(std::vector<ACCESSRIGHT>&& rows, const 
     QList<qint64> candidates;
     for (const quint32 nNumber : DeviceOper::RemovalCandidates(*prepared.pRights))
         candidates << qint64(nNumber);
+    const QStringList dropped = DeviceOper::DroppedCardNumbers(*prepared.pRights);
     const int nTotal = int(targets.size());
     for (int i = 0; i < nTotal; ++i) {
         if (progress && !progress(i, nTotal))
@@ -106,6 +107,12 @@ PreparedRights RightDownloadJob::Prepare(std::vector<ACCESSRIGHT>&& rows, const 
             CDataBase::GetInstance()->GetRecordOwners(target.nDeviceId, candidates, &read);
             for (auto it = read.cbegin(); it != read.cend(); ++it)
                 owners.insert(quint32(it.key()), it.value());
+        }
+        if (!dropped.isEmpty()) {
+            QMultiHash<QString, QString> holders;
+            CDataBase::GetInstance()->GetCardHolders(target.nDeviceId, dropped, &holders);
+            for (auto it = holders.cbegin(); it != holders.cend(); ++it)
+                owners.insert(DeviceOper::CardRecordNumber(it.key()), it.value());
         }
         std::shared_ptr<DeviceTaskData> pData = DeviceOper::PickRights(
             prepared.pRights, target.nDeviceId, target.strRoleDoors, owners, pRoleDoors, target.deviceMapRoles);

@@ -340,6 +340,23 @@ QSet<quint32> DeviceOper::RemovalCandidates(const std::vector<ACCESSRIGHT>& righ
     return candidates;
 }
 
+QStringList DeviceOper::DroppedCardNumbers(const std::vector<ACCESSRIGHT>& rights)
+{
+    QSet<QString> seen;
+    QStringList dropped;
+    for (const ACCESSRIGHT& right : rights) {
+        if (right.OLD_CARD_NUMBER.isEmpty())
+            continue;
+        for (const QString& strOld : DroppedCards(right)) {
+            if (!seen.contains(strOld.toUpper())) {
+                seen.insert(strOld.toUpper());
+                dropped << strOld;
+            }
+        }
+    }
+    return dropped;
+}
+
 void DeviceOper::DownloadRights()
 {
     m_nDownloadFailures = 0;

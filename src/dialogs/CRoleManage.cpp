@@ -153,7 +153,17 @@ bool CRoleManage::WithdrawRoleDoors(const ACCESS_ROLE& role)
     }
     m_pMain->SetOperDevices(mapDoors);
     m_pMain->StartDownloadRights();
-    return !WaitUntilDeviceIdle(m_pMain);
+    if (!WaitUntilDeviceIdle(m_pMain))
+        return true;
+    // Not every controller took the role without its doors: the role is not
+    // deleted and keeps its doors, which are added back (their persons marked
+    // for rewriting, so the controllers written already get them again), and
+    // the operator is told.
+    QString strText = TranslateToQString("The role was not deleted: not every controller could be written.");
+    if (pDb->ModifyRoleDoors(role, role.doors, {}) != 1)
+        strText += QLatin1Char(' ') + TranslateToQString("DB OPERATOR error:") + pDb->GetLastError();
+    m_pPrompts->ShowMessage(this, TranslateToQString("error"), strText, 0);
+    return false;
 }
 
 void CRoleManage::OnDeleteRole(QString strRoleID)

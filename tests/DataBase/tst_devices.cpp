@@ -6,6 +6,7 @@
 #include "SharedDbFixture.h"
 #include "TestDevices.h"
 
+#include <QHostAddress>
 #include <QtTest>
 
 #include <thread>
@@ -146,6 +147,16 @@ private slots:
         m_fx->AdminExec("INSERT INTO `" + m_pDb->GetDeviceRightChangeTable()
                         + "` (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type) VALUES ('P3', 8, 1, '01FFFFFF', 1), "
                           "('P3', 8, 2, '01FFFFFF', 1)");
+        // Another client on the database has a change for each controller on its way.
+        const QString strMe = m_pDb->GetChangeClient();
+        QVERIFY(m_pDb->UseChangeTablesOf("10.0.0.6"));
+        const QString strOther = "`" + m_pDb->GetDeviceRightChangeTable() + "`";
+        QVERIFY(m_pDb->UseChangeTablesOf(QHostAddress(strMe.toUInt()).toString()));
+        QCOMPARE(m_fx->AdminExec("DELETE FROM " + strOther), QString());
+        QCOMPARE(m_fx->AdminExec("INSERT INTO " + strOther
+                                 + " (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, SyncOK) "
+                                   "VALUES ('P4', 8, 1, '01FFFFFF', 1, 1), ('P4', 8, 2, '01FFFFFF', 1, 1)"),
+                 QString());
 
         CDataBase::StatementTimes steps;
         QVERIFY2(m_pDb->DeleteDevice("1", &steps), qPrintable(m_pDb->GetLastError()));
@@ -153,6 +164,9 @@ private slots:
         QStringList stepNames;
         for (const auto& step : steps)
             stepNames << step.first;
+        // One delete of pending changes per client's change table.
+        QVERIFY(stepNames.count("pending changes") >= 2);
+        stepNames.removeDuplicates();
         QCOMPARE(stepNames, QStringList({"controller row", "door rows", "right summaries", "rights", "role doors",
                                          "pending changes", "commit"}));
         QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = 1"), QString("0"));
@@ -169,6 +183,8 @@ private slots:
         QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM ACM_COMBOCARD_GROUP"), QString("1"));
         QCOMPARE(m_fx->AdminColumn("SELECT DEVICE_CODE FROM `" + m_pDb->GetDeviceRightChangeTable() + "`"),
                  QStringList({"2"}));
+        // The other client's too: none of it may be committed for a controller that is gone.
+        QCOMPARE(m_fx->AdminColumn("SELECT DEVICE_CODE FROM " + strOther), QStringList({"2"}));
 
         // The code is a value: a code that tries to widen the delete deletes nothing.
         QVERIFY(m_pDb->DeleteDevice("0' OR '1'='1"));

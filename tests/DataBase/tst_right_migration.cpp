@@ -88,6 +88,8 @@ private slots:
         RightsFixture fx("rmig_wide");
         REQUIRE_TEST_DB(fx.server);
         START_CLEAN(fx, pDb);
+        // A commit takes rights only for controllers that exist.
+        FIXTURE_OK(fx.AddController(3, 4));
         // A database whose record numbers are still 32-bit columns is widened at the start.
         const QString D = "`" + pDb->GetDeviceRightChangeTable() + "`";
         FIXTURE_OK(fx.AdminExec("ALTER TABLE ACM_ACCESS_DEVICE_RIGHT MODIFY COLUMN RecNumber int NULL DEFAULT -1"));

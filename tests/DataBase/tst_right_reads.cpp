@@ -4,6 +4,8 @@
 
 #include "RightsFixture.h"
 
+#include <QHostAddress>
+
 #include <QtTest>
 
 #include <memory>
@@ -131,7 +133,9 @@ private slots:
         FIXTURE_OK(fx.AdminExec("DELETE FROM `" + pDb->GetDeviceRightChangeTable() + "`"));
         FIXTURE_OK(fx.AdminExec("DELETE FROM `" + pDb->GetRoleRightChangeTable() + "`"));
         QVERIFY(pDb->DeleteStaffRightOnAllDevice("P"));
-        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"P|3|15|FFFFFFFF|3|-1|0", "P|4|15|FFFFFFFF|3|-1|0"}));
+        // The controller out of service too: the card must not open there once it is back.
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"P|3|15|FFFFFFFF|3|-1|0", "P|4|15|FFFFFFFF|3|-1|0",
+                                                     "P|5|15|FFFFFFFF|3|-1|0"}));
         QCOMPARE(fx.RoleChanges(pDb).size(), 1);
     }
 
@@ -224,6 +228,70 @@ private slots:
         QCOMPARE(owners(-1, "9", true), QStringList());
         QCOMPARE(owners(-1, "9) OR (1=1", true), QStringList());
         QVERIFY(!pDb->GetLastError().isEmpty());
+    }
+
+    // Who holds a card a person dropped, on one controller: another person
+    // with that card whose right reaches the controller, committed, pending
+    // in either client's change tables, or marked for rewriting there.
+    void holdersOfADroppedCard_data()
+    {
+        QTest::addColumn<QString>("setup");  // one statement; %1 this client's, %2 the other's change tables
+        QTest::addColumn<QStringList>("holders");
+        QTest::newRow("nobody's right reaches the controller") << QString() << QStringList();
+        QTest::newRow("a committed right there")
+            << "INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, "
+               "RecNumber) VALUES ('Q', 4, 5, 'FF01FFFF', 0, -1)" << QStringList({"Q"});
+        QTest::newRow("a committed right elsewhere only")
+            << "INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, "
+               "RecNumber) VALUES ('Q', 4, 9, 'FF01FFFF', 0, -1)" << QStringList();
+        QTest::newRow("a committed role with a door there")
+            << "INSERT INTO ACM_ACCESS_ROLE_RIGHT (OWNER_CODE, ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
+               "VALUES ('Q', 2, '1', 0, -1)"
+            << QStringList({"Q"});
+        QTest::newRow("pending there in this client's table")
+            << "INSERT INTO `%1_DEVICE_RIGHT_CHANGE` (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type) "
+               "VALUES ('Q', 4, 5, 'FF01FFFF', 1)"
+            << QStringList({"Q"});
+        QTest::newRow("pending there in the other client's table")
+            << "INSERT INTO `%2_DEVICE_RIGHT_CHANGE` (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type) "
+               "VALUES ('Q', 4, 5, 'FF01FFFF', 1)"
+            << QStringList({"Q"});
+        QTest::newRow("a role pending in the other client's table")
+            << "INSERT INTO `%2_ROLE_RIGHT_CHANGE` (OWNER_CODE, ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type) "
+               "VALUES ('Q', 2, '1', 1)"
+            << QStringList({"Q"});
+        QTest::newRow("marked for rewriting there")
+            << "INSERT INTO ACM_ACCESS_RIGHT_REWRITE (OWNER_CODE, DEVICE_CODE) VALUES ('Q', 5)" << QStringList({"Q"});
+        QTest::newRow("the dropper's own right")
+            << "INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, "
+               "RecNumber) VALUES ('P', 4, 5, 'FF01FFFF', 0, -1)" << QStringList();
+    }
+
+    void holdersOfADroppedCard()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QStringList, holders);
+        RightsFixture fx("rrd_holders");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        const QString strMe = pDb->GetChangeClient();
+        QVERIFY(pDb->UseChangeTablesOf("10.0.0.2"));
+        const QString strOther = pDb->GetChangeClient();
+        QVERIFY(pDb->UseChangeTablesOf(QHostAddress(strMe.toUInt()).toString()));
+        // P gave up A1, Q was given it (with another card); role 2 has a door on 5.
+        FIXTURE_OK(fx.AddPerson("P", "B2"));
+        FIXTURE_OK(fx.AddPerson("Q", "77, A1"));
+        FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, Oper_Type) "
+                                "VALUES (0, 5, 2, 0)"));
+        if (!setup.isEmpty())
+            FIXTURE_OK(fx.AdminExec(setup.arg(strMe, strOther)));
+
+        QMultiHash<QString, QString> found;
+        QVERIFY2(pDb->GetCardHolders(5, {"A1"}, &found), qPrintable(pDb->GetLastError()));
+        QStringList got = found.values("A1");
+        got.sort();
+        QCOMPARE(got, holders);
+        QCOMPARE(found.size(), holders.size());
     }
 };
 

@@ -128,25 +128,37 @@ private slots:
         QVERIFY(pDb->GetLastError().contains("Duplicate"));
         QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_ROLE_DOOR"), QString("2"));
 
+        const QString strDoors = "SELECT DOOR_CODE, Oper_Type FROM ACM_ACCESS_ROLE_DOOR ORDER BY DOOR_CODE";
         QCOMPARE(pDb->DeleteRoleDoor(5, 1, 4), 1);
-        QCOMPARE(pDb->AddRoleDoor(5, 1, 4), 1);  // already there, marked 3: left alone
+        QCOMPARE(fx.Rows(strDoors), QStringList({"0|1", "1|3"}));
+        // A door whose removal is pending is the role's no longer, and added
+        // back it is an added door again.
+        ACCESS_ROLE held;
+        held.ROLE_CODE = 4;
+        QCOMPARE(pDb->GetRoleDoors(&held), 1);
+        QCOMPARE(int(held.doors.size()), 1);
+        QCOMPARE(held.doors[0].DOOR_CODE, 0);
+        QCOMPARE(pDb->AddRoleDoor(5, 1, 4), 1);
+        QCOMPARE(fx.Rows(strDoors), QStringList({"0|1", "1|1"}));
+        QCOMPARE(pDb->DeleteRoleDoor(5, 1, 4), 1);
         QCOMPARE(pDb->AddRoleDoor(5, 2, 4), 1);
+        QCOMPARE(pDb->AddRoleDoor(5, 2, 4), 1);  // there already: left as it is
         QCOMPARE(pDb->DeleteRoleDoor(5, 3, 4), 1);  // no such row: no failure
-        QCOMPARE(fx.Rows("SELECT DOOR_CODE, Oper_Type FROM ACM_ACCESS_ROLE_DOOR ORDER BY DOOR_CODE"),
-                 QStringList({"0|1", "1|3", "2|1"}));
+        QCOMPARE(fx.Rows(strDoors), QStringList({"0|1", "1|3", "2|1"}));
 
         std::vector<DEVICE_DOOR> free;
         QCOMPARE(pDb->GetDoorsNotInRole(&free, "4"), 1);
-        QCOMPARE(int(free.size()), 1);  // door 3 of 5; the disabled controller's door is not offered
-        QCOMPARE(free[0].DOOR_CODE, 3);
+        // Doors 1 (its removal pending) and 3 of 5; the disabled controller's door is not offered.
+        QCOMPARE(int(free.size()), 2);
+        QCOMPARE(free[0].DOOR_CODE + 10 * free[1].DOOR_CODE, 31);
         QCOMPARE(pDb->GetDoorsNotInRole(&free, "4 OR 1=1"), 0);
-        QCOMPARE(int(free.size()), 1);
+        QCOMPARE(int(free.size()), 2);
 
-        // The marks name the client whose change table carries the role's
-        // persons. A commit settles the doors of a role nobody holds at once (a
-        // new role is saved without any controller write); the marks of a role
-        // whose persons are pending wait until the persons are written, and
-        // another client's commit leaves them alone.
+        // The marks name the client that made them. A commit settles the
+        // doors of a role nobody holds at once (a new role is saved without
+        // any controller write); the marks of a role whose persons are
+        // pending in any client's change table wait until the persons are
+        // written there.
         FIXTURE_OK(fx.AddPerson("P"));
         FIXTURE_OK(fx.AddRoleRight("P", 4, "1"));
         QCOMPARE(pDb->AddRoleRightChange(4, 2), 1);
@@ -164,6 +176,15 @@ private slots:
         FIXTURE_OK(fx.Download(pDb, {"5/P"}));
         QCOMPARE(pDb->CommitRightChanges(), 1);
         QCOMPARE(fx.Rows(strMarks), QStringList({"4|0|0|1", "4|2|0|1", "8|2|0|1"}));
+
+        // A mark whose client is gone for good is settled by the commit of
+        // another client, once nothing it concerns is pending anywhere.
+        QVERIFY(pDb->UseChangeTablesOf("10.0.0.3"));
+        QCOMPARE(pDb->DeleteRoleDoor(5, 2, 4), 1);
+        QCOMPARE(pDb->AddRoleDoor(5, 3, 4), 1);
+        QVERIFY(pDb->UseChangeTablesOf("10.0.0.2"));
+        QCOMPARE(pDb->CommitRightChanges(), 1);
+        QCOMPARE(fx.Rows(strMarks), QStringList({"4|0|0|1", "4|3|0|1", "8|2|0|1"}));
     }
 
     void deletingARoleTakesOnlyItsOwnCodeOut()

@@ -296,8 +296,9 @@ private slots:
         QCOMPARE(m_pDb->GetNewTimeGroupNo(), 2);
     }
 
-    // A slot stays pending until every enabled controller wrote it: one that
-    // was offline is still offered it, one that wrote it is not, and storing
+    // A slot stays pending until every controller wrote it, in service or
+    // not: one that was offline or out of service is still offered it, one
+    // that wrote it is not, and storing
     // the slot again offers it to all of them once more. Time groups and
     // holidays alike.
     void eachControllerWritesAPendingSlot_data()
@@ -358,8 +359,15 @@ private slots:
         QCOMPARE(offered(5), QList<int>{nSlot});
         QVERIFY(written(9));
         QVERIFY(written(5));
-        QCOMPARE(m_fixture.AdminValue(strOperType), QString("0"));
         QCOMPARE(offered(9), QList<int>());
+        // Controller 6 is out of service: the slot stays pending for it until
+        // it is back and has written it.
+        QCOMPARE(m_fixture.AdminValue(strOperType), QString("2"));
+        QCOMPARE(offered(6), QList<int>{nSlot});
+        Exec("UPDATE ACM_DEV_CONTROL SET ENABLE = 1 WHERE DEVICE_CODE = 6");
+        QVERIFY(written(6));
+        QCOMPARE(m_fixture.AdminValue(strOperType), QString("0"));
+        QCOMPARE(offered(6), QList<int>());
         QCOMPARE(m_fixture.AdminValue("SELECT COUNT(*) FROM ACM_SCHEDULE_DEVICE_SYNC"), QString("0"));
         // A report for a settled slot keeps nothing.
         QVERIFY(written(9));

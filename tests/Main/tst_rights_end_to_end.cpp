@@ -285,6 +285,12 @@ private slots:
         QTest::newRow("role change") << QStringList{"role 7 +1/1 -0/2"};
         QTest::newRow("role change, its controller down") << QStringList{"down 0", "role 7 -0/2 +0/3"};
         QTest::newRow("role delete") << QStringList{"delete 7"};
+        // The delete is refused (a controller of the role was not written):
+        // the role keeps its doors, and the controller written already gets
+        // them back.
+        QTest::newRow("role delete, one controller down") << QStringList{"down 1", "delete 7", "up 1"};
+        QTest::newRow("role door withdrawn, one controller down, then added back")
+            << QStringList{"down 1", "role 7 -1/0", "role 7 +1/0", "up 1"};
         // "Night" is listed before "Day": the controller of the role left is written too.
         QTest::newRow("person role switch")
             << QStringList{"staff P2 role 9 time 6", "staff P2 role 7 time 3", "staff P3 role 0",

@@ -68,6 +68,28 @@ class TestRightConvergence : public QObject
         QCOMPARE(m_pDb->ModifyRoleDoors(role, added, removed), 1);
     }
 
+    // A person's cards changed as the person dialog stores them: "card P1 X1".
+    void Card(const QString& strOwner, const QString& strCards)
+    {
+        STAFF staff;
+        staff.OWNER_CODE = strOwner;
+        QVERIFY(m_pDb->GetStaff(&staff));
+        staff.CARD_NUMBER = strCards;
+        QVERIFY2(m_pDb->ModifyStaff(staff, true, strOwner, QString()), qPrintable(m_pDb->GetLastError()));
+    }
+
+    // A controller put out of service ("off 2"), which no download then
+    // writes, and back in service ("on 2").
+    void Service(int nController, bool bInService)
+    {
+        FIXTURE_OK(m_fx->AdminExec(QString("UPDATE ACM_DEV_CONTROL SET ENABLE = %1 WHERE DEVICE_CODE = %2")
+                                       .arg(bInService ? 1 : 0)
+                                       .arg(nController)));
+        QVERIFY(m_pEmulator->Command(EmulatorCommand("refuse", nController - 1, {{"on", !bInService}}))
+                    .value("ok")
+                    .toBool());
+    }
+
     // A download of changes to every controller that answers, with each
     // controller's answers marked as the main window marks them.
     void Download(int nFlag = 1)
@@ -97,6 +119,10 @@ class TestRightConvergence : public QObject
                         .toBool());
             return;
         }
+        if (words[0] == "off" || words[0] == "on") {
+            Service(words[1].toInt(), words[0] == "on");
+            return;
+        }
         Use(words[0]);
         if (strWhat == "grant")
             Grant(words[2], words[3].toInt(), words[4].toInt(), words.value(5));
@@ -112,6 +138,10 @@ class TestRightConvergence : public QObject
             Download(0);
         else if (strWhat == "commit")
             QCOMPARE(m_pDb->CommitRightChanges(), 1);
+        else if (strWhat == "card")
+            Card(words[2], words[3]);
+        else if (strWhat == "delete")
+            QVERIFY2(m_pDb->DeleteDevice(words[2]), qPrintable(m_pDb->GetLastError()));
         else
             QFAIL(qPrintable("no such step: " + strStep));
     }
@@ -217,6 +247,20 @@ private slots:
             {"role doors changed while their controller is down",
              {"down 1", "down 2", "A doors 7 -1/2 +2/1", "A download", "A commit", "B grant P3 1 1 FFFFFF01",
               "B download", "B commit", "up 1", "up 2"}},
+            // A1 goes from P1 to P3 while P1's download, which removes the
+            // dropped card, is still to come.
+            {"a dropped card reissued by the other client",
+             {"A card P1 X1", "B card P3 A1", "B download", "A download", "B commit", "A commit"}},
+            {"a dropped card reissued by the other client, committed first",
+             {"A card P1 X1", "B card P3 A1", "B download", "B commit", "A download", "A commit"}},
+            {"a dropped card reissued, both still pending",
+             {"A card P1 X1", "B card P3 A1", "A download", "B download", "A commit", "B commit"}},
+            {"a role reaches a controller out of service",
+             {"off 2", "A role P2 7 3", "A download", "A commit", "B grant P1 1 4 FF02FFFF", "B download",
+              "B commit", "on 2"}},
+            {"role doors changed while their controller is out of service",
+             {"off 2", "A doors 7 -2/0 +2/1", "A download", "A commit", "B grant P2 2 2 FFFF05FF", "B download",
+              "B commit", "on 2"}},
         };
         for (const auto& interleaving : interleavings) {
             for (const char* pLast : {"A", "B"})
@@ -234,7 +278,7 @@ private slots:
                 return;
         }
         for (int nController : {1, 2})
-            Step(QString("up %1").arg(nController));
+            Step(QString("on %1").arg(nController));
         Step(last + " download");
         Step(last + " commit");
 
@@ -243,6 +287,45 @@ private slots:
             QVERIFY(!granted.isEmpty());
             QCOMPARE(HeldCards(*m_pEmulator, n), granted);
         }
+    }
+
+    // A controller one client deletes while the other's right to it is on
+    // its way: nothing of it is committed, no summary names the controller,
+    // and a controller registered later under its number is granted nothing
+    // it was never given.
+    void aDeletedControllerKeepsNoRight_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("deleted after its answers, before the commit")
+            << QStringList{"A grant P1 2 8 01FFFFFF", "A role P1 7 4", "A download", "B delete 2", "A commit"};
+        QTest::newRow("deleted before the download")
+            << QStringList{"A grant P1 2 8 01FFFFFF", "B delete 2", "A download", "A commit"};
+        QTest::newRow("deleted between two downloads")
+            << QStringList{"A grant P1 2 8 01FFFFFF", "A download", "A commit", "A grant P1 2 4 01FFFFFF",
+                           "A download", "B delete 2", "A commit", "A download", "A commit"};
+    }
+
+    void aDeletedControllerKeepsNoRight()
+    {
+        QFETCH(QStringList, steps);
+        for (const QString& strStep : steps) {
+            Step(strStep);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QCOMPARE(m_fx->Rows("SELECT OWNER_CODE FROM ACM_ACCESS_DEVICE_RIGHT WHERE DEVICE_CODE = 2"), QStringList());
+        QCOMPARE(m_fx->Rows("SELECT OWNER_CODE FROM ACM_OWNER_EXIT WHERE DOOR_RIGHT_DOOR LIKE '%:2:%'"), QStringList());
+        for (const QString& strClient : m_clients.keys()) {
+            Use(strClient);
+            QCOMPARE(m_fx->Rows("SELECT OWNER_CODE FROM `" + m_pDb->GetDeviceRightChangeTable()
+                                + "` WHERE DEVICE_CODE = 2"),
+                     QStringList());
+        }
+        // A new controller under the old number: what the database grants
+        // there, it was given.
+        FIXTURE_OK(m_fx->AddController(2, 2));
+        QCOMPARE(GrantedCards(*m_fx, 2), QStringList());
+        QCOMPARE(HeldCards(*m_pEmulator, 0), GrantedCards(*m_fx, 1));
     }
 };
 

@@ -345,9 +345,10 @@ private slots:
 
         QCOMPARE(m_main.calls, QStringList({"SetOperDevices(5=0000:3000)", "StartDownloadRights()"}));
         QVERIFY(editor()->isVisible());
-        // The role list shows the role as the database holds it; OK can be pressed again.
+        // The role list shows the role as the database holds it, the door
+        // whose removal is pending removed; OK can be pressed again.
         QCOMPARE(PageCalls(m_pListPage), QStringList({"UpdateRole(7, Night)"}));
-        QCOMPARE(DoorIds(m_main.roles.back().doors), QStringList({"5/0", "5/1"}));
+        QCOMPARE(DoorIds(m_main.roles.back().doors), QStringList({"5/1"}));
 
         m_main.bDownloadError = false;
         m_main.calls.clear();
@@ -515,13 +516,54 @@ private slots:
             QCOMPARE(m_prompts.boxes.size(), 2);
             QVERIFY(m_prompts.boxes[1].strText.startsWith("DB OPERATOR error:"));
             QCOMPARE(m_prompts.boxes[1].strText.count("refused by the test"), 1);
+        } else if (downloadError) {
+            QCOMPARE(m_prompts.boxes.size(), 2);
+            QCOMPARE(m_prompts.boxes[1].strTitle, QString("error"));
+            QCOMPARE(m_prompts.boxes[1].strText,
+                     QString("The role was not deleted: not every controller could be written."));
         } else {
             QCOMPARE(m_prompts.boxes.size(), 1);
         }
-        if (refused == "withdrawal")
+        if (refused == "withdrawal") {
             QCOMPARE(RoleDoorRows(), QStringList({"5|0|7|0", "5|1|7|0"}));
-        else if (answer == 1 && withDoors && !deleted)
+        } else if (downloadError) {
+            // The role keeps its doors, added back, and its person is written
+            // again where some controller may have dropped them already.
+            QCOMPARE(RoleDoorRows(), QStringList({"5|0|7|1", "5|1|7|1"}));
+            QCOMPARE(m_fx->RewriteMarks(), QStringList({"P1|5"}));
+            QCOMPARE(DoorIds(m_main.roles[0].doors), QStringList({"5/0", "5/1"}));
+        } else if (answer == 1 && withDoors && !deleted) {
             QCOMPARE(RoleDoorRows(), QStringList({"5|0|7|3", "5|1|7|3"}));
+        }
+    }
+
+    // A door whose removal is pending (another client's, say) is no longer
+    // the role's: the list and the editor show it removed, and it can be
+    // added back, which makes it an added door again.
+    void aDoorWhoseRemovalIsPendingCanBeAddedBack()
+    {
+        StandardSite();
+        StoredRole7();
+        FIXTURE_OK(m_fx->AdminExec("UPDATE ACM_ACCESS_ROLE_DOOR SET Oper_Type = 3, CHANGE_CLIENT = '167772169' "
+                                   "WHERE DOOR_CODE = 1"));
+        m_main.roles.clear();
+        QCOMPARE(m_pDb->GetAllRole(&m_main.roles), 1);
+        QCOMPARE(DoorIds(m_main.roles[0].doors), QStringList({"5/0"}));
+        m_list->OpenRoleManage();
+        QVERIFY(m_pListPage->playPageCall("OnUpdateRole", {"7"}));
+        QCOMPARE(CallsNamed(m_pEditorPage, "SetSelectedDoor"), QStringList({"SetSelectedDoor(5/0, Door 5-0)"}));
+        QVERIFY(CallsNamed(m_pEditorPage, "SetUnSelectedDoor").contains("SetUnSelectedDoor(5/1, Door 5-1)"));
+
+        QVERIFY(m_pEditorPage->playPageCall("OnAddStaffDoorRight", {"5/1"}));
+        QVERIFY(m_pEditorPage->playPageCall("OnBtnClickOK", {"Night"}));
+        QCOMPARE(m_prompts.boxes.size(), 0);
+        QCOMPARE(RoleDoorRows(), QStringList({"5|0|7|0", "5|1|7|1"}));
+        QCOMPARE(m_fx->Rows("SELECT CHANGE_CLIENT FROM ACM_ACCESS_ROLE_DOOR WHERE DOOR_CODE = 1"),
+                 QStringList({m_pDb->GetChangeClient()}));
+        QCOMPARE(m_fx->RewriteMarks(), QStringList({"P1|5"}));
+        QCOMPARE(m_main.calls, QStringList({"SetOperDevices(5=0100:0100)", "StartDownloadRights()",
+                                            "RefreshDoorRoleIDs()"}));
+        QCOMPARE(DoorIds(m_main.roles.back().doors), QStringList({"5/0", "5/1"}));
     }
 
     void aStaleDatabaseErrorIsNotReportedAsADeleteFailure()
