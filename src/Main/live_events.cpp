@@ -10,6 +10,7 @@
 
 #include "AppPaths.h"
 #include "CDataBase.h"
+#include "Helpers.h"
 #include "DeviceOperManager.h"
 #include "DoorState.h"
 #include "EventRecorder.h"
@@ -192,14 +193,14 @@ const STAFF* OrvoClient::FindStaffByCard(const QString& strCardNo)
 {
     if (strCardNo.isEmpty())
         return nullptr;
-    const QString strKey = strCardNo.toLower();
+    const QString strKey = CardNumberKey(strCardNo);
     for (int nPass = 0; nPass < 2; ++nPass) {
         if (!m_bStaffIndexValid || m_nStaffIndexSize != m_vecStaff.size()) {
             m_mapStaffByCard.clear();
             for (int n = int(m_vecStaff.size()) - 1; n >= 0; --n) {
                 const QString& strCard = m_vecStaff[size_t(n)].CARD_NUMBER;
                 if (!strCard.isEmpty())
-                    m_mapStaffByCard.insert(strCard.toLower(), n);
+                    m_mapStaffByCard.insert(CardNumberKey(strCard), n);
             }
             m_nStaffIndexSize = m_vecStaff.size();
             m_bStaffIndexValid = true;
@@ -207,7 +208,7 @@ const STAFF* OrvoClient::FindStaffByCard(const QString& strCardNo)
         const int n = m_mapStaffByCard.value(strKey, -1);
         if (n < 0)
             return nullptr;
-        if (m_vecStaff[size_t(n)].CARD_NUMBER.toLower() == strKey)
+        if (CardNumberKey(m_vecStaff[size_t(n)].CARD_NUMBER) == strKey)
             return &m_vecStaff[size_t(n)];
         m_bStaffIndexValid = false;
     }
