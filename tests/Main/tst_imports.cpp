@@ -774,12 +774,20 @@ private slots:
                         {"21", "127.250.1.21", Tr("four one"), "HQ\\Gate;HQ\\Yard\\;", "In1;;In2"},
                         {"22", "127.250.1.22", "2", "Hall;Pre\\Back", "Left"},
                         {"23", "127.250.1.23", "4", "", ""},
-                        {"15", "127.250.1.99", "1", "", ""},
-                        {"24", "127.250.1.15", "1", "", ""},
+                        {"15", "127.250.1.99", "1", "Ghost\\Id;", ""},
+                        {"24", "127.250.1.15", "1", "Ghost\\Address;", ""},
                         {"", "127.250.1.31", "2", "", ""},
                         {"abc", "127.250.1.32", "2", "", ""},
-                        {"25", "127.250.1.25", "one two", ";", ""}};
+                        {"25", "127.250.1.25", "one two", ";", ""},
+                        {"26", "127.250.1.26", "2", "HQ\\Gate;Ghost\\Refused;", ""}};
+        // A refused row leaves none of its areas, those the database took
+        // before the controller was refused included.
+        QCOMPARE(m_db->AdminExec("CREATE TRIGGER refuse_device BEFORE INSERT ON ACM_DEV_CONTROL FOR EACH ROW "
+                                 "IF NEW.DEVICE_CODE = 26 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = "
+                                 "'controller refused by the test'; END IF"),
+                 QString());
         Run(DeviceImport, WriteText("devices", rows));
+        m_db->AdminExec("DROP TRIGGER refuse_device");
 
         QCOMPARE(m_db->AdminColumn("SELECT DEVICE_CODE FROM ACM_DEV_CONTROL ORDER BY DEVICE_CODE"),
                  QStringList({"15", "21", "22", "23", "25"}));
@@ -815,11 +823,15 @@ private slots:
 
         // Every refused row once, with its row and id.
         const QString strRow = QDir::toNativeSeparators(m_dir.filePath("devices.txt")) + ": " + Tr("row") + " ";
-        QCOMPARE(Reported(), QStringList({strRow + "2 (): " + Tr("Device Code is not null"),
-                                          strRow + "6 (15): " + Tr("Data repeat:") + "15/127.250.1.99",
-                                          strRow + "7 (24): " + Tr("Device IP  cannot repeat!"),
-                                          strRow + "8 (): " + Tr("Device Code is not null"),
-                                          strRow + "9 (abc): " + Tr("Device ID error:") + "abc"}));
+        const QStringList reported = Reported();
+        QCOMPARE(reported.mid(0, 5), QStringList({strRow + "2 (): " + Tr("Device Code is not null"),
+                                                  strRow + "6 (15): " + Tr("Data repeat:") + "15/127.250.1.99",
+                                                  strRow + "7 (24): " + Tr("Device IP  cannot repeat!"),
+                                                  strRow + "8 (): " + Tr("Device Code is not null"),
+                                                  strRow + "9 (abc): " + Tr("Device ID error:") + "abc"}));
+        QCOMPARE(reported.size(), 6);
+        QVERIFY2(reported[5].startsWith(strRow + "11 (26): " + Tr("DB OPERATOR error:") + "controller refused by the test"),
+                 qPrintable(reported[5]));
         QCOMPARE(prompts().hintResults.last(), QString("ok (last)"));
 
         // Registered with all doors and logged in once, at the end.
