@@ -736,25 +736,44 @@ private slots:
         QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_DEPT"), QString("1"));
     }
 
-    // A door name two controllers share goes out with its controller and comes
+    // Every door name comes back to its own door, whatever it holds, and a
+    // door name two controllers share goes out with its controller and comes
     // back to that controller.
-    void rightRoundTripKeepsTheController()
+    void rightRoundTripKeepsTheDoor_data()
     {
+        QTest::addColumn<QString>("door");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("file");
+        const QStringList doors{"Back", "Hall@2", "Gate 1, north", "Lab:2", "tab\there", "say \"hi\"", "=1+2",
+                                "@16", "back\\slash\\t", "Zo\u00eb \U0001D11E \U0001F600", "Front@16"};
+        for (const QString& strFile : {QString("rights.txt"), QString("rights.xls"), QString("rights.xlsx")}) {
+            for (const QString& strDoor : doors)
+                QTest::newRow(qPrintable(strFile + ": " + strDoor)) << strDoor << "Day" << strFile;
+            QTest::newRow(qPrintable(strFile + ": time group Shift:A, late")) << "Back" << "Shift:A, late" << strFile;
+        }
+    }
+    void rightRoundTripKeepsTheDoor()
+    {
+        QFETCH(QString, door);
+        QFETCH(QString, group);
+        QFETCH(QString, file);
         STAFF staff = Person("P1", "Ann", "C1");
         Store({staff});
-        OrvoClientTestAccess::DeviceCache(client()) = {Controller(15, "127.250.1.15", {"Front", "Back"}),
+        // Controller 2's "Hall" must not take a right to controller 15's "Hall@2".
+        OrvoClientTestAccess::DeviceCache(client()) = {Controller(2, "127.250.1.2", {"Hall", "Lab", "2"}),
+                                                        Controller(15, "127.250.1.15", {"Front", door}),
                                                         Controller(16, "127.250.1.16", {"Front"})};
-        OrvoClientTestAccess::TimeGroups(client()) = {Group(1, "Day")};
-        persons().front().DOOR_RIGHT_DOOR = "01FFFFFF:16:8";
+        OrvoClientTestAccess::TimeGroups(client()) = {Group(1, group), Group(2, "Night")};
+        persons().front().DOOR_RIGHT_DOOR = "FF02FFFF:15:4,01FFFFFF:16:8";
         OrvoClientTestAccess::RightIdList(client()) = {"P1"};
-        const QString strPath = m_dir.filePath("rights.xls");
+        const QString strPath = m_dir.filePath(file);
         QFile::remove(strPath);
         prompts().saveFileAnswers = {strPath};
         client().ExportRights(true);
 
         Run(RightImport, strPath);
         QCOMPARE(Reported(), QStringList());
-        QCOMPARE(DeviceRows(), QStringList({"P1:16:8:01FFFFFF:1"}));
+        QCOMPARE(DeviceRows(), QStringList({"P1:15:4:FF02FFFF:1", "P1:16:8:01FFFFFF:1"}));
     }
 
     // --- Controllers and areas ------------------------------------------------------
