@@ -417,8 +417,11 @@ public:
     // A new person, with its photo (strPhotoFile, "" for none) and the
     // departments its path needs that are not stored yet: one transaction, so a
     // refusal leaves neither the person nor a department nor a photo behind.
+    // bCardOnce refuses, in the same transaction, a card another person holds
+    // (letter case aside): an import on its own thread cannot rely on a list
+    // of cards read at its start while the window goes on saving persons.
     bool AddStaff(STAFF staff, const QString& strPhotoFile = QString(),
-                  const std::vector<DEPARTMENT>& newDepartments = {});
+                  const std::vector<DEPARTMENT>& newDepartments = {}, bool bCardOnce = false);
     // strOldCode: the code before the edit ("" = unchanged). bRewriteRights copies
     // the person's committed rights into this client's change tables, leaving out
     // the controller strExcludeDevice and those (and the role) that already have

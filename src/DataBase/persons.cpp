@@ -5,6 +5,8 @@
 
 #include "CDataBase.h"
 
+#include "Language.h"
+
 #include "SqlColumnValues.h"
 #include "SqlQuote.h"
 #include "Transaction.h"
@@ -77,13 +79,28 @@ SqlColumnValues PersonColumns(const STAFF& staff, int nRightState)
 
 }  // namespace
 
-bool CDataBase::AddStaff(STAFF staff, const QString& strPhotoFile, const std::vector<DEPARTMENT>& newDepartments)
+bool CDataBase::AddStaff(STAFF staff, const QString& strPhotoFile, const std::vector<DEPARTMENT>& newDepartments,
+                         bool bCardOnce)
 {
     LastError().clear();
     if (!MainQuery())
         return false;
     QString strFormat;
+    QString strHolder;
     const bool bStored = RunInTransaction([&] {
+        // The rows read are locked until the commit, so a person another
+        // connection saves with the card meanwhile waits for this one and
+        // sees it.
+        if (bCardOnce && !staff.CARD_NUMBER.isEmpty()) {
+            if (!ExecMainSql("SELECT OWNER_CODE, OWNER_Name FROM ACM_owner WHERE (STATUS IS NULL OR STATUS <> 0) "
+                             "AND UPPER(CARD_NUMBER) = "
+                             + SqlQuote::Text(staff.CARD_NUMBER.toUpper()) + " LIMIT 1 FOR UPDATE"))
+                return false;
+            if (MainQuery()->next()) {
+                strHolder = MainQuery()->value(1).toString() + "(" + MainQuery()->value(0).toString() + ")";
+                return false;
+            }
+        }
         for (const DEPARTMENT& dept : newDepartments)
             if (!AddDepartment(dept))
                 return false;
@@ -91,6 +108,8 @@ bool CDataBase::AddStaff(STAFF staff, const QString& strPhotoFile, const std::ve
             return false;
         return strPhotoFile.isEmpty() || StorePictureRows(staff.OWNER_CODE, strPhotoFile, staff.OWNER_CODE, &strFormat);
     });
+    if (!strHolder.isEmpty())
+        LastError() = TranslateToQString("person card repeat") + ":" + strHolder + " ; ";
     if (!bStored)
         return false;
     if (!strPhotoFile.isEmpty())

@@ -199,6 +199,14 @@ void OrvoClientBridge::OnDeleteRightStaff(QString strPersonID, bool bStartDown)
     });
 }
 
+void OrvoClientBridge::OnClearOperIDs()
+{
+    DeferPageCall(this, [this] {
+        if (m_pClient)
+            m_pClient->ClearOperIDs();
+    });
+}
+
 void OrvoClientBridge::OnSetOperID(QString strID)
 {
     DeferPageCall(this, [this, strID] {

@@ -46,6 +46,9 @@ public slots:
     void OnCopyRight();
     void OnClickModifyStaffRight(QString strPersonID);
     void OnDeleteRightStaff(QString strPersonID, bool bStartDown);
+    // Forgets the ticks reported for an earlier operation: the page sends it
+    // before it reports the ticks of the next one.
+    void OnClearOperIDs();
     void OnSetOperID(QString strID);
     void OnStartOper(int nOperType);
     void OnImportRight();

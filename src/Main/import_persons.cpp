@@ -128,7 +128,7 @@ PersonRowOutcome ImportPersonRow(const PersonRow& row, PersonImportContext& ctx)
     }
 
     outcome.strProblem = ctx.cacheRefusal(staff);
-    if (outcome.strProblem.isEmpty() && !ctx.pDb->AddStaff(staff, QString(), newDepartments))
+    if (outcome.strProblem.isEmpty() && !ctx.pDb->AddStaff(staff, QString(), newDepartments, true))
         outcome.strProblem = strDbError + ctx.pDb->GetLastError();
     if (!outcome.strProblem.isEmpty()) {
         outcome.kind = PersonRowOutcome::Refused;
@@ -242,9 +242,21 @@ void OrvoClient::OnImportStaff()
         [this, pFile, pImport, pDeptDlg] {
             if (!pImport->stored.empty()) {
                 // The list is drawn anew from the cache below, so the persons
-                // go in together.
+                // go in together. A reload of the cache while the rows ran
+                // (the customer sync's) may hold some of them already: each
+                // person is in the cache once, as stored.
                 m_listStaffShow.clear();
-                m_vecStaff.insert(m_vecStaff.end(), pImport->stored.begin(), pImport->stored.end());
+                QHash<QString, size_t> cached;
+                for (size_t n = 0; n < m_vecStaff.size(); ++n)
+                    cached.insert(m_vecStaff[n].OWNER_CODE, n);
+                for (const STAFF& staff : pImport->stored) {
+                    const auto it = cached.constFind(staff.OWNER_CODE);
+                    if (it != cached.constEnd())
+                        m_vecStaff[it.value()] = staff;
+                    else
+                        m_vecStaff.push_back(staff);
+                }
+                StaffCacheChanged();
             }
             if (pImport->ctx.bDepartmentsRead && pDeptDlg->ReloadDeptList())
                 FillStaffDlgDeptTree(*pDeptDlg->GetDeptTree());

@@ -180,9 +180,12 @@ QString OrvoClient::GetOpenMethodText(int nOpenType)
 }
 
 // --- Persons by card -----------------------------------------------------------------
-// Every card event looks its person up: through an index of the lower-cased
-// cards (the first person of a card in cache order), built again when the
-// person cache changed. A hit is checked against the cache.
+// Every card event looks its person up: through an index of the cards in the
+// one form they are compared in (CardNumberKey; the first person of a card in
+// cache order), built again when the
+// person cache changed. A hit is checked against the cache; a miss builds the
+// index again once, since the cache hands out its records to change in place
+// and a card given or replaced that way must still open the person's record.
 
 void OrvoClient::StaffCacheChanged()
 {
@@ -194,6 +197,7 @@ const STAFF* OrvoClient::FindStaffByCard(const QString& strCardNo)
     if (strCardNo.isEmpty())
         return nullptr;
     const QString strKey = CardNumberKey(strCardNo);
+    bool bBuilt = false;
     for (int nPass = 0; nPass < 2; ++nPass) {
         if (!m_bStaffIndexValid || m_nStaffIndexSize != m_vecStaff.size()) {
             m_mapStaffByCard.clear();
@@ -204,12 +208,13 @@ const STAFF* OrvoClient::FindStaffByCard(const QString& strCardNo)
             }
             m_nStaffIndexSize = m_vecStaff.size();
             m_bStaffIndexValid = true;
+            bBuilt = true;
         }
         const int n = m_mapStaffByCard.value(strKey, -1);
-        if (n < 0)
-            return nullptr;
-        if (CardNumberKey(m_vecStaff[size_t(n)].CARD_NUMBER) == strKey)
+        if (n >= 0 && CardNumberKey(m_vecStaff[size_t(n)].CARD_NUMBER) == strKey)
             return &m_vecStaff[size_t(n)];
+        if (bBuilt)
+            return nullptr;
         m_bStaffIndexValid = false;
     }
     return nullptr;

@@ -72,6 +72,7 @@ STAFF& OrvoClient::AppendStaff(const STAFF& staff)
     m_vecStaff.push_back(staff);
     for (int i = 0; i < positions.size(); ++i)
         m_listStaffShow[i] = &m_vecStaff[size_t(positions[i])];
+    StaffCacheChanged();
     return m_vecStaff.back();
 }
 
@@ -187,6 +188,7 @@ bool OrvoClient::ModifyStaffRecord(STAFF staff, QString strOldID)
         *pCached = staff;
     else
         AppendStaff(staff);
+    StaffCacheChanged();
 
     EmitPageRow(QStringLiteral("ChangeStaffToList"), StaffRow(staff, strOldID));
     if (!staff.DOOR_RIGHT_DOOR.isEmpty() || !staff.ROLE_CODE.isEmpty())
@@ -349,6 +351,7 @@ void OrvoClient::OnDeleteStaff(QString strPersonID, bool bStartDown)
         for (auto it = m_vecStaff.begin(); it != m_vecStaff.end(); ++it) {
             if (it->OWNER_CODE == strPersonID) {
                 m_vecStaff.erase(it);
+                StaffCacheChanged();
                 break;
             }
         }

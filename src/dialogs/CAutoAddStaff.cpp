@@ -433,7 +433,7 @@ void CAutoAddStaff::CreatePersons()
             strRefusal = Tr("person id repeat") + ":" + strId + "; ";
         if (strRefusal.isEmpty() && !strCard.isEmpty() && runCards.contains(strCard.toUpper()))
             strRefusal = Tr("person card repeat") + ":" + strId + "; ";
-        if (strRefusal.isEmpty() && !pDb->AddStaff(staff))
+        if (strRefusal.isEmpty() && !pDb->AddStaff(staff, QString(), {}, true))
             strRefusal = Tr("DB OPERATOR error:") + strId + ": " + pDb->GetLastError() + "; ";
         if (!strRefusal.isEmpty()) {
             refusals << strRefusal;

@@ -121,10 +121,15 @@ void CBatchModifyStaff::OnDepartmentManger()
 
 void CBatchModifyStaff::OnBtnClickClose()
 {
-    m_pMain->ClearOperIDs();
-    close();
+    reject();
 }
 
 void CBatchModifyStaff::OnClickNext(QString) {}
+
+void CBatchModifyStaff::reject()
+{
+    m_pMain->ClearOperIDs();
+    PageDialog::reject();
+}
 
 #include "CBatchModifyStaff.moc"

@@ -30,6 +30,10 @@ public slots:
     // Also empties the person page's selection.
     void OnBtnClickClose() override;
     void OnClickNext(QString str);
+    // However the dialog is left (Escape, the close button, the window's
+    // close), the ticks it was opened for are forgotten: a later operation
+    // must not act on persons the operator no longer has ticked.
+    void reject() override;
 
 private:
     void RefreshDepartments();

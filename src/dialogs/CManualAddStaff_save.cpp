@@ -233,7 +233,7 @@ bool CManualAddStaff::StoreNewPerson(STAFF& staff, const QVariantList&)
         return false;
     }
     CDataBase* pDb = CDataBase::GetInstance();
-    if (!pDb->AddStaff(staff, m_strChosenPhoto)) {
+    if (!pDb->AddStaff(staff, m_strChosenPhoto, {}, true)) {
         ShowError(Tr("DB OPERATOR error:") + pDb->GetLastError() + QStringLiteral("\r\n"));
         return false;
     }

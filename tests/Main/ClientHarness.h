@@ -131,6 +131,8 @@ public:
         return client.m_pAddRightNewDlg;
     }
     static void SetUpgradeFile(OrvoClient& client, const QString& strFile) { client.m_strUpgradeFile = strFile; }
+    // The person cache read again as the customer sync reads it.
+    static void ReloadPersonsAsSync(OrvoClient& client) { client.ReloadStaffCache(); }
     static bool SyncRunning(const OrvoClient& client) { return client.m_bSyncRunning; }
     static void SetSyncRunning(OrvoClient& client, bool bRunning) { client.m_bSyncRunning = bRunning; }
     // A right download of the change-record chain under way.

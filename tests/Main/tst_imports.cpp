@@ -545,6 +545,35 @@ private slots:
 
     // --- Persons --------------------------------------------------------------------
 
+    // The rows run on their thread while the window saves a person with the
+    // card of a later row and the customer sync reads the persons again: the
+    // database refuses that row, and each person is in the cache once, as
+    // stored.
+    void personImportMeetsTheWindowsOwnChanges()
+    {
+        JobWatch watch(client(), 2);
+        Start(PersonImport, WriteText("six", SixRows(PersonImport)));
+        QTRY_VERIFY_WITH_TIMEOUT(watch.Held(), 20000);
+        const STAFF own = Person("P9", "Own", "00000105");
+        QVERIFY(CDataBase::GetInstance()->AddStaff(own, QString(), {}, true));
+        QVERIFY(client().AddStaffRecord(own, true, true, 0));
+        OrvoClientTestAccess::ReloadPersonsAsSync(client());
+        watch.Release();
+        QTRY_VERIFY_WITH_TIMEOUT(!client().IsJobRunning(), 20000);
+
+        QCOMPARE(m_db->AdminColumn("SELECT OWNER_CODE FROM ACM_owner WHERE CARD_NUMBER = '00000105'"),
+                 QStringList{"P9"});
+        const QStringList stored = m_db->AdminColumn("SELECT OWNER_CODE FROM ACM_owner ORDER BY OWNER_CODE");
+        QCOMPARE(stored, QStringList({"N1", "N2", "N3", "N4", "N6", "P9"}));
+        QStringList cached;
+        for (const STAFF& staff : persons())
+            cached << staff.OWNER_CODE;
+        cached.sort();
+        QCOMPARE(cached, stored);
+        QCOMPARE(client().FindStaffByCard("00000105")->OWNER_CODE, QString("P9"));
+        QVERIFY(Reported().join('\n').contains("(N5)"));
+    }
+
     void personImport()
     {
         Store({Person("P1", "Ann", "00000001")});

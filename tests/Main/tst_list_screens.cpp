@@ -372,7 +372,8 @@ private slots:
         Set("staffSearch", "");
         Click("staffSearchBtn");
         QCOMPARE(Cell("staffList", 2, 1, "P03"), QString("P03"));
-        OrvoClientTestAccess::OperIds(*m_client).clear();
+        // An id an earlier operation reported and left behind is not among them.
+        OrvoClientTestAccess::OperIds(*m_client) = {"P02"};
         RunInPage(View(), "['P01', 'P03'].forEach(function (id) {"
                           " document.querySelector('#staffList tbody tr[data-id=\"' + id + '\"] .col-check input')"
                           ".checked = true; })");
@@ -388,6 +389,40 @@ private slots:
                      QString("2027-12-31"));
         QVERIFY(m_db->AdminValue("SELECT END_DATE FROM ACM_owner WHERE OWNER_CODE = 'P02'") != "2027-12-31");
         QVERIFY(OrvoClientTestAccess::OperIds(*m_client).isEmpty());
+    }
+
+    void anOperationTakesOnlyWhatIsTickedWhenPressed()
+    {
+        // Persons ticked for a batch edit left by Escape, then another one
+        // ticked alone and exported: the file holds that one alone, as a
+        // delete would take that one alone.
+        Click("tab-persons");
+        Set("staffSearch", "");
+        Click("staffSearchBtn");
+        QCOMPARE(Cell("staffList", 2, 1, "P03"), QString("P03"));
+        const QString strTick = "document.querySelectorAll('#staffList tbody tr .col-check input').forEach(function (b)"
+                                " { b.checked = %1.indexOf(b.closest('tr').dataset.id) >= 0; })";
+        RunInPage(View(), strTick.arg("['P10', 'P11']"));
+        RunInPage(View(), "document.querySelector('[data-action=OnBtnClickUpdatePerson]').click()");
+        CBatchModifyStaff* pDialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((pDialog = m_client->findChild<CBatchModifyStaff*>()) && pDialog->isVisible(),
+                                 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::OperIds(*m_client).size(), 2, 20000);
+        QTest::keyClick(pDialog, Qt::Key_Escape);
+        QVERIFY(!pDialog->isVisible());
+
+        RunInPage(View(), strTick.arg("['P12']"));
+        QTemporaryDir dir;
+        const QString strPath = dir.filePath("ticked.txt");
+        m_prompts.saveFileAnswers = {strPath};
+        Click("staffExport");
+        QTRY_COMPARE_WITH_TIMEOUT(LineCount(strPath), 2, 20000);
+        QFile file(strPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split("\n", Qt::SkipEmptyParts);
+        QCOMPARE(lines.value(1).section('\t', 0, 0), QString("P12"));
+        QVERIFY(OrvoClientTestAccess::OperIds(*m_client).isEmpty());
+        RunInPage(View(), strTick.arg("[]"));
     }
 
     void importFromThePageReportsEachRefusedRowOnce()

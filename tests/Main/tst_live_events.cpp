@@ -329,7 +329,9 @@ private slots:
         QVERIFY2(shown[1].startsWith("DialayPersonInfo(Ann Lee, " + Tr("man") + ", P-7, HQ\\Logistics, a1b2c3, , "),
                  qPrintable(shown[1]));
 
-        // A person added to the cache, and a card changed in it, are found.
+        // A person added to the cache, and a card changed in it, are found,
+        // with nobody telling the index: a card swiped before the change was
+        // looked up already.
         std::vector<STAFF>& persons = OrvoClientTestAccess::PersonCache(client());
         STAFF added;
         added.OWNER_CODE = "P-10";
@@ -337,10 +339,18 @@ private slots:
         added.CARD_NUMBER = "C0FFEE";
         persons.push_back(added);
         QCOMPARE(client().FindStaffByCard("c0ffee")->OWNER_CODE, QString("P-10"));
+        QVERIFY(!client().FindStaffByCard("BEEF01"));
         persons.back().CARD_NUMBER = "BEEF01";
-        client().StaffCacheChanged();
         QVERIFY(!client().FindStaffByCard("c0ffee"));
         QCOMPARE(client().FindStaffByCard("BEEF01")->OWNER_CODE, QString("P-10"));
+        // A card changed through the window's own record change, as the
+        // person dialog saves it.
+        STAFF changed = persons.back();
+        changed.CARD_NUMBER = "FACE02";
+        QVERIFY(client().FindStaffByCard("BEEF01"));
+        QVERIFY(client().ModifyStaffRecord(changed, QString()));
+        QCOMPARE(client().FindStaffByCard("face02")->OWNER_CODE, QString("P-10"));
+        QVERIFY(!client().FindStaffByCard("BEEF01"));
     }
 
     void batchesDrawnFromAController()

@@ -550,14 +550,15 @@ private slots:
         QCOMPARE(m_main.calls, QStringList{"ShowDepartmentManagerDlg()"});
         QCOMPARE(pPage->receivedText().last(), QString("AddInfoToList(1, Stock, Stock, 0, 0, 0)"));
 
-        // Escape keeps the selection, the close button empties it.
+        // Escape empties the selection as the close button does: a later
+        // delete must not take persons ticked for this dialog.
         QTest::keyClick(&dialog, Qt::Key_Escape);
         QVERIFY(!dialog.isVisible());
-        QVERIFY(!m_main.calls.contains("ClearOperIDs()"));
+        QCOMPARE(m_main.calls.count("ClearOperIDs()"), 1);
         dialog.show();
         QVERIFY(pPage->playPageCall("OnBtnClickClose"));
         QVERIFY(!dialog.isVisible());
-        QVERIFY(m_main.calls.contains("ClearOperIDs()"));
+        QCOMPARE(m_main.calls.count("ClearOperIDs()"), 2);
     }
 
     // --- Persons from card ranges --------------------------------------------------

@@ -158,6 +158,7 @@
         const ids = tickedIds();
         if (!ids.length)
             return;
+        Page.callSlot("OnClearOperIDs");
         ids.forEach(function (id) { Page.callSlot("OnSetOperID", id); });
         Page.callSlot("OnBtnClickDrawRight");
         // The window keeps the ids for the drawing; the ticks are done with.

@@ -369,6 +369,9 @@ const IndexLists = (function () {
         const ids = list.checkedIds();
         if (!ids.length)
             return false;
+        // The window acts on these ticks alone, not on ticks an earlier
+        // operation reported and did not use.
+        Page.callSlot("OnClearOperIDs");
         ids.forEach(function (id) { Page.callSlot("OnSetOperID", id); });
         Page.callSlot("OnStartOper", Number(type));
         return true;

@@ -35,8 +35,10 @@
         const button = L.button(pair[0], false, function () {
             // The batch edit works on the ticked persons: the window hears of
             // them before its dialog opens.
-            if (pair[1] === "OnBtnClickUpdatePerson")
+            if (pair[1] === "OnBtnClickUpdatePerson") {
+                Page.callSlot("OnClearOperIDs");
                 list.checkedIds().forEach(function (id) { Page.callSlot("OnSetOperID", id); });
+            }
             Page.callSlot(pair[1]);
         });
         button.dataset.action = pair[1];

@@ -1,0 +1,206 @@
+#pragma once
+
+// What the main window holds against what the database holds and what its page
+// shows: every cache of the window (persons and their card index, controllers
+// and doors, roles, time groups, holidays, multi-card groups, the department
+// tree of its department dialog) and the ids the window would act on, which are
+// only ever ids the page shows ticked. Each comparison gives "" when all agree,
+// else the first disagreement in words.
+
+#include "CDataBase.h"
+#include "CDepartmentManager.h"
+#include "ClientHarness.h"
+#include "PageProbe.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QSet>
+
+#include <vector>
+
+namespace WindowCaches {
+
+// "a, b | c" for a readable difference.
+inline QString Listed(const QStringList& items)
+{
+    return items.isEmpty() ? QStringLiteral("(none)") : items.join(QStringLiteral(" | "));
+}
+
+template <class T, class Key>
+QString CompareKeyed(const char* pWhat, const std::vector<T>& cached, const std::vector<T>& stored, Key key)
+{
+    QStringList cachedKeys, storedKeys;
+    for (const T& item : cached)
+        cachedKeys << key(item);
+    for (const T& item : stored)
+        storedKeys << key(item);
+    cachedKeys.sort();
+    storedKeys.sort();
+    if (cachedKeys == storedKeys)
+        return QString();
+    return QStringLiteral("%1: the window holds %2, the database %3")
+        .arg(QLatin1String(pWhat), Listed(cachedKeys), Listed(storedKeys));
+}
+
+// The person cache against the database: each stored person once, with the
+// stored id, name, card and department.
+inline QString Persons(OrvoClient& client)
+{
+    std::vector<STAFF> stored;
+    if (!CDataBase::GetInstance()->GetAllStaff(&stored))
+        return QStringLiteral("persons: not read: ") + CDataBase::GetInstance()->GetLastError();
+    return CompareKeyed("persons", OrvoClientTestAccess::PersonCache(client), stored, [](const STAFF& staff) {
+        return QStringList{staff.OWNER_CODE, staff.OWNER_Name, staff.CARD_NUMBER, staff.DEPT_FULL_NAME}.join("/");
+    });
+}
+
+// The card index: every card of the cache finds the first person holding it
+// (letter case aside), as a swipe at a door would.
+inline QString CardIndex(OrvoClient& client)
+{
+    const std::vector<STAFF> persons = OrvoClientTestAccess::PersonCache(client);
+    QSet<QString> seen;
+    for (const STAFF& staff : persons) {
+        const QString strKey = staff.CARD_NUMBER.toLower();
+        if (strKey.isEmpty() || seen.contains(strKey))
+            continue;
+        seen.insert(strKey);
+        for (const QString& strSwiped : {staff.CARD_NUMBER.toUpper(), staff.CARD_NUMBER.toLower()}) {
+            const STAFF* pFound = client.FindStaffByCard(strSwiped);
+            if (!pFound || pFound->OWNER_CODE != staff.OWNER_CODE)
+                return QStringLiteral("card index: card %1 finds %2, the cache gives it to %3")
+                    .arg(strSwiped, pFound ? pFound->OWNER_CODE : QStringLiteral("nobody"), staff.OWNER_CODE);
+        }
+    }
+    return QString();
+}
+
+inline QString Others(OrvoClient& client)
+{
+    CDataBase* pDb = CDataBase::GetInstance();
+    QString strDiff;
+    std::vector<DEVICE*> devices;
+    pDb->GetAllDevice(&devices);
+    std::vector<DEVICE> storedDevices;
+    for (DEVICE* pDevice : devices) {
+        storedDevices.push_back(*pDevice);
+        delete pDevice;
+    }
+    strDiff = CompareKeyed("controllers", OrvoClientTestAccess::DeviceCache(client), storedDevices,
+                           [](const DEVICE& device) {
+                               QStringList doors;
+                               for (const DEVICE_DOOR& door : device.doors)
+                                   doors << QStringLiteral("%1=%2@%3").arg(door.DOOR_CODE).arg(door.DOOR_NAME,
+                                                                                               door.AREANAME);
+                               return QStringLiteral("%1/%2/%3").arg(device.DEVICE_CODE).arg(device.DEVICE_IP,
+                                                                                           doors.join(","));
+                           });
+    if (!strDiff.isEmpty())
+        return strDiff;
+    std::vector<ACCESS_ROLE> roles;
+    pDb->GetAllRole(&roles);
+    strDiff = CompareKeyed("roles", OrvoClientTestAccess::Roles(client), roles, [](const ACCESS_ROLE& role) {
+        return QStringLiteral("%1/%2").arg(role.ROLE_CODE).arg(role.ROLE_NAME);
+    });
+    if (!strDiff.isEmpty())
+        return strDiff;
+    std::vector<TIME_GROUP> groups;
+    pDb->GetAllTimeGroup(&groups);
+    strDiff = CompareKeyed("time groups", OrvoClientTestAccess::TimeGroups(client), groups, [](const TIME_GROUP& g) {
+        return QStringLiteral("%1/%2").arg(g.GROUP_NUMBNER).arg(g.GROUP_NAME);
+    });
+    if (!strDiff.isEmpty())
+        return strDiff;
+    std::vector<HOLIDAY> holidays;
+    pDb->GetAllHoliday(&holidays);
+    strDiff = CompareKeyed("holidays", OrvoClientTestAccess::Holidays(client), holidays, [](const HOLIDAY& h) {
+        return QStringLiteral("%1/%2").arg(h.HOLIDAY_NUMBNER).arg(h.HOLIDAY_NAME);
+    });
+    if (!strDiff.isEmpty())
+        return strDiff;
+    std::vector<COMBOCARD_GROUP> combos;
+    pDb->GetAllMuchCardOpenDoor(&combos);
+    strDiff = CompareKeyed("multi-card groups", OrvoClientTestAccess::ComboCards(client), combos,
+                           [](const COMBOCARD_GROUP& g) { return g.GROUP_ID; });
+    if (!strDiff.isEmpty())
+        return strDiff;
+    std::vector<DEPARTMENT> departments;
+    pDb->GetAllDepartment(&departments);
+    return CompareKeyed("departments", *client.GetDepartmentManagerDlg()->GetDeptList(), departments,
+                        [](const DEPARTMENT& d) { return d.FULL_NAME; });
+}
+
+// The rows the person page shows, as [id, name, card] and whether ticked.
+struct ShownPerson
+{
+    QString strId, strName, strCard;
+    bool bTicked = false;
+};
+
+inline QList<ShownPerson> ShownPersons(QWidget* pView)
+{
+    const QString strRows = RunInPage(pView, QStringLiteral(
+                                                 "JSON.stringify(Array.from(document.querySelectorAll('#staffList tbody "
+                                                 "tr')).filter(function (r) { return r.dataset.id !== undefined; })"
+                                                 ".map(function (r) { const b = r.querySelector('.col-check input');"
+                                                 " return [r.dataset.id, r.cells[2].textContent, r.cells[3]"
+                                                 ".textContent, !!(b && b.checked)]; }))"))
+                                .toString();
+    QList<ShownPerson> shown;
+    for (const QJsonValue& row : QJsonDocument::fromJson(strRows.toUtf8()).array()) {
+        const QJsonArray cells = row.toArray();
+        shown.append({cells[0].toString(), cells[1].toString(), cells[2].toString(), cells[3].toBool()});
+    }
+    return shown;
+}
+
+// The person page against the database: every row it shows is a stored person
+// with its stored name and card; the ids the window holds for an operation are
+// ticked on the page.
+inline QString PersonPage(OrvoClient& client, QWidget* pView)
+{
+    std::vector<STAFF> stored;
+    CDataBase::GetInstance()->GetAllStaff(&stored);
+    QMap<QString, const STAFF*> byId;
+    for (const STAFF& staff : stored)
+        byId.insert(staff.OWNER_CODE, &staff);
+    QSet<QString> ticked;
+    QSet<QString> rows;
+    for (const ShownPerson& person : ShownPersons(pView)) {
+        const STAFF* pStored = byId.value(person.strId);
+        if (!pStored)
+            return QStringLiteral("person page: shows %1, which the database does not hold").arg(person.strId);
+        if (rows.contains(person.strId))
+            return QStringLiteral("person page: shows %1 twice").arg(person.strId);
+        rows.insert(person.strId);
+        // The page shows a name and a card as text, a tab or a line break folded.
+        if (person.strName.simplified() != pStored->OWNER_Name.simplified() || person.strCard != pStored->CARD_NUMBER)
+            return QStringLiteral("person page: %1 shown as %2/%3, stored as %4/%5")
+                .arg(person.strId, person.strName, person.strCard, pStored->OWNER_Name, pStored->CARD_NUMBER);
+        if (person.bTicked)
+            ticked.insert(person.strId);
+    }
+    for (const QString& strId : OrvoClientTestAccess::OperIds(client))
+        if (!ticked.contains(strId))
+            return QStringLiteral("ticked ids: the window holds %1, which the page does not show ticked").arg(strId);
+    return QString();
+}
+
+// Everything, the page waited for (it draws what the window queued a moment
+// later): "" once all agree, else the last disagreement seen within the bound.
+inline QString Difference(OrvoClient& client, QWidget* pView)
+{
+    QString strDiff = Persons(client);
+    if (strDiff.isEmpty())
+        strDiff = CardIndex(client);
+    if (strDiff.isEmpty())
+        strDiff = Others(client);
+    if (!strDiff.isEmpty())
+        return strDiff;
+    QTest::qWaitFor([&] { return (strDiff = PersonPage(client, pView)).isEmpty(); }, 20000);
+    return strDiff;
+}
+
+}  // namespace WindowCaches

@@ -1,0 +1,501 @@
+// The window's caches against the database and the page, after every step of a
+// seeded sequence of window operations on the real main page: persons added,
+// changed and deleted, cards replaced, the batch edit left by Escape, by its
+// close button or by OK, deletes of the ticked rows, imports with the customer
+// sync's reload in the middle, the reload alone, and the person list exported
+// and imported again, all with names that break naive files and pages. A
+// failing seed prints its seed and its steps, cut down to those that still
+// fail (ORVO_CHECK_SEED replays it).
+
+#include "CBatchModifyStaff.h"
+#include "CheckSeeds.h"
+#include "ClientHarness.h"
+#include "DbTestFixture.h"
+#include "JobWatch.h"
+#include "Language.h"
+#include "ListWindow.h"
+#include "PageProbe.h"
+#include "TestPages.h"
+#include "WindowCaches.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+QString Tr(const char* pKey)
+{
+    return TranslateToQString(pKey);
+}
+
+// Names that a file, a list separator or a page could take for something else.
+const QStringList kNames{
+    "O'Brien \"Jr\"", "Last, First", "Lab:2", "Hall@2", "=SUM(A1)", "Zoë 😀 𝄞", "back\\slash", "<b>bold</b>",
+    "-1+2", QString(96, QChar('L')), "Plain Name", "semi;colon", "Tab\tName",
+};
+
+enum Kind {
+    AddPerson,
+    ReplaceCard,
+    BatchEditEscape,
+    BatchEditClose,
+    BatchEditOk,
+    DeleteTicked,
+    ImportWithReload,
+    SyncReload,
+    ExportImport,
+    TreeSave,
+    KindCount
+};
+
+struct Step
+{
+    Kind kind;
+    quint32 a;
+    quint32 b;
+
+    QString Text() const
+    {
+        static const char* const names[] = {"add person",      "replace card", "batch edit, Escape",
+                                            "batch edit, close", "batch edit, OK", "delete ticked",
+                                            "import with a reload", "customer-sync reload", "export, delete, import",
+                                            "department tree save"};
+        return QStringLiteral("%1 (%2, %3)").arg(QLatin1String(names[kind])).arg(a).arg(b);
+    }
+};
+
+QList<Step> Sequence(quint64 nSeed, int nSteps)
+{
+    QRandomGenerator rng(nSeed);
+    QList<Step> steps;
+    for (int i = 0; i < nSteps; ++i)
+        steps.append({Kind(rng.bounded(int(KindCount))), rng.generate(), rng.generate()});
+    return steps;
+}
+
+QStringList Texts(const QList<Step>& steps)
+{
+    QStringList texts;
+    for (const Step& step : steps)
+        texts << step.Text();
+    return texts;
+}
+
+}  // namespace
+
+class TestWindowCaches : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<DbTestFixture> m_db;
+    FakePrompts m_prompts;
+    FakeClientProcess m_process;
+    std::unique_ptr<OrvoClient> m_client;
+    QTemporaryDir m_dir;
+    int m_nFiles = 0;
+
+    OrvoClient& client() { return *m_client; }
+    QWidget* View() const { return m_client->centralWidget(); }
+    std::vector<STAFF> Stored()
+    {
+        std::vector<STAFF> persons;
+        CDataBase::GetInstance()->GetAllStaff(&persons);
+        std::sort(persons.begin(), persons.end(),
+                  [](const STAFF& a, const STAFF& b) { return a.OWNER_CODE < b.OWNER_CODE; });
+        return persons;
+    }
+    QStringList StoredIds()
+    {
+        QStringList ids;
+        for (const STAFF& staff : Stored())
+            ids << staff.OWNER_CODE;
+        return ids;
+    }
+
+    static QString Card(quint32 n) { return QStringLiteral("%1").arg(10000000 + n % 89999999, 8, 10, QChar('0')); }
+
+    // A card of its own, or now and then one a stored person holds.
+    QString CardOf(quint32 a, quint32 b)
+    {
+        const std::vector<STAFF> persons = Stored();
+        if (b % 4 == 0 && !persons.empty() && !persons[a % persons.size()].CARD_NUMBER.isEmpty())
+            return persons[a % persons.size()].CARD_NUMBER;
+        return Card(a * 7919u + b);
+    }
+
+    // Ticks the shown person rows whose bit in nMask is set (at least one
+    // when any is shown), unticks the others; the ids ticked.
+    QStringList Tick(quint32 nMask)
+    {
+        const QList<WindowCaches::ShownPerson> shown = WindowCaches::ShownPersons(View());
+        QStringList ids;
+        for (int i = 0; i < shown.size(); ++i)
+            if (nMask & (1u << (i % 32)))
+                ids << shown[i].strId;
+        if (ids.isEmpty() && !shown.isEmpty())
+            ids << shown[int(nMask % quint32(shown.size()))].strId;
+        SetTicks(ids);
+        return ids;
+    }
+    void SetTicks(const QStringList& ids)
+    {
+        QString strIds = QStringLiteral("[");
+        for (const QString& strId : ids)
+            strIds += "'" + QString(strId).replace("\\", "\\\\").replace("'", "\\'") + "',";
+        strIds += "]";
+        RunInPage(View(), QStringLiteral("document.querySelectorAll('#staffList tbody tr').forEach(function (r) {"
+                                         " const b = r.querySelector('.col-check input');"
+                                         " if (b) b.checked = %1.indexOf(r.dataset.id) >= 0; })")
+                              .arg(strIds));
+    }
+    void Click(const QString& strSelector)
+    {
+        RunInPage(View(), QStringLiteral("document.querySelector(\"%1\").click()").arg(strSelector));
+    }
+
+    QString WriteFile(const QList<QStringList>& rows)
+    {
+        const QString strPath = m_dir.filePath(QStringLiteral("persons%1.txt").arg(++m_nFiles));
+        QFile file(strPath);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return QString();
+        for (const QStringList& row : rows)
+            file.write((row.join('\t') + "\r\n").toUtf8());
+        return strPath;
+    }
+
+    // Starts the person import from the page's button, on the file strPath.
+    void ImportFromPage(const QString& strPath)
+    {
+        m_prompts.openFileAnswers = {strPath};
+        Click("[data-action=OnImportStaff]");
+    }
+
+    // A fresh start: the persons and departments of the last sequence gone,
+    // a few stored, the window's caches read again as at a start.
+    QString Reset()
+    {
+        if (!QTest::qWaitFor([this] { return !client().IsJobRunning(); }, 20000))
+            return QStringLiteral("a job of the last sequence did not end");
+        m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_checker");
+        for (const char* pTable : {"ACM_owner", "ACM_OWNER_EXIT", "ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_ROLE_RIGHT",
+                                   "ACM_DEPT", "ACM_OWNER_PIC"}) {
+            const QString strError = m_db->AdminExec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(pTable)));
+            if (!strError.isEmpty())
+                return strError;
+        }
+        for (const char* pName : {"North", "South"}) {
+            const QString strId = QString(QLatin1String(pName)).left(1).toLower();
+            if (!CDataBase::GetInstance()->AddDepartment({strId, strId, strId, QLatin1String(pName), QString()}))
+                return CDataBase::GetInstance()->GetLastError();
+        }
+        for (int i = 0; i < 4; ++i) {
+            STAFF staff = Person(QStringLiteral("S%1").arg(i), kNames[(i * 5) % kNames.size()], Card(quint32(i)),
+                                 i == 0 ? "North" : i == 1 ? "South" : QString());
+            if (!CDataBase::GetInstance()->AddStaff(staff))
+                return CDataBase::GetInstance()->GetLastError();
+        }
+        client().GetDepartmentManagerDlg()->ReloadDeptList();
+        OrvoClientTestAccess::ReloadPersonsAsSync(client());
+        OrvoClientTestAccess::OperIds(client()).clear();
+        SetTicks({});
+        m_prompts.boxes.clear();
+        return QString();
+    }
+
+    // One step through the page and the window's slots; "" when what the
+    // step itself promises held (the caches are compared after it).
+    QString Run(const Step& step)
+    {
+        CDataBase* pDb = CDataBase::GetInstance();
+        switch (step.kind) {
+        case AddPerson: {
+            // As the person dialog saves a new person.
+            STAFF staff = Person(QStringLiteral("W%1").arg(step.a % 40), kNames[step.b % kNames.size()],
+                                 CardOf(step.a, step.b));
+            if (!client().StaffRecordRefusal(staff, true, QString()).isEmpty())
+                return QString();
+            if (pDb->AddStaff(staff, QString(), {}, true))
+                client().AddStaffRecord(staff, true, true, 0);
+            return QString();
+        }
+        case ReplaceCard: {
+            // As the card loss dialog gives a person a new card.
+            const std::vector<STAFF> persons = Stored();
+            if (persons.empty())
+                return QString();
+            const STAFF* pCached = client().FindStaff(persons[step.a % persons.size()].OWNER_CODE, QString(),
+                                                      QString());
+            if (!pCached)
+                return QStringLiteral("a stored person is not in the cache");
+            STAFF changed = *pCached;
+            changed.CARD_NUMBER = CardOf(step.b, step.a);
+            if (!client().StaffRecordRefusal(changed, false, QString()).isEmpty())
+                return QString();
+            if (pDb->ModifyStaff(changed, false, QString(), QString()))
+                client().ModifyStaffRecord(changed, QString());
+            return QString();
+        }
+        case BatchEditEscape:
+        case BatchEditClose:
+        case BatchEditOk: {
+            const QStringList ticked = Tick(step.a);
+            Click("[data-action=OnBtnClickUpdatePerson]");
+            CBatchModifyStaff* pDialog = nullptr;
+            if (!QTest::qWaitFor([&] { return (pDialog = client().findChild<CBatchModifyStaff*>()) && pDialog->isVisible(); },
+                                 20000))
+                return QStringLiteral("the batch edit did not open");
+            QStringList held = OrvoClientTestAccess::OperIds(client());
+            held.sort();
+            QStringList expected = ticked;
+            expected.sort();
+            if (held != expected)
+                return QStringLiteral("the batch edit opened for %1, the page has %2 ticked")
+                    .arg(WindowCaches::Listed(held), WindowCaches::Listed(expected));
+            if (step.kind == BatchEditEscape)
+                QTest::keyClick(pDialog, Qt::Key_Escape);
+            else if (step.kind == BatchEditClose)
+                pDialog->OnBtnClickClose();
+            else
+                pDialog->OnAddCBatchModifyStaff(
+                    {QString(), "2027-01-01", QStringLiteral("2030-01-%1").arg(1 + step.b % 28, 2, 10, QChar('0')),
+                     int(step.b % 2), 0});
+            if (!QTest::qWaitFor([&] { return !pDialog->isVisible(); }, 20000))
+                return QStringLiteral("the batch edit did not close");
+            return QString();
+        }
+        case DeleteTicked: {
+            const QStringList before = StoredIds();
+            const QStringList ticked = Tick(step.a);
+            if (ticked.isEmpty())
+                return QString();
+            // The operator closes the progress hint when the controllers are done.
+            QTimer hintOk;
+            connect(&hintOk, &QTimer::timeout, this, [this] { OrvoClientTestAccess::ProcessOK(client()); });
+            hintOk.start(1);
+            Click("#staffDeleteSelected");
+            QStringList expected = before;
+            for (const QString& strId : ticked)
+                expected.removeAll(strId);
+            QTest::qWaitFor([&] { return OrvoClientTestAccess::OperIds(client()).isEmpty() && StoredIds() == expected; },
+                            20000);
+            if (StoredIds() != expected)
+                return QStringLiteral("the delete of %1 left %2").arg(WindowCaches::Listed(ticked),
+                                                                      WindowCaches::Listed(StoredIds()));
+            return QString();
+        }
+        case ImportWithReload: {
+            // Three rows; the customer sync reads the persons again while the
+            // import's thread waits after its first row, and now and then a
+            // person is saved meanwhile with the card of a later row.
+            QList<QStringList> rows{{Tr("Staff Number"), Tr("Staff Name"), Tr("Card Number"), "Dept"}};
+            QStringList cards;
+            for (quint32 i = 0; i < 3; ++i) {
+                cards << CardOf(step.a + i, step.b + i);
+                rows << QStringList{QStringLiteral("M%1").arg((step.a + i) % 30), kNames[(step.b + i) % kNames.size()],
+                                    cards.last(), i == 1 ? QStringLiteral("Site\\Unit %1").arg(step.b % 3) : QString()};
+            }
+            JobWatch watch(client(), 1);
+            ImportFromPage(WriteFile(rows));
+            if (!QTest::qWaitFor([&] { return watch.Held(); }, 20000))
+                return QStringLiteral("the import did not start");
+            if (step.b % 2) {
+                STAFF staff = Person(QStringLiteral("V%1").arg(step.a % 20), "Saved meanwhile", cards[2]);
+                if (client().StaffRecordRefusal(staff, true, QString()).isEmpty()
+                    && pDb->AddStaff(staff, QString(), {}, true))
+                    client().AddStaffRecord(staff, true, true, 0);
+            }
+            OrvoClientTestAccess::ReloadPersonsAsSync(client());
+            watch.Release();
+            if (!QTest::qWaitFor([&] { return !client().IsJobRunning(); }, 20000))
+                return QStringLiteral("the import did not end");
+            return QString();
+        }
+        case SyncReload:
+            OrvoClientTestAccess::ReloadPersonsAsSync(client());
+            return QString();
+        case ExportImport: {
+            // The whole list out to a file, some persons deleted, the file in
+            // again: the deleted come back as they were, the others are
+            // refused as repeats.
+            const std::vector<STAFF> before = Stored();
+            SetTicks({});
+            const QString strPath = m_dir.filePath(QStringLiteral("export%1.txt").arg(++m_nFiles));
+            m_prompts.saveFileAnswers = {strPath};
+            Click("#staffExport");
+            if (!QTest::qWaitFor([&] { return QFile::exists(strPath) && !client().IsJobRunning(); }, 20000))
+                return QStringLiteral("the export wrote no file");
+            const QString strDiff = Run({DeleteTicked, step.a, 0});
+            if (!strDiff.isEmpty())
+                return strDiff;
+            const QStringList kept = StoredIds();
+            ImportFromPage(strPath);
+            QTest::qWaitFor([&] { return !client().IsJobRunning() && int(Stored().size()) == int(before.size()); },
+                            20000);
+            const std::vector<STAFF> after = Stored();
+            QStringList was, is;
+            // A list file holds a tab or line break of a cell as a space.
+            const auto asFileHolds = [](QString strText) {
+                for (QChar& c : strText)
+                    if (c == '\t' || c == '\n' || c == '\r')
+                        c = ' ';
+                return strText;
+            };
+            for (const STAFF& staff : before)
+                was << QStringList{staff.OWNER_CODE,
+                                   kept.contains(staff.OWNER_CODE) ? staff.OWNER_Name : asFileHolds(staff.OWNER_Name),
+                                   staff.CARD_NUMBER,
+                                   staff.DEPT_FULL_NAME}
+                           .join("/");
+            for (const STAFF& staff : after)
+                is << QStringList{staff.OWNER_CODE, staff.OWNER_Name, staff.CARD_NUMBER, staff.DEPT_FULL_NAME}.join("/");
+            if (was != is)
+                return QStringLiteral("the list came back from its file as %1, it was %2")
+                    .arg(WindowCaches::Listed(is), WindowCaches::Listed(was));
+            return QString();
+        }
+        case TreeSave: {
+            // The department dialog saves the tree with its top nodes renamed:
+            // to a new name, or, now and then, with the persons refusing the
+            // change (a trigger of the test), which must leave everything as
+            // it was.
+            std::vector<DEPARTMENT> departments;
+            pDb->GetAllDepartment(&departments);
+            QStringList tops;
+            for (const DEPARTMENT& dept : departments)
+                if (!dept.FULL_NAME.contains('\\'))
+                    tops << dept.FULL_NAME;
+            if (tops.isEmpty())
+                return QString();
+            QMap<QString, QString> renamed;
+            const QString strTop = tops[int(step.a % quint32(tops.size()))];
+            renamed.insert(strTop, QStringLiteral("Unit %1").arg(step.b % 7));
+            const bool bRefused = step.b % 5 == 0;
+            if (bRefused)
+                m_db->AdminExec("CREATE TRIGGER refuse_checker BEFORE UPDATE ON ACM_owner FOR EACH ROW "
+                                "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'persons locked by the checker'");
+            QVariantList names, ids;
+            for (const DEPARTMENT& dept : departments) {
+                QString strFull = dept.FULL_NAME;
+                const QString strFirst = strFull.section('\\', 0, 0);
+                if (renamed.contains(strFirst))
+                    strFull = renamed.value(strFirst) + strFull.mid(strFirst.size());
+                names << strFull;
+                ids << dept.DEPT_NAME;
+            }
+            const std::vector<STAFF> before = Stored();
+            client().GetDepartmentManagerDlg()->OnBtnDeptOk(names, ids, ids, QString::number(names.size()), QString());
+            const bool bPersonsIn = std::any_of(before.begin(), before.end(), [&](const STAFF& staff) {
+                return staff.DEPT_FULL_NAME.section('\\', 0, 0) == strTop;
+            });
+            if (bRefused) {
+                m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_checker");
+                if (!bPersonsIn)
+                    return QString();
+                std::vector<DEPARTMENT> after;
+                pDb->GetAllDepartment(&after);
+                QStringList was, is;
+                for (const DEPARTMENT& dept : departments)
+                    was << dept.FULL_NAME;
+                for (const DEPARTMENT& dept : after)
+                    is << dept.FULL_NAME;
+                was.sort();
+                is.sort();
+                if (was != is)
+                    return QStringLiteral("a refused tree save left %1 of %2").arg(WindowCaches::Listed(is),
+                                                                                 WindowCaches::Listed(was));
+            }
+            return QString();
+        }
+        case KindCount:
+            break;
+        }
+        return QString();
+    }
+
+    // Runs steps from a fresh start, checking after each; "" when all held,
+    // else the step and what failed.
+    QString Replay(const QList<Step>& steps)
+    {
+        const QString strReset = Reset();
+        if (!strReset.isEmpty())
+            return QStringLiteral("reset: ") + strReset;
+        QString strDiff = WindowCaches::Difference(client(), View());
+        if (!strDiff.isEmpty())
+            return QStringLiteral("at the start: ") + strDiff;
+        for (int i = 0; i < steps.size(); ++i) {
+            strDiff = Run(steps[i]);
+            if (strDiff.isEmpty())
+                strDiff = WindowCaches::Difference(client(), View());
+            // Between operations the window holds no ids of its own.
+            if (strDiff.isEmpty() && !OrvoClientTestAccess::OperIds(client()).isEmpty())
+                strDiff = QStringLiteral("ticked ids: the window still holds %1 after the operation")
+                              .arg(WindowCaches::Listed(OrvoClientTestAccess::OperIds(client())));
+            if (!strDiff.isEmpty())
+                return QStringLiteral("after step %1 (%2): %3").arg(i + 1).arg(steps[i].Text(), strDiff);
+        }
+        return QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_db = std::make_unique<DbTestFixture>("wincaches");
+        if (!m_db->server.available())
+            return;
+        QVERIFY(PutBuiltPages(m_db->appDir));
+        m_db->Start();
+        {
+            QSettings ini(m_db->appDir.file("Config.ini"), QSettings::IniFormat);
+            ini.setValue("SystemSet/AutoStartUser", "admin");
+            ini.setValue("SystemSet/Displaylargeguilddlg", "0");
+        }
+        m_process.strWatchdog = "/nonexistent/ProtectOrvoClient";
+        OrvoClientSetup setup;
+        setup.pPrompts = &m_prompts;
+        setup.pProcess = &m_process;
+        setup.arguments = QStringList{"OrvoClient", "verko", "autostart"};
+        m_client = std::make_unique<OrvoClient>(nullptr, Qt::WindowFlags(), setup);
+        QTRY_VERIFY_WITH_TIMEOUT(OrvoClientTestAccess::Started(*m_client), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(OrvoClientTestAccess::RowsPerPage(*m_client) != OrvoClient::kDefaultRowsPerPage,
+                                 20000);
+        RunInPage(View(), "document.getElementById('tab-persons').click()");
+    }
+
+    void cleanupTestCase()
+    {
+        m_client.reset();
+        m_db.reset();
+        DestroyPageSingletons();
+    }
+
+    void sequences()
+    {
+        REQUIRE_TEST_DB(m_db->server);
+        QVERIFY(m_client);
+        const int nSteps = 14;
+        int nRan = 0;
+        for (const quint64 nSeed : CheckSeeds::Seeds({1, 2, 3})) {
+            const QList<Step> steps = Sequence(nSeed, nSteps);
+            const QString strFailure = Replay(steps);
+            ++nRan;
+            if (strFailure.isEmpty())
+                continue;
+            const QList<Step> shortest = CheckSeeds::Shrink<Step>(
+                steps, [this](const QList<Step>& tried) { return !Replay(tried).isEmpty(); }, 40);
+            // A failure that does not come again is reported as first seen.
+            const QString strAgain = Replay(shortest);
+            QFAIL(qPrintable(CheckSeeds::Report(
+                nSeed, Texts(strAgain.isEmpty() ? steps : shortest),
+                strAgain.isEmpty() ? strFailure + QStringLiteral(" (did not fail again on replay)") : strAgain)));
+        }
+        qInfo("%d sequences of %d steps ran clean", nRan, nSteps);
+    }
+};
+
+QTEST_MAIN(TestWindowCaches)
+#include "tst_window_caches.moc"
