@@ -60,6 +60,11 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
     blind("UPDATE `acm_dev_control`, acm_arear SET acm_dev_control.AREAR_ID = RIGHT(acm_arear.FATHER_AREAR_ID,17) "
           "WHERE acm_dev_control.AREAR_ID = acm_arear.AREAR_TID");
     blind("UPDATE `acm_arear` set AREAR_ID = RIGHT(FATHER_AREAR_ID,17), AREAR_TID = FATHER_AREAR_ID ");
+    // Card numbers are stored in one form, hexadecimal in upper case; older
+    // versions kept the case as typed. Text that is no hexadecimal card (or
+    // list of cards) is left as it is.
+    blind("UPDATE `acm_owner` SET CARD_NUMBER = UPPER(CARD_NUMBER) WHERE CARD_NUMBER REGEXP '^[0-9a-fA-F,]+$' "
+          "AND BINARY CARD_NUMBER <> BINARY UPPER(CARD_NUMBER)");
 
     if (!TableExists(strDbName, "ACM_SYS_CHECKCARD_INFO")) {
         blind(QString("CREATE TABLE `ACM_SYS_CHECKCARD_INFO` ("

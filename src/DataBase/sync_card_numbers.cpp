@@ -4,6 +4,7 @@
 
 #include "CDataBase.h"
 
+#include "Helpers.h"
 #include "Language.h"
 #include "SqlQuote.h"
 #include "SyncDialect.h"
@@ -26,7 +27,8 @@ bool CDataBase::TakeOverCardNumber(STAFF* pStaff, QString* pError)
     }
     if (!syncQuery.next())
         return true;
-    const QString strCard = syncQuery.value(0).toString();
+    // The customer's number kept whole, in the one case cards are stored in.
+    const QString strCard = CustomerCardNumber(syncQuery.value(0).toString());
     if (strCard.isEmpty())
         return true;
 

@@ -105,6 +105,8 @@ void CDataBase::Task_LMTQReloadChangeRecord(int nLastId)
             strName = strUser;
         QString strControllerCard;
         FormatCardNumber(strCard, strControllerCard);
+        // The card the person gets, in the one case cards are stored in.
+        strControllerCard = CustomerCardNumber(strControllerCard);
 
         // A later row of the same user replaces the one staged before.
         const QString strSql =

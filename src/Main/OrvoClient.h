@@ -210,13 +210,18 @@ public:
     DEVICE* FindDeviceByID(QString strDeviceId) override;
     DEVICE_DOOR* FindDoorByName(QString strDoorName);
     // rights.cpp: the door items of a person's door rights ("time group:door"
-    // joined by ","); bForFile names the controller of a door whose name
+    // joined by ","); bForFile escapes the names as a right file holds them
+    // (RightFileText.h) and names the controller of a door whose name
     // several controllers share ("door@controller").
     QString RightDoorItems(const QString& strRightDoorID, bool bForFile) const;
     // import_rights.cpp: the doors a right file's door name stands for.
     std::vector<const DEVICE_DOOR*> DoorsNamed(const QString& strName, int nDeviceId) const;
     static std::vector<const DEVICE_DOOR*> DoorsNamed(const std::vector<DEVICE>& devices, const QString& strName,
                                                       int nDeviceId);
+    // The doors named exactly strName (no "@controller" read), on controller
+    // nDeviceId only when it is not 0.
+    static std::vector<const DEVICE_DOOR*> DoorsNamedExactly(const std::vector<DEVICE>& devices,
+                                                             const QString& strName, int nDeviceId);
     // The doors of the controller's door type, named from the list where it
     // gives a name, else by default.
     static void BuildDoors(DEVICE* pDevice, const QStringList& names);

@@ -83,28 +83,17 @@ void ImportDeviceRows(BackgroundJob& job, ImportFile& file, DeviceImport& import
             return false;
         }
 
-        // One area path per door, each followed by ";"; the text after the
-        // last ";" is not read.
-        const QStringList paths = file.Cell(nRow, 4).split(QLatin1Char(';'));
-        QStringList doorAreas;
-        QString strAreaError;
-        for (int n = 0; n + 1 < paths.size(); ++n) {
-            const AREA* pArea = nullptr;
-            if (bAreasRead && !paths[n].trimmed().isEmpty()) {
-                bool bStored = true;
-                pArea = TreePath::FindPath(paths[n], areas, TreePath::AreaFields(), StoreArea, &bStored);
-                if (!bStored)
-                    strAreaError = strDbError + pDb->GetLastError();
-            }
-            doorAreas << (pArea ? TreePath::Plain(pArea->FULL_NAME) : QString());
-        }
-        if (!strAreaError.isEmpty())
-            report(strId, strAreaError);
-
         const QStringList doorNames = file.Cell(nRow, 5).split(QLatin1Char(';'), Qt::SkipEmptyParts);
         if (import.devices.contains(nDeviceId)) {
             report(strId, Tr("Data repeat:") + strId + QLatin1Char('/') + strIP);
             return false;
+        }
+        // Another controller of the address is refused, as the cache would.
+        for (auto it = import.devices.cbegin(); it != import.devices.cend(); ++it) {
+            if (it.value() == strIP.trimmed()) {
+                report(strId, Tr("Device IP  cannot repeat!"));
+                return false;
+            }
         }
 
         DEVICE device;
@@ -115,21 +104,43 @@ void ImportDeviceRows(BackgroundJob& job, ImportFile& file, DeviceImport& import
         if (!bTypeNumber)
             device.DEVICE_Type = import.doorTypes.value(strType, 2);
         OrvoClient::BuildDoors(&device, doorNames);
-        for (size_t n = 0; n < device.doors.size(); ++n)
-            device.doors[n].AREANAME = doorAreas.value(int(n));
-        device.DOOR_AREA_NAMES.clear();
-        for (const QString& strArea : doorAreas)
-            device.DOOR_AREA_NAMES += strArea + QLatin1Char(';');
 
-        // Another controller of the address is refused, as the cache would.
-        for (auto it = import.devices.cbegin(); it != import.devices.cend(); ++it) {
-            if (it.value() == device.DEVICE_IP) {
-                report(strId, Tr("Device IP  cannot repeat!"));
+        // The row's new areas and its controller are one change: a refused
+        // row leaves no area behind, in the database or in the copy the next
+        // rows resolve their paths in.
+        const std::vector<AREA> areasBefore = areas;
+        QString strProblem;
+        const bool bStored = pDb->RunInTransaction([&] {
+            // One area path per door, each followed by ";"; the text after
+            // the last ";" is not read.
+            const QStringList paths = file.Cell(nRow, 4).split(QLatin1Char(';'));
+            QStringList doorAreas;
+            for (int n = 0; n + 1 < paths.size(); ++n) {
+                const AREA* pArea = nullptr;
+                if (bAreasRead && !paths[n].trimmed().isEmpty()) {
+                    bool bAreaStored = true;
+                    pArea = TreePath::FindPath(paths[n], areas, TreePath::AreaFields(), StoreArea, &bAreaStored);
+                    if (!bAreaStored) {
+                        strProblem = strDbError + pDb->GetLastError();
+                        return false;
+                    }
+                }
+                doorAreas << (pArea ? TreePath::Plain(pArea->FULL_NAME) : QString());
+            }
+            for (size_t n = 0; n < device.doors.size(); ++n)
+                device.doors[n].AREANAME = doorAreas.value(int(n));
+            device.DOOR_AREA_NAMES.clear();
+            for (const QString& strArea : doorAreas)
+                device.DOOR_AREA_NAMES += strArea + QLatin1Char(';');
+            if (!pDb->AddDevice(device)) {
+                strProblem = strDbError + pDb->GetLastError();
                 return false;
             }
-        }
-        if (!pDb->AddDevice(device)) {
-            report(strId, strDbError + pDb->GetLastError());
+            return true;
+        });
+        if (!bStored) {
+            areas = areasBefore;
+            report(strId, strProblem.isEmpty() ? strDbError + pDb->GetLastError() : strProblem);
             return false;
         }
         import.devices.insert(device.DEVICE_CODE, device.DEVICE_IP);

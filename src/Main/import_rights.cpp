@@ -5,7 +5,8 @@
 // the time group of a door already granted. A row is stored whole or not at
 // all, and a refused row is named in the import's report: an unknown person,
 // door or role, or a door name several controllers share unless the row says
-// which (door@controller, or the controller in column 5). The rows are
+// which (door@controller, or the controller in column 5). Door items are read
+// as the export escapes them (RightFileText.h). The rows are
 // stored on a thread of their own; the download follows here, for the
 // controllers of the rows stored.
 
@@ -16,6 +17,7 @@
 #include "ImportFile.h"
 #include "Language.h"
 #include "RightEncoding.h"
+#include "RightFileText.h"
 
 #include <QHash>
 #include <QSet>
@@ -36,8 +38,9 @@ const QString kNoRights = QStringLiteral("FFFFFFFF");
 // Oper_Type of a pending change row that removes the right.
 constexpr int kRemoved = 3;
 
-// An item "time group:name" split at its last ":"; an item without ":" is a
-// name alone.
+// A role item "time group:name" split at its last ":"; an item without ":"
+// is a name alone. Door items of files written before names were escaped
+// are read so too.
 struct Item
 {
     bool bTimeGroupNamed = false;
@@ -57,6 +60,41 @@ Item SplitItem(const QString& strItem)
     item.strName = strItem.mid(nColon + 1);
     item.bTimeGroupNamed = !item.strTimeGroup.isEmpty();
     return item;
+}
+
+// The doors of a door item: on the controller the item names, else on the
+// row's controller (column 5) when it names one, else on any.
+std::vector<const DEVICE_DOOR*> ItemDoors(const std::vector<DEVICE>& devices, const QString& strItem,
+                                          RightFileText::DoorItem& item, int nRowDevice)
+{
+    item = RightFileText::ParseDoorItem(strItem);
+    std::vector<const DEVICE_DOOR*> doors;
+    if (item.nDevice == 0 || nRowDevice == 0 || nRowDevice == item.nDevice)
+        doors = OrvoClient::DoorsNamedExactly(devices, item.strDoor, item.nDevice > 0 ? item.nDevice : nRowDevice);
+    if (!doors.empty())
+        return doors;
+    // A file written before names were escaped: "@N" may be part of the name,
+    // and a "" was no escape.
+    if (item.nDevice > 0) {
+        doors = OrvoClient::DoorsNamedExactly(devices, item.strDoor + QLatin1Char('@') + QString::number(item.nDevice),
+                                              nRowDevice);
+        if (!doors.empty()) {
+            item.strDoor += QLatin1Char('@') + QString::number(item.nDevice);
+            item.nDevice = 0;
+            return doors;
+        }
+    }
+    if (strItem.contains(QLatin1Char('\\'))) {
+        const Item legacy = SplitItem(strItem);
+        doors = OrvoClient::DoorsNamed(devices, legacy.strName, nRowDevice);
+        if (!doors.empty()) {
+            item.bTimeGroupNamed = legacy.bTimeGroupNamed;
+            item.strTimeGroup = legacy.strTimeGroup;
+            item.strDoor = legacy.strName;
+            item.nDevice = 0;
+        }
+    }
+    return doors;
 }
 
 // Copies of the window's caches the rows are looked up in: the rows' thread
@@ -118,10 +156,10 @@ void ImportRightRows(BackgroundJob& job, ImportFile& file, const RightImportLook
     int nTimeGroup = 0;
     QString strTimePair = QStringLiteral("00");
     int nRoleCode = 0;
-    const auto lookUpTimeGroup = [&](const Item& item) {
-        if (!item.bTimeGroupNamed && bTimeGroupLooked)
+    const auto lookUpTimeGroup = [&](bool bNamed, const QString& strTimeGroup) {
+        if (!bNamed && bTimeGroupLooked)
             return false;
-        nTimeGroup = lookup.TimeGroupNo(item.strTimeGroup);
+        nTimeGroup = lookup.TimeGroupNo(strTimeGroup);
         bTimeGroupLooked = true;
         return true;
     };
@@ -160,16 +198,16 @@ void ImportRightRows(BackgroundJob& job, ImportFile& file, const RightImportLook
         std::map<int, ACCESSRIGHT> rights;
         QSet<int> rowDevices;
         QString strProblem;
-        for (const QString& strText : file.Cell(nRow, 3).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            const Item item = SplitItem(strText);
-            const std::vector<const DEVICE_DOOR*> doors = OrvoClient::DoorsNamed(lookup.devices, item.strName, nRowDevice);
+        for (const QString& strText : RightFileText::SplitItems(file.Cell(nRow, 3))) {
+            RightFileText::DoorItem item;
+            const std::vector<const DEVICE_DOOR*> doors = ItemDoors(lookup.devices, strText, item, nRowDevice);
             if (doors.size() != 1) {
                 strProblem = (doors.empty() ? Tr("No such door:") : Tr("Several controllers have this door; write it as door@controller:"))
-                             + QStringLiteral(" ") + item.strName;
+                             + QStringLiteral(" ") + item.strDoor;
                 break;
             }
             const DEVICE_DOOR* pDoor = doors.front();
-            if (lookUpTimeGroup(item))
+            if (lookUpTimeGroup(item.bTimeGroupNamed, item.strTimeGroup))
                 strTimePair = RightEncoding::LegacyTimePair(nTimeGroup);
 
             auto it = rights.find(pDoor->DEVICE_CODE);
@@ -229,7 +267,7 @@ void ImportRightRows(BackgroundJob& job, ImportFile& file, const RightImportLook
             // Roles are numbered from 1: a row that names none before any role
             // was named has no role to give.
             if (nRoleCode >= 1) {
-                lookUpTimeGroup(item);
+                lookUpTimeGroup(item.bTimeGroupNamed, item.strTimeGroup);
                 ACCESSRIGHT right;
                 right.DEVICE_CODE = nRoleCode;
                 right.OWNER_CODE = strOwner;
@@ -277,13 +315,8 @@ std::vector<const DEVICE_DOOR*> OrvoClient::DoorsNamed(const std::vector<DEVICE>
 {
     std::vector<const DEVICE_DOOR*> doors;
     const auto collect = [&](const QString& strDoor, int nDevice) {
-        for (const DEVICE& device : devices) {
-            if (nDevice != 0 && device.DEVICE_CODE != nDevice)
-                continue;
-            for (const DEVICE_DOOR& door : device.doors)
-                if (door.DOOR_NAME == strDoor)
-                    doors.push_back(&door);
-        }
+        for (const DEVICE_DOOR* pDoor : DoorsNamedExactly(devices, strDoor, nDevice))
+            doors.push_back(pDoor);
     };
     const qsizetype nAt = strName.lastIndexOf(QLatin1Char('@'));
     if (nAt > 0 && nDeviceId == 0) {
@@ -297,6 +330,20 @@ std::vector<const DEVICE_DOOR*> OrvoClient::DoorsNamed(const std::vector<DEVICE>
     }
     if (!strName.trimmed().isEmpty())
         collect(strName, nDeviceId);
+    return doors;
+}
+
+std::vector<const DEVICE_DOOR*> OrvoClient::DoorsNamedExactly(const std::vector<DEVICE>& devices,
+                                                              const QString& strName, int nDeviceId)
+{
+    std::vector<const DEVICE_DOOR*> doors;
+    for (const DEVICE& device : devices) {
+        if (nDeviceId != 0 && device.DEVICE_CODE != nDeviceId)
+            continue;
+        for (const DEVICE_DOOR& door : device.doors)
+            if (door.DOOR_NAME == strName)
+                doors.push_back(&door);
+    }
     return doors;
 }
 

@@ -10,6 +10,7 @@
 
 #include "AppPaths.h"
 #include "CDataBase.h"
+#include "Helpers.h"
 #include "DeviceOperManager.h"
 #include "DoorState.h"
 #include "EventRecorder.h"
@@ -179,8 +180,9 @@ QString OrvoClient::GetOpenMethodText(int nOpenType)
 }
 
 // --- Persons by card -----------------------------------------------------------------
-// Every card event looks its person up: through an index of the lower-cased
-// cards (the first person of a card in cache order), built again when the
+// Every card event looks its person up: through an index of the cards in the
+// one form they are compared in (CardNumberKey; the first person of a card in
+// cache order), built again when the
 // person cache changed. A hit is checked against the cache; a miss builds the
 // index again once, since the cache hands out its records to change in place
 // and a card given or replaced that way must still open the person's record.
@@ -194,7 +196,7 @@ const STAFF* OrvoClient::FindStaffByCard(const QString& strCardNo)
 {
     if (strCardNo.isEmpty())
         return nullptr;
-    const QString strKey = strCardNo.toLower();
+    const QString strKey = CardNumberKey(strCardNo);
     bool bBuilt = false;
     for (int nPass = 0; nPass < 2; ++nPass) {
         if (!m_bStaffIndexValid || m_nStaffIndexSize != m_vecStaff.size()) {
@@ -202,14 +204,14 @@ const STAFF* OrvoClient::FindStaffByCard(const QString& strCardNo)
             for (int n = int(m_vecStaff.size()) - 1; n >= 0; --n) {
                 const QString& strCard = m_vecStaff[size_t(n)].CARD_NUMBER;
                 if (!strCard.isEmpty())
-                    m_mapStaffByCard.insert(strCard.toLower(), n);
+                    m_mapStaffByCard.insert(CardNumberKey(strCard), n);
             }
             m_nStaffIndexSize = m_vecStaff.size();
             m_bStaffIndexValid = true;
             bBuilt = true;
         }
         const int n = m_mapStaffByCard.value(strKey, -1);
-        if (n >= 0 && m_vecStaff[size_t(n)].CARD_NUMBER.toLower() == strKey)
+        if (n >= 0 && CardNumberKey(m_vecStaff[size_t(n)].CARD_NUMBER) == strKey)
             return &m_vecStaff[size_t(n)];
         if (bBuilt)
             return nullptr;

@@ -6,6 +6,7 @@
 #include "OrvoClient.h"
 
 #include "CDataBase.h"
+#include "Helpers.h"
 #include "Language.h"
 #include "PageHost.h"
 #include "Prompts.h"
@@ -151,7 +152,7 @@ QString OrvoClient::StaffRecordRefusal(const STAFF& staff, bool bNew, const QStr
         for (const STAFF& cached : m_vecStaff) {
             if (cached.OWNER_CODE == staff.OWNER_CODE)
                 return Tr("person id repeat") + ":" + staff.OWNER_CODE + "; ";
-            if (!staff.CARD_NUMBER.isEmpty() && cached.CARD_NUMBER.toUpper() == staff.CARD_NUMBER.toUpper())
+            if (!staff.CARD_NUMBER.isEmpty() && CardNumberKey(cached.CARD_NUMBER) == CardNumberKey(staff.CARD_NUMBER))
                 return Tr("person card repeat") + ":" + cached.OWNER_Name + "(" + cached.OWNER_CODE + ") ; ";
             if (!staff.SUPERPASSWORD.isEmpty() && cached.SUPERPASSWORD.toUpper() == staff.SUPERPASSWORD.toUpper())
                 return cached.OWNER_Name + "(" + cached.OWNER_CODE + "):" + Tr("person SuperPassword repeat") + " ; ";
@@ -162,7 +163,8 @@ QString OrvoClient::StaffRecordRefusal(const STAFF& staff, bool bNew, const QStr
     for (const STAFF& cached : m_vecStaff) {
         if (cached.OWNER_CODE == strId)
             continue;
-        if (!staff.CARD_NUMBER.trimmed().isEmpty() && cached.CARD_NUMBER.toUpper() == staff.CARD_NUMBER.toUpper())
+        if (!staff.CARD_NUMBER.trimmed().isEmpty()
+            && CardNumberKey(cached.CARD_NUMBER) == CardNumberKey(staff.CARD_NUMBER))
             return cached.OWNER_Name + "(" + cached.OWNER_CODE + "):" + Tr("person card repeat");
         if (!staff.SUPERPASSWORD.trimmed().isEmpty()
             && cached.SUPERPASSWORD.toUpper() == staff.SUPERPASSWORD.toUpper())
@@ -198,6 +200,7 @@ STAFF* OrvoClient::FindStaff(QString strID, QString strName, QString strCardNo)
 {
     if (strID.trimmed().isEmpty() && strName.trimmed().isEmpty() && strCardNo.trimmed().isEmpty())
         return nullptr;
+    const QString strCardKey = CardNumberKey(strCardNo);
     for (STAFF& staff : m_vecStaff) {
         if (!strID.trimmed().isEmpty()) {
             if (staff.OWNER_CODE == strID)
@@ -205,7 +208,7 @@ STAFF* OrvoClient::FindStaff(QString strID, QString strName, QString strCardNo)
         } else if (!strName.trimmed().isEmpty()) {
             if (staff.OWNER_Name == strName)
                 return &staff;
-        } else if (staff.CARD_NUMBER == strCardNo) {
+        } else if (CardNumberKey(staff.CARD_NUMBER) == strCardKey) {
             return &staff;
         }
     }

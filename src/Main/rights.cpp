@@ -9,6 +9,7 @@
 #include "DeviceOperManager.h"
 #include "Language.h"
 #include "RightEncoding.h"
+#include "RightFileText.h"
 
 #include <QSet>
 
@@ -222,17 +223,22 @@ QString OrvoClient::RightDoorItems(const QString& strRightDoorID, bool bForFile)
         for (const DEVICE_DOOR& door : device->doors) {
             if ((nMask & RightEncoding::DoorMask(door.DOOR_CODE)) == 0)
                 continue;
-            // A file names the controller of a door whose name another
-            // controller's door has too, or the import could not tell them apart.
-            QString strDoor = door.DOOR_NAME;
-            if (bForFile && DoorsNamed(door.DOOR_NAME, 0).size() > 1)
+            // A file escapes the names (RightFileText.h), so that every name
+            // comes back as it went, and names the controller of a door whose
+            // name another controller's door has too, or the import could not
+            // tell them apart.
+            const auto text = [bForFile](const QString& strName) {
+                return bForFile ? RightFileText::Escape(strName) : strName;
+            };
+            QString strDoor = text(door.DOOR_NAME);
+            if (bForFile && DoorsNamedExactly(m_vecDevice, door.DOOR_NAME, 0).size() > 1)
                 strDoor += QLatin1Char('@') + QString::number(nDevice);
             // Two hexadecimal digits per door, door 0 first: the door's time group.
             const int nGroup = RightEncoding::DoorPair(strTemplate, door.DOOR_CODE).toInt(nullptr, 16);
             if (nGroup == 0) {
-                strDoorNames += Tr("Default") + ":" + strDoor + ",";
+                strDoorNames += text(Tr("Default")) + ":" + strDoor + ",";
             } else if (const TIME_GROUP* pGroup = FirstTimeGroup(m_vecTimeGroup, nGroup)) {
-                strDoorNames += pGroup->GROUP_NAME + ":" + strDoor + ",";
+                strDoorNames += text(pGroup->GROUP_NAME) + ":" + strDoor + ",";
             } else {
                 strDoorNames += strDoor + ",";
             }

@@ -8,6 +8,7 @@
 #include "OrvoClient.h"
 
 #include "CDataBase.h"
+#include "Helpers.h"
 #include "DeviceOperManager.h"
 #include "Language.h"
 #include "Prompts.h"
@@ -22,13 +23,6 @@ constexpr int kFingerprintTemplateSize = 512;
 QString Tr(const char* pKey)
 {
     return TranslateToQString(pKey);
-}
-
-// A person's card as the controller keeps it: lower case, eight characters,
-// filled up with "0" in front, cut to the last eight.
-QString CardKey(const QString& strCard)
-{
-    return (QStringLiteral("0000000000") + strCard.toLower()).right(8);
 }
 
 // One field taken over from the card record; true when it changed.
@@ -78,7 +72,9 @@ void OrvoClient::QueueCardRightRead(const QString& strDeviceID)
 void OrvoClient::GetCardRightSlot(QString, ACCESSRIGHT orvoMessage)
 {
     CDataBase* pDb = CDataBase::GetInstance();
-    const QString strCard = orvoMessage.CARD_NUMBER.toLower();
+    // A controller's card finds its person in the one form both are compared
+    // in, whole: a longer card is not another card that ends alike.
+    const QString strCard = CardNumberKey(orvoMessage.CARD_NUMBER);
     const QString strEntry = QStringLiteral("%1:%2:%3")
                                  .arg(orvoMessage.TIME_TEMPLATE_ID)
                                  .arg(orvoMessage.DEVICE_CODE)
@@ -90,7 +86,7 @@ void OrvoClient::GetCardRightSlot(QString, ACCESSRIGHT orvoMessage)
     };
 
     const auto it = std::find_if(m_vecStaff.begin(), m_vecStaff.end(),
-                                 [&strCard](const STAFF& staff) { return CardKey(staff.CARD_NUMBER) == strCard; });
+                                 [&strCard](const STAFF& staff) { return CardNumberKey(staff.CARD_NUMBER) == strCard; });
     if (it != m_vecStaff.end()) {
         orvoMessage.OWNER_CODE = it->OWNER_CODE;
         STAFF changed = *it;
@@ -152,7 +148,7 @@ void OrvoClient::GetCardRightSlot(QString, ACCESSRIGHT orvoMessage)
     STAFF staff;
     staff.OWNER_CODE = orvoMessage.CARD_NUMBER;
     staff.OWNER_Name = orvoMessage.CARD_NUMBER;
-    staff.CARD_NUMBER = orvoMessage.CARD_NUMBER;
+    staff.CARD_NUMBER = strCard;
     staff.OWNER_SEX = 0;
     staff.CERTIFICATE_TYPE = 0;
     staff.MARRIAGESTATUS = 0;

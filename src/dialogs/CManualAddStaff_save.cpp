@@ -113,7 +113,11 @@ bool CManualAddStaff::CheckPerson(STAFF& staff)
     } else if (staff.PASSWORD.trimmed().size() > 6) {
         strRefusal = Tr("CardPassword length is  6");
     }
-    if (strRefusal.isEmpty()) {
+    // The card rule is for a card typed or changed here: a card the person
+    // already holds (a customer's long number, a list of cards) stays as it
+    // is, or the person could not be edited at all.
+    const bool bHeldCard = m_bModify == 1 && m_openPerson && staff.CARD_NUMBER == m_openPerson->CARD_NUMBER;
+    if (strRefusal.isEmpty() && !bHeldCard) {
         QString strCard;
         if (!NormaliseCardNumber(staff.CARD_NUMBER, strCard))
             strRefusal = CardNumberRefusal(staff.CARD_NUMBER);

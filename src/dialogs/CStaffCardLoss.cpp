@@ -286,7 +286,8 @@ void CStaffCardLoss::CardInCheckOut(const QString& strCard, bool& bClose)
 void CStaffCardLoss::CardForPerson(const QString& strCard, bool& bClose)
 {
     if (m_strHandledCard.isEmpty() && !m_person.CARD_NUMBER.isEmpty()) {
-        if (strCard != m_person.CARD_NUMBER) {
+        // The reader and the database may spell one card differently.
+        if (CardNumberKey(strCard) != CardNumberKey(m_person.CARD_NUMBER)) {
             if (strCard != m_strLastCard)
                 ShowError(Tr("old card is not right!"));
             m_strLastCard = strCard;
@@ -339,7 +340,7 @@ void CStaffCardLoss::OnBtnClickOK(QString strCard)
         return;
     }
     m_strNewCard = strCard;
-    if (m_strNewCard == m_person.CARD_NUMBER) {
+    if (CardNumberKey(m_strNewCard) == CardNumberKey(m_person.CARD_NUMBER)) {
         Finish();
         return;
     }

@@ -251,12 +251,28 @@ SaveResult SaveTree(const QVariantList& names, const QVariantList& ids, const QV
         added.push_back(node);
     }
 
+    // Nodes and the rows under them are found by full name, so renames that
+    // take each other's names (a swap, a chain) would merge their rows, in
+    // the database and in the window alike. When one does, every rename first
+    // moves its node to a name no node has, then to its new name: the result
+    // no longer depends on the order of the renames.
+    bool bChained = false;
+    for (const Rename& rename : renames)
+        for (const Rename& other : renames)
+            bChained = bChained || (&rename != &other && rename.strFull == other.strOldFull);
+    const auto parked = [](const Rename& rename) { return QString(QChar(0x0001)) + rename.strId; };
+
     const auto stores = [&]() {
         for (const Node* pNode : removed)
             if (!store.remove((*pNode).*f.pId))
                 return false;
+        if (bChained)
+            for (const Rename& rename : renames)
+                if (!store.modify(rename.strId, rename.strIds, parked(rename), rename.strOldFull))
+                    return false;
         for (const Rename& rename : renames)
-            if (!store.modify(rename.strId, rename.strIds, rename.strFull, rename.strOldFull))
+            if (!store.modify(rename.strId, rename.strIds, rename.strFull,
+                              bChained ? parked(rename) : rename.strOldFull))
                 return false;
         for (const Node& node : added)
             if (!store.add(node))
@@ -269,8 +285,11 @@ SaveResult SaveTree(const QVariantList& names, const QVariantList& ids, const QV
         return result;
     for (const Node* pNode : removed)
         store.removed((*pNode).*f.pId, (*pNode).*f.pFullName);
+    if (bChained)
+        for (const Rename& rename : renames)
+            store.renamed(rename.strId, parked(rename), rename.strOldFull);
     for (const Rename& rename : renames)
-        store.renamed(rename.strId, rename.strFull, rename.strOldFull);
+        store.renamed(rename.strId, rename.strFull, bChained ? parked(rename) : rename.strOldFull);
     if (store.listed)
         for (int i = 0; i < nEntries; ++i)
             store.listed(names[i].toString());

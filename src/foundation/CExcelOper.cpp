@@ -51,6 +51,22 @@ QString SaveFailure(const QString& strPath, const char* pReason)
         + QStringLiteral(": ") + TranslateText(pReason);
 }
 
+// The cell bounds of a workbook read, for the lines of a text file: cells
+// holding a value, and the characters of one cell.
+SheetFault TextLinesFault(const QStringList& lines, const SheetLimits& limits)
+{
+    qint64 nCells = 0;
+    for (const QString& strLine : lines) {
+        for (QStringView cell : QStringView(strLine).split(kTab)) {
+            if (cell.size() > limits.nMaxCellText)
+                return SheetFault::CellTooLong;
+            if (!cell.isEmpty() && ++nCells > limits.nMaxCells)
+                return SheetFault::TooManyCells;
+        }
+    }
+    return SheetFault::None;
+}
+
 }  // namespace
 
 CExcelOper* CExcelOper::GetInstance()
@@ -202,11 +218,22 @@ bool CExcelOper::OpenTextFile(const QString& strPath, bool bWrite)
                                                                                     : "The file does not exist."));
             return false;
         }
+        // A ".txt" file is outside input as much as a workbook: the same bounds.
+        if (info.size() > m_limits.nMaxSourceBytes) {
+            m_strLastError = WorkbookOpenFailure(strPath, SheetFault::TooLarge, 0);
+            return false;
+        }
         if (!m_file.open(QIODevice::ReadOnly)) {
             m_strLastError = ReadFailure(strPath, 0, m_file.errorString());
             return false;
         }
-        const QByteArray content = m_file.readAll();
+        // Read no more than the bound, even from a file that grows meanwhile.
+        const QByteArray content = m_file.read(m_limits.nMaxSourceBytes + 1);
+        if (content.size() > m_limits.nMaxSourceBytes) {
+            m_strLastError = WorkbookOpenFailure(strPath, SheetFault::TooLarge, 0);
+            m_file.close();
+            return false;
+        }
         if (m_file.error() != QFileDevice::NoError) {
             m_strLastError = ReadFailure(strPath, 0, m_file.errorString());
             m_file.close();
@@ -225,6 +252,12 @@ bool CExcelOper::OpenTextFile(const QString& strPath, bool bWrite)
         for (QString& strLine : lines)
             if (strLine.endsWith(QLatin1Char('\r')))
                 strLine.chop(1);
+        const SheetFault fault = TextLinesFault(lines, m_limits);
+        if (fault != SheetFault::None) {
+            m_strLastError = WorkbookOpenFailure(strPath, fault, 0);
+            m_file.close();
+            return false;
+        }
         const QString strFirst = lines.value(0);
         m_nColumnCount = int(strFirst.split(kTab).size());
         m_lines.append(strFirst);

@@ -100,11 +100,24 @@ bool NormaliseCardNumber(const QString& in, QString& out)
         const QString strCut = strCard.left(strCard.size() - kCardDigits);
         if (strCut.count(QLatin1Char('0')) != strCut.size())
             return false;
-        out = strCard.right(kCardDigits);
+        out = strCard.right(kCardDigits).toUpper();
         return true;
     }
-    out = strCard.isEmpty() ? strCard : strCard.rightJustified(kCardDigits, QLatin1Char('0'));
+    out = strCard.isEmpty() ? strCard : strCard.rightJustified(kCardDigits, QLatin1Char('0')).toUpper();
     return true;
+}
+
+QString CardNumberKey(const QString& strCard)
+{
+    QString strKey;
+    if (NormaliseCardNumber(strCard, strKey))
+        return strKey;
+    return CustomerCardNumber(strCard);
+}
+
+QString CustomerCardNumber(const QString& strCard)
+{
+    return strCard.trimmed().toUpper();
 }
 
 QString CardNumberRefusal(const QString& strCard)

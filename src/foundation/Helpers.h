@@ -25,7 +25,8 @@ bool FormatCardNumber(const QString& in, QString& out);
 bool ParseCardNumber(const QString& in, QString& out);
 
 // A card number the operator types, a reader reports or a file names, as the
-// controllers hold it: 8 hexadecimal digits. Blanks around it are dropped; a
+// controllers hold it: 8 hexadecimal digits, in upper case (the one form
+// stored and shown; "a1b2c3d4" and "A1B2C3D4" are one card). Blanks around it are dropped; a
 // shorter number is padded with "0" on the left; a longer one is taken only
 // when every digit before its last 8 is "0" (nothing of the card is lost). An
 // empty text stays empty. Anything else (another character, a longer number)
@@ -34,6 +35,15 @@ bool ParseCardNumber(const QString& in, QString& out);
 bool NormaliseCardNumber(const QString& in, QString& out);
 // The operator's text for a card number NormaliseCardNumber refused, naming it.
 QString CardNumberRefusal(const QString& strCard);
+// The form two card numbers are compared in, wherever they came from (the
+// person dialog, a controller, a reader, a file, the customer's database):
+// what NormaliseCardNumber makes of it, and a number it refuses (a customer's
+// longer number, a list of cards) trimmed in upper case. Cards stored by
+// older versions in lower case or without their leading zeros match.
+QString CardNumberKey(const QString& strCard);
+// A card number taken from a customer's database: kept as the customer writes
+// it (a longer decimal number stays whole), trimmed, in upper case.
+QString CustomerCardNumber(const QString& strCard);
 
 // --- Files named after a person -----------------------------------------------
 

@@ -102,6 +102,21 @@ private slots:
                  QStringList({strChild, "other"}));
     }
 
+    // Cards an older version stored in lower case are upper case after the
+    // upgrade; text that is no hexadecimal card stays as it was.
+    void cardNumbersAreStoredInUpperCase()
+    {
+        DbTestFixture fx("cardcase");
+        REQUIRE_TEST_DB(fx.server);
+        fx.Start();
+        QCOMPARE(fx.AdminExec("INSERT INTO ACM_owner (OWNER_CODE, CARD_NUMBER) VALUES ('P1', 'a1b2c3d4'), "
+                              "('P2', '1111aaaa,2222bbbb'), ('P3', '00C0FFEE'), ('P4', 'card-x'), ('P5', '')"),
+                 QString());
+        QVERIFY(fx.Start()->GetLastError().isEmpty());
+        QCOMPARE(fx.AdminColumn("SELECT CARD_NUMBER FROM ACM_owner ORDER BY OWNER_CODE"),
+                 QStringList({"A1B2C3D4", "1111AAAA,2222BBBB", "00C0FFEE", "card-x", ""}));
+    }
+
     void failingRequiredStepStopsTheUpgrade()
     {
         DbTestFixture fx("required");

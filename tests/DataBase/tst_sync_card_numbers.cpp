@@ -22,12 +22,13 @@ private slots:
                                    "('O''Neil', 'Neil', ''), ('P2', 'Two', ''), ('P3', 'Three', '777')")
                     .isEmpty());
         QVERIFY(fx.CustomerExec("INSERT INTO qcardchange VALUES ('O''Neil', 'A1', '2024-01-01 00:00:00'), "
-                                "('O''Neil', 'A3', '2024-03-01 00:00:00'), ('O''Neil', 'A2', '2024-02-01 00:00:00'), "
+                                "('O''Neil', ' a3', '2024-03-01 00:00:00'), ('O''Neil', 'A2', '2024-02-01 00:00:00'), "
                                 "('P3', 'B1', '2024-01-01 00:00:00')")
                     .isEmpty());
 
         STAFF neil;
         neil.OWNER_CODE = "O'Neil";
+        // The customer's number is kept whole, in the one case cards are stored in.
         QVERIFY2(pDb->SyncStaffCardNumber(&neil), qPrintable(pDb->GetLastError()));
         QCOMPARE(neil.CARD_NUMBER, QString("A3"));
         QCOMPARE(fx.local.AdminValue("SELECT CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = 'O''Neil'"), QString("A3"));

@@ -765,25 +765,44 @@ private slots:
         QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_DEPT"), QString("1"));
     }
 
-    // A door name two controllers share goes out with its controller and comes
+    // Every door name comes back to its own door, whatever it holds, and a
+    // door name two controllers share goes out with its controller and comes
     // back to that controller.
-    void rightRoundTripKeepsTheController()
+    void rightRoundTripKeepsTheDoor_data()
     {
+        QTest::addColumn<QString>("door");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("file");
+        const QStringList doors{"Back", "Hall@2", "Gate 1, north", "Lab:2", "tab\there", "say \"hi\"", "=1+2",
+                                "@16", "back\\slash\\t", "Zo\u00eb \U0001D11E \U0001F600", "Front@16"};
+        for (const QString& strFile : {QString("rights.txt"), QString("rights.xls"), QString("rights.xlsx")}) {
+            for (const QString& strDoor : doors)
+                QTest::newRow(qPrintable(strFile + ": " + strDoor)) << strDoor << "Day" << strFile;
+            QTest::newRow(qPrintable(strFile + ": time group Shift:A, late")) << "Back" << "Shift:A, late" << strFile;
+        }
+    }
+    void rightRoundTripKeepsTheDoor()
+    {
+        QFETCH(QString, door);
+        QFETCH(QString, group);
+        QFETCH(QString, file);
         STAFF staff = Person("P1", "Ann", "C1");
         Store({staff});
-        OrvoClientTestAccess::DeviceCache(client()) = {Controller(15, "127.250.1.15", {"Front", "Back"}),
+        // Controller 2's "Hall" must not take a right to controller 15's "Hall@2".
+        OrvoClientTestAccess::DeviceCache(client()) = {Controller(2, "127.250.1.2", {"Hall", "Lab", "2"}),
+                                                        Controller(15, "127.250.1.15", {"Front", door}),
                                                         Controller(16, "127.250.1.16", {"Front"})};
-        OrvoClientTestAccess::TimeGroups(client()) = {Group(1, "Day")};
-        persons().front().DOOR_RIGHT_DOOR = "01FFFFFF:16:8";
+        OrvoClientTestAccess::TimeGroups(client()) = {Group(1, group), Group(2, "Night")};
+        persons().front().DOOR_RIGHT_DOOR = "FF02FFFF:15:4,01FFFFFF:16:8";
         OrvoClientTestAccess::RightIdList(client()) = {"P1"};
-        const QString strPath = m_dir.filePath("rights.xls");
+        const QString strPath = m_dir.filePath(file);
         QFile::remove(strPath);
         prompts().saveFileAnswers = {strPath};
         client().ExportRights(true);
 
         Run(RightImport, strPath);
         QCOMPARE(Reported(), QStringList());
-        QCOMPARE(DeviceRows(), QStringList({"P1:16:8:01FFFFFF:1"}));
+        QCOMPARE(DeviceRows(), QStringList({"P1:15:4:FF02FFFF:1", "P1:16:8:01FFFFFF:1"}));
     }
 
     // --- Controllers and areas ------------------------------------------------------
@@ -803,12 +822,20 @@ private slots:
                         {"21", "127.250.1.21", Tr("four one"), "HQ\\Gate;HQ\\Yard\\;", "In1;;In2"},
                         {"22", "127.250.1.22", "2", "Hall;Pre\\Back", "Left"},
                         {"23", "127.250.1.23", "4", "", ""},
-                        {"15", "127.250.1.99", "1", "", ""},
-                        {"24", "127.250.1.15", "1", "", ""},
+                        {"15", "127.250.1.99", "1", "Ghost\\Id;", ""},
+                        {"24", "127.250.1.15", "1", "Ghost\\Address;", ""},
                         {"", "127.250.1.31", "2", "", ""},
                         {"abc", "127.250.1.32", "2", "", ""},
-                        {"25", "127.250.1.25", "one two", ";", ""}};
+                        {"25", "127.250.1.25", "one two", ";", ""},
+                        {"26", "127.250.1.26", "2", "HQ\\Gate;Ghost\\Refused;", ""}};
+        // A refused row leaves none of its areas, those the database took
+        // before the controller was refused included.
+        QCOMPARE(m_db->AdminExec("CREATE TRIGGER refuse_device BEFORE INSERT ON ACM_DEV_CONTROL FOR EACH ROW "
+                                 "IF NEW.DEVICE_CODE = 26 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = "
+                                 "'controller refused by the test'; END IF"),
+                 QString());
         Run(DeviceImport, WriteText("devices", rows));
+        m_db->AdminExec("DROP TRIGGER refuse_device");
 
         QCOMPARE(m_db->AdminColumn("SELECT DEVICE_CODE FROM ACM_DEV_CONTROL ORDER BY DEVICE_CODE"),
                  QStringList({"15", "21", "22", "23", "25"}));
@@ -844,11 +871,15 @@ private slots:
 
         // Every refused row once, with its row and id.
         const QString strRow = QDir::toNativeSeparators(m_dir.filePath("devices.txt")) + ": " + Tr("row") + " ";
-        QCOMPARE(Reported(), QStringList({strRow + "2 (): " + Tr("Device Code is not null"),
-                                          strRow + "6 (15): " + Tr("Data repeat:") + "15/127.250.1.99",
-                                          strRow + "7 (24): " + Tr("Device IP  cannot repeat!"),
-                                          strRow + "8 (): " + Tr("Device Code is not null"),
-                                          strRow + "9 (abc): " + Tr("Device ID error:") + "abc"}));
+        const QStringList reported = Reported();
+        QCOMPARE(reported.mid(0, 5), QStringList({strRow + "2 (): " + Tr("Device Code is not null"),
+                                                  strRow + "6 (15): " + Tr("Data repeat:") + "15/127.250.1.99",
+                                                  strRow + "7 (24): " + Tr("Device IP  cannot repeat!"),
+                                                  strRow + "8 (): " + Tr("Device Code is not null"),
+                                                  strRow + "9 (abc): " + Tr("Device ID error:") + "abc"}));
+        QCOMPARE(reported.size(), 6);
+        QVERIFY2(reported[5].startsWith(strRow + "11 (26): " + Tr("DB OPERATOR error:") + "controller refused by the test"),
+                 qPrintable(reported[5]));
         QCOMPARE(prompts().hintResults.last(), QString("ok (last)"));
 
         // Registered with all doors and logged in once, at the end.

@@ -192,7 +192,10 @@ private slots:
         QTest::newRow("id first") << "P2" << "Ann" << "" << "P2";
         QTest::newRow("name when no id") << " " << "Ann" << "0CD" << "P1";
         QTest::newRow("card") << "" << "" << "0CD" << "P2";
-        QTest::newRow("card in other case") << "" << "" << "0cd" << "";
+        // A card is one card in whatever case and length a reader or file gives it.
+        QTest::newRow("card in other case") << "" << "" << "0cd" << "P2";
+        QTest::newRow("card in another form") << "" << "" << " 000000cd " << "P2";
+        QTest::newRow("another card") << "" << "" << "10CD" << "";
         QTest::newRow("all blank") << " " << " " << "" << "";
     }
 

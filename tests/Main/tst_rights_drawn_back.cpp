@@ -134,8 +134,8 @@ private slots:
                                                      << "ChangeStaffRightToList";
         QTest::newRow("a new controller: added") << "0000ab12" << 17 << 1 << "00000000:15:8,00000000:16:15,00000000:17:1"
                                                  << "AddStaffRightToList";
-        QTest::newRow("long card by its last eight") << "34abcdef" << 17 << 8 << ",00000000:17:8"
-                                                     << "AddStaffRightToList";
+        QTest::newRow("long card, whole, in another case") << "1234abcdef" << 17 << 8 << ",00000000:17:8"
+                                                           << "AddStaffRightToList";
     }
 
     void rightsOfTheControllerAreRecorded()
@@ -146,7 +146,7 @@ private slots:
         QFETCH(QString, expectedRights);
         QFETCH(QString, expectedSignal);
         client().GetCardRightSlot("", CardRecord(strCard, nDevice, nMask));
-        const STAFF* pStaff = client().FindStaff("", "", strCard == "34abcdef" ? "1234ABCDEF" : "AB12");
+        const STAFF* pStaff = client().FindStaff("", "", strCard == "1234abcdef" ? "1234ABCDEF" : "AB12");
         QCOMPARE(pStaff->DOOR_RIGHT_DOOR, expectedRights);
         QCOMPARE(window().CallsOf({"AddStaffRightToList", "ChangeStaffRightToList"}).size(), 1);
         QCOMPARE(window().CallsOf(expectedSignal).size(), 1);
@@ -164,6 +164,7 @@ private slots:
         const STAFF* pNew = Cached("00c0ffee");
         QVERIFY(pNew);
         QCOMPARE(pNew->OWNER_Name, QString("00c0ffee"));
+        QCOMPARE(pNew->CARD_NUMBER, QString("00C0FFEE"));
         QCOMPARE(pNew->DEPT_FULL_NAME, QString());
         QCOMPARE(pNew->DOOR_RIGHT_DOOR, QString("01000000:15:8,00000000:16:4"));
         QCOMPARE(persons().size(), size_t(3));
@@ -172,6 +173,19 @@ private slots:
         QCOMPARE(window().ArgsOf("AddStaffToList")[0].value(6).toString(), QString("00c0ffee"));
         QCOMPARE(window().CallsOf("AddStaffRightToList").size(), 2);
         QVERIFY(OrvoClientTestAccess::PersonsShown(client()).contains("00c0ffee"));
+    }
+
+    // A card is matched whole: one that only ends like a person's longer card
+    // is another card, and its rights are not that person's.
+    void aCardThatOnlyEndsLikeALongOneIsAnotherCard()
+    {
+        client().GetCardRightSlot("", CardRecord("34abcdef", 17, 8));
+        QCOMPARE(Cached("P2")->DOOR_RIGHT_DOOR, QString());
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_DEVICE_RIGHT WHERE OWNER_CODE = 'P2'"), QString("0"));
+        const STAFF* pNew = Cached("34abcdef");
+        QVERIFY(pNew);
+        QCOMPARE(pNew->CARD_NUMBER, QString("34ABCDEF"));
+        QCOMPARE(pNew->DOOR_RIGHT_DOOR, QString("00000000:17:8"));
     }
 
     void aRecordTheDatabaseRefusesChangesNoCache()
@@ -189,7 +203,7 @@ private slots:
 
         // The next record is handled as usual.
         m_db->AdminExec("DROP TRIGGER refuse_change");
-        client().GetCardRightSlot("", CardRecord("34abcdef", 17, 8));
+        client().GetCardRightSlot("", CardRecord("1234abcdef", 17, 8));
         QCOMPARE(window().CallsOf("AddStaffRightToList").size(), 1);
     }
 

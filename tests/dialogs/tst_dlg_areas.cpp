@@ -378,6 +378,72 @@ private slots:
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
 
+    // Renames in one save do not depend on their order: nodes that swap or
+    // pass on their names keep their own doors and persons, in the database
+    // and in the window, which renames by full name in the order it is told.
+    void treeRenamesInOneSaveKeepTheirRows_data()
+    {
+        QTest::addColumn<bool>("bAreas");
+        QTest::addColumn<QStringList>("newNames");  // of North, South, East
+        for (const bool bAreas : {true, false}) {
+            const char* pTree = bAreas ? "areas" : "departments";
+            QTest::addRow("%s swapped", pTree) << bAreas << QStringList{"South", "North", "East"};
+            QTest::addRow("%s in a chain", pTree) << bAreas << QStringList{"South", "East", "West"};
+            QTest::addRow("%s in a ring", pTree) << bAreas << QStringList{"South", "East", "North"};
+            QTest::addRow("%s one renamed", pTree) << bAreas << QStringList{"West", "South", "East"};
+        }
+    }
+    void treeRenamesInOneSaveKeepTheirRows()
+    {
+        QFETCH(bool, bAreas);
+        QFETCH(QStringList, newNames);
+        const QStringList oldNames{"North", "South", "East"};
+        const QStringList ids{"n1", "n2", "n3"};
+        for (int i = 0; i < ids.size(); ++i) {
+            if (bAreas) {
+                AddArea(ids[i], ids[i], oldNames[i]);
+                QCOMPARE(m_db->AdminExec(QString("INSERT INTO ACM_DEV_DOOR (DEVICE_CODE, DOOR_CODE, AREANAME) "
+                                                 "VALUES (1, %1, '%2')")
+                                             .arg(i)
+                                             .arg(oldNames[i])),
+                         QString());
+            } else {
+                AddDepartment(ids[i], ids[i], oldNames[i]);
+                AddPerson(QString::number(i), oldNames[i]);
+            }
+        }
+        std::unique_ptr<CDepartmentManager> pDepartments;
+        if (bAreas) {
+            MakeManualAdd();
+            m_main.calls.clear();
+            Areas()->OnBtnAreaOk(List(newNames), List(ids), List(ids), "3");
+        } else {
+            pDepartments = std::make_unique<CDepartmentManager>(nullptr, &m_main, &m_prompts, new FakePageHost);
+            m_main.calls.clear();
+            pDepartments->OnBtnDeptOk(List(newNames), List(ids), List(ids), "3", "");
+        }
+        QCOMPARE(m_prompts.boxes.size(), 0);
+
+        const QString strTable = bAreas ? "ACM_AREAR" : "ACM_DEPT";
+        const QString strId = bAreas ? "AREAR_ID" : "DEPT_ID";
+        QCOMPARE(Rows(QString("SELECT FULL_NAME FROM %1 ORDER BY %2").arg(strTable, strId)), newNames);
+        QCOMPARE(Rows(bAreas ? "SELECT AREANAME FROM ACM_DEV_DOOR ORDER BY DOOR_CODE"
+                             : "SELECT DEPT_FULL_NAME FROM ACM_owner ORDER BY OWNER_CODE"),
+                 newNames);
+        QStringList shown = oldNames;
+        const QRegularExpression rename(bAreas ? R"(^RenameDeviceArea\([^,]*,([^,]*),[^,]*,([^,]*)\)$)"
+                                               : R"(^RenameStaffDepartment\([^,]*,([^,]*),[^,]*,([^,]*)\)$)");
+        for (const QString& strCall : m_main.calls) {
+            const QRegularExpressionMatch match = rename.match(strCall);
+            if (!match.hasMatch())
+                continue;
+            for (QString& strName : shown)
+                if (strName == match.captured(2))
+                    strName = match.captured(1);
+        }
+        QCOMPARE(shown, newNames);
+    }
+
     void departmentRenamedToADeletedOnesNameKeepsItsPersons()
     {
         AddDepartment("d1", "d1", "Sales");

@@ -374,9 +374,18 @@ private slots:
         QVERIFY(!bench.oper->IsOpen());
     }
 
+    // The old card as an older version may have stored it (in lower case) is
+    // still the card the reader reads.
+    void oldCardLoggedOutFirstWithType2_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("as the reader reads it") << kOldCard;
+        QTest::newRow("stored in lower case") << kOldCard.toLower();
+    }
     void oldCardLoggedOutFirstWithType2()
     {
-        const STAFF person = Person("P1", kOldCard);
+        QFETCH(QString, stored);
+        const STAFF person = Person("P1", stored);
         ReaderBench bench;
         auto pDialog = CardLoss(bench, 2, kType2Key, &person);
         FakePageHost* pPage = PageOf(pDialog.get());

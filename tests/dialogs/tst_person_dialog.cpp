@@ -385,6 +385,8 @@ private slots:
         QTest::newRow("short card padded") << "12AB" << " 654321 " << "000012AB";
         QTest::newRow("long card, only zeros cut") << "0012CD34EF" << "123456" << "12CD34EF";
         QTest::newRow("no card") << "" << "123456" << "";
+        // One form of a card everywhere: upper-case hexadecimal.
+        QTest::newRow("lower case in upper case") << " a1b2c3d4 " << "123456" << "A1B2C3D4";
     }
     void newPersonIsStored()
     {
@@ -456,6 +458,44 @@ private slots:
         // The cache keeps the rights it had.
         QCOMPARE(m_main.persons[0].DOOR_RIGHT_DOOR, staff.DOOR_RIGHT_DOOR);
         QCOMPARE(Stored("P1", "OWNER_TEL"), list[3].toString());
+    }
+
+    // The card rule is for a card typed or changed in the dialog: a person
+    // whose card came from elsewhere stays editable, and only a new card is
+    // checked.
+    void cardRuleAppliesToATypedCardOnly_data()
+    {
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("customer card kept") << "1234567890" << "1234567890" << "" << "1234567890";
+        QTest::newRow("card list kept") << "11111111,22222222" << "11111111,22222222" << "" << "11111111,22222222";
+        QTest::newRow("customer card changed to a good one") << "1234567890" << "00c0ffee" << "" << "00C0FFEE";
+        QTest::newRow("card changed to a long one")
+            << "00000011" << "1234567890" << "A card number is at most 8 hexadecimal digits: 1234567890"
+            << "00000011";
+        QTest::newRow("card list changed") << "11111111,22222222" << "11111111,33333333"
+                                           << "A card number is at most 8 hexadecimal digits: 11111111,33333333"
+                                           << "11111111,22222222";
+    }
+    void cardRuleAppliesToATypedCardOnly()
+    {
+        QFETCH(QString, held);
+        QFETCH(QString, typed);
+        QFETCH(QString, refusal);
+        QFETCH(QString, stored);
+        const STAFF staff = Keep("P1", held, false);
+        const QString strTelBefore = Stored("P1", "OWNER_TEL");
+        m_dialog->OpenModifyStaff(staff);
+        QVariantList list = PersonList("P1", staff.OWNER_Name);
+        list[3] = "555";
+        list[24] = typed;
+        m_dialog->OnAddStaff(list);
+        QCOMPARE(m_prompts.texts(), refusal.isEmpty() ? QStringList() : QStringList({refusal}));
+        QCOMPARE(Stored("P1", "CARD_NUMBER"), stored);
+        QCOMPARE(Stored("P1", "OWNER_TEL"), refusal.isEmpty() ? QString("555") : strTelBefore);
+        QCOMPARE(m_main.persons[0].CARD_NUMBER, stored);
     }
 
     void changedIdToOneInUseIsRefused()

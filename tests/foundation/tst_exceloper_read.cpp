@@ -251,7 +251,10 @@ private slots:
         for (int i = 0; i < 50; ++i)
             many += "\"" + QByteArray::number(i) + "\"\t\"Person\"\n";
         QVERIFY(WriteFile(strText, many));
-        for (const QString& strFile : {m_strXlsx, m_strOds, m_strXls, strText}) {
+        // A ".txt" import is read by the text mode, under the same bounds.
+        const QString strBare = path("many.txt");
+        QVERIFY(WriteFile(strBare, QByteArray(many).replace("\"", "")));
+        for (const QString& strFile : {m_strXlsx, m_strOds, m_strXls, strText, strBare}) {
             const QString strName = QFileInfo(strFile).fileName();
             QTest::newRow(qPrintable(strName + " cells")) << strFile << qint64(5) << limits.nMaxCellText
                                                           << limits.nMaxSourceBytes << QString(kTooManyCells);

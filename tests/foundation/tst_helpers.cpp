@@ -61,6 +61,30 @@ private slots:
         QTEST(out, "out");
     }
 
+    // One form of a card number: what is stored, and what two numbers are
+    // compared in, whoever wrote them.
+    void cardNumberForms_data()
+    {
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("normalised");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("lower case") << " a1b2c3d4 " << true << "A1B2C3D4" << "A1B2C3D4";
+        QTest::newRow("short, padded") << "12ab" << true << "000012AB" << "000012AB";
+        QTest::newRow("zeros in front cut") << "0000c0ffee" << true << "00C0FFEE" << "00C0FFEE";
+        QTest::newRow("customer's long number") << "1234567890" << false << "" << "1234567890";
+        QTest::newRow("card list") << "1111aaaa,2222bbbb" << false << "" << "1111AAAA,2222BBBB";
+        QTest::newRow("empty") << "" << true << "" << "";
+    }
+    void cardNumberForms()
+    {
+        QFETCH(QString, in);
+        QString out;
+        QTEST(NormaliseCardNumber(in, out), "valid");
+        QTEST(out, "normalised");
+        QTEST(CardNumberKey(in), "key");
+    }
+
     void hexBytes()
     {
         const char bytes[] = {0x0A, char(0xFF)};
