@@ -133,6 +133,7 @@ public:
     static void SetUpgradeFile(OrvoClient& client, const QString& strFile) { client.m_strUpgradeFile = strFile; }
     static bool SyncRunning(const OrvoClient& client) { return client.m_bSyncRunning; }
     static void SetSyncRunning(OrvoClient& client, bool bRunning) { client.m_bSyncRunning = bRunning; }
+    static void ForgetSyncFailureTold(OrvoClient& client) { client.m_bSyncFailureTold = false; }
     // A right download of the change-record chain under way.
     static void StartSyncDownload(OrvoClient& client)
     {
