@@ -154,6 +154,28 @@ private slots:
         CDataBase::ReleaseInstance();
     }
 
+    // A test's folder takes the private server started in it along: left
+    // running, it would hold its port after the folder has gone.
+    void aTestFolderEndsItsServer()
+    {
+        if (!HaveServerPrograms())
+            QSKIP("no MariaDB server programs on this machine");
+        pid_t pid = 0;
+        {
+            TempAppDir dir;
+            WriteConfig(dir, "127.0.0.1", FreePort());
+            CDataBase* pDb = CDataBase::GetInstance();
+            QVERIFY2(pDb->GetLastError().isEmpty(), qPrintable(pDb->GetLastError()));
+            CDataBase::ReleaseInstance();
+            pid = pid_t(dir.read("LocalDataBase/mysqld.pid").trimmed().toLongLong());
+            QVERIFY(pid > 0 && kill(pid, 0) == 0);
+        }
+        const bool bGone = kill(pid, 0) != 0;
+        if (!bGone)
+            kill(pid, SIGKILL);
+        QVERIFY(bGone);
+    }
+
     // An installation that uses another server on this machine: when it is
     // stopped, no private server takes its port with an empty database.
     void stoppedServerIsReportedNotReplaced_data()
