@@ -40,7 +40,7 @@ function(orvo_add_test)
     set(labels ${T_LABELS})
   endif()
   set_tests_properties(${T_NAME} PROPERTIES LABELS "${labels}" TIMEOUT 600
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;ORVO_PAGE_LOAD_TIMEOUT_MS=60000")
   if("web" IN_LIST labels)
     # A page still alive when the application object goes is torn down out of
     # order by the web engine; every window must be gone before that.

@@ -29,4 +29,12 @@ source <(sed 's/ORVO_TEST_DB_/ORVO_TEST_SYNC_DB_/' "$sync_dir/env")
 
 export QT_QPA_PLATFORM=offscreen
 export QTWEBENGINE_DISABLE_SANDBOX=1
-ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j "${ORVO_JOBS:-$(nproc)}" "$@"
+# Every process a test starts inherits this mark (the two servers above were
+# started before it): what still carries it when the tests are done was left
+# behind by a test. Other runs on the same machine have marks of their own.
+export ORVO_TEST_RUN="$$-$(date +%s%N)"
+status=0
+ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j "${ORVO_JOBS:-$(nproc)}" "$@" || status=$?
+
+bash scripts/leftover-processes.sh "$ORVO_TEST_RUN" || status=1
+exit $status

@@ -134,6 +134,12 @@ Kind Classify(const QString& strNativeCode, const QString& strSqlState, const QS
     // network read and write errors.
     if (strSqlState.startsWith(QLatin1String("08")))
         return Kind::LostConnection;
+    // Every answer of a server carries an SQLSTATE or a number. Without either
+    // the driver had nothing to ask (ODBC without a statement handle on a dead
+    // connection, whatever text Qt adds): the server has refused nothing.
+    const QString strCode = strNativeCode.trimmed();
+    if ((strCode.isEmpty() || strCode == QLatin1String("0")) && strSqlState.trimmed().isEmpty())
+        return Kind::LostConnection;
     static const QStringList lostCodes = {"2006", "2013", "2002", "5013", "5014"};
     if (lostCodes.contains(strNativeCode))
         return Kind::LostConnection;
@@ -170,6 +176,17 @@ QString TimeoutOptions(int nLoginSeconds, int nQuerySeconds)
     return QString("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%2").arg(nLoginSeconds).arg(nQuerySeconds);
 }
 
+QString TdsVersionFor(const QString& strDriver, const QString& strTdsVersion)
+{
+    // Left to guess, FreeTDS tries one protocol version after another and
+    // forgets the login time-out on the way: a server that takes the connection
+    // and never answers holds the caller for good. 7.4 is what every SQL Server
+    // since 2012 speaks; an older one answers with its own version.
+    if (strTdsVersion.trimmed().isEmpty() && strDriver.contains(QLatin1String("FreeTDS"), Qt::CaseInsensitive))
+        return QString::fromLatin1(kFreeTdsVersion);
+    return strTdsVersion.trimmed();
+}
+
 bool Odbc(const QString& strDriver, const QString& strHost, const QString& strDatabase, const QString& strPort,
           const QString& strTdsVersion, QString* pOut, QString* pBadValue)
 {
@@ -185,7 +202,7 @@ bool Odbc(const QString& strDriver, const QString& strHost, const QString& strDa
         {"SERVER", "SyncDataBase/HostName", strHost, true},
         {"DATABASE", "SyncDataBase/DbName", strDatabase, true},
         {"PORT", "SyncDataBase/OdbcPort", strPort, false},
-        {"TDS_Version", "SyncDataBase/TdsVersion", strTdsVersion, false},
+        {"TDS_Version", "SyncDataBase/TdsVersion", TdsVersionFor(strDriver, strTdsVersion), false},
     };
     QStringList parts;
     for (const Item& item : items) {

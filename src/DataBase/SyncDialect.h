@@ -105,8 +105,13 @@ namespace SyncConnectString {
 // (false).
 bool Braced(const QString& strValue, QString* pOut);
 
+// The TDS protocol version a FreeTDS driver is given when the settings name
+// none: without one it ignores the login time-out.
+constexpr const char* kFreeTdsVersion = "7.4";
+QString TdsVersionFor(const QString& strDriver, const QString& strTdsVersion);
+
 // "DRIVER={driver};SERVER={host};DATABASE={database}", then ";PORT={port}" and
-// ";TDS_Version={version}" where those are set. False with *pBadValue naming
+// ";TDS_Version={version}" where those are set (for FreeTDS always). False with *pBadValue naming
 // the setting when a value cannot be braced.
 bool Odbc(const QString& strDriver, const QString& strHost, const QString& strDatabase, const QString& strPort,
           const QString& strTdsVersion, QString* pOut, QString* pBadValue);

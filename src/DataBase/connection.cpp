@@ -324,9 +324,21 @@ bool CDataBase::CreateDbOn(const QString& strConnection, const QString& strHost,
     db.setUserName(strUser);
     db.setPassword(strPwd);
     db.setPort(nPort);
-    if (OpenConnection(db)) {
-        PrivateServerChosen(true);
-    } else if (!UseRunningLocalServer(db)) {
+    // An installation with a private server goes there first: the configured
+    // host of this machine may lead to another server (the system's socket, a
+    // server on the same port) that would refuse the account or, worse, take
+    // it in with a database of its own.
+    // The settings dialog, which starts no server, still tries the host it
+    // was given.
+    const bool bPrivateChosen =
+        m_nConnectType != 3 && IsThisMachine(strHost) && IniConfigHelp().GetPrivateServer() == 1;
+    bool bOpen = bPrivateChosen && UseRunningLocalServer(db);
+    if (!bOpen && (!bPrivateChosen || !bStartService) && OpenConnection(db)) {
+        if (!bPrivateChosen)
+            PrivateServerChosen(true);
+        bOpen = true;
+    }
+    if (!bOpen && !UseRunningLocalServer(db)) {
         qDebug() << "CreateDb 1 :" << TimeText();
         if (m_bFirstRun && bStartService) {
             QThread::msleep(1000);
@@ -339,21 +351,31 @@ bool CDataBase::CreateDbOn(const QString& strConnection, const QString& strHost,
         // Only a server that cannot be reached on this machine is ours to start;
         // a server that answers and refuses (account, password) is not.
         const int nCode = openError.nativeErrorCode().toInt();
-        if (!IsThisMachine(strHost) || nCode < 2000 || nCode > 2999 || !PrivateServerChosen(false))
+        if (!bPrivateChosen
+            && (!IsThisMachine(strHost) || nCode < 2000 || nCode > 2999 || !PrivateServerChosen(false)))
             return false;
 
         StartMySqlService();
+        // Without it there is nothing to wait for; what kept it says so.
+        if (m_strLocalSocket.isEmpty()) {
+            if (LastError().isEmpty())
+                LastError() = TranslateToQString("The client's own database server did not start; its log is "
+                                                 "LocalDataBase/error.log beside the program.");
+            return false;
+        }
         db.close();
         ApplyLocalServer(db);
-        bool bOpen = OpenConnection(db);
+        bOpen = OpenConnection(db);
         for (int nRetry = 0; !bOpen && nRetry < 5; ++nRetry) {
             qDebug() << "CreateDb 2 :" << TimeText();
             QThread::msleep(1000);
             QCoreApplication::processEvents();
             bOpen = OpenConnection(db);
         }
-        if (!bOpen)
+        if (!bOpen) {
+            LastError() = db.lastError().text();
             return false;
+        }
         LastError().clear();
         QThread::msleep(100);
     }

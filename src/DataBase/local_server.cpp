@@ -15,6 +15,7 @@
 #include "AppPaths.h"
 #include "BufferPool.h"
 #include "IniConfigHelp.h"
+#include "Language.h"
 #include "SqlQuote.h"
 
 #include <QDebug>
@@ -29,6 +30,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QThread>
 
 #include <pwd.h>
@@ -90,6 +92,19 @@ bool ProcessAlive(qint64 nPid)
     return nPid > 0 && kill(static_cast<pid_t>(nPid), 0) == 0;
 }
 
+// Whether nothing listens on the loopback port: the private server can take it.
+bool PortFree(int nPort)
+{
+    QTcpServer probe;
+    return nPort > 0 && nPort < 65536 && probe.listen(QHostAddress::LocalHost, quint16(nPort));
+}
+
+int AnyFreePort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
 bool SocketAccepts()
 {
     QLocalSocket socket;
@@ -120,12 +135,14 @@ bool CDataBase::LocalServerRunning() const
 
 void CDataBase::ApplyLocalServer(QSqlDatabase& db) const
 {
-    // A host of "" or "localhost" makes the client library use a socket; the
-    // private server's socket lies in its own folder.
-    const QString strHost = db.hostName();
-    const bool bSocketHost = strHost.isEmpty() || strHost.compare("localhost", Qt::CaseInsensitive) == 0;
-    if (!m_strLocalSocket.isEmpty() && bSocketHost)
-        db.setConnectOptions("UNIX_SOCKET=" + m_strLocalSocket);
+    // The private server is reached through the socket in its own folder, the
+    // one way that cannot end at another server of this machine: a host of
+    // "localhost" makes the client library use a socket, any other host would
+    // go by TCP to whatever holds the port.
+    if (m_strLocalSocket.isEmpty() || !IsThisMachine(db.hostName()))
+        return;
+    db.setHostName("localhost");
+    db.setConnectOptions("UNIX_SOCKET=" + m_strLocalSocket);
 }
 
 bool CDataBase::PrivateServerChosen(bool bConfiguredServerAnswers)
@@ -195,8 +212,26 @@ void CDataBase::StartMySqlService()
         return;
     }
 
+    // The port is chosen when the data folder is set up: the configured one
+    // where it is free, else one that is, kept in Config.ini from then on. A
+    // port taken later is said, never silently changed: other programs of the
+    // site may reach the server there.
+    const bool bNewFolder = !QFile::exists(strData + "/mysql");
+    int nPort = m_nServerPort > 0 ? m_nServerPort : 3306;
+    if (!PortFree(nPort)) {
+        if (!bNewFolder) {
+            LastError() = TranslateToQString("The port %1 of the client's own database server (Config.ini, "
+                                             "DataBase/Port) is taken by another program; end that program or "
+                                             "set a free port there.")
+                              .arg(nPort);
+            qDebug().noquote() << "StartMySqlService:" << LastError();
+            return;
+        }
+        nPort = AnyFreePort();
+    }
+
     const bool bRoot = geteuid() == 0;
-    if (!QFile::exists(strData + "/mysql")) {
+    if (bNewFolder) {
         QStringList args = {"--no-defaults", "--datadir=" + strData, "--skip-test-db",
                             "--lower-case-table-names=1", "--auth-root-authentication-method=socket"};
         if (bRoot)
@@ -224,7 +259,7 @@ void CDataBase::StartMySqlService()
                         "--datadir=" + strData,
                         "--tmpdir=" + strTmp,
                         "--socket=" + SocketPath(),
-                        "--port=" + QString::number(m_nServerPort > 0 ? m_nServerPort : 3306),
+                        "--port=" + QString::number(nPort),
                         "--bind-address=127.0.0.1",
                         "--lower-case-table-names=1",
                         "--pid-file=" + PidPath(),
@@ -258,6 +293,10 @@ void CDataBase::StartMySqlService()
     }
 
     m_strLocalSocket = SocketPath();
+    if (nPort != m_nServerPort || bNewFolder) {
+        m_nServerPort = nPort;
+        IniConfigHelp().SetPort(nPort);
+    }
     if (!CreateLocalServerAccount())
         qDebug() << "StartMySqlService: the account of Config.ini could not be set up";
 }

@@ -376,7 +376,13 @@ bool CDataBase::ExecSyncSql(QSqlQuery* pQuery, const QString& strSql, const QStr
         return false;
     if (RunSyncStatement(db, *pQuery, strSql))
         return succeeded();
-    LastError() = ThreadSyncFailure().strText + "\t;";
+    // Lost again: left open, the dead handle would fail every later statement
+    // without a word; closed, the next one opens a new connection.
+    const SyncFailure again = ThreadSyncFailure();
+    if (SyncErrors::Classify(again.strNativeCode, again.strSqlState, again.strText)
+        == SyncErrors::Kind::LostConnection)
+        db.close();
+    LastError() = again.strText + "\t;";
     return false;
 }
 

@@ -10,7 +10,11 @@ ClientProcess::~ClientProcess() = default;
 
 void ClientProcess::Quit()
 {
-    QCoreApplication::quit();
+    // Not quit(): Qt 6 first asks every window to close and drops the request
+    // when one refuses, as the lock does; and outside the application's own
+    // loop quit() does nothing at all. exit() also ends a dialog's loop that
+    // is running, and one opened later returns at once.
+    QCoreApplication::exit(0);
 }
 
 bool ClientProcess::StartAgain()

@@ -788,6 +788,9 @@ private:
     // the end of a change-record chain whose right download failed.
     void ReloadStaffCache();
     void EndSyncAfterFailedDownload();
+    void TellSyncFailure(const QString& strText);
+    // Whether the settings name a customer's card-change table (sync type 1).
+    static bool SyncCardsAvailable();
 
     // Controller tasks that arrive with the controller operations.
     void QueueComboCardGroup(const COMBOCARD_GROUP& group);
@@ -895,6 +898,9 @@ private:
     // The running right download writes the rights of the customer's change
     // records; its end without an error archives them.
     bool m_bSyncDownload = false;
+    // A failing exchange is tried again every few minutes: its failure is told
+    // once, until a chain has ended well.
+    bool m_bSyncFailureTold = false;
     std::unique_ptr<QProcess> m_pProtectProcess;
 
     // How the window was set up, its bridge and its own bookkeeping.

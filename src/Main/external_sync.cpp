@@ -7,7 +7,10 @@
 #include "OrvoClient.h"
 
 #include "CDataBase.h"
+#include "IniConfigHelp.h"
 #include "Language.h"
+
+#include <QDebug>
 
 namespace {
 
@@ -28,6 +31,12 @@ QString Tr(const char* pKey)
 
 void OrvoClient::OnBtnClickSync()
 {
+    // Only the card-change table of sync type 1 has card numbers to take; the
+    // page shows the button nowhere else.
+    if (!SyncCardsAvailable()) {
+        OnAlert(Tr("No connection to the customer's database is configured."));
+        return;
+    }
     const QString strInProgress = Tr("Operation in progress.");
     const QString strWait = Tr("wait...");
     ShowProcessHint(1, 0, strInProgress, strWait, QString());
@@ -56,6 +65,11 @@ void OrvoClient::OnBtnClickSync()
     }
     StaffCacheChanged();
     ShowProcessHint(1, 1, Tr("Finish"), Tr("Finish"), QStringLiteral("ok"));
+}
+
+bool OrvoClient::SyncCardsAvailable()
+{
+    return IniConfigHelp().GetSyncType().trimmed() == QLatin1String("1");
 }
 
 void OrvoClient::SqlHelperSendFinshedResult(int nFinType, int nFinResult, QString sFinError)
@@ -90,17 +104,34 @@ void OrvoClient::SqlHelperSendFinshedResult(int nFinType, int nFinResult, QStrin
     case kJobArchive:
         strMessage = Tr("update History data error:");
         m_bSyncRunning = false;
+        if (bOK && sFinError.isEmpty())
+            m_bSyncFailureTold = false;
         break;
     case kJobCardEvent:
         strMessage = Tr("sync cardevent data error:");
         break;
     case kJobConnection:
-        break;
+        // Told once per outage by the database object already.
+        if (!sFinError.isEmpty())
+            OnAlert(sFinError);
+        return;
     default:
         return;
     }
     if (!sFinError.isEmpty())
-        OnAlert(strMessage + sFinError);
+        TellSyncFailure(strMessage + sFinError);
+}
+
+void OrvoClient::TellSyncFailure(const QString& strText)
+{
+    // A box holds the page's script queue while it is open: the same failure
+    // every few minutes would keep the window from showing anything else.
+    if (m_bSyncFailureTold) {
+        qWarning().noquote() << "customer database exchange:" << strText;
+        return;
+    }
+    m_bSyncFailureTold = true;
+    OnAlert(strText);
 }
 
 void OrvoClient::EndSyncAfterFailedDownload()
@@ -108,9 +139,9 @@ void OrvoClient::EndSyncAfterFailedDownload()
     // The change records stay unarchived and are read again; a chain left
     // marked as running would never start again while the program runs.
     m_bSyncRunning = false;
-    OnAlert(Tr("update right data error:")
-            + Tr("A controller did not take the rights of the changed persons; their change records are taken again "
-                 "by the next sync."));
+    TellSyncFailure(Tr("update right data error:")
+                    + Tr("A controller did not take the rights of the changed persons; their change records are taken "
+                         "again by the next sync."));
 }
 
 void OrvoClient::ReloadStaffCache()

@@ -7,7 +7,9 @@
 #include "CORVOMessageBox.h"
 #include "CReadCardPassWord.h"
 #include "CSystemHint.h"
+#include "ClientProcess.h"
 #include "ExceptionDump.h"
+#include "IniConfigHelp.h"
 #include "OrvoClient.h"
 #include "Prompts.h"
 #include "QServerConfigdlg.h"
@@ -48,14 +50,18 @@ int main(int argc, char* argv[])
 
     // kill, a shutdown or Ctrl+C end the client as closing its window does:
     // controllers logged out, StartApp cleared, so the watchdog lets it go.
+    // Before the window exists (the server settings, the window's own set-up)
+    // the request is kept: the dialog's loop ends and no window follows.
     OrvoClient* pWindow = nullptr;
+    bool bStopRequested = false;
     StopSignals stopSignals;
-    QObject::connect(&stopSignals, &StopSignals::stopRequested, &app, [&pWindow](int nSignal) {
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &app, [&pWindow, &bStopRequested](int nSignal) {
         qInfo() << "stop signal" << nSignal << "received: ending";
+        bStopRequested = true;
         if (pWindow)
             pWindow->CloseOnStopSignal();
         else
-            QCoreApplication::quit();
+            ClientProcess::Standard()->Quit();
     });
 
     std::shared_ptr<Quillmoor::CKWThreadEx_Qt> worker = Quillmoor::StartWorkerLoop();
@@ -77,13 +83,17 @@ int main(int argc, char* argv[])
 
     CORVOMessageBox::GetInstance(MESSAGEBOX_ALARM);
     QServerConfigdlg* pServerDlg = QServerConfigdlg::GetInstance();
-    if (strDbError.isEmpty() || pServerDlg->ExecConfig()) {
+    if ((strDbError.isEmpty() || pServerDlg->ExecConfig()) && !bStopRequested) {
         // Hidden until the start-up after its page's load has finished.
         OrvoClient window;
         pWindow = &window;
-        app.exec();
+        // app.exec() would forget a request that came while the window was made.
+        if (!bStopRequested)
+            app.exec();
         pWindow = nullptr;
     }
+    if (bStopRequested)
+        IniConfigHelp().SetStartApp(false);
 
     QServerConfigdlg::DestroyInstance();
     CReadCardPassWord::DestroyInstance();

@@ -127,6 +127,7 @@ void OrvoClient::PushLanguage()
                  {QStringLiteral("Sys_cardReaderType"), QString::number(CDataBase::GetInstance()->GetCheckCardType())});
     PushLangPairs(m_pWebView);
     ExcuteScript(QStringLiteral("resetIndexPageUIText"));
+    ExcuteScript(QStringLiteral("showSyncCards"), {SyncCardsAvailable()});
 }
 
 void OrvoClient::PushStartedState()

@@ -422,9 +422,16 @@ quint64 SqlSpoolQueue::Append(const QStringList& statements)
         nError = AppendAll(m_nAppendFd, data, st.st_size);
     }
     if (nError != 0) {
-        ReportOpenFailure(SpoolPath(m_strName, false), nError);
+        if (!m_bAppendFailureTold)
+            ReportOpenFailure(SpoolPath(m_strName, false), nError);
+        else
+            qWarning().noquote() << "SQL spool" << SpoolPath(m_strName, false) << "still cannot be written, error"
+                                 << nError;
+        m_bAppendFailureTold = true;
         // Opened again for the next statements: the file may have gone.
         CloseFile();
+    } else {
+        m_bAppendFailureTold = false;
     }
     const quint64 nFirst = m_nNextId;
     for (int i = 0; i < statements.size(); ++i)

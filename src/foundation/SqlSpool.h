@@ -103,6 +103,9 @@ private:
     quint64 m_nNextId = 1;
     int m_nAppendFd = -1;
     int m_nMarkFd = -1;
+    // A file that cannot be written is told once, not once per statement,
+    // until an append succeeds again.
+    bool m_bAppendFailureTold = false;
 };
 
 void WriteOperLog(const QString& strClass, int nType, int nLevel, const QString& strFunction,

@@ -7,9 +7,19 @@
 #include <atomic>
 
 namespace {
-// A busy machine can take many seconds to bring a page and its channel up:
-// a page is given up for lost only after a minute.
-std::atomic<int> g_nLoadTimeoutMs{60000};
+// A page that has not come up by then is given up for lost, and a message box
+// asks in a plain box instead: the operator is not kept waiting long. A test
+// run on a loaded machine gives its pages longer through the environment.
+constexpr int kLoadTimeoutMs = 15000;
+
+int InitialLoadTimeout()
+{
+    bool bOk = false;
+    const int nMs = qEnvironmentVariableIntValue("ORVO_PAGE_LOAD_TIMEOUT_MS", &bOk);
+    return bOk && nMs > 0 ? nMs : kLoadTimeoutMs;
+}
+
+std::atomic<int> g_nLoadTimeoutMs{InitialLoadTimeout()};
 }  // namespace
 
 PageHost::PageHost(QObject* pParent) : QObject(pParent), m_pLoadTimer(new QTimer(this))

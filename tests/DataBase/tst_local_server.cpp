@@ -117,6 +117,65 @@ private slots:
         CDataBase::ReleaseInstance();
     }
 
+    // Another server already holds the configured port (a system MariaDB, a
+    // server some program left behind): a new installation sets its own up on
+    // a free port and keeps that in Config.ini. A port taken once the server
+    // is set up is said, naming the port and where it is set.
+    void anotherServerOnThePortIsLeftAlone()
+    {
+        if (!HaveServerPrograms())
+            QSKIP("no MariaDB server programs on this machine");
+        if (QFile::exists("/run/mysqld/mysqld.sock"))
+            QSKIP("a system server answers on the standard socket");
+        TempAppDir dir;
+        ServerStopper stopper{dir.file("LocalDataBase/mysqld.pid")};
+        QTcpServer other;
+        QVERIFY(other.listen(QHostAddress::LocalHost, 0));
+        WriteConfig(dir, "localhost", other.serverPort());
+
+        CDataBase* pDb = CDataBase::GetInstance();
+        QVERIFY2(pDb->GetLastError().isEmpty(), qPrintable(pDb->GetLastError()));
+        const int nOwnPort = IniConfigHelp().GetPort();
+        QVERIFY(nOwnPort != other.serverPort());
+        QCOMPARE(pDb->QueryFirstValue("SELECT @@port", 0), QString::number(nOwnPort));
+        CDataBase::ReleaseInstance();
+
+        // Stopped, and its port taken meanwhile.
+        const QByteArray pid = dir.read("LocalDataBase/mysqld.pid").trimmed();
+        QVERIFY(kill(pid_t(pid.toLongLong()), SIGTERM) == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(kill(pid_t(pid.toLongLong()), 0) != 0, 20000);
+        QTcpServer taker;
+        QVERIFY(taker.listen(QHostAddress::LocalHost, quint16(nOwnPort)));
+        pDb = CDataBase::GetInstance();
+        const QString strError = pDb->GetLastError();
+        QVERIFY2(strError.contains(QString::number(nOwnPort)) && strError.contains("DataBase/Port"),
+                 qPrintable(strError));
+        QCOMPARE(IniConfigHelp().GetPort(), nOwnPort);
+        CDataBase::ReleaseInstance();
+    }
+
+    // A test's folder takes the private server started in it along: left
+    // running, it would hold its port after the folder has gone.
+    void aTestFolderEndsItsServer()
+    {
+        if (!HaveServerPrograms())
+            QSKIP("no MariaDB server programs on this machine");
+        pid_t pid = 0;
+        {
+            TempAppDir dir;
+            WriteConfig(dir, "127.0.0.1", FreePort());
+            CDataBase* pDb = CDataBase::GetInstance();
+            QVERIFY2(pDb->GetLastError().isEmpty(), qPrintable(pDb->GetLastError()));
+            CDataBase::ReleaseInstance();
+            pid = pid_t(dir.read("LocalDataBase/mysqld.pid").trimmed().toLongLong());
+            QVERIFY(pid > 0 && kill(pid, 0) == 0);
+        }
+        const bool bGone = kill(pid, 0) != 0;
+        if (!bGone)
+            kill(pid, SIGKILL);
+        QVERIFY(bGone);
+    }
+
     // An installation that uses another server on this machine: when it is
     // stopped, no private server takes its port with an empty database.
     void stoppedServerIsReportedNotReplaced_data()

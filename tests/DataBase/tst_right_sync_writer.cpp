@@ -7,7 +7,6 @@
 #include "RightSyncWriter.h"
 #include "RightsFixture.h"
 
-#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QtTest>
 
@@ -20,6 +19,27 @@ qint64 OwnConnectionId()
     QSqlQuery query(CDataBase::GetInstance()->ThreadConnection());
     return query.exec("SELECT CONNECTION_ID()") && query.next() ? query.value(0).toLongLong() : -1;
 }
+
+// A signal of the writer's thread, recorded on the test thread: a QSignalSpy
+// appends on the emitting thread while the test reads its list.
+class ThreadSpy : public QObject
+{
+public:
+    template <typename Signal>
+    ThreadSpy(const RightSyncWriter* pWriter, Signal signal)
+    {
+        connect(pWriter, signal, this, [this](auto... args) { m_calls.append(QVariantList{QVariant::fromValue(args)...}); },
+                Qt::QueuedConnection);
+    }
+
+    qsizetype size() const { return m_calls.size(); }
+    bool isEmpty() const { return m_calls.isEmpty(); }
+    const QVariantList& operator[](qsizetype i) const { return m_calls.at(i); }
+    const QVariantList& last() const { return m_calls.last(); }
+
+private:
+    QList<QVariantList> m_calls;
+};
 
 }  // namespace
 
@@ -66,8 +86,8 @@ private slots:
         FIXTURE_OK(Prepare(fx, pDb));
 
         RightSyncWriter writer(pDb);
-        QSignalSpy commits(&writer, &RightSyncWriter::CommitFinishedSignal);
-        QSignalSpy progress(&writer, &RightSyncWriter::CommitProgressSignal);
+        ThreadSpy commits(&writer, &RightSyncWriter::CommitFinishedSignal);
+        ThreadSpy progress(&writer, &RightSyncWriter::CommitProgressSignal);
         writer.Start();
         QString strError;
         QVERIFY(writer.AddConfirmation(3, "P1", "-1", &strError));
@@ -111,8 +131,8 @@ private slots:
                                   "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'marks refused'; END IF"));
 
         RightSyncWriter writer(pDb);
-        QSignalSpy failures(&writer, &RightSyncWriter::ConfirmationsFailedSignal);
-        QSignalSpy commits(&writer, &RightSyncWriter::CommitFinishedSignal);
+        ThreadSpy failures(&writer, &RightSyncWriter::ConfirmationsFailedSignal);
+        ThreadSpy commits(&writer, &RightSyncWriter::CommitFinishedSignal);
         writer.Start();
         QString strError;
         QVERIFY(writer.AddConfirmation(3, "P1", "35", &strError));
@@ -171,7 +191,7 @@ private slots:
             QVERIFY(hold.exec("START TRANSACTION"));
             QVERIFY2(hold.exec("SELECT * FROM " + D + " FOR UPDATE"), qPrintable(hold.lastError().text()));
             RightSyncWriter writer(pDb);
-            QSignalSpy progress(&writer, &RightSyncWriter::CommitProgressSignal);
+            ThreadSpy progress(&writer, &RightSyncWriter::CommitProgressSignal);
             writer.Start();
             writer.RequestCommit();
             QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty(), 20000);

@@ -115,13 +115,16 @@ private slots:
     void silentServerDoesNotHoldTheStart_data()
     {
         QTest::addColumn<int>("syncType");
-        QTest::newRow("SQL Server through its ODBC driver") << 1;
-        QTest::newRow("Oracle through an ODBC data source") << 2;
+        QTest::addColumn<QString>("odbcDriver");
+        QTest::newRow("SQL Server through its ODBC driver") << 1 << QString();
+        QTest::newRow("SQL Server through FreeTDS") << 1 << "FreeTDS";
+        QTest::newRow("Oracle through an ODBC data source") << 2 << QString();
     }
 
     void silentServerDoesNotHoldTheStart()
     {
         QFETCH(int, syncType);
+        QFETCH(QString, odbcDriver);
         SyncFixture fx("silent");
         REQUIRE_TEST_DB(fx.local.server);
         QVERIFY(SyncFixture::SilentPort() != 0);
@@ -132,6 +135,8 @@ private slots:
             fx.ConfigureSqlServer(syncType);
             fx.SetSync("HostName", "127.0.0.1");
             fx.SetSync("OdbcPort", QString::number(SyncFixture::SilentPort()));
+            if (!odbcDriver.isEmpty())
+                fx.SetSync("OdbcDriver", odbcDriver);
         }
         fx.SetSync("LoginTimeout", "2");
         fx.SetSync("QueryTimeout", "2");
@@ -200,6 +205,43 @@ private slots:
         QVERIFY(!pDb->ExecSyncSql(&query, "SELECT 1", CDataBase::kSyncConnection, true));
         QCOMPARE(nCalls, 2);
         QCOMPARE(pDb->GetLastError(), text + "\t;");
+        pDb->SetSyncStatementRunner(nullptr);
+    }
+
+    // A slow statement that times out on a reopened connection too: the next
+    // statement gets a connection of its own. The runner plays FreeTDS, whose
+    // dead connection answers every statement without a code or a text.
+    void lostTwiceInARowIsReopenedForTheNext()
+    {
+        SyncFixture fx("losttwice");
+        REQUIRE_SYNC_DB(fx);
+        fx.ConfigureSqlServer(1);
+        CDataBase* pDb = fx.local.Start();
+        QVERIFY2(pDb->GetSyncError().isEmpty(), qPrintable(pDb->GetSyncError()));
+        int nLosses = 0;
+        pDb->SetSyncStatementRunner([&](QSqlQuery& query, const QString& strSql, CDataBase::SyncFailure* pFailure) {
+            if (nLosses < 2) {
+                ++nLosses;
+                fx.KillClientConnections();
+                *pFailure = CDataBase::SyncFailure{"0", "08S01", "[FreeTDS][SQL Server]Read from the server failed"};
+                return false;
+            }
+            if (query.exec(strSql))
+                return true;
+            *pFailure = CDataBase::SyncFailure{QString(), QString(), "Unable to allocate statement handle"};
+            return false;
+        });
+        QSqlQuery query(pDb->SyncThreadConnection());
+        QVERIFY(!pDb->ExecSyncSql(&query, "INSERT INTO qcardchange VALUES ('P1', 'C1', '2024-01-01 00:00:00')",
+                                  CDataBase::kSyncConnection, false));
+        QCOMPARE(nLosses, 2);
+        for (const char* pCard : {"C2", "C3"})
+            QVERIFY2(pDb->ExecSyncSql(&query,
+                                      QString("INSERT INTO qcardchange VALUES ('P1', '%1', '2024-01-01 00:00:00')")
+                                          .arg(pCard),
+                                      CDataBase::kSyncConnection, false),
+                     qPrintable(pDb->GetSyncFailure().strText));
+        QCOMPARE(fx.CustomerRows("SELECT sCardCode FROM qcardchange ORDER BY sCardCode"), QStringList({"C2", "C3"}));
         pDb->SetSyncStatementRunner(nullptr);
     }
 

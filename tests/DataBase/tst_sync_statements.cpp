@@ -147,6 +147,8 @@ private slots:
         QTest::newRow("MariaDB lost during query") << "2013" << "HY000" << "Lost connection to server" << lost;
         QTest::newRow("MariaDB cannot connect") << "2002" << "HY000" << "Can't connect to server" << lost;
         QTest::newRow("MariaDB connector write error") << "5014" << "S1000" << "Write error: Broken pipe (32)" << lost;
+        QTest::newRow("no statement handle") << "" << "" << "Unable to allocate statement handle" << lost;
+        QTest::newRow("nothing said at all") << "" << "" << "" << lost;
         QTest::newRow("syntax") << "102" << "42000" << "Incorrect syntax near 'x'" << other;
         QTest::newRow("missing table") << "942" << "42S02" << "ORA-00942: table or view does not exist" << other;
     }
@@ -163,10 +165,13 @@ private slots:
     void connectionText()
     {
         QString strText, strBad;
-        QVERIFY(SyncConnectString::Odbc("FreeTDS", "db.example;x=1", "Access", "", "", &strText, &strBad));
-        QCOMPARE(strText, QString("DRIVER={FreeTDS};SERVER={db.example;x=1};DATABASE={Access}"));
-        QVERIFY(SyncConnectString::Odbc("FreeTDS", "10.0.0.5", "Access", "1433", "7.4", &strText, &strBad));
-        QCOMPARE(strText, QString("DRIVER={FreeTDS};SERVER={10.0.0.5};DATABASE={Access};PORT={1433};TDS_Version={7.4}"));
+        QVERIFY(SyncConnectString::Odbc("SQL Server Native", "db.example;x=1", "Access", "", "", &strText, &strBad));
+        QCOMPARE(strText, QString("DRIVER={SQL Server Native};SERVER={db.example;x=1};DATABASE={Access}"));
+        QVERIFY(SyncConnectString::Odbc("FreeTDS", "10.0.0.5", "Access", "1433", "7.2", &strText, &strBad));
+        QCOMPARE(strText, QString("DRIVER={FreeTDS};SERVER={10.0.0.5};DATABASE={Access};PORT={1433};TDS_Version={7.2}"));
+        // FreeTDS left to guess its protocol forgets the login time-out.
+        QVERIFY(SyncConnectString::Odbc("FreeTDS", "10.0.0.5", "Access", "", "", &strText, &strBad));
+        QCOMPARE(strText, QString("DRIVER={FreeTDS};SERVER={10.0.0.5};DATABASE={Access};TDS_Version={7.4}"));
 
         // A "}" would end the value early and let the rest speak as settings.
         QVERIFY(!SyncConnectString::Odbc("FreeTDS", "10.0.0.5", "Acc}ess;UID=sa", "", "", &strText, &strBad));

@@ -135,6 +135,7 @@ public:
     static void ReloadPersonsAsSync(OrvoClient& client) { client.ReloadStaffCache(); }
     static bool SyncRunning(const OrvoClient& client) { return client.m_bSyncRunning; }
     static void SetSyncRunning(OrvoClient& client, bool bRunning) { client.m_bSyncRunning = bRunning; }
+    static void ForgetSyncFailureTold(OrvoClient& client) { client.m_bSyncFailureTold = false; }
     // A right download of the change-record chain under way.
     static void StartSyncDownload(OrvoClient& client)
     {

@@ -109,6 +109,7 @@ private slots:
         m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_change");
         OrvoClientTestAccess::DeviceCache(client()).clear();
         OrvoClientTestAccess::ComboCards(client()).clear();
+        OrvoClientTestAccess::ForgetSyncFailureTold(client());
         selected().clear();
         window().ReloadPersons();
     }
@@ -314,6 +315,25 @@ private slots:
         QCOMPARE(window().prompts().texts(), message.isEmpty() ? QStringList() : QStringList{message});
         QCOMPARE(OrvoClientTestAccess::SyncRunning(client()), running);
         OrvoClientTestAccess::SetSyncRunning(client(), false);
+    }
+
+    // The chain is started again every few minutes: a customer's database that
+    // keeps failing is told once (each box holds the page), until a chain has
+    // ended well; then a new failure is told again.
+    void aFailingExchangeIsToldOnceUntilAChainEndsWell()
+    {
+        for (int i = 0; i < 3; ++i) {
+            OrvoClientTestAccess::SetSyncRunning(client(), true);
+            client().SqlHelperSendFinshedResult(1, 0, "gone");
+        }
+        client().SqlHelperSendFinshedResult(4, 0, "late");
+        QCOMPARE(window().prompts().texts(), QStringList{Tr("Reader t_changerecord error:") + "gone"});
+        QVERIFY(!OrvoClientTestAccess::SyncRunning(client()));
+
+        client().SqlHelperSendFinshedResult(3, 1, QString());
+        client().SqlHelperSendFinshedResult(1, 0, "gone again");
+        QCOMPARE(window().prompts().texts(), QStringList({Tr("Reader t_changerecord error:") + "gone",
+                                                          Tr("Reader t_changerecord error:") + "gone again"}));
     }
 
     // A download of the chain's rights that a controller refused ends the

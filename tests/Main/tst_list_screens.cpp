@@ -219,13 +219,18 @@ private slots:
         // Name 2 and Name 20 to Name 23.
         QCOMPARE(Rows("staffList", "5"), QString("5"));
 
-        // The sync button asks the customer's database for the persons
-        // without a card (here every person has one) and ends its hint.
-        m_prompts.hintResults.clear();
+        // The sync button takes cards from a customer's card-change table;
+        // this installation names none, so it is not shown, and a call of its
+        // slot all the same is told once, not once per person.
         QCOMPARE(Eval("document.getElementById('staffSyncCards').textContent", "Cards from the customer's database"),
                  QString("Cards from the customer's database"));
+        QCOMPARE(Eval("String(document.getElementById('staffSyncCards').hidden)", "true"), QString("true"));
+        m_prompts.boxes.clear();
+        m_prompts.hintResults.clear();
         Click("staffSyncCards");
-        QTRY_COMPARE_WITH_TIMEOUT(m_prompts.hintResults, QStringList{"ok (last)"}, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompts.texts(),
+                                  QStringList{Tr("No connection to the customer's database is configured.")}, 20000);
+        QVERIFY(m_prompts.hintResults.isEmpty());
     }
 
     void rights()

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -23,6 +24,7 @@ class TestProcesses : public QObject
     std::unique_ptr<DbTestFixture> m_db;
     QTemporaryDir m_workDir;  // the clients' current folder
     QList<QProcess*> m_clients;
+    QHash<QProcess*, QByteArray> m_said;  // what each client wrote to its error output
 
     QString Program(const QString& strName) const { return m_db->appDir.file(strName); }
 
@@ -37,7 +39,8 @@ class TestProcesses : public QObject
         env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
         pProcess->setProcessEnvironment(env);
         pProcess->setStandardOutputFile(QProcess::nullDevice());
-        pProcess->setStandardErrorFile(QProcess::nullDevice());
+        connect(pProcess, &QProcess::readyReadStandardError, this,
+                [this, pProcess] { m_said[pProcess] += pProcess->readAllStandardError(); });
         // The crash test needs the report, not the system's core file.
         pProcess->setChildProcessModifier([] {
             const rlimit none = {0, 0};
@@ -55,6 +58,65 @@ class TestProcesses : public QObject
         if (!lock.open(QIODevice::ReadOnly))
             return 0;
         return lock.readLine().trimmed().toLongLong();
+    }
+
+    // Whether the client has said that its page strPage became visible (the
+    // pages' console goes to its error output).
+    bool Shown(QProcess* pProcess, const QString& strPage)
+    {
+        m_said[pProcess] += pProcess->readAllStandardError();
+        const QRegularExpression shown("page shown: \\S*/WebPage/" + QRegularExpression::escape(strPage));
+        return shown.match(QString::fromUtf8(m_said[pProcess])).hasMatch();
+    }
+
+    // The pages of the test's folder tell on the error output when one of them
+    // becomes visible; once the start-up has ended, the main page calls the
+    // window's slot named by strCall (script text), as a click would.
+    void PutPageHooks(const QString& strCall)
+    {
+        QFile shared(m_db->appDir.file("WebPage/page.js"));
+        QVERIFY(shared.open(QIODevice::Append));
+        shared.write("\n(function () {\n"
+                     "  function tell() { if (!document.hidden) console.error('page shown: ' + location.pathname); }\n"
+                     "  document.addEventListener('visibilitychange', tell);\n"
+                     "  tell();\n"
+                     "})();\n");
+        shared.close();
+        QFile hook(m_db->appDir.file("WebPage/index/test_hook.js"));
+        QVERIFY(hook.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        hook.write("Page.offer({ CheckController: function () { " + strCall.toUtf8() + "; } });\n");
+        hook.close();
+        QFile index(m_db->appDir.file("WebPage/Index.html"));
+        QVERIFY(index.open(QIODevice::ReadOnly));
+        QByteArray html = index.readAll();
+        index.close();
+        if (!html.contains("test_hook.js"))
+            html.replace("</body>", "<script src=\"index/test_hook.js\"></script>\n</body>");
+        QVERIFY(index.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        index.write(html);
+    }
+
+    void RemovePageHooks()
+    {
+        QFile::remove(m_db->appDir.file("WebPage/index/test_hook.js"));
+        const QString strBuilt = QCoreApplication::applicationDirPath() + "/WebPage/";
+        for (const char* pName : {"page.js", "Index.html"}) {
+            QFile::remove(m_db->appDir.file(QString("WebPage/") + pName));
+            QFile::copy(strBuilt + pName, m_db->appDir.file(QString("WebPage/") + pName));
+        }
+    }
+
+    // The end a closed window has: StartApp cleared, the watchdog it started
+    // gone with it, the lock free, nothing started again.
+    void VerifyOrderlyEnd(QProcess* pClient)
+    {
+        QVERIFY2(pClient->waitForFinished(20000), "the client did not end on the stop signal");
+        QCOMPARE(pClient->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(pClient->exitCode(), 0);
+        QCOMPARE(m_db->ConfigValue("Config.ini", "SystemSet/StartApp"), QString("0"));
+        QTRY_VERIFY_WITH_TIMEOUT(Running("ProtectOrvoClient").isEmpty(), 20000);
+        QVERIFY(Running("OrvoClient").isEmpty());
+        QCOMPARE(LockHolder(), qint64(0));
     }
 
     QList<qint64> Running(const QString& strName) const { return ProcessTable::ProcessesRunning(Program(strName)); }
@@ -102,6 +164,7 @@ private slots:
             pProcess->waitForFinished(2000);
         qDeleteAll(m_clients);
         m_clients.clear();
+        m_said.clear();
     }
 
     void cleanupTestCase() { m_db.reset(); }
@@ -177,13 +240,55 @@ private slots:
         QCOMPARE(m_db->ConfigValue("Config.ini", "SystemSet/StartApp"), QString("1"));
 
         Kill(pClient->processId(), SIGTERM);
-        QVERIFY(pClient->waitForFinished(20000));
-        QCOMPARE(pClient->exitStatus(), QProcess::NormalExit);
-        QCOMPARE(pClient->exitCode(), 0);
-        QCOMPARE(m_db->ConfigValue("Config.ini", "SystemSet/StartApp"), QString("0"));
-        QTRY_VERIFY_WITH_TIMEOUT(Running("ProtectOrvoClient").isEmpty(), 20000);
-        QVERIFY(Running("OrvoClient").isEmpty());
-        QCOMPARE(LockHolder(), qint64(0));
+        VerifyOrderlyEnd(pClient);
+    }
+
+    // A window that refuses to close (the lock, a question box) does not keep
+    // the stop signal from ending the client in order.
+    void aStopSignalEndsALockedOrAskingClient_data()
+    {
+        QTest::addColumn<QString>("strCall");
+        QTest::addColumn<QString>("strPage");
+        QTest::newRow("screen locked") << "Page.callSlot('ShowLockDlg', 1)" << "Lockdlg.html";
+        QTest::newRow("exit question open") << "Page.callSlot('OnBtnClickClose')" << "SystemQuery.html";
+    }
+    void aStopSignalEndsALockedOrAskingClient()
+    {
+        QFETCH(QString, strCall);
+        QFETCH(QString, strPage);
+        PutPageHooks(strCall);
+        QProcess* pClient = StartClient({"verko", "autostart"});
+        const bool bShown = QTest::qWaitFor([&] { return Shown(pClient, strPage); }, 60000);
+        RemovePageHooks();
+        QVERIFY2(bShown, m_said[pClient].right(3000).constData());
+        QCOMPARE(Running("ProtectOrvoClient").size(), 1);
+
+        Kill(pClient->processId(), SIGTERM);
+        VerifyOrderlyEnd(pClient);
+    }
+
+    // Before the main window exists: the server settings of a database that
+    // cannot be reached.
+    void aStopSignalEndsTheClientBeforeItsWindow()
+    {
+        PutPageHooks(QString());
+        const QString strPort = m_db->ConfigValue("Config.ini", "DataBase/Port");
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const int nNobody = probe.serverPort();
+        probe.close();
+        m_db->SetConfigValue("Config.ini", "DataBase/Port", nNobody);
+        m_db->SetConfigValue("Config.ini", "DataBase/PrivateServer", "0");
+        m_db->SetConfigValue("Config.ini", "SystemSet/StartApp", "1");
+
+        QProcess* pClient = StartClient({"verko", "autostart"});
+        const bool bShown = QTest::qWaitFor([&] { return Shown(pClient, "ServerConfigdlg.html"); }, 60000);
+        m_db->SetConfigValue("Config.ini", "DataBase/Port", strPort);
+        RemovePageHooks();
+        QVERIFY2(bShown, m_said[pClient].right(3000).constData());
+
+        Kill(pClient->processId(), SIGTERM);
+        VerifyOrderlyEnd(pClient);
     }
 
     // Told to stop, the watchdog stops, even while its client is to run.

@@ -212,6 +212,29 @@ private slots:
         QCOMPARE(recorder.m_shown.size(), 2);
     }
 
+    // A flood of card events while the spool cannot be written raises one box,
+    // not one per event; after an append that succeeds a new failure is told.
+    void queueTellsAnAppendFailureOnceUntilAnAppendSucceeds()
+    {
+        TempAppDir dir;
+        const QString strFile = dir.file("DATA/DATA_" + m_strName + ".data");
+        QDir(dir.path()).mkpath("DATA/DATA_" + m_strName + ".data");
+        Recorder recorder;
+        connect(SqlSpoolNotifier::instance(), &SqlSpoolNotifier::openFailed, &recorder, &Recorder::show);
+        SqlSpoolQueue queue(m_strName);
+        for (int i = 0; i < 3; ++i) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot be"));
+            queue.Append({QString("insert into t values ('%1')").arg(i)});
+        }
+        QCOMPARE(recorder.m_shown, QStringList({ExpectedFailure(EISDIR)}));
+        QCOMPARE(queue.Count(), 3);  // held in memory all the same
+
+        QVERIFY(QDir().rmdir(strFile));
+        queue.Append({"insert into t values ('ok')"});
+        QCOMPARE(recorder.m_shown.size(), 1);
+        QVERIFY(QFile::exists(strFile));
+    }
+
     void failureOnAnotherThreadArrivesQueuedOnTheGuiThread()
     {
         TempAppDir dir;

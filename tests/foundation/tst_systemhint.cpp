@@ -75,9 +75,11 @@ private slots:
         m_pHint->SetHintText(strFinish);
         QCOMPARE(sent.count(), nBefore + 1);  // at once
         QCOMPARE(Texts(sent).last(), strFinish);
-        QTest::qWait(50);
-        QCOMPARE(sent.count(), nBefore + 1);  // nothing that waited follows
         QCOMPARE(HintShown(m_pHint, strFinish), strFinish);
+        // Nothing that waited follows: the next text sent is the next one given.
+        m_pHint->SetHintText("after");
+        QTRY_COMPARE_WITH_TIMEOUT(Texts(sent).last(), QString("after"), 20000);
+        QCOMPARE(sent.count(), nBefore + 2);
     }
 
     void collectedErrorsInOneBox_data()

@@ -5,6 +5,8 @@
 #include "PageLanguage.h"
 #include "TempAppDir.h"
 
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -101,6 +103,41 @@ private slots:
         QVERIFY(clock.elapsed() < 5000);
         PageHost::setLoadTimeout(nOld);
     }
+
+    // A message box whose page cannot come up asks in a plain box after the
+    // load bound: the product keeps it short; a test run on a loaded machine
+    // sets its own through the environment. Read at the start, so a process of
+    // this test says what it got.
+    void theLoadBoundIsShortUnlessTheRunSetsIt_data()
+    {
+        QTest::addColumn<QString>("environment");
+        QTest::addColumn<int>("lowest");
+        QTest::addColumn<int>("highest");
+        QTest::newRow("the product") << QString() << 1 << 15000;
+        QTest::newRow("a test run") << "45000" << 45000 << 45000;
+        QTest::newRow("not a number") << "soon" << 1 << 15000;
+    }
+    void theLoadBoundIsShortUnlessTheRunSetsIt()
+    {
+        QFETCH(QString, environment);
+        QFETCH(int, lowest);
+        QFETCH(int, highest);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("ORVO_PAGE_LOAD_TIMEOUT_MS");
+        if (!environment.isNull())
+            env.insert("ORVO_PAGE_LOAD_TIMEOUT_MS", environment);
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {"loadBoundOfThisProcess"});
+        QVERIFY(child.waitForFinished(20000));
+        const QRegularExpressionMatch said =
+            QRegularExpression("load bound: (\\d+)").match(QString::fromUtf8(child.readAll()));
+        QVERIFY2(said.hasMatch(), "the child did not say its bound");
+        const int nBound = said.captured(1).toInt();
+        QVERIFY2(nBound >= lowest && nBound <= highest, qPrintable(said.captured(0)));
+    }
+    void loadBoundOfThisProcess() { qInfo("load bound: %d", PageHost::loadTimeout()); }
 
     void languagePairsGoInKeyOrder()
     {

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -276,6 +278,9 @@ private slots:
 
 private:
     LoginHandle LoginTo(int index, const QByteArray& password = QByteArray());
+    // Logs in to controller index, has the emulator drop it and waits for its
+    // disconnect: a mark after which nothing earlier can still come.
+    LoginHandle AwaitDroppedLogin(int index);
     QJsonObject Cmd(const char* cmd, int controller, QJsonObject extra = {});
 
     EmulatorProcess* m_emu = nullptr;
@@ -1132,10 +1137,8 @@ void TestControllerLib::disconnectCallbackOnce()
             return g_disconnects.size();
         }(),
         1, 3000);
-    QTest::qWait(200);
     {
         QMutexLocker lock(&g_mutex);
-        QCOMPARE(g_disconnects.size(), 1);
         QCOMPARE(g_disconnects.first().first, h);
         QCOMPARE(g_disconnects.first().second, m_emu->Address(1));
     }
@@ -1146,9 +1149,24 @@ void TestControllerLib::disconnectCallbackOnce()
     QVERIFY(Logout(h));
     // A logout of our own is no disconnect.
     QVERIFY(Logout(other));
-    QTest::qWait(200);
+    // Nothing more came for those: the next disconnect is the one caused now.
+    const LoginHandle next = AwaitDroppedLogin(2);
     QMutexLocker lock(&g_mutex);
-    QCOMPARE(g_disconnects.size(), 1);
+    QCOMPARE(g_disconnects.size(), 2);
+    QCOMPARE(g_disconnects.last().first, next);
+}
+
+LoginHandle TestControllerLib::AwaitDroppedLogin(int index)
+{
+    const LoginHandle h = LoginTo(index);
+    if (h <= 0 || !Cmd("drop", index).value("ok").toBool())
+        return 0;
+    const auto arrived = [h] {
+        QMutexLocker lock(&g_mutex);
+        return std::any_of(g_disconnects.cbegin(), g_disconnects.cend(),
+                           [h](const auto& disconnect) { return disconnect.first == h; });
+    };
+    return QTest::qWaitFor(arrived, 20000) ? h : 0;
 }
 
 void TestControllerLib::slowAnswerHonoursWait()
@@ -1273,10 +1291,13 @@ void TestControllerLib::badFramesFromPeer()
     ::close(listener);
     QCOMPARE(h, 0L);
     QCOMPARE(loginError, error);
-    // A login that never succeeded reports no disconnect.
-    QTest::qWait(100);
+    // A login that never succeeded reports no disconnect: the first one is
+    // the one caused now.
+    const LoginHandle next = AwaitDroppedLogin(1);
+    QVERIFY(next > 0);
     QMutexLocker lock(&g_mutex);
-    QVERIFY(g_disconnects.isEmpty());
+    QCOMPARE(g_disconnects.size(), 1);
+    QCOMPARE(g_disconnects.first().first, next);
 }
 
 QTEST_GUILESS_MAIN(TestControllerLib)

@@ -48,7 +48,14 @@
     // names for them.
     const syncCards = L.button("Sync cards", false, function () { Page.callSlot("OnBtnClickSync"); });
     syncCards.id = "staffSyncCards";
+    // Only where the settings name a customer's card-change table.
+    syncCards.hidden = true;
     barActions.appendChild(syncCards);
+    Page.offer({
+        showSyncCards: function (show) {
+            syncCards.hidden = !show;
+        },
+    });
 
     // Operations on the ticked persons; the export takes the whole list when
     // none is ticked.
