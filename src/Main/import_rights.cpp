@@ -302,7 +302,7 @@ std::vector<const DEVICE_DOOR*> OrvoClient::DoorsNamed(const std::vector<DEVICE>
 
 void OrvoClient::OnImportRight()
 {
-    if (IsJobRunning())
+    if (RefuseWhileJobRuns())
         return;
     auto pFile = std::make_shared<ImportFile>(m_pPrompts, this);
     if (!pFile->Open({"Please notice: this function only import valid right data", QString(), 3,

@@ -186,6 +186,7 @@ QString OrvoClient::GetOpenMethodText(int nOpenType)
 void OrvoClient::StaffCacheChanged()
 {
     m_bStaffIndexValid = false;
+    m_bCardKeyIndexValid = false;
 }
 
 const STAFF* OrvoClient::FindStaffByCard(const QString& strCardNo)

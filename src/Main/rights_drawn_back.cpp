@@ -75,6 +75,31 @@ void OrvoClient::QueueCardRightRead(const QString& strDeviceID)
     m_pDevOperManager->AddTaskGetCardRight();
 }
 
+STAFF* OrvoClient::FindStaffByCardKey(const QString& strKey)
+{
+    // A drawing brings thousands of cards: a scan of every person per card
+    // grew with the site squared. The index is made again when the cache
+    // changed, and an entry that no longer fits makes it again once.
+    for (int nPass = 0; nPass < 2; ++nPass) {
+        if (!m_bCardKeyIndexValid || m_nCardKeyIndexSize != m_vecStaff.size()) {
+            m_mapStaffByCardKey.clear();
+            m_mapStaffByCardKey.reserve(qsizetype(m_vecStaff.size()));
+            // From the end, so that the first person of a key in cache order stays.
+            for (int n = int(m_vecStaff.size()) - 1; n >= 0; --n)
+                m_mapStaffByCardKey.insert(CardKey(m_vecStaff[size_t(n)].CARD_NUMBER), n);
+            m_nCardKeyIndexSize = m_vecStaff.size();
+            m_bCardKeyIndexValid = true;
+        }
+        const int n = m_mapStaffByCardKey.value(strKey, -1);
+        if (n < 0)
+            return nullptr;
+        if (CardKey(m_vecStaff[size_t(n)].CARD_NUMBER) == strKey)
+            return &m_vecStaff[size_t(n)];
+        m_bCardKeyIndexValid = false;
+    }
+    return nullptr;
+}
+
 void OrvoClient::GetCardRightSlot(QString, ACCESSRIGHT orvoMessage)
 {
     CDataBase* pDb = CDataBase::GetInstance();
@@ -89,11 +114,10 @@ void OrvoClient::GetCardRightSlot(QString, ACCESSRIGHT orvoMessage)
         ShowProcessHint(2, 1, Tr("Operation in progress."), QString(), strError);
     };
 
-    const auto it = std::find_if(m_vecStaff.begin(), m_vecStaff.end(),
-                                 [&strCard](const STAFF& staff) { return CardKey(staff.CARD_NUMBER) == strCard; });
-    if (it != m_vecStaff.end()) {
-        orvoMessage.OWNER_CODE = it->OWNER_CODE;
-        STAFF changed = *it;
+    STAFF* const pCached = FindStaffByCardKey(strCard);
+    if (pCached) {
+        orvoMessage.OWNER_CODE = pCached->OWNER_CODE;
+        STAFF changed = *pCached;
         bool bChanged = false;
         bChanged |= TakeOver(changed.CARD_TYPE, orvoMessage.CARD_TYPE);
         bChanged |= TakeOver(changed.PASSWORD, orvoMessage.PASSWORD);
@@ -115,7 +139,7 @@ void OrvoClient::GetCardRightSlot(QString, ACCESSRIGHT orvoMessage)
             }
             EmitPageRow(QStringLiteral("ChangeStaffToList"), StaffRow(changed, changed.OWNER_CODE));
         }
-        *it = changed;
+        *pCached = changed;
 
         const QString strRights = changed.DOOR_RIGHT_DOOR + QLatin1Char(',');
         if (strRights.contains(strEntry + QLatin1Char(',')))
@@ -125,7 +149,7 @@ void OrvoClient::GetCardRightSlot(QString, ACCESSRIGHT orvoMessage)
             failed(pDb->GetLastError());
             return;
         }
-        STAFF& staff = *it;
+        STAFF& staff = *pCached;
         if (nMode == 1) {
             staff.DOOR_RIGHT_DOOR += QLatin1Char(',') + strEntry;
         } else {

@@ -341,6 +341,15 @@ private slots:
         client().StaffCacheChanged();
         QVERIFY(!client().FindStaffByCard("c0ffee"));
         QCOMPARE(client().FindStaffByCard("BEEF01")->OWNER_CODE, QString("P-10"));
+
+        // A card changed through the person's record (as the card-loss dialog
+        // changes it) is found by the new card at once.
+        STAFF lost = persons.back();
+        lost.CARD_NUMBER = "FACE02";
+        QVERIFY(client().ModifyStaffRecord(lost, "P-10"));
+        const STAFF* pFound = client().FindStaffByCard("face02");
+        QCOMPARE(pFound ? pFound->OWNER_CODE : QString(), QString("P-10"));
+        QVERIFY(!client().FindStaffByCard("BEEF01"));
     }
 
     void batchesDrawnFromAController()
