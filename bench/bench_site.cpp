@@ -440,10 +440,7 @@ private:
 
         Print(Operation(QString("registering all %1 controllers again").arg(m_options.nControllers), probe,
                         [&] { OrvoClientTestAccess::LoginAll(client); },
-                        [&] {
-                            return Idle(client) && DeviceOperManager::Instance()->GetPendingList().isEmpty()
-                                   && ListeningControllers(client) == m_options.nControllers;
-                        }));
+                        [&] { return Idle(client) && ListeningControllers(client) == m_options.nControllers; }));
 
         // The persons whose rights reach the fewest controllers' lists: the last ones.
         const int nDeletes = std::min(m_options.nDeletes, m_options.nPersons);
