@@ -23,6 +23,10 @@
 //    the click until the page was told, the time of each of its statements,
 //    and the lateness during the commit and during the delete.
 //
+// Each part stores its persons and rows before the window starts, so that the
+// window's caches hold them all, as at a site: the right page's refresh after
+// each commit works over the full person cache.
+//
 //   bench_right_writes [--controllers N] [--cards N] [--batch-persons N] [--batch-controllers N]
 //                      [--persons N] [--right-controllers N] [--confirmed N]
 //                      [--only download|handover|commit]
@@ -89,8 +93,11 @@ public:
 
 private:
     // A fresh database, nControllers controllers of an emulator (4 doors
-    // each) registered, and the window started over them, all listening.
-    bool StartWindow(int nControllers, std::unique_ptr<EmulatorProcess>* pEmulator)
+    // each) registered, the persons and rows of fill stored, and the window
+    // started over them (its caches hold the persons), all listening. *pFillMs:
+    // how long fill took.
+    bool StartWindow(int nControllers, std::unique_ptr<EmulatorProcess>* pEmulator, const std::function<bool()>& fill,
+                     qint64* pFillMs)
     {
         m_window.reset();
         CDataBase* pDb = m_fx.Start();
@@ -118,6 +125,11 @@ private:
                 return false;
             }
         }
+        QElapsedTimer filling;
+        filling.start();
+        if (!fill())
+            return false;
+        *pFillMs = filling.elapsed();
         m_fx.SetConfigValue("Config.ini", "SystemSet/AutoStartUser", "admin");
         m_window = std::make_unique<ClientHarness>();
         m_window->Build({"verko", "autostart"});
@@ -234,17 +246,16 @@ private:
     int Download()
     {
         std::unique_ptr<EmulatorProcess> emulator;
-        if (!StartWindow(m_options.nControllers, &emulator))
+        qint64 nFillMs = 0;
+        if (!StartWindow(
+                m_options.nControllers, &emulator,
+                [&] { return FillPending(m_options.nCards, m_options.nControllers, 8, "00FFFFFF"); }, &nFillMs))
             return 2;
         CDataBase* pDb = CDataBase::GetInstance();
         const QString D = "`" + pDb->GetDeviceRightChangeTable() + "`";
-        QElapsedTimer fill;
-        fill.start();
-        if (!FillPending(m_options.nCards, m_options.nControllers, 8, "00FFFFFF"))
-            return 2;
         const qint64 nRows = qint64(m_options.nCards) * m_options.nControllers;
         std::printf("download of changes: %d cards to each of %d controllers (%lld rows), filled in %.1f s\n",
-                    m_options.nCards, m_options.nControllers, nRows, fill.elapsed() / 1000.0);
+                    m_options.nCards, m_options.nControllers, nRows, nFillMs / 1000.0);
 
         QMap<int, QString> target;
         for (int i = 1; i <= m_options.nControllers; ++i)
@@ -306,14 +317,14 @@ private:
     int HandOver()
     {
         std::unique_ptr<EmulatorProcess> emulator;
-        if (!StartWindow(m_options.nBatchControllers, &emulator))
+        qint64 nFillMs = 0;
+        // As the batch stores a grant of all four doors of each controller.
+        if (!StartWindow(
+                m_options.nBatchControllers, &emulator,
+                [&] { return FillPending(m_options.nBatchPersons, m_options.nBatchControllers, 15, "02020202"); },
+                &nFillMs))
             return 2;
         CDataBase* pDb = CDataBase::GetInstance();
-        QElapsedTimer fill;
-        fill.start();
-        // As the batch stores a grant of all four doors of each controller.
-        if (!FillPending(m_options.nBatchPersons, m_options.nBatchControllers, 15, "02020202"))
-            return 2;
         QStringList devices;
         QMap<int, QString> target;
         for (int i = 1; i <= m_options.nBatchControllers; ++i) {
@@ -325,7 +336,7 @@ private:
         pDb->GetRoleRightList(&rows, QString(), -1, QString(), QString(), -1, devices.join(','), true);
         const size_t nRows = rows.size();
         std::printf("hand-over after a batch grant: %d persons on %d controllers (%zu rows), filled in %.1f s\n",
-                    m_options.nBatchPersons, m_options.nBatchControllers, nRows, fill.elapsed() / 1000.0);
+                    m_options.nBatchPersons, m_options.nBatchControllers, nRows, nFillMs / 1000.0);
 
         GuiProbe probe;
         probe.Start();
@@ -352,35 +363,39 @@ private:
     int CommitAndDelete()
     {
         std::unique_ptr<EmulatorProcess> emulator;
-        if (!StartWindow(m_options.nRightControllers, &emulator))
-            return 2;
-        CDataBase* pDb = CDataBase::GetInstance();
-        const QString D = "`" + pDb->GetDeviceRightChangeTable() + "`";
-        QElapsedTimer fill;
-        fill.start();
+        qint64 nFillMs = 0;
         // Every person holds door 0 of every controller; the first
         // nConfirmed persons have a change of their right on controller 1
         // that the controller confirmed.
-        if (!Fill(m_options.nPersons, m_options.nRightControllers,
-                  "INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, "
-                  "RecNumber) VALUES ",
-                  [](const QString& strCode, int nDevice) {
-                      return QString("('%1', 8, %2, '00FFFFFF', 0, %3)").arg(strCode).arg(nDevice).arg(strCode.mid(1).toInt());
-                  })
-            || !Exec("UPDATE ACM_OWNER_EXIT E JOIN (SELECT OWNER_CODE, GROUP_CONCAT(CONCAT(TIME_TEMPLATE_ID, ':', "
-                     "DEVICE_CODE, ':', DOOR_CODE) ORDER BY DEVICE_CODE SEPARATOR ',') AS S FROM ACM_ACCESS_DEVICE_RIGHT "
-                     "GROUP BY OWNER_CODE) R ON R.OWNER_CODE = E.OWNER_CODE SET E.DOOR_RIGHT_DOOR = R.S")
-            || !Exec(QString("INSERT INTO %1 (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, "
-                             "RecNumber, SyncOK, BASE_RIGHT) SELECT OWNER_CODE, 12, 1, '00FFFFFF', 2, RecNumber, 1, "
-                             "'8:00FFFFFF' FROM ACM_ACCESS_DEVICE_RIGHT WHERE DEVICE_CODE = 1 ORDER BY OWNER_CODE "
-                             "LIMIT %2")
-                         .arg(D)
-                         .arg(m_options.nConfirmed)))
+        const auto fill = [&] {
+            const QString D = "`" + CDataBase::GetInstance()->GetDeviceRightChangeTable() + "`";
+            return Fill(m_options.nPersons, m_options.nRightControllers,
+                        "INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, "
+                        "Oper_Type, RecNumber) VALUES ",
+                        [](const QString& strCode, int nDevice) {
+                            return QString("('%1', 8, %2, '00FFFFFF', 0, %3)")
+                                .arg(strCode)
+                                .arg(nDevice)
+                                .arg(strCode.mid(1).toInt());
+                        })
+                   && Exec("UPDATE ACM_OWNER_EXIT E JOIN (SELECT OWNER_CODE, GROUP_CONCAT(CONCAT(TIME_TEMPLATE_ID, ':', "
+                           "DEVICE_CODE, ':', DOOR_CODE) ORDER BY DEVICE_CODE SEPARATOR ',') AS S FROM "
+                           "ACM_ACCESS_DEVICE_RIGHT GROUP BY OWNER_CODE) R ON R.OWNER_CODE = E.OWNER_CODE SET "
+                           "E.DOOR_RIGHT_DOOR = R.S")
+                   && Exec(QString("INSERT INTO %1 (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, "
+                                   "RecNumber, SyncOK, BASE_RIGHT) SELECT OWNER_CODE, 12, 1, '00FFFFFF', 2, RecNumber, "
+                                   "1, '8:00FFFFFF' FROM ACM_ACCESS_DEVICE_RIGHT WHERE DEVICE_CODE = 1 ORDER BY "
+                                   "OWNER_CODE LIMIT %2")
+                               .arg(D)
+                               .arg(m_options.nConfirmed));
+        };
+        if (!StartWindow(m_options.nRightControllers, &emulator, fill, &nFillMs))
             return 2;
+        CDataBase* pDb = CDataBase::GetInstance();
         const QString strRows = m_fx.AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_DEVICE_RIGHT");
         std::printf("commit: %s committed rights (%d persons x %d controllers), %d confirmed changes, filled in %.1f s\n",
                     qPrintable(strRows), m_options.nPersons, m_options.nRightControllers, m_options.nConfirmed,
-                    fill.elapsed() / 1000.0);
+                    nFillMs / 1000.0);
 
         // The end of a download as the manager reports it.
         GuiProbe probe;

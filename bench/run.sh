@@ -27,6 +27,11 @@
 #                                     right each, then a month of their attendance,
 #                                     GUI-thread lateness and peak memory beside it
 #   bench/run.sh imports --persons 1000
+#   bench/run.sh site                 the main window on its real page at a site of 50,000
+#                                     persons with rights on 20 of 1,000 controllers,
+#                                     1,000,000 door records in a month: every operation
+#                                     through its slots, lateness and the bare server beside
+#   bench/run.sh site --persons 2000 --controllers 50 --records 50000
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build}
@@ -38,6 +43,7 @@ case "${1:-}" in
   monitoring) bench=bench_monitoring; shift ;;
   batch-rights) bench=bench_batch_rights; shift ;;
   imports) bench=bench_imports; shift ;;
+  site) bench=bench_site; shift ;;
 esac
 # Built every time (only what changed is compiled): a benchmark run on a binary
 # older than the sources measures code that is no longer there.

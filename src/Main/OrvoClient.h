@@ -35,6 +35,7 @@ class ClientProcess;
 class CSystemHint;
 class CStartLoading;
 class DeviceOperManager;
+class ExportTextFile;
 class OrvoClientBridge;
 class PageHost;
 class Prompts;
@@ -42,6 +43,7 @@ class QLockdlg;
 class QLoginWidget;
 class QProcess;
 class QTimer;
+class RightDoorLookup;
 class ScriptQueue;
 
 // Dialogs of the device, person and right screens; each arrives with its screen.
@@ -212,8 +214,10 @@ public:
     // rights.cpp: the door items of a person's door rights ("time group:door"
     // joined by ","); bForFile escapes the names as a right file holds them
     // (RightFileText.h) and names the controller of a door whose name
-    // several controllers share ("door@controller").
-    QString RightDoorItems(const QString& strRightDoorID, bool bForFile) const;
+    // several controllers share ("door@controller"). A caller that makes the
+    // items of many persons hands in one lookup of the cached controllers.
+    QString RightDoorItems(const QString& strRightDoorID, bool bForFile,
+                           const RightDoorLookup* pLookup = nullptr) const;
     // import_rights.cpp: the doors a right file's door name stands for.
     std::vector<const DEVICE_DOOR*> DoorsNamed(const QString& strName, int nDeviceId) const;
     static std::vector<const DEVICE_DOOR*> DoorsNamed(const std::vector<DEVICE>& devices, const QString& strName,
@@ -472,6 +476,9 @@ public:
     // Whether an import, an attendance build or export runs on its thread
     // (background_jobs.cpp); the window starts no second one meanwhile.
     bool IsJobRunning() const;
+    // True, told once to the operator, while an import, attendance build or
+    // attendance export runs: a second one is refused, never dropped silently.
+    bool RefuseWhileJobRuns();
     // Whether the controller is being deleted or waits for its turn
     // (device_deletes.cpp); meanwhile it is neither deleted again nor changed.
     bool IsDeviceDeleting(int nDeviceId) const;
@@ -720,6 +727,12 @@ private:
     void FinishJob();
     void FinishAttendanceBuild(BackgroundJob* pJob);
     void FinishAttendanceExport(BackgroundJob* pJob);
+    // The file of an export written on a job: refused while another job runs
+    // (told), then chosen (the chooser starting at strName) and opened; null
+    // when there is none to write (the refusal or the error was shown).
+    std::unique_ptr<ExportTextFile> OpenJobExportFile(const QString& strName);
+    // The end of an export written on a job: "ok", or why no file was written.
+    void FinishFileExport(bool bCancelled, bool bFailed, const QString& strError);
 
     // exports.cpp
     using ExportRowSink = std::function<void(const QStringList& cells)>;
@@ -783,6 +796,10 @@ private:
     void DeleteSelectedSchedules(bool bHolidays);
     void SetSelectedComboCards(int nOperType);
     void FinishBatchOperation();
+
+    // rights_drawn_back.cpp: the cached person of a card, to be changed in
+    // place (FindStaffByCard's index); null when none.
+    STAFF* FindStaffByCardKey(const QString& strKey);
 
     // external_sync.cpp: the person cache read again and the person list redrawn;
     // the end of a change-record chain whose right download failed.

@@ -59,6 +59,9 @@ public:
     int lineCount() const { return m_nLines; }
     // Every waiting line in one call, the other calls left in their places.
     Call takeLines();
+    // The first call is a state that a later call of its door or controller
+    // replaces (a door's icon, a controller's door icons, the listening notice).
+    bool firstIsState() const { return !m_entries.empty() && !m_entries.front().strKey.isEmpty(); }
     bool isEmpty() const { return m_entries.empty(); }
     int size() const { return int(m_entries.size()); }
     void clear();

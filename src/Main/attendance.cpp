@@ -9,6 +9,7 @@
 #include "OrvoClient.h"
 
 #include "AttendanceBuild.h"
+#include "BackgroundJob.h"
 #include "CDataBase.h"
 #include "Language.h"
 #include "RecordText.h"
@@ -16,6 +17,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -153,7 +155,7 @@ void OrvoClient::ExcuteAttendanceRecord(QString strName, QString strDepartmentNa
                                         QString endtime, QString strPersonID)
 {
     CDataBase* pDb = CDataBase::GetInstance();
-    if (!pDb || IsJobRunning())
+    if (!pDb || RefuseWhileJobRuns())
         return;
     ForgetAttendanceList();
     if (!StartAttendanceQuery(strName, strDepartmentName, starttime, endtime, strPersonID, true))
@@ -219,22 +221,40 @@ void OrvoClient::QueryAttendanceStRecord(QString strName, QString strDepartmentN
                                          QString endtime, QString strPersonID)
 {
     CDataBase* pDb = CDataBase::GetInstance();
-    if (!pDb)
+    if (!pDb || RefuseWhileJobRuns())
         return;
     m_vecAttendanceStatistics.clear();
     if (!StartAttendanceQuery(strName, strDepartmentName, starttime, endtime, strPersonID, false))
         return;
     ShowProcessHint(1, 0, Tr("Operation in progress."), Tr("wait..."), QString());
-    const bool bRead = pDb->GetAttendanceStatistics(&m_vecAttendanceStatistics, m_AttendanceQuery);
-    const QString strError = bRead ? QString() : pDb->GetLastError();
-    ExcuteScript(QStringLiteral("clearAllAttendanceRecordListItem"));
-    const int nCount = int(m_vecAttendanceStatistics.size());
-    for (int i = 0; i < std::min(nCount, kFirstPageRows); ++i)
-        SendAttendanceStatisticsRow(1, m_vecAttendanceStatistics[size_t(i)]);
-    ExcuteScript(QStringLiteral("SetListTotalNum"), {kAttendanceStatistics, nCount});
-    ShowProcessHint(1, 1, Tr("Finish"), Tr("Finish"), QStringLiteral("ok"));
-    if (!bRead)
-        ShowDbError(strError);
+    // The statistics of a site's month take seconds to read: they are read on
+    // a job with its own connection, the window shows them when they are in.
+    struct Read
+    {
+        std::vector<ATTENDANCE_STATISTICS> statistics;
+        bool bRead = false;
+        QString strError;
+    };
+    auto pRead = std::make_shared<Read>();
+    const RECORD_QUERY_CONDITION condition = m_AttendanceQuery;
+    RunImportRows(
+        [pRead, condition](BackgroundJob&) {
+            CDataBase* pJobDb = CDataBase::GetInstance();
+            pRead->bRead = pJobDb->GetAttendanceStatistics(&pRead->statistics, condition);
+            if (!pRead->bRead)
+                pRead->strError = pJobDb->GetLastError();
+        },
+        [this, pRead] {
+            m_vecAttendanceStatistics = std::move(pRead->statistics);
+            ExcuteScript(QStringLiteral("clearAllAttendanceRecordListItem"));
+            const int nCount = int(m_vecAttendanceStatistics.size());
+            for (int i = 0; i < std::min(nCount, kFirstPageRows); ++i)
+                SendAttendanceStatisticsRow(1, m_vecAttendanceStatistics[size_t(i)]);
+            ExcuteScript(QStringLiteral("SetListTotalNum"), {kAttendanceStatistics, nCount});
+            ShowProcessHint(1, 1, Tr("Finish"), Tr("Finish"), QStringLiteral("ok"));
+            if (!pRead->bRead)
+                ShowDbError(pRead->strError);
+        });
 }
 
 void OrvoClient::OnBtnClickAttGeneralInfo()

@@ -24,6 +24,16 @@ bool OrvoClient::IsJobRunning() const
     return m_pJob != nullptr;
 }
 
+bool OrvoClient::RefuseWhileJobRuns()
+{
+    if (!m_pJob)
+        return false;
+    // The page's button stays live while a job runs; the operator learns why
+    // nothing started instead of clicking again.
+    OnAlert(Tr("Another operation is still running. Try again when it has finished."));
+    return true;
+}
+
 bool OrvoClient::RunJob(std::unique_ptr<BackgroundJob> pJob, std::function<void(BackgroundJob*)> onFinished,
                         const std::function<void()>& start)
 {

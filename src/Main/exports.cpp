@@ -19,7 +19,9 @@
 #include "ExportTextFile.h"
 #include "Language.h"
 #include "Prompts.h"
+#include "RecordFileExport.h"
 #include "RecordText.h"
+#include "RightDoorLookup.h"
 
 #include <QDir>
 
@@ -171,6 +173,22 @@ bool OrvoClient::WriteExportFile(const QString& strName, bool bPersons, const QS
     return true;
 }
 
+std::unique_ptr<ExportTextFile> OrvoClient::OpenJobExportFile(const QString& strName)
+{
+    if (RefuseWhileJobRuns())
+        return nullptr;
+    bool bQuoted = true;
+    const QString strPath = ChooseExportPath(strName, false, &bQuoted);
+    if (strPath.isEmpty())
+        return nullptr;
+    auto pFile = std::make_unique<ExportTextFile>(strPath, bQuoted);
+    if (!pFile->Open()) {
+        OnAlert(pFile->ErrorText());
+        return nullptr;
+    }
+    return pFile;
+}
+
 // --- The lists of the register ---------------------------------------------------------------
 
 // An entry of a list export is the cells of its row; an id of the selection
@@ -196,13 +214,22 @@ void OrvoClient::ExportList(bool bAll, const QString& strName, bool bPersons, co
 void OrvoClient::ExportRights(bool bAll)
 {
     ExportList(bAll, QStringLiteral("/right"), false, kRightHeader, [this](bool bAllRows, const QList<QString>& ids) {
+        // Every listed person is looked up by id, and every door item in the
+        // controllers, through one index each for the whole file.
+        QHash<QString, STAFF*> persons;
+        persons.reserve(qsizetype(m_vecStaff.size()));
+        for (STAFF& staff : m_vecStaff)
+            if (!persons.contains(staff.OWNER_CODE))
+                persons.insert(staff.OWNER_CODE, &staff);
+        const RightDoorLookup doors(m_vecDevice);
         QList<QStringList> entries;
         for (const QString& strId : bAllRows ? m_listRightStaffID : ids) {
-            STAFF* pStaff = FindStaff(strId, QString(), QString());
+            STAFF* pStaff = strId.trimmed().isEmpty() ? nullptr : persons.value(strId, nullptr);
             if (pStaff)
                 FillRightNames(pStaff);
             entries << (pStaff ? QStringList{strId, pStaff->OWNER_Name,
-                                             RightDoorItems(pStaff->DOOR_RIGHT_DOOR, true), pStaff->ROLE_RIGHT_TEXT}
+                                             RightDoorItems(pStaff->DOOR_RIGHT_DOOR, true, &doors),
+                                             pStaff->ROLE_RIGHT_TEXT}
                                : QStringList());
         }
         return entries;
@@ -274,17 +301,9 @@ QStringList OrvoClient::AttendanceDayCells(int nNumber, const ATTENDANCE_PERSON_
 void OrvoClient::ExportAttendanceRecords()
 {
     ClearOperIDs();
-    if (IsJobRunning())
+    std::unique_ptr<ExportTextFile> pFile = OpenJobExportFile(QStringLiteral("/AttRecord"));
+    if (!pFile)
         return;
-    bool bQuoted = true;
-    const QString strPath = ChooseExportPath(QStringLiteral("/AttRecord"), false, &bQuoted);
-    if (strPath.isEmpty())
-        return;
-    auto pFile = std::make_unique<ExportTextFile>(strPath, bQuoted);
-    if (!pFile->Open()) {
-        OnAlert(pFile->ErrorText());
-        return;
-    }
     if (m_nAttendanceRecordCount == 0) {
         // An empty list, or one that could not be read, writes its header alone.
         pFile->WriteRow(ExportHeader(kAttendanceHeader));
@@ -306,11 +325,17 @@ void OrvoClient::ExportAttendanceRecords()
 void OrvoClient::FinishAttendanceExport(BackgroundJob* pJob)
 {
     auto* pExport = static_cast<AttendanceExport*>(pJob);
+    FinishFileExport(pExport->GetOutcome() == AttendanceExport::Outcome::Cancelled,
+                     pExport->GetOutcome() == AttendanceExport::Outcome::Failed, pExport->ErrorText());
+}
+
+void OrvoClient::FinishFileExport(bool bCancelled, bool bFailed, const QString& strError)
+{
     QString strResult = QStringLiteral("ok");
-    if (pExport->GetOutcome() == AttendanceExport::Outcome::Cancelled)
+    if (bCancelled)
         strResult = Tr("Cancelled.") + QStringLiteral(" ") + Tr("No file was written.");
-    else if (pExport->GetOutcome() == AttendanceExport::Outcome::Failed)
-        strResult = pExport->ErrorText() + QStringLiteral(" ") + Tr("No file was written.");
+    else if (bFailed)
+        strResult = strError + QStringLiteral(" ") + Tr("No file was written.");
     ShowProcessHint(1, 1, Tr("Finish"), Tr("Finish"), strResult);
 }
 
@@ -368,35 +393,16 @@ struct OrvoClient::RecordExport
     ALARM_QUERY_CONDITION alarmQuery;
 };
 
-// A result larger than one block is read again block by block, each from the
-// first record id the starting query found for it, so that the file holds the
-// whole result of that query and nothing stored since.
+// The loaded block is written as it was loaded; a result larger than one
+// block is read again block by block on a thread of its own (RecordFileExport),
+// each from the first record id the starting query found for it, so that the
+// file holds the whole result of that query and nothing stored since.
 QString OrvoClient::WriteRecords(const RecordExport& source, const ExportRowSink& addRow)
 {
     int nNumber = 0;
-    auto writeBlock = [&](const std::vector<ACCESS_CARDEVENT>& vecRecords, bool bLoaded) {
-        for (const ACCESS_CARDEVENT& record : vecRecords)
-            addRow(source.bAlarms ? AlarmCells(++nNumber, record) : DoorRecordCells(++nNumber, record, bLoaded));
-    };
-    if (source.bWholeResultLoaded) {
-        writeBlock(source.vecLoaded, true);
-        return QString();
-    }
-    CDataBase* pDb = CDataBase::GetInstance();
-    QString strError;
-    for (const auto& [nBlock, nStartId] : source.mapBlocks) {
-        std::vector<ACCESS_CARDEVENT> vecBlock;
-        std::map<int, int> mapUnused;
-        const bool bRead = source.bAlarms ? pDb->GetAlarmRecordPage(&vecBlock, &mapUnused, source.alarmQuery, nullptr,
-                                                                    source.nBlockRows, nStartId, 0)
-                                          : pDb->GetOpenDoorRecordPage(&vecBlock, &mapUnused, source.doorQuery,
-                                                                       nullptr, source.nBlockRows, nStartId, 0);
-        // A block that could not be read leaves the file short: the end says so.
-        if (!bRead && strError.isEmpty())
-            strError = Tr("DB OPERATOR error:") + pDb->GetLastError();
-        writeBlock(vecBlock, false);
-    }
-    return strError;
+    for (const ACCESS_CARDEVENT& record : source.vecLoaded)
+        addRow(source.bAlarms ? AlarmCells(++nNumber, record) : DoorRecordCells(++nNumber, record, true));
+    return QString();
 }
 
 void OrvoClient::ExportRecords(bool bAlarms, int nCoutPerPage, int nRecordTotalCount)
@@ -418,9 +424,51 @@ void OrvoClient::ExportRecords(bool bAlarms, int nCoutPerPage, int nRecordTotalC
         source.mapBlocks = m_mapOpenDoorPageStart;
     source.doorQuery = m_OpenDoorQuery;
     source.alarmQuery = m_AlarmQuery;
-    WriteExportFile(bAlarms ? QStringLiteral("/AlarmRecord") : QStringLiteral("/DoorRecord"), false,
-                    bAlarms ? kAlarmHeader : kDoorRecordHeader, kAlwaysShowHint,
-                    [&](const ExportRowSink& addRow) { return WriteRecords(source, addRow); });
+    const QString strName = bAlarms ? QStringLiteral("/AlarmRecord") : QStringLiteral("/DoorRecord");
+    const QStringList& headerKeys = bAlarms ? kAlarmHeader : kDoorRecordHeader;
+    if (source.bWholeResultLoaded) {
+        WriteExportFile(strName, false, headerKeys, kAlwaysShowHint,
+                        [&](const ExportRowSink& addRow) { return WriteRecords(source, addRow); });
+        return;
+    }
+    // A result of several blocks is read and written on a thread of its own.
+    std::unique_ptr<ExportTextFile> pFile = OpenJobExportFile(strName);
+    if (!pFile)
+        return;
+    std::vector<int> blockStarts;
+    for (const auto& block : source.mapBlocks)
+        blockStarts.push_back(block.second);
+    const int nBlockRows = source.nBlockRows;
+    RecordFileExport::ReadBlock readBlock = [bAlarms, nBlockRows, doorQuery = source.doorQuery,
+                                             alarmQuery = source.alarmQuery](
+                                                int nStartId, std::vector<ACCESS_CARDEVENT>* pRecords, QString* pError) {
+        CDataBase* pDb = CDataBase::GetInstance();
+        std::map<int, int> mapUnused;
+        const bool bRead =
+            bAlarms ? pDb->GetAlarmRecordPage(pRecords, &mapUnused, alarmQuery, nullptr, nBlockRows, nStartId, 0)
+                    : pDb->GetOpenDoorRecordPage(pRecords, &mapUnused, doorQuery, nullptr, nBlockRows, nStartId, 0);
+        if (!bRead)
+            *pError = Tr("DB OPERATOR error:") + pDb->GetLastError();
+        return bRead;
+    };
+    RecordFileExport::CellsOf cellsOf = [bAlarms](int nNumber, const ACCESS_CARDEVENT& record) {
+        return bAlarms ? AlarmCells(nNumber, record) : DoorRecordCells(nNumber, record, false);
+    };
+    ShowProcessHint(1, 0, Tr("Operation in progress."), Tr("wait..."), QString());
+    auto pExport = std::make_unique<RecordFileExport>(std::move(pFile), ExportHeader(headerKeys),
+                                                      std::move(blockStarts), std::move(readBlock), std::move(cellsOf));
+    RecordFileExport* pStarting = pExport.get();
+    // The hint lets pending events run: a job the page started meanwhile
+    // keeps the thread, and this export writes nothing.
+    if (!RunJob(
+            std::move(pExport),
+            [this](BackgroundJob* pJob) {
+                auto* pDone = static_cast<RecordFileExport*>(pJob);
+                FinishFileExport(pDone->GetOutcome() == RecordFileExport::Outcome::Cancelled,
+                                 pDone->GetOutcome() == RecordFileExport::Outcome::Failed, pDone->ErrorText());
+            },
+            [pStarting] { pStarting->Start(); }))
+        ShowProcessHint(1, 1, Tr("Finish"), Tr("Finish"), Tr("No file was written."));
 }
 
 void OrvoClient::ExportOpenDoorRecord(int nCoutPerPage, int nRecordTotalCount)

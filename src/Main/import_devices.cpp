@@ -163,7 +163,7 @@ AREA* OrvoClient::GetArea(QString strAreaName, std::vector<AREA>& vecAreaInfo)
 
 void OrvoClient::OnImportDevice()
 {
-    if (IsJobRunning())
+    if (RefuseWhileJobRuns())
         return;
     auto pFile = std::make_shared<ImportFile>(m_pPrompts, this);
     if (!pFile->Open({"Please notice: this function only import valid Device data", QStringLiteral("/device"), 5,

@@ -209,7 +209,7 @@ void ImportPersonRows(BackgroundJob& job, ImportFile& file, PersonImport& import
 
 void OrvoClient::OnImportStaff()
 {
-    if (IsJobRunning())
+    if (RefuseWhileJobRuns())
         return;
     auto pFile = std::make_shared<ImportFile>(m_pPrompts, this);
     if (!pFile->Open({"Please notice: this function only import valid Staff data", QStringLiteral("/person"), 4,

@@ -349,7 +349,7 @@ std::vector<const DEVICE_DOOR*> OrvoClient::DoorsNamedExactly(const std::vector<
 
 void OrvoClient::OnImportRight()
 {
-    if (IsJobRunning())
+    if (RefuseWhileJobRuns())
         return;
     auto pFile = std::make_shared<ImportFile>(m_pPrompts, this);
     if (!pFile->Open({"Please notice: this function only import valid right data", QString(), 3,

@@ -13,7 +13,10 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QSet>
 #include <QThread>
+
+#include <algorithm>
 
 namespace {
 
@@ -183,7 +186,8 @@ bool OrvoClient::ModifyStaffRecord(STAFF staff, QString strOldID)
         return false;
     }
 
-    // The new record takes the old one's place in the cache.
+    // The new record takes the old one's place in the cache; its card may
+    // have changed, so the card indexes are made again.
     if (STAFF* pCached = FirstStaff(m_vecStaff, strOldID))
         *pCached = staff;
     else
@@ -364,18 +368,18 @@ void OrvoClient::DeleteCachedPersons(const QList<QString>& ids, int nPageIdx)
 {
     CDataBase* pDb = CDataBase::GetInstance();
     QString strErrors;
-    for (auto it = m_vecStaff.begin(); it != m_vecStaff.end();) {
-        if (!ids.contains(it->OWNER_CODE)) {
-            ++it;
-            continue;
-        }
-        if (!pDb->DeleteStaff(it->OWNER_CODE)) {
-            strErrors += pDb->GetLastError() + QStringLiteral("\r\n");
-            ++it;
-            continue;
-        }
-        it = m_vecStaff.erase(it);
-    }
+    // One pass over the cache, the ids looked up in a set: a list scan and an
+    // erase per person grew with the persons times those deleted.
+    const QSet<QString> wanted(ids.begin(), ids.end());
+    const auto kept = std::remove_if(m_vecStaff.begin(), m_vecStaff.end(), [&](const STAFF& staff) {
+        if (!wanted.contains(staff.OWNER_CODE))
+            return false;
+        if (pDb->DeleteStaff(staff.OWNER_CODE))
+            return true;
+        strErrors += pDb->GetLastError() + QStringLiteral("\r\n");
+        return false;
+    });
+    m_vecStaff.erase(kept, m_vecStaff.end());
     StaffCacheChanged();
     m_listStaffShow.clear();
     for (STAFF& staff : m_vecStaff)

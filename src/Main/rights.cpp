@@ -8,6 +8,7 @@
 #include "CDataBase.h"
 #include "DeviceOperManager.h"
 #include "Language.h"
+#include "RightDoorLookup.h"
 #include "RightEncoding.h"
 #include "RightFileText.h"
 
@@ -204,7 +205,7 @@ void OrvoClient::OnDeleteRightStaff(QString strPersonID, bool bStartDown)
     }
 }
 
-QString OrvoClient::RightDoorItems(const QString& strRightDoorID, bool bForFile) const
+QString OrvoClient::RightDoorItems(const QString& strRightDoorID, bool bForFile, const RightDoorLookup* pLookup) const
 {
     QString strDoorNames;
     for (const QString& strEntry : strRightDoorID.split(QLatin1Char(','))) {
@@ -216,11 +217,17 @@ QString OrvoClient::RightDoorItems(const QString& strRightDoorID, bool bForFile)
         const int nDevice = parts[1].toInt();
         const int nMask = parts[2].toInt();
         const QString& strTemplate = parts[0];
-        const auto device = std::find_if(m_vecDevice.begin(), m_vecDevice.end(),
-                                         [nDevice](const DEVICE& d) { return d.DEVICE_CODE == nDevice; });
-        if (device == m_vecDevice.end())
+        const DEVICE* pDevice = nullptr;
+        if (pLookup) {
+            pDevice = pLookup->Device(nDevice);
+        } else {
+            const auto device = std::find_if(m_vecDevice.begin(), m_vecDevice.end(),
+                                             [nDevice](const DEVICE& d) { return d.DEVICE_CODE == nDevice; });
+            pDevice = device == m_vecDevice.end() ? nullptr : &*device;
+        }
+        if (!pDevice)
             continue;
-        for (const DEVICE_DOOR& door : device->doors) {
+        for (const DEVICE_DOOR& door : pDevice->doors) {
             if ((nMask & RightEncoding::DoorMask(door.DOOR_CODE)) == 0)
                 continue;
             // A file escapes the names (RightFileText.h), so that every name
@@ -231,8 +238,12 @@ QString OrvoClient::RightDoorItems(const QString& strRightDoorID, bool bForFile)
                 return bForFile ? RightFileText::Escape(strName) : strName;
             };
             QString strDoor = text(door.DOOR_NAME);
-            if (bForFile && DoorsNamedExactly(m_vecDevice, door.DOOR_NAME, 0).size() > 1)
-                strDoor += QLatin1Char('@') + QString::number(nDevice);
+            if (bForFile) {
+                const size_t nSameName = pLookup ? size_t(pLookup->DoorsNamed(door.DOOR_NAME))
+                                                 : DoorsNamedExactly(m_vecDevice, door.DOOR_NAME, 0).size();
+                if (nSameName > 1)
+                    strDoor += QLatin1Char('@') + QString::number(nDevice);
+            }
             // Two hexadecimal digits per door, door 0 first: the door's time group.
             const int nGroup = RightEncoding::DoorPair(strTemplate, door.DOOR_CODE).toInt(nullptr, 16);
             if (nGroup == 0) {

@@ -69,6 +69,15 @@ void OrvoClient::QueueCardRightRead(const QString& strDeviceID)
     m_pDevOperManager->AddTaskGetCardRight();
 }
 
+STAFF* OrvoClient::FindStaffByCardKey(const QString& strKey)
+{
+    // A drawing brings thousands of cards: the live events' index of the cards
+    // finds each, where a scan of every person per card grew with the site
+    // squared.
+    const STAFF* pFound = FindStaffByCard(strKey);
+    return pFound ? &m_vecStaff[size_t(pFound - m_vecStaff.data())] : nullptr;
+}
+
 void OrvoClient::GetCardRightSlot(QString, ACCESSRIGHT orvoMessage)
 {
     CDataBase* pDb = CDataBase::GetInstance();
@@ -85,11 +94,10 @@ void OrvoClient::GetCardRightSlot(QString, ACCESSRIGHT orvoMessage)
         ShowProcessHint(2, 1, Tr("Operation in progress."), QString(), strError);
     };
 
-    const auto it = std::find_if(m_vecStaff.begin(), m_vecStaff.end(),
-                                 [&strCard](const STAFF& staff) { return CardNumberKey(staff.CARD_NUMBER) == strCard; });
-    if (it != m_vecStaff.end()) {
-        orvoMessage.OWNER_CODE = it->OWNER_CODE;
-        STAFF changed = *it;
+    STAFF* const pCached = FindStaffByCardKey(strCard);
+    if (pCached) {
+        orvoMessage.OWNER_CODE = pCached->OWNER_CODE;
+        STAFF changed = *pCached;
         bool bChanged = false;
         bChanged |= TakeOver(changed.CARD_TYPE, orvoMessage.CARD_TYPE);
         bChanged |= TakeOver(changed.PASSWORD, orvoMessage.PASSWORD);
@@ -111,7 +119,7 @@ void OrvoClient::GetCardRightSlot(QString, ACCESSRIGHT orvoMessage)
             }
             EmitPageRow(QStringLiteral("ChangeStaffToList"), StaffRow(changed, changed.OWNER_CODE));
         }
-        *it = changed;
+        *pCached = changed;
 
         const QString strRights = changed.DOOR_RIGHT_DOOR + QLatin1Char(',');
         if (strRights.contains(strEntry + QLatin1Char(',')))
@@ -121,7 +129,7 @@ void OrvoClient::GetCardRightSlot(QString, ACCESSRIGHT orvoMessage)
             failed(pDb->GetLastError());
             return;
         }
-        STAFF& staff = *it;
+        STAFF& staff = *pCached;
         if (nMode == 1) {
             staff.DOOR_RIGHT_DOOR += QLatin1Char(',') + strEntry;
         } else {

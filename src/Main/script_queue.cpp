@@ -14,9 +14,19 @@
 namespace {
 
 // Long lists of page updates (door icons, results of many controllers) must
-// not freeze the window: a tick runs this many queued calls at the most (the
-// monitoring lines waiting count as one), then lets the event loop run once.
+// not freeze the window: a tick runs this many queued calls (the monitoring
+// lines waiting count as one; states and a backlog below have more), then lets
+// the event loop run once.
 constexpr int kCallsPerTick = 12;
+// The door and controller states beside them: each is one small call that a
+// later state replaces while it waits, and a start with a thousand controllers
+// queues some six thousand. At twelve a tick the doors were shown five minutes
+// after the last login; this many more a tick show them within seconds.
+constexpr int kStatesPerTick = 500;
+// A backlog of other calls (a start with a thousand controllers queues a
+// notice or two per controller besides the states) drains at as many a tick.
+constexpr int kBacklogCalls = 200;
+constexpr int kBacklogCallsPerTick = 500;
 
 }  // namespace
 
@@ -72,7 +82,14 @@ void OrvoClient::OnProcessMsgTimerDo()
     // The monitoring lines never wait behind other calls (a start-up with many
     // controllers queues thousands): every line waiting goes first, as one call.
     int n = SendWaitingLines() ? 1 : 0;
-    for (; n < kCallsPerTick && !m_pListScript->isEmpty(); ++n) {
+    int nStates = 0;
+    const int nCalls = m_pListScript->size() > kBacklogCalls ? kBacklogCallsPerTick : kCallsPerTick;
+    while (n < nCalls && !m_pListScript->isEmpty()) {
+        // A state counts among the tick's calls only once the states' own share is used up.
+        if (m_pListScript->firstIsState() && nStates < kStatesPerTick)
+            ++nStates;
+        else
+            ++n;
         const ScriptQueue::Call call = m_pListScript->takeFirst();
         ExcuteScript(call.strFunction, call.args);
         if (m_nStatusTimerId == 0)

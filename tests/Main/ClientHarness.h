@@ -148,6 +148,10 @@ public:
     static void SetPageRows(OrvoClient& client, int nRowsOnPage) { client.m_nDevPageRows = nRowsOnPage; }
     static QList<DEVICE*> ShownDevices(const OrvoClient& client) { return client.m_listDevShow; }
     static EventRecorder* Recorder(const OrvoClient& client) { return client.m_pEventRecorder.get(); }
+    // The person cache read again as a customer-sync read ends it; every
+    // controller registered and logged in again as the start-up does.
+    static void ReloadPersons(OrvoClient& client) { client.ReloadStaffCache(); }
+    static void LoginAll(OrvoClient& client) { client.LoginAllControllers(); }
     static void DeviceResult(OrvoClient& client, const QString& strIP, int nMsgType, const QString& strMessage,
                              int nTask)
     {

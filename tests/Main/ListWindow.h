@@ -46,6 +46,7 @@ public:
         std::vector<STAFF>& persons = OrvoClientTestAccess::PersonCache(client());
         persons.clear();
         CDataBase::GetInstance()->GetAllStaff(&persons);
+        client().StaffCacheChanged();
         client().RefreshStaffPage();
         client().RefreshRightPage();
         Forget();

@@ -214,7 +214,9 @@ private slots:
         // The statistics of the stored days.
         window().Forget();
         client().QueryAttendanceStRecord("", "", "2026-03-02", "2026-03-02", "P01");
-        QCOMPARE(window().CallsOf("SetListTotalNum"), QStringList{"SetListTotalNum(11, 1)"});
+        // Read on a job of its own.
+        QTRY_COMPARE_WITH_TIMEOUT(window().CallsOf("SetListTotalNum"), QStringList{"SetListTotalNum(11, 1)"}, 20000);
+        QVERIFY(!client().IsJobRunning());
         QCOMPARE(window().ArgsOf("AddAttendanceStRecordToList").value(0).mid(1, 4),
                  QVariantList({"Name P01", "P01", "HQ\\Sales", "1"}));
     }
@@ -240,6 +242,18 @@ private slots:
         QCOMPARE(window().prompts().boxes.size(), 1);
         QVERIFY(window().prompts().texts()[0].contains("day refused by the test"));
         QVERIFY(window().CallsOf({"clearAllAttendanceRecordListItem", "SetListTotalNum"}).isEmpty());
+
+        // Statistics that cannot be read (on their job) are shown as the
+        // error, once, and an empty list.
+        m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_day");
+        window().Forget();
+        QCOMPARE(m_db->AdminExec("RENAME TABLE ACM_ATTENDANCE_PERSON_RECORD TO PERSON_DAYS_AWAY"), QString());
+        client().QueryAttendanceStRecord("", "", "2026-03-02", "2026-03-02", "");
+        QTRY_VERIFY_WITH_TIMEOUT(!client().IsJobRunning(), 20000);
+        m_db->AdminExec("RENAME TABLE PERSON_DAYS_AWAY TO ACM_ATTENDANCE_PERSON_RECORD");
+        QCOMPARE(window().prompts().boxes.size(), 1);
+        QVERIFY(window().prompts().texts()[0].startsWith(Tr("DB OPERATOR error:")));
+        QCOMPARE(window().CallsOf("SetListTotalNum"), QStringList{"SetListTotalNum(11, 0)"});
     }
 
     // The figures of a small site over a Friday and a weekend (weekend days

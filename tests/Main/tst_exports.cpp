@@ -590,8 +590,9 @@ private slots:
     }
 
     // 300 door records in blocks of 200 (one row a page): both blocks are read
-    // again, numbered on over the whole file, newest first, without the blank
-    // before the time; a record stored after the query stays out.
+    // again on a thread of their own, numbered on over the whole file, newest
+    // first, without the blank before the time; a record stored after the
+    // query stays out.
     void doorRecordsOfEveryBlock()
     {
         StoreRecordsAndQuery(300);
@@ -603,8 +604,12 @@ private slots:
                  QString());
         window().Forget();
 
+        JobWatch watch(client());
         prompts().saveFileAnswers = {PathOf("doors.txt")};
         client().ExportOpenDoorRecord(1, 300);
+        QTRY_VERIFY_WITH_TIMEOUT(!client().IsJobRunning(), 20000);
+        QVERIFY(watch.RanOffTheGuiThread());
+        QCOMPARE(watch.Progress(), (QList<QPair<int, int>>{{0, 2}, {1, 2}, {2, 2}}));
 
         const QStringList lines = FileLines(PathOf("doors.txt"));
         QCOMPARE(lines.size(), 301);
@@ -639,6 +644,7 @@ private slots:
         StoreRecordsAndQuery(300, queryRows);
         prompts().saveFileAnswers = {PathOf("doors.txt")};
         client().ExportOpenDoorRecord(pageRows, 300);
+        QTRY_VERIFY_WITH_TIMEOUT(!client().IsJobRunning(), 20000);
         const QStringList lines = FileLines(PathOf("doors.txt"));
         QCOMPARE(lines.size(), 301);
         for (int i = 1; i <= 300; ++i)
@@ -646,21 +652,70 @@ private slots:
         QCOMPARE(prompts().hintResults, QStringList{"ok (last)"});
     }
 
-    // A block that cannot be read again leaves the file short, and the end of
-    // the export says so instead of "ok".
-    void unreadableBlockIsReported()
+    // A record export of several blocks is whole or not written: a cancel
+    // between its blocks, or a block that cannot be read again, leaves no
+    // file and a file of that name as it was, and the end says why.
+    void recordExportCancelledOrFailedLeavesNoFile_data()
+    {
+        QTest::addColumn<bool>("bCancel");
+        QTest::addColumn<bool>("bExisting");
+        QTest::newRow("cancelled, new name") << true << false;
+        QTest::newRow("cancelled, over a file") << true << true;
+        QTest::newRow("block unreadable, new name") << false << false;
+        QTest::newRow("block unreadable, over a file") << false << true;
+    }
+    void recordExportCancelledOrFailedLeavesNoFile()
+    {
+        QFETCH(bool, bCancel);
+        QFETCH(bool, bExisting);
+        StoreRecordsAndQuery(250);
+        window().Forget();
+        if (bExisting) {
+            QFile earlier(PathOf("doors.txt"));
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier\n");
+        }
+        prompts().saveFileAnswers = {PathOf("doors.txt")};
+        if (bCancel) {
+            JobWatch watch(client(), 1);
+            client().ExportOpenDoorRecord(1, 250);
+            QVERIFY(watch.CancelWhileHeld(client()));
+            QCOMPARE(prompts().hintResults,
+                     QStringList{Tr("Cancelled.") + " " + Tr("No file was written.") + " (last)"});
+        } else {
+            QCOMPARE(m_db->AdminExec("RENAME TABLE ACM_RECORD TO ACM_RECORD_AWAY"), QString());
+            client().ExportOpenDoorRecord(1, 250);
+            QTRY_VERIFY_WITH_TIMEOUT(!client().IsJobRunning(), 20000);
+            QCOMPARE(m_db->AdminExec("RENAME TABLE ACM_RECORD_AWAY TO ACM_RECORD"), QString());
+            QCOMPARE(prompts().hintResults.size(), 1);
+            QVERIFY2(prompts().hintResults[0].startsWith(Tr("DB OPERATOR error:")), qPrintable(prompts().hintResults[0]));
+            QVERIFY(prompts().hintResults[0].endsWith(Tr("No file was written.") + " (last)"));
+        }
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+                 bExisting ? QStringList{"doors.txt"} : QStringList());
+        if (bExisting)
+            QCOMPARE(FileLines(PathOf("doors.txt")), QStringList{"earlier"});
+    }
+
+    // A record export of several blocks asked for while another job runs is
+    // refused and told once, before the file is asked for.
+    void recordExportWhileAJobRuns()
     {
         StoreRecordsAndQuery(250);
-        QCOMPARE(m_db->AdminExec("RENAME TABLE ACM_RECORD TO ACM_RECORD_AWAY"), QString());
-        window().Forget();
-        prompts().saveFileAnswers = {PathOf("doors.txt")};
+        StoreManyAttendanceDaysAndQuery();
+        JobWatch watch(client(), 1000);
+        prompts().saveFileAnswers = {PathOf("days.txt"), PathOf("doors.txt")};
+        client().ExportAttendanceRecords();
+        QTRY_VERIFY_WITH_TIMEOUT(watch.Held(), 20000);
+        const int nBoxes = int(prompts().boxes.size());
         client().ExportOpenDoorRecord(1, 250);
-        QCOMPARE(m_db->AdminExec("RENAME TABLE ACM_RECORD_AWAY TO ACM_RECORD"), QString());
-
-        QCOMPARE(FileLines(PathOf("doors.txt")).size(), 1);
-        QCOMPARE(prompts().hintResults.size(), 1);
-        QVERIFY2(prompts().hintResults[0].startsWith(Tr("DB OPERATOR error:")), qPrintable(prompts().hintResults[0]));
-        QVERIFY(prompts().hintResults[0].endsWith(" (last)"));
+        QCOMPARE(prompts().boxes.size(), nBoxes + 1);
+        QCOMPARE(prompts().boxes.last().strText,
+                 Tr("Another operation is still running. Try again when it has finished."));
+        QCOMPARE(prompts().saveFileAnswers, QStringList{PathOf("doors.txt")});
+        watch.Release();
+        QTRY_VERIFY_WITH_TIMEOUT(!client().IsJobRunning(), 20000);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"days.txt"});
     }
 };
 

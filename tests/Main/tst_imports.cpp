@@ -543,6 +543,57 @@ private slots:
         QCOMPARE(prompts().hintTexts.contains(strTold), bCancel);
     }
 
+    void secondJobRefused_data()
+    {
+        QTest::addColumn<int>("nSecond");
+        QTest::newRow("rights import") << 0;
+        QTest::newRow("persons import") << 1;
+        QTest::newRow("controllers import") << 2;
+        QTest::newRow("attendance build") << 3;
+        QTest::newRow("attendance export") << 4;
+        QTest::newRow("attendance statistics") << 5;
+    }
+
+    // A job asked for while another runs is refused and the operator told so
+    // once, before any file is asked for; the running one ends whole.
+    void secondJobRefused()
+    {
+        QFETCH(int, nSecond);
+        std::vector<STAFF> staff;
+        for (int i = 1; i <= 6; ++i)
+            staff.push_back(Person("P" + QString::number(i), "Name " + QString::number(i), "C" + QString::number(i)));
+        Store(staff);
+        OrvoClientTestAccess::DeviceCache(client()) = {Controller(15, "127.250.1.15")};
+        OrvoClientTestAccess::TimeGroups(client()) = {Group(1, "Day")};
+        const QStringList personsBefore = Stored(PersonImport);
+        const QStringList controllersBefore = Stored(DeviceImport);
+
+        JobWatch watch(client(), 2);
+        Start(RightImport, WriteText("six", SixRows(RightImport)));
+        QTRY_VERIFY_WITH_TIMEOUT(watch.Held(), 20000);
+        const int nBoxes = int(prompts().boxes.size());
+        const int nFileQuestions = int(prompts().openFileCaptions.size());
+        switch (nSecond) {
+        case 0: client().OnImportRight(); break;
+        case 1: client().OnImportStaff(); break;
+        case 2: client().OnImportDevice(); break;
+        case 3: client().ExcuteAttendanceRecord("", "", "2026-03-01", "2026-03-31", ""); break;
+        case 4: client().ExportAttendanceRecords(); break;
+        case 5: client().QueryAttendanceStRecord("", "", "2026-03-01", "2026-03-31", ""); break;
+        }
+        QCOMPARE(prompts().boxes.size(), nBoxes + 1);
+        QCOMPARE(prompts().boxes.last().strText,
+                 Tr("Another operation is still running. Try again when it has finished."));
+        QCOMPARE(prompts().openFileCaptions.size(), nFileQuestions);
+        QVERIFY(client().IsJobRunning());
+
+        watch.Release();
+        QTRY_VERIFY_WITH_TIMEOUT(!client().IsJobRunning(), 20000);
+        QCOMPARE(Stored(RightImport), StoredRowsExpected(RightImport, 6));
+        QCOMPARE(Stored(PersonImport), personsBefore);
+        QCOMPARE(Stored(DeviceImport), controllersBefore);
+    }
+
     // --- Persons --------------------------------------------------------------------
 
     // The rows run on their thread while the window saves a person with the

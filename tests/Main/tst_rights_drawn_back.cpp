@@ -157,6 +157,20 @@ private slots:
                  QString::number(nMask));
     }
 
+    // The persons are found by card through an index: a card changed in the
+    // cache since the last drawing finds its person, not a new one.
+    void aCardChangedSinceTheLastDrawingFindsItsPerson()
+    {
+        client().GetCardRightSlot("", CardRecord("0000ab12", 17, 1));
+        STAFF ann = *Cached("P1");
+        ann.CARD_NUMBER = "CD34";
+        QVERIFY(client().ModifyStaffRecord(ann, "P1"));
+        client().GetCardRightSlot("", CardRecord("0000cd34", 16, 4));
+        QCOMPARE(Cached("P1")->DOOR_RIGHT_DOOR, QString("00000000:15:8,00000000:16:4,00000000:17:1"));
+        QVERIFY(!Cached("0000cd34"));
+        QVERIFY(!client().FindStaff("", "", "AB12"));
+    }
+
     void aCardNobodyHasMakesAPersonOnce()
     {
         client().GetCardRightSlot("", CardRecord("00c0ffee", 15, 8, "01000000"));

@@ -1,4 +1,5 @@
 // The script queue of the started window: twelve page calls a tick, in order,
+// beside them a share of door and controller states and more under a backlog,
 // a call put in front, blanks refused; the monitoring lines of a tick in one
 // call, only swipes thinned under a flood; shut before the start-up, and but
 // for the monitoring lines while a controller operation runs and while its
@@ -87,6 +88,35 @@ private slots:
         QCOMPARE(TakeReceived(), Calls(24, 30));
         Tick();
         QVERIFY(TakeReceived().isEmpty());
+    }
+
+    // The door and controller states have a share of their own beside the
+    // twelve calls (a start with a thousand controllers queues thousands of
+    // them); beyond it they count among the calls. A backlog of more than 200
+    // calls drains 500 a tick. Order is kept throughout.
+    void statesAndBacklogBesideTheTwelveCalls()
+    {
+        QVERIFY(StartWindow());
+        QStringList states;
+        for (int n = 1; n <= 150; ++n) {
+            client().AppendExcuteScriptToBuff("changeTotalDoorIcon", {n, 1});
+            states << QString("changeTotalDoorIcon(%1, 1)").arg(n);
+        }
+        for (int n = 0; n < 20; ++n)
+            client().AppendExcuteScriptToBuff(QString("call%1").arg(n));
+        Tick();
+        QCOMPARE(TakeReceived(), states + Calls(0, 12));
+        Tick();
+        QCOMPARE(TakeReceived(), Calls(12, 20));
+
+        for (int n = 0; n < 520; ++n)
+            client().AppendExcuteScriptToBuff(QString("call%1").arg(n));
+        Tick();
+        QCOMPARE(TakeReceived(), Calls(0, 500));
+        Tick();
+        QCOMPARE(TakeReceived(), Calls(500, 512));
+        Tick();
+        QCOMPARE(TakeReceived(), Calls(512, 520));
     }
 
     void aCallPutInFrontAndBlanks()

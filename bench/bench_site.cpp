@@ -1,0 +1,498 @@
+// Whether the main window stays live at the size of a real site. The server
+// makes the site (--persons persons, each with a right on --right-controllers
+// of --controllers controllers of four doors, --records door records in a
+// month, the month's attendance days of every person, a few time groups not
+// yet written); the window then starts on its real page (offscreen) with its
+// caches loaded and one emulator playing every controller, and runs the
+// operations an operator runs at such a site through its own slots, one after
+// another. Per operation: its time, the GUI thread's lateness during it
+// (median, 99th percentile, maximum) and, where the work is a query or an
+// export, the bare server reading or writing the same rows beside it with the
+// ratio. A line that misses its goal says MISSED.
+//
+//   bench_site [--persons N] [--controllers N] [--right-controllers N] [--records N] [--deletes N]
+//              [--time-groups N]
+//
+// Needs the private server of bench/run.sh and the controller emulator beside
+// this program.
+
+#include "BenchDatabase.h"
+#include "ClientHarness.h"
+#include "DbTestFixture.h"
+#include "DeviceOperManager.h"
+#include "EmulatorDevices.h"
+#include "GuiProbe.h"
+#include "NumberOptions.h"
+#include "ProcessMemory.h"
+#include "TestPages.h"
+
+#include "CORVOMessageBox.h"
+#include "Language.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+struct Options
+{
+    int nPersons = 50000;
+    int nControllers = 1000;
+    int nRightControllers = 20;
+    int nRecords = 1000000;
+    int nDeletes = 1000;
+    int nTimeGroups = 8;
+};
+
+// The goals of every line.
+constexpr double kGoalP99Ms = 50;
+constexpr double kGoalMaxMs = 200;
+constexpr double kGoalStatesAfterLoginS = 10;
+constexpr double kGoalQueryRatio = 1.5;
+constexpr double kGoalExportRatio = 2.0;
+constexpr double kGoalPeakMb = 1024;
+
+// How long an operation may take before the run gives up on it.
+constexpr int kOperationWaitMs = 1800 * 1000;
+// Rows of a record page, as the page asks for them.
+constexpr int kPageRows = 20;
+// The batch-operation codes of the page (batch_operations.cpp).
+constexpr int kDeletePersons = 1;
+constexpr int kExportAllRights = 1003;
+
+// The month of the door records and of the attendance days.
+const QDate kMonthStart(2026, 3, 1);
+const QDate kMonthEnd(2026, 3, 31);
+
+QString Day(const QDate& day) { return day.toString("yyyy-MM-dd"); }
+
+class Bench
+{
+public:
+    explicit Bench(const Options& options) : m_options(options), m_fx("bench_site") {}
+
+    int Run()
+    {
+        CDataBase* pDb = StartBenchDatabase(m_fx, "site");
+        if (!pDb)
+            return 2;
+        if (!PutBuiltPages(m_fx.appDir)) {
+            std::fprintf(stderr, "the built pages are missing\n");
+            return 2;
+        }
+        QList<int> doors;
+        for (int i = 0; i < m_options.nControllers; ++i)
+            doors << 4;
+        EmulatorProcess emulator(doors);
+        if (!emulator.IsReady()) {
+            std::fprintf(stderr, "the controller emulator did not start: %s\n", qPrintable(emulator.ErrorText()));
+            return 2;
+        }
+        QElapsedTimer fill;
+        fill.start();
+        for (int i = 0; i < m_options.nControllers; ++i) {
+            if (!pDb->AddDevice(EmulatedDevice(emulator, i, i + 1, 4))) {
+                std::fprintf(stderr, "database: %s\n", qPrintable(pDb->GetLastError()));
+                return 2;
+            }
+        }
+        if (!MakeSite())
+            return 2;
+        std::printf("site: %d persons, %s rights (%d controllers each), %d controllers of 4 doors, %s door records in"
+                    " %s, %s attendance days; made in %.1f s\n",
+                    m_options.nPersons, qPrintable(m_fx.AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_DEVICE_RIGHT")),
+                    m_nRightControllers, m_options.nControllers,
+                    qPrintable(m_fx.AdminValue("SELECT COUNT(*) FROM ACM_RECORD")),
+                    qPrintable(kMonthStart.toString("MMMM yyyy")),
+                    qPrintable(m_fx.AdminValue("SELECT COUNT(*) FROM ACM_ATTENDANCE_PERSON_RECORD")),
+                    fill.elapsed() / 1000.0);
+
+        m_fx.SetConfigValue("Config.ini", "SystemSet/AutoStartUser", "admin");
+        m_fx.SetConfigValue("Config.ini", "SystemSet/Displaylargeguilddlg", "0");
+        m_process.strWatchdog = "/nonexistent/ProtectOrvoClient";
+        OrvoClientSetup setup;
+        setup.pPrompts = &m_prompts;
+        setup.pProcess = &m_process;
+        setup.pAlarmSound = &m_sound;
+        setup.arguments = QStringList{"OrvoClient", "verko", "autostart"};
+        int nResult = 0;
+        {
+            ProcessMemory::ResetPeak();
+            GuiProbe probe;
+            probe.Start();
+            OrvoClient client(nullptr, Qt::WindowFlags(), setup);
+            client.resize(1280, 800);
+            client.show();
+            nResult = Measure(client, probe);
+        }
+        DestroyPageSingletons();
+        return nResult;
+    }
+
+private:
+    bool Exec(const QString& strSql)
+    {
+        const QString strError = m_fx.AdminExec(strSql);
+        if (!strError.isEmpty())
+            std::fprintf(stderr, "database: %s\n", qPrintable(strError.left(300)));
+        return strError.isEmpty();
+    }
+
+    // Everything but the controllers, made by the server: person p holds door
+    // mask 15 on m_nRightControllers controllers in a row from controller
+    // 1 + (p * m_nRightControllers) % controllers on.
+    bool MakeSite()
+    {
+        const int nPersons = m_options.nPersons;
+        const int nControllers = m_options.nControllers;
+        m_nRightControllers = std::min(m_options.nRightControllers, nControllers);
+        const QString strPersons = "seq_0_to_" + QString::number(nPersons - 1);
+        const QString strCode = "CONCAT('P', LPAD(p.seq, 6, '0'))";
+        const QString strDevice = QString("1 + (p.seq * %1 + k.seq) % %2").arg(m_nRightControllers).arg(nControllers);
+        const int nDays = int(kMonthStart.daysTo(kMonthEnd)) + 1;
+        const qint64 nMonthSeconds = qint64(nDays) * 24 * 3600;
+        return Exec("INSERT INTO ACM_owner (OWNER_CODE, OWNER_Name, DEPT_FULL_NAME, CARD_NUMBER, CARD_TYPE, START_DATE,"
+                    " END_DATE, PASSWORD, STATUS, ATTSTATUS) SELECT " + strCode + ", CONCAT('Name ', p.seq),"
+                    " CONCAT('HQ\\\\Dept ', p.seq % 25), LPAD(HEX(805306368 + p.seq), 8, '0'), '0', '2026-01-01',"
+                    " '2036-12-31', '', 1, 0 FROM " + strPersons + " p")
+               && Exec("INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID,"
+                       " Oper_Type, RecNumber) SELECT " + strCode + ", 15, " + strDevice + ", '00FFFFFF', 0, p.seq"
+                       " FROM " + strPersons + " p JOIN seq_0_to_" + QString::number(m_nRightControllers - 1) + " k")
+               && Exec("INSERT INTO ACM_OWNER_EXIT (OWNER_CODE, ROLE_CODE, ROLE_TIME_ID, DOOR_RIGHT_DOOR) SELECT"
+                       " OWNER_CODE, 0, '', GROUP_CONCAT(CONCAT(TIME_TEMPLATE_ID, ':', DEVICE_CODE, ':', DOOR_CODE)"
+                       " ORDER BY DEVICE_CODE SEPARATOR ',') FROM ACM_ACCESS_DEVICE_RIGHT GROUP BY OWNER_CODE")
+               // Door record i: controller 1 + i % controllers, door (i / controllers) % 4, person i % persons,
+               // spread evenly over the month.
+               && Exec(QString("INSERT INTO ACM_RECORD (DEVICE_CODE, UNIT_SEQ, CHANNEL_SEQ, CHANNEL_NAME, OWNER_CODE,"
+                               " OWNER_NAME, CARD_NUMBER, SWIPE_NAME, SWIPE_TIME, OPERATE_NAME, OPEN_TYPE, OPEN_RESULT,"
+                               " OPERATE_TIME, MEMO, SWIPE_CODE) SELECT 1 + r.seq % %1, 1, (r.seq DIV %1) % 4,"
+                               " CONCAT('Door ', 1 + r.seq % %1, '-', (r.seq DIV %1) % 4), '',"
+                               " CONCAT('HQ\\\\Dept ', (r.seq % %2) % 25), LPAD(HEX(805306368 + r.seq % %2), 8, '0'),"
+                               " CONCAT('Name ', r.seq % %2), TIMESTAMP'%3 00:00:00' + INTERVAL (r.seq * %4 DIV %5)"
+                               " SECOND, '', 0, '0', NOW(), 'Site\\\\Building', CONCAT('P', LPAD(r.seq % %2, 6, '0'))"
+                               " FROM seq_0_to_%6 r")
+                           
+                           .arg(nControllers)
+                           .arg(nPersons)
+                           .arg(Day(kMonthStart))
+                           .arg(nMonthSeconds)
+                           .arg(m_options.nRecords)
+                           .arg(m_options.nRecords - 1))
+               // Every person's workdays of the month, late on every fifth.
+               && Exec(QString("INSERT INTO ACM_ATTENDANCE_PERSON_RECORD (CARD_NUMBER, OWNER_DEP, PERSON_CODE, PERSON_NAME,"
+                               " ATT_TYPE, CHECK_DATE, CHECKIN_TIME, CHECKIN_RESULT, CHECKIN_LATETIME, CHECKOUT_TIME,"
+                               " CHECKOUT_RESULT, AWAY_DAY, Check_DAY, OPERATE_TIME) SELECT"
+                               " LPAD(HEX(805306368 + p.seq), 8, '0'), CONCAT('HQ\\\\Dept ', p.seq % 25), %1,"
+                               " CONCAT('Name ', p.seq), 1, DATE_FORMAT(DATE'%2' + INTERVAL d.seq DAY, '%Y-%m-%d'),"
+                               " '08:05:00', IF((p.seq + d.seq) % 5 = 0, 1, 0), IF((p.seq + d.seq) % 5 = 0, 5, 0),"
+                               " '17:30:00', 0, 0, 1, NOW() FROM %3 p JOIN seq_0_to_%4 d"
+                               " WHERE WEEKDAY(DATE'%2' + INTERVAL d.seq DAY) < 5")
+                           
+                           .arg(strCode, Day(kMonthStart), strPersons)
+                           .arg(nDays - 1))
+               && MakeTimeGroups();
+    }
+
+    // Time groups the controllers do not have yet (added, not written).
+    bool MakeTimeGroups()
+    {
+        for (int nGroup = 2; nGroup < 2 + m_options.nTimeGroups; ++nGroup) {
+            if (!Exec(QString("REPLACE INTO ACM_TIME_GROUP (GROUP_NUMBNER, GROUP_NAME, REPEAT_TYPE, Oper_Type) VALUES"
+                              " (%1, 'Shift %1', 3, 1)")
+                          .arg(nGroup))
+                || !Exec(QString("INSERT INTO ACM_TIME (TIME_TEMP_ID, WEEEK_INDEX, TIME_START1, TIME_END1, TIME_Count)"
+                                 " SELECT %1, seq, '07:00', '19:00', 1 FROM seq_0_to_6")
+                             .arg(nGroup)))
+                return false;
+        }
+        return true;
+    }
+
+    // One line of the table: what ran, its time, the lateness during it and,
+    // where the bare server did the same rows, its time and the ratio's goal.
+    struct Line
+    {
+        QString strWhat;
+        qint64 nMs = 0;
+        GuiProbe::Figures lateness;
+        qint64 nBareMs = -1;
+        double dGoalRatio = 0;
+        QString strNote;
+    };
+
+    void Print(const Line& line)
+    {
+        const bool bLate = line.lateness.nSamples > 0 && line.lateness.dP99Ms < kGoalP99Ms
+                           && line.lateness.dMaxMs < kGoalMaxMs;
+        std::printf("%-44s %9.2f s  %s  lateness goal (p99 < %.0f, max < %.0f ms): %s\n", qPrintable(line.strWhat),
+                    line.nMs / 1000.0, qPrintable(GuiProbe::Text(line.lateness)), kGoalP99Ms, kGoalMaxMs,
+                    bLate ? "met" : "MISSED");
+        m_nMissed += bLate ? 0 : 1;
+        if (line.nBareMs >= 0) {
+            const double dRatio = double(line.nMs) / std::max<qint64>(1, line.nBareMs);
+            const bool bMet = line.dGoalRatio <= 0 || dRatio <= line.dGoalRatio;
+            std::printf("%-44s %9.2f s  ratio %.2f", "  bare server, the same rows", line.nBareMs / 1000.0, dRatio);
+            if (line.dGoalRatio > 0)
+                std::printf("   goal at most %.1fx: %s", line.dGoalRatio, bMet ? "met" : "MISSED");
+            std::printf("\n");
+            m_nMissed += bMet ? 0 : 1;
+        }
+        if (!line.strNote.isEmpty())
+            std::printf("  %s\n", qPrintable(line.strNote));
+        std::fflush(stdout);
+    }
+
+    // Runs work (the slot calls) with the probe running, then waits until
+    // done() holds; the line's time runs from the call to done().
+    Line Operation(const QString& strWhat, GuiProbe& probe, const std::function<void()>& work,
+                   const std::function<bool()>& done = {})
+    {
+        Line line;
+        line.strWhat = strWhat;
+        // The probe's late tick of whatever ran before is not this line's.
+        QTest::qWait(5 * GuiProbe::kProbeMs);
+        probe.Start();
+        QElapsedTimer clock;
+        clock.start();
+        work();
+        if (done && !QTest::qWaitFor(done, kOperationWaitMs))
+            line.strNote = "did not end within the run's wait";
+        line.nMs = clock.elapsed();
+        // A tick of the probe after the end sees the last freeze.
+        QTest::qWait(2 * GuiProbe::kProbeMs);
+        line.lateness = probe.Stop();
+        return line;
+    }
+
+    int ListeningControllers(const OrvoClient& client) const
+    {
+        int nListening = 0;
+        for (const DEVICE& device : OrvoClientTestAccess::Devices(client))
+            nListening += !device.doors.empty() && (device.doors.front().DOOR_STATE & 0x10) != 0;
+        return nListening;
+    }
+
+    bool Idle(OrvoClient& client) const
+    {
+        return OrvoClientTestAccess::DevOperState(client) == 0 && DeviceOperManager::Instance()->IsIdle();
+    }
+
+    // The bare server's time of a statement read to its last row, each row's
+    // cells written to a text file when strFile is given.
+    qint64 Bare(const QString& strSql, const QString& strFile = QString())
+    {
+        QSqlQuery query = m_fx.Admin();
+        query.setForwardOnly(true);
+        QElapsedTimer clock;
+        clock.start();
+        if (!query.exec(strSql)) {
+            std::fprintf(stderr, "bare server: %s\n", qPrintable(query.lastError().text().left(300)));
+            return -1;
+        }
+        QFile file(strFile);
+        const bool bWrite = !strFile.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        QTextStream out(&file);
+        const int nColumns = query.record().count();
+        while (query.next()) {
+            if (!bWrite)
+                continue;
+            for (int i = 0; i < nColumns; ++i)
+                out << (i ? "\t" : "") << query.value(i).toString();
+            out << "\r\n";
+        }
+        out.flush();
+        return clock.elapsed();
+    }
+
+    int Measure(OrvoClient& client, GuiProbe& probe)
+    {
+        // The operator presses the progress hint's OK as soon as it offers it.
+        QTimer operatorOK;
+        QObject::connect(&operatorOK, &QTimer::timeout, [&client] { OrvoClientTestAccess::ProcessOK(client); });
+        operatorOK.start(50);
+        // --- The start-up of the window and its controllers.
+        if (!QTest::qWaitFor([&] { return OrvoClientTestAccess::Started(client); }, kOperationWaitMs)) {
+            std::fprintf(stderr, "the window did not start\n");
+            return 2;
+        }
+        const qint64 nStartedMs = probe.Elapsed();
+        if (!QTest::qWaitFor([&] { return ListeningControllers(client) == m_options.nControllers; },
+                             kOperationWaitMs)) {
+            std::fprintf(stderr, "only %d of %d controllers listen\n", ListeningControllers(client),
+                         m_options.nControllers);
+            return 2;
+        }
+        const qint64 nListeningMs = probe.Elapsed();
+        const bool bDrained =
+            QTest::qWaitFor([&] { return OrvoClientTestAccess::QueueLength(client) == 0; }, kOperationWaitMs);
+        const qint64 nDrainedMs = probe.Elapsed();
+        QTest::qWait(2 * GuiProbe::kProbeMs);
+        probe.Stop();
+        std::printf("\nGUI thread lateness, probe every %d ms; goals: p99 under %.0f ms and maximum under %.0f ms\n\n",
+                    GuiProbe::kProbeMs, kGoalP99Ms, kGoalMaxMs);
+        Line startup{"start-up: window until started", nStartedMs, probe.Window(0, nStartedMs)};
+        Print(startup);
+        Print({QString("start-up: until %1 controllers listen").arg(m_options.nControllers), nListeningMs,
+               probe.Window(nStartedMs, nListeningMs)});
+        const double dStatesS = (nDrainedMs - nListeningMs) / 1000.0;
+        const bool bStatesMet = bDrained && dStatesS <= kGoalStatesAfterLoginS;
+        Print({"start-up: every door's state on the page", nDrainedMs, probe.Window(nListeningMs, nDrainedMs),
+               -1, 0,
+               QString("the page's calls drained %1 s after the last login   goal within %2 s: %3")
+                   .arg(dStatesS, 0, 'f', 1)
+                   .arg(kGoalStatesAfterLoginS)
+                   .arg(bStatesMet ? "met" : "MISSED")});
+        m_nMissed += bStatesMet ? 0 : 1;
+
+        // --- The lists the caches feed.
+        Print(Operation("right list refresh (after a commit)", probe, [&] { client.RefreshRightPage(); }));
+        Print(Operation("person reload (after a customer-sync read)", probe,
+                        [&] { OrvoClientTestAccess::ReloadPersons(client); }));
+
+        // --- Queries.
+        const QString strStart = Day(kMonthStart) + " 00:00:00";
+        const QString strEnd = Day(kMonthEnd) + " 23:59:59";
+        Line records = Operation("door-record query, a month", probe, [&] {
+            client.StartQueryOpenDoorRecord(kPageRows, "", "", TranslateToQString("All"), "", "5", strStart, strEnd,
+                                            "");
+        });
+        const QString strRecordWhere = " FROM ACM_RECORD WHERE SWIPE_TIME >= '" + strStart + "' AND SWIPE_TIME <= '"
+                                       + strEnd + "'";
+        records.nBareMs = Bare("SELECT COUNT(*)" + strRecordWhere);
+        records.nBareMs += Bare("SELECT ID, DEVICE_CODE, CHANNEL_SEQ, CHANNEL_NAME, OWNER_NAME, CARD_NUMBER, SWIPE_NAME,"
+                                " OPEN_TYPE, SWIPE_TIME, MEMO, OPEN_RESULT, SWIPE_CODE"
+                                + strRecordWhere + " ORDER BY ID DESC LIMIT " + QString::number(kPageRows * 200));
+        records.dGoalRatio = kGoalQueryRatio;
+        Print(records);
+
+        Line statistics = Operation(
+            "attendance statistics query, a month", probe,
+            [&] { client.QueryAttendanceStRecord("", TranslateToQString("All"), Day(kMonthStart), Day(kMonthEnd), ""); },
+            [&] { return !client.IsJobRunning(); });
+        statistics.nBareMs =
+            Bare("SELECT SUM(CHECKIN_LATETIME), SUM(CHECKOUT_EARLYTIME), SUM(CHECKOUT_OVERTIME), SUM(AWAY_DAY), "
+                 "SUM(Check_DAY), MAX(OWNER_DEP), PERSON_CODE, MAX(PERSON_NAME), ATT_TYPE FROM "
+                 "ACM_ATTENDANCE_PERSON_RECORD WHERE CHECK_DATE >= '" + Day(kMonthStart) + "' AND CHECK_DATE <= '"
+                 + Day(kMonthEnd) + "' GROUP BY PERSON_CODE, ATT_TYPE ORDER BY PERSON_CODE, ATT_TYPE");
+        statistics.dGoalRatio = kGoalQueryRatio;
+        statistics.strNote = QString("%1 persons' statistics read")
+                                 .arg(OrvoClientTestAccess::AttendanceStatistics(client).size());
+        Print(statistics);
+
+        // --- Exports, to text files of this run's folder.
+        QTemporaryDir files;
+        const auto written = [](const QString& strPath) {
+            QFile file(strPath);
+            return file.exists() ? QString("%1 MB written").arg(file.size() / 1048576.0, 0, 'f', 1)
+                                 : QString("no file was written");
+        };
+        const QString strRightFile = files.filePath("right.txt");
+        m_prompts.saveFileAnswers = {strRightFile};
+        m_prompts.answers = {MESSAGEBOX_RESULT_ALL};
+        Line rightExport = Operation("right export, every person", probe, [&] { client.OnStartOper(kExportAllRights); });
+        rightExport.nBareMs =
+            Bare("SELECT E.OWNER_CODE, O.OWNER_Name, GROUP_CONCAT(CONCAT(IFNULL(T.GROUP_NAME, 'Default'), ':',"
+                 " D.DOOR_NAME) SEPARATOR ','), '' FROM ACM_OWNER_EXIT E JOIN ACM_owner O ON O.OWNER_CODE = E.OWNER_CODE JOIN"
+                 " ACM_ACCESS_DEVICE_RIGHT R ON R.OWNER_CODE = E.OWNER_CODE JOIN ACM_DEV_DOOR D ON D.DEVICE_CODE ="
+                 " R.DEVICE_CODE LEFT JOIN ACM_TIME_GROUP T ON T.GROUP_NUMBNER = 1 GROUP BY E.OWNER_CODE",
+                 files.filePath("right-bare.txt"));
+        rightExport.dGoalRatio = kGoalExportRatio;
+        rightExport.strNote = written(strRightFile);
+        Print(rightExport);
+
+        const int nRecordTotal = int(OrvoClientTestAccess::DoorRecords(client).empty()
+                                         ? 0
+                                         : m_fx.AdminValue("SELECT COUNT(*)" + strRecordWhere).toInt());
+        const QString strRecordFile = files.filePath("records.txt");
+        m_prompts.saveFileAnswers = {strRecordFile};
+        Line recordExport = Operation(QString("door-record export, %1 rows").arg(nRecordTotal), probe,
+                                      [&] { client.ExportOpenDoorRecord(kPageRows, nRecordTotal); },
+                                      [&] { return !client.IsJobRunning(); });
+        recordExport.nBareMs = Bare("SELECT ID, CONCAT(SWIPE_NAME, '(', SWIPE_CODE, ')'), CARD_NUMBER, OWNER_NAME,"
+                                    " SWIPE_TIME, CONCAT(MEMO, '\\\\', CHANNEL_NAME), OPEN_TYPE, OPEN_RESULT"
+                                    + strRecordWhere + " ORDER BY ID DESC",
+                                    files.filePath("records-bare.txt"));
+        recordExport.dGoalRatio = kGoalExportRatio;
+        recordExport.strNote = written(strRecordFile);
+        Print(recordExport);
+
+        // --- Controller operations.
+        Line upload = Operation(QString("time-group upload, %1 groups to %2 controllers")
+                                    .arg(m_options.nTimeGroups)
+                                    .arg(m_options.nControllers),
+                                probe, [&] { client.StartUploadTimeGroups(); }, [&] { return Idle(client); });
+        upload.strNote = QString("%1 of %2 groups written everywhere")
+                             .arg(m_fx.AdminValue("SELECT COUNT(*) FROM ACM_TIME_GROUP WHERE GROUP_NAME LIKE 'Shift %'"
+                                                  " AND Oper_Type = '0'"))
+                             .arg(m_options.nTimeGroups);
+        Print(upload);
+
+        Print(Operation(QString("registering all %1 controllers again").arg(m_options.nControllers), probe,
+                        [&] { OrvoClientTestAccess::LoginAll(client); },
+                        [&] { return Idle(client) && ListeningControllers(client) == m_options.nControllers; }));
+
+        // The persons whose rights reach the fewest controllers' lists: the last ones.
+        const int nDeletes = std::min(m_options.nDeletes, m_options.nPersons);
+        Line deletes = Operation(QString("deleting %1 ticked persons").arg(nDeletes), probe, [&] {
+            for (int i = m_options.nPersons - nDeletes; i < m_options.nPersons; ++i)
+                client.OnSetOperID(QString("P%1").arg(i, 6, 10, QChar('0')));
+            client.OnStartOper(kDeletePersons);
+        }, [&] { return Idle(client); });
+        deletes.strNote = QString("%1 persons left of %2")
+                              .arg(m_fx.AdminValue("SELECT COUNT(*) FROM ACM_owner"))
+                              .arg(m_options.nPersons);
+        Print(deletes);
+
+        std::printf("\nnot run here: drawing cards back, \"Sync cards\" (needs a customer server), an import file's"
+                    " parse (bench/run.sh imports)\n");
+        const double dPeakMb = ProcessMemory::Mb("VmHWM:");
+        const bool bMemory = dPeakMb > 0 && dPeakMb < kGoalPeakMb;
+        std::printf("peak memory of the window: %.0f MB   goal under %.0f MB: %s\n", dPeakMb, kGoalPeakMb,
+                    bMemory ? "met" : "MISSED");
+        m_nMissed += bMemory ? 0 : 1;
+        std::printf("goal lines missed: %d\n", m_nMissed);
+        return 0;
+    }
+
+    Options m_options;
+    DbTestFixture m_fx;
+    FakePrompts m_prompts;
+    FakeClientProcess m_process;
+    FakeSoundPlayer m_sound;
+    int m_nRightControllers = 0;
+    int m_nMissed = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Options options;
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    if (!ReadNumberOptions(
+            parser, app,
+            {{"persons", "Persons (default 50000).", &options.nPersons},
+             {"controllers", "Emulated controllers of 4 doors (default 1000).", &options.nControllers},
+             {"right-controllers", "Controllers each person has a right on (default 20).", &options.nRightControllers},
+             {"records", "Door records of the month (default 1000000).", &options.nRecords},
+             {"deletes", "Persons ticked and deleted (default 1000).", &options.nDeletes},
+             {"time-groups", "Time groups uploaded (default 8).", &options.nTimeGroups}}))
+        return 2;
+    return Bench(options).Run();
+}
