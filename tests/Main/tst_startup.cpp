@@ -95,18 +95,20 @@ private slots:
                                      .arg(CDataBase::GetInstance()->GetCheckCardType()));
         QCOMPARE(calls.mid(3, nPairs).filter(QRegularExpression("^addLangPair\\(")).size(), nPairs);
         QCOMPARE(calls.value(3 + nPairs), QString("resetIndexPageUIText()"));
+        // No customer's card-change table: the page hides its button.
+        QCOMPARE(calls.value(4 + nPairs), QString("showSyncCards(false)"));
 
         const QString strToday = QDate::currentDate().toString("yyyy-MM-dd");
         // The device list's first page and total and the door icons of the
         // loaded controller (offline until its login), then the lists of the
         // caches: areas, persons, rights, groups; then the page's fields.
-        QCOMPARE(calls.mid(4 + nPairs, 6),
+        QCOMPARE(calls.mid(5 + nPairs, 6),
                  (QStringList{"AddDevToList(7, , 1, 127.0.0.8, , )", "SetListTotalNumNoPageIndex(5, 1, 1)",
                               "OnClearAllCheck()", "SetListTotalNum(5, 1)", "AddOrUpdatedoorIconEx(70!Lobby!6=)",
                               "SelectAllDoor()"}));
         const int nListsEnd = calls.indexOf("bDisplaylargeguilddlg(1)");
-        QVERIFY(nListsEnd > 10 + nPairs);
-        const QStringList lists = calls.mid(10 + nPairs, nListsEnd - 10 - nPairs);
+        QVERIFY(nListsEnd > 11 + nPairs);
+        const QStringList lists = calls.mid(11 + nPairs, nListsEnd - 11 - nPairs);
         QCOMPARE(lists.first(), QString("InitArea()"));
         QCOMPARE(lists.filter(QRegularExpression("^AddStaffToList\\(P-1, Ann, ")).size(), 1);
         QVERIFY(lists.indexOf("SetListTotalNum(6, 1)") > lists.indexOf(QRegularExpression("^AddStaffToList")));
