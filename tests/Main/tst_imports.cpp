@@ -778,7 +778,9 @@ private slots:
                         {"24", "127.250.1.15", "1", "", ""},
                         {"", "127.250.1.31", "2", "", ""},
                         {"abc", "127.250.1.32", "2", "", ""},
-                        {"25", "127.250.1.25", "one two", ";", ""}};
+                        {"25", "127.250.1.25", "one two", ";", ""},
+                        // No controller connection opens an address with a leading zero.
+                        {"26", "127.250.1.026", "2", "", ""}};
         Run(DeviceImport, WriteText("devices", rows));
 
         QCOMPARE(m_db->AdminColumn("SELECT DEVICE_CODE FROM ACM_DEV_CONTROL ORDER BY DEVICE_CODE"),
@@ -819,7 +821,8 @@ private slots:
                                           strRow + "6 (15): " + Tr("Data repeat:") + "15/127.250.1.99",
                                           strRow + "7 (24): " + Tr("Device IP  cannot repeat!"),
                                           strRow + "8 (): " + Tr("Device Code is not null"),
-                                          strRow + "9 (abc): " + Tr("Device ID error:") + "abc"}));
+                                          strRow + "9 (abc): " + Tr("Device ID error:") + "abc",
+                                          strRow + "11 (26): " + Tr("Device IP error:") + "127.250.1.026"}));
         QCOMPARE(prompts().hintResults.last(), QString("ok (last)"));
 
         // Registered with all doors and logged in once, at the end.
