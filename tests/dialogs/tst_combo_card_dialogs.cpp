@@ -612,10 +612,13 @@ private slots:
         QCOMPARE(Boxes(), QStringList({"error/Login device error!/0"}));
 
         // Multi-card opening the controller takes but the database does not
-        // switch on: the window's list is left as the database is.
+        // switch on: the window's list is left as the database is, and the
+        // controller goes back to the method it had, so that the next door
+        // write does not undo it unseen. The dialog stays with its login.
         m_prompts.boxes.clear();
         m_main.calls.clear();
         QVERIFY(dialog.OpenDevOpenMode(&device, "1"));
+        dialog.show();
         QCOMPARE(m_db->AdminExec("CREATE TRIGGER refuse_group BEFORE UPDATE ON ACM_COMBOCARD_GROUP FOR EACH ROW "
                                  "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the test'"),
                  QString());
@@ -624,9 +627,22 @@ private slots:
         QCOMPARE(m_prompts.boxes.size(), 1);
         QVERIFY(m_prompts.boxes[0].strText.startsWith("DB OPERATOR error:"));
         QVERIFY(m_prompts.boxes[0].strText.contains("refused by the test"));
-        QCOMPARE(DoorConfigInDump(emulator, 0, 1).value("openMethod").toInt(), 12);
+        QVERIFY(m_prompts.boxes[0].strText.contains(TranslateToQString("The door keeps the settings it had.")));
+        QCOMPARE(DoorConfigInDump(emulator, 0, 1).value("openMethod").toInt(), 4);
         QCOMPARE(m_db->AdminValue("SELECT ENABLE FROM ACM_COMBOCARD_GROUP"), QString("0"));
+        QCOMPARE(int(device.doors[1].OPEN_DOOR_MODE), 4);
         QVERIFY(m_main.calls.isEmpty());
+        QVERIFY(dialog.isVisible());
+        // The same choice once the database takes it.
+        m_prompts.boxes.clear();
+        dialog.OnAddCDevOpenMode({12});
+        QCOMPARE(Boxes(), QStringList({"OK/OpenMode set ok!/2"}));
+        QCOMPARE(DoorConfigInDump(emulator, 0, 1).value("openMethod").toInt(), 12);
+        QCOMPARE(m_db->AdminValue("SELECT ENABLE FROM ACM_COMBOCARD_GROUP"), QString("1"));
+        QCOMPARE(m_main.calls, QStringList({"SetMuchCardOpenDoorStatus(1|5, true)"}));
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(m_db->AdminExec("UPDATE ACM_COMBOCARD_GROUP SET ENABLE = 0"), QString());
+        m_main.calls.clear();
 
         // A write the controller refuses switches no group, and a controller
         // that cannot be read.

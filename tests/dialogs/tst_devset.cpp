@@ -106,9 +106,9 @@ class TestDevSet : public QObject
         CDataBase::GetInstance()->GetDevice(&device);
         return device;
     }
-    void FailOps(int nIndex, const QJsonArray& ops)
+    void FailOps(int nIndex, const QJsonArray& ops, int nAfter = 0)
     {
-        m_pEmulator->Command(EmulatorCommand("failOps", nIndex, {{"ops", ops}}));
+        m_pEmulator->Command(EmulatorCommand("failOps", nIndex, {{"ops", ops}, {"after", nAfter}}));
     }
 
 private slots:
@@ -460,44 +460,86 @@ private slots:
     }
 
     // The controller first: what it refused is neither stored nor cached; what
-    // it took but the database refused stays out of the cache, and the door
-    // shows what the controller now does.
+    // it took but the database refused goes back off the controller, so that
+    // controller, database and cache hold one door. Either way the operator is
+    // told once, and the dialog keeps its login and the form for another try.
     void aRefusedWriteChangesNoStoredDoor_data()
     {
-        QTest::addColumn<bool>("controllerRefuses");
-        QTest::addColumn<QString>("box");
-        QTest::addColumn<int>("doorState");
-        QTest::newRow("controller refuses") << true << Tr("DoorParameter set error!") << 0;
-        QTest::newRow("database refuses") << false << Tr("DB OPERATOR error:") << 2;
+        QTest::addColumn<int>("controllerTakes");  // door writes the controller takes, -1: all
+        QTest::addColumn<bool>("databaseRefuses");
+        QTest::addColumn<QStringList>("told");     // parts of the one box
+        QTest::addColumn<bool>("runsNew");         // the controller is left with the new settings
+        QTest::newRow("controller refuses") << 0 << false << QStringList{Tr("DoorParameter set error!")} << false;
+        QTest::newRow("database refuses after the controller took it")
+            << -1 << true
+            << QStringList{Tr("DB OPERATOR error:"), "refused by the test", Tr("The door keeps the settings it had.")}
+            << false;
+        QTest::newRow("both refuse") << 0 << true << QStringList{Tr("DoorParameter set error!")} << false;
+        // The put-back refused as well: the operator reads what the door runs.
+        QTest::newRow("database refuses, controller keeps the new settings")
+            << 1 << true
+            << QStringList{Tr("DB OPERATOR error:"), "refused by the test",
+                           Tr("The door runs the new settings, which are not stored: the next write of the door's "
+                              "configuration puts the stored ones back.")}
+            << true;
     }
     void aRefusedWriteChangesNoStoredDoor()
     {
-        QFETCH(bool, controllerRefuses);
-        QFETCH(QString, box);
-        QFETCH(int, doorState);
+        QFETCH(int, controllerTakes);
+        QFETCH(bool, databaseRefuses);
+        QFETCH(QStringList, told);
+        QFETCH(bool, runsNew);
+        const QVariantMap held{{"doorState", 0}, {"holdTime", 3000}, {"closeTimeout", 30}, {"alwaysOpenIndex", 255}};
+        QVERIFY(SetControllerConfig(*m_pEmulator, 0, "AccessControl", 3, QJsonObject::fromVariantMap(held)));
         const DEVICE_DOOR before = m_main.devices[0].doors[3];
         OnFakePage<CDevDoorParameter> dlg(&m_main, &m_prompts);
         QVERIFY(dlg->OpenDoorParameter(&m_main.devices[0], "3"));
-        if (controllerRefuses)
-            FailOps(0, QJsonArray{"setConfig"});
-        else
+        dlg->show();
+        if (controllerTakes >= 0)
+            FailOps(0, QJsonArray{"setConfig"}, controllerTakes);
+        if (databaseRefuses)
             QCOMPARE(m_db->AdminExec("CREATE TRIGGER refuse_device BEFORE UPDATE ON ACM_DEV_CONTROL FOR EACH ROW "
                                      "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the test'"),
                      QString());
-        dlg->OnAddCDevDoorParameter({2, 0, 5000, 20, 7, 255, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 0});
+        const QVariantList form{2, 0, 5000, 20, 7, 255, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 0};
+        dlg->OnAddCDevDoorParameter(form);
         m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_device");
+        FailOps(0, QJsonArray());
 
         QCOMPARE(m_prompts.boxes.size(), 1);
-        QVERIFY2(m_prompts.boxes[0].strText.startsWith(box), qPrintable(m_prompts.boxes[0].strText));
         QCOMPARE(m_prompts.boxes[0].nType, 0);
-        QVERIFY(!dlg->IsControllerLoggedIn());
-        QCOMPARE(DoorConfigInDump(*m_pEmulator, 0, 3).value("doorState").toInt(), doorState);
-        QCOMPARE(m_main.calls.filter("ShowDoorControlResult").size(), controllerRefuses ? 0 : 1);
+        for (const QString& strPart : told)
+            QVERIFY2(m_prompts.boxes[0].strText.contains(strPart), qPrintable(m_prompts.boxes[0].strText));
+        // The controller holds what it held, as do the database and the cache;
+        // where it could not be put back, the door shows what it runs.
+        const QJsonObject now = DoorConfigInDump(*m_pEmulator, 0, 3);
+        if (runsNew) {
+            QCOMPARE(now.value("holdTime").toInt(), 5000);
+            QCOMPARE(m_main.calls.filter("ShowDoorControlResult").size(), 1);
+        } else {
+            for (auto it = held.cbegin(); it != held.cend(); ++it)
+                QVERIFY2(now.value(it.key()).toInt() == it.value().toInt(),
+                         qPrintable(it.key() + " = " + QString::number(now.value(it.key()).toInt())));
+            QVERIFY(m_main.calls.filter("ShowDoorControlResult").isEmpty());
+        }
         for (const DEVICE_DOOR& door : {StoredDevice(1).doors.at(3), m_main.devices[0].doors[3]}) {
             QCOMPARE(door.LOCK_HOLD_DURATION, before.LOCK_HOLD_DURATION);
             QCOMPARE(door.OPEN_MODE, before.OPEN_MODE);
             QCOMPARE(door.OPEN_TIME_TEMP, before.OPEN_TIME_TEMP);
         }
+        // The page keeps what was typed and the login stays: the same press,
+        // once nothing refuses, writes the door everywhere.
+        QVERIFY(dlg->isVisible());
+        QVERIFY(dlg->IsControllerLoggedIn());
+        QCOMPARE(dlg.Count("SetData"), 1);
+        m_prompts.boxes.clear();
+        dlg->OnAddCDevDoorParameter(form);
+        QCOMPARE(m_prompts.texts(), QStringList{Tr("DoorParameter set ok!")});
+        QCOMPARE(DoorConfigInDump(*m_pEmulator, 0, 3).value("holdTime").toInt(), 5000);
+        QCOMPARE(StoredDevice(1).doors.at(3).LOCK_HOLD_DURATION, 5000);
+        QCOMPARE(m_main.devices[0].doors[3].OPEN_MODE, 2);
+        QVERIFY(!dlg->isVisible());
+        QVERIFY(!dlg->IsControllerLoggedIn());
     }
 
     void aControllerDeletedMeanwhileIsNotWritten()
