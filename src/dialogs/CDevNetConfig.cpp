@@ -3,11 +3,13 @@
 #include "CDataBase.h"
 #include "DeviceOper.h"
 #include "Helpers.h"
+#include "IniConfigHelp.h"
 #include "Language.h"
 #include "MainWindowServices.h"
 #include "PageBridge.h"
 #include "PageHost.h"
 #include "Prompts.h"
+#include "RecordFields.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -91,6 +93,19 @@ std::unique_ptr<DeviceOper> CDevNetConfig::LoginTo(DEVICE device)
     pOper->SetDeviceInfo(&device);
     pOper->LoginDevice(false);
     return pOper;
+}
+
+bool CDevNetConfig::OpenSearchedDevNetConfig(const controllerlib::SearchedDevice& record, int nDeviceCode)
+{
+    DEVICE device;
+    device.DEVICE_CODE = nDeviceCode;
+    device.DEVICE_IP = FieldText(record.ip);
+    device.SUBNET_MASK = FieldText(record.subnetMask);
+    device.GATEWAY = FieldText(record.gateway);
+    device.SEARCH_INFO = FieldText(record.mac);
+    const QString strPwd = FieldText(record.loginPassword);
+    device.DEVICE_LOGIN_PWD = strPwd.isEmpty() ? IniConfigHelp::GetDefaultDevicePwd() : strPwd;
+    return OpenDevNetConfig(device, false);
 }
 
 bool CDevNetConfig::OpenDevNetConfig(DEVICE device, bool bInDataBase)
