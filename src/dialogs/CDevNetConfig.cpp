@@ -205,8 +205,8 @@ void CDevNetConfig::OnDevConfig(QVariantList qListDev)
 
     // A new mask or gateway is the controller's as much as a new address is.
     const bool bNewNetwork = strMask != m_strSubnet || strGateway != m_strGateway;
+    bool bKeepOpen = false;
     if (bNewIP || bNewNetwork || (!strNewPwd.isEmpty() && strNewPwd != m_strCurPwd)) {
-        hide();
         std::unique_ptr<DeviceOper> pOper = LoginTo(device);
         bool bRestart = false;
         if (!strNewIP.isEmpty() || bNewNetwork) {
@@ -235,7 +235,11 @@ void CDevNetConfig::OnDevConfig(QVariantList qListDev)
         if (bRestart)
             pOper->RebootDevice();
         pOper->LogoutDevice();
+        // A controller that took none of it is as it was: the dialog stays with
+        // what the operator typed, to try again or close.
+        bKeepOpen = !bRestart;
         if (bRestart) {
+            hide();
             QThread::msleep(kRestartFirstPauseMs);
             QCoreApplication::processEvents();
             QThread::msleep(ulong(m_nRestartPauseMs));
@@ -257,7 +261,8 @@ void CDevNetConfig::OnDevConfig(QVariantList qListDev)
             m_pMain->ModifySearchedDevice(device, m_strCurIP);
         }
     }
-    close();
+    if (!bKeepOpen)
+        close();
 }
 
 void CDevNetConfig::OnBtnClickOK()

@@ -239,9 +239,12 @@ private slots:
         FailOps(1, QJsonArray{"setConfig", "changePassword"});
         OnFakePage<CDevNetConfig> dlg(&m_main, &m_prompts);
         QVERIFY(dlg->OpenDevNetConfig(m_main.devices[1], true));
+        dlg->show();
         const QString strPwd = QString::fromLatin1(m_pEmulator->Password());
         dlg->OnDevConfig({m_pEmulator->Address(5), "255.0.0.0", "127.0.0.1", strPwd, "next-pw"});
         QCOMPARE(m_prompts.texts(), (QStringList{Tr("NET WORK SET ERROR!"), Tr("PASSWORD SET ERROR!")}));
+        // Nothing changed: the dialog stays with what was typed.
+        QVERIFY(dlg->isVisible());
         QCOMPARE(m_main.calls, QStringList{"CheckDevIPRepeat(2," + m_pEmulator->Address(5) + ",1)"});
         QCOMPARE(StoredDevice(2).DEVICE_IP, m_pEmulator->Address(1));
         QCOMPARE(NetworkInDump(*m_pEmulator, 1).value("ipAddress").toString(), m_pEmulator->Address(1));
