@@ -70,6 +70,12 @@ QJsonObject NetworkInDump(EmulatorProcess& emulator, int nIndex)
     return emulator.Dump(nIndex).value("configs").toObject().value("Network").toObject().value("-1").toObject();
 }
 
+// What a door-parameter save that met a refusal leaves: everything as it was,
+// the controller running settings that are not stored, or the door stored.
+constexpr int kKept = 0;
+constexpr int kRunsNew = 1;
+constexpr int kStored = 2;
+
 bool CanLogIn(const QString& strIP, const QString& strPwd, int nPort)
 {
     DeviceOper oper;
@@ -471,29 +477,33 @@ private slots:
         QTest::addColumn<int>("controllerTakes");  // door writes the controller takes, -1: all
         QTest::addColumn<bool>("databaseRefuses");
         QTest::addColumn<QStringList>("told");     // parts of the one box
-        QTest::addColumn<bool>("runsNew");         // the controller is left with the new settings
-        QTest::newRow("controller refuses") << 0 << false << QStringList{Tr("DoorParameter set error!")} << false;
+        QTest::addColumn<int>("outcome");          // kKept, kRunsNew or kStored
+        QTest::newRow("controller refuses") << 0 << false << QStringList{Tr("DoorParameter set error!")} << kKept;
         QTest::newRow("database refuses after the controller took it")
             << -1 << true
             << QStringList{Tr("DB OPERATOR error:"), "refused by the test", Tr("The door keeps the settings it had.")}
-            << false;
-        QTest::newRow("both refuse") << 0 << true << QStringList{Tr("DoorParameter set error!")} << false;
+            << kKept;
+        QTest::newRow("both refuse") << 0 << true << QStringList{Tr("DoorParameter set error!")} << kKept;
         // The put-back refused as well: the operator reads what the door runs.
         QTest::newRow("database refuses, controller keeps the new settings")
             << 1 << true
             << QStringList{Tr("DB OPERATOR error:"), "refused by the test",
                            Tr("The door runs the new settings, which are not stored: the next write of the door's "
                               "configuration puts the stored ones back.")}
-            << true;
+            << kRunsNew;
+        // The door is stored everywhere; the zone it refused can be tried again.
+        QTest::newRow("controller refuses the time zone after the door")
+            << 1 << false << QStringList{Tr("DoorParameter set error!")} << kStored;
     }
     void aRefusedWriteChangesNoStoredDoor()
     {
         QFETCH(int, controllerTakes);
         QFETCH(bool, databaseRefuses);
         QFETCH(QStringList, told);
-        QFETCH(bool, runsNew);
+        QFETCH(int, outcome);
         const QVariantMap held{{"doorState", 0}, {"holdTime", 3000}, {"closeTimeout", 30}, {"alwaysOpenIndex", 255}};
         QVERIFY(SetControllerConfig(*m_pEmulator, 0, "AccessControl", 3, QJsonObject::fromVariantMap(held)));
+        QVERIFY(SetControllerConfig(*m_pEmulator, 0, "NTP", -1, {{"timeZone", 9}}));
         const DEVICE_DOOR before = m_main.devices[0].doors[3];
         OnFakePage<CDevDoorParameter> dlg(&m_main, &m_prompts);
         QVERIFY(dlg->OpenDoorParameter(&m_main.devices[0], "3"));
@@ -516,7 +526,7 @@ private slots:
         // The controller holds what it held, as do the database and the cache;
         // where it could not be put back, the door shows what it runs.
         const QJsonObject now = DoorConfigInDump(*m_pEmulator, 0, 3);
-        if (runsNew) {
+        if (outcome != kKept) {
             QCOMPARE(now.value("holdTime").toInt(), 5000);
             QCOMPARE(m_main.calls.filter("ShowDoorControlResult").size(), 1);
         } else {
@@ -526,9 +536,9 @@ private slots:
             QVERIFY(m_main.calls.filter("ShowDoorControlResult").isEmpty());
         }
         for (const DEVICE_DOOR& door : {StoredDevice(1).doors.at(3), m_main.devices[0].doors[3]}) {
-            QCOMPARE(door.LOCK_HOLD_DURATION, before.LOCK_HOLD_DURATION);
-            QCOMPARE(door.OPEN_MODE, before.OPEN_MODE);
-            QCOMPARE(door.OPEN_TIME_TEMP, before.OPEN_TIME_TEMP);
+            QCOMPARE(door.LOCK_HOLD_DURATION, outcome == kStored ? 5000 : before.LOCK_HOLD_DURATION);
+            QCOMPARE(door.OPEN_MODE, outcome == kStored ? 2 : before.OPEN_MODE);
+            QCOMPARE(door.OPEN_TIME_TEMP, outcome == kStored ? QString("7") : before.OPEN_TIME_TEMP);
         }
         // The page keeps what was typed and the login stays: the same press,
         // once nothing refuses, writes the door everywhere.
@@ -541,6 +551,9 @@ private slots:
         QCOMPARE(DoorConfigInDump(*m_pEmulator, 0, 3).value("holdTime").toInt(), 5000);
         QCOMPARE(StoredDevice(1).doors.at(3).LOCK_HOLD_DURATION, 5000);
         QCOMPARE(m_main.devices[0].doors[3].OPEN_MODE, 2);
+        QCOMPARE(m_pEmulator->Dump(0).value("configs").toObject().value("NTP").toObject().value("-1").toObject()
+                     .value("timeZone").toInt(),
+                 0);
         QVERIFY(!dlg->isVisible());
         QVERIFY(!dlg->IsControllerLoggedIn());
     }
