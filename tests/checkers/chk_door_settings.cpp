@@ -1,7 +1,7 @@
 // Checker: a door's settings on the controller, in the database and in the
 // window's cache never drift apart unseen. Seeded sequences of saves through
-// the real door-parameter dialog (on a fake page) against the emulator and the
-// test server, each save with a refusal drawn at random: none, the controller
+// the real door-parameter and open-mode dialogs (on fake pages) against the
+// emulator and the test server, each save with a refusal drawn at random: none, the controller
 // refuses, the database refuses after the controller took the values, or the
 // database refuses and the controller refuses to take the stored values back.
 // After every step the controller, the database and the cache are compared
@@ -10,6 +10,7 @@
 // equal.
 
 #include "CDevDoorParameter.h"
+#include "CDevOpenMode.h"
 #include "CheckSeeds.h"
 #include "DeviceMetaTypes.h"
 #include "EmulatorDevices.h"
@@ -20,6 +21,7 @@
 #include "SharedDbFixture.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <array>
@@ -39,32 +41,41 @@ const char* const kRefusalNames[] = {"nothing refuses", "the controller refuses"
                                      "the database refuses after the controller took it",
                                      "the database refuses and the controller keeps the new settings"};
 
+// The opening methods a step chooses: multi-card switches the door's group
+// on, the others switch it off.
+constexpr int kMultiCard = 12;
+constexpr int kMethods[] = {3, 4, kMultiCard};
+
 struct Step
 {
     int nDoor = 0;
-    bool bAgain = false;  // pressed again in the dialog a refusal left open
+    bool bOpenMode = false;  // the open-mode dialog, else the door parameters
+    bool bAgain = false;     // pressed again in the dialog a refusal left open
     int nHold = 0;
     int nState = 0;
+    int nMethod = 0;
     Refusal refusal = None;
 
     QString Text() const
     {
-        return QString("door %1%2: hold %3, state %4, %5")
+        const QString strWhat = bOpenMode ? QString("opening method %1").arg(nMethod)
+                                          : QString("hold %1, state %2").arg(nHold).arg(nState);
+        return QString("door %1%2: %3, %4")
             .arg(nDoor)
             .arg(bAgain ? " (again, in the open dialog)" : "")
-            .arg(nHold)
-            .arg(nState)
-            .arg(QLatin1String(kRefusalNames[refusal]));
+            .arg(strWhat, QLatin1String(kRefusalNames[refusal]));
     }
 };
 
-// Hold time and door state of one door.
+// Hold time, door state and opening method of one door (on the controller), or
+// hold time, door state and whether its multi-card group is on (stored).
 struct Door
 {
     int nHold = 0;
     int nState = 0;
-    bool operator==(const Door& o) const { return nHold == o.nHold && nState == o.nState; }
-    QString Text() const { return QString("hold %1 state %2").arg(nHold).arg(nState); }
+    int nMethod = 0;
+    bool operator==(const Door& o) const { return nHold == o.nHold && nState == o.nState && nMethod == o.nMethod; }
+    QString Text() const { return QString("hold %1 state %2 method/group %3").arg(nHold).arg(nState).arg(nMethod); }
 };
 
 }  // namespace
@@ -84,20 +95,23 @@ class CheckDoorSettings : public QObject
     Door OnController(int nDoor)
     {
         const QJsonObject door = DoorConfigInDump(*m_pEmulator, 0, nDoor);
-        return {door.value("holdTime").toInt(), door.value("doorState").toInt()};
+        return {door.value("holdTime").toInt(), door.value("doorState").toInt(), door.value("openMethod").toInt()};
     }
-    static Door Stored(int nDoor)
+    Door Stored(int nDoor)
     {
         DEVICE_DOOR door;
         door.DEVICE_CODE = 1;
         door.DOOR_CODE = nDoor;
         CDataBase::GetInstance()->GetDoor(&door);
-        return {door.LOCK_HOLD_DURATION, door.OPEN_MODE};
+        const QString strEnable =
+            m_db->AdminValue(QString("SELECT ENABLE FROM ACM_COMBOCARD_GROUP WHERE DOORNO = %1").arg(nDoor));
+        return {door.LOCK_HOLD_DURATION, door.OPEN_MODE, strEnable.toInt()};
     }
-    static Door Cached(const FakeMainWindow& main, int nDoor)
+    // The cache's door, with the group state the window was last told of.
+    static Door Cached(const FakeMainWindow& main, int nDoor, int nGroupTold)
     {
         const DEVICE_DOOR& door = main.devices[0].doors[size_t(nDoor)];
-        return {door.LOCK_HOLD_DURATION, door.OPEN_MODE};
+        return {door.LOCK_HOLD_DURATION, door.OPEN_MODE, nGroupTold};
     }
 
     // A fresh start: every door 2000 ms and normal everywhere.
@@ -105,13 +119,21 @@ class CheckDoorSettings : public QObject
     {
         m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_device");
         FailOps(QJsonArray(), 0);
-        const QString strError = m_db.Clear({"ACM_DEV_DOOR", "ACM_DEV_CONTROL"});
+        m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_group");
+        const QString strError = m_db.Clear({"ACM_DEV_DOOR", "ACM_DEV_CONTROL", "ACM_COMBOCARD_GROUP"});
         if (!strError.isEmpty())
             return strError;
-        for (int n = 0; n < kDoors; ++n)
+        for (int n = 0; n < kDoors; ++n) {
             if (!SetControllerConfig(*m_pEmulator, 0, "AccessControl", n,
-                                     {{"holdTime", 2000}, {"doorState", 0}, {"closeTimeout", 30}}))
+                                     {{"holdTime", 2000}, {"doorState", 0}, {"closeTimeout", 30}, {"openMethod", 4}}))
                 return "the emulator took no door configuration";
+            COMBOCARD_GROUP group;
+            group.DOORNO = n;
+            group.DEVICENO = 1;
+            group.ENABLE = false;
+            if (!CDataBase::GetInstance()->AddMuchCardOpenDoor(group))
+                return "no multi-card group: " + CDataBase::GetInstance()->GetLastError();
+        }
         if (!SetControllerConfig(*m_pEmulator, 0, "NTP", -1, {{"timeZone", 0}}))
             return "the emulator took no time zone";
         main = FakeMainWindow();
@@ -134,7 +156,9 @@ class CheckDoorSettings : public QObject
         for (int i = 0; i < nCount; ++i) {
             Step step;
             step.nDoor = random.bounded(kDoors);
+            step.bOpenMode = random.bounded(3) == 0;
             step.bAgain = random.bounded(2) == 0;
+            step.nMethod = kMethods[random.bounded(3)];
             step.nHold = 1000 + 250 * random.bounded(40);
             step.nState = random.bounded(3);
             step.refusal = Refusal(random.bounded(int(RefusalCount)));
@@ -153,18 +177,39 @@ class CheckDoorSettings : public QObject
             return "set-up: " + strError;
         std::array<Door, kDoors> controller;
         std::array<Door, kDoors> stored;
-        controller.fill({2000, 0});
-        stored.fill({2000, 0});
+        // The group state the window was told of, read from its calls.
+        std::array<int, kDoors> groupTold;
+        controller.fill({2000, 0, 4});
+        stored.fill({2000, 0, 0});
+        groupTold.fill(0);
 
         auto* pPage = new FakePageHost;
         CDevDoorParameter dialog(nullptr, &main, &prompts, pPage);
         QCoreApplication::sendPostedEvents(&dialog, QEvent::MetaCall);
         pPage->finishLoad(true);
+        auto* pModePage = new FakePageHost;
+        auto* pZonePage = new FakePageHost;
+        CDevOpenMode modeDialog(nullptr, &main, &prompts, pModePage, pZonePage);
+        QCoreApplication::sendPostedEvents(&modeDialog, QEvent::MetaCall);
+        pModePage->finishLoad(true);
+        pZonePage->finishLoad(true);
         int nOpenDoor = -1;
+        int nOpenModeDoor = -1;
+        // The open-mode dialog works on a copy of the controller, as the window's.
+        DEVICE modeDevice = main.devices[0];
 
         const auto save = [&](const Step& step) -> QString {
             // A press again goes to the dialog a refusal left open, on its door.
-            if (!(step.bAgain && dialog.isVisible() && nOpenDoor == step.nDoor)) {
+            if (step.bOpenMode) {
+                if (!(step.bAgain && modeDialog.isVisible() && nOpenModeDoor == step.nDoor)) {
+                    modeDialog.close();
+                    modeDevice = main.devices[0];
+                    if (!modeDialog.OpenDevOpenMode(&modeDevice, QString::number(step.nDoor)))
+                        return "the open-mode dialog did not open: " + prompts.texts().join(" / ");
+                    modeDialog.show();
+                    nOpenModeDoor = step.nDoor;
+                }
+            } else if (!(step.bAgain && dialog.isVisible() && nOpenDoor == step.nDoor)) {
                 dialog.close();
                 if (!dialog.OpenDoorParameter(&main.devices[0], QString::number(step.nDoor)))
                     return "the dialog did not open: " + prompts.texts().join(" / ");
@@ -178,34 +223,56 @@ class CheckDoorSettings : public QObject
             else if (step.refusal == BothRefuse)
                 FailOps({"setConfig"}, 1);
             if (step.refusal == DatabaseRefuses || step.refusal == BothRefuse) {
-                const QString strTrigger =
-                    m_db->AdminExec("CREATE TRIGGER refuse_device BEFORE UPDATE ON ACM_DEV_CONTROL FOR EACH ROW "
-                                    "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the checker'");
+                const QString strTrigger = m_db->AdminExec(
+                    QString("CREATE TRIGGER %1 BEFORE UPDATE ON %2 FOR EACH ROW "
+                            "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the checker'")
+                        .arg(step.bOpenMode ? "refuse_group" : "refuse_device",
+                             step.bOpenMode ? "ACM_COMBOCARD_GROUP" : "ACM_DEV_CONTROL"));
                 if (!strTrigger.isEmpty())
                     return strTrigger;
             }
-            dialog.OnAddCDevDoorParameter(
-                {step.nState, 0, step.nHold, 30, 255, 255, 0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0});
+            if (step.bOpenMode)
+                modeDialog.OnAddCDevOpenMode({step.nMethod});
+            else
+                dialog.OnAddCDevDoorParameter(
+                    {step.nState, 0, step.nHold, 30, 255, 255, 0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0});
             m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_device");
+            m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_group");
             FailOps(QJsonArray(), 0);
+            static const QRegularExpression told("^SetMuchCardOpenDoorStatus\\((\\d+)\\|1, (true|false)\\)$");
+            for (const QString& strCall : main.calls) {
+                const QRegularExpressionMatch match = told.match(strCall);
+                if (match.hasMatch() && match.captured(1).toInt() < kDoors)
+                    groupTold[size_t(match.captured(1).toInt())] = match.captured(2) == "true" ? 1 : 0;
+            }
 
             // The model: what each must hold now, and what the operator reads.
-            const Door typed{step.nHold, step.nState};
+            Door& onController = controller[size_t(step.nDoor)];
+            Door& inDatabase = stored[size_t(step.nDoor)];
+            Door typed = onController;
+            Door typedStored = inDatabase;
+            if (step.bOpenMode) {
+                typed.nMethod = step.nMethod;
+                typedStored.nMethod = step.nMethod == kMultiCard ? 1 : 0;
+            } else {
+                typed.nHold = typedStored.nHold = step.nHold;
+                typed.nState = typedStored.nState = step.nState;
+            }
             QString strTold;
             switch (step.refusal) {
             case None:
-                controller[size_t(step.nDoor)] = typed;
-                stored[size_t(step.nDoor)] = typed;
-                strTold = Tr("DoorParameter set ok!");
+                onController = typed;
+                inDatabase = typedStored;
+                strTold = Tr(step.bOpenMode ? "OpenMode set ok!" : "DoorParameter set ok!");
                 break;
             case ControllerRefuses:
-                strTold = Tr("DoorParameter set error!");
+                strTold = Tr(step.bOpenMode ? "OpenMode set error!" : "DoorParameter set error!");
                 break;
             case DatabaseRefuses:
                 strTold = Tr("The door keeps the settings it had.");
                 break;
             case BothRefuse:
-                controller[size_t(step.nDoor)] = typed;
+                onController = typed;
                 strTold = DoorRunsNew();
                 break;
             default:
@@ -216,9 +283,10 @@ class CheckDoorSettings : public QObject
             if (!prompts.boxes[0].strText.contains(strTold))
                 return QString("told \"%1\", not \"%2\"").arg(prompts.boxes[0].strText, strTold);
             // A refusal keeps the dialog and its login for another press.
-            if (dialog.isVisible() != (step.refusal != None))
-                return QString("the dialog is %1").arg(dialog.isVisible() ? "still open" : "closed");
-            return Compare(main, controller, stored);
+            const bool bOpen = step.bOpenMode ? modeDialog.isVisible() : dialog.isVisible();
+            if (bOpen != (step.refusal != None))
+                return QString("the dialog is %1").arg(bOpen ? "still open" : "closed");
+            return Compare(main, controller, stored, groupTold);
         };
 
         for (int i = 0; i < steps.size(); ++i) {
@@ -226,7 +294,8 @@ class CheckDoorSettings : public QObject
             if (!strError.isEmpty())
                 return QString("step %1: %2").arg(i + 1).arg(strError);
         }
-        // One clean save per door brings every controller back to the database.
+        // One clean save of each kind per door brings every controller back to
+        // the database.
         for (int n = 0; n < kDoors; ++n) {
             Step last;
             last.nDoor = n;
@@ -235,7 +304,15 @@ class CheckDoorSettings : public QObject
             strError = save(last);
             if (!strError.isEmpty())
                 return QString("closing save of door %1: %2").arg(n).arg(strError);
-            if (!(OnController(n) == Stored(n)))
+            last.bOpenMode = true;
+            last.nMethod = stored[size_t(n)].nMethod != 0 ? kMultiCard : 4;
+            strError = save(last);
+            if (!strError.isEmpty())
+                return QString("closing open-mode save of door %1: %2").arg(n).arg(strError);
+            const Door onController = OnController(n);
+            const Door inDatabase = Stored(n);
+            if (onController.nHold != inDatabase.nHold || onController.nState != inDatabase.nState
+                || (onController.nMethod == kMultiCard) != (inDatabase.nMethod != 0))
                 return QString("door %1 is apart after a clean save").arg(n);
         }
         return QString();
@@ -248,12 +325,12 @@ class CheckDoorSettings : public QObject
     }
 
     QString Compare(const FakeMainWindow& main, const std::array<Door, kDoors>& controller,
-                    const std::array<Door, kDoors>& stored)
+                    const std::array<Door, kDoors>& stored, const std::array<int, kDoors>& groupTold)
     {
         for (int n = 0; n < kDoors; ++n) {
             const Door onController = OnController(n);
             const Door inDatabase = Stored(n);
-            const Door inCache = Cached(main, n);
+            const Door inCache = Cached(main, n, groupTold[size_t(n)]);
             if (!(onController == controller[size_t(n)]))
                 return QString("door %1: the controller holds %2, not %3")
                     .arg(n)
@@ -278,8 +355,10 @@ private slots:
     }
     void cleanupTestCase()
     {
-        if (m_db.operator->())
+        if (m_db.operator->()) {
             m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_device");
+            m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_group");
+        }
         m_pEmulator.reset();
         m_db.Release();
     }
