@@ -250,6 +250,12 @@ void CDevDoorParameter::OnAddCDevDoorParameter(QVariantList qListDev)
         close();
         return;
     }
+    // The form goes on top of the controller's record as it is now, not as it
+    // was at the opening: what another write changed meanwhile (the opening
+    // method) stays, and a refusal puts back what the controller really had.
+    CFG_ACCESS_EVENT_INFO now{};
+    if (m_pOper->GetDoorAccessControlCfg(m_nDoor, &now))
+        m_info = now;
     const auto at = [&qListDev](int n) { return qListDev.value(n).toInt(); };
     const int nOldState = pDoor->OPEN_MODE;
     const int nNewState = at(0);

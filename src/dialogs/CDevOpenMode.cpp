@@ -14,6 +14,8 @@
 #include <QKeyEvent>
 #include <QPointer>
 
+#include <cstring>
+
 namespace {
 
 class DevOpenModeBridge : public PageBridge
@@ -145,6 +147,14 @@ void CDevOpenMode::OnAddCDevOpenMode(QVariantList qList)
         ReleaseController();
         close();
         return;
+    }
+    // The method goes on top of the controller's record as it is now, with the
+    // sections this dialog read or the operator confirmed: what another write
+    // changed meanwhile (the door parameters) stays.
+    CFG_ACCESS_EVENT_INFO now{};
+    if (m_pDeviceOper->GetDoorAccessControlCfg(m_nDoorNo, &now) != 0) {
+        std::memcpy(now.time_sections, m_info.time_sections, sizeof now.time_sections);
+        m_info = now;
     }
     // A refusal keeps the dialog, its login and the method chosen.
     const int nHeldMethod = m_info.open_method;

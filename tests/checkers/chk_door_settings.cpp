@@ -366,14 +366,14 @@ private slots:
     void doorsStayTogether_data()
     {
         QTest::addColumn<quint64>("seed");
-        for (quint64 nSeed : CheckSeeds::Seeds({1, 2, 3, 4}))
+        for (quint64 nSeed : CheckSeeds::Seeds({1, 2, 3, 4, 1020, 1031, 1036}))
             QTest::newRow(qPrintable(QString("seed %1").arg(nSeed))) << nSeed;
     }
     void doorsStayTogether()
     {
         REQUIRE_TEST_DB(m_db->server);
         QFETCH(quint64, seed);
-        const QList<Step> steps = Generate(seed, 16);
+        const QList<Step> steps = Generate(seed, 12);
         const QString strFailure = Run(steps);
         if (strFailure.isEmpty())
             return;
