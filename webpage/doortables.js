@@ -1,7 +1,8 @@
 // The door tables of the role editor and of one person's rights: the doors held
 // (chosen) and the other doors (free) in a mover, and the area filter of the
 // free doors. Offers the page functions the program fills them with:
-//   SetSelectedDoor(id, name), SetUnSelectedDoor(id, name)   one row each
+//   SetSelectedDoor(id, name, controller),                   one row each: the
+//   SetUnSelectedDoor(id, name, controller)                  door and its controller
 //   SetSelectedDoorCMD(n), SetUnSelectedDoorCMD(n)           0 empties the table
 //                                                            (2 ends and 3 starts a
 //                                                            move; 4 and 5 frame a
@@ -51,7 +52,7 @@ const DoorTables = (function () {
 
         function makeMover() {
             mover = Mover.create(options.mover, {
-                columns: ["Door name"],
+                columns: ["Door name", "Controller"],
                 chosenTitle: options.chosenTitle,
                 freeTitle: options.freeTitle,
                 onAdd: function (id) { call("OnAddStaffDoorRight", id); },
@@ -93,8 +94,8 @@ const DoorTables = (function () {
         }
 
         Page.offer({
-            SetSelectedDoor: function (id, name) { mover.addRow("chosen", id, [name]); },
-            SetUnSelectedDoor: function (id, name) { mover.addRow("free", id, [name]); },
+            SetSelectedDoor: function (id, name, controller) { mover.addRow("chosen", id, [name, controller]); },
+            SetUnSelectedDoor: function (id, name, controller) { mover.addRow("free", id, [name, controller]); },
             SetSelectedDoorCMD: command("chosen"),
             SetUnSelectedDoorCMD: command("free"),
             SetAreaName: function (path) {

@@ -30,6 +30,9 @@
 #include <optional>
 #include <vector>
 
+namespace controllerlib {
+struct SearchedDevice;
+}
 class BackgroundJob;
 class ClientProcess;
 class CSystemHint;
@@ -231,6 +234,8 @@ public:
     static void BuildDoors(DEVICE* pDevice, const QStringList& names);
     void ShowSearchedDevNetConfig(QString strIP, QString strMask, QString strGateway, QString strPwd,
                                   QString strSearchKey) override;
+    // The network dialog on a found controller's search record.
+    void ShowFoundDevNetConfig(const controllerlib::SearchedDevice& record);
 
     // --- Device page and door icons (device_page.cpp) ------------------------
 

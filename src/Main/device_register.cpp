@@ -8,6 +8,7 @@
 
 #include "CDataBase.h"
 #include "DeviceOperManager.h"
+#include "Helpers.h"
 #include "IniConfigHelp.h"
 #include "Language.h"
 #include "Prompts.h"
@@ -153,7 +154,7 @@ void OrvoClient::ShowDbError()
 bool OrvoClient::RefusedAsRepeat(const DEVICE& device, bool bCompareId)
 {
     for (const DEVICE& cached : m_vecDevice) {
-        if (cached.DEVICE_IP == device.DEVICE_IP) {
+        if (SameIpAddress(cached.DEVICE_IP, device.DEVICE_IP)) {
             OnAlert(Tr("Device IP  cannot repeat!"));
             return true;
         }
@@ -271,7 +272,7 @@ bool OrvoClient::CheckDevIsOK(DEVICE Device, bool bModify)
     for (const DEVICE& cached : m_vecDevice) {
         if (bModify && cached.DEVICE_CODE == Device.DEVICE_CODE)
             continue;
-        if (cached.DEVICE_IP == Device.DEVICE_IP) {
+        if (SameIpAddress(cached.DEVICE_IP, Device.DEVICE_IP)) {
             OnAlert(Tr("Device IP  cannot repeat!"));
             return false;
         }
@@ -286,7 +287,7 @@ bool OrvoClient::CheckDevIsOK(DEVICE Device, bool bModify)
 bool OrvoClient::CheckDevIPRepeat(int nDeviceId, QString strIP, QString& strMessage, bool bShow)
 {
     for (const DEVICE& cached : m_vecDevice) {
-        if (cached.DEVICE_CODE == nDeviceId || cached.DEVICE_IP != strIP)
+        if (cached.DEVICE_CODE == nDeviceId || !SameIpAddress(cached.DEVICE_IP, strIP))
             continue;
         strMessage = Tr("Device IP  cannot repeat!");
         if (bShow)

@@ -44,6 +44,15 @@ void OrvoClient::OpenDevNetConfigDlg(const DEVICE& device, bool bInDataBase)
         m_pDevNetConfigDlg->show();
 }
 
+void OrvoClient::ShowFoundDevNetConfig(const controllerlib::SearchedDevice& record)
+{
+    if (!m_pDevNetConfigDlg)
+        m_pDevNetConfigDlg = new CDevNetConfig(this, this, m_pPrompts, MakePageHost());
+    // The number of controllers, not the largest id, as for a row of the search.
+    if (m_pDevNetConfigDlg->OpenSearchedDevNetConfig(record, int(m_vecDevice.size()) + 1))
+        m_pDevNetConfigDlg->show();
+}
+
 void OrvoClient::OpenDevDoorParameterDlg(const DEVICE& device, QString strDoor)
 {
     if (RefusedWhileDeleting(device.DEVICE_CODE))

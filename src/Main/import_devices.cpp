@@ -12,12 +12,12 @@
 #include "CDataBase.h"
 #include "CManualAdd.h"
 #include "DeviceOperManager.h"
+#include "Helpers.h"
 #include "ImportFile.h"
 #include "Language.h"
 #include "TreePath.h"
 
 #include <QHash>
-#include <QHostAddress>
 
 namespace {
 
@@ -77,8 +77,9 @@ void ImportDeviceRows(BackgroundJob& job, ImportFile& file, DeviceImport& import
             report(strId, Tr("Device ID error:") + strId);
             return false;
         }
-        QHostAddress address;
-        if (!address.setAddress(strIP.trimmed()) || address.protocol() != QAbstractSocket::IPv4Protocol) {
+        // The controller session's address rule, as the register dialogs hold it.
+        int nAddress = 0;
+        if (!IpTextToNumber(nAddress, strIP.trimmed().toStdString())) {
             report(strId, Tr("Device IP error:") + strIP);
             return false;
         }
@@ -90,7 +91,7 @@ void ImportDeviceRows(BackgroundJob& job, ImportFile& file, DeviceImport& import
         }
         // Another controller of the address is refused, as the cache would.
         for (auto it = import.devices.cbegin(); it != import.devices.cend(); ++it) {
-            if (it.value() == strIP.trimmed()) {
+            if (SameIpAddress(it.value(), strIP.trimmed())) {
                 report(strId, Tr("Device IP  cannot repeat!"));
                 return false;
             }

@@ -102,7 +102,8 @@ void CAttendanceParameter::OnAddCAttendanceParameter(QVariantList qListDev)
             return;
         }
     }
-    hide();
+    // The rules stay open until the database took them: a refusal leaves the
+    // operator's values on the page beside the reason.
     ATTENDANCE_PARAMETER parameter;
     int nItem = 0;
     for (int ATTENDANCE_PARAMETER::*pValue : Thresholds())

@@ -2,6 +2,7 @@
 
 #include "CDataBase.h"
 #include "DeviceOper.h"
+#include "DialogMessages.h"
 #include "Language.h"
 #include "MainWindowServices.h"
 #include "PageBridge.h"
@@ -235,7 +236,6 @@ DEVICE* CDevDoorParameter::CurrentDevice()
 
 void CDevDoorParameter::OnAddCDevDoorParameter(QVariantList qListDev)
 {
-    hide();
     DEVICE* pDevice = m_pDevice ? CurrentDevice() : nullptr;
     DEVICE_DOOR* pDoor = nullptr;
     if (pDevice) {
@@ -250,9 +250,18 @@ void CDevDoorParameter::OnAddCDevDoorParameter(QVariantList qListDev)
         close();
         return;
     }
+    // The form goes on top of the controller's record as it is now, not as it
+    // was at the opening: what another write changed meanwhile (the opening
+    // method) stays, and a refusal puts back what the controller really had.
+    CFG_ACCESS_EVENT_INFO now{};
+    if (m_pOper->GetDoorAccessControlCfg(m_nDoor, &now))
+        m_info = now;
     const auto at = [&qListDev](int n) { return qListDev.value(n).toInt(); };
     const int nOldState = pDoor->OPEN_MODE;
     const int nNewState = at(0);
+    // What the controller holds now: it goes back there when the database
+    // refuses what the controller took.
+    const auto held = m_info;
     const int nHold = BoundHoldTime(at(2));
     const int nClose = BoundCloseTimeout(at(3));
 
@@ -290,58 +299,74 @@ void CDevDoorParameter::OnAddCDevDoorParameter(QVariantList qListDev)
 
     // The controller first: the stored door and the window's cache take the
     // door's values only once the controller holds them, so the screen never
-    // shows a door setting the door does not have.
-    const bool bDoorTaken = m_pOper->SetDoorAccessControlCfg(QString::number(m_nDoor), m_info);
-    bool bOk = bDoorTaken;
-    if (bOk && nZone != m_nNtpZone)
+    // shows a door setting the door does not have. A refusal keeps the dialog,
+    // its login and what the operator typed.
+    if (!m_pOper->SetDoorAccessControlCfg(QString::number(m_nDoor), m_info)) {
+        m_info = held;
+        ShowError(Tr("DoorParameter set error!"));
+        return;
+    }
+
+    // The cached door keeps its hold time and close timeout unsigned.
+    const auto applyDoor = [&](DEVICE_DOOR& door) {
+        door.OPEN_MODE = nNewState;
+        door.LOCK_HOLD_DURATION = nHold;
+        door.CLOSE_TIMEOUT = nClose;
+        door.CFG_VALUE1 = nHold;
+        door.CFG_VALUE2 = nClose;
+        door.OPEN_TIME_TEMP = QString::number(at(4));
+        door.HOLIDAY_TIME_TEMP = QString::number(at(5));
+    };
+    DEVICE changed = *pDevice;
+    for (DEVICE_DOOR& door : changed.doors)
+        if (door.DOOR_CODE == m_nDoor)
+            applyDoor(door);
+    CDataBase* pDb = CDataBase::GetInstance();
+    if (!pDb->ModifyDevice(changed)) {
+        // The controller goes back to the stored values: left with the new ones
+        // it would run what no list shows, until the next door write silently
+        // put the stored ones back.
+        const QString strDbError = Tr("DB OPERATOR error:") + pDb->GetLastError();
+        const bool bBack = m_pOper->SetDoorAccessControlCfg(QString::number(m_nDoor), held);
+        ShowError(strDbError + QLatin1Char('\n') + DoorAfterRefusedStore(bBack));
+        if (bBack)
+            m_info = held;
+        else
+            ReportDoorState(*pDevice, *pDoor, nOldState, nNewState);
+        return;
+    }
+    applyDoor(*pDoor);
+    ReportDoorState(*pDevice, *pDoor, nOldState, nNewState);
+
+    // Zone and clock are the controller's alone: the door is stored whatever
+    // becomes of them, and a failure leaves the dialog open to try again.
+    bool bOk = true;
+    if (nZone != m_nNtpZone) {
         bOk = m_pOper->SetNtpTimeZone(nZone);
+        if (bOk)
+            m_nNtpZone = nZone;
+    }
     if (bOk && bSetClock)
         bOk = m_pOper->SyncDeviceTime(false);
-
-    QString strDbError;
-    if (bDoorTaken) {
-        // The cached door keeps its hold time and close timeout unsigned.
-        const auto applyDoor = [&](DEVICE_DOOR& door) {
-            door.OPEN_MODE = nNewState;
-            door.LOCK_HOLD_DURATION = nHold;
-            door.CLOSE_TIMEOUT = nClose;
-            door.CFG_VALUE1 = nHold;
-            door.CFG_VALUE2 = nClose;
-            door.OPEN_TIME_TEMP = QString::number(at(4));
-            door.HOLIDAY_TIME_TEMP = QString::number(at(5));
-        };
-        DEVICE changed = *pDevice;
-        for (DEVICE_DOOR& door : changed.doors)
-            if (door.DOOR_CODE == m_nDoor)
-                applyDoor(door);
-        CDataBase* pDb = CDataBase::GetInstance();
-        if (pDb->ModifyDevice(changed))
-            applyDoor(*pDoor);
-        else
-            strDbError = Tr("DB OPERATOR error:") + pDb->GetLastError();
-    }
-
-    if (bDoorTaken) {
-        // What the controller now does at the door is shown, whatever became of
-        // the later writes and the store.
-        int nAction = 0;
-        if (nNewState == kStateClosed || (nNewState == kStateNormal && nOldState == kStateOpen))
-            nAction = kReportClosed;
-        else if (nNewState == kStateOpen)
-            nAction = kReportOpened;
-        if (nAction != 0 && m_pMain)
-            m_pMain->ShowDoorControlResult(pDoor->DEVICE_CODE, pDoor->DOOR_CODE, pDevice->DEVICE_IP, pDoor->DOOR_NAME,
-                                           nAction);
-    }
-    m_pOper->LogoutDevice();
-    if (!bOk)
+    if (!bOk) {
         ShowError(Tr("DoorParameter set error!"));
-    else if (!strDbError.isEmpty())
-        ShowError(strDbError);
-    else
-        m_pPrompts->ShowMessage(this, Tr("OK"), Tr("DoorParameter set ok!"), 2);
-    m_pOper.reset();
+        return;
+    }
+    m_pPrompts->ShowMessage(this, Tr("OK"), Tr("DoorParameter set ok!"), 2);
+    DropController();
     close();
+}
+
+void CDevDoorParameter::ReportDoorState(const DEVICE& device, const DEVICE_DOOR& door, int nOldState, int nNewState)
+{
+    // What the controller now does at the door is shown.
+    int nAction = 0;
+    if (nNewState == kStateClosed || (nNewState == kStateNormal && nOldState == kStateOpen))
+        nAction = kReportClosed;
+    else if (nNewState == kStateOpen)
+        nAction = kReportOpened;
+    if (nAction != 0 && m_pMain)
+        m_pMain->ShowDoorControlResult(door.DEVICE_CODE, door.DOOR_CODE, device.DEVICE_IP, door.DOOR_NAME, nAction);
 }
 
 void CDevDoorParameter::OnClickNext(QString) {}

@@ -63,6 +63,8 @@ protected:
 
 private:
     void DropController();
+    // Shows the main window what the controller now does at the door.
+    void ReportDoorState(const DEVICE& device, const DEVICE_DOOR& door, int nOldState, int nNewState);
     void ShowError(const QString& strText);
     QVariantList PageValues(const QString& strClock) const;
     DEVICE* CurrentDevice();

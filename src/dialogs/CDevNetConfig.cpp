@@ -3,11 +3,13 @@
 #include "CDataBase.h"
 #include "DeviceOper.h"
 #include "Helpers.h"
+#include "IniConfigHelp.h"
 #include "Language.h"
 #include "MainWindowServices.h"
 #include "PageBridge.h"
 #include "PageHost.h"
 #include "Prompts.h"
+#include "RecordFields.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -91,6 +93,19 @@ std::unique_ptr<DeviceOper> CDevNetConfig::LoginTo(DEVICE device)
     pOper->SetDeviceInfo(&device);
     pOper->LoginDevice(false);
     return pOper;
+}
+
+bool CDevNetConfig::OpenSearchedDevNetConfig(const controllerlib::SearchedDevice& record, int nDeviceCode)
+{
+    DEVICE device;
+    device.DEVICE_CODE = nDeviceCode;
+    device.DEVICE_IP = FieldText(record.ip);
+    device.SUBNET_MASK = FieldText(record.subnetMask);
+    device.GATEWAY = FieldText(record.gateway);
+    device.SEARCH_INFO = FieldText(record.mac);
+    const QString strPwd = FieldText(record.loginPassword);
+    device.DEVICE_LOGIN_PWD = strPwd.isEmpty() ? IniConfigHelp::GetDefaultDevicePwd() : strPwd;
+    return OpenDevNetConfig(device, false);
 }
 
 bool CDevNetConfig::OpenDevNetConfig(DEVICE device, bool bInDataBase)
@@ -190,8 +205,8 @@ void CDevNetConfig::OnDevConfig(QVariantList qListDev)
 
     // A new mask or gateway is the controller's as much as a new address is.
     const bool bNewNetwork = strMask != m_strSubnet || strGateway != m_strGateway;
+    bool bKeepOpen = false;
     if (bNewIP || bNewNetwork || (!strNewPwd.isEmpty() && strNewPwd != m_strCurPwd)) {
-        hide();
         std::unique_ptr<DeviceOper> pOper = LoginTo(device);
         bool bRestart = false;
         if (!strNewIP.isEmpty() || bNewNetwork) {
@@ -220,7 +235,11 @@ void CDevNetConfig::OnDevConfig(QVariantList qListDev)
         if (bRestart)
             pOper->RebootDevice();
         pOper->LogoutDevice();
+        // A controller that took none of it is as it was: the dialog stays with
+        // what the operator typed, to try again or close.
+        bKeepOpen = !bRestart;
         if (bRestart) {
+            hide();
             QThread::msleep(kRestartFirstPauseMs);
             QCoreApplication::processEvents();
             QThread::msleep(ulong(m_nRestartPauseMs));
@@ -242,7 +261,8 @@ void CDevNetConfig::OnDevConfig(QVariantList qListDev)
             m_pMain->ModifySearchedDevice(device, m_strCurIP);
         }
     }
-    close();
+    if (!bKeepOpen)
+        close();
 }
 
 void CDevNetConfig::OnBtnClickOK()

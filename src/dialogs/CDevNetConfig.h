@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ControllerRecords.h"
 #include "DeviceRecords.h"
 #include "PageDialog.h"
 
@@ -29,6 +30,10 @@ public:
     // Fills the dialog for the controller; reads mask and gateway from the
     // controller when the record has no mask. True: the dialog is to be shown.
     bool OpenDevNetConfig(DEVICE device, bool bInDataBase);
+    // Fills the dialog from the search record of a found controller, offering
+    // nDeviceCode as its number; its login password is the record's, or the
+    // default one where the record has none. True: the dialog is to be shown.
+    bool OpenSearchedDevNetConfig(const controllerlib::SearchedDevice& record, int nDeviceCode);
 
     // How long a restarted controller is given before anyone logs in again.
     void SetRestartPauseMs(int nMs) { m_nRestartPauseMs = nMs; }

@@ -14,6 +14,8 @@
 #include <QKeyEvent>
 #include <QPointer>
 
+#include <cstring>
+
 namespace {
 
 class DevOpenModeBridge : public PageBridge
@@ -122,7 +124,7 @@ void CDevOpenMode::OnTimeZoneSelect()
     m_pModeTimeGroup->show();
 }
 
-bool CDevOpenMode::SwitchMultiCardGroup(int nMethod)
+bool CDevOpenMode::SwitchMultiCardGroup(int nMethod, QString* pError)
 {
     if (nMethod == kMethodBySection || m_nDoorNo < 0)
         return true;
@@ -130,7 +132,7 @@ bool CDevOpenMode::SwitchMultiCardGroup(int nMethod)
     const QString strGroupId = ComboCardGroupId(m_nDoorNo, m_nDeviceCode);
     CDataBase* pDb = CDataBase::GetInstance();
     if (!pDb->SetMuchCardOpenDoorEnable(strGroupId, bEnable)) {
-        ShowDbError(m_pPrompts, this, pDb->GetLastError());
+        *pError = pDb->GetLastError();
         return false;
     }
     m_pMain->SetMuchCardOpenDoorStatus(strGroupId, bEnable);
@@ -139,22 +141,46 @@ bool CDevOpenMode::SwitchMultiCardGroup(int nMethod)
 
 void CDevOpenMode::OnAddCDevOpenMode(QVariantList qList)
 {
-    hide();
     const int nMethod = qList.value(0).toInt();
-    if (m_nDoorNo >= 0 && m_pDeviceOper && m_pDeviceOper->IsLogin()) {
-        m_info.open_method = nMethod;
-        const bool bTaken = m_pDeviceOper->SetDoorAccessControlCfg(QString::number(m_nDoorNo), m_info);
-        m_pDeviceOper->LogoutDevice();
-        // The door's multi-card group follows the method the controller took,
-        // the window's list the group the database took.
-        if (!bTaken)
-            ShowErrorText(m_pPrompts, this, "OpenMode set error!");
-        else if (SwitchMultiCardGroup(nMethod))
-            m_pPrompts->ShowMessage(this, QString::fromUtf8(TranslateText("OK")),
-                                    QString::fromUtf8(TranslateText("OpenMode set ok!")), 2);
-    } else {
+    if (m_nDoorNo < 0 || !m_pDeviceOper || !m_pDeviceOper->IsLogin()) {
         ShowErrorText(m_pPrompts, this, "Login device error!");
+        ReleaseController();
+        close();
+        return;
     }
+    // The method goes on top of the controller's record as it is now, with the
+    // sections this dialog read or the operator confirmed: what another write
+    // changed meanwhile (the door parameters) stays.
+    CFG_ACCESS_EVENT_INFO now{};
+    if (m_pDeviceOper->GetDoorAccessControlCfg(m_nDoorNo, &now) != 0) {
+        std::memcpy(now.time_sections, m_info.time_sections, sizeof now.time_sections);
+        m_info = now;
+    }
+    // A refusal keeps the dialog, its login and the method chosen.
+    const int nHeldMethod = m_info.open_method;
+    m_info.open_method = nMethod;
+    if (!m_pDeviceOper->SetDoorAccessControlCfg(QString::number(m_nDoorNo), m_info)) {
+        m_info.open_method = nHeldMethod;
+        ShowErrorText(m_pPrompts, this, "OpenMode set error!");
+        return;
+    }
+    // The door's multi-card group follows the method the controller took, the
+    // window's list the group the database took. A group the database does not
+    // switch puts the controller back to the method it had: the next door write
+    // would do so anyway, unseen.
+    QString strDbError;
+    if (!SwitchMultiCardGroup(nMethod, &strDbError)) {
+        m_info.open_method = nHeldMethod;
+        const bool bBack = m_pDeviceOper->SetDoorAccessControlCfg(QString::number(m_nDoorNo), m_info);
+        if (!bBack)
+            m_info.open_method = nMethod;
+        ShowDbError(m_pPrompts, this, strDbError + QLatin1Char('\n') + DoorAfterRefusedStore(bBack));
+        return;
+    }
+    if (m_pDoor)
+        m_pDoor->OPEN_DOOR_MODE = static_cast<short>(nMethod);
+    m_pPrompts->ShowMessage(this, QString::fromUtf8(TranslateText("OK")),
+                            QString::fromUtf8(TranslateText("OpenMode set ok!")), 2);
     ReleaseController();
     close();
 }

@@ -61,7 +61,8 @@ protected:
 private:
     void EmitOpenModeData(const QString& strDoorName, const QString& strMethod, const QString& strSection);
     // False, the database's refusal shown, when the group could not be switched.
-    bool SwitchMultiCardGroup(int nMethod);
+    // False, with the database's reason in *pError, when the group was not switched.
+    bool SwitchMultiCardGroup(int nMethod, QString* pError);
     void ReleaseController();
 
     MainWindowServices* m_pMain;

@@ -123,17 +123,19 @@ void CHoliday::AddHoliday(QVariantList qList)
     holiday.TIME_TEMP_ID = 0;
     holiday.HOLIDAY_TYPE = qList.value(4).toString().toInt();
 
+    // A holiday the database did not take stays out of the cache and off the
+    // controllers; the form stays open as the operator left it, with the reason.
     CDataBase* pDb = CDataBase::GetInstance();
-    if (pDb->ModifyHoliday(holiday)) {
-        if (m_bEdit)
-            m_pMain->ModifyHolidayRecord(holiday);
-        else
-            m_pMain->AddHolidayRecord(holiday, true);
-        m_pMain->ClearOperDevices();
-        m_pMain->StartUploadHolidays();
-    } else {
-        ShowError(Tr("It is failure to add information to sql."));
+    if (!pDb->ModifyHoliday(holiday)) {
+        ShowError(Tr("DB OPERATOR error:") + pDb->GetLastError());
+        return;
     }
+    if (m_bEdit)
+        m_pMain->ModifyHolidayRecord(holiday);
+    else
+        m_pMain->AddHolidayRecord(holiday, true);
+    m_pMain->ClearOperDevices();
+    m_pMain->StartUploadHolidays();
     m_holiday.reset();
     close();
 }

@@ -9,6 +9,7 @@
 #include "PageHost.h"
 #include "Prompts.h"
 
+#include <QHideEvent>
 #include <QPointer>
 
 #include <array>
@@ -236,8 +237,11 @@ void COrvoTimeGroup::OnBtnClickOK(QVariantList qListTimeGroup)
 
 void COrvoTimeGroup::hideEvent(QHideEvent* pEvent)
 {
-    // The next opening's form is shown only once its group has arrived.
-    ExcuteScript(QStringLiteral("formWaits"));
+    // The next opening's form is shown only once its group has arrived. A hide
+    // by the window system (a minimise) keeps the form: the operator comes back
+    // to what was typed.
+    if (!pEvent->spontaneous())
+        ExcuteScript(QStringLiteral("formWaits"));
     PageDialog::hideEvent(pEvent);
 }
 

@@ -21,3 +21,10 @@ void ShowDbError(Prompts* pPrompts, QWidget* pParent, const QString& strLastErro
 {
     pPrompts->ShowMessage(pParent, Tr("error"), Tr("DB OPERATOR error:") + strLastError, 0);
 }
+
+QString DoorAfterRefusedStore(bool bPutBack)
+{
+    return bPutBack ? Tr("The door keeps the settings it had.")
+                    : Tr("The door runs the new settings, which are not stored: the next write of the door's "
+                         "configuration puts the stored ones back.");
+}

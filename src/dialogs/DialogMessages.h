@@ -10,3 +10,6 @@ class QWidget;
 // database's last error text).
 void ShowErrorText(Prompts* pPrompts, QWidget* pParent, const char* pKey);
 void ShowDbError(Prompts* pPrompts, QWidget* pParent, const QString& strLastError);
+// What a door runs after the controller took new settings and the database
+// refused them: bPutBack when the controller took the stored ones back.
+QString DoorAfterRefusedStore(bool bPutBack);

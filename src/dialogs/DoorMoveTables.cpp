@@ -66,10 +66,17 @@ void DoorMoveTables::SendAreas()
     }
 }
 
+QString DoorMoveTables::ControllerText(const DEVICE_DOOR& door)
+{
+    // Door names repeat across controllers ("Entrance" on each): the
+    // controller's number tells the rows apart.
+    return QString::number(door.DEVICE_CODE);
+}
+
 void DoorMoveTables::SendHeldRow(const DEVICE_DOOR& door)
 {
     const QString strId = DoorId(door);
-    m_pDialog->ExcuteScript(QStringLiteral("SetSelectedDoor"), {strId, door.DOOR_NAME});
+    m_pDialog->ExcuteScript(QStringLiteral("SetSelectedDoor"), {strId, door.DOOR_NAME, ControllerText(door)});
     m_shownHeldIds.append(strId);
     m_shownFreeIds.removeAll(strId);
 }
@@ -77,7 +84,7 @@ void DoorMoveTables::SendHeldRow(const DEVICE_DOOR& door)
 void DoorMoveTables::SendFreeRow(const DEVICE_DOOR& door)
 {
     const QString strId = DoorId(door);
-    m_pDialog->ExcuteScript(QStringLiteral("SetUnSelectedDoor"), {strId, door.DOOR_NAME});
+    m_pDialog->ExcuteScript(QStringLiteral("SetUnSelectedDoor"), {strId, door.DOOR_NAME, ControllerText(door)});
     m_shownFreeIds.append(strId);
     m_shownHeldIds.removeAll(strId);
 }

@@ -18,7 +18,8 @@ class PageDialog;
 // doors, a removed door to the held doors. So whatever the operator does, the
 // added and removed lists hold exactly the changes against the opening.
 //
-// The page builds the rows itself from an id and a name; it drops a row from
+// The page builds the rows itself from an id, the door's name and its
+// controller's number (names repeat across controllers); it drops a row from
 // the table it leaves, so only the row of the table a door enters is sent.
 class DoorMoveTables
 {
@@ -53,6 +54,8 @@ public:
     QString AreaFilter() const { return m_strAreaFilter; }
 
     static QString DoorId(const DEVICE_DOOR& door);
+    // The controller column of a door's row.
+    static QString ControllerText(const DEVICE_DOOR& door);
 
 private:
     void SendHeldRow(const DEVICE_DOOR& door);

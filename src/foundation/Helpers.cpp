@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QProcess>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -251,7 +254,11 @@ int MakeIpRange(const char* pStart, int nCount, char* out, size_t nOutSize)
     return 1;
 }
 
-bool IpTextToNumber(int& nOut, const std::string& address)
+namespace {
+
+// Four decimal parts of 0 to 255 joined by dots, leading zeros read as decimal:
+// the addresses stored before the stricter rule still compare as addresses.
+bool DottedDecimal(unsigned int& nOut, const std::string& address)
 {
     nOut = 0;
     unsigned int nValue = 0;
@@ -277,8 +284,32 @@ bool IpTextToNumber(int& nOut, const std::string& address)
     }
     if (nPos != address.size())
         return false;  // anything after the fourth part
-    nOut = static_cast<int>(nValue);
+    nOut = nValue;
     return true;
+}
+
+}  // namespace
+
+bool IpTextToNumber(int& nOut, const std::string& address)
+{
+    // The controller session opens only what inet_pton reads, which refuses a
+    // part with a leading zero ("010.0.0.1"): an address it cannot open would
+    // be stored and never log in.
+    nOut = 0;
+    in_addr addr{};
+    if (::inet_pton(AF_INET, address.c_str(), &addr) != 1)
+        return false;
+    nOut = static_cast<int>(ntohl(addr.s_addr));
+    return true;
+}
+
+bool SameIpAddress(const QString& strA, const QString& strB)
+{
+    unsigned int nA = 0;
+    unsigned int nB = 0;
+    if (DottedDecimal(nA, strA.trimmed().toStdString()) && DottedDecimal(nB, strB.trimmed().toStdString()))
+        return nA == nB;
+    return strA.trimmed() == strB.trimmed();
 }
 
 bool IpNumberToText(std::string& out, unsigned int n)

@@ -92,8 +92,12 @@ QString XorWithKey(const QString& text, const QString& key);
 int MakeIpRange(const char* pStart, int nCount, char* out, size_t nOutSize);
 
 // "a.b.c.d" to (a << 24) | (b << 16) | (c << 8) | d. False, and 0, for a text
-// that is not exactly four decimal parts of 0 to 255 joined by dots.
+// that is not exactly four decimal parts of 0 to 255 joined by dots, or that
+// has a part with a leading zero: the controller session's rule.
 bool IpTextToNumber(int& nOut, const std::string& address);
+// True when the two texts name one address ("10.0.0.1" and "010.000.0.1" do).
+// Texts that are no address are compared as texts.
+bool SameIpAddress(const QString& strA, const QString& strB);
 // The reverse; 0 gives an empty text and false.
 bool IpNumberToText(std::string& out, unsigned int n);
 

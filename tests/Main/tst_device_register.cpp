@@ -207,9 +207,12 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<int>("addressIndex");
         QTest::addColumn<QString>("text");
-        QTest::newRow("address and id") << 12 << 12 << "Device IP  cannot repeat!";
-        QTest::newRow("address") << 13 << 12 << "Device IP  cannot repeat!";
-        QTest::newRow("id") << 12 << 40 << "Device id  cannot repeat!";
+        QTest::addColumn<QString>("spelling");  // the second one's address as typed, if not as the first's
+        QTest::newRow("address and id") << 12 << 12 << "Device IP  cannot repeat!" << QString();
+        QTest::newRow("address") << 13 << 12 << "Device IP  cannot repeat!" << QString();
+        QTest::newRow("id") << 12 << 40 << "Device id  cannot repeat!" << QString();
+        // One address however its parts are written.
+        QTest::newRow("address with leading zeros") << 13 << 12 << "Device IP  cannot repeat!" << "127.250.000.014";
     }
 
     void repeatsAreRefused()
@@ -217,9 +220,13 @@ private slots:
         QFETCH(int, code);
         QFETCH(int, addressIndex);
         QFETCH(QString, text);
+        QFETCH(QString, spelling);
         QVERIFY(client().AddManualDevice(false, Controller(12, 1), true, false));
         page()->clearReceived();
-        QVERIFY(!client().AddManualDevice(false, Controller(code, 1, QString(), addressIndex), true, true));
+        DEVICE second = Controller(code, 1, QString(), addressIndex);
+        if (!spelling.isEmpty())
+            second.DEVICE_IP = spelling;
+        QVERIFY(!client().AddManualDevice(false, second, true, true));
         QCOMPARE(m_harness->prompts.texts(), QStringList{text});
         QCOMPARE(devices().size(), size_t(1));
         QVERIFY(page()->receivedText().isEmpty());
@@ -496,6 +503,7 @@ private slots:
         QCOMPARE(strMessage, QString("untouched"));
         QVERIFY(!client().CheckDevIPRepeat(9, Nowhere(4), strMessage, true));
         QCOMPARE(strMessage, QString("Device IP  cannot repeat!"));
+        QVERIFY(!client().CheckDevIPRepeat(9, "127.250.000.006", strMessage, false));
         QCOMPARE(m_harness->prompts.texts(),
                  (QStringList{"Device id  cannot repeat!", "Device IP  cannot repeat!", "Device IP  cannot repeat!"}));
     }

@@ -878,7 +878,9 @@ private slots:
                         {"", "127.250.1.31", "2", "", ""},
                         {"abc", "127.250.1.32", "2", "", ""},
                         {"25", "127.250.1.25", "one two", ";", ""},
-                        {"26", "127.250.1.26", "2", "HQ\\Gate;Ghost\\Refused;", ""}};
+                        {"26", "127.250.1.26", "2", "HQ\\Gate;Ghost\\Refused;", ""},
+                        // No controller connection opens an address with a leading zero.
+                        {"27", "127.250.1.027", "2", "", ""}};
         // A refused row leaves none of its areas, those the database took
         // before the controller was refused included.
         QCOMPARE(m_db->AdminExec("CREATE TRIGGER refuse_device BEFORE INSERT ON ACM_DEV_CONTROL FOR EACH ROW "
@@ -928,9 +930,10 @@ private slots:
                                                   strRow + "7 (24): " + Tr("Device IP  cannot repeat!"),
                                                   strRow + "8 (): " + Tr("Device Code is not null"),
                                                   strRow + "9 (abc): " + Tr("Device ID error:") + "abc"}));
-        QCOMPARE(reported.size(), 6);
+        QCOMPARE(reported.size(), 7);
         QVERIFY2(reported[5].startsWith(strRow + "11 (26): " + Tr("DB OPERATOR error:") + "controller refused by the test"),
                  qPrintable(reported[5]));
+        QCOMPARE(reported[6], strRow + "12 (27): " + Tr("Device IP error:") + "127.250.1.027");
         QCOMPARE(prompts().hintResults.last(), QString("ok (last)"));
 
         // Registered with all doors and logged in once, at the end.

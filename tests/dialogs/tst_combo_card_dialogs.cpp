@@ -612,10 +612,13 @@ private slots:
         QCOMPARE(Boxes(), QStringList({"error/Login device error!/0"}));
 
         // Multi-card opening the controller takes but the database does not
-        // switch on: the window's list is left as the database is.
+        // switch on: the window's list is left as the database is, and the
+        // controller goes back to the method it had, so that the next door
+        // write does not undo it unseen. The dialog stays with its login.
         m_prompts.boxes.clear();
         m_main.calls.clear();
         QVERIFY(dialog.OpenDevOpenMode(&device, "1"));
+        dialog.show();
         QCOMPARE(m_db->AdminExec("CREATE TRIGGER refuse_group BEFORE UPDATE ON ACM_COMBOCARD_GROUP FOR EACH ROW "
                                  "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the test'"),
                  QString());
@@ -624,9 +627,12 @@ private slots:
         QCOMPARE(m_prompts.boxes.size(), 1);
         QVERIFY(m_prompts.boxes[0].strText.startsWith("DB OPERATOR error:"));
         QVERIFY(m_prompts.boxes[0].strText.contains("refused by the test"));
-        QCOMPARE(DoorConfigInDump(emulator, 0, 1).value("openMethod").toInt(), 12);
+        QVERIFY(m_prompts.boxes[0].strText.contains(TranslateToQString("The door keeps the settings it had.")));
+        QCOMPARE(DoorConfigInDump(emulator, 0, 1).value("openMethod").toInt(), 4);
         QCOMPARE(m_db->AdminValue("SELECT ENABLE FROM ACM_COMBOCARD_GROUP"), QString("0"));
+        QCOMPARE(int(device.doors[1].OPEN_DOOR_MODE), 4);
         QVERIFY(m_main.calls.isEmpty());
+        QVERIFY(dialog.isVisible());
 
         // A write the controller refuses switches no group, and a controller
         // that cannot be read.
@@ -641,6 +647,69 @@ private slots:
         m_prompts.boxes.clear();
         QVERIFY(!dialog.OpenDevOpenMode(&device, "1"));
         QCOMPARE(Boxes(), QStringList({"error/NET WORK GET ERROR!/0"}));
+    }
+
+    // A multi-card opening refused at some step: the controller, the stored
+    // group, the window's list and the dialog afterwards, and the one message.
+    void aRefusedOpenModeLeavesControllerAndDatabaseTogether_data()
+    {
+        QTest::addColumn<int>("controllerTakes");  // door writes the controller takes, -1: all
+        QTest::addColumn<bool>("databaseRefuses");
+        QTest::addColumn<QString>("told");          // part of the one box
+        QTest::addColumn<int>("method");            // the controller's opening method afterwards
+        QTest::newRow("controller refuses") << 0 << false << "OpenMode set error!" << 4;
+        QTest::newRow("database refuses after the controller took it")
+            << -1 << true << "The door keeps the settings it had." << 4;
+        QTest::newRow("database refuses, controller keeps the new method")
+            << 1 << true
+            << "The door runs the new settings, which are not stored: the next write of the door's configuration "
+               "puts the stored ones back."
+            << 12;
+    }
+    void aRefusedOpenModeLeavesControllerAndDatabaseTogether()
+    {
+        QFETCH(int, controllerTakes);
+        QFETCH(bool, databaseRefuses);
+        QFETCH(QString, told);
+        QFETCH(int, method);
+        EmulatorProcess emulator(QList<int>{2});
+        QVERIFY2(emulator.IsReady(), qPrintable(emulator.ErrorText()));
+        QVERIFY(SetControllerConfig(emulator, 0, "AccessControl", 1, {{"openMethod", 4}}));
+        DEVICE device = EmulatedDevice(emulator, 0, 5, 2);
+        COMBOCARD_GROUP group;
+        group.DOORNO = 1;
+        group.DEVICENO = 5;
+        group.ENABLE = false;
+        QVERIFY(m_pDb->AddMuchCardOpenDoor(group));
+        CDevOpenMode dialog(nullptr, &m_main, &m_prompts, new FakePageHost, new FakePageHost);
+        Page(dialog);
+        QVERIFY(dialog.OpenDevOpenMode(&device, "1"));
+        dialog.show();
+        if (controllerTakes >= 0)
+            emulator.Command(
+                EmulatorCommand("failOps", 0, {{"ops", QJsonArray{"setConfig"}}, {"after", controllerTakes}}));
+        if (databaseRefuses)
+            QCOMPARE(m_db->AdminExec("CREATE TRIGGER refuse_group BEFORE UPDATE ON ACM_COMBOCARD_GROUP FOR EACH ROW "
+                                     "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the test'"),
+                     QString());
+        dialog.OnAddCDevOpenMode({12});
+        m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_group");
+        emulator.Command(EmulatorCommand("failOps", 0, {{"ops", QJsonArray()}}));
+
+        QCOMPARE(m_prompts.boxes.size(), 1);
+        QVERIFY2(m_prompts.boxes[0].strText.contains(TranslateToQString(qPrintable(told))),
+                 qPrintable(m_prompts.boxes[0].strText));
+        QCOMPARE(DoorConfigInDump(emulator, 0, 1).value("openMethod").toInt(), method);
+        QCOMPARE(m_db->AdminValue("SELECT ENABLE FROM ACM_COMBOCARD_GROUP"), QString("0"));
+        QVERIFY(m_main.calls.isEmpty());
+        // The dialog keeps the choice and its login: the same press stores it.
+        QVERIFY(dialog.isVisible());
+        m_prompts.boxes.clear();
+        dialog.OnAddCDevOpenMode({12});
+        QCOMPARE(Boxes(), QStringList({"OK/OpenMode set ok!/2"}));
+        QCOMPARE(DoorConfigInDump(emulator, 0, 1).value("openMethod").toInt(), 12);
+        QCOMPARE(m_db->AdminValue("SELECT ENABLE FROM ACM_COMBOCARD_GROUP"), QString("1"));
+        QCOMPARE(m_main.calls, QStringList({"SetMuchCardOpenDoorStatus(1|5, true)"}));
     }
 };
 

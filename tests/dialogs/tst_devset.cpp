@@ -70,6 +70,12 @@ QJsonObject NetworkInDump(EmulatorProcess& emulator, int nIndex)
     return emulator.Dump(nIndex).value("configs").toObject().value("Network").toObject().value("-1").toObject();
 }
 
+// What a door-parameter save that met a refusal leaves: everything as it was,
+// the controller running settings that are not stored, or the door stored.
+constexpr int kKept = 0;
+constexpr int kRunsNew = 1;
+constexpr int kStored = 2;
+
 bool CanLogIn(const QString& strIP, const QString& strPwd, int nPort)
 {
     DeviceOper oper;
@@ -106,9 +112,9 @@ class TestDevSet : public QObject
         CDataBase::GetInstance()->GetDevice(&device);
         return device;
     }
-    void FailOps(int nIndex, const QJsonArray& ops)
+    void FailOps(int nIndex, const QJsonArray& ops, int nAfter = 0)
     {
-        m_pEmulator->Command(EmulatorCommand("failOps", nIndex, {{"ops", ops}}));
+        m_pEmulator->Command(EmulatorCommand("failOps", nIndex, {{"ops", ops}, {"after", nAfter}}));
     }
 
 private slots:
@@ -239,9 +245,12 @@ private slots:
         FailOps(1, QJsonArray{"setConfig", "changePassword"});
         OnFakePage<CDevNetConfig> dlg(&m_main, &m_prompts);
         QVERIFY(dlg->OpenDevNetConfig(m_main.devices[1], true));
+        dlg->show();
         const QString strPwd = QString::fromLatin1(m_pEmulator->Password());
         dlg->OnDevConfig({m_pEmulator->Address(5), "255.0.0.0", "127.0.0.1", strPwd, "next-pw"});
         QCOMPARE(m_prompts.texts(), (QStringList{Tr("NET WORK SET ERROR!"), Tr("PASSWORD SET ERROR!")}));
+        // Nothing changed: the dialog stays with what was typed.
+        QVERIFY(dlg->isVisible());
         QCOMPARE(m_main.calls, QStringList{"CheckDevIPRepeat(2," + m_pEmulator->Address(5) + ",1)"});
         QCOMPARE(StoredDevice(2).DEVICE_IP, m_pEmulator->Address(1));
         QCOMPARE(NetworkInDump(*m_pEmulator, 1).value("ipAddress").toString(), m_pEmulator->Address(1));
@@ -460,44 +469,93 @@ private slots:
     }
 
     // The controller first: what it refused is neither stored nor cached; what
-    // it took but the database refused stays out of the cache, and the door
-    // shows what the controller now does.
+    // it took but the database refused goes back off the controller, so that
+    // controller, database and cache hold one door. Either way the operator is
+    // told once, and the dialog keeps its login and the form for another try.
     void aRefusedWriteChangesNoStoredDoor_data()
     {
-        QTest::addColumn<bool>("controllerRefuses");
-        QTest::addColumn<QString>("box");
-        QTest::addColumn<int>("doorState");
-        QTest::newRow("controller refuses") << true << Tr("DoorParameter set error!") << 0;
-        QTest::newRow("database refuses") << false << Tr("DB OPERATOR error:") << 2;
+        QTest::addColumn<int>("controllerTakes");  // door writes the controller takes, -1: all
+        QTest::addColumn<bool>("databaseRefuses");
+        QTest::addColumn<QStringList>("told");     // parts of the one box
+        QTest::addColumn<int>("outcome");          // kKept, kRunsNew or kStored
+        QTest::newRow("controller refuses") << 0 << false << QStringList{Tr("DoorParameter set error!")} << kKept;
+        QTest::newRow("database refuses after the controller took it")
+            << -1 << true
+            << QStringList{Tr("DB OPERATOR error:"), "refused by the test", Tr("The door keeps the settings it had.")}
+            << kKept;
+        QTest::newRow("both refuse") << 0 << true << QStringList{Tr("DoorParameter set error!")} << kKept;
+        // The put-back refused as well: the operator reads what the door runs.
+        QTest::newRow("database refuses, controller keeps the new settings")
+            << 1 << true
+            << QStringList{Tr("DB OPERATOR error:"), "refused by the test",
+                           Tr("The door runs the new settings, which are not stored: the next write of the door's "
+                              "configuration puts the stored ones back.")}
+            << kRunsNew;
+        // The door is stored everywhere; the zone it refused can be tried again.
+        QTest::newRow("controller refuses the time zone after the door")
+            << 1 << false << QStringList{Tr("DoorParameter set error!")} << kStored;
     }
     void aRefusedWriteChangesNoStoredDoor()
     {
-        QFETCH(bool, controllerRefuses);
-        QFETCH(QString, box);
-        QFETCH(int, doorState);
+        QFETCH(int, controllerTakes);
+        QFETCH(bool, databaseRefuses);
+        QFETCH(QStringList, told);
+        QFETCH(int, outcome);
+        const QVariantMap held{{"doorState", 0}, {"holdTime", 3000}, {"closeTimeout", 30}, {"alwaysOpenIndex", 255}};
+        QVERIFY(SetControllerConfig(*m_pEmulator, 0, "AccessControl", 3, QJsonObject::fromVariantMap(held)));
+        QVERIFY(SetControllerConfig(*m_pEmulator, 0, "NTP", -1, {{"timeZone", 9}}));
         const DEVICE_DOOR before = m_main.devices[0].doors[3];
         OnFakePage<CDevDoorParameter> dlg(&m_main, &m_prompts);
         QVERIFY(dlg->OpenDoorParameter(&m_main.devices[0], "3"));
-        if (controllerRefuses)
-            FailOps(0, QJsonArray{"setConfig"});
-        else
+        dlg->show();
+        if (controllerTakes >= 0)
+            FailOps(0, QJsonArray{"setConfig"}, controllerTakes);
+        if (databaseRefuses)
             QCOMPARE(m_db->AdminExec("CREATE TRIGGER refuse_device BEFORE UPDATE ON ACM_DEV_CONTROL FOR EACH ROW "
                                      "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the test'"),
                      QString());
-        dlg->OnAddCDevDoorParameter({2, 0, 5000, 20, 7, 255, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 0});
+        const QVariantList form{2, 0, 5000, 20, 7, 255, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 0};
+        dlg->OnAddCDevDoorParameter(form);
         m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_device");
+        FailOps(0, QJsonArray());
 
         QCOMPARE(m_prompts.boxes.size(), 1);
-        QVERIFY2(m_prompts.boxes[0].strText.startsWith(box), qPrintable(m_prompts.boxes[0].strText));
         QCOMPARE(m_prompts.boxes[0].nType, 0);
-        QVERIFY(!dlg->IsControllerLoggedIn());
-        QCOMPARE(DoorConfigInDump(*m_pEmulator, 0, 3).value("doorState").toInt(), doorState);
-        QCOMPARE(m_main.calls.filter("ShowDoorControlResult").size(), controllerRefuses ? 0 : 1);
-        for (const DEVICE_DOOR& door : {StoredDevice(1).doors.at(3), m_main.devices[0].doors[3]}) {
-            QCOMPARE(door.LOCK_HOLD_DURATION, before.LOCK_HOLD_DURATION);
-            QCOMPARE(door.OPEN_MODE, before.OPEN_MODE);
-            QCOMPARE(door.OPEN_TIME_TEMP, before.OPEN_TIME_TEMP);
+        for (const QString& strPart : told)
+            QVERIFY2(m_prompts.boxes[0].strText.contains(strPart), qPrintable(m_prompts.boxes[0].strText));
+        // The controller holds what it held, as do the database and the cache;
+        // where it could not be put back, the door shows what it runs.
+        const QJsonObject now = DoorConfigInDump(*m_pEmulator, 0, 3);
+        if (outcome != kKept) {
+            QCOMPARE(now.value("holdTime").toInt(), 5000);
+            QCOMPARE(m_main.calls.filter("ShowDoorControlResult").size(), 1);
+        } else {
+            for (auto it = held.cbegin(); it != held.cend(); ++it)
+                QVERIFY2(now.value(it.key()).toInt() == it.value().toInt(),
+                         qPrintable(it.key() + " = " + QString::number(now.value(it.key()).toInt())));
+            QVERIFY(m_main.calls.filter("ShowDoorControlResult").isEmpty());
         }
+        for (const DEVICE_DOOR& door : {StoredDevice(1).doors.at(3), m_main.devices[0].doors[3]}) {
+            QCOMPARE(door.LOCK_HOLD_DURATION, outcome == kStored ? 5000 : before.LOCK_HOLD_DURATION);
+            QCOMPARE(door.OPEN_MODE, outcome == kStored ? 2 : before.OPEN_MODE);
+            QCOMPARE(door.OPEN_TIME_TEMP, outcome == kStored ? QString("7") : before.OPEN_TIME_TEMP);
+        }
+        // The page keeps what was typed and the login stays: the same press,
+        // once nothing refuses, writes the door everywhere.
+        QVERIFY(dlg->isVisible());
+        QVERIFY(dlg->IsControllerLoggedIn());
+        QCOMPARE(dlg.Count("SetData"), 1);
+        m_prompts.boxes.clear();
+        dlg->OnAddCDevDoorParameter(form);
+        QCOMPARE(m_prompts.texts(), QStringList{Tr("DoorParameter set ok!")});
+        QCOMPARE(DoorConfigInDump(*m_pEmulator, 0, 3).value("holdTime").toInt(), 5000);
+        QCOMPARE(StoredDevice(1).doors.at(3).LOCK_HOLD_DURATION, 5000);
+        QCOMPARE(m_main.devices[0].doors[3].OPEN_MODE, 2);
+        QCOMPARE(m_pEmulator->Dump(0).value("configs").toObject().value("NTP").toObject().value("-1").toObject()
+                     .value("timeZone").toInt(),
+                 0);
+        QVERIFY(!dlg->isVisible());
+        QVERIFY(!dlg->IsControllerLoggedIn());
     }
 
     void aControllerDeletedMeanwhileIsNotWritten()

@@ -13,6 +13,7 @@
 #include "EmulatorDevices.h"
 #include "FakeMainWindow.h"
 #include "FakePrompts.h"
+#include "IniConfigHelp.h"
 #include "Language.h"
 #include "PageProbe.h"
 #include "TestPages.h"
@@ -196,6 +197,32 @@ private slots:
         client.OnClickModifyIp("1");
         auto* pNetDlg = client.findChild<CDevNetConfig*>();
         QVERIFY(pNetDlg && pNetDlg->isVisible());
+        pNetDlg->close();
+
+        // A found controller's search record opens it too, as the controller
+        // answered, with the default password where the record has none.
+        controllerlib::SearchedDevice record{};
+        record.size = sizeof record;
+        qstrncpy(record.ip, qPrintable(m_pEmulator->Address(1)), sizeof record.ip);
+        qstrncpy(record.subnetMask, "255.0.0.0", sizeof record.subnetMask);
+        qstrncpy(record.gateway, "127.0.0.1", sizeof record.gateway);
+        qstrncpy(record.mac, "mac-of-1", sizeof record.mac);
+        auto* pNetPage = qobject_cast<FakePageHost*>(pNetDlg->host());
+        QTRY_COMPARE_WITH_TIMEOUT(pNetPage->loadCount(), 1, 20000);
+        pNetPage->finishLoad(true);
+        pNetPage->clearReceived();
+        client.ShowFoundDevNetConfig(record);
+        QVERIFY(pNetDlg->isVisible());
+        QVariantMap shown;
+        for (const PageHost::Message& message : pNetPage->received())
+            if (message.strName == "SetData")
+                shown = message.args.value(0).toMap();
+        QCOMPARE(shown.value("DeviceCurIP").toString(), m_pEmulator->Address(1));
+        QCOMPARE(shown.value("SubNet").toString(), QString("255.0.0.0"));
+        QCOMPARE(shown.value("GetWay").toString(), QString("127.0.0.1"));
+        QCOMPARE(shown.value("DeviceID").toInt(), 2);
+        QCOMPARE(shown.value("bDbHas").toString(), QString("0"));
+        QCOMPARE(shown.value("DeviceCurPwd").toString(), IniConfigHelp::GetDefaultDevicePwd());
         pNetDlg->close();
         harness.client.reset();
         DestroyPageSingletons();

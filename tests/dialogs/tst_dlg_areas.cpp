@@ -584,6 +584,8 @@ private slots:
         QTest::newRow("address of three parts") << QVariantMap{{"DevIPEdit", "127.0.7"}} << strAddress;
         QTest::newRow("address part above 255") << QVariantMap{{"DevIPEdit", "127.0.0.256"}} << strAddress;
         QTest::newRow("host name") << QVariantMap{{"DevIPEdit", "door.local"}} << strAddress;
+        // The controller session opens no address with a leading zero: it would never log in.
+        QTest::newRow("address with a leading zero") << QVariantMap{{"DevIPEdit", "127.0.0.010"}} << strAddress;
         QTest::newRow("IPv6 address") << QVariantMap{{"DevIPEdit", "::1"}} << strAddress;
         QTest::newRow("port above 65535") << QVariantMap{{"DevPortEdit", "99999"}} << strPort;
         QTest::newRow("port 0") << QVariantMap{{"DevPortEdit", "0"}} << strPort;

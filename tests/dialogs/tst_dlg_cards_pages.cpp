@@ -198,6 +198,9 @@ private slots:
         dialog.show();
         QWidget* pView = dialog.GetWebView();
         QCOMPARE(Value(pView, "String(document.getElementById('door').options.length)", "2"), QString("2"));
+        // Door names repeat across controllers: the door's controller is beside it.
+        QCOMPARE(Value(pView, "document.getElementById('door').options[1].textContent", "Main entrance (Controller 3)"),
+                 QString("Main entrance (Controller 3)"));
         Run(pView, "document.getElementById('department').value = 'Head';"
                    "document.getElementById('department').dispatchEvent(new Event('change'));"
                    "document.getElementById('startCard').value = '0000001A';"

@@ -240,10 +240,10 @@ private slots:
         QVERIFY(m_pListPage->playPageCall("OnAddRole"));
         QCOMPARE(PageCalls(m_pEditorPage),
                  QStringList({"ClearInfoToList()", "SetStaffName()", "SetSelectedDoorCMD(0)", "SetSelectedDoorCMD(2)",
-                              "SetUnSelectedDoorCMD(0)", "SetUnSelectedDoor(5/0, Door 5-0)",
-                              "SetUnSelectedDoor(5/1, Door 5-1)", "SetUnSelectedDoor(5/2, Door 5-2)",
-                              "SetUnSelectedDoor(5/3, Door 5-3)", "SetUnSelectedDoor(9/0, Door 9-0)",
-                              "SetUnSelectedDoor(9/1, Door 9-1)", "SetUnSelectedDoorCMD(2)", "SetAreaName(Site)",
+                              "SetUnSelectedDoorCMD(0)", "SetUnSelectedDoor(5/0, Door 5-0, 5)",
+                              "SetUnSelectedDoor(5/1, Door 5-1, 5)", "SetUnSelectedDoor(5/2, Door 5-2, 5)",
+                              "SetUnSelectedDoor(5/3, Door 5-3, 5)", "SetUnSelectedDoor(9/0, Door 9-0, 9)",
+                              "SetUnSelectedDoor(9/1, Door 9-1, 9)", "SetUnSelectedDoorCMD(2)", "SetAreaName(Site)",
                               "SetAreaName(Site\\Hall)"}));
         m_pEditorPage->clearReceived();
 
@@ -253,9 +253,9 @@ private slots:
         QVERIFY(m_pEditorPage->playPageCall("OnAddStaffDoorRight", {"5/1"}));
         QVERIFY(m_pEditorPage->playPageCall("OnAddStaffDoorRight", {"7/7"}));
         QCOMPARE(PageCalls(m_pEditorPage),
-                 QStringList({"SetSelectedDoorCMD(3)", "SetSelectedDoor(9/0, Door 9-0)", "SetSelectedDoorCMD(2)",
-                              "SetUnSelectedDoorCMD(3)", "SetUnSelectedDoor(9/0, Door 9-0)", "SetUnSelectedDoorCMD(2)",
-                              "SetSelectedDoorCMD(3)", "SetSelectedDoor(5/1, Door 5-1)", "SetSelectedDoorCMD(2)",
+                 QStringList({"SetSelectedDoorCMD(3)", "SetSelectedDoor(9/0, Door 9-0, 9)", "SetSelectedDoorCMD(2)",
+                              "SetUnSelectedDoorCMD(3)", "SetUnSelectedDoor(9/0, Door 9-0, 9)", "SetUnSelectedDoorCMD(2)",
+                              "SetSelectedDoorCMD(3)", "SetSelectedDoor(5/1, Door 5-1, 5)", "SetSelectedDoorCMD(2)",
                               "SetSelectedDoorCMD(3)"}));
 
         // White space alone is no name; blanks around a name are kept.
@@ -300,7 +300,7 @@ private slots:
         QVERIFY(!editor()->IsNewRole());
         QCOMPARE(CallsNamed(m_pEditorPage, "SetStaffName"), QStringList({"SetStaffName(Night)"}));
         QCOMPARE(CallsNamed(m_pEditorPage, "SetSelectedDoor"),
-                 QStringList({"SetSelectedDoor(5/0, Door 5-0)", "SetSelectedDoor(5/1, Door 5-1)"}));
+                 QStringList({"SetSelectedDoor(5/0, Door 5-0, 5)", "SetSelectedDoor(5/1, Door 5-1, 5)"}));
 
         QVERIFY(m_pEditorPage->playPageCall("OnAddStaffDoorRight", {"5/2"}));
         QVERIFY(m_pEditorPage->playPageCall("OnDelStaffDoorRight", {"5/1"}));
@@ -427,7 +427,7 @@ private slots:
         QVERIFY(m_pEditorPage->playPageCall("OnSelectedAreaInfo", {"A\\B"}));
         QCOMPARE(PageCalls(m_pEditorPage),
                  QStringList({"ClearUnSelectedDoorInfoToList()", "SetUnSelectedDoorCMD(0)",
-                              "SetUnSelectedDoor(5/0, Door 5-0)", "SetUnSelectedDoor(5/2, Door 5-2)",
+                              "SetUnSelectedDoor(5/0, Door 5-0, 5)", "SetUnSelectedDoor(5/2, Door 5-2, 5)",
                               "SetUnSelectedDoorCMD(2)"}));
         // The same area again shows the table again.
         m_pEditorPage->clearReceived();
@@ -439,18 +439,18 @@ private slots:
         m_pEditorPage->clearReceived();
         QVERIFY(m_pEditorPage->playPageCall("OnAddStaffDoorRightAll"));
         QCOMPARE(PageCalls(m_pEditorPage),
-                 QStringList({"SetSelectedDoorCMD(3)", "SetSelectedDoor(5/0, Door 5-0)",
-                              "SetSelectedDoor(5/2, Door 5-2)", "SetSelectedDoorCMD(2)"}));
+                 QStringList({"SetSelectedDoorCMD(3)", "SetSelectedDoor(5/0, Door 5-0, 5)",
+                              "SetSelectedDoor(5/2, Door 5-2, 5)", "SetSelectedDoorCMD(2)"}));
         QVERIFY(m_pEditorPage->playPageCall("OnSelectedAreaInfo", {"all"}));
         QCOMPARE(CallsNamed(m_pEditorPage, "SetUnSelectedDoor"),
-                 QStringList({"SetUnSelectedDoor(5/1, Door 5-1)", "SetUnSelectedDoor(5/3, Door 5-3)"}));
+                 QStringList({"SetUnSelectedDoor(5/1, Door 5-1, 5)", "SetUnSelectedDoor(5/3, Door 5-3, 5)"}));
         QVERIFY(m_pEditorPage->playPageCall("OnAddStaffDoorRight", {"5/1"}));
         QVERIFY(m_pEditorPage->playPageCall("OnSelectedAreaInfo", {"D"}));
         m_pEditorPage->clearReceived();
         QVERIFY(m_pEditorPage->playPageCall("OnDelStaffDoorRightAll"));
         QCOMPARE(PageCalls(m_pEditorPage),
-                 QStringList({"SetUnSelectedDoorCMD(3)", "SetUnSelectedDoor(5/0, Door 5-0)",
-                              "SetUnSelectedDoor(5/2, Door 5-2)", "SetUnSelectedDoor(5/1, Door 5-1)",
+                 QStringList({"SetUnSelectedDoorCMD(3)", "SetUnSelectedDoor(5/0, Door 5-0, 5)",
+                              "SetUnSelectedDoor(5/2, Door 5-2, 5)", "SetUnSelectedDoor(5/1, Door 5-1, 5)",
                               "SetUnSelectedDoorCMD(2)"}));
         QVERIFY(m_pEditorPage->playPageCall("OnAddStaffDoorRight", {"5/2"}));
 
@@ -597,8 +597,8 @@ private slots:
 
         QCOMPARE(PageCalls(m_pRightPage),
                  QStringList({"ClearInfoToList()", "SetStaffName(Name P1)", "SetSelectedDoorCMD(0)",
-                              "SetSelectedDoor(5/1, Door 5-1)", "SetSelectedDoorCMD(2)", "SetUnSelectedDoorCMD(0)",
-                              "SetUnSelectedDoor(5/0, Door 5-0)", "SetUnSelectedDoor(9/0, Door 9-0)",
+                              "SetSelectedDoor(5/1, Door 5-1, 5)", "SetSelectedDoorCMD(2)", "SetUnSelectedDoorCMD(0)",
+                              "SetUnSelectedDoor(5/0, Door 5-0, 5)", "SetUnSelectedDoor(9/0, Door 9-0, 9)",
                               "SetUnSelectedDoorCMD(2)", "SetAreaName(Site)",
                               "deleteAllNoDefaultItem(RightRoleSelect)",
                               "addSelectItemValue(RightRoleSelect, Night, 7)",

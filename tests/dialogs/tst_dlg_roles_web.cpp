@@ -116,7 +116,7 @@ private slots:
         QVERIFY(pPage);
         QCOMPARE(CallsNamed(pPage, "SetStaffName"), QStringList({"SetStaffName(Ann)"}));
         QCOMPARE(CallsNamed(pPage, "SetUnSelectedDoor"),
-                 QStringList({"SetUnSelectedDoor(5/0, North)", "SetUnSelectedDoor(5/1, South)"}));
+                 QStringList({"SetUnSelectedDoor(5/0, North, 5)", "SetUnSelectedDoor(5/1, South, 5)"}));
         DeviceOperManager* pManager = DeviceOperManager::Instance();
         const int nTasks = pManager->GetTaskCount();
         QVERIFY(pPage->playPageCall("OnAddStaffDoorRight", {"5/1", 0}));
@@ -157,6 +157,10 @@ private slots:
         QCOMPARE(WaitForPageValue(pView, Ids("chosen"), "5/0"), QString("5/0"));
         QCOMPARE(WaitForPageValue(pView, Ids("free"), "5/1"), QString("5/1"));
         QCOMPARE(RunInPage(pView, "document.getElementById('name').value").toString(), QString("Night"));
+        // Door names repeat across controllers: each row shows its controller too.
+        QCOMPARE(RunInPage(pView, "document.querySelector('.mover-side:nth-child(1) tbody tr').cells[1].textContent")
+                     .toString(),
+                 QString("5"));
 
         // Moved in with the row's button; stored with OK.
         RunInPage(pView, "document.querySelector('.mover-side:nth-child(2) tbody tr button').click()");

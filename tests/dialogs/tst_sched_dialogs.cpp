@@ -311,6 +311,25 @@ private slots:
         QVERIFY(m_main.calls.isEmpty());
         QCOMPARE(m_main.timeGroups[0].GROUP_NAME, QString("Day"));
         QVERIFY(pEditor->WorkingGroup());
+
+        // A minimise is no close: the form, and the group behind it, survive it.
+        m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_change");
+        m_prompts.boxes.clear();
+        pEditor->show();
+        pPage->clearReceived();
+        pEditor->showMinimized();
+        QTRY_VERIFY_WITH_TIMEOUT(pEditor->isMinimized(), 20000);
+        pEditor->showNormal();
+        QTRY_VERIFY_WITH_TIMEOUT(!pEditor->isMinimized() && pEditor->isVisible(), 20000);
+        QVERIFY2(!pPage->receivedText().contains("formWaits()"), qPrintable(pPage->receivedText().join("; ")));
+        QVERIFY(pEditor->WorkingGroup());
+
+        pEditor->OnBtnClickOK(form);
+        QVERIFY(m_prompts.boxes.isEmpty());
+        QCOMPARE(m_main.calls.value(0), QString("ModifyTimeGroupRecord(5)"));
+        QCOMPARE(Value("SELECT GROUP_NAME FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER = 5"), QString("Renamed"));
+        // A real close does end the form: the next opening waits for its group.
+        QVERIFY(pPage->receivedText().contains("formWaits()"));
     }
 
     void copyingFillsTheFormFromAnotherGroupOnly()
@@ -436,18 +455,26 @@ private slots:
         pEditor->AddHoliday({"  ", "", "2026-07-01", "2026-07-02", "0"});
         QCOMPARE(m_prompts.texts(), QStringList{Tr("name is not null")});
 
-        // A failed store leaves cache and controllers alone.
+        // A failed store leaves cache and controllers alone, says the server's
+        // reason once and keeps the editor open with what was typed.
         m_prompts.boxes.clear();
+        pEditor->show();
         Refuse("ACM_HOLIDAY", "UPDATE");
         pEditor->AddHoliday({"Long summer", "", "2026-07-01", "2026-07-14", "1"});
-        QCOMPARE(m_prompts.texts(), QStringList{Tr("It is failure to add information to sql.")});
+        QCOMPARE(m_prompts.boxes.size(), 1);
+        QCOMPARE(m_prompts.boxes[0].strTitle, Tr("error"));
+        QVERIFY(m_prompts.boxes[0].strText.startsWith(Tr("DB OPERATOR error:")));
+        QVERIFY2(m_prompts.boxes[0].strText.contains("refused by the test"), qPrintable(m_prompts.boxes[0].strText));
         QVERIFY(m_main.calls.isEmpty());
         QCOMPARE(m_main.holidays[0].HOLIDAY_NAME, QString("Summer"));
         QCOMPARE(m_main.holidays[0].END_DATE, QDate(2026, 7, 1));
+        QVERIFY(pEditor->isVisible());
+        QCOMPARE(Sent(pPage, "SetData").size(), 1);  // the page was not refilled
 
+        // The same press, once the server takes it, stores the form.
         m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_change");
-        QVERIFY(pEditor->OpenHoliday(&m_main.holidays[0]));
         pEditor->AddHoliday({"Long summer", "", "2026-07-01", "2026-07-14", "1"});
+        QVERIFY(!pEditor->isVisible());
         QCOMPARE(m_main.calls, (QStringList{"ModifyHolidayRecord(7)", "ClearOperDevices()",
                                             "StartUploadHolidays()"}));
         QCOMPARE(m_main.holidays.back().HOLIDAY_NAME, QString("Long summer"));
@@ -568,7 +595,8 @@ private slots:
         QVERIFY2(m_prompts.boxes[0].strText.contains(strWhy), qPrintable(m_prompts.boxes[0].strText));
         QCOMPARE(Value("SELECT SATSUNATT FROM ACM_ATTENDANCE_TIMEGROUP_INFO"), strBefore);
         QVERIFY(m_main.calls.isEmpty());
-        QVERIFY(!pRules->isVisible());
+        // The rules stay open with the operator's values.
+        QVERIFY(pRules->isVisible());
     }
 
     void escapeLeavesTheRulesOpen()

@@ -166,7 +166,10 @@ private slots:
         QTest::addColumn<uint>("number");
         QTest::newRow("address") << "192.168.1.2" << true << 0xC0A80102u;
         QTest::newRow("limits") << "255.0.255.0" << true << 0xFF00FF00u;
-        QTest::newRow("leading zeros") << "010.001.000.009" << true << 0x0A010009u;
+        // The controller session cannot open such a text: it is no address here.
+        QTest::newRow("leading zeros") << "010.001.000.009" << false << 0u;
+        QTest::newRow("one leading zero") << "10.0.0.01" << false << 0u;
+        QTest::newRow("zero parts") << "0.0.0.0" << true << 0u;
         QTest::newRow("empty") << "" << false << 0u;
         QTest::newRow("part above 255") << "300.1.1.1" << false << 0u;
         QTest::newRow("trailing text") << "300.1.1.1junk" << false << 0u;
@@ -186,6 +189,27 @@ private slots:
         int n = -1;
         QCOMPARE(IpTextToNumber(n, text.toStdString()), ok);
         QCOMPARE(unsigned(n), number);
+    }
+
+    void sameIpAddress_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("one text") << "10.0.0.1" << "10.0.0.1" << true;
+        QTest::newRow("leading zeros") << "10.0.0.1" << "010.000.0.001" << true;
+        QTest::newRow("blanks") << " 10.0.0.1" << "10.0.0.1 " << true;
+        QTest::newRow("other address") << "10.0.0.1" << "10.0.0.10" << false;
+        QTest::newRow("no address") << "host" << "host" << true;
+        QTest::newRow("address and no address") << "10.0.0.1" << "10.0.0.1x" << false;
+    }
+    void sameIpAddress()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(bool, same);
+        QCOMPARE(SameIpAddress(a, b), same);
+        QCOMPARE(SameIpAddress(b, a), same);
     }
 
     void ipNumbers()

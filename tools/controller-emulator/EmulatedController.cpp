@@ -216,8 +216,11 @@ QJsonObject EmulatedController::Handle(const QJsonObject& request, ConnectionSta
         return Login(request, connection);
     if (!connection->loggedIn)
         return Refuse(ERR_NOT_LOGGED_IN);
-    if (m_failingOps.contains(op))
-        return Refuse(unsigned(m_failError));
+    if (m_failingOps.contains(op)) {
+        if (m_nFailAfter <= 0)
+            return Refuse(unsigned(m_failError));
+        --m_nFailAfter;
+    }
 
     if (op == QLatin1String("listen")) {
         connection->listening = request.value(QStringLiteral("on")).toBool();
@@ -324,10 +327,11 @@ QJsonObject EmulatedController::Handle(const QJsonObject& request, ConnectionSta
     return Refuse(ERR_UNSUPPORTED);
 }
 
-void EmulatedController::SetFailingOps(const QStringList& ops, int error)
+void EmulatedController::SetFailingOps(const QStringList& ops, int error, int nAfter)
 {
     m_failingOps = ops;
     m_failError = error;
+    m_nFailAfter = nAfter;
 }
 
 bool EmulatedController::CheckProof(const QByteArray& challenge, const QByteArray& user, const QByteArray& proof) const

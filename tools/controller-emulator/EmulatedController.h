@@ -67,8 +67,9 @@ public:
     void FloodEvent(const QString& kind);
     void SetUpgradeFails(bool fails) { m_upgradeFails = fails; }
     // The requests of these ops are refused with the error code from now on
-    // (an empty list: none is).
-    void SetFailingOps(const QStringList& ops, int error);
+    // (an empty list: none is); the first nAfter of them still succeed, so a
+    // test can have a write taken and the next one refused.
+    void SetFailingOps(const QStringList& ops, int error, int nAfter = 0);
     QJsonObject Dump() const;
 
     QJsonObject Config(const QString& name, int channel) const { return m_configs.value(name).value(channel); }
@@ -117,6 +118,7 @@ private:
     bool m_upgradeFails = false;
     QStringList m_failingOps;
     int m_failError = 0;
+    int m_nFailAfter = 0;
     qint64 m_upgradeSize = -1;
     qint64 m_upgradeReceived = 0;
     int m_upgradeCount = 0;

@@ -456,7 +456,8 @@ QJsonObject Emulator::Command(const QJsonObject& command)
         QStringList ops;
         for (const QJsonValue& op : command.value(QStringLiteral("ops")).toArray())
             ops << op.toString();
-        c->SetFailingOps(ops, command.value(QStringLiteral("error")).toInt(int(ERR_REFUSED)));
+        c->SetFailingOps(ops, command.value(QStringLiteral("error")).toInt(int(ERR_REFUSED)),
+                         command.value(QStringLiteral("after")).toInt(0));
         return Answer(true);
     }
     if (cmd == QLatin1String("dump")) {
