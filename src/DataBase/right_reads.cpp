@@ -160,6 +160,14 @@ bool CDataBase::PrepareChangedRights()
                 "WHERE EXISTS (SELECT 1 FROM %1 D WHERE D.OWNER_CODE = G.OWNER_CODE) "
                 "AND NOT EXISTS (SELECT 1 FROM %2 R WHERE R.OWNER_CODE = G.OWNER_CODE)")
             .arg(D, R),
+        // The unchanged role is written to every controller where it has a
+        // door: each of those gets a row too, so that its answer is marked and
+        // weighed at the commit like any other (the role may be another
+        // client's old one by then).
+        strDeviceRow.arg(QString("SELECT Q.OWNER_CODE, C.DEVICE_CODE FROM %1 Q JOIN acm_dev_control C ON C.ENABLE = 1 "
+                                 "WHERE Q.Oper_Type = 4 AND EXISTS (SELECT 1 FROM ACM_ACCESS_ROLE_DOOR T "
+                                 "WHERE T.DEVICE_CODE = C.DEVICE_CODE AND T.ROLE_CODE = Q.ROLE_CODE)")
+                             .arg(R)),
         QString("UPDATE %1 X LEFT JOIN ACM_ACCESS_DEVICE_RIGHT A ON A.OWNER_CODE = X.OWNER_CODE "
                 "AND A.DEVICE_CODE = X.DEVICE_CODE SET X.BASE_RIGHT = %2, X.FULL_WRITES_BASE = %3 WHERE X.SyncOK = 0")
             .arg(D, CommittedDeviceRightText("A"), FullWritesText("X")),

@@ -24,6 +24,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -561,7 +562,12 @@ private:
 
     // device_operations.cpp
     bool IsOperationRunning() const;
-    void WaitForRunningOperation();
+    // A right download (or a commit of edits) starts at once when no
+    // controller operation runs, else it waits in a queue, with the target the
+    // caller set, and starts when the running one has ended: a request that
+    // comes while another is opening never waits in a loop of its own.
+    void RunRightOperation(std::function<void()> queueTask);
+    void StartQueuedRightOperation();
     // Waits, letting events run, until IsDeviceOperating returns 0: the
     // operation ended and its progress hint was answered. True when its
     // download reported an error.
@@ -949,6 +955,12 @@ private:
         QString strErrorLine;
     };
     std::optional<DownloadEnd> m_pendingDownloadEnd;
+    struct QueuedRightOperation
+    {
+        QMap<int, QString> target;
+        std::function<void()> queueTask;
+    };
+    std::deque<QueuedRightOperation> m_queuedRightOperations;
     std::unique_ptr<SoundPlayer> m_pOwnAlarmSound;
     // Cache indexes of the live events: device code and address to the
     // position in m_vecDevice, lower-cased card to the position in m_vecStaff.

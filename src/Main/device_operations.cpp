@@ -13,14 +13,6 @@
 #include <QCoreApplication>
 #include <QThread>
 
-namespace {
-
-// How long one pass of a wait for the running operation may block in the event
-// loop before it looks at the state again.
-constexpr int kWaitSliceMs = 50;
-
-}  // namespace
-
 QString OrvoClient::DoorDigitsOf(int nDeviceType)
 {
     switch (nDeviceType) {
@@ -118,16 +110,25 @@ void OrvoClient::QueueComboCardGroup(const COMBOCARD_GROUP& group)
 
 // --- Right downloads -------------------------------------------------------------
 
-void OrvoClient::WaitForRunningOperation()
+void OrvoClient::RunRightOperation(std::function<void()> queueTask)
 {
-    if (m_nDevOperState == 0)
+    if (m_nDevOperState == 0) {
+        BeginRightDownload(queueTask);
         return;
+    }
     // The running batch steers its own next tasks; the target the caller set
     // for this download is taken up again once that batch has ended.
-    const QMap<int, QString> mapTarget = m_pDevOperManager->GetDeviceDoorMap();
-    while (m_nDevOperState != 0)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, kWaitSliceMs);
-    m_pDevOperManager->SetDeviceDoorMap(mapTarget);
+    m_queuedRightOperations.push_back({m_pDevOperManager->GetDeviceDoorMap(), std::move(queueTask)});
+}
+
+void OrvoClient::StartQueuedRightOperation()
+{
+    if (m_nDevOperState != 0 || m_queuedRightOperations.empty())
+        return;
+    QueuedRightOperation next = std::move(m_queuedRightOperations.front());
+    m_queuedRightOperations.pop_front();
+    m_pDevOperManager->SetDeviceDoorMap(next.target);
+    BeginRightDownload(next.queueTask);
 }
 
 bool OrvoClient::WaitUntilDeviceIdle()
@@ -152,48 +153,43 @@ void OrvoClient::BeginRightDownload(const std::function<void()>& queueTask)
 
 void OrvoClient::StartDownloadStaff(QString strPersonID)
 {
-    WaitForRunningOperation();
-    BeginRightDownload([this, strPersonID] { m_pDevOperManager->QueueDownloadPersonRight(strPersonID); });
+    RunRightOperation([this, strPersonID] { m_pDevOperManager->QueueDownloadPersonRight(strPersonID); });
 }
 
 void OrvoClient::StartDownloadStaffList(QList<QString> listPersonID)
 {
-    WaitForRunningOperation();
-    BeginRightDownload([this, listPersonID] { m_pDevOperManager->QueueDownloadPersonsRight(listPersonID); });
+    RunRightOperation([this, listPersonID] { m_pDevOperManager->QueueDownloadPersonsRight(listPersonID); });
 }
 
 void OrvoClient::StartDownloadRights()
 {
-    WaitForRunningOperation();
-    BeginRightDownload([this] { m_pDevOperManager->QueueDownloadRight(1); });
+    RunRightOperation([this] { m_pDevOperManager->QueueDownloadRight(1); });
 }
 
 void OrvoClient::StartDownloadReadRights(std::vector<ACCESSRIGHT> vecRights)
 {
-    WaitForRunningOperation();
     // Nothing pending for the controllers: the download still goes out empty,
     // so that it ends (and commits) as one of the database's rows would.
-    BeginRightDownload([this, &vecRights] { m_pDevOperManager->QueueDownloadRightRows(std::move(vecRights)); });
+    RunRightOperation([this, rows = std::move(vecRights)]() mutable {
+        m_pDevOperManager->QueueDownloadRightRows(std::move(rows));
+    });
 }
 
 void OrvoClient::StartDownloadAllRights()
 {
-    WaitForRunningOperation();
-    BeginRightDownload([this] { m_pDevOperManager->QueueDownloadRight(0); });
+    RunRightOperation([this] { m_pDevOperManager->QueueDownloadRight(0); });
 }
 
 void OrvoClient::StartDownloadRightList()
 {
-    WaitForRunningOperation();
-    BeginRightDownload([this] { m_pDevOperManager->QueueDownloadRightList(); });
+    RunRightOperation([this] { m_pDevOperManager->QueueDownloadRightList(); });
 }
 
 void OrvoClient::CommitPendingRights()
 {
-    WaitForRunningOperation();
     // The end of a download that reached no controller: the commit on the
     // right writer's thread, then the right page and the hint.
-    BeginRightDownload([this] { EndRightDownload(1, 1, false, QString()); });
+    RunRightOperation([this] { EndRightDownload(1, 1, false, QString()); });
 }
 
 // --- State and progress hint -----------------------------------------------------

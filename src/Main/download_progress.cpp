@@ -75,8 +75,11 @@ void OrvoClient::DeviceProcessSlot(QString strIP, int nProgress, int nTotalSize,
         hint(nProgress - 1, bError ? strErrorLine : QString());
         return;
     }
-    if (m_nDevOperState == kStateUpgrade)
+    if (m_nDevOperState == kStateUpgrade) {
         m_nDevOperState = 0;
+        // Started after this report's hint, from the event loop.
+        QMetaObject::invokeMethod(this, &OrvoClient::StartQueuedRightOperation, Qt::QueuedConnection);
+    }
     if (m_nDevOperState == kStateDrawRights) {
         if (!m_drawRightsQueue.isEmpty()) {
             if (!m_strOperResult.isEmpty()) {
@@ -112,9 +115,11 @@ void OrvoClient::EndRightDownload(int nTotalSize, int nProgress, bool bError, co
     // confirmations on the writer's thread; the download is running
     // until it has ended (RightCommitFinished), so nothing new starts
     // meanwhile and the hint stays open.
+    // Asked before the hint, which may let events run: a request that comes
+    // meanwhile finds the commit under way and waits in the queue for its end.
     m_pendingDownloadEnd = DownloadEnd{nTotalSize, nProgress, bError, strErrorLine};
-    ShowProcessHint(nTotalSize, nProgress - 1, TranslateToQString("Operation in progress."), QString(), QString());
     RightWriter()->RequestCommit();
+    ShowProcessHint(nTotalSize, nProgress - 1, TranslateToQString("Operation in progress."), QString(), QString());
 }
 
 void OrvoClient::EndBatchHint(int nTotalSize, int nProgress, bool bError, const QString& strErrorLine,
@@ -203,4 +208,5 @@ void OrvoClient::RightCommitFinished(bool bOk, const QString& strError)
     m_nDevOperState = 0;
     EndBatchHint(end.nTotalSize, end.nProgress, end.bError, end.strErrorLine,
                  bOk ? QString() : (strError.isEmpty() ? pDb->GetLastError() : strError));
+    StartQueuedRightOperation();
 }

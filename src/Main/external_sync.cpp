@@ -7,6 +7,7 @@
 #include "OrvoClient.h"
 
 #include "CDataBase.h"
+#include "DeviceOperManager.h"
 #include "IniConfigHelp.h"
 #include "Language.h"
 
@@ -94,11 +95,13 @@ void OrvoClient::SqlHelperSendFinshedResult(int nFinType, int nFinResult, QStrin
         // The rights of the changed persons go to every controller; the end of
         // that download archives the change records (download_progress.cpp).
         // A download already running ends first, so that its end does not
-        // archive records whose rights were never written.
-        WaitForRunningOperation();
-        m_bSyncDownload = true;
+        // archive records whose rights were never written: this one is marked
+        // as the sync's only when it starts.
         ClearOperDevices();
-        StartDownloadRights();
+        RunRightOperation([this] {
+            m_bSyncDownload = true;
+            m_pDevOperManager->QueueDownloadRight(1);
+        });
         ReloadStaffCache();
         break;
     case kJobArchive:

@@ -47,9 +47,6 @@ void DeviceOperManager::QueueDownloadRightList()
 void DeviceOperManager::QueuePreparation(const DEVICE_TASK& task, RightRead read, std::vector<ACCESSRIGHT> rows,
                                          bool bReadRoleDoors)
 {
-    // The opening report now: the progress hint tells the operator at once
-    // that the download is under way.
-    emit DeviceProcessSignal(QString(), 0, 1, QString());
     Preparation preparation;
     preparation.nSerial = ++m_nPreparationSerial;
     preparation.task = task;
@@ -65,6 +62,9 @@ void DeviceOperManager::QueuePreparation(const DEVICE_TASK& task, RightRead read
         Qt::QueuedConnection);
     m_preparing.push_back(std::move(preparation));
     StartNextPreparation();
+    // The opening report only once the download is queued: the progress hint
+    // it opens may let events run, and a request among them queues behind it.
+    emit DeviceProcessSignal(QString(), 0, 1, QString());
 }
 
 void DeviceOperManager::StartNextPreparation()

@@ -128,17 +128,21 @@ private slots:
         std::vector<ACCESSRIGHT> list;
         QVERIFY2(pDb->GetDeviceRightList(&list, QString(), -1, -1, true, QString(), QString()),
                  qPrintable(pDb->GetLastError()));
-        QCOMPARE(fx.DeviceChanges(pDb),
-                 QStringList({"A|5|4|FF01FFFF|4|11|0", "B|9|4|FF02FFFF|1|-1|0", "C|9|4|FF02FFFF|1|-1|0"}));
+        // B's role, unchanged, is written to 5 (its door) as well: a row there
+        // marks 5's answer.
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"A|5|4|FF01FFFF|4|11|0", "B|5|0|FFFFFFFF|4|-1|0",
+                                                     "B|9|4|FF02FFFF|1|-1|0", "C|9|4|FF02FFFF|1|-1|0"}));
         QCOMPARE(fx.RoleChanges(pDb), QStringList({"A|0|2|1|2|-1|0", "B|2|-1|3|4|12|0"}));
-        // B's pending row carries B's committed role; C has none.
-        QCOMPARE(int(list.size()), 3);
-        QCOMPARE(list[1].OWNER_CODE, QString("B"));
-        QCOMPARE(list[1].ROLE_CODE, QString("2"));
-        QCOMPARE(list[1].ROLE_Oper_Type, short(4));
-        QCOMPARE(list[2].OWNER_CODE, QString("C"));
-        QCOMPARE(list[2].ROLE_CODE, QString(""));
-        QCOMPARE(list[2].ROLE_RecNumber, qint64(0));
+        // B's rows carry B's committed role; C has none.
+        QCOMPARE(int(list.size()), 4);
+        for (int i : {1, 2}) {
+            QCOMPARE(list[i].OWNER_CODE, QString("B"));
+            QCOMPARE(list[i].ROLE_CODE, QString("2"));
+            QCOMPARE(list[i].ROLE_Oper_Type, short(4));
+        }
+        QCOMPARE(list[3].OWNER_CODE, QString("C"));
+        QCOMPARE(list[3].ROLE_CODE, QString(""));
+        QCOMPARE(list[3].ROLE_RecNumber, qint64(0));
 
         QVERIFY(pDb->SetRightSyncOK(5, "A", "11"));
         QCOMPARE(pDb->CommitRoleRightChanges(), 1);
@@ -193,7 +197,9 @@ private slots:
         // The next download of changes writes those pairs as the database has
         // them, and their answers clear the marks.
         FIXTURE_OK(fx.Download(pDb, {"9/P2"}));
-        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"P2|9|0|FFFFFFFF|4|-1|1", "P3|9|0|FFFFFFFF|4|-1|0"}));
+        // P2's role goes to 5 unchanged too, with a row of its own.
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"P2|5|0|FFFFFFFF|4|-1|0", "P2|9|0|FFFFFFFF|4|-1|1",
+                                                     "P3|9|0|FFFFFFFF|4|-1|0"}));
         QCOMPARE(pDb->CommitRightChanges(), 1);
         QCOMPARE(fx.RewriteMarks(), QStringList({"P3|9"}));
         QCOMPARE(fx.RoleRights(), QStringList({"P1|7|3|0|-1", "P2|7|3|0|-1"}));

@@ -4,7 +4,7 @@
 // writer's connection, never on the window's; a mark the database refuses
 // leaves its rows pending and is told once; an exit with confirmations still
 // queued stores them. While a download is being prepared a second one waits
-// for it, a controller removed meanwhile gets nothing, and the window closes
+// in a queue for it (also one asked for while a download or commit opens), a controller removed meanwhile gets nothing, and the window closes
 // without waiting for the read. Edits that reach no controller are committed
 // off the window's connection too.
 
@@ -259,8 +259,8 @@ private slots:
         QCOMPARE(StartHeldDownload(), QString());
         QVERIFY(!KeptTaskTypes().contains(OPER_TASK_DOWNLOAD_CHANGED_RIGHT));
 
-        // The second call waits in its own loop: what it saw is noted from
-        // there, then the first download's rows are let go.
+        // The second call waits in the queue: what the window saw is noted
+        // from the next events, then the first download's rows are let go.
         bool bSecondReturned = false;
         bool bSeen = false, bStillPreparing = false, bSecondQueued = true;
         QTimer::singleShot(0, &client(), [&] {
@@ -287,6 +287,42 @@ private slots:
         QCOMPARE(h().emulator.Dump(0).value("cards").toArray().size(), 2);
         QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_DEVICE_RIGHT"), QString("2"));
         QVERIFY(!OrvoClientTestAccess::DownloadError(client()));
+    }
+
+    // A request that comes from the events the opening hint of a download,
+    // or of a commit, lets run waits in the queue and returns at once; both
+    // run, one after the other, and the window is free again.
+    void aRequestWhileAnOperationOpensWaitsInTheQueue_data()
+    {
+        QTest::addColumn<bool>("bCommit");
+        QTest::newRow("a download opening") << false;
+        QTest::newRow("a commit opening") << true;
+    }
+
+    void aRequestWhileAnOperationOpensWaitsInTheQueue()
+    {
+        QFETCH(bool, bCommit);
+        QVERIFY(MonitoringHarness::StartInto(&m_h, {2}));
+        QCOMPARE(m_db->AdminExec("DELETE FROM " + ChangeTable()), QString());
+        QCOMPARE(PendingGrants(), QString());
+        bool bSecondReturned = false;
+        QTimer::singleShot(0, &client(), [&] {
+            client().SetOperDevices({{h().Code(0), "01"}});
+            client().StartDownloadStaff("P1");
+            bSecondReturned = true;
+        });
+        client().SetOperDevices({{h().Code(0), "01"}});
+        if (bCommit)
+            client().CommitPendingRights();
+        else
+            client().StartDownloadRights();
+        QVERIFY(bSecondReturned);
+        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::DevOperState(client()), 0, 20000);
+        // The second download wrote P1 and its commit took it.
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_DEVICE_RIGHT WHERE OWNER_CODE = 'P1'"),
+                 QString("1"));
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM " + ChangeTable() + " WHERE OWNER_CODE = 'P1'"),
+                 QString("0"));
     }
 
     // A controller removed while the rows are read gets nothing; the others

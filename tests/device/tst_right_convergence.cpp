@@ -45,10 +45,13 @@ class TestRightConvergence : public QObject
         ACCESSRIGHT right;
         right.OWNER_CODE = strOwner;
         QCOMPARE(m_pDb->GetStaffRight(&right, 1, true), 1);
-        right.Oper_Type = right.TIME_TEMPLATE_ID.isEmpty() ? 1 : 2;
-        right.OLD_ROLE_CODE = right.TIME_TEMPLATE_ID.isEmpty() ? QString() : QString::number(right.DEVICE_CODE);
-        right.DEVICE_CODE = nRole;
-        right.TIME_TEMPLATE_ID = strTimeGroup;
+        // Role 0 takes the person's role away.
+        right.Oper_Type = nRole == 0 ? 3 : right.TIME_TEMPLATE_ID.isEmpty() ? 1 : 2;
+        if (nRole != 0) {
+            right.OLD_ROLE_CODE = right.TIME_TEMPLATE_ID.isEmpty() ? QString() : QString::number(right.DEVICE_CODE);
+            right.DEVICE_CODE = nRole;
+            right.TIME_TEMPLATE_ID = strTimeGroup;
+        }
         QVERIFY2(m_pDb->SaveRightChange(right, 1), qPrintable(m_pDb->GetLastError()));
     }
 
@@ -242,6 +245,10 @@ private slots:
             {"a role deleted by the other client between a role grant's download and its commit",
              {"A role P1 7 4", "A download", "B doors 7 -1/2 -2/0", "B download", "B commit", "B droprole 7",
               "A commit"}},
+            // The other client's download writes the role unchanged to every
+            // controller of it, also where the person has no row of its own.
+            {"a role taken away while the other client's download wrote it unchanged",
+             {"A role P3 0 2", "B doors 7 +1/3", "B download", "A download", "A commit", "B download", "B commit"}},
             {"a full download by the other client between a write and its commit",
              {"A grant P1 1 12 0101FFFF", "A download", "B full", "A commit"}},
             {"role doors changed while their controller is down",
