@@ -349,7 +349,9 @@ private slots:
         changed.CARD_NUMBER = "FACE02";
         QVERIFY(client().FindStaffByCard("BEEF01"));
         QVERIFY(client().ModifyStaffRecord(changed, QString()));
-        QCOMPARE(client().FindStaffByCard("face02")->OWNER_CODE, QString("P-10"));
+        const STAFF* pFound = client().FindStaffByCard("face02");
+        QVERIFY(pFound);
+        QCOMPARE(pFound->OWNER_CODE, QString("P-10"));
         QVERIFY(!client().FindStaffByCard("BEEF01"));
     }
 

@@ -273,10 +273,6 @@ class TestWindowCaches : public QObject
             const QStringList ticked = Tick(step.a);
             if (ticked.isEmpty())
                 return QString();
-            // The operator closes the progress hint when the controllers are done.
-            QTimer hintOk;
-            connect(&hintOk, &QTimer::timeout, this, [this] { OrvoClientTestAccess::ProcessOK(client()); });
-            hintOk.start(1);
             Click("#staffDeleteSelected");
             QStringList expected = before;
             for (const QString& strId : ticked)
@@ -427,8 +423,23 @@ class TestWindowCaches : public QObject
         QString strDiff = WindowCaches::Difference(client(), View());
         if (!strDiff.isEmpty())
             return QStringLiteral("at the start: ") + strDiff;
+        // The operator closes each progress hint once its operation is done,
+        // and starts the next operation when the last one has ended.
+        QTimer hintOk;
+        connect(&hintOk, &QTimer::timeout, this, [this] { OrvoClientTestAccess::ProcessOK(client()); });
+        hintOk.start(1);
+        const auto idle = [this] {
+            return QTest::qWaitFor(
+                [this] { return OrvoClientTestAccess::DevOperState(client()) == 0 && !client().IsJobRunning(); },
+                20000);
+        };
         for (int i = 0; i < steps.size(); ++i) {
+            if (!idle())
+                return QStringLiteral("before step %1 (%2): the last operation did not end").arg(i + 1).arg(
+                    steps[i].Text());
             strDiff = Run(steps[i]);
+            if (strDiff.isEmpty() && !idle())
+                strDiff = QStringLiteral("the operation did not end");
             if (strDiff.isEmpty())
                 strDiff = WindowCaches::Difference(client(), View());
             // Between operations the window holds no ids of its own.
@@ -479,7 +490,7 @@ private slots:
         QVERIFY(m_client);
         const int nSteps = 14;
         int nRan = 0;
-        for (const quint64 nSeed : CheckSeeds::Seeds({1, 2, 3})) {
+        for (const quint64 nSeed : CheckSeeds::Seeds({1, 2, 3, 1004, 1012})) {
             const QList<Step> steps = Sequence(nSeed, nSteps);
             const QString strFailure = Replay(steps);
             ++nRan;
