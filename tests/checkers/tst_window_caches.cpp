@@ -356,7 +356,8 @@ class TestWindowCaches : public QObject
         }
         case TreeSave: {
             // The department dialog saves the tree with its top nodes renamed:
-            // to a new name, or, now and then, with the persons refusing the
+            // to a new name or, now and then, two swapping their names; now
+            // and then with the persons refusing the
             // change (a trigger of the test), which must leave everything as
             // it was.
             std::vector<DEPARTMENT> departments;
@@ -369,7 +370,14 @@ class TestWindowCaches : public QObject
                 return QString();
             QMap<QString, QString> renamed;
             const QString strTop = tops[int(step.a % quint32(tops.size()))];
-            renamed.insert(strTop, QStringLiteral("Unit %1").arg(step.b % 7));
+            const QString strOther = tops[int((step.a / 7) % quint32(tops.size()))];
+            // Now and then two top nodes swap their names in the one save.
+            if (step.b % 3 == 1 && strOther != strTop) {
+                renamed.insert(strTop, strOther);
+                renamed.insert(strOther, strTop);
+            } else {
+                renamed.insert(strTop, QStringLiteral("Unit %1").arg(step.b % 7));
+            }
             const bool bRefused = step.b % 5 == 0;
             if (bRefused)
                 m_db->AdminExec("CREATE TRIGGER refuse_checker BEFORE UPDATE ON ACM_owner FOR EACH ROW "
@@ -386,8 +394,35 @@ class TestWindowCaches : public QObject
             const std::vector<STAFF> before = Stored();
             client().GetDepartmentManagerDlg()->OnBtnDeptOk(names, ids, ids, QString::number(names.size()), QString());
             const bool bPersonsIn = std::any_of(before.begin(), before.end(), [&](const STAFF& staff) {
-                return staff.DEPT_FULL_NAME.section('\\', 0, 0) == strTop;
+                return renamed.contains(staff.DEPT_FULL_NAME.section('\\', 0, 0));
             });
+            std::vector<DEPARTMENT> saved;
+            pDb->GetAllDepartment(&saved);
+            QStringList expectedNames, savedNames;
+            for (const QVariant& name : names)
+                expectedNames << name.toString();
+            for (const DEPARTMENT& dept : saved)
+                savedNames << dept.FULL_NAME;
+            expectedNames.sort();
+            savedNames.sort();
+            if (!bRefused && savedNames == expectedNames && expectedNames.removeDuplicates() == 0) {
+                // Stored as asked, every node's name once: each person is
+                // where its own department went, whatever the order of the
+                // renames.
+                QStringList was, is;
+                for (const STAFF& staff : before) {
+                    const QString strFirst = staff.DEPT_FULL_NAME.section('\\', 0, 0);
+                    QString strFull = staff.DEPT_FULL_NAME;
+                    if (!strFull.isEmpty() && renamed.contains(strFirst))
+                        strFull = renamed.value(strFirst) + strFull.mid(strFirst.size());
+                    was << staff.OWNER_CODE + QLatin1Char('/') + strFull;
+                }
+                for (const STAFF& staff : Stored())
+                    is << staff.OWNER_CODE + QLatin1Char('/') + staff.DEPT_FULL_NAME;
+                if (was != is)
+                    return QStringLiteral("the tree save left the persons in %1, their departments went to %2")
+                        .arg(WindowCaches::Listed(is), WindowCaches::Listed(was));
+            }
             if (bRefused) {
                 m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_checker");
                 if (!bPersonsIn)
