@@ -80,7 +80,8 @@ private slots:
         QCOMPARE(staff[0].TIME_TEMPLATE_NO, 3);
 
         // The role editor takes the doors of controller 5 away and marks the
-        // role's persons there for rewriting: only controller 5 is written again.
+        // role's persons there for rewriting: controller 5 is written again, and
+        // the role, unchanged, goes to its controller 9 with a row of its own.
         std::vector<DEVICE_DOOR> away(2);
         away[0].DEVICE_CODE = away[1].DEVICE_CODE = 5;
         away[1].DOOR_CODE = 1;
@@ -92,7 +93,8 @@ private slots:
         QCOMPARE(pDb->GetRoleDoors(&listed), 1);
         QCOMPARE(int(listed.doors.size()), 3);  // marked, not yet gone
         FIXTURE_OK(fx.Download(pDb, {"5/P1", "5/P2"}));
-        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"P1|5|0|FFFFFFFF|4|-1|1", "P2|5|0|FFFFFFFF|4|-1|1"}));
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"P1|5|0|FFFFFFFF|4|-1|1", "P1|9|0|FFFFFFFF|4|-1|0",
+                                                     "P2|5|0|FFFFFFFF|4|-1|1", "P2|9|0|FFFFFFFF|4|-1|0"}));
         QCOMPARE(pDb->CommitRoleRightChanges(), 1);
         QVERIFY(fx.RewriteMarks().isEmpty());
         QCOMPARE(fx.Rows("SELECT DEVICE_CODE, DOOR_CODE, ROLE_IDS FROM ACM_DEV_DOOR WHERE ROLE_IDS <> ''"),
