@@ -11,6 +11,8 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
+
 bool CDataBase::ReadClientChangeTables(QStringList* pDeviceTables, QStringList* pRoleTables)
 {
     pDeviceTables->clear();
@@ -47,7 +49,13 @@ bool CDataBase::ReadRolesPendingElsewhere(QStringList* pRoles)
     QStringList deviceTables, roleTables;
     if (!ReadClientChangeTables(&deviceTables, &roleTables))
         return false;
-    roleTables.removeAll(RoleChangeTable());
+    // The catalogue may spell the names in lower case.
+    const QString strOwn = RoleChangeTable();
+    roleTables.erase(std::remove_if(roleTables.begin(), roleTables.end(),
+                                    [&](const QString& strTable) {
+                                        return strTable.compare(strOwn, Qt::CaseInsensitive) == 0;
+                                    }),
+                     roleTables.end());
     if (roleTables.isEmpty())
         return true;
     // A plain read, which takes no locks: another client's commit, which

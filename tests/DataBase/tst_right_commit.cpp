@@ -443,6 +443,7 @@ private slots:
         REQUIRE_TEST_DB(fx.server);
         START_CLEAN(fx, pDb);
         FIXTURE_OK(fx.AddPerson("P"));
+        FIXTURE_OK(fx.AddController(3, 4));
         const QString D = "`" + pDb->GetDeviceRightChangeTable() + "`";
         FIXTURE_OK(fx.AdminExec("INSERT INTO " + D + " VALUES ('P', 8, 3, '01FFFFFF', 1, 41, 1)"));
         // The merge of the accepted row takes a while; the connection is killed

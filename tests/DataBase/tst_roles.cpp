@@ -91,7 +91,8 @@ private slots:
         ACCESS_ROLE listed;
         listed.ROLE_CODE = 7;
         QCOMPARE(pDb->GetRoleDoors(&listed), 1);
-        QCOMPARE(int(listed.doors.size()), 3);  // marked, not yet gone
+        // Marked, not yet gone, but no longer the role's: the downloads write it without them.
+        QCOMPARE(int(listed.doors.size()), 1);
         FIXTURE_OK(fx.Download(pDb, {"5/P1", "5/P2"}));
         QCOMPARE(fx.DeviceChanges(pDb), QStringList({"P1|5|0|FFFFFFFF|4|-1|1", "P1|9|0|FFFFFFFF|4|-1|0",
                                                      "P2|5|0|FFFFFFFF|4|-1|1", "P2|9|0|FFFFFFFF|4|-1|0"}));
