@@ -478,6 +478,7 @@ private slots:
         REQUIRE_TEST_DB(fx.server);
         START_CLEAN(fx, pDb);
         FIXTURE_OK(fx.AddPerson("P"));
+        FIXTURE_OK(fx.AddController(3, 4));
         FIXTURE_OK(fx.AdminExec("INSERT INTO `" + pDb->GetDeviceRightChangeTable()
                                 + "` VALUES ('P', 8, 3, '01FFFFFF', 1, 41, 1)"));
         pDb->ArmStatementFault(4, CDataBase::StatementFault::Deadlock);

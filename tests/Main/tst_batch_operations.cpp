@@ -644,7 +644,7 @@ private slots:
         QCOMPARE(cards, QStringList({"P1:C1", "P2:ab12", "P3:", "P4:XY9", "P5:"}));
         QCOMPARE(window.ArgsOf("ChangeStaffToList").size(), 1);
         QCOMPARE(window.ArgsOf("ChangeStaffToList").first().mid(0, 3), QVariantList({"P1", "One", "C1"}));
-        QCOMPARE(window.prompts().texts(), QStringList{"Four/xy9/ Three:" + Tr("person card repeat")});
+        QCOMPARE(window.prompts().texts(), QStringList{"Four/XY9/ Three:" + Tr("person card repeat")});
         QCOMPARE(window.prompts().hintResults.size(), 2);
         QVERIFY(window.prompts().hintResults[0].contains("AB12"));
         QCOMPARE(window.prompts().hintResults[1], QString("ok (last)"));

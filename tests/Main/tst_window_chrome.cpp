@@ -58,7 +58,7 @@ private slots:
             if (method.access() == QMetaMethod::Public && method.methodType() == QMetaMethod::Slot)
                 offered << QString::fromLatin1(method.methodSignature());
         }
-        QCOMPARE(offered.size(), 104);
+        QCOMPARE(offered.size(), 105);
         // A family with optional arguments is one slot with all of them.
         for (const char* signature :
              {"ListDoorIcon(QString,QString,int)", "OnDeleteStaff(QString,bool)",

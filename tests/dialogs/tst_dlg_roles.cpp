@@ -551,8 +551,8 @@ private slots:
         QCOMPARE(DoorIds(m_main.roles[0].doors), QStringList({"5/0"}));
         m_list->OpenRoleManage();
         QVERIFY(m_pListPage->playPageCall("OnUpdateRole", {"7"}));
-        QCOMPARE(CallsNamed(m_pEditorPage, "SetSelectedDoor"), QStringList({"SetSelectedDoor(5/0, Door 5-0)"}));
-        QVERIFY(CallsNamed(m_pEditorPage, "SetUnSelectedDoor").contains("SetUnSelectedDoor(5/1, Door 5-1)"));
+        QCOMPARE(CallsNamed(m_pEditorPage, "SetSelectedDoor"), QStringList({"SetSelectedDoor(5/0, Door 5-0, 5)"}));
+        QVERIFY(CallsNamed(m_pEditorPage, "SetUnSelectedDoor").contains("SetUnSelectedDoor(5/1, Door 5-1, 5)"));
 
         QVERIFY(m_pEditorPage->playPageCall("OnAddStaffDoorRight", {"5/1"}));
         QVERIFY(m_pEditorPage->playPageCall("OnBtnClickOK", {"Night"}));
