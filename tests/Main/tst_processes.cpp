@@ -182,9 +182,19 @@ private slots:
         QCOMPARE(pFirst->state(), QProcess::Running);
         QCOMPARE(LockHolder(), pFirst->processId());
 
-        // A killed client's lock does not hold the next one up.
+        // A killed client's lock does not hold the next one up. Its watchdog
+        // would start a client of its own a few seconds later, which on a busy
+        // machine can take the lock before the third: it is held still while
+        // the client goes (a stopped watchdog still counts as running, so the
+        // client does not start another), then ended.
+        QTRY_VERIFY_WITH_TIMEOUT(!Running("ProtectOrvoClient").isEmpty(), 20000);
+        for (qint64 nPid : Running("ProtectOrvoClient"))
+            Kill(nPid, SIGSTOP);
         Kill(pFirst->processId());
         QVERIFY(pFirst->waitForFinished(20000));
+        for (qint64 nPid : Running("ProtectOrvoClient"))
+            Kill(nPid);
+        QTRY_VERIFY_WITH_TIMEOUT(Running("ProtectOrvoClient").isEmpty(), 20000);
         QProcess* pThird = StartClient({});
         QTRY_COMPARE_WITH_TIMEOUT(LockHolder(), pThird->processId(), 15000);
         QCOMPARE(pThird->state(), QProcess::Running);
