@@ -16,9 +16,7 @@ constexpr int kDaysPerPart = 1000;
 
 AttendanceExport::AttendanceExport(std::unique_ptr<ExportTextFile> pFile, const QStringList& header,
                                    const RECORD_QUERY_CONDITION& condition, CellsOf cellsOf, QObject* parent)
-    : BackgroundJob(parent),
-      m_pFile(std::move(pFile)),
-      m_header(header),
+    : FileExportJob(std::move(pFile), header, parent),
       m_condition(condition),
       m_cellsOf(std::move(cellsOf))
 {
@@ -29,45 +27,31 @@ AttendanceExport::~AttendanceExport()
     Stop();
 }
 
-void AttendanceExport::Start()
-{
-    BackgroundJob::Start([this] { Run(); });
-}
-
 void AttendanceExport::Run()
 {
     CDataBase* pDb = CDataBase::GetInstance();
-    const auto fail = [&](const QString& strError) {
-        m_outcome = Outcome::Failed;
-        m_strError = strError;
-        m_pFile->Discard();
-    };
     int nTotal = 0;
     if (!pDb->GetAttendanceRecordCount(m_condition, &nTotal))
-        return fail(TranslateToQString("DB OPERATOR error:") + pDb->GetLastError());
+        return Fail(TranslateToQString("DB OPERATOR error:") + pDb->GetLastError());
     Progress(0, nTotal);
 
-    m_pFile->WriteRow(m_header);
+    WriteHeader();
     CDataBase::AttendanceListPosition after;
     std::vector<ATTENDANCE_PERSON_RECORD> part;
     for (;;) {
-        if (IsCancelled()) {
-            m_outcome = Outcome::Cancelled;
-            m_pFile->Discard();
+        if (EndIfCancelled())
             return;
-        }
         part.clear();
         if (!pDb->GetAttendanceRecordsAfter(&part, m_condition, &after, kDaysPerPart))
-            return fail(TranslateToQString("DB OPERATOR error:") + pDb->GetLastError());
+            return Fail(TranslateToQString("DB OPERATOR error:") + pDb->GetLastError());
         for (const ATTENDANCE_PERSON_RECORD& day : part)
-            m_pFile->WriteRow(m_cellsOf(++m_nWritten, day));
+            WriteRow(m_cellsOf(Written() + 1, day));
         if (int(part.size()) < kDaysPerPart)
             break;
         // Days stored since the count are written too; the progress only
         // tells how far the export is.
-        Progress(std::min(m_nWritten, nTotal), nTotal);
+        Progress(std::min(Written(), nTotal), nTotal);
     }
-    if (!m_pFile->Commit())
-        return fail(m_pFile->ErrorText());
-    Progress(m_nWritten, std::max(nTotal, m_nWritten));
+    if (Finish())
+        Progress(Written(), std::max(nTotal, Written()));
 }

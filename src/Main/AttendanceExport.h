@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BackgroundJob.h"
 #include "DeviceRecords.h"
+#include "FileExportJob.h"
 #include "PersonRecords.h"
 
 #include <QString>
@@ -10,17 +10,15 @@
 #include <functional>
 #include <memory>
 
-class ExportTextFile;
 
 // The export of the attendance days of a query on a thread of its own: it
 // reads them a part at a time in the list's order and writes each part before
 // it reads the next, so that the days of a whole site are never held at once.
 // The file is made whole or not at all: a cancel (honoured between parts) or a
 // failed read or write leaves no file and the target as it was.
-class AttendanceExport : public BackgroundJob
+class AttendanceExport : public FileExportJob
 {
 public:
-    enum class Outcome { Written, Cancelled, Failed };
     // The cells of the day with running number nNumber (from 1).
     using CellsOf = std::function<QStringList(int nNumber, const ATTENDANCE_PERSON_RECORD& day)>;
 
@@ -29,24 +27,11 @@ public:
                      const RECORD_QUERY_CONDITION& condition, CellsOf cellsOf, QObject* parent = nullptr);
     ~AttendanceExport() override;
 
-    void Start();
-
-    // After FinishedSignal:
-    Outcome GetOutcome() const { return m_outcome; }
-    int Written() const { return m_nWritten; }
-    // Why it failed, in the current language.
-    QString ErrorText() const { return m_strError; }
-
     // ProgressSignal: days written of the days the list held when the export began.
 
 private:
-    void Run();
+    void Run() override;
 
-    std::unique_ptr<ExportTextFile> m_pFile;
-    QStringList m_header;
     RECORD_QUERY_CONDITION m_condition;
     CellsOf m_cellsOf;
-    Outcome m_outcome = Outcome::Written;
-    int m_nWritten = 0;
-    QString m_strError;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BackgroundJob.h"
 #include "DeviceRecords.h"
+#include "FileExportJob.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,7 +10,6 @@
 #include <memory>
 #include <vector>
 
-class ExportTextFile;
 
 // The export of a door-record or alarm query larger than one block, on a
 // thread of its own: the blocks the query found are read again one at a time,
@@ -18,10 +17,9 @@ class ExportTextFile;
 // a month of a site's records is never held at once and the window stays
 // live. The file is made whole or not at all: a cancel (honoured between
 // blocks) or a failed read or write leaves no file and the target as it was.
-class RecordFileExport : public BackgroundJob
+class RecordFileExport : public FileExportJob
 {
 public:
-    enum class Outcome { Written, Cancelled, Failed };
     // Reads the block that starts at record id nStartId (on the job's thread);
     // false, with the reason in *pError, when it could not be read.
     using ReadBlock = std::function<bool(int nStartId, std::vector<ACCESS_CARDEVENT>* pRecords, QString* pError)>;
@@ -33,25 +31,12 @@ public:
                      ReadBlock readBlock, CellsOf cellsOf, QObject* parent = nullptr);
     ~RecordFileExport() override;
 
-    void Start();
-
-    // After FinishedSignal:
-    Outcome GetOutcome() const { return m_outcome; }
-    int Written() const { return m_nWritten; }
-    // Why it failed, in the current language.
-    QString ErrorText() const { return m_strError; }
-
     // ProgressSignal: blocks written of all blocks.
 
 private:
-    void Run();
+    void Run() override;
 
-    std::unique_ptr<ExportTextFile> m_pFile;
-    QStringList m_header;
     std::vector<int> m_blockStarts;
     ReadBlock m_readBlock;
     CellsOf m_cellsOf;
-    Outcome m_outcome = Outcome::Written;
-    int m_nWritten = 0;
-    QString m_strError;
 };
