@@ -171,6 +171,14 @@ bool CDataBase::PrepareChangedRights()
         QString("UPDATE %1 X LEFT JOIN ACM_ACCESS_DEVICE_RIGHT A ON A.OWNER_CODE = X.OWNER_CODE "
                 "AND A.DEVICE_CODE = X.DEVICE_CODE SET X.BASE_RIGHT = %2, X.FULL_WRITES_BASE = %3 WHERE X.SyncOK = 0")
             .arg(D, CommittedDeviceRightText("A"), FullWritesText("X")),
+        // A role row edited since the person's last confirmations (no base)
+        // goes out now: those confirmations carried the role before the edit,
+        // so they are taken back and this download confirms the person anew.
+        // Each keeps the base it was sent with, so a right another client
+        // committed meanwhile is still seen at the commit.
+        QString("UPDATE %1 E JOIN %2 X ON X.OWNER_CODE = E.OWNER_CODE SET E.SyncOK = 0 "
+                "WHERE E.SyncOK = 1 AND X.BASE_RIGHT IS NULL AND X.Oper_Type <> 4")
+            .arg(D, R),
         // A person some controller has confirmed already keeps the base the
         // role row was sent with.
         // The role's doors as they are now go with it: the controllers get

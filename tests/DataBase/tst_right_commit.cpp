@@ -304,6 +304,46 @@ private slots:
         QCOMPARE(fx.RoleRights(), QStringList({"P|7|3|0|11"}));
     }
 
+    // A role edited after a download confirmed its person but before the
+    // commit: those confirmations carried the role as it was. The next
+    // download sends the edit and its answers commit it; a controller that
+    // confirmed only the earlier download is not taken to hold the new role.
+    void aRoleEditedAfterItsPersonWasConfirmedGoesOutWithTheNextDownload_data()
+    {
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<QStringList>("pending");
+        QTest::addColumn<QStringList>("marks");
+        QTest::newRow("both controllers answer") << QStringList{"5/P", "9/P"} << QStringList() << QStringList();
+        // The direct right on 5 goes out again; 9 holds the role.
+        QTest::newRow("only the other controller answers")
+            << QStringList{"9/P"} << QStringList{"P|5|4|FF02FFFF|1|-1|0"} << QStringList{"P|5"};
+    }
+
+    void aRoleEditedAfterItsPersonWasConfirmedGoesOutWithTheNextDownload()
+    {
+        QFETCH(QStringList, answers);
+        QFETCH(QStringList, pending);
+        QFETCH(QStringList, marks);
+        RightsFixture fx("rcom_rolelate");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.AddController(5, 4));
+        FIXTURE_OK(fx.AddController(9, 2));
+        FIXTURE_OK(fx.AddPerson("P"));
+        FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, Oper_Type) "
+                                "VALUES (2, 5, 7, 0), (0, 9, 7, 0)"));
+        QVERIFY(pDb->SaveRightChange(Right("P", 5, 4, "FF02FFFF", 1), 0));
+        FIXTURE_OK(fx.Download(pDb, {"5/P"}));
+        QVERIFY(pDb->SaveRightChange(Right("P", 7, 0, "3", 1), 1));
+
+        FIXTURE_OK(fx.Download(pDb, answers));
+        QCOMPARE(pDb->CommitRightChanges(), 1);
+        QCOMPARE(fx.RoleRights(), QStringList({"P|7|3|0|-1"}));
+        QVERIFY(fx.RoleChanges(pDb).isEmpty());
+        QCOMPARE(fx.DeviceChanges(pDb), pending);
+        QCOMPARE(fx.RewriteMarks(), marks);
+    }
+
     void whatSurvivesACommit()
     {
         RightsFixture fx("rcom_keep");
