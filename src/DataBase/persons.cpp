@@ -197,29 +197,23 @@ bool CDataBase::ModifyStaff(STAFF staff, bool bRewriteRights, QString strOldCode
     }
 
     if (bRewriteRights) {
-        // The person's committed rights are queued again as changes, with the
-        // record numbers the controllers hold, so the next download rewrites the
-        // card. A controller (or the role) with a change already pending keeps
-        // that row: its download reads the person as it is now all the same.
-        const QString strDeviceChange = SqlQuote::Identifier(m_strDeviceRightChangeTable);
-        QString strDeviceSql = "INSERT INTO " + strDeviceChange
-                               + " (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
-                                 "SELECT A.OWNER_CODE, A.DOOR_CODE, A.DEVICE_CODE, A.TIME_TEMPLATE_ID, 2, A.RecNumber "
-                                 "FROM ACM_ACCESS_DEVICE_RIGHT A WHERE A.OWNER_CODE = "
-                               + strNew + " AND NOT EXISTS (SELECT 1 FROM " + strDeviceChange
-                               + " C WHERE C.OWNER_CODE = A.OWNER_CODE AND C.DEVICE_CODE = A.DEVICE_CODE)";
-        if (!strExcludeDevice.isEmpty())
-            strDeviceSql += " AND A.DEVICE_CODE != " + SqlQuote::Text(strExcludeDevice);
-        if (!ExecMainSql(strDeviceSql))
-            return false;
-
-        const QString strRoleChange = SqlQuote::Identifier(m_strRoleRightChangeTable);
-        if (!ExecMainSql("INSERT INTO " + strRoleChange
-                         + " (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
-                           "SELECT A.OWNER_CODE, A.ROLE_CODE, A.OLD_ROLE_CODE, A.TIME_TEMPLATE_ID, 2, A.RecNumber "
-                           "FROM ACM_ACCESS_ROLE_RIGHT A WHERE A.OWNER_CODE = "
-                         + strNew + " AND NOT EXISTS (SELECT 1 FROM " + strRoleChange
-                         + " C WHERE C.OWNER_CODE = A.OWNER_CODE)"))
+        // Every controller that holds a card record of the person (a direct
+        // right or a door of the role) is marked for rewriting, so the next
+        // download of any client writes the card as it is now with the rights
+        // committed then. Queuing the committed rights as edits of this client
+        // would write them back over whatever another client commits before
+        // this client's next commit. A row already pending is written with
+        // the person as they are now all the same.
+        const auto except = [&](const QString& strColumn) {
+            return strExcludeDevice.isEmpty() ? QString()
+                                              : " AND " + strColumn + " <> " + SqlQuote::Text(strExcludeDevice);
+        };
+        if (!ExecMainSql("INSERT IGNORE INTO ACM_ACCESS_RIGHT_REWRITE (OWNER_CODE, DEVICE_CODE) "
+                         "SELECT A.OWNER_CODE, A.DEVICE_CODE FROM ACM_ACCESS_DEVICE_RIGHT A WHERE A.OWNER_CODE = "
+                         + strNew + except("A.DEVICE_CODE")
+                         + " UNION SELECT G.OWNER_CODE, T.DEVICE_CODE FROM ACM_ACCESS_ROLE_RIGHT G "
+                           "JOIN ACM_ACCESS_ROLE_DOOR T ON T.ROLE_CODE = G.ROLE_CODE WHERE G.OWNER_CODE = "
+                         + strNew + except("T.DEVICE_CODE")))
             return false;
     }
 

@@ -233,33 +233,44 @@ private slots:
                  stored + "|2|1");
     }
 
-    void rewriteQueuesRightsAndKeepsPendingOnes()
+    // A person stored with their rights to be written again: every controller
+    // holding a card record of the person (a direct right, a door of the
+    // role) is marked for rewriting, but the one left out; nothing is queued
+    // as an edit of this client, and pending edits stay as they are.
+    void rewriteMarksThePersonsControllersAndKeepsPendingOnes()
     {
         QVERIFY(m_pDb->AddStaff(MakeStaff("600")));
         GiveRights("600");
+        QCOMPARE(m_fx->AdminExec("DELETE FROM ACM_ACCESS_RIGHT_REWRITE"), QString());
+        QCOMPARE(m_fx->AdminExec("DELETE FROM ACM_ACCESS_ROLE_DOOR"), QString());
+        QCOMPARE(m_fx->AdminExec("INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, Oper_Type) "
+                                 "VALUES (0, 7, 4, 0), (1, 3, 4, 0), (0, 8, 9, 0)"),
+                 QString());
         const QString strDeviceChanges = "`" + m_pDb->GetDeviceRightChangeTable() + "`";
         const QString strRoleChanges = "`" + m_pDb->GetRoleRightChangeTable() + "`";
-        const QString strDeviceRows = "SELECT CONCAT_WS('|', DEVICE_CODE, DOOR_CODE, TIME_TEMPLATE_ID, Oper_Type, "
-                                      "RecNumber) FROM " + strDeviceChanges + " ORDER BY DEVICE_CODE";
+        const QString strMarks = "SELECT CONCAT(OWNER_CODE, '|', DEVICE_CODE) FROM ACM_ACCESS_RIGHT_REWRITE "
+                                 "ORDER BY OWNER_CODE, DEVICE_CODE";
+        const QString strPending = "SELECT CONCAT_WS('|', DEVICE_CODE, Oper_Type) FROM " + strDeviceChanges
+                                   + " UNION ALL SELECT CONCAT_WS('|', 'role', ROLE_CODE, Oper_Type) FROM "
+                                   + strRoleChanges;
 
         QVERIFY2(m_pDb->ModifyStaff(MakeStaff("600"), true, "", "5"), qPrintable(m_pDb->GetLastError()));
-        QCOMPARE(m_fx->AdminColumn(strDeviceRows), QStringList({"3|15|01010101|2|42"}));
-        QCOMPARE(m_fx->AdminValue("SELECT CONCAT_WS('|', ROLE_CODE, Oper_Type, RecNumber) FROM " + strRoleChanges),
-                 QString("4|2|42"));
+        QCOMPARE(m_fx->AdminColumn(strMarks), QStringList({"600|3", "600|7"}));
+        QCOMPARE(m_fx->AdminColumn(strPending), QStringList());
 
-        // Controller 3 and the role have pending rows now (one a pending
-        // delete): they stay as they are, and only controller 5 is queued.
-        QCOMPARE(m_fx->AdminExec("UPDATE " + strDeviceChanges + " SET Oper_Type = 3"), QString());
-        QCOMPARE(m_fx->AdminExec("UPDATE " + strRoleChanges + " SET Oper_Type = 1"), QString());
+        QCOMPARE(m_fx->AdminExec("INSERT INTO " + strDeviceChanges
+                                 + " (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
+                                   "VALUES ('600', 15, 3, '01010101', 3, 42)"),
+                 QString());
         QVERIFY2(m_pDb->ModifyStaff(MakeStaff("600"), true, "", ""), qPrintable(m_pDb->GetLastError()));
-        QCOMPARE(m_fx->AdminColumn(strDeviceRows), QStringList({"3|15|01010101|3|42", "5|8|01FFFFFF|2|42"}));
-        QCOMPARE(m_fx->AdminValue("SELECT CONCAT_WS('|', ROLE_CODE, Oper_Type, RecNumber) FROM " + strRoleChanges),
-                 QString("4|1|42"));
+        QCOMPARE(m_fx->AdminColumn(strMarks), QStringList({"600|3", "600|5", "600|7"}));
+        QCOMPARE(m_fx->AdminColumn(strPending), QStringList({"3|3"}));
 
-        // A person without rights gets no change rows and no error.
+        // A person without rights gets no marks and no error.
         QVERIFY(m_pDb->AddStaff(MakeStaff("601")));
         QVERIFY(m_pDb->ModifyStaff(MakeStaff("601"), true, "", ""));
-        QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM " + strDeviceChanges + " WHERE OWNER_CODE = '601'"), QString("0"));
+        QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_RIGHT_REWRITE WHERE OWNER_CODE = '601'"),
+                 QString("0"));
         QCOMPARE(m_pDb->GetRightStaffCount(), 1);
     }
 

@@ -344,6 +344,52 @@ private slots:
         QCOMPARE(fx.RewriteMarks(), marks);
     }
 
+    // A card changed by one client while another changes the person's right:
+    // the card change asks for the person to be written again, never for the
+    // right as it was then, so whichever client commits last keeps the other
+    // client's right and writes it with the new card.
+    void aCardChangeDoesNotWriteBackAnOlderRight()
+    {
+        RightsFixture fx("rcom_card");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.AddController(5, 4));
+        FIXTURE_OK(fx.AddPerson("P", "A1"));
+        FIXTURE_OK(fx.AddDeviceRight("P", 5, 8, "01FFFFFF", 11));
+        const QString strA = QHostAddress(pDb->GetChangeClient().toUInt()).toString();
+        const QString strB = "10.0.0.2";
+
+        STAFF staff;
+        staff.OWNER_CODE = "P";
+        QVERIFY(pDb->GetStaff(&staff));
+        staff.CARD_NUMBER = "B2";
+        QVERIFY2(pDb->ModifyStaff(staff, true, "P", QString()), qPrintable(pDb->GetLastError()));
+
+        QVERIFY(pDb->UseChangeTablesOf(strB));
+        ACCESSRIGHT right = Right("P", 5, 0, QString(), 0);
+        QCOMPARE(pDb->GetStaffRight(&right, 0, true), 1);
+        right.DOOR_CODE = 4;
+        right.TIME_TEMPLATE_ID = "FF02FFFF";
+        right.Oper_Type = 2;
+        QVERIFY(pDb->SaveRightChange(right, 0));
+        // B's download writes the new card with B's right.
+        std::vector<ACCESSRIGHT> sent;
+        QVERIFY2(pDb->GetDeviceRightList(&sent, QString(), -1, -1, true, QString(), QString()),
+                 qPrintable(pDb->GetLastError()));
+        QCOMPARE(int(sent.size()), 1);
+        QCOMPARE(sent[0].CARD_NUMBER, QString("B2"));
+        QCOMPARE(sent[0].DOOR_CODE, 4);
+        QVERIFY(pDb->SetRightSyncOK(5, "P", "11"));
+        QCOMPARE(pDb->CommitRightChanges(), 1);
+
+        QVERIFY(pDb->UseChangeTablesOf(strA));
+        FIXTURE_OK(fx.Download(pDb, {"5/P"}, "11"));
+        QCOMPARE(pDb->CommitRightChanges(), 1);
+        QCOMPARE(fx.DeviceRights(), QStringList({"P|5|4|FF02FFFF|0|11"}));
+        QVERIFY(fx.DeviceChanges(pDb).isEmpty());
+        QVERIFY(fx.RewriteMarks().isEmpty());
+    }
+
     void whatSurvivesACommit()
     {
         RightsFixture fx("rcom_keep");

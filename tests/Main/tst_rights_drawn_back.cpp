@@ -75,6 +75,13 @@ class TestRightsDrawnBack : public QObject
                           + CDataBase::GetInstance()->GetDeviceRightChangeTable() + "` ORDER BY DEVICE_CODE")
             .join(",");
     }
+    // The controllers the next download writes the person to again.
+    QString RewriteMarks()
+    {
+        return m_db
+            ->AdminColumn("SELECT CONCAT(OWNER_CODE, ':', DEVICE_CODE) FROM ACM_ACCESS_RIGHT_REWRITE ORDER BY DEVICE_CODE")
+            .join(",");
+    }
 
 private slots:
     void initTestCase()
@@ -88,7 +95,8 @@ private slots:
     void init()
     {
         REQUIRE_TEST_DB(m_db->server);
-        QCOMPARE(m_db.Clear({"ACM_owner", "ACM_OWNER_EXIT", "ACM_ACCESS_DEVICE_RIGHT"}), QString());
+        QCOMPARE(m_db.Clear({"ACM_owner", "ACM_OWNER_EXIT", "ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_RIGHT_REWRITE"}),
+                 QString());
         QCOMPARE(m_db->AdminExec("DELETE FROM `" + CDataBase::GetInstance()->GetDeviceRightChangeTable() + "`"),
                  QString());
         m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_change");
@@ -103,6 +111,7 @@ private slots:
         client().GetCardRightSlot("127.0.0.2", CardRecord("0000ab12", 15, 8));
         QVERIFY(window().Calls().isEmpty());
         QCOMPARE(ChangeRows(), QString());
+        QCOMPARE(RewriteMarks(), QString());
     }
 
     void cardDataReachTheOtherControllers()
@@ -119,8 +128,10 @@ private slots:
         QCOMPARE(pAnn->FingerPrint2Data, kFingerprint);
         QCOMPARE(pAnn->FingerPrint3Data, QString());
         QCOMPARE(window().ArgsOf("ChangeStaffToList").value(0).value(6).toString(), QString("P1"));
-        // The controller read is left out of the rewrite.
-        QCOMPARE(ChangeRows(), QString("P1:16"));
+        // The controller read is left out of the rewrite; nothing is queued
+        // as an edit of this client.
+        QCOMPARE(RewriteMarks(), QString("P1:16"));
+        QCOMPARE(ChangeRows(), QString());
     }
 
     void rightsOfTheControllerAreRecorded_data()
