@@ -215,6 +215,16 @@ bool CDataBase::ModifyStaff(STAFF staff, bool bRewriteRights, QString strOldCode
                            "JOIN ACM_ACCESS_ROLE_DOOR T ON T.ROLE_CODE = G.ROLE_CODE WHERE G.OWNER_CODE = "
                          + strNew + except("T.DEVICE_CODE")))
             return false;
+        // Answers not yet committed, of any client, carried the person as
+        // they were: their commit would clear these marks. They are taken
+        // back, and the row goes out again with its client's next download.
+        QStringList deviceTables, roleTables;
+        if (!ReadClientChangeTables(&deviceTables, &roleTables))
+            return false;
+        for (const QString& strTable : deviceTables) {
+            if (!ExecMainSql("UPDATE " + strTable + " SET SyncOK = 0 WHERE SyncOK = 1 AND OWNER_CODE = " + strNew))
+                return false;
+        }
     }
 
     // A card the person no longer holds must stop opening: the person keeps

@@ -390,6 +390,51 @@ private slots:
         QVERIFY(fx.RewriteMarks().isEmpty());
     }
 
+    // A card changed after a download confirmed the person on a controller
+    // (here another client's download) but before its commit: that answer was
+    // for the old card, so the commit does not take it as the rewrite the
+    // card change asks for; the row goes out again with the new card.
+    void aCardChangeTakesBackAnswersForTheOldCard()
+    {
+        RightsFixture fx("rcom_cardlate");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.AddController(5, 4));
+        FIXTURE_OK(fx.AddPerson("P", "A1"));
+        FIXTURE_OK(fx.AddDeviceRight("P", 5, 8, "01FFFFFF", 11));
+        const QString strA = QHostAddress(pDb->GetChangeClient().toUInt()).toString();
+        const QString strB = "10.0.0.2";
+
+        QVERIFY(pDb->UseChangeTablesOf(strB));
+        QVERIFY(pDb->SaveRightChange(Right("P", 5, 4, "FF02FFFF", 2), 0));
+        FIXTURE_OK(fx.Download(pDb, {"5/P"}, "11"));
+
+        QVERIFY(pDb->UseChangeTablesOf(strA));
+        STAFF staff;
+        staff.OWNER_CODE = "P";
+        QVERIFY(pDb->GetStaff(&staff));
+        staff.CARD_NUMBER = "B2";
+        QVERIFY2(pDb->ModifyStaff(staff, true, "P", QString()), qPrintable(pDb->GetLastError()));
+
+        QVERIFY(pDb->UseChangeTablesOf(strB));
+        QCOMPARE(pDb->CommitRightChanges(), 1);
+        QCOMPARE(fx.DeviceRights(), QStringList({"P|5|8|01FFFFFF|0|11"}));
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"P|5|4|FF02FFFF|2|11|0"}));
+        QCOMPARE(fx.RewriteMarks(), QStringList({"P|5"}));
+
+        std::vector<ACCESSRIGHT> sent;
+        QVERIFY2(pDb->GetDeviceRightList(&sent, QString(), -1, -1, true, QString(), QString()),
+                 qPrintable(pDb->GetLastError()));
+        QCOMPARE(int(sent.size()), 1);
+        QCOMPARE(sent[0].CARD_NUMBER, QString("B2"));
+        QCOMPARE(sent[0].DOOR_CODE, 4);
+        QVERIFY(pDb->SetRightSyncOK(5, "P", "11"));
+        QCOMPARE(pDb->CommitRightChanges(), 1);
+        QCOMPARE(fx.DeviceRights(), QStringList({"P|5|4|FF02FFFF|0|11"}));
+        QVERIFY(fx.DeviceChanges(pDb).isEmpty());
+        QVERIFY(fx.RewriteMarks().isEmpty());
+    }
+
     void whatSurvivesACommit()
     {
         RightsFixture fx("rcom_keep");
