@@ -344,59 +344,23 @@ private slots:
         QCOMPARE(fx.RewriteMarks(), marks);
     }
 
-    // A card changed by one client while another changes the person's right:
-    // the card change asks for the person to be written again, never for the
-    // right as it was then, so whichever client commits last keeps the other
-    // client's right and writes it with the new card.
-    void aCardChangeDoesNotWriteBackAnOlderRight()
+    // A card changed by one client while another changes the person's right.
+    // The card change asks for the person to be written again, never for the
+    // right as it was then, so the other client's right is kept and written
+    // with the new card. An answer given before the card change (not yet
+    // committed) was for the old card: the commit does not take it as that
+    // rewrite, and the row goes out again.
+    void aCardChangeRewritesThePersonAsCommittedLater_data()
     {
-        RightsFixture fx("rcom_card");
-        REQUIRE_TEST_DB(fx.server);
-        START_CLEAN(fx, pDb);
-        FIXTURE_OK(fx.AddController(5, 4));
-        FIXTURE_OK(fx.AddPerson("P", "A1"));
-        FIXTURE_OK(fx.AddDeviceRight("P", 5, 8, "01FFFFFF", 11));
-        const QString strA = QHostAddress(pDb->GetChangeClient().toUInt()).toString();
-        const QString strB = "10.0.0.2";
-
-        STAFF staff;
-        staff.OWNER_CODE = "P";
-        QVERIFY(pDb->GetStaff(&staff));
-        staff.CARD_NUMBER = "B2";
-        QVERIFY2(pDb->ModifyStaff(staff, true, "P", QString()), qPrintable(pDb->GetLastError()));
-
-        QVERIFY(pDb->UseChangeTablesOf(strB));
-        ACCESSRIGHT right = Right("P", 5, 0, QString(), 0);
-        QCOMPARE(pDb->GetStaffRight(&right, 0, true), 1);
-        right.DOOR_CODE = 4;
-        right.TIME_TEMPLATE_ID = "FF02FFFF";
-        right.Oper_Type = 2;
-        QVERIFY(pDb->SaveRightChange(right, 0));
-        // B's download writes the new card with B's right.
-        std::vector<ACCESSRIGHT> sent;
-        QVERIFY2(pDb->GetDeviceRightList(&sent, QString(), -1, -1, true, QString(), QString()),
-                 qPrintable(pDb->GetLastError()));
-        QCOMPARE(int(sent.size()), 1);
-        QCOMPARE(sent[0].CARD_NUMBER, QString("B2"));
-        QCOMPARE(sent[0].DOOR_CODE, 4);
-        QVERIFY(pDb->SetRightSyncOK(5, "P", "11"));
-        QCOMPARE(pDb->CommitRightChanges(), 1);
-
-        QVERIFY(pDb->UseChangeTablesOf(strA));
-        FIXTURE_OK(fx.Download(pDb, {"5/P"}, "11"));
-        QCOMPARE(pDb->CommitRightChanges(), 1);
-        QCOMPARE(fx.DeviceRights(), QStringList({"P|5|4|FF02FFFF|0|11"}));
-        QVERIFY(fx.DeviceChanges(pDb).isEmpty());
-        QVERIFY(fx.RewriteMarks().isEmpty());
+        QTest::addColumn<bool>("answeredBefore");
+        QTest::newRow("edit answered after the card change") << false;
+        QTest::newRow("edit answered before the card change") << true;
     }
 
-    // A card changed after a download confirmed the person on a controller
-    // (here another client's download) but before its commit: that answer was
-    // for the old card, so the commit does not take it as the rewrite the
-    // card change asks for; the row goes out again with the new card.
-    void aCardChangeTakesBackAnswersForTheOldCard()
+    void aCardChangeRewritesThePersonAsCommittedLater()
     {
-        RightsFixture fx("rcom_cardlate");
+        QFETCH(bool, answeredBefore);
+        RightsFixture fx("rcom_card");
         REQUIRE_TEST_DB(fx.server);
         START_CLEAN(fx, pDb);
         FIXTURE_OK(fx.AddController(5, 4));
@@ -407,7 +371,8 @@ private slots:
 
         QVERIFY(pDb->UseChangeTablesOf(strB));
         QVERIFY(pDb->SaveRightChange(Right("P", 5, 4, "FF02FFFF", 2), 0));
-        FIXTURE_OK(fx.Download(pDb, {"5/P"}, "11"));
+        if (answeredBefore)
+            FIXTURE_OK(fx.Download(pDb, {"5/P"}, "11"));
 
         QVERIFY(pDb->UseChangeTablesOf(strA));
         STAFF staff;
@@ -417,11 +382,13 @@ private slots:
         QVERIFY2(pDb->ModifyStaff(staff, true, "P", QString()), qPrintable(pDb->GetLastError()));
 
         QVERIFY(pDb->UseChangeTablesOf(strB));
-        QCOMPARE(pDb->CommitRightChanges(), 1);
-        QCOMPARE(fx.DeviceRights(), QStringList({"P|5|8|01FFFFFF|0|11"}));
-        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"P|5|4|FF02FFFF|2|11|0"}));
-        QCOMPARE(fx.RewriteMarks(), QStringList({"P|5"}));
-
+        if (answeredBefore) {
+            QCOMPARE(pDb->CommitRightChanges(), 1);
+            QCOMPARE(fx.DeviceRights(), QStringList({"P|5|8|01FFFFFF|0|11"}));
+            QCOMPARE(fx.DeviceChanges(pDb), QStringList({"P|5|4|FF02FFFF|2|11|0"}));
+            QCOMPARE(fx.RewriteMarks(), QStringList({"P|5"}));
+        }
+        // B's download writes the new card with B's right.
         std::vector<ACCESSRIGHT> sent;
         QVERIFY2(pDb->GetDeviceRightList(&sent, QString(), -1, -1, true, QString(), QString()),
                  qPrintable(pDb->GetLastError()));
@@ -430,8 +397,16 @@ private slots:
         QCOMPARE(sent[0].DOOR_CODE, 4);
         QVERIFY(pDb->SetRightSyncOK(5, "P", "11"));
         QCOMPARE(pDb->CommitRightChanges(), 1);
+
+        // A's next round keeps B's right.
+        QVERIFY(pDb->UseChangeTablesOf(strA));
+        FIXTURE_OK(fx.Download(pDb, {"5/P"}, "11"));
+        QCOMPARE(pDb->CommitRightChanges(), 1);
         QCOMPARE(fx.DeviceRights(), QStringList({"P|5|4|FF02FFFF|0|11"}));
-        QVERIFY(fx.DeviceChanges(pDb).isEmpty());
+        for (const QString& strClient : {strA, strB}) {
+            QVERIFY(pDb->UseChangeTablesOf(strClient));
+            QVERIFY(fx.DeviceChanges(pDb).isEmpty());
+        }
         QVERIFY(fx.RewriteMarks().isEmpty());
     }
 
