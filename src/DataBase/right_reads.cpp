@@ -138,6 +138,13 @@ bool CDataBase::PrepareChangedRights()
                 "K.DEVICE_CODE)")
             .arg(D);
     const QStringList statements = {
+        // Companions left from an earlier download that no controller
+        // answered carry the committed rights of that time, and would go out
+        // again under a base made now: they are made anew below.
+        QString("DELETE FROM %1 WHERE Oper_Type = 4 AND SyncOK = 0").arg(D),
+        QString("DELETE X FROM %2 X WHERE X.Oper_Type = 4 AND NOT EXISTS (SELECT 1 FROM %1 E "
+                "WHERE E.OWNER_CODE = X.OWNER_CODE AND E.SyncOK = 1)")
+            .arg(D, R),
         strDeviceRow.arg("SELECT W.OWNER_CODE, W.DEVICE_CODE FROM ACM_ACCESS_RIGHT_REWRITE W "
                          "JOIN acm_owner O ON O.OWNER_CODE = W.OWNER_CODE "
                          "JOIN acm_dev_control C ON C.DEVICE_CODE = W.DEVICE_CODE AND C.ENABLE = 1"),

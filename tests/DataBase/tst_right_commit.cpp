@@ -410,6 +410,47 @@ private slots:
         QVERIFY(fx.RewriteMarks().isEmpty());
     }
 
+    // A pair marked for rewriting gets a companion row in a client's download
+    // that no controller answers; another client then writes and commits a
+    // right of the pair. The first client's next download does not write the
+    // right its old companion carried over it.
+    void aCompanionNobodyAnsweredIsMadeAnew()
+    {
+        RightsFixture fx("rcom_compold");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.AddController(5, 4));
+        FIXTURE_OK(fx.AddPerson("P"));
+        FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, Oper_Type) "
+                                "VALUES (1, 5, 7, 0)"));
+        FIXTURE_OK(fx.AddRoleRight("P", 7, "2"));
+        FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_RIGHT_REWRITE (OWNER_CODE, DEVICE_CODE) VALUES ('P', 5)"));
+        const QString strA = QHostAddress(pDb->GetChangeClient().toUInt()).toString();
+        const QString strB = "10.0.0.2";
+
+        QVERIFY(pDb->UseChangeTablesOf(strB));
+        FIXTURE_OK(fx.Download(pDb, {}));
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"P|5|0|FFFFFFFF|4|-1|0"}));
+
+        QVERIFY(pDb->UseChangeTablesOf(strA));
+        QVERIFY(pDb->SaveRightChange(Right("P", 5, 8, "01FFFFFF", 1), 0));
+        FIXTURE_OK(fx.Download(pDb, {"5/P"}, "11"));
+        QCOMPARE(pDb->CommitRightChanges(), 1);
+        QCOMPARE(fx.DeviceRights(), QStringList({"P|5|8|01FFFFFF|0|11"}));
+
+        QVERIFY(pDb->UseChangeTablesOf(strB));
+        std::vector<ACCESSRIGHT> sent;
+        QVERIFY2(pDb->GetDeviceRightList(&sent, QString(), -1, -1, true, QString(), QString()),
+                 qPrintable(pDb->GetLastError()));
+        // A's answer settled the pair: B has nothing left to write there.
+        QCOMPARE(int(sent.size()), 0);
+        QVERIFY(pDb->SetRightSyncOK(5, "P", "11"));
+        QCOMPARE(pDb->CommitRightChanges(), 1);
+        QCOMPARE(fx.DeviceRights(), QStringList({"P|5|8|01FFFFFF|0|11"}));
+        QVERIFY(fx.DeviceChanges(pDb).isEmpty());
+        QVERIFY(fx.RewriteMarks().isEmpty());
+    }
+
     void whatSurvivesACommit()
     {
         RightsFixture fx("rcom_keep");
