@@ -3,8 +3,10 @@
 // The one seed convention of the checkers. A checker runs a fixed set of seeds
 // every time (every seed that once failed stays in it); ORVO_CHECK_SEEDS=N runs
 // N more, from ORVO_CHECK_FIRST_SEED on (default 1000); ORVO_CHECK_SEED=S runs
-// seed S alone, to replay a failure. A failure names its seed and its steps,
-// cut down to as few as still fail.
+// seed S alone, to replay a failure. ORVO_CHECK_SHARD=i/n keeps every n-th seed
+// from the i-th on (counted from 0), so CI can run a slow checker's seeds as
+// several tests side by side. A failure names its seed and its steps, cut down
+// to as few as still fail.
 
 #include <QList>
 #include <QString>
@@ -30,7 +32,16 @@ inline QList<quint64> Seeds(std::initializer_list<quint64> fixed)
         nFirst = 1000;
     for (int i = 0; i < nMore; ++i)
         seeds.append(nFirst + quint64(i));
-    return seeds;
+    const QStringList shard = qEnvironmentVariable("ORVO_CHECK_SHARD").split(QLatin1Char('/'));
+    bool bShard = shard.size() == 2;
+    const int nShard = bShard ? shard[0].toInt(&bShard) : 0;
+    const int nShards = bShard ? shard[1].toInt(&bShard) : 1;
+    if (!bShard || nShards < 2 || nShard < 0 || nShard >= nShards)
+        return seeds;
+    QList<quint64> mine;
+    for (qsizetype i = nShard; i < seeds.size(); i += nShards)
+        mine.append(seeds[i]);
+    return mine;
 }
 
 // Cuts a failing list of steps down: drops ever smaller runs of steps while the
