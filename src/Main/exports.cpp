@@ -229,7 +229,7 @@ void OrvoClient::ExportRights(bool bAll)
                 FillRightNames(pStaff);
             entries << (pStaff ? QStringList{strId, pStaff->OWNER_Name,
                                              RightDoorItems(pStaff->DOOR_RIGHT_DOOR, true, &doors),
-                                             pStaff->ROLE_RIGHT_TEXT}
+                                             RoleItem(pStaff->ROLE_CODE, pStaff->ROLE_TIME_ID, true)}
                                : QStringList());
         }
         return entries;
