@@ -441,6 +441,9 @@ public:
     void BatchModifyStaff(QDateTime start, QDateTime end, bool bAccess, bool bAttendance,
                           QString strDepartment) override;
     void ClearOperIDs() override;
+    // The ticked ids an operation acts on, taken at its start: the page may
+    // tick and send the rows of its next operation while this one waits.
+    QList<QString> TakeOperIds();
     void RemoveStaffDepartment(QString strDeptID, QString strFullName) override;
     void RenameStaffDepartment(QString strDeptID, QString strNewFullName, QString strDeptID2,
                                QString strOldFullName) override;
