@@ -8,6 +8,7 @@
 
 #include "CDataBase.h"
 
+#include "Helpers.h"
 #include "Language.h"
 #include "RecordText.h"
 #include "SqlQuote.h"
@@ -398,11 +399,12 @@ bool CDataBase::GetOpenDoorRecordPage(std::vector<ACCESS_CARDEVENT>* pVecRecord,
                                       int nStartId, int nBuildIndex)
 {
     QString strCondition = "SWIPE_TIME >= " + Q(condition.strStartTime) + " AND SWIPE_TIME <= " + Q(condition.strEndTime);
-    // The card number matches whole; names, departments and person codes by
+    // The card number matches whole, in the one form cards are stored in
+    // ("a1b2" finds "0000A1B2"); names, departments and person codes by
     // their beginning, with '%' and '_' in the operator's text matching only
     // themselves.
-    if (!condition.strCardNO.isEmpty())
-        strCondition += " AND CARD_NUMBER = " + Q(condition.strCardNO);
+    if (!condition.strCardNO.trimmed().isEmpty())
+        strCondition += " AND CARD_NUMBER = " + Q(CardNumberKey(condition.strCardNO));
     if (!condition.strName.isEmpty())
         strCondition += " AND SWIPE_NAME LIKE '" + SqlQuote::LikeBody(condition.strName) + "%'";
     if (!condition.strDepartmentName.isEmpty())

@@ -90,10 +90,11 @@ bool CDataBase::AddStaff(STAFF staff, const QString& strPhotoFile, const std::ve
     const bool bStored = RunInTransaction([&] {
         // The rows read are locked until the commit, so a person another
         // connection saves with the card meanwhile waits for this one and
-        // sees it.
+        // sees it. Cards are stored in upper case (the upgrade turned older
+        // ones), so the stored column is compared as it is, through its index.
         if (bCardOnce && !staff.CARD_NUMBER.isEmpty()) {
             if (!ExecMainSql("SELECT OWNER_CODE, OWNER_Name FROM ACM_owner WHERE (STATUS IS NULL OR STATUS <> 0) "
-                             "AND UPPER(CARD_NUMBER) = "
+                             "AND CARD_NUMBER = "
                              + SqlQuote::Text(staff.CARD_NUMBER.toUpper()) + " LIMIT 1 FOR UPDATE"))
                 return false;
             if (MainQuery()->next()) {

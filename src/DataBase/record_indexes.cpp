@@ -1,5 +1,6 @@
-// CDataBase: the indexes of the door-record and attendance tables, one step of
-// the upgrade that runs at every start (called from UpgradeDataBase).
+// CDataBase: the indexes of the door-record and attendance tables and of the
+// persons' cards, one step of the upgrade that runs at every start (called
+// from UpgradeDataBase).
 //
 // These tables grow by every card swipe and never shrink, so their queries must
 // find rows by index: the record pages filter by time, card, person and door and
@@ -54,6 +55,9 @@ const RecordIndex kIndexes[] = {
     {"acm_record", "IX_RECORD_DOOR", false, "DEVICE_CODE,CHANNEL_SEQ,SWIPE_TIME", false},
     {"acm_attendance_record", "IX_ATTENDANCE_SWIPE_TIME", false, "SWIPE_TIME,SWIPE_CODE", false},
     {"acm_attendance_person_record", "IX_ATTENDANCE_PERSON_CHECK_DATE", false, "CHECK_DATE,PERSON_CODE", false},
+    // A person's card is looked for by its stored form whenever a person is
+    // saved or imported; older databases may lack the index.
+    {"acm_owner", "IX_OWNER_CARD_NUMBER", false, "CARD_NUMBER", false},
 };
 
 QString QuotedColumns(const QStringList& columns)

@@ -222,6 +222,9 @@ public:
     // items of many persons hands in one lookup of the cached controllers.
     QString RightDoorItems(const QString& strRightDoorID, bool bForFile,
                            const RightDoorLookup* pLookup = nullptr) const;
+    // rights.cpp: a person's role item, "time group:role" ("" without a
+    // role); bForFile escapes the names as RightDoorItems does.
+    QString RoleItem(const QString& strRoleID, const QString& strRoleTimeID, bool bForFile) const;
     // import_rights.cpp: the doors a right file's door name stands for.
     std::vector<const DEVICE_DOOR*> DoorsNamed(const QString& strName, int nDeviceId) const;
     static std::vector<const DEVICE_DOOR*> DoorsNamed(const std::vector<DEVICE>& devices, const QString& strName,
@@ -438,6 +441,9 @@ public:
     void BatchModifyStaff(QDateTime start, QDateTime end, bool bAccess, bool bAttendance,
                           QString strDepartment) override;
     void ClearOperIDs() override;
+    // The ticked ids an operation acts on, taken at its start: the page may
+    // tick and send the rows of its next operation while this one waits.
+    QList<QString> TakeOperIds();
     void RemoveStaffDepartment(QString strDeptID, QString strFullName) override;
     void RenameStaffDepartment(QString strDeptID, QString strNewFullName, QString strDeptID2,
                                QString strOldFullName) override;

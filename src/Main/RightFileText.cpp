@@ -89,16 +89,33 @@ QStringList SplitItems(const QString& strCell)
     return items;
 }
 
+namespace {
+
+// The time group before the item's last ":" that is not escaped; the rest of
+// the item, still escaped.
+QString SplitTimeGroup(const QString& strItem, DoorItem& item)
+{
+    const QList<qsizetype> colons = Unescaped(strItem, QLatin1Char(':'));
+    if (colons.isEmpty())
+        return strItem;
+    item.strTimeGroup = Unescape(strItem.left(colons.last()));
+    item.bTimeGroupNamed = !item.strTimeGroup.isEmpty();
+    return strItem.mid(colons.last() + 1);
+}
+
+}  // namespace
+
+DoorItem ParseRoleItem(const QString& strItem)
+{
+    DoorItem item;
+    item.strDoor = Unescape(SplitTimeGroup(strItem, item));
+    return item;
+}
+
 DoorItem ParseDoorItem(const QString& strItem)
 {
     DoorItem item;
-    QString strDoor = strItem;
-    const QList<qsizetype> colons = Unescaped(strItem, QLatin1Char(':'));
-    if (!colons.isEmpty()) {
-        item.strTimeGroup = Unescape(strItem.left(colons.last()));
-        item.bTimeGroupNamed = !item.strTimeGroup.isEmpty();
-        strDoor = strItem.mid(colons.last() + 1);
-    }
+    QString strDoor = SplitTimeGroup(strItem, item);
     const QList<qsizetype> ats = Unescaped(strDoor, QLatin1Char('@'));
     if (!ats.isEmpty() && ats.last() > 0) {
         bool bNumber = false;

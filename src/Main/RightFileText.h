@@ -6,7 +6,8 @@
 // ("," between items, ":" before the door, "@" before the controller and "\"
 // itself) are written with a "\" in front, and a tab or line break, which would
 // split the cell, as "\t", "\n" or "\r". A "\" before any other character is
-// a "\": files written before names were escaped read as they did.
+// a "\": files written before names were escaped read as they did. A role
+// cell, "time group:role", escapes its two names the same way.
 
 #include <QString>
 #include <QStringList>
@@ -33,5 +34,9 @@ struct DoorItem
 // controller after the door's last "@" that is not escaped when a number
 // follows it.
 DoorItem ParseDoorItem(const QString& strItem);
+
+// A role cell read as ParseDoorItem reads a door item, without a controller:
+// the role's name is strDoor ("@" is part of a role's name).
+DoorItem ParseRoleItem(const QString& strItem);
 
 }  // namespace RightFileText

@@ -107,6 +107,7 @@ void OrvoClient::OnStartOper(int nOperType)
         SetSelectedComboCards(nOperType);
         return;
     default:
+        ClearOperIDs();
         FinishBatchOperation();
         return;
     }
@@ -115,12 +116,11 @@ void OrvoClient::OnStartOper(int nOperType)
 void OrvoClient::FinishBatchOperation()
 {
     ShowProcessHint(1, 1, Tr("Finish"), Tr("Finish"), QStringLiteral("ok"));
-    m_pListOperID->clear();
 }
 
 void OrvoClient::DeleteSelectedControllers()
 {
-    const QList<QString> ids = *m_pListOperID;
+    const QList<QString> ids = TakeOperIds();
     OpeningHint(*this);
     // The deletes run on a thread of their own; the list ends when they did.
     QStringList toDelete;
@@ -147,9 +147,10 @@ void OrvoClient::DeleteSelectedControllers()
 void OrvoClient::DeleteSelectedPersons()
 {
     const int nPageIdx = m_nPageIdx;
-    // The wait below lets the page tick more rows: only the persons whose
-    // rights went with this download are deleted.
-    const QList<QString> ids = *m_pListOperID;
+    // The wait below lets the page tick more rows and send them for its next
+    // operation: only the persons whose rights went with this download are
+    // deleted, and the rows sent meanwhile stay for that operation.
+    const QList<QString> ids = TakeOperIds();
     OpeningHint(*this);
     // A person whose rights the database did not mark for removal keeps its
     // cards on the controllers: it is not deleted either.
@@ -164,44 +165,39 @@ void OrvoClient::DeleteSelectedPersons()
     if (!WaitUntilDeviceIdle())
         DeleteCachedPersons(revoked, nPageIdx);
     // The end of the download closes the progress hint.
-    m_pListOperID->clear();
 }
 
 void OrvoClient::RevokeSelectedPersonsRights()
 {
-    const QList<QString> ids = *m_pListOperID;
+    const QList<QString> ids = TakeOperIds();
     OpeningHint(*this);
     for (const QString& strId : ids)
         OnDeleteRightStaff(strId, false);
     ClearOperDevices();
     StartDownloadStaffList(ids);
-    m_pListOperID->clear();
 }
 
 void OrvoClient::UpgradeSelectedControllers()
 {
+    // A refusal ends the operation like an empty file choice: the ids are
+    // taken first, so none joins the next operation, which the page reports
+    // afresh.
+    const QList<QString> ids = TakeOperIds();
     // Nothing ticked, nothing to upgrade.
-    if (m_pListOperID->isEmpty()) {
+    if (ids.isEmpty()) {
         FinishBatchOperation();
         return;
     }
-    // A refusal ends the operation like an empty file choice: ids left in the
-    // list would join the next operation, which the page reports afresh.
-    if (m_pPrompts->ShowMessage(this, Tr("confirm"), Tr("Confirm  upgrade selected devices?"), 1) == 0) {
-        m_pListOperID->clear();
+    if (m_pPrompts->ShowMessage(this, Tr("confirm"), Tr("Confirm  upgrade selected devices?"), 1) == 0)
         return;
-    }
     m_strUpgradeFile = m_pPrompts->GetOpenFileName(this, Tr("please select upgrade file"), QStringLiteral("/"),
                                                    QStringLiteral("upgrade file(*.bin)"));
-    if (m_strUpgradeFile.isEmpty()) {
-        m_pListOperID->clear();
+    if (m_strUpgradeFile.isEmpty())
         return;
-    }
     OpeningHint(*this);
     // The state and the list first: an upgrade that reaches no controller ends
     // inside the call, and that end takes the next id (download_progress.cpp).
-    m_upgradeQueue = *m_pListOperID;
-    m_pListOperID->clear();
+    m_upgradeQueue = ids;
     const QString strFirst = m_upgradeQueue.takeFirst();
     m_nDevOperState = kStateUpgrade;
     m_pDevOperManager->SetOneDeviceDoors(strFirst, QStringLiteral("0123"));
@@ -210,7 +206,7 @@ void OrvoClient::UpgradeSelectedControllers()
 
 void OrvoClient::DeleteSelectedSchedules(bool bHolidays)
 {
-    const QList<QString> ids = *m_pListOperID;
+    const QList<QString> ids = TakeOperIds();
     if (ids.isEmpty()) {
         FinishBatchOperation();
         return;
@@ -228,7 +224,6 @@ void OrvoClient::DeleteSelectedSchedules(bool bHolidays)
     else
         StartUploadTimeGroups();
     // The end of the upload closes the progress hint.
-    m_pListOperID->clear();
 }
 
 void OrvoClient::SetSelectedComboCards(int nOperType)
@@ -236,7 +231,7 @@ void OrvoClient::SetSelectedComboCards(int nOperType)
     const bool bDelete = nOperType == kDeleteComboCards;
     const bool bEnable = nOperType == kEnableComboCards;
     const int nOperState = bDelete ? kGroupRemoved : kGroupChanged;
-    const QList<QString> ids = *m_pListOperID;
+    const QList<QString> ids = TakeOperIds();
     if (!ids.isEmpty())
         OpeningHint(*this);
 

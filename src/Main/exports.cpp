@@ -196,7 +196,7 @@ std::unique_ptr<ExportTextFile> OrvoClient::OpenJobExportFile(const QString& str
 void OrvoClient::ExportList(bool bAll, const QString& strName, bool bPersons, const QStringList& headerKeys,
                             const std::function<QList<QStringList>(bool bAllRows, const QList<QString>&)>& entriesOf)
 {
-    const QList<QString> listSelected = *m_pListOperID;
+    const QList<QString> listSelected = TakeOperIds();
     const int nAnswer = m_pPrompts->ShowMessage(this, Tr("confirm"),
                                                 Tr("confirm  All Export,selected Export, Cancel?"), MESSAGEBOX_QUERY);
     if (nAnswer != MESSAGEBOX_RESULT_CANCEL) {
@@ -208,7 +208,6 @@ void OrvoClient::ExportList(bool bAll, const QString& strName, bool bPersons, co
             return QString();
         });
     }
-    ClearOperIDs();
 }
 
 void OrvoClient::ExportRights(bool bAll)
@@ -229,7 +228,7 @@ void OrvoClient::ExportRights(bool bAll)
                 FillRightNames(pStaff);
             entries << (pStaff ? QStringList{strId, pStaff->OWNER_Name,
                                              RightDoorItems(pStaff->DOOR_RIGHT_DOOR, true, &doors),
-                                             pStaff->ROLE_RIGHT_TEXT}
+                                             RoleItem(pStaff->ROLE_CODE, pStaff->ROLE_TIME_ID, true)}
                                : QStringList());
         }
         return entries;

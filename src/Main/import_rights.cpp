@@ -38,9 +38,8 @@ const QString kNoRights = QStringLiteral("FFFFFFFF");
 // Oper_Type of a pending change row that removes the right.
 constexpr int kRemoved = 3;
 
-// A role item "time group:name" split at its last ":"; an item without ":"
-// is a name alone. Door items of files written before names were escaped
-// are read so too.
+// A door item of a file written before names were escaped: "time group:name"
+// split at its last ":"; an item without ":" is a name alone.
 struct Item
 {
     bool bTimeGroupNamed = false;
@@ -254,12 +253,12 @@ void ImportRightRows(BackgroundJob& job, ImportFile& file, const RightImportLook
 
         const QString strRoleCell = file.Cell(nRow, 4);
         if (!strRoleCell.isEmpty()) {
-            const Item item = SplitItem(strRoleCell);
+            const RightFileText::DoorItem item = RightFileText::ParseRoleItem(strRoleCell);
             const ACCESS_ROLE* pRole = nullptr;
-            if (!item.strName.isEmpty()) {
-                pRole = lookup.Role(item.strName);
+            if (!item.strDoor.isEmpty()) {
+                pRole = lookup.Role(item.strDoor);
                 if (!pRole) {
-                    refuse(Tr("No such role:") + QStringLiteral(" ") + item.strName);
+                    refuse(Tr("No such role:") + QStringLiteral(" ") + item.strDoor);
                     return false;
                 }
                 nRoleCode = pRole->ROLE_CODE;

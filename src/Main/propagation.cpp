@@ -8,6 +8,8 @@
 #include "Language.h"
 #include "RecordText.h"
 
+#include <utility>
+
 namespace {
 
 QString Tr(const char* pKey)
@@ -40,7 +42,7 @@ void OrvoClient::BatchModifyStaff(QDateTime start, QDateTime end, bool bAccess, 
                                   QString strDepartment)
 {
     QString strErrors;
-    const QList<QString> listIds = *m_pListOperID;
+    const QList<QString> listIds = TakeOperIds();
     ShowProcessHint(1, 0, Tr("Operation in progress."), Tr("wait..."), QString());
     CDataBase* pDb = CDataBase::GetInstance();
     for (const QString& strID : listIds) {
@@ -70,12 +72,16 @@ void OrvoClient::BatchModifyStaff(QDateTime start, QDateTime end, bool bAccess, 
         OnAlert(Tr("DB OPERATOR error:") + strErrors);
     ClearOperDevices();
     StartDownloadStaffList(listIds);
-    m_pListOperID->clear();
 }
 
 void OrvoClient::ClearOperIDs()
 {
     m_pListOperID->clear();
+}
+
+QList<QString> OrvoClient::TakeOperIds()
+{
+    return std::exchange(*m_pListOperID, {});
 }
 
 void OrvoClient::RemoveStaffDepartment(QString, QString strFullName)

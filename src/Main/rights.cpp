@@ -260,30 +260,32 @@ QString OrvoClient::RightDoorItems(const QString& strRightDoorID, bool bForFile,
     return strDoorNames;
 }
 
+QString OrvoClient::RoleItem(const QString& strRoleID, const QString& strRoleTimeID, bool bForFile) const
+{
+    const int nRole = strRoleID.toInt();
+    const auto role = std::find_if(m_vecRole.begin(), m_vecRole.end(),
+                                   [nRole](const ACCESS_ROLE& r) { return nRole > 0 && r.ROLE_CODE == nRole; });
+    if (role == m_vecRole.end() || role->ROLE_NAME.isEmpty())
+        return QString();
+    // A file escapes the names as it does a door item's, or a role or time
+    // group holding ":" would come back as another role.
+    const auto text = [bForFile](const QString& strName) {
+        return bForFile ? RightFileText::Escape(strName) : strName;
+    };
+    const int nRoleTime = strRoleTimeID.toInt();
+    if (nRoleTime == 0)
+        return text(Tr("Default")) + ":" + text(role->ROLE_NAME);
+    if (const TIME_GROUP* pGroup = FirstTimeGroup(m_vecTimeGroup, nRoleTime))
+        return text(pGroup->GROUP_NAME) + ":" + text(role->ROLE_NAME);
+    return text(role->ROLE_NAME);
+}
+
 int OrvoClient::GetAccessRightDoorNames(QString strRightDoorID, QString& strDoorNames, QString strRoleID,
                                         QString strRoleTimeID, QString& strRoleRightInfo)
 {
     strDoorNames = RightDoorItems(strRightDoorID, false);
 
-    strRoleRightInfo.clear();
-    const int nRole = strRoleID.toInt();
-    if (nRole > 0) {
-        for (const ACCESS_ROLE& role : m_vecRole) {
-            if (role.ROLE_CODE == nRole) {
-                strRoleRightInfo = role.ROLE_NAME;
-                break;
-            }
-        }
-    }
-    if (!strRoleRightInfo.isEmpty()) {
-        const int nRoleTime = strRoleTimeID.toInt();
-        if (nRoleTime != 0) {
-            if (const TIME_GROUP* pGroup = FirstTimeGroup(m_vecTimeGroup, nRoleTime))
-                strRoleRightInfo = pGroup->GROUP_NAME + ":" + strRoleRightInfo;
-        } else {
-            strRoleRightInfo = Tr("Default") + ":" + strRoleRightInfo;
-        }
-    }
+    strRoleRightInfo = RoleItem(strRoleID, strRoleTimeID, false);
     return 1;
 }
 

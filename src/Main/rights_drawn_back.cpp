@@ -47,16 +47,14 @@ bool TakeOverFingerprint(QString& strField, const QString& strRecord)
 
 void OrvoClient::OnBtnClickDrawRight()
 {
-    if (m_pPrompts->ShowMessage(this, Tr("confirm"), Tr("Confirm  draw right from selected devices?"), 1) == 0) {
-        m_pListOperID->clear();
+    const QList<QString> ids = TakeOperIds();
+    if (m_pPrompts->ShowMessage(this, Tr("confirm"), Tr("Confirm  draw right from selected devices?"), 1) == 0)
         return;
-    }
-    if (m_pListOperID->isEmpty())
+    if (ids.isEmpty())
         return;
     ShowProcessHint(1, 0, Tr("Operation in progress."), Tr("wait..."), QString());
     // One controller at a time: the end of its reading starts the next.
-    m_drawRightsQueue = *m_pListOperID;
-    m_pListOperID->clear();
+    m_drawRightsQueue = ids;
     const QString strDeviceID = m_drawRightsQueue.takeFirst();
     m_nDevOperState = kDrawingRights;
     QueueCardRightRead(strDeviceID);

@@ -5,6 +5,7 @@
 #include "DbTestFixture.h"
 #include "SqlQuote.h"
 
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QtTest>
 
@@ -350,12 +351,12 @@ private slots:
     {
         std::vector<ACCESS_CARDEVENT> events;
         for (int i = 0; i < 4500; ++i) {
-            events.push_back(Swipe("1234", "P0042", kMorning.addSecs(i)));
+            events.push_back(Swipe("00001234", "P0042", kMorning.addSecs(i)));
             if (i % 100 == 0) {
-                ACCESS_CARDEVENT otherDoor = Swipe("1234", "P0042", kMorning.addSecs(i));
+                ACCESS_CARDEVENT otherDoor = Swipe("00001234", "P0042", kMorning.addSecs(i));
                 otherDoor.CHANNEL_SEQ = 2;
-                ACCESS_CARDEVENT otherCard = Swipe("12345", "P0043", kMorning.addSecs(i));
-                ACCESS_CARDEVENT otherDay = Swipe("1234", "P0042", kMorning.addDays(1).addSecs(i));
+                ACCESS_CARDEVENT otherCard = Swipe("00012345", "P0043", kMorning.addSecs(i));
+                ACCESS_CARDEVENT otherDay = Swipe("00001234", "P0042", kMorning.addDays(1).addSecs(i));
                 events.insert(events.end(), {otherDoor, otherCard, otherDay});
             }
         }
@@ -394,7 +395,7 @@ private slots:
         QCOMPARE(last.front().ID, blocks[2]);
         QCOMPARE(last.back().SWIPE_TIME, kMorning);
         for (const ACCESS_CARDEVENT& row : last)
-            QVERIFY(row.CARD_NUMBER == "1234" && row.CHANNEL_SEQ == 1 && row.SWIPE_CODE == "P0042");
+            QVERIFY(row.CARD_NUMBER == "00001234" && row.CHANNEL_SEQ == 1 && row.SWIPE_CODE == "P0042");
     }
 
     void filtersMatchOnlyWhatTheOperatorTyped_data()
@@ -405,7 +406,11 @@ private slots:
         QTest::newRow("name prefix") << "name" << "Wa" << QStringList({"1", "2"});
         QTest::newRow("name wildcard is literal") << "name" << "W%" << QStringList({"4"});
         QTest::newRow("name underscore is literal") << "name" << "W_" << QStringList();
-        QTest::newRow("card whole") << "card" << "1" << QStringList({"1"});
+        QTest::newRow("card whole") << "card" << "00000001" << QStringList({"1"});
+        // The card as typed is read in the one form cards are stored in.
+        QTest::newRow("card short") << "card" << "1" << QStringList({"1"});
+        QTest::newRow("card with blanks") << "card" << " 0000001 " << QStringList({"1"});
+        QTest::newRow("card in lower case") << "card" << "c0ffee" << QStringList({"C0FFEE"});
         QTest::newRow("quote in card") << "card" << "1' OR '1'='1" << QStringList();
         QTest::newRow("person code prefix") << "code" << "P1" << QStringList({"1", "2"});
         QTest::newRow("department prefix, doubled") << "dept" << "HQ\\\\Sa" << QStringList({"1", "4"});
@@ -417,9 +422,11 @@ private slots:
         QFETCH(QString, strValue);
         QFETCH(QStringList, expectedCards);
 
+        // Cards as a controller reports them: 8 digits.
         auto event = [](const QString& strCard, const QString& strCode, const QString& strName,
                         const QString& strDept) {
-            ACCESS_CARDEVENT e = Swipe(strCard, strCode, kMorning.addSecs(strCard.toInt()));
+            ACCESS_CARDEVENT e = Swipe(strCard.rightJustified(8, '0'), strCode,
+                                       kMorning.addSecs(strCard.toInt(nullptr, 16) % 600));
             e.SWIPE_NAME = strName;
             e.OWNER_NAME = strDept;
             return e;
@@ -427,7 +434,8 @@ private slots:
         QVERIFY(m_pDb->AddOpenDoorRecords({event("1", "P11", "Wang", "HQ\\Sales"),
                                            event("2", "P12", "Wa", "HQ\\Service"),
                                            event("3", "Q13", "Li", "Plant"),
-                                           event("4", "Q14", "W%x", "HQ\\Sales\\East")}));
+                                           event("4", "Q14", "W%x", "HQ\\Sales\\East"),
+                                           event("C0FFEE", "Q15", "Li", "Plant")}));
         OPENDOOR_QUERY_CONDITION condition = WholeDay();
         if (strField == "name")
             condition.strName = strValue;
@@ -445,7 +453,7 @@ private slots:
                  qPrintable(m_pDb->GetLastError()));
         QStringList cards;
         for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-            cards << it->CARD_NUMBER;
+            cards << QString(it->CARD_NUMBER).remove(QRegularExpression("^0+"));
         QCOMPARE(cards, expectedCards);
         QCOMPARE(nTotal, int(expectedCards.size()));
     }
@@ -516,22 +524,25 @@ private slots:
         QCOMPARE(rows.back().SWIPE_TIME, kMorning);
     }
 
-    // The indexes come with every start, also to a database that lacks them,
+    // The indexes come with every start, also to a database that lacks them
+    // (the persons' card index included: a person's card is looked for by it),
     // and a second start finds them in place.
     void upgradeAddsTheRecordIndexes()
     {
         const QString strIndexes = "SELECT COUNT(DISTINCT INDEX_NAME) FROM information_schema.STATISTICS WHERE "
                                    "TABLE_SCHEMA = DATABASE() AND INDEX_NAME IN ('IX_RECORD_EVENT', "
-                                   "'IX_ALARMLOG_EVENT', 'IX_ATTENDANCE_SWIPE_TIME', 'IX_RECORD_CARD')";
-        QCOMPARE(m_pFx->AdminValue(strIndexes), QString("4"));
+                                   "'IX_ALARMLOG_EVENT', 'IX_ATTENDANCE_SWIPE_TIME', 'IX_RECORD_CARD', "
+                                   "'IX_OWNER_CARD_NUMBER')";
+        QCOMPARE(m_pFx->AdminValue(strIndexes), QString("5"));
         QCOMPARE(m_pFx->AdminExec("ALTER TABLE ACM_RECORD DROP INDEX IX_RECORD_EVENT, DROP INDEX IX_RECORD_CARD"),
                  QString());
         QCOMPARE(m_pFx->AdminExec("ALTER TABLE ACM_ATTENDANCE_RECORD DROP INDEX IX_ATTENDANCE_SWIPE_TIME"), QString());
+        QCOMPARE(m_pFx->AdminExec("ALTER TABLE ACM_owner DROP INDEX IX_OWNER_CARD_NUMBER"), QString());
         QCOMPARE(m_pFx->AdminValue(strIndexes), QString("1"));
         for (int nStart = 0; nStart < 2; ++nStart) {
             m_pDb = m_pFx->Start();
             QVERIFY2(m_pDb->GetLastError().isEmpty(), qPrintable(m_pDb->GetLastError()));
-            QCOMPARE(m_pFx->AdminValue(strIndexes), QString("4"));
+            QCOMPARE(m_pFx->AdminValue(strIndexes), QString("5"));
         }
     }
 

@@ -133,6 +133,15 @@ public:
     static void SetUpgradeFile(OrvoClient& client, const QString& strFile) { client.m_strUpgradeFile = strFile; }
     // The person cache read again as the customer sync reads it.
     static void ReloadPersonsAsSync(OrvoClient& client) { client.ReloadStaffCache(); }
+    // The controller dialog (and its area tree), made on demand; null until made.
+    static CManualAdd* ManualAdd(OrvoClient& client) { return client.ManualAddDlg(); }
+    static CManualAdd* ManualAddIfMade(const OrvoClient& client) { return client.m_pManualAddDlg; }
+    static void ForgetDevices(OrvoClient& client)
+    {
+        client.m_vecDevice.clear();
+        client.DeviceCacheChanged();
+        client.RebuildDevShowList();
+    }
     static bool SyncRunning(const OrvoClient& client) { return client.m_bSyncRunning; }
     static void SetSyncRunning(OrvoClient& client, bool bRunning) { client.m_bSyncRunning = bRunning; }
     static void ForgetSyncFailureTold(OrvoClient& client) { client.m_bSyncFailureTold = false; }

@@ -202,6 +202,41 @@ private slots:
         QVERIFY(selected().isEmpty());
     }
 
+    // The page ticks other rows and sends them for its next operation while a
+    // delete waits for its download: the delete's end keeps them, and the
+    // next operation acts on exactly those (the delete after a batch edit
+    // once found them gone and left the ticked person).
+    void rowsSentDuringADeleteStayForTheNext()
+    {
+        StorePersons({"P1", "P2", "P3"});
+        QCOMPARE(GrantDoorZero(*m_db.operator->(), "P1", 15), QString());
+        window().ReloadPersons();
+        Tick(client(), {"P1"});
+        // The page's next rows arrive once the delete waits for its download.
+        bool bSentMeanwhile = false;
+        QTimer page;
+        connect(&page, &QTimer::timeout, &client(), [&] {
+            if (bSentMeanwhile || OrvoClientTestAccess::DevOperState(client()) == 0)
+                return;
+            bSentMeanwhile = true;
+            client().ClearOperIDs();
+            Tick(client(), {"P3"});
+        });
+        page.start(0);
+        {
+            HintAnswerer operatorAnswers(client());
+            client().OnStartOper(1);
+            page.stop();
+            QVERIFY(bSentMeanwhile);
+            QCOMPARE(selected(), QList<QString>({"P3"}));
+            client().OnStartOper(1);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!OrvoClientTestAccess::RightDownloadPending(client()), 20000);
+        QCOMPARE(m_db->AdminColumn("SELECT OWNER_CODE FROM ACM_owner ORDER BY OWNER_CODE"),
+                 QStringList({"P2"}));
+        QVERIFY(selected().isEmpty());
+    }
+
     // Rights of the ticked persons are marked for removal and written to the
     // controllers in one download; the persons stay.
     void removingPersonsRights()

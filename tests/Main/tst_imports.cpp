@@ -856,6 +856,58 @@ private slots:
         QCOMPARE(DeviceRows(), QStringList({"P1:15:4:FF02FFFF:1", "P1:16:8:01FFFFFF:1"}));
     }
 
+    // A role and its time group come back as they went, whatever their names
+    // hold: the role cell is escaped as the door items are.
+    void rightRoundTripKeepsTheRole_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<int>("groupNo");
+        const QStringList roles{"Staff", "Lab:2", "Hall@2", "Gate 1, north", "back\\slash\\t", "tab\there", "=1+2"};
+        for (const QString& strFile : {QString("rights.txt"), QString("rights.xlsx")}) {
+            for (const QString& strRole : roles)
+                QTest::newRow(qPrintable(strFile + ": " + strRole)) << strRole << "Day" << 1;
+            QTest::newRow(qPrintable(strFile + ": time group Shift:A, late")) << "Lab:2" << "Shift:A, late" << 1;
+            QTest::newRow(qPrintable(strFile + ": default time group")) << "Lab:2" << "Day" << 0;
+        }
+    }
+    void rightRoundTripKeepsTheRole()
+    {
+        QFETCH(QString, role);
+        QFETCH(QString, group);
+        QFETCH(int, groupNo);
+        const QString strFile = QString(QTest::currentDataTag()).section(':', 0, 0);
+        Store({Person("P1", "Ann", "C1")});
+        OrvoClientTestAccess::DeviceCache(client()) = {Controller(16, "127.250.1.16", {"E"})};
+        OrvoClientTestAccess::TimeGroups(client()) = {Group(1, group), Group(2, "Night")};
+        ACCESS_ROLE decoy;
+        decoy.ROLE_CODE = 3;
+        decoy.ROLE_NAME = "2";
+        ACCESS_ROLE held;
+        held.ROLE_CODE = 4;
+        held.ROLE_NAME = role;
+        held.doors = {OrvoClientTestAccess::DeviceCache(client())[0].doors[0]};
+        OrvoClientTestAccess::Roles(client()) = {decoy, held};
+        QCOMPARE(m_db->AdminExec("INSERT INTO ACM_DEV_CONTROL (DEVICE_CODE, DEVICE_IP, ENABLE) VALUES "
+                                 "(16, '127.250.1.16', 1)"),
+                 QString());
+        QCOMPARE(m_db->AdminExec("INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, Oper_Type) "
+                                 "VALUES (0, 16, 4, 0)"),
+                 QString());
+        persons().front().ROLE_CODE = "4";
+        persons().front().ROLE_TIME_ID = QString::number(groupNo);
+        OrvoClientTestAccess::RightIdList(client()) = {"P1"};
+        const QString strPath = m_dir.filePath(strFile);
+        QFile::remove(strPath);
+        prompts().saveFileAnswers = {strPath};
+        client().ExportRights(true);
+
+        Run(RightImport, strPath);
+        QTRY_VERIFY_WITH_TIMEOUT(!OrvoClientTestAccess::RightDownloadPending(client()), 20000);
+        QCOMPARE(Reported(), QStringList());
+        QCOMPARE(RoleRows(), QStringList({QStringLiteral("P1:4:%1:1").arg(groupNo)}));
+    }
+
     // --- Controllers and areas ------------------------------------------------------
 
     void deviceImport()

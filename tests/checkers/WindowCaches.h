@@ -7,8 +7,11 @@
 // only ever ids the page shows ticked. Each comparison gives "" when all agree,
 // else the first disagreement in words.
 
+#include "CAreaManager.h"
 #include "CDataBase.h"
 #include "CDepartmentManager.h"
+#include "CManualAdd.h"
+#include "CManualAddNext.h"
 #include "ClientHarness.h"
 #include "PageProbe.h"
 
@@ -128,8 +131,18 @@ inline QString Others(OrvoClient& client)
         return strDiff;
     std::vector<DEPARTMENT> departments;
     pDb->GetAllDepartment(&departments);
-    return CompareKeyed("departments", *client.GetDepartmentManagerDlg()->GetDeptList(), departments,
-                        [](const DEPARTMENT& d) { return d.FULL_NAME; });
+    strDiff = CompareKeyed("departments", *client.GetDepartmentManagerDlg()->GetDeptList(), departments,
+                           [](const DEPARTMENT& d) { return d.FULL_NAME; });
+    if (!strDiff.isEmpty())
+        return strDiff;
+    // The area tree the controller dialog offers, once that dialog is made.
+    const CManualAdd* pAdd = OrvoClientTestAccess::ManualAddIfMade(client);
+    if (!pAdd || !pAdd->GetNextPage() || !pAdd->GetNextPage()->GetAreaManager())
+        return QString();
+    std::vector<AREA> areas;
+    pDb->GetAllArea(&areas);
+    return CompareKeyed("areas", pAdd->GetNextPage()->GetAreaManager()->GetAreaList(), areas,
+                        [](const AREA& a) { return a.AREAR_ID + QLatin1Char('/') + a.FULL_NAME; });
 }
 
 // The rows the person page shows, as [id, name, card] and whether ticked.

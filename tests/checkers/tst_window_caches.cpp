@@ -3,7 +3,10 @@
 // changed and deleted, cards replaced, the batch edit left by Escape, by its
 // close button or by OK, deletes of the ticked rows, imports with the customer
 // sync's reload in the middle, the reload alone, and the person list exported
-// and imported again, all with names that break naive files and pages. A
+// and imported again, all with names that break naive files and pages; then
+// operations pressed while another runs (a delete waiting for its download,
+// an import waiting after its first row), and controller imports with refused
+// rows and area tree saves among person operations. A
 // failing seed prints its seed and its steps, cut down to those that still
 // fail (ORVO_CHECK_SEED replays it).
 
@@ -11,6 +14,8 @@
 #include "CheckSeeds.h"
 #include "ClientHarness.h"
 #include "DbTestFixture.h"
+#include "DeviceOper.h"
+#include "DeviceOperManager.h"
 #include "JobWatch.h"
 #include "Language.h"
 #include "ListWindow.h"
@@ -49,8 +54,30 @@ enum Kind {
     SyncReload,
     ExportImport,
     TreeSave,
+    // An operation pressed while another still runs.
+    DeleteThenBatchEdit,
+    DeleteDuringImport,
+    BatchOkDuringImport,
+    ExportDuringImport,
+    // The controllers and their areas.
+    ControllerImport,
+    AreaTreeSave,
     KindCount
 };
+
+// The persons' operations one after the other (the kinds of the first seeds,
+// in their order: those seeds draw the same steps as when they failed).
+const QList<Kind> kPersonKinds{AddPerson,      ReplaceCard,      BatchEditEscape, BatchEditClose, BatchEditOk,
+                               DeleteTicked,   ImportWithReload, SyncReload,      ExportImport,   TreeSave};
+// With operations pressed while another runs.
+const QList<Kind> kOverlapKinds = kPersonKinds
+                                  + QList<Kind>{DeleteThenBatchEdit, DeleteDuringImport, BatchOkDuringImport,
+                                                ExportDuringImport, DeleteThenBatchEdit, DeleteDuringImport};
+// The controller import and the area tree among person operations that
+// delete nobody: a person delete waits for the imported controllers, which
+// no emulator answers here.
+const QList<Kind> kSiteKinds{AddPerson, ReplaceCard, SyncReload, TreeSave, ControllerImport, AreaTreeSave,
+                             ControllerImport, AreaTreeSave};
 
 struct Step
 {
@@ -63,17 +90,20 @@ struct Step
         static const char* const names[] = {"add person",      "replace card", "batch edit, Escape",
                                             "batch edit, close", "batch edit, OK", "delete ticked",
                                             "import with a reload", "customer-sync reload", "export, delete, import",
-                                            "department tree save"};
+                                            "department tree save", "delete, then batch edit while it runs",
+                                            "delete while an import runs", "batch edit OK while an import runs",
+                                            "export while an import runs", "controller import with refused rows",
+                                            "area tree save"};
         return QStringLiteral("%1 (%2, %3)").arg(QLatin1String(names[kind])).arg(a).arg(b);
     }
 };
 
-QList<Step> Sequence(quint64 nSeed, int nSteps)
+QList<Step> Sequence(quint64 nSeed, int nSteps, const QList<Kind>& kinds)
 {
     QRandomGenerator rng(nSeed);
     QList<Step> steps;
     for (int i = 0; i < nSteps; ++i)
-        steps.append({Kind(rng.bounded(int(KindCount))), rng.generate(), rng.generate()});
+        steps.append({kinds[rng.bounded(int(kinds.size()))], rng.generate(), rng.generate()});
     return steps;
 }
 
@@ -175,6 +205,105 @@ class TestWindowCaches : public QObject
         Click("[data-action=OnImportStaff]");
     }
 
+    // The renames of a tree save among the top nodes of a tree: two swapping
+    // their names when bSwap (and there are two), else one renamed to strNew;
+    // none when the tree is empty.
+    template <class Node>
+    static QMap<QString, QString> TopRenames(const std::vector<Node>& nodes, quint32 a, bool bSwap,
+                                             const QString& strNew)
+    {
+        QStringList tops;
+        for (const Node& node : nodes)
+            if (!node.FULL_NAME.contains('\\'))
+                tops << node.FULL_NAME;
+        QMap<QString, QString> renamed;
+        if (tops.isEmpty())
+            return renamed;
+        const QString strTop = tops[int(a % quint32(tops.size()))];
+        const QString strOther = tops[int((a / 7) % quint32(tops.size()))];
+        if (bSwap && strOther != strTop) {
+            renamed.insert(strTop, strOther);
+            renamed.insert(strOther, strTop);
+        } else {
+            renamed.insert(strTop, strNew);
+        }
+        return renamed;
+    }
+
+    // A refused tree save leaves the tree's nodes as they were: "" when so.
+    template <class Node>
+    static QString SameTree(const char* pWhat, const std::vector<Node>& before, const std::vector<Node>& after)
+    {
+        QStringList was, is;
+        for (const Node& node : before)
+            was << node.FULL_NAME;
+        for (const Node& node : after)
+            is << node.FULL_NAME;
+        was.sort();
+        is.sort();
+        if (was == is)
+            return QString();
+        return QStringLiteral("a refused %1 tree save left %2 of %3")
+            .arg(QLatin1String(pWhat), WindowCaches::Listed(is), WindowCaches::Listed(was));
+    }
+
+    // The batch edit pressed with the rows ids ticked (those of the mask nMask
+    // when none is given); the rows ticked when it was pressed, read in the
+    // same turn of the page as the press.
+    QStringList PressBatchEdit(const QStringList& ids, quint32 nMask)
+    {
+        if (ids.isEmpty())
+            Tick(nMask);
+        else
+            SetTicks(ids);
+        const QString strTicked =
+            RunInPage(View(), QStringLiteral(
+                                  "(function () { const ids = Array.from(document.querySelectorAll('#staffList tbody "
+                                  "tr')).filter(function (r) { const b = r.querySelector('.col-check input');"
+                                  " return b && b.checked; }).map(function (r) { return r.dataset.id; });"
+                                  " document.querySelector('[data-action=OnBtnClickUpdatePerson]').click();"
+                                  " return JSON.stringify(ids); })()"))
+                .toString();
+        QStringList pressed;
+        for (const QJsonValue& id : QJsonDocument::fromJson(strTicked.toUtf8()).array())
+            pressed << id.toString();
+        return pressed;
+    }
+    CBatchModifyStaff* OpenBatchEdit()
+    {
+        CBatchModifyStaff* pDialog = client().findChild<CBatchModifyStaff*>();
+        return pDialog && pDialog->isVisible() ? pDialog : nullptr;
+    }
+    // The batch edit pressed for the rows pressed, once open, holds exactly
+    // those; left by Escape, its close button or OK.
+    QString FinishBatchEdit(QStringList pressed, Kind how, quint32 nMask)
+    {
+        CBatchModifyStaff* pDialog = nullptr;
+        if (!QTest::qWaitFor([&] { return (pDialog = OpenBatchEdit()) != nullptr; }, 20000))
+            return QStringLiteral("the batch edit did not open");
+        QStringList held = OrvoClientTestAccess::OperIds(client());
+        held.sort();
+        pressed.sort();
+        if (held != pressed)
+            return QStringLiteral("the batch edit opened for %1, the page has %2 ticked")
+                .arg(WindowCaches::Listed(held), WindowCaches::Listed(pressed));
+        if (how == BatchEditEscape)
+            QTest::keyClick(pDialog, Qt::Key_Escape);
+        else if (how == BatchEditClose)
+            pDialog->OnBtnClickClose();
+        else
+            pDialog->OnAddCBatchModifyStaff(
+                {QString(), "2027-01-01", QStringLiteral("2030-01-%1").arg(1 + nMask % 28, 2, 10, QChar('0')),
+                 int(nMask % 2), 0});
+        if (!QTest::qWaitFor([&] { return !pDialog->isVisible(); }, 20000))
+            return QStringLiteral("the batch edit did not close");
+        return QString();
+    }
+    QString BatchEdit(const QStringList& ids, Kind how, quint32 nMask)
+    {
+        return FinishBatchEdit(PressBatchEdit(ids, nMask), how, nMask);
+    }
+
     // A fresh start: the persons and departments of the last sequence gone,
     // a few stored, the window's caches read again as at a start.
     QString Reset()
@@ -182,8 +311,9 @@ class TestWindowCaches : public QObject
         if (!QTest::qWaitFor([this] { return !client().IsJobRunning(); }, 20000))
             return QStringLiteral("a job of the last sequence did not end");
         m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_checker");
+        m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_device");
         for (const char* pTable : {"ACM_owner", "ACM_OWNER_EXIT", "ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_ROLE_RIGHT",
-                                   "ACM_DEPT", "ACM_OWNER_PIC"}) {
+                                   "ACM_DEPT", "ACM_OWNER_PIC", "ACM_DEV_CONTROL", "ACM_DEV_DOOR", "ACM_AREAR"}) {
             const QString strError = m_db->AdminExec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(pTable)));
             if (!strError.isEmpty())
                 return strError;
@@ -199,6 +329,18 @@ class TestWindowCaches : public QObject
             if (!CDataBase::GetInstance()->AddStaff(staff))
                 return CDataBase::GetInstance()->GetLastError();
         }
+        for (const char* pName : {"North", "South"}) {
+            const QString strId = QString(QLatin1String(pName)).left(1).toLower();
+            if (!CDataBase::GetInstance()->AddArea({strId, strId, strId, QLatin1String(pName), QString()}))
+                return CDataBase::GetInstance()->GetLastError();
+        }
+        // The controllers of the last sequence leave the cache and the manager.
+        OrvoClientTestAccess::ForgetDevices(client());
+        DeviceOperManager* pManager = DeviceOperManager::Instance();
+        while (pManager->GetDeviceCount() > 0)
+            pManager->RemoveDevice(pManager->GetDevice(0)->GetDeviceIP(), true, false);
+        if (CManualAdd* pAdd = OrvoClientTestAccess::ManualAddIfMade(client()))
+            pAdd->RefreshAreas();
         client().GetDepartmentManagerDlg()->ReloadDeptList();
         OrvoClientTestAccess::ReloadPersonsAsSync(client());
         OrvoClientTestAccess::OperIds(client()).clear();
@@ -242,32 +384,8 @@ class TestWindowCaches : public QObject
         }
         case BatchEditEscape:
         case BatchEditClose:
-        case BatchEditOk: {
-            const QStringList ticked = Tick(step.a);
-            Click("[data-action=OnBtnClickUpdatePerson]");
-            CBatchModifyStaff* pDialog = nullptr;
-            if (!QTest::qWaitFor([&] { return (pDialog = client().findChild<CBatchModifyStaff*>()) && pDialog->isVisible(); },
-                                 20000))
-                return QStringLiteral("the batch edit did not open");
-            QStringList held = OrvoClientTestAccess::OperIds(client());
-            held.sort();
-            QStringList expected = ticked;
-            expected.sort();
-            if (held != expected)
-                return QStringLiteral("the batch edit opened for %1, the page has %2 ticked")
-                    .arg(WindowCaches::Listed(held), WindowCaches::Listed(expected));
-            if (step.kind == BatchEditEscape)
-                QTest::keyClick(pDialog, Qt::Key_Escape);
-            else if (step.kind == BatchEditClose)
-                pDialog->OnBtnClickClose();
-            else
-                pDialog->OnAddCBatchModifyStaff(
-                    {QString(), "2027-01-01", QStringLiteral("2030-01-%1").arg(1 + step.b % 28, 2, 10, QChar('0')),
-                     int(step.b % 2), 0});
-            if (!QTest::qWaitFor([&] { return !pDialog->isVisible(); }, 20000))
-                return QStringLiteral("the batch edit did not close");
-            return QString();
-        }
+        case BatchEditOk:
+            return BatchEdit(Tick(step.a), step.kind, step.b);
         case DeleteTicked: {
             const QStringList before = StoredIds();
             const QStringList ticked = Tick(step.a);
@@ -362,22 +480,11 @@ class TestWindowCaches : public QObject
             // it was.
             std::vector<DEPARTMENT> departments;
             pDb->GetAllDepartment(&departments);
-            QStringList tops;
-            for (const DEPARTMENT& dept : departments)
-                if (!dept.FULL_NAME.contains('\\'))
-                    tops << dept.FULL_NAME;
-            if (tops.isEmpty())
-                return QString();
-            QMap<QString, QString> renamed;
-            const QString strTop = tops[int(step.a % quint32(tops.size()))];
-            const QString strOther = tops[int((step.a / 7) % quint32(tops.size()))];
             // Now and then two top nodes swap their names in the one save.
-            if (step.b % 3 == 1 && strOther != strTop) {
-                renamed.insert(strTop, strOther);
-                renamed.insert(strOther, strTop);
-            } else {
-                renamed.insert(strTop, QStringLiteral("Unit %1").arg(step.b % 7));
-            }
+            const QMap<QString, QString> renamed =
+                TopRenames(departments, step.a, step.b % 3 == 1, QStringLiteral("Unit %1").arg(step.b % 7));
+            if (renamed.isEmpty())
+                return QString();
             const bool bRefused = step.b % 5 == 0;
             if (bRefused)
                 m_db->AdminExec("CREATE TRIGGER refuse_checker BEFORE UPDATE ON ACM_owner FOR EACH ROW "
@@ -429,16 +536,237 @@ class TestWindowCaches : public QObject
                     return QString();
                 std::vector<DEPARTMENT> after;
                 pDb->GetAllDepartment(&after);
-                QStringList was, is;
-                for (const DEPARTMENT& dept : departments)
-                    was << dept.FULL_NAME;
-                for (const DEPARTMENT& dept : after)
-                    is << dept.FULL_NAME;
-                was.sort();
-                is.sort();
-                if (was != is)
-                    return QStringLiteral("a refused tree save left %1 of %2").arg(WindowCaches::Listed(is),
-                                                                                 WindowCaches::Listed(was));
+                return SameTree("department", departments, after);
+            }
+            return QString();
+        }
+        case DeleteThenBatchEdit: {
+            // The delete of the ticked rows starts; while it waits for its
+            // download the operator ticks other rows and presses the batch
+            // edit: the delete takes exactly its rows, the edit exactly the
+            // rows ticked when it was pressed.
+            const QStringList before = StoredIds();
+            const QStringList deleted = Tick(step.a);
+            if (deleted.isEmpty())
+                return QString();
+            QStringList others;
+            const QList<WindowCaches::ShownPerson> shown = WindowCaches::ShownPersons(View());
+            for (int i = 0; i < shown.size(); ++i)
+                if ((step.b & (1u << (i % 32))) && !deleted.contains(shown[i].strId))
+                    others << shown[i].strId;
+            // Inside the delete's wait: the edit pressed and its dialog open
+            // before the delete goes on.
+            QStringList pressed;
+            bool bPressed = others.isEmpty();
+            QTimer operatorMeanwhile;
+            connect(&operatorMeanwhile, &QTimer::timeout, this, [&] {
+                if (bPressed || OrvoClientTestAccess::DevOperState(client()) == 0)
+                    return;
+                bPressed = true;
+                pressed = PressBatchEdit(others, 0);
+                QTest::qWaitFor([&] { return OpenBatchEdit() != nullptr; }, 20000);
+            });
+            operatorMeanwhile.start(0);
+            Click("#staffDeleteSelected");
+            QStringList expected = before;
+            for (const QString& strId : deleted)
+                expected.removeAll(strId);
+            QTest::qWaitFor([&] { return StoredIds() == expected; }, 20000);
+            operatorMeanwhile.stop();
+            if (StoredIds() != expected)
+                return QStringLiteral("the delete of %1 left %2").arg(WindowCaches::Listed(deleted),
+                                                                      WindowCaches::Listed(StoredIds()));
+            if (others.isEmpty())
+                return QString();
+            // The delete did not wait: the edit is pressed after it.
+            if (!bPressed)
+                pressed = PressBatchEdit(others, 0);
+            return FinishBatchEdit(pressed, step.b % 2 ? BatchEditOk : BatchEditEscape, step.b);
+        }
+        case DeleteDuringImport:
+        case BatchOkDuringImport:
+        case ExportDuringImport: {
+            // A person import waits after its first row while the operator
+            // presses another operation: it runs beside the import or is
+            // refused with a word, and the import's persons still arrive.
+            QList<QStringList> rows{{Tr("Staff Number"), Tr("Staff Name"), Tr("Card Number"), "Dept"}};
+            for (quint32 i = 0; i < 3; ++i)
+                rows << QStringList{QStringLiteral("K%1").arg((step.a + i) % 30), kNames[(step.b + i) % kNames.size()],
+                                    Card(step.a * 31u + i), QString()};
+            const QStringList before = StoredIds();
+            JobWatch watch(client(), 1);
+            ImportFromPage(WriteFile(rows));
+            if (!QTest::qWaitFor([&] { return watch.Held(); }, 20000))
+                return QStringLiteral("the import did not start");
+            QStringList ticked;
+            QString strDiff;
+            const int nBoxes = int(m_prompts.boxes.size());
+            QString strExport;
+            const QString strBusy = Tr("Another operation is still running. Try again when it has finished.");
+            const auto told = [&] { return m_prompts.texts().mid(nBoxes).contains(strBusy); };
+            if (step.kind == DeleteDuringImport) {
+                ticked = Tick(step.b);
+                if (!ticked.isEmpty())
+                    Click("#staffDeleteSelected");
+                // Done, or refused with a word.
+                QTest::qWaitFor([&] {
+                    const QStringList now = StoredIds();
+                    return told() || std::none_of(ticked.begin(), ticked.end(),
+                                                  [&](const QString& strId) { return now.contains(strId); });
+                }, 20000);
+            } else if (step.kind == BatchOkDuringImport) {
+                strDiff = BatchEdit(QStringList(), BatchEditOk, step.b);
+            } else {
+                SetTicks({});
+                strExport = m_dir.filePath(QStringLiteral("export%1.txt").arg(++m_nFiles));
+                m_prompts.saveFileAnswers = {strExport};
+                Click("#staffExport");
+                QTest::qWaitFor([&] { return int(m_prompts.boxes.size()) > nBoxes; }, 20000);
+                m_prompts.saveFileAnswers.clear();
+            }
+            watch.Release();
+            if (!QTest::qWaitFor([&] { return !client().IsJobRunning(); }, 20000))
+                return QStringLiteral("the import did not end");
+            if (!strDiff.isEmpty())
+                return strDiff;
+            // Nothing deleted but what was ticked, and none of it back.
+            const QStringList after = StoredIds();
+            for (const QString& strId : before)
+                if (!after.contains(strId) && !ticked.contains(strId))
+                    return QStringLiteral("%1 was deleted, which nobody ticked").arg(strId);
+            if (step.kind == DeleteDuringImport && !told())
+                for (const QString& strId : ticked)
+                    if (after.contains(strId))
+                        return QStringLiteral("the delete of %1 left %2 without a word")
+                            .arg(WindowCaches::Listed(ticked), strId);
+            return QString();
+        }
+        case ControllerImport: {
+            // A controller file with rows the import refuses (a repeated id or
+            // address, an address it cannot read, one the database refuses)
+            // between good ones, each with areas: a refused row leaves none
+            // of its areas, in the database or in a cache.
+            const QString strBase = QStringLiteral("127.251.%1.").arg(step.a % 200);
+            const int nFirst = 30 + int(step.a % 7);
+            const int nRefused = nFirst + int(step.b % 4);
+            QList<QStringList> rows{{Tr("DeviceID"), Tr("DeviceIP"), Tr("DeviceType"), "Areas", "Doors"}};
+            for (int i = 0; i < 4; ++i) {
+                const int nId = nFirst + i;
+                rows << QStringList{QString::number(nId), strBase + QString::number(10 + nId), "2",
+                                    QStringLiteral("Site %1\\Hall %2;%3;").arg(step.b % 3).arg(nId).arg(
+                                        i % 2 ? QStringLiteral("North") : QStringLiteral("Yard %1\\Gate").arg(nId)),
+                                    QStringLiteral("Door %1 \"a\";Door %1, b").arg(nId)};
+            }
+            rows << QStringList{QString::number(nFirst), strBase + "99", "2", "Repeat\\Id;", ""}
+                 << QStringList{QString::number(nFirst + 9), strBase + QString::number(10 + nFirst), "2",
+                                "Repeat\\Address;", ""}
+                 << QStringList{QString::number(nFirst + 8), "999.1.1.1", "2", "Bad\\Address;", ""};
+            m_db->AdminExec(QStringLiteral("CREATE TRIGGER refuse_device BEFORE INSERT ON ACM_DEV_CONTROL FOR EACH ROW "
+                                           "IF NEW.DEVICE_CODE = %1 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT "
+                                           "= 'controller refused by the checker'; END IF")
+                                .arg(nRefused));
+            std::vector<AREA> areasBefore;
+            pDb->GetAllArea(&areasBefore);
+            const bool bRefusedThere = client().GetDeviceByID(nRefused).DEVICE_CODE == nRefused;
+            m_prompts.openFileAnswers = {WriteFile(rows)};
+            client().OnImportDevice();
+            const bool bEnded = QTest::qWaitFor([&] { return !client().IsJobRunning(); }, 20000);
+            m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_device");
+            if (!bEnded)
+                return QStringLiteral("the controller import did not end");
+            // Every area is one there was, or one a stored door is in (or
+            // above it).
+            std::vector<DEVICE*> devices;
+            pDb->GetAllDevice(&devices);
+            QStringList doorAreas;
+            bool bRefusedStored = false;
+            for (DEVICE* pDevice : devices) {
+                bRefusedStored = bRefusedStored || pDevice->DEVICE_CODE == nRefused;
+                for (const DEVICE_DOOR& door : pDevice->doors)
+                    doorAreas << door.AREANAME;
+                delete pDevice;
+            }
+            if (bRefusedStored && !bRefusedThere)
+                return QStringLiteral("controller %1 was stored, which the database refused").arg(nRefused);
+            QStringList was;
+            for (const AREA& area : areasBefore)
+                was << area.FULL_NAME;
+            std::vector<AREA> areas;
+            pDb->GetAllArea(&areas);
+            for (const AREA& area : areas) {
+                if (was.contains(area.FULL_NAME))
+                    continue;
+                if (std::none_of(doorAreas.begin(), doorAreas.end(), [&](const QString& strDoor) {
+                        return strDoor == area.FULL_NAME || strDoor.startsWith(area.FULL_NAME + QLatin1Char('\\'));
+                    }))
+                    return QStringLiteral("area %1 is left, which no stored door is in").arg(area.FULL_NAME);
+            }
+            return QString();
+        }
+        case AreaTreeSave: {
+            // The area dialog saves the tree with its top nodes renamed: to a
+            // new name or two swapping their names; now and then the doors
+            // refuse the change, which leaves everything as it was.
+            CAreaManager* pAreas = OrvoClientTestAccess::ManualAdd(client())->GetNextPage()->GetAreaManager();
+            std::vector<AREA> areas;
+            pDb->GetAllArea(&areas);
+            const QMap<QString, QString> renamed =
+                TopRenames(areas, step.a, step.b % 3 != 0, QStringLiteral("Zone %1").arg(step.b % 5));
+            // A rename onto a name the tree has would merge two areas.
+            if (renamed.isEmpty()
+                || (renamed.size() == 1 && std::any_of(areas.begin(), areas.end(), [&](const AREA& area) {
+                        return area.FULL_NAME == renamed.first();
+                    })))
+                return QString();
+            const bool bRefused = step.b % 5 == 1;
+            if (bRefused)
+                m_db->AdminExec("CREATE TRIGGER refuse_checker BEFORE UPDATE ON ACM_DEV_DOOR FOR EACH ROW "
+                                "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'doors locked by the checker'");
+            const auto moved = [&](const QString& strFull) {
+                const QString strFirst = strFull.section('\\', 0, 0);
+                return renamed.contains(strFirst) ? renamed.value(strFirst) + strFull.mid(strFirst.size()) : strFull;
+            };
+            QVariantList names, ids, tids;
+            for (const AREA& area : areas) {
+                names << moved(area.FULL_NAME);
+                ids << area.AREAR_TID;
+                tids << area.AREAR_TID;
+            }
+            std::vector<DEVICE*> devices;
+            pDb->GetAllDevice(&devices);
+            QStringList was, doorsWas;
+            bool bDoorsIn = false;
+            for (DEVICE* pDevice : devices) {
+                for (const DEVICE_DOOR& door : pDevice->doors) {
+                    was << QStringLiteral("%1/%2=%3").arg(pDevice->DEVICE_CODE).arg(door.DOOR_CODE).arg(
+                        moved(door.AREANAME));
+                    doorsWas << QStringLiteral("%1/%2=%3").arg(pDevice->DEVICE_CODE).arg(door.DOOR_CODE).arg(
+                        door.AREANAME);
+                    bDoorsIn = bDoorsIn || moved(door.AREANAME) != door.AREANAME;
+                }
+                delete pDevice;
+            }
+            pAreas->OnBtnAreaOk(names, ids, tids, QString::number(names.size()));
+            if (bRefused)
+                m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_checker");
+            devices.clear();
+            pDb->GetAllDevice(&devices);
+            QStringList is;
+            for (DEVICE* pDevice : devices) {
+                for (const DEVICE_DOOR& door : pDevice->doors)
+                    is << QStringLiteral("%1/%2=%3").arg(pDevice->DEVICE_CODE).arg(door.DOOR_CODE).arg(door.AREANAME);
+                delete pDevice;
+            }
+            if (bRefused && bDoorsIn) {
+                if (is != doorsWas)
+                    return QStringLiteral("a refused area save moved the doors to %1, they were in %2")
+                        .arg(WindowCaches::Listed(is), WindowCaches::Listed(doorsWas));
+                std::vector<AREA> after;
+                pDb->GetAllArea(&after);
+                return SameTree("area", areas, after);
+            } else if (!bRefused && is != was) {
+                return QStringLiteral("the area save left the doors in %1, their areas went to %2")
+                    .arg(WindowCaches::Listed(is), WindowCaches::Listed(was));
             }
             return QString();
         }
@@ -519,14 +847,25 @@ private slots:
         DestroyPageSingletons();
     }
 
-    void sequences()
+    void sequences() { RunSeeds({1, 2, 3, 1004, 1012}, kPersonKinds); }
+
+    // Operations pressed while another runs: a delete waiting for its
+    // download, an import waiting after its first row.
+    void overlappingSequences() { RunSeeds({1, 2, 3}, kOverlapKinds); }
+
+    // Controller imports with refused rows and area tree saves with swaps and
+    // refusals, among person operations.
+    void siteSequences() { RunSeeds({1, 2, 3}, kSiteKinds); }
+
+private:
+    void RunSeeds(std::initializer_list<quint64> fixed, const QList<Kind>& kinds)
     {
         REQUIRE_TEST_DB(m_db->server);
         QVERIFY(m_client);
         const int nSteps = 14;
         int nRan = 0;
-        for (const quint64 nSeed : CheckSeeds::Seeds({1, 2, 3, 1004, 1012})) {
-            const QList<Step> steps = Sequence(nSeed, nSteps);
+        for (const quint64 nSeed : CheckSeeds::Seeds(fixed)) {
+            const QList<Step> steps = Sequence(nSeed, nSteps, kinds);
             const QString strFailure = Replay(steps);
             ++nRan;
             if (strFailure.isEmpty())
