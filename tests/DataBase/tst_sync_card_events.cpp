@@ -128,6 +128,12 @@ private slots:
         QVERIFY(pDb->AddOpenDoorRecords({Opening(1)}));
         fx.DrainWorker();
         QCOMPARE(fx.CustomerRows("SELECT ID FROM tv_access_cardevent"), QStringList());
+        // Nor is it within a batch of new ones: only those are sent.
+        QVERIFY(pDb->AddOpenDoorRecords({Opening(6), Opening(1), Opening(7)}));
+        fx.DrainWorker();
+        QCOMPARE(fx.CustomerRows("SELECT MJKH FROM tv_access_cardevent ORDER BY MJKH"),
+                 QStringList({"10006", "10007"}));
+        QVERIFY(fx.CustomerExec("DELETE FROM tv_access_cardevent").isEmpty());
 
         // One the customer has already counts as delivered: nothing is held.
         QVERIFY(pDb->AddOpenDoorRecords({Opening(5)}));
