@@ -4,6 +4,7 @@
 // restarts a killed client but not one that was closed.
 
 #include "DbTestFixture.h"
+#include "EmulatorProcess.h"
 #include "ProcessTable.h"
 #include "TestPages.h"
 
@@ -119,6 +120,47 @@ class TestProcesses : public QObject
         QCOMPARE(LockHolder(), qint64(0));
     }
 
+    // The emulator's controllers, registered for the clients of the test.
+    void RegisterControllers(EmulatorProcess& emulator, int nCount)
+    {
+        QVERIFY2(emulator.IsReady(), qPrintable(emulator.ErrorText()));
+        CDataBase* pDb = m_db->Start();
+        QVERIFY2(pDb->GetLastError().isEmpty(), qPrintable(pDb->GetLastError()));
+        for (int n = 0; n < nCount; ++n) {
+            DEVICE device;
+            device.DEVICE_CODE = 40 + n;
+            device.DEVICE_IP = emulator.Address(n);
+            device.DEVICE_PORT = emulator.Port();
+            device.DEVICE_Type = 1;
+            device.DEVICE_LOGIN_PWD = QString::fromLatin1(emulator.Password());
+            DEVICE_DOOR door;
+            door.DEVICE_CODE = device.DEVICE_CODE;
+            device.doors.push_back(door);
+            QVERIFY2(pDb->AddDevice(device), qPrintable(pDb->GetLastError()));
+        }
+        CDataBase::ReleaseInstance();
+    }
+
+    // Every controller had the client logged in, and each of its logins ended
+    // by a logout, not by a connection that dropped.
+    static void VerifyLoggedOut(EmulatorProcess& emulator, int nCount)
+    {
+        for (int n = 0; n < nCount; ++n) {
+            const QJsonObject state = emulator.Dump(n);
+            const int nLogins = state.value("logins").toInt();
+            QVERIFY2(nLogins > 0, qPrintable(QString("controller %1 had no login").arg(n)));
+            QCOMPARE(state.value("logouts").toInt(), nLogins);
+        }
+    }
+
+    static bool AllLoggedIn(EmulatorProcess& emulator, int nCount)
+    {
+        for (int n = 0; n < nCount; ++n)
+            if (emulator.Dump(n).value("logins").toInt() == 0)
+                return false;
+        return true;
+    }
+
     QList<qint64> Running(const QString& strName) const { return ProcessTable::ProcessesRunning(Program(strName)); }
 
     static void Kill(qint64 nPid, int nSignal = SIGKILL) { ::kill(static_cast<pid_t>(nPid), nSignal); }
@@ -165,6 +207,9 @@ private slots:
         qDeleteAll(m_clients);
         m_clients.clear();
         m_said.clear();
+        // Controllers a test registered are gone with its emulator.
+        m_db->AdminExec("DELETE FROM ACM_DEV_DOOR");
+        m_db->AdminExec("DELETE FROM ACM_DEV_CONTROL");
     }
 
     void cleanupTestCase() { m_db.reset(); }
@@ -245,12 +290,18 @@ private slots:
     // cleared, the watchdog it started gone with it, nothing started again.
     void aStopSignalEndsTheClientInOrder()
     {
+        EmulatorProcess emulator({1, 1});
+        RegisterControllers(emulator, 2);
+        if (QTest::currentTestFailed())
+            return;
         QProcess* pClient = StartClient({"verko", "autostart"});
         QTRY_COMPARE_WITH_TIMEOUT(Running("ProtectOrvoClient").size(), 1, 60000);
         QCOMPARE(m_db->ConfigValue("Config.ini", "SystemSet/StartApp"), QString("1"));
+        QTRY_VERIFY_WITH_TIMEOUT(AllLoggedIn(emulator, 2), 60000);
 
         Kill(pClient->processId(), SIGTERM);
         VerifyOrderlyEnd(pClient);
+        VerifyLoggedOut(emulator, 2);
     }
 
     // A window that refuses to close (the lock, a question box) does not keep
@@ -266,15 +317,21 @@ private slots:
     {
         QFETCH(QString, strCall);
         QFETCH(QString, strPage);
+        EmulatorProcess emulator(QList<int>{1});
+        RegisterControllers(emulator, 1);
+        if (QTest::currentTestFailed())
+            return;
         PutPageHooks(strCall);
         QProcess* pClient = StartClient({"verko", "autostart"});
         const bool bShown = QTest::qWaitFor([&] { return Shown(pClient, strPage); }, 60000);
         RemovePageHooks();
         QVERIFY2(bShown, m_said[pClient].right(3000).constData());
         QCOMPARE(Running("ProtectOrvoClient").size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(AllLoggedIn(emulator, 1), 60000);
 
         Kill(pClient->processId(), SIGTERM);
         VerifyOrderlyEnd(pClient);
+        VerifyLoggedOut(emulator, 1);
     }
 
     // Before the main window exists: the server settings of a database that
