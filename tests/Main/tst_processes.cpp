@@ -9,6 +9,7 @@
 #include "TestPages.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -121,7 +122,7 @@ class TestProcesses : public QObject
     }
 
     // The emulator's controllers, registered for the clients of the test.
-    void RegisterControllers(EmulatorProcess& emulator, int nCount)
+    void RegisterControllers(EmulatorProcess& emulator, int nCount, int nDoors = 1)
     {
         QVERIFY2(emulator.IsReady(), qPrintable(emulator.ErrorText()));
         CDataBase* pDb = m_db->Start();
@@ -131,11 +132,15 @@ class TestProcesses : public QObject
             device.DEVICE_CODE = 40 + n;
             device.DEVICE_IP = emulator.Address(n);
             device.DEVICE_PORT = emulator.Port();
-            device.DEVICE_Type = 1;
+            device.DEVICE_Type = nDoors == 4 ? 3 : nDoors;
             device.DEVICE_LOGIN_PWD = QString::fromLatin1(emulator.Password());
-            DEVICE_DOOR door;
-            door.DEVICE_CODE = device.DEVICE_CODE;
-            device.doors.push_back(door);
+            for (int nDoor = 0; nDoor < nDoors; ++nDoor) {
+                DEVICE_DOOR door;
+                door.DEVICE_CODE = device.DEVICE_CODE;
+                door.DOOR_CODE = nDoor;
+                door.DOOR_INDEX = nDoor;
+                device.doors.push_back(door);
+            }
             QVERIFY2(pDb->AddDevice(device), qPrintable(pDb->GetLastError()));
         }
         CDataBase::ReleaseInstance();
@@ -208,8 +213,9 @@ private slots:
         m_clients.clear();
         m_said.clear();
         // Controllers a test registered are gone with its emulator.
-        m_db->AdminExec("DELETE FROM ACM_DEV_DOOR");
-        m_db->AdminExec("DELETE FROM ACM_DEV_CONTROL");
+        for (const char* pTable : {"ACM_DEV_DOOR", "ACM_DEV_CONTROL", "ACM_owner", "ACM_OWNER_EXIT",
+                                   "ACM_ACCESS_DEVICE_RIGHT"})
+            m_db->AdminExec(QString("DELETE FROM ") + pTable);
     }
 
     void cleanupTestCase() { m_db.reset(); }
@@ -332,6 +338,43 @@ private slots:
         Kill(pClient->processId(), SIGTERM);
         VerifyOrderlyEnd(pClient);
         VerifyLoggedOut(emulator, 1);
+    }
+
+    // A download of many cards stops at the card in hand, not at the end of
+    // the download: the client ends in order with the controller logged out
+    // and only part of the cards written.
+    void aStopSignalEndsADownloadBetweenItsCards()
+    {
+        constexpr int kCards = 3000;
+        EmulatorProcess emulator(QList<int>{4});
+        RegisterControllers(emulator, 1, 4);
+        if (QTest::currentTestFailed())
+            return;
+        QStringList persons, exits, rights;
+        for (int n = 1; n <= kCards; ++n) {
+            persons << QString("('D%1', 'Name %1', '%2', '0', '2026-01-01', '2030-12-31', '', 1)").arg(n).arg(50000000 + n);
+            exits << QString("('D%1', 0, '', '00FFFFFF:40:8')").arg(n);
+            rights << QString("('D%1', 8, 40, '00FFFFFF', 0, %2)").arg(n).arg(n);
+        }
+        QCOMPARE(m_db->AdminExec("INSERT INTO ACM_owner (OWNER_CODE, OWNER_Name, CARD_NUMBER, CARD_TYPE, START_DATE, "
+                                   "END_DATE, PASSWORD, STATUS) VALUES " + persons.join(',')), QString());
+        QCOMPARE(m_db->AdminExec("INSERT INTO ACM_OWNER_EXIT (OWNER_CODE, ROLE_CODE, ROLE_TIME_ID, DOOR_RIGHT_DOOR) "
+                                   "VALUES " + exits.join(',')), QString());
+        QCOMPARE(m_db->AdminExec("INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DOOR_CODE, DEVICE_CODE, "
+                                   "TIME_TEMPLATE_ID, Oper_Type, RecNumber) VALUES " + rights.join(',')), QString());
+        // Each answer of the controller takes a while: the download would take minutes.
+        emulator.Command(QJsonObject{{"cmd", "slow"}, {"controller", 0}, {"ms", 20}});
+
+        PutPageHooks("Page.callSlot('OperationSelDevID', '400=', 8, true)");
+        QProcess* pClient = StartClient({"verko", "autostart"});
+        const bool bWriting = QTest::qWaitFor([&] { return emulator.Dump(0).value("cards").toArray().size() > 0; }, 60000);
+        RemovePageHooks();
+        QVERIFY2(bWriting, m_said[pClient].right(3000).constData());
+
+        Kill(pClient->processId(), SIGTERM);
+        VerifyOrderlyEnd(pClient);
+        VerifyLoggedOut(emulator, 1);
+        QVERIFY(emulator.Dump(0).value("cards").toArray().size() < kCards);
     }
 
     // Before the main window exists: the server settings of a database that
