@@ -25,6 +25,7 @@
 #include <QMultiHash>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QtContainerFwd>
@@ -111,6 +112,11 @@ public:
     void DisarmStatementFault();
     // The statements run since the calling thread's switch was armed.
     int StatementsSinceArmed() const;
+    // A hold on demand, for the tests only (nothing in the program sets it):
+    // runs on the storing thread after door records due for the customer are
+    // stored and before their statements go into the spool, where a test kills
+    // the process. An empty hold removes it.
+    void SetHandOffHold(std::function<void()> hold);
 
     // Small readers on the main query; a failed statement reads as no row.
     bool RowExists(const QString& strSql);
@@ -735,7 +741,18 @@ private:
     // Spools the statements of the events that are due for the customer;
     // returns the spool id of the first (0: none), posting their sending when
     // asked to.
-    quint64 HandOffCardEvents(std::vector<ACCESS_CARDEVENT> vecEvent, bool bPostSend);
+    // *pWritten (when given): the statements reached the spool's file, or
+    // there were none.
+    quint64 HandOffCardEvents(std::vector<ACCESS_CARDEVENT> vecEvent, bool bPostSend, bool* pWritten = nullptr);
+    // The door records' own hand-off (door_record_handoff.cpp). Events stored
+    // new are kept in ACM_RECORD_HANDOFF in the store's transaction, under a
+    // batch of their own, and that batch is cleared once their statements are
+    // in the spool's file: a process that dies between the two hands them off
+    // at its next start.
+    QString NewHandOffBatch();
+    bool KeepForHandOff(QSqlQuery& query, const QString& strBatch, const std::vector<ACCESS_CARDEVENT>& vecEvent);
+    void HandOffStoredBatch(std::vector<ACCESS_CARDEVENT> vecEvent, const QString& strBatch);
+    void ResumeCardEventHandOff();
     void PostCardEventSend();
     // The customer's server answered (or not) the worker's last attempt: the
     // next is not made before a wait that grows while it stays away.
@@ -877,7 +894,8 @@ private:
 
     // batch_insert.cpp: many rows in few statements, each row's failure its own.
     // Returns which rows are stored; pNew, when given, gets which of them this
-    // call stored (not there before).
+    // call stored (not there before): the caller then runs it inside a
+    // transaction, which a row stored before does not fail.
     std::vector<bool> InsertRows(QSqlQuery& query, const QString& strInto, const QStringList& lstValues,
                                  bool bDuplicateIsStored, std::vector<bool>* pNew = nullptr);
 
@@ -928,6 +946,12 @@ private:
     std::atomic<int> m_nSyncOpenState{kSyncOpenPending};
     int m_nSyncOpenRun = 0;
     SyncStatementRunner m_syncRunner;
+    // Hand-off batches of door records stored and not yet in the spool's file
+    // (under m_syncMutex): a start-up's scan leaves them to their store.
+    QSet<QString> m_handOffBatches;
+    // Batches handed off whose rows a failed clear left; the next clear takes them.
+    QSet<QString> m_handOffUncleared;
+    std::function<void()> m_handOffHold;
 
     // The thread that owns the default connection, and a count of InitDB runs
     // so that other threads' connections follow a re-initialisation.

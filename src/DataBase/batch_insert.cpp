@@ -37,12 +37,17 @@ std::vector<bool> CDataBase::InsertRows(QSqlQuery& query, const QString& strInto
     if (pNew)
         pNew->assign(lstValues.size(), false);
     const QString strHead = "INSERT INTO " + strInto + " VALUES ";
+    // A row stored before stays as it is and counts as no row changed (the
+    // connection does not ask for found rows): the statement does not fail on
+    // it, so a transaction around it does not fail either. Every other failure
+    // still refuses the whole statement.
+    const QString strKeepStored = bDuplicateIsStored ? QStringLiteral(" ON DUPLICATE KEY UPDATE ID = ID") : QString();
 
     auto insertOne = [&](int i) {
-        if (ExecSql(&query, strHead + lstValues[i], true)) {
+        if (ExecSql(&query, strHead + lstValues[i] + strKeepStored, true)) {
             vecStored[i] = true;
             if (pNew)
-                (*pNew)[i] = true;
+                (*pNew)[i] = !bDuplicateIsStored || query.numRowsAffected() == 1;
             return;
         }
         if (bDuplicateIsStored && IsDuplicateEntry(query.lastError())) {
@@ -55,22 +60,30 @@ std::vector<bool> CDataBase::InsertRows(QSqlQuery& query, const QString& strInto
     for (int nFirst = 0; nFirst < lstValues.size(); nFirst += kRowsPerStatement) {
         const int nEnd = std::min<int>(nFirst + kRowsPerStatement, lstValues.size());
         if (nEnd - nFirst > 1) {
-            QString strSql = strHead + lstValues.mid(nFirst, nEnd - nFirst).join(QLatin1Char(','));
-            // A row stored before stays as it is; every other failure still
-            // refuses the whole statement and sends it down the one-by-one path.
-            // A caller that must know which rows are new takes that path for
-            // duplicates too: a statement that passes has stored every row new.
-            if (bDuplicateIsStored && !pNew)
-                strSql += " ON DUPLICATE KEY UPDATE ID = ID";
-            if (ExecSql(&query, strSql, true)) {
-                std::fill(vecStored.begin() + nFirst, vecStored.begin() + nEnd, true);
-                if (pNew)
-                    std::fill(pNew->begin() + nFirst, pNew->begin() + nEnd, true);
-                continue;
+            const QString strSql = strHead + lstValues.mid(nFirst, nEnd - nFirst).join(QLatin1Char(',')) + strKeepStored;
+            // Which rows are new shows only in the count: where some rows were
+            // there before, the statement is undone and the rows go one by one.
+            const bool bCounted = pNew && bDuplicateIsStored;
+            if (bCounted && !ExecSql(&query, QStringLiteral("SAVEPOINT orvo_rows"), true)) {
+                LastError() += StatementFailure(query);
+                break;
             }
-            // Without a connection every single row would fail (and be reported)
-            // the same way: the rest of the rows stay unstored, reported once.
-            if (!ThreadConnection().isOpen() || IsLostConnection(query.lastError())) {
+            if (ExecSql(&query, strSql, true)) {
+                const int nAffected = query.numRowsAffected();
+                if (!bCounted || nAffected == nEnd - nFirst || nAffected == 0) {
+                    std::fill(vecStored.begin() + nFirst, vecStored.begin() + nEnd, true);
+                    if (pNew)
+                        std::fill(pNew->begin() + nFirst, pNew->begin() + nEnd, !bCounted || nAffected != 0);
+                    continue;
+                }
+                if (!ExecSql(&query, QStringLiteral("ROLLBACK TO SAVEPOINT orvo_rows"), true)) {
+                    LastError() += StatementFailure(query);
+                    break;
+                }
+            } else if (!ThreadConnection().isOpen() || IsLostConnection(query.lastError())) {
+                // Without a connection every single row would fail (and be
+                // reported) the same way: the rest of the rows stay unstored,
+                // reported once.
                 LastError() += StatementFailure(query);
                 break;
             }

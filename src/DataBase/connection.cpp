@@ -259,6 +259,8 @@ bool CDataBase::InitDB(const QString& strHost, const QString& strDbName, const Q
 
     if (!UpgradeDataBase(strDbName))
         return false;
+    // Door records an earlier run stored and could not hand off.
+    ResumeCardEventHandOff();
     // Rows this client's controllers accepted in a run that ended before its
     // commit are merged now; everything else pending from that run is dropped.
     if (!CommitRightChanges())

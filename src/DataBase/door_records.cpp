@@ -206,53 +206,66 @@ bool CDataBase::AddOpenDoorRecords(std::vector<ACCESS_CARDEVENT> vecEvent)
     }
     const int nSyncType = m_nSyncType;
     const bool bHandOn = nSyncType == 2 || nSyncType == 3;
-    std::vector<bool> vecNew;
-    const std::vector<bool> vecStored = InsertRows(
-        query,
-        "ACM_RECORD(DEVICE_CODE,UNIT_SEQ,CHANNEL_SEQ,CHANNEL_NAME,OWNER_CODE,OWNER_NAME,CARD_NUMBER,SWIPE_NAME,"
-        "SWIPE_TIME,OPERATE_NAME,OPEN_TYPE,OPEN_RESULT,OPERATE_TIME,PICTURE1,PICTURE2,PICTURE3,PICTURE4,MEMO,"
-        "SWIPE_CODE)",
-        lstRecord, true, bHandOn ? &vecNew : nullptr);
+    const QString strBatch = bHandOn ? NewHandOffBatch() : QString();
+    std::vector<ACCESS_CARDEVENT> vecNewEvents;
+    // The door records, their attendance copies and what is due for the
+    // customer are stored together or not at all.
+    const bool bStored = RunInTransaction([&] {
+        vecNewEvents.clear();
+        std::vector<bool> vecNew;
+        const std::vector<bool> vecStored = InsertRows(
+            query,
+            "ACM_RECORD(DEVICE_CODE,UNIT_SEQ,CHANNEL_SEQ,CHANNEL_NAME,OWNER_CODE,OWNER_NAME,CARD_NUMBER,SWIPE_NAME,"
+            "SWIPE_TIME,OPERATE_NAME,OPEN_TYPE,OPEN_RESULT,OPERATE_TIME,PICTURE1,PICTURE2,PICTURE3,PICTURE4,MEMO,"
+            "SWIPE_CODE)",
+            lstRecord, true, bHandOn ? &vecNew : nullptr);
+        if (!LastError().isEmpty())
+            return false;
 
-    // A swipe at an attendance reader is stored a second time for attendance,
-    // but only when its door record is stored.
-    QStringList lstAttendance;
-    for (size_t i = 0; i < vecEvent.size(); ++i) {
-        const ACCESS_CARDEVENT& event = vecEvent[i];
-        if (!vecStored[i] || event.ATTENDANCE_FLAG == 0)
-            continue;
-        lstAttendance << RowText()
-                             .Number(event.DEVICE_CODE)
-                             .Number(event.CHANNEL_SEQ)
-                             .Number(event.UNIT_SEQ)
-                             .Text(event.CHANNEL_NAME)
-                             .Text(event.READER_NAME)
-                             .Text(event.MEMO)
-                             .Text(event.OWNER_NAME)
-                             .Text(event.CARD_NUMBER)
-                             .Text(event.SWIPE_CODE)
-                             .Text(event.SWIPE_NAME)
-                             .Time(event.SWIPE_TIME)
-                             .Sql("NOW()")
-                             .Done();
-    }
-    if (!lstAttendance.isEmpty())
-        InsertRows(query,
-                   "ACM_ATTENDANCE_RECORD(DEVICE_CODE,DOOR_SEQ,READER_SEQ,DOOR_NAME,READER_NAME,OWNER_AREA,"
-                   "OWNER_DEP,CARD_NUMBER,SWIPE_CODE,SWIPE_NAME,SWIPE_TIME,OPERATE_TIME)",
-                   lstAttendance, true);
+        // A swipe at an attendance reader is stored a second time for
+        // attendance, but only when its door record is stored.
+        QStringList lstAttendance;
+        for (size_t i = 0; i < vecEvent.size(); ++i) {
+            const ACCESS_CARDEVENT& event = vecEvent[i];
+            if (!vecStored[i] || event.ATTENDANCE_FLAG == 0)
+                continue;
+            lstAttendance << RowText()
+                                 .Number(event.DEVICE_CODE)
+                                 .Number(event.CHANNEL_SEQ)
+                                 .Number(event.UNIT_SEQ)
+                                 .Text(event.CHANNEL_NAME)
+                                 .Text(event.READER_NAME)
+                                 .Text(event.MEMO)
+                                 .Text(event.OWNER_NAME)
+                                 .Text(event.CARD_NUMBER)
+                                 .Text(event.SWIPE_CODE)
+                                 .Text(event.SWIPE_NAME)
+                                 .Time(event.SWIPE_TIME)
+                                 .Sql("NOW()")
+                                 .Done();
+        }
+        if (!lstAttendance.isEmpty())
+            InsertRows(query,
+                       "ACM_ATTENDANCE_RECORD(DEVICE_CODE,DOOR_SEQ,READER_SEQ,DOOR_NAME,READER_NAME,OWNER_AREA,"
+                       "OWNER_DEP,CARD_NUMBER,SWIPE_CODE,SWIPE_NAME,SWIPE_TIME,OPERATE_TIME)",
+                       lstAttendance, true);
+        if (!LastError().isEmpty())
+            return false;
 
-    // Records drawn again from a controller are there already, and so are
-    // they in the customer's database.
-    if (bHandOn) {
-        std::vector<ACCESS_CARDEVENT> vecNewEvents;
+        // Records drawn again from a controller are there already, and so are
+        // they in the customer's database.
+        if (!bHandOn)
+            return true;
         for (size_t i = 0; i < vecEvent.size(); ++i)
             if (vecNew[i])
                 vecNewEvents.push_back(vecEvent[i]);
-        if (!vecNewEvents.empty())
-            HandOffCardEvents(std::move(vecNewEvents), true);
-    }
-    return LastError().isEmpty();
+        return vecNewEvents.empty() || KeepForHandOff(query, strBatch, vecNewEvents);
+    });
+    if (!bStored)
+        vecNewEvents.clear();
+    if (bHandOn)
+        HandOffStoredBatch(std::move(vecNewEvents), strBatch);
+    return bStored;
 }
 
 bool CDataBase::AddAlarmRecord(ACCESS_CARDEVENT event)

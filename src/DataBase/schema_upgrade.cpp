@@ -363,6 +363,20 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                         ErrorMode::AppendItem))
         return false;
 
+    // Door records stored and not yet in the customer's spool
+    // (door_record_handoff.cpp); a store of door records needs it whenever a
+    // customer's database takes card events.
+    if (!TableExists(strDbName, "ACM_RECORD_HANDOFF")
+        && !ExecMainSql("CREATE TABLE `ACM_RECORD_HANDOFF` ("
+                        "`ID` bigint(20) unsigned NOT NULL AUTO_INCREMENT,"
+                        "`CLIENT` varchar(20) NOT NULL COMMENT 'the client that stored the records',"
+                        "`BATCH` char(32) NOT NULL COMMENT 'the store that kept them',"
+                        "`EVENT` mediumtext NOT NULL COMMENT 'the event, as the live-event spool writes it',"
+                        "PRIMARY KEY (`ID`), KEY `IX_RECORD_HANDOFF_BATCH` (`CLIENT`, `BATCH`)) "
+                        "ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin",
+                        ErrorMode::AppendItem))
+        return false;
+
     if (!WidenRightRecordNumbers())
         return false;
     if (!ConvertTextToUtf8mb4(strDbName))

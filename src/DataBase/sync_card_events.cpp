@@ -76,8 +76,10 @@ std::shared_ptr<SqlSpoolQueue> CDataBase::CardEventSpool() const
 
 // --- The hand-off (the thread that stores the door records) -----------------------------
 
-quint64 CDataBase::HandOffCardEvents(std::vector<ACCESS_CARDEVENT> vecEvent, bool bPostSend)
+quint64 CDataBase::HandOffCardEvents(std::vector<ACCESS_CARDEVENT> vecEvent, bool bPostSend, bool* pWritten)
 {
+    if (pWritten)
+        *pWritten = false;
     const int nSyncType = m_nSyncType;
     const std::shared_ptr<SqlSpoolQueue> pSpool = CardEventSpool();
     if ((nSyncType != 2 && nSyncType != 3) || !pSpool)
@@ -93,7 +95,7 @@ quint64 CDataBase::HandOffCardEvents(std::vector<ACCESS_CARDEVENT> vecEvent, boo
         else if (nSyncType == 3 && IsChangeRecordCardEvent(event))
             statements << SyncStatements::ChangeRecordCardEvent(dialect, event);
     }
-    const quint64 nFirst = pSpool->Append(statements);
+    const quint64 nFirst = pSpool->Append(statements, pWritten);
     if (nFirst != 0 && bPostSend)
         PostCardEventSend();
     return nFirst;

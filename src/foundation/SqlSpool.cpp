@@ -399,8 +399,10 @@ void SqlSpoolQueue::Load()
     }
 }
 
-quint64 SqlSpoolQueue::Append(const QStringList& statements)
+quint64 SqlSpoolQueue::Append(const QStringList& statements, bool* pWritten)
 {
+    if (pWritten)
+        *pWritten = statements.isEmpty();
     if (statements.isEmpty())
         return 0;
     QMutexLocker lock(&m_mutex);
@@ -420,6 +422,15 @@ quint64 SqlSpoolQueue::Append(const QStringList& statements)
             data += EscapeStatement(strSql).toUtf8() + ";\n";
         }
         nError = AppendAll(m_nAppendFd, data, st.st_size);
+        // On the disk before the caller lets go of its own copy: the door
+        // records' hand-off clears its table once the append has returned.
+        // A sync that fails leaves the lines out of the file, as a failed write
+        // does: they are sent from the queue, and never a second time from the file.
+        if (nError == 0 && ::fdatasync(m_nAppendFd) != 0) {
+            nError = errno;
+            if (::ftruncate(m_nAppendFd, st.st_size) != 0)
+                qWarning() << "SQL spool cannot be cut back, error" << errno;
+        }
     }
     if (nError != 0) {
         if (!m_bAppendFailureTold)
@@ -433,6 +444,8 @@ quint64 SqlSpoolQueue::Append(const QStringList& statements)
     } else {
         m_bAppendFailureTold = false;
     }
+    if (pWritten)
+        *pWritten = nError == 0;
     const quint64 nFirst = m_nNextId;
     for (int i = 0; i < statements.size(); ++i)
         m_items.push_back({m_nNextId++, nError == 0 ? offsets[size_t(i)] : -1, statements[i], false});

@@ -60,11 +60,13 @@ public:
     // Takes in what the file holds and was not sent yet (a start). A last line
     // that a crash cut short is dropped from the file.
     void Load();
-    // Writes the statements to the file in one write, then queues them. When the
-    // file cannot be written the failure is reported (SqlSpoolNotifier) and the
-    // statements are queued all the same: they are sent while the program runs.
-    // Returns the id of the first (the others follow it), 0 when none was given.
-    quint64 Append(const QStringList& statements);
+    // Writes the statements to the file in one write, synced to the disk, then
+    // queues them. When the file cannot be written the failure is reported
+    // (SqlSpoolNotifier) and the statements are queued all the same: they are
+    // sent while the program runs. *pWritten (when given) says whether they
+    // reached the file. Returns the id of the first (the others follow it), 0
+    // when none was given.
+    quint64 Append(const QStringList& statements, bool* pWritten = nullptr);
     // The statements still to send, oldest first.
     QList<Entry> Pending() const;
     // The oldest statement still to send after the one with nAfterId (0: the

@@ -195,7 +195,10 @@ private slots:
         QVERIFY(m_pDb->ExecSql(&session, "SET SESSION lc_messages = 'en_US'", true));
     }
 
-    void failingEventLosesOnlyItselfAndIsReported()
+    // A store is one transaction: an event the server refuses fails the whole
+    // store, told once, and nothing of it is kept; one by one (as the event
+    // recorder then stores them) only the refused event is lost.
+    void failingEventFailsItsStoreWholeAndIsReported()
     {
         // A fault on demand: the server refuses the door record of card 6666.
         QCOMPARE(m_pFx->AdminExec("CREATE TRIGGER REFUSE_6666 BEFORE INSERT ON ACM_RECORD FOR EACH ROW "
@@ -206,10 +209,18 @@ private slots:
                                                       Swipe("6666", "P006", kMorning, 1),
                                                       Swipe("1003", "P003", kMorning, 1)};
         const bool bStored = m_pDb->AddOpenDoorRecords(events);
+        const QString strError = m_pDb->GetLastError();
+        QCOMPARE(Count("ACM_RECORD"), 0);
+        QCOMPARE(Count("ACM_ATTENDANCE_RECORD"), 0);
+        QStringList refused;
+        for (const ACCESS_CARDEVENT& event : events)
+            if (!m_pDb->AddOpenDoorRecords({event}))
+                refused << event.CARD_NUMBER;
         m_pFx->AdminExec("DROP TRIGGER REFUSE_6666");
 
         QVERIFY(!bStored);
-        QCOMPARE(m_pDb->GetLastError().count("refused by the test"), 1);
+        QCOMPARE(strError.count("refused by the test"), 1);
+        QCOMPARE(refused, QStringList({"6666"}));
         QCOMPARE(m_pFx->AdminColumn("SELECT CARD_NUMBER FROM ACM_RECORD ORDER BY ID"), QStringList({"1001", "1003"}));
         // No attendance swipe for an event whose door record was refused.
         QCOMPARE(m_pFx->AdminColumn("SELECT CARD_NUMBER FROM ACM_ATTENDANCE_RECORD ORDER BY CARD_NUMBER"),

@@ -10,8 +10,12 @@
 #include "SqlSpool.h"
 #include "SyncTestFixture.h"
 
+#include <QProcess>
 #include <QSemaphore>
 #include <QtTest>
+
+#include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -64,6 +68,28 @@ CDataBase* StartKeylessChangeRecords(SyncFixture& fx)
     return pDb;
 }
 
+// The child process of storeKilledBeforeTheSpoolHandsOffAtTheNextStart: a
+// client on the test's application folder that stores one opening and is held
+// (and killed) after the store, before its statement reaches the spool.
+int StoreAndHold(const QString& strAppDir)
+{
+    AppPaths::SetApplicationDir(strAppDir);
+    CDataBase* pDb = CDataBase::GetInstance();
+    if (!pDb->GetLastError().isEmpty()) {
+        qWarning("child: %s", qPrintable(pDb->GetLastError()));
+        return 2;
+    }
+    pDb->SetHandOffHold([] {
+        std::fputs("held\n", stdout);
+        std::fflush(stdout);
+        for (;;)
+            ::pause();
+    });
+    pDb->AddOpenDoorRecords({Opening(1)});
+    qWarning("child: the store passed its hold: %s", qPrintable(pDb->GetLastError()));
+    return 3;
+}
+
 }  // namespace
 
 class TestSyncCardEvents : public QObject
@@ -102,6 +128,12 @@ private slots:
         QVERIFY(pDb->AddOpenDoorRecords({Opening(1)}));
         fx.DrainWorker();
         QCOMPARE(fx.CustomerRows("SELECT ID FROM tv_access_cardevent"), QStringList());
+        // Nor is it within a batch of new ones: only those are sent.
+        QVERIFY(pDb->AddOpenDoorRecords({Opening(6), Opening(1), Opening(7)}));
+        fx.DrainWorker();
+        QCOMPARE(fx.CustomerRows("SELECT MJKH FROM tv_access_cardevent ORDER BY MJKH"),
+                 QStringList({"10006", "10007"}));
+        QVERIFY(fx.CustomerExec("DELETE FROM tv_access_cardevent").isEmpty());
 
         // One the customer has already counts as delivered: nothing is held.
         QVERIFY(pDb->AddOpenDoorRecords({Opening(5)}));
@@ -341,6 +373,48 @@ private slots:
                  QStringList({"350|350"}));
     }
 
+    // The client dies after an opening is stored and before its statement is
+    // in the spool: the next start hands it off, once. The controller's
+    // delivering it again is a local duplicate and hands nothing off.
+    void storeKilledBeforeTheSpoolHandsOffAtTheNextStart()
+    {
+        SyncFixture fx("shuaka_held");
+        REQUIRE_SYNC_DB(fx);
+        CDataBase* pDb = StartKeylessChangeRecords(fx);
+        QVERIFY(pDb);
+        CDataBase::ReleaseInstance();
+
+        QProcess child;
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({"--store-and-hold", fx.local.appDir.path()});
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start();
+        QVERIFY(child.waitForStarted(20000));
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += child.readAllStandardOutput()).contains("held")
+                                     || child.state() == QProcess::NotRunning,
+                                 20000);
+        ::kill(pid_t(child.processId()), SIGKILL);
+        QVERIFY(child.waitForFinished(20000));
+        QVERIFY2(said.contains("held"), "the child ended before its hold");
+
+        QCOMPARE(fx.local.AdminValue("SELECT COUNT(*) FROM ACM_RECORD"), QString("1"));
+        QCOMPARE(fx.local.AdminValue("SELECT COUNT(*) FROM ACM_RECORD_HANDOFF"), QString("1"));
+        QCOMPARE(fx.SpoolLines(kChangeRecordSpool), QStringList());
+
+        pDb = fx.local.Start();
+        fx.DrainWorker();
+        QCOMPARE(fx.CustomerRows("SELECT CardId FROM t_changeshuaka"), QStringList({"10001"}));
+        QCOMPARE(fx.local.AdminValue("SELECT COUNT(*) FROM ACM_RECORD_HANDOFF"), QString("0"));
+
+        QVERIFY(pDb->AddOpenDoorRecords({Opening(1)}));
+        fx.DrainWorker();
+        fx.local.Start();
+        fx.DrainWorker();
+        QCOMPARE(fx.CustomerRows("SELECT CardId FROM t_changeshuaka"), QStringList({"10001"}));
+        QCOMPARE(fx.SpoolLines(kChangeRecordSpool), QStringList());
+    }
+
     // A resend killed half-way: what arrived before the kill is marked in the
     // spool and not sent again, the rest is sent at the next start.
     void killedResendSendsNothingTwiceAndLosesNothing()
@@ -398,5 +472,13 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSyncCardEvents)
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--store-and-hold") == 0)
+        return StoreAndHold(QString::fromLocal8Bit(argv[2]));
+    TestSyncCardEvents test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_sync_card_events.moc"

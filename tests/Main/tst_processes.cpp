@@ -4,10 +4,12 @@
 // restarts a killed client but not one that was closed.
 
 #include "DbTestFixture.h"
+#include "EmulatorProcess.h"
 #include "ProcessTable.h"
 #include "TestPages.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -119,6 +121,51 @@ class TestProcesses : public QObject
         QCOMPARE(LockHolder(), qint64(0));
     }
 
+    // The emulator's controllers, registered for the clients of the test.
+    void RegisterControllers(EmulatorProcess& emulator, int nCount, int nDoors = 1)
+    {
+        QVERIFY2(emulator.IsReady(), qPrintable(emulator.ErrorText()));
+        CDataBase* pDb = m_db->Start();
+        QVERIFY2(pDb->GetLastError().isEmpty(), qPrintable(pDb->GetLastError()));
+        for (int n = 0; n < nCount; ++n) {
+            DEVICE device;
+            device.DEVICE_CODE = 40 + n;
+            device.DEVICE_IP = emulator.Address(n);
+            device.DEVICE_PORT = emulator.Port();
+            device.DEVICE_Type = nDoors == 4 ? 3 : nDoors;
+            device.DEVICE_LOGIN_PWD = QString::fromLatin1(emulator.Password());
+            for (int nDoor = 0; nDoor < nDoors; ++nDoor) {
+                DEVICE_DOOR door;
+                door.DEVICE_CODE = device.DEVICE_CODE;
+                door.DOOR_CODE = nDoor;
+                door.DOOR_INDEX = nDoor;
+                device.doors.push_back(door);
+            }
+            QVERIFY2(pDb->AddDevice(device), qPrintable(pDb->GetLastError()));
+        }
+        CDataBase::ReleaseInstance();
+    }
+
+    // Every controller had the client logged in, and each of its logins ended
+    // by a logout, not by a connection that dropped.
+    static void VerifyLoggedOut(EmulatorProcess& emulator, int nCount)
+    {
+        for (int n = 0; n < nCount; ++n) {
+            const QJsonObject state = emulator.Dump(n);
+            const int nLogins = state.value("logins").toInt();
+            QVERIFY2(nLogins > 0, qPrintable(QString("controller %1 had no login").arg(n)));
+            QCOMPARE(state.value("logouts").toInt(), nLogins);
+        }
+    }
+
+    static bool AllLoggedIn(EmulatorProcess& emulator, int nCount)
+    {
+        for (int n = 0; n < nCount; ++n)
+            if (emulator.Dump(n).value("logins").toInt() == 0)
+                return false;
+        return true;
+    }
+
     QList<qint64> Running(const QString& strName) const { return ProcessTable::ProcessesRunning(Program(strName)); }
 
     static void Kill(qint64 nPid, int nSignal = SIGKILL) { ::kill(static_cast<pid_t>(nPid), nSignal); }
@@ -165,6 +212,10 @@ private slots:
         qDeleteAll(m_clients);
         m_clients.clear();
         m_said.clear();
+        // Controllers a test registered are gone with its emulator.
+        for (const char* pTable : {"ACM_DEV_DOOR", "ACM_DEV_CONTROL", "ACM_owner", "ACM_OWNER_EXIT",
+                                   "ACM_ACCESS_DEVICE_RIGHT"})
+            m_db->AdminExec(QString("DELETE FROM ") + pTable);
     }
 
     void cleanupTestCase() { m_db.reset(); }
@@ -245,12 +296,18 @@ private slots:
     // cleared, the watchdog it started gone with it, nothing started again.
     void aStopSignalEndsTheClientInOrder()
     {
+        EmulatorProcess emulator({1, 1});
+        RegisterControllers(emulator, 2);
+        if (QTest::currentTestFailed())
+            return;
         QProcess* pClient = StartClient({"verko", "autostart"});
         QTRY_COMPARE_WITH_TIMEOUT(Running("ProtectOrvoClient").size(), 1, 60000);
         QCOMPARE(m_db->ConfigValue("Config.ini", "SystemSet/StartApp"), QString("1"));
+        QTRY_VERIFY_WITH_TIMEOUT(AllLoggedIn(emulator, 2), 60000);
 
         Kill(pClient->processId(), SIGTERM);
         VerifyOrderlyEnd(pClient);
+        VerifyLoggedOut(emulator, 2);
     }
 
     // A window that refuses to close (the lock, a question box) does not keep
@@ -266,15 +323,58 @@ private slots:
     {
         QFETCH(QString, strCall);
         QFETCH(QString, strPage);
+        EmulatorProcess emulator(QList<int>{1});
+        RegisterControllers(emulator, 1);
+        if (QTest::currentTestFailed())
+            return;
         PutPageHooks(strCall);
         QProcess* pClient = StartClient({"verko", "autostart"});
         const bool bShown = QTest::qWaitFor([&] { return Shown(pClient, strPage); }, 60000);
         RemovePageHooks();
         QVERIFY2(bShown, m_said[pClient].right(3000).constData());
         QCOMPARE(Running("ProtectOrvoClient").size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(AllLoggedIn(emulator, 1), 60000);
 
         Kill(pClient->processId(), SIGTERM);
         VerifyOrderlyEnd(pClient);
+        VerifyLoggedOut(emulator, 1);
+    }
+
+    // A download of many cards stops at the card in hand, not at the end of
+    // the download: the client ends in order with the controller logged out
+    // and only part of the cards written.
+    void aStopSignalEndsADownloadBetweenItsCards()
+    {
+        constexpr int kCards = 3000;
+        EmulatorProcess emulator(QList<int>{4});
+        RegisterControllers(emulator, 1, 4);
+        if (QTest::currentTestFailed())
+            return;
+        QStringList persons, exits, rights;
+        for (int n = 1; n <= kCards; ++n) {
+            persons << QString("('D%1', 'Name %1', '%2', '0', '2026-01-01', '2030-12-31', '', 1)").arg(n).arg(50000000 + n);
+            exits << QString("('D%1', 0, '', '00FFFFFF:40:8')").arg(n);
+            rights << QString("('D%1', 8, 40, '00FFFFFF', 0, %2)").arg(n).arg(n);
+        }
+        QCOMPARE(m_db->AdminExec("INSERT INTO ACM_owner (OWNER_CODE, OWNER_Name, CARD_NUMBER, CARD_TYPE, START_DATE, "
+                                   "END_DATE, PASSWORD, STATUS) VALUES " + persons.join(',')), QString());
+        QCOMPARE(m_db->AdminExec("INSERT INTO ACM_OWNER_EXIT (OWNER_CODE, ROLE_CODE, ROLE_TIME_ID, DOOR_RIGHT_DOOR) "
+                                   "VALUES " + exits.join(',')), QString());
+        QCOMPARE(m_db->AdminExec("INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DOOR_CODE, DEVICE_CODE, "
+                                   "TIME_TEMPLATE_ID, Oper_Type, RecNumber) VALUES " + rights.join(',')), QString());
+        // Each answer of the controller takes a while: the download would take minutes.
+        emulator.Command(QJsonObject{{"cmd", "slow"}, {"controller", 0}, {"ms", 20}});
+
+        PutPageHooks("Page.callSlot('OperationSelDevID', '400=', 8, true)");
+        QProcess* pClient = StartClient({"verko", "autostart"});
+        const bool bWriting = QTest::qWaitFor([&] { return emulator.Dump(0).value("cards").toArray().size() > 0; }, 60000);
+        RemovePageHooks();
+        QVERIFY2(bWriting, m_said[pClient].right(3000).constData());
+
+        Kill(pClient->processId(), SIGTERM);
+        VerifyOrderlyEnd(pClient);
+        VerifyLoggedOut(emulator, 1);
+        QVERIFY(emulator.Dump(0).value("cards").toArray().size() < kCards);
     }
 
     // Before the main window exists: the server settings of a database that

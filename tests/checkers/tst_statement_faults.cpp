@@ -33,13 +33,36 @@ struct Operation
     // The operation ends with a read after its change is stored: a failure
     // there leaves the change whole, and the result says the read failed.
     bool bReadsAfter = false;
+    // Tables the operation clears after its change is stored and handed on:
+    // a failed clear leaves their rows to the next run, which clears them too.
+    QStringList clearedAfter;
 };
 
 const QStringList kAllTables = {"ACM_DEV_CONTROL",         "ACM_DEV_DOOR",        "ACM_owner",
                                 "ACM_OWNER_EXIT",          "ACM_OWNER_PIC",       "ACM_DEPT",
                                 "ACM_AREAR",               "ACM_ACCESS_ROLE",     "ACM_ACCESS_ROLE_DOOR",
                                 "ACM_ACCESS_ROLE_RIGHT",   "ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_RIGHT_REWRITE",
-                                "ACM_ATTENDANCE_PERSON_RECORD", "%D", "%R"};
+                                "ACM_ATTENDANCE_PERSON_RECORD", "ACM_RECORD", "ACM_ATTENDANCE_RECORD",
+                                "ACM_RECORD_HANDOFF", "%D", "%R"};
+
+// A swipe at door 1 of controller 1, second nSecond of a morning.
+ACCESS_CARDEVENT Swipe(const QString& strCard, int nSecond, int nAttendance)
+{
+    ACCESS_CARDEVENT event;
+    event.DEVICE_CODE = 1;
+    event.CHANNEL_SEQ = 1;
+    event.UNIT_SEQ = 1;
+    event.CHANNEL_NAME = "Door 1-1";
+    event.EVENT_STATUS = 1;
+    event.OPEN_TYPE = 1;
+    event.CARD_NUMBER = strCard;
+    event.SWIPE_CODE = "P" + strCard;
+    event.SWIPE_NAME = "Name " + strCard;
+    event.ATTENDANCE_FLAG = nAttendance;
+    event.SWIPE_TIME = QDateTime(QDate(2026, 3, 2), QTime(8, 0, nSecond));
+    event.OPERATE_TIME = event.SWIPE_TIME;
+    return event;
+}
 
 DEVICE_DOOR Door(int nDevice, int nDoor)
 {
@@ -162,6 +185,9 @@ private:
                            + m_fx->dbName().toLower() + "' AND TABLE_NAME = '" + strName + "' ORDER BY ORDINAL_POSITION"));
         QStringList columns, volatileColumns;
         while (query.next()) {
+            // A generated column takes no value of its own; it follows the others.
+            if (query.value(2).toString().contains("GENERATED", Qt::CaseInsensitive))
+                continue;
             const QString strColumn = "`" + query.value(0).toString() + "`";
             columns << strColumn;
             if (query.value(2).toString().contains("auto_increment") || query.value(1).toString() == "datetime"
@@ -381,6 +407,21 @@ private:
                              }
                              return pDb->ReplaceAttendancePersonDays(week, {"P1"}, &days);
                          }};
+        // Door records with their attendance copies, one of them drawn again,
+        // and the new ones kept for the customer's hand-off (the checker's
+        // client hands card events on to an Oracle table it cannot reach:
+        // they wait in the spool) until the spool has them.
+        ops << Operation{"door records handed on",
+                         {"ACM_RECORD", "ACM_ATTENDANCE_RECORD", "ACM_RECORD_HANDOFF"},
+                         {"INSERT INTO ACM_RECORD (DEVICE_CODE, UNIT_SEQ, CHANNEL_SEQ, CHANNEL_NAME, CARD_NUMBER, "
+                          "SWIPE_CODE, SWIPE_TIME, OPEN_TYPE, OPEN_RESULT) VALUES (1, 1, 1, 'Door 1-1', '2002', "
+                          "'P2002', '2026-03-02 08:00:02', 1, 0)"},
+                         [](CDataBase* pDb) {
+                             return pDb->AddOpenDoorRecords({Swipe("2001", 1, 1), Swipe("2002", 2, 0),
+                                                             Swipe("2003", 3, 1)});
+                         },
+                         false,
+                         {"ACM_RECORD_HANDOFF"}};
         return ops;
     }
 
@@ -395,6 +436,9 @@ private slots:
         image.fill(Qt::darkCyan);
         QVERIFY(image.save(m_strPhoto, "PNG"));
         QString strError;
+        // Card events go to an Oracle table that is not configured: the client
+        // keeps them in its spool, and nothing of the other operations changes.
+        m_fx->SetConfigValue("SyncDataBase.ini", "SyncDataBase/SyncType", "2");
         m_pDb = m_fx->StartClean(strError);
         QVERIFY2(m_pDb, qPrintable(strError));
         for (const QString& strTable : kAllTables) {
@@ -457,7 +501,14 @@ private slots:
                 m_pDb->DisarmStatementFault();
                 ++nRuns;
                 if (bOk) {
-                    const QString strDiff = Difference(after, Snapshot(op.tables, true));
+                    // What a failed clear leaves is the next run's to clear.
+                    QStringList compared = op.tables, expected;
+                    for (const QString& strTable : op.clearedAfter)
+                        compared.removeAll(strTable);
+                    for (const QString& strRow : after)
+                        if (compared.contains(strRow.section(": ", 0, 0)))
+                            expected << strRow;
+                    const QString strDiff = Difference(expected, Snapshot(compared, true));
                     if (!strDiff.isEmpty())
                         failures << strCase + ": reported success, but not all of it is stored:\n" + strDiff;
                     else if (!strError.isEmpty())

@@ -95,13 +95,16 @@ private slots:
         const int nOld = PageHost::loadTimeout();
         PageHost::setLoadTimeout(150);
         FakePageHost host;
+        QSignalSpy loaded(&host, &PageHost::loaded);
         host.load("X.html");
-        QElapsedTimer clock;
-        clock.start();
+        // The wait ends because the load bound gave the page up, not by a
+        // guard of the wait: the bound says so, once.
+        QTest::ignoreMessage(QtWarningMsg, "page did not come up within 150 ms");
         QVERIFY(!host.waitUntilReady());
-        QVERIFY(host.hasFailed());
-        QVERIFY(clock.elapsed() < 5000);
         PageHost::setLoadTimeout(nOld);
+        QVERIFY(host.hasFailed());
+        QCOMPARE(loaded.count(), 1);
+        QCOMPARE(loaded.at(0).at(0).toBool(), false);
     }
 
     // A message box whose page cannot come up asks in a plain box after the

@@ -195,14 +195,17 @@ private slots:
         PageHost::setLoadTimeout(1500);
         TestBridge bridge;
         WebEngineHost* pHost = NewHost(&bridge);
+        QSignalSpy loaded(pHost, &PageHost::loaded);
         pHost->load("never.html");
         pHost->callPage("record", {"lost"});
-        QElapsedTimer clock;
-        clock.start();
+        // The wait ends because the load bound gave the page up, not by a
+        // guard of the wait: the bound says so, once.
+        QTest::ignoreMessage(QtWarningMsg, "page did not come up within 1500 ms");
         QVERIFY(!pHost->waitUntilReady());
-        QVERIFY(pHost->hasFailed());
-        QVERIFY(clock.elapsed() < 10000);
         PageHost::setLoadTimeout(nOld);
+        QVERIFY(pHost->hasFailed());
+        QCOMPARE(loaded.count(), 1);
+        QCOMPARE(loaded.at(0).at(0).toBool(), false);
         delete pHost;
     }
 

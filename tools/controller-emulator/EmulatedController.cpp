@@ -222,6 +222,12 @@ QJsonObject EmulatedController::Handle(const QJsonObject& request, ConnectionSta
         --m_nFailAfter;
     }
 
+    if (op == QLatin1String("logout")) {
+        connection->loggedIn = false;
+        connection->listening = false;
+        ++m_logoutCount;
+        return Ok();
+    }
     if (op == QLatin1String("listen")) {
         connection->listening = request.value(QStringLiteral("on")).toBool();
         return Ok();
@@ -357,6 +363,7 @@ QJsonObject EmulatedController::Login(const QJsonObject& request, ConnectionStat
     if (!CheckProof(challenge, user, proof))
         return Refuse(ERR_BAD_PASSWORD);
     connection->loggedIn = true;
+    ++m_loginCount;
     QJsonObject reply = Ok();
     reply.insert(QStringLiteral("serialNumber"), m_settings.serialNumber);
     reply.insert(QStringLiteral("doorCount"), m_settings.doorCount);
@@ -803,5 +810,7 @@ QJsonObject EmulatedController::Dump() const
                        {QStringLiteral("accessRecords"), list(m_accessRecords)},
                        {QStringLiteral("logs"), list(m_logs)},
                        {QStringLiteral("doorStates"), doors},
-                       {QStringLiteral("upgrades"), m_upgradeCount}};
+                       {QStringLiteral("upgrades"), m_upgradeCount},
+                       {QStringLiteral("logins"), m_loginCount},
+                       {QStringLiteral("logouts"), m_logoutCount}};
 }

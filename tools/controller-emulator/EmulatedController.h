@@ -122,6 +122,10 @@ private:
     qint64 m_upgradeSize = -1;
     qint64 m_upgradeReceived = 0;
     int m_upgradeCount = 0;
+    // Logins that succeeded, and the logouts its connections asked for (a
+    // dropped connection is none).
+    int m_loginCount = 0;
+    int m_logoutCount = 0;
     // Flood events count on from here; their times start a month back.
     qint64 m_floodSequence = 0;
     QDateTime m_floodBase;

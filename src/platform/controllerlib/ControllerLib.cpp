@@ -142,6 +142,9 @@ bool Request(LoginHandle handle, QJsonObject request, int wait, QJsonObject* rep
     return true;
 }
 
+// The wait for a controller's answer to a logout.
+constexpr int kLogoutWaitMs = 1000;
+
 QJsonObject Op(const char* op)
 {
     return QJsonObject{{QStringLiteral("op"), QString::fromLatin1(op)}};
@@ -303,6 +306,13 @@ bool Logout(LoginHandle handle)
     if (!session) {
         SetError(ERR_NOT_LOGGED_IN);
         return false;
+    }
+    // The controller is told, so that it can tell a logout from a connection
+    // that dropped; a controller that does not answer in time is left all the same.
+    if (session->IsAlive()) {
+        QJsonObject reply;
+        unsigned error = 0;
+        session->Call(Op("logout"), kLogoutWaitMs, &reply, &error);
     }
     session->Close();
     SetError(ERR_NONE);
