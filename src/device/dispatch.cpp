@@ -267,27 +267,29 @@ void DeviceOperManager::DispatchTaskToDevice(const DEVICE_TASK& task, int nDevic
 
 void DeviceOperManager::AddTaskLoginDevices(const std::vector<int>& vecDeviceId)
 {
-    const QList<DeviceOper*> registered = m_devices;
+    // The first registered controller of each id, found without a scan per id.
+    QHash<int, DeviceOper*> registered;
+    for (auto it = m_devices.crbegin(); it != m_devices.crend(); ++it)
+        registered.insert((*it)->GetDeviceID(), *it);
     QList<OrvoDeviceThread*> threads;
+    QSet<OrvoDeviceThread*> threadSet;
     for (const int nId : vecDeviceId) {
         DEVICE_TASK task;
         task.nTaskType = OPER_TASK_LOGIN;
         task.nTaskId = NextTaskId();
-        for (DeviceOper* pDevice : registered) {
-            if (pDevice->GetDeviceID() != nId)
-                continue;
-            if (pDevice->GetLoginHandle() == 0) {
-                pDevice->PushTask(task);
-                if (!threads.contains(pDevice->GetThread()))
-                    threads.append(pDevice->GetThread());
-                m_loginPending.append(pDevice->GetDeviceIP());
+        DeviceOper* pDevice = registered.value(nId);
+        if (pDevice && pDevice->GetLoginHandle() == 0) {
+            pDevice->PushTask(task);
+            if (!threadSet.contains(pDevice->GetThread())) {
+                threadSet.insert(pDevice->GetThread());
+                threads.append(pDevice->GetThread());
             }
-            break;
+            m_loginPending.append(pDevice->GetDeviceIP());
         }
         KeepTask(task, -1, {{nId, kAllDoors}});
-        for (OrvoDeviceThread* pThread : threads)
-            WakeThread(pThread);
     }
+    for (OrvoDeviceThread* pThread : threads)
+        WakeThread(pThread);
 }
 
 // --- Selection -------------------------------------------------------------------------
