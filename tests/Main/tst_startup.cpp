@@ -40,6 +40,19 @@ class TestStartup : public QObject
 
     ClientHarness& harness() { return *m_harness; }
 
+    // Controller 7 at 127.0.0.8 with its one door "Lobby".
+    static bool AddLobbyController()
+    {
+        DEVICE device;
+        device.DEVICE_CODE = 7;
+        device.DEVICE_IP = "127.0.0.8";
+        DEVICE_DOOR door;
+        door.DEVICE_CODE = 7;
+        door.DOOR_NAME = "Lobby";
+        device.doors.push_back(door);
+        return CDataBase::GetInstance()->AddDevice(device);
+    }
+
 private slots:
     void initTestCase() { m_db.Start("startup"); }
     void cleanupTestCase()
@@ -62,14 +75,7 @@ private slots:
     // window's thread only takes the lists over.
     void theCachesAreReadOffTheWindowsThread()
     {
-        DEVICE device;
-        device.DEVICE_CODE = 7;
-        device.DEVICE_IP = "127.0.0.8";
-        DEVICE_DOOR door;
-        door.DEVICE_CODE = 7;
-        door.DOOR_NAME = "Lobby";
-        device.doors.push_back(door);
-        QVERIFY(CDataBase::GetInstance()->AddDevice(device));
+        QVERIFY(AddLobbyController());
         for (const QString& strCode : {QString("P-1"), QString("P-2")}) {
             STAFF person;
             person.OWNER_CODE = strCode;
@@ -110,14 +116,7 @@ private slots:
     void automaticStartLoadsEverythingInOrder()
     {
         m_db->SetConfigValue("Config.ini", "SystemSet/AutoStartUser", "admin");
-        DEVICE device;
-        device.DEVICE_CODE = 7;
-        device.DEVICE_IP = "127.0.0.8";
-        DEVICE_DOOR door;
-        door.DEVICE_CODE = 7;
-        door.DOOR_NAME = "Lobby";
-        device.doors.push_back(door);
-        QVERIFY(CDataBase::GetInstance()->AddDevice(device));
+        QVERIFY(AddLobbyController());
         STAFF person;
         person.OWNER_CODE = "P-1";
         person.OWNER_Name = "Ann";
