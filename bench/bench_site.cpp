@@ -431,7 +431,9 @@ private:
         Line upload = Operation(QString("time-group upload, %1 groups to %2 controllers")
                                     .arg(m_options.nTimeGroups)
                                     .arg(m_options.nControllers),
-                                probe, [&] { client.StartUploadTimeGroups(); }, [&] { return Idle(client); });
+                                probe, [&] { client.StartUploadTimeGroups(); },
+                                // The written slots are stored on a job once the controllers have reported.
+                                [&] { return Idle(client) && !client.IsJobRunning(); });
         upload.strNote = QString("%1 of %2 groups written everywhere")
                              .arg(m_fx.AdminValue("SELECT COUNT(*) FROM ACM_TIME_GROUP WHERE GROUP_NAME LIKE 'Shift %'"
                                                   " AND Oper_Type = '0'"))

@@ -541,6 +541,15 @@ public:
     // controller write it again.
     bool GetChangedTimeGroup(std::vector<TIME_GROUP>* pGroups, int nDeviceCode);
     bool SetTimeGroupSyncOK(int nGroupNo, int nDeviceCode);
+    // For an upload to many controllers at once: per pending slot, the
+    // controllers that wrote it already (GetChangedTimeGroup() reads the
+    // slots), so that each controller picks its own without a read of its own.
+    bool GetTimeGroupWrites(QHash<int, QSet<int>>* pWrittenBy);
+    bool GetHolidayWrites(QHash<int, QSet<int>>* pWrittenBy);
+    // Many reports at once, time groups and holidays mixed, as one
+    // transaction: each is kept as SetTimeGroupSyncOK(nGroupNo, nDeviceCode)
+    // or SetHolidaySyncOK keeps it, or none is.
+    bool SetSchedulesSyncOK(const std::vector<SCHEDULE_WRITE>& writes);
 
     // The 128 holiday slots, allotted and freed like the time-group slots.
     int GetNewHolidayNo();
@@ -880,6 +889,9 @@ private:
     static QString NotWrittenBy(const ScheduleTable& table, int nDeviceCode);
     bool ForgetScheduleWrites(const ScheduleTable& table, const QString& strSlots);
     bool SetScheduleSyncOK(const ScheduleTable& table, int nSlot, int nDeviceCode);
+    bool GetScheduleWrites(const ScheduleTable& table, QHash<int, QSet<int>>* pWrittenBy);
+    // The statements that settle nSlot once every controller wrote it.
+    bool SettleScheduleSlot(const ScheduleTable& table, int nSlot);
     bool ReplaceComboMembers(const QString& strGroupId, const COMBOCARD_GROUP& group);
     bool CommitComboWrite(Transaction& tx);
     void ReadComboMembers(QSqlQuery& memberQuery, COMBOCARD_GROUP* pGroup);

@@ -8,7 +8,10 @@
 
 #include "CDataBase.h"
 
+#include <QSet>
 #include <QSqlQuery>
+
+#include <map>
 
 struct CDataBase::ScheduleTable
 {
@@ -43,31 +46,75 @@ QString CDataBase::ScheduleSlot(const ScheduleTable& table, int nSlot)
     return QString("%1 = %2").arg(QLatin1String(table.pNumberColumn), QString::number(nSlot));
 }
 
-bool CDataBase::SetScheduleSyncOK(const ScheduleTable& table, int nSlot, int nDeviceCode)
+bool CDataBase::SettleScheduleSlot(const ScheduleTable& table, int nSlot)
 {
-    LastError().clear();
     const QString strTable = QLatin1String(table.pTable);
     const QString strSlot = ScheduleSlot(table, nSlot);
     const QString strKind = QString::number(table.nKind);
-    const QStringList statements = {
-        QString("INSERT IGNORE INTO ACM_SCHEDULE_DEVICE_SYNC (KIND, SLOT_NUMBER, DEVICE_CODE) SELECT %1, %2, %3 "
-                "FROM %4 WHERE %5 AND Oper_Type <> '0'")
-            .arg(strKind, QString::number(nSlot), QString::number(nDeviceCode), strTable, strSlot),
-        QString("UPDATE %1 SET Oper_Type = '0' WHERE %2 AND Oper_Type <> '0' AND NOT EXISTS (SELECT 1 FROM "
-                "acm_dev_control C WHERE NOT EXISTS (SELECT 1 FROM ACM_SCHEDULE_DEVICE_SYNC S "
-                "WHERE S.KIND = %3 AND S.SLOT_NUMBER = %4 AND S.DEVICE_CODE = C.DEVICE_CODE))")
-            .arg(strTable, strSlot, strKind, QString::number(nSlot)),
-        QString("DELETE FROM ACM_SCHEDULE_DEVICE_SYNC WHERE KIND = %1 AND SLOT_NUMBER = %2 AND NOT EXISTS "
-                "(SELECT 1 FROM %3 WHERE %4 AND Oper_Type <> '0')")
-            .arg(strKind, QString::number(nSlot), strTable, strSlot),
-    };
+    return ExecMainSql(QString("UPDATE %1 SET Oper_Type = '0' WHERE %2 AND Oper_Type <> '0' AND NOT EXISTS (SELECT 1 "
+                               "FROM acm_dev_control C WHERE NOT EXISTS (SELECT 1 FROM ACM_SCHEDULE_DEVICE_SYNC S "
+                               "WHERE S.KIND = %3 AND S.SLOT_NUMBER = %4 AND S.DEVICE_CODE = C.DEVICE_CODE))")
+                           .arg(strTable, strSlot, strKind, QString::number(nSlot)))
+           && ExecMainSql(QString("DELETE FROM ACM_SCHEDULE_DEVICE_SYNC WHERE KIND = %1 AND SLOT_NUMBER = %2 AND NOT "
+                                  "EXISTS (SELECT 1 FROM %3 WHERE %4 AND Oper_Type <> '0')")
+                              .arg(strKind, QString::number(nSlot), strTable, strSlot));
+}
+
+bool CDataBase::SetScheduleSyncOK(const ScheduleTable& table, int nSlot, int nDeviceCode)
+{
+    return SetSchedulesSyncOK({{&table == &s_holidays, nSlot, nDeviceCode}});
+}
+
+bool CDataBase::SetSchedulesSyncOK(const std::vector<SCHEDULE_WRITE>& writes)
+{
+    LastError().clear();
+    // One report row per slot for all its controllers, and the slot settled
+    // once: at a site of a thousand controllers a slot is reported a thousand
+    // times an upload.
+    std::map<std::pair<bool, int>, QStringList> devicesBySlot;
+    for (const SCHEDULE_WRITE& write : writes)
+        devicesBySlot[{write.bHoliday, write.nSlot}] << QString::number(write.nDeviceCode);
     return RunInTransaction([&] {
-        for (const QString& strSql : statements) {
-            if (!ExecMainSql(strSql))
+        for (const auto& [slot, devices] : devicesBySlot) {
+            const ScheduleTable& table = slot.first ? s_holidays : s_timeGroups;
+            // "SELECT 11 AS DEVICE_CODE UNION ALL SELECT 12 ...": the reporting controllers as a table.
+            QString strReporters = QStringLiteral("SELECT ") + devices.first() + QStringLiteral(" AS DEVICE_CODE");
+            for (qsizetype i = 1; i < devices.size(); ++i)
+                strReporters += QStringLiteral(" UNION ALL SELECT ") + devices.at(i);
+            if (!ExecMainSql(QString("INSERT IGNORE INTO ACM_SCHEDULE_DEVICE_SYNC (KIND, SLOT_NUMBER, DEVICE_CODE) "
+                                     "SELECT %1, %2, D.DEVICE_CODE FROM (%3) D WHERE EXISTS "
+                                     "(SELECT 1 FROM %4 WHERE %5 AND Oper_Type <> '0')")
+                                 .arg(QString::number(table.nKind), QString::number(slot.second), strReporters,
+                                      QLatin1String(table.pTable), ScheduleSlot(table, slot.second)))
+                || !SettleScheduleSlot(table, slot.second))
                 return false;
         }
         return true;
     });
+}
+
+bool CDataBase::GetScheduleWrites(const ScheduleTable& table, QHash<int, QSet<int>>* pWrittenBy)
+{
+    LastError().clear();
+    pWrittenBy->clear();
+    if (!ExecMainSql(QString("SELECT S.SLOT_NUMBER, S.DEVICE_CODE FROM ACM_SCHEDULE_DEVICE_SYNC S JOIN %1 T ON "
+                             "T.%2 = S.SLOT_NUMBER AND T.Oper_Type <> '0' WHERE S.KIND = %3")
+                         .arg(QLatin1String(table.pTable), QLatin1String(table.pNumberColumn),
+                              QString::number(table.nKind))))
+        return false;
+    while (MainQuery()->next())
+        (*pWrittenBy)[MainQuery()->value(0).toInt()].insert(MainQuery()->value(1).toInt());
+    return true;
+}
+
+bool CDataBase::GetTimeGroupWrites(QHash<int, QSet<int>>* pWrittenBy)
+{
+    return GetScheduleWrites(s_timeGroups, pWrittenBy);
+}
+
+bool CDataBase::GetHolidayWrites(QHash<int, QSet<int>>* pWrittenBy)
+{
+    return GetScheduleWrites(s_holidays, pWrittenBy);
 }
 
 bool CDataBase::GetChangedTimeGroup(std::vector<TIME_GROUP>* pGroups, int nDeviceCode)

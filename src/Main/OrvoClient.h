@@ -596,6 +596,18 @@ private:
     void EndBatchHint(int nTotalSize, int nProgress, bool bError, const QString& strErrorLine,
                       const QString& strDbError);
 
+    // schedules.cpp: the controllers' reports of written time groups and
+    // holidays wait here until their batch has ended, then a job stores them
+    // (ScheduleSyncStore) and the batch's hint ends with it. A report that
+    // finds another job running waits for that job's end.
+    void QueueScheduleWrite(bool bHoliday, const QStringList& parts);
+    // A slot stored or freed anew is written again by every controller: a
+    // report of the slot as it was, still waiting here, no longer counts.
+    void ForgetQueuedScheduleWrites(bool bHoliday, int nSlot);
+    // False when there is nothing to store or another job runs.
+    bool StartScheduleStore();
+    void FinishScheduleStore(BackgroundJob* pJob);
+
     // door_information.cpp
     bool FindPageDoor(const QString& strDoorId, const DEVICE** ppDevice, const DEVICE_DOOR** ppDoor);
     void ShowControlInfo(const DEVICE& device, const DEVICE_DOOR& door);
@@ -961,6 +973,10 @@ private:
         QString strErrorLine;
     };
     std::optional<DownloadEnd> m_pendingDownloadEnd;
+    // Reports of written time-group and holiday slots not stored yet, and the
+    // last report of the batch whose hint waits for them to be stored.
+    std::vector<SCHEDULE_WRITE> m_scheduleWrites;
+    std::optional<DownloadEnd> m_pendingScheduleEnd;
     struct QueuedRightOperation
     {
         QMap<int, QString> target;

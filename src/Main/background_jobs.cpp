@@ -90,4 +90,6 @@ void OrvoClient::FinishJob()
     m_jobFinished = nullptr;
     if (onFinished)
         onFinished(pJob.get());
+    // Reports of written time groups and holidays that came while this job ran.
+    StartScheduleStore();
 }

@@ -11,6 +11,7 @@
 #include "Prompts.h"
 
 #include <QCoreApplication>
+#include <QSet>
 #include <QThread>
 
 QString OrvoClient::DoorDigitsOf(int nDeviceType)
@@ -32,8 +33,9 @@ void OrvoClient::RegisterDevicesForLogin(const QList<int>& listDeviceId)
     m_strOperResult.clear();
     m_pDevOperManager->ClearDeviceFilter();
     QMap<int, QString> mapDoors;
+    const QSet<int> wanted(listDeviceId.cbegin(), listDeviceId.cend());
     for (DEVICE& device : m_vecDevice) {
-        if (!listDeviceId.contains(device.DEVICE_CODE))
+        if (!wanted.contains(device.DEVICE_CODE))
             continue;
         m_pDevOperManager->AddDevice(&device);
         // A controller of an unknown door type is registered but gets no task.

@@ -102,6 +102,12 @@ void OrvoClient::DeviceProcessSlot(QString strIP, int nProgress, int nTotalSize,
         EndRightDownload(nTotalSize, nProgress, bError, strErrorLine);
         return;
     }
+    // The slots the controllers reported written are stored before the
+    // batch ends on the hint.
+    if (StartScheduleStore()) {
+        m_pendingScheduleEnd = DownloadEnd{nTotalSize, nProgress, bError, strErrorLine};
+        return;
+    }
     EndBatchHint(nTotalSize, nProgress, bError, strErrorLine, QString());
 }
 
@@ -209,4 +215,6 @@ void OrvoClient::RightCommitFinished(bool bOk, const QString& strError)
     EndBatchHint(end.nTotalSize, end.nProgress, end.bError, end.strErrorLine,
                  bOk ? QString() : (strError.isEmpty() ? pDb->GetLastError() : strError));
     StartQueuedRightOperation();
+    // Time groups or holidays written within the download's batch.
+    StartScheduleStore();
 }

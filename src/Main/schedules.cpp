@@ -6,6 +6,8 @@
 
 #include "CDataBase.h"
 #include "DeviceOperManager.h"
+#include "Language.h"
+#include "ScheduleSyncStore.h"
 
 namespace {
 
@@ -60,8 +62,10 @@ void MoveToEnd(std::vector<Entry>& vecEntries, const Entry& entry, Number number
 
 void OrvoClient::AddTimeGroupRecord(TIME_GROUP group, bool bAdd)
 {
-    if (bAdd)
+    if (bAdd) {
+        ForgetQueuedScheduleWrites(false, group.GROUP_NUMBNER);
         m_vecTimeGroup.push_back(group);
+    }
     EmitPageRow(QStringLiteral("AddTimeGroupToList"), TimeGroupRow(group));
 }
 
@@ -74,6 +78,7 @@ void OrvoClient::LoadTimeGroupList()
 
 void OrvoClient::ModifyTimeGroupRecord(TIME_GROUP group)
 {
+    ForgetQueuedScheduleWrites(false, group.GROUP_NUMBNER);
     MoveToEnd(m_vecTimeGroup, group, GroupNumber);
     EmitPageRow(QStringLiteral("ChangeTimeGroupToList"), TimeGroupRow(group));
 }
@@ -127,6 +132,7 @@ void OrvoClient::OnDeleteTimeGroup(int nTimeGroupNo, bool bDown)
         ShowDbError(pDb->GetLastError());
         return;
     }
+    ForgetQueuedScheduleWrites(false, nTimeGroupNo);
     m_vecTimeGroup.erase(std::find_if(m_vecTimeGroup.begin(), m_vecTimeGroup.end(),
                                       [nTimeGroupNo](const TIME_GROUP& g) { return g.GROUP_NUMBNER == nTimeGroupNo; }));
     // The list is not paged: the page drops the row once the database let the entry go.
@@ -141,8 +147,10 @@ void OrvoClient::OnDeleteTimeGroup(int nTimeGroupNo, bool bDown)
 
 void OrvoClient::AddHolidayRecord(HOLIDAY holiday, bool bAdd)
 {
-    if (bAdd)
+    if (bAdd) {
+        ForgetQueuedScheduleWrites(true, holiday.HOLIDAY_NUMBNER);
         m_vecHoliday.push_back(holiday);
+    }
     EmitPageRow(QStringLiteral("AddHolidayToList"), HolidayRow(holiday));
 }
 
@@ -155,6 +163,7 @@ void OrvoClient::LoadHolidayList()
 
 void OrvoClient::ModifyHolidayRecord(HOLIDAY holiday)
 {
+    ForgetQueuedScheduleWrites(true, holiday.HOLIDAY_NUMBNER);
     MoveToEnd(m_vecHoliday, holiday, HolidayNumber);
     EmitPageRow(QStringLiteral("ChangeHolidayToList"), HolidayRow(holiday));
 }
@@ -180,11 +189,61 @@ void OrvoClient::OnDeleteHoliday(int nHolidayNo, bool bDown)
         ShowDbError(pDb->GetLastError());
         return;
     }
+    ForgetQueuedScheduleWrites(true, nHolidayNo);
     m_vecHoliday.erase(std::find_if(m_vecHoliday.begin(), m_vecHoliday.end(),
                                     [nHolidayNo](const HOLIDAY& h) { return h.HOLIDAY_NUMBNER == nHolidayNo; }));
     ExcuteScript(QStringLiteral("RemoveHolidayFromList"), {nHolidayNo});
     if (bDown) {
         ClearOperDevices();
         StartUploadHolidays();
+    }
+}
+
+// --- Reports of written slots ------------------------------------------------------
+
+void OrvoClient::QueueScheduleWrite(bool bHoliday, const QStringList& parts)
+{
+    m_scheduleWrites.push_back({bHoliday, parts[1].toInt(), parts[0].toInt()});
+}
+
+void OrvoClient::ForgetQueuedScheduleWrites(bool bHoliday, int nSlot)
+{
+    m_scheduleWrites.erase(std::remove_if(m_scheduleWrites.begin(), m_scheduleWrites.end(),
+                                          [bHoliday, nSlot](const SCHEDULE_WRITE& write) {
+                                              return write.bHoliday == bHoliday && write.nSlot == nSlot;
+                                          }),
+                           m_scheduleWrites.end());
+}
+
+bool OrvoClient::StartScheduleStore()
+{
+    if (m_scheduleWrites.empty() || IsJobRunning())
+        return false;
+    auto pStore = std::make_unique<ScheduleSyncStore>(std::move(m_scheduleWrites));
+    m_scheduleWrites.clear();
+    ScheduleSyncStore* pStarting = pStore.get();
+    return RunJob(
+        std::move(pStore), [this](BackgroundJob* pJob) { FinishScheduleStore(pJob); },
+        [pStarting] { pStarting->Start(); });
+}
+
+void OrvoClient::FinishScheduleStore(BackgroundJob* pJob)
+{
+    auto* pStore = static_cast<ScheduleSyncStore*>(pJob);
+    QString strError;
+    if (pStore->GetOutcome() != ScheduleSyncStore::Outcome::Stored) {
+        strError = TranslateToQString("Written time groups and holidays not stored; the controllers get them again "
+                                      "at the next upload:")
+                   + QStringLiteral(" %1 / %2").arg(pStore->Total() - pStore->Stored()).arg(pStore->Total());
+        strError += pStore->GetOutcome() == ScheduleSyncStore::Outcome::Cancelled
+                        ? QStringLiteral(", ") + TranslateToQString("Cancelled.")
+                        : QStringLiteral(", ") + pStore->ErrorText();
+    }
+    if (m_pendingScheduleEnd) {
+        const DownloadEnd end = *m_pendingScheduleEnd;
+        m_pendingScheduleEnd.reset();
+        EndBatchHint(end.nTotalSize, end.nProgress, end.bError, end.strErrorLine, strError);
+    } else if (!strError.isEmpty()) {
+        ShowDbError(strError);
     }
 }

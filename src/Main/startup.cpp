@@ -14,9 +14,11 @@
 #include "PageLanguage.h"
 #include "Prompts.h"
 #include "QLoginWidget.h"
+#include "StartupCacheRead.h"
 
 #include <QDateTime>
 #include <QDebug>
+#include <QEventLoop>
 #include <QPointer>
 #include <QProcess>
 
@@ -181,7 +183,6 @@ void OrvoClient::EndForRestart(const QString& strWhy)
 
 void OrvoClient::LoadCaches(CStartLoading* pLoading)
 {
-    CDataBase* pDb = CDataBase::GetInstance();
     // A reader that fails leaves its cache as far as it got; the start-up goes on.
     const auto progress = [pLoading](int nProgress) {
         if (pLoading)
@@ -190,26 +191,27 @@ void OrvoClient::LoadCaches(CStartLoading* pLoading)
     if (pLoading)
         pLoading->show();
     progress(2);
-    std::vector<DEVICE*> devices;
-    pDb->GetAllDevice(&devices);
-    for (DEVICE* pDevice : devices) {
-        m_vecDevice.push_back(*pDevice);
-        delete pDevice;
-    }
+    // Read on a job of their own while the pages keep answering; the operator's
+    // input waits until the caches are there.
+    StartupCacheRead read;
+    read.attendanceRules = m_AttendanceParameter;
+    QEventLoop waitForRead;
+    connect(&read, &BackgroundJob::ProgressSignal, &waitForRead, [&progress](int nProgress, int) {
+        progress(nProgress);
+    });
+    connect(&read, &BackgroundJob::FinishedSignal, &waitForRead, &QEventLoop::quit, Qt::QueuedConnection);
+    read.Start();
+    waitForRead.exec(QEventLoop::ExcludeUserInputEvents);
+    m_vecDevice.insert(m_vecDevice.end(), std::make_move_iterator(read.devices.begin()),
+                       std::make_move_iterator(read.devices.end()));
     DeviceCacheChanged();
-    progress(10);
-    pDb->GetAllStaff(&m_vecStaff);
+    m_vecStaff = std::move(read.persons);
     StaffCacheChanged();
-    progress(40);
-    pDb->GetAllTimeGroup(&m_vecTimeGroup);
-    progress(42);
-    pDb->GetAllHoliday(&m_vecHoliday);
-    progress(45);
-    m_vecRole.clear();
-    pDb->GetAllRole(&m_vecRole);
-    pDb->GetAllMuchCardOpenDoor(&m_vecComboCard);
-    pDb->GetAttendanceParameter(&m_AttendanceParameter);
-    progress(48);
+    m_vecTimeGroup.insert(m_vecTimeGroup.end(), read.timeGroups.begin(), read.timeGroups.end());
+    m_vecHoliday.insert(m_vecHoliday.end(), read.holidays.begin(), read.holidays.end());
+    m_vecRole = std::move(read.roles);
+    m_vecComboCard.insert(m_vecComboCard.end(), read.comboCards.begin(), read.comboCards.end());
+    m_AttendanceParameter = read.attendanceRules;
     RefreshDevicePage();
     progress(50);
     ListDoorIcon(QString(), QString(), 1);

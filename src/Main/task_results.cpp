@@ -6,7 +6,6 @@
 
 #include "OrvoClient.h"
 
-#include "CDataBase.h"
 #include "DoorState.h"
 #include "Language.h"
 
@@ -360,12 +359,6 @@ void OrvoClient::DoorControlResult(const QString& strIP, int nMsgType)
 
 void OrvoClient::WriteResult(const QString& strIP, int nMsgType, const QString& strMessage, int nTask)
 {
-    CDataBase* pDb = CDataBase::GetInstance();
-    // A failure of a call made here goes into the summary with its own text.
-    const auto noteFailure = [this, pDb](bool bOk) {
-        if (!bOk)
-            m_strOperResult += pDb->GetLastError() + QStringLiteral("\r\n");
-    };
     const QStringList parts = strMessage.split(QLatin1Char('/'));
     switch (nTask) {
     case OPER_TASK_DOWNLOAD_PERSON_RIGHT:
@@ -408,14 +401,15 @@ void OrvoClient::WriteResult(const QString& strIP, int nMsgType, const QString& 
         }
         break;
     // "<device id>/<slot>/<slot>/ok": the slot is settled once every controller
-    // wrote it, so one that was offline still gets it.
+    // wrote it, so one that was offline still gets it. Stored once the batch
+    // has ended, off this thread.
     case OPER_TASK_DOWNLOAD_TIME_GROUP:
         if (nMsgType == OPER_MSG_TIME_GROUP_OK && parts.size() > 1)
-            noteFailure(pDb->SetTimeGroupSyncOK(parts[1].toInt(), parts[0].toInt()));
+            QueueScheduleWrite(false, parts);
         break;
     case OPER_TASK_DOWNLOAD_HOLIDAY:
         if (nMsgType == OPER_MSG_HOLIDAY_OK && parts.size() > 1)
-            noteFailure(pDb->SetHolidaySyncOK(parts[1].toInt(), parts[0].toInt()));
+            QueueScheduleWrite(true, parts);
         break;
     default:
         break;

@@ -36,6 +36,7 @@
 
 class OrvoDeviceThread;
 struct DeviceTaskData;
+struct PendingSchedules;
 struct RoleDoorLists;
 
 class DeviceOper : public QObject
@@ -261,6 +262,9 @@ public:
     // from this controller (PrepareAllDoorGroups is always true).
     bool PrepareTimeGroups();
     bool PrepareHolidays();
+    // The same from what the dispatch read once for every controller.
+    bool PrepareTimeGroups(const PendingSchedules& pending);
+    bool PrepareHolidays(const PendingSchedules& pending);
     bool PrepareAllDoorGroups();
     bool PrepareDoorGroups(const std::vector<COMBOCARD_GROUP>& vecGroups);
     // What the last preparation picked, handed over to the task it was for.

@@ -44,6 +44,7 @@ class CDataBase;
 class DeviceOper;
 class OrvoDeviceThread;
 class RightDownloadJob;
+struct PendingSchedules;
 struct PreparedRights;
 struct RightTarget;
 struct RoleDoorLists;
@@ -98,7 +99,10 @@ public:
     void DispatchTaskToDevice(const DEVICE_TASK& task, int nDeviceId);
     // Fills a controller's copy of a task with what it is to write; false keeps
     // the task from that controller.
-    bool PrepareTask(DEVICE_TASK* pTask, DeviceOper* pDevice, QString strDoors);
+    // pSchedules: the pending time groups or holidays the dispatch read once
+    // for every controller (null: the controller reads its own).
+    bool PrepareTask(DEVICE_TASK* pTask, DeviceOper* pDevice, QString strDoors,
+                     const PendingSchedules* pSchedules = nullptr);
     void AddTaskLoginDevices(const std::vector<int>& vecDeviceId);
 
     void SetDeviceDoorMap(const QMap<int, QString>& mapDoors);

@@ -8,8 +8,10 @@
 #include "PersonRecords.h"
 #include "ScheduleRecords.h"
 
+#include <QHash>
 #include <QMap>
 #include <QMultiHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +28,16 @@ struct RoleDoorLists
 {
     QMap<QString, QString> touching;
     QMap<QString, QString> held;
+};
+
+// What an upload of time groups or holidays to a selection reads once at
+// dispatch: the pending slots, and per slot the controllers that wrote it
+// already, so that each controller picks its own without a read of its own.
+struct PendingSchedules
+{
+    std::vector<TIME_GROUP> vecTimeGroups;
+    std::vector<HOLIDAY> vecHolidays;
+    QHash<int, QSet<int>> writtenBy;
 };
 
 struct DeviceTaskData

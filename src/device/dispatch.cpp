@@ -11,6 +11,7 @@
 #include "OrvoDeviceThread.h"
 #include "RightDownloadJob.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace {
@@ -32,6 +33,28 @@ QString RoleDoorsOf(const QString& strDoors)
 {
     const int nColon = strDoors.lastIndexOf(QLatin1Char(':'));
     return nColon >= 0 ? strDoors.mid(nColon + 1) : QString();
+}
+
+bool IsScheduleUpload(int nTaskType)
+{
+    return nTaskType == OPER_TASK_DOWNLOAD_TIME_GROUP || nTaskType == OPER_TASK_DOWNLOAD_HOLIDAY;
+}
+
+// A slot whose read failed is offered to no controller; the next upload reads again.
+std::unique_ptr<PendingSchedules> ReadPendingSchedules(int nTaskType)
+{
+    auto pPending = std::make_unique<PendingSchedules>();
+    CDataBase* pDb = CDataBase::GetInstance();
+    const bool bRead = nTaskType == OPER_TASK_DOWNLOAD_TIME_GROUP
+                           ? pDb->GetChangedTimeGroup(&pPending->vecTimeGroups)
+                                 && pDb->GetTimeGroupWrites(&pPending->writtenBy)
+                           : pDb->GetChangedHoliday(&pPending->vecHolidays)
+                                 && pDb->GetHolidayWrites(&pPending->writtenBy);
+    if (!bRead) {
+        pPending->vecTimeGroups.clear();
+        pPending->vecHolidays.clear();
+    }
+    return pPending;
 }
 
 bool IsRightDownload(int nTaskType)
@@ -77,7 +100,8 @@ void DeviceOperManager::BeginBatch()
 // Download preparations (rights, schedules, holidays, door groups) fill the
 // controller's copy with what it is to write and return false when there is
 // nothing for it; the other task types need nothing prepared.
-bool DeviceOperManager::PrepareTask(DEVICE_TASK* pTask, DeviceOper* pDevice, QString strDoors)
+bool DeviceOperManager::PrepareTask(DEVICE_TASK* pTask, DeviceOper* pDevice, QString strDoors,
+                                    const PendingSchedules* pSchedules)
 {
     if (!pTask || !pDevice)
         return false;
@@ -95,10 +119,10 @@ bool DeviceOperManager::PrepareTask(DEVICE_TASK* pTask, DeviceOper* pDevice, QSt
                                        m_pRoleDoorLists.get());
         break;
     case OPER_TASK_DOWNLOAD_TIME_GROUP:
-        bTake = pDevice->PrepareTimeGroups();
+        bTake = pSchedules ? pDevice->PrepareTimeGroups(*pSchedules) : pDevice->PrepareTimeGroups();
         break;
     case OPER_TASK_DOWNLOAD_HOLIDAY:
-        bTake = pDevice->PrepareHolidays();
+        bTake = pSchedules ? pDevice->PrepareHolidays(*pSchedules) : pDevice->PrepareHolidays();
         break;
     case OPER_TASK_DOWNLOAD_COMBO_CARD:
         if (pTask->strParam1 == QLatin1String(kDoorGroupsFromDatabase))
@@ -173,7 +197,15 @@ void DeviceOperManager::HandOut(const DEVICE_TASK& task, const Selection& select
     if (bNewBatch)
         BeginBatch();
 
+    // Time groups and holidays are read once for the whole selection: a read
+    // per controller froze the window for a second at a thousand controllers.
+    std::unique_ptr<PendingSchedules> pSchedules;
+    if (!pPrepared && IsScheduleUpload(task.nTaskType))
+        pSchedules = ReadPendingSchedules(task.nTaskType);
+
     QList<OrvoDeviceThread*> threads;
+    QSet<OrvoDeviceThread*> threadSet;
+    QSet<QString> pendingSet(m_pending.cbegin(), m_pending.cend());
     int nReceived = 0;
     for (DeviceOper* pDevice : qAsConst(m_devices)) {
         const int nId = pDevice->GetDeviceID();
@@ -189,18 +221,22 @@ void DeviceOperManager::HandOut(const DEVICE_TASK& task, const Selection& select
             if (it == pPrepared->byDevice.cend())
                 continue;
             copy.pData = it.value();
-        } else if (!PrepareTask(&copy, pDevice, strDoors)) {
+        } else if (!PrepareTask(&copy, pDevice, strDoors, pSchedules.get())) {
             continue;
         }
         pDevice->PushTask(copy);
         WipeTaskSecrets(copy);
-        if (!threads.contains(pDevice->GetThread()))
+        if (!threadSet.contains(pDevice->GetThread())) {
+            threadSet.insert(pDevice->GetThread());
             threads.append(pDevice->GetThread());
+        }
         ++nReceived;
         if (bProgress) {
             const QString strIP = pDevice->GetDeviceIP();
-            if (!m_pending.contains(strIP))
+            if (!pendingSet.contains(strIP)) {
+                pendingSet.insert(strIP);
                 m_pending.append(strIP);
+            }
             m_finished.remove(strIP);
         }
     }
@@ -231,27 +267,29 @@ void DeviceOperManager::DispatchTaskToDevice(const DEVICE_TASK& task, int nDevic
 
 void DeviceOperManager::AddTaskLoginDevices(const std::vector<int>& vecDeviceId)
 {
-    const QList<DeviceOper*> registered = m_devices;
+    // The first registered controller of each id, found without a scan per id.
+    QHash<int, DeviceOper*> registered;
+    for (auto it = m_devices.crbegin(); it != m_devices.crend(); ++it)
+        registered.insert((*it)->GetDeviceID(), *it);
     QList<OrvoDeviceThread*> threads;
+    QSet<OrvoDeviceThread*> threadSet;
     for (const int nId : vecDeviceId) {
         DEVICE_TASK task;
         task.nTaskType = OPER_TASK_LOGIN;
         task.nTaskId = NextTaskId();
-        for (DeviceOper* pDevice : registered) {
-            if (pDevice->GetDeviceID() != nId)
-                continue;
-            if (pDevice->GetLoginHandle() == 0) {
-                pDevice->PushTask(task);
-                if (!threads.contains(pDevice->GetThread()))
-                    threads.append(pDevice->GetThread());
-                m_loginPending.append(pDevice->GetDeviceIP());
+        DeviceOper* pDevice = registered.value(nId);
+        if (pDevice && pDevice->GetLoginHandle() == 0) {
+            pDevice->PushTask(task);
+            if (!threadSet.contains(pDevice->GetThread())) {
+                threadSet.insert(pDevice->GetThread());
+                threads.append(pDevice->GetThread());
             }
-            break;
+            m_loginPending.append(pDevice->GetDeviceIP());
         }
         KeepTask(task, -1, {{nId, kAllDoors}});
-        for (OrvoDeviceThread* pThread : threads)
-            WakeThread(pThread);
     }
+    for (OrvoDeviceThread* pThread : threads)
+        WakeThread(pThread);
 }
 
 // --- Selection -------------------------------------------------------------------------

@@ -100,7 +100,12 @@ void DeviceOperManager::AddDevice(DEVICE* pDevice)
     if (!pDevice)
         return;
     if (DeviceOper* pKnown = FindDevice(pDevice->DEVICE_CODE)) {
+        const QString strOldIP = pKnown->GetDeviceIP();
         pKnown->SetDeviceInfo(pDevice);
+        // Registering every controller again rebuilt the index a thousand
+        // times at a large site: only a changed address moves it.
+        if (pKnown->GetDeviceIP() == strOldIP)
+            return;
         QMutexLocker lock(&m_registryMutex);
         RebuildAddressIndex();
         return;
@@ -128,7 +133,8 @@ void DeviceOperManager::AddDevice(DEVICE* pDevice)
 
     QMutexLocker lock(&m_registryMutex);
     m_devices.append(pOper);
-    RebuildAddressIndex();
+    // Last in the registry, so last among the controllers of its address.
+    m_devicesByIp[pOper->GetDeviceIP()].append(pOper);
 }
 
 void DeviceOperManager::UpdateDeviceInfo(DEVICE* pDevice)

@@ -53,6 +53,24 @@ bool DeviceOper::PrepareHolidays()
     return KeepPrepared(pData, !pData->vecHolidays.empty());
 }
 
+bool DeviceOper::PrepareTimeGroups(const PendingSchedules& pending)
+{
+    auto pData = std::make_shared<DeviceTaskData>();
+    for (const TIME_GROUP& group : pending.vecTimeGroups)
+        if (!pending.writtenBy.value(group.GROUP_NUMBNER).contains(GetDeviceID()))
+            pData->vecTimeGroups.push_back(group);
+    return KeepPrepared(pData, !pData->vecTimeGroups.empty());
+}
+
+bool DeviceOper::PrepareHolidays(const PendingSchedules& pending)
+{
+    auto pData = std::make_shared<DeviceTaskData>();
+    for (const HOLIDAY& holiday : pending.vecHolidays)
+        if (!pending.writtenBy.value(holiday.HOLIDAY_NUMBNER).contains(GetDeviceID()))
+            pData->vecHolidays.push_back(holiday);
+    return KeepPrepared(pData, !pData->vecHolidays.empty());
+}
+
 void DeviceOper::DownloadHolidays()
 {
     const int nId = GetDeviceID();

@@ -29,6 +29,14 @@ struct TIME_GROUP_DAY
     QString TIME_END4;
 };
 
+// A controller's report that it wrote a pending time-group or holiday slot.
+struct SCHEDULE_WRITE
+{
+    bool bHoliday = false;
+    int nSlot = 0;
+    int nDeviceCode = 0;
+};
+
 // One of the 128 time-group slots; an empty name marks a free slot.
 struct TIME_GROUP
 {

@@ -167,6 +167,12 @@ public:
         client.OpereMessageSlot(strIP, DEVICE_OPERATOR_MESSAGE_TYPE(nMsgType), strMessage,
                                 DEVICE_OPER_TASK_TYPE(nTask));
     }
+    // A controller's progress report of the running batch, as the manager relays it.
+    static void DeviceProcess(OrvoClient& client, const QString& strIP, int nProgress, int nTotal,
+                              const QString& strError)
+    {
+        client.DeviceProcessSlot(strIP, nProgress, nTotal, strError);
+    }
 };
 
 class FakeClientProcess : public ClientProcess

@@ -8,6 +8,7 @@
 #include "DeviceOperManager.h"
 #include "EmulatorProcess.h"
 #include "SharedDbFixture.h"
+#include "StartupCacheRead.h"
 #include "Language.h"
 #include "ProcessTable.h"
 #include "QLoginWidget.h"
@@ -39,6 +40,19 @@ class TestStartup : public QObject
 
     ClientHarness& harness() { return *m_harness; }
 
+    // Controller 7 at 127.0.0.8 with its one door "Lobby".
+    static bool AddLobbyController()
+    {
+        DEVICE device;
+        device.DEVICE_CODE = 7;
+        device.DEVICE_IP = "127.0.0.8";
+        DEVICE_DOOR door;
+        door.DEVICE_CODE = 7;
+        door.DOOR_NAME = "Lobby";
+        device.doors.push_back(door);
+        return CDataBase::GetInstance()->AddDevice(device);
+    }
+
 private slots:
     void initTestCase() { m_db.Start("startup"); }
     void cleanupTestCase()
@@ -57,17 +71,52 @@ private slots:
 
     void cleanup() { m_harness.reset(); }
 
+    // The caches are read on a job of their own, with its own connection: the
+    // window's thread only takes the lists over.
+    void theCachesAreReadOffTheWindowsThread()
+    {
+        QVERIFY(AddLobbyController());
+        for (const QString& strCode : {QString("P-1"), QString("P-2")}) {
+            STAFF person;
+            person.OWNER_CODE = strCode;
+            person.OWNER_Name = "Name " + strCode;
+            person.START_DATE = QDate(2026, 1, 1);
+            person.END_DATE = QDate(2030, 1, 1);
+            QVERIFY(CDataBase::GetInstance()->AddStaff(person));
+        }
+        StartupCacheRead read;
+        QList<QThread*> threads;
+        QList<int> progress;
+        connect(
+            &read, &BackgroundJob::ProgressSignal, &read,
+            [&](int nDone, int) {
+                threads << QThread::currentThread();
+                progress << nDone;
+            },
+            Qt::DirectConnection);
+        QSignalSpy finished(&read, &BackgroundJob::FinishedSignal);
+        read.Start();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        QVERIFY(!threads.isEmpty());
+        QVERIFY(!threads.contains(QThread::currentThread()));
+        QCOMPARE(progress, (QList<int>{10, 40, 42, 45, 48}));
+        QCOMPARE(read.devices.size(), size_t(1));
+        QCOMPARE(read.devices[0].doors.size(), size_t(1));
+        QCOMPARE(read.devices[0].doors[0].DOOR_NAME, QString("Lobby"));
+        QStringList codes;
+        for (const STAFF& person : read.persons)
+            codes << person.OWNER_CODE;
+        codes.sort();
+        QCOMPARE(codes, QStringList({"P-1", "P-2"}));
+        std::vector<TIME_GROUP> groups;
+        QVERIFY(CDataBase::GetInstance()->GetAllTimeGroup(&groups));
+        QCOMPARE(read.timeGroups.size(), groups.size());
+    }
+
     void automaticStartLoadsEverythingInOrder()
     {
         m_db->SetConfigValue("Config.ini", "SystemSet/AutoStartUser", "admin");
-        DEVICE device;
-        device.DEVICE_CODE = 7;
-        device.DEVICE_IP = "127.0.0.8";
-        DEVICE_DOOR door;
-        door.DEVICE_CODE = 7;
-        door.DOOR_NAME = "Lobby";
-        device.doors.push_back(door);
-        QVERIFY(CDataBase::GetInstance()->AddDevice(device));
+        QVERIFY(AddLobbyController());
         STAFF person;
         person.OWNER_CODE = "P-1";
         person.OWNER_Name = "Ann";

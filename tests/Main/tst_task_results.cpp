@@ -6,7 +6,9 @@
 #include "EmulatorDevices.h"
 #include "Language.h"
 #include "MonitoringHarness.h"
+#include "JobWatch.h"
 #include "RightSyncWriter.h"
+#include "ScheduleSyncStore.h"
 
 #include <QtTest>
 
@@ -338,8 +340,6 @@ private slots:
                                  "Oper_Type, RecNumber, SyncOK, BASE_RIGHT) VALUES "
                                  "('P001', 8, 11, '01FFFFFF', 1, -1, 0, ''), ('P002', 8, 11, 'FFFFFFFF', 3, 40, 0, '')"),
                  QString());
-        QCOMPARE(m_db->AdminExec("UPDATE ACM_TIME_GROUP SET Oper_Type = '2' WHERE GROUP_NUMBNER = 5"), QString());
-        QCOMPARE(m_db->AdminExec("UPDATE ACM_HOLIDAY SET Oper_Type = '2' WHERE HOLIDAY_NUMBNER = 3"), QString());
 
         Result(0, OPER_MSG_CARD_WRITTEN, "11/P001/35/ok", OPER_TASK_DOWNLOAD_CHANGED_RIGHT);
         // A download of all rights writes the committed ones: it confirms no pending row.
@@ -353,29 +353,143 @@ private slots:
         Result(0, OPER_MSG_CARD_REMOVED, "11/P002/-1/ok", OPER_TASK_DOWNLOAD_PERSON_RIGHT);
         QTRY_COMPARE_WITH_TIMEOUT(pWriter->GetCounts().nWritten, qint64(2), 20000);
         Result(0, OPER_MSG_SUCCESS, QString(), OPER_TASK_DOWNLOAD_ALL_RIGHT);
-        Result(0, OPER_MSG_TIME_GROUP_FAILED, "11/5/5/ok", OPER_TASK_DOWNLOAD_TIME_GROUP);
-        QCOMPARE(m_db->AdminValue("SELECT Oper_Type FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER = 5"), QString("2"));
-        Result(0, OPER_MSG_TIME_GROUP_OK, "11/5/5/ok", OPER_TASK_DOWNLOAD_TIME_GROUP);
-        Result(0, OPER_MSG_HOLIDAY_OK, "11/3/3/ok", OPER_TASK_DOWNLOAD_HOLIDAY);
         QCOMPARE(m_db->AdminValue("SELECT CONCAT(SyncOK, '/', RecNumber) FROM " + D + " WHERE OWNER_CODE = 'P001'"),
                  QString("1/35"));
         QCOMPARE(m_db->AdminValue("SELECT CONCAT(SyncOK, '/', RecNumber) FROM " + D + " WHERE OWNER_CODE = 'P002'"),
                  QString("1/40"));
-        QCOMPARE(m_db->AdminValue("SELECT Oper_Type FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER = 5"), QString("0"));
-        QCOMPARE(m_db->AdminValue("SELECT Oper_Type FROM ACM_HOLIDAY WHERE HOLIDAY_NUMBNER = 3"), QString("0"));
         QVERIFY(OrvoClientTestAccess::OperResult(client()).isEmpty());
 
-        // A write the database refuses goes into the summary with its own text,
-        // once: a later success adds nothing.
-        QCOMPARE(m_db->AdminExec("RENAME TABLE ACM_HOLIDAY TO ACM_HOLIDAY_AWAY"), QString());
-        Result(0, OPER_MSG_HOLIDAY_OK, "11/3/3/ok", OPER_TASK_DOWNLOAD_HOLIDAY);
-        QCOMPARE(m_db->AdminExec("RENAME TABLE ACM_HOLIDAY_AWAY TO ACM_HOLIDAY"), QString());
-        Result(0, OPER_MSG_TIME_GROUP_OK, "11/5/5/ok", OPER_TASK_DOWNLOAD_TIME_GROUP);
-        const QString strSummary = OrvoClientTestAccess::OperResult(client());
-        QVERIFY2(strSummary.contains("acm_holiday", Qt::CaseInsensitive) && strSummary.count("\r\n") == 1,
-                 qPrintable(strSummary));
-
         QCOMPARE(h().Calls("OnAddCheckDoorInfoToList").filter(Tr("Uploading  right by all is sucessful.")).size(), 1);
+    }
+
+    // An upload of time groups to two controllers: each is offered only the
+    // slots it has not written; their reports wait until the batch has ended
+    // and are then stored by a job off the window's thread, so a slot is
+    // settled only once every controller reported it, and the hint ends with
+    // the store. A slot stored anew meanwhile does not take an old report.
+    void writtenSlotsAreStoredOffTheWindowsThread()
+    {
+        QVERIFY(StartWith({1, 1}));
+        QCOMPARE(m_db->AdminExec("DELETE FROM ACM_SCHEDULE_DEVICE_SYNC"), QString());
+        QCOMPARE(m_db->AdminExec("UPDATE ACM_TIME_GROUP SET GROUP_NAME = 'Shift', Oper_Type = '1' WHERE "
+                                 "GROUP_NUMBNER IN (5, 6)"),
+                 QString());
+        // Controller 0 wrote slot 5 at an earlier upload.
+        QCOMPARE(m_db->AdminExec(QString("INSERT INTO ACM_SCHEDULE_DEVICE_SYNC (KIND, SLOT_NUMBER, DEVICE_CODE) "
+                                         "VALUES (1, 5, %1)")
+                                     .arg(h().Code(0))),
+                 QString());
+        const auto slotStates = [this] {
+            return m_db->AdminColumn("SELECT CONCAT(GROUP_NUMBNER, ':', Oper_Type) FROM ACM_TIME_GROUP WHERE "
+                                     "GROUP_NUMBNER IN (5, 6) ORDER BY GROUP_NUMBNER");
+        };
+        {
+            JobWatch watch(client(), 0);
+            client().ClearOperDevices();
+            client().StartUploadTimeGroups();
+            QTRY_VERIFY_WITH_TIMEOUT(watch.Held(), 20000);
+            // Every controller has reported; nothing is stored before the job stores it.
+            QCOMPARE(watch.Progress(), (QList<QPair<int, int>>{{0, 3}}));
+            QCOMPARE(slotStates(), QStringList({"5:1", "6:1"}));
+            watch.Release();
+            QTRY_VERIFY_WITH_TIMEOUT(!client().IsJobRunning(), 20000);
+            QVERIFY(watch.RanOffTheGuiThread());
+        }
+        QCOMPARE(slotStates(), QStringList({"5:0", "6:0"}));
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_SCHEDULE_DEVICE_SYNC"), QString("0"));
+        QVERIFY2(h().window.prompts.hintResults.endsWith(" (last)"), qPrintable(h().window.prompts.hintResults.join('|')));
+
+        // A report of slot 6 as it was, still waiting when the slot is stored
+        // anew, does not count for the new one.
+        QCOMPARE(m_db->AdminExec("UPDATE ACM_TIME_GROUP SET Oper_Type = '2' WHERE GROUP_NUMBNER = 6"), QString());
+        Result(0, OPER_MSG_TIME_GROUP_OK, QString("%1/6/6/ok").arg(h().Code(0)), OPER_TASK_DOWNLOAD_TIME_GROUP);
+        TIME_GROUP group;
+        group.GROUP_NUMBNER = 6;
+        group.GROUP_NAME = "Shift";
+        OrvoClientTestAccess::TimeGroups(client()).push_back(group);
+        client().ModifyTimeGroupRecord(group);
+        Result(0, OPER_MSG_TIME_GROUP_OK, QString("%1/6/6/ok").arg(h().Code(1)), OPER_TASK_DOWNLOAD_TIME_GROUP);
+        Result(0, OPER_MSG_SUCCESS, QString(), OPER_TASK_DOWNLOAD_TIME_GROUP);
+        OrvoClientTestAccess::DeviceProcess(client(), h().Ip(0), 1, 1, QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!client().IsJobRunning(), 20000);
+        QCOMPARE(m_db->AdminColumn("SELECT DEVICE_CODE FROM ACM_SCHEDULE_DEVICE_SYNC WHERE SLOT_NUMBER = 6"),
+                 QStringList({QString::number(h().Code(1))}));
+        QCOMPARE(slotStates(), QStringList({"5:0", "6:2"}));
+    }
+
+    // The store of the reports refused by the database: said once, the slots
+    // stay pending, and the next upload settles them.
+    void aRefusedStoreOfWrittenSlotsIsToldOnce()
+    {
+        QVERIFY(StartWith({1}));
+        QCOMPARE(m_db->AdminExec("DELETE FROM ACM_SCHEDULE_DEVICE_SYNC"), QString());
+        QCOMPARE(m_db->AdminExec("UPDATE ACM_TIME_GROUP SET GROUP_NAME = 'Shift', Oper_Type = '1' WHERE "
+                                 "GROUP_NUMBNER = 5"),
+                 QString());
+        const QString strRefused =
+            Tr("Written time groups and holidays not stored; the controllers get them again at the next upload:");
+        const auto told = [&] {
+            int nTold = h().window.prompts.hintResults.filter(strRefused).size();
+            for (const auto& box : h().window.prompts.boxes)
+                nTold += box.strText.contains(strRefused) ? 1 : 0;
+            return nTold;
+        };
+        {
+            JobWatch watch(client(), 0);
+            client().ClearOperDevices();
+            client().StartUploadTimeGroups();
+            QTRY_VERIFY_WITH_TIMEOUT(watch.Held(), 20000);
+            QCOMPARE(m_db->AdminExec("RENAME TABLE ACM_SCHEDULE_DEVICE_SYNC TO ACM_SCHEDULE_DEVICE_SYNC_AWAY"),
+                     QString());
+            watch.Release();
+            QTRY_VERIFY_WITH_TIMEOUT(!client().IsJobRunning(), 20000);
+            QCOMPARE(m_db->AdminExec("RENAME TABLE ACM_SCHEDULE_DEVICE_SYNC_AWAY TO ACM_SCHEDULE_DEVICE_SYNC"),
+                     QString());
+        }
+        QCOMPARE(told(), 1);
+        QCOMPARE(m_db->AdminValue("SELECT Oper_Type FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER = 5"), QString("1"));
+
+        client().ClearOperDevices();
+        client().StartUploadTimeGroups();
+        QTRY_COMPARE_WITH_TIMEOUT(m_db->AdminValue("SELECT Oper_Type FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER = 5"),
+                                  QString("0"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!client().IsJobRunning(), 20000);
+        QCOMPARE(told(), 1);
+    }
+
+    // A cancel between parts keeps the parts stored whole and stores nothing
+    // of the rest.
+    void aCancelledStoreKeepsWholeParts()
+    {
+        QVERIFY(StartWith({1}));
+        QCOMPARE(m_db->AdminExec("DELETE FROM ACM_SCHEDULE_DEVICE_SYNC"), QString());
+        QCOMPARE(m_db->AdminExec("UPDATE ACM_TIME_GROUP SET GROUP_NAME = 'Shift', Oper_Type = '1' WHERE "
+                                 "GROUP_NUMBNER IN (5, 6, 7)"),
+                 QString());
+        // Reports of controllers 1000 to 1399; controller 11 reports nothing, so no slot settles.
+        std::vector<SCHEDULE_WRITE> writes;
+        for (int nSlot = 5; nSlot <= 7; ++nSlot)
+            for (int nDevice = 1000; nDevice < 1400; ++nDevice)
+                writes.push_back({false, nSlot, nDevice});
+        ScheduleSyncStore store(writes);
+        QVERIFY(int(writes.size()) > 2 * ScheduleSyncStore::kWritesPerPart);
+        connect(
+            &store, &BackgroundJob::ProgressSignal, &store,
+            [&store](int nDone, int) {
+                if (nDone >= ScheduleSyncStore::kWritesPerPart)
+                    store.Cancel();
+            },
+            Qt::DirectConnection);
+        QSignalSpy finished(&store, &BackgroundJob::FinishedSignal);
+        store.Start();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        QCOMPARE(store.GetOutcome(), ScheduleSyncStore::Outcome::Cancelled);
+        QCOMPARE(store.Stored(), ScheduleSyncStore::kWritesPerPart);
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_SCHEDULE_DEVICE_SYNC"),
+                 QString::number(ScheduleSyncStore::kWritesPerPart));
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER IN (5, 6, 7) AND "
+                                  "Oper_Type = '1'"),
+                 QString("3"));
     }
 
     // The end of a right download keeps pending what no controller took: a

@@ -43,7 +43,8 @@ const QStringList kAllTables = {"ACM_DEV_CONTROL",         "ACM_DEV_DOOR",      
                                 "ACM_AREAR",               "ACM_ACCESS_ROLE",     "ACM_ACCESS_ROLE_DOOR",
                                 "ACM_ACCESS_ROLE_RIGHT",   "ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_RIGHT_REWRITE",
                                 "ACM_ATTENDANCE_PERSON_RECORD", "ACM_RECORD", "ACM_ATTENDANCE_RECORD",
-                                "ACM_RECORD_HANDOFF", "%D", "%R"};
+                                "ACM_RECORD_HANDOFF", "ACM_TIME_GROUP", "ACM_HOLIDAY",
+                                "ACM_SCHEDULE_DEVICE_SYNC", "%D", "%R"};
 
 // A swipe at door 1 of controller 1, second nSecond of a morning.
 ACCESS_CARDEVENT Swipe(const QString& strCard, int nSecond, int nAttendance)
@@ -390,6 +391,20 @@ private:
                                                         "Site\\Hall")
                                         && pDb->DeleteArea("Site");
                              });
+                         }};
+        // Reports of written slots as the window stores them after an upload:
+        // time group 2 is then written by both controllers, 3 by one of them
+        // (it stays pending), holiday 4 by both.
+        ops << Operation{"time-group and holiday reports",
+                         {"ACM_TIME_GROUP", "ACM_HOLIDAY", "ACM_SCHEDULE_DEVICE_SYNC"},
+                         {"INSERT INTO ACM_TIME_GROUP (GROUP_NUMBNER, GROUP_NAME, Oper_Type) VALUES (2, 'Day', 1), "
+                          "(3, 'Night', 2)",
+                          "INSERT INTO ACM_HOLIDAY (HOLIDAY_NUMBNER, HOLIDAY_NAME, START_DATE, END_DATE, Oper_Type) "
+                          "VALUES (4, 'Fair', '2026-05-01', '2026-05-02', 1)",
+                          "INSERT INTO ACM_SCHEDULE_DEVICE_SYNC (KIND, SLOT_NUMBER, DEVICE_CODE) VALUES (1, 2, 2)"},
+                         [](CDataBase* pDb) {
+                             return pDb->SetSchedulesSyncOK(
+                                 {{false, 2, 1}, {false, 3, 1}, {true, 4, 1}, {true, 4, 2}, {false, 2, 1}});
                          }};
         ops << Operation{"attendance per person", {"ACM_ATTENDANCE_PERSON_RECORD"}, {}, [](CDataBase* pDb) {
                              RECORD_QUERY_CONDITION week;
