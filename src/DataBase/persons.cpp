@@ -223,6 +223,12 @@ bool CDataBase::ModifyStaff(STAFF staff, bool bRewriteRights, QString strOldCode
         // card. A controller (or the role) with a change already pending keeps
         // that row: its download reads the person as it is now all the same.
         const QString strDeviceChange = SqlQuote::Identifier(m_strDeviceRightChangeTable);
+        // A row a controller has confirmed already went out with the cards as
+        // they were: taken at the commit, it would leave the old cards there
+        // and never send the new ones. It goes out again instead.
+        if (!ExecMainSql("UPDATE " + strDeviceChange + " SET SyncOK = 0 WHERE OWNER_CODE = " + strNew
+                         + " AND SyncOK = 1"))
+            return false;
         QString strDeviceSql = "INSERT INTO " + strDeviceChange
                                + " (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
                                  "SELECT A.OWNER_CODE, A.DOOR_CODE, A.DEVICE_CODE, A.TIME_TEMPLATE_ID, 2, A.RecNumber "
