@@ -21,6 +21,7 @@
 #include "ScheduleRecords.h"
 
 #include <QHash>
+#include <QSet>
 #include <QMap>
 #include <QMultiHash>
 #include <QMutex>
@@ -323,7 +324,15 @@ public:
     // A full right download has written the controller's card records over
     // whatever any client had written there: a confirmation sent to it before
     // is out of date at its commit. On the calling thread's connection.
-    bool NoteFullRightWrite(int nDeviceCode);
+    // nCommitsBase: the controller's count of commits (ReadRightCommits) read
+    // before the download read its rights; when a commit has taken a
+    // confirmation of the controller since, writtenOwners and every person the
+    // controller now grants are marked for rewriting. -1: not read.
+    bool NoteFullRightWrite(int nDeviceCode, qint64 nCommitsBase = -1, const QStringList& writtenOwners = {});
+    // Every controller's count of commits that took a confirmation of it.
+    bool ReadRightCommits(QHash<int, qint64>* pCommits);
+    // The codes of the controllers in service: no right download writes the others.
+    bool ReadControllersInService(QSet<int>* pCodes);
     // The commit of written rights (below) on the calling thread's connection;
     // before each of its statements progress(statements done, all) is asked,
     // and false from it rolls the commit back (the next commit makes it).

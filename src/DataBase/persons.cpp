@@ -183,6 +183,27 @@ bool CDataBase::ModifyStaff(STAFF staff, bool bRewriteRights, QString strOldCode
     const QString strHeldBefore = bFound ? MainQuery()->value(0).toString() : QString();
     const QString strDroppedBefore = bFound ? MainQuery()->value(1).toString() : QString();
     const QString strDroppedCards = DroppedCards(strDroppedBefore + QLatin1Char(',') + strHeldBefore, staff.CARD_NUMBER);
+    // A controller keeps one record per card: a card another person holds
+    // would be written to controllers as one person's and then the other's, and
+    // open the doors of whichever came last. A card the person held already
+    // stays, so that a store of a person sharing a card from older data passes.
+    const QStringList addedCards = DroppedCards(staff.CARD_NUMBER, strHeldBefore).split(QLatin1Char(','),
+                                                                                         Qt::SkipEmptyParts);
+    if (!addedCards.isEmpty()) {
+        QStringList held;
+        for (const QString& strCard : addedCards)
+            held << "FIND_IN_SET(" + SqlQuote::Text(strCard.toUpper()) + ", UPPER(REPLACE(CARD_NUMBER, ' ', ''))) > 0";
+        // Locked to the commit: a person another connection stores with the
+        // card meanwhile waits for this one and sees it.
+        if (!ExecMainSql("SELECT OWNER_CODE, OWNER_Name FROM ACM_owner WHERE (STATUS IS NULL OR STATUS <> 0) AND "
+                         "OWNER_CODE <> " + strOld + " AND (" + held.join(" OR ") + ") LIMIT 1 FOR UPDATE"))
+            return false;
+        if (MainQuery()->next()) {
+            LastError() = TranslateToQString("person card repeat") + ":" + MainQuery()->value(1).toString() + "("
+                          + MainQuery()->value(0).toString() + ") ; ";
+            return false;
+        }
+    }
     if (!ExecMainSql("UPDATE ACM_owner SET " + PersonColumns(staff, nRightState).Assignments()
                      + " WHERE OWNER_CODE = " + strOld))
         return false;

@@ -155,6 +155,13 @@ void CDataBase::RunRightCommit(Transaction& tx, bool& bOk, const std::function<b
                 "WHERE C.DEVICE_CODE = X.DEVICE_CODE)")
             .arg(D));
 
+    // --- Every controller whose confirmation this commit takes counts it, and
+    // its row stays locked to the end: a full download ending meanwhile waits,
+    // so the count of full writes read below is the last one (NoteFullRightWrite).
+    run(QString("UPDATE acm_dev_control C SET C.RIGHT_COMMITS = C.RIGHT_COMMITS + 1 WHERE EXISTS (SELECT 1 FROM %1 X "
+                "WHERE X.DEVICE_CODE = C.DEVICE_CODE AND X.SyncOK = 1)")
+            .arg(D));
+
     // --- What each row amounts to, against the committed rights as they are now.
     run(QString("UPDATE %1 Q LEFT JOIN ACM_ACCESS_ROLE_RIGHT G ON G.OWNER_CODE = Q.OWNER_CODE SET Q.SyncOK = CASE "
                 "WHEN Q.BASE_RIGHT IS NOT NULL AND Q.BASE_RIGHT <> %3 THEN %4 "

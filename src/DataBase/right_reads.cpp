@@ -226,13 +226,65 @@ QString CDataBase::FullWritesText(const QString& strAlias)
         .arg(strAlias);
 }
 
-bool CDataBase::NoteFullRightWrite(int nDeviceCode)
+bool CDataBase::ReadRightCommits(QHash<int, qint64>* pCommits)
 {
     LastError().clear();
+    pCommits->clear();
     QSqlQuery query(ThreadConnection());
-    return ExecThreadSql(query, QString("UPDATE acm_dev_control SET RIGHT_FULL_WRITES = RIGHT_FULL_WRITES + 1 "
-                                        "WHERE DEVICE_CODE = %1")
-                                    .arg(nDeviceCode));
+    if (!ExecThreadSql(query, "SELECT DEVICE_CODE, RIGHT_COMMITS FROM acm_dev_control"))
+        return false;
+    while (query.next())
+        pCommits->insert(query.value(0).toInt(), query.value(1).toLongLong());
+    return true;
+}
+
+bool CDataBase::ReadControllersInService(QSet<int>* pCodes)
+{
+    LastError().clear();
+    pCodes->clear();
+    QSqlQuery query(ThreadConnection());
+    if (!ExecThreadSql(query, "SELECT DEVICE_CODE FROM acm_dev_control WHERE ENABLE = 1"))
+        return false;
+    while (query.next())
+        pCodes->insert(query.value(0).toInt());
+    return true;
+}
+
+bool CDataBase::NoteFullRightWrite(int nDeviceCode, qint64 nCommitsBase, const QStringList& writtenOwners)
+{
+    // The count first: it locks the controller's row, so a commit that folds
+    // in a confirmation of this controller runs wholly before this or wholly
+    // after it. After it, the commit sees the count moved and rewrites its
+    // pairs; before it, its commits count moved since this download's read,
+    // and what the download wrote may be older than what that commit took.
+    // Which persons the commit took is not kept: every person the download
+    // wrote and every one the controller now has a right or role door for is
+    // written again by the next download of changes.
+    const QString strDevice = QString::number(nDeviceCode);
+    return RunInTransaction([&] {
+        QSqlQuery query(ThreadConnection());
+        if (!ExecThreadSql(query, "UPDATE acm_dev_control SET RIGHT_FULL_WRITES = RIGHT_FULL_WRITES + 1 "
+                                  "WHERE DEVICE_CODE = " + strDevice)
+            || !ExecThreadSql(query, "SELECT RIGHT_COMMITS FROM acm_dev_control WHERE DEVICE_CODE = " + strDevice))
+            return false;
+        if (nCommitsBase < 0 || !query.next() || query.value(0).toLongLong() == nCommitsBase)
+            return true;
+        const QString strMark = "INSERT IGNORE INTO ACM_ACCESS_RIGHT_REWRITE (OWNER_CODE, DEVICE_CODE) "
+                                "SELECT O.OWNER_CODE, " + strDevice + " FROM acm_owner O WHERE ";
+        if (!ExecThreadSql(query, strMark + "EXISTS (SELECT 1 FROM ACM_ACCESS_DEVICE_RIGHT A WHERE A.OWNER_CODE = "
+                                            "O.OWNER_CODE AND A.DEVICE_CODE = " + strDevice
+                                      + ") OR EXISTS (SELECT 1 FROM ACM_ACCESS_ROLE_RIGHT G JOIN ACM_ACCESS_ROLE_DOOR "
+                                        "T ON T.ROLE_CODE = G.ROLE_CODE WHERE G.OWNER_CODE = O.OWNER_CODE AND "
+                                        "T.DEVICE_CODE = " + strDevice + ")"))
+            return false;
+        constexpr int kChunk = 500;
+        for (int nAt = 0; nAt < writtenOwners.size(); nAt += kChunk) {
+            if (!ExecThreadSql(query, strMark + "O.OWNER_CODE IN (" + SqlQuote::TextList(writtenOwners.mid(nAt, kChunk))
+                                          + ")"))
+                return false;
+        }
+        return true;
+    });
 }
 
 QString CDataBase::RoleDoorsText(const QString& strAlias)

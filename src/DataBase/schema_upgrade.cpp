@@ -312,6 +312,12 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                      "DEFAULT 0 INVISIBLE COMMENT 'full right downloads written to the controller'",
                      ErrorMode::AppendItem))
         return false;
+    // How many commits have taken a confirmation of the controller: a full
+    // download that read the rights before such a commit checks it at its end.
+    if (!ExecMainSql("ALTER TABLE `acm_dev_control` ADD COLUMN IF NOT EXISTS `RIGHT_COMMITS` bigint NOT NULL "
+                     "DEFAULT 0 INVISIBLE COMMENT 'commits that took a confirmation of the controller'",
+                     ErrorMode::AppendItem))
+        return false;
     if (!ExecMainSql("ALTER TABLE `acm_access_device_right` ADD INDEX IF NOT EXISTS "
                      "`ACM_ACCESS_DEVICE_RIGHT_INDEX_DEVICE` (`DEVICE_CODE`)",
                      ErrorMode::AppendItem))

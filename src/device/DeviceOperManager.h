@@ -286,7 +286,10 @@ private:
     // False when a read failed (the database's last error says why).
     using RightRead = std::function<bool(CDataBase*, std::vector<ACCESSRIGHT>*)>;
     static RightRead PersonRightRead(const QString& strPersonCode, const QString& strDevices);
-    static RightRead RightsRead(int nFlag, const QString& strDevices);
+    // A full download (nFlag 0) given pCommitBases first reads every
+    // controller's count of commits into it (NoteFullRightWrite checks it).
+    static RightRead RightsRead(int nFlag, const QString& strDevices,
+                                const std::shared_ptr<QHash<int, qint64>>& pCommitBases = {});
     static RightRead PersonsRightRead(const QList<QString>& listPersonCode, const QString& strDevices);
     void DispatchReadRights(const DEVICE_TASK& task, const RightRead& read);
     // A right download whose rows could not be read reaches no controller and
@@ -295,7 +298,7 @@ private:
 
     // right_preparations.cpp
     void QueuePreparation(const DEVICE_TASK& task, RightRead read, std::vector<ACCESSRIGHT> rows,
-                          bool bReadRoleDoors);
+                          bool bReadRoleDoors, std::shared_ptr<const QHash<int, qint64>> pCommitBases = {});
     void StartNextPreparation();
     void RightsPrepared(int nSerial);
     void CancelPreparations();
@@ -355,6 +358,8 @@ private:
         DEVICE_TASK task;
         Selection selection;
         std::shared_ptr<RightDownloadJob> pJob;
+        // Filled by the job's read, for a full download (RightsRead).
+        std::shared_ptr<const QHash<int, qint64>> pCommitBases;
         bool bStarted = false;
     };
     std::deque<Preparation> m_preparing;

@@ -57,6 +57,9 @@ struct DeviceTaskData
     // as the database knows them (number -> person); a card the download takes
     // away never removes them.
     QMultiHash<quint32, QString> recordOwners;
+    // A full right download: the controller's count of commits as it was read
+    // before the rights were (CDataBase::ReadRightCommits), -1 when not read.
+    qint64 nRightCommitsBase = -1;
     std::vector<TIME_GROUP> vecTimeGroups;
     std::vector<HOLIDAY> vecHolidays;
     std::vector<COMBOCARD_GROUP> vecGroups;

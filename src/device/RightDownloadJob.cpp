@@ -3,6 +3,9 @@
 #include "CDataBase.h"
 #include "DeviceOper.h"
 
+#include <QSet>
+
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -59,9 +62,19 @@ void RightDownloadJob::Run()
         m_nConnection = nConnection;
     }
     std::shared_ptr<RoleDoorLists> pRoleDoors;
+    // A controller out of service is written by no download: the rows its
+    // persons have stay pending until it is back (the database leaves it out
+    // of what it prepares). Read before the rows, which are prepared for the
+    // controllers in service as they are then.
+    QSet<int> inService;
+    if (!IsCancelled() && !pDb->ReadControllersInService(&inService))
+        m_strReadError = pDb->GetLastError();
+    m_targets.erase(std::remove_if(m_targets.begin(), m_targets.end(),
+                                   [&](const RightTarget& target) { return !inService.contains(target.nDeviceId); }),
+                    m_targets.end());
     // Rows half read would write some controllers and leave the rest pending
     // unseen: a failed read prepares nothing.
-    if (m_read && !IsCancelled() && !m_read(pDb, &m_rows)) {
+    if (m_read && !IsCancelled() && m_strReadError.isEmpty() && !m_read(pDb, &m_rows)) {
         m_strReadError = pDb->GetLastError();
         if (m_strReadError.isEmpty())
             m_strReadError = QStringLiteral("read failed");

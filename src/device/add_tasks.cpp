@@ -112,9 +112,14 @@ DeviceOperManager::RightRead DeviceOperManager::PersonRightRead(const QString& s
     };
 }
 
-DeviceOperManager::RightRead DeviceOperManager::RightsRead(int nFlag, const QString& strDevices)
+DeviceOperManager::RightRead DeviceOperManager::RightsRead(int nFlag, const QString& strDevices,
+                                                           const std::shared_ptr<QHash<int, qint64>>& pCommitBases)
 {
-    return [bChanged = nFlag != 0, strDevices](CDataBase* pDb, std::vector<ACCESSRIGHT>* pRows) {
+    return [bChanged = nFlag != 0, strDevices, pCommitBases](CDataBase* pDb, std::vector<ACCESSRIGHT>* pRows) {
+        // Before the rights: a commit between the two reads only makes the
+        // download's end mark more than it needs to.
+        if (!bChanged && pCommitBases && !pDb->ReadRightCommits(pCommitBases.get()))
+            return false;
         return pDb->GetDeviceRightList(pRows, QString(), -1, -1, bChanged, strDevices, QString())
                && pDb->GetRoleRightList(pRows, QString(), -1, QString(), QString(), -1, strDevices, bChanged) == 1;
     };

@@ -371,6 +371,14 @@ void DeviceOper::DownloadRights()
     // removal never takes a record that another person's card of this
     // download holds or is about to hold, whatever the order of the entries.
     m_writtenRecords.clear();
+    // A full download tells at its end whom it wrote (NoteFullRightWrite).
+    QStringList writtenOwners;
+    if (GetCurrentTaskType() == OPER_TASK_DOWNLOAD_ALL_RIGHT) {
+        for (const std::vector<CardEntry>* pList : {&m_removeList, &m_writeList}) {
+            for (const CardEntry& entry : *pList)
+                writtenOwners << entry.strOwnerCode;
+        }
+    }
     for (const CardEntry& entry : m_writeList) {
         for (const QString& strCard : CardNumberList(entry.strCardNumbers))
             m_writtenRecords.insert(CardRecordNumber(strCard), entry.strOwnerCode);
@@ -417,7 +425,8 @@ void DeviceOper::DownloadRights()
     // of another client's download already sees it. (A controller driven
     // without a database, as the card tools do, has nobody to tell.)
     if (GetCurrentTaskType() == OPER_TASK_DOWNLOAD_ALL_RIGHT && CDataBase::HasInstance()
-        && !CDataBase::GetInstance()->NoteFullRightWrite(GetDeviceID()))
+        && !CDataBase::GetInstance()->NoteFullRightWrite(GetDeviceID(), pTask ? pTask->nRightCommitsBase : -1,
+                                                         writtenOwners))
         qWarning() << "full download not noted for controller" << GetDeviceID()
                    << CDataBase::GetInstance()->GetLastError();
     const QString strId = QString::number(GetDeviceID());

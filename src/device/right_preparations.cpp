@@ -20,9 +20,12 @@ void DeviceOperManager::QueueDownloadPersonRight(const QString& strPersonCode)
 
 void DeviceOperManager::QueueDownloadRight(int nFlag)
 {
+    // A full download writes the committed rights as its read found them: a
+    // commit between its read and its end must not be lost on the controllers.
+    const auto pCommitBases = nFlag != 0 ? nullptr : std::make_shared<QHash<int, qint64>>();
     QueuePreparation(
         NewTask(nFlag != 0 ? OPER_TASK_DOWNLOAD_CHANGED_RIGHT : OPER_TASK_DOWNLOAD_ALL_RIGHT),
-        RightsRead(nFlag, GetDeviceIdList()), {}, true);
+        RightsRead(nFlag, GetDeviceIdList(), pCommitBases), {}, true, pCommitBases);
 }
 
 void DeviceOperManager::QueueDownloadPersonsRight(const QList<QString>& listPersonCode)
@@ -45,10 +48,11 @@ void DeviceOperManager::QueueDownloadRightList()
 }
 
 void DeviceOperManager::QueuePreparation(const DEVICE_TASK& task, RightRead read, std::vector<ACCESSRIGHT> rows,
-                                         bool bReadRoleDoors)
+                                         bool bReadRoleDoors, std::shared_ptr<const QHash<int, qint64>> pCommitBases)
 {
     Preparation preparation;
     preparation.nSerial = ++m_nPreparationSerial;
+    preparation.pCommitBases = std::move(pCommitBases);
     preparation.task = task;
     preparation.selection = CurrentSelection();
     preparation.pJob = std::make_shared<RightDownloadJob>(std::move(read), std::move(rows), bReadRoleDoors,
@@ -83,13 +87,21 @@ void DeviceOperManager::RightsPrepared(int nSerial)
     Preparation preparation = std::move(m_preparing.front());
     m_preparing.pop_front();
     // The job's thread has emitted its last signal: it ends at once.
-    const PreparedRights prepared = preparation.pJob->TakeResult();
+    PreparedRights prepared = preparation.pJob->TakeResult();
     const QString strReadError = preparation.pJob->ReadError();
     preparation.pJob.reset();
     if (!strReadError.isEmpty()) {
         ReportRightReadFailure(strReadError);
         StartNextPreparation();
         return;
+    }
+    // The job has ended: its read's counts are complete.
+    if (preparation.pCommitBases) {
+        for (auto it = prepared.byDevice.begin(); it != prepared.byDevice.end(); ++it) {
+            auto pData = std::make_shared<DeviceTaskData>(*it.value());
+            pData->nRightCommitsBase = preparation.pCommitBases->value(it.key(), -1);
+            it.value() = std::move(pData);
+        }
     }
     // A download that reaches no controller ends inside this call, and its
     // end may ask for the next download: that one queues behind the others.

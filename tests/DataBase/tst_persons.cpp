@@ -3,6 +3,7 @@
 // into the change tables, the readers' right state, and the photos with file
 // names that stay inside the photo folder.
 
+#include "Language.h"
 #include "SharedDbFixture.h"
 
 #include <QDir>
@@ -139,6 +140,40 @@ private slots:
         QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_ROLE_RIGHT WHERE OWNER_CODE = '200'"), QString("1"));
         QCOMPARE(m_fx->AdminValue("SELECT DOOR_RIGHT_DOOR FROM ACM_OWNER_EXIT WHERE OWNER_CODE = '200'"),
                  QString("01010101:3:15,01FFFFFF:5:8"));
+    }
+
+    // A controller keeps one record per card: a card another person holds is
+    // refused at the store, whatever its case or place in the list; a card the
+    // person already shared (older data) does not block other edits.
+    void aCardAnotherPersonHoldsIsRefused_data()
+    {
+        QTest::addColumn<QString>("cards");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("the other's card") << "00210" << false;
+        QTest::newRow("in other case, second in the list") << "X1, 00a10" << false;
+        QTest::newRow("a card of its own") << "X1" << true;
+        QTest::newRow("a shared card it held already") << "00211,X2" << true;
+    }
+
+    void aCardAnotherPersonHoldsIsRefused()
+    {
+        QFETCH(QString, cards);
+        QFETCH(bool, stored);
+        STAFF holder = MakeStaff("210");
+        holder.CARD_NUMBER = "00210,00A10";
+        QVERIFY(m_pDb->AddStaff(holder));
+        QVERIFY(m_pDb->AddStaff(MakeStaff("211")));
+        // Older data where two persons share a card.
+        if (QString(QTest::currentDataTag()).contains("shared"))
+            m_fx->AdminExec("UPDATE ACM_owner SET CARD_NUMBER = '00210,00A10,00211' WHERE OWNER_CODE = '210'");
+
+        STAFF changed = MakeStaff("211");
+        changed.CARD_NUMBER = cards;
+        QCOMPARE(m_pDb->ModifyStaff(changed, true, "", ""), stored);
+        QCOMPARE(m_fx->AdminValue("SELECT CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = '211'"),
+                 stored ? cards : QString("00211"));
+        if (!stored)
+            QCOMPARE(m_pDb->GetLastError(), TranslateToQString("person card repeat") + ":Name 210(210) ; ");
     }
 
     void aReusedCodeStartsWithoutRights()

@@ -252,6 +252,44 @@ private slots:
         QCOMPARE(fx.DeviceRights(), QStringList({"P|5|4|FF02FFFF|0|11"}));
     }
 
+    // A full download that read the rights before a commit took a
+    // confirmation of its controller writes, at its end, what the commit
+    // replaced: it marks every person it wrote and every one the controller
+    // grants now. One that no commit overtook marks nothing.
+    void aFullDownloadOvertakenByACommitMarksItsController()
+    {
+        RightsFixture fx("rcom_full");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.AddController(5, 4));
+        FIXTURE_OK(fx.AddController(6, 4));
+        for (const char* pPerson : {"P", "Q", "R"})
+            FIXTURE_OK(fx.AddPerson(pPerson));
+        FIXTURE_OK(fx.AddDeviceRight("Q", 5, 8, "01FFFFFF", 12));
+        FIXTURE_OK(fx.AddDeviceRight("R", 6, 8, "01FFFFFF", 13));
+
+        QHash<int, qint64> before;
+        QVERIFY(pDb->ReadRightCommits(&before));
+        QVERIFY2(pDb->NoteFullRightWrite(5, before.value(5), {"Q"}), qPrintable(pDb->GetLastError()));
+        QVERIFY(fx.RewriteMarks().isEmpty());
+
+        // The full download of controller 5 has read Q; P is granted there
+        // and Q revoked, both confirmed and committed before it ends.
+        ACCESSRIGHT grant = Right("P", 5, 8, "02FFFFFF", 1);
+        QVERIFY(pDb->SaveRightChange(grant, 0));
+        ACCESSRIGHT revoke = Right("Q", 5, 8, "01FFFFFF", 3);
+        QVERIFY(pDb->SaveRightChange(revoke, 0));
+        FIXTURE_OK(fx.Download(pDb, {"5/P", "5/Q"}));
+        QCOMPARE(pDb->CommitRightChanges(), 1);
+        QCOMPARE(fx.DeviceRights(), QStringList({"P|5|8|02FFFFFF|0|-1", "R|6|8|01FFFFFF|0|13"}));
+
+        QVERIFY2(pDb->NoteFullRightWrite(5, before.value(5), {"Q"}), qPrintable(pDb->GetLastError()));
+        QCOMPARE(fx.RewriteMarks(), QStringList({"P|5", "Q|5"}));
+        // Controller 6 took no confirmation meanwhile.
+        QVERIFY2(pDb->NoteFullRightWrite(6, before.value(6), {"R"}), qPrintable(pDb->GetLastError()));
+        QCOMPARE(fx.RewriteMarks(), QStringList({"P|5", "Q|5"}));
+    }
+
     // A pending row edited while a download has it on the way: the
     // controller's answer is for the row as it was sent, so neither the
     // edited direct right nor the edited role is committed; both wait for the

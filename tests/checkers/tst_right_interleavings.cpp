@@ -675,7 +675,7 @@ private slots:
     void everySequenceEndsAsTheDatabaseGrants_data()
     {
         QTest::addColumn<quint64>("seed");
-        for (const quint64 nSeed : CheckSeeds::Seeds({1, 2, 3, 5, 7, 8, 1211, 5024}))
+        for (const quint64 nSeed : CheckSeeds::Seeds({1, 2, 3, 5, 7, 8, 1211, 5009, 5024, 5048}))
             QTest::addRow("seed %llu", static_cast<unsigned long long>(nSeed)) << nSeed;
     }
 

@@ -359,9 +359,14 @@ private:
                          }};
         ops << Operation{"commit",
                          {"ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_ROLE_RIGHT", "ACM_OWNER_EXIT", "ACM_ACCESS_ROLE_DOOR",
-                          "ACM_ACCESS_RIGHT_REWRITE", "%D", "%R"},
+                          "ACM_ACCESS_RIGHT_REWRITE", "ACM_DEV_CONTROL", "%D", "%R"},
                          {"UPDATE %D SET SyncOK = 1, BASE_RIGHT = ''", "UPDATE %R SET SyncOK = 1, BASE_RIGHT = ''"},
                          [](CDataBase* pDb) { return pDb->CommitRightChanges({}) == 1; }};
+        // The end of a full download that a commit overtook: its count and
+        // the marks of whom it wrote and whom the controller grants.
+        ops << Operation{"full download end", {"ACM_DEV_CONTROL", "ACM_ACCESS_RIGHT_REWRITE"},
+                         {"UPDATE ACM_DEV_CONTROL SET RIGHT_COMMITS = RIGHT_COMMITS + 1"},
+                         [](CDataBase* pDb) { return pDb->NoteFullRightWrite(1, 0, {"P1", "P2", "P3"}); }};
         ops << Operation{"right import row", {"%D", "%R"}, {}, [](CDataBase* pDb) {
                              // An edit of a pending row, a new row and a role, as one row of a file.
                              return pDb->SaveRightChanges({{Edit("P2", 2, 7, "020202FF", 1, 1), 0},

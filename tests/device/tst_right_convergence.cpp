@@ -251,6 +251,13 @@ private slots:
              {"A role P3 0 2", "B doors 7 +1/3", "B download", "A download", "A commit", "B download", "B commit"}},
             {"a full download by the other client between a write and its commit",
              {"A grant P1 1 12 0101FFFF", "A download", "B full", "A commit"}},
+            // The other client's download left a companion on a controller
+            // it did not reach, carrying the direct right committed then.
+            {"a companion made before the other client's commit, sent after it",
+             {"B grant P3 1 15 02020203", "down 2", "B download", "up 2", "A grant P3 2 4 FF02FFFF", "A download",
+              "A commit"}},
+            {"a card changed after a download confirmed the person, before its commit",
+             {"A grant P3 1 1 FFFFFF01", "A download", "A card P3 X3", "A commit", "A download", "A commit"}},
             {"role doors changed while their controller is down",
              {"down 1", "down 2", "A doors 7 -1/2 +2/1", "A download", "A commit", "B grant P3 1 1 FFFFFF01",
               "B download", "B commit", "up 1", "up 2"}},
