@@ -407,15 +407,15 @@ void OrvoClient::WriteResult(const QString& strIP, int nMsgType, const QString& 
             QueueTotalDoorIcon(strIP);
         }
         break;
-    // "<device id>/<slot>/<slot>/ok": the slot is settled once every controller
-    // wrote it, so one that was offline still gets it.
+    // "<device id>/<slot>/<slot>/ok/<store>": the slot is settled once every
+    // controller wrote its latest store, so one that was offline still gets it.
     case OPER_TASK_DOWNLOAD_TIME_GROUP:
         if (nMsgType == OPER_MSG_TIME_GROUP_OK && parts.size() > 1)
-            noteFailure(pDb->SetTimeGroupSyncOK(parts[1].toInt(), parts[0].toInt()));
+            noteFailure(pDb->SetTimeGroupSyncOK(parts[1].toInt(), parts[0].toInt(), parts.value(4).toLongLong()));
         break;
     case OPER_TASK_DOWNLOAD_HOLIDAY:
         if (nMsgType == OPER_MSG_HOLIDAY_OK && parts.size() > 1)
-            noteFailure(pDb->SetHolidaySyncOK(parts[1].toInt(), parts[0].toInt()));
+            noteFailure(pDb->SetHolidaySyncOK(parts[1].toInt(), parts[0].toInt(), parts.value(4).toLongLong()));
         break;
     default:
         break;

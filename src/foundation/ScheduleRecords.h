@@ -37,6 +37,7 @@ struct TIME_GROUP
     int REPEAT_TYPE = 0;
     QString MEMO;
     std::vector<TIME_GROUP_DAY> days;
+    qint64 nSyncVersion = 0;     // the slot's store read, as read for an upload
 };
 
 // One of the 128 holiday slots; an empty name marks a free slot.
@@ -50,6 +51,7 @@ struct HOLIDAY
     int TIME_TEMP_ID = 0;
     QString GROUP_NAME;          // read through the linked time group
     int HOLIDAY_TYPE = 0;        // 1: attendance counts the days as holidays
+    qint64 nSyncVersion = 0;     // the slot's store read, as read for an upload
 };
 
 struct COMBOCARD_PERSON

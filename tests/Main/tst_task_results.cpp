@@ -353,10 +353,10 @@ private slots:
         Result(0, OPER_MSG_CARD_REMOVED, "11/P002/-1/ok", OPER_TASK_DOWNLOAD_PERSON_RIGHT);
         QTRY_COMPARE_WITH_TIMEOUT(pWriter->GetCounts().nWritten, qint64(2), 20000);
         Result(0, OPER_MSG_SUCCESS, QString(), OPER_TASK_DOWNLOAD_ALL_RIGHT);
-        Result(0, OPER_MSG_TIME_GROUP_FAILED, "11/5/5/ok", OPER_TASK_DOWNLOAD_TIME_GROUP);
+        Result(0, OPER_MSG_TIME_GROUP_FAILED, "11/5/5/ok/0", OPER_TASK_DOWNLOAD_TIME_GROUP);
         QCOMPARE(m_db->AdminValue("SELECT Oper_Type FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER = 5"), QString("2"));
-        Result(0, OPER_MSG_TIME_GROUP_OK, "11/5/5/ok", OPER_TASK_DOWNLOAD_TIME_GROUP);
-        Result(0, OPER_MSG_HOLIDAY_OK, "11/3/3/ok", OPER_TASK_DOWNLOAD_HOLIDAY);
+        Result(0, OPER_MSG_TIME_GROUP_OK, "11/5/5/ok/0", OPER_TASK_DOWNLOAD_TIME_GROUP);
+        Result(0, OPER_MSG_HOLIDAY_OK, "11/3/3/ok/0", OPER_TASK_DOWNLOAD_HOLIDAY);
         QCOMPARE(m_db->AdminValue("SELECT CONCAT(SyncOK, '/', RecNumber) FROM " + D + " WHERE OWNER_CODE = 'P001'"),
                  QString("1/35"));
         QCOMPARE(m_db->AdminValue("SELECT CONCAT(SyncOK, '/', RecNumber) FROM " + D + " WHERE OWNER_CODE = 'P002'"),
@@ -368,9 +368,9 @@ private slots:
         // A write the database refuses goes into the summary with its own text,
         // once: a later success adds nothing.
         QCOMPARE(m_db->AdminExec("RENAME TABLE ACM_HOLIDAY TO ACM_HOLIDAY_AWAY"), QString());
-        Result(0, OPER_MSG_HOLIDAY_OK, "11/3/3/ok", OPER_TASK_DOWNLOAD_HOLIDAY);
+        Result(0, OPER_MSG_HOLIDAY_OK, "11/3/3/ok/0", OPER_TASK_DOWNLOAD_HOLIDAY);
         QCOMPARE(m_db->AdminExec("RENAME TABLE ACM_HOLIDAY_AWAY TO ACM_HOLIDAY"), QString());
-        Result(0, OPER_MSG_TIME_GROUP_OK, "11/5/5/ok", OPER_TASK_DOWNLOAD_TIME_GROUP);
+        Result(0, OPER_MSG_TIME_GROUP_OK, "11/5/5/ok/0", OPER_TASK_DOWNLOAD_TIME_GROUP);
         const QString strSummary = OrvoClientTestAccess::OperResult(client());
         QVERIFY2(strSummary.contains("acm_holiday", Qt::CaseInsensitive) && strSummary.count("\r\n") == 1,
                  qPrintable(strSummary));
