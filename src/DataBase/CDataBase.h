@@ -118,6 +118,12 @@ public:
     // stored and before their statements go into the spool, where a test kills
     // the process. An empty hold removes it.
     void SetHandOffHold(std::function<void()> hold);
+    // The same switch for the connections of every other thread, counted
+    // together: the right writer's thread, a job's, whichever the work runs
+    // on. The calling thread's own statements are not counted.
+    void ArmStatementFaultElsewhere(int nStatement, StatementFault fault);
+    void DisarmStatementFaultElsewhere();
+    int StatementsSinceArmedElsewhere() const;
 
     // Small readers on the main query; a failed statement reads as no row.
     bool RowExists(const QString& strSql);
@@ -546,17 +552,19 @@ public:
     bool SetTimeGroupSyncOK(int nGroupNo);
     // Per controller (schedule_sync.cpp): the pending slots this controller has
     // not written yet; its report that it wrote one, which settles the slot
-    // once every enabled controller has. Storing or freeing a slot makes every
-    // controller write it again.
+    // once every controller has. Storing or freeing a slot makes every
+    // controller write it again. The report names the store it wrote
+    // (nSyncVersion of the slot it was given): one of a store that has been
+    // overtaken by another counts for nothing.
     bool GetChangedTimeGroup(std::vector<TIME_GROUP>* pGroups, int nDeviceCode);
-    bool SetTimeGroupSyncOK(int nGroupNo, int nDeviceCode);
+    bool SetTimeGroupSyncOK(int nGroupNo, int nDeviceCode, qint64 nSyncVersion);
     // For an upload to many controllers at once: per pending slot, the
     // controllers that wrote it already (GetChangedTimeGroup() reads the
     // slots), so that each controller picks its own without a read of its own.
     bool GetTimeGroupWrites(QHash<int, QSet<int>>* pWrittenBy);
     bool GetHolidayWrites(QHash<int, QSet<int>>* pWrittenBy);
     // Many reports at once, time groups and holidays mixed, as one
-    // transaction: each is kept as SetTimeGroupSyncOK(nGroupNo, nDeviceCode)
+    // transaction: each is kept as SetTimeGroupSyncOK(nGroupNo, nDeviceCode, nSyncVersion)
     // or SetHolidaySyncOK keeps it, or none is.
     bool SetSchedulesSyncOK(const std::vector<SCHEDULE_WRITE>& writes);
 
@@ -571,7 +579,7 @@ public:
     bool DeleteHolidayByName(QString strName);
     bool SetHolidaySyncOK(int nHolidayNo);
     bool GetChangedHoliday(std::vector<HOLIDAY>* pHolidays, int nDeviceCode);
-    bool SetHolidaySyncOK(int nHolidayNo, int nDeviceCode);
+    bool SetHolidaySyncOK(int nHolidayNo, int nDeviceCode, qint64 nSyncVersion);
 
     // Multi-card groups, one per door, keyed "door|controller".
     bool GetAllMuchCardOpenDoor(std::vector<COMBOCARD_GROUP>* pGroups);
@@ -730,6 +738,7 @@ private:
         int nAt = 0;
         int nSeen = 0;
         StatementFault fault = StatementFault::None;
+        QString strExcept;  // the switch of the other threads: the connection it leaves out
     };
     StatementFault TakeStatementFault(const QString& strConnection);
     bool RunStatementOrFault(QSqlQuery* pQuery, const QString& strSql, StatementFault fault);
@@ -888,6 +897,7 @@ private:
     bool RefuseBlankSlotName(const QString& strName);
     void ReadTimeGroupDays(QSqlQuery& dayQuery, TIME_GROUP* pGroup, bool bSorted);
     bool StoreTimeGroup(const TIME_GROUP& group, int nOperType);
+    bool StoreTimeGroupRows(const TIME_GROUP& group, int nOperType);
     bool ReadHolidays(const QString& strSql, std::vector<HOLIDAY>* pHolidays, HOLIDAY* pOne);
     bool StoreHoliday(const HOLIDAY& holiday, int nOperType);
     // schedule_sync.cpp: the controllers that wrote a pending slot.
@@ -897,10 +907,18 @@ private:
     static QString ScheduleSlot(const ScheduleTable& table, int nSlot);
     static QString NotWrittenBy(const ScheduleTable& table, int nDeviceCode);
     bool ForgetScheduleWrites(const ScheduleTable& table, const QString& strSlots);
-    bool SetScheduleSyncOK(const ScheduleTable& table, int nSlot, int nDeviceCode);
+    bool SetScheduleSyncOK(const ScheduleTable& table, int nSlot, int nDeviceCode, qint64 nSyncVersion);
     bool GetScheduleWrites(const ScheduleTable& table, QHash<int, QSet<int>>* pWrittenBy);
-    // The statements that settle nSlot once every controller wrote it.
-    bool SettleScheduleSlot(const ScheduleTable& table, int nSlot);
+    // The slots (a condition on the slot table) freed: pending until written.
+    bool FreeScheduleSlots(const ScheduleTable& table, const QString& strSlots);
+    // The slot settled for every controller at once.
+    bool SetScheduleSlotSynced(const ScheduleTable& table, int nSlot);
+    // The pending slots (strSlots: a condition on the slot table) every
+    // controller has written are settled, and their reports forgotten.
+    bool SettleWrittenSchedules(const ScheduleTable& table, const QString& strSlots);
+    // A controller deleted: its reports go, and the slots only it had still
+    // to write are settled. Inside the delete's transaction.
+    bool SettleSchedulesWithout(qint64 nDeviceCode);
     bool ReplaceComboMembers(const QString& strGroupId, const COMBOCARD_GROUP& group);
     bool CommitComboWrite(Transaction& tx);
     void ReadComboMembers(QSqlQuery& memberQuery, COMBOCARD_GROUP* pGroup);

@@ -636,12 +636,43 @@ int CDataBase::StatementsSinceArmed() const
     return it == m_faultSwitches.end() ? 0 : it->second.nSeen;
 }
 
+namespace {
+// The key of the other threads' switch: no connection is named so.
+const QString kElsewhere = QStringLiteral("*");
+}  // namespace
+
+void CDataBase::ArmStatementFaultElsewhere(int nStatement, StatementFault fault)
+{
+    const QString strConnection = ThreadConnection().connectionName();
+    QMutexLocker lock(&m_transactionMutex);
+    if (m_faultSwitches.find(kElsewhere) == m_faultSwitches.end())
+        ++m_nArmedSwitches;
+    m_faultSwitches[kElsewhere] = StatementFaultSwitch{nStatement, 0, fault, strConnection};
+}
+
+void CDataBase::DisarmStatementFaultElsewhere()
+{
+    QMutexLocker lock(&m_transactionMutex);
+    if (m_faultSwitches.erase(kElsewhere) > 0)
+        --m_nArmedSwitches;
+}
+
+int CDataBase::StatementsSinceArmedElsewhere() const
+{
+    QMutexLocker lock(&m_transactionMutex);
+    const auto it = m_faultSwitches.find(kElsewhere);
+    return it == m_faultSwitches.end() ? 0 : it->second.nSeen;
+}
+
 CDataBase::StatementFault CDataBase::TakeStatementFault(const QString& strConnection)
 {
     QMutexLocker lock(&m_transactionMutex);
-    const auto it = m_faultSwitches.find(strConnection);
-    if (it == m_faultSwitches.end())
-        return StatementFault::None;
+    auto it = m_faultSwitches.find(strConnection);
+    if (it == m_faultSwitches.end()) {
+        it = m_faultSwitches.find(kElsewhere);
+        if (it == m_faultSwitches.end() || it->second.strExcept == strConnection)
+            return StatementFault::None;
+    }
     return ++it->second.nSeen == it->second.nAt ? it->second.fault : StatementFault::None;
 }
 

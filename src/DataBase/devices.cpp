@@ -356,7 +356,7 @@ bool CDataBase::DeleteDevice(const QString& strDeviceCode, StatementTimes* pStep
                            "WHERE DOOR_RIGHT_DOOR LIKE " + SqlQuote::Text("%" + strEntry + "%")))
                && step("rights", "delete from ACM_ACCESS_DEVICE_RIGHT where DEVICE_CODE = " + strCode)
                && step("role doors", "delete from acm_access_role_door where DEVICE_CODE = " + strCode)
-               && deletePending();
+               && deletePending() && (!bNumber || SettleSchedulesWithout(nCode));
     });
     if (pSteps)
         pSteps->emplace_back(QStringLiteral("commit"), clock.restart());

@@ -29,6 +29,7 @@ void FillHoliday(const QSqlQuery& query, HOLIDAY* pHoliday)
     pHoliday->GROUP_NAME = Column(query, "GROUP_NAME").toString();
     pHoliday->START_DATE = QDate::fromString(Column(query, "START_DATE").toString(), kDateFormat);
     pHoliday->END_DATE = QDate::fromString(Column(query, "END_DATE").toString(), kDateFormat);
+    pHoliday->nSyncVersion = Column(query, "SYNC_VERSION").toLongLong();
 }
 
 const char* const kHolidayWithGroup =
@@ -93,24 +94,28 @@ bool CDataBase::GetAllHoliday(std::vector<HOLIDAY>* pHolidays)
 
 bool CDataBase::GetChangedHoliday(std::vector<HOLIDAY>* pHolidays)
 {
-    return ReadHolidays("SELECT * FROM ACM_HOLIDAY WHERE Oper_Type !='0'", pHolidays, nullptr);
+    return ReadHolidays("SELECT *, SYNC_VERSION FROM ACM_HOLIDAY WHERE Oper_Type !='0'", pHolidays, nullptr);
 }
 
 bool CDataBase::StoreHoliday(const HOLIDAY& holiday, int nOperType)
 {
+    LastError().clear();
     if (RefuseBlankSlotName(holiday.HOLIDAY_NAME))
         return false;
-    if (!ForgetScheduleWrites(s_holidays, ScheduleSlot(s_holidays, holiday.HOLIDAY_NUMBNER)))
-        return false;
     // A null date is stored as the empty text, which reads back as a null date.
-    return ExecMainSql(QString("UPDATE ACM_HOLIDAY SET TIME_TEMP_ID = '%1', HOLIDAY_NAME = %2, START_DATE = %3, "
-                               "END_DATE = %4, MEMO = %5, HOLIDAY_TYPE = %6, Oper_Type = '%7' "
-                               "WHERE HOLIDAY_NUMBNER = %8")
-                           .arg(QString::number(holiday.TIME_TEMP_ID), SqlQuote::Text(holiday.HOLIDAY_NAME),
-                                SqlQuote::Text(holiday.START_DATE.toString(kDateFormat)),
-                                SqlQuote::Text(holiday.END_DATE.toString(kDateFormat)), SqlQuote::Text(holiday.MEMO),
-                                QString::number(holiday.HOLIDAY_TYPE), QString::number(nOperType),
-                                QString::number(holiday.HOLIDAY_NUMBNER)));
+    const QString strStore =
+        QString("UPDATE ACM_HOLIDAY SET TIME_TEMP_ID = '%1', HOLIDAY_NAME = %2, START_DATE = %3, END_DATE = %4, "
+                "MEMO = %5, HOLIDAY_TYPE = %6, Oper_Type = '%7', SYNC_VERSION = SYNC_VERSION + 1 "
+                "WHERE HOLIDAY_NUMBNER = %8")
+            .arg(QString::number(holiday.TIME_TEMP_ID), SqlQuote::Text(holiday.HOLIDAY_NAME),
+                 SqlQuote::Text(holiday.START_DATE.toString(kDateFormat)),
+                 SqlQuote::Text(holiday.END_DATE.toString(kDateFormat)), SqlQuote::Text(holiday.MEMO),
+                 QString::number(holiday.HOLIDAY_TYPE), QString::number(nOperType),
+                 QString::number(holiday.HOLIDAY_NUMBNER));
+    return RunInTransaction([&] {
+        return ForgetScheduleWrites(s_holidays, ScheduleSlot(s_holidays, holiday.HOLIDAY_NUMBNER))
+               && ExecMainSql(strStore);
+    });
 }
 
 bool CDataBase::ModifyHoliday(HOLIDAY holiday)
@@ -126,10 +131,7 @@ bool CDataBase::AddHoliday(HOLIDAY holiday)
 bool CDataBase::DeleteHoliday(int nHolidayNo)
 {
     // Dates, memo, type and time group stay until the next holiday takes the slot.
-    if (!ForgetScheduleWrites(s_holidays, ScheduleSlot(s_holidays, nHolidayNo)))
-        return false;
-    return ExecMainSql(QString("UPDATE ACM_HOLIDAY SET HOLIDAY_NAME = '', Oper_Type = '3' WHERE HOLIDAY_NUMBNER = %1")
-                           .arg(nHolidayNo));
+    return FreeScheduleSlots(s_holidays, ScheduleSlot(s_holidays, nHolidayNo));
 }
 
 bool CDataBase::DeleteHolidayByName(QString strName)
@@ -139,15 +141,10 @@ bool CDataBase::DeleteHolidayByName(QString strName)
     // needless write.
     if (IsBlankSlotName(strName))
         return true;
-    if (!ForgetScheduleWrites(s_holidays, "HOLIDAY_NAME = " + SqlQuote::Text(strName)))
-        return false;
-    return ExecMainSql(QString("UPDATE ACM_HOLIDAY SET HOLIDAY_NAME = '', Oper_Type = '3' WHERE HOLIDAY_NAME = %1")
-                           .arg(SqlQuote::Text(strName)));
+    return FreeScheduleSlots(s_holidays, "HOLIDAY_NAME = " + SqlQuote::Text(strName));
 }
 
 bool CDataBase::SetHolidaySyncOK(int nHolidayNo)
 {
-    if (!ForgetScheduleWrites(s_holidays, ScheduleSlot(s_holidays, nHolidayNo)))
-        return false;
-    return ExecMainSql(QString("UPDATE ACM_HOLIDAY SET Oper_Type = '0' WHERE HOLIDAY_NUMBNER = %1").arg(nHolidayNo));
+    return SetScheduleSlotSynced(s_holidays, nHolidayNo);
 }

@@ -420,9 +420,10 @@ bool CDataBase::DeleteStaffRight(QString strOwnerCode)
                 "SELECT OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, 3, RecNumber "
                 "FROM ACM_ACCESS_DEVICE_RIGHT WHERE OWNER_CODE = %2")
             .arg(DeviceChangeTable(), strOwner);
-    if (!ExecMainSql(strSql))
-        return false;
-    return MarkRoleRightDeleted(strOwner);
+    // The device rows and the role row are one change: a removal queued for
+    // the doors only would leave the role's doors open.
+    LastError().clear();
+    return RunInTransaction([&] { return ExecMainSql(strSql) && MarkRoleRightDeleted(strOwner); });
 }
 
 bool CDataBase::DeleteStaffRightOnAllDevice(QString strOwnerCode)
@@ -435,9 +436,8 @@ bool CDataBase::DeleteStaffRightOnAllDevice(QString strOwnerCode)
         QString("INSERT INTO %1 (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
                 "SELECT %2, 15, DEVICE_CODE, 'FFFFFFFF', 3, -1 FROM acm_dev_control")
             .arg(DeviceChangeTable(), strOwner);
-    if (!ExecMainSql(strSql))
-        return false;
-    return MarkRoleRightDeleted(strOwner);
+    LastError().clear();
+    return RunInTransaction([&] { return ExecMainSql(strSql) && MarkRoleRightDeleted(strOwner); });
 }
 
 bool CDataBase::SetRightSyncOK(int nDeviceCode, QString strOwnerCode, QString strRecNumber)

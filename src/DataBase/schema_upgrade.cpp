@@ -318,6 +318,15 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                      "DEFAULT 0 INVISIBLE COMMENT 'commits that took a confirmation of the controller'",
                      ErrorMode::AppendItem))
         return false;
+    // How many times each time-group and holiday slot was stored or freed: a
+    // controller's report names the store it wrote.
+    for (const char* pTable : {"acm_time_group", "acm_holiday"}) {
+        if (!ExecMainSql(QString("ALTER TABLE `%1` ADD COLUMN IF NOT EXISTS `SYNC_VERSION` bigint NOT NULL DEFAULT 0 "
+                                 "INVISIBLE COMMENT 'stores of the slot so far'")
+                             .arg(QLatin1String(pTable)),
+                         ErrorMode::AppendItem))
+            return false;
+    }
     if (!ExecMainSql("ALTER TABLE `acm_access_device_right` ADD INDEX IF NOT EXISTS "
                      "`ACM_ACCESS_DEVICE_RIGHT_INDEX_DEVICE` (`DEVICE_CODE`)",
                      ErrorMode::AppendItem))

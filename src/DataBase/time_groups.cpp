@@ -134,6 +134,10 @@ static void FillTimeGroupSlot(const QSqlQuery& query, TIME_GROUP* pGroup)
     pGroup->REPEAT_TYPE = query.value("REPEAT_TYPE").toInt();
     pGroup->GROUP_NAME = query.value("GROUP_NAME").toString();
     pGroup->MEMO = query.value("MEMO").toString();
+    // Read only where an upload reads the slot (the column is invisible to "*").
+    const int nVersion = query.record().indexOf("SYNC_VERSION");
+    if (nVersion >= 0)
+        pGroup->nSyncVersion = query.value(nVersion).toLongLong();
 }
 
 bool CDataBase::GetTimeGroup(int nGroupNo, TIME_GROUP* pGroup)
@@ -174,19 +178,28 @@ bool CDataBase::GetAllTimeGroup(std::vector<TIME_GROUP>* pGroups)
 
 bool CDataBase::GetChangedTimeGroup(std::vector<TIME_GROUP>* pGroups)
 {
-    return GetTimeGroupBySql(pGroups, "SELECT * FROM ACM_TIME_GROUP WHERE Oper_Type !='0' order by Update_TIME");
+    return GetTimeGroupBySql(pGroups,
+                             "SELECT *, SYNC_VERSION FROM ACM_TIME_GROUP WHERE Oper_Type !='0' order by Update_TIME");
 }
 
 bool CDataBase::StoreTimeGroup(const TIME_GROUP& group, int nOperType)
 {
+    LastError().clear();
     if (RefuseBlankSlotName(group.GROUP_NAME))
         return false;
+    // The group and its days are one change: an upload must never read a
+    // group with some days of the old one.
+    return RunInTransaction([&] { return StoreTimeGroupRows(group, nOperType); });
+}
+
+bool CDataBase::StoreTimeGroupRows(const TIME_GROUP& group, int nOperType)
+{
     if (!ForgetScheduleWrites(s_timeGroups, ScheduleSlot(s_timeGroups, group.GROUP_NUMBNER)))
         return false;
     // Every statement fills its place holders in one pass: a value that holds "%2"
     // must stay a value, not become a place holder of a later arg().
     if (!ExecMainSql(QString("UPDATE ACM_TIME_GROUP SET GROUP_NAME = %1, REPEAT_TYPE = '%2', MEMO = %3, "
-                             "Oper_Type = '%4' WHERE GROUP_NUMBNER = %5")
+                             "Oper_Type = '%4', SYNC_VERSION = SYNC_VERSION + 1 WHERE GROUP_NUMBNER = %5")
                          .arg(SqlQuote::Text(group.GROUP_NAME), QString::number(group.REPEAT_TYPE),
                               SqlQuote::Text(group.MEMO), QString::number(nOperType),
                               QString::number(group.GROUP_NUMBNER))))
@@ -227,10 +240,7 @@ bool CDataBase::AddTimeGroup(TIME_GROUP group)
 bool CDataBase::DeleteTimeGroup(int nGroupNo)
 {
     // The day rows stay: the next group stored in the slot overwrites them.
-    if (!ForgetScheduleWrites(s_timeGroups, ScheduleSlot(s_timeGroups, nGroupNo)))
-        return false;
-    return ExecMainSql(
-        QString("UPDATE ACM_TIME_GROUP SET GROUP_NAME = '', Oper_Type = '3' WHERE GROUP_NUMBNER = %1").arg(nGroupNo));
+    return FreeScheduleSlots(s_timeGroups, ScheduleSlot(s_timeGroups, nGroupNo));
 }
 
 bool CDataBase::DeleteTimeGroupByName(QString strName)
@@ -247,7 +257,5 @@ bool CDataBase::DeleteTimeGroupByName(QString strName)
 
 bool CDataBase::SetTimeGroupSyncOK(int nGroupNo)
 {
-    if (!ForgetScheduleWrites(s_timeGroups, ScheduleSlot(s_timeGroups, nGroupNo)))
-        return false;
-    return ExecMainSql(QString("UPDATE ACM_TIME_GROUP SET Oper_Type = '0' WHERE GROUP_NUMBNER = %1").arg(nGroupNo));
+    return SetScheduleSlotSynced(s_timeGroups, nGroupNo);
 }

@@ -203,7 +203,7 @@ void OrvoClient::OnDeleteHoliday(int nHolidayNo, bool bDown)
 
 void OrvoClient::QueueScheduleWrite(bool bHoliday, const QStringList& parts)
 {
-    m_scheduleWrites.push_back({bHoliday, parts[1].toInt(), parts[0].toInt()});
+    m_scheduleWrites.push_back({bHoliday, parts[1].toInt(), parts[0].toInt(), parts.value(4).toLongLong()});
 }
 
 void OrvoClient::ForgetQueuedScheduleWrites(bool bHoliday, int nSlot)

@@ -37,6 +37,13 @@ QString EntryText(int nDeviceId, int nSlot, const QString& strTail)
     return QStringLiteral("%1/%2/").arg(nDeviceId).arg(nSlot) + strTail;
 }
 
+// "<slot>/ok/<store>": the store of the slot written, which the report names
+// so that a store made meanwhile is still written.
+QString WrittenText(int nSlot, qint64 nSyncVersion)
+{
+    return QStringLiteral("%1/ok/%2").arg(nSlot).arg(nSyncVersion);
+}
+
 }  // namespace
 
 bool DeviceOper::PrepareTimeGroups()
@@ -98,7 +105,7 @@ void DeviceOper::DownloadHolidays()
         if (SendRecordControl(controllerlib::CONTROL_RECORD_UPDATE, controllerlib::RECORD_TYPE_HOLIDAY, &record,
                               int(sizeof(record)), 1)
             != 0)
-            Emit(OPER_MSG_HOLIDAY_OK, EntryText(nId, nSlot, QString::number(nSlot) + QStringLiteral("/ok")),
+            Emit(OPER_MSG_HOLIDAY_OK, EntryText(nId, nSlot, WrittenText(nSlot, holiday.nSyncVersion)),
                  GetCurrentTaskType());
         else
             Emit(OPER_MSG_HOLIDAY_FAILED,
@@ -148,7 +155,7 @@ void DeviceOper::DownloadTimeGroups()
         int nRestart = 0;
         if (controllerlib::SetConfig(GetLoginHandle(), kScheduleConfig, nSlot - 1, m_pConfigBuffer.get(),
                                      kConfigBufferSize, &nError, &nRestart, kScheduleWaitMs))
-            Emit(OPER_MSG_TIME_GROUP_OK, EntryText(nId, nSlot, QString::number(nSlot) + QStringLiteral("/ok")),
+            Emit(OPER_MSG_TIME_GROUP_OK, EntryText(nId, nSlot, WrittenText(nSlot, group.nSyncVersion)),
                  GetCurrentTaskType());
         else
             Emit(OPER_MSG_TIME_GROUP_FAILED,

@@ -29,12 +29,14 @@ struct TIME_GROUP_DAY
     QString TIME_END4;
 };
 
-// A controller's report that it wrote a pending time-group or holiday slot.
+// A controller's report that it wrote a pending time-group or holiday slot, as
+// it was stored when the controller was given it.
 struct SCHEDULE_WRITE
 {
     bool bHoliday = false;
     int nSlot = 0;
     int nDeviceCode = 0;
+    qint64 nSyncVersion = 0;  // the store of the slot the controller was given
 };
 
 // One of the 128 time-group slots; an empty name marks a free slot.
@@ -45,6 +47,7 @@ struct TIME_GROUP
     int REPEAT_TYPE = 0;
     QString MEMO;
     std::vector<TIME_GROUP_DAY> days;
+    qint64 nSyncVersion = 0;     // the slot's store read, as read for an upload
 };
 
 // One of the 128 holiday slots; an empty name marks a free slot.
@@ -58,6 +61,7 @@ struct HOLIDAY
     int TIME_TEMP_ID = 0;
     QString GROUP_NAME;          // read through the linked time group
     int HOLIDAY_TYPE = 0;        // 1: attendance counts the days as holidays
+    qint64 nSyncVersion = 0;     // the slot's store read, as read for an upload
 };
 
 struct COMBOCARD_PERSON

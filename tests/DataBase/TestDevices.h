@@ -1,9 +1,11 @@
 #pragma once
 
 // A controller record as the editor hands it over: nDoors doors numbered from
-// 0, named "Door 1" and on, in the area strArea.
+// 0, named "Door 1" and on, in the area strArea; a time group as its editor
+// hands it over: every day 8:00 to 12:30.
 
 #include "DeviceRecords.h"
+#include "ScheduleRecords.h"
 
 #include <QStringList>
 
@@ -30,4 +32,24 @@ inline DEVICE MakeDevice(int nCode, int nDoors, const QString& strArea = "Site\\
     }
     device.CONTROL_DOORS = names.join(";");
     return device;
+}
+
+inline TIME_GROUP NamedGroup(int nSlot, const QString& strName)
+{
+    TIME_GROUP group;
+    group.GROUP_NUMBNER = nSlot;
+    group.GROUP_NAME = strName;
+    group.REPEAT_TYPE = 3;
+    for (int nDay = 1; nDay <= 7; ++nDay) {
+        TIME_GROUP_DAY day;
+        day.TIME_TEMP_ID = nSlot;
+        day.WEEEK_INDEX = nDay;
+        day.TIME_Count = 1;
+        day.TIME_START1 = "08:00";
+        day.TIME_END1 = "12:30";
+        day.TIME_START2 = day.TIME_END2 = day.TIME_START3 = day.TIME_END3 = "00:00";
+        day.TIME_START4 = day.TIME_END4 = "00:00";
+        group.days.push_back(day);
+    }
+    return group;
 }

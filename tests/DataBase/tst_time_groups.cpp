@@ -2,32 +2,9 @@
 // lowest free slot, storing and loading with the day flag, and the pending state.
 
 #include "DbTestFixture.h"
+#include "TestDevices.h"
 
 #include <QtTest>
-
-namespace {
-
-TIME_GROUP NamedGroup(int nSlot, const QString& strName)
-{
-    TIME_GROUP group;
-    group.GROUP_NUMBNER = nSlot;
-    group.GROUP_NAME = strName;
-    group.REPEAT_TYPE = 3;
-    for (int nDay = 1; nDay <= 7; ++nDay) {
-        TIME_GROUP_DAY day;
-        day.TIME_TEMP_ID = nSlot;
-        day.WEEEK_INDEX = nDay;
-        day.TIME_Count = 1;
-        day.TIME_START1 = "08:00";
-        day.TIME_END1 = "12:30";
-        day.TIME_START2 = day.TIME_END2 = day.TIME_START3 = day.TIME_END3 = "00:00";
-        day.TIME_START4 = day.TIME_END4 = "00:00";
-        group.days.push_back(day);
-    }
-    return group;
-}
-
-}  // namespace
 
 class TestTimeGroups : public QObject
 {
@@ -325,9 +302,19 @@ private slots:
             holiday.HOLIDAY_TYPE = 1;
             return m_pDb->ModifyHoliday(holiday);
         };
-        const auto written = [&](int nDevice) {
-            return bHoliday ? m_pDb->SetHolidaySyncOK(nSlot, nDevice) : m_pDb->SetTimeGroupSyncOK(nSlot, nDevice);
+        // A controller's report names the store it was given, as read for its upload.
+        const auto storeCount = [&] {
+            return m_fixture.AdminValue(QString("SELECT SYNC_VERSION FROM %1 WHERE %2 = %3")
+                                            .arg(bHoliday ? "ACM_HOLIDAY" : "ACM_TIME_GROUP",
+                                                 bHoliday ? "HOLIDAY_NUMBNER" : "GROUP_NUMBNER")
+                                            .arg(nSlot))
+                .toLongLong();
         };
+        const auto writtenOf = [&](int nDevice, qint64 nStore) {
+            return bHoliday ? m_pDb->SetHolidaySyncOK(nSlot, nDevice, nStore)
+                            : m_pDb->SetTimeGroupSyncOK(nSlot, nDevice, nStore);
+        };
+        const auto written = [&](int nDevice) { return writtenOf(nDevice, storeCount()); };
         const auto offered = [&](int nDevice) {
             QList<int> numbers;
             if (bHoliday) {
@@ -348,7 +335,11 @@ private slots:
                                              bHoliday ? "HOLIDAY_NUMBNER" : "GROUP_NUMBNER")
                                         .arg(nSlot);
 
+        const qint64 nBefore = storeCount();
         QVERIFY(store());
+        // Controller 9 reports the slot as it was before the store, read for
+        // an upload that ran meanwhile: it still has the new one to write.
+        QVERIFY(writtenOf(9, nBefore));
         QVERIFY(written(5));
         QCOMPARE(m_fixture.AdminValue(strOperType), QString("2"));
         QCOMPARE(offered(5), QList<int>());
@@ -371,6 +362,26 @@ private slots:
         QCOMPARE(m_fixture.AdminValue("SELECT COUNT(*) FROM ACM_SCHEDULE_DEVICE_SYNC"), QString("0"));
         // A report for a settled slot keeps nothing.
         QVERIFY(written(9));
+        QCOMPARE(m_fixture.AdminValue("SELECT COUNT(*) FROM ACM_SCHEDULE_DEVICE_SYNC"), QString("0"));
+    }
+
+    // A controller deleted before it wrote a pending slot: the slot is settled
+    // once every other controller has written it, and its reports go.
+    void aDeletedControllerLeavesNothingPending()
+    {
+        Exec("DELETE FROM ACM_DEV_CONTROL");
+        Exec("DELETE FROM ACM_SCHEDULE_DEVICE_SYNC");
+        Exec("INSERT INTO ACM_DEV_CONTROL (DEVICE_CODE, ENABLE) VALUES (5, 1), (9, 1)");
+        Exec("UPDATE ACM_HOLIDAY SET HOLIDAY_NAME = '', Oper_Type = '0'");
+        QVERIFY(m_pDb->ModifyTimeGroup(NamedGroup(3, "Day")));
+        QVERIFY(m_pDb->ModifyTimeGroup(NamedGroup(4, "Night")));
+        const QString strVersion = m_fixture.AdminValue("SELECT SYNC_VERSION FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER = 3");
+        QVERIFY(m_pDb->SetTimeGroupSyncOK(3, 5, strVersion.toLongLong()));
+        QVERIFY(m_pDb->DeleteDevice("9"));
+        // Slot 3 is settled; slot 4 still waits for controller 5.
+        QCOMPARE(m_fixture.AdminValue("SELECT GROUP_CONCAT(GROUP_NUMBNER, ':', Oper_Type ORDER BY GROUP_NUMBNER) FROM "
+                                      "ACM_TIME_GROUP WHERE GROUP_NUMBNER IN (3, 4)"),
+                 QString("3:0,4:2"));
         QCOMPARE(m_fixture.AdminValue("SELECT COUNT(*) FROM ACM_SCHEDULE_DEVICE_SYNC"), QString("0"));
     }
 

@@ -39,14 +39,15 @@ class TestRecordPages : public QObject
 
     QString SwipeTimeOfRow(int n) const { return m_window->ArgsOf("AddDoorRecordToList").value(n).value(4).toString(); }
 
-    // 5,000 door records of one day, one a second from 08:00 on, card C<n>, and
+    // 5,000 door records of one day, one a second from 08:00 on, card C<n> in
+    // its stored form (eight characters, 00000C12), and
     // between them others on the day before that no query here matches.
     void StoreRecords()
     {
         QCOMPARE(m_db->AdminExec(
                      "INSERT INTO ACM_RECORD (DEVICE_CODE, UNIT_SEQ, CHANNEL_SEQ, CHANNEL_NAME, OWNER_NAME, "
                      "CARD_NUMBER, SWIPE_NAME, SWIPE_TIME, OPEN_TYPE, OPEN_RESULT, OPERATE_TIME, MEMO, SWIPE_CODE) "
-                     "SELECT 3, 1, seq % 2, IF(seq % 2 = 0, 'Front', 'Back'), 'HQ\\\\Sales', CONCAT('C', seq), "
+                     "SELECT 3, 1, seq % 2, IF(seq % 2 = 0, 'Front', 'Back'), 'HQ\\\\Sales', LPAD(CONCAT('C', seq), 8, '0'), "
                      "CONCAT('Name ', seq), '2026-03-02 08:00:00' + INTERVAL seq SECOND - INTERVAL IF(seq % 7 = 0, 1, "
                      "0) DAY, 2, 0, NOW(), 'Site\\\\Hall', CONCAT('P', seq) FROM seq_1_to_5833"),
                  QString());

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QtGlobal>
 
 #include <functional>
@@ -42,6 +43,19 @@ inline QList<quint64> Seeds(std::initializer_list<quint64> fixed)
     for (qsizetype i = nShard; i < seeds.size(); i += nShards)
         mine.append(seeds[i]);
     return mine;
+}
+
+// The data rows of a seeded test function: a column "seed" and a row per seed.
+// A shard that draws none of the fixed seeds gets one row of seed 0, which the
+// test skips (SkipNoSeed): a test function without rows is an error.
+inline void AddSeedRows(std::initializer_list<quint64> fixed)
+{
+    QTest::addColumn<quint64>("seed");
+    const QList<quint64> seeds = Seeds(fixed);
+    for (const quint64 nSeed : seeds)
+        QTest::addRow("seed %llu", static_cast<unsigned long long>(nSeed)) << nSeed;
+    if (seeds.isEmpty())
+        QTest::addRow("no seed in this shard") << quint64(0);
 }
 
 // Cuts a failing list of steps down: drops ever smaller runs of steps while the

@@ -17,6 +17,7 @@
 
 #include <QHostAddress>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -85,6 +86,9 @@ class TestRightInterleavings : public QObject
     bool m_bLastCommitFailed = false;
     QStringList m_failures;  // what the sequence found wrong along the way
     QMetaObject::Connection m_progress, m_messages, m_commits;
+    // Sequences with time-group and holiday edits (ScheduleSteps.h).
+    bool m_bSchedules = false;
+    QMetaObject::Connection m_scheduleAnswers;
 
     QString Fail(const QString& strWhat)
     {
@@ -458,8 +462,218 @@ class TestRightInterleavings : public QObject
             Download(0);
         else if (strWhat == "commit")
             Commit();
-        else
+        else if (!ScheduleStep(words))
             Fail("no such step: " + strStep);
+    }
+
+    // ---- Time groups and holidays ----------------------------------------------------
+    //
+    // Slots 1 to 4 of each table are edited as the schedule dialogs do: the
+    // database first, then an upload to every controller (now and then left
+    // for a later one), whose answers the window hands to the database as
+    // they come. An upload waits for the controller operation before it (a
+    // second task of a controller in a running batch is not awaited by the
+    // batch's end), while the right writer's commits and the next edits run.
+
+    static constexpr int kScheduleSlots = 4;
+
+    static TIME_GROUP TimeGroup(int nSlot, int nVariant)
+    {
+        TIME_GROUP group;
+        group.GROUP_NUMBNER = nSlot;
+        group.GROUP_NAME = QString("Group %1").arg(nSlot);
+        group.REPEAT_TYPE = 3;
+        for (int nDay = 1; nDay <= 7; ++nDay) {
+            TIME_GROUP_DAY day;
+            day.TIME_TEMP_ID = nSlot;
+            day.WEEEK_INDEX = nDay;
+            day.DAY_ENABLE = (nDay + nVariant) % 3 == 0 ? 0 : 1;
+            const auto clock = [](int nHour) { return QString("%1:00").arg(nHour, 2, 10, QChar('0')); };
+            day.TIME_START1 = clock(nVariant + nSlot);
+            day.TIME_END1 = clock(nVariant + nSlot + 1 + nDay % 3);
+            day.TIME_START2 = clock(14 + nVariant);
+            day.TIME_END2 = clock(16 + nVariant);
+            day.TIME_START3 = day.TIME_END3 = day.TIME_START4 = day.TIME_END4 = "00:00";
+            group.days.push_back(day);
+        }
+        return group;
+    }
+
+    static HOLIDAY Holiday(int nSlot, int nVariant)
+    {
+        HOLIDAY holiday;
+        holiday.HOLIDAY_NUMBNER = nSlot;
+        holiday.HOLIDAY_NAME = QString("Holiday %1").arg(nSlot);
+        holiday.START_DATE = QDate(2027, nSlot, 1 + nVariant);
+        holiday.END_DATE = holiday.START_DATE.addDays(nVariant % 3);
+        return holiday;
+    }
+
+    // Every slot free and written, then slots 1 to 3 of the time groups (the
+    // rights' schedules) and holiday 1 stored and uploaded.
+    QString ResetSchedules()
+    {
+        for (const char* pTable : {"ACM_TIME_GROUP", "ACM_TIME", "ACM_HOLIDAY", "ACM_SCHEDULE_DEVICE_SYNC"}) {
+            const QString strError = m_fx->AdminExec(QString("DELETE FROM %1").arg(pTable));
+            if (!strError.isEmpty())
+                return strError;
+        }
+        QStringList groups, holidays;
+        for (int nSlot = 1; nSlot <= 128; ++nSlot) {
+            groups << QString("(%1, '', 3, '', 0)").arg(nSlot);
+            holidays << QString("(%1, '', 0)").arg(nSlot);
+        }
+        QStringList errors = {
+            m_fx->AdminExec("INSERT INTO ACM_TIME_GROUP (GROUP_NUMBNER, GROUP_NAME, REPEAT_TYPE, MEMO, Oper_Type) VALUES "
+                            + groups.join(',')),
+            m_fx->AdminExec("INSERT INTO ACM_HOLIDAY (HOLIDAY_NUMBNER, HOLIDAY_NAME, Oper_Type) VALUES "
+                            + holidays.join(','))};
+        errors.removeAll(QString());
+        if (!errors.isEmpty())
+            return errors.join("; ");
+        for (int nSlot = 1; nSlot <= 3; ++nSlot) {
+            if (!m_pDb->AddTimeGroup(TimeGroup(nSlot, 0)))
+                return "time group " + m_pDb->GetLastError();
+        }
+        if (!m_pDb->AddHoliday(Holiday(1, 0)))
+            return "holiday " + m_pDb->GetLastError();
+        disconnect(m_scheduleAnswers);
+        // As the window stores each controller's answer.
+        m_scheduleAnswers = connect(DeviceOperManager::Instance(), &DeviceOperManager::OpereMessageSignal, this,
+                                    [this](QString, DEVICE_OPERATOR_MESSAGE_TYPE type, QString strText) {
+                                        const QStringList parts = strText.split('/');
+                                        if (type == OPER_MSG_TIME_GROUP_OK && parts.size() > 1)
+                                            m_pDb->SetTimeGroupSyncOK(parts[1].toInt(), parts[0].toInt(),
+                                                                      parts.value(4).toLongLong());
+                                        else if (type == OPER_MSG_HOLIDAY_OK && parts.size() > 1)
+                                            m_pDb->SetHolidaySyncOK(parts[1].toInt(), parts[0].toInt(),
+                                                                    parts.value(4).toLongLong());
+                                    });
+        Upload(false);
+        Upload(true);
+        Quiet();
+        return m_failures.join("; ");
+    }
+
+    void Upload(bool bHolidays)
+    {
+        DeviceOperManager* pManager = DeviceOperManager::Instance();
+        if (!QTest::qWaitFor([this] { return !m_bDownloading; }, kTimeoutMs))
+            Fail("a download did not end");
+        m_bDownloading = true;
+        pManager->ClearDeviceFilter();
+        if (bHolidays)
+            pManager->AddTaskDownloadHoliday();
+        else
+            pManager->AddTaskDownloadTimeGroup();
+    }
+
+    // "timegroup 2 1 up": slot 2 stored in its variant 1 and uploaded;
+    // "timegroup-free 4 -", "holiday 3 2 up", "holiday-free 1 up".
+    bool ScheduleStep(const QStringList& words)
+    {
+        const QString strWhat = words.value(1);
+        const int nSlot = words.value(2).toInt();
+        bool bStored = false;
+        if (strWhat == "upload-schedules") {
+            Upload(false);
+            Upload(true);
+            Quiet();
+            return true;
+        }
+        if (strWhat == "timegroup")
+            bStored = m_pDb->ModifyTimeGroup(TimeGroup(nSlot, words.value(3).toInt()));
+        else if (strWhat == "timegroup-free")
+            bStored = m_pDb->DeleteTimeGroup(nSlot);
+        else if (strWhat == "holiday")
+            bStored = m_pDb->ModifyHoliday(Holiday(nSlot, words.value(3).toInt()));
+        else if (strWhat == "holiday-free")
+            bStored = m_pDb->DeleteHoliday(nSlot);
+        else
+            return false;
+        if (bStored && words.last() == "up")
+            Upload(strWhat.startsWith("holiday"));
+        return true;
+    }
+
+    // The steps of the seed, with time-group and holiday edits put in at random places.
+    static QStringList GenerateWithSchedules(quint64 nSeed)
+    {
+        QStringList steps = Generate(nSeed);
+        QRandomGenerator random(quint32(nSeed) * 2654435761u ^ 0x5c4ed11eu);
+        const int nEdits = random.bounded(3, 7);
+        bool bHoliday = false;
+        int nSlot = 0;
+        int nAt = 0;
+        for (int i = 0; i < nEdits; ++i) {
+            const QString strClient = random.bounded(3) == 0 ? "B" : "A";
+            // Now and then the same slot again at once, while its upload still runs.
+            const bool bAgain = i > 0 && random.bounded(3) == 0;
+            if (!bAgain) {
+                bHoliday = random.bounded(2) == 1;
+                nSlot = random.bounded(1, kScheduleSlots + 1);
+                nAt = random.bounded(int(steps.size()) + 1);
+            } else {
+                ++nAt;
+            }
+            const QString strUpload = random.bounded(4) == 0 ? "-" : "up";
+            QString strStep;
+            if (random.bounded(4) == 0)
+                strStep = QString("%1-free %2 %3").arg(bHoliday ? "holiday" : "timegroup").arg(nSlot).arg(strUpload);
+            else
+                strStep = QString("%1 %2 %3 %4")
+                              .arg(bHoliday ? "holiday" : "timegroup")
+                              .arg(nSlot)
+                              .arg(random.bounded(1, 6))
+                              .arg(strUpload);
+            steps.insert(nAt, strClient + " " + strStep);
+        }
+        return steps;
+    }
+
+    // Every controller holds exactly the stored time groups and holidays, and none is pending.
+    QString CompareSchedules()
+    {
+        QStringList wrong;
+        const QStringList storedGroups = GrantedSchedules(*m_fx);
+        QStringList storedHolidays = m_fx->Rows("SELECT CONCAT(HOLIDAY_NUMBNER, '|', START_DATE, '|', END_DATE) FROM "
+                                                "ACM_HOLIDAY WHERE CHAR_LENGTH(HOLIDAY_NAME) > 0");
+        storedHolidays.sort();
+        for (int i = 0; i < kControllers.size(); ++i) {
+            if (m_deleted.contains(kControllers[i]))
+                continue;
+            const QStringList heldGroups = HeldSchedules(*m_pEmulator, i);
+            if (heldGroups != storedGroups)
+                wrong << QString("controller %1 holds the time groups %2, the database %3")
+                             .arg(kControllers[i])
+                             .arg(heldGroups.join(' '), storedGroups.join(' '));
+            QStringList heldHolidays;
+            for (const QJsonValue& value : m_pEmulator->Dump(i).value("holidays").toArray()) {
+                const QJsonObject holiday = value.toObject();
+                if (holiday.value("enabled").toInt() == 0)
+                    continue;
+                const auto date = [&holiday](const char* pField) {
+                    const QJsonArray time = holiday.value(pField).toArray();
+                    return QDate(time.at(0).toInt(), time.at(1).toInt(), time.at(2).toInt()).toString("yyyy-MM-dd");
+                };
+                heldHolidays << QString("%1|%2|%3")
+                                    .arg(holiday.value("recordNumber").toInt() + 1)
+                                    .arg(date("start"), date("end"));
+            }
+            heldHolidays.sort();
+            if (heldHolidays != storedHolidays)
+                wrong << QString("controller %1 holds the holidays %2, the database %3")
+                             .arg(kControllers[i])
+                             .arg(heldHolidays.join(' '), storedHolidays.join(' '));
+        }
+        const QStringList pending =
+            m_fx->Rows("SELECT CONCAT('time group ', GROUP_NUMBNER, ':', Oper_Type) FROM ACM_TIME_GROUP WHERE "
+                       "Oper_Type <> 0")
+            + m_fx->Rows("SELECT CONCAT('holiday ', HOLIDAY_NUMBNER, ':', Oper_Type) FROM ACM_HOLIDAY WHERE "
+                         "Oper_Type <> 0");
+        if (!pending.isEmpty())
+            wrong << "schedules left pending: " + pending.join(' ');
+        return wrong.join("\n");
     }
 
     // ---- The generator -------------------------------------------------------------
@@ -585,6 +799,10 @@ class TestRightInterleavings : public QObject
         const QString strSite = Reset();
         if (!strSite.isEmpty())
             return "site: " + strSite;
+        if (m_bSchedules) {
+            if (const QString strSchedules = ResetSchedules(); !strSchedules.isEmpty())
+                return "site: " + strSchedules;
+        }
         for (const QString& strStep : steps)
             Step(strStep);
         // Everything back and quiet; each client sends and commits what it has.
@@ -602,9 +820,16 @@ class TestRightInterleavings : public QObject
                 Quiet();
             }
         }
+        if (m_bSchedules)
+            Step(strLast + " upload-schedules");
+        Quiet();
         if (!m_failures.isEmpty())
             return m_failures.join("; ");
-        return Compare();
+        QStringList wrong = {Compare()};
+        if (m_bSchedules)
+            wrong << CompareSchedules();
+        wrong.removeAll(QString());
+        return wrong.join("\n");
     }
 
     QString Compare()
@@ -674,16 +899,16 @@ private slots:
 
     void everySequenceEndsAsTheDatabaseGrants_data()
     {
-        QTest::addColumn<quint64>("seed");
-        for (const quint64 nSeed : CheckSeeds::Seeds({1, 2, 3, 5, 7, 8, 1211, 5009, 5024, 5048}))
-            QTest::addRow("seed %llu", static_cast<unsigned long long>(nSeed)) << nSeed;
+        CheckSeeds::AddSeedRows({1, 2, 3, 5, 7, 8, 1211, 5009, 5024, 5048});
     }
 
     void everySequenceEndsAsTheDatabaseGrants()
     {
         REQUIRE_TEST_DB(m_fx->server);
         QFETCH(quint64, seed);
-        const QStringList steps = Generate(seed);
+        if (seed == 0)
+            QSKIP("no seed in this shard");
+        const QStringList steps = m_bSchedules ? GenerateWithSchedules(seed) : Generate(seed);
         const QString strLast = seed % 2 == 0 ? "A" : "B";
         const QString strWrong = Run(steps, strLast);
         if (strWrong.isEmpty())
@@ -696,6 +921,22 @@ private slots:
             steps, [&](const QStringList& fewer) { return !Run(fewer, strLast).isEmpty(); }, 24);
         QFAIL(qPrintable(CheckSeeds::Report(seed, shortest, Run(shortest, strLast) + "\n(last download by " + strLast
                                                                 + "; the whole sequence: " + strWrong + ")")));
+    }
+    // The same sequences with time-group and holiday edits and uploads among
+    // them: the controllers end with exactly the stored slots, none pending.
+    void everySequenceEndsWithTheStoredSchedules_data()
+    {
+        // 2010: a controller deleted before it wrote a pending slot left the
+        // slot pending for good; 2013: a slot stored again while its upload ran
+        // was settled by the report of the store before.
+        CheckSeeds::AddSeedRows({1, 2010, 2013});
+    }
+
+    void everySequenceEndsWithTheStoredSchedules()
+    {
+        m_bSchedules = true;
+        const auto restore = qScopeGuard([this] { m_bSchedules = false; });
+        everySequenceEndsAsTheDatabaseGrants();
     }
 };
 

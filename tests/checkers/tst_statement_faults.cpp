@@ -8,10 +8,13 @@
 // The fault switch of CDataBase counts the statements of a clean run first,
 // so a new statement in an operation is covered without touching this file.
 
+#include "AttendanceBuild.h"
+#include "RightSyncWriter.h"
 #include "RightsFixture.h"
 #include "TestDevices.h"
 
 #include <QImage>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -36,6 +39,10 @@ struct Operation
     // Tables the operation clears after its change is stored and handed on:
     // a failed clear leaves their rows to the next run, which clears them too.
     QStringList clearedAfter;
+    // The operation runs on a thread of its own (the right writer's, a
+    // job's): the fault is armed for the other threads, and the reason of a
+    // failure is the one the thread reports (TestStatementFaults::m_strThreadError).
+    bool bOtherThread = false;
 };
 
 const QStringList kAllTables = {"ACM_DEV_CONTROL",         "ACM_DEV_DOOR",        "ACM_owner",
@@ -43,7 +50,7 @@ const QStringList kAllTables = {"ACM_DEV_CONTROL",         "ACM_DEV_DOOR",      
                                 "ACM_AREAR",               "ACM_ACCESS_ROLE",     "ACM_ACCESS_ROLE_DOOR",
                                 "ACM_ACCESS_ROLE_RIGHT",   "ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_RIGHT_REWRITE",
                                 "ACM_ATTENDANCE_PERSON_RECORD", "ACM_RECORD", "ACM_ATTENDANCE_RECORD",
-                                "ACM_RECORD_HANDOFF", "ACM_TIME_GROUP", "ACM_HOLIDAY",
+                                "ACM_RECORD_HANDOFF", "ACM_TIME_GROUP", "ACM_TIME", "ACM_HOLIDAY",
                                 "ACM_SCHEDULE_DEVICE_SYNC", "%D", "%R"};
 
 // A swipe at door 1 of controller 1, second nSecond of a morning.
@@ -129,6 +136,15 @@ const QStringList kSite = {
     "INSERT INTO ACM_ATTENDANCE_PERSON_RECORD (PERSON_CODE, PERSON_NAME, OWNER_DEP, CHECK_DATE, ATT_TYPE) VALUES "
     "('P1', 'Ann', 'Head\\\\Sales', '2026-03-02', 1), ('P1', 'Ann', 'Head\\\\Sales', '2026-03-03', 2), "
     "('P2', 'Bob', 'Head\\\\Sales', '2026-03-02', 1)",
+    // Time group 2 and holiday 2 stored, waiting for controller 1 (2 wrote them).
+    "INSERT INTO ACM_TIME_GROUP (GROUP_NUMBNER, GROUP_NAME, REPEAT_TYPE, MEMO, Oper_Type) VALUES (1, 'Day', 3, '', 0), "
+    "(2, 'Night', 3, '', 2), (3, '', 3, '', 0)",
+    "INSERT INTO ACM_TIME (TIME_TEMP_ID, WEEEK_INDEX, TIME_START1, TIME_END1, TIME_START2, TIME_END2, TIME_START3, "
+    "TIME_END3, TIME_START4, TIME_END4, TIME_Count) VALUES (2, '1', '20:00', '23:59', '00:00', '00:00', '00:00', "
+    "'00:00', '00:00', '00:00', 1), (2, '2', '20:00', '23:59', '00:00', '00:00', '00:00', '00:00', '00:00', '00:00', 1)",
+    "INSERT INTO ACM_HOLIDAY (HOLIDAY_NUMBNER, HOLIDAY_NAME, START_DATE, END_DATE, Oper_Type) VALUES "
+    "(1, 'May day', '2026-05-01', '2026-05-01', 0), (2, 'Fair', '2026-06-01', '2026-06-03', 2), (3, '', '', '', 0)",
+    "INSERT INTO ACM_SCHEDULE_DEVICE_SYNC (KIND, SLOT_NUMBER, DEVICE_CODE) VALUES (1, 2, 2), (2, 2, 2)",
 };
 
 QString FaultName(Fault fault)
@@ -162,6 +178,8 @@ private:
     // counts up and times of the statement's clock).
     QHash<QString, QStringList> m_columns;
     QHash<QString, QStringList> m_volatile;
+    // What an operation on a thread of its own reported as its reason.
+    QString m_strThreadError;
 
     QString Table(const QString& strTable) const
     {
@@ -402,11 +420,9 @@ private:
         // (it stays pending), holiday 4 by both.
         ops << Operation{"time-group and holiday reports",
                          {"ACM_TIME_GROUP", "ACM_HOLIDAY", "ACM_SCHEDULE_DEVICE_SYNC"},
-                         {"INSERT INTO ACM_TIME_GROUP (GROUP_NUMBNER, GROUP_NAME, Oper_Type) VALUES (2, 'Day', 1), "
-                          "(3, 'Night', 2)",
+                         {"UPDATE ACM_TIME_GROUP SET GROUP_NAME = 'Late', Oper_Type = 1 WHERE GROUP_NUMBNER = 3",
                           "INSERT INTO ACM_HOLIDAY (HOLIDAY_NUMBNER, HOLIDAY_NAME, START_DATE, END_DATE, Oper_Type) "
-                          "VALUES (4, 'Fair', '2026-05-01', '2026-05-02', 1)",
-                          "INSERT INTO ACM_SCHEDULE_DEVICE_SYNC (KIND, SLOT_NUMBER, DEVICE_CODE) VALUES (1, 2, 2)"},
+                          "VALUES (4, 'Fair', '2026-05-01', '2026-05-02', 1)"},
                          [](CDataBase* pDb) {
                              return pDb->SetSchedulesSyncOK(
                                  {{false, 2, 1}, {false, 3, 1}, {true, 4, 1}, {true, 4, 2}, {false, 2, 1}});
@@ -442,6 +458,103 @@ private:
                          },
                          false,
                          {"ACM_RECORD_HANDOFF"}};
+        ops << Operation{"person import row",
+                         {"ACM_owner", "ACM_OWNER_EXIT", "ACM_DEPT", "ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_ROLE_RIGHT"},
+                         {},
+                         [](CDataBase* pDb) {
+                             // The card looked up and locked first, as an imported row is
+                             // stored, with the department its path needs.
+                             DEPARTMENT dept;
+                             dept.DEPT_ID = "Gate";
+                             dept.DEPT_NAME = "Head\\Gate";
+                             dept.FATHER_DEPT_ID = "Head\\Gate";
+                             dept.FULL_NAME = "Head\\Gate";
+                             return pDb->AddStaff(Person("P9", "10a9"), QString(), {dept}, true);
+                         }};
+        ops << Operation{"person import delete mark", {"%D", "%R"}, {},
+                         [](CDataBase* pDb) { return pDb->DeleteStaffRightOnAllDevice("P1"); }};
+        ops << Operation{"time group store", {"ACM_TIME_GROUP", "ACM_TIME", "ACM_SCHEDULE_DEVICE_SYNC"}, {},
+                         [](CDataBase* pDb) { return pDb->ModifyTimeGroup(NamedGroup(2, "Late")); }};
+        ops << Operation{"time group free", {"ACM_TIME_GROUP", "ACM_TIME", "ACM_SCHEDULE_DEVICE_SYNC"}, {},
+                         [](CDataBase* pDb) { return pDb->DeleteTimeGroup(2); }};
+        ops << Operation{"holiday store", {"ACM_HOLIDAY", "ACM_SCHEDULE_DEVICE_SYNC"}, {}, [](CDataBase* pDb) {
+                             HOLIDAY holiday;
+                             holiday.HOLIDAY_NUMBNER = 2;
+                             holiday.HOLIDAY_NAME = "Fair week";
+                             holiday.START_DATE = QDate(2026, 6, 1);
+                             holiday.END_DATE = QDate(2026, 6, 7);
+                             return pDb->ModifyHoliday(holiday);
+                         }};
+        ops << Operation{"holiday free", {"ACM_HOLIDAY", "ACM_SCHEDULE_DEVICE_SYNC"}, {},
+                         [](CDataBase* pDb) { return pDb->DeleteHoliday(2); }};
+        ops << Operation{"time group report", {"ACM_TIME_GROUP", "ACM_SCHEDULE_DEVICE_SYNC"}, {},
+                         [](CDataBase* pDb) { return pDb->SetTimeGroupSyncOK(2, 1, 0); }};
+        ops << Operation{"controller delete with schedules",
+                         {"ACM_DEV_CONTROL", "ACM_DEV_DOOR", "ACM_TIME_GROUP", "ACM_HOLIDAY", "ACM_SCHEDULE_DEVICE_SYNC"},
+                         {},
+                         [](CDataBase* pDb) { return pDb->DeleteDevice("1"); }};
+        // The right writer's thread: the confirmations a download hands over,
+        // and the commit after them.
+        ops << Operation{"confirmations on the writer's thread",
+                         {"%D", "%R"},
+                         {"UPDATE %D SET BASE_RIGHT = ''", "UPDATE %R SET BASE_RIGHT = ''"},
+                         [this](CDataBase* pDb) {
+                             RightSyncWriter writer(pDb);
+                             QSignalSpy failed(&writer, &RightSyncWriter::ConfirmationsFailedSignal);
+                             writer.Start();
+                             QString strError;
+                             for (const auto& [nDevice, strOwner, strRec] :
+                                  {std::tuple{2, "P2", "21"}, std::tuple{1, "P3", "22"}, std::tuple{1, "P1", "-1"}}) {
+                                 if (!writer.AddConfirmation(nDevice, strOwner, strRec, &strError)) {
+                                     m_strThreadError = strError;
+                                     return false;
+                                 }
+                             }
+                             const bool bWritten = writer.Stop();
+                             if (!failed.isEmpty())
+                                 m_strThreadError = failed.first().at(1).toString();
+                             return bWritten && failed.isEmpty();
+                         },
+                         false, {}, true};
+        ops << Operation{"commit on the writer's thread",
+                         {"ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_ROLE_RIGHT", "ACM_OWNER_EXIT", "ACM_ACCESS_ROLE_DOOR",
+                          "ACM_ACCESS_RIGHT_REWRITE", "%D", "%R"},
+                         {"UPDATE %D SET SyncOK = 1, BASE_RIGHT = ''", "UPDATE %R SET SyncOK = 1, BASE_RIGHT = ''"},
+                         [this](CDataBase* pDb) {
+                             RightSyncWriter writer(pDb);
+                             QSignalSpy finished(&writer, &RightSyncWriter::CommitFinishedSignal);
+                             writer.Start();
+                             writer.RequestCommit();
+                             if (finished.isEmpty() && !finished.wait(20000)) {
+                                 m_strThreadError = "the commit did not end";
+                                 return false;
+                             }
+                             writer.Stop();
+                             m_strThreadError = finished.first().at(1).toString();
+                             return finished.first().at(0).toBool();
+                         },
+                         false, {}, true};
+        // The jobs of the window, each on a thread of its own.
+        ops << Operation{"attendance build job", {"ACM_ATTENDANCE_PERSON_RECORD"}, {},
+                         [this](CDataBase* pDb) {
+                             Q_UNUSED(pDb);
+                             RECORD_QUERY_CONDITION week;
+                             week.strStartTime = "2026-03-02 00:00:00";
+                             week.strEndTime = "2026-03-04 23:59:59";
+                             ATTENDANCE_PARAMETER rules;
+                             rules.WORKTIME1 = "08:00";
+                             rules.OFFWORKTIME1 = "17:00";
+                             AttendanceBuild build(week, rules);
+                             QSignalSpy finished(&build, &AttendanceBuild::FinishedSignal);
+                             build.Start();
+                             if (finished.isEmpty() && !finished.wait(20000)) {
+                                 m_strThreadError = "the build did not end";
+                                 return false;
+                             }
+                             m_strThreadError = build.ErrorText();
+                             return build.GetOutcome() == AttendanceBuild::Outcome::Built;
+                         },
+                         false, {}, true};
         return ops;
     }
 
@@ -501,10 +614,25 @@ private slots:
         const QStringList before = Snapshot(op.tables, false);
 
         // A clean run: how many statements it makes and what it leaves.
-        m_pDb->ArmStatementFault(0, Fault::None);
-        QVERIFY2(op.run(m_pDb), qPrintable(m_pDb->GetLastError()));
-        const int nStatements = m_pDb->StatementsSinceArmed();
-        m_pDb->DisarmStatementFault();
+        const auto arm = [&](int k, Fault fault) {
+            m_strThreadError.clear();
+            if (op.bOtherThread)
+                m_pDb->ArmStatementFaultElsewhere(k, fault);
+            else
+                m_pDb->ArmStatementFault(k, fault);
+        };
+        const auto disarm = [&] {
+            const int nSeen = op.bOtherThread ? m_pDb->StatementsSinceArmedElsewhere() : m_pDb->StatementsSinceArmed();
+            if (op.bOtherThread)
+                m_pDb->DisarmStatementFaultElsewhere();
+            else
+                m_pDb->DisarmStatementFault();
+            return nSeen;
+        };
+        const auto lastError = [&] { return op.bOtherThread ? m_strThreadError : m_pDb->GetLastError(); };
+        arm(0, Fault::None);
+        QVERIFY2(op.run(m_pDb), qPrintable(lastError()));
+        const int nStatements = disarm();
         QVERIFY2(nStatements > 1, qPrintable(QString("%1 statement(s)").arg(nStatements)));
         const QStringList after = Snapshot(op.tables, true);
         QVERIFY2(Snapshot(op.tables, false) != before, "the clean run changed nothing");
@@ -515,10 +643,10 @@ private slots:
             for (int k = 1; k <= nStatements; ++k) {
                 const QString strCase = QString("%1 at statement %2 of %3").arg(FaultName(fault)).arg(k).arg(nStatements);
                 FIXTURE_OK(Copy(op.tables, false));
-                m_pDb->ArmStatementFault(k, fault);
+                arm(k, fault);
                 const bool bOk = op.run(m_pDb);
-                const QString strError = m_pDb->GetLastError();
-                m_pDb->DisarmStatementFault();
+                const QString strError = lastError();
+                disarm();
                 ++nRuns;
                 if (bOk) {
                     // What a failed clear leaves is the next run's to clear.
@@ -540,8 +668,9 @@ private slots:
                     failures << strCase + ": reported failure, but part of it is stored:\n" + strDiff;
                 if (strError.isEmpty())
                     failures << strCase + ": reported failure without a reason";
+                m_strThreadError.clear();
                 if (!op.run(m_pDb))
-                    failures << strCase + ": the next run failed too: " + m_pDb->GetLastError();
+                    failures << strCase + ": the next run failed too: " + lastError();
                 else if (const QString strAgain = Difference(after, Snapshot(op.tables, true)); !strAgain.isEmpty())
                     failures << strCase + ": the next run stored something else:\n" + strAgain;
             }

@@ -197,7 +197,12 @@ void TestDoorSettings::timeSchedules()
     QVERIFY(WaitFor(OPER_MSG_SUCCESS, OPER_TASK_DOWNLOAD_TIME_GROUP, 2));
     QStringList got = Messages(OPER_TASK_DOWNLOAD_TIME_GROUP, m_pEmulator->Address(1));
     got.sort();
-    QCOMPARE(got, (QStringList{"13 2/5/5/ok", "13 2/6/6/ok", "14 2/0/-1/Time group without a slot number", "3 "}));
+    // Each report names the store of the slot it wrote.
+    const auto store = [this](int nSlot) {
+        return m_pFixture->AdminValue(QString("SELECT SYNC_VERSION FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER = %1").arg(nSlot));
+    };
+    QCOMPARE(got, (QStringList{"13 2/5/5/ok/" + store(5), "13 2/6/6/ok/" + store(6),
+                               "14 2/0/-1/Time group without a slot number", "3 "}));
 
     for (int i = 0; i < 2; ++i) {
         const QJsonObject office = Config(*m_pEmulator, i, "AccessTimeSchedule", 4);
@@ -238,7 +243,11 @@ void TestDoorSettings::holidays()
     QVERIFY(WaitFor(OPER_MSG_SUCCESS, OPER_TASK_DOWNLOAD_HOLIDAY, 2));
     QStringList got = Messages(OPER_TASK_DOWNLOAD_HOLIDAY, m_pEmulator->Address(1));
     got.sort();
-    QCOMPARE(got, (QStringList{"11 2/3/3/ok", "11 2/4/4/ok", "12 2/0/-1/Holiday without a slot number", "3 "}));
+    const auto store = [this](int nSlot) {
+        return m_pFixture->AdminValue(QString("SELECT SYNC_VERSION FROM ACM_HOLIDAY WHERE HOLIDAY_NUMBNER = %1").arg(nSlot));
+    };
+    QCOMPARE(got, (QStringList{"11 2/3/3/ok/" + store(3), "11 2/4/4/ok/" + store(4),
+                               "12 2/0/-1/Holiday without a slot number", "3 "}));
 
     QMap<int, QJsonObject> records;
     for (const QJsonValue& v : m_pEmulator->Dump(1).value("holidays").toArray())
