@@ -400,7 +400,8 @@ private:
         const QString strRightFile = files.filePath("right.txt");
         m_prompts.saveFileAnswers = {strRightFile};
         m_prompts.answers = {MESSAGEBOX_RESULT_ALL};
-        Line rightExport = Operation("right export, every person", probe, [&] { client.OnStartOper(kExportAllRights); });
+        Line rightExport = Operation("right export, every person", probe, [&] { client.OnStartOper(kExportAllRights); },
+                                    [&] { return !client.IsJobRunning(); });
         rightExport.nBareMs =
             Bare("SELECT E.OWNER_CODE, O.OWNER_Name, GROUP_CONCAT(CONCAT(IFNULL(T.GROUP_NAME, 'Default'), ':',"
                  " D.DOOR_NAME) SEPARATOR ','), '' FROM ACM_OWNER_EXIT E JOIN ACM_owner O ON O.OWNER_CODE = E.OWNER_CODE JOIN"
