@@ -356,7 +356,8 @@ private:
         m_nMissed += bStatesMet ? 0 : 1;
 
         // --- The lists the caches feed.
-        Print(Operation("right list refresh (after a commit)", probe, [&] { client.RefreshRightPage(); }));
+        Print(Operation("right list refresh (after a commit)", probe, [&] { client.RefreshRightPage(); },
+                        [&] { return !client.IsRightRefreshRunning(); }));
         Print(Operation("person reload (after a customer-sync read)", probe,
                         [&] { OrvoClientTestAccess::ReloadPersons(client); }));
 
