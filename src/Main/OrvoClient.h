@@ -978,6 +978,8 @@ private:
     QHash<QString, int> m_mapStaffByCard;
     size_t m_nStaffIndexSize = 0;
     bool m_bStaffIndexValid = false;
+    // Counts the changes of the person cache, so that a read taken meanwhile is not applied.
+    quint64 m_nStaffCacheGeneration = 0;
     // The title-bar drag.
     TitleBarDrag m_titleDrag;
     // Set when the start-up begins: its login and loading run nested event

@@ -3,8 +3,9 @@
 // person's rights, so it runs on a thread of its own with its own connection;
 // what it found is taken into the cached persons here, on the window's thread,
 // in one pass by key, and only the page shown is sent again. A change asked
-// for while a read runs reads once more after it, so that the list ends as
-// the database stands after the last change.
+// for while a read runs, or a person cache changed meanwhile, reads once more
+// after it, so that the list ends as the database stands after the last
+// change.
 
 #include "OrvoClient.h"
 
@@ -46,11 +47,12 @@ void OrvoClient::RefreshRightPage()
     }
     m_bRightRefreshAgain = false;
     auto pRead = std::make_shared<RightListRead>();
+    const quint64 nGeneration = m_nStaffCacheGeneration;
     m_pRightRefresh = std::make_unique<BackgroundJob>();
     BackgroundJob* pJob = m_pRightRefresh.get();
     connect(
         pJob, &BackgroundJob::FinishedSignal, this,
-        [this, pJob, pRead] {
+        [this, pJob, pRead, nGeneration] {
             if (m_pRightRefresh.get() != pJob)
                 return;
             // The job's thread has emitted its last signal: it ends at once.
@@ -58,6 +60,10 @@ void OrvoClient::RefreshRightPage()
             if (!pRead->bRead)
                 // The list stays as it was rather than showing every person without rights.
                 ShowDbError(pRead->strError);
+            else if (nGeneration != m_nStaffCacheGeneration)
+                // Persons deleted or stored meanwhile may hold other rights
+                // than the read found: it is taken again.
+                m_bRightRefreshAgain = true;
             else
                 ShowRightList(pRead->rights);
             if (m_bRightRefreshAgain)

@@ -555,7 +555,7 @@ private slots:
         QVERIFY(m_client);
         const int nSteps = 14;
         int nRan = 0;
-        for (const quint64 nSeed : CheckSeeds::Seeds({1, 2, 3, 1004, 1012, 1013})) {
+        for (const quint64 nSeed : CheckSeeds::Seeds({1, 2, 3, 1004, 1012, 1013, 1022})) {
             const QList<Step> steps = Sequence(nSeed, nSteps);
             const QString strFailure = Replay(steps);
             ++nRan;
