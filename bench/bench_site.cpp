@@ -356,7 +356,8 @@ private:
         m_nMissed += bStatesMet ? 0 : 1;
 
         // --- The lists the caches feed.
-        Print(Operation("right list refresh (after a commit)", probe, [&] { client.RefreshRightPage(); }));
+        Print(Operation("right list refresh (after a commit)", probe, [&] { client.RefreshRightPage(); },
+                        [&] { return !client.IsRightRefreshRunning(); }));
         Print(Operation("person reload (after a customer-sync read)", probe,
                         [&] { OrvoClientTestAccess::ReloadPersons(client); }));
 
@@ -400,7 +401,8 @@ private:
         const QString strRightFile = files.filePath("right.txt");
         m_prompts.saveFileAnswers = {strRightFile};
         m_prompts.answers = {MESSAGEBOX_RESULT_ALL};
-        Line rightExport = Operation("right export, every person", probe, [&] { client.OnStartOper(kExportAllRights); });
+        Line rightExport = Operation("right export, every person", probe, [&] { client.OnStartOper(kExportAllRights); },
+                                    [&] { return !client.IsJobRunning(); });
         rightExport.nBareMs =
             Bare("SELECT E.OWNER_CODE, O.OWNER_Name, GROUP_CONCAT(CONCAT(IFNULL(T.GROUP_NAME, 'Default'), ':',"
                  " D.DOOR_NAME) SEPARATOR ','), '' FROM ACM_OWNER_EXIT E JOIN ACM_owner O ON O.OWNER_CODE = E.OWNER_CODE JOIN"

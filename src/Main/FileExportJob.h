@@ -20,6 +20,8 @@ class FileExportJob : public BackgroundJob
 public:
     enum class Outcome { Written, Cancelled, Failed };
 
+    ~FileExportJob() override;
+
     void Start();
 
     // After FinishedSignal:
@@ -31,7 +33,6 @@ public:
 protected:
     // pFile is open.
     FileExportJob(std::unique_ptr<ExportTextFile> pFile, const QStringList& header, QObject* parent);
-    ~FileExportJob() override;
 
     virtual void Run() = 0;
 

@@ -16,6 +16,7 @@
 #include "ScheduleRecords.h"
 #include "TitleBarDrag.h"
 
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
@@ -40,6 +41,7 @@ class CSystemHint;
 class CStartLoading;
 class DeviceOperManager;
 class ExportTextFile;
+class FileExportJob;
 class OrvoClientBridge;
 class PageHost;
 class Prompts;
@@ -222,9 +224,6 @@ public:
     // items of many persons hands in one lookup of the cached controllers.
     QString RightDoorItems(const QString& strRightDoorID, bool bForFile,
                            const RightDoorLookup* pLookup = nullptr) const;
-    // rights.cpp: a person's role item, "time group:role" ("" without a
-    // role); bForFile escapes the names as RightDoorItems does.
-    QString RoleItem(const QString& strRoleID, const QString& strRoleTimeID, bool bForFile) const;
     // import_rights.cpp: the doors a right file's door name stands for.
     std::vector<const DEVICE_DOOR*> DoorsNamed(const QString& strName, int nDeviceId) const;
     static std::vector<const DEVICE_DOOR*> DoorsNamed(const std::vector<DEVICE>& devices, const QString& strName,
@@ -488,6 +487,10 @@ public:
     // Whether an import, an attendance build or export runs on its thread
     // (background_jobs.cpp); the window starts no second one meanwhile.
     bool IsJobRunning() const;
+    // Whether the right list's read runs on its thread (right_list_refresh.cpp).
+    bool IsRightRefreshRunning() const { return m_pRightRefresh != nullptr; }
+    // A person's rights as that read finds them.
+    struct StaffRights;
     // True, told once to the operator, while an import, attendance build or
     // attendance export runs: a second one is refused, never dropped silently.
     bool RefuseWhileJobRuns();
@@ -755,7 +758,8 @@ private:
     void ShowJobProgress(int nDone, int nTotal);
     void FinishJob();
     void FinishAttendanceBuild(BackgroundJob* pJob);
-    void FinishAttendanceExport(BackgroundJob* pJob);
+    // Runs an export on its thread, its progress and end on the hint.
+    void RunFileExport(std::unique_ptr<FileExportJob> pExport);
     // The file of an export written on a job: refused while another job runs
     // (told), then chosen (the chooser starting at strName) and opened; null
     // when there is none to write (the refusal or the error was shown).
@@ -993,6 +997,8 @@ private:
     QHash<QString, int> m_mapStaffByCard;
     size_t m_nStaffIndexSize = 0;
     bool m_bStaffIndexValid = false;
+    // Counts the changes of the person cache, so that a read taken meanwhile is not applied.
+    quint64 m_nStaffCacheGeneration = 0;
     // The title-bar drag.
     TitleBarDrag m_titleDrag;
     // Set when the start-up begins: its login and loading run nested event
@@ -1009,4 +1015,9 @@ private:
     // The controller deletes asked for; the first runs on m_pDeleteJob.
     std::vector<DeviceDeleteRequest> m_deviceDeletes;
     std::unique_ptr<BackgroundJob> m_pDeleteJob;
+    // right_list_refresh.cpp: the read of every person's rights on its
+    // thread, and whether the list changed again while it ran.
+    void ShowRightList(const QHash<QString, StaffRights>& rights);
+    std::unique_ptr<BackgroundJob> m_pRightRefresh;
+    bool m_bRightRefreshAgain = false;
 };

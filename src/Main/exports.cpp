@@ -21,7 +21,8 @@
 #include "Prompts.h"
 #include "RecordFileExport.h"
 #include "RecordText.h"
-#include "RightDoorLookup.h"
+#include "RightFileExport.h"
+#include "RightNames.h"
 
 #include <QDir>
 
@@ -210,29 +211,37 @@ void OrvoClient::ExportList(bool bAll, const QString& strName, bool bPersons, co
     }
 }
 
+// The persons of the list are taken from the cache by one index; their door
+// and role texts are made and written on a thread of their own
+// (RightFileExport), and the hint shows the progress and its Cancel leaves no
+// file.
 void OrvoClient::ExportRights(bool bAll)
 {
-    ExportList(bAll, QStringLiteral("/right"), false, kRightHeader, [this](bool bAllRows, const QList<QString>& ids) {
-        // Every listed person is looked up by id, and every door item in the
-        // controllers, through one index each for the whole file.
-        QHash<QString, STAFF*> persons;
-        persons.reserve(qsizetype(m_vecStaff.size()));
-        for (STAFF& staff : m_vecStaff)
-            if (!persons.contains(staff.OWNER_CODE))
-                persons.insert(staff.OWNER_CODE, &staff);
-        const RightDoorLookup doors(m_vecDevice);
-        QList<QStringList> entries;
-        for (const QString& strId : bAllRows ? m_listRightStaffID : ids) {
-            STAFF* pStaff = strId.trimmed().isEmpty() ? nullptr : persons.value(strId, nullptr);
-            if (pStaff)
-                FillRightNames(pStaff);
-            entries << (pStaff ? QStringList{strId, pStaff->OWNER_Name,
-                                             RightDoorItems(pStaff->DOOR_RIGHT_DOOR, true, &doors),
-                                             RoleItem(pStaff->ROLE_CODE, pStaff->ROLE_TIME_ID, true)}
-                               : QStringList());
-        }
-        return entries;
-    });
+    const QList<QString> listSelected = *m_pListOperID;
+    const int nAnswer = m_pPrompts->ShowMessage(this, Tr("confirm"),
+                                                Tr("confirm  All Export,selected Export, Cancel?"), MESSAGEBOX_QUERY);
+    ClearOperIDs();
+    if (nAnswer == MESSAGEBOX_RESULT_CANCEL)
+        return;
+    std::unique_ptr<ExportTextFile> pFile = OpenJobExportFile(QStringLiteral("/right"));
+    if (!pFile)
+        return;
+    QHash<QString, const STAFF*> index;
+    index.reserve(qsizetype(m_vecStaff.size()));
+    for (const STAFF& staff : m_vecStaff)
+        if (!index.contains(staff.OWNER_CODE))
+            index.insert(staff.OWNER_CODE, &staff);
+    // An id that names no cached person writes no row.
+    std::vector<RightFileExport::Person> persons;
+    for (const QString& strId : bAll || nAnswer == MESSAGEBOX_RESULT_ALL ? m_listRightStaffID : listSelected) {
+        const STAFF* pStaff = strId.trimmed().isEmpty() ? nullptr : index.value(strId, nullptr);
+        if (pStaff)
+            persons.push_back(
+                {strId, pStaff->OWNER_Name, pStaff->DOOR_RIGHT_DOOR, pStaff->ROLE_CODE, pStaff->ROLE_TIME_ID});
+    }
+    auto pNames = std::make_unique<const RightNames>(m_vecDevice, m_vecTimeGroup, m_vecRole, Tr("Default"));
+    RunFileExport(std::make_unique<RightFileExport>(std::move(pFile), ExportHeader(kRightHeader), std::move(persons),
+                                                    std::move(pNames)));
 }
 
 void OrvoClient::ExportPersons(bool bAll)
@@ -309,23 +318,25 @@ void OrvoClient::ExportAttendanceRecords()
         ShowProcessHint(1, 1, Tr("Finish"), Tr("Finish"), pFile->Commit() ? QStringLiteral("ok") : pFile->ErrorText());
         return;
     }
+    RunFileExport(std::make_unique<AttendanceExport>(std::move(pFile), ExportHeader(kAttendanceHeader),
+                                                     m_AttendanceListQuery, &OrvoClient::AttendanceDayCells));
+}
+
+void OrvoClient::RunFileExport(std::unique_ptr<FileExportJob> pExport)
+{
     ShowProcessHint(1, 0, Tr("Operation in progress."), Tr("wait..."), QString());
-    auto pExport = std::make_unique<AttendanceExport>(std::move(pFile), ExportHeader(kAttendanceHeader),
-                                                      m_AttendanceListQuery, &OrvoClient::AttendanceDayCells);
-    AttendanceExport* pStarting = pExport.get();
+    FileExportJob* pStarting = pExport.get();
     // The hint lets pending events run: a job the page started meanwhile
     // keeps the thread, and this export writes nothing.
     if (!RunJob(
-            std::move(pExport), [this](BackgroundJob* pJob) { FinishAttendanceExport(pJob); },
+            std::move(pExport),
+            [this](BackgroundJob* pJob) {
+                auto* pDone = static_cast<FileExportJob*>(pJob);
+                FinishFileExport(pDone->GetOutcome() == FileExportJob::Outcome::Cancelled,
+                                 pDone->GetOutcome() == FileExportJob::Outcome::Failed, pDone->ErrorText());
+            },
             [pStarting] { pStarting->Start(); }))
         ShowProcessHint(1, 1, Tr("Finish"), Tr("Finish"), Tr("No file was written."));
-}
-
-void OrvoClient::FinishAttendanceExport(BackgroundJob* pJob)
-{
-    auto* pExport = static_cast<AttendanceExport*>(pJob);
-    FinishFileExport(pExport->GetOutcome() == AttendanceExport::Outcome::Cancelled,
-                     pExport->GetOutcome() == AttendanceExport::Outcome::Failed, pExport->ErrorText());
 }
 
 void OrvoClient::FinishFileExport(bool bCancelled, bool bFailed, const QString& strError)
@@ -453,21 +464,8 @@ void OrvoClient::ExportRecords(bool bAlarms, int nCoutPerPage, int nRecordTotalC
     RecordFileExport::CellsOf cellsOf = [bAlarms](int nNumber, const ACCESS_CARDEVENT& record) {
         return bAlarms ? AlarmCells(nNumber, record) : DoorRecordCells(nNumber, record, false);
     };
-    ShowProcessHint(1, 0, Tr("Operation in progress."), Tr("wait..."), QString());
-    auto pExport = std::make_unique<RecordFileExport>(std::move(pFile), ExportHeader(headerKeys),
-                                                      std::move(blockStarts), std::move(readBlock), std::move(cellsOf));
-    RecordFileExport* pStarting = pExport.get();
-    // The hint lets pending events run: a job the page started meanwhile
-    // keeps the thread, and this export writes nothing.
-    if (!RunJob(
-            std::move(pExport),
-            [this](BackgroundJob* pJob) {
-                auto* pDone = static_cast<RecordFileExport*>(pJob);
-                FinishFileExport(pDone->GetOutcome() == RecordFileExport::Outcome::Cancelled,
-                                 pDone->GetOutcome() == RecordFileExport::Outcome::Failed, pDone->ErrorText());
-            },
-            [pStarting] { pStarting->Start(); }))
-        ShowProcessHint(1, 1, Tr("Finish"), Tr("Finish"), Tr("No file was written."));
+    RunFileExport(std::make_unique<RecordFileExport>(std::move(pFile), ExportHeader(headerKeys), std::move(blockStarts),
+                                                     std::move(readBlock), std::move(cellsOf)));
 }
 
 void OrvoClient::ExportOpenDoorRecord(int nCoutPerPage, int nRecordTotalCount)

@@ -160,4 +160,6 @@ void OrvoClient::ReloadStaffCache()
     m_vecStaff.swap(vecStaff);
     StaffCacheChanged();
     RefreshStaffPage();
+    // The right list names persons of the cache: those gone go from it too.
+    RefreshRightPage();
 }

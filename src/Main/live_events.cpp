@@ -190,6 +190,7 @@ QString OrvoClient::GetOpenMethodText(int nOpenType)
 void OrvoClient::StaffCacheChanged()
 {
     m_bStaffIndexValid = false;
+    ++m_nStaffCacheGeneration;
 }
 
 const STAFF* OrvoClient::FindStaffByCard(const QString& strCardNo)

@@ -356,6 +356,8 @@ void OrvoClient::OnDeleteStaff(QString strPersonID, bool bStartDown)
             if (it->OWNER_CODE == strPersonID) {
                 m_vecStaff.erase(it);
                 StaffCacheChanged();
+                // A right list read during the wait may have listed it again.
+                m_listRightStaffID.removeAll(strPersonID);
                 break;
             }
         }
@@ -371,16 +373,22 @@ void OrvoClient::DeleteCachedPersons(const QList<QString>& ids, int nPageIdx)
     // One pass over the cache, the ids looked up in a set: a list scan and an
     // erase per person grew with the persons times those deleted.
     const QSet<QString> wanted(ids.begin(), ids.end());
+    QSet<QString> deleted;
     const auto kept = std::remove_if(m_vecStaff.begin(), m_vecStaff.end(), [&](const STAFF& staff) {
         if (!wanted.contains(staff.OWNER_CODE))
             return false;
-        if (pDb->DeleteStaff(staff.OWNER_CODE))
+        if (pDb->DeleteStaff(staff.OWNER_CODE)) {
+            deleted.insert(staff.OWNER_CODE);
             return true;
+        }
         strErrors += pDb->GetLastError() + QStringLiteral("\r\n");
         return false;
     });
     m_vecStaff.erase(kept, m_vecStaff.end());
     StaffCacheChanged();
+    // A right list read while the persons' rights were taken from the
+    // controllers may have listed them again.
+    m_listRightStaffID.removeIf([&deleted](const QString& strId) { return deleted.contains(strId); });
     m_listStaffShow.clear();
     for (STAFF& staff : m_vecStaff)
         m_listStaffShow << &staff;

@@ -10,7 +10,7 @@
 #include "Language.h"
 #include "RightDoorLookup.h"
 #include "RightEncoding.h"
-#include "RightFileText.h"
+#include "RightNames.h"
 
 #include <QSet>
 
@@ -23,65 +23,11 @@ QString Tr(const char* pKey)
     return TranslateToQString(pKey);
 }
 
-const TIME_GROUP* FirstTimeGroup(const std::vector<TIME_GROUP>& vecGroups, int nNumber)
-{
-    for (const TIME_GROUP& group : vecGroups)
-        if (group.GROUP_NUMBNER == nNumber)
-            return &group;
-    return nullptr;
-}
-
 }  // namespace
 
 QVariantList OrvoClient::StaffRightRow(const STAFF& staff, const QString& strDoorNames, const QVariant& value5) const
 {
     return {staff.OWNER_CODE, staff.OWNER_Name, staff.DEPT_FULL_NAME, strDoorNames, staff.ROLE_RIGHT_TEXT, value5, 0};
-}
-
-void OrvoClient::RefreshRightPage()
-{
-    CDataBase* pDb = CDataBase::GetInstance();
-    QMap<QString, QString> mapRights;
-    if (pDb->GetStaffRightInfoMap(&mapRights) < 0) {
-        // The list stays as it was rather than showing every person without rights.
-        ShowDbError(pDb->GetLastError());
-        return;
-    }
-    EmitPageRow(QStringLiteral("ReInitStaffRightList"), {});
-    m_nRightCount = 0;
-    m_listRightStaffID.clear();
-    for (STAFF& staff : m_vecStaff) {
-        const QString strValue = mapRights.value(staff.OWNER_CODE);
-        if (strValue.isEmpty()) {
-            staff.DOOR_RIGHT_DOOR.clear();
-            staff.RIGHT_DOOR_NAMES.clear();
-            staff.ROLE_RIGHT_TEXT.clear();
-            staff.ROLE_CODE = QStringLiteral("0");
-            staff.ROLE_TIME_ID.clear();
-            continue;
-        }
-        const QString strRole = strValue.section(QLatin1Char('@'), 0, 0);
-        const QString strRoleTime = strValue.section(QLatin1Char('@'), 1, 1);
-        const QString strDoorRight = strValue.section(QLatin1Char('@'), 2);
-        if (strRole != staff.ROLE_CODE || strRoleTime != staff.ROLE_TIME_ID) {
-            staff.ROLE_CODE = strRole;
-            staff.ROLE_TIME_ID = strRoleTime;
-            staff.ROLE_RIGHT_TEXT.clear();
-            staff.RIGHT_DOOR_NAMES.clear();
-        }
-        if (strDoorRight != staff.DOOR_RIGHT_DOOR) {
-            staff.DOOR_RIGHT_DOOR = strDoorRight;
-            staff.RIGHT_DOOR_NAMES.clear();
-            staff.ROLE_RIGHT_TEXT.clear();
-        }
-        m_listRightStaffID << staff.OWNER_CODE;
-    }
-    GetPageRecords(kRightList, m_nCountOnePage, m_nRightPageIdx);
-    m_nRightCount = int(m_listRightStaffID.size());
-    if (m_nRightPageIdx < 2)
-        ExcuteScript(QStringLiteral("SetListTotalNum"), {kRightList, m_nRightCount});
-    else
-        ExcuteScript(QStringLiteral("SetListTotalNumNoPageIndex"), {kRightList, m_nRightCount, m_nRightPageIdx});
 }
 
 void OrvoClient::OnSearchRightByIdOrName(QString strSearch, QString strID, QString strName,
@@ -207,77 +153,7 @@ void OrvoClient::OnDeleteRightStaff(QString strPersonID, bool bStartDown)
 
 QString OrvoClient::RightDoorItems(const QString& strRightDoorID, bool bForFile, const RightDoorLookup* pLookup) const
 {
-    QString strDoorNames;
-    for (const QString& strEntry : strRightDoorID.split(QLatin1Char(','))) {
-        if (strEntry.isEmpty())
-            continue;
-        const QStringList parts = strEntry.split(QLatin1Char(':'));
-        if (parts.size() != 3 || parts[1].isEmpty())
-            continue;
-        const int nDevice = parts[1].toInt();
-        const int nMask = parts[2].toInt();
-        const QString& strTemplate = parts[0];
-        const DEVICE* pDevice = nullptr;
-        if (pLookup) {
-            pDevice = pLookup->Device(nDevice);
-        } else {
-            const auto device = std::find_if(m_vecDevice.begin(), m_vecDevice.end(),
-                                             [nDevice](const DEVICE& d) { return d.DEVICE_CODE == nDevice; });
-            pDevice = device == m_vecDevice.end() ? nullptr : &*device;
-        }
-        if (!pDevice)
-            continue;
-        for (const DEVICE_DOOR& door : pDevice->doors) {
-            if ((nMask & RightEncoding::DoorMask(door.DOOR_CODE)) == 0)
-                continue;
-            // A file escapes the names (RightFileText.h), so that every name
-            // comes back as it went, and names the controller of a door whose
-            // name another controller's door has too, or the import could not
-            // tell them apart.
-            const auto text = [bForFile](const QString& strName) {
-                return bForFile ? RightFileText::Escape(strName) : strName;
-            };
-            QString strDoor = text(door.DOOR_NAME);
-            if (bForFile) {
-                const size_t nSameName = pLookup ? size_t(pLookup->DoorsNamed(door.DOOR_NAME))
-                                                 : DoorsNamedExactly(m_vecDevice, door.DOOR_NAME, 0).size();
-                if (nSameName > 1)
-                    strDoor += QLatin1Char('@') + QString::number(nDevice);
-            }
-            // Two hexadecimal digits per door, door 0 first: the door's time group.
-            const int nGroup = RightEncoding::DoorPair(strTemplate, door.DOOR_CODE).toInt(nullptr, 16);
-            if (nGroup == 0) {
-                strDoorNames += text(Tr("Default")) + ":" + strDoor + ",";
-            } else if (const TIME_GROUP* pGroup = FirstTimeGroup(m_vecTimeGroup, nGroup)) {
-                strDoorNames += text(pGroup->GROUP_NAME) + ":" + strDoor + ",";
-            } else {
-                strDoorNames += strDoor + ",";
-            }
-        }
-    }
-    if (!strDoorNames.isEmpty())
-        strDoorNames.chop(1);
-    return strDoorNames;
-}
-
-QString OrvoClient::RoleItem(const QString& strRoleID, const QString& strRoleTimeID, bool bForFile) const
-{
-    const int nRole = strRoleID.toInt();
-    const auto role = std::find_if(m_vecRole.begin(), m_vecRole.end(),
-                                   [nRole](const ACCESS_ROLE& r) { return nRole > 0 && r.ROLE_CODE == nRole; });
-    if (role == m_vecRole.end() || role->ROLE_NAME.isEmpty())
-        return QString();
-    // A file escapes the names as it does a door item's, or a role or time
-    // group holding ":" would come back as another role.
-    const auto text = [bForFile](const QString& strName) {
-        return bForFile ? RightFileText::Escape(strName) : strName;
-    };
-    const int nRoleTime = strRoleTimeID.toInt();
-    if (nRoleTime == 0)
-        return text(Tr("Default")) + ":" + text(role->ROLE_NAME);
-    if (const TIME_GROUP* pGroup = FirstTimeGroup(m_vecTimeGroup, nRoleTime))
-        return text(pGroup->GROUP_NAME) + ":" + text(role->ROLE_NAME);
-    return text(role->ROLE_NAME);
+    return RightNames::DoorItems(strRightDoorID, bForFile, m_vecDevice, pLookup, m_vecTimeGroup, Tr("Default"));
 }
 
 int OrvoClient::GetAccessRightDoorNames(QString strRightDoorID, QString& strDoorNames, QString strRoleID,
@@ -285,7 +161,7 @@ int OrvoClient::GetAccessRightDoorNames(QString strRightDoorID, QString& strDoor
 {
     strDoorNames = RightDoorItems(strRightDoorID, false);
 
-    strRoleRightInfo = RoleItem(strRoleID, strRoleTimeID, false);
+    strRoleRightInfo = RightNames::RoleText(strRoleID, strRoleTimeID, false, m_vecRole, m_vecTimeGroup, Tr("Default"));
     return 1;
 }
 

@@ -32,7 +32,7 @@ public:
         const bool bQuiet = QTest::qWaitFor(
             [this] {
                 return DeviceOperManager::Instance()->GetPendingList().isEmpty()
-                       && OrvoClientTestAccess::QueueLength(client()) == 0;
+                       && OrvoClientTestAccess::QueueLength(client()) == 0 && !client().IsRightRefreshRunning();
             },
             20000);
         Forget();
@@ -49,6 +49,8 @@ public:
         client().StaffCacheChanged();
         client().RefreshStaffPage();
         client().RefreshRightPage();
+        // The right list is read on a thread of its own.
+        QTest::qWaitFor([this] { return !client().IsRightRefreshRunning(); }, 20000);
         Forget();
     }
 

@@ -158,6 +158,26 @@ class TestExports : public QObject
                                                   Alarm(24, "", 0x15), Alarm(4, "")};
     }
 
+    // Persons Q0000 to Q2499 ("Name n") in the cache, listed from the last to
+    // the first: an odd one holds doors A (time group 1) and B of controller
+    // 15, an even one door C; every third has role 4.
+    void RightsOfManyPersons()
+    {
+        std::vector<STAFF> persons;
+        QList<QString> listed;
+        for (int i = 0; i < 2500; ++i) {
+            STAFF person = Person(QString("Q%1").arg(i, 4, 10, QChar('0')), "Name " + QString::number(i));
+            person.DOOR_RIGHT_DOOR = i % 2 ? "0100FFFF:15:12" : "00000000:15:2";
+            person.ROLE_CODE = i % 3 ? "0" : "4";
+            person.ROLE_TIME_ID = "0";
+            persons.push_back(person);
+            listed.prepend(person.OWNER_CODE);
+        }
+        OrvoClientTestAccess::PersonCache(client()) = persons;
+        client().StaffCacheChanged();
+        OrvoClientTestAccess::RightIdList(client()) = listed;
+    }
+
     // nCount door records of 2026-03-02, one a second from 08:00:01 on (record n:
     // card Cn, person Pn "Name n"), queried with one row a page: blocks of 200.
     void StoreRecordsAndQuery(int nCount, int nRowsPerPage = 1)
@@ -180,7 +200,9 @@ class TestExports : public QObject
         prompts().saveFileAnswers = {PathOf(strName)};
         switch (nExport) {
         case Rights:
+            // Written on a thread of its own.
             client().ExportRights(bAll);
+            QTRY_VERIFY_WITH_TIMEOUT(!client().IsJobRunning(), 20000);
             break;
         case Persons:
             client().ExportPersons(bAll);
@@ -203,6 +225,26 @@ class TestExports : public QObject
             client().ExportAlarmRecord(20, 4);
             break;
         }
+    }
+
+    // A file of that name written before the export, holding "earlier".
+    bool WriteEarlierFile(const QString& strName)
+    {
+        QFile earlier(PathOf(strName));
+        return earlier.open(QIODevice::WriteOnly) && earlier.write("earlier\n") == 8;
+    }
+
+    // An export of 2,500 rows: written on a thread of its own, a part of
+    // 1,000 at a time, and finished "ok"; *pLines: the file's lines.
+    void ExportOfManyOnItsThread(int nExport, const QString& strName, QStringList* pLines)
+    {
+        JobWatch watch(client());
+        RunExport(nExport, strName);
+        QVERIFY(watch.RanOffTheGuiThread());
+        QCOMPARE(watch.Progress(), (QList<QPair<int, int>>{{0, 2500}, {1000, 2500}, {2000, 2500}, {2500, 2500}}));
+        QCOMPARE(prompts().hintResults, QStringList{"ok (last)"});
+        *pLines = FileLines(PathOf(strName));
+        QCOMPARE(pLines->size(), 2501);
     }
 
     // Attendance days as a build stores them (strRows: "VALUES ..." or
@@ -331,9 +373,9 @@ private slots:
         QCOMPARE(prompts().saveFileQuestions[0].strCaption, Tr("Open File"));
         QCOMPARE(prompts().saveFileQuestions[0].strDir, QDir::homePath() + strInitialName);
         QCOMPARE(prompts().saveFileQuestions[0].strFilter, "Excel(*.xls);;" + Tr("Text files") + "(*.txt)");
-        // The attendance days' thread tells its start on the hint too.
+        // The threads of the attendance days and the rights tell their start on the hint too.
         QStringList hints{Tr("Operation in progress."), Tr("Finish")};
-        if (nExport == AttendanceDays)
+        if (nExport == AttendanceDays || nExport == Rights)
             hints.insert(1, Tr("Operation in progress."));
         QCOMPARE(prompts().hintTexts, hints);
         QCOMPARE(prompts().hintResults, QStringList{"ok (last)"});
@@ -526,13 +568,10 @@ private slots:
         QCOMPARE(shown.size(), 2500);
         QVERIFY(OrvoClientTestAccess::AttendanceDays(client()).size() <= 14);
 
-        JobWatch watch(client());
-        RunExport(AttendanceDays, "days.txt");
-        QVERIFY(watch.RanOffTheGuiThread());
-        QCOMPARE(watch.Progress(), (QList<QPair<int, int>>{{0, 2500}, {1000, 2500}, {2000, 2500}, {2500, 2500}}));
-        QCOMPARE(prompts().hintResults, QStringList{"ok (last)"});
-        const QStringList lines = FileLines(PathOf("days.txt"));
-        QCOMPARE(lines.size(), 2501);
+        QStringList lines;
+        ExportOfManyOnItsThread(AttendanceDays, "days.txt", &lines);
+        if (QTest::currentTestFailed())
+            return;
         for (int i = 0; i < 2500; ++i) {
             const QStringList cells = lines[i + 1].split('\t');
             const QVariantList& row = shown[i];
@@ -562,11 +601,8 @@ private slots:
         QFETCH(bool, bCancel);
         QFETCH(bool, bExisting);
         StoreManyAttendanceDaysAndQuery();
-        if (bExisting) {
-            QFile earlier(PathOf("days.txt"));
-            QVERIFY(earlier.open(QIODevice::WriteOnly));
-            earlier.write("earlier\n");
-        }
+        if (bExisting)
+            QVERIFY(WriteEarlierFile("days.txt"));
         prompts().saveFileAnswers = {PathOf("days.txt")};
         if (bCancel) {
             JobWatch watch(client(), 1000);
@@ -670,11 +706,8 @@ private slots:
         QFETCH(bool, bExisting);
         StoreRecordsAndQuery(250);
         window().Forget();
-        if (bExisting) {
-            QFile earlier(PathOf("doors.txt"));
-            QVERIFY(earlier.open(QIODevice::WriteOnly));
-            earlier.write("earlier\n");
-        }
+        if (bExisting)
+            QVERIFY(WriteEarlierFile("doors.txt"));
         prompts().saveFileAnswers = {PathOf("doors.txt")};
         if (bCancel) {
             JobWatch watch(client(), 1);
@@ -697,22 +730,74 @@ private slots:
             QCOMPARE(FileLines(PathOf("doors.txt")), QStringList{"earlier"});
     }
 
-    // A record export of several blocks asked for while another job runs is
-    // refused and told once, before the file is asked for.
-    void recordExportWhileAJobRuns()
+    // 2,500 persons with rights, the list in an order of its own: their rows
+    // are made and written on a thread of their own, a part at a time, in the
+    // list's order, each with the texts of its person's rights; an id the
+    // cache does not know writes no row.
+    void rightsOfManyPersonsAreTheList()
     {
-        StoreRecordsAndQuery(250);
-        StoreManyAttendanceDaysAndQuery();
+        RightsOfManyPersons();
+        QList<QString>& listed = OrvoClientTestAccess::RightIdList(client());
+        listed.insert(1200, "nobody");
+        QStringList lines;
+        ExportOfManyOnItsThread(Rights, "rights.txt", &lines);
+        if (QTest::currentTestFailed())
+            return;
+        listed.removeOne("nobody");
+        const QString strDefault = Tr("Default");
+        for (int i = 0; i < 2500; ++i) {
+            const int nPerson = listed[i].mid(1).toInt();
+            const QString strDoors = nPerson % 2 ? "Day:A," + strDefault + ":B" : strDefault + ":C";
+            QCOMPARE(lines[i + 1], Line({listed[i], "Name " + QString::number(nPerson), strDoors,
+                                          nPerson % 3 ? QString() : strDefault + ":Staff"}));
+        }
+    }
+
+    // A right export cancelled in the middle leaves no file and a file of
+    // that name as it was.
+    void rightExportCancelledLeavesNoFile()
+    {
+        RightsOfManyPersons();
+        QVERIFY(WriteEarlierFile("rights.txt"));
+        prompts().saveFileAnswers = {PathOf("rights.txt")};
         JobWatch watch(client(), 1000);
-        prompts().saveFileAnswers = {PathOf("days.txt"), PathOf("doors.txt")};
+        client().ExportRights(true);
+        QVERIFY(watch.CancelWhileHeld(client()));
+        QCOMPARE(prompts().hintResults, QStringList{Tr("Cancelled.") + " " + Tr("No file was written.") + " (last)"});
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"rights.txt"});
+        QCOMPARE(FileLines(PathOf("rights.txt")), QStringList{"earlier"});
+        QVERIFY(OrvoClientTestAccess::OperIds(client()).isEmpty());
+    }
+
+    // A record export of several blocks or a right export asked for while
+    // another job runs is refused and told once, before the file is asked for.
+    void exportWhileAJobRuns_data()
+    {
+        QTest::addColumn<int>("nExport");
+        QTest::newRow("door records") << int(DoorRecords);
+        QTest::newRow("rights") << int(Rights);
+    }
+    void exportWhileAJobRuns()
+    {
+        QFETCH(int, nExport);
+        StoreRecordsAndQuery(250);
+        RightsOfManyPersons();
+        StoreManyAttendanceDaysAndQuery();
+        const QString strName = nExport == Rights ? "rights.txt" : "doors.txt";
+        JobWatch watch(client(), 1000);
+        prompts().saveFileAnswers = {PathOf("days.txt"), PathOf(strName)};
         client().ExportAttendanceRecords();
         QTRY_VERIFY_WITH_TIMEOUT(watch.Held(), 20000);
         const int nBoxes = int(prompts().boxes.size());
-        client().ExportOpenDoorRecord(1, 250);
-        QCOMPARE(prompts().boxes.size(), nBoxes + 1);
+        if (nExport == Rights)
+            client().ExportRights(true);
+        else
+            client().ExportOpenDoorRecord(1, 250);
+        // The right export asks first which rows it writes.
+        QCOMPARE(prompts().boxes.size(), nBoxes + (nExport == Rights ? 2 : 1));
         QCOMPARE(prompts().boxes.last().strText,
                  Tr("Another operation is still running. Try again when it has finished."));
-        QCOMPARE(prompts().saveFileAnswers, QStringList{PathOf("doors.txt")});
+        QCOMPARE(prompts().saveFileAnswers, QStringList{PathOf(strName)});
         watch.Release();
         QTRY_VERIFY_WITH_TIMEOUT(!client().IsJobRunning(), 20000);
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"days.txt"});

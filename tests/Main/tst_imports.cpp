@@ -850,6 +850,8 @@ private slots:
         QFile::remove(strPath);
         prompts().saveFileAnswers = {strPath};
         client().ExportRights(true);
+        // Written on a thread of its own.
+        QTRY_VERIFY_WITH_TIMEOUT(!client().IsJobRunning(), 20000);
 
         Run(RightImport, strPath);
         QCOMPARE(Reported(), QStringList());
@@ -901,6 +903,7 @@ private slots:
         QFile::remove(strPath);
         prompts().saveFileAnswers = {strPath};
         client().ExportRights(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!client().IsJobRunning(), 20000);
 
         Run(RightImport, strPath);
         QTRY_VERIFY_WITH_TIMEOUT(!OrvoClientTestAccess::RightDownloadPending(client()), 20000);

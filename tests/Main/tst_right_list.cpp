@@ -178,7 +178,10 @@ private slots:
 
         client().GetPageRecords(7, 2, 1);
         window().Forget();
+        // The read runs on a thread of its own; the list changes when it is back.
         client().RefreshRightPage();
+        QVERIFY(client().IsRightRefreshRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!client().IsRightRefreshRunning(), 20000);
         QCOMPARE(OrvoClientTestAccess::RightIds(client()), QList<QString>({"P1", "P2", "P4"}));
         QCOMPARE(OrvoClientTestAccess::PersonCache(client())[3].DOOR_RIGHT_DOOR, QString());
         QCOMPARE(window().Calls().first(), QString("ReInitStaffRightList()"));
@@ -193,10 +196,35 @@ private slots:
         window().Forget();
         QCOMPARE(m_db->AdminExec("RENAME TABLE ACM_OWNER_EXIT TO ACM_OWNER_EXIT_AWAY"), QString());
         client().RefreshRightPage();
+        QTRY_VERIFY_WITH_TIMEOUT(!client().IsRightRefreshRunning(), 20000);
         m_db->AdminExec("RENAME TABLE ACM_OWNER_EXIT_AWAY TO ACM_OWNER_EXIT");
         QCOMPARE(OrvoClientTestAccess::RightIds(client()), QList<QString>({"P1", "P2", "P4"}));
+        QCOMPARE(window().prompts().texts().size(), 1);
         QVERIFY(window().prompts().texts().value(0).startsWith(Tr("DB OPERATOR error:")));
         QVERIFY(window().CallsOf("ReInitStaffRightList").isEmpty());
+    }
+
+    // Changes that come while a read runs (commits one after another): the
+    // list is read once more after it and ends as the database stands after
+    // the last change, each read taken in whole.
+    void refreshAskedForWhileOneRunsReadsAgain()
+    {
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(CDataBase::GetInstance()->AddStaff(Person(QString("P%1").arg(i), "Name", QString("C%1").arg(i))));
+        StartWithCaches();
+        window().ReloadPersons();
+        QCOMPARE(OrvoClientTestAccess::RightIds(client()), QList<QString>());
+        client().RefreshRightPage();
+        QVERIFY(client().IsRightRefreshRunning());
+        m_db->AdminExec("UPDATE ACM_OWNER_EXIT SET DOOR_RIGHT_DOOR = '0100FFFF:15:12' WHERE OWNER_CODE IN ('P1', 'P3')");
+        client().RefreshRightPage();
+        m_db->AdminExec("UPDATE ACM_OWNER_EXIT SET ROLE_CODE = 4, ROLE_TIME_ID = '0' WHERE OWNER_CODE = 'P0'");
+        client().RefreshRightPage();
+        QTRY_VERIFY_WITH_TIMEOUT(!client().IsRightRefreshRunning(), 20000);
+        QCOMPARE(OrvoClientTestAccess::RightIds(client()), QList<QString>({"P0", "P1", "P3"}));
+        QCOMPARE(OrvoClientTestAccess::PersonCache(client())[0].ROLE_CODE, QString("4"));
+        QCOMPARE(OrvoClientTestAccess::PersonCache(client())[3].DOOR_RIGHT_DOOR, QString("0100FFFF:15:12"));
+        QCOMPARE(window().CallsOf("SetListTotalNum").last(), QString("SetListTotalNum(7, 3)"));
     }
 
     void aCountedRowStillShowsOnAFullPage()

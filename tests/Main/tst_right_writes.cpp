@@ -408,8 +408,8 @@ private slots:
                      QStringList{"P1:99"});
             QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM " + RoleChangeTable()), QString("0"));
         }
-        // The right list was read again once the commit had ended.
-        QCOMPARE(h().window.CallsOf("ReInitStaffRightList").size(), 1);
+        // The right list was read again (on its own thread) once the commit had ended.
+        QTRY_COMPARE_WITH_TIMEOUT(h().window.CallsOf("ReInitStaffRightList").size(), 1, 20000);
         QCOMPARE(h().window.prompts.hintTexts.last(), Tr("Finish"));
     }
 };

@@ -132,10 +132,16 @@ private slots:
         QVERIFY(harness().Started());
         QCOMPARE(harness().prompts.nExecs, 0);
 
+        // The right list is read on a thread of its own and drawn when the
+        // read is back, wherever that falls in this order.
+        QTRY_VERIFY_WITH_TIMEOUT(!harness().client->IsRightRefreshRunning(), 20000);
+        const QStringList rightList =
+            harness().page()->receivedText().filter(QRegularExpression("^(ReInitStaffRightList|SetListTotalNum\\(7,)"));
+        QCOMPARE(rightList, (QStringList{"ReInitStaffRightList()", "SetListTotalNum(7, 0)"}));
         // The page's row count follows the window's size, and the queue runs on
         // its own ticks: neither is part of this order.
         const QStringList calls = harness().page()->receivedText().filter(
-            QRegularExpression("^(?!GetnRecordsOnePage|queuedDuringLoad)"));
+            QRegularExpression("^(?!GetnRecordsOnePage|queuedDuringLoad|ReInitStaffRightList|SetListTotalNum\\(7,)"));
         const int nPairs = LanguagePairCount();
         QVERIFY(nPairs > 50);
         QCOMPARE(calls.value(0), QString("sentDuringLoad()"));
@@ -161,7 +167,6 @@ private slots:
         QCOMPARE(lists.first(), QString("InitArea()"));
         QCOMPARE(lists.filter(QRegularExpression("^AddStaffToList\\(P-1, Ann, ")).size(), 1);
         QVERIFY(lists.indexOf("SetListTotalNum(6, 1)") > lists.indexOf(QRegularExpression("^AddStaffToList")));
-        QVERIFY(lists.contains("SetListTotalNum(7, 0)"));
         QCOMPARE(lists.last(), QString("SetListTotalNum(9, 0)"));
 
         const QStringList tail = calls.mid(nListsEnd);

@@ -1,11 +1,11 @@
 #pragma once
 
 // What the main window holds against what the database holds and what its page
-// shows: every cache of the window (persons and their card index, controllers
-// and doors, roles, time groups, holidays, multi-card groups, the department
-// tree of its department dialog) and the ids the window would act on, which are
-// only ever ids the page shows ticked. Each comparison gives "" when all agree,
-// else the first disagreement in words.
+// shows: every cache of the window (persons and their card index, the right
+// list, controllers and doors, roles, time groups, holidays, multi-card groups,
+// the department tree of its department dialog) and the ids the window would
+// act on, which are only ever ids the page shows ticked. Each comparison gives
+// "" when all agree, else the first disagreement in words.
 
 #include "CAreaManager.h"
 #include "CDataBase.h"
@@ -145,6 +145,35 @@ inline QString Others(OrvoClient& client)
                         [](const AREA& a) { return a.AREAR_ID + QLatin1Char('/') + a.FULL_NAME; });
 }
 
+// The right list against the database: it lists, in the cache's order, every
+// cached person the database gives rights, and each cached person holds the
+// role, role time and door rights stored for it (none when it has none).
+inline QString RightList(OrvoClient& client)
+{
+    QMap<QString, QString> stored;
+    if (CDataBase::GetInstance()->GetStaffRightInfoMap(&stored) < 0)
+        return QStringLiteral("right list: not read: ") + CDataBase::GetInstance()->GetLastError();
+    QStringList expected;
+    for (const STAFF& staff : OrvoClientTestAccess::PersonCache(client)) {
+        const QString strStored = stored.value(staff.OWNER_CODE);
+        const QString strCached = staff.ROLE_CODE + QLatin1Char('@') + staff.ROLE_TIME_ID + QLatin1Char('@')
+                                  + staff.DOOR_RIGHT_DOOR;
+        if (!strStored.isEmpty())
+            expected << staff.OWNER_CODE;
+        const bool bSame = strStored.isEmpty()
+                               ? staff.DOOR_RIGHT_DOOR.isEmpty() && staff.ROLE_CODE.toInt() == 0
+                               : strCached == strStored;
+        if (!bSame)
+            return QStringLiteral("rights of %1: the window holds %2, the database %3")
+                .arg(staff.OWNER_CODE, strCached, strStored.isEmpty() ? QStringLiteral("none") : strStored);
+    }
+    const QStringList listed = OrvoClientTestAccess::RightIds(client);
+    if (listed != expected)
+        return QStringLiteral("right list: the window lists %1, the database gives rights to %2")
+            .arg(Listed(listed), Listed(expected));
+    return QString();
+}
+
 // The rows the person page shows, as [id, name, card] and whether ticked.
 struct ShownPerson
 {
@@ -210,6 +239,8 @@ inline QString Difference(OrvoClient& client, QWidget* pView)
         strDiff = CardIndex(client);
     if (strDiff.isEmpty())
         strDiff = Others(client);
+    if (strDiff.isEmpty())
+        strDiff = RightList(client);
     if (!strDiff.isEmpty())
         return strDiff;
     QTest::qWaitFor([&] { return (strDiff = PersonPage(client, pView)).isEmpty(); }, 20000);

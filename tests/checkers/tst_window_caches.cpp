@@ -2,13 +2,14 @@
 // seeded sequence of window operations on the real main page: persons added,
 // changed and deleted, cards replaced, the batch edit left by Escape, by its
 // close button or by OK, deletes of the ticked rows, imports with the customer
-// sync's reload in the middle, the reload alone, and the person list exported
-// and imported again, all with names that break naive files and pages; then
-// operations pressed while another runs (a delete waiting for its download,
-// an import waiting after its first row), and controller imports with refused
-// rows and area tree saves among person operations. A
-// failing seed prints its seed and its steps, cut down to those that still
-// fail (ORVO_CHECK_SEED replays it).
+// sync's reload in the middle, the reload alone, the person list exported
+// and imported again, and rights changed by commits one after another (each
+// refreshing the right list on its thread), all with names that break naive
+// files and pages; then operations pressed while another runs (a delete
+// waiting for its download, an import waiting after its first row), and
+// controller imports with refused rows and area tree saves among person
+// operations. A failing seed prints its seed and its steps, cut down to those
+// that still fail (ORVO_CHECK_SEED replays it).
 
 #include "CBatchModifyStaff.h"
 #include "CheckSeeds.h"
@@ -62,6 +63,7 @@ enum Kind {
     // The controllers and their areas.
     ControllerImport,
     AreaTreeSave,
+    RightCommits,
     KindCount
 };
 
@@ -69,6 +71,8 @@ enum Kind {
 // in their order: those seeds draw the same steps as when they failed).
 const QList<Kind> kPersonKinds{AddPerson,      ReplaceCard,      BatchEditEscape, BatchEditClose, BatchEditOk,
                                DeleteTicked,   ImportWithReload, SyncReload,      ExportImport,   TreeSave};
+// With rights changed by commits, each refreshing the right list.
+const QList<Kind> kPersonRightKinds = kPersonKinds + QList<Kind>{RightCommits};
 // With operations pressed while another runs.
 const QList<Kind> kOverlapKinds = kPersonKinds
                                   + QList<Kind>{DeleteThenBatchEdit, DeleteDuringImport, BatchOkDuringImport,
@@ -93,7 +97,7 @@ struct Step
                                             "department tree save", "delete, then batch edit while it runs",
                                             "delete while an import runs", "batch edit OK while an import runs",
                                             "export while an import runs", "controller import with refused rows",
-                                            "area tree save"};
+                                            "area tree save", "right commits"};
         return QStringLiteral("%1 (%2, %3)").arg(QLatin1String(names[kind])).arg(a).arg(b);
     }
 };
@@ -343,6 +347,8 @@ class TestWindowCaches : public QObject
             pAdd->RefreshAreas();
         client().GetDepartmentManagerDlg()->ReloadDeptList();
         OrvoClientTestAccess::ReloadPersonsAsSync(client());
+        if (!QTest::qWaitFor([this] { return !client().IsRightRefreshRunning(); }, 20000))
+            return QStringLiteral("the right list was not read again");
         OrvoClientTestAccess::OperIds(client()).clear();
         SetTicks({});
         m_prompts.boxes.clear();
@@ -770,6 +776,29 @@ class TestWindowCaches : public QObject
             }
             return QString();
         }
+        case RightCommits: {
+            // As commits leave them, one to three persons' rights change in
+            // the database, each followed by the refresh a commit's end asks
+            // for: the later ones land while the read of the first runs.
+            const std::vector<STAFF> persons = Stored();
+            if (persons.empty())
+                return QString();
+            for (quint32 i = 0; i < 1 + step.b % 3; ++i) {
+                const STAFF& staff = persons[(step.a + i * 7) % persons.size()];
+                const quint32 nPick = step.b >> (4 * i);
+                const QString strError = m_db->AdminExec(
+                    QStringLiteral("UPDATE ACM_OWNER_EXIT SET ROLE_CODE = %1, ROLE_TIME_ID = '%2', DOOR_RIGHT_DOOR = "
+                                   "'%3' WHERE OWNER_CODE = '%4'")
+                        .arg(nPick % 4 == 0 ? 4 : 0)
+                        .arg(nPick % 4 == 0 ? QStringLiteral("1") : QString())
+                        .arg(nPick % 3 == 0 ? QString() : QStringLiteral("0100FFFF:15:%1").arg(1 + nPick % 15))
+                        .arg(staff.OWNER_CODE));
+                if (!strError.isEmpty())
+                    return strError;
+                client().RefreshRightPage();
+            }
+            return QString();
+        }
         case KindCount:
             break;
         }
@@ -793,7 +822,10 @@ class TestWindowCaches : public QObject
         hintOk.start(1);
         const auto idle = [this] {
             return QTest::qWaitFor(
-                [this] { return OrvoClientTestAccess::DevOperState(client()) == 0 && !client().IsJobRunning(); },
+                [this] {
+                    return OrvoClientTestAccess::DevOperState(client()) == 0 && !client().IsJobRunning()
+                           && !client().IsRightRefreshRunning();
+                },
                 20000);
         };
         for (int i = 0; i < steps.size(); ++i) {
@@ -847,7 +879,7 @@ private slots:
         DestroyPageSingletons();
     }
 
-    void sequences() { RunSeeds({1, 2, 3, 1004, 1012}, kPersonKinds); }
+    void sequences() { RunSeeds({1, 2, 3, 1004, 1012, 1013, 1022}, kPersonRightKinds); }
 
     // Operations pressed while another runs: a delete waiting for its
     // download, an import waiting after its first row.

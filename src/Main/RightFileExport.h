@@ -1,0 +1,43 @@
+#pragma once
+
+#include "FileExportJob.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class RightNames;
+
+// The export of the right list on a thread of its own: the door and role texts
+// of every listed person are made and written there, from copies of the
+// window's caches taken when the operator asked, so that a site's rights never
+// hold the window. The file is made whole or not at all: a cancel (honoured
+// between persons) or a failed write leaves no file and the target as it was.
+class RightFileExport : public FileExportJob
+{
+public:
+    // A listed person as the cache held it.
+    struct Person
+    {
+        QString strCode;
+        QString strName;
+        QString strDoorRight;
+        QString strRole;
+        QString strRoleTime;
+    };
+
+    // pFile is open; the header row is written first, then one row per person in order.
+    RightFileExport(std::unique_ptr<ExportTextFile> pFile, const QStringList& header, std::vector<Person> persons,
+                    std::unique_ptr<const RightNames> pNames, QObject* parent = nullptr);
+    ~RightFileExport() override;
+
+    // ProgressSignal: persons written of all persons.
+
+private:
+    void Run() override;
+
+    std::vector<Person> m_persons;
+    std::unique_ptr<const RightNames> m_pNames;
+};

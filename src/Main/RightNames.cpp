@@ -1,0 +1,106 @@
+#include "RightNames.h"
+
+#include "OrvoClient.h"
+#include "RightEncoding.h"
+#include "RightFileText.h"
+
+#include <algorithm>
+
+namespace {
+
+const TIME_GROUP* FirstTimeGroup(const std::vector<TIME_GROUP>& vecGroups, int nNumber)
+{
+    for (const TIME_GROUP& group : vecGroups)
+        if (group.GROUP_NUMBNER == nNumber)
+            return &group;
+    return nullptr;
+}
+
+}  // namespace
+
+RightNames::RightNames(std::vector<DEVICE> devices, std::vector<TIME_GROUP> timeGroups,
+                       std::vector<ACCESS_ROLE> roles, QString strDefault)
+    : m_devices(std::move(devices)),
+      m_timeGroups(std::move(timeGroups)),
+      m_roles(std::move(roles)),
+      m_strDefault(std::move(strDefault)),
+      m_lookup(m_devices)
+{
+}
+
+QString RightNames::DoorItems(const QString& strRightDoor, bool bForFile, const std::vector<DEVICE>& devices,
+                              const RightDoorLookup* pLookup, const std::vector<TIME_GROUP>& timeGroups,
+                              const QString& strDefault)
+{
+    QString strDoorNames;
+    for (const QString& strEntry : strRightDoor.split(QLatin1Char(','))) {
+        if (strEntry.isEmpty())
+            continue;
+        const QStringList parts = strEntry.split(QLatin1Char(':'));
+        if (parts.size() != 3 || parts[1].isEmpty())
+            continue;
+        const int nDevice = parts[1].toInt();
+        const int nMask = parts[2].toInt();
+        const QString& strTemplate = parts[0];
+        const DEVICE* pDevice = nullptr;
+        if (pLookup) {
+            pDevice = pLookup->Device(nDevice);
+        } else {
+            const auto device = std::find_if(devices.begin(), devices.end(),
+                                             [nDevice](const DEVICE& d) { return d.DEVICE_CODE == nDevice; });
+            pDevice = device == devices.end() ? nullptr : &*device;
+        }
+        if (!pDevice)
+            continue;
+        for (const DEVICE_DOOR& door : pDevice->doors) {
+            if ((nMask & RightEncoding::DoorMask(door.DOOR_CODE)) == 0)
+                continue;
+            // A file escapes the names (RightFileText.h), so that every name
+            // comes back as it went, and names the controller of a door whose
+            // name another controller's door has too, or the import could not
+            // tell them apart.
+            const auto text = [bForFile](const QString& strName) {
+                return bForFile ? RightFileText::Escape(strName) : strName;
+            };
+            QString strDoor = text(door.DOOR_NAME);
+            if (bForFile) {
+                const size_t nSameName = pLookup ? size_t(pLookup->DoorsNamed(door.DOOR_NAME))
+                                                 : OrvoClient::DoorsNamedExactly(devices, door.DOOR_NAME, 0).size();
+                if (nSameName > 1)
+                    strDoor += QLatin1Char('@') + QString::number(nDevice);
+            }
+            // Two hexadecimal digits per door, door 0 first: the door's time group.
+            const int nGroup = RightEncoding::DoorPair(strTemplate, door.DOOR_CODE).toInt(nullptr, 16);
+            if (nGroup == 0) {
+                strDoorNames += text(strDefault) + ":" + strDoor + ",";
+            } else if (const TIME_GROUP* pGroup = FirstTimeGroup(timeGroups, nGroup)) {
+                strDoorNames += text(pGroup->GROUP_NAME) + ":" + strDoor + ",";
+            } else {
+                strDoorNames += strDoor + ",";
+            }
+        }
+    }
+    if (!strDoorNames.isEmpty())
+        strDoorNames.chop(1);
+    return strDoorNames;
+}
+
+QString RightNames::RoleText(const QString& strRole, const QString& strRoleTime, bool bForFile,
+                             const std::vector<ACCESS_ROLE>& roles, const std::vector<TIME_GROUP>& timeGroups,
+                             const QString& strDefault)
+{
+    const int nRole = strRole.toInt();
+    const auto role = std::find_if(roles.begin(), roles.end(),
+                                   [nRole](const ACCESS_ROLE& r) { return nRole > 0 && r.ROLE_CODE == nRole; });
+    if (role == roles.end() || role->ROLE_NAME.isEmpty())
+        return QString();
+    const auto text = [bForFile](const QString& strName) {
+        return bForFile ? RightFileText::Escape(strName) : strName;
+    };
+    const int nRoleTime = strRoleTime.toInt();
+    if (nRoleTime == 0)
+        return text(strDefault) + ":" + text(role->ROLE_NAME);
+    if (const TIME_GROUP* pGroup = FirstTimeGroup(timeGroups, nRoleTime))
+        return text(pGroup->GROUP_NAME) + ":" + text(role->ROLE_NAME);
+    return text(role->ROLE_NAME);
+}
