@@ -225,6 +225,8 @@ public:
     // rights.cpp: a person's role item, "time group:role" ("" without a
     // role); bForFile escapes the names as RightDoorItems does.
     QString RoleItem(const QString& strRoleID, const QString& strRoleTimeID, bool bForFile) const;
+    // rights.cpp: the time group of an item at any time as a right file writes it.
+    QString AnyTimeItemName() const;
     // import_rights.cpp: the doors a right file's door name stands for.
     std::vector<const DEVICE_DOOR*> DoorsNamed(const QString& strName, int nDeviceId) const;
     static std::vector<const DEVICE_DOOR*> DoorsNamed(const std::vector<DEVICE>& devices, const QString& strName,

@@ -205,9 +205,22 @@ void OrvoClient::OnDeleteRightStaff(QString strPersonID, bool bStartDown)
     }
 }
 
+// "any time" as a right file writes it: the window's name for it, or nothing
+// before the ":" when a time group has that name, which the import would
+// take for that group.
+QString OrvoClient::AnyTimeItemName() const
+{
+    const QString strDefault = Tr("Default");
+    for (const TIME_GROUP& group : m_vecTimeGroup)
+        if (group.GROUP_NAME == strDefault)
+            return QString();
+    return RightFileText::Escape(strDefault);
+}
+
 QString OrvoClient::RightDoorItems(const QString& strRightDoorID, bool bForFile, const RightDoorLookup* pLookup) const
 {
     QString strDoorNames;
+    const QString strAnyTime = bForFile ? AnyTimeItemName() : Tr("Default");
     for (const QString& strEntry : strRightDoorID.split(QLatin1Char(','))) {
         if (strEntry.isEmpty())
             continue;
@@ -247,7 +260,7 @@ QString OrvoClient::RightDoorItems(const QString& strRightDoorID, bool bForFile,
             // Two hexadecimal digits per door, door 0 first: the door's time group.
             const int nGroup = RightEncoding::DoorPair(strTemplate, door.DOOR_CODE).toInt(nullptr, 16);
             if (nGroup == 0) {
-                strDoorNames += text(Tr("Default")) + ":" + strDoor + ",";
+                strDoorNames += strAnyTime + ":" + strDoor + ",";
             } else if (const TIME_GROUP* pGroup = FirstTimeGroup(m_vecTimeGroup, nGroup)) {
                 strDoorNames += text(pGroup->GROUP_NAME) + ":" + strDoor + ",";
             } else {
@@ -274,7 +287,7 @@ QString OrvoClient::RoleItem(const QString& strRoleID, const QString& strRoleTim
     };
     const int nRoleTime = strRoleTimeID.toInt();
     if (nRoleTime == 0)
-        return text(Tr("Default")) + ":" + text(role->ROLE_NAME);
+        return (bForFile ? AnyTimeItemName() : Tr("Default")) + ":" + text(role->ROLE_NAME);
     if (const TIME_GROUP* pGroup = FirstTimeGroup(m_vecTimeGroup, nRoleTime))
         return text(pGroup->GROUP_NAME) + ":" + text(role->ROLE_NAME);
     return text(role->ROLE_NAME);

@@ -117,8 +117,8 @@ const QList<SiteDoor> kSiteDoors{
     {2, 2, "back\\slash\\ \\,x"},
     {2, 3, "O'Brien \"Jr\"\tZoë 😀 𝄞 " + QString(60, QChar('L'))},
 };
-// Time groups 1 to 3 and roles 7 and 9 (with their doors).
-const QStringList kSiteTimeGroups{"Night, late:shift", "=Tab\tGroup@1", "back\\slash 😀 𝄞"};
+// Time groups 1 to 4 (one named as the window writes "any time") and roles 7 and 9 (with their doors).
+const QStringList kSiteTimeGroups{"Night, late:shift", "=Tab\tGroup@1", "back\\slash 😀 𝄞", "Default"};
 const QList<QPair<int, QString>> kSiteRoles{{7, "Role: a@2, \"b\""}, {9, "=Day\\"}};
 
 struct Step
@@ -993,7 +993,7 @@ class TestWindowCaches : public QObject
                     pDialog->OnDelStaffDoorRight(strDoor, 0);
             }
             const int nRoles[] = {-1, 0, 7, 9, -1};
-            pDialog->OnBtnClickOK(QString::number((step.b >> 16) % 4), nRoles[(step.a / 7) % 5]);
+            pDialog->OnBtnClickOK(QString::number((step.b >> 16) % 5), nRoles[(step.a / 7) % 5]);
             if (!QTest::qWaitFor([&] { return !pDialog->isVisible(); }, 20000))
                 return QStringLiteral("the right dialog did not close");
             return QString();
