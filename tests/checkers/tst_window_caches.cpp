@@ -501,8 +501,9 @@ class TestWindowCaches : public QObject
     QStringList GrantedRights()
     {
         QStringList rights;
-        for (const QString& strRow : ControllerGrants::Column(
-                 *m_db, "SELECT OWNER_CODE, DEVICE_CODE, DOOR_CODE, TIME_TEMPLATE_ID FROM ACM_ACCESS_DEVICE_RIGHT", 4)) {
+        for (const QString& strRow :
+             ControllerGrants::Column(*m_db, "SELECT OWNER_CODE, DEVICE_CODE, DOOR_CODE, TIME_TEMPLATE_ID "
+                                             "FROM ACM_ACCESS_DEVICE_RIGHT", 4)) {
             const QStringList values = strRow.split('|');
             if (values.size() < 4) {
                 rights << strRow;
@@ -510,7 +511,10 @@ class TestWindowCaches : public QObject
             }
             for (int d = 0; d < 4; ++d)
                 if (values[2].toInt() & (8 >> d))
-                    rights << QStringLiteral("%1 %2/%3=%4").arg(values[0], values[1]).arg(d).arg(values[3].mid(2 * d, 2));
+                    rights << QStringLiteral("%1 %2/%3=%4")
+                                  .arg(values[0], values[1])
+                                  .arg(d)
+                                  .arg(values[3].mid(2 * d, 2));
         }
         for (const QString& strRow : ControllerGrants::Column(
                  *m_db, "SELECT OWNER_CODE, ROLE_CODE, TIME_TEMPLATE_ID FROM ACM_ACCESS_ROLE_RIGHT", 3)) {
@@ -1018,7 +1022,8 @@ class TestWindowCaches : public QObject
             if (!AwaitIdle())
                 return QStringLiteral("the last download did not end");
             const QStringList formats{".txt", ".xls", ".xlsx"};
-            const QString strPath = m_dir.filePath(QStringLiteral("rights%1%2").arg(++m_nFiles).arg(formats[step.b % 3]));
+            const QString strPath =
+                m_dir.filePath(QStringLiteral("rights%1%2").arg(++m_nFiles).arg(formats[step.b % 3]));
             const QStringList before = GrantedRights();
             const int nBoxes = int(m_prompts.boxes.size());
             m_prompts.saveFileAnswers = {strPath};
