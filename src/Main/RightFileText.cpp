@@ -100,6 +100,7 @@ QString SplitTimeGroup(const QString& strItem, DoorItem& item)
         return strItem;
     item.strTimeGroup = Unescape(strItem.left(colons.last()));
     item.bTimeGroupNamed = !item.strTimeGroup.isEmpty();
+    item.bAnyTime = item.strTimeGroup.isEmpty();
     return strItem.mid(colons.last() + 1);
 }
 

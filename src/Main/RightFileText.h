@@ -7,7 +7,9 @@
 // itself) are written with a "\" in front, and a tab or line break, which would
 // split the cell, as "\t", "\n" or "\r". A "\" before any other character is
 // a "\": files written before names were escaped read as they did. A role
-// cell, "time group:role", escapes its two names the same way.
+// cell, "time group:role", escapes its two names the same way. An item with
+// nothing before its ":" is at any time: the export writes "any time" so when
+// a time group carries the name it otherwise writes for it.
 
 #include <QString>
 #include <QStringList>
@@ -24,6 +26,7 @@ QStringList SplitItems(const QString& strCell);
 struct DoorItem
 {
     bool bTimeGroupNamed = false;  // the item has a time group before a ":"
+    bool bAnyTime = false;         // the item has a ":" with nothing before it
     QString strTimeGroup;
     QString strDoor;
     int nDevice = 0;  // the controller written after "@", 0 when none

@@ -16,6 +16,19 @@ const TIME_GROUP* FirstTimeGroup(const std::vector<TIME_GROUP>& vecGroups, int n
     return nullptr;
 }
 
+// "any time" as a text says it: the window's name for it, and in a file,
+// nothing before the ":" when a time group has that name, which the import
+// would take for that group.
+QString AnyTimeName(const std::vector<TIME_GROUP>& timeGroups, const QString& strDefault, bool bForFile)
+{
+    if (!bForFile)
+        return strDefault;
+    for (const TIME_GROUP& group : timeGroups)
+        if (group.GROUP_NAME == strDefault)
+            return QString();
+    return RightFileText::Escape(strDefault);
+}
+
 }  // namespace
 
 RightNames::RightNames(std::vector<DEVICE> devices, std::vector<TIME_GROUP> timeGroups,
@@ -33,6 +46,7 @@ QString RightNames::DoorItems(const QString& strRightDoor, bool bForFile, const 
                               const QString& strDefault)
 {
     QString strDoorNames;
+    const QString strAnyTime = AnyTimeName(timeGroups, strDefault, bForFile);
     for (const QString& strEntry : strRightDoor.split(QLatin1Char(','))) {
         if (strEntry.isEmpty())
             continue;
@@ -72,7 +86,7 @@ QString RightNames::DoorItems(const QString& strRightDoor, bool bForFile, const 
             // Two hexadecimal digits per door, door 0 first: the door's time group.
             const int nGroup = RightEncoding::DoorPair(strTemplate, door.DOOR_CODE).toInt(nullptr, 16);
             if (nGroup == 0) {
-                strDoorNames += text(strDefault) + ":" + strDoor + ",";
+                strDoorNames += strAnyTime + ":" + strDoor + ",";
             } else if (const TIME_GROUP* pGroup = FirstTimeGroup(timeGroups, nGroup)) {
                 strDoorNames += text(pGroup->GROUP_NAME) + ":" + strDoor + ",";
             } else {
@@ -99,7 +113,7 @@ QString RightNames::RoleText(const QString& strRole, const QString& strRoleTime,
     };
     const int nRoleTime = strRoleTime.toInt();
     if (nRoleTime == 0)
-        return text(strDefault) + ":" + text(role->ROLE_NAME);
+        return AnyTimeName(timeGroups, strDefault, bForFile) + ":" + text(role->ROLE_NAME);
     if (const TIME_GROUP* pGroup = FirstTimeGroup(timeGroups, nRoleTime))
         return text(pGroup->GROUP_NAME) + ":" + text(role->ROLE_NAME);
     return text(role->ROLE_NAME);

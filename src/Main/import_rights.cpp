@@ -88,6 +88,7 @@ std::vector<const DEVICE_DOOR*> ItemDoors(const std::vector<DEVICE>& devices, co
         doors = OrvoClient::DoorsNamed(devices, legacy.strName, nRowDevice);
         if (!doors.empty()) {
             item.bTimeGroupNamed = legacy.bTimeGroupNamed;
+            item.bAnyTime = false;
             item.strTimeGroup = legacy.strTimeGroup;
             item.strDoor = legacy.strName;
             item.nDevice = 0;
@@ -155,10 +156,10 @@ void ImportRightRows(BackgroundJob& job, ImportFile& file, const RightImportLook
     int nTimeGroup = 0;
     QString strTimePair = QStringLiteral("00");
     int nRoleCode = 0;
-    const auto lookUpTimeGroup = [&](bool bNamed, const QString& strTimeGroup) {
-        if (!bNamed && bTimeGroupLooked)
+    const auto lookUpTimeGroup = [&](const RightFileText::DoorItem& item) {
+        if (!item.bTimeGroupNamed && !item.bAnyTime && bTimeGroupLooked)
             return false;
-        nTimeGroup = lookup.TimeGroupNo(strTimeGroup);
+        nTimeGroup = item.bAnyTime ? 0 : lookup.TimeGroupNo(item.strTimeGroup);
         bTimeGroupLooked = true;
         return true;
     };
@@ -206,7 +207,7 @@ void ImportRightRows(BackgroundJob& job, ImportFile& file, const RightImportLook
                 break;
             }
             const DEVICE_DOOR* pDoor = doors.front();
-            if (lookUpTimeGroup(item.bTimeGroupNamed, item.strTimeGroup))
+            if (lookUpTimeGroup(item))
                 strTimePair = RightEncoding::LegacyTimePair(nTimeGroup);
 
             auto it = rights.find(pDoor->DEVICE_CODE);
@@ -266,7 +267,7 @@ void ImportRightRows(BackgroundJob& job, ImportFile& file, const RightImportLook
             // Roles are numbered from 1: a row that names none before any role
             // was named has no role to give.
             if (nRoleCode >= 1) {
-                lookUpTimeGroup(item.bTimeGroupNamed, item.strTimeGroup);
+                lookUpTimeGroup(item);
                 ACCESSRIGHT right;
                 right.DEVICE_CODE = nRoleCode;
                 right.OWNER_CODE = strOwner;

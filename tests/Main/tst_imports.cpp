@@ -871,6 +871,9 @@ private slots:
                 QTest::newRow(qPrintable(strFile + ": " + strRole)) << strRole << "Day" << 1;
             QTest::newRow(qPrintable(strFile + ": time group Shift:A, late")) << "Lab:2" << "Shift:A, late" << 1;
             QTest::newRow(qPrintable(strFile + ": default time group")) << "Lab:2" << "Day" << 0;
+            // A time group named as the file writes "any time" takes neither's rights.
+            QTest::newRow(qPrintable(strFile + ": any time, a group named so")) << "Lab:2" << Tr("Default") << 0;
+            QTest::newRow(qPrintable(strFile + ": the group named so")) << "Lab:2" << Tr("Default") << 1;
         }
     }
     void rightRoundTripKeepsTheRole()

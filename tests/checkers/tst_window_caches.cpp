@@ -8,12 +8,17 @@
 // files and pages; then operations pressed while another runs (a delete
 // waiting for its download, an import waiting after its first row), and
 // controller imports with refused rows and area tree saves among person
-// operations. A failing seed prints its seed and its steps, cut down to those
-// that still fail (ORVO_CHECK_SEED replays it).
+// operations; and the right list on emulated controllers with hostile door,
+// time-group and role names: granted and revoked through the person's right
+// dialog, exported, cut down and imported again, downloaded. A failing seed
+// prints its seed and its steps, cut down to those that still fail
+// (ORVO_CHECK_SEED replays it).
 
+#include "CAddStaffRight.h"
 #include "CBatchModifyStaff.h"
 #include "CheckSeeds.h"
 #include "ClientHarness.h"
+#include "ControllerGrants.h"
 #include "DbTestFixture.h"
 #include "DeviceOper.h"
 #include "DeviceOperManager.h"
@@ -25,6 +30,10 @@
 #include "WindowCaches.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -64,6 +73,11 @@ enum Kind {
     ControllerImport,
     AreaTreeSave,
     RightCommits,
+    // The right list on a site of emulated controllers.
+    GrantRights,
+    RevokeRights,
+    ExportImportRights,
+    DownloadRights,
     KindCount
 };
 
@@ -82,6 +96,34 @@ const QList<Kind> kOverlapKinds = kPersonKinds
 // no emulator answers here.
 const QList<Kind> kSiteKinds{AddPerson, ReplaceCard, SyncReload, TreeSave, ControllerImport, AreaTreeSave,
                              ControllerImport, AreaTreeSave};
+// The right list: granted and revoked through the person's right dialog,
+// exported, cut down and imported again, with downloads in between.
+const QList<Kind> kRightKinds{GrantRights,        GrantRights,        GrantRights,    RevokeRights,
+                              ExportImportRights, ExportImportRights, DownloadRights, SyncReload};
+
+// The site of the right sequences: two emulated controllers, each name one a
+// right file could take for something else. Controller 15 has a door "Hall@2"
+// and controller 2 a door "Hall"; both have a door "Lab:2".
+struct SiteDoor
+{
+    int nDevice;
+    int nDoor;
+    QString strName;
+};
+const QList<int> kSiteDevices{15, 2};
+const QList<SiteDoor> kSiteDoors{
+    {15, 0, "Hall@2"},
+    {15, 1, "Gate 1, north"},
+    {15, 2, "Lab:2"},
+    {15, 3, "=SUM(A1)"},
+    {2, 0, "Hall"},
+    {2, 1, "Lab:2"},
+    {2, 2, "back\\slash\\ \\,x"},
+    {2, 3, "O'Brien \"Jr\"\tZoë 😀 𝄞 " + QString(60, QChar('L'))},
+};
+// Time groups 1 to 4 (one named as the window writes "any time") and roles 7 and 9 (with their doors).
+const QStringList kSiteTimeGroups{"Night, late:shift", "=Tab\tGroup@1", "back\\slash 😀 𝄞", "Default"};
+const QList<QPair<int, QString>> kSiteRoles{{7, "Role: a@2, \"b\""}, {9, "=Day\\"}};
 
 struct Step
 {
@@ -97,7 +139,10 @@ struct Step
                                             "department tree save", "delete, then batch edit while it runs",
                                             "delete while an import runs", "batch edit OK while an import runs",
                                             "export while an import runs", "controller import with refused rows",
-                                            "area tree save", "right commits"};
+                                            "area tree save", "right commits",
+                                            "grant and revoke doors and a role",
+                                            "revoke all rights", "export rights, delete, import",
+                                            "download all rights"};
         return QStringLiteral("%1 (%2, %3)").arg(QLatin1String(names[kind])).arg(a).arg(b);
     }
 };
@@ -131,6 +176,8 @@ class TestWindowCaches : public QObject
     std::unique_ptr<OrvoClient> m_client;
     QTemporaryDir m_dir;
     int m_nFiles = 0;
+    // The controllers of the right sequences, while they run.
+    std::unique_ptr<EmulatorProcess> m_pSite;
 
     OrvoClient& client() { return *m_client; }
     QWidget* View() const { return m_client->centralWidget(); }
@@ -353,6 +400,162 @@ class TestWindowCaches : public QObject
         SetTicks({});
         m_prompts.boxes.clear();
         return QString();
+    }
+
+
+    // --- The right sequences' site ---------------------------------------------------------
+
+    // Roles, time-group names and pending right changes of the last sequence
+    // gone; with bSite the emulated controllers, their doors, the time groups
+    // and the roles stored and read into the window as at a start.
+    QString ResetRightSite(bool bSite)
+    {
+        CDataBase* pDb = CDataBase::GetInstance();
+        for (const QString& strTable :
+             {QStringLiteral("ACM_ACCESS_ROLE"), QStringLiteral("ACM_ACCESS_ROLE_DOOR"),
+              QStringLiteral("ACM_ACCESS_RIGHT_REWRITE"), QStringLiteral("ACM_SCHEDULE_DEVICE_SYNC"),
+              pDb->GetDeviceRightChangeTable(), pDb->GetRoleRightChangeTable()}) {
+            const QString strError = m_db->AdminExec(QStringLiteral("DELETE FROM `%1`").arg(strTable));
+            if (!strError.isEmpty())
+                return strError;
+        }
+        QString strError = m_db->AdminExec("UPDATE ACM_TIME_GROUP SET GROUP_NAME = '', Oper_Type = 0");
+        if (!strError.isEmpty())
+            return strError;
+        if (bSite) {
+            const auto exec = [this](const QString& strSql, const QVariantList& values) {
+                QSqlQuery query = m_db->Admin();
+                query.prepare(strSql);
+                for (const QVariant& value : values)
+                    query.addBindValue(value);
+                return query.exec() ? QString() : query.lastError().text();
+            };
+            for (int i = 0; i < kSiteTimeGroups.size() && strError.isEmpty(); ++i)
+                strError = exec("INSERT INTO ACM_TIME_GROUP (GROUP_NUMBNER, GROUP_NAME, Oper_Type) VALUES (?, ?, 0) "
+                                "ON DUPLICATE KEY UPDATE GROUP_NAME = VALUES(GROUP_NAME), Oper_Type = 0",
+                                {i + 1, kSiteTimeGroups[i]});
+            for (int i = 0; i < kSiteRoles.size() && strError.isEmpty(); ++i)
+                strError = exec("INSERT INTO ACM_ACCESS_ROLE (ROLE_CODE, ROLE_NAME) VALUES (?, ?)",
+                                {kSiteRoles[i].first, kSiteRoles[i].second});
+            // Role 7 has a door of each controller, role 9 one of controller 2.
+            for (const QVariantList& door : {QVariantList{1, 15, 7}, QVariantList{2, 2, 7}, QVariantList{3, 2, 9}})
+                if (strError.isEmpty())
+                    strError = exec("INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, Oper_Type) "
+                                    "VALUES (?, ?, ?, 0)",
+                                    door);
+            if (!strError.isEmpty())
+                return strError;
+            for (int i = 0; i < kSiteDevices.size(); ++i) {
+                DEVICE device = SiteDevice(i);
+                if (!pDb->AddDevice(device))
+                    return pDb->GetLastError();
+                // Their cards of the last sequence cleared as they log in.
+                if (!client().AddManualDevice(true, device, true, true))
+                    return QStringLiteral("controller %1 was not added").arg(device.DEVICE_CODE);
+            }
+        }
+        OrvoClientTestAccess::TimeGroups(client()).clear();
+        pDb->GetAllTimeGroup(&OrvoClientTestAccess::TimeGroups(client()));
+        OrvoClientTestAccess::Roles(client()).clear();
+        pDb->GetAllRole(&OrvoClientTestAccess::Roles(client()));
+        client().RefreshRightPage();
+        if (!bSite)
+            return QString();
+        const auto listening = [this] {
+            for (const DEVICE& device : OrvoClientTestAccess::Devices(client()))
+                for (const DEVICE_DOOR& door : device.doors)
+                    if (!(door.DOOR_STATE & 0x10))
+                        return false;
+            return true;
+        };
+        if (!QTest::qWaitFor(listening, 20000))
+            return QStringLiteral("not every emulated controller listens");
+        if (!QTest::qWaitFor([this] { return Idle() && ControllersHoldGrants().isEmpty(); }, 20000))
+            return ControllersHoldGrants();
+        return QString();
+    }
+
+    DEVICE SiteDevice(int nIndex) const
+    {
+        DEVICE device;
+        device.DEVICE_CODE = kSiteDevices[nIndex];
+        device.DEVICE_IP = m_pSite->Address(nIndex);
+        device.DEVICE_PORT = m_pSite->Port();
+        device.DEVICE_LOGIN_PWD = QString::fromLatin1(m_pSite->Password());
+        device.DEVICE_Type = 3;
+        QStringList names;
+        for (const SiteDoor& site : kSiteDoors) {
+            if (site.nDevice != device.DEVICE_CODE)
+                continue;
+            DEVICE_DOOR door;
+            door.DEVICE_CODE = device.DEVICE_CODE;
+            door.DOOR_CODE = site.nDoor;
+            door.DOOR_INDEX = site.nDoor;
+            door.DOOR_NAME = site.strName;
+            door.IN_READER_NAME = QStringLiteral("In%1").arg(site.nDoor);
+            door.OUT_READER_NAME = QStringLiteral("Out%1").arg(site.nDoor);
+            door.AREANAME = QStringLiteral("North");
+            device.DOOR_AREA_NAMES += door.AREANAME + ";";
+            names << door.DOOR_NAME;
+            device.doors.push_back(door);
+        }
+        device.CONTROL_DOORS = names.join(";");
+        return device;
+    }
+
+    // The committed rights, door by door: "person device/door=time pair" and
+    // "person role R at T", sorted.
+    QStringList GrantedRights()
+    {
+        QStringList rights;
+        for (const QString& strRow :
+             ControllerGrants::Column(*m_db, "SELECT OWNER_CODE, DEVICE_CODE, DOOR_CODE, TIME_TEMPLATE_ID "
+                                             "FROM ACM_ACCESS_DEVICE_RIGHT", 4)) {
+            const QStringList values = strRow.split('|');
+            if (values.size() < 4) {
+                rights << strRow;
+                continue;
+            }
+            for (int d = 0; d < 4; ++d)
+                if (values[2].toInt() & (8 >> d))
+                    rights << QStringLiteral("%1 %2/%3=%4")
+                                  .arg(values[0], values[1])
+                                  .arg(d)
+                                  .arg(values[3].mid(2 * d, 2));
+        }
+        for (const QString& strRow : ControllerGrants::Column(
+                 *m_db, "SELECT OWNER_CODE, ROLE_CODE, TIME_TEMPLATE_ID FROM ACM_ACCESS_ROLE_RIGHT", 3)) {
+            const QStringList values = strRow.split('|');
+            rights << QStringLiteral("%1 role %2 at %3").arg(values.value(0), values.value(1), values.value(2));
+        }
+        rights.sort();
+        return rights;
+    }
+
+    // Every emulated controller holds the cards, doors and schedules the
+    // database grants: "" when so.
+    QString ControllersHoldGrants()
+    {
+        for (int i = 0; i < kSiteDevices.size(); ++i) {
+            const QStringList granted = ControllerGrants::GrantedCards(*m_db, kSiteDevices[i]);
+            const QStringList held = ControllerGrants::HeldCards(*m_pSite, i);
+            if (granted != held)
+                return QStringLiteral("controller %1 holds %2, the database grants %3")
+                    .arg(kSiteDevices[i])
+                    .arg(WindowCaches::Listed(held), WindowCaches::Listed(granted));
+        }
+        return QString();
+    }
+
+    bool Idle()
+    {
+        return OrvoClientTestAccess::DevOperState(client()) == 0 && !client().IsJobRunning();
+    }
+
+    // Waits until the operation started has ended and no download runs.
+    bool AwaitIdle()
+    {
+        return QTest::qWaitFor([this] { return Idle(); }, 20000);
     }
 
     // One step through the page and the window's slots; "" when what the
@@ -799,6 +1002,116 @@ class TestWindowCaches : public QObject
             }
             return QString();
         }
+        case GrantRights: {
+            // The person's right dialog: doors added and taken away, a time
+            // group, and the role left, taken away or given.
+            const std::vector<STAFF> persons = Stored();
+            if (persons.empty())
+                return QString();
+            const QString strId = persons[step.a % persons.size()].OWNER_CODE;
+            client().OnClickModifyStaffRight(strId);
+            CAddStaffRight* pDialog = nullptr;
+            if (!QTest::qWaitFor(
+                    [&] {
+                        pDialog = client().findChild<CAddStaffRight*>();
+                        return pDialog && pDialog->isVisible();
+                    },
+                    20000))
+                return QStringLiteral("the right dialog did not open");
+            for (int i = 0; i < kSiteDoors.size(); ++i) {
+                const QString strDoor = QStringLiteral("%1/%2").arg(kSiteDoors[i].nDevice).arg(kSiteDoors[i].nDoor);
+                const quint32 nMove = (step.b >> (2 * i)) & 3;
+                if (nMove == 1 || nMove == 3)
+                    pDialog->OnAddStaffDoorRight(strDoor, 0);
+                else if (nMove == 2)
+                    pDialog->OnDelStaffDoorRight(strDoor, 0);
+            }
+            const int nRoles[] = {-1, 0, 7, 9, -1};
+            pDialog->OnBtnClickOK(QString::number((step.b >> 16) % 5), nRoles[(step.a / 7) % 5]);
+            if (!QTest::qWaitFor([&] { return !pDialog->isVisible(); }, 20000))
+                return QStringLiteral("the right dialog did not close");
+            return QString();
+        }
+        case RevokeRights: {
+            const std::vector<STAFF> persons = Stored();
+            if (!persons.empty())
+                client().OnDeleteRightStaff(persons[step.a % persons.size()].OWNER_CODE, true);
+            return QString();
+        }
+        case DownloadRights: {
+            client().StartDownloadAllRights();
+            if (!AwaitIdle())
+                return QStringLiteral("the download did not end");
+            return ControllersHoldGrants();
+        }
+        case ExportImportRights: {
+            // The whole right list out to a file; some persons lose their
+            // rights, some are deleted; the file in again: every person left
+            // holds again what was exported, door by door with its time
+            // group, and the role; the controllers hold it too.
+            if (!AwaitIdle())
+                return QStringLiteral("the last download did not end");
+            const QStringList formats{".txt", ".xls", ".xlsx"};
+            const QString strPath =
+                m_dir.filePath(QStringLiteral("rights%1%2").arg(++m_nFiles).arg(formats[step.b % 3]));
+            const QStringList before = GrantedRights();
+            const int nBoxes = int(m_prompts.boxes.size());
+            m_prompts.saveFileAnswers = {strPath};
+            client().OnStartOper(1003);
+            const bool bWritten = QTest::qWaitFor([&] { return QFile::exists(strPath) && Idle(); }, 20000);
+            m_prompts.saveFileAnswers.clear();
+            if (!bWritten)
+                return QStringLiteral("the right export wrote no file (%1)")
+                    .arg(WindowCaches::Listed(m_prompts.texts().mid(nBoxes)));
+            const std::vector<STAFF> persons = Stored();
+            QStringList deleted;
+            for (size_t i = 0; i < persons.size(); ++i) {
+                const quint32 nCut = (step.a >> (2 * i)) & 3;
+                if (nCut == 1) {
+                    client().OnDeleteRightStaff(persons[i].OWNER_CODE, true);
+                    if (!AwaitIdle())
+                        return QStringLiteral("the revoke of %1 did not end").arg(persons[i].OWNER_CODE);
+                } else if (nCut == 2) {
+                    deleted << persons[i].OWNER_CODE;
+                }
+            }
+            if (!deleted.isEmpty()) {
+                SetTicks(deleted);
+                Click("#staffDeleteSelected");
+                if (!QTest::qWaitFor(
+                        [&] {
+                            const QStringList now = StoredIds();
+                            return Idle() && std::none_of(deleted.begin(), deleted.end(), [&](const QString& strId) {
+                                       return now.contains(strId);
+                                   });
+                        },
+                        20000))
+                    return QStringLiteral("the delete of %1 did not end").arg(WindowCaches::Listed(deleted));
+            }
+            QStringList expected;
+            for (const QString& strRight : before)
+                if (!deleted.contains(strRight.section(' ', 0, 0)))
+                    expected << strRight;
+            m_prompts.openFileAnswers = {strPath};
+            client().OnImportRight();
+            QTest::qWaitFor([&] { return Idle() && GrantedRights() == expected; }, 20000);
+            if (!AwaitIdle())
+                return QStringLiteral("the right import did not end");
+            const QStringList after = GrantedRights();
+            if (after != expected) {
+                QStringList lost, gained;
+                for (const QString& strRight : expected)
+                    if (!after.contains(strRight))
+                        lost << strRight;
+                for (const QString& strRight : after)
+                    if (!expected.contains(strRight))
+                        gained << strRight;
+                return QStringLiteral("the rights came back from %1 without %2 and with %3 (told: %4)")
+                    .arg(QFileInfo(strPath).fileName(), WindowCaches::Listed(lost), WindowCaches::Listed(gained),
+                         WindowCaches::Listed(m_prompts.texts().mid(nBoxes)));
+            }
+            return ControllersHoldGrants();
+        }
         case KindCount:
             break;
         }
@@ -809,7 +1122,9 @@ class TestWindowCaches : public QObject
     // else the step and what failed.
     QString Replay(const QList<Step>& steps)
     {
-        const QString strReset = Reset();
+        QString strReset = Reset();
+        if (strReset.isEmpty() && m_pSite)
+            strReset = ResetRightSite(true);
         if (!strReset.isEmpty())
             return QStringLiteral("reset: ") + strReset;
         QString strDiff = WindowCaches::Difference(client(), View());
@@ -888,6 +1203,26 @@ private slots:
     // Controller imports with refused rows and area tree saves with swaps and
     // refusals, among person operations.
     void siteSequences() { RunSeeds({1, 2, 3}, kSiteKinds); }
+
+    // The right list granted and revoked through the person's right dialog,
+    // exported (.txt, .xls, .xlsx), cut down and imported again on emulated
+    // controllers whose doors, time groups and roles carry names a right file
+    // could take for something else.
+    void rightSequences()
+    {
+        REQUIRE_TEST_DB(m_db->server);
+        QList<int> doors;
+        for (int i = 0; i < kSiteDevices.size(); ++i)
+            doors << 4;
+        m_pSite = std::make_unique<EmulatorProcess>(doors);
+        QVERIFY2(m_pSite->IsReady(), qPrintable(m_pSite->ErrorText()));
+        const auto cleanup = qScopeGuard([this] {
+            Reset();
+            ResetRightSite(false);
+            m_pSite.reset();
+        });
+        RunSeeds({1, 2, 3}, kRightKinds);
+    }
 
 private:
     void RunSeeds(std::initializer_list<quint64> fixed, const QList<Kind>& kinds)
