@@ -91,6 +91,9 @@ public:
 
     int Run()
     {
+        // The customer's settings are read when the database opens.
+        if (!ConfigureSilentCustomer())
+            return 2;
         CDataBase* pDb = StartBenchDatabase(m_fx, "site");
         if (!pDb)
             return 2;
@@ -125,7 +128,7 @@ public:
                     qPrintable(m_fx.AdminValue("SELECT COUNT(*) FROM ACM_ATTENDANCE_PERSON_RECORD")),
                     fill.elapsed() / 1000.0);
 
-        if (!ConfigureSilentCustomer())
+        if (m_options.nSyncPersons > 0 && !AddPersonsWithoutCard())
             return 2;
         m_fx.SetConfigValue("Config.ini", "SystemSet/AutoStartUser", "admin");
         m_fx.SetConfigValue("Config.ini", "SystemSet/Displaylargeguilddlg", "0");
@@ -229,7 +232,7 @@ private:
     }
 
     // "Sync cards" against a customer's SQL Server that takes the connection
-    // and says nothing: the persons without a card, and the settings.
+    // and says nothing: the settings, then the persons without a card.
     bool ConfigureSilentCustomer()
     {
         if (m_options.nSyncPersons <= 0)
@@ -243,6 +246,11 @@ private:
         m_fx.SetConfigValue("SyncDataBase.ini", "SyncDataBase/HostName", "127.0.0.1");
         m_fx.SetConfigValue("SyncDataBase.ini", "SyncDataBase/OdbcPort", QString::number(m_silentCustomer.serverPort()));
         m_fx.SetConfigValue("SyncDataBase.ini", "SyncDataBase/DbName", "customer");
+        return true;
+    }
+
+    bool AddPersonsWithoutCard()
+    {
         return Exec(QString("INSERT INTO ACM_owner (OWNER_CODE, OWNER_Name, CARD_NUMBER, STATUS) SELECT"
                             " CONCAT('S', LPAD(s.seq, 6, '0')), CONCAT('Sync ', s.seq), '', 1 FROM seq_0_to_%1 s")
                         .arg(m_options.nSyncPersons - 1));
