@@ -11,7 +11,11 @@
 // ratio. A line that misses its goal says MISSED.
 //
 //   bench_site [--persons N] [--controllers N] [--right-controllers N] [--records N] [--deletes N]
-//              [--time-groups N]
+//              [--time-groups N] [--sync-persons N]
+//
+// "Sync cards" asks a customer's server that takes the connection and never
+// answers (a listener of this program), for --sync-persons persons without a
+// card: the run is bounded by one login time-out, off the window's thread.
 //
 // Needs the private server of bench/run.sh and the controller emulator beside
 // this program.
@@ -27,6 +31,7 @@
 #include "TestPages.h"
 
 #include "CORVOMessageBox.h"
+#include "IniConfigHelp.h"
 #include "Language.h"
 
 #include <QApplication>
@@ -36,6 +41,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -53,6 +59,7 @@ struct Options
     int nRecords = 1000000;
     int nDeletes = 1000;
     int nTimeGroups = 8;
+    int nSyncPersons = 100;
 };
 
 // The goals of every line.
@@ -84,6 +91,9 @@ public:
 
     int Run()
     {
+        // The customer's settings are read when the database opens.
+        if (!ConfigureSilentCustomer())
+            return 2;
         CDataBase* pDb = StartBenchDatabase(m_fx, "site");
         if (!pDb)
             return 2;
@@ -118,6 +128,8 @@ public:
                     qPrintable(m_fx.AdminValue("SELECT COUNT(*) FROM ACM_ATTENDANCE_PERSON_RECORD")),
                     fill.elapsed() / 1000.0);
 
+        if (m_options.nSyncPersons > 0 && !AddPersonsWithoutCard())
+            return 2;
         m_fx.SetConfigValue("Config.ini", "SystemSet/AutoStartUser", "admin");
         m_fx.SetConfigValue("Config.ini", "SystemSet/Displaylargeguilddlg", "0");
         m_process.strWatchdog = "/nonexistent/ProtectOrvoClient";
@@ -217,6 +229,31 @@ private:
                 return false;
         }
         return true;
+    }
+
+    // "Sync cards" against a customer's SQL Server that takes the connection
+    // and says nothing: the settings, then the persons without a card.
+    bool ConfigureSilentCustomer()
+    {
+        if (m_options.nSyncPersons <= 0)
+            return true;
+        if (!m_silentCustomer.listen(QHostAddress::LocalHost)) {
+            std::fprintf(stderr, "no loopback port for the silent customer server\n");
+            return false;
+        }
+        m_fx.SetConfigValue("SyncDataBase.ini", "SyncDataBase/SyncType", "1");
+        m_fx.SetConfigValue("SyncDataBase.ini", "SyncDataBase/OdbcDriver", "FreeTDS");
+        m_fx.SetConfigValue("SyncDataBase.ini", "SyncDataBase/HostName", "127.0.0.1");
+        m_fx.SetConfigValue("SyncDataBase.ini", "SyncDataBase/OdbcPort", QString::number(m_silentCustomer.serverPort()));
+        m_fx.SetConfigValue("SyncDataBase.ini", "SyncDataBase/DbName", "customer");
+        return true;
+    }
+
+    bool AddPersonsWithoutCard()
+    {
+        return Exec(QString("INSERT INTO ACM_owner (OWNER_CODE, OWNER_Name, CARD_NUMBER, STATUS) SELECT"
+                            " CONCAT('S', LPAD(s.seq, 6, '0')), CONCAT('Sync ', s.seq), '', 1 FROM seq_0_to_%1 s")
+                        .arg(m_options.nSyncPersons - 1));
     }
 
     // One line of the table: what ran, its time, the lateness during it and,
@@ -458,8 +495,17 @@ private:
                               .arg(m_options.nPersons);
         Print(deletes);
 
-        std::printf("\nnot run here: drawing cards back, \"Sync cards\" (needs a customer server), an import file's"
-                    " parse (bench/run.sh imports)\n");
+        if (m_options.nSyncPersons > 0) {
+            Line sync = Operation(QString("\"Sync cards\", %1 persons, silent customer server").arg(m_options.nSyncPersons),
+                                  probe, [&] { client.OnBtnClickSync(); }, [&] { return !client.IsJobRunning(); });
+            sync.strNote = QString("bounded by one login time-out (%1 s) for the run; told: %2")
+                               .arg(IniConfigHelp().GetSyncLoginTimeout())
+                               .arg(m_prompts.hintResults.isEmpty() ? QString("nothing")
+                                                                     : m_prompts.hintResults.last().left(80));
+            Print(sync);
+        }
+
+        std::printf("\nnot run here: drawing cards back, an import file's parse (bench/run.sh imports)\n");
         const double dPeakMb = ProcessMemory::Mb("VmHWM:");
         const bool bMemory = dPeakMb > 0 && dPeakMb < kGoalPeakMb;
         std::printf("peak memory of the window: %.0f MB   goal under %.0f MB: %s\n", dPeakMb, kGoalPeakMb,
@@ -472,6 +518,7 @@ private:
     Options m_options;
     DbTestFixture m_fx;
     FakePrompts m_prompts;
+    QTcpServer m_silentCustomer;
     FakeClientProcess m_process;
     FakeSoundPlayer m_sound;
     int m_nRightControllers = 0;
@@ -496,7 +543,8 @@ int main(int argc, char** argv)
              {"right-controllers", "Controllers each person has a right on (default 20).", &options.nRightControllers},
              {"records", "Door records of the month (default 1000000).", &options.nRecords},
              {"deletes", "Persons ticked and deleted (default 1000).", &options.nDeletes},
-             {"time-groups", "Time groups uploaded (default 8).", &options.nTimeGroups}}))
+             {"time-groups", "Time groups uploaded (default 8).", &options.nTimeGroups},
+             {"sync-persons", "Persons without a card for \"Sync cards\" (default 100).", &options.nSyncPersons}}))
         return 2;
     return Bench(options).Run();
 }

@@ -230,6 +230,15 @@ public:
     // refused: false, and the last error names the holder.
     bool SyncStaffCardNumber(STAFF* pStaff);
     bool SyncStaffCardNumbers(std::vector<STAFF>* pVecStaff);
+    // The same in two steps, for a run over many persons on one thread. Opens
+    // this thread's customer connection once, without a report of its own
+    // (the run tells its failure); false with the reason when it cannot.
+    bool OpenSyncForThisThread(QString* pError);
+    // The newest card [qcardchange] lists for the person, empty when none.
+    bool NewestCustomerCard(const QString& strOwnerCode, QString* pCard, QString* pError);
+    // Stores the card for the person unless another person holds it in the
+    // database; pStaff takes the card only once it is stored.
+    bool StoreCustomerCard(STAFF* pStaff, const QString& strCard, QString* pError);
 
     // Type 3: the change-record jobs, posted to the worker loop. 1 reload the
     // customer's change records into ACM_LMTQ_CHANGERECORD, 2 turn them into

@@ -13,25 +13,43 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-bool CDataBase::TakeOverCardNumber(STAFF* pStaff, QString* pError)
+bool CDataBase::OpenSyncForThisThread(QString* pError)
 {
+    QSqlDatabase syncDb = SyncThreadConnection();
+    if (!syncDb.isValid()) {
+        *pError = GetSyncError().isEmpty()
+                      ? TranslateToQString("No connection to the customer's database is configured.")
+                      : GetSyncError();
+        return false;
+    }
+    QString strError;
+    if (syncDb.isOpen() || OpenSyncDb(syncDb, &strError))
+        return true;
+    *pError = TranslateToQString("Database connect error:") + strError;
+    return false;
+}
+
+bool CDataBase::NewestCustomerCard(const QString& strOwnerCode, QString* pCard, QString* pError)
+{
+    pCard->clear();
     QSqlDatabase syncDb = SyncThreadConnection();
     QSqlQuery syncQuery(syncDb);
     syncQuery.setForwardOnly(true);
     // The statement depends on the server behind the connection: open it first.
     if (!SyncReady(syncDb, true)
-        || !ExecSyncSql(&syncQuery, SyncStatements::NewestCardChange(SyncDialectOf(syncDb), pStaff->OWNER_CODE),
+        || !ExecSyncSql(&syncQuery, SyncStatements::NewestCardChange(SyncDialectOf(syncDb), strOwnerCode),
                         kSyncConnection, true)) {
         *pError = GetSyncFailure().strText;
         return false;
     }
-    if (!syncQuery.next())
-        return true;
     // The customer's number kept whole, in the one case cards are stored in.
-    const QString strCard = CustomerCardNumber(syncQuery.value(0).toString());
-    if (strCard.isEmpty())
-        return true;
+    if (syncQuery.next())
+        *pCard = CustomerCardNumber(syncQuery.value(0).toString());
+    return true;
+}
 
+bool CDataBase::StoreCustomerCard(STAFF* pStaff, const QString& strCard, QString* pError)
+{
     // Two persons with one card would open each other's doors. Card numbers
     // are compared as the operator's searches compare them, without case.
     QSqlQuery query(ThreadConnection());
@@ -49,7 +67,6 @@ bool CDataBase::TakeOverCardNumber(STAFF* pStaff, QString* pError)
         return false;
     }
 
-    pStaff->CARD_NUMBER = strCard;
     if (!ExecSql(&query,
                  QString("UPDATE   ACM_owner SET  CARD_NUMBER = '%2'   where OWNER_CODE = '%1'")
                      .arg(SqlQuote::Escape(pStaff->OWNER_CODE), SqlQuote::Escape(strCard)),
@@ -57,7 +74,16 @@ bool CDataBase::TakeOverCardNumber(STAFF* pStaff, QString* pError)
         *pError = StatementFailure(query);
         return false;
     }
+    pStaff->CARD_NUMBER = strCard;
     return true;
+}
+
+bool CDataBase::TakeOverCardNumber(STAFF* pStaff, QString* pError)
+{
+    QString strCard;
+    if (!NewestCustomerCard(pStaff->OWNER_CODE, &strCard, pError))
+        return false;
+    return strCard.isEmpty() || StoreCustomerCard(pStaff, strCard, pError);
 }
 
 bool CDataBase::SyncStaffCardNumber(STAFF* pStaff)

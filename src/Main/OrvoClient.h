@@ -35,6 +35,7 @@
 namespace controllerlib {
 struct SearchedDevice;
 }
+struct CardSyncRun;
 class BackgroundJob;
 class ClientProcess;
 class CSystemHint;
@@ -837,6 +838,8 @@ private:
     // external_sync.cpp: the person cache read again and the person list redrawn;
     // the end of a change-record chain whose right download failed.
     void ReloadStaffCache();
+    // The window's part of "Sync cards" once its job ended.
+    void FinishCardSync(const CardSyncRun& run);
     void EndSyncAfterFailedDownload();
     void TellSyncFailure(const QString& strText);
     // Whether the settings name a customer's card-change table (sync type 1).

@@ -1,17 +1,21 @@
 // OrvoClient: the exchange with the customer's database. The sync button gives
 // persons without a card the newest card the customer's database lists for
-// them; the change-record jobs of the worker loop report here, and each result
+// them, on a job of its own (one customer connection for the run, progress
+// and Cancel on the hint, a person whole or untouched); the change-record jobs of the worker loop report here, and each result
 // starts the next step: read the changed persons, write the rights they
 // produced to the controllers and show the persons again, archive the records.
 
 #include "OrvoClient.h"
 
+#include "BackgroundJob.h"
 #include "CDataBase.h"
 #include "DeviceOperManager.h"
 #include "IniConfigHelp.h"
 #include "Language.h"
+#include "Prompts.h"
 
 #include <QDebug>
+#include <QHash>
 
 namespace {
 
@@ -30,6 +34,70 @@ QString Tr(const char* pKey)
 
 }  // namespace
 
+// One run of "Sync cards", shared by the window and the job's thread: the
+// window fills it before the start and reads it after the end; in between
+// only the job touches it.
+struct CardSyncRun
+{
+    std::vector<STAFF> persons;     // the persons without a card, in list order
+    QHash<QString, QString> holders;  // card (upper case) -> the holder's name, as the cache knows it
+    std::vector<STAFF> taken;       // persons whose card was stored
+    QStringList repeats;            // cards another person of the cache holds
+    QStringList failures;           // one line per person the run could not serve
+    QString strStopped;             // the customer's server could not be reached
+    bool bCancelled = false;
+    int nDone = 0;
+};
+
+namespace {
+
+void RunCardSync(BackgroundJob& job, CardSyncRun& run)
+{
+    CDataBase* pDb = CDataBase::GetInstance();
+    const int nTotal = int(run.persons.size());
+    job.Progress(0, nTotal);
+    // One connection for the whole run, opened once: a server that does not
+    // answer holds the run for one login time-out, not one per person.
+    if (!pDb->OpenSyncForThisThread(&run.strStopped))
+        return;
+    for (STAFF& staff : run.persons) {
+        if (job.IsCancelled()) {
+            run.bCancelled = true;
+            return;
+        }
+        QString strCard, strError;
+        if (!pDb->NewestCustomerCard(staff.OWNER_CODE, &strCard, &strError)) {
+            // A server gone in the middle ends the run: each further person
+            // would wait for it again.
+            if (pDb->GetSyncFailure().strSqlState == QLatin1String("08001")) {
+                run.strStopped = strError;
+                return;
+            }
+            run.failures << strError;
+        } else if (!strCard.isEmpty()) {
+            // The window's cache may know a card the database does not (a
+            // change not yet stored elsewhere): asked before the store, so
+            // that a refused card is stored nowhere.
+            const auto held = run.holders.constFind(strCard.toUpper());
+            if (held != run.holders.constEnd()) {
+                run.repeats << held.value() + "/" + strCard + "/ " + staff.OWNER_Name + ":" + Tr("person card repeat");
+            } else if (!pDb->StoreCustomerCard(&staff, strCard, &strError)) {
+                run.failures << strError;
+            } else {
+                run.holders.insert(strCard.toUpper(), staff.OWNER_Name);
+                run.taken.push_back(staff);
+            }
+        }
+        ++run.nDone;
+        if (!job.Progress(run.nDone, nTotal) && run.nDone < nTotal) {
+            run.bCancelled = true;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
 void OrvoClient::OnBtnClickSync()
 {
     // Only the card-change table of sync type 1 has card numbers to take; the
@@ -38,34 +106,56 @@ void OrvoClient::OnBtnClickSync()
         OnAlert(Tr("No connection to the customer's database is configured."));
         return;
     }
+    if (RefuseWhileJobRuns())
+        return;
+    auto pRun = std::make_shared<CardSyncRun>();
+    for (const STAFF& staff : m_vecStaff) {
+        if (staff.CARD_NUMBER.isEmpty())
+            pRun->persons.push_back(staff);
+        else
+            pRun->holders.insert(staff.CARD_NUMBER.toUpper(), staff.OWNER_Name);
+    }
+    ShowProcessHint(1, 0, Tr("Operation in progress."), Tr("wait..."), QString());
+    auto pJob = std::make_unique<BackgroundJob>();
+    BackgroundJob* pRunning = pJob.get();
+    RunJob(
+        std::move(pJob), [this, pRun](BackgroundJob*) { FinishCardSync(*pRun); },
+        [pRunning, pRun] { pRunning->Start([pRunning, pRun] { RunCardSync(*pRunning, *pRun); }); });
+}
+
+void OrvoClient::FinishCardSync(const CardSyncRun& run)
+{
+    // Stored already: the cache takes each card of a person it still holds
+    // without one (the person may have gone, or taken a card meanwhile).
+    QHash<QString, size_t> cached;
+    for (size_t n = 0; n < m_vecStaff.size(); ++n)
+        cached.insert(m_vecStaff[n].OWNER_CODE, n);
+    bool bChanged = false;
+    for (const STAFF& taken : run.taken) {
+        const auto it = cached.constFind(taken.OWNER_CODE);
+        if (it == cached.constEnd())
+            continue;
+        STAFF& staff = m_vecStaff[it.value()];
+        staff.CARD_NUMBER = taken.CARD_NUMBER;
+        bChanged = true;
+        EmitPageRow(QStringLiteral("ChangeStaffToList"), StaffRow(staff, 0));
+    }
+    if (bChanged)
+        StaffCacheChanged();
     const QString strInProgress = Tr("Operation in progress.");
     const QString strWait = Tr("wait...");
-    ShowProcessHint(1, 0, strInProgress, strWait, QString());
-    CDataBase* pDb = CDataBase::GetInstance();
-    for (STAFF& staff : m_vecStaff) {
-        if (!staff.CARD_NUMBER.isEmpty())
-            continue;
-        // A failure is collected by the hint; the others are still asked.
-        if (!pDb->SyncStaffCardNumber(&staff)) {
-            ShowProcessHint(2, 1, strInProgress, strWait, pDb->GetLastError());
-            continue;
-        }
-        if (staff.CARD_NUMBER.isEmpty())
-            continue;
-        for (const STAFF& other : m_vecStaff) {
-            if (other.OWNER_CODE == staff.OWNER_CODE
-                || other.CARD_NUMBER.compare(staff.CARD_NUMBER, Qt::CaseInsensitive) != 0)
-                continue;
-            OnAlert(other.OWNER_Name + "/" + staff.CARD_NUMBER + "/ " + staff.OWNER_Name + ":"
-                    + Tr("person card repeat"));
-            staff.CARD_NUMBER.clear();
-            break;
-        }
-        if (!staff.CARD_NUMBER.isEmpty())
-            EmitPageRow(QStringLiteral("ChangeStaffToList"), StaffRow(staff, 0));
+    for (const QString& strFailure : run.failures)
+        ShowProcessHint(2, 1, strInProgress, strWait, strFailure);
+    if (!run.repeats.isEmpty())
+        OnAlert(run.repeats.join(QLatin1Char('\n')));
+    if (!run.strStopped.isEmpty()) {
+        ShowProcessHint(1, 1, Tr("Finish"), Tr("Finish"), run.strStopped);
+        return;
     }
-    StaffCacheChanged();
     ShowProcessHint(1, 1, Tr("Finish"), Tr("Finish"), QStringLiteral("ok"));
+    // A cancel is no failure: the hint says how far the run came.
+    if (run.bCancelled)
+        m_pPrompts->SetHintText(Tr("Cancelled.") + QStringLiteral(" %1 / %2").arg(run.nDone).arg(run.persons.size()));
 }
 
 bool OrvoClient::SyncCardsAvailable()

@@ -10,6 +10,7 @@
 // - TestExternalSync: card numbers from the customer's database and the chain
 //   of change-record jobs, against the customer database scripts/test.sh starts.
 
+#include "JobWatch.h"
 #include "ListWindow.h"
 #include "MonitoringHarness.h"
 #include "SyncTestFixture.h"
@@ -659,30 +660,114 @@ private slots:
         fx.ConfigureSqlServer(1);
         QVERIFY(fx.local.Start());
         for (const STAFF& staff : {Person("P1", "One"), Person("P2", "Two", "ab12"), Person("P3", "Three"),
-                                   Person("P4", "Four"), Person("P5", "Five")})
+                                   Person("P4", "Four"), Person("P5", "Five"), Person("P6", "Six")})
             QVERIFY(CDataBase::GetInstance()->AddStaff(staff));
         QVERIFY(fx.CustomerExec("INSERT INTO qcardchange VALUES ('P1', 'C1', '2024-01-01 00:00:00'), "
                                 "('P2', 'ZZ', '2024-01-01 00:00:00'), ('P3', 'xy9', '2024-01-01 00:00:00'), "
-                                "('P5', 'AB12', '2024-01-01 00:00:00')")
+                                "('P5', 'AB12', '2024-01-01 00:00:00'), ('P6', 'D7', '2024-01-01 00:00:00')")
                     .isEmpty());
         ListWindow window(fx.local);
         QVERIFY(window.Start());
+        // The database knows a card the window's cache does not.
+        QVERIFY(fx.local.AdminExec("INSERT INTO ACM_owner (OWNER_CODE, OWNER_Name, CARD_NUMBER) VALUES "
+                                   "('P9', 'Nine', 'd7')")
+                    .isEmpty());
         // The window's cache knows a card the database no longer has.
         for (STAFF& staff : OrvoClientTestAccess::PersonCache(window.client()))
             if (staff.OWNER_CODE == "P4")
                 staff.CARD_NUMBER = "XY9";
 
+        JobWatch watch(window.client());
         window.client().OnBtnClickSync();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.client().IsJobRunning(), 20000);
+        QVERIFY(watch.RanOffTheGuiThread());
         QStringList cards;
         for (const STAFF& staff : OrvoClientTestAccess::Persons(window.client()))
             cards << staff.OWNER_CODE + ":" + staff.CARD_NUMBER;
-        QCOMPARE(cards, QStringList({"P1:C1", "P2:ab12", "P3:", "P4:XY9", "P5:"}));
+        QCOMPARE(cards, QStringList({"P1:C1", "P2:ab12", "P3:", "P4:XY9", "P5:", "P6:"}));
+        // A card the cache refuses is stored nowhere.
+        QCOMPARE(fx.local.AdminColumn("SELECT CONCAT(OWNER_CODE, ':', CARD_NUMBER) FROM ACM_owner ORDER BY OWNER_CODE"),
+                 QStringList({"P1:C1", "P2:ab12", "P3:", "P4:", "P5:", "P6:", "P9:d7"}));
         QCOMPARE(window.ArgsOf("ChangeStaffToList").size(), 1);
         QCOMPARE(window.ArgsOf("ChangeStaffToList").first().mid(0, 3), QVariantList({"P1", "One", "C1"}));
-        QCOMPARE(window.prompts().texts(), QStringList{"Four/XY9/ Three:" + Tr("person card repeat")});
+        // The cards the cache knows are refused by their holder's name, in one box.
+        QCOMPARE(window.prompts().texts(), QStringList{"Four/XY9/ Three:" + Tr("person card repeat") + "\nTwo/AB12/ Five:"
+                                                       + Tr("person card repeat")});
+        // The one the database refuses is said on the hint, naming its holder.
         QCOMPARE(window.prompts().hintResults.size(), 2);
-        QVERIFY(window.prompts().hintResults[0].contains("AB12"));
+        QVERIFY2(window.prompts().hintResults[0].contains("D7") && window.prompts().hintResults[0].contains("Nine"),
+                 qPrintable(window.prompts().hintResults[0]));
         QCOMPARE(window.prompts().hintResults[1], QString("ok (last)"));
+    }
+
+    // A Cancel keeps each person whole: those asked have their card in the
+    // database and the cache, the others are untouched; a second start while
+    // the run goes on is refused with a word.
+    void cardSyncCancelKeepsWholePersons()
+    {
+        SyncFixture fx("window_cards_cancel");
+        REQUIRE_SYNC_DB(fx);
+        fx.ConfigureSqlServer(1);
+        QVERIFY(fx.local.Start());
+        QStringList rows;
+        for (int n = 1; n <= 6; ++n) {
+            QVERIFY(CDataBase::GetInstance()->AddStaff(Person(QString("P%1").arg(n), QString("N%1").arg(n))));
+            rows << QString("('P%1', 'C%1', '2024-01-01 00:00:00')").arg(n);
+        }
+        QVERIFY(fx.CustomerExec("INSERT INTO qcardchange VALUES " + rows.join(", ")).isEmpty());
+        ListWindow window(fx.local);
+        QVERIFY(window.Start());
+
+        JobWatch watch(window.client(), 2);
+        window.client().OnBtnClickSync();
+        QTRY_VERIFY_WITH_TIMEOUT(watch.Held(), 20000);
+        window.client().OnBtnClickSync();
+        QCOMPARE(window.prompts().texts(),
+                 QStringList{Tr("Another operation is still running. Try again when it has finished.")});
+        QVERIFY(watch.CancelWhileHeld(window.client()));
+
+        QStringList cards;
+        for (const STAFF& staff : OrvoClientTestAccess::Persons(window.client()))
+            cards << staff.OWNER_CODE + ":" + staff.CARD_NUMBER;
+        QCOMPARE(cards, QStringList({"P1:C1", "P2:C2", "P3:", "P4:", "P5:", "P6:"}));
+        QCOMPARE(fx.local.AdminColumn("SELECT CONCAT(OWNER_CODE, ':', CARD_NUMBER) FROM ACM_owner ORDER BY OWNER_CODE"),
+                 cards);
+        QCOMPARE(window.ArgsOf("ChangeStaffToList").size(), 2);
+        QCOMPARE(window.prompts().hintResults, QStringList{"ok (last)"});
+        QCOMPARE(window.prompts().hintTexts.last(), Tr("Cancelled.") + " 2 / 6");
+        QCOMPARE(window.prompts().texts().size(), 1);
+    }
+
+    // A customer's server that takes the connection and says nothing holds
+    // the run for one login time-out, off the window's thread, and is told
+    // once; nobody's card changes.
+    void cardSyncSilentServerIsToldOnce()
+    {
+        SyncFixture fx("window_cards_silent");
+        REQUIRE_TEST_DB(fx.local.server);
+        QVERIFY(SyncFixture::SilentPort() != 0);
+        fx.ConfigureSqlServer(1);
+        fx.SetSync("HostName", "127.0.0.1");
+        fx.SetSync("OdbcPort", QString::number(SyncFixture::SilentPort()));
+        fx.SetSync("LoginTimeout", "1");
+        fx.SetSync("QueryTimeout", "1");
+        QVERIFY(fx.local.Start());
+        for (int n = 1; n <= 3; ++n)
+            QVERIFY(CDataBase::GetInstance()->AddStaff(Person(QString("P%1").arg(n), QString("N%1").arg(n))));
+        ListWindow window(fx.local);
+        QVERIFY(window.Start());
+        // The start's own report of the server went with what Start forgot.
+
+        JobWatch watch(window.client());
+        window.client().OnBtnClickSync();
+        QVERIFY(window.client().IsJobRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!window.client().IsJobRunning(), 20000);
+        QVERIFY(watch.RanOffTheGuiThread());
+        QCOMPARE(window.prompts().hintResults.size(), 1);
+        QVERIFY2(window.prompts().hintResults[0].startsWith("Database connect error:"),
+                 qPrintable(window.prompts().hintResults[0]));
+        QVERIFY(window.prompts().texts().isEmpty());
+        QCOMPARE(fx.local.AdminValue("SELECT COUNT(*) FROM ACM_owner WHERE CARD_NUMBER <> ''"), QString("0"));
     }
 
     // The whole chain: reload, persons with rights, the download, the archive.
