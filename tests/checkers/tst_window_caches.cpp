@@ -549,7 +549,9 @@ class TestWindowCaches : public QObject
 
     bool Idle()
     {
-        return OrvoClientTestAccess::DevOperState(client()) == 0 && !client().IsJobRunning();
+        // The right list's read after a commit belongs to the operation too.
+        return OrvoClientTestAccess::DevOperState(client()) == 0 && !client().IsJobRunning()
+               && !client().IsRightRefreshRunning();
     }
 
     // Waits until the operation started has ended and no download runs.
@@ -1086,7 +1088,10 @@ class TestWindowCaches : public QObject
                                    });
                         },
                         20000))
-                    return QStringLiteral("the delete of %1 did not end").arg(WindowCaches::Listed(deleted));
+                    return QStringLiteral("the delete of %1 did not end (told: %2; stored: %3; idle: %4; result: %5; refused: %6)")
+                        .arg(WindowCaches::Listed(deleted), WindowCaches::Listed(m_prompts.texts().mid(nBoxes)),
+                             WindowCaches::Listed(StoredIds()), Idle() ? QStringLiteral("yes") : QStringLiteral("no"),
+                             OrvoClientTestAccess::OperResult(client()), OrvoClientTestAccess::CollectedRefusals(client()));
             }
             QStringList expected;
             for (const QString& strRight : before)
