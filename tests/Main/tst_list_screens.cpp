@@ -407,8 +407,10 @@ private slots:
         QCOMPARE(Cell("staffList", 2, 1, "P03"), QString("P03"));
         const QString strTick = "document.querySelectorAll('#staffList tbody tr .col-check input').forEach(function (b)"
                                 " { b.checked = %1.indexOf(b.closest('tr').dataset.id) >= 0; })";
-        RunInPage(View(), strTick.arg("['P10', 'P11']"));
-        RunInPage(View(), "document.querySelector('[data-action=OnBtnClickUpdatePerson]').click()");
+        // Ticked and pressed in one turn of the page, as a person does: a list
+        // drawn again in between would take the ticks away.
+        RunInPage(View(), strTick.arg("['P10', 'P11']")
+                              + "; document.querySelector('[data-action=OnBtnClickUpdatePerson]').click()");
         CBatchModifyStaff* pDialog = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((pDialog = m_client->findChild<CBatchModifyStaff*>()) && pDialog->isVisible(),
                                  20000);
@@ -416,11 +418,10 @@ private slots:
         QTest::keyClick(pDialog, Qt::Key_Escape);
         QVERIFY(!pDialog->isVisible());
 
-        RunInPage(View(), strTick.arg("['P12']"));
         QTemporaryDir dir;
         const QString strPath = dir.filePath("ticked.txt");
         m_prompts.saveFileAnswers = {strPath};
-        Click("staffExport");
+        RunInPage(View(), strTick.arg("['P12']") + "; document.getElementById('staffExport').click()");
         QTRY_COMPARE_WITH_TIMEOUT(LineCount(strPath), 2, 20000);
         QFile file(strPath);
         QVERIFY(file.open(QIODevice::ReadOnly));
