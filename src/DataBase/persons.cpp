@@ -237,14 +237,24 @@ bool CDataBase::ModifyStaff(STAFF staff, bool bRewriteRights, QString strOldCode
                            "JOIN ACM_ACCESS_ROLE_DOOR T ON T.ROLE_CODE = G.ROLE_CODE WHERE G.OWNER_CODE = "
                          + strNew + except("T.DEVICE_CODE")))
             return false;
-        // Answers not yet committed, of any client, carried the person as
-        // they were: their commit would clear these marks. They are taken
-        // back, and the row goes out again with its client's next download.
+        // Rows of any client already sent (their base set) carried the person
+        // as they were: a controller may hold the old card through a row
+        // confirmed but not committed, or through one whose answer is still
+        // on its way. Such a controller is marked like one with a committed
+        // right; it may hold the old card for a role door that is gone by
+        // now, or for a row its client takes back. The rows lose their
+        // written mark and their base, as an edit does: an answer arriving
+        // later is not taken, and the row goes out again with its client's
+        // next download.
         QStringList deviceTables, roleTables;
         if (!ReadClientChangeTables(&deviceTables, &roleTables))
             return false;
         for (const QString& strTable : deviceTables) {
-            if (!ExecMainSql("UPDATE " + strTable + " SET SyncOK = 0 WHERE SyncOK = 1 AND OWNER_CODE = " + strNew))
+            if (!ExecMainSql("INSERT IGNORE INTO ACM_ACCESS_RIGHT_REWRITE (OWNER_CODE, DEVICE_CODE) "
+                             "SELECT S.OWNER_CODE, S.DEVICE_CODE FROM " + strTable + " S WHERE S.OWNER_CODE = "
+                             + strNew + " AND (S.SyncOK = 1 OR S.BASE_RIGHT IS NOT NULL)" + except("S.DEVICE_CODE"))
+                || !ExecMainSql("UPDATE " + strTable + " SET SyncOK = 0, BASE_RIGHT = NULL WHERE OWNER_CODE = "
+                                + strNew + " AND (SyncOK = 1 OR BASE_RIGHT IS NOT NULL)"))
                 return false;
         }
     }

@@ -448,6 +448,68 @@ private slots:
         QVERIFY(fx.RewriteMarks().isEmpty());
     }
 
+    // A card changed while the person's rows are out with the old card: one
+    // controller confirmed a direct right, another only the person's pending
+    // role, and their commit has not come. Answered before the card change or
+    // on their way at it, neither answer is taken: both controllers are
+    // marked (the role's controller holds the old card through no committed
+    // right at all), and the next download writes the new card to both.
+    void aCardChangeTakesBackWhatWasSentWithTheOldCard_data()
+    {
+        QTest::addColumn<bool>("answeredBefore");
+        QTest::newRow("answered before the card change") << true;
+        QTest::newRow("answers arriving after the card change") << false;
+    }
+
+    void aCardChangeTakesBackWhatWasSentWithTheOldCard()
+    {
+        QFETCH(bool, answeredBefore);
+        RightsFixture fx("rcom_cardsent");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.AddController(5, 4));
+        FIXTURE_OK(fx.AddController(9, 2));
+        FIXTURE_OK(fx.AddPerson("P", "A1"));
+        FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, Oper_Type) "
+                                "VALUES (0, 9, 7, 0)"));
+        QVERIFY(pDb->SaveRightChange(Right("P", 5, 8, "01FFFFFF", 1), 0));
+        QVERIFY(pDb->SaveRightChange(Right("P", 7, 0, "2", 1), 1));
+        std::vector<ACCESSRIGHT> sent;
+        QVERIFY(pDb->GetDeviceRightList(&sent, QString(), -1, -1, true, QString(), QString()));
+        QCOMPARE(int(sent.size()), 2);
+        const auto answer = [&] {
+            QVERIFY(pDb->SetRightSyncOK(5, "P", "11"));
+            QVERIFY(pDb->SetRightSyncOK(9, "P", "11"));
+        };
+        if (answeredBefore)
+            answer();
+
+        STAFF staff;
+        staff.OWNER_CODE = "P";
+        QVERIFY(pDb->GetStaff(&staff));
+        staff.CARD_NUMBER = "B2";
+        QVERIFY2(pDb->ModifyStaff(staff, true, "P", QString()), qPrintable(pDb->GetLastError()));
+        if (!answeredBefore)
+            answer();
+        QCOMPARE(fx.RewriteMarks(), QStringList({"P|5", "P|9"}));
+        QCOMPARE(pDb->CommitRightChanges(), 1);
+        QCOMPARE(fx.DeviceRights(), QStringList());
+        QCOMPARE(fx.RoleRights(), QStringList());
+
+        sent.clear();
+        QVERIFY(pDb->GetDeviceRightList(&sent, QString(), -1, -1, true, QString(), QString()));
+        QCOMPARE(int(sent.size()), 2);
+        for (const ACCESSRIGHT& right : sent)
+            QCOMPARE(right.CARD_NUMBER, QString("B2"));
+        QVERIFY(pDb->SetRightSyncOK(5, "P", "22"));
+        QVERIFY(pDb->SetRightSyncOK(9, "P", "22"));
+        QCOMPARE(pDb->CommitRightChanges(), 1);
+        QCOMPARE(fx.DeviceRights(), QStringList({"P|5|8|01FFFFFF|0|22"}));
+        QCOMPARE(fx.RoleRights(), QStringList({"P|7|2|0|22"}));
+        QVERIFY(fx.DeviceChanges(pDb).isEmpty());
+        QVERIFY(fx.RewriteMarks().isEmpty());
+    }
+
     // A pair marked for rewriting gets a companion row in a client's download
     // that no controller answers; another client then writes and commits a
     // right of the pair. The first client's next download does not write the

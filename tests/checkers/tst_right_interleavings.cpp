@@ -899,7 +899,10 @@ private slots:
 
     void everySequenceEndsAsTheDatabaseGrants_data()
     {
-        CheckSeeds::AddSeedRows({1, 2, 3, 5, 7, 8, 1211, 5009, 5024, 5048});
+        // 10073, 10550: a card changed while a controller held the person's
+        // old card through an answer not yet committed (a role door since
+        // gone, a reissue among edits of two clients).
+        CheckSeeds::AddSeedRows({1, 2, 3, 5, 7, 8, 1211, 5009, 5024, 5048, 10073, 10550});
     }
 
     void everySequenceEndsAsTheDatabaseGrants()
