@@ -334,6 +334,7 @@ public:
         int nDeviceCode = 0;
         QString strOwnerCode;
         qint64 nRecNumber = -1;
+        qint64 nSendStamp = -1;  // the sending the entry answers (SEND_STAMP), -1 when the answer names none
     };
     bool SetRightsSyncOK(const std::vector<RightConfirmation>& confirmations);
     // A full right download has written the controller's card records over

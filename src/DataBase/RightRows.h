@@ -29,14 +29,14 @@ struct RightColumns
           SUPERPASSWORD(rec.indexOf("SUPERPASSWORD")), ROLE_CODE(rec.indexOf("ROLE_CODE")),
           OLD_ROLE_CODE(rec.indexOf("OLD_ROLE_CODE")), ROLE_TIME_TEMPLATE_ID(rec.indexOf("ROLE_TIME_TEMPLATE_ID")),
           ROLE_Oper_Type(rec.indexOf("ROLE_Oper_Type")), ROLE_RecNumber(rec.indexOf("ROLE_RecNumber")),
-          OLD_CARD_NUMBER(rec.indexOf("OLD_CARD_NUMBER"))
+          OLD_CARD_NUMBER(rec.indexOf("OLD_CARD_NUMBER")), SEND_STAMP(rec.indexOf("SEND_STAMP"))
     {
     }
     int DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, OWNER_CODE, Oper_Type, OWNER_Name, CARD_NUMBER, CARD_TYPE,
         USE_NUMBER, START_DATE, END_DATE, PASSWORD, RecNumber, FingerPrint1Property, FingerPrint1Data,
         FingerPrint2Property, FingerPrint2Data, FingerPrint3Property, FingerPrint3Data, FirstEnter, ORVOSTATUS,
         SUPERPASSWORD, ROLE_CODE, OLD_ROLE_CODE, ROLE_TIME_TEMPLATE_ID, ROLE_Oper_Type, ROLE_RecNumber,
-        OLD_CARD_NUMBER;
+        OLD_CARD_NUMBER, SEND_STAMP;
 };
 
 // A column the result lacks, or a NULL (a person without a role row in an outer

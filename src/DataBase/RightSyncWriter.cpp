@@ -59,19 +59,21 @@ bool RightSyncWriter::Stop(int nBoundMs)
 }
 
 bool RightSyncWriter::AddConfirmation(int nDeviceCode, const QString& strOwnerCode, const QString& strRecNumber,
-                                      QString* pError)
+                                      QString* pError, const QString& strSendStamp)
 {
-    // The record number comes from the controller's answer: only a number is taken.
+    // The record number and the stamp come from the controller's answer: only numbers are taken.
     bool bNumber = false;
     const qint64 nRecNumber = strRecNumber.trimmed().toLongLong(&bNumber);
-    if (!bNumber) {
+    bool bStamp = true;
+    const qint64 nSendStamp = strSendStamp.isEmpty() ? -1 : strSendStamp.trimmed().toLongLong(&bStamp);
+    if (!bNumber || !bStamp || nSendStamp < -1) {
         if (pError)
-            *pError = TranslateToQString("Not a record number:") + strRecNumber;
+            *pError = TranslateToQString("Not a record number:") + (bNumber ? strSendStamp : strRecNumber);
         return false;
     }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_queue.push_back(CDataBase::RightConfirmation{nDeviceCode, strOwnerCode, nRecNumber});
+        m_queue.push_back(CDataBase::RightConfirmation{nDeviceCode, strOwnerCode, nRecNumber, nSendStamp});
     }
     m_wake.notify_one();
     return true;

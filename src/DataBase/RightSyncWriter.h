@@ -50,10 +50,12 @@ public:
     // (their rows stay pending).
     bool Stop(int nBoundMs = 5000);
 
-    // One controller's entry "<device>/<person>/<record number>". A record
-    // number that is no number is refused at once (false, *pError says why).
+    // One controller's entry "<device>/<person>/<record number>/ok/<send stamp>"
+    // (the stamp names the download that sent the row; an empty one names
+    // none). A record number or stamp that is no number is refused at once
+    // (false, *pError says why).
     bool AddConfirmation(int nDeviceCode, const QString& strOwnerCode, const QString& strRecNumber,
-                         QString* pError);
+                         QString* pError, const QString& strSendStamp = QString());
     // The commit of written rights after everything handed over before;
     // CommitFinishedSignal tells its end.
     void RequestCommit();

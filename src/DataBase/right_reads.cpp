@@ -7,6 +7,7 @@
 #include "RightRows.h"
 #include "SqlQuote.h"
 
+#include <QRandomGenerator>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -76,6 +77,8 @@ bool CDataBase::GetRightBySql(std::vector<ACCESSRIGHT>* pList, QString strSql, Q
         right.TIME_TEMPLATE_ID = At(query, col.TIME_TEMPLATE_ID).toString();
         right.Oper_Type = static_cast<short>(At(query, col.Oper_Type).toInt());
         right.RecNumber = At(query, col.RecNumber).toLongLong();
+        const QVariant stamp = At(query, col.SEND_STAMP);
+        right.SEND_STAMP = stamp.isNull() ? -1 : stamp.toLongLong();
         if (col.ROLE_CODE >= 0) {
             right.ROLE_CODE = At(query, col.ROLE_CODE).toString();
             right.OLD_ROLE_CODE = At(query, col.OLD_ROLE_CODE).toString();
@@ -94,12 +97,14 @@ bool CDataBase::GetRightBySql(std::vector<ACCESSRIGHT>* pList, QString strSql, Q
 
 QString CDataBase::DeviceRightSelect(const QString& strDeviceTable, const QString& strRoleTable) const
 {
+    // Rows of a change table carry the stamp of their sending.
+    const QString strStamp = strDeviceTable == DeviceChangeTable() ? strDeviceTable + ".SEND_STAMP, " : QString();
     return QString("SELECT %1.OWNER_CODE, %1.DOOR_CODE, %1.DEVICE_CODE, %1.TIME_TEMPLATE_ID, %1.Oper_Type, %1.RecNumber, "
-                   "%3, %2.ROLE_CODE, %2.OLD_ROLE_CODE, %2.TIME_TEMPLATE_ID AS ROLE_TIME_TEMPLATE_ID, "
+                   "%4%3, %2.ROLE_CODE, %2.OLD_ROLE_CODE, %2.TIME_TEMPLATE_ID AS ROLE_TIME_TEMPLATE_ID, "
                    "%2.Oper_Type AS ROLE_Oper_Type, %2.RecNumber AS ROLE_RecNumber "
                    "FROM %1 JOIN acm_owner ON %1.OWNER_CODE = acm_owner.OWNER_CODE "
                    "LEFT JOIN %2 ON %1.OWNER_CODE = %2.OWNER_CODE ")
-        .arg(strDeviceTable, strRoleTable, kPersonColumns);
+        .arg(strDeviceTable, strRoleTable, kPersonColumns, strStamp);
 }
 
 QString CDataBase::ConcernedControllers(const QString& strRoleRowCondition, bool bOutOfServiceToo) const
@@ -175,9 +180,14 @@ bool CDataBase::PrepareChangedRights()
                                  "WHERE Q.Oper_Type = 4 AND EXISTS (SELECT 1 FROM ACM_ACCESS_ROLE_DOOR T "
                                  "WHERE T.DEVICE_CODE = C.DEVICE_CODE AND T.ROLE_CODE = Q.ROLE_CODE)")
                              .arg(R)),
+        // Each row not yet written is sent by this download: an answer to an
+        // earlier sending of it, still on its way to the right writer, may
+        // carry the person or the right as they were then, and marks nothing.
         QString("UPDATE %1 X LEFT JOIN ACM_ACCESS_DEVICE_RIGHT A ON A.OWNER_CODE = X.OWNER_CODE "
-                "AND A.DEVICE_CODE = X.DEVICE_CODE SET X.BASE_RIGHT = %2, X.FULL_WRITES_BASE = %3 WHERE X.SyncOK = 0")
-            .arg(D, CommittedDeviceRightText("A"), FullWritesText("X")),
+                "AND A.DEVICE_CODE = X.DEVICE_CODE SET X.BASE_RIGHT = %2, X.FULL_WRITES_BASE = %3, X.SEND_STAMP = %4 "
+                "WHERE X.SyncOK = 0")
+            .arg(D, CommittedDeviceRightText("A"), FullWritesText("X"),
+                 QString::number(qint64(QRandomGenerator::system()->generate64() >> 1))),
         // A role row edited since the person's last confirmations (no base)
         // goes out now: those confirmations carried the role before the edit,
         // so they are taken back and this download confirms the person anew.
@@ -459,12 +469,15 @@ bool CDataBase::SetRightsSyncOK(const std::vector<RightConfirmation>& confirmati
     // Entries of one pair that came later replace earlier ones; a removal (-1)
     // keeps the record number an earlier entry gave, as one statement per
     // entry in that order would.
-    std::map<std::pair<QString, int>, qint64> devices;
+    // An entry naming the sending it answers marks the row only while the
+    // row is still that sending's.
+    std::map<std::pair<QString, int>, std::pair<qint64, qint64>> devices;  // -> record number, send stamp
     std::map<QString, qint64> roles;
     for (const RightConfirmation& confirmation : confirmations) {
-        qint64& nNumber = devices.try_emplace({confirmation.strOwnerCode, confirmation.nDeviceCode}, -1).first->second;
+        auto& answer = devices.try_emplace({confirmation.strOwnerCode, confirmation.nDeviceCode}, -1, -1).first->second;
+        answer.second = confirmation.nSendStamp;
         if (confirmation.nRecNumber != -1) {
-            nNumber = confirmation.nRecNumber;
+            answer.first = confirmation.nRecNumber;
             roles[confirmation.strOwnerCode] = confirmation.nRecNumber;
         }
     }
@@ -490,9 +503,11 @@ bool CDataBase::SetRightsSyncOK(const std::vector<RightConfirmation>& confirmati
             removedPairs.clear();
         }
     };
-    for (const auto& [key, nNumber] : devices) {
-        const QString strPair = QString("(OWNER_CODE = %1 AND DEVICE_CODE = %2)")
-                                    .arg(SqlQuote::Text(key.first), QString::number(key.second));
+    for (const auto& [key, answer] : devices) {
+        const qint64 nNumber = answer.first;
+        const QString strStamp = answer.second < 0 ? QString() : " AND SEND_STAMP = " + QString::number(answer.second);
+        const QString strPair = QString("(OWNER_CODE = %1 AND DEVICE_CODE = %2%3)")
+                                    .arg(SqlQuote::Text(key.first), QString::number(key.second), strStamp);
         if (nNumber == -1) {
             removedPairs << strPair;
         } else {

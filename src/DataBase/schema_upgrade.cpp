@@ -431,6 +431,10 @@ bool CDataBase::CreateRightChangeTables()
     // when the row was sent; a full download since wrote over what it confirms.
     const QString strFullWritesBase = "`FULL_WRITES_BASE` bigint NULL DEFAULT NULL INVISIBLE COMMENT 'full downloads "
                                       "of the controller when the row was sent'";
+    // SEND_STAMP: which download sent the row last; a controller's answer
+    // names it, and only an answer to the last sending marks the row.
+    const QString strSendStamp = "`SEND_STAMP` bigint NULL DEFAULT NULL INVISIBLE COMMENT 'the download that sent the "
+                                 "row last'";
     const QString strCurrent = "SELECT 1 FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
                                "TABLE_NAME = ";
     if (!RowExists(strCurrent + SqlQuote::Text(m_strRoleRightChangeTable.toLower()))
@@ -458,10 +462,10 @@ bool CDataBase::CreateRightChangeTables()
                                 "`Oper_Type` int NOT NULL DEFAULT 1 COMMENT '1 add, 2 modify, 3 delete, 0 no change',"
                                 "`RecNumber` bigint NULL DEFAULT -1 COMMENT 'record number in the controller',"
                                 "`SyncOK` int NULL DEFAULT 0 COMMENT '1 when the download to the controller succeeded',"
-                                "%3, %4,"
+                                "%3, %4, %5,"
                                 "PRIMARY KEY (`OWNER_CODE`, `DEVICE_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 "
                                 "COLLATE=utf8mb4_bin COMMENT='changes of the device right table'")
-                            .arg(strDeviceChange, BinVarchar(50), strBase, strFullWritesBase),
+                            .arg(strDeviceChange, BinVarchar(50), strBase, strFullWritesBase, strSendStamp),
                         ErrorMode::AppendItem))
         return false;
     // Tables of older versions get the column; a current one refuses it.
@@ -469,6 +473,7 @@ bool CDataBase::CreateRightChangeTables()
         ExecSql(m_pQuery, QString("ALTER TABLE %1 ADD COLUMN %2").arg(strTable, strBase), true);
     ExecSql(m_pQuery, QString("ALTER TABLE %1 ADD COLUMN %2").arg(strRoleChange, strDoorsBase), true);
     ExecSql(m_pQuery, QString("ALTER TABLE %1 ADD COLUMN %2").arg(strDeviceChange, strFullWritesBase), true);
+    ExecSql(m_pQuery, QString("ALTER TABLE %1 ADD COLUMN %2").arg(strDeviceChange, strSendStamp), true);
     return true;
 }
 

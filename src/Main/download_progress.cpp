@@ -182,7 +182,7 @@ void OrvoClient::QueueRightConfirmation(const QStringList& parts)
 {
     QString strError;
     if (!RightWriter()->AddConfirmation(parts[0].toInt(), parts[1],
-                                        parts.size() > 2 ? parts[2] : QStringLiteral("-1"), &strError))
+                                        parts.size() > 2 ? parts[2] : QStringLiteral("-1"), &strError, parts.value(4)))
         m_strOperResult += strError + QStringLiteral("\r\n");
 }
 

@@ -365,7 +365,7 @@ void OrvoClient::WriteResult(const QString& strIP, int nMsgType, const QString& 
     case OPER_TASK_DOWNLOAD_ALL_RIGHT:
     case OPER_TASK_DOWNLOAD_CHANGED_RIGHT:
     case OPER_TASK_DOWNLOAD_RIGHT_10:
-        // "<device id>/<person id>/<record number>/ok", -1 for a removed card:
+        // "<device id>/<person id>/<record number>/ok[/<send stamp>]", -1 for a removed card:
         // only an entry the controller confirmed marks its rows as written. A
         // download of all rights writes the committed rights, not the pending
         // rows: its entries confirm none of them. The mark is stored by the

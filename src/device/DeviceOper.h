@@ -413,6 +413,10 @@ private:
     // Removes the records of the cards the person no longer holds; failure texts.
     QStringList RemoveDroppedCards(const CardEntry& entry, const QList<quint32>& current);
     CardPassEnd RunCardPass(std::vector<CardEntry>& list, bool bWrite);
+    // "/<stamp>" of the change row an entry of this controller was built
+    // from, which the answer names; "" for a committed right or a row of
+    // another controller.
+    QString SendStampPart(const CardEntry& entry) const;
 
     // stored_records.cpp
     // A refused draw (or read-back) step: the text with the library's error

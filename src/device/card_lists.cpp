@@ -230,6 +230,13 @@ DeviceOper::CardPassEnd DeviceOper::RemoveCardList()
     return RunCardPass(m_removeList, false);
 }
 
+QString DeviceOper::SendStampPart(const CardEntry& entry) const
+{
+    if (entry.right.SEND_STAMP < 0 || entry.right.DEVICE_CODE != GetDeviceID())
+        return QString();
+    return QLatin1Char('/') + QString::number(entry.right.SEND_STAMP);
+}
+
 // One pass over a list: each entry reported (message 5 or 6 on success, a
 // progress report with the failure text otherwise). Between entries the pass
 // stops when the controller is asked to stop or has left kSilentCardsToGiveUp
@@ -266,11 +273,12 @@ DeviceOper::CardPassEnd DeviceOper::RunCardPass(std::vector<CardEntry>& list, bo
             nSilent = 0;
             Emit(OPER_MSG_CARD_WRITTEN,
                  strId + QLatin1Char('/') + entry.strOwnerCode + QLatin1Char('/')
-                     + QString::number(quint32(entry.nRecordNumber)) + QStringLiteral("/ok"),
+                     + QString::number(quint32(entry.nRecordNumber)) + QStringLiteral("/ok") + SendStampPart(entry),
                  GetCurrentTaskType());
         } else {
             nSilent = 0;
-            Emit(OPER_MSG_CARD_REMOVED, strId + QLatin1Char('/') + entry.strOwnerCode + QStringLiteral("/-1/ok"),
+            Emit(OPER_MSG_CARD_REMOVED,
+                 strId + QLatin1Char('/') + entry.strOwnerCode + QStringLiteral("/-1/ok") + SendStampPart(entry),
                  GetCurrentTaskType());
         }
     }

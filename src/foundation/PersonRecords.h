@@ -116,6 +116,11 @@ struct ACCESSRIGHT
     // with the person: a download removes their records from the controller
     // while those still hold them.
     QString OLD_CARD_NUMBER;
+    // Which sending of a change row this is (-1: none, a committed right). A
+    // controller's answer names it, so that the answer to an earlier sending
+    // of the row, arriving late, cannot mark the row as written once it has
+    // been sent again.
+    qint64 SEND_STAMP = -1;
 };
 
 struct AREA

@@ -342,6 +342,45 @@ private slots:
         QCOMPARE(fx.RoleRights(), QStringList({"P|7|3|0|11"}));
     }
 
+    // A row sent, edited and sent again before the answer to its first
+    // sending reached the database (the right writer gathers answers for a
+    // while): that answer was for the right as it was and marks nothing,
+    // also when the controller does not answer the second sending. The answer
+    // naming the second sending commits the edit.
+    void anAnswerToAnEarlierSendingMarksNothing()
+    {
+        RightsFixture fx("rcom_stamp");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.AddController(5, 4));
+        FIXTURE_OK(fx.AddPerson("P"));
+        QVERIFY(pDb->SaveRightChange(Right("P", 5, 8, "01FFFFFF", 1), 0));
+        std::vector<ACCESSRIGHT> first;
+        QVERIFY(pDb->GetDeviceRightList(&first, QString(), -1, -1, true, QString(), QString()));
+        QCOMPARE(int(first.size()), 1);
+        QVERIFY(first[0].SEND_STAMP >= 0);
+
+        ACCESSRIGHT edit = Right("P", 5, 4, "FF02FFFF", 1);
+        edit.RIGHT_SOURCE = 1;
+        QVERIFY(pDb->SaveRightChange(edit, 0));
+        std::vector<ACCESSRIGHT> second;
+        QVERIFY(pDb->GetDeviceRightList(&second, QString(), -1, -1, true, QString(), QString()));
+        QCOMPARE(int(second.size()), 1);
+        QVERIFY(second[0].SEND_STAMP != first[0].SEND_STAMP);
+
+        QVERIFY(pDb->SetRightsSyncOK({{5, "P", 11, first[0].SEND_STAMP}}));
+        QCOMPARE(pDb->CommitRightChanges(), 1);
+        QCOMPARE(fx.DeviceRights(), QStringList());
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"P|5|4|FF02FFFF|1|-1|0"}));
+
+        std::vector<ACCESSRIGHT> third;
+        QVERIFY(pDb->GetDeviceRightList(&third, QString(), -1, -1, true, QString(), QString()));
+        QVERIFY(pDb->SetRightsSyncOK({{5, "P", 11, third[0].SEND_STAMP}}));
+        QCOMPARE(pDb->CommitRightChanges(), 1);
+        QCOMPARE(fx.DeviceRights(), QStringList({"P|5|4|FF02FFFF|0|11"}));
+        QVERIFY(fx.DeviceChanges(pDb).isEmpty());
+    }
+
     // A role edited after a download confirmed its person but before the
     // commit: those confirmations carried the role as it was. The next
     // download sends the edit and its answers commit it; a controller that

@@ -95,6 +95,8 @@ private slots:
         QVERIFY(writer.AddConfirmation(3, "P2", " 36", &strError));
         QVERIFY(!writer.AddConfirmation(3, "P3", "35;DROP", &strError));
         QVERIFY2(strError.contains("35;DROP"), qPrintable(strError));
+        QVERIFY(!writer.AddConfirmation(3, "P3", "35", &strError, "7;DROP"));
+        QVERIFY2(strError.contains("7;DROP"), qPrintable(strError));
         writer.RequestCommit();
         QTRY_COMPARE_WITH_TIMEOUT(commits.size(), 1, 20000);
         QVERIFY2(commits[0][0].toBool(), qPrintable(commits[0][1].toString()));

@@ -175,7 +175,7 @@ class TestRightInterleavings : public QObject
                                  const QStringList parts = strText.split('/');
                                  QString strError;
                                  if (!m_pWriter->AddConfirmation(parts.value(0).toInt(), parts.value(1),
-                                                                 parts.value(2, "-1"), &strError))
+                                                                 parts.value(2, "-1"), &strError, parts.value(4)))
                                      Fail("confirmation refused: " + strError);
                              });
         m_commits = connect(m_pWriter.get(), &RightSyncWriter::CommitFinishedSignal, this,
@@ -902,7 +902,10 @@ private slots:
         // 10073, 10550: a card changed while a controller held the person's
         // old card through an answer not yet committed (a role door since
         // gone, a reissue among edits of two clients).
-        CheckSeeds::AddSeedRows({1, 2, 3, 5, 7, 8, 1211, 5009, 5024, 5048, 10073, 10550});
+        // 10531: the answer to a row's first sending, still with the right
+        // writer when the row went out again, marked the second sending as
+        // written on a controller that did not answer it.
+        CheckSeeds::AddSeedRows({1, 2, 3, 5, 7, 8, 1211, 5009, 5024, 5048, 10073, 10531, 10550});
     }
 
     void everySequenceEndsAsTheDatabaseGrants()
