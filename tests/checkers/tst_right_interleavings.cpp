@@ -88,6 +88,13 @@ class TestRightInterleavings : public QObject
     QMetaObject::Connection m_progress, m_messages, m_commits;
     // Sequences with time-group and holiday edits (ScheduleSteps.h).
     bool m_bSchedules = false;
+    // Sequences with downloads whose answers are held back until the next
+    // step has run: the step falls between the controllers' writes and the
+    // confirmations' arrival, as an edit of the window does while the
+    // answers queue for the right writer.
+    bool m_bHeldAnswers = false;
+    bool m_bHolding = false;
+    QList<QStringList> m_held;
     QMetaObject::Connection m_scheduleAnswers;
 
     QString Fail(const QString& strWhat)
@@ -143,6 +150,8 @@ class TestRightInterleavings : public QObject
         m_outOfService.clear();
         m_deletedRoles.clear();
         m_failures.clear();
+        m_bHolding = false;
+        m_held.clear();
         m_pEmulator = std::make_unique<EmulatorProcess>(QList<int>(kDoors.begin(), kDoors.end()));
         if (!m_pEmulator->IsReady())
             return "the emulator did not start";
@@ -173,6 +182,10 @@ class TestRightInterleavings : public QObject
                                  if (!m_bConfirm || (type != OPER_MSG_CARD_WRITTEN && type != OPER_MSG_CARD_REMOVED))
                                      return;
                                  const QStringList parts = strText.split('/');
+                                 if (m_bHolding) {
+                                     m_held << parts;
+                                     return;
+                                 }
                                  QString strError;
                                  if (!m_pWriter->AddConfirmation(parts.value(0).toInt(), parts.value(1),
                                                                  parts.value(2, "-1"), &strError, parts.value(4)))
@@ -183,6 +196,18 @@ class TestRightInterleavings : public QObject
                                 ++m_nCommitsDone;
                                 m_bLastCommitFailed = !bOk;
                             });
+    }
+
+    // The answers held back go to the right writer, in the order they came.
+    void ReleaseAnswers()
+    {
+        m_bHolding = false;
+        for (const QStringList& parts : std::exchange(m_held, {})) {
+            QString strError;
+            if (!m_pWriter->AddConfirmation(parts.value(0).toInt(), parts.value(1), parts.value(2, "-1"), &strError,
+                                            parts.value(4)))
+                Fail("confirmation refused: " + strError);
+        }
     }
 
     void DisconnectSite()
@@ -206,6 +231,7 @@ class TestRightInterleavings : public QObject
             return;
         if (!QTest::qWaitFor([this] { return !m_bDownloading; }, kTimeoutMs))
             Fail("a download did not end");
+        ReleaseAnswers();
         if (!QTest::qWaitFor([this] { return m_pWriter->GetCounts().nQueued == 0 && m_nCommitsDone >= m_nCommitsAsked; },
                              kTimeoutMs))
             Fail("the right writer did not become idle");
@@ -456,6 +482,13 @@ class TestRightInterleavings : public QObject
             DeleteController(words[2].toInt());
         else if (strWhat == "download")
             Download(1);
+        else if (strWhat == "download-held") {
+            // Written to the controllers, its answers kept until the next step has run.
+            Download(1);
+            m_bHolding = true;
+            if (!QTest::qWaitFor([this] { return !m_bDownloading; }, kTimeoutMs))
+                Fail("a download did not end");
+        }
         else if (strWhat == "download-person")
             Download(1, words[2]);
         else if (strWhat == "full-download")
@@ -627,6 +660,46 @@ class TestRightInterleavings : public QObject
                               .arg(random.bounded(1, 6))
                               .arg(strUpload);
             steps.insert(nAt, strClient + " " + strStep);
+        }
+        return steps;
+    }
+
+    // The steps of the seed with one to three downloads whose answers wait
+    // for the step after them, mostly a card change of the same client, and
+    // now and then a commit right after it.
+    static QStringList GenerateWithHeldAnswers(quint64 nSeed)
+    {
+        QStringList steps = Generate(nSeed);
+        QRandomGenerator random(quint32(nSeed) * 2246822519u ^ 0x4e1d0a45u);
+        const int nHeld = random.bounded(1, 4);
+        int nNewCard = 100;
+        for (int i = 0; i < nHeld; ++i) {
+            const QString strClient = random.bounded(3) == 0 ? "B" : "A";
+            const QString strPerson = kPersons.value(random.bounded(int(kPersons.size())));
+            QString strNext;
+            switch (random.bounded(6)) {
+            case 0:
+                strNext = QString("reissue %1 %2 N%3")
+                              .arg(strPerson, kPersons.value((kPersons.indexOf(strPerson) + 1) % kPersons.size()))
+                              .arg(++nNewCard);
+                break;
+            case 1:
+                strNext = QString("revoke %1 %2").arg(strPerson).arg(kControllers.value(random.bounded(3)));
+                break;
+            case 2:
+                strNext = QString("role %1 %2 %3").arg(strPerson).arg(kRoles.value(random.bounded(2))).arg(random.bounded(1, 4));
+                break;
+            default:
+                strNext = QString("cards %1 N%2").arg(strPerson).arg(++nNewCard);
+                break;
+            }
+            // Now and then the commit at once, before a download could send
+            // the rows again.
+            const int nAt = random.bounded(int(steps.size()) + 1);
+            if (random.bounded(2) == 0)
+                steps.insert(nAt, strClient + " commit");
+            steps.insert(nAt, strClient + " " + strNext);
+            steps.insert(nAt, strClient + " download-held");
         }
         return steps;
     }
@@ -803,8 +876,12 @@ class TestRightInterleavings : public QObject
             if (const QString strSchedules = ResetSchedules(); !strSchedules.isEmpty())
                 return "site: " + strSchedules;
         }
-        for (const QString& strStep : steps)
+        for (const QString& strStep : steps) {
+            const bool bAnswersHeld = m_bHolding;
             Step(strStep);
+            if (bAnswersHeld)
+                ReleaseAnswers();
+        }
         // Everything back and quiet; each client sends and commits what it has.
         Quiet();
         for (int nCode : QList<int>(m_dropped.begin(), m_dropped.end()))
@@ -914,7 +991,9 @@ private slots:
         QFETCH(quint64, seed);
         if (seed == 0)
             QSKIP("no seed in this shard");
-        const QStringList steps = m_bSchedules ? GenerateWithSchedules(seed) : Generate(seed);
+        const QStringList steps = m_bSchedules      ? GenerateWithSchedules(seed)
+                                  : m_bHeldAnswers ? GenerateWithHeldAnswers(seed)
+                                                   : Generate(seed);
         const QString strLast = seed % 2 == 0 ? "A" : "B";
         const QString strWrong = Run(steps, strLast);
         if (strWrong.isEmpty())
@@ -942,6 +1021,22 @@ private slots:
     {
         m_bSchedules = true;
         const auto restore = qScopeGuard([this] { m_bSchedules = false; });
+        everySequenceEndsAsTheDatabaseGrants();
+    }
+
+    // The same sequences with a step made after a download's writes and
+    // before its answers reach the database (a card change, mostly).
+    void everySequenceEndsAsTheDatabaseGrantsWithAnswersLate_data()
+    {
+        // 20015, 20023, 20036: answers to the old card, stored after the
+        // card change, had the commit take the rows as written.
+        CheckSeeds::AddSeedRows({1, 2, 3, 20015, 20023, 20036});
+    }
+
+    void everySequenceEndsAsTheDatabaseGrantsWithAnswersLate()
+    {
+        m_bHeldAnswers = true;
+        const auto restore = qScopeGuard([this] { m_bHeldAnswers = false; });
         everySequenceEndsAsTheDatabaseGrants();
     }
 };
