@@ -337,8 +337,10 @@ private slots:
         QCOMPARE(m_db->AdminExec("DELETE FROM " + D), QString());
         // Rows as a download of changes sent them, against no committed right.
         QCOMPARE(m_db->AdminExec("INSERT INTO " + D + " (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, "
-                                 "Oper_Type, RecNumber, SyncOK, BASE_RIGHT) VALUES "
-                                 "('P001', 8, 11, '01FFFFFF', 1, -1, 0, ''), ('P002', 8, 11, 'FFFFFFFF', 3, 40, 0, '')"),
+                                 "Oper_Type, RecNumber, SyncOK, BASE_RIGHT, SEND_STAMP) VALUES "
+                                 "('P001', 8, 11, '01FFFFFF', 1, -1, 0, '', NULL), "
+                                 "('P002', 8, 11, 'FFFFFFFF', 3, 40, 0, '', NULL), "
+                                 "('P003', 8, 11, '01FFFFFF', 1, -1, 0, '', 77)"),
                  QString());
 
         Result(0, OPER_MSG_CARD_WRITTEN, "11/P001/35/ok", OPER_TASK_DOWNLOAD_CHANGED_RIGHT);
@@ -358,6 +360,16 @@ private slots:
         QCOMPARE(m_db->AdminValue("SELECT CONCAT(SyncOK, '/', RecNumber) FROM " + D + " WHERE OWNER_CODE = 'P002'"),
                  QString("1/40"));
         QVERIFY(OrvoClientTestAccess::OperResult(client()).isEmpty());
+
+        // An answer names the download that sent its row: one to an earlier
+        // sending (76) marks nothing, one to the last (77) marks it.
+        Result(0, OPER_MSG_CARD_WRITTEN, "11/P003/36/ok/76", OPER_TASK_DOWNLOAD_CHANGED_RIGHT);
+        QTRY_COMPARE_WITH_TIMEOUT(pWriter->GetCounts().nWritten, qint64(3), 20000);
+        QCOMPARE(m_db->AdminValue("SELECT SyncOK FROM " + D + " WHERE OWNER_CODE = 'P003'"), QString("0"));
+        Result(0, OPER_MSG_CARD_WRITTEN, "11/P003/36/ok/77", OPER_TASK_DOWNLOAD_CHANGED_RIGHT);
+        QTRY_COMPARE_WITH_TIMEOUT(pWriter->GetCounts().nWritten, qint64(4), 20000);
+        QCOMPARE(m_db->AdminValue("SELECT CONCAT(SyncOK, '/', RecNumber) FROM " + D + " WHERE OWNER_CODE = 'P003'"),
+                 QString("1/36"));
 
         QCOMPARE(h().Calls("OnAddCheckDoorInfoToList").filter(Tr("Uploading  right by all is sucessful.")).size(), 1);
     }
