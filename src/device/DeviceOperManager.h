@@ -291,7 +291,9 @@ private:
     static RightRead RightsRead(int nFlag, const QString& strDevices,
                                 const std::shared_ptr<QHash<int, qint64>>& pCommitBases = {});
     static RightRead PersonsRightRead(const QList<QString>& listPersonCode, const QString& strDevices);
-    void DispatchReadRights(const DEVICE_TASK& task, const RightRead& read);
+    // pCommitBases: a full download's commit counts, filled by the read.
+    void DispatchReadRights(const DEVICE_TASK& task, const RightRead& read,
+                            const std::shared_ptr<const QHash<int, qint64>>& pCommitBases = {});
     // A right download whose rows could not be read reaches no controller and
     // ends as failed, with the database's reason.
     void ReportRightReadFailure(const QString& strError);
@@ -302,6 +304,10 @@ private:
     void StartNextPreparation();
     void RightsPrepared(int nSerial);
     void CancelPreparations();
+    // Each controller's task of a full download takes the commit count its
+    // read found (null: not a full download).
+    static void CarryCommitBases(const std::shared_ptr<const QHash<int, qint64>>& pCommitBases,
+                                 PreparedRights* pPrepared);
 
     // add_tasks.cpp
     static DEVICE_TASK NewTask(int nType, const QString& strParam1 = QString(), const QString& strParam2 = QString(),
