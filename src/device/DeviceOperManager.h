@@ -342,6 +342,10 @@ private:
     QStringList m_pending;        // controllers the running batch awaits a final report from
     QSet<QString> m_finished;     // controllers that sent their final report in this batch
     QStringList m_loginPending;   // controllers whose login task has not ended yet
+    // Per controller address, its progress tasks queued and not yet ended
+    // (TaskEndSlot): a controller's part of a batch ends with the final report
+    // of the last of them, not of the first.
+    QHash<QString, int> m_queuedProgressTasks;
     bool m_bIdle = true;
     int m_nBatchSerial = 0;       // counts batches, so that the end of one sees a new one begin
     QStringList m_deferredOffline;
