@@ -180,8 +180,8 @@ private slots:
     // Two clients store one new card for two persons at the same moment, each
     // on its own connection: both card checks are locking reads, so one store
     // wins and the other is refused with the winner named, once. The fixture
-    // holds the card's place in the index until both stores wait on it, then
-    // lets them go together.
+    // holds the person table until both stores wait on it, then lets them go
+    // together.
     void twoStoresOfOneNewCardAtOnce_data()
     {
         QTest::addColumn<bool>("bFirstAdds");
@@ -200,7 +200,10 @@ private slots:
             QVERIFY(m_pDb->AddStaff(MakeStaff(strCode)));
         QSqlQuery hold = m_fx->Admin();
         QVERIFY(hold.exec("START TRANSACTION"));
-        QVERIFY(hold.exec("SELECT OWNER_CODE FROM ACM_owner WHERE CARD_NUMBER = '" + strCard + "' FOR UPDATE"));
+        // Every person row and the end of the table: both stores wait for
+        // them (the card checks' scan, the new person's row), and neither
+        // holds anything the other waits for until they go.
+        QVERIFY(hold.exec("SELECT OWNER_CODE FROM ACM_owner FORCE INDEX (PRIMARY) FOR UPDATE"));
 
         struct Store
         {
@@ -227,8 +230,7 @@ private slots:
             }));
             threads.back()->start();
         }
-        // Both wait inside their stores (on the card's place, or on each
-        // other) before either may go on.
+        // Both wait inside their stores before either may go on.
         QTRY_COMPARE_WITH_TIMEOUT(m_fx->AdminValue("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE "
                                                    "ID <> CONNECTION_ID() AND DB = DATABASE() AND COMMAND = 'Query' "
                                                    "AND INFO LIKE '%ACM_owner%'"),
