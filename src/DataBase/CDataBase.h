@@ -826,6 +826,8 @@ private:
     // photo, run inside the callers' transactions; the photo file is copied
     // to the folder only after the commit.
     bool AddStaffRows(STAFF staff);
+    bool ModifyStaffRows(const STAFF& staff, int nRightState, bool bRewriteRights, const QString& strOldCode,
+                         const QString& strExcludeDevice, const QString& strPhotoFile, QString* pFormat);
     bool StorePictureRows(const QString& strCode, const QString& strFilePath, const QString& strOldCode,
                           QString* pFormat);
     void CachePictureFile(const QString& strCode, const QString& strFilePath, const QString& strOldCode,

@@ -169,12 +169,24 @@ bool CDataBase::ModifyStaff(STAFF staff, bool bRewriteRights, QString strOldCode
     // The person row, its photo, rights and summary under a new code, and its
     // rights queued again: all of it or, on any failure, none of it. A rename
     // stopped half-way would leave rights and photo under a code nobody holds.
-    Transaction tx(this);
-    if (!tx.Begin()) {
-        LastError() = tx.ErrorText();
+    // A deadlock's victim runs again whole: two stores of one new card at
+    // once can meet so, and the one run again then finds the card taken and
+    // says who holds it.
+    QString strFormat;
+    if (!RunInTransaction([&] {
+            return ModifyStaffRows(staff, nRightState, bRewriteRights, strOldCode, strExcludeDevice, strPhotoFile,
+                                   &strFormat);
+        }))
         return false;
-    }
+    if (!strPhotoFile.isEmpty())
+        CachePictureFile(strNewCode, strPhotoFile, strOldCode, strFormat);
+    return true;
+}
 
+bool CDataBase::ModifyStaffRows(const STAFF& staff, int nRightState, bool bRewriteRights, const QString& strOldCode,
+                                const QString& strExcludeDevice, const QString& strPhotoFile, QString* pFormat)
+{
+    const QString strNewCode = staff.OWNER_CODE;
     const QString strNew = SqlQuote::Text(strNewCode);
     const QString strOld = SqlQuote::Text(strOldCode);
     if (!ExecMainSql("SELECT CARD_NUMBER, OLD_CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = " + strOld))
@@ -267,17 +279,7 @@ bool CDataBase::ModifyStaff(STAFF staff, bool bRewriteRights, QString strOldCode
                         + " WHERE OWNER_CODE = " + strNew))
         return false;
 
-    QString strFormat;
-    if (!strPhotoFile.isEmpty() && !StorePictureRows(strNewCode, strPhotoFile, strOldCode, &strFormat))
-        return false;
-
-    if (!tx.Commit()) {
-        LastError() = tx.ErrorText();
-        return false;
-    }
-    if (!strPhotoFile.isEmpty())
-        CachePictureFile(strNewCode, strPhotoFile, strOldCode, strFormat);
-    return true;
+    return strPhotoFile.isEmpty() || StorePictureRows(strNewCode, strPhotoFile, strOldCode, pFormat);
 }
 
 QString CDataBase::DroppedCards(const QString& strOldCards, const QString& strNewCards)

@@ -307,7 +307,8 @@ public:
 
     // Queues this controller's own copy of a task. A task identical to the last
     // queued one (type, parameters and doors) is not queued twice; a task that
-    // carries data prepared for this controller is always queued.
+    // carries data prepared for this controller is always queued. False when
+    // the task was not queued for that reason: no TaskEndSignal comes for it.
     bool PushTask(const DEVICE_TASK& task);
     bool RequestLogout(bool bRelogin);
     bool RequestStop(bool bLogout);

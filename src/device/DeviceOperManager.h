@@ -291,7 +291,9 @@ private:
     static RightRead RightsRead(int nFlag, const QString& strDevices,
                                 const std::shared_ptr<QHash<int, qint64>>& pCommitBases = {});
     static RightRead PersonsRightRead(const QList<QString>& listPersonCode, const QString& strDevices);
-    void DispatchReadRights(const DEVICE_TASK& task, const RightRead& read);
+    // pCommitBases: a full download's commit counts, filled by the read.
+    void DispatchReadRights(const DEVICE_TASK& task, const RightRead& read,
+                            const std::shared_ptr<const QHash<int, qint64>>& pCommitBases = {});
     // A right download whose rows could not be read reaches no controller and
     // ends as failed, with the database's reason.
     void ReportRightReadFailure(const QString& strError);
@@ -302,6 +304,10 @@ private:
     void StartNextPreparation();
     void RightsPrepared(int nSerial);
     void CancelPreparations();
+    // Each controller's task of a full download takes the commit count its
+    // read found (null: not a full download).
+    static void CarryCommitBases(const std::shared_ptr<const QHash<int, qint64>>& pCommitBases,
+                                 PreparedRights* pPrepared);
 
     // add_tasks.cpp
     static DEVICE_TASK NewTask(int nType, const QString& strParam1 = QString(), const QString& strParam2 = QString(),
@@ -336,6 +342,10 @@ private:
     QStringList m_pending;        // controllers the running batch awaits a final report from
     QSet<QString> m_finished;     // controllers that sent their final report in this batch
     QStringList m_loginPending;   // controllers whose login task has not ended yet
+    // Per controller address, its progress tasks queued and not yet ended
+    // (TaskEndSlot): a controller's part of a batch ends with the final report
+    // of the last of them, not of the first.
+    QHash<QString, int> m_queuedProgressTasks;
     bool m_bIdle = true;
     int m_nBatchSerial = 0;       // counts batches, so that the end of one sees a new one begin
     QStringList m_deferredOffline;

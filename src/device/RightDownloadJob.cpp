@@ -62,24 +62,9 @@ void RightDownloadJob::Run()
         m_nConnection = nConnection;
     }
     std::shared_ptr<RoleDoorLists> pRoleDoors;
-    // A controller out of service is written by no download: the rows its
-    // persons have stay pending until it is back (the database leaves it out
-    // of what it prepares). Read before the rows, which are prepared for the
-    // controllers in service as they are then.
-    QSet<int> inService;
-    if (!IsCancelled() && !pDb->ReadControllersInService(&inService))
-        m_strReadError = pDb->GetLastError();
-    m_targets.erase(std::remove_if(m_targets.begin(), m_targets.end(),
-                                   [&](const RightTarget& target) { return !inService.contains(target.nDeviceId); }),
-                    m_targets.end());
-    // Rows half read would write some controllers and leave the rest pending
-    // unseen: a failed read prepares nothing.
-    if (m_read && !IsCancelled() && m_strReadError.isEmpty() && !m_read(pDb, &m_rows)) {
-        m_strReadError = pDb->GetLastError();
-        if (m_strReadError.isEmpty())
-            m_strReadError = QStringLiteral("read failed");
+    m_strReadError = ReadForControllersInService(pDb, m_read, &m_rows, &m_targets, [this] { return IsCancelled(); });
+    if (!m_strReadError.isEmpty())
         std::vector<ACCESSRIGHT>().swap(m_rows);
-    }
     if (m_bReadRoleDoors && !IsCancelled() && m_strReadError.isEmpty()) {
         pRoleDoors = std::make_shared<RoleDoorLists>();
         if (!pDb->GetRoleDoorLists(&pRoleDoors->touching, &pRoleDoors->held))
@@ -96,6 +81,35 @@ void RightDownloadJob::Run()
     m_bEnded = true;
     m_nConnection = 0;
     m_ended.notify_all();
+}
+
+QString RightDownloadJob::ReadForControllersInService(CDataBase* pDb, const ReadRows& read,
+                                                      std::vector<ACCESSRIGHT>* pRows, QList<RightTarget>* pTargets,
+                                                      const std::function<bool()>& cancelled)
+{
+    const auto stopped = [&] { return cancelled && cancelled(); };
+    // A controller out of service is written by no download: the rows its
+    // persons have stay pending until it is back (the database leaves it out
+    // of what it prepares). The rows are prepared for the controllers in
+    // service as they are at the read; which those were is only known to lie
+    // between what was read before it and after it.
+    QSet<int> before, after;
+    if (!stopped() && !pDb->ReadControllersInService(&before))
+        return pDb->GetLastError();
+    // Rows half read would write some controllers and leave the rest pending
+    // unseen: a failed read prepares nothing.
+    if (read && !stopped() && !read(pDb, pRows)) {
+        const QString strError = pDb->GetLastError();
+        return strError.isEmpty() ? QStringLiteral("read failed") : strError;
+    }
+    if (!stopped() && !pDb->ReadControllersInService(&after))
+        return pDb->GetLastError();
+    pTargets->erase(std::remove_if(pTargets->begin(), pTargets->end(),
+                                   [&](const RightTarget& target) {
+                                       return !before.contains(target.nDeviceId) || !after.contains(target.nDeviceId);
+                                   }),
+                    pTargets->end());
+    return QString();
 }
 
 PreparedRights RightDownloadJob::Prepare(std::vector<ACCESSRIGHT>&& rows, const QList<RightTarget>& targets,

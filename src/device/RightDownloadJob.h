@@ -88,6 +88,15 @@ public:
     static PreparedRights Prepare(std::vector<ACCESSRIGHT>&& rows, const QList<RightTarget>& targets,
                                   const RoleDoorLists* pRoleDoors,
                                   const std::function<bool(int nDone, int nTotal)>& progress);
+    // The read itself, on the calling thread: read (when given) adds the rows
+    // to *pRows, and *pTargets keeps only the controllers in service both
+    // before and after it. Those are the ones the rows were prepared for: a
+    // controller put out of service meanwhile has no row to confirm what it
+    // would be sent, and one put back has rows prepared that nothing sends
+    // now (they stay pending for the next download). cancelled (may be empty)
+    // is asked between the reads. The error, "" when all was read.
+    static QString ReadForControllersInService(CDataBase* pDb, const ReadRows& read, std::vector<ACCESSRIGHT>* pRows,
+                                               QList<RightTarget>* pTargets, const std::function<bool()>& cancelled);
 
     // ProgressSignal: controllers prepared so far of the targets.
 

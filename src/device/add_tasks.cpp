@@ -9,6 +9,7 @@
 #include "DeviceOper.h"
 #include "DeviceTaskData.h"
 #include "OrvoDeviceThread.h"
+#include "RightDownloadJob.h"
 #include "SqlQuote.h"
 
 namespace {
@@ -134,17 +135,27 @@ DeviceOperManager::RightRead DeviceOperManager::PersonsRightRead(const QList<QSt
     };
 }
 
-void DeviceOperManager::DispatchReadRights(const DEVICE_TASK& task, const RightRead& read)
+void DeviceOperManager::DispatchReadRights(const DEVICE_TASK& task, const RightRead& read,
+                                           const std::shared_ptr<const QHash<int, qint64>>& pCommitBases)
 {
+    // The download job's read, preparation and commit counts, on this thread.
+    // Every selected controller is a target, in service or not: those who
+    // call this (the tests, the bench) make a controller out of service
+    // unreachable as well.
     ClearRightList();
+    const Selection selection = CurrentSelection();
     if (!read(CDataBase::GetInstance(), &m_vecRight)) {
         ClearRightList();
         ReportRightReadFailure(CDataBase::GetInstance()->GetLastError());
         return;
     }
     ReadRoleDoorLists();
-    DispatchTask(task);
+    emit DeviceProcessSignal(QString(), 0, 1, QString());
+    PreparedRights prepared = RightDownloadJob::Prepare(std::vector<ACCESSRIGHT>(m_vecRight), RightTargets(selection),
+                                                        m_pRoleDoorLists.get(), {});
     m_pRoleDoorLists.reset();
+    CarryCommitBases(pCommitBases, &prepared);
+    HandOut(task, selection, &prepared, true);
 }
 
 void DeviceOperManager::AddTaskDownloadPersonRight(const QString& strPersonCode)
@@ -155,8 +166,10 @@ void DeviceOperManager::AddTaskDownloadPersonRight(const QString& strPersonCode)
 
 void DeviceOperManager::AddTaskDownloadRight(const int& nFlag)
 {
+    // A full download carries the controllers' commit counts, as the queued one does.
     DEVICE_TASK task = NewTask(RightTaskType(nFlag));
-    DispatchReadRights(task, RightsRead(nFlag, GetDeviceIdList()));
+    const auto pCommitBases = nFlag != 0 ? nullptr : std::make_shared<QHash<int, qint64>>();
+    DispatchReadRights(task, RightsRead(nFlag, GetDeviceIdList(), pCommitBases), pCommitBases);
 }
 
 void DeviceOperManager::AddTaskDownloadDeviceRight(const int& nFlag, int nDeviceId)

@@ -224,7 +224,8 @@ void DeviceOperManager::HandOut(const DEVICE_TASK& task, const Selection& select
         } else if (!PrepareTask(&copy, pDevice, strDoors, pSchedules.get())) {
             continue;
         }
-        pDevice->PushTask(copy);
+        if (pDevice->PushTask(copy) && bProgress)
+            ++m_queuedProgressTasks[pDevice->GetDeviceIP()];
         WipeTaskSecrets(copy);
         if (!threadSet.contains(pDevice->GetThread())) {
             threadSet.insert(pDevice->GetThread());
@@ -257,8 +258,8 @@ void DeviceOperManager::DispatchTaskToDevice(const DEVICE_TASK& task, int nDevic
     DeviceOper* pDevice = FindDevice(nDeviceId);
     DEVICE_TASK copy = task;
     const bool bReceived = pDevice && PrepareTask(&copy, pDevice, QString());
-    if (bReceived)
-        pDevice->PushTask(copy);
+    if (bReceived && pDevice->PushTask(copy) && IsProgressTaskType(copy.nTaskType))
+        ++m_queuedProgressTasks[pDevice->GetDeviceIP()];
     WipeTaskSecrets(copy);
     KeepTask(task, kOneDeviceTaskBound, {{nDeviceId, kAllDoors}});
     if (bReceived)

@@ -49,7 +49,7 @@ bool DeviceOper::PushTask(const DEVICE_TASK& task)
     // A second identical request while the first is still queued (or running)
     // would only repeat it: two clicks on one door button, two logins.
     if (!m_tasks.isEmpty() && !HasPreparedData(task.nTaskType) && SameTask(m_tasks.last(), task))
-        return true;
+        return false;
     m_tasks.append(task);
     return true;
 }

@@ -178,6 +178,7 @@ void DeviceOperManager::RemoveDevice(QString strIP, bool bDelete, bool bClearCar
     disconnect(pOper, nullptr, this, nullptr);
     pOper->RequestStop(false);
     m_loginPending.removeAll(strIP);
+    m_queuedProgressTasks.remove(strIP);
     if (OrvoDeviceThread* pThread = pOper->GetThread()) {
         pThread->RetireDevice(pOper, bClearCards);
     } else {
@@ -314,6 +315,11 @@ void DeviceOperManager::TaskEndSlot(QString strIP, int nTaskType)
     // longer awaited once the task has run or was dropped.
     if (nTaskType == OPER_TASK_LOGIN)
         m_loginPending.removeOne(strIP);
+    if (IsProgressTaskType(nTaskType)) {
+        const auto it = m_queuedProgressTasks.find(strIP);
+        if (it != m_queuedProgressTasks.end() && --it.value() <= 0)
+            m_queuedProgressTasks.erase(it);
+    }
 }
 
 // --- Progress batch --------------------------------------------------------------------
@@ -326,10 +332,14 @@ void DeviceOperManager::DeviceProcessSlot(QString strIP, int nProgress, int nTot
         // end and the executor's completion both report it.
         if (m_finished.contains(strIP))
             return;
-        if (m_pending.contains(strIP)) {
+        // A controller with a later task of the batch still queued (a time
+        // group upload that joined a right download) is not done: this end
+        // is a step of the batch. Its tasks report their ends in order.
+        const bool bLaterTask = m_queuedProgressTasks.value(strIP) > 1;
+        if (m_pending.contains(strIP) && !bLaterTask) {
             m_pending.removeAll(strIP);
             m_finished.insert(strIP);
-        } else if (!m_pending.isEmpty()) {
+        } else if (!m_pending.isEmpty() && !m_pending.contains(strIP)) {
             return;
         }
     }

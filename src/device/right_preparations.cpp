@@ -96,17 +96,23 @@ void DeviceOperManager::RightsPrepared(int nSerial)
         return;
     }
     // The job has ended: its read's counts are complete.
-    if (preparation.pCommitBases) {
-        for (auto it = prepared.byDevice.begin(); it != prepared.byDevice.end(); ++it) {
-            auto pData = std::make_shared<DeviceTaskData>(*it.value());
-            pData->nRightCommitsBase = preparation.pCommitBases->value(it.key(), -1);
-            it.value() = std::move(pData);
-        }
-    }
+    CarryCommitBases(preparation.pCommitBases, &prepared);
     // A download that reaches no controller ends inside this call, and its
     // end may ask for the next download: that one queues behind the others.
     HandOut(preparation.task, preparation.selection, &prepared, true);
     StartNextPreparation();
+}
+
+void DeviceOperManager::CarryCommitBases(const std::shared_ptr<const QHash<int, qint64>>& pCommitBases,
+                                         PreparedRights* pPrepared)
+{
+    if (!pCommitBases)
+        return;
+    for (auto it = pPrepared->byDevice.begin(); it != pPrepared->byDevice.end(); ++it) {
+        auto pData = std::make_shared<DeviceTaskData>(*it.value());
+        pData->nRightCommitsBase = pCommitBases->value(it.key(), -1);
+        it.value() = std::move(pData);
+    }
 }
 
 void DeviceOperManager::CancelPreparations()

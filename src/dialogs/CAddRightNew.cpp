@@ -189,6 +189,18 @@ void CAddRightNew::FinishBatch()
     const int nPersons = pBatch->PersonCount();
     switch (pBatch->Outcome()) {
     case CDataBase::BatchOutcome::Stored:
+        if (!pBatch->DownloadListError().isEmpty()) {
+            // Stored, but no list to send: nothing goes out, and the next
+            // download of changes takes the rows from the change tables.
+            m_pPrompts->SetHintText(Tr("Finish"));
+            m_pPrompts->ShowMessage(this, m_strErrorTitle,
+                                    Tr("DB OPERATOR error:")
+                                        + Tr("The rights are stored and wait for the next download: the rights to "
+                                             "download could not be read.")
+                                        + QStringLiteral("\r\n") + pBatch->DownloadListError(),
+                                    0);
+            break;
+        }
         // The window's download, or its commit, ends the hint.
         ShowProgress(nPersons, nPersons - 1);
         if (!pBatch->TouchedControllers().isEmpty()) {

@@ -279,8 +279,16 @@ void RightBatch::ReadDownloadList()
         devices << QString::number(it.key());
     const QString strDevices = devices.join(QLatin1Char(','));
     const bool bFromChangeTables = true;
-    // A failed read leaves the list short: what it missed stays pending in
-    // the change tables for the next download.
-    pDb->GetDeviceRightList(&m_downloadList, QString(), -1, -1, bFromChangeTables, strDevices, QString());
-    pDb->GetRoleRightList(&m_downloadList, QString(), -1, QString(), QString(), -1, strDevices, bFromChangeTables);
+    // The rows are stored by now: a failed read takes nothing back. They stay
+    // pending in the change tables for the next download, and the operator is
+    // told so; a part of the list is not handed on as if it were all of it.
+    if (!pDb->GetDeviceRightList(&m_downloadList, QString(), -1, -1, bFromChangeTables, strDevices, QString())
+        || pDb->GetRoleRightList(&m_downloadList, QString(), -1, QString(), QString(), -1, strDevices,
+                                 bFromChangeTables)
+               != 1) {
+        m_strListError = pDb->GetLastError();
+        if (m_strListError.isEmpty())
+            m_strListError = QStringLiteral("the rights to download could not be read");
+        m_downloadList.clear();
+    }
 }

@@ -29,7 +29,8 @@ struct ACCESS_ROLE;
 // a cancel (honoured between parts of a few hundred persons), a person the
 // server refuses or a lost connection leaves the change tables as they were.
 // Every refused person is named. Once stored, the batch reads the download
-// list of the controllers concerned on its thread too.
+// list of the controllers concerned on its thread too; when that read fails the
+// rows stay stored and pending, and the batch says why (DownloadListError).
 //
 // The rows are those the earlier dialogs wrote: above the thresholds a right
 // that would not change is left out (as its committed table was read in one
@@ -84,6 +85,9 @@ public:
     // The download list of the touched controllers, read after the store
     // (device rights and role rights of the change tables).
     std::vector<ACCESSRIGHT> TakeDownloadList() { return std::move(m_downloadList); }
+    // Why that read failed (empty when it did not): the batch is Stored, its
+    // rows wait in the change tables, and the list is empty.
+    QString DownloadListError() const { return m_strListError; }
 
     // The two-digit lower-case hexadecimal pair of a time group ("0a" for 10).
     static QString TimeCode(const QString& strTimeZone);
@@ -112,5 +116,6 @@ private:
     CDataBase::BatchOutcome m_outcome = CDataBase::BatchOutcome::Stored;
     QStringList m_refused;
     QString m_strError;
+    QString m_strListError;
     std::vector<ACCESSRIGHT> m_downloadList;
 };

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QThread>
 #include <QtTest>
 
 
@@ -174,6 +175,103 @@ private slots:
                  stored ? cards : QString("00211"));
         if (!stored)
             QCOMPARE(m_pDb->GetLastError(), TranslateToQString("person card repeat") + ":Name 210(210) ; ");
+    }
+
+    // Two clients store one new card for two persons at the same moment, each
+    // on its own connection: both card checks are locking reads, so one store
+    // wins and the other is refused with the winner named, once. The fixture
+    // holds the person table until both stores wait on it, then lets them go
+    // together.
+    void twoStoresOfOneNewCardAtOnce_data()
+    {
+        QTest::addColumn<bool>("bFirstAdds");
+        QTest::addColumn<bool>("bSecondAdds");
+        QTest::newRow("two changed persons") << false << false;
+        QTest::newRow("two imported persons") << true << true;
+        QTest::newRow("an imported and a changed person") << true << false;
+    }
+
+    void twoStoresOfOneNewCardAtOnce()
+    {
+        QFETCH(bool, bFirstAdds);
+        QFETCH(bool, bSecondAdds);
+        const QString strCard = "00C0DE";
+        for (const QString& strCode : {QString("301"), QString("302")})
+            QVERIFY(m_pDb->AddStaff(MakeStaff(strCode)));
+        QSqlQuery hold = m_fx->Admin();
+        QVERIFY(hold.exec("START TRANSACTION"));
+        // Every person row and the end of the table: both stores wait for
+        // them (the card checks' scan, the new person's row), and neither
+        // holds anything the other waits for until they go.
+        QVERIFY(hold.exec("SELECT OWNER_CODE FROM ACM_owner FORCE INDEX (PRIMARY) FOR UPDATE"));
+
+        struct Store
+        {
+            QString strCode;
+            bool bAdd = false;
+            bool bStored = false;
+            QString strError;
+        };
+        Store stores[] = {{bFirstAdds ? "311" : "301", bFirstAdds}, {bSecondAdds ? "312" : "302", bSecondAdds}};
+        std::vector<std::unique_ptr<QThread>> threads;
+        // A check that fails lets the stores go and waits for them.
+        const auto release = qScopeGuard([&] {
+            hold.exec("ROLLBACK");
+            for (auto& pThread : threads)
+                pThread->wait();
+        });
+        for (Store& store : stores) {
+            threads.emplace_back(QThread::create([this, &store, strCard] {
+                STAFF staff = MakeStaff(store.strCode);
+                staff.CARD_NUMBER = strCard;
+                store.bStored = store.bAdd ? m_pDb->AddStaff(staff, QString(), {}, true)
+                                           : m_pDb->ModifyStaff(staff, true, QString(), QString());
+                store.strError = m_pDb->GetLastError();
+            }));
+            threads.back()->start();
+        }
+        // Both wait inside their stores before either may go on.
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx->AdminValue("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE "
+                                                   "ID <> CONNECTION_ID() AND DB = DATABASE() AND COMMAND = 'Query' "
+                                                   "AND INFO LIKE '%ACM_owner%'"),
+                                  QString("2"), 20000);
+        QVERIFY(hold.exec("COMMIT"));
+        for (auto& pThread : threads)
+            QVERIFY(pThread->wait(20000));
+
+        QCOMPARE(int(stores[0].bStored) + int(stores[1].bStored), 1);
+        const Store& winner = stores[0].bStored ? stores[0] : stores[1];
+        const Store& loser = stores[0].bStored ? stores[1] : stores[0];
+        QCOMPARE(winner.strError, QString());
+        QCOMPARE(loser.strError,
+                 TranslateToQString("person card repeat") + ":Name " + winner.strCode + "(" + winner.strCode + ") ; ");
+        QCOMPARE(m_fx->AdminColumn("SELECT OWNER_CODE FROM ACM_owner WHERE CARD_NUMBER = '" + strCard + "'"),
+                 QStringList{winner.strCode});
+    }
+
+    // A change of a person that was a deadlock's victim, at any of its
+    // statements, runs again whole and is stored: the server had undone all
+    // of it (it used to end there, failed with the deadlock's text, where the
+    // store of a card another store took at once must say who holds it).
+    void aChangeThatWasADeadlocksVictimRunsAgain()
+    {
+        QVERIFY(m_pDb->AddStaff(MakeStaff("401")));
+        STAFF changed = MakeStaff("401");
+        changed.CARD_NUMBER = "00C401";
+        m_pDb->ArmStatementFault(0, CDataBase::StatementFault::None);
+        QVERIFY2(m_pDb->ModifyStaff(changed, true, QString(), QString()), qPrintable(m_pDb->GetLastError()));
+        const int nStatements = m_pDb->StatementsSinceArmed();
+        m_pDb->DisarmStatementFault();
+        QVERIFY(nStatements > 2);
+        for (int k = 1; k <= nStatements; ++k) {
+            QCOMPARE(m_fx->AdminExec("UPDATE ACM_owner SET CARD_NUMBER = '00401' WHERE OWNER_CODE = '401'"), QString());
+            m_pDb->ArmStatementFault(k, CDataBase::StatementFault::Deadlock);
+            const bool bStored = m_pDb->ModifyStaff(changed, true, QString(), QString());
+            const QString strError = m_pDb->GetLastError();
+            m_pDb->DisarmStatementFault();
+            QVERIFY2(bStored, qPrintable(QString("deadlock at statement %1: %2").arg(k).arg(strError)));
+            QCOMPARE(m_fx->AdminValue("SELECT CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = '401'"), QString("00C401"));
+        }
     }
 
     void aReusedCodeStartsWithoutRights()

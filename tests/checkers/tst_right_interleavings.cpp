@@ -14,8 +14,8 @@
 #include "EmulatorDevices.h"
 #include "RightSyncWriter.h"
 #include "RightsFixture.h"
+#include "TwoClients.h"
 
-#include <QHostAddress>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -113,22 +113,8 @@ class TestRightInterleavings : public QObject
         DeviceOperManager::ReleaseInstance();
         m_pEmulator.reset();
         m_devices.clear();
-        for (const char* pTable : {"ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_ROLE_RIGHT", "ACM_ACCESS_ROLE",
-                                   "ACM_ACCESS_ROLE_DOOR", "ACM_ACCESS_RIGHT_REWRITE", "ACM_DEV_CONTROL",
-                                   "ACM_DEV_DOOR", "ACM_owner", "ACM_OWNER_EXIT"}) {
-            const QString strError = m_fx->AdminExec(QString("DELETE FROM %1").arg(pTable));
-            if (!strError.isEmpty())
-                return strError;
-        }
-        for (const QString& strClient : m_clients.keys()) {
-            if (!Use(strClient))
-                return "change tables of " + strClient;
-            for (const QString& strTable : {m_pDb->GetDeviceRightChangeTable(), m_pDb->GetRoleRightChangeTable()}) {
-                const QString strError = m_fx->AdminExec("DELETE FROM `" + strTable + "`");
-                if (!strError.isEmpty())
-                    return strError;
-            }
-        }
+        if (const QString strError = TwoClients::ClearSite(*m_fx, m_pDb, m_clients); !strError.isEmpty())
+            return strError;
         Use("A");
         QStringList errors;
         for (int i = 0; i < kControllers.size(); ++i)
@@ -504,9 +490,8 @@ class TestRightInterleavings : public QObject
     // Slots 1 to 4 of each table are edited as the schedule dialogs do: the
     // database first, then an upload to every controller (now and then left
     // for a later one), whose answers the window hands to the database as
-    // they come. An upload waits for the controller operation before it (a
-    // second task of a controller in a running batch is not awaited by the
-    // batch's end), while the right writer's commits and the next edits run.
+    // they come. An upload waits for the controller operation before it,
+    // while the right writer's commits and the next edits run.
 
     static constexpr int kScheduleSlots = 4;
 
@@ -952,15 +937,11 @@ private slots:
     void initTestCase()
     {
         RegisterDeviceMetaTypes();
-        m_fx = std::make_unique<RightsFixture>("interleave");
-        if (!m_fx->server.available())
-            return;
         QString strError;
-        m_pDb = m_fx->StartClean(strError);
-        QVERIFY2(m_pDb, qPrintable(strError));
-        m_clients = {{"A", QHostAddress(m_pDb->GetChangeClient().toUInt()).toString()}, {"B", "10.0.0.2"}};
-        QVERIFY(Use("B"));
-        QVERIFY(Use("A"));
+        m_pDb = TwoClients::Start("interleave", &m_fx, &m_clients, strError);
+        QVERIFY2(m_pDb || strError.isEmpty(), qPrintable(strError));
+        if (m_pDb)
+            QVERIFY(Use("A"));
     }
 
     void cleanupTestCase()

@@ -9,6 +9,7 @@
 // so a new statement in an operation is covered without touching this file.
 
 #include "AttendanceBuild.h"
+#include "RightBatch.h"
 #include "RightSyncWriter.h"
 #include "RightsFixture.h"
 #include "TestDevices.h"
@@ -43,6 +44,10 @@ struct Operation
     // job's): the fault is armed for the other threads, and the reason of a
     // failure is the one the thread reports (TestStatementFaults::m_strThreadError).
     bool bOtherThread = false;
+    // With bReadsAfter, when the read also prepares what it reads (the bases a
+    // download sends against): that read alone, as the next download makes
+    // it. A read that failed may have left the change stored but unprepared.
+    std::function<bool(CDataBase*)> readAgain;
 };
 
 const QStringList kAllTables = {"ACM_DEV_CONTROL",         "ACM_DEV_DOOR",        "ACM_owner",
@@ -534,6 +539,39 @@ private:
                              return finished.first().at(0).toBool();
                          },
                          false, {}, true};
+        // The batch rights dialog's job: the rows stored on its thread, then the
+        // list to download read there. A failed read leaves the rows stored
+        // and pending, and the job says why.
+        ops << Operation{"batch grant job", {"%D", "%R"}, {},
+                         [this](CDataBase* pDb) {
+                             Q_UNUSED(pDb);
+                             RightBatch::Selection selection;
+                             selection.persons = QStringList{"P1", "P2"};
+                             selection.nDoorCount = 2;
+                             selection.doorMasks.insert(2, "0011");
+                             selection.nRoleSelect = 5;
+                             ACCESS_ROLE role;
+                             role.ROLE_CODE = 5;
+                             role.doors = {Door(1, 0), Door(1, 1), Door(2, 0)};
+                             RightBatch batch(selection, {role});
+                             QSignalSpy finished(&batch, &RightBatch::FinishedSignal);
+                             batch.StartGrant("2");
+                             if (finished.isEmpty() && !finished.wait(20000)) {
+                                 m_strThreadError = "the batch did not end";
+                                 return false;
+                             }
+                             if (batch.Outcome() != CDataBase::BatchOutcome::Stored) {
+                                 m_strThreadError = batch.ErrorText();
+                                 return false;
+                             }
+                             m_strThreadError = batch.DownloadListError();
+                             return m_strThreadError.isEmpty() && !batch.TakeDownloadList().empty();
+                         },
+                         true, {}, true,
+                         [](CDataBase* pDb) {
+                             std::vector<ACCESSRIGHT> rights;
+                             return pDb->GetDeviceRightList(&rights, QString(), -1, -1, true, "1,2", QString());
+                         }};
         // The jobs of the window, each on a thread of its own.
         ops << Operation{"attendance build job", {"ACM_ATTENDANCE_PERSON_RECORD"}, {},
                          [this](CDataBase* pDb) {
@@ -664,7 +702,12 @@ private slots:
                     continue;
                 }
                 const QString strDiff = Difference(before, Snapshot(op.tables, false));
-                if (!strDiff.isEmpty() && !(op.bReadsAfter && Difference(after, Snapshot(op.tables, true)).isEmpty()))
+                const auto wholeButTheRead = [&] {
+                    if (Difference(after, Snapshot(op.tables, true)).isEmpty())
+                        return true;
+                    return op.readAgain && op.readAgain(m_pDb) && Difference(after, Snapshot(op.tables, true)).isEmpty();
+                };
+                if (!strDiff.isEmpty() && !(op.bReadsAfter && wholeButTheRead()))
                     failures << strCase + ": reported failure, but part of it is stored:\n" + strDiff;
                 if (strError.isEmpty())
                     failures << strCase + ": reported failure without a reason";

@@ -5,6 +5,7 @@
 // its list for the test to read.
 
 #include "DeviceTaskData.h"
+#include "RightDownloadJob.h"
 #include "DeviceTestSupport.h"
 #include "RightsFixture.h"
 
@@ -62,6 +63,8 @@ private slots:
     void doorAccessControlByDeviceItems();
     void directMembersLeaveARunningBatchAlone();
     void rightMembersReadTheirRows();
+    void aControllerWhoseServiceChangesDuringTheReadIsNotWritten_data();
+    void aControllerWhoseServiceChangesDuringTheReadIsNotWritten();
     void groupMembersFillTheGroupList();
 
 private:
@@ -313,6 +316,76 @@ void TestAddTasks::rightMembersReadTheirRows()
     QCOMPARE(Owners(lone.pData->Rights()), QStringList{"Z@7"});
     sendOne("Y");
     QCOMPARE(rowsOf(7), QStringList{"Y@7"});
+}
+
+// A download job's rows are prepared for the controllers in service at its
+// read; a controller put out of service or back while the rows are read is
+// written by this download neither way. Taken out, it would get the role of
+// a person with no row to confirm it (the rows were prepared without it);
+// put back, its rows are prepared but nothing sends them now, so they stay
+// pending and the next download writes them.
+void TestAddTasks::aControllerWhoseServiceChangesDuringTheReadIsNotWritten_data()
+{
+    QTest::addColumn<bool>("bInServiceBefore");
+    QTest::newRow("taken out of service during the read") << true;
+    QTest::newRow("put back in service during the read") << false;
+}
+
+void TestAddTasks::aControllerWhoseServiceChangesDuringTheReadIsNotWritten()
+{
+    REQUIRE_TEST_DB(m_pFixture->server);
+    QFETCH(bool, bInServiceBefore);
+    RightsFixture& fx = *m_pFixture;
+    for (const char* pTable : {"ACM_ACCESS_ROLE", "ACM_ACCESS_ROLE_DOOR", "ACM_ACCESS_ROLE_RIGHT", "ACM_DEV_CONTROL"})
+        FIXTURE_OK(fx.AdminExec(QString("DELETE FROM %1").arg(pTable)));
+    FIXTURE_OK(fx.AdminExec("DELETE FROM `" + m_pDb->GetDeviceRightChangeTable() + "`"));
+    FIXTURE_OK(fx.AdminExec("DELETE FROM `" + m_pDb->GetRoleRightChangeTable() + "`"));
+    FIXTURE_OK(fx.AdminExec("DELETE FROM ACM_owner WHERE OWNER_CODE = 'R1'"));
+    FIXTURE_OK(fx.AdminExec("DELETE FROM ACM_OWNER_EXIT WHERE OWNER_CODE = 'R1'"));
+    FIXTURE_OK(fx.AddPerson("R1", "71"));
+    FIXTURE_OK(fx.AddController(2, 4));
+    FIXTURE_OK(fx.AddController(7, 4, bInServiceBefore));
+    // R1 is given role 4, with a door on each controller.
+    FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_ROLE (ROLE_CODE, ROLE_NAME) VALUES (4, 'Gate')"));
+    FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, Oper_Type) "
+                            "VALUES (0, 2, 4, 0), (1, 7, 4, 0)"));
+    FIXTURE_OK(fx.AdminExec("INSERT INTO `" + m_pDb->GetRoleRightChangeTable()
+                            + "` (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
+                              "VALUES ('R1', 4, -1, '1', 1, -1)"));
+
+    // The job of a download of changes to 2 and 7, whose read finds 7's
+    // service switched just before it reads.
+    const auto download = [&](bool bSwitch) {
+        const RightDownloadJob::ReadRows read = [&, bSwitch](CDataBase* pDb, std::vector<ACCESSRIGHT>* pRows) {
+            if (bSwitch)
+                QMetaObject::invokeMethod(
+                    this,
+                    [&] {
+                        FIXTURE_OK(fx.AdminExec(QString("UPDATE ACM_DEV_CONTROL SET ENABLE = %1 WHERE DEVICE_CODE = 7")
+                                                    .arg(bInServiceBefore ? 0 : 1)));
+                    },
+                    Qt::BlockingQueuedConnection);
+            return pDb->GetDeviceRightList(pRows, QString(), -1, -1, true, QString(), QString())
+                   && pDb->GetRoleRightList(pRows, QString(), -1, QString(), QString(), -1, QString(), true) == 1;
+        };
+        RightTarget two, seven;
+        two.nDeviceId = 2;
+        seven.nDeviceId = 7;
+        RightDownloadJob job(read, {}, true, {two, seven});
+        QSignalSpy finished(&job, &BackgroundJob::FinishedSignal);
+        job.Start();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 20000); }();
+        const PreparedRights prepared = job.TakeResult();
+        QList<int> written = prepared.byDevice.keys();
+        std::sort(written.begin(), written.end());
+        return written;
+    };
+    QCOMPARE(download(true), QList<int>{2});
+    if (bInServiceBefore)
+        return;
+    // Back in service, 7 has its row prepared and pending: the next download writes it.
+    QVERIFY2(fx.DeviceChanges(m_pDb).join(' ').contains("R1|7|"), qPrintable(fx.DeviceChanges(m_pDb).join(' ')));
+    QCOMPARE(download(false), (QList<int>{2, 7}));
 }
 
 void TestAddTasks::groupMembersFillTheGroupList()

@@ -44,6 +44,7 @@ private slots:
     void oneFinalPerControllerPerBatch();
     void otherTasksLeaveTheBatchAlone();
     void progressTaskJoinsRunningBatch();
+    void joinedTaskHoldsTheBatchUntilItEnds();
     void nextBatchStartedFromFinalReport();
     void batchReachingNobodyIsNorun();
     void notLoggedInEndsOrStepsTheBatch();
@@ -319,6 +320,49 @@ void TestDispatch::progressTaskJoinsRunningBatch()
     QCOMPARE(progress.count(), 3);
     QCOMPARE(progress.at(1), (QVariantList{b, 2, 4, QString()}));
     QCOMPARE(progress.at(2), (QVariantList{c, 5, 5, QString()}));
+}
+
+// A progress task that joins a running batch on a controller the batch still
+// awaits (a time-group upload pressed during a right download) holds that
+// controller's part until its own end: the end of the controller's first
+// task is a step, and the batch ends once, after the last task of all. It
+// used to end at the first task's end, with the second one still queued.
+void TestDispatch::joinedTaskHoldsTheBatchUntilItEnds()
+{
+    RegisterHeldControllers(m_pManager, 2);
+    const QString a = NowhereAddress(0), b = NowhereAddress(1);
+    AddRightRows(m_pManager, {1, 2});
+    m_pManager->DispatchTask(MakeTask(OPER_TASK_DOWNLOAD_CHANGED_RIGHT));
+    m_pManager->DispatchTask(MakeTask(OPER_TASK_SYNC_TIME));
+    QCOMPARE(m_pManager->GetDevice(0)->GetTasks().size(), 2);
+    QCOMPARE(m_pManager->GetPendingList(), (QStringList{a, b}));
+    QSignalSpy progress(m_pManager, &DeviceOperManager::DeviceProcessSignal);
+    const auto ends = [&] {
+        int nEnds = 0;
+        for (const QVariantList& report : progress)
+            nEnds += report.at(0).toString().isEmpty() || report.at(1).toInt() != report.at(2).toInt() ? 0 : 1;
+        return nEnds;
+    };
+    // Each controller as it runs its two tasks: a download's own end and the
+    // executor's, the task's end, then the next task's end.
+    const auto runFirst = [&](int nIndex, const QString& strIP) {
+        m_pManager->DeviceProcessSlot(strIP, 4, 4, QString());
+        m_pManager->DeviceProcessSlot(strIP, 1, 1, QString());
+        emit m_pManager->GetDevice(nIndex)->TaskEndSignal(strIP, OPER_TASK_DOWNLOAD_CHANGED_RIGHT);
+    };
+    runFirst(0, a);
+    runFirst(1, b);
+    QCoreApplication::processEvents();
+    QCOMPARE(ends(), 0);
+    QVERIFY(!m_pManager->IsIdle());
+    QCOMPARE(m_pManager->GetPendingList(), (QStringList{a, b}));
+
+    m_pManager->DeviceProcessSlot(a, 1, 1, QString());
+    QCOMPARE(ends(), 0);
+    m_pManager->DeviceProcessSlot(b, 1, 1, QString());
+    QCOMPARE(ends(), 1);
+    QCOMPARE(progress.last().at(0).toString(), b);
+    QVERIFY(m_pManager->IsIdle());
 }
 
 // The main window queues the next controller of an upgrade from within the

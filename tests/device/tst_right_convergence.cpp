@@ -7,8 +7,8 @@
 #include "ControllerGrants.h"
 #include "EmulatorDevices.h"
 #include "RightsFixture.h"
+#include "TwoClients.h"
 
-#include <QHostAddress>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -153,16 +153,10 @@ private slots:
     void initTestCase()
     {
         RegisterDeviceMetaTypes();
-        m_fx = std::make_unique<RightsFixture>("conv");
-        if (!m_fx->server.available())
-            return;
         QString strError;
-        m_pDb = m_fx->StartClean(strError);
-        QVERIFY2(m_pDb, qPrintable(strError));
-        m_clients = {{"A", QHostAddress(m_pDb->GetChangeClient().toUInt()).toString()}, {"B", "10.0.0.2"}};
         // Both clients' change tables exist from here on.
-        Use("B");
-        Use("A");
+        m_pDb = TwoClients::Start("conv", &m_fx, &m_clients, strError);
+        QVERIFY2(m_pDb || strError.isEmpty(), qPrintable(strError));
     }
 
     void cleanupTestCase()
@@ -175,15 +169,7 @@ private slots:
     void init()
     {
         REQUIRE_TEST_DB(m_fx->server);
-        for (const char* pTable : {"ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_ROLE_RIGHT", "ACM_ACCESS_ROLE", "ACM_ACCESS_ROLE_DOOR",
-                                   "ACM_ACCESS_RIGHT_REWRITE", "ACM_DEV_CONTROL", "ACM_DEV_DOOR", "ACM_owner",
-                                   "ACM_OWNER_EXIT"})
-            FIXTURE_OK(m_fx->AdminExec(QString("DELETE FROM %1").arg(pTable)));
-        for (const QString& strClient : m_clients.keys()) {
-            Use(strClient);
-            FIXTURE_OK(m_fx->AdminExec("DELETE FROM `" + m_pDb->GetDeviceRightChangeTable() + "`"));
-            FIXTURE_OK(m_fx->AdminExec("DELETE FROM `" + m_pDb->GetRoleRightChangeTable() + "`"));
-        }
+        FIXTURE_OK(TwoClients::ClearSite(*m_fx, m_pDb, m_clients));
         Use("A");
         // Controller 1 with four doors, 2 with two; P1, P2 and P3 with cards;
         // role 7 on door 2 of controller 1 and door 0 of controller 2, held by P3.

@@ -89,6 +89,8 @@ private slots:
     void cardsTheDatabaseGaveAwayStay();
     void downloadWhoseRowsCannotBeReadFails_data();
     void downloadWhoseRowsCannotBeReadFails();
+    void fullDownloadOvertakenByACommitMarksItsPersons_data();
+    void fullDownloadOvertakenByACommitMarksItsPersons();
 
 private:
     Download Run(DeviceOper& oper, const QStringList& rights, const QString& strRoleDoors = QString());
@@ -632,5 +634,49 @@ void TestRightDownload::downloadWhoseRowsCannotBeReadFails()
     QCOMPARE(Cards(*m_pEmulator, 0), QStringList());
     FIXTURE_OK(fx.AdminExec("RENAME TABLE `" + strRoleTable + "_away` TO `" + strRoleTable + "`"));
     QCOMPARE(fx.DeviceChanges(pDb), QStringList{"P1|1|8|01FFFFFF|1|-1|0"});
+    DeviceOperManager::ReleaseInstance();
+}
+
+// A commit that lands between a full download's read and its end may have
+// put on the controller what the download then wrote over with the older
+// rights: the download's end sees the controller's commit count moved and
+// marks every person it wrote, and every person the controller grants, for
+// the next download of changes; whichever way the full download was asked
+// for (the synchronous one used to carry no count, and marked nobody).
+void TestRightDownload::fullDownloadOvertakenByACommitMarksItsPersons_data()
+{
+    QTest::addColumn<bool>("bQueued");
+    QTest::newRow("prepared off the window's thread") << true;
+    QTest::newRow("read on the calling thread") << false;
+}
+
+void TestRightDownload::fullDownloadOvertakenByACommitMarksItsPersons()
+{
+    QFETCH(bool, bQueued);
+    RightsFixture fx("rdl_overtaken");
+    REQUIRE_TEST_DB(fx.server);
+    START_CLEAN(fx, pDb);
+    FIXTURE_OK(fx.AddPerson("P1", "1001"));
+    FIXTURE_OK(fx.AddController(1, 4));
+    FIXTURE_OK(fx.AddDeviceRight("P1", 1, 8, "01FFFFFF", 0x1001));
+    // The commit comes in just before the download's end counts its write.
+    FIXTURE_OK(fx.AdminExec("CREATE TRIGGER commit_overtakes BEFORE UPDATE ON ACM_DEV_CONTROL FOR EACH ROW "
+                            "IF NEW.RIGHT_FULL_WRITES <> OLD.RIGHT_FULL_WRITES THEN "
+                            "SET NEW.RIGHT_COMMITS = OLD.RIGHT_COMMITS + 1; END IF"));
+
+    DeviceOperManager* pManager = DeviceOperManager::Instance();
+    DEVICE device = EmulatedDevice(*m_pEmulator, 0, 1, 4);
+    pManager->AddDevice(&device);
+    QSignalSpy progress(pManager, &DeviceOperManager::DeviceProcessSignal);
+    const int nAll = 0;
+    if (bQueued)
+        pManager->QueueDownloadRight(nAll);
+    else
+        pManager->AddTaskDownloadRight(nAll);
+    QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(1).toInt() == progress.last().at(2).toInt(),
+                             20000);
+    FIXTURE_OK(fx.AdminExec("DROP TRIGGER commit_overtakes"));
+    QCOMPARE(fx.AdminValue("SELECT RIGHT_FULL_WRITES FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = 1"), QString("1"));
+    QCOMPARE(fx.RewriteMarks(), QStringList{"P1|1"});
     DeviceOperManager::ReleaseInstance();
 }

@@ -417,6 +417,48 @@ private slots:
         QVERIFY(!m_pBatch->isVisible());
     }
 
+    // The rows are stored, then the list to download cannot be read (its last
+    // statement, on the batch's thread, is refused): the rows stay pending,
+    // no controller is handed a part of the list, and the operator is told
+    // once that the rights are stored and wait for the next download. It used
+    // to end as a plain success with nothing said.
+    void aStoredBatchWithoutItsDownloadListSaysSoOnce()
+    {
+        FIXTURE_OK(m_fx->AddPerson("P1", "11"));
+        FIXTURE_OK(m_fx->AddPerson("P2", "12"));
+        const auto grant = [this] {
+            m_pBatch->OnOKClick(Persons({"P1", "P2"}), Doors({{3, 0}, {5, 1}}), "1", 0);
+            WaitForBatch(*m_pBatch);
+        };
+        // A clean run says how many statements the batch's thread makes.
+        m_pDb->ArmStatementFaultElsewhere(0, CDataBase::StatementFault::None);
+        grant();
+        const int nStatements = m_pDb->StatementsSinceArmedElsewhere();
+        m_pDb->DisarmStatementFaultElsewhere();
+        const QStringList stored = DeviceChanges();
+        QCOMPARE(stored.size(), 4);
+        QVERIFY(m_prompts.boxes.isEmpty());
+
+        FIXTURE_OK(m_fx->AdminExec("DELETE FROM `" + m_pDb->GetDeviceRightChangeTable() + "`"));
+        m_main = FakeMainWindow();
+        m_pBatch->show();
+        m_pDb->ArmStatementFaultElsewhere(nStatements, CDataBase::StatementFault::Refusal);
+        grant();
+        m_pDb->DisarmStatementFaultElsewhere();
+
+        QCOMPARE(DeviceChanges(), stored);
+        QCOMPARE(m_prompts.boxes.size(), 1);
+        const QString strText = m_prompts.boxes[0].strText;
+        QVERIFY2(strText.startsWith(Tr("DB OPERATOR error:")
+                                    + Tr("The rights are stored and wait for the next download: the rights to "
+                                         "download could not be read.")),
+                 qPrintable(strText));
+        QVERIFY(!strText.contains(Tr("No right was changed.")));
+        QVERIFY(m_main.calls.isEmpty());
+        QCOMPARE(m_prompts.hintTexts.count(Tr("Finish")), 1);
+        QVERIFY(!m_pBatch->isVisible());
+    }
+
     // 2,000 persons with one the server refuses in the middle: nothing of the
     // batch is stored, not even the persons around the refused one, and the
     // operator is told who was refused and why.
