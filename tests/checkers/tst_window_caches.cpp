@@ -10,7 +10,8 @@
 // controller imports with refused rows and area tree saves among person
 // operations; and the right list on emulated controllers with hostile door,
 // time-group and role names: granted and revoked through the person's right
-// dialog, exported, cut down and imported again, downloaded. A failing seed
+// dialog, exported, cut down and imported again, downloaded, and a delete
+// pressed while the right list is read. A failing seed
 // prints its seed and its steps, cut down to those that still fail
 // (ORVO_CHECK_SEED replays it).
 
@@ -78,6 +79,8 @@ enum Kind {
     RevokeRights,
     ExportImportRights,
     DownloadRights,
+    // The right list's read and what is pressed while it runs.
+    DeleteDuringRightRead,
     KindCount
 };
 
@@ -100,6 +103,8 @@ const QList<Kind> kSiteKinds{AddPerson, ReplaceCard, SyncReload, TreeSave, Contr
 // exported, cut down and imported again, with downloads in between.
 const QList<Kind> kRightKinds{GrantRights,        GrantRights,        GrantRights,    RevokeRights,
                               ExportImportRights, ExportImportRights, DownloadRights, SyncReload};
+// With operations pressed while the right list is read.
+const QList<Kind> kRightOverlapKinds = kRightKinds + QList<Kind>{DeleteDuringRightRead, DeleteDuringRightRead};
 
 // The site of the right sequences: two emulated controllers, each name one a
 // right file could take for something else. Controller 15 has a door "Hall@2"
@@ -142,7 +147,7 @@ struct Step
                                             "area tree save", "right commits",
                                             "grant and revoke doors and a role",
                                             "revoke all rights", "export rights, delete, import",
-                                            "download all rights"};
+                                            "download all rights", "delete while the right list is read"};
         return QStringLiteral("%1 (%2, %3)").arg(QLatin1String(names[kind])).arg(a).arg(b);
     }
 };
@@ -1117,6 +1122,53 @@ class TestWindowCaches : public QObject
             }
             return ControllersHoldGrants();
         }
+        case DeleteDuringRightRead: {
+            // Now and then a person's rights revoked first, as the failure
+            // was once seen; then rows ticked and the delete pressed while the
+            // right list is read, the read started again and again until the
+            // delete has ended, so that the press, its question and its wait
+            // for the controllers all fall inside a read. The delete takes
+            // exactly the rows ticked when it was pressed, or is refused with
+            // a word and takes none.
+            const std::vector<STAFF> persons = Stored();
+            if (persons.empty())
+                return QString();
+            if (step.b % 2) {
+                client().OnDeleteRightStaff(persons[(step.b / 2) % persons.size()].OWNER_CODE, true);
+                QTest::qWaitFor([this] { return client().IsRightRefreshRunning() || Idle(); }, 20000);
+            }
+            const QStringList before = StoredIds();
+            const int nBoxes = int(m_prompts.boxes.size());
+            const QStringList ticked = Tick(step.a);
+            if (ticked.isEmpty())
+                return QString();
+            QStringList expected = before;
+            for (const QString& strId : ticked)
+                expected.removeAll(strId);
+            const auto told = [&] {
+                QStringList texts = m_prompts.texts().mid(nBoxes);
+                texts.removeAll(Tr("Confirm delete?"));
+                return texts;
+            };
+            QTimer reads;
+            connect(&reads, &QTimer::timeout, this, [this] { client().RefreshRightPage(); });
+            client().RefreshRightPage();
+            reads.start(0);
+            Click("#staffDeleteSelected");
+            const bool bEnded = QTest::qWaitFor(
+                [&] {
+                    const QStringList now = StoredIds();
+                    return OrvoClientTestAccess::DevOperState(client()) == 0 && !client().IsJobRunning()
+                           && (now == expected || (now == before && !told().isEmpty()));
+                },
+                20000);
+            reads.stop();
+            if (!bEnded)
+                return QStringLiteral("the delete of %1 pressed while the right list was read left %2 (told: %3)")
+                    .arg(WindowCaches::Listed(ticked), WindowCaches::Listed(StoredIds()),
+                         WindowCaches::Listed(told()));
+            return QString();
+        }
         case KindCount:
             break;
         }
@@ -1213,7 +1265,13 @@ private slots:
     // exported (.txt, .xls, .xlsx), cut down and imported again on emulated
     // controllers whose doors, time groups and roles carry names a right file
     // could take for something else.
-    void rightSequences()
+    void rightSequences() { RunSiteSeeds({1, 2, 3}, kRightKinds); }
+
+    // The same with operations pressed while the right list is read.
+    void rightOverlapSequences() { RunSiteSeeds({1, 2, 3}, kRightOverlapKinds); }
+
+private:
+    void RunSiteSeeds(std::initializer_list<quint64> fixed, const QList<Kind>& kinds)
     {
         REQUIRE_TEST_DB(m_db->server);
         QList<int> doors;
@@ -1226,10 +1284,9 @@ private slots:
             ResetRightSite(false);
             m_pSite.reset();
         });
-        RunSeeds({1, 2, 3}, kRightKinds);
+        RunSeeds(fixed, kinds);
     }
 
-private:
     void RunSeeds(std::initializer_list<quint64> fixed, const QList<Kind>& kinds)
     {
         REQUIRE_TEST_DB(m_db->server);
