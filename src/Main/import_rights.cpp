@@ -22,6 +22,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 #include <map>
 #include <utility>
 #include <vector>
@@ -125,6 +127,11 @@ struct RightImportLookup
                 return true;
         return false;
     }
+    bool HasTimeGroup(int nNumber) const
+    {
+        return std::any_of(timeGroups.begin(), timeGroups.end(),
+                           [nNumber](const TIME_GROUP& group) { return group.GROUP_NUMBNER == nNumber; });
+    }
     // The numbers of the time groups named strName.
     QList<int> TimeGroupsNamed(const QString& strName) const
     {
@@ -171,7 +178,9 @@ void ImportRightRows(BackgroundJob& job, ImportFile& file, const RightImportLook
         int nFound = 0;
         const QList<int> named = lookup.TimeGroupsNamed(item.strTimeGroup);
         // "@N" of a file written before numbers were: a group of that name.
-        if (item.nTimeGroup > 0 && item.nTimeGroup < 0xFF && named.size() != 1) {
+        if (item.nTimeGroup > 0 && named.size() != 1) {
+            if (!lookup.HasTimeGroup(item.nTimeGroup))
+                return Tr("No such time group:") + QStringLiteral(" ") + item.strTimeGroup;
             nFound = item.nTimeGroup;
         } else if (item.bTimeGroupNamed && !(named.isEmpty() && item.strTimeGroup == strAnyTime)) {
             if (named.isEmpty())

@@ -168,6 +168,14 @@ class TestImports : public QObject
         return {};
     }
 
+    // The import of a file whose one row names time group 1, which has no
+    // name: no time group has that number, the row is refused and named.
+    bool RefusedAtUnnamedGroupOne()
+    {
+        const QStringList reported = Reported();
+        return reported.size() == 1 && reported.front().endsWith(" 2 (P1): " + Tr("No such time group:") + " @1");
+    }
+
     QStringList DeviceRows()
     {
         return m_db->AdminColumn("SELECT CONCAT_WS(':', OWNER_CODE, DEVICE_CODE, DOOR_CODE, TIME_TEMPLATE_ID, Oper_Type) "
@@ -364,9 +372,10 @@ private slots:
         QTest::newRow("group by its number, carried to the next door")
             << Rows{{"P1", "Ann", "@12:A,B", ""}} << "" << QStringList{"P1:15:12:0c0cFFFF:1"} << QStringList{}
             << QList<int>{15} << QStringList{};
-        QTest::newRow("group by a number no group is named")
-            << Rows{{"P1", "Ann", "@5:C", ""}} << "" << QStringList{"P1:15:2:FFFF05FF:1"} << QStringList{}
-            << QList<int>{15} << QStringList{};
+        // A time group deleted since the export, or never named.
+        QTest::newRow("group by a number no group has refuses the row")
+            << Rows{{"P1", "Ann", "@5:C", ""}} << "" << QStringList{} << QStringList{} << QList<int>{}
+            << QStringList{"2 (P1): " + Tr("No such time group:") + " @5"};
         QTest::newRow("group \"@N\" of a file before numbers, the name of one group")
             << Rows{{"P1", "Ann", "@7:C", ""}} << "" << QStringList{"P1:15:2:FFFF0dFF:1"} << QStringList{}
             << QList<int>{15} << QStringList{};
@@ -853,9 +862,11 @@ private slots:
             for (const QString& strDoor : doors)
                 QTest::newRow(qPrintable(strFile + ": " + strDoor)) << strDoor << "Day" << strFile;
             QTest::newRow(qPrintable(strFile + ": time group Shift:A, late")) << "Back" << "Shift:A, late" << strFile;
-            // Time group 1 has no name, or the name of group 2 as well.
+            // Time group 1 has no name (its row is refused: no time group has
+            // that number), or the name of group 2 as well.
             QTest::newRow(qPrintable(strFile + ": time group without a name")) << "Back" << "" << strFile;
             QTest::newRow(qPrintable(strFile + ": time group name two groups share")) << "Back" << "Night" << strFile;
+            QTest::newRow(qPrintable(strFile + ": time group named as any time")) << "Back" << Tr("Default") << strFile;
         }
     }
     void rightRoundTripKeepsTheDoor()
@@ -883,6 +894,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!client().IsJobRunning(), 20000);
 
         Run(RightImport, strPath);
+        if (group.isEmpty()) {
+            QVERIFY2(RefusedAtUnnamedGroupOne(), qPrintable(Reported().join('\n')));
+            QCOMPARE(DeviceRows(), QStringList());
+            return;
+        }
         QCOMPARE(Reported(), QStringList());
         QCOMPARE(DeviceRows(), QStringList({"P1:15:4:FF02FFFF:1", "P1:16:8:01FFFFFF:1"}));
     }
@@ -903,7 +919,7 @@ private slots:
             // A time group named as the file writes "any time" takes neither's rights.
             QTest::newRow(qPrintable(strFile + ": any time, a group named so")) << "Lab:2" << Tr("Default") << 0;
             QTest::newRow(qPrintable(strFile + ": the group named so")) << "Lab:2" << Tr("Default") << 1;
-            // Time group 1 has no name, or the name of group 2 as well.
+            // Time group 1 has no name (its row is refused), or the name of group 2 as well.
             QTest::newRow(qPrintable(strFile + ": time group without a name")) << "Lab:2" << "" << 1;
             QTest::newRow(qPrintable(strFile + ": time group name two groups share")) << "Lab:2" << "Night" << 2;
         }
@@ -945,6 +961,11 @@ private slots:
 
         Run(RightImport, strPath);
         QTRY_VERIFY_WITH_TIMEOUT(!OrvoClientTestAccess::RightDownloadPending(client()), 20000);
+        if (group.isEmpty()) {
+            QVERIFY2(RefusedAtUnnamedGroupOne(), qPrintable(Reported().join('\n')));
+            QCOMPARE(RoleRows(), QStringList());
+            return;
+        }
         QCOMPARE(Reported(), QStringList());
         QCOMPARE(RoleRows(), QStringList({QStringLiteral("P1:4:%1:1").arg(groupNo)}));
     }
