@@ -8,11 +8,11 @@
 #include "DbTestFixture.h"
 #include "Language.h"
 #include "ListWindow.h"
+#include "PageClient.h"
 #include "PageProbe.h"
 #include "TestPages.h"
 
 #include <QScopeGuard>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -177,22 +177,8 @@ private slots:
         if (!m_db->server.available())
             return;
         QVERIFY(PutBuiltPages(m_db->appDir));
-        CDataBase* pDb = m_db->Start();
-        Seed(pDb);
-        {
-            // Started as the watchdog starts it, by the operator the settings name.
-            QSettings ini(m_db->appDir.file("Config.ini"), QSettings::IniFormat);
-            ini.setValue("SystemSet/AutoStartUser", "admin");
-            ini.setValue("SystemSet/Displaylargeguilddlg", "0");
-        }
-        m_process.strWatchdog = "/nonexistent/ProtectOrvoClient";
-        OrvoClientSetup setup;
-        setup.pPrompts = &m_prompts;
-        setup.pProcess = &m_process;
-        setup.arguments = QStringList{"OrvoClient", "verko", "autostart"};
-        m_client = std::make_unique<OrvoClient>(nullptr, Qt::WindowFlags(), setup);
-        QTRY_VERIFY_WITH_TIMEOUT(OrvoClientTestAccess::Started(*m_client), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(RowsPerPage() != OrvoClient::kDefaultRowsPerPage, 20000);
+        Seed(m_db->Start());
+        QVERIFY(StartPageClient(*m_db, m_prompts, m_process, m_client));
     }
 
     void init()
