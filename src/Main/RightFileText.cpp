@@ -75,6 +75,11 @@ QString Escape(const QString& strName)
     return strText;
 }
 
+QString NumberedTimeGroup(int nNumber)
+{
+    return QLatin1Char('@') + QString::number(nNumber);
+}
+
 QStringList SplitItems(const QString& strCell)
 {
     QStringList items;
@@ -98,8 +103,16 @@ QString SplitTimeGroup(const QString& strItem, DoorItem& item)
     const QList<qsizetype> colons = Unescaped(strItem, QLatin1Char(':'));
     if (colons.isEmpty())
         return strItem;
-    item.strTimeGroup = Unescape(strItem.left(colons.last()));
+    const QString strTimeGroup = strItem.left(colons.last());
+    item.strTimeGroup = Unescape(strTimeGroup);
     item.bTimeGroupNamed = !item.strTimeGroup.isEmpty();
+    // "@N": an escaped name never starts with a bare "@".
+    if (strTimeGroup.startsWith(QLatin1Char('@'))) {
+        bool bNumber = false;
+        const int nNumber = strTimeGroup.mid(1).toInt(&bNumber);
+        if (bNumber && nNumber > 0 && strTimeGroup.mid(1) == QString::number(nNumber))
+            item.nTimeGroup = nNumber;
+    }
     item.bAnyTime = item.strTimeGroup.isEmpty();
     return strItem.mid(colons.last() + 1);
 }

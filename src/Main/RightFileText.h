@@ -9,7 +9,9 @@
 // a "\": files written before names were escaped read as they did. A role
 // cell, "time group:role", escapes its two names the same way. An item with
 // nothing before its ":" is at any time: the export writes "any time" so when
-// a time group carries the name it otherwise writes for it.
+// a time group carries the name it otherwise writes for it. A time group that
+// its name does not tell apart (it has none, or another group has it too) is
+// written "@" and its number, which no escaped name can be.
 
 #include <QString>
 #include <QStringList>
@@ -18,6 +20,9 @@ namespace RightFileText {
 
 // A door or time-group name as an item writes it.
 QString Escape(const QString& strName);
+
+// A time group written by its number.
+QString NumberedTimeGroup(int nNumber);
 
 // The items of a door cell, split at each "," that is not escaped; empty items
 // are dropped. Each item is still escaped.
@@ -28,6 +33,7 @@ struct DoorItem
     bool bTimeGroupNamed = false;  // the item has a time group before a ":"
     bool bAnyTime = false;         // the item has a ":" with nothing before it
     QString strTimeGroup;
+    int nTimeGroup = 0;  // the time group's number when written "@N", else 0
     QString strDoor;
     int nDevice = 0;  // the controller written after "@", 0 when none
 };

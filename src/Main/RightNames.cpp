@@ -29,6 +29,20 @@ QString AnyTimeName(const std::vector<TIME_GROUP>& timeGroups, const QString& st
     return RightFileText::Escape(strDefault);
 }
 
+// A time group as a file writes it: by its name when that names it alone,
+// else by its number. The name "any time" has in a file does not: once that
+// group is deleted, the import would read it as any time.
+QString FileTimeGroup(const std::vector<TIME_GROUP>& timeGroups, int nNumber, const QString& strDefault)
+{
+    const TIME_GROUP* pGroup = FirstTimeGroup(timeGroups, nNumber);
+    if (pGroup && !pGroup->GROUP_NAME.isEmpty() && pGroup->GROUP_NAME != strDefault
+        && std::count_if(timeGroups.begin(), timeGroups.end(),
+                         [pGroup](const TIME_GROUP& group) { return group.GROUP_NAME == pGroup->GROUP_NAME; })
+               == 1)
+        return RightFileText::Escape(pGroup->GROUP_NAME);
+    return RightFileText::NumberedTimeGroup(nNumber);
+}
+
 }  // namespace
 
 RightNames::RightNames(std::vector<DEVICE> devices, std::vector<TIME_GROUP> timeGroups,
@@ -87,6 +101,9 @@ QString RightNames::DoorItems(const QString& strRightDoor, bool bForFile, const 
             const int nGroup = RightEncoding::DoorPair(strTemplate, door.DOOR_CODE).toInt(nullptr, 16);
             if (nGroup == 0) {
                 strDoorNames += strAnyTime + ":" + strDoor + ",";
+            } else if (bForFile) {
+                // Written bare, the import would give the door the last time group named before it.
+                strDoorNames += FileTimeGroup(timeGroups, nGroup, strDefault) + ":" + strDoor + ",";
             } else if (const TIME_GROUP* pGroup = FirstTimeGroup(timeGroups, nGroup)) {
                 strDoorNames += text(pGroup->GROUP_NAME) + ":" + strDoor + ",";
             } else {
@@ -114,6 +131,8 @@ QString RightNames::RoleText(const QString& strRole, const QString& strRoleTime,
     const int nRoleTime = strRoleTime.toInt();
     if (nRoleTime == 0)
         return AnyTimeName(timeGroups, strDefault, bForFile) + ":" + text(role->ROLE_NAME);
+    if (bForFile)
+        return FileTimeGroup(timeGroups, nRoleTime, strDefault) + ":" + text(role->ROLE_NAME);
     if (const TIME_GROUP* pGroup = FirstTimeGroup(timeGroups, nRoleTime))
         return text(pGroup->GROUP_NAME) + ":" + text(role->ROLE_NAME);
     return text(role->ROLE_NAME);

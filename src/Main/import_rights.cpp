@@ -22,6 +22,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 #include <map>
 #include <utility>
 #include <vector>
@@ -89,6 +91,7 @@ std::vector<const DEVICE_DOOR*> ItemDoors(const std::vector<DEVICE>& devices, co
         if (!doors.empty()) {
             item.bTimeGroupNamed = legacy.bTimeGroupNamed;
             item.bAnyTime = false;
+            item.nTimeGroup = 0;
             item.strTimeGroup = legacy.strTimeGroup;
             item.strDoor = legacy.strName;
             item.nDevice = 0;
@@ -124,13 +127,19 @@ struct RightImportLookup
                 return true;
         return false;
     }
-    int TimeGroupNo(const QString& strName) const
+    bool HasTimeGroup(int nNumber) const
     {
-        if (!strName.isEmpty())
-            for (const TIME_GROUP& group : timeGroups)
-                if (group.GROUP_NAME == strName)
-                    return group.GROUP_NUMBNER;
-        return 0;
+        return std::any_of(timeGroups.begin(), timeGroups.end(),
+                           [nNumber](const TIME_GROUP& group) { return group.GROUP_NUMBNER == nNumber; });
+    }
+    // The numbers of the time groups named strName.
+    QList<int> TimeGroupsNamed(const QString& strName) const
+    {
+        QList<int> numbers;
+        for (const TIME_GROUP& group : timeGroups)
+            if (group.GROUP_NAME == strName)
+                numbers << group.GROUP_NUMBNER;
+        return numbers;
     }
     const ACCESS_ROLE* Role(const QString& strName) const
     {
@@ -156,12 +165,34 @@ void ImportRightRows(BackgroundJob& job, ImportFile& file, const RightImportLook
     int nTimeGroup = 0;
     QString strTimePair = QStringLiteral("00");
     int nRoleCode = 0;
-    const auto lookUpTimeGroup = [&](const RightFileText::DoorItem& item) {
+    // The export's name of "any time" where no time group has it.
+    const QString strAnyTime = Tr("Default");
+    // Takes the item's time group into nTimeGroup (*pbTaken) unless the item
+    // names none and one was named before; "" when so, else why the row is
+    // refused: a name no time group has (one deleted since the export) or
+    // several have would give the door another time than the file's.
+    const auto lookUpTimeGroup = [&](const RightFileText::DoorItem& item, bool* pbTaken) {
+        *pbTaken = false;
         if (!item.bTimeGroupNamed && !item.bAnyTime && bTimeGroupLooked)
-            return false;
-        nTimeGroup = item.bAnyTime ? 0 : lookup.TimeGroupNo(item.strTimeGroup);
+            return QString();
+        int nFound = 0;
+        const QList<int> named = lookup.TimeGroupsNamed(item.strTimeGroup);
+        // "@N" of a file written before numbers were: a group of that name.
+        if (item.nTimeGroup > 0 && named.size() != 1) {
+            if (!lookup.HasTimeGroup(item.nTimeGroup))
+                return Tr("No such time group:") + QStringLiteral(" ") + item.strTimeGroup;
+            nFound = item.nTimeGroup;
+        } else if (item.bTimeGroupNamed && !(named.isEmpty() && item.strTimeGroup == strAnyTime)) {
+            if (named.isEmpty())
+                return Tr("No such time group:") + QStringLiteral(" ") + item.strTimeGroup;
+            if (named.size() > 1)
+                return Tr("Several time groups have this name:") + QStringLiteral(" ") + item.strTimeGroup;
+            nFound = named.front();
+        }
+        nTimeGroup = nFound;
         bTimeGroupLooked = true;
-        return true;
+        *pbTaken = true;
+        return QString();
     };
 
     file.StoreRows(job, [&](int nRow) {
@@ -207,7 +238,11 @@ void ImportRightRows(BackgroundJob& job, ImportFile& file, const RightImportLook
                 break;
             }
             const DEVICE_DOOR* pDoor = doors.front();
-            if (lookUpTimeGroup(item))
+            bool bTaken = false;
+            strProblem = lookUpTimeGroup(item, &bTaken);
+            if (!strProblem.isEmpty())
+                break;
+            if (bTaken)
                 strTimePair = RightEncoding::LegacyTimePair(nTimeGroup);
 
             auto it = rights.find(pDoor->DEVICE_CODE);
@@ -267,7 +302,12 @@ void ImportRightRows(BackgroundJob& job, ImportFile& file, const RightImportLook
             // Roles are numbered from 1: a row that names none before any role
             // was named has no role to give.
             if (nRoleCode >= 1) {
-                lookUpTimeGroup(item);
+                bool bTaken = false;
+                const QString strTimeProblem = lookUpTimeGroup(item, &bTaken);
+                if (!strTimeProblem.isEmpty()) {
+                    refuse(strTimeProblem);
+                    return false;
+                }
                 ACCESSRIGHT right;
                 right.DEVICE_CODE = nRoleCode;
                 right.OWNER_CODE = strOwner;

@@ -157,7 +157,10 @@ void OrvoClient::GetPageRecords(int nType, int nCountOnePage, int nPageIdx)
     default:
         break;
     }
-    ExcuteScript(QStringLiteral("OnClearAllCheck"));
+    // Only the list drawn loses its ticks: the right list is drawn again after
+    // every read, which must not untick the persons the operator is about to
+    // delete.
+    ExcuteScript(QStringLiteral("OnClearAllCheck"), {nType});
     m_nCountOnePage = c;
     m_nPageIdx = n;
 }

@@ -354,7 +354,7 @@ private slots:
             if (nPage == 2)
                 secondPage = rows;
             QCOMPARE(OrvoClientTestAccess::AttendanceDays(client()).size(), size_t(rows.size()));
-            QCOMPARE(window().Calls().last(), QString("OnClearAllCheck()"));
+            QCOMPARE(window().Calls().last(), QString("OnClearAllCheck(10)"));
             QVERIFY(window().CallsOf({"SetListTotalNum", "SetListTotalNumNoPageIndex"}).isEmpty());
         }
         QCOMPARE(shown, expected);
@@ -394,7 +394,7 @@ private slots:
                  QStringList({"clearAllAttendanceRecordListItem()", "SetListTotalNum(10, 0)"}));
         window().Forget();
         client().GetPageRecords(10, 14, 1);
-        QCOMPARE(window().Calls(), QStringList{"OnClearAllCheck()"});
+        QCOMPARE(window().Calls(), QStringList{"OnClearAllCheck(10)"});
         QVERIFY(window().prompts().boxes.isEmpty());
         QVERIFY(OrvoClientTestAccess::AttendanceDays(client()).empty());
     }

@@ -4,6 +4,7 @@
 // list and the door icons of the monitoring view by area.
 
 #include "ClientHarness.h"
+#include "DeviceMapKeys.h"
 #include "DeviceOper.h"
 #include "DeviceOperManager.h"
 #include "SharedDbFixture.h"
@@ -241,6 +242,23 @@ private slots:
         const QStringList rows = Calls("AddDevToList");
         QVERIFY(!rows.isEmpty());
         QVERIFY(rows.last().startsWith("AddDevToList(12, "));
+    }
+
+    // Each added controller is handed to the manager while it is the last of
+    // the window's controllers; the manager copies what it needs, so the first
+    // one's entry still holds its own address and doors once many more have
+    // moved the window's list in memory.
+    void controllersAddedOneAfterAnotherKeepTheirOwnEntries()
+    {
+        for (int nCode = 1; nCode <= 40; ++nCode)
+            QVERIFY(client().AddManualDevice(false, Controller(nCode, 1 + nCode % 3), true, false));
+        for (const DEVICE& device : devices()) {
+            const DeviceOper* pOper = manager()->FindDevice(device.DEVICE_CODE);
+            QVERIFY(pOper);
+            QCOMPARE(pOper->GetDeviceIP(), device.DEVICE_IP);
+            QCOMPARE(pOper->GetDeviceMapValue(DeviceMapKeys::deviceID), QString::number(device.DEVICE_CODE));
+            QCOMPARE(pOper->GetDeviceMapValue(DeviceMapKeys::door1NAME), device.doors.front().DOOR_NAME);
+        }
     }
 
     // The list drawn before the page measured itself is drawn again with the

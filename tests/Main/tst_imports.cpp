@@ -168,6 +168,14 @@ class TestImports : public QObject
         return {};
     }
 
+    // The import of a file whose one row names time group 1, which has no
+    // name: no time group has that number, the row is refused and named.
+    bool RefusedAtUnnamedGroupOne()
+    {
+        const QStringList reported = Reported();
+        return reported.size() == 1 && reported.front().endsWith(" 2 (P1): " + Tr("No such time group:") + " @1");
+    }
+
     QStringList DeviceRows()
     {
         return m_db->AdminColumn("SELECT CONCAT_WS(':', OWNER_CODE, DEVICE_CODE, DOOR_CODE, TIME_TEMPLATE_ID, Oper_Type) "
@@ -352,8 +360,25 @@ private slots:
         QTest::newRow("first door without group")
             << Rows{{"P1", "Ann", "C,,Day:E", ""}} << "" << QStringList{"P1:15:2:FFFF00FF:1", "P1:16:8:01FFFFFF:1"}
             << QStringList{} << QList<int>{15, 16} << QStringList{};
-        QTest::newRow("group not cached") << Rows{{"P1", "Ann", "Night:D", ""}} << ""
-                                          << QStringList{"P1:15:1:FFFFFF00:1"} << QStringList{} << QList<int>{15} << QStringList{};
+        // A time group deleted since the export: the door is not given another time.
+        QTest::newRow("group not cached refuses the row")
+            << Rows{{"P1", "Ann", "Night:D", ""}, {"P2", "Bob", "Day:A,D", ""}} << ""
+            << QStringList{"P2:15:9:01FFFF01:1"} << QStringList{} << QList<int>{15}
+            << QStringList{"2 (P1): " + Tr("No such time group:") + " Night"};
+        QTest::newRow("group name two groups share refused")
+            << Rows{{"P1", "Ann", "Twin:A", ""}} << "" << QStringList{} << QStringList{} << QList<int>{}
+            << QStringList{"2 (P1): " + Tr("Several time groups have this name:") + " Twin"};
+        // As the export writes a time group its name does not tell apart.
+        QTest::newRow("group by its number, carried to the next door")
+            << Rows{{"P1", "Ann", "@12:A,B", ""}} << "" << QStringList{"P1:15:12:0c0cFFFF:1"} << QStringList{}
+            << QList<int>{15} << QStringList{};
+        // A time group deleted since the export, or never named.
+        QTest::newRow("group by a number no group has refuses the row")
+            << Rows{{"P1", "Ann", "@5:C", ""}} << "" << QStringList{} << QStringList{} << QList<int>{}
+            << QStringList{"2 (P1): " + Tr("No such time group:") + " @5"};
+        QTest::newRow("group \"@N\" of a file before numbers, the name of one group")
+            << Rows{{"P1", "Ann", "@7:C", ""}} << "" << QStringList{"P1:15:2:FFFF0dFF:1"} << QStringList{}
+            << QList<int>{15} << QStringList{};
         QTest::newRow("group name with a colon, two-digit hex")
             << Rows{{"P1", "Ann", "Shift:Late:B", ""}} << "" << QStringList{"P1:15:4:FF0aFFFF:1"} << QStringList{}
             << QList<int>{15} << QStringList{};
@@ -390,6 +415,12 @@ private slots:
             << QStringList{} << QStringList{"P1:4:0:1", "P2:4:1:1"} << QList<int>{16} << QStringList{};
         QTest::newRow("no role named yet") << Rows{{"P1", "Ann", "", "Day:"}} << "" << QStringList{} << QStringList{}
                                            << QList<int>{} << QStringList{};
+        QTest::newRow("role at a deleted group refuses the row")
+            << Rows{{"P1", "Ann", "", "Night:Staff"}} << "" << QStringList{} << QStringList{} << QList<int>{}
+            << QStringList{"2 (P1): " + Tr("No such time group:") + " Night"};
+        QTest::newRow("role at a group by its number")
+            << Rows{{"P1", "Ann", "", "@12:Staff"}} << "" << QStringList{} << QStringList{"P1:4:12:1"}
+            << QList<int>{16} << QStringList{};
         QTest::newRow("unknown role refuses the row")
             << Rows{{"P1", "Ann", "A", "Guests"}} << "" << QStringList{} << QStringList{} << QList<int>{}
             << QStringList{"2 (P1): " + Tr("No such role:") + " Guests"};
@@ -401,8 +432,8 @@ private slots:
     }
 
     // Controllers 15 (doors A to D), 16 (doors E and F) and 17 (door F), time
-    // groups 1 "Day" and 10 "Shift:Late", role 4 "Staff" on door E; persons Ann
-    // (P1) and Bob (P2).
+    // groups 1 "Day", 10 "Shift:Late", 11 and 12 both "Twin" and 13 "@7", role 4
+    // "Staff" on door E; persons Ann (P1) and Bob (P2).
     void rightImport()
     {
         QFETCH(Rows, rows);
@@ -415,7 +446,8 @@ private slots:
         OrvoClientTestAccess::DeviceCache(client()) = {Controller(15, "127.250.1.15"),
                                                         Controller(16, "127.250.1.16", {"E", "F"}),
                                                         Controller(17, "127.250.1.17", {"F"})};
-        OrvoClientTestAccess::TimeGroups(client()) = {Group(1, "Day"), Group(10, "Shift:Late")};
+        OrvoClientTestAccess::TimeGroups(client()) = {Group(1, "Day"), Group(10, "Shift:Late"), Group(11, "Twin"),
+                                                       Group(12, "Twin"), Group(13, "@7")};
         ACCESS_ROLE role;
         role.ROLE_CODE = 4;
         role.ROLE_NAME = "Staff";
@@ -830,6 +862,11 @@ private slots:
             for (const QString& strDoor : doors)
                 QTest::newRow(qPrintable(strFile + ": " + strDoor)) << strDoor << "Day" << strFile;
             QTest::newRow(qPrintable(strFile + ": time group Shift:A, late")) << "Back" << "Shift:A, late" << strFile;
+            // Time group 1 has no name (its row is refused: no time group has
+            // that number), or the name of group 2 as well.
+            QTest::newRow(qPrintable(strFile + ": time group without a name")) << "Back" << "" << strFile;
+            QTest::newRow(qPrintable(strFile + ": time group name two groups share")) << "Back" << "Night" << strFile;
+            QTest::newRow(qPrintable(strFile + ": time group named as any time")) << "Back" << Tr("Default") << strFile;
         }
     }
     void rightRoundTripKeepsTheDoor()
@@ -843,7 +880,10 @@ private slots:
         OrvoClientTestAccess::DeviceCache(client()) = {Controller(2, "127.250.1.2", {"Hall", "Lab", "2"}),
                                                         Controller(15, "127.250.1.15", {"Front", door}),
                                                         Controller(16, "127.250.1.16", {"Front"})};
-        OrvoClientTestAccess::TimeGroups(client()) = {Group(1, group), Group(2, "Night")};
+        OrvoClientTestAccess::TimeGroups(client()) = {Group(2, "Night")};
+        if (!group.isEmpty())
+            OrvoClientTestAccess::TimeGroups(client()).insert(OrvoClientTestAccess::TimeGroups(client()).begin(),
+                                                              Group(1, group));
         persons().front().DOOR_RIGHT_DOOR = "FF02FFFF:15:4,01FFFFFF:16:8";
         OrvoClientTestAccess::RightIdList(client()) = {"P1"};
         const QString strPath = m_dir.filePath(file);
@@ -854,6 +894,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!client().IsJobRunning(), 20000);
 
         Run(RightImport, strPath);
+        if (group.isEmpty()) {
+            QVERIFY2(RefusedAtUnnamedGroupOne(), qPrintable(Reported().join('\n')));
+            QCOMPARE(DeviceRows(), QStringList());
+            return;
+        }
         QCOMPARE(Reported(), QStringList());
         QCOMPARE(DeviceRows(), QStringList({"P1:15:4:FF02FFFF:1", "P1:16:8:01FFFFFF:1"}));
     }
@@ -874,6 +919,9 @@ private slots:
             // A time group named as the file writes "any time" takes neither's rights.
             QTest::newRow(qPrintable(strFile + ": any time, a group named so")) << "Lab:2" << Tr("Default") << 0;
             QTest::newRow(qPrintable(strFile + ": the group named so")) << "Lab:2" << Tr("Default") << 1;
+            // Time group 1 has no name (its row is refused), or the name of group 2 as well.
+            QTest::newRow(qPrintable(strFile + ": time group without a name")) << "Lab:2" << "" << 1;
+            QTest::newRow(qPrintable(strFile + ": time group name two groups share")) << "Lab:2" << "Night" << 2;
         }
     }
     void rightRoundTripKeepsTheRole()
@@ -884,7 +932,10 @@ private slots:
         const QString strFile = QString(QTest::currentDataTag()).section(':', 0, 0);
         Store({Person("P1", "Ann", "C1")});
         OrvoClientTestAccess::DeviceCache(client()) = {Controller(16, "127.250.1.16", {"E"})};
-        OrvoClientTestAccess::TimeGroups(client()) = {Group(1, group), Group(2, "Night")};
+        OrvoClientTestAccess::TimeGroups(client()) = {Group(2, "Night")};
+        if (!group.isEmpty())
+            OrvoClientTestAccess::TimeGroups(client()).insert(OrvoClientTestAccess::TimeGroups(client()).begin(),
+                                                              Group(1, group));
         ACCESS_ROLE decoy;
         decoy.ROLE_CODE = 3;
         decoy.ROLE_NAME = "2";
@@ -910,6 +961,11 @@ private slots:
 
         Run(RightImport, strPath);
         QTRY_VERIFY_WITH_TIMEOUT(!OrvoClientTestAccess::RightDownloadPending(client()), 20000);
+        if (group.isEmpty()) {
+            QVERIFY2(RefusedAtUnnamedGroupOne(), qPrintable(Reported().join('\n')));
+            QCOMPARE(RoleRows(), QStringList());
+            return;
+        }
         QCOMPARE(Reported(), QStringList());
         QCOMPARE(RoleRows(), QStringList({QStringLiteral("P1:4:%1:1").arg(groupNo)}));
     }

@@ -92,7 +92,7 @@ private slots:
         QVERIFY(calls[0].startsWith("AddStaffToList(P21,"));
         QVERIFY(calls[2].startsWith("AddStaffToList(P23,"));
         QCOMPARE(calls[3], QString("SetListTotalNumNoPageIndex(6, 23, 3)"));
-        QCOMPARE(calls[4], QString("OnClearAllCheck()"));
+        QCOMPARE(calls[4], QString("OnClearAllCheck(6)"));
         QCOMPARE(OrvoClientTestAccess::StaffPage(client()).nPage, 3);
         QCOMPARE(OrvoClientTestAccess::StaffPage(client()).nRows, 3);
         QCOMPARE(OrvoClientTestAccess::PageIdx(client()), 3);
@@ -103,7 +103,7 @@ private slots:
     {
         ShowPersons(0);
         client().GetPageRecords(6, 10, 4);
-        QCOMPARE(window().Calls(), QStringList({"SetListTotalNumNoPageIndex(6, 0, 1)", "OnClearAllCheck()"}));
+        QCOMPARE(window().Calls(), QStringList({"SetListTotalNumNoPageIndex(6, 0, 1)", "OnClearAllCheck(6)"}));
     }
 
     void aRecordPageBeyondTheLoadedRowsIsEmpty()
@@ -113,7 +113,7 @@ private slots:
         for (int i = 0; i < 50; ++i)
             records.push_back(DoorRecord(100 - i));
         client().GetPageRecords(1, 20, 4);
-        QCOMPARE(window().Calls(), QStringList{"OnClearAllCheck()"});
+        QCOMPARE(window().Calls(), QStringList{"OnClearAllCheck(1)"});
         QCOMPARE(OrvoClientTestAccess::PageIdx(client()), 4);
     }
 
@@ -149,7 +149,7 @@ private slots:
     {
         QFETCH(int, nType);
         client().GetPageRecords(nType, 17, 6);
-        QCOMPARE(window().Calls(), QStringList{"OnClearAllCheck()"});
+        QCOMPARE(window().Calls(), QStringList{QStringLiteral("OnClearAllCheck(%1)").arg(nType)});
         QCOMPARE(OrvoClientTestAccess::RowsPerPage(client()), 17);
         QCOMPARE(OrvoClientTestAccess::PageIdx(client()), 6);
     }

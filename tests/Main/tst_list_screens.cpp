@@ -8,11 +8,13 @@
 #include "DbTestFixture.h"
 #include "Language.h"
 #include "ListWindow.h"
+#include "PageClient.h"
 #include "PageProbe.h"
 #include "TestPages.h"
 
-#include <QSettings>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -45,6 +47,14 @@ QString Js(const QString& strText)
 {
     return "'" + QString(strText).replace("\\", "\\\\").replace("'", "\\'") + "'";
 }
+
+// Ticks the rows of list %1 whose ids are in the array %2, unticks the others.
+const char* const kTick = "document.querySelectorAll('#%1 tbody tr .col-check input').forEach(function (b)"
+                          " { b.checked = %2.indexOf(b.closest('tr').dataset.id) >= 0; })";
+// The ids of the ticked rows of list %1, joined by ",".
+const char* const kTicked = "Array.from(document.querySelectorAll('#%1 tbody tr')).filter(function (r) {"
+                            " const b = r.querySelector('.col-check input'); return b && b.checked; })"
+                            ".map(function (r) { return r.dataset.id; }).join(',')";
 
 }  // namespace
 
@@ -167,22 +177,8 @@ private slots:
         if (!m_db->server.available())
             return;
         QVERIFY(PutBuiltPages(m_db->appDir));
-        CDataBase* pDb = m_db->Start();
-        Seed(pDb);
-        {
-            // Started as the watchdog starts it, by the operator the settings name.
-            QSettings ini(m_db->appDir.file("Config.ini"), QSettings::IniFormat);
-            ini.setValue("SystemSet/AutoStartUser", "admin");
-            ini.setValue("SystemSet/Displaylargeguilddlg", "0");
-        }
-        m_process.strWatchdog = "/nonexistent/ProtectOrvoClient";
-        OrvoClientSetup setup;
-        setup.pPrompts = &m_prompts;
-        setup.pProcess = &m_process;
-        setup.arguments = QStringList{"OrvoClient", "verko", "autostart"};
-        m_client = std::make_unique<OrvoClient>(nullptr, Qt::WindowFlags(), setup);
-        QTRY_VERIFY_WITH_TIMEOUT(OrvoClientTestAccess::Started(*m_client), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(RowsPerPage() != OrvoClient::kDefaultRowsPerPage, 20000);
+        Seed(m_db->Start());
+        QVERIFY(StartPageClient(*m_db, m_prompts, m_process, m_client));
     }
 
     void init()
@@ -457,6 +453,78 @@ private slots:
         QVERIFY(lines[2].startsWith(strRow + "5 (N92): "));
         QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner WHERE OWNER_CODE LIKE 'N9%'"), QString("1"));
         QVERIFY(m_client->FindStaff("N90", QString(), QString()));
+    }
+
+    // The right list is drawn again after every read of it (a commit's end):
+    // it drops its own ticks, never those of the person list.
+    void aListDrawnAgainLeavesTheOtherListsTicks()
+    {
+        Click("tab-persons");
+        Set("staffSearch", "Name 2");
+        Click("staffSearchBtn");
+        QCOMPARE(Rows("staffList", "5"), QString("5"));
+        // P01 alone holds a right, as the right list read it.
+        QCOMPARE(m_db->AdminExec("UPDATE ACM_OWNER_EXIT SET DOOR_RIGHT_DOOR = IF(OWNER_CODE = 'P01', "
+                                 "'00000000:3:8', '')"),
+                 QString());
+        const auto restore = qScopeGuard([this] {
+            m_db->AdminExec("UPDATE ACM_OWNER_EXIT SET DOOR_RIGHT_DOOR = ''");
+            m_client->RefreshRightPage();
+            QTest::qWaitFor([this] { return !m_client->IsRightRefreshRunning(); }, 20000);
+            RunInPage(View(), QString(kTick).arg("staffList", "[]"));
+        });
+        m_client->RefreshRightPage();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_client->IsRightRefreshRunning(), 20000);
+        QCOMPARE(OrvoClientTestAccess::RightIds(*m_client), QList<QString>{"P01"});
+        QCOMPARE(Rows("rightList", "1"), QString("1"));
+        const QString strTicked = QString(kTicked).arg("staffList") + " + '|' + " + QString(kTicked).arg("rightList");
+        QCOMPARE(Eval(QString(kTick).arg("staffList", "['P20', 'P21']") + ";"
+                          + QString(kTick).arg("rightList", "['P01']") + ";" + strTicked,
+                      "P20,P21|P01"),
+                 QString("P20,P21|P01"));
+        // Drawn twice over the row shown: once the third row is there, the
+        // page has taken what the first drawing sent after its row.
+        m_client->GetPageRecords(7, RowsPerPage(), 1);
+        m_client->GetPageRecords(7, RowsPerPage(), 1);
+        QCOMPARE(Rows("rightList", "3"), QString("3"));
+        QCOMPARE(RunInPage(View(), strTicked).toString(), QString("P20,P21|"));
+    }
+
+    // The delete takes the persons ticked when it was pressed, whatever list
+    // the window draws again while its question is open.
+    void aDeleteTakesTheRowsTickedWhenPressed_data()
+    {
+        QTest::addColumn<int>("drawn");
+        QTest::addColumn<QString>("ticked");
+        QTest::newRow("the right list drawn") << 7 << "P20";
+        QTest::newRow("the person list drawn") << 6 << "P21";
+    }
+    void aDeleteTakesTheRowsTickedWhenPressed()
+    {
+        QFETCH(int, drawn);
+        QFETCH(QString, ticked);
+        Click("tab-persons");
+        Set("staffSearch", "Name 2");
+        Click("staffSearchBtn");
+        QCOMPARE(Cell("staffList", 0, 1, "P02"), QString("P02"));
+        const int nBoxes = int(m_prompts.boxes.size());
+        m_prompts.onMessage = [&](const QString& strText) {
+            if (strText == Tr("Confirm delete?"))
+                m_client->GetPageRecords(drawn, RowsPerPage(), 1);
+        };
+        const auto forget = qScopeGuard([this] { m_prompts.onMessage = nullptr; });
+        // The operator closes the progress hint once the delete is done.
+        QTimer hintOk;
+        connect(&hintOk, &QTimer::timeout, this, [this] { OrvoClientTestAccess::ProcessOK(*m_client); });
+        hintOk.start(1);
+        const int nStored = m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner").toInt();
+        RunInPage(View(), QString(kTick).arg("staffList", "[" + Js(ticked) + "]")
+                              + "; document.getElementById('staffDeleteSelected').click()");
+        QTRY_VERIFY_WITH_TIMEOUT(!m_client->FindStaff(ticked, QString(), QString()), 20000);
+        QCOMPARE(m_db->AdminValue(QString("SELECT COUNT(*) FROM ACM_owner WHERE OWNER_CODE = '%1'").arg(ticked)),
+                 QString("0"));
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner").toInt(), nStored - 1);
+        QCOMPARE(m_prompts.texts().mid(nBoxes), QStringList{Tr("Confirm delete?")});
     }
 };
 

@@ -167,10 +167,10 @@ private slots:
         QTest::newRow("persons and rights")
             << 6
             << QStringList({"clearAllStaffListItem()", "clearAllRightListItem()", "SetListTotalNumNoPageIndex(6, 0, 1)",
-                            "OnClearAllCheck()", "SetListTotalNumNoPageIndex(7, 0, 1)", "OnClearAllCheck()"});
+                            "OnClearAllCheck(6)", "SetListTotalNumNoPageIndex(7, 0, 1)", "OnClearAllCheck(7)"});
         QTest::newRow("controllers") << 5
                                      << QStringList({"clearAllDevListItem()", "SetListTotalNumNoPageIndex(5, 0, 1)",
-                                                     "OnClearAllCheck()"});
+                                                     "OnClearAllCheck(5)"});
         QTest::newRow("rights alone: nothing") << 7 << QStringList();
     }
 

@@ -159,7 +159,7 @@ private slots:
         // caches: areas, persons, rights, groups; then the page's fields.
         QCOMPARE(calls.mid(5 + nPairs, 6),
                  (QStringList{"AddDevToList(7, , 1, 127.0.0.8, , )", "SetListTotalNumNoPageIndex(5, 1, 1)",
-                              "OnClearAllCheck()", "SetListTotalNum(5, 1)", "AddOrUpdatedoorIconEx(70!Lobby!6=)",
+                              "OnClearAllCheck(5)", "SetListTotalNum(5, 1)", "AddOrUpdatedoorIconEx(70!Lobby!6=)",
                               "SelectAllDoor()"}));
         const int nListsEnd = calls.indexOf("bDisplaylargeguilddlg(1)");
         QVERIFY(nListsEnd > 11 + nPairs);

@@ -10,8 +10,10 @@
 // controller imports with refused rows and area tree saves among person
 // operations; and the right list on emulated controllers with hostile door,
 // time-group and role names: granted and revoked through the person's right
-// dialog, exported, cut down and imported again, downloaded. A failing seed
-// prints its seed and its steps, cut down to those that still fail
+// dialog, exported (all or the ticked rows), cut down and imported again,
+// with a time group deleted in between or the persons read again meanwhile,
+// downloaded, and a delete pressed while the right list is read. A failing
+// seed prints its seed and its steps, cut down to those that still fail
 // (ORVO_CHECK_SEED replays it).
 
 #include "CAddStaffRight.h"
@@ -25,6 +27,7 @@
 #include "JobWatch.h"
 #include "Language.h"
 #include "ListWindow.h"
+#include "PageClient.h"
 #include "PageProbe.h"
 #include "TestPages.h"
 #include "WindowCaches.h"
@@ -35,7 +38,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QRandomGenerator>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -78,6 +80,13 @@ enum Kind {
     RevokeRights,
     ExportImportRights,
     DownloadRights,
+    // The right list's read and what is pressed while it runs.
+    DeleteDuringRightRead,
+    // The right file: the ticked rows alone, a time group deleted before the
+    // import, an import pressed while the persons are read again.
+    ExportTickedRights,
+    GroupDeletedBeforeImport,
+    ImportDuringReload,
     KindCount
 };
 
@@ -100,6 +109,11 @@ const QList<Kind> kSiteKinds{AddPerson, ReplaceCard, SyncReload, TreeSave, Contr
 // exported, cut down and imported again, with downloads in between.
 const QList<Kind> kRightKinds{GrantRights,        GrantRights,        GrantRights,    RevokeRights,
                               ExportImportRights, ExportImportRights, DownloadRights, SyncReload};
+// With operations pressed while the right list is read.
+const QList<Kind> kRightOverlapKinds = kRightKinds + QList<Kind>{DeleteDuringRightRead, DeleteDuringRightRead};
+// With the right file's other ways in and out.
+const QList<Kind> kRightFileKinds =
+    kRightKinds + QList<Kind>{ExportTickedRights, GroupDeletedBeforeImport, ImportDuringReload};
 
 // The site of the right sequences: two emulated controllers, each name one a
 // right file could take for something else. Controller 15 has a door "Hall@2"
@@ -142,7 +156,10 @@ struct Step
                                             "area tree save", "right commits",
                                             "grant and revoke doors and a role",
                                             "revoke all rights", "export rights, delete, import",
-                                            "download all rights"};
+                                            "download all rights", "delete while the right list is read",
+                                            "export the ticked rights, revoke all, import",
+                                            "export rights, delete a time group, revoke all, import",
+                                            "export rights, revoke all, import while the persons are read again"};
         return QStringLiteral("%1 (%2, %3)").arg(QLatin1String(names[kind])).arg(a).arg(b);
     }
 };
@@ -558,6 +575,59 @@ class TestWindowCaches : public QObject
     bool AwaitIdle()
     {
         return QTest::qWaitFor([this] { return Idle(); }, 20000);
+    }
+
+    // The right file written to strPath by the export press() presses; "" once written.
+    QString WriteRightFile(const QString& strPath, const std::function<void()>& press)
+    {
+        const int nBoxes = int(m_prompts.boxes.size());
+        m_prompts.saveFileAnswers = {strPath};
+        press();
+        const bool bWritten = QTest::qWaitFor([&] { return QFile::exists(strPath) && Idle(); }, 20000);
+        m_prompts.saveFileAnswers.clear();
+        if (!bWritten)
+            return QStringLiteral("the right export wrote no file (%1)")
+                .arg(WindowCaches::Listed(m_prompts.texts().mid(nBoxes)));
+        return QString();
+    }
+
+    // Every stored person's rights revoked and taken from the controllers.
+    QString RevokeAll()
+    {
+        for (const STAFF& staff : Stored()) {
+            client().OnDeleteRightStaff(staff.OWNER_CODE, true);
+            if (!AwaitIdle())
+                return QStringLiteral("the revoke of %1 did not end").arg(staff.OWNER_CODE);
+        }
+        return QString();
+    }
+
+    // The right import of strPath: "" when the database then grants what is
+    // expected, else what was lost and gained.
+    QString ImportRightsBack(const QString& strPath, const QStringList& expected, int nBoxes)
+    {
+        m_prompts.openFileAnswers = {strPath};
+        client().OnImportRight();
+        QTest::qWaitFor([&] { return Idle() && GrantedRights() == expected; }, 20000);
+        return RightsCameBack(strPath, expected, nBoxes);
+    }
+    QString RightsCameBack(const QString& strPath, const QStringList& expected, int nBoxes)
+    {
+        if (!AwaitIdle())
+            return QStringLiteral("the right import did not end");
+        const QStringList after = GrantedRights();
+        if (after == expected)
+            return QString();
+        QStringList lost, gained;
+        for (const QString& strRight : expected)
+            if (!after.contains(strRight))
+                lost << strRight;
+        for (const QString& strRight : after)
+            if (!expected.contains(strRight))
+                gained << strRight;
+        return QStringLiteral("the rights came back from %1 without %2 and with %3 (told: %4)")
+            .arg(QFileInfo(strPath).fileName(), WindowCaches::Listed(lost), WindowCaches::Listed(gained),
+                 WindowCaches::Listed(m_prompts.texts().mid(nBoxes)));
     }
 
     // One step through the page and the window's slots; "" when what the
@@ -1097,25 +1167,192 @@ class TestWindowCaches : public QObject
             for (const QString& strRight : before)
                 if (!deleted.contains(strRight.section(' ', 0, 0)))
                     expected << strRight;
-            m_prompts.openFileAnswers = {strPath};
-            client().OnImportRight();
-            QTest::qWaitFor([&] { return Idle() && GrantedRights() == expected; }, 20000);
-            if (!AwaitIdle())
-                return QStringLiteral("the right import did not end");
-            const QStringList after = GrantedRights();
-            if (after != expected) {
-                QStringList lost, gained;
-                for (const QString& strRight : expected)
-                    if (!after.contains(strRight))
-                        lost << strRight;
-                for (const QString& strRight : after)
-                    if (!expected.contains(strRight))
-                        gained << strRight;
-                return QStringLiteral("the rights came back from %1 without %2 and with %3 (told: %4)")
-                    .arg(QFileInfo(strPath).fileName(), WindowCaches::Listed(lost), WindowCaches::Listed(gained),
-                         WindowCaches::Listed(m_prompts.texts().mid(nBoxes)));
+            const QString strDiff = ImportRightsBack(strPath, expected, nBoxes);
+            return strDiff.isEmpty() ? ControllersHoldGrants() : strDiff;
+        }
+        case DeleteDuringRightRead: {
+            // Now and then a person's rights revoked first, as the failure
+            // was once seen; then rows ticked and the delete pressed while the
+            // right list is read, the read started again and again until the
+            // delete has ended, so that the press, its question and its wait
+            // for the controllers all fall inside a read. The delete takes
+            // exactly the rows ticked when it was pressed, or is refused with
+            // a word and takes none.
+            const std::vector<STAFF> persons = Stored();
+            if (persons.empty())
+                return QString();
+            if (step.b % 2) {
+                client().OnDeleteRightStaff(persons[(step.b / 2) % persons.size()].OWNER_CODE, true);
+                QTest::qWaitFor([this] { return client().IsRightRefreshRunning() || Idle(); }, 20000);
             }
+            const QStringList before = StoredIds();
+            const int nBoxes = int(m_prompts.boxes.size());
+            const QStringList ticked = Tick(step.a);
+            if (ticked.isEmpty())
+                return QString();
+            QStringList expected = before;
+            for (const QString& strId : ticked)
+                expected.removeAll(strId);
+            const auto told = [&] {
+                QStringList texts = m_prompts.texts().mid(nBoxes);
+                texts.removeAll(Tr("Confirm delete?"));
+                return texts;
+            };
+            QTimer reads;
+            connect(&reads, &QTimer::timeout, this, [this] { client().RefreshRightPage(); });
+            client().RefreshRightPage();
+            reads.start(0);
+            Click("#staffDeleteSelected");
+            const bool bEnded = QTest::qWaitFor(
+                [&] {
+                    const QStringList now = StoredIds();
+                    return OrvoClientTestAccess::DevOperState(client()) == 0 && !client().IsJobRunning()
+                           && (now == expected || (now == before && !told().isEmpty()));
+                },
+                20000);
+            reads.stop();
+            if (!bEnded)
+                return QStringLiteral("the delete of %1 pressed while the right list was read left %2 (told: %3)")
+                    .arg(WindowCaches::Listed(ticked), WindowCaches::Listed(StoredIds()),
+                         WindowCaches::Listed(told()));
+            return QString();
+        }
+        case ExportTickedRights: {
+            // Rows of the right list ticked and exported, every right revoked,
+            // the file imported: the persons ticked when the export was
+            // pressed hold again what they held, the others nothing.
+            if (!AwaitIdle())
+                return QStringLiteral("the last operation did not end");
+            const QStringList shown =
+                RunInPage(View(), "Array.from(document.querySelectorAll('#rightList tbody tr'))"
+                                  ".map(function (r) { return r.dataset.id; }).join('|')")
+                    .toString()
+                    .split('|', Qt::SkipEmptyParts);
+            QStringList wanted;
+            for (int i = 0; i < shown.size(); ++i)
+                if (step.a & (1u << (i % 32)))
+                    wanted << shown[i];
+            QString strWanted = QStringLiteral("[");
+            for (const QString& strId : wanted)
+                strWanted += "'" + QString(strId).replace("\\", "\\\\").replace("'", "\\'") + "',";
+            strWanted += "]";
+            const QStringList formats{".txt", ".xls", ".xlsx"};
+            const QString strPath =
+                m_dir.filePath(QStringLiteral("rights%1%2").arg(++m_nFiles).arg(formats[step.b % 3]));
+            const QStringList before = GrantedRights();
+            const int nBoxes = int(m_prompts.boxes.size());
+            QStringList pressed;
+            // Ticked and pressed in one turn of the page, the rows ticked then read back.
+            QString strDiff = WriteRightFile(strPath, [&] {
+                const QString strTicked =
+                    RunInPage(View(), QStringLiteral(
+                                          "(function () { const want = %1;"
+                                          " const rows = Array.from(document.querySelectorAll('#rightList tbody tr'));"
+                                          " rows.forEach(function (r) { const b = r.querySelector('.col-check input');"
+                                          " if (b) b.checked = want.indexOf(r.dataset.id) >= 0; });"
+                                          " const ids = rows.filter(function (r) { const b = r.querySelector("
+                                          "'.col-check input'); return b && b.checked; })"
+                                          ".map(function (r) { return r.dataset.id; });"
+                                          " document.getElementById('rightExport').click();"
+                                          " return ids.join('|'); })()")
+                                          .arg(strWanted))
+                        .toString();
+                pressed = strTicked.split('|', Qt::SkipEmptyParts);
+            });
+            if (strDiff.isEmpty())
+                strDiff = RevokeAll();
+            if (!strDiff.isEmpty())
+                return strDiff;
+            // Nothing ticked exports the whole list.
+            QStringList expected;
+            for (const QString& strRight : before)
+                if (pressed.isEmpty() || pressed.contains(strRight.section(' ', 0, 0)))
+                    expected << strRight;
+            strDiff = ImportRightsBack(strPath, expected, nBoxes);
+            if (!strDiff.isEmpty())
+                return QStringLiteral("ticked %1: %2").arg(WindowCaches::Listed(pressed), strDiff);
             return ControllersHoldGrants();
+        }
+        case GroupDeletedBeforeImport: {
+            // The whole list exported, a time group deleted, every right
+            // revoked, the file imported: a person whose row names the
+            // deleted group is refused with its row named and gets nothing;
+            // every other person holds again what it held.
+            if (!AwaitIdle())
+                return QStringLiteral("the last operation did not end");
+            const std::vector<TIME_GROUP> groups = OrvoClientTestAccess::TimeGroups(client());
+            if (groups.empty())
+                return QString();
+            const TIME_GROUP group = groups[step.a % groups.size()];
+            const QString strPath = m_dir.filePath(QStringLiteral("rights%1.txt").arg(++m_nFiles));
+            const QStringList before = GrantedRights();
+            const int nBoxes = int(m_prompts.boxes.size());
+            QString strDiff = WriteRightFile(strPath, [this] { client().OnStartOper(1003); });
+            if (!strDiff.isEmpty())
+                return strDiff;
+            client().OnDeleteTimeGroup(group.GROUP_NUMBNER, true);
+            if (!AwaitIdle())
+                return QStringLiteral("the time group's delete did not end");
+            strDiff = RevokeAll();
+            if (!strDiff.isEmpty())
+                return strDiff;
+            // Refused: the rows with a right at a time group that is not
+            // there any more (this one, or one deleted by an earlier step
+            // and granted since).
+            QSet<int> kept;
+            for (const TIME_GROUP& left : OrvoClientTestAccess::TimeGroups(client()))
+                kept.insert(left.GROUP_NUMBNER);
+            QSet<QString> refused;
+            for (const QString& strRight : before) {
+                const bool bRole = strRight.contains(QLatin1String(" role "));
+                const int nAt = bRole ? strRight.section(' ', -1).toInt() : strRight.section('=', -1).toInt(nullptr, 16);
+                if (nAt != 0 && !kept.contains(nAt))
+                    refused.insert(strRight.section(' ', 0, 0));
+            }
+            QStringList expected;
+            for (const QString& strRight : before)
+                if (!refused.contains(strRight.section(' ', 0, 0)))
+                    expected << strRight;
+            strDiff = ImportRightsBack(strPath, expected, nBoxes);
+            if (!strDiff.isEmpty())
+                return QStringLiteral("time group %1 deleted: %2").arg(group.GROUP_NUMBNER).arg(strDiff);
+            const QString strTold = m_prompts.texts().mid(nBoxes).join('\n');
+            for (const QString& strId : refused)
+                if (!strTold.contains(QStringLiteral(" (%1): %2").arg(strId, Tr("No such time group:"))))
+                    return QStringLiteral("the row of %1, at deleted time group %2, was not named (told: %3)")
+                        .arg(strId)
+                        .arg(group.GROUP_NUMBNER)
+                        .arg(strTold);
+            return ControllersHoldGrants();
+        }
+        case ImportDuringReload: {
+            // The whole list exported, every right revoked, the persons read
+            // again and the import pressed at once: it runs beside the read
+            // or after it, or is refused with a word and changes nothing.
+            if (!AwaitIdle())
+                return QStringLiteral("the last operation did not end");
+            const QString strPath = m_dir.filePath(QStringLiteral("rights%1.xlsx").arg(++m_nFiles));
+            const QStringList before = GrantedRights();
+            QString strDiff = WriteRightFile(strPath, [this] { client().OnStartOper(1003); });
+            if (strDiff.isEmpty())
+                strDiff = RevokeAll();
+            if (!strDiff.isEmpty())
+                return strDiff;
+            const int nBoxes = int(m_prompts.boxes.size());
+            const QString strBusy = Tr("Another operation is still running. Try again when it has finished.");
+            m_prompts.openFileAnswers = {strPath};
+            OrvoClientTestAccess::ReloadPersonsAsSync(client());
+            client().OnImportRight();
+            QTest::qWaitFor(
+                [&] {
+                    return Idle()
+                           && (GrantedRights() == before || m_prompts.texts().mid(nBoxes).contains(strBusy));
+                },
+                20000);
+            if (m_prompts.texts().mid(nBoxes).contains(strBusy))
+                return RightsCameBack(strPath, QStringList(), nBoxes);
+            strDiff = RightsCameBack(strPath, before, nBoxes);
+            return strDiff.isEmpty() ? ControllersHoldGrants() : strDiff;
         }
         case KindCount:
             break;
@@ -1175,20 +1412,7 @@ private slots:
             return;
         QVERIFY(PutBuiltPages(m_db->appDir));
         m_db->Start();
-        {
-            QSettings ini(m_db->appDir.file("Config.ini"), QSettings::IniFormat);
-            ini.setValue("SystemSet/AutoStartUser", "admin");
-            ini.setValue("SystemSet/Displaylargeguilddlg", "0");
-        }
-        m_process.strWatchdog = "/nonexistent/ProtectOrvoClient";
-        OrvoClientSetup setup;
-        setup.pPrompts = &m_prompts;
-        setup.pProcess = &m_process;
-        setup.arguments = QStringList{"OrvoClient", "verko", "autostart"};
-        m_client = std::make_unique<OrvoClient>(nullptr, Qt::WindowFlags(), setup);
-        QTRY_VERIFY_WITH_TIMEOUT(OrvoClientTestAccess::Started(*m_client), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(OrvoClientTestAccess::RowsPerPage(*m_client) != OrvoClient::kDefaultRowsPerPage,
-                                 20000);
+        QVERIFY(StartPageClient(*m_db, m_prompts, m_process, m_client));
         RunInPage(View(), "document.getElementById('tab-persons').click()");
     }
 
@@ -1213,7 +1437,17 @@ private slots:
     // exported (.txt, .xls, .xlsx), cut down and imported again on emulated
     // controllers whose doors, time groups and roles carry names a right file
     // could take for something else.
-    void rightSequences()
+    void rightSequences() { RunSiteSeeds({1, 2, 3}, kRightKinds); }
+
+    // The same with operations pressed while the right list is read.
+    void rightOverlapSequences() { RunSiteSeeds({1, 2, 3}, kRightOverlapKinds); }
+
+    // The same with the ticked rows exported, a time group deleted between
+    // export and import, and an import pressed while the persons are read.
+    void rightFileSequences() { RunSiteSeeds({1, 2, 3}, kRightFileKinds); }
+
+private:
+    void RunSiteSeeds(std::initializer_list<quint64> fixed, const QList<Kind>& kinds)
     {
         REQUIRE_TEST_DB(m_db->server);
         QList<int> doors;
@@ -1226,10 +1460,9 @@ private slots:
             ResetRightSite(false);
             m_pSite.reset();
         });
-        RunSeeds({1, 2, 3}, kRightKinds);
+        RunSeeds(fixed, kinds);
     }
 
-private:
     void RunSeeds(std::initializer_list<quint64> fixed, const QList<Kind>& kinds)
     {
         REQUIRE_TEST_DB(m_db->server);

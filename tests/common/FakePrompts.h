@@ -33,9 +33,15 @@ public:
     std::function<int(QDialog*)> onExec;
     int nExecs = 0;
 
+    // Runs while a box is open, before it is answered: what the window does
+    // meanwhile (a read on another thread that ends).
+    std::function<void(const QString& strText)> onMessage;
+
     int ShowMessage(QWidget*, const QString& strTitle, const QString& strText, int nType) override
     {
         boxes.append({strTitle, strText, nType});
+        if (onMessage)
+            onMessage(strText);
         return answers.isEmpty() ? nDefaultAnswer : answers.takeFirst();
     }
 

@@ -73,11 +73,10 @@
     [["Enable selected", ENABLE_GROUPS, false], ["Disable selected", DISABLE_GROUPS, false],
      ["Delete selected", DELETE_GROUPS, true]].forEach(function (spec) {
         list.addFooterButton(L.button(spec[0], false, function () {
-            if (!list.checkedIds().length)
-                return;
-            const ask = spec[2] ? IndexPage.confirm(Page.tr("Confirm delete?")) : Promise.resolve(true);
-            ask.then(function (yes) {
-                if (yes && L.runBatch(list, spec[1]))
+            const run = spec[2] ? L.confirmBatch(list, Page.tr("Confirm delete?"), spec[1])
+                                : Promise.resolve(L.runBatch(list, spec[1]));
+            run.then(function (started) {
+                if (started)
                     list.redraw();
             });
         }));

@@ -127,8 +127,9 @@
             return tickOf(row) && tickOf(row).checked;
         }).map(function (row) { return row.dataset.id; });
     }
-    function runOnTicked(type) {
-        if (!IndexLists.runBatch({ checkedIds: tickedIds }, type))
+    // ids: those ticked when the button was pressed, when a question came between.
+    function runOnTicked(type, ids) {
+        if (!IndexLists.runBatch({ checkedIds: function () { return ids || tickedIds(); } }, type))
             return false;
         byId("deviceCheckAll").checked = false;
         return true;
@@ -147,7 +148,7 @@
         IndexPage.confirm(Page.tr("Delete the controller?") + " " + ids.join(", ")).then(function (ok) {
             // The window draws the list again once the controllers are gone.
             if (ok)
-                runOnTicked(DELETE_DEVICES);
+                runOnTicked(DELETE_DEVICES, ids);
         });
     });
     // The window asks for the upgrade file and confirms itself.

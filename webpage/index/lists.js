@@ -366,7 +366,10 @@ const IndexLists = (function () {
     // An operation of the window on the ticked rows of a list: each row's id is
     // reported, then the operation starts. Returns false when no row is ticked.
     function runBatch(list, type) {
-        const ids = list.checkedIds();
+        return runOn(list.checkedIds(), type);
+    }
+
+    function runOn(ids, type) {
         if (!ids.length)
             return false;
         // The window acts on these ticks alone, not on ticks an earlier
@@ -375,6 +378,17 @@ const IndexLists = (function () {
         ids.forEach(function (id) { Page.callSlot("OnSetOperID", id); });
         Page.callSlot("OnStartOper", Number(type));
         return true;
+    }
+
+    // runBatch asked first, on the rows ticked when the button was pressed:
+    // while the question is open the window may draw a list again (a read
+    // that ran on another thread ends), which takes its ticks away. Resolves
+    // with whether the operation started.
+    function confirmBatch(list, question, type) {
+        const ids = list.checkedIds();
+        if (!ids.length)
+            return Promise.resolve(false);
+        return IndexPage.confirm(question).then(function (yes) { return yes && runOn(ids, type); });
     }
 
     // Filters that choose from the window's lists register here to be refilled.
@@ -464,9 +478,10 @@ const IndexLists = (function () {
             if (list)
                 list.setPage(page);
         },
-        OnClearAllCheck: function () {
-            lists.forEach(function (list) {
-                if (list instanceof ListView)
+        // A list drawn again loses its ticks; the other lists keep theirs.
+        OnClearAllCheck: function (type) {
+            lists.forEach(function (list, listType) {
+                if (list instanceof ListView && (type === undefined || Number(type) === listType))
                     list.checkAll(false);
             });
         },
@@ -491,6 +506,7 @@ const IndexLists = (function () {
         register: register,
         pager: pager,
         runBatch: runBatch,
+        confirmBatch: confirmBatch,
         recordButtons: recordButtons,
     });
 })();

@@ -59,14 +59,9 @@
 
     // Operations on the ticked persons; the export takes the whole list when
     // none is ticked.
+    // The window draws the list again once the controllers let the persons go.
     const deleteTicked = L.button("Delete selected", false, function () {
-        if (!list.checkedIds().length)
-            return;
-        IndexPage.confirm(Page.tr("Confirm delete?")).then(function (yes) {
-            // The window draws the list again once the controllers let the persons go.
-            if (yes)
-                L.runBatch(list, DELETE_PERSONS);
-        });
+        L.confirmBatch(list, Page.tr("Confirm delete?"), DELETE_PERSONS);
     });
     deleteTicked.id = "staffDeleteSelected";
     const exportList = L.button("Export", false, function () {

@@ -40,10 +40,8 @@
     // Operations on the ticked persons' rights; the export takes the whole list
     // when none is ticked.
     const removeTicked = L.button("Delete selected", false, function () {
-        if (!list.checkedIds().length)
-            return;
-        IndexPage.confirm(Page.tr("Confirm delete?")).then(function (yes) {
-            if (yes && L.runBatch(list, REMOVE_RIGHTS))
+        L.confirmBatch(list, Page.tr("Confirm delete?"), REMOVE_RIGHTS).then(function (started) {
+            if (started)
                 list.redraw();
         });
     });

@@ -29,12 +29,7 @@
         list.element.id = spec.id;
         screen.section.appendChild(list.element);
         const removeTicked = L.button("Delete selected", false, function () {
-            if (!list.checkedIds().length)
-                return;
-            IndexPage.confirm(Page.tr("Confirm delete?")).then(function (yes) {
-                if (yes)
-                    L.runBatch(list, spec.batch);
-            });
+            L.confirmBatch(list, Page.tr("Confirm delete?"), spec.batch);
         });
         removeTicked.id = spec.id + "DeleteSelected";
         list.addFooterButton(removeTicked);
