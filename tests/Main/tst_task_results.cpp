@@ -228,6 +228,36 @@ private slots:
         QCOMPARE(h().Door(0, 0).DOOR_STATE, 3);
     }
 
+    // Login results that come all at once wait in turn and are taken on later
+    // turns of the event loop, in the order they came: the last login of each
+    // controller is the one it keeps.
+    void loginResultsInAFloodAreTakenInTheirOrder()
+    {
+        QVERIFY(StartWith({2, 1}));
+        h().page()->clearReceived();
+        constexpr int kRounds = 50;
+        for (int n = 1; n <= kRounds; ++n) {
+            client().OpereMessageSlot(h().Ip(0), OPER_MSG_FAILED, "LoginDevice error!", OPER_TASK_LOGIN);
+            client().OpereMessageSlot(h().Ip(0), OPER_MSG_REPEAT_ENTER_CFG, QString("00!0=%1").arg(n),
+                                      OPER_TASK_LOGIN);
+            client().OpereMessageSlot(h().Ip(1), OPER_MSG_REPEAT_ENTER_CFG, QString("0!0=%1").arg(1000 + n),
+                                      OPER_TASK_LOGIN);
+        }
+        // None is taken within the turn that brought them.
+        QCOMPARE(OrvoClientTestAccess::LoginResultsHeld(client()), 3 * kRounds);
+        QCOMPARE(h().Door(0, 0).DOOR_STATE & 0x13, 0x13);
+        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::LoginResultsHeld(client()), 0, 20000);
+
+        QCOMPARE(OrvoClientTestAccess::Devices(client())[0].LOGIN_ID, kRounds);
+        QCOMPARE(OrvoClientTestAccess::Devices(client())[1].LOGIN_ID, 1000 + kRounds);
+        QCOMPARE(h().Door(0, 0).DOOR_STATE & 0x3, 0x3);
+        QCOMPARE(h().Door(0, 1).DOOR_STATE & 0x3, 0x3);
+        QCOMPARE(h().Door(1, 0).DOOR_STATE & 0x3, 0x3);
+        // Every failure took the doors offline after the login before it.
+        QCOMPARE(h().Calls("OnAddCheckDoorInfoToList").filter(Tr(" logining is failure.")).size(), kRounds);
+        QCOMPARE(h().Calls("OnAddCheckDoorInfoToList").filter(Tr("Logining is successful.")).size(), 2 * kRounds);
+    }
+
     // A controller that went away is tried again by the client itself: once it
     // answers, its doors are online and monitored again, with no status
     // refresh asking for it.
