@@ -227,44 +227,25 @@ void OrvoClient::LoadCaches(CStartLoading* pLoading)
     m_AttendanceParameter = read.attendanceRules;
     // The lists and the controllers are made a slice at a time, the page
     // answering in between; the operator's input still waits.
-    RunInSlices({
-        [this, progress] {
-            RefreshDevicePage();
-            progress(50);
+    const auto listThen = [progress](std::function<void()> list, int nProgress) -> std::function<bool()> {
+        return [list = std::move(list), progress, nProgress] {
+            list();
+            progress(nProgress);
             return true;
-        },
-        [this, progress] {
-            ListDoorIcon(QString(), QString(), 1);
-            progress(55);
-            return true;
-        },
-        [this, progress] {
-            GetAllArea();
-            progress(60);
-            return true;
-        },
-        [this, progress] {
-            RefreshStaffPage();
-            progress(70);
-            return true;
-        },
-        [this, progress] {
-            RefreshRightPage();
-            progress(80);
-            return true;
-        },
-        [this, progress] {
-            LoadTimeGroupList();
-            LoadHolidayList();
-            progress(85);
-            return true;
-        },
-        [this, progress] {
-            RefreshMuchCardOpenDoorPage();
-            progress(90);
-            return true;
-        },
-    });
+        };
+    };
+    RunInSlices({listThen([this] { RefreshDevicePage(); }, 50),
+                 listThen([this] { ListDoorIcon(QString(), QString(), 1); }, 55),
+                 listThen([this] { GetAllArea(); }, 60),
+                 listThen([this] { RefreshStaffPage(); }, 70),
+                 listThen([this] { RefreshRightPage(); }, 80),
+                 listThen(
+                     [this] {
+                         LoadTimeGroupList();
+                         LoadHolidayList();
+                     },
+                     85),
+                 listThen([this] { RefreshMuchCardOpenDoorPage(); }, 90)});
     RegisterControllersInSlices();
     // At 100 the loading page shows this window and closes.
     progress(100);
