@@ -626,6 +626,10 @@ private:
     // hold the window for all of them.
     void HoldLoginResult(const QString& strIP, int nMsgType, const QString& strMessage);
     void TakeHeldLoginResults();
+    // What else a controller reports comes after its login results: those
+    // still waiting are taken first (a door state read at login must not
+    // overwrite the listening started after it).
+    void TakeHeldLoginResultsOf(const QString& strIP);
     void ListenResult(const QString& strIP, int nMsgType, int nTask);
     void DoorControlResult(const QString& strIP, int nMsgType);
     void WriteResult(const QString& strIP, int nMsgType, const QString& strMessage, int nTask);
@@ -933,6 +937,7 @@ private:
         QString strMessage;
     };
     std::deque<HeldLoginResult> m_heldLoginResults;
+    QHash<QString, int> m_heldLoginCounts;  // results waiting, per controller address
     bool m_bLoginResultsTaking = false;
     QString m_strLastError;
     int m_nOperDeviceCount = 0;

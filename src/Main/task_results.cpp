@@ -93,6 +93,8 @@ void OrvoClient::OpereMessageSlot(QString strIP, DEVICE_OPERATOR_MESSAGE_TYPE em
 {
     const int nTask = task;
     const int nType = emMsgType;
+    if (nTask != OPER_TASK_LOGIN)
+        TakeHeldLoginResultsOf(strIP);
     // Controllers the task did not reach; the anti-passback and interlock page
     // keeps its own summary.
     if (nTask != OPER_TASK_SET_REPEAT_ENTER && nTask != OPER_TASK_SET_DOOR_LOCK
@@ -134,6 +136,7 @@ void OrvoClient::OpereMessageSlot(QString strIP, DEVICE_OPERATOR_MESSAGE_TYPE em
 void OrvoClient::HoldLoginResult(const QString& strIP, int nMsgType, const QString& strMessage)
 {
     m_heldLoginResults.push_back({strIP, nMsgType, strMessage});
+    ++m_heldLoginCounts[strIP];
     if (m_bLoadFinished && !m_bLoginResultsTaking) {
         m_bLoginResultsTaking = true;
         QMetaObject::invokeMethod(this, &OrvoClient::TakeHeldLoginResults, Qt::QueuedConnection);
@@ -149,6 +152,8 @@ void OrvoClient::TakeHeldLoginResults()
     while (!m_heldLoginResults.empty() && !slice.hasExpired(kLoginSliceMs)) {
         const HeldLoginResult held = std::move(m_heldLoginResults.front());
         m_heldLoginResults.pop_front();
+        if (--m_heldLoginCounts[held.strIP] <= 0)
+            m_heldLoginCounts.remove(held.strIP);
         LoginResult(held.strIP, held.nMsgType, held.strMessage);
     }
     if (m_heldLoginResults.empty()) {
@@ -156,6 +161,26 @@ void OrvoClient::TakeHeldLoginResults()
         return;
     }
     QMetaObject::invokeMethod(this, &OrvoClient::TakeHeldLoginResults, Qt::QueuedConnection);
+}
+
+void OrvoClient::TakeHeldLoginResultsOf(const QString& strIP)
+{
+    // Before the start-up has finished nothing is listened to yet, and a
+    // login taken then could not start it.
+    if (!m_bLoadFinished || !m_heldLoginCounts.contains(strIP))
+        return;
+    m_heldLoginCounts.remove(strIP);
+    std::vector<HeldLoginResult> vecTaken;
+    for (auto it = m_heldLoginResults.begin(); it != m_heldLoginResults.end();) {
+        if (it->strIP != strIP) {
+            ++it;
+            continue;
+        }
+        vecTaken.push_back(std::move(*it));
+        it = m_heldLoginResults.erase(it);
+    }
+    for (const HeldLoginResult& held : vecTaken)
+        LoginResult(held.strIP, held.nMsgType, held.strMessage);
 }
 
 void OrvoClient::LoginResult(const QString& strIP, int nMsgType, const QString& strMessage)
