@@ -689,7 +689,7 @@ private:
     static void RunInSlices(const std::vector<std::function<bool()>>& steps);
 
     // device_manager.cpp: the controllers registered, then their logins
-    // queued, a slice at a time (RunInSlices).
+    // queued, a slice at a time (RunInSlices), for LoginAllControllers.
     void RegisterControllersInSlices();
     void QueueLoginsInSlices();
     // The page's texts (language pairs, then the reset of its texts), and what

@@ -24,17 +24,10 @@ void OrvoClient::AttachDeviceManager()
 
 void OrvoClient::LoginAllControllers()
 {
-    if (m_vecDevice.empty())
-        return;
-    QList<int> listDeviceId;
-    std::vector<int> vecDeviceId;
-    for (const DEVICE& device : m_vecDevice) {
-        listDeviceId << device.DEVICE_CODE;
-        vecDeviceId.push_back(device.DEVICE_CODE);
-    }
-    RegisterDevicesForLogin(listDeviceId);
-    // One login task (the login sequence) per controller, in cache order.
-    m_pDevOperManager->AddTaskLoginDevices(vecDeviceId);
+    // A thousand controllers built or looked at, then their logins queued,
+    // each a slice at a time: the page answers meanwhile.
+    RegisterControllersInSlices();
+    QueueLoginsInSlices();
 }
 
 void OrvoClient::RegisterControllersInSlices()

@@ -113,7 +113,7 @@ void OrvoClient::OnLoadFinished(bool ok)
     ConnectDeviceManager();
     m_dbResultConnection = connect(CDataBase::GetInstance(), &CDataBase::SendFinshedResult, this,
                                    &OrvoClient::SqlHelperSendFinshedResult, Qt::QueuedConnection);
-    QueueLoginsInSlices();
+    LoginAllControllers();
 
     m_bLoadFinished = true;
     PushStartedState();
@@ -245,8 +245,7 @@ void OrvoClient::LoadCaches(CStartLoading* pLoading)
                          LoadHolidayList();
                      },
                      85),
-                 listThen([this] { RefreshMuchCardOpenDoorPage(); }, 90)});
-    RegisterControllersInSlices();
+                 listThen([this] { RefreshMuchCardOpenDoorPage(); }, 98)});
     // At 100 the loading page shows this window and closes.
     progress(100);
 }
