@@ -146,6 +146,11 @@ public:
             OrvoClient client(nullptr, Qt::WindowFlags(), setup);
             client.resize(1280, 800);
             client.show();
+            // Building the window (its pages made, the first of them starting
+            // the page engine) freezes it whatever the site's size; the
+            // probe's first tick after it takes that freeze.
+            QCoreApplication::processEvents();
+            m_nBuiltMs = probe.Elapsed();
             nResult = Measure(client, probe);
         }
         DestroyPageSingletons();
@@ -380,6 +385,11 @@ private:
                     GuiProbe::kProbeMs, kGoalP99Ms, kGoalMaxMs);
         Line startup{"start-up: window until started", nStartedMs, probe.Window(0, nStartedMs)};
         Print(startup);
+        // The line above in two parts (their goals are its goal).
+        std::printf("%-44s %9.2f s  %s\n", "  of it, building the window (its pages)", m_nBuiltMs / 1000.0,
+                    qPrintable(GuiProbe::Text(probe.Window(0, m_nBuiltMs))));
+        std::printf("%-44s %9.2f s  %s\n", "  of it, from the built window on", (nStartedMs - m_nBuiltMs) / 1000.0,
+                    qPrintable(GuiProbe::Text(probe.Window(m_nBuiltMs + 1, nStartedMs))));
         Print({QString("start-up: until %1 controllers listen").arg(m_options.nControllers), nListeningMs,
                probe.Window(nStartedMs, nListeningMs)});
         const double dStatesS = (nDrainedMs - nListeningMs) / 1000.0;
@@ -523,6 +533,7 @@ private:
     FakeSoundPlayer m_sound;
     int m_nRightControllers = 0;
     int m_nMissed = 0;
+    qint64 m_nBuiltMs = 0;
 };
 
 }  // namespace

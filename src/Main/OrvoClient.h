@@ -174,6 +174,9 @@ public:
     // Registers the cached controllers of the list with the controller manager
     // and aims the next tasks at them, each with its doors.
     void RegisterDevicesForLogin(const QList<int>& listDeviceId);
+    // One controller of RegisterDevicesForLogin; the door map it adds to is
+    // handed to the manager once all are in.
+    void RegisterDeviceForLogin(DEVICE* pDevice, QMap<int, QString>* pDoors);
 
     // 0 when no controller operation runs and the progress hint was answered;
     // the operation's state (1 download, 2 upgrade, 3 rights drawn back) while
@@ -618,6 +621,15 @@ private:
 
     // task_results.cpp
     void LoginResult(const QString& strIP, int nMsgType, const QString& strMessage);
+    // Login results wait in turn and are taken a slice at a time once the
+    // start-up has finished: a thousand controllers logging in at once never
+    // hold the window for all of them.
+    void HoldLoginResult(const QString& strIP, int nMsgType, const QString& strMessage);
+    void TakeHeldLoginResults();
+    // What else a controller reports comes after its login results: those
+    // still waiting are taken first (a door state read at login must not
+    // overwrite the listening started after it).
+    void TakeHeldLoginResultsOf(const QString& strIP);
     void ListenResult(const QString& strIP, int nMsgType, int nTask);
     void DoorControlResult(const QString& strIP, int nMsgType);
     void WriteResult(const QString& strIP, int nMsgType, const QString& strMessage, int nTask);
@@ -671,6 +683,15 @@ private:
     // startup.cpp: the login step; 1 logged in, anything else ends the start-up.
     int RunLogin();
     void LoadCaches(CStartLoading* pLoading);
+    // Runs the steps in turn, each again until it says it is done, in slices
+    // with the event loop turning between them. The operator's input waits
+    // until all are done, as it does for the caches.
+    static void RunInSlices(const std::vector<std::function<bool()>>& steps);
+
+    // device_manager.cpp: the controllers registered, then their logins
+    // queued, a slice at a time (RunInSlices), for LoginAllControllers.
+    void RegisterControllersInSlices();
+    void QueueLoginsInSlices();
     // The page's texts (language pairs, then the reset of its texts), and what
     // the end of the start-up sets on it (search fields, operator, controllers).
     void PushLanguage();
@@ -909,6 +930,15 @@ private:
     int m_nComboCardPageIdx = 0;
     int m_nComboCardPageRows = 0;
     int m_nWaitListenResultCount = 0;
+    struct HeldLoginResult
+    {
+        QString strIP;
+        int nMsgType = 0;
+        QString strMessage;
+    };
+    std::deque<HeldLoginResult> m_heldLoginResults;
+    QHash<QString, int> m_heldLoginCounts;  // results waiting, per controller address
+    bool m_bLoginResultsTaking = false;
     QString m_strLastError;
     int m_nOperDeviceCount = 0;
     int m_nOperDeviceType = 0;

@@ -7,6 +7,15 @@
 
 #include "DeviceOperManager.h"
 
+#include <algorithm>
+
+namespace {
+
+// Controllers whose logins are queued by one call of the start-up.
+constexpr std::size_t kLoginsPerCall = 4;
+
+}  // namespace
+
 void OrvoClient::AttachDeviceManager()
 {
     // The first call opens the controller library for the process.
@@ -15,17 +24,45 @@ void OrvoClient::AttachDeviceManager()
 
 void OrvoClient::LoginAllControllers()
 {
+    // A thousand controllers built or looked at, then their logins queued,
+    // each a slice at a time: the page answers meanwhile.
+    RegisterControllersInSlices();
+    QueueLoginsInSlices();
+}
+
+void OrvoClient::RegisterControllersInSlices()
+{
     if (m_vecDevice.empty())
         return;
-    QList<int> listDeviceId;
-    std::vector<int> vecDeviceId;
-    for (const DEVICE& device : m_vecDevice) {
-        listDeviceId << device.DEVICE_CODE;
-        vecDeviceId.push_back(device.DEVICE_CODE);
-    }
-    RegisterDevicesForLogin(listDeviceId);
-    // One login task (the login sequence) per controller, in cache order.
-    m_pDevOperManager->AddTaskLoginDevices(vecDeviceId);
+    m_strOperResult.clear();
+    m_pDevOperManager->ClearDeviceFilter();
+    // By place in the cache, which the page may change meanwhile: each is
+    // looked at once, as it is when its turn comes.
+    std::size_t nNext = 0;
+    QMap<int, QString> mapDoors;
+    RunInSlices({[this, &nNext, &mapDoors] {
+        if (nNext < m_vecDevice.size())
+            RegisterDeviceForLogin(&m_vecDevice[nNext++], &mapDoors);
+        return nNext >= m_vecDevice.size();
+    }});
+    m_pDevOperManager->SetDeviceDoorMap(mapDoors);
+}
+
+void OrvoClient::QueueLoginsInSlices()
+{
+    // One login task per controller, in cache order; a few at a time, as the
+    // first task of each polling thread starts that thread.
+    std::vector<int> vecIds;
+    vecIds.reserve(m_vecDevice.size());
+    for (const DEVICE& device : m_vecDevice)
+        vecIds.push_back(device.DEVICE_CODE);
+    std::size_t nNext = 0;
+    RunInSlices({[this, &vecIds, &nNext] {
+        const std::size_t nEnd = std::min(vecIds.size(), nNext + kLoginsPerCall);
+        m_pDevOperManager->AddTaskLoginDevices(std::vector<int>(vecIds.begin() + long(nNext), vecIds.begin() + long(nEnd)));
+        nNext = nEnd;
+        return nNext >= vecIds.size();
+    }});
 }
 
 void OrvoClient::ConnectDeviceManager()

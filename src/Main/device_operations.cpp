@@ -35,15 +35,19 @@ void OrvoClient::RegisterDevicesForLogin(const QList<int>& listDeviceId)
     QMap<int, QString> mapDoors;
     const QSet<int> wanted(listDeviceId.cbegin(), listDeviceId.cend());
     for (DEVICE& device : m_vecDevice) {
-        if (!wanted.contains(device.DEVICE_CODE))
-            continue;
-        m_pDevOperManager->AddDevice(&device);
-        // A controller of an unknown door type is registered but gets no task.
-        const QString strDoors = DoorDigitsOf(device.DEVICE_Type);
-        if (!strDoors.isEmpty())
-            mapDoors.insert(device.DEVICE_CODE, strDoors);
+        if (wanted.contains(device.DEVICE_CODE))
+            RegisterDeviceForLogin(&device, &mapDoors);
     }
     m_pDevOperManager->SetDeviceDoorMap(mapDoors);
+}
+
+void OrvoClient::RegisterDeviceForLogin(DEVICE* pDevice, QMap<int, QString>* pDoors)
+{
+    m_pDevOperManager->AddDevice(pDevice);
+    // A controller of an unknown door type is registered but gets no task.
+    const QString strDoors = DoorDigitsOf(pDevice->DEVICE_Type);
+    if (!strDoors.isEmpty())
+        pDoors->insert(pDevice->DEVICE_CODE, strDoors);
 }
 
 void OrvoClient::ReRegisterDevice(int nDeviceId)

@@ -331,6 +331,7 @@ void OrvoClient::ORVOListenMessageSlot(QString strIP, ACCESS_CARDEVENT orvoMessa
 {
     if (orvoMessage.DEVICE_CODE < 0)
         return;
+    TakeHeldLoginResultsOf(strIP);
     switch (orvoMessage.ALARM_TYPE) {
     case kKindOpening:
     case kKindRemoteRequest:

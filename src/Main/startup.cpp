@@ -18,14 +18,21 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
 #include <QProcess>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace {
 
 constexpr int kStatusRefreshMs = 180000;
-
+// How long one slice of the start-up's work may hold the window.
+constexpr int kStartupSliceMs = 15;
 }  // namespace
 
 OrvoClient::LoginRoute OrvoClient::LoginRouteOf(const QStringList& arguments)
@@ -99,13 +106,14 @@ void OrvoClient::OnLoadFinished(bool ok)
     QueryOrvoClientProtectIsRunning();
     LoadCaches(pLoading);
 
-    // From here to the end of the wiring nothing lets events run, so no result
-    // of a login task arrives before its slot is connected.
-    LoginAllControllers();
+    // Wired before the first login is queued, so that no result of a login
+    // task arrives before its slot is connected; the results wait (held) until
+    // the start-up has finished.
     StartEventRecorder();
     ConnectDeviceManager();
     m_dbResultConnection = connect(CDataBase::GetInstance(), &CDataBase::SendFinshedResult, this,
                                    &OrvoClient::SqlHelperSendFinshedResult, Qt::QueuedConnection);
+    LoginAllControllers();
 
     m_bLoadFinished = true;
     PushStartedState();
@@ -119,6 +127,11 @@ void OrvoClient::OnLoadFinished(bool ok)
     if (m_bRestorePageAtStart) {
         m_bRestorePageAtStart = false;
         RestorePage();
+    }
+    // The logins that ended during the start-up.
+    if (!m_heldLoginResults.empty() && !m_bLoginResultsTaking) {
+        m_bLoginResultsTaking = true;
+        QMetaObject::invokeMethod(this, &OrvoClient::TakeHeldLoginResults, Qt::QueuedConnection);
     }
 }
 
@@ -212,23 +225,51 @@ void OrvoClient::LoadCaches(CStartLoading* pLoading)
     m_vecRole = std::move(read.roles);
     m_vecComboCard.insert(m_vecComboCard.end(), read.comboCards.begin(), read.comboCards.end());
     m_AttendanceParameter = read.attendanceRules;
-    RefreshDevicePage();
-    progress(50);
-    ListDoorIcon(QString(), QString(), 1);
-    progress(55);
-    GetAllArea();
-    progress(60);
-    RefreshStaffPage();
-    progress(70);
-    RefreshRightPage();
-    progress(90);
-    LoadTimeGroupList();
-    LoadHolidayList();
-    progress(93);
-    RefreshMuchCardOpenDoorPage();
-    progress(98);
+    // The lists and the controllers are made a slice at a time, the page
+    // answering in between; the operator's input still waits.
+    const auto listThen = [progress](std::function<void()> list, int nProgress) -> std::function<bool()> {
+        return [list = std::move(list), progress, nProgress] {
+            list();
+            progress(nProgress);
+            return true;
+        };
+    };
+    RunInSlices({listThen([this] { RefreshDevicePage(); }, 50),
+                 listThen([this] { ListDoorIcon(QString(), QString(), 1); }, 55),
+                 listThen([this] { GetAllArea(); }, 60),
+                 listThen([this] { RefreshStaffPage(); }, 70),
+                 listThen([this] { RefreshRightPage(); }, 80),
+                 listThen(
+                     [this] {
+                         LoadTimeGroupList();
+                         LoadHolidayList();
+                     },
+                     85),
+                 listThen([this] { RefreshMuchCardOpenDoorPage(); }, 98)});
     // At 100 the loading page shows this window and closes.
     progress(100);
+}
+
+void OrvoClient::RunInSlices(const std::vector<std::function<bool()>>& steps)
+{
+    std::size_t nStep = 0;
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        QElapsedTimer slice;
+        slice.start();
+        while (nStep < steps.size() && !slice.hasExpired(kStartupSliceMs)) {
+            if (steps[nStep]())
+                ++nStep;
+        }
+        if (nStep >= steps.size()) {
+            tick.stop();
+            loop.quit();
+        }
+    });
+    tick.start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 bool OrvoClient::QueryOrvoClientProtectIsRunning()

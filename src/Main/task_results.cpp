@@ -9,6 +9,7 @@
 #include "DoorState.h"
 #include "Language.h"
 
+#include <QElapsedTimer>
 #include <QTime>
 
 namespace {
@@ -41,6 +42,9 @@ enum OpenMode
     kOpenModeAlwaysClosed = 1,
     kOpenModeAlwaysOpen = 2,
 };
+
+// How long the login results taken in one turn of the event loop may hold it.
+constexpr int kLoginSliceMs = 10;
 
 // The first argument of changeDoorIcon: a state reported, or a failure.
 constexpr int kIconReported = 3;
@@ -89,6 +93,8 @@ void OrvoClient::OpereMessageSlot(QString strIP, DEVICE_OPERATOR_MESSAGE_TYPE em
 {
     const int nTask = task;
     const int nType = emMsgType;
+    if (nTask != OPER_TASK_LOGIN)
+        TakeHeldLoginResultsOf(strIP);
     // Controllers the task did not reach; the anti-passback and interlock page
     // keeps its own summary.
     if (nTask != OPER_TASK_SET_REPEAT_ENTER && nTask != OPER_TASK_SET_DOOR_LOCK
@@ -113,7 +119,7 @@ void OrvoClient::OpereMessageSlot(QString strIP, DEVICE_OPERATOR_MESSAGE_TYPE em
         DoorControlResult(strIP, nType);
         break;
     case OPER_TASK_LOGIN:
-        LoginResult(strIP, nType, strMessage);
+        HoldLoginResult(strIP, nType, strMessage);
         break;
     case OPER_TASK_SET_REPEAT_ENTER:
     case OPER_TASK_SET_DOOR_LOCK:
@@ -126,6 +132,56 @@ void OrvoClient::OpereMessageSlot(QString strIP, DEVICE_OPERATOR_MESSAGE_TYPE em
 }
 
 // --- Login, listening, door control ------------------------------------------------
+
+void OrvoClient::HoldLoginResult(const QString& strIP, int nMsgType, const QString& strMessage)
+{
+    m_heldLoginResults.push_back({strIP, nMsgType, strMessage});
+    ++m_heldLoginCounts[strIP];
+    if (m_bLoadFinished && !m_bLoginResultsTaking) {
+        m_bLoginResultsTaking = true;
+        QMetaObject::invokeMethod(this, &OrvoClient::TakeHeldLoginResults, Qt::QueuedConnection);
+    }
+}
+
+void OrvoClient::TakeHeldLoginResults()
+{
+    // In the order they came, as many as fit a slice; the rest on the next
+    // turn of the event loop, after what else waits.
+    QElapsedTimer slice;
+    slice.start();
+    while (!m_heldLoginResults.empty() && !slice.hasExpired(kLoginSliceMs)) {
+        const HeldLoginResult held = std::move(m_heldLoginResults.front());
+        m_heldLoginResults.pop_front();
+        if (--m_heldLoginCounts[held.strIP] <= 0)
+            m_heldLoginCounts.remove(held.strIP);
+        LoginResult(held.strIP, held.nMsgType, held.strMessage);
+    }
+    if (m_heldLoginResults.empty()) {
+        m_bLoginResultsTaking = false;
+        return;
+    }
+    QMetaObject::invokeMethod(this, &OrvoClient::TakeHeldLoginResults, Qt::QueuedConnection);
+}
+
+void OrvoClient::TakeHeldLoginResultsOf(const QString& strIP)
+{
+    // Before the start-up has finished nothing is listened to yet, and a
+    // login taken then could not start it.
+    if (!m_bLoadFinished || !m_heldLoginCounts.contains(strIP))
+        return;
+    m_heldLoginCounts.remove(strIP);
+    std::vector<HeldLoginResult> vecTaken;
+    for (auto it = m_heldLoginResults.begin(); it != m_heldLoginResults.end();) {
+        if (it->strIP != strIP) {
+            ++it;
+            continue;
+        }
+        vecTaken.push_back(std::move(*it));
+        it = m_heldLoginResults.erase(it);
+    }
+    for (const HeldLoginResult& held : vecTaken)
+        LoginResult(held.strIP, held.nMsgType, held.strMessage);
+}
 
 void OrvoClient::LoginResult(const QString& strIP, int nMsgType, const QString& strMessage)
 {

@@ -265,6 +265,11 @@ public:
     // The same from what the dispatch read once for every controller.
     bool PrepareTimeGroups(const PendingSchedules& pending);
     bool PrepareHolidays(const PendingSchedules& pending);
+    // The pending entries this controller has not written yet; one that
+    // wrote none shares the selection's copy of them all.
+    template <typename Entry, typename Slot>
+    bool PrepareSchedules(const PendingSchedules& pending, const std::vector<Entry>& vecPending,
+                          std::vector<Entry> DeviceTaskData::*pTaken, Slot slot);
     bool PrepareAllDoorGroups();
     bool PrepareDoorGroups(const std::vector<COMBOCARD_GROUP>& vecGroups);
     // What the last preparation picked, handed over to the task it was for.
@@ -484,7 +489,7 @@ private:
     int m_nDownloadFailures = 0;
 
     // What the last preparation picked (GUI thread only), until the task takes it.
-    std::shared_ptr<DeviceTaskData> m_pPrepared;
+    std::shared_ptr<const DeviceTaskData> m_pPrepared;
     // What the running task writes (polling thread only). Right rows are read
     // where the task carries them, never copied.
     std::shared_ptr<const DeviceTaskData> m_pTaskData;

@@ -30,6 +30,8 @@ struct RoleDoorLists
     QMap<QString, QString> held;
 };
 
+struct DeviceTaskData;
+
 // What an upload of time groups or holidays to a selection reads once at
 // dispatch: the pending slots, and per slot the controllers that wrote it
 // already, so that each controller picks its own without a read of its own.
@@ -38,6 +40,10 @@ struct PendingSchedules
     std::vector<TIME_GROUP> vecTimeGroups;
     std::vector<HOLIDAY> vecHolidays;
     QHash<int, QSet<int>> writtenBy;
+    // What a controller that wrote none of the slots takes: made once and
+    // shared by all such controllers (copying every slot for each of a
+    // thousand froze the window).
+    mutable std::shared_ptr<const DeviceTaskData> pEverySlot;
 };
 
 struct DeviceTaskData

@@ -14,6 +14,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 // The id counter wraps before the largest int.
@@ -272,23 +274,45 @@ void DeviceOperManager::AddTaskLoginDevices(const std::vector<int>& vecDeviceId)
     QHash<int, DeviceOper*> registered;
     for (auto it = m_devices.crbegin(); it != m_devices.crend(); ++it)
         registered.insert((*it)->GetDeviceID(), *it);
+    // A controller has at most one login task: one still awaited is not asked
+    // again (its one end would leave the second awaited for ever, and the
+    // offline retries never try an awaited controller), and the task list
+    // keeps only the latest login per controller, however often all are
+    // registered again.
+    const QSet<QString> awaited(m_loginPending.cbegin(), m_loginPending.cend());
     QList<OrvoDeviceThread*> threads;
     QSet<OrvoDeviceThread*> threadSet;
+    QHash<int, DEVICE_TASK> asked;
+    std::vector<int> vecAskedOrder;
     for (const int nId : vecDeviceId) {
+        if (asked.contains(nId))
+            continue;
+        DeviceOper* pDevice = registered.value(nId);
+        const QString strIP = pDevice ? pDevice->GetDeviceIP() : QString();
+        if (pDevice && awaited.contains(strIP))
+            continue;
         DEVICE_TASK task;
         task.nTaskType = OPER_TASK_LOGIN;
         task.nTaskId = NextTaskId();
-        DeviceOper* pDevice = registered.value(nId);
         if (pDevice && pDevice->GetLoginHandle() == 0) {
             pDevice->PushTask(task);
             if (!threadSet.contains(pDevice->GetThread())) {
                 threadSet.insert(pDevice->GetThread());
                 threads.append(pDevice->GetThread());
             }
-            m_loginPending.append(pDevice->GetDeviceIP());
+            m_loginPending.append(strIP);
         }
-        KeepTask(task, -1, {{nId, kAllDoors}});
+        asked.insert(nId, task);
+        vecAskedOrder.push_back(nId);
     }
+    m_tasks.erase(std::remove_if(m_tasks.begin(), m_tasks.end(),
+                                 [&asked](const KeptTask& kept) {
+                                     return kept.task.nTaskType == OPER_TASK_LOGIN && kept.doorMap.size() == 1
+                                            && asked.contains(kept.doorMap.firstKey());
+                                 }),
+                  m_tasks.end());
+    for (const int nId : vecAskedOrder)
+        KeepTask(asked.value(nId), -1, {{nId, kAllDoors}});
     for (OrvoDeviceThread* pThread : threads)
         WakeThread(pThread);
 }

@@ -62,20 +62,40 @@ bool DeviceOper::PrepareHolidays()
 
 bool DeviceOper::PrepareTimeGroups(const PendingSchedules& pending)
 {
-    auto pData = std::make_shared<DeviceTaskData>();
-    for (const TIME_GROUP& group : pending.vecTimeGroups)
-        if (!pending.writtenBy.value(group.GROUP_NUMBNER).contains(GetDeviceID()))
-            pData->vecTimeGroups.push_back(group);
-    return KeepPrepared(pData, !pData->vecTimeGroups.empty());
+    return PrepareSchedules(pending, pending.vecTimeGroups, &DeviceTaskData::vecTimeGroups,
+                            [](const TIME_GROUP& group) { return group.GROUP_NUMBNER; });
 }
 
 bool DeviceOper::PrepareHolidays(const PendingSchedules& pending)
 {
+    return PrepareSchedules(pending, pending.vecHolidays, &DeviceTaskData::vecHolidays,
+                            [](const HOLIDAY& holiday) { return holiday.HOLIDAY_NUMBNER; });
+}
+
+template <typename Entry, typename Slot>
+bool DeviceOper::PrepareSchedules(const PendingSchedules& pending, const std::vector<Entry>& vecPending,
+                                  std::vector<Entry> DeviceTaskData::*pTaken, Slot slot)
+{
+    if (vecPending.empty())
+        return KeepPrepared(nullptr, false);
+    const int nId = GetDeviceID();
+    bool bWroteAny = false;
+    for (const Entry& entry : vecPending)
+        bWroteAny = bWroteAny || pending.writtenBy.value(slot(entry)).contains(nId);
+    if (!bWroteAny) {
+        if (!pending.pEverySlot) {
+            auto pEvery = std::make_shared<DeviceTaskData>();
+            pEvery.get()->*pTaken = vecPending;
+            pending.pEverySlot = std::move(pEvery);
+        }
+        m_pPrepared = pending.pEverySlot;
+        return true;
+    }
     auto pData = std::make_shared<DeviceTaskData>();
-    for (const HOLIDAY& holiday : pending.vecHolidays)
-        if (!pending.writtenBy.value(holiday.HOLIDAY_NUMBNER).contains(GetDeviceID()))
-            pData->vecHolidays.push_back(holiday);
-    return KeepPrepared(pData, !pData->vecHolidays.empty());
+    for (const Entry& entry : vecPending)
+        if (!pending.writtenBy.value(slot(entry)).contains(nId))
+            (pData.get()->*pTaken).push_back(entry);
+    return KeepPrepared(pData, !(pData.get()->*pTaken).empty());
 }
 
 void DeviceOper::DownloadHolidays()

@@ -166,7 +166,10 @@ public:
     {
         client.OpereMessageSlot(strIP, DEVICE_OPERATOR_MESSAGE_TYPE(nMsgType), strMessage,
                                 DEVICE_OPER_TASK_TYPE(nTask));
+        // Login results are taken on a later turn of the event loop.
+        QTest::qWaitFor([&client] { return client.m_heldLoginResults.empty(); }, 20000);
     }
+    static int LoginResultsHeld(const OrvoClient& client) { return int(client.m_heldLoginResults.size()); }
     // A controller's progress report of the running batch, as the manager relays it.
     static void DeviceProcess(OrvoClient& client, const QString& strIP, int nProgress, int nTotal,
                               const QString& strError)

@@ -201,23 +201,43 @@ private slots:
         QVERIFY(harness().page()->receivedText().last().startsWith("GetUserInfo(admin, Manager, " + strToday));
     }
 
+    // The controllers are registered and their logins queued a slice at a
+    // time, and the login results are taken in turns: however many there
+    // are, each controller is registered once in cache order, logs in once
+    // and listens, and the page shows each door online.
+    void everyControllerIsRegisteredAndLoggedInOnce_data()
+    {
+        QTest::addColumn<QList<int>>("doors");  // per emulated controller
+        QTest::newRow("two") << QList<int>{4, 1};
+        QList<int> many;
+        for (int n = 0; n < 60; ++n)
+            many << (n % 2 == 0 ? 4 : 1);
+        QTest::newRow("sixty") << many;
+    }
+
     void everyControllerIsRegisteredAndLoggedInOnce()
     {
-        EmulatorProcess emulator({4, 1});
+        QFETCH(QList<int>, doors);
+        EmulatorProcess emulator(doors);
         QVERIFY2(emulator.IsReady(), qPrintable(emulator.ErrorText()));
-        for (int n = 0; n < 2; ++n) {
+        const int nCount = int(doors.size());
+        int nDoors = 0;
+        for (int n = 0; n < nCount; ++n) {
             DEVICE device;
-            device.DEVICE_CODE = 30 - n;  // the cache is in code order: the second one first
+            device.DEVICE_CODE = 30 + nCount - n;  // the cache is in code order: the last one first
             device.DEVICE_IP = emulator.Address(n);
             device.DEVICE_PORT = emulator.Port();
-            device.DEVICE_Type = n == 0 ? 3 : 1;
+            device.DEVICE_Type = doors[n] == 4 ? 3 : 1;
             device.DEVICE_LOGIN_PWD = QString::fromLatin1(emulator.Password());
-            for (int nDoor = 0; nDoor < (n == 0 ? 4 : 1); ++nDoor) {
+            for (int nDoor = 0; nDoor < doors[n]; ++nDoor) {
                 DEVICE_DOOR door;
                 door.DEVICE_CODE = device.DEVICE_CODE;
                 door.DOOR_CODE = nDoor;
                 door.DOOR_INDEX = nDoor;
+                door.DOOR_NAME = QString("Door %1-%2").arg(device.DEVICE_CODE).arg(nDoor);
+                door.ENABLE = 1;
                 device.doors.push_back(door);
+                ++nDoors;
             }
             QVERIFY2(CDataBase::GetInstance()->AddDevice(device), qPrintable(CDataBase::GetInstance()->GetLastError()));
         }
@@ -227,14 +247,17 @@ private slots:
         QCOMPARE(pManager->GetDeviceCount(), 0);
         QVERIFY(harness().LoadPage());
 
-        QCOMPARE(pManager->GetDeviceCount(), 2);
-        QCOMPARE(pManager->GetDevice(0)->GetDeviceID(), 29);
-        QCOMPARE(pManager->GetDevice(1)->GetDeviceID(), 30);
-        int nLogins = 0;
+        QCOMPARE(pManager->GetDeviceCount(), nCount);
+        for (int n = 0; n < nCount; ++n)
+            QCOMPARE(pManager->GetDevice(n)->GetDeviceID(), 31 + n);
+        QList<int> logins;
         for (int n = 0; n < pManager->GetTaskCount(); ++n)
-            nLogins += pManager->GetTask(n).nTaskType == OPER_TASK_LOGIN ? 1 : 0;
-        QCOMPARE(nLogins, 2);
-        QTRY_VERIFY_WITH_TIMEOUT(pManager->GetDevice(0)->IsLogin() && pManager->GetDevice(1)->IsLogin(), 20000);
+            if (pManager->GetTask(n).nTaskType == OPER_TASK_LOGIN)
+                logins << pManager->GetTaskDoorMap(n).firstKey();
+        QList<int> inCacheOrder;
+        for (int n = 0; n < nCount; ++n)
+            inCacheOrder << 31 + n;
+        QCOMPARE(logins, inCacheOrder);
         // Once logged in, each controller listens to its doors.
         const auto listening = [this] {
             for (const DEVICE& device : OrvoClientTestAccess::Devices(*harness().client))
@@ -244,6 +267,15 @@ private slots:
             return true;
         };
         QTRY_VERIFY_WITH_TIMEOUT(listening(), 20000);
+        for (int n = 0; n < nCount; ++n)
+            QVERIFY(pManager->GetDevice(n)->IsLogin());
+        QCOMPARE(OrvoClientTestAccess::LoginResultsHeld(*harness().client), 0);
+        // Every door was shown online once, and the operator was told of each login once.
+        QTRY_COMPARE_WITH_TIMEOUT(harness().CallsOf("UpdatedoorIcon").join(' ').count(QLatin1String("!Door ")), nDoors,
+                                  20000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            harness().CallsOf("OnAddCheckDoorInfoToList").filter(TranslateToQString("Logining is successful.")).size(),
+            nCount, 20000);
     }
 
     void aReloadOfThePageStartsNothing()

@@ -228,6 +228,53 @@ private slots:
         QCOMPARE(h().Door(0, 0).DOOR_STATE, 3);
     }
 
+    // Login results that come all at once wait in turn and are taken on later
+    // turns of the event loop, in the order they came: the last login of each
+    // controller is the one it keeps.
+    void loginResultsInAFloodAreTakenInTheirOrder()
+    {
+        QVERIFY(StartWith({2, 1}));
+        h().page()->clearReceived();
+        constexpr int kRounds = 50;
+        for (int n = 1; n <= kRounds; ++n) {
+            client().OpereMessageSlot(h().Ip(0), OPER_MSG_FAILED, "LoginDevice error!", OPER_TASK_LOGIN);
+            client().OpereMessageSlot(h().Ip(0), OPER_MSG_REPEAT_ENTER_CFG, QString("00!0=%1").arg(n),
+                                      OPER_TASK_LOGIN);
+            client().OpereMessageSlot(h().Ip(1), OPER_MSG_REPEAT_ENTER_CFG, QString("0!0=%1").arg(1000 + n),
+                                      OPER_TASK_LOGIN);
+        }
+        // None is taken within the turn that brought them.
+        QCOMPARE(OrvoClientTestAccess::LoginResultsHeld(client()), 3 * kRounds);
+        QCOMPARE(h().Door(0, 0).DOOR_STATE & 0x13, 0x13);
+        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::LoginResultsHeld(client()), 0, 20000);
+
+        QCOMPARE(OrvoClientTestAccess::Devices(client())[0].LOGIN_ID, kRounds);
+        QCOMPARE(OrvoClientTestAccess::Devices(client())[1].LOGIN_ID, 1000 + kRounds);
+        QCOMPARE(h().Door(0, 0).DOOR_STATE & 0x3, 0x3);
+        QCOMPARE(h().Door(0, 1).DOOR_STATE & 0x3, 0x3);
+        QCOMPARE(h().Door(1, 0).DOOR_STATE & 0x3, 0x3);
+        // Every failure took the doors offline after the login before it.
+        QCOMPARE(h().Calls("OnAddCheckDoorInfoToList").filter(Tr(" logining is failure.")).size(), kRounds);
+        QCOMPARE(h().Calls("OnAddCheckDoorInfoToList").filter(Tr("Logining is successful.")).size(), 2 * kRounds);
+    }
+
+    // What else a controller reports comes after its login results still
+    // waiting: a door state read at login never overwrites the listening that
+    // the login started. Another controller's results keep waiting.
+    void aControllersOtherReportsFollowItsLoginResults()
+    {
+        QVERIFY(StartWith({2, 1}));
+        client().OpereMessageSlot(h().Ip(1), OPER_MSG_REPEAT_ENTER_CFG, "0!0=78", OPER_TASK_LOGIN);
+        client().OpereMessageSlot(h().Ip(0), OPER_MSG_DOOR_STATUS, "0=2;1=1;", OPER_TASK_LOGIN);
+        client().OpereMessageSlot(h().Ip(0), OPER_MSG_SUCCESS, QString(), OPER_TASK_START_LISTEN);
+        QCOMPARE(h().Door(0, 0).DOOR_STATE, 0x1F);
+        QCOMPARE(h().Door(0, 1).DOOR_STATE, 0x17);
+        QCOMPARE(OrvoClientTestAccess::LoginResultsHeld(client()), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::LoginResultsHeld(client()), 0, 20000);
+        QCOMPARE(OrvoClientTestAccess::Devices(client())[1].LOGIN_ID, 78);
+        QCOMPARE(h().Door(0, 0).DOOR_STATE, 0x1F);
+    }
+
     // A controller that went away is tried again by the client itself: once it
     // answers, its doors are online and monitored again, with no status
     // refresh asking for it.

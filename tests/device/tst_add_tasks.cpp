@@ -66,6 +66,8 @@ private slots:
     void aControllerWhoseServiceChangesDuringTheReadIsNotWritten_data();
     void aControllerWhoseServiceChangesDuringTheReadIsNotWritten();
     void groupMembersFillTheGroupList();
+    void scheduleUploadsGiveEachControllerWhatItLacks_data();
+    void scheduleUploadsGiveEachControllerWhatItLacks();
 
 private:
     std::unique_ptr<RightsFixture> m_pFixture;
@@ -408,6 +410,93 @@ void TestAddTasks::groupMembersFillTheGroupList()
     m_pManager->AddTaskDownloadComboCard();
     QCOMPARE(Tasks(m_pManager->FindDevice(1)).last(), QString("31 1|| [0123]"));
     QVERIFY(m_pManager->FindDevice(1)->GetTasks().last().pData->vecGroups.empty());
+}
+
+// An upload of time groups or holidays gives each controller the pending slots
+// it has not written: all of them to those that wrote none (one copy shared
+// by them), the rest to one that wrote some, no task to one that wrote all.
+void TestAddTasks::scheduleUploadsGiveEachControllerWhatItLacks_data()
+{
+    QTest::addColumn<bool>("holidays");
+    QTest::newRow("time groups") << false;
+    QTest::newRow("holidays") << true;
+}
+
+void TestAddTasks::scheduleUploadsGiveEachControllerWhatItLacks()
+{
+    REQUIRE_TEST_DB(m_pFixture->server);
+    QFETCH(bool, holidays);
+    // A slot is pending until every stored controller wrote it.
+    for (int nCode = 1; nCode <= 4; ++nCode)
+        if (m_pFixture->AdminValue(QString("SELECT COUNT(*) FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = %1").arg(nCode))
+            == "0")
+            QCOMPARE(m_pFixture->AddController(nCode, 4), QString());
+    for (const int nSlot : {5, 6}) {
+        if (holidays) {
+            HOLIDAY holiday;
+            holiday.HOLIDAY_NUMBNER = nSlot;
+            holiday.HOLIDAY_NAME = QString("Fair %1").arg(nSlot);
+            holiday.START_DATE = QDate(2026, 5, nSlot);
+            holiday.END_DATE = holiday.START_DATE;
+            QVERIFY2(m_pDb->AddHoliday(holiday), qPrintable(m_pDb->GetLastError()));
+        } else {
+            TIME_GROUP group;
+            group.GROUP_NUMBNER = nSlot;
+            group.GROUP_NAME = QString("Shift %1").arg(nSlot);
+            QVERIFY2(m_pDb->AddTimeGroup(group), qPrintable(m_pDb->GetLastError()));
+        }
+    }
+    // The stores the controllers were given: the slots' current ones.
+    QHash<int, qint64> versions;
+    if (holidays) {
+        std::vector<HOLIDAY> pending;
+        QVERIFY(m_pDb->GetChangedHoliday(&pending));
+        for (const HOLIDAY& holiday : pending)
+            versions.insert(holiday.HOLIDAY_NUMBNER, holiday.nSyncVersion);
+    } else {
+        std::vector<TIME_GROUP> pending;
+        QVERIFY(m_pDb->GetChangedTimeGroup(&pending));
+        for (const TIME_GROUP& group : pending)
+            versions.insert(group.GROUP_NUMBNER, group.nSyncVersion);
+    }
+    QCOMPARE(versions.keys().size(), 2);
+    // Controller 2 wrote slot 5, controller 3 both.
+    QVERIFY(m_pDb->SetSchedulesSyncOK({{holidays, 5, 2, versions.value(5)},
+                                       {holidays, 5, 3, versions.value(5)},
+                                       {holidays, 6, 3, versions.value(6)}}));
+
+    RegisterHeldControllers(m_pManager, 4);
+    if (holidays)
+        m_pManager->AddTaskDownloadHoliday();
+    else
+        m_pManager->AddTaskDownloadTimeGroup();
+    QHash<int, QList<int>> given;
+    QHash<int, const DeviceTaskData*> data;
+    for (int nId = 1; nId <= 4; ++nId) {
+        const QList<DEVICE_TASK> tasks = m_pManager->FindDevice(nId)->GetTasks();
+        QVERIFY(tasks.size() <= 1);
+        if (tasks.isEmpty())
+            continue;
+        QVERIFY(tasks.first().pData);
+        data.insert(nId, tasks.first().pData.get());
+        if (holidays)
+            for (const HOLIDAY& holiday : tasks.first().pData->vecHolidays)
+                given[nId] << holiday.HOLIDAY_NUMBNER;
+        else
+            for (const TIME_GROUP& group : tasks.first().pData->vecTimeGroups)
+                given[nId] << group.GROUP_NUMBNER;
+    }
+    QCOMPARE(given.value(1), (QList<int>{5, 6}));
+    QCOMPARE(given.value(2), QList<int>{6});
+    QVERIFY(!given.contains(3));
+    QCOMPARE(given.value(4), (QList<int>{5, 6}));
+    QCOMPARE(data.value(1), data.value(4));
+
+    // Settled again, so that no other case finds them pending.
+    QCOMPARE(m_pFixture->AdminExec(QString("UPDATE %1 SET Oper_Type = '0' WHERE %2 IN (5, 6)")
+                                       .arg(holidays ? "ACM_HOLIDAY" : "ACM_TIME_GROUP",
+                                            holidays ? "HOLIDAY_NUMBNER" : "GROUP_NUMBNER")),
+             QString());
 }
 
 QTEST_GUILESS_MAIN(TestAddTasks)

@@ -51,6 +51,8 @@ private slots:
     void disconnectDuringBatchWaitsForItsEnd();
     void removalEndsTheRemovedControllersPart();
     void awaitedLoginsAreNoBatch();
+    void oneLoginTaskPerController_data();
+    void oneLoginTaskPerController();
 
 private:
     DeviceOperManager* m_pManager = nullptr;
@@ -492,6 +494,52 @@ void TestDispatch::awaitedLoginsAreNoBatch()
     QCOMPARE(progress.count(), 1);
     QCOMPARE(progress.at(0).at(1).toInt(), progress.at(0).at(2).toInt());
     QVERIFY(m_pManager->IsIdle());
+}
+
+// However often the controllers are registered again, each has at most one
+// login task: one still awaited is not asked again, so that its one end frees
+// it, and the task list keeps only the latest login of each controller.
+void TestDispatch::oneLoginTaskPerController_data()
+{
+    QTest::addColumn<QList<QList<int>>>("asks");  // the ids of each call, in turn
+    QTest::addColumn<bool>("endBetween");         // controller 1's login ends after each call
+
+    QTest::newRow("all again while awaited") << QList<QList<int>>{{1, 2, 9}, {1, 2, 9}, {1, 2, 9}} << false;
+    QTest::newRow("one twice in one call") << QList<QList<int>>{{1, 1, 2, 9}} << false;
+    QTest::newRow("one again after its end") << QList<QList<int>>{{1, 2, 9}, {1}, {1}} << true;
+}
+
+void TestDispatch::oneLoginTaskPerController()
+{
+    QFETCH(QList<QList<int>>, asks);
+    QFETCH(bool, endBetween);
+    RegisterHeldControllers(m_pManager, 2);
+    const QString a = NowhereAddress(0);
+    const QString b = NowhereAddress(1);
+    for (const QList<int>& ids : asks) {
+        m_pManager->AddTaskLoginDevices(std::vector<int>(ids.cbegin(), ids.cend()));
+        QCOMPARE(m_pManager->GetPendingList().count(a), 1);
+        QCOMPARE(m_pManager->GetPendingList().count(b), 1);
+        QCOMPARE(m_pManager->GetDevice(1)->GetTaskCount(), 1);
+        if (!endBetween)
+            continue;
+        // The login task of controller 1 ran.
+        emit m_pManager->GetDevice(0)->TaskEndSignal(a, OPER_TASK_LOGIN);
+        QTRY_COMPARE_WITH_TIMEOUT(m_pManager->GetPendingList(), QStringList{b}, 20000);
+    }
+    QCOMPARE(m_pManager->GetTaskCount(), 3);
+    QSet<int> loginsKept;
+    for (int n = 0; n < m_pManager->GetTaskCount(); ++n) {
+        QCOMPARE(m_pManager->GetTask(n).nTaskType, int(OPER_TASK_LOGIN));
+        loginsKept << m_pManager->GetTaskDoorMap(n).firstKey();
+    }
+    QCOMPARE(loginsKept, (QSet<int>{1, 2, 9}));
+
+    if (!endBetween) {
+        // The one end of controller 1's login frees it.
+        emit m_pManager->GetDevice(0)->TaskEndSignal(a, OPER_TASK_LOGIN);
+        QTRY_COMPARE_WITH_TIMEOUT(m_pManager->GetPendingList(), QStringList{b}, 20000);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDispatch)
