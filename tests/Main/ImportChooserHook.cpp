@@ -6,9 +6,11 @@
 
 #include "CORVOMessageBox.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 
@@ -37,6 +39,11 @@ protected:
         } else if (auto* pBox = qobject_cast<CORVOMessageBox*>(pWatched)) {
             // The notice before the chooser.
             QMetaObject::invokeMethod(pBox, &CORVOMessageBox::OnBtnClickOK, Qt::QueuedConnection);
+        } else if (auto* pPlain = qobject_cast<QMessageBox*>(pWatched)) {
+            // The notice in a plain box: its page did not come up in time on
+            // a loaded machine.
+            if (QAbstractButton* pOk = pPlain->button(QMessageBox::Ok))
+                QMetaObject::invokeMethod(pOk, &QAbstractButton::click, Qt::QueuedConnection);
         }
         return false;
     }

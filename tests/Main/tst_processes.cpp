@@ -421,7 +421,7 @@ private slots:
         const bool bStoring = QTest::qWaitFor(
             [&] { return m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner").toInt() > 0; }, 60000);
         RemovePageHooks();
-        QVERIFY2(bStoring, m_said[pClient].right(3000).constData());
+        QVERIFY2(bStoring, m_said[pClient].right(800).constData());
 
         Kill(pClient->processId(), SIGTERM);
         VerifyOrderlyEnd(pClient);
