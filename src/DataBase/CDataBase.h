@@ -781,14 +781,18 @@ private:
     // *pWritten (when given): the statements reached the spool's file, or
     // there were none.
     quint64 HandOffCardEvents(std::vector<ACCESS_CARDEVENT> vecEvent, bool bPostSend, bool* pWritten = nullptr);
+    // The two halves of it: the statements of the events that are due for the
+    // customer (none while no hand-off is configured), and their append.
+    QStringList CardEventStatements(std::vector<ACCESS_CARDEVENT> vecEvent);
+    quint64 SpoolCardEventStatements(const QStringList& statements, bool bPostSend, bool* pWritten = nullptr);
     // The door records' own hand-off (door_record_handoff.cpp). Events stored
     // new are kept in ACM_RECORD_HANDOFF in the store's transaction, under a
     // batch of their own, and that batch is cleared once their statements are
     // in the spool's file: a process that dies between the two hands them off
     // at its next start.
     QString NewHandOffBatch();
-    bool KeepForHandOff(QSqlQuery& query, const QString& strBatch, const std::vector<ACCESS_CARDEVENT>& vecEvent);
-    void HandOffStoredBatch(std::vector<ACCESS_CARDEVENT> vecEvent, const QString& strBatch);
+    bool KeepForHandOff(QSqlQuery& query, const QString& strBatch, const QStringList& statements);
+    void HandOffStoredBatch(const QStringList& statements, const QString& strBatch);
     void ResumeCardEventHandOff();
     void PostCardEventSend();
     // The customer's server answered (or not) the worker's last attempt: the

@@ -10,10 +10,17 @@
 // cleared once the statements are synced into the spool's file. At a start the
 // client hands off what its earlier run left there, and clears it.
 //
+// What is kept is the customer's statements themselves, made once for the row
+// and the spool, many to a row under the sync type they were made for. Earlier
+// versions kept each event, as the live-event spool writes it, in a row of its
+// own: that cost the server as much again as the door records, and making the
+// event's text cost the client three times the records. Such rows are still
+// read, and their statements made at the start.
+//
 // A batch is cleared only when its statements reached the file: a spool that
 // cannot be written keeps the batch, and the next start hands it off again, as
 // does a clear that failed. The customer may then get such an event twice,
-// never none.
+// never none. A start with the hand-off switched off drops what is left.
 
 #include "CDataBase.h"
 
@@ -27,10 +34,50 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace {
 
+// Statements kept in one row: some 150 kB of text.
+constexpr int kStatementsPerRow = 1000;
 // Rows read back per statement at a start.
-constexpr int kResumeRows = 1000;
+constexpr int kResumeRows = 100;
+// A row of statements begins with this and the sync type they were made for,
+// on a line of its own; each statement follows on its own line. A row as
+// earlier versions kept it is an event's JSON text, which begins with "{".
+const QLatin1String kStatementsHead("statements ");
+
+// One statement on one line: backslashes, line feeds and carriage returns
+// are escaped.
+void AppendEscapedLine(QString* pOut, const QString& strStatement)
+{
+    for (const QChar c : strStatement) {
+        if (c == QLatin1Char('\\'))
+            *pOut += QLatin1String("\\\\");
+        else if (c == QLatin1Char('\n'))
+            *pOut += QLatin1String("\\n");
+        else if (c == QLatin1Char('\r'))
+            *pOut += QLatin1String("\\r");
+        else
+            *pOut += c;
+    }
+}
+
+QString UnescapedLine(QStringView line)
+{
+    QString strOut;
+    strOut.reserve(line.size());
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c != QLatin1Char('\\') || i + 1 == line.size()) {
+            strOut += c;
+            continue;
+        }
+        const QChar next = line[++i];
+        strOut += next == QLatin1Char('n') ? QChar('\n') : next == QLatin1Char('r') ? QChar('\r') : next;
+    }
+    return strOut;
+}
 
 }  // namespace
 
@@ -48,23 +95,32 @@ QString CDataBase::NewHandOffBatch()
     return strBatch;
 }
 
-bool CDataBase::KeepForHandOff(QSqlQuery& query, const QString& strBatch,
-                               const std::vector<ACCESS_CARDEVENT>& vecEvent)
+bool CDataBase::KeepForHandOff(QSqlQuery& query, const QString& strBatch, const QStringList& statements)
 {
-    const QString strHead = "(" + SqlQuote::Text(m_strChangeClient) + "," + SqlQuote::Text(strBatch) + ",";
-    QStringList lstRows;
-    lstRows.reserve(int(vecEvent.size()));
-    for (const ACCESS_CARDEVENT& event : vecEvent)
-        lstRows << strHead + SqlQuote::Text(QString::fromUtf8(EventSpool::ToLine({false, event}))) + ")";
-    if (ExecSql(&query, "INSERT INTO ACM_RECORD_HANDOFF(CLIENT,BATCH,EVENT) VALUES " + lstRows.join(','), true))
-        return true;
-    LastError() += StatementFailure(query);
-    return false;
+    const QString strHead = "INSERT INTO ACM_RECORD_HANDOFF(CLIENT,BATCH,EVENT) VALUES ("
+                            + SqlQuote::Text(m_strChangeClient) + "," + SqlQuote::Text(strBatch) + ",";
+    for (qsizetype nFirst = 0; nFirst < statements.size(); nFirst += kStatementsPerRow) {
+        const qsizetype nEnd = std::min(statements.size(), nFirst + kStatementsPerRow);
+        QString strRow = kStatementsHead + QString::number(m_nSyncType.load());
+        strRow.reserve(strRow.size() + (nEnd - nFirst) * 160);
+        for (qsizetype i = nFirst; i < nEnd; ++i) {
+            strRow += QLatin1Char('\n');
+            AppendEscapedLine(&strRow, statements[i]);
+        }
+        QString strSql = strHead;
+        SqlQuote::AppendText(&strSql, strRow);
+        strSql += QLatin1Char(')');
+        if (!ExecSql(&query, strSql, true)) {
+            LastError() += StatementFailure(query);
+            return false;
+        }
+    }
+    return true;
 }
 
-void CDataBase::HandOffStoredBatch(std::vector<ACCESS_CARDEVENT> vecEvent, const QString& strBatch)
+void CDataBase::HandOffStoredBatch(const QStringList& statements, const QString& strBatch)
 {
-    if (!vecEvent.empty()) {
+    if (!statements.isEmpty()) {
         std::function<void()> hold;
         {
             QMutexLocker lock(&m_syncMutex);
@@ -73,7 +129,7 @@ void CDataBase::HandOffStoredBatch(std::vector<ACCESS_CARDEVENT> vecEvent, const
         if (hold)
             hold();
         bool bWritten = false;
-        HandOffCardEvents(std::move(vecEvent), true, &bWritten);
+        SpoolCardEventStatements(statements, true, &bWritten);
         if (bWritten) {
             // A batch whose clear failed is cleared with the next one, so that
             // a later start does not hand it off a second time.
@@ -110,11 +166,23 @@ void CDataBase::HandOffStoredBatch(std::vector<ACCESS_CARDEVENT> vecEvent, const
 void CDataBase::ResumeCardEventHandOff()
 {
     const int nSyncType = m_nSyncType;
-    if ((nSyncType != 2 && nSyncType != 3) || !CardEventSpool())
-        return;
     QSqlQuery query(ThreadConnection());
     query.setForwardOnly(true);
     const QString strClient = SqlQuote::Text(m_strChangeClient);
+    if (nSyncType != 2 && nSyncType != 3) {
+        // The hand-off is switched off: what a dead run left for it is not
+        // sent to a customer who is no longer told of card events, possibly
+        // much later, when a hand-off is switched on again.
+        if (!ExecSql(&query, "DELETE FROM ACM_RECORD_HANDOFF WHERE CLIENT = " + strClient, true))
+            qWarning().noquote() << "door records left for a hand-off now switched off cannot be dropped:"
+                                 << StatementFailure(query);
+        else if (query.numRowsAffected() > 0)
+            qWarning().noquote() << "the customer hand-off is switched off: door records left for it by an earlier run"
+                                 << "are dropped, not handed off:" << query.numRowsAffected() << "rows";
+        return;
+    }
+    if (!CardEventSpool())
+        return;
     qint64 nAfterId = 0;
     for (;;) {
         if (!ExecSql(&query,
@@ -128,9 +196,11 @@ void CDataBase::ResumeCardEventHandOff()
                                  << StatementFailure(query);
             return;
         }
+        QStringList statements;
         std::vector<ACCESS_CARDEVENT> vecEvent;
         QStringList lstIds;
         int nRead = 0;
+        int nOtherType = 0;
         {
             QMutexLocker lock(&m_syncMutex);
             while (query.next()) {
@@ -141,20 +211,39 @@ void CDataBase::ResumeCardEventHandOff()
                 const QString strBatch = query.value(1).toString();
                 if (m_handOffBatches.contains(strBatch) || m_handOffUncleared.contains(strBatch))
                     continue;
-                SpooledEvent spooled;
-                if (EventSpool::FromLine(query.value(2).toByteArray(), &spooled))
-                    vecEvent.push_back(spooled.event);
-                else
-                    qWarning() << "a stored door record's hand-off row cannot be read; dropped:" << nAfterId;
                 lstIds << QString::number(nAfterId);
+                const QString strRow = query.value(2).toString();
+                if (!strRow.startsWith(kStatementsHead)) {
+                    for (const QString& strLine : strRow.split(QLatin1Char('\n'))) {
+                        SpooledEvent spooled;
+                        if (EventSpool::FromLine(strLine.toUtf8(), &spooled))
+                            vecEvent.push_back(spooled.event);
+                        else
+                            qWarning() << "a stored door record's hand-off line cannot be read; dropped:" << nAfterId;
+                    }
+                    continue;
+                }
+                const QList<QStringView> lines = QStringView(strRow).split(QLatin1Char('\n'));
+                // Statements made for the other customer system are not sent
+                // to this one.
+                if (lines.front().mid(kStatementsHead.size()).toInt() != nSyncType) {
+                    ++nOtherType;
+                    continue;
+                }
+                for (qsizetype i = 1; i < lines.size(); ++i)
+                    statements << UnescapedLine(lines[i]);
             }
         }
         if (nRead == 0)
             return;
+        if (nOtherType > 0)
+            qWarning() << "door records kept for the hand-off of another sync type are dropped, not handed off:"
+                       << nOtherType << "rows";
         if (lstIds.isEmpty())
             continue;
+        statements += CardEventStatements(std::move(vecEvent));
         bool bWritten = false;
-        HandOffCardEvents(std::move(vecEvent), true, &bWritten);
+        SpoolCardEventStatements(statements, true, &bWritten);
         if (!bWritten)
             return;
         QSqlQuery clear(ThreadConnection());

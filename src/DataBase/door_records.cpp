@@ -207,11 +207,11 @@ bool CDataBase::AddOpenDoorRecords(std::vector<ACCESS_CARDEVENT> vecEvent)
     const int nSyncType = m_nSyncType;
     const bool bHandOn = nSyncType == 2 || nSyncType == 3;
     const QString strBatch = bHandOn ? NewHandOffBatch() : QString();
-    std::vector<ACCESS_CARDEVENT> vecNewEvents;
+    QStringList lstHandOff;
     // The door records, their attendance copies and what is due for the
     // customer are stored together or not at all.
     const bool bStored = RunInTransaction([&] {
-        vecNewEvents.clear();
+        lstHandOff.clear();
         std::vector<bool> vecNew;
         const std::vector<bool> vecStored = InsertRows(
             query,
@@ -256,15 +256,17 @@ bool CDataBase::AddOpenDoorRecords(std::vector<ACCESS_CARDEVENT> vecEvent)
         // they in the customer's database.
         if (!bHandOn)
             return true;
+        std::vector<ACCESS_CARDEVENT> vecNewEvents;
         for (size_t i = 0; i < vecEvent.size(); ++i)
             if (vecNew[i])
                 vecNewEvents.push_back(vecEvent[i]);
-        return vecNewEvents.empty() || KeepForHandOff(query, strBatch, vecNewEvents);
+        lstHandOff = CardEventStatements(std::move(vecNewEvents));
+        return lstHandOff.isEmpty() || KeepForHandOff(query, strBatch, lstHandOff);
     });
     if (!bStored)
-        vecNewEvents.clear();
+        lstHandOff.clear();
     if (bHandOn)
-        HandOffStoredBatch(std::move(vecNewEvents), strBatch);
+        HandOffStoredBatch(lstHandOff, strBatch);
     return bStored;
 }
 

@@ -386,7 +386,7 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                         "`ID` bigint(20) unsigned NOT NULL AUTO_INCREMENT,"
                         "`CLIENT` varchar(20) NOT NULL COMMENT 'the client that stored the records',"
                         "`BATCH` char(32) NOT NULL COMMENT 'the store that kept them',"
-                        "`EVENT` mediumtext NOT NULL COMMENT 'the event, as the live-event spool writes it',"
+                        "`EVENT` mediumtext NOT NULL COMMENT 'the statements for the customer, a line each after their sync type',"
                         "PRIMARY KEY (`ID`), KEY `IX_RECORD_HANDOFF_BATCH` (`CLIENT`, `BATCH`)) "
                         "ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin",
                         ErrorMode::AppendItem))

@@ -78,23 +78,36 @@ std::shared_ptr<SqlSpoolQueue> CDataBase::CardEventSpool() const
 
 quint64 CDataBase::HandOffCardEvents(std::vector<ACCESS_CARDEVENT> vecEvent, bool bPostSend, bool* pWritten)
 {
-    if (pWritten)
-        *pWritten = false;
+    return SpoolCardEventStatements(CardEventStatements(std::move(vecEvent)), bPostSend, pWritten);
+}
+
+QStringList CDataBase::CardEventStatements(std::vector<ACCESS_CARDEVENT> vecEvent)
+{
     const int nSyncType = m_nSyncType;
-    const std::shared_ptr<SqlSpoolQueue> pSpool = CardEventSpool();
-    if ((nSyncType != 2 && nSyncType != 3) || !pSpool)
-        return 0;
+    QStringList statements;
+    if ((nSyncType != 2 && nSyncType != 3) || !CardEventSpool())
+        return statements;
     // The statements are made here, with the quoting of the customer
     // connection's driver; nothing is sent from this thread.
     const QSqlDatabase db = SyncThreadConnection();
     const SyncDialect dialect = SyncDialectOf(db);
-    QStringList statements;
     for (ACCESS_CARDEVENT& event : vecEvent) {
         if (nSyncType == 2 && PrepareOracleCardEvent(&event))
             statements << SyncStatements::OracleCardEvent(dialect, event);
         else if (nSyncType == 3 && IsChangeRecordCardEvent(event))
             statements << SyncStatements::ChangeRecordCardEvent(dialect, event);
     }
+    return statements;
+}
+
+quint64 CDataBase::SpoolCardEventStatements(const QStringList& statements, bool bPostSend, bool* pWritten)
+{
+    if (pWritten)
+        *pWritten = false;
+    const int nSyncType = m_nSyncType;
+    const std::shared_ptr<SqlSpoolQueue> pSpool = CardEventSpool();
+    if ((nSyncType != 2 && nSyncType != 3) || !pSpool)
+        return 0;
     const quint64 nFirst = pSpool->Append(statements, pWritten);
     if (nFirst != 0 && bPostSend)
         PostCardEventSend();

@@ -5,8 +5,10 @@
 // not hold back the others.
 
 #include "EventRecorder.h"
+#include "EventSpool.h"
 #include "KWMessageControl.h"
 #include "KWMessageLoop.h"
+#include "SqlQuote.h"
 #include "SqlSpool.h"
 #include "SyncTestFixture.h"
 
@@ -85,7 +87,11 @@ int StoreAndHold(const QString& strAppDir)
         for (;;)
             ::pause();
     });
-    pDb->AddOpenDoorRecords({Opening(1)});
+    // The second one's controller name must come back through the row as it
+    // went in.
+    ACCESS_CARDEVENT second = Opening(2);
+    second.DEVICE_NAME = "Hall\\2\r\nB";
+    pDb->AddOpenDoorRecords({Opening(1), second});
     qWarning("child: the store passed its hold: %s", qPrintable(pDb->GetLastError()));
     return 3;
 }
@@ -398,20 +404,70 @@ private slots:
         QVERIFY(child.waitForFinished(20000));
         QVERIFY2(said.contains("held"), "the child ended before its hold");
 
-        QCOMPARE(fx.local.AdminValue("SELECT COUNT(*) FROM ACM_RECORD"), QString("1"));
-        QCOMPARE(fx.local.AdminValue("SELECT COUNT(*) FROM ACM_RECORD_HANDOFF"), QString("1"));
+        QCOMPARE(fx.local.AdminValue("SELECT COUNT(*) FROM ACM_RECORD"), QString("2"));
+        QVERIFY(fx.local.AdminValue("SELECT COUNT(*) FROM ACM_RECORD_HANDOFF") != "0");
         QCOMPARE(fx.SpoolLines(kChangeRecordSpool), QStringList());
 
         pDb = fx.local.Start();
         fx.DrainWorker();
-        QCOMPARE(fx.CustomerRows("SELECT CardId FROM t_changeshuaka"), QStringList({"10001"}));
+        QCOMPARE(fx.CustomerRows("SELECT CardId FROM t_changeshuaka ORDER BY CardId"),
+                 QStringList({"10001", "10002"}));
+        QCOMPARE(fx.CustomerRows("SELECT ip FROM t_changeshuaka WHERE CardId = '10002'"),
+                 QStringList({"Hall\\2\r\nB"}));
         QCOMPARE(fx.local.AdminValue("SELECT COUNT(*) FROM ACM_RECORD_HANDOFF"), QString("0"));
 
         QVERIFY(pDb->AddOpenDoorRecords({Opening(1)}));
         fx.DrainWorker();
         fx.local.Start();
         fx.DrainWorker();
-        QCOMPARE(fx.CustomerRows("SELECT CardId FROM t_changeshuaka"), QStringList({"10001"}));
+        QCOMPARE(fx.CustomerRows("SELECT CardId FROM t_changeshuaka ORDER BY CardId"),
+                 QStringList({"10001", "10002"}));
+        QCOMPARE(fx.SpoolLines(kChangeRecordSpool), QStringList());
+    }
+
+    // What a dead run left for the hand-off, in rows of one event each as
+    // earlier versions kept them, and a row of statements made for the other
+    // customer system: a start with the hand-off on hands each event off once
+    // and drops the other system's row; a start with it switched off drops
+    // them all, so that switching it on again later sends the customer
+    // nothing of that time.
+    void handOffRowsLeftByADeadRun_data()
+    {
+        QTest::addColumn<bool>("bSwitchedOffBetween");
+        QTest::addColumn<QStringList>("expectedCards");
+        QTest::newRow("hand-off on") << false << QStringList({"10001", "10002", "10003"});
+        QTest::newRow("hand-off switched off, then on") << true << QStringList();
+    }
+    void handOffRowsLeftByADeadRun()
+    {
+        QFETCH(bool, bSwitchedOffBetween);
+        QFETCH(QStringList, expectedCards);
+        SyncFixture fx("handoff_left");
+        REQUIRE_SYNC_DB(fx);
+        CDataBase* pDb = StartKeylessChangeRecords(fx);
+        QVERIFY(pDb);
+        const QString strClient = SqlQuote::Text(pDb->GetChangeClient());
+        CDataBase::ReleaseInstance();
+        const auto line = [](int n) { return QString::fromUtf8(EventSpool::ToLine({false, Opening(n)})); };
+        QStringList rows;
+        for (int n = 1; n <= 3; ++n)
+            rows << "(" + strClient + ", 'b" + QString::number(n) + "', " + SqlQuote::Text(line(n)) + ")";
+        rows << "(" + strClient + ", 'o', "
+                    + SqlQuote::Text("statements 2\nINSERT INTO \"tv_access_cardevent\"(ID) VALUES('x')") + ")";
+        QCOMPARE(fx.local.AdminExec("INSERT INTO ACM_RECORD_HANDOFF(CLIENT, BATCH, EVENT) VALUES " + rows.join(',')),
+                 QString());
+
+        if (bSwitchedOffBetween) {
+            fx.SetSync("SyncType", "0");
+            fx.local.Start();
+            fx.DrainWorker();
+            QCOMPARE(fx.local.AdminValue("SELECT COUNT(*) FROM ACM_RECORD_HANDOFF"), QString("0"));
+            fx.SetSync("SyncType", "3");
+        }
+        fx.local.Start();
+        fx.DrainWorker();
+        QCOMPARE(fx.CustomerRows("SELECT CardId FROM t_changeshuaka ORDER BY CardId"), expectedCards);
+        QCOMPARE(fx.local.AdminValue("SELECT COUNT(*) FROM ACM_RECORD_HANDOFF"), QString("0"));
         QCOMPARE(fx.SpoolLines(kChangeRecordSpool), QStringList());
     }
 

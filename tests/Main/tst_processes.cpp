@@ -5,6 +5,7 @@
 
 #include "DbTestFixture.h"
 #include "EmulatorProcess.h"
+#include "Language.h"
 #include "ProcessTable.h"
 #include "TestPages.h"
 
@@ -27,10 +28,11 @@ class TestProcesses : public QObject
     QTemporaryDir m_workDir;  // the clients' current folder
     QList<QProcess*> m_clients;
     QHash<QProcess*, QByteArray> m_said;  // what each client wrote to its error output
+    bool m_bHookClient = false;           // the folder's client is the import's test copy
 
     QString Program(const QString& strName) const { return m_db->appDir.file(strName); }
 
-    QProcess* StartClient(const QStringList& arguments)
+    QProcess* StartClient(const QStringList& arguments, const QHash<QString, QString>& extraEnv = {})
     {
         auto* pProcess = new QProcess(this);
         pProcess->setProgram(Program("OrvoClient"));
@@ -39,6 +41,8 @@ class TestProcesses : public QObject
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        for (auto it = extraEnv.cbegin(); it != extraEnv.cend(); ++it)
+            env.insert(it.key(), it.value());
         pProcess->setProcessEnvironment(env);
         pProcess->setStandardOutputFile(QProcess::nullDevice());
         connect(pProcess, &QProcess::readyReadStandardError, this,
@@ -166,6 +170,16 @@ class TestProcesses : public QObject
         return true;
     }
 
+    // The client of the test's folder becomes the test copy whose import
+    // notice and file chooser answer themselves (ImportChooserHook.cpp); the
+    // cleanup puts the client as built back.
+    bool UseImportHookClient()
+    {
+        m_bHookClient = true;
+        QFile::remove(Program("OrvoClient"));
+        return QFile::copy(QCoreApplication::applicationDirPath() + "/OrvoClientImportHook", Program("OrvoClient"));
+    }
+
     QList<qint64> Running(const QString& strName) const { return ProcessTable::ProcessesRunning(Program(strName)); }
 
     static void Kill(qint64 nPid, int nSignal = SIGKILL) { ::kill(static_cast<pid_t>(nPid), nSignal); }
@@ -212,6 +226,11 @@ private slots:
         qDeleteAll(m_clients);
         m_clients.clear();
         m_said.clear();
+        if (m_bHookClient) {
+            m_bHookClient = false;
+            QFile::remove(Program("OrvoClient"));
+            QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + "/OrvoClient", Program("OrvoClient")));
+        }
         // Controllers a test registered are gone with its emulator.
         for (const char* pTable : {"ACM_DEV_DOOR", "ACM_DEV_CONTROL", "ACM_owner", "ACM_OWNER_EXIT",
                                    "ACM_ACCESS_DEVICE_RIGHT"})
@@ -375,6 +394,47 @@ private slots:
         VerifyOrderlyEnd(pClient);
         VerifyLoggedOut(emulator, 1);
         QVERIFY(emulator.Dump(0).value("cards").toArray().size() < kCards);
+    }
+
+    // An import stops at the row in hand: the persons stored are the first
+    // rows of the file, each whole, the rest is not stored, and the client
+    // ends in order.
+    void aStopSignalEndsAnImportBetweenItsRows()
+    {
+        constexpr int kRows = 20000;
+        const QString strFile = m_workDir.filePath("persons.txt");
+        QFile file(strFile);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QByteArray text = (QStringList{TranslateToQString("Staff Number"), TranslateToQString("Staff Name"),
+                                       TranslateToQString("Card Number"), "Dept", "Sex", "Type"}
+                               .join('\t')
+                           + "\r\n")
+                              .toUtf8();
+        for (int n = 1; n <= kRows; ++n)
+            text += QString("I%1\tName %1\t%2\t\t\t\r\n").arg(n).arg(60000000 + n).toUtf8();
+        QCOMPARE(file.write(text), qint64(text.size()));
+        file.close();
+        QVERIFY(UseImportHookClient());
+
+        PutPageHooks("Page.callSlot('OnImportStaff')");
+        QProcess* pClient = StartClient({"verko", "autostart"}, {{"ORVO_TEST_IMPORT_FILE", strFile}});
+        const bool bStoring = QTest::qWaitFor(
+            [&] { return m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner").toInt() > 0; }, 60000);
+        RemovePageHooks();
+        QVERIFY2(bStoring, m_said[pClient].right(800).constData());
+
+        Kill(pClient->processId(), SIGTERM);
+        VerifyOrderlyEnd(pClient);
+        const int nStored = m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner").toInt();
+        QVERIFY2(nStored < kRows, "the import ran to its end after the stop signal");
+        // The first rows, in order, each with its name and card.
+        QCOMPARE(m_db->AdminValue("SELECT MAX(CAST(SUBSTRING(OWNER_CODE, 2) AS UNSIGNED)) FROM ACM_owner").toInt(),
+                 nStored);
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner WHERE OWNER_Name = CONCAT('Name ', "
+                                  "SUBSTRING(OWNER_CODE, 2)) AND CARD_NUMBER = CAST(60000000 + "
+                                  "SUBSTRING(OWNER_CODE, 2) AS CHAR)")
+                     .toInt(),
+                 nStored);
     }
 
     // Before the main window exists: the server settings of a database that
