@@ -401,10 +401,20 @@ private:
         // --- Queries.
         const QString strStart = Day(kMonthStart) + " 00:00:00";
         const QString strEnd = Day(kMonthEnd) + " 23:59:59";
-        Line records = Operation("door-record query, a month", probe, [&] {
-            client.StartQueryOpenDoorRecord(kPageRows, "", "", TranslateToQString("All"), "", "5", strStart, strEnd,
-                                            "");
-        });
+        // The page has its rows and total once the count and the first block are
+        // in; the first ids of the later blocks follow on the query's thread.
+        QElapsedTimer recordClock;
+        Line records = Operation(
+            "door-record query, a month", probe,
+            [&] {
+                recordClock.start();
+                client.StartQueryOpenDoorRecord(kPageRows, "", "", TranslateToQString("All"), "", "5", strStart,
+                                                strEnd, "");
+            },
+            [&] { return OrvoClientTestAccess::RecordRowsShown(client, 1); });
+        QTest::qWaitFor([&] { return !client.IsRecordQueryRunning(1); }, kOperationWaitMs);
+        records.strNote = QString("every block's first id in after %1 s")
+                              .arg(recordClock.elapsed() / 1000.0, 0, 'f', 2);
         const QString strRecordWhere = " FROM ACM_RECORD WHERE SWIPE_TIME >= '" + strStart + "' AND SWIPE_TIME <= '"
                                        + strEnd + "'";
         records.nBareMs = Bare("SELECT COUNT(*)" + strRecordWhere);

@@ -303,6 +303,45 @@ namespace {
 constexpr qint64 kIdBucket = 256;
 // Boundary look-ups sent in one statement.
 constexpr int kBoundariesPerStatement = 500;
+// nBuildIndex of a page that wants its total and block 0 only.
+constexpr int kFirstBlockOnly = 2;
+
+QString OpenDoorWhere(const OPENDOOR_QUERY_CONDITION& condition)
+{
+    QString strCondition = "SWIPE_TIME >= " + Q(condition.strStartTime) + " AND SWIPE_TIME <= " + Q(condition.strEndTime);
+    // The card number matches whole, in the one form cards are stored in
+    // ("a1b2" finds "0000A1B2"); names, departments and person codes by
+    // their beginning, with '%' and '_' in the operator's text matching only
+    // themselves.
+    if (!condition.strCardNO.trimmed().isEmpty())
+        strCondition += " AND CARD_NUMBER = " + Q(CardNumberKey(condition.strCardNO));
+    if (!condition.strName.isEmpty())
+        strCondition += " AND SWIPE_NAME LIKE '" + SqlQuote::LikeBody(condition.strName) + "%'";
+    if (!condition.strDepartmentName.isEmpty())
+        strCondition += " AND OWNER_NAME LIKE '" + RecordText::DepartmentLikeBody(condition.strDepartmentName) + "%'";
+    if (!condition.strDoorID.isEmpty())
+        strCondition += " AND CHANNEL_SEQ = " + Q(condition.strDoorID);
+    if (!condition.strDeviceID.isEmpty())
+        strCondition += " AND DEVICE_CODE = " + Q(condition.strDeviceID);
+    if (!condition.strPersonID.isEmpty())
+        strCondition += " AND SWIPE_CODE LIKE '" + SqlQuote::LikeBody(condition.strPersonID) + "%'";
+    return strCondition;
+}
+
+QString AlarmWhere(const ALARM_QUERY_CONDITION& condition)
+{
+    QString strCondition = "ALARM_DATE >= " + Q(condition.strStartTime) + " AND ALARM_DATE <= " + Q(condition.strEndTime);
+    if (!condition.strDoorID.isEmpty())
+        strCondition += " AND CHANNEL_SEQ = " + Q(condition.strDoorID);
+    // Alarm type 15 and handle state 4 are the pages' "any".
+    if (condition.nAlarmType != 15)
+        strCondition += " AND ALARM_TYPE = " + Q(condition.nAlarmType);
+    if (condition.nHandleState != 4)
+        strCondition += " AND HANDLE_STAT = " + Q(condition.nHandleState);
+    if (!condition.strDeviceID.isEmpty())
+        strCondition += " AND DEVICE_CODE = " + Q(condition.strDeviceID);
+    return strCondition;
+}
 
 }  // namespace
 
@@ -333,7 +372,19 @@ bool CDataBase::RunRecordPage(const QString& strTable, const QString& strColumns
     };
     std::vector<Bucket> vecBuckets;
     qint64 nMatching = 0;
-    if (nBuildIndex != 0) {
+    const bool bFirstBlockOnly = nBuildIndex == kFirstBlockOnly;
+    if (bFirstBlockOnly) {
+        // One pass as cheap as a bare count; the other blocks' first ids are
+        // looked for later, when the page has its rows.
+        if (!ExecSql(&query, "SELECT COUNT(*), MAX(ID) FROM " + strTable + " WHERE " + strBounded, true)
+            || !query.next())
+            return fail();
+        nMatching = query.value(0).toLongLong();
+        if (nMatching > 0) {
+            vecBuckets.push_back({0, nMatching, query.value(1).toLongLong()});
+            strBounded += " AND ID <= " + QString::number(vecBuckets.front().nMaxId);
+        }
+    } else if (nBuildIndex != 0) {
         if (!ExecSql(&query,
                      "SELECT ID DIV " + QString::number(kIdBucket) + ", COUNT(*), MAX(ID) FROM " + strTable
                          + " WHERE " + strBounded + " GROUP BY 1 ORDER BY NULL",
@@ -354,7 +405,7 @@ bool CDataBase::RunRecordPage(const QString& strTable, const QString& strColumns
             strBounded += " AND ID <= " + QString::number(vecBuckets.front().nMaxId);
     }
 
-    if (nBuildIndex == 0 || nMatching > 0) {
+    if (readRow && (nBuildIndex == 0 || nMatching > 0)) {
         if (!ExecSql(&query,
                      "SELECT " + strColumns + " FROM " + strTable + " WHERE " + strBounded
                          + " ORDER BY ID DESC LIMIT " + QString::number(nRowLimit),
@@ -364,7 +415,9 @@ bool CDataBase::RunRecordPage(const QString& strTable, const QString& strColumns
             readRow(query);
     }
 
-    if (nBuildIndex != 0 && nMatching > 0) {
+    if (bFirstBlockOnly && nMatching > 0)
+        (*pMapBlock)[0] = int(vecBuckets.front().nMaxId);
+    else if (nBuildIndex != 0 && nMatching > 0) {
         (*pMapBlock)[0] = int(vecBuckets.front().nMaxId);
         // Block k begins with the matching record at position k * nRowLimit,
         // newest first: found as its offset inside the bucket that holds it.
@@ -411,23 +464,7 @@ bool CDataBase::GetOpenDoorRecordPage(std::vector<ACCESS_CARDEVENT>* pVecRecord,
                                       OPENDOOR_QUERY_CONDITION condition, int* pTotalCount, int nRowLimit,
                                       int nStartId, int nBuildIndex)
 {
-    QString strCondition = "SWIPE_TIME >= " + Q(condition.strStartTime) + " AND SWIPE_TIME <= " + Q(condition.strEndTime);
-    // The card number matches whole, in the one form cards are stored in
-    // ("a1b2" finds "0000A1B2"); names, departments and person codes by
-    // their beginning, with '%' and '_' in the operator's text matching only
-    // themselves.
-    if (!condition.strCardNO.trimmed().isEmpty())
-        strCondition += " AND CARD_NUMBER = " + Q(CardNumberKey(condition.strCardNO));
-    if (!condition.strName.isEmpty())
-        strCondition += " AND SWIPE_NAME LIKE '" + SqlQuote::LikeBody(condition.strName) + "%'";
-    if (!condition.strDepartmentName.isEmpty())
-        strCondition += " AND OWNER_NAME LIKE '" + RecordText::DepartmentLikeBody(condition.strDepartmentName) + "%'";
-    if (!condition.strDoorID.isEmpty())
-        strCondition += " AND CHANNEL_SEQ = " + Q(condition.strDoorID);
-    if (!condition.strDeviceID.isEmpty())
-        strCondition += " AND DEVICE_CODE = " + Q(condition.strDeviceID);
-    if (!condition.strPersonID.isEmpty())
-        strCondition += " AND SWIPE_CODE LIKE '" + SqlQuote::LikeBody(condition.strPersonID) + "%'";
+    const QString strCondition = OpenDoorWhere(condition);
 
     return RunRecordPage(
         "ACM_RECORD", "ID,DEVICE_CODE,CHANNEL_SEQ,CHANNEL_NAME,OWNER_NAME,CARD_NUMBER,SWIPE_NAME,OPEN_TYPE,SWIPE_TIME,MEMO,"
@@ -457,16 +494,7 @@ bool CDataBase::GetAlarmRecordPage(std::vector<ACCESS_CARDEVENT>* pVecRecord, st
                                    ALARM_QUERY_CONDITION condition, int* pTotalCount, int nRowLimit, int nStartId,
                                    int nBuildIndex)
 {
-    QString strCondition = "ALARM_DATE >= " + Q(condition.strStartTime) + " AND ALARM_DATE <= " + Q(condition.strEndTime);
-    if (!condition.strDoorID.isEmpty())
-        strCondition += " AND CHANNEL_SEQ = " + Q(condition.strDoorID);
-    // Alarm type 15 and handle state 4 are the pages' "any".
-    if (condition.nAlarmType != 15)
-        strCondition += " AND ALARM_TYPE = " + Q(condition.nAlarmType);
-    if (condition.nHandleState != 4)
-        strCondition += " AND HANDLE_STAT = " + Q(condition.nHandleState);
-    if (!condition.strDeviceID.isEmpty())
-        strCondition += " AND DEVICE_CODE = " + Q(condition.strDeviceID);
+    const QString strCondition = AlarmWhere(condition);
 
     return RunRecordPage(
         "ACM_ALARMLOG", "ID,DEVICE_CODE,UNIT_SEQ,CHANNEL_SEQ,CHANNEL_NAME,ALARM_TYPE,ALARM_DATE,HANDLE_USER,HANDLE_STAT,"
@@ -489,4 +517,18 @@ bool CDataBase::GetAlarmRecordPage(std::vector<ACCESS_CARDEVENT>* pVecRecord, st
             pVecRecord->push_back(std::move(record));
         },
         pMapBlock, pTotalCount);
+}
+
+bool CDataBase::GetOpenDoorRecordBlocks(std::map<int, int>* pMapBlock, const OPENDOOR_QUERY_CONDITION& condition,
+                                        int nRowLimit, int nNewestId)
+{
+    return RunRecordPage("ACM_RECORD", "ID", OpenDoorWhere(condition), nRowLimit, nNewestId, 1, nullptr, pMapBlock,
+                         nullptr);
+}
+
+bool CDataBase::GetAlarmRecordBlocks(std::map<int, int>* pMapBlock, const ALARM_QUERY_CONDITION& condition,
+                                     int nRowLimit, int nNewestId)
+{
+    return RunRecordPage("ACM_ALARMLOG", "ID", AlarmWhere(condition), nRowLimit, nNewestId, 1, nullptr, pMapBlock,
+                         nullptr);
 }

@@ -490,6 +490,9 @@ public:
     bool IsJobRunning() const;
     // Whether the right list's read runs on its thread (right_list_refresh.cpp).
     bool IsRightRefreshRunning() const { return m_pRightRefresh != nullptr; }
+    // Whether a starting query of record list nType (1 door records, 2 alarms)
+    // runs on its thread (records.cpp).
+    bool IsRecordQueryRunning(int nType) const;
     // A person's rights as that read finds them.
     struct StaffRights;
     // True, told once to the operator, while an import, attendance build or
@@ -713,6 +716,12 @@ private:
     void LoadRecordBlock(int nType, int nCountPerPage, int nBlock, int nLocalPage);
     void ShowRecordPage(int nType, int nCountPerPage, int nLocalPage);
     void AdoptRecordRows(int nType, int nCountPerPage);
+    struct RecordQueryRead;
+    void StartRecordQuery(std::shared_ptr<RecordQueryRead> pRead);
+    void ShowQueriedRecords(RecordQueryRead& read);
+    void FinishRecordQuery(BackgroundJob* pJob, const RecordQueryRead& read);
+    // The page shows a query's rows while the first ids of its other blocks are read.
+    bool RecordBlocksPending(int nType) const;
     QString DoorList() const;
 
     // list_pages.cpp: the page calls of one row of the record and attendance lists.
@@ -1023,4 +1032,16 @@ private:
     void ShowRightList(const QHash<QString, StaffRights>& rights);
     std::unique_ptr<BackgroundJob> m_pRightRefresh;
     bool m_bRightRefreshAgain = false;
+    // records.cpp: the starting query of the door-record list (0) and of the
+    // alarm list (1), whether the page shows its rows yet, and the block page
+    // asked for before the block's first id was in. Superseded queries stay
+    // here until their thread ends.
+    struct RecordQuery
+    {
+        std::unique_ptr<BackgroundJob> pJob;
+        bool bRowsShown = false;
+        std::function<void()> deferredPage;
+    };
+    RecordQuery m_recordQueries[2];
+    std::vector<std::unique_ptr<BackgroundJob>> m_supersededRecordQueries;
 };
