@@ -617,17 +617,19 @@ public:
     bool AddAlarmRecord(ACCESS_CARDEVENT event);
     bool AddAlarmRecords(std::vector<ACCESS_CARDEVENT> vecEvent);
     // Newest first, nRowLimit rows from nStartId down (0 = from the newest). With
-    // nBuildIndex 1, pMapBlock gets the first row id of every block of
-    // nRowLimit rows; with 2 only that of block 0 (the rest from the Blocks
-    // readers below, bounded by it). Both append; *pTotalCount (the number of
-    // records of the whole search) is written on success only, and not counted
-    // when null.
+    // nBuildIndex set, pMapBlock gets the first row id of every block of
+    // nRowLimit rows. Both append; *pTotalCount (the number of records of the
+    // whole search) is written on success only, and not counted when null.
     bool GetOpenDoorRecordPage(std::vector<ACCESS_CARDEVENT>* pVecRecord, std::map<int, int>* pMapBlock,
                                OPENDOOR_QUERY_CONDITION condition, int* pTotalCount, int nRowLimit,
                                int nStartId, int nBuildIndex);
     bool GetAlarmRecordPage(std::vector<ACCESS_CARDEVENT>* pVecRecord, std::map<int, int>* pMapBlock,
                             ALARM_QUERY_CONDITION condition, int* pTotalCount, int nRowLimit, int nStartId,
                             int nBuildIndex);
+    // The number of records of a search and the newest one's id (0 for none),
+    // in one pass.
+    bool CountOpenDoorRecords(const OPENDOOR_QUERY_CONDITION& condition, int* pTotal, int* pNewestId);
+    bool CountAlarmRecords(const ALARM_QUERY_CONDITION& condition, int* pTotal, int* pNewestId);
     // The first row id of every block of nRowLimit rows of the records up to
     // nNewestId (block 0's included), appended to pMapBlock.
     bool GetOpenDoorRecordBlocks(std::map<int, int>* pMapBlock, const OPENDOOR_QUERY_CONDITION& condition,
@@ -945,6 +947,7 @@ private:
 
     // door_records.cpp: one page of a record query, readRow called per row
     // (no rows read when it is empty).
+    bool CountRecords(const QString& strTable, const QString& strWhere, int* pTotal, int* pNewestId);
     bool RunRecordPage(const QString& strTable, const QString& strColumns, const QString& strWhere, int nRowLimit,
                        int nStartId, int nBuildIndex, const std::function<void(const QSqlQuery&)>& readRow,
                        std::map<int, int>* pMapBlock, int* pTotalCount);

@@ -303,8 +303,6 @@ namespace {
 constexpr qint64 kIdBucket = 256;
 // Boundary look-ups sent in one statement.
 constexpr int kBoundariesPerStatement = 500;
-// nBuildIndex of a page that wants its total and block 0 only.
-constexpr int kFirstBlockOnly = 2;
 
 QString OpenDoorWhere(const OPENDOOR_QUERY_CONDITION& condition)
 {
@@ -372,19 +370,7 @@ bool CDataBase::RunRecordPage(const QString& strTable, const QString& strColumns
     };
     std::vector<Bucket> vecBuckets;
     qint64 nMatching = 0;
-    const bool bFirstBlockOnly = nBuildIndex == kFirstBlockOnly;
-    if (bFirstBlockOnly) {
-        // One pass as cheap as a bare count; the other blocks' first ids are
-        // looked for later, when the page has its rows.
-        if (!ExecSql(&query, "SELECT COUNT(*), MAX(ID) FROM " + strTable + " WHERE " + strBounded, true)
-            || !query.next())
-            return fail();
-        nMatching = query.value(0).toLongLong();
-        if (nMatching > 0) {
-            vecBuckets.push_back({0, nMatching, query.value(1).toLongLong()});
-            strBounded += " AND ID <= " + QString::number(vecBuckets.front().nMaxId);
-        }
-    } else if (nBuildIndex != 0) {
+    if (nBuildIndex != 0) {
         if (!ExecSql(&query,
                      "SELECT ID DIV " + QString::number(kIdBucket) + ", COUNT(*), MAX(ID) FROM " + strTable
                          + " WHERE " + strBounded + " GROUP BY 1 ORDER BY NULL",
@@ -415,9 +401,7 @@ bool CDataBase::RunRecordPage(const QString& strTable, const QString& strColumns
             readRow(query);
     }
 
-    if (bFirstBlockOnly && nMatching > 0)
-        (*pMapBlock)[0] = int(vecBuckets.front().nMaxId);
-    else if (nBuildIndex != 0 && nMatching > 0) {
+    if (nBuildIndex != 0 && nMatching > 0) {
         (*pMapBlock)[0] = int(vecBuckets.front().nMaxId);
         // Block k begins with the matching record at position k * nRowLimit,
         // newest first: found as its offset inside the bucket that holds it.
@@ -455,6 +439,30 @@ bool CDataBase::RunRecordPage(const QString& strTable, const QString& strColumns
         }
     }
     return true;
+}
+
+bool CDataBase::CountRecords(const QString& strTable, const QString& strWhere, int* pTotal, int* pNewestId)
+{
+    QSqlQuery query(ThreadConnection());
+    query.setForwardOnly(true);
+    if (!ExecSql(&query, "SELECT COUNT(*), COALESCE(MAX(ID), 0) FROM " + strTable + " WHERE " + strWhere, true)
+        || !query.next()) {
+        LastError() = StatementFailure(query);
+        return false;
+    }
+    *pTotal = query.value(0).toInt();
+    *pNewestId = query.value(1).toInt();
+    return true;
+}
+
+bool CDataBase::CountOpenDoorRecords(const OPENDOOR_QUERY_CONDITION& condition, int* pTotal, int* pNewestId)
+{
+    return CountRecords("ACM_RECORD", OpenDoorWhere(condition), pTotal, pNewestId);
+}
+
+bool CDataBase::CountAlarmRecords(const ALARM_QUERY_CONDITION& condition, int* pTotal, int* pNewestId)
+{
+    return CountRecords("ACM_ALARMLOG", AlarmWhere(condition), pTotal, pNewestId);
 }
 
 // The page readers below copy a blank record for each row: a new one reads the

@@ -13,6 +13,7 @@
 #include "RecordText.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -99,7 +100,7 @@ void OrvoClient::StartQueryAlarmRecord(int nItemCountPerPage, QString strDeviceI
 }
 
 // A month of a site's records takes the server a second or more to count: the
-// count and the first block are read on a thread with its own connection, the
+// count and the first block are read on threads with connections of their own, the
 // page shows them as soon as they are in, and the first ids of the other blocks
 // follow on the same thread. Until then the list shows and pages what the
 // query before found. A query asked for meanwhile supersedes the one running:
@@ -128,26 +129,52 @@ void OrvoClient::StartRecordQuery(std::shared_ptr<RecordQueryRead> pRead)
     pJob->Start([pJob, pRead] {
         CDataBase* pDb = CDataBase::GetInstance();
         const int nBlockRows = pRead->nRows * kPagesPerBlock;
-        std::map<int, int> firstBlock;
-        const bool bRead = pRead->bAlarms
-                               ? pDb->GetAlarmRecordPage(&pRead->records, &firstBlock, pRead->alarmQuery,
-                                                         &pRead->nTotal, nBlockRows, 0, 2)
-                               : pDb->GetOpenDoorRecordPage(&pRead->records, &firstBlock, pRead->doorQuery,
-                                                            &pRead->nTotal, nBlockRows, 0, 2);
-        if (!bRead) {
-            pRead->strError = pDb->GetLastError();
+        auto readBlock = [pDb, pRead, nBlockRows](int nStartId, std::vector<ACCESS_CARDEVENT>* pRows) {
+            std::map<int, int> unusedMap;
+            return pRead->bAlarms ? pDb->GetAlarmRecordPage(pRows, &unusedMap, pRead->alarmQuery, nullptr,
+                                                            nBlockRows, nStartId, 0)
+                                  : pDb->GetOpenDoorRecordPage(pRows, &unusedMap, pRead->doorQuery, nullptr,
+                                                               nBlockRows, nStartId, 0);
+        };
+        // The count and the first block cost the server about the same and
+        // need nothing of each other: both run at once, each on a connection
+        // of its own.
+        bool bBlockRead = false;
+        QString strBlockError;
+        std::thread blockReader([&] {
+            bBlockRead = readBlock(0, &pRead->records);
+            if (!bBlockRead)
+                strBlockError = pDb->GetLastError();
+        });
+        int nNewest = 0;
+        const bool bCounted = pRead->bAlarms ? pDb->CountAlarmRecords(pRead->alarmQuery, &pRead->nTotal, &nNewest)
+                                             : pDb->CountOpenDoorRecords(pRead->doorQuery, &pRead->nTotal, &nNewest);
+        const QString strCountError = bCounted ? QString() : pDb->GetLastError();
+        blockReader.join();
+        if (!bCounted || !bBlockRead) {
+            pRead->strError = bCounted ? strBlockError : strCountError;
             return;
+        }
+        // A record stored between the two reads: the block is read again up
+        // to the newest record counted, so that rows, blocks and total agree.
+        const int nBlockNewest = pRead->records.empty() ? 0 : pRead->records.front().ID;
+        if (nBlockNewest != nNewest) {
+            pRead->records.clear();
+            if (nNewest > 0 && !readBlock(nNewest, &pRead->records)) {
+                pRead->strError = pDb->GetLastError();
+                return;
+            }
         }
         pRead->bRowsRead = true;
         // From here on the window owns the rows; this thread writes only the blocks.
         if (!pJob->Progress(1, 2))
             return;
-        if (pRead->nTotal <= nBlockRows || firstBlock.empty()) {
-            pRead->blocks = firstBlock;
+        if (pRead->nTotal <= nBlockRows || nNewest == 0) {
+            if (nNewest > 0)
+                pRead->blocks[0] = nNewest;
             pRead->bBlocksRead = true;
             return;
         }
-        const int nNewest = firstBlock.begin()->second;
         pRead->bBlocksRead =
             pRead->bAlarms ? pDb->GetAlarmRecordBlocks(&pRead->blocks, pRead->alarmQuery, nBlockRows, nNewest)
                            : pDb->GetOpenDoorRecordBlocks(&pRead->blocks, pRead->doorQuery, nBlockRows, nNewest);
