@@ -42,6 +42,7 @@ class CSystemHint;
 class CStartLoading;
 class DeviceOperManager;
 class ExportTextFile;
+class ImportFile;
 class FileExportJob;
 class OrvoClientBridge;
 class PageHost;
@@ -765,6 +766,9 @@ private:
                 const std::function<void()>& start);
     // An import's rows(job) on a job of their own; after runs here once they returned.
     bool RunImportRows(std::function<void(BackgroundJob&)> rows, std::function<void()> after);
+    // The same for an import of a file: the job parses the file first.
+    bool RunFileImport(std::shared_ptr<ImportFile> pFile, std::function<void(BackgroundJob&)> rows,
+                       std::function<void()> after);
     void ShowJobProgress(int nDone, int nTotal);
     void FinishJob();
     void FinishAttendanceBuild(BackgroundJob* pJob);
