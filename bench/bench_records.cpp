@@ -792,11 +792,18 @@ private:
         const int c = m_options.nPageSize;
         const QString strStart = "2025-03-01 00:00:00";
         const QString strEnd = "2026-03-31 23:59:59";
+        // Until the page has its rows; the first ids of the later blocks follow
+        // on the query's thread and are waited for apart.
         auto startQuery = [&] {
             Client().StartQueryOpenDoorRecord(c, filter.strCard, filter.strName, TranslateToQString("All"),
                                               filter.strDevice, "5", strStart, strEnd, "");
+            QTest::qWaitFor([&] { return OrvoClientTestAccess::RecordRowsShown(Client(), 1); }, 600 * 1000);
         };
-        const qint64 nFirst = Best(startQuery, [&] { m_pWindow->Forget(); });
+        const qint64 nFirst = Best(startQuery, [&] {
+            QTest::qWaitFor([&] { return !Client().IsRecordQueryRunning(1); }, 600 * 1000);
+            m_pWindow->Forget();
+        });
+        QTest::qWaitFor([&] { return !Client().IsRecordQueryRunning(1); }, 600 * 1000);
         const bool bFirstRows = RowsSent();
         const QVariantList total = m_pWindow->ArgsOf("SetListTotalNum").value(0);
         const int nTotal = total.value(1).toInt();

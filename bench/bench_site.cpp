@@ -11,7 +11,7 @@
 // ratio. A line that misses its goal says MISSED.
 //
 //   bench_site [--persons N] [--controllers N] [--right-controllers N] [--records N] [--deletes N]
-//              [--time-groups N] [--sync-persons N]
+//              [--time-groups N] [--sync-persons N] [--draw-cards N]
 //
 // "Sync cards" asks a customer's server that takes the connection and never
 // answers (a listener of this program), for --sync-persons persons without a
@@ -60,6 +60,7 @@ struct Options
     int nDeletes = 1000;
     int nTimeGroups = 8;
     int nSyncPersons = 100;
+    int nDrawCards = 10000;
 };
 
 // The goals of every line.
@@ -68,6 +69,8 @@ constexpr double kGoalMaxMs = 200;
 constexpr double kGoalStatesAfterLoginS = 10;
 constexpr double kGoalQueryRatio = 1.5;
 constexpr double kGoalExportRatio = 2.0;
+// Drawing cards back against the controller read alone.
+constexpr double kGoalDrawRatio = 1.5;
 constexpr double kGoalPeakMb = 1024;
 
 // How long an operation may take before the run gives up on it.
@@ -151,7 +154,9 @@ public:
             // probe's first tick after it takes that freeze.
             QCoreApplication::processEvents();
             m_nBuiltMs = probe.Elapsed();
+            m_pEmulator = &emulator;
             nResult = Measure(client, probe);
+            m_pEmulator = nullptr;
         }
         DestroyPageSingletons();
         return nResult;
@@ -271,6 +276,8 @@ private:
         qint64 nBareMs = -1;
         double dGoalRatio = 0;
         QString strNote;
+        // What nBareMs measured, when not the bare server.
+        QString strBareWhat;
     };
 
     void Print(const Line& line)
@@ -284,7 +291,9 @@ private:
         if (line.nBareMs >= 0) {
             const double dRatio = double(line.nMs) / std::max<qint64>(1, line.nBareMs);
             const bool bMet = line.dGoalRatio <= 0 || dRatio <= line.dGoalRatio;
-            std::printf("%-44s %9.2f s  ratio %.2f", "  bare server, the same rows", line.nBareMs / 1000.0, dRatio);
+            const QString strBare = "  " + (line.strBareWhat.isEmpty() ? QString("bare server, the same rows")
+                                                                        : line.strBareWhat);
+            std::printf("%-44s %9.2f s  ratio %.2f", qPrintable(strBare), line.nBareMs / 1000.0, dRatio);
             if (line.dGoalRatio > 0)
                 std::printf("   goal at most %.1fx: %s", line.dGoalRatio, bMet ? "met" : "MISSED");
             std::printf("\n");
@@ -411,10 +420,20 @@ private:
         // --- Queries.
         const QString strStart = Day(kMonthStart) + " 00:00:00";
         const QString strEnd = Day(kMonthEnd) + " 23:59:59";
-        Line records = Operation("door-record query, a month", probe, [&] {
-            client.StartQueryOpenDoorRecord(kPageRows, "", "", TranslateToQString("All"), "", "5", strStart, strEnd,
-                                            "");
-        });
+        // The page has its rows and total once the count and the first block are
+        // in; the first ids of the later blocks follow on the query's thread.
+        QElapsedTimer recordClock;
+        Line records = Operation(
+            "door-record query, a month", probe,
+            [&] {
+                recordClock.start();
+                client.StartQueryOpenDoorRecord(kPageRows, "", "", TranslateToQString("All"), "", "5", strStart,
+                                                strEnd, "");
+            },
+            [&] { return OrvoClientTestAccess::RecordRowsShown(client, 1); });
+        QTest::qWaitFor([&] { return !client.IsRecordQueryRunning(1); }, kOperationWaitMs);
+        records.strNote = QString("every block's first id in after %1 s")
+                              .arg(recordClock.elapsed() / 1000.0, 0, 'f', 2);
         const QString strRecordWhere = " FROM ACM_RECORD WHERE SWIPE_TIME >= '" + strStart + "' AND SWIPE_TIME <= '"
                                        + strEnd + "'";
         records.nBareMs = Bare("SELECT COUNT(*)" + strRecordWhere);
@@ -515,7 +534,10 @@ private:
             Print(sync);
         }
 
-        std::printf("\nnot run here: drawing cards back, an import file's parse (bench/run.sh imports)\n");
+        if (m_options.nDrawCards > 0 && !DrawCardsBack(client, probe))
+            return 2;
+
+        std::printf("\nnot run here: an import file's parse (bench/run.sh imports)\n");
         const double dPeakMb = ProcessMemory::Mb("VmHWM:");
         const bool bMemory = dPeakMb > 0 && dPeakMb < kGoalPeakMb;
         std::printf("peak memory of the window: %.0f MB   goal under %.0f MB: %s\n", dPeakMb, kGoalPeakMb,
@@ -525,7 +547,49 @@ private:
         return 0;
     }
 
+    // --draw-cards cards drawn back from the first controller, twice: once
+    // with the window's handling of each card taken off (the controller read
+    // alone, the cards only counted), then as the operator draws them, each
+    // card a person of its own (the emulator's cards belong to nobody yet).
+    bool DrawCardsBack(OrvoClient& client, GuiProbe& probe)
+    {
+        const QJsonObject filled = m_pEmulator->Command(
+            EmulatorCommand("fill", 0, {{"kind", "cards"}, {"count", m_options.nDrawCards}}));
+        if (!filled.value("ok").toBool(true)) {
+            std::fprintf(stderr, "the emulator was not filled with cards\n");
+            return false;
+        }
+        DeviceOperManager* pManager = DeviceOperManager::Instance();
+        int nCards = 0;
+        const QMetaObject::Connection counter = QObject::connect(
+            pManager, &DeviceOperManager::GetCardRightSignal, &client, [&nCards] { ++nCards; });
+        const auto draw = [&](const QString& strWhat) {
+            nCards = 0;
+            OrvoClientTestAccess::OperIds(client) = {QStringLiteral("1")};
+            m_prompts.answers = {1};
+            Line line = Operation(strWhat, probe, [&] { client.OnBtnClickDrawRight(); },
+                                  [&] { return nCards >= m_options.nDrawCards && Idle(client); });
+            line.strNote = QString("%1 card records arrived").arg(nCards);
+            return line;
+        };
+        QObject::disconnect(pManager, &DeviceOperManager::GetCardRightSignal, &client, &OrvoClient::GetCardRightSlot);
+        const Line readAlone = draw(QString("controller read alone, %1 cards").arg(m_options.nDrawCards));
+        QObject::connect(pManager, &DeviceOperManager::GetCardRightSignal, &client, &OrvoClient::GetCardRightSlot);
+        Print(readAlone);
+        const QString strPersonsBefore = m_fx.AdminValue("SELECT COUNT(*) FROM ACM_owner");
+        Line drawn = draw(QString("drawing back %1 cards").arg(m_options.nDrawCards));
+        QObject::disconnect(counter);
+        drawn.nBareMs = readAlone.nMs;
+        drawn.strBareWhat = "the controller read alone";
+        drawn.dGoalRatio = kGoalDrawRatio;
+        drawn.strNote += QString(", persons %1 before, %2 after")
+                             .arg(strPersonsBefore, m_fx.AdminValue("SELECT COUNT(*) FROM ACM_owner"));
+        Print(drawn);
+        return true;
+    }
+
     Options m_options;
+    EmulatorProcess* m_pEmulator = nullptr;
     DbTestFixture m_fx;
     FakePrompts m_prompts;
     QTcpServer m_silentCustomer;
@@ -555,7 +619,9 @@ int main(int argc, char** argv)
              {"records", "Door records of the month (default 1000000).", &options.nRecords},
              {"deletes", "Persons ticked and deleted (default 1000).", &options.nDeletes},
              {"time-groups", "Time groups uploaded (default 8).", &options.nTimeGroups},
-             {"sync-persons", "Persons without a card for \"Sync cards\" (default 100).", &options.nSyncPersons}}))
+             {"sync-persons", "Persons without a card for \"Sync cards\" (default 100).", &options.nSyncPersons},
+             {"draw-cards", "Cards drawn back from one controller (default 10000, 0 leaves it out).",
+              &options.nDrawCards}}))
         return 2;
     return Bench(options).Run();
 }

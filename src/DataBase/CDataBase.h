@@ -627,6 +627,16 @@ public:
     bool GetAlarmRecordPage(std::vector<ACCESS_CARDEVENT>* pVecRecord, std::map<int, int>* pMapBlock,
                             ALARM_QUERY_CONDITION condition, int* pTotalCount, int nRowLimit, int nStartId,
                             int nBuildIndex);
+    // The number of records of a search and the newest one's id (0 for none),
+    // in one pass.
+    bool CountOpenDoorRecords(const OPENDOOR_QUERY_CONDITION& condition, int* pTotal, int* pNewestId);
+    bool CountAlarmRecords(const ALARM_QUERY_CONDITION& condition, int* pTotal, int* pNewestId);
+    // The first row id of every block of nRowLimit rows of the records up to
+    // nNewestId (block 0's included), appended to pMapBlock.
+    bool GetOpenDoorRecordBlocks(std::map<int, int>* pMapBlock, const OPENDOOR_QUERY_CONDITION& condition,
+                                 int nRowLimit, int nNewestId);
+    bool GetAlarmRecordBlocks(std::map<int, int>* pMapBlock, const ALARM_QUERY_CONDITION& condition, int nRowLimit,
+                              int nNewestId);
 
     // --- Attendance rules and person-days (attendance.cpp) -------------------
 
@@ -942,7 +952,9 @@ private:
     // record_indexes.cpp: the indexes the record and attendance queries need.
     void UpgradeRecordIndexes(const QString& strDbName);
 
-    // door_records.cpp: one page of a record query, readRow called per row.
+    // door_records.cpp: one page of a record query, readRow called per row
+    // (no rows read when it is empty).
+    bool CountRecords(const QString& strTable, const QString& strWhere, int* pTotal, int* pNewestId);
     bool RunRecordPage(const QString& strTable, const QString& strColumns, const QString& strWhere, int nRowLimit,
                        int nStartId, int nBuildIndex, const std::function<void(const QSqlQuery&)>& readRow,
                        std::map<int, int>* pMapBlock, int* pTotalCount);

@@ -306,6 +306,43 @@ constexpr qint64 kIdBucket = 256;
 // Boundary look-ups sent in one statement.
 constexpr int kBoundariesPerStatement = 500;
 
+QString OpenDoorWhere(const OPENDOOR_QUERY_CONDITION& condition)
+{
+    QString strCondition = "SWIPE_TIME >= " + Q(condition.strStartTime) + " AND SWIPE_TIME <= " + Q(condition.strEndTime);
+    // The card number matches whole, in the one form cards are stored in
+    // ("a1b2" finds "0000A1B2"); names, departments and person codes by
+    // their beginning, with '%' and '_' in the operator's text matching only
+    // themselves.
+    if (!condition.strCardNO.trimmed().isEmpty())
+        strCondition += " AND CARD_NUMBER = " + Q(CardNumberKey(condition.strCardNO));
+    if (!condition.strName.isEmpty())
+        strCondition += " AND SWIPE_NAME LIKE '" + SqlQuote::LikeBody(condition.strName) + "%'";
+    if (!condition.strDepartmentName.isEmpty())
+        strCondition += " AND OWNER_NAME LIKE '" + RecordText::DepartmentLikeBody(condition.strDepartmentName) + "%'";
+    if (!condition.strDoorID.isEmpty())
+        strCondition += " AND CHANNEL_SEQ = " + Q(condition.strDoorID);
+    if (!condition.strDeviceID.isEmpty())
+        strCondition += " AND DEVICE_CODE = " + Q(condition.strDeviceID);
+    if (!condition.strPersonID.isEmpty())
+        strCondition += " AND SWIPE_CODE LIKE '" + SqlQuote::LikeBody(condition.strPersonID) + "%'";
+    return strCondition;
+}
+
+QString AlarmWhere(const ALARM_QUERY_CONDITION& condition)
+{
+    QString strCondition = "ALARM_DATE >= " + Q(condition.strStartTime) + " AND ALARM_DATE <= " + Q(condition.strEndTime);
+    if (!condition.strDoorID.isEmpty())
+        strCondition += " AND CHANNEL_SEQ = " + Q(condition.strDoorID);
+    // Alarm type 15 and handle state 4 are the pages' "any".
+    if (condition.nAlarmType != 15)
+        strCondition += " AND ALARM_TYPE = " + Q(condition.nAlarmType);
+    if (condition.nHandleState != 4)
+        strCondition += " AND HANDLE_STAT = " + Q(condition.nHandleState);
+    if (!condition.strDeviceID.isEmpty())
+        strCondition += " AND DEVICE_CODE = " + Q(condition.strDeviceID);
+    return strCondition;
+}
+
 }  // namespace
 
 bool CDataBase::RunRecordPage(const QString& strTable, const QString& strColumns, const QString& strWhere,
@@ -356,7 +393,7 @@ bool CDataBase::RunRecordPage(const QString& strTable, const QString& strColumns
             strBounded += " AND ID <= " + QString::number(vecBuckets.front().nMaxId);
     }
 
-    if (nBuildIndex == 0 || nMatching > 0) {
+    if (readRow && (nBuildIndex == 0 || nMatching > 0)) {
         if (!ExecSql(&query,
                      "SELECT " + strColumns + " FROM " + strTable + " WHERE " + strBounded
                          + " ORDER BY ID DESC LIMIT " + QString::number(nRowLimit),
@@ -406,6 +443,30 @@ bool CDataBase::RunRecordPage(const QString& strTable, const QString& strColumns
     return true;
 }
 
+bool CDataBase::CountRecords(const QString& strTable, const QString& strWhere, int* pTotal, int* pNewestId)
+{
+    QSqlQuery query(ThreadConnection());
+    query.setForwardOnly(true);
+    if (!ExecSql(&query, "SELECT COUNT(*), COALESCE(MAX(ID), 0) FROM " + strTable + " WHERE " + strWhere, true)
+        || !query.next()) {
+        LastError() = StatementFailure(query);
+        return false;
+    }
+    *pTotal = query.value(0).toInt();
+    *pNewestId = query.value(1).toInt();
+    return true;
+}
+
+bool CDataBase::CountOpenDoorRecords(const OPENDOOR_QUERY_CONDITION& condition, int* pTotal, int* pNewestId)
+{
+    return CountRecords("ACM_RECORD", OpenDoorWhere(condition), pTotal, pNewestId);
+}
+
+bool CDataBase::CountAlarmRecords(const ALARM_QUERY_CONDITION& condition, int* pTotal, int* pNewestId)
+{
+    return CountRecords("ACM_ALARMLOG", AlarmWhere(condition), pTotal, pNewestId);
+}
+
 // The page readers below copy a blank record for each row: a new one reads the
 // clock for its two times, which costs more than the rest of the row.
 
@@ -413,23 +474,7 @@ bool CDataBase::GetOpenDoorRecordPage(std::vector<ACCESS_CARDEVENT>* pVecRecord,
                                       OPENDOOR_QUERY_CONDITION condition, int* pTotalCount, int nRowLimit,
                                       int nStartId, int nBuildIndex)
 {
-    QString strCondition = "SWIPE_TIME >= " + Q(condition.strStartTime) + " AND SWIPE_TIME <= " + Q(condition.strEndTime);
-    // The card number matches whole, in the one form cards are stored in
-    // ("a1b2" finds "0000A1B2"); names, departments and person codes by
-    // their beginning, with '%' and '_' in the operator's text matching only
-    // themselves.
-    if (!condition.strCardNO.trimmed().isEmpty())
-        strCondition += " AND CARD_NUMBER = " + Q(CardNumberKey(condition.strCardNO));
-    if (!condition.strName.isEmpty())
-        strCondition += " AND SWIPE_NAME LIKE '" + SqlQuote::LikeBody(condition.strName) + "%'";
-    if (!condition.strDepartmentName.isEmpty())
-        strCondition += " AND OWNER_NAME LIKE '" + RecordText::DepartmentLikeBody(condition.strDepartmentName) + "%'";
-    if (!condition.strDoorID.isEmpty())
-        strCondition += " AND CHANNEL_SEQ = " + Q(condition.strDoorID);
-    if (!condition.strDeviceID.isEmpty())
-        strCondition += " AND DEVICE_CODE = " + Q(condition.strDeviceID);
-    if (!condition.strPersonID.isEmpty())
-        strCondition += " AND SWIPE_CODE LIKE '" + SqlQuote::LikeBody(condition.strPersonID) + "%'";
+    const QString strCondition = OpenDoorWhere(condition);
 
     return RunRecordPage(
         "ACM_RECORD", "ID,DEVICE_CODE,CHANNEL_SEQ,CHANNEL_NAME,OWNER_NAME,CARD_NUMBER,SWIPE_NAME,OPEN_TYPE,SWIPE_TIME,MEMO,"
@@ -459,16 +504,7 @@ bool CDataBase::GetAlarmRecordPage(std::vector<ACCESS_CARDEVENT>* pVecRecord, st
                                    ALARM_QUERY_CONDITION condition, int* pTotalCount, int nRowLimit, int nStartId,
                                    int nBuildIndex)
 {
-    QString strCondition = "ALARM_DATE >= " + Q(condition.strStartTime) + " AND ALARM_DATE <= " + Q(condition.strEndTime);
-    if (!condition.strDoorID.isEmpty())
-        strCondition += " AND CHANNEL_SEQ = " + Q(condition.strDoorID);
-    // Alarm type 15 and handle state 4 are the pages' "any".
-    if (condition.nAlarmType != 15)
-        strCondition += " AND ALARM_TYPE = " + Q(condition.nAlarmType);
-    if (condition.nHandleState != 4)
-        strCondition += " AND HANDLE_STAT = " + Q(condition.nHandleState);
-    if (!condition.strDeviceID.isEmpty())
-        strCondition += " AND DEVICE_CODE = " + Q(condition.strDeviceID);
+    const QString strCondition = AlarmWhere(condition);
 
     return RunRecordPage(
         "ACM_ALARMLOG", "ID,DEVICE_CODE,UNIT_SEQ,CHANNEL_SEQ,CHANNEL_NAME,ALARM_TYPE,ALARM_DATE,HANDLE_USER,HANDLE_STAT,"
@@ -491,4 +527,18 @@ bool CDataBase::GetAlarmRecordPage(std::vector<ACCESS_CARDEVENT>* pVecRecord, st
             pVecRecord->push_back(std::move(record));
         },
         pMapBlock, pTotalCount);
+}
+
+bool CDataBase::GetOpenDoorRecordBlocks(std::map<int, int>* pMapBlock, const OPENDOOR_QUERY_CONDITION& condition,
+                                        int nRowLimit, int nNewestId)
+{
+    return RunRecordPage("ACM_RECORD", "ID", OpenDoorWhere(condition), nRowLimit, nNewestId, 1, nullptr, pMapBlock,
+                         nullptr);
+}
+
+bool CDataBase::GetAlarmRecordBlocks(std::map<int, int>* pMapBlock, const ALARM_QUERY_CONDITION& condition,
+                                     int nRowLimit, int nNewestId)
+{
+    return RunRecordPage("ACM_ALARMLOG", "ID", AlarmWhere(condition), nRowLimit, nNewestId, 1, nullptr, pMapBlock,
+                         nullptr);
 }

@@ -19,23 +19,8 @@ QString Tr(const char* pKey)
 // The imports read no further to the right than this.
 constexpr int kColumnsRead = 8;
 
-// The spreadsheet object of one read, destroyed however the read ends.
-class Reader
-{
-public:
-    Reader() : m_pFile(CExcelOper::GetInstance()) {}
-    ~Reader()
-    {
-        m_pFile->Close();
-        CExcelOper::DestroyInstance();
-    }
-    Reader(const Reader&) = delete;
-    Reader& operator=(const Reader&) = delete;
-    CExcelOper* operator->() const { return m_pFile; }
-
-private:
-    CExcelOper* m_pFile;
-};
+// The rows a parse reads between two looks at a cancel.
+constexpr int kRowsPerCancelCheck = 500;
 
 }  // namespace
 
@@ -45,62 +30,79 @@ bool ImportFile::Open(const Layout& layout)
 {
     Close();
     m_problems.clear();
+    m_strRefusal.clear();
+    m_bParseCancelled = false;
     if (m_pPrompts->ShowMessage(m_pClient, Tr("info"), Tr(layout.pNotice), 0) != 1)
         return false;
     const QString strFilter = QStringLiteral("Excel (*.xls *.xlsx);;") + Tr("Text files") + QStringLiteral("(*.txt)");
     const QString strPath = m_pPrompts->GetOpenFileName(m_pClient, Tr("Open File"), layout.strFolder, strFilter);
     if (strPath.isEmpty())
         return false;
+    m_layout = layout;
+    m_strChosen = strPath;
     m_strPath = QDir::toNativeSeparators(strPath);
-    if (!Read(strPath))
-        return false;
-
-    QString strRefusal;
-    if (m_nColumnCount < layout.nMinColumns) {
-        strRefusal = Tr("Import File columns  too few");
-    } else if (m_rows.size() < 2) {
-        strRefusal = Tr("Import File rows  too few");
-    } else {
-        for (int n = 0; n < layout.headerKeys.size() && strRefusal.isEmpty(); ++n) {
-            const QString strWanted = Tr(layout.headerKeys[n].toUtf8().constData());
-            if (Cell(1, n + 1) != strWanted)
-                strRefusal = Tr("Import File format error") + QStringLiteral(": ") + Tr("column")
-                             + QStringLiteral(" %1: \"%2\", ").arg(n + 1).arg(Cell(1, n + 1)) + Tr("expected")
-                             + QStringLiteral(" \"%1\"").arg(strWanted);
-        }
-    }
-    if (!strRefusal.isEmpty()) {
-        Close();
-        Refuse(m_strPath + QStringLiteral(": ") + strRefusal);
-        return false;
-    }
     m_pClient->ShowProcessHint(1, 0, Tr("Operation in progress."), Tr("wait..."), QString());
     return true;
 }
 
-bool ImportFile::Read(const QString& strPath)
+bool ImportFile::Parse(BackgroundJob& job)
+{
+    if (!Read(job, m_strChosen))
+        return false;
+    if (m_nColumnCount < m_layout.nMinColumns) {
+        m_strRefusal = Tr("Import File columns  too few");
+    } else if (m_rows.size() < 2) {
+        m_strRefusal = Tr("Import File rows  too few");
+    } else {
+        for (int n = 0; n < m_layout.headerKeys.size() && m_strRefusal.isEmpty(); ++n) {
+            const QString strWanted = Tr(m_layout.headerKeys[n].toUtf8().constData());
+            if (Cell(1, n + 1) != strWanted)
+                m_strRefusal = Tr("Import File format error") + QStringLiteral(": ") + Tr("column")
+                               + QStringLiteral(" %1: \"%2\", ").arg(n + 1).arg(Cell(1, n + 1)) + Tr("expected")
+                               + QStringLiteral(" \"%1\"").arg(strWanted);
+        }
+    }
+    if (m_strRefusal.isEmpty())
+        return true;
+    Close();
+    m_strRefusal = m_strPath + QStringLiteral(": ") + m_strRefusal;
+    return false;
+}
+
+bool ImportFile::Read(BackgroundJob& job, const QString& strPath)
 {
     // An import reads what is there: a name that is no file is not an empty
     // workbook.
     const QFileInfo info(strPath);
     if (!info.exists() || info.isDir()) {
-        Refuse(Tr("Open File") + Tr("failure") + QStringLiteral(": ") + m_strPath + QStringLiteral(": ")
-               + Tr(info.isDir() ? "The path is a folder, not a file." : "The file does not exist."));
+        m_strRefusal = Tr("Open File") + Tr("failure") + QStringLiteral(": ") + m_strPath + QStringLiteral(": ")
+                       + Tr(info.isDir() ? "The path is a folder, not a file." : "The file does not exist.");
         return false;
     }
-    Reader file;
-    if (!file->Open(strPath, strPath.right(4).toLower(), false)) {
-        Refuse(file->GetLastError());
+    // A reader of this read alone: the window's exports use the shared one
+    // meanwhile.
+    CExcelOper file;
+    if (!file.Open(strPath, strPath.right(4).toLower(), false)) {
+        m_strRefusal = file.GetLastError();
+        file.Close();
         return false;
     }
-    m_nColumnCount = file->GetColumnCount();
-    const int nRows = file->GetRowCount();
+    m_nColumnCount = file.GetColumnCount();
+    const int nRows = file.GetRowCount();
     for (int nRow = 1; nRow <= nRows; ++nRow) {
+        // A cancel while the file is read stores nothing.
+        if (nRow % kRowsPerCancelCheck == 0 && job.IsCancelled()) {
+            file.Close();
+            Close();
+            m_bParseCancelled = true;
+            return false;
+        }
         QStringList cells;
         for (int nColumn = 1; nColumn <= kColumnsRead; ++nColumn)
-            cells << file->GetCell(nRow, nColumn);
+            cells << file.GetCell(nRow, nColumn);
         m_rows << cells;
     }
+    file.Close();
     return true;
 }
 
@@ -165,6 +167,18 @@ void ImportFile::StoreRows(BackgroundJob& job, const std::function<bool(int nRow
 
 void ImportFile::Finish()
 {
+    if (!m_strRefusal.isEmpty()) {
+        m_pClient->ShowProcessHint(1, 1, QString(), QString(), QString());
+        Refuse(m_strRefusal);
+        return;
+    }
+    if (m_bParseCancelled) {
+        m_pClient->ShowProcessHint(1, 1, QString(), QString(), QStringLiteral("ok"));
+        const QString strCancel = Tr("Cancelled.") + QStringLiteral(" ") + Tr("Rows stored:") + QStringLiteral(" 0.");
+        m_pPrompts->SetHintText(strCancel);
+        m_pPrompts->ShowMessage(m_pClient, Tr("info"), strCancel, 0);
+        return;
+    }
     m_pClient->ShowProcessHint(1, 1, QString(), QString(), QStringLiteral("ok"));
     QStringList lines = m_problems;
     if (Cancelled()) {

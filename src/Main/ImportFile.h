@@ -4,12 +4,14 @@
 // operator's consent to the report at the end: the notice that only valid data
 // is imported, the file chooser, the read, and the checks of its shape (enough
 // columns, a header row and a data row, the header texts of the first columns
-// in the current language). A file that cannot be read or whose shape is
-// refused is reported in a "File Error" box naming the file and the reason; a
-// file taken starts the window's progress hint. The cells are read at once and
-// the reader is let go before any row is worked on, so whatever runs while an
-// import lets events through (another import, an export) cannot pull the file
-// from under it.
+// in the current language). A file chosen starts the window's progress hint;
+// the read and its checks run on the import's thread (Parse), as they grow
+// with the file. A file that cannot be read or whose shape is refused is
+// reported once, when the job has ended, in a "File Error" box naming the file
+// and the reason. The cells are read at once, by a reader of the parse's own,
+// and the reader is let go before any row is worked on, so whatever runs while
+// an import lets events through (an export) cannot pull the file from under
+// it.
 //
 // Every import reports its rows' problems the same way: each one once, with
 // the file, the row number and the row's id, in one list shown at the end in a
@@ -43,9 +45,14 @@ public:
 
     ImportFile(Prompts* pPrompts, OrvoClient* pClient);
 
-    // False when the operator declined or chose no file, or the file was
-    // refused (the box shown).
+    // False when the operator declined or chose no file.
     bool Open(const Layout& layout);
+    // On the job's thread, first: reads the file chosen and checks its shape;
+    // false when it was refused or a cancel came while it was read (nothing
+    // is stored then; Finish tells which).
+    bool Parse(BackgroundJob& job);
+    // After the job: whether Parse took the file.
+    bool Parsed() const { return m_strRefusal.isEmpty() && !m_bParseCancelled; }
     // Forgets the cells.
     void Close();
 
@@ -71,12 +78,16 @@ public:
     void Finish();
 
 private:
-    bool Read(const QString& strPath);
+    bool Read(BackgroundJob& job, const QString& strPath);
     void Refuse(const QString& strText);
 
     Prompts* m_pPrompts;
     OrvoClient* m_pClient;
-    QString m_strPath;
+    Layout m_layout;
+    QString m_strChosen;   // as the chooser gave it
+    QString m_strPath;     // as the reports name it
+    QString m_strRefusal;  // why Parse refused the file
+    bool m_bParseCancelled = false;
     int m_nColumnCount = 0;
     QList<QStringList> m_rows;  // row 1 first
     QStringList m_problems;

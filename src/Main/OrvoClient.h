@@ -42,6 +42,7 @@ class CSystemHint;
 class CStartLoading;
 class DeviceOperManager;
 class ExportTextFile;
+class ImportFile;
 class FileExportJob;
 class OrvoClientBridge;
 class PageHost;
@@ -493,6 +494,9 @@ public:
     bool IsJobRunning() const;
     // Whether the right list's read runs on its thread (right_list_refresh.cpp).
     bool IsRightRefreshRunning() const { return m_pRightRefresh != nullptr; }
+    // Whether a starting query of record list nType (1 door records, 2 alarms)
+    // runs on its thread (records.cpp).
+    bool IsRecordQueryRunning(int nType) const;
     // A person's rights as that read finds them.
     struct StaffRights;
     // True, told once to the operator, while an import, attendance build or
@@ -734,6 +738,12 @@ private:
     void LoadRecordBlock(int nType, int nCountPerPage, int nBlock, int nLocalPage);
     void ShowRecordPage(int nType, int nCountPerPage, int nLocalPage);
     void AdoptRecordRows(int nType, int nCountPerPage);
+    struct RecordQueryRead;
+    void StartRecordQuery(std::shared_ptr<RecordQueryRead> pRead);
+    void ShowQueriedRecords(RecordQueryRead& read);
+    void FinishRecordQuery(BackgroundJob* pJob, const RecordQueryRead& read);
+    // The page shows a query's rows while the first ids of its other blocks are read.
+    bool RecordBlocksPending(int nType) const;
     QString DoorList() const;
 
     // list_pages.cpp: the page calls of one row of the record and attendance lists.
@@ -777,6 +787,9 @@ private:
                 const std::function<void()>& start);
     // An import's rows(job) on a job of their own; after runs here once they returned.
     bool RunImportRows(std::function<void(BackgroundJob&)> rows, std::function<void()> after);
+    // The same for an import of a file: the job parses the file first.
+    bool RunFileImport(std::shared_ptr<ImportFile> pFile, std::function<void(BackgroundJob&)> rows,
+                       std::function<void()> after);
     void ShowJobProgress(int nDone, int nTotal);
     void FinishJob();
     void FinishAttendanceBuild(BackgroundJob* pJob);
@@ -1053,4 +1066,16 @@ private:
     void ShowRightList(const QHash<QString, StaffRights>& rights);
     std::unique_ptr<BackgroundJob> m_pRightRefresh;
     bool m_bRightRefreshAgain = false;
+    // records.cpp: the starting query of the door-record list (0) and of the
+    // alarm list (1), whether the page shows its rows yet, and the block page
+    // asked for before the block's first id was in. Superseded queries stay
+    // here until their thread ends.
+    struct RecordQuery
+    {
+        std::unique_ptr<BackgroundJob> pJob;
+        bool bRowsShown = false;
+        std::function<void()> deferredPage;
+    };
+    RecordQuery m_recordQueries[2];
+    std::vector<std::unique_ptr<BackgroundJob>> m_supersededRecordQueries;
 };

@@ -7,6 +7,7 @@
 #include "OrvoClient.h"
 
 #include "BackgroundJob.h"
+#include "ImportFile.h"
 #include "Language.h"
 #include "Prompts.h"
 
@@ -69,6 +70,25 @@ bool OrvoClient::RunImportRows(std::function<void(BackgroundJob&)> rows, std::fu
     return RunJob(
         std::move(pJob), [after = std::move(after)](BackgroundJob*) { after(); },
         [pRunning, rows = std::move(rows)] { pRunning->Start([pRunning, rows] { rows(*pRunning); }); });
+}
+
+bool OrvoClient::RunFileImport(std::shared_ptr<ImportFile> pFile, std::function<void(BackgroundJob&)> rows,
+                               std::function<void()> after)
+{
+    // The file is read on the job's thread too: a refused or cancelled read
+    // stores nothing, and the window only tells it.
+    return RunImportRows(
+        [pFile, rows = std::move(rows)](BackgroundJob& job) {
+            if (pFile->Parse(job))
+                rows(job);
+        },
+        [pFile, after = std::move(after)] {
+            if (!pFile->Parsed()) {
+                pFile->Finish();
+                return;
+            }
+            after();
+        });
 }
 
 void OrvoClient::ShowJobProgress(int nDone, int nTotal)

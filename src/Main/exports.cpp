@@ -419,6 +419,11 @@ void OrvoClient::ExportRecords(bool bAlarms, int nCoutPerPage, int nRecordTotalC
 {
     if (nRecordTotalCount <= 0)
         return;
+    // The file is the whole result: its blocks' first ids must be in.
+    if (RecordBlocksPending(bAlarms ? 2 : 1)) {
+        OnAlert(Tr("Another operation is still running. Try again when it has finished."));
+        return;
+    }
     RecordExport source;
     source.bAlarms = bAlarms;
     // The blocks are those of the map the page last paged with, whatever the

@@ -177,8 +177,8 @@ void OrvoClient::OnImportDevice()
     pImport->doorTypes = *m_pMapDoorGroup;
     m_pDevOperManager->ClearDeviceFilter();
 
-    RunImportRows(
-        [pFile, pImport](BackgroundJob& job) { ImportDeviceRows(job, *pFile, *pImport); },
+    RunFileImport(
+        pFile, [pFile, pImport](BackgroundJob& job) { ImportDeviceRows(job, *pFile, *pImport); },
         [this, pFile, pImport] {
             // Checked, cached and registered with all doors as the target of
             // the login below; nothing is queued for them yet.

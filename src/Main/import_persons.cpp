@@ -217,12 +217,6 @@ void OrvoClient::OnImportStaff()
         return;
 
     auto pImport = std::make_shared<PersonImport>();
-    for (int nColumn : {5, 6, 7}) {
-        if (pFile->Cell(1, nColumn).contains(Tr("Delete"))) {
-            pImport->nDeleteColumn = nColumn;
-            break;
-        }
-    }
     // The departments, as the department dialog lists them (read again, the
     // file may follow changes of another client).
     CDepartmentManager* pDeptDlg = GetDepartmentManagerDlg();
@@ -237,8 +231,18 @@ void OrvoClient::OnImportStaff()
             pImport->cards.insert(strCard, staff.OWNER_Name + "(" + staff.OWNER_CODE + ")");
     }
 
-    RunImportRows(
-        [pFile, pImport](BackgroundJob& job) { ImportPersonRows(job, *pFile, *pImport); },
+    RunFileImport(
+        pFile,
+        [pFile, pImport](BackgroundJob& job) {
+            // The header is known once the job has read the file.
+            for (int nColumn : {5, 6, 7}) {
+                if (pFile->Cell(1, nColumn).contains(Tr("Delete"))) {
+                    pImport->nDeleteColumn = nColumn;
+                    break;
+                }
+            }
+            ImportPersonRows(job, *pFile, *pImport);
+        },
         [this, pFile, pImport, pDeptDlg] {
             if (!pImport->stored.empty()) {
                 // The list is drawn anew from the cache below, so the persons

@@ -408,7 +408,8 @@ void OrvoClient::OnImportRight()
     // The controllers of the rows stored, all doors each.
     auto pTargets = std::make_shared<QMap<int, QString>>();
 
-    RunImportRows(
+    RunFileImport(
+        pFile,
         [pFile, pLookup, pTargets](BackgroundJob& job) { ImportRightRows(job, *pFile, *pLookup, pTargets.get()); },
         [this, pFile, pTargets] {
             pFile->Close();

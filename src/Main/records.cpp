@@ -7,9 +7,13 @@
 
 #include "OrvoClient.h"
 
+#include "BackgroundJob.h"
 #include "CDataBase.h"
 #include "Language.h"
 #include "RecordText.h"
+
+#include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -41,61 +45,205 @@ QString OrvoClient::RecordPlace(const QString& strArea, const QString& strDoorNa
 
 // --- Starting a query and loading blocks ------------------------------------------------
 
+// What a starting query's job found: the total, the first block and its newest
+// id (the page's rows), then the first id of every block.
+struct OrvoClient::RecordQueryRead
+{
+    bool bAlarms = false;
+    OPENDOOR_QUERY_CONDITION doorQuery;
+    ALARM_QUERY_CONDITION alarmQuery;
+    int nRows = 1;
+    std::vector<ACCESS_CARDEVENT> records;
+    int nTotal = 0;
+    bool bRowsRead = false;
+    std::map<int, int> blocks;
+    bool bBlocksRead = false;
+    QString strError;
+};
+
 void OrvoClient::StartQueryOpenDoorRecord(int nItemCountPerPage, QString strCardNO, QString strName,
                                           QString strDepartmentid, QString strDeviceID, QString strDoorid,
                                           QString starttime, QString endtime, QString strPersonID)
 {
-    CDataBase* pDb = CDataBase::GetInstance();
-    if (!pDb)
-        return;
-    const int nRows = std::max(1, nItemCountPerPage);
-    std::vector<ACCESS_CARDEVENT>().swap(m_vecOpenDoorRecord);
-    m_OpenDoorQuery.strCardNO = strCardNO;
-    m_OpenDoorQuery.strDoorID = DoorFilter(strDoorid);
-    m_OpenDoorQuery.strDeviceID = strDeviceID;
-    m_OpenDoorQuery.strPersonID = strPersonID;
-    m_OpenDoorQuery.strName = strName;
+    auto pRead = std::make_shared<RecordQueryRead>();
+    OPENDOOR_QUERY_CONDITION& query = pRead->doorQuery;
+    query.strCardNO = strCardNO;
+    query.strDoorID = DoorFilter(strDoorid);
+    query.strDeviceID = strDeviceID;
+    query.strPersonID = strPersonID;
+    query.strName = strName;
     // The database takes the department path with doubled backslashes.
-    m_OpenDoorQuery.strDepartmentName = strDepartmentid == TranslateToQString("All")
-                                            ? QString()
-                                            : RecordText::DoubleBackslashes(strDepartmentid);
-    m_OpenDoorQuery.strStartTime = starttime;
-    m_OpenDoorQuery.strEndTime = endtime;
-    int nTotal = 0;
-    m_mapOpenDoorPageStart.clear();
-    if (!pDb->GetOpenDoorRecordPage(&m_vecOpenDoorRecord, &m_mapOpenDoorPageStart, m_OpenDoorQuery, &nTotal,
-                                    nRows * kPagesPerBlock, 0, 1))
-        ShowDbError(pDb->GetLastError());
-    m_nOpenDoorQueryRows = nRows;
-    m_nOpenDoorPageIdx = 0;
-    ExcuteScript(QStringLiteral("SetListTotalNum"), {kDoorRecords, nTotal});
-    AddOpenDoorLogToList(1, nRows);
+    query.strDepartmentName = strDepartmentid == TranslateToQString("All")
+                                  ? QString()
+                                  : RecordText::DoubleBackslashes(strDepartmentid);
+    query.strStartTime = starttime;
+    query.strEndTime = endtime;
+    pRead->nRows = std::max(1, nItemCountPerPage);
+    StartRecordQuery(std::move(pRead));
 }
 
 void OrvoClient::StartQueryAlarmRecord(int nItemCountPerPage, QString strDeviceID, QString strDoorid,
                                        QString strAlarmType, QString strSolvestate, QString starttime,
                                        QString endtime)
 {
-    CDataBase* pDb = CDataBase::GetInstance();
-    if (!pDb)
+    auto pRead = std::make_shared<RecordQueryRead>();
+    pRead->bAlarms = true;
+    ALARM_QUERY_CONDITION& query = pRead->alarmQuery;
+    query.strDoorID = DoorFilter(strDoorid);
+    query.strDeviceID = strDeviceID;
+    query.nAlarmType = strAlarmType.toInt();
+    query.strStartTime = starttime;
+    query.strEndTime = endtime;
+    query.nHandleState = strSolvestate.toInt();
+    pRead->nRows = std::max(1, nItemCountPerPage);
+    StartRecordQuery(std::move(pRead));
+}
+
+// A month of a site's records takes the server a second or more to count: the
+// count and the first block are read on threads with connections of their own, the
+// page shows them as soon as they are in, and the first ids of the other blocks
+// follow on the same thread. Until then the list shows and pages what the
+// query before found. A query asked for meanwhile supersedes the one running:
+// that one stops at its next step and what it found is never shown.
+void OrvoClient::StartRecordQuery(std::shared_ptr<RecordQueryRead> pRead)
+{
+    RecordQuery& running = m_recordQueries[pRead->bAlarms ? 1 : 0];
+    if (running.pJob) {
+        running.pJob->Cancel();
+        m_supersededRecordQueries.push_back(std::move(running.pJob));
+    }
+    running.bRowsShown = false;
+    running.deferredPage = nullptr;
+    running.pJob = std::make_unique<BackgroundJob>();
+    BackgroundJob* pJob = running.pJob.get();
+    connect(
+        pJob, &BackgroundJob::ProgressSignal, this,
+        [this, pJob, pRead](int, int) {
+            if (m_recordQueries[pRead->bAlarms ? 1 : 0].pJob.get() == pJob)
+                ShowQueriedRecords(*pRead);
+        },
+        Qt::QueuedConnection);
+    connect(
+        pJob, &BackgroundJob::FinishedSignal, this, [this, pJob, pRead] { FinishRecordQuery(pJob, *pRead); },
+        Qt::QueuedConnection);
+    pJob->Start([pJob, pRead] {
+        CDataBase* pDb = CDataBase::GetInstance();
+        const int nBlockRows = pRead->nRows * kPagesPerBlock;
+        auto readBlock = [pDb, pRead, nBlockRows](int nStartId, std::vector<ACCESS_CARDEVENT>* pRows) {
+            std::map<int, int> unusedMap;
+            return pRead->bAlarms ? pDb->GetAlarmRecordPage(pRows, &unusedMap, pRead->alarmQuery, nullptr,
+                                                            nBlockRows, nStartId, 0)
+                                  : pDb->GetOpenDoorRecordPage(pRows, &unusedMap, pRead->doorQuery, nullptr,
+                                                               nBlockRows, nStartId, 0);
+        };
+        // The count and the first block cost the server about the same and
+        // need nothing of each other: both run at once, each on a connection
+        // of its own.
+        bool bBlockRead = false;
+        QString strBlockError;
+        std::thread blockReader([&] {
+            bBlockRead = readBlock(0, &pRead->records);
+            if (!bBlockRead)
+                strBlockError = pDb->GetLastError();
+        });
+        int nNewest = 0;
+        const bool bCounted = pRead->bAlarms ? pDb->CountAlarmRecords(pRead->alarmQuery, &pRead->nTotal, &nNewest)
+                                             : pDb->CountOpenDoorRecords(pRead->doorQuery, &pRead->nTotal, &nNewest);
+        const QString strCountError = bCounted ? QString() : pDb->GetLastError();
+        blockReader.join();
+        if (!bCounted || !bBlockRead) {
+            pRead->strError = bCounted ? strBlockError : strCountError;
+            return;
+        }
+        // A record stored between the two reads: the block is read again up
+        // to the newest record counted, so that rows, blocks and total agree.
+        const int nBlockNewest = pRead->records.empty() ? 0 : pRead->records.front().ID;
+        if (nBlockNewest != nNewest) {
+            pRead->records.clear();
+            if (nNewest > 0 && !readBlock(nNewest, &pRead->records)) {
+                pRead->strError = pDb->GetLastError();
+                return;
+            }
+        }
+        pRead->bRowsRead = true;
+        // From here on the window owns the rows; this thread writes only the blocks.
+        if (!pJob->Progress(1, 2))
+            return;
+        if (pRead->nTotal <= nBlockRows || nNewest == 0) {
+            if (nNewest > 0)
+                pRead->blocks[0] = nNewest;
+            pRead->bBlocksRead = true;
+            return;
+        }
+        pRead->bBlocksRead =
+            pRead->bAlarms ? pDb->GetAlarmRecordBlocks(&pRead->blocks, pRead->alarmQuery, nBlockRows, nNewest)
+                           : pDb->GetOpenDoorRecordBlocks(&pRead->blocks, pRead->doorQuery, nBlockRows, nNewest);
+        if (!pRead->bBlocksRead)
+            pRead->strError = pDb->GetLastError();
+    });
+}
+
+void OrvoClient::ShowQueriedRecords(RecordQueryRead& read)
+{
+    m_recordQueries[read.bAlarms ? 1 : 0].bRowsShown = true;
+    const int nType = read.bAlarms ? kAlarmRecords : kDoorRecords;
+    std::map<int, int>& mapBlocks = read.bAlarms ? m_mapAlarmPageStart : m_mapOpenDoorPageStart;
+    mapBlocks.clear();
+    if (!read.records.empty())
+        mapBlocks[0] = read.records.front().ID;
+    if (read.bAlarms) {
+        m_AlarmQuery = read.alarmQuery;
+        m_vecAlarmRecord.swap(read.records);
+        m_nAlarmQueryRows = read.nRows;
+        m_nAlarmPageIdx = 0;
+    } else {
+        m_OpenDoorQuery = read.doorQuery;
+        m_vecOpenDoorRecord.swap(read.records);
+        m_nOpenDoorQueryRows = read.nRows;
+        m_nOpenDoorPageIdx = 0;
+    }
+    std::vector<ACCESS_CARDEVENT>().swap(read.records);
+    ExcuteScript(QStringLiteral("SetListTotalNum"), {nType, read.nTotal});
+    ShowRecordPage(nType, read.nRows, 1);
+}
+
+void OrvoClient::FinishRecordQuery(BackgroundJob* pJob, const RecordQueryRead& read)
+{
+    RecordQuery& running = m_recordQueries[read.bAlarms ? 1 : 0];
+    if (running.pJob.get() != pJob) {
+        // A superseded query: its thread has emitted its last signal and ends at once.
+        const auto it = std::find_if(m_supersededRecordQueries.begin(), m_supersededRecordQueries.end(),
+                                     [pJob](const std::unique_ptr<BackgroundJob>& p) { return p.get() == pJob; });
+        if (it != m_supersededRecordQueries.end())
+            m_supersededRecordQueries.erase(it);
         return;
-    const int nRows = std::max(1, nItemCountPerPage);
-    m_AlarmQuery.strDoorID = DoorFilter(strDoorid);
-    m_AlarmQuery.strDeviceID = strDeviceID;
-    m_AlarmQuery.nAlarmType = strAlarmType.toInt();
-    m_AlarmQuery.strStartTime = starttime;
-    m_AlarmQuery.strEndTime = endtime;
-    m_AlarmQuery.nHandleState = strSolvestate.toInt();
-    std::vector<ACCESS_CARDEVENT>().swap(m_vecAlarmRecord);
-    int nTotal = 0;
-    m_mapAlarmPageStart.clear();
-    if (!pDb->GetAlarmRecordPage(&m_vecAlarmRecord, &m_mapAlarmPageStart, m_AlarmQuery, &nTotal,
-                                 nRows * kPagesPerBlock, 0, 1))
-        ShowDbError(pDb->GetLastError());
-    m_nAlarmQueryRows = nRows;
-    m_nAlarmPageIdx = 0;
-    ExcuteScript(QStringLiteral("SetListTotalNum"), {kAlarmRecords, nTotal});
-    AddAlarmRecordLogToList(1, nRows);
+    }
+    const std::unique_ptr<BackgroundJob> pDone = std::move(running.pJob);
+    std::function<void()> deferredPage = std::move(running.deferredPage);
+    running.deferredPage = nullptr;
+    if (!read.bRowsRead) {
+        ShowDbError(read.strError);
+        return;
+    }
+    // A page resized meanwhile has built a map of its own rows.
+    const int nQueryRows = read.bAlarms ? m_nAlarmQueryRows : m_nOpenDoorQueryRows;
+    if (read.bBlocksRead && nQueryRows == read.nRows)
+        (read.bAlarms ? m_mapAlarmPageStart : m_mapOpenDoorPageStart) = read.blocks;
+    else if (!read.bBlocksRead)
+        ShowDbError(read.strError);
+    if (deferredPage)
+        deferredPage();
+}
+
+bool OrvoClient::RecordBlocksPending(int nType) const
+{
+    const RecordQuery& running = m_recordQueries[nType == kAlarmRecords ? 1 : 0];
+    return running.pJob && running.bRowsShown;
+}
+
+bool OrvoClient::IsRecordQueryRunning(int nType) const
+{
+    return m_recordQueries[nType == kAlarmRecords ? 1 : 0].pJob != nullptr;
 }
 
 // A block map holds the first record of every block of the rows per page it
@@ -220,6 +368,14 @@ void OrvoClient::ShowRecordPage(int nType, int nCountPerPage, int nLocalPage)
 
 void OrvoClient::LoadRecordBlock(int nType, int nCountPerPage, int nBlock, int nLocalPage)
 {
+    // The block's first id is still being looked for: the page loads once it is in.
+    if (nBlock > 0 && RecordBlocksPending(nType)) {
+        m_recordQueries[nType == kAlarmRecords ? 1 : 0].deferredPage = [this, nType, nCountPerPage, nBlock,
+                                                                           nLocalPage] {
+            LoadRecordBlock(nType, nCountPerPage, nBlock, nLocalPage);
+        };
+        return;
+    }
     if (nType == kDoorRecords) {
         m_nOpenDoorPageIdx = nBlock;
         QueryOpenDoorRecord(nCountPerPage, nBlock, nLocalPage);

@@ -41,6 +41,9 @@ class QTextStream;
 class CExcelOper
 {
 public:
+    // A reader of its own, for a thread that must not share the one object.
+    CExcelOper();
+    ~CExcelOper();
     static CExcelOper* GetInstance();
     // Deletes the object; neither pending text nor a workbook is written, so
     // callers close first.
@@ -73,8 +76,6 @@ public:
     void SetReadLimits(const SheetLimits& limits) { m_limits = limits; }
 
 private:
-    CExcelOper();
-    ~CExcelOper();
     CExcelOper(const CExcelOper&) = delete;
     CExcelOper& operator=(const CExcelOper&) = delete;
 

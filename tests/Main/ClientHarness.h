@@ -96,6 +96,11 @@ public:
     {
         return client.m_mapOpenDoorPageStart;
     }
+    // Whether the starting query of record list nType has shown its rows (or ended).
+    static bool RecordRowsShown(const OrvoClient& client, int nType)
+    {
+        return !client.IsRecordQueryRunning(nType) || client.RecordBlocksPending(nType);
+    }
     static OPENDOOR_QUERY_CONDITION DoorRecordQuery(const OrvoClient& client) { return client.m_OpenDoorQuery; }
     static ALARM_QUERY_CONDITION AlarmQuery(const OrvoClient& client) { return client.m_AlarmQuery; }
     static RECORD_QUERY_CONDITION AttendanceQuery(const OrvoClient& client) { return client.m_AttendanceQuery; }

@@ -192,6 +192,8 @@ class TestExports : public QObject
                  QString());
         client().StartQueryOpenDoorRecord(nRowsPerPage, "", "", Tr("All"), "", "5", "2026-03-02 00:00:00",
                                           "2026-03-02 23:59:59", "");
+        // The query runs on a thread of its own.
+        QTRY_VERIFY_WITH_TIMEOUT(!client().IsRecordQueryRunning(1), 20000);
     }
 
     // Runs an export as the page starts it, the operator choosing strName.

@@ -272,7 +272,9 @@ private slots:
                  qPrintable(prompts().boxes[1].strText));
         if (message == "Import File format error")
             QVERIFY(prompts().boxes[1].strText.contains(Tr("column") + " "));
-        QVERIFY(prompts().hintTexts.isEmpty());
+        // The file is read on the import's thread: the hint it ran under ends
+        // without a word of its own, the box says it once.
+        QCOMPARE(prompts().hintResults, QStringList{" (last)"});
         QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner"), QString("0"));
         QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_DEV_CONTROL"), QString("0"));
         QVERIFY(DeviceRows().isEmpty());
@@ -337,7 +339,9 @@ private slots:
         QVERIFY2(prompts().boxes[1].strText.contains(QDir::toNativeSeparators(strPath)),
                  qPrintable(prompts().boxes[1].strText));
         QVERIFY2(prompts().boxes[1].strText.contains(reason), qPrintable(prompts().boxes[1].strText));
-        QVERIFY(prompts().hintTexts.isEmpty());
+        // The file is read on the import's thread: the hint it ran under ends
+        // without a word of its own, the box says it once.
+        QCOMPARE(prompts().hintResults, QStringList{" (last)"});
         QVERIFY(persons().empty());
         QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner"), QString("0"));
     }
@@ -573,6 +577,29 @@ private slots:
             bTold = bTold || box.strText.contains(strTold);
         QCOMPARE(bTold, bCancel);
         QCOMPARE(prompts().hintTexts.contains(strTold), bCancel);
+    }
+
+    // The file is read on the import's thread too, and a Cancel given while it
+    // is read stores nothing; the operator is told once.
+    void cancelWhileTheFileIsRead()
+    {
+        Rows rows{kPersonHeader};
+        for (int i = 1; i <= 1200; ++i)
+            rows << QStringList{"N" + QString::number(i), "Nia", "", "", "", ""};
+        const QString strPath = WriteText("many", rows);
+        // Cancelled as it starts, before its thread has read a row.
+        QMetaObject::Connection cancelAtStart = connect(&client(), &OrvoClient::JobStartingSignal, this,
+                                                        [](BackgroundJob* pJob) { pJob->Cancel(); });
+        JobWatch watch(client());
+        Run(PersonImport, strPath);
+        disconnect(cancelAtStart);
+
+        QVERIFY(watch.Progress().isEmpty());
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner"), QString("0"));
+        QVERIFY(persons().empty());
+        const QString strTold = Tr("Cancelled.") + " " + Tr("Rows stored:") + " 0.";
+        QCOMPARE(prompts().texts().filter(strTold).size(), 1);
+        QCOMPARE(prompts().hintResults, QStringList{"ok (last)"});
     }
 
     void secondJobRefused_data()

@@ -53,9 +53,16 @@ class TestRecordPages : public QObject
                  QString());
     }
 
+    // The starting query runs on a thread of its own; the page has its rows
+    // and the map of all blocks once it ended.
     void StartQuery(int nRowsPerPage = 20)
     {
         client().StartQueryOpenDoorRecord(nRowsPerPage, "", "", TranslateToQString("All"), "", "5", kStart, kEnd, "");
+        WaitForQuery();
+    }
+    bool WaitForQuery(int nType = 1)
+    {
+        return QTest::qWaitFor([&] { return !client().IsRecordQueryRunning(nType); }, 20000);
     }
 
 private slots:
@@ -231,13 +238,69 @@ private slots:
         QVERIFY(OrvoClientTestAccess::DoorRecords(client()).empty());
     }
 
+    // The slot returns with the page as it was; a second query asked for
+    // before the first one's rows are in supersedes it, and only the second
+    // reaches the page.
+    void aSecondQuerySupersedesTheFirst()
+    {
+        StartQuery();
+        window().Forget();
+        client().StartQueryOpenDoorRecord(20, "C12", "", TranslateToQString("All"), "", "5", kStart, kEnd, "");
+        QVERIFY(window().Calls().isEmpty());
+        QCOMPARE(OrvoClientTestAccess::DoorRecords(client()).size(), size_t(4000));
+        StartQuery();
+        QCOMPARE(window().CallsOf("SetListTotalNum"), QStringList{"SetListTotalNum(1, 5000)"});
+        QCOMPARE(OrvoClientTestAccess::DoorRecordQuery(client()).strCardNO, QString());
+        QCOMPARE(RowNumbers().size(), 20);
+        QCOMPARE(int(OrvoClientTestAccess::DoorRecordBlocks(client()).size()), 2);
+        QVERIFY(window().prompts().boxes.isEmpty());
+    }
+
+    // A statement of the query refused: said once. Refused before the rows
+    // are in, the list keeps the query before; after, the page has the rows
+    // and only the block it shows.
+    void aRefusedQueryIsToldOnce_data()
+    {
+        QTest::addColumn<int>("nStatement");
+        QTest::addColumn<bool>("bRowsShown");
+        QTest::newRow("the count") << 1 << false;
+        QTest::newRow("the first block") << 2 << false;
+        QTest::newRow("the count per id range") << 3 << true;
+        QTest::newRow("the blocks' first ids") << 4 << true;
+    }
+    void aRefusedQueryIsToldOnce()
+    {
+        QFETCH(int, nStatement);
+        QFETCH(bool, bRowsShown);
+        client().StartQueryOpenDoorRecord(20, "C12", "", TranslateToQString("All"), "", "5", kStart, kEnd, "");
+        QVERIFY(WaitForQuery());
+        window().Forget();
+        CDataBase* pDb = CDataBase::GetInstance();
+        pDb->ArmStatementFaultElsewhere(nStatement, CDataBase::StatementFault::Refusal);
+        StartQuery();
+        pDb->DisarmStatementFaultElsewhere();
+        QCOMPARE(window().prompts().boxes.size(), 1);
+        QVERIFY(window().prompts().boxes[0].strText.startsWith(TranslateToQString("DB OPERATOR error:")));
+        if (bRowsShown) {
+            QCOMPARE(window().CallsOf("SetListTotalNum"), QStringList{"SetListTotalNum(1, 5000)"});
+            QCOMPARE(RowNumbers().size(), 20);
+            QCOMPARE(int(OrvoClientTestAccess::DoorRecordBlocks(client()).size()), 1);
+        } else {
+            QVERIFY(window().Calls().isEmpty());
+            QCOMPARE(OrvoClientTestAccess::DoorRecords(client()).size(), size_t(1));
+            QCOMPARE(OrvoClientTestAccess::DoorRecordQuery(client()).strCardNO, QString("C12"));
+        }
+    }
+
     void filtersFromThePage()
     {
         client().StartQueryOpenDoorRecord(20, "C12", "", "HQ\\Sa", "3", "0", kStart, kEnd, "");
+        QVERIFY(WaitForQuery());
         QCOMPARE(OrvoClientTestAccess::DoorRecordQuery(client()).strDepartmentName, QString("HQ\\\\Sa"));
         QCOMPARE(window().Calls().value(0), QString("SetListTotalNum(1, 1)"));
         window().Forget();
         client().StartQueryOpenDoorRecord(20, "", "", "", "", "", kStart, kEnd, "P12' OR '1'='1");
+        QVERIFY(WaitForQuery());
         QCOMPARE(window().Calls().value(0), QString("SetListTotalNum(1, 0)"));
     }
 
@@ -249,6 +312,7 @@ private slots:
                                  "(3, 1, 1, 'Back', 0, 5, '2026-03-02 11:00:00', 'Site\\\\Hall', 0, '127.0.0.4')"),
                  QString());
         client().StartQueryAlarmRecord(20, "3", "5", "15", "4", kStart, kEnd);
+        QVERIFY(WaitForQuery(2));
         QCOMPARE(window().Calls().value(0), QString("SetListTotalNum(2, 2)"));
         // An alarm without an area is placed at its controller on this page.
         QCOMPARE(window().ArgsOf("AddAlarmRecordToList"),
@@ -257,6 +321,7 @@ private slots:
                                        "127.0.0.4"}}));
         window().Forget();
         client().StartQueryAlarmRecord(20, "3", "5", "4", "4", kStart, kEnd);
+        QVERIFY(WaitForQuery(2));
         QCOMPARE(window().Calls().value(0), QString("SetListTotalNum(2, 1)"));
         client().LogManageFirstBtn(2, 20, 1);
         QCOMPARE(window().Calls().last(), QString("SetListPageIdx(alarmrecordlistlbpage, 1)"));
