@@ -1030,7 +1030,7 @@ private:
     std::unique_ptr<BackgroundJob> m_pDeleteJob;
     // right_list_refresh.cpp: the read of every person's rights on its
     // thread, and whether the list changed again while it ran.
-    void ShowRightList(const QHash<QString, StaffRights>& rights);
+    void ShowRightList(const std::vector<std::pair<size_t, StaffRights>>& changed, QList<QString>& holders);
     std::unique_ptr<BackgroundJob> m_pRightRefresh;
     bool m_bRightRefreshAgain = false;
     // person_reload.cpp: the person read on its thread, and whether the
