@@ -414,8 +414,10 @@ private:
         // --- The lists the caches feed.
         Print(Operation("right list refresh (after a commit)", probe, [&] { client.RefreshRightPage(); },
                         [&] { return !client.IsRightRefreshRunning(); }));
+        // The reload ends with the right list read again over the new cache.
         Print(Operation("person reload (after a customer-sync read)", probe,
-                        [&] { OrvoClientTestAccess::ReloadPersons(client); }));
+                        [&] { OrvoClientTestAccess::ReloadPersons(client); },
+                        [&] { return !client.IsStaffReloadRunning() && !client.IsRightRefreshRunning(); }));
 
         // --- Queries.
         const QString strStart = Day(kMonthStart) + " 00:00:00";

@@ -267,9 +267,12 @@ public:
     static void GetOpenResultText(int nResult, QString& strText);
     static QString GetOpenMethodText(int nOpenType);
     // The person of a card (letter case aside), the first in cache order; null
-    // when none. Call StaffCacheChanged after every change of m_vecStaff.
+    // when none. Call StaffCacheChanged after every change of m_vecStaff, or
+    // StaffEditedInPlace after a cached person changed in place with its card
+    // kept: a read of the persons taken meanwhile is not applied.
     const STAFF* FindStaffByCard(const QString& strCardNo);
     void StaffCacheChanged();
+    void StaffEditedInPlace() { ++m_nStaffCacheGeneration; }
 
     // --- Page operations of the device, person and record screens ----------------
 
@@ -497,6 +500,8 @@ public:
     // Whether a starting query of record list nType (1 door records, 2 alarms)
     // runs on its thread (records.cpp).
     bool IsRecordQueryRunning(int nType) const;
+    // Whether the person cache is being read again on its thread (person_reload.cpp).
+    bool IsStaffReloadRunning() const { return m_pStaffReload != nullptr; }
     // A person's rights as that read finds them.
     struct StaffRights;
     // True, told once to the operator, while an import, attendance build or
@@ -510,6 +515,8 @@ signals:
     // An import, attendance build or export is about to start on its thread; for
     // whoever watches the window's jobs (tests, benchmarks).
     void JobStartingSignal(BackgroundJob* pJob);
+    // The person cache's read is about to start on its thread (1 of 1 once read).
+    void StaffReloadStartingSignal(BackgroundJob* pJob);
 
 public slots:
     // Start-up after the first successful load of the main page (startup.cpp).
@@ -869,8 +876,9 @@ private:
     // place (FindStaffByCard's index); null when none.
     STAFF* FindStaffByCardKey(const QString& strKey);
 
-    // external_sync.cpp: the person cache read again and the person list redrawn;
-    // the end of a change-record chain whose right download failed.
+    // person_reload.cpp: the person cache read again on a job and swapped in,
+    // the person list redrawn. external_sync.cpp: the end of a change-record
+    // chain whose right download failed.
     void ReloadStaffCache();
     // The window's part of "Sync cards" once its job ended.
     void FinishCardSync(const CardSyncRun& run);
@@ -1043,6 +1051,8 @@ private:
     QHash<QString, int> m_mapStaffByCard;
     size_t m_nStaffIndexSize = 0;
     bool m_bStaffIndexValid = false;
+    // Upper-cased card to the first position of its person in vecStaff; any thread.
+    static QHash<QString, int> StaffCardIndex(const std::vector<STAFF>& vecStaff);
     // Counts the changes of the person cache, so that a read taken meanwhile is not applied.
     quint64 m_nStaffCacheGeneration = 0;
     // The title-bar drag.
@@ -1063,7 +1073,7 @@ private:
     std::unique_ptr<BackgroundJob> m_pDeleteJob;
     // right_list_refresh.cpp: the read of every person's rights on its
     // thread, and whether the list changed again while it ran.
-    void ShowRightList(const QHash<QString, StaffRights>& rights);
+    void ShowRightList(const std::vector<std::pair<size_t, StaffRights>>& changed, QList<QString>& holders);
     std::unique_ptr<BackgroundJob> m_pRightRefresh;
     bool m_bRightRefreshAgain = false;
     // records.cpp: the starting query of the door-record list (0) and of the
@@ -1078,4 +1088,10 @@ private:
     };
     RecordQuery m_recordQueries[2];
     std::vector<std::unique_ptr<BackgroundJob>> m_supersededRecordQueries;
+    // person_reload.cpp: the person read on its thread, and whether the
+    // window changed its persons or asked again while it ran.
+    struct StaffReloadRead;
+    void TakeReloadedStaff(StaffReloadRead& read);
+    std::unique_ptr<BackgroundJob> m_pStaffReload;
+    bool m_bStaffReloadAgain = false;
 };

@@ -236,20 +236,3 @@ void OrvoClient::EndSyncAfterFailedDownload()
                     + Tr("A controller did not take the rights of the changed persons; their change records are taken "
                          "again by the next sync."));
 }
-
-void OrvoClient::ReloadStaffCache()
-{
-    // A failed read keeps the persons the window had.
-    std::vector<STAFF> vecStaff;
-    CDataBase* pDb = CDataBase::GetInstance();
-    if (!pDb->GetAllStaff(&vecStaff)) {
-        ShowDbError(pDb->GetLastError());
-        return;
-    }
-    m_listStaffShow.clear();
-    m_vecStaff.swap(vecStaff);
-    StaffCacheChanged();
-    RefreshStaffPage();
-    // The right list names persons of the cache: those gone go from it too.
-    RefreshRightPage();
-}

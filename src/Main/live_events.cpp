@@ -193,6 +193,18 @@ void OrvoClient::StaffCacheChanged()
     ++m_nStaffCacheGeneration;
 }
 
+QHash<QString, int> OrvoClient::StaffCardIndex(const std::vector<STAFF>& vecStaff)
+{
+    QHash<QString, int> index;
+    index.reserve(qsizetype(vecStaff.size()));
+    for (int n = int(vecStaff.size()) - 1; n >= 0; --n) {
+        const QString& strCard = vecStaff[size_t(n)].CARD_NUMBER;
+        if (!strCard.isEmpty())
+            index.insert(CardNumberKey(strCard), n);
+    }
+    return index;
+}
+
 const STAFF* OrvoClient::FindStaffByCard(const QString& strCardNo)
 {
     if (strCardNo.isEmpty())
@@ -201,12 +213,7 @@ const STAFF* OrvoClient::FindStaffByCard(const QString& strCardNo)
     bool bBuilt = false;
     for (int nPass = 0; nPass < 2; ++nPass) {
         if (!m_bStaffIndexValid || m_nStaffIndexSize != m_vecStaff.size()) {
-            m_mapStaffByCard.clear();
-            for (int n = int(m_vecStaff.size()) - 1; n >= 0; --n) {
-                const QString& strCard = m_vecStaff[size_t(n)].CARD_NUMBER;
-                if (!strCard.isEmpty())
-                    m_mapStaffByCard.insert(CardNumberKey(strCard), n);
-            }
+            m_mapStaffByCard = StaffCardIndex(m_vecStaff);
             m_nStaffIndexSize = m_vecStaff.size();
             m_bStaffIndexValid = true;
             bBuilt = true;

@@ -320,6 +320,7 @@ void OrvoClient::OnModifyStaffStatus(QString strPersonID, int nStatus)
         return;
     }
     *pStaff = changed;
+    StaffEditedInPlace();
     // The page shows the new state once it is stored.
     EmitPageRow(QStringLiteral("ChangeStaffToList"), StaffRow(changed, changed.OWNER_CODE));
     if (bRights) {

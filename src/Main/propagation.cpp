@@ -66,6 +66,7 @@ void OrvoClient::BatchModifyStaff(QDateTime start, QDateTime end, bool bAccess, 
             continue;
         }
         *it = changed;
+        StaffEditedInPlace();
         EmitPageRow(QStringLiteral("ChangeStaffToList"), StaffRow(changed, 0));
     }
     if (!strErrors.isEmpty())
@@ -93,6 +94,7 @@ void OrvoClient::RemoveStaffDepartment(QString, QString strFullName)
             staff.DEPT_ID.clear();
         }
     }
+    StaffEditedInPlace();
 }
 
 void OrvoClient::RenameStaffDepartment(QString, QString strNewFullName, QString, QString strOldFullName)
@@ -105,6 +107,7 @@ void OrvoClient::RenameStaffDepartment(QString, QString strNewFullName, QString,
             staff.DEPT_ID = strNew;
         }
     }
+    StaffEditedInPlace();
 }
 
 void OrvoClient::RemoveDeviceArea(QString, QString strFullName)

@@ -1,11 +1,13 @@
 // OrvoClient: the right list read again after every change of rights (a
 // commit, a download's end, a role deleted). At a site the read is every
-// person's rights, so it runs on a thread of its own with its own connection;
-// what it found is taken into the cached persons here, on the window's thread,
-// in one pass by key, and only the page shown is sent again. A change asked
-// for while a read runs, or a person cache changed meanwhile, reads once more
-// after it, so that the list ends as the database stands after the last
-// change.
+// person's rights, so it runs on a thread of its own with its own connection.
+// The job also lays what it found beside a copy of the cached persons' rights
+// taken when it started: it hands back only the persons whose rights differ
+// and the ids that hold rights, in cache order, so that the window's thread
+// changes those few persons, swaps in the list and sends only the page shown
+// again. A change asked for while a read runs, or a person cache changed
+// meanwhile (the copy no longer matches it), reads once more after it, so
+// that the list ends as the database stands after the last change.
 
 #include "OrvoClient.h"
 
@@ -29,13 +31,47 @@ struct OrvoClient::StaffRights
 
 namespace {
 
-// What the read found: the persons in service that hold rights, or why it failed.
+// A cached person's rights as the read starts.
+struct CachedRights
+{
+    QString strCode;
+    OrvoClient::StaffRights rights;
+    bool bNamed = false;  // door or role names made for the page
+};
+
+// What the read found: the persons whose rights differ from the copy (by
+// position in the cache) and the ids holding rights, or why it failed.
 struct RightListRead
 {
+    std::vector<CachedRights> cached;
     bool bRead = false;
     QString strError;
-    QHash<QString, OrvoClient::StaffRights> rights;
+    std::vector<std::pair<size_t, OrvoClient::StaffRights>> changed;
+    QList<QString> holders;
 };
+
+const QString kNoRole = QStringLiteral("0");
+
+void CompareWithTheCache(RightListRead& read, const QHash<QString, OrvoClient::StaffRights>& found)
+{
+    read.holders.reserve(found.size());
+    for (size_t n = 0; n < read.cached.size(); ++n) {
+        const CachedRights& cached = read.cached[n];
+        const auto it = found.constFind(cached.strCode);
+        if (it == found.cend()) {
+            // Rights gone: the person is kept with none, its names forgotten.
+            if (!cached.rights.strDoorRight.isEmpty() || cached.rights.strRole != kNoRole
+                || !cached.rights.strRoleTime.isEmpty() || cached.bNamed)
+                read.changed.emplace_back(n, OrvoClient::StaffRights{kNoRole, QString(), QString()});
+            continue;
+        }
+        const OrvoClient::StaffRights& rights = it.value();
+        if (rights.strRole != cached.rights.strRole || rights.strRoleTime != cached.rights.strRoleTime
+            || rights.strDoorRight != cached.rights.strDoorRight)
+            read.changed.emplace_back(n, rights);
+        read.holders << cached.strCode;
+    }
+}
 
 }  // namespace
 
@@ -47,6 +83,11 @@ void OrvoClient::RefreshRightPage()
     }
     m_bRightRefreshAgain = false;
     auto pRead = std::make_shared<RightListRead>();
+    pRead->cached.reserve(m_vecStaff.size());
+    for (const STAFF& staff : m_vecStaff)
+        pRead->cached.push_back({staff.OWNER_CODE,
+                                 {staff.ROLE_CODE, staff.ROLE_TIME_ID, staff.DOOR_RIGHT_DOOR},
+                                 !staff.RIGHT_DOOR_NAMES.isEmpty() || !staff.ROLE_RIGHT_TEXT.isEmpty()});
     const quint64 nGeneration = m_nStaffCacheGeneration;
     m_pRightRefresh = std::make_unique<BackgroundJob>();
     BackgroundJob* pJob = m_pRightRefresh.get();
@@ -61,11 +102,12 @@ void OrvoClient::RefreshRightPage()
                 // The list stays as it was rather than showing every person without rights.
                 ShowDbError(pRead->strError);
             else if (nGeneration != m_nStaffCacheGeneration)
-                // Persons deleted or stored meanwhile may hold other rights
-                // than the read found: it is taken again.
+                // Persons deleted, stored or changed meanwhile may hold other
+                // rights than the read found, and stand elsewhere in the
+                // cache: it is taken again.
                 m_bRightRefreshAgain = true;
             else
-                ShowRightList(pRead->rights);
+                ShowRightList(pRead->changed, pRead->holders);
             if (m_bRightRefreshAgain)
                 RefreshRightPage();
         },
@@ -77,46 +119,35 @@ void OrvoClient::RefreshRightPage()
             pRead->strError = pDb->GetLastError();
             return;
         }
-        pRead->rights.reserve(mapRights.size());
+        QHash<QString, StaffRights> found;
+        found.reserve(mapRights.size());
         for (auto it = mapRights.cbegin(); it != mapRights.cend(); ++it) {
             const QString& strValue = it.value();
-            pRead->rights.insert(it.key(), {strValue.section(QLatin1Char('@'), 0, 0),
-                                            strValue.section(QLatin1Char('@'), 1, 1),
-                                            strValue.section(QLatin1Char('@'), 2)});
+            found.insert(it.key(), {strValue.section(QLatin1Char('@'), 0, 0),
+                                    strValue.section(QLatin1Char('@'), 1, 1),
+                                    strValue.section(QLatin1Char('@'), 2)});
         }
+        CompareWithTheCache(*pRead, found);
+        // The copy goes with this thread, not with the window's.
+        std::vector<CachedRights>().swap(pRead->cached);
         pRead->bRead = true;
     });
 }
 
-void OrvoClient::ShowRightList(const QHash<QString, StaffRights>& rights)
+void OrvoClient::ShowRightList(const std::vector<std::pair<size_t, StaffRights>>& changed, QList<QString>& holders)
 {
     EmitPageRow(QStringLiteral("ReInitStaffRightList"), {});
-    m_nRightCount = 0;
-    m_listRightStaffID.clear();
-    for (STAFF& staff : m_vecStaff) {
-        const auto found = rights.constFind(staff.OWNER_CODE);
-        if (found == rights.cend()) {
-            staff.DOOR_RIGHT_DOOR.clear();
-            staff.RIGHT_DOOR_NAMES.clear();
-            staff.ROLE_RIGHT_TEXT.clear();
-            staff.ROLE_CODE = QStringLiteral("0");
-            staff.ROLE_TIME_ID.clear();
-            continue;
-        }
-        const StaffRights& right = found.value();
-        if (right.strRole != staff.ROLE_CODE || right.strRoleTime != staff.ROLE_TIME_ID) {
-            staff.ROLE_CODE = right.strRole;
-            staff.ROLE_TIME_ID = right.strRoleTime;
-            staff.ROLE_RIGHT_TEXT.clear();
-            staff.RIGHT_DOOR_NAMES.clear();
-        }
-        if (right.strDoorRight != staff.DOOR_RIGHT_DOOR) {
-            staff.DOOR_RIGHT_DOOR = right.strDoorRight;
-            staff.RIGHT_DOOR_NAMES.clear();
-            staff.ROLE_RIGHT_TEXT.clear();
-        }
-        m_listRightStaffID << staff.OWNER_CODE;
+    // The cache is as the copy was (no change came in between): these are
+    // the persons whose rights differ, their names made again when shown.
+    for (const auto& [nPosition, right] : changed) {
+        STAFF& staff = m_vecStaff[nPosition];
+        staff.ROLE_CODE = right.strRole;
+        staff.ROLE_TIME_ID = right.strRoleTime;
+        staff.DOOR_RIGHT_DOOR = right.strDoorRight;
+        staff.ROLE_RIGHT_TEXT.clear();
+        staff.RIGHT_DOOR_NAMES.clear();
     }
+    m_listRightStaffID.swap(holders);
     GetPageRecords(kRightList, m_nCountOnePage, m_nRightPageIdx);
     m_nRightCount = int(m_listRightStaffID.size());
     if (m_nRightPageIdx < 2)

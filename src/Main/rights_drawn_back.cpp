@@ -118,6 +118,7 @@ void OrvoClient::GetCardRightSlot(QString, ACCESSRIGHT orvoMessage)
             EmitPageRow(QStringLiteral("ChangeStaffToList"), StaffRow(changed, changed.OWNER_CODE));
         }
         *pCached = changed;
+        StaffEditedInPlace();
 
         const QString strRights = changed.DOOR_RIGHT_DOOR + QLatin1Char(',');
         if (strRights.contains(strEntry + QLatin1Char(',')))

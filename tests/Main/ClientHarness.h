@@ -136,8 +136,14 @@ public:
         return client.m_pAddRightNewDlg;
     }
     static void SetUpgradeFile(OrvoClient& client, const QString& strFile) { client.m_strUpgradeFile = strFile; }
-    // The person cache read again as the customer sync reads it.
-    static void ReloadPersonsAsSync(OrvoClient& client) { client.ReloadStaffCache(); }
+    // The person cache read again as the customer sync reads it, waited for
+    // with the right list it reads again after it.
+    static bool ReloadPersonsAsSync(OrvoClient& client)
+    {
+        client.ReloadStaffCache();
+        return QTest::qWaitFor([&client] { return !client.IsStaffReloadRunning() && !client.IsRightRefreshRunning(); },
+                               20000);
+    }
     // The controller dialog (and its area tree), made on demand; null until made.
     static CManualAdd* ManualAdd(OrvoClient& client) { return client.ManualAddDlg(); }
     static CManualAdd* ManualAddIfMade(const OrvoClient& client) { return client.m_pManualAddDlg; }
@@ -162,8 +168,9 @@ public:
     static void SetPageRows(OrvoClient& client, int nRowsOnPage) { client.m_nDevPageRows = nRowsOnPage; }
     static QList<DEVICE*> ShownDevices(const OrvoClient& client) { return client.m_listDevShow; }
     static EventRecorder* Recorder(const OrvoClient& client) { return client.m_pEventRecorder.get(); }
-    // The person cache read again as a customer-sync read ends it; every
-    // controller registered and logged in again as the start-up does.
+    // The person cache's read started as a customer-sync read ends it (it runs
+    // on a job); every controller registered and logged in again as the
+    // start-up does.
     static void ReloadPersons(OrvoClient& client) { client.ReloadStaffCache(); }
     static void LoginAll(OrvoClient& client) { client.LoginAllControllers(); }
     static void DeviceResult(OrvoClient& client, const QString& strIP, int nMsgType, const QString& strMessage,

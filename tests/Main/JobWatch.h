@@ -24,10 +24,13 @@ class JobWatch : public QObject
 {
 public:
     // nHoldAt: the progress (items done) at which the job's thread waits; -1 none.
-    explicit JobWatch(OrvoClient& client, int nHoldAt = -1) : m_nHoldAt(nHoldAt)
+    // starting: the window's signal that announces the jobs watched.
+    explicit JobWatch(OrvoClient& client, int nHoldAt = -1,
+                      void (OrvoClient::*starting)(BackgroundJob*) = &OrvoClient::JobStartingSignal)
+        : m_nHoldAt(nHoldAt)
     {
         connect(
-            &client, &OrvoClient::JobStartingSignal, this,
+            &client, starting, this,
             [this](BackgroundJob* pJob) {
                 connect(
                     pJob, &BackgroundJob::ProgressSignal, pJob,

@@ -1,8 +1,10 @@
 // The person list of the main window against the test server: the person row,
 // adding and replacing persons for the person dialogs (refusals and how they
 // are reported), the quick and the advanced search, and the status change and
-// deletion, which change the list only after the database took them.
+// deletion, which change the list only after the database took them, and the
+// customer sync's reload of every person on a job of its own.
 
+#include "JobWatch.h"
 #include "ListWindow.h"
 #include "SharedDbFixture.h"
 
@@ -280,6 +282,120 @@ private slots:
         client().OnDeleteStaff("P2", true);
         QCOMPARE(cache().size(), size_t(2));
         QVERIFY(window().prompts().texts().value(0).startsWith(Tr("DB OPERATOR error:")));
+    }
+
+    // The persons as the database holds them, by id: what the cache must equal.
+    QStringList StoredRows()
+    {
+        std::vector<STAFF> persons;
+        CDataBase::GetInstance()->GetAllStaff(&persons);
+        return Rows(persons);
+    }
+    static QStringList Rows(const std::vector<STAFF>& persons)
+    {
+        QStringList rows;
+        for (const STAFF& staff : persons)
+            rows << QStringList{staff.OWNER_CODE, staff.OWNER_Name, staff.CARD_NUMBER, staff.DEPT_FULL_NAME,
+                                QString::number(staff.ORVOSTATUS)}
+                        .join('/');
+        rows.sort();
+        return rows;
+    }
+
+    // The read runs on its thread; the window swaps in the persons, their
+    // card index and the list at once when it is back.
+    void reloadTakesTheReadInWhole()
+    {
+        StartWithThree();
+        // The customer sync stored a person and gave Ann another card.
+        Store({Person("P4", "Dan", "0EF")});
+        QCOMPARE(m_db->AdminExec("UPDATE ACM_owner SET CARD_NUMBER = '0A1' WHERE OWNER_CODE = 'P1'"), QString());
+        JobWatch watch(client(), -1, &OrvoClient::StaffReloadStartingSignal);
+        OrvoClientTestAccess::ReloadPersons(client());
+        QVERIFY(client().IsStaffReloadRunning());
+        QCOMPARE(cache().size(), size_t(3));
+        QTRY_VERIFY_WITH_TIMEOUT(!client().IsStaffReloadRunning(), 20000);
+        QVERIFY(watch.RanOffTheGuiThread());
+        QCOMPARE(Rows(cache()), StoredRows());
+        const STAFF* pAnn = client().FindStaffByCard("0a1");
+        QVERIFY(pAnn);
+        QCOMPARE(pAnn->OWNER_CODE, QString("P1"));
+        QVERIFY(!client().FindStaffByCard("00AB"));
+        QCOMPARE(OrvoClientTestAccess::PersonsShown(client()), QStringList({"P1", "P2", "P4", "Q3"}));
+        QVERIFY(window().Calls().contains("SetListTotalNum(6, 4)"));
+    }
+
+    // A change the window makes after the read and before it is taken in is
+    // neither lost nor undone: the persons are read again.
+    void aChangeWhileTheReloadReadsIsKept_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::newRow("a person added") << 0;
+        QTest::newRow("a card replaced") << 1;
+        QTest::newRow("a status changed in place") << 2;
+        QTest::newRow("a person deleted") << 3;
+        QTest::newRow("a department renamed in place") << 4;
+    }
+    void aChangeWhileTheReloadReadsIsKept()
+    {
+        QFETCH(int, change);
+        StartWithThree();
+        CDataBase* pDb = CDataBase::GetInstance();
+        JobWatch watch(client(), 1, &OrvoClient::StaffReloadStartingSignal);
+        OrvoClientTestAccess::ReloadPersons(client());
+        QTRY_VERIFY_WITH_TIMEOUT(watch.Held(), 20000);
+        switch (change) {
+        case 0: {
+            const STAFF dan = Person("P4", "Dan", "0EF");
+            QVERIFY(pDb->AddStaff(dan, QString(), {}, true));
+            QVERIFY(client().AddStaffRecord(dan, true, true, 0));
+            break;
+        }
+        case 1: {
+            STAFF ann = cache()[0];
+            ann.CARD_NUMBER = "0A1";
+            QVERIFY(pDb->ModifyStaff(ann, false, QString(), QString()));
+            QVERIFY(client().ModifyStaffRecord(ann, QString()));
+            break;
+        }
+        case 2:
+            client().OnModifyStaffStatus("P2", 1);
+            break;
+        case 3:
+            client().OnDeleteStaff("Q3", true);
+            break;
+        case 4:
+            QCOMPARE(m_db->AdminExec("UPDATE ACM_owner SET DEPT_FULL_NAME = 'HQ\\\\Sales2', DEPT_ID = "
+                                     "'HQ\\\\Sales2' WHERE DEPT_FULL_NAME = 'HQ\\\\Sales'"),
+                     QString());
+            client().RenameStaffDepartment(QString(), "HQ\\Sales2", QString(), "HQ\\Sales");
+            break;
+        }
+        const QStringList expected = StoredRows();
+        QCOMPARE(Rows(cache()), expected);
+        watch.Release();
+        QTRY_VERIFY_WITH_TIMEOUT(!client().IsStaffReloadRunning(), 20000);
+        QCOMPARE(Rows(cache()), expected);
+        if (change == 1)
+            QCOMPARE(client().FindStaffByCard("0A1")->OWNER_CODE, QString("P1"));
+        QVERIFY(window().prompts().boxes.isEmpty());
+    }
+
+    // A read that fails keeps the persons the window had and is told once,
+    // though a second reload was asked for while it ran.
+    void aFailedReloadKeepsThePersonsAndSaysSoOnce()
+    {
+        StartWithThree();
+        const QStringList before = Rows(cache());
+        QCOMPARE(m_db->AdminExec("RENAME TABLE ACM_OWNER_EXIT TO ACM_OWNER_EXIT_AWAY"), QString());
+        OrvoClientTestAccess::ReloadPersons(client());
+        OrvoClientTestAccess::ReloadPersons(client());
+        QTRY_VERIFY_WITH_TIMEOUT(!client().IsStaffReloadRunning(), 20000);
+        m_db->AdminExec("RENAME TABLE ACM_OWNER_EXIT_AWAY TO ACM_OWNER_EXIT");
+        QCOMPARE(Rows(cache()), before);
+        QCOMPARE(window().prompts().texts().size(), 1);
+        QVERIFY(window().prompts().texts().value(0).startsWith(Tr("DB OPERATOR error:")));
+        QVERIFY(window().CallsOf("clearAllStaffListItem").isEmpty());
     }
 
     void personWithRightsKeptWithoutDownload()

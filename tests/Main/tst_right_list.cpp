@@ -227,6 +227,42 @@ private slots:
         QCOMPARE(window().CallsOf("SetListTotalNum").last(), QString("SetListTotalNum(7, 3)"));
     }
 
+    // The read is laid beside the cached persons as they stood when it began:
+    // a person deleted or stored by the window meanwhile moves the others in
+    // the cache, so the read is taken again rather than given to the wrong
+    // persons.
+    void aPersonCacheChangedDuringTheReadIsReadAgain_data()
+    {
+        QTest::addColumn<bool>("bDelete");
+        QTest::newRow("a person deleted") << true;
+        QTest::newRow("a person stored") << false;
+    }
+    void aPersonCacheChangedDuringTheReadIsReadAgain()
+    {
+        QFETCH(bool, bDelete);
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(CDataBase::GetInstance()->AddStaff(Person(QString("P%1").arg(i), "Name", QString("C%1").arg(i))));
+        m_db->AdminExec("UPDATE ACM_OWNER_EXIT SET DOOR_RIGHT_DOOR = '0100FFFF:15:12' WHERE OWNER_CODE IN ('P1', 'P3')");
+        StartWithCaches();
+        window().ReloadPersons();
+        m_db->AdminExec("UPDATE ACM_OWNER_EXIT SET DOOR_RIGHT_DOOR = '0100FFFF:15:3' WHERE OWNER_CODE = 'P2'");
+        client().RefreshRightPage();
+        QVERIFY(client().IsRightRefreshRunning());
+        if (bDelete) {
+            client().OnDeleteStaff("P0", true);
+        } else {
+            const STAFF added = Person("A0", "Added", "CA0");
+            QVERIFY(CDataBase::GetInstance()->AddStaff(added));
+            client().AddStaffRecord(added, true, true, 0);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!client().IsRightRefreshRunning(), 20000);
+        QCOMPARE(OrvoClientTestAccess::RightIds(client()), QList<QString>({"P1", "P2", "P3"}));
+        for (const STAFF& staff : OrvoClientTestAccess::PersonCache(client()))
+            QCOMPARE(staff.DOOR_RIGHT_DOOR,
+                     m_db->AdminValue("SELECT DOOR_RIGHT_DOOR FROM ACM_OWNER_EXIT WHERE OWNER_CODE = '" + staff.OWNER_CODE
+                                      + "'"));
+    }
+
     void aCountedRowStillShowsOnAFullPage()
     {
         StartWithCaches();

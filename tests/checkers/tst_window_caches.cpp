@@ -87,6 +87,8 @@ enum Kind {
     ExportTickedRights,
     GroupDeletedBeforeImport,
     ImportDuringReload,
+    // A person operation while the customer sync's person reload has read.
+    EditDuringReload,
     KindCount
 };
 
@@ -107,6 +109,9 @@ const QList<Kind> kSiteKinds{AddPerson, ReplaceCard, SyncReload, TreeSave, Contr
                              ControllerImport, AreaTreeSave};
 // The right list: granted and revoked through the person's right dialog,
 // exported, cut down and imported again, with downloads in between.
+// The person operations, each also made while a person reload has read and
+// waits to be taken in.
+const QList<Kind> kReloadKinds = kPersonRightKinds + QList<Kind>{EditDuringReload, EditDuringReload, EditDuringReload};
 const QList<Kind> kRightKinds{GrantRights,        GrantRights,        GrantRights,    RevokeRights,
                               ExportImportRights, ExportImportRights, DownloadRights, SyncReload};
 // With operations pressed while the right list is read.
@@ -159,7 +164,8 @@ struct Step
                                             "download all rights", "delete while the right list is read",
                                             "export the ticked rights, revoke all, import",
                                             "export rights, delete a time group, revoke all, import",
-                                            "export rights, revoke all, import while the persons are read again"};
+                                            "export rights, revoke all, import while the persons are read again",
+                                            "person operation during a reload"};
         return QStringLiteral("%1 (%2, %3)").arg(QLatin1String(names[kind])).arg(a).arg(b);
     }
 };
@@ -566,9 +572,10 @@ class TestWindowCaches : public QObject
 
     bool Idle()
     {
-        // The right list's read after a commit belongs to the operation too.
+        // The right list's read after a commit belongs to the operation too,
+        // as does a person reload's read.
         return OrvoClientTestAccess::DevOperState(client()) == 0 && !client().IsJobRunning()
-               && !client().IsRightRefreshRunning();
+               && !client().IsRightRefreshRunning() && !client().IsStaffReloadRunning();
     }
 
     // Waits until the operation started has ended and no download runs.
@@ -713,6 +720,22 @@ class TestWindowCaches : public QObject
         case SyncReload:
             OrvoClientTestAccess::ReloadPersonsAsSync(client());
             return QString();
+        case EditDuringReload: {
+            // The reload's thread is held once it has read, so that the
+            // operation lands between its read and the window taking it in:
+            // the operation is neither lost nor undone by what was read.
+            static const QList<Kind> kDuring{AddPerson,   ReplaceCard, DeleteTicked, BatchEditOk,
+                                             BatchEditEscape, TreeSave, RightCommits};
+            JobWatch watch(client(), 1, &OrvoClient::StaffReloadStartingSignal);
+            OrvoClientTestAccess::ReloadPersons(client());
+            if (!QTest::qWaitFor([&] { return watch.Held(); }, 20000))
+                return QStringLiteral("the person reload did not read");
+            const QString strDiff = Run({kDuring[int(step.a % kDuring.size())], step.b, step.a});
+            watch.Release();
+            if (!AwaitIdle())
+                return QStringLiteral("the person reload did not end");
+            return strDiff;
+        }
         case ExportImport: {
             // The whole list out to a file, some persons deleted, the file in
             // again: the deleted come back as they were, the others are
@@ -1377,14 +1400,7 @@ class TestWindowCaches : public QObject
         QTimer hintOk;
         connect(&hintOk, &QTimer::timeout, this, [this] { OrvoClientTestAccess::ProcessOK(client()); });
         hintOk.start(1);
-        const auto idle = [this] {
-            return QTest::qWaitFor(
-                [this] {
-                    return OrvoClientTestAccess::DevOperState(client()) == 0 && !client().IsJobRunning()
-                           && !client().IsRightRefreshRunning();
-                },
-                20000);
-        };
+        const auto idle = [this] { return AwaitIdle(); };
         for (int i = 0; i < steps.size(); ++i) {
             if (!idle())
                 return QStringLiteral("before step %1 (%2): the last operation did not end").arg(i + 1).arg(
@@ -1423,7 +1439,11 @@ private slots:
         DestroyPageSingletons();
     }
 
-    void sequences() { RunSeeds({1, 2, 3, 1004, 1012, 1013, 1022}, kPersonRightKinds); }
+    void sequences() { RunSeeds({1, 2, 3, 1004, 1012, 1013, 1021, 1022}, kPersonRightKinds); }
+
+    // Person operations made while the customer sync's person reload has
+    // read and waits to be taken in.
+    void reloadSequences() { RunSeeds({1, 2, 3}, kReloadKinds); }
 
     // Operations pressed while another runs: a delete waiting for its
     // download, an import waiting after its first row.
