@@ -574,9 +574,9 @@ private:
             line.strNote = QString("%1 card records arrived").arg(nCards);
             return line;
         };
-        QObject::disconnect(pManager, &DeviceOperManager::GetCardRightSignal, &client, &OrvoClient::GetCardRightSlot);
+        QObject::disconnect(pManager, &DeviceOperManager::GetCardRightSignal, &client, &OrvoClient::QueueDrawnCard);
         const Line readAlone = draw(QString("controller read alone, %1 cards").arg(m_options.nDrawCards));
-        QObject::connect(pManager, &DeviceOperManager::GetCardRightSignal, &client, &OrvoClient::GetCardRightSlot);
+        QObject::connect(pManager, &DeviceOperManager::GetCardRightSignal, &client, &OrvoClient::QueueDrawnCard);
         Print(readAlone);
         const QString strPersonsBefore = m_fx.AdminValue("SELECT COUNT(*) FROM ACM_owner");
         Line drawn = draw(QString("drawing back %1 cards").arg(m_options.nDrawCards));

@@ -533,6 +533,9 @@ public slots:
     void ORVOListenMessageSlot(QString strIP, ACCESS_CARDEVENT orvoMessage);
     void OpereDoorcfgMessageSlot(QString strIP, CFG_ACCESS_EVENT_INFO strDoorCfgMessage);
     void GetCardRightSlot(QString strIP, ACCESSRIGHT orvoMessage);
+    // A card record a controller's read brought: kept, and taken in (as
+    // GetCardRightSlot) a few a turn of the event loop (rights_drawn_back.cpp).
+    void QueueDrawnCard(QString strIP, ACCESSRIGHT orvoMessage);
 
 protected:
     void timerEvent(QTimerEvent* pEvent) override;
@@ -920,6 +923,12 @@ private:
     // The controllers an upgrade, and a drawing of rights, still has to reach.
     QStringList m_upgradeQueue;
     QStringList m_drawRightsQueue;
+    // The card records drawn and not yet taken in, and the end of the read
+    // that waits for them.
+    void TakeDrawnCards();
+    std::deque<ACCESSRIGHT> m_drawnCards;
+    bool m_bDrawnCardsScheduled = false;
+    std::function<void()> m_afterDrawnCards;
     std::vector<ACCESS_CARDEVENT> m_vecOpenDoorRecord;
     std::vector<ACCESS_CARDEVENT> m_vecAlarmRecord;
     std::unique_ptr<QMap<QString, int>> m_pMapDoorGroup;

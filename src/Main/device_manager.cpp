@@ -79,7 +79,7 @@ void OrvoClient::ConnectDeviceManager()
     connect(m_pDevOperManager, &DeviceOperManager::ListenMessageSignal, this, &OrvoClient::ORVOListenMessageSlot);
     connect(m_pDevOperManager, &DeviceOperManager::OpereDoorCfgMessageSignal, this,
             &OrvoClient::OpereDoorcfgMessageSlot);
-    connect(m_pDevOperManager, &DeviceOperManager::GetCardRightSignal, this, &OrvoClient::GetCardRightSlot);
+    connect(m_pDevOperManager, &DeviceOperManager::GetCardRightSignal, this, &OrvoClient::QueueDrawnCard);
 }
 
 void OrvoClient::ReleaseDeviceManager()

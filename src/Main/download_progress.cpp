@@ -58,6 +58,18 @@ void OrvoClient::DeviceProcessSlot(QString strIP, int nProgress, int nTotalSize,
         ShowProcessHint(nTotalSize, nDone, strInProgress, QString(), strResult);
     };
 
+    // The end of a controller's read comes after its cards, which are taken
+    // in a few a turn: it waits until the last one is in.
+    if (nProgress == nTotalSize && !m_drawnCards.empty()) {
+        std::function<void()> before = std::move(m_afterDrawnCards);
+        m_afterDrawnCards = [this, before, strIP, nProgress, nTotalSize, strErrorMsg] {
+            if (before)
+                before();
+            DeviceProcessSlot(strIP, nProgress, nTotalSize, strErrorMsg);
+        };
+        return;
+    }
+
     if (nProgress != nTotalSize) {
         if (bError && m_nDevOperState == kStateDownload)
             m_bDownloadError = true;

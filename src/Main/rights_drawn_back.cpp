@@ -13,12 +13,17 @@
 #include "Language.h"
 #include "Prompts.h"
 
+#include <QTimer>
+
 namespace {
 
 constexpr int kDrawingRights = 3;
 const QString kAllDoors = QStringLiteral("0123");
 // A fingerprint the controller holds is taken over only as a whole template.
 constexpr int kFingerprintTemplateSize = 512;
+// Card records taken in a turn of the event loop: each is a store and a few
+// page rows, a few milliseconds at a site.
+constexpr int kDrawnCardsPerTurn = 2;
 
 QString Tr(const char* pKey)
 {
@@ -65,6 +70,38 @@ void OrvoClient::QueueCardRightRead(const QString& strDeviceID)
 {
     m_pDevOperManager->SetOneDeviceDoors(strDeviceID, kAllDoors);
     m_pDevOperManager->AddTaskGetCardRight();
+}
+
+// A controller sends its thousands of cards faster than each is stored and
+// shown: taken in as they came, the window froze for the whole read. They wait
+// here and go in a few a turn, so that the window answers between them.
+void OrvoClient::QueueDrawnCard(QString, ACCESSRIGHT orvoMessage)
+{
+    m_drawnCards.push_back(std::move(orvoMessage));
+    if (m_bDrawnCardsScheduled)
+        return;
+    m_bDrawnCardsScheduled = true;
+    QTimer::singleShot(0, this, &OrvoClient::TakeDrawnCards);
+}
+
+void OrvoClient::TakeDrawnCards()
+{
+    m_bDrawnCardsScheduled = false;
+    for (int n = 0; n < kDrawnCardsPerTurn && !m_drawnCards.empty(); ++n) {
+        ACCESSRIGHT record = std::move(m_drawnCards.front());
+        m_drawnCards.pop_front();
+        GetCardRightSlot(QString(), std::move(record));
+    }
+    if (!m_drawnCards.empty()) {
+        m_bDrawnCardsScheduled = true;
+        QTimer::singleShot(0, this, &OrvoClient::TakeDrawnCards);
+        return;
+    }
+    if (m_afterDrawnCards) {
+        const std::function<void()> after = std::move(m_afterDrawnCards);
+        m_afterDrawnCards = nullptr;
+        after();
+    }
 }
 
 STAFF* OrvoClient::FindStaffByCardKey(const QString& strKey)

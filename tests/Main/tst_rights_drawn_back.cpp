@@ -106,6 +106,28 @@ private slots:
     }
     void cleanup() { m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_change"); }
 
+    // A controller's cards come faster than each is stored and shown: they
+    // wait and go in a few a turn of the event loop, every one of them, and
+    // the end of the read comes only after the last.
+    void drawnCardsGoInAFewATurnBeforeTheReadsEnd()
+    {
+        window().Forget();
+        for (int i = 0; i < 30; ++i)
+            client().QueueDrawnCard("127.0.0.4", CardRecord(QString("C%1").arg(i, 7, 10, QChar('0')), 17, 1));
+        client().DeviceProcessSlot("127.0.0.4", 1, 1, QString());
+        const QString strDrawn = "SELECT COUNT(*) FROM ACM_owner WHERE OWNER_CODE LIKE 'C%'";
+        QCOMPARE(m_db->AdminValue(strDrawn), QString("0"));
+        QVERIFY(window().prompts().hintResults.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!window().prompts().hintResults.isEmpty(), 20000);
+        QCOMPARE(m_db->AdminValue(strDrawn), QString("30"));
+        for (int i = 0; i < 30; ++i) {
+            const STAFF* pDrawn = Cached(QString("C%1").arg(i, 7, 10, QChar('0')));
+            QVERIFY(pDrawn);
+            QCOMPARE(pDrawn->DOOR_RIGHT_DOOR, QString("00000000:17:1"));
+        }
+        QCOMPARE(window().prompts().hintResults.size(), 1);
+    }
+
     void aRecordThatChangesNothingSendsNothing()
     {
         client().GetCardRightSlot("127.0.0.2", CardRecord("0000ab12", 15, 8));
