@@ -1122,7 +1122,14 @@ class TestWindowCaches : public QObject
                     pDialog->OnDelStaffDoorRight(strDoor, 0);
             }
             const int nRoles[] = {-1, 0, 7, 9, -1};
-            pDialog->OnBtnClickOK(QString::number((step.b >> 16) % 5), nRoles[(step.a / 7) % 5]);
+            // The dialog offers the time groups there are: one an earlier step
+            // deleted gives way to any time.
+            int nGroup = int((step.b >> 16) % 5);
+            const std::vector<TIME_GROUP>& groups = OrvoClientTestAccess::TimeGroups(client());
+            if (std::none_of(groups.begin(), groups.end(),
+                             [nGroup](const TIME_GROUP& group) { return group.GROUP_NUMBNER == nGroup; }))
+                nGroup = 0;
+            pDialog->OnBtnClickOK(QString::number(nGroup), nRoles[(step.a / 7) % 5]);
             if (!QTest::qWaitFor([&] { return !pDialog->isVisible(); }, 20000))
                 return QStringLiteral("the right dialog did not close");
             return QString();
@@ -1464,7 +1471,7 @@ private slots:
 
     // The same with the ticked rows exported, a time group deleted between
     // export and import, and an import pressed while the persons are read.
-    void rightFileSequences() { RunSiteSeeds({1, 2, 3}, kRightFileKinds); }
+    void rightFileSequences() { RunSiteSeeds({1, 2, 3, 2004}, kRightFileKinds); }
 
 private:
     void RunSiteSeeds(std::initializer_list<quint64> fixed, const QList<Kind>& kinds)
