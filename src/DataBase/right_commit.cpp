@@ -150,8 +150,10 @@ void CDataBase::RunRightCommit(Transaction& tx, bool& bOk, const std::function<b
 
     // --- A controller another client deleted meanwhile keeps no right: what
     // it confirmed is gone with it, and a controller that takes its number
-    // later never got it.
-    run(QString("DELETE X FROM %1 X WHERE X.SyncOK = 1 AND NOT EXISTS (SELECT 1 FROM acm_dev_control C "
+    // later never got it. A change saved for it after its delete (the editor
+    // read the right before) can never be written: it goes too, or it would
+    // stay pending for good.
+    run(QString("DELETE X FROM %1 X WHERE NOT EXISTS (SELECT 1 FROM acm_dev_control C "
                 "WHERE C.DEVICE_CODE = X.DEVICE_CODE)")
             .arg(D));
 

@@ -381,6 +381,35 @@ private slots:
         QVERIFY(fx.DeviceChanges(pDb).isEmpty());
     }
 
+    // A change saved for a controller another client has deleted (the
+    // editor read the right before the delete) can never be written: the
+    // commit drops it, confirmed or not, and takes no right for it.
+    void aChangeForAControllerThatIsGoneLeavesAtTheCommit_data()
+    {
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("never sent") << false;
+        QTest::newRow("confirmed before the delete") << true;
+    }
+
+    void aChangeForAControllerThatIsGoneLeavesAtTheCommit()
+    {
+        QFETCH(bool, confirmed);
+        RightsFixture fx("rcom_gone");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.AddController(5, 4));
+        FIXTURE_OK(fx.AddController(9, 2));
+        FIXTURE_OK(fx.AddPerson("P"));
+        QVERIFY(pDb->SaveRightChange(Right("P", 5, 8, "01FFFFFF", 1), 0));
+        QVERIFY(pDb->SaveRightChange(Right("P", 9, 8, "01FFFFFF", 1), 0));
+        if (confirmed)
+            FIXTURE_OK(fx.Download(pDb, {"9/P"}, "11"));
+        FIXTURE_OK(fx.AdminExec("DELETE FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = 9"));
+        QCOMPARE(pDb->CommitRightChanges(), 1);
+        QCOMPARE(fx.DeviceRights(), QStringList());
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"P|5|8|01FFFFFF|1|-1|0"}));
+    }
+
     // A role edited after a download confirmed its person but before the
     // commit: those confirmations carried the role as it was. The next
     // download sends the edit and its answers commit it; a controller that

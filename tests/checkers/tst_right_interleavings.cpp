@@ -1010,8 +1010,9 @@ private slots:
     void everySequenceEndsAsTheDatabaseGrantsWithAnswersLate_data()
     {
         // 20015, 20023, 20036: answers to the old card, stored after the
-        // card change, had the commit take the rows as written.
-        CheckSeeds::AddSeedRows({1, 2, 3, 20015, 20023, 20036});
+        // card change, had the commit take the rows as written. 21082, 21084:
+        // a revoke saved for a deleted controller stayed pending for good.
+        CheckSeeds::AddSeedRows({1, 2, 3, 20015, 20023, 20036, 21082, 21084});
     }
 
     void everySequenceEndsAsTheDatabaseGrantsWithAnswersLate()

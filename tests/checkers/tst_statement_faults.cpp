@@ -214,8 +214,10 @@ private:
                 continue;
             const QString strColumn = "`" + query.value(0).toString() + "`";
             columns << strColumn;
+            // A download's stamp of the rows it sends is new at every run.
             if (query.value(2).toString().contains("auto_increment") || query.value(1).toString() == "datetime"
-                || query.value(1).toString() == "timestamp")
+                || query.value(1).toString() == "timestamp"
+                || query.value(0).toString().compare("SEND_STAMP", Qt::CaseInsensitive) == 0)
                 volatileColumns << strColumn;
         }
         QVERIFY2(!columns.isEmpty(), qPrintable("no table " + strName));
