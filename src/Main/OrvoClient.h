@@ -504,6 +504,8 @@ public:
     bool IsStaffReloadRunning() const { return m_pStaffReload != nullptr; }
     // A person's rights as that read finds them.
     struct StaffRights;
+    // What that read hands back to the window's thread.
+    struct RightListRead;
     // True, told once to the operator, while an import, attendance build or
     // attendance export runs: a second one is refused, never dropped silently.
     bool RefuseWhileJobRuns();
@@ -1082,6 +1084,8 @@ private:
     std::unique_ptr<BackgroundJob> m_pDeleteJob;
     // right_list_refresh.cpp: the read of every person's rights on its
     // thread, and whether the list changed again while it ran.
+    // Whether the persons stand where the read's copy found them.
+    bool CacheStandsAsCopied(const RightListRead& read) const;
     void ShowRightList(const std::vector<std::pair<size_t, StaffRights>>& changed, QList<QString>& holders);
     std::unique_ptr<BackgroundJob> m_pRightRefresh;
     bool m_bRightRefreshAgain = false;

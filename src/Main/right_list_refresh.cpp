@@ -39,20 +39,26 @@ struct CachedRights
     bool bNamed = false;  // door or role names made for the page
 };
 
+}  // namespace
+
 // What the read found: the persons whose rights differ from the copy (by
 // position in the cache) and the ids holding rights, or why it failed.
-struct RightListRead
+struct OrvoClient::RightListRead
 {
     std::vector<CachedRights> cached;
+    size_t nCached = 0;
     bool bRead = false;
     QString strError;
     std::vector<std::pair<size_t, OrvoClient::StaffRights>> changed;
+    QList<QString> changedCodes;
     QList<QString> holders;
 };
 
+namespace {
+
 const QString kNoRole = QStringLiteral("0");
 
-void CompareWithTheCache(RightListRead& read, const QHash<QString, OrvoClient::StaffRights>& found)
+void CompareWithTheCache(OrvoClient::RightListRead& read, const QHash<QString, OrvoClient::StaffRights>& found)
 {
     read.holders.reserve(found.size());
     for (size_t n = 0; n < read.cached.size(); ++n) {
@@ -61,19 +67,35 @@ void CompareWithTheCache(RightListRead& read, const QHash<QString, OrvoClient::S
         if (it == found.cend()) {
             // Rights gone: the person is kept with none, its names forgotten.
             if (!cached.rights.strDoorRight.isEmpty() || cached.rights.strRole != kNoRole
-                || !cached.rights.strRoleTime.isEmpty() || cached.bNamed)
+                || !cached.rights.strRoleTime.isEmpty() || cached.bNamed) {
                 read.changed.emplace_back(n, OrvoClient::StaffRights{kNoRole, QString(), QString()});
+                read.changedCodes << cached.strCode;
+            }
             continue;
         }
         const OrvoClient::StaffRights& rights = it.value();
         if (rights.strRole != cached.rights.strRole || rights.strRoleTime != cached.rights.strRoleTime
-            || rights.strDoorRight != cached.rights.strDoorRight)
+            || rights.strDoorRight != cached.rights.strDoorRight) {
             read.changed.emplace_back(n, rights);
+            read.changedCodes << cached.strCode;
+        }
         read.holders << cached.strCode;
     }
 }
 
 }  // namespace
+
+bool OrvoClient::CacheStandsAsCopied(const RightListRead& read) const
+{
+    // The changes are counted, but a cache changed without that count must
+    // still never have a read given to the wrong person or past its end.
+    if (m_vecStaff.size() != read.nCached)
+        return false;
+    for (size_t n = 0; n < read.changed.size(); ++n)
+        if (m_vecStaff[read.changed[n].first].OWNER_CODE != read.changedCodes[qsizetype(n)])
+            return false;
+    return true;
+}
 
 void OrvoClient::RefreshRightPage()
 {
@@ -88,6 +110,7 @@ void OrvoClient::RefreshRightPage()
         pRead->cached.push_back({staff.OWNER_CODE,
                                  {staff.ROLE_CODE, staff.ROLE_TIME_ID, staff.DOOR_RIGHT_DOOR},
                                  !staff.RIGHT_DOOR_NAMES.isEmpty() || !staff.ROLE_RIGHT_TEXT.isEmpty()});
+    pRead->nCached = pRead->cached.size();
     const quint64 nGeneration = m_nStaffCacheGeneration;
     m_pRightRefresh = std::make_unique<BackgroundJob>();
     BackgroundJob* pJob = m_pRightRefresh.get();
@@ -101,7 +124,7 @@ void OrvoClient::RefreshRightPage()
             if (!pRead->bRead)
                 // The list stays as it was rather than showing every person without rights.
                 ShowDbError(pRead->strError);
-            else if (nGeneration != m_nStaffCacheGeneration)
+            else if (nGeneration != m_nStaffCacheGeneration || !CacheStandsAsCopied(*pRead))
                 // Persons deleted, stored or changed meanwhile may hold other
                 // rights than the read found, and stand elsewhere in the
                 // cache: it is taken again.

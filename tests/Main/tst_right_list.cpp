@@ -230,16 +230,18 @@ private slots:
     // The read is laid beside the cached persons as they stood when it began:
     // a person deleted or stored by the window meanwhile moves the others in
     // the cache, so the read is taken again rather than given to the wrong
-    // persons.
+    // persons (or to none past the cache's end, when the cache was emptied
+    // without the count of its changes).
     void aPersonCacheChangedDuringTheReadIsReadAgain_data()
     {
-        QTest::addColumn<bool>("bDelete");
-        QTest::newRow("a person deleted") << true;
-        QTest::newRow("a person stored") << false;
+        QTest::addColumn<int>("change");
+        QTest::newRow("a person deleted") << 0;
+        QTest::newRow("a person stored") << 1;
+        QTest::newRow("the cache emptied, not counted") << 2;
     }
     void aPersonCacheChangedDuringTheReadIsReadAgain()
     {
-        QFETCH(bool, bDelete);
+        QFETCH(int, change);
         for (int i = 0; i < 4; ++i)
             QVERIFY(CDataBase::GetInstance()->AddStaff(Person(QString("P%1").arg(i), "Name", QString("C%1").arg(i))));
         m_db->AdminExec("UPDATE ACM_OWNER_EXIT SET DOOR_RIGHT_DOOR = '0100FFFF:15:12' WHERE OWNER_CODE IN ('P1', 'P3')");
@@ -248,15 +250,18 @@ private slots:
         m_db->AdminExec("UPDATE ACM_OWNER_EXIT SET DOOR_RIGHT_DOOR = '0100FFFF:15:3' WHERE OWNER_CODE = 'P2'");
         client().RefreshRightPage();
         QVERIFY(client().IsRightRefreshRunning());
-        if (bDelete) {
+        if (change == 0) {
             client().OnDeleteStaff("P0", true);
-        } else {
+        } else if (change == 1) {
             const STAFF added = Person("A0", "Added", "CA0");
             QVERIFY(CDataBase::GetInstance()->AddStaff(added));
             client().AddStaffRecord(added, true, true, 0);
+        } else {
+            OrvoClientTestAccess::PersonCache(client()).clear();
         }
         QTRY_VERIFY_WITH_TIMEOUT(!client().IsRightRefreshRunning(), 20000);
-        QCOMPARE(OrvoClientTestAccess::RightIds(client()), QList<QString>({"P1", "P2", "P3"}));
+        QCOMPARE(OrvoClientTestAccess::RightIds(client()),
+                 change == 2 ? QList<QString>() : QList<QString>({"P1", "P2", "P3"}));
         for (const STAFF& staff : OrvoClientTestAccess::PersonCache(client()))
             QCOMPARE(staff.DOOR_RIGHT_DOOR,
                      m_db->AdminValue("SELECT DOOR_RIGHT_DOOR FROM ACM_OWNER_EXIT WHERE OWNER_CODE = '" + staff.OWNER_CODE
