@@ -159,6 +159,19 @@ class TestImports : public QObject
         window().ReloadPersons();
     }
 
+    // The controllers a right file names, cached and stored: a right saved for
+    // a controller the database does not have leaves at the next commit.
+    bool StoreControllers(const std::vector<DEVICE>& devices)
+    {
+        OrvoClientTestAccess::DeviceCache(client()) = devices;
+        for (const DEVICE& device : devices)
+            if (!CDataBase::GetInstance()->AddDevice(device)) {
+                qWarning() << CDataBase::GetInstance()->GetLastError();
+                return false;
+            }
+        return true;
+    }
+
     // The lines of the import's report, shown in one box at its end.
     QStringList Reported()
     {
@@ -501,7 +514,7 @@ private slots:
     void rightImportFromWorkbookWithRefusal()
     {
         Store({Person("P1", "Ann", "C1"), Person("P2", "Bob", "C2"), Person("P3", "Cid", "C3")});
-        OrvoClientTestAccess::DeviceCache(client()) = {Controller(15, "127.250.1.15")};
+        QVERIFY(StoreControllers({Controller(15, "127.250.1.15")}));
         OrvoClientTestAccess::TimeGroups(client()) = {Group(1, "Day")};
         QCOMPARE(m_db->AdminExec("CREATE TRIGGER refuse_test BEFORE INSERT ON `" + DeviceChanges()
                                  + "` FOR EACH ROW BEGIN IF NEW.OWNER_CODE = 'P2' THEN "
@@ -545,7 +558,10 @@ private slots:
             for (int i = 1; i <= 6; ++i)
                 staff.push_back(Person("P" + QString::number(i), "Name " + QString::number(i), "C" + QString::number(i)));
             Store(staff);
-            OrvoClientTestAccess::DeviceCache(client()) = {Controller(15, "127.250.1.15")};
+            if (import == RightImport)
+                QVERIFY(StoreControllers({Controller(15, "127.250.1.15")}));
+            else
+                OrvoClientTestAccess::DeviceCache(client()) = {Controller(15, "127.250.1.15")};
             OrvoClientTestAccess::TimeGroups(client()) = {Group(1, "Day")};
         }
         const size_t nCachedBefore = import == PersonImport ? persons().size() : OrvoClientTestAccess::DeviceCache(client()).size();
@@ -622,7 +638,7 @@ private slots:
         for (int i = 1; i <= 6; ++i)
             staff.push_back(Person("P" + QString::number(i), "Name " + QString::number(i), "C" + QString::number(i)));
         Store(staff);
-        OrvoClientTestAccess::DeviceCache(client()) = {Controller(15, "127.250.1.15")};
+        QVERIFY(StoreControllers({Controller(15, "127.250.1.15")}));
         OrvoClientTestAccess::TimeGroups(client()) = {Group(1, "Day")};
         const QStringList personsBefore = Stored(PersonImport);
         const QStringList controllersBefore = Stored(DeviceImport);
@@ -904,9 +920,9 @@ private slots:
         STAFF staff = Person("P1", "Ann", "C1");
         Store({staff});
         // Controller 2's "Hall" must not take a right to controller 15's "Hall@2".
-        OrvoClientTestAccess::DeviceCache(client()) = {Controller(2, "127.250.1.2", {"Hall", "Lab", "2"}),
-                                                        Controller(15, "127.250.1.15", {"Front", door}),
-                                                        Controller(16, "127.250.1.16", {"Front"})};
+        QVERIFY(StoreControllers({Controller(2, "127.250.1.2", {"Hall", "Lab", "2"}),
+                                  Controller(15, "127.250.1.15", {"Front", door}),
+                                  Controller(16, "127.250.1.16", {"Front"})}));
         OrvoClientTestAccess::TimeGroups(client()) = {Group(2, "Night")};
         if (!group.isEmpty())
             OrvoClientTestAccess::TimeGroups(client()).insert(OrvoClientTestAccess::TimeGroups(client()).begin(),
