@@ -142,6 +142,7 @@ bool CDataBase::PrepareChangedRights()
                 "WHERE NOT EXISTS (SELECT 1 FROM %1 E WHERE E.OWNER_CODE = K.OWNER_CODE AND E.DEVICE_CODE = "
                 "K.DEVICE_CODE)")
             .arg(D);
+    const QString strStamp = QString::number(qint64(QRandomGenerator::system()->generate64() >> 1));
     const QStringList statements = {
         // Companions left from an earlier download that no controller
         // answered carry the committed rights of that time, and would go out
@@ -180,22 +181,27 @@ bool CDataBase::PrepareChangedRights()
                                  "WHERE Q.Oper_Type = 4 AND EXISTS (SELECT 1 FROM ACM_ACCESS_ROLE_DOOR T "
                                  "WHERE T.DEVICE_CODE = C.DEVICE_CODE AND T.ROLE_CODE = Q.ROLE_CODE)")
                              .arg(R)),
-        // Each row not yet written is sent by this download: an answer to an
-        // earlier sending of it, still on its way to the right writer, may
-        // carry the person or the right as they were then, and marks nothing.
+        // A row edited since it was last sent (an edit clears its base) or
+        // never sent gets this download's stamp: an answer to an earlier
+        // sending of it, still on its way to the right writer, may carry the
+        // person or the right as they were then, and marks nothing. A row sent
+        // before and unchanged since keeps its stamp, so the answer to that
+        // sending still marks it when a later download for other persons
+        // comes first.
+        QString("UPDATE %1 SET SEND_STAMP = %2 WHERE SyncOK = 0 AND (BASE_RIGHT IS NULL OR SEND_STAMP IS NULL)")
+            .arg(D, strStamp),
         QString("UPDATE %1 X LEFT JOIN ACM_ACCESS_DEVICE_RIGHT A ON A.OWNER_CODE = X.OWNER_CODE "
-                "AND A.DEVICE_CODE = X.DEVICE_CODE SET X.BASE_RIGHT = %2, X.FULL_WRITES_BASE = %3, X.SEND_STAMP = %4 "
+                "AND A.DEVICE_CODE = X.DEVICE_CODE SET X.BASE_RIGHT = %2, X.FULL_WRITES_BASE = %3 "
                 "WHERE X.SyncOK = 0")
-            .arg(D, CommittedDeviceRightText("A"), FullWritesText("X"),
-                 QString::number(qint64(QRandomGenerator::system()->generate64() >> 1))),
+            .arg(D, CommittedDeviceRightText("A"), FullWritesText("X")),
         // A role row edited since the person's last confirmations (no base)
         // goes out now: those confirmations carried the role before the edit,
-        // so they are taken back and this download confirms the person anew.
-        // Each keeps the base it was sent with, so a right another client
-        // committed meanwhile is still seen at the commit.
-        QString("UPDATE %1 E JOIN %2 X ON X.OWNER_CODE = E.OWNER_CODE SET E.SyncOK = 0 "
+        // so they are taken back and this download confirms the person anew
+        // under its stamp. Each keeps the base it was sent with, so a right
+        // another client committed meanwhile is still seen at the commit.
+        QString("UPDATE %1 E JOIN %2 X ON X.OWNER_CODE = E.OWNER_CODE SET E.SyncOK = 0, E.SEND_STAMP = %3 "
                 "WHERE E.SyncOK = 1 AND X.BASE_RIGHT IS NULL AND X.Oper_Type <> 4")
-            .arg(D, R),
+            .arg(D, R, strStamp),
         // A person some controller has confirmed already keeps the base the
         // role row was sent with.
         // The role's doors as they are now go with it: the controllers get
