@@ -323,6 +323,8 @@ public:
     // rights; the number of persons, -1 when the read failed.
     int GetStaffRightInfoMap(QMap<QString, QString>* pMap);
     bool DeleteStaffRight(QString strOwnerCode);
+    // The same for many persons in one transaction: all are marked or none.
+    bool DeleteStaffsRights(const QStringList& ownerCodes);
     bool DeleteStaffRightOnAllDevice(QString strOwnerCode);
     bool SetRightSyncOK(int nDeviceCode, QString strOwnerCode, QString strRecNumber);
     // What a right download's controllers confirmed, many entries at once and in
@@ -502,6 +504,9 @@ public:
     // (the sixteen last).
     static QString DroppedCards(const QString& strOldCards, const QString& strNewCards);
     bool DeleteStaff(const QString& strCode);
+    // Many persons in one transaction: all go, with their rights and
+    // pictures, or none does.
+    bool DeleteStaffs(const QStringList& codes);
     bool DeleteStaffList(const QList<QString>* pListCode);
     int GetRightStaffCount();
 
@@ -521,6 +526,7 @@ public:
     // The file of the person's photo in the photo folder, without extension. A
     // code that could lead out of the folder is encoded; "" for an empty code.
     QString StaffPhotoBase(const QString& strCode) const;
+    void RemoveStaffPhotoFiles(const QString& strCode) const;
 
     // --- Departments and areas (departments_areas.cpp) -----------------------
 

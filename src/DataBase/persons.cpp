@@ -298,6 +298,52 @@ QString CDataBase::DroppedCards(const QString& strOldCards, const QString& strNe
     return dropped.mid(std::max(0, int(dropped.size()) - kMostDropped)).join(QLatin1Char(','));
 }
 
+namespace {
+
+// Persons per IN list when many go at once: a statement stays well below the
+// server's packet limit.
+constexpr int kDeleteChunk = 500;
+
+}  // namespace
+
+bool CDataBase::DeleteStaffs(const QStringList& codes)
+{
+    LastError().clear();
+    if (codes.isEmpty())
+        return true;
+    if (!MainQuery())
+        return false;
+    static const char* const kTables[] = {"ACM_owner", "ACM_OWNER_EXIT", "ACM_ACCESS_DEVICE_RIGHT",
+                                          "ACM_ACCESS_ROLE_RIGHT", "acm_owner_pic"};
+    const bool bDeleted = RunInTransaction([&] {
+        for (qsizetype nFrom = 0; nFrom < codes.size(); nFrom += kDeleteChunk) {
+            const QString strIn = SqlQuote::TextList(codes.mid(nFrom, kDeleteChunk));
+            for (const char* pTable : kTables) {
+                if (!ExecMainSql(QString("DELETE FROM %1 WHERE OWNER_CODE IN (%2)").arg(QLatin1String(pTable), strIn)))
+                    return false;
+            }
+        }
+        return true;
+    });
+    if (!bDeleted)
+        return false;
+    for (const QString& strCode : codes)
+        RemoveStaffPhotoFiles(strCode);
+    return true;
+}
+
+void CDataBase::RemoveStaffPhotoFiles(const QString& strCode) const
+{
+    const QString strBase = StaffPhotoBase(strCode);
+    if (strBase.isEmpty())
+        return;
+    for (const char* pExtension : {".PNG", ".JPG", ".BMP"}) {
+        const QString strFile = strBase + QLatin1String(pExtension);
+        if (QFile::exists(strFile))
+            QFile::remove(strFile);
+    }
+}
+
 bool CDataBase::DeleteStaff(const QString& strCode)
 {
     LastError().clear();
@@ -319,15 +365,7 @@ bool CDataBase::DeleteStaff(const QString& strCode)
     });
     if (!bDeleted)
         return false;
-
-    const QString strBase = StaffPhotoBase(strCode);
-    if (!strBase.isEmpty()) {
-        for (const char* pExtension : {".PNG", ".JPG", ".BMP"}) {
-            const QString strFile = strBase + QLatin1String(pExtension);
-            if (QFile::exists(strFile))
-                QFile::remove(strFile);
-        }
-    }
+    RemoveStaffPhotoFiles(strCode);
     return true;
 }
 

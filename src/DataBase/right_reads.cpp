@@ -442,6 +442,33 @@ bool CDataBase::DeleteStaffRight(QString strOwnerCode)
     return RunInTransaction([&] { return ExecMainSql(strSql) && MarkRoleRightDeleted(strOwner); });
 }
 
+bool CDataBase::DeleteStaffsRights(const QStringList& ownerCodes)
+{
+    // Persons per statement: the IN list stays well below the packet limit.
+    constexpr int kChunk = 500;
+    LastError().clear();
+    if (ownerCodes.isEmpty())
+        return true;
+    return RunInTransaction([&] {
+        for (qsizetype nFrom = 0; nFrom < ownerCodes.size(); nFrom += kChunk) {
+            const QString strIn = SqlQuote::TextList(ownerCodes.mid(nFrom, kChunk));
+            const QString strDevices =
+                QString("INSERT INTO %1 (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
+                        "SELECT OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, 3, RecNumber "
+                        "FROM ACM_ACCESS_DEVICE_RIGHT WHERE OWNER_CODE IN (%2)")
+                    .arg(DeviceChangeTable(), strIn);
+            const QString strRoles =
+                QString("INSERT INTO %1 (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
+                        "SELECT OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, 3, RecNumber "
+                        "FROM ACM_ACCESS_ROLE_RIGHT WHERE OWNER_CODE IN (%2)")
+                    .arg(RoleChangeTable(), strIn);
+            if (!ExecMainSql(strDevices) || !ExecMainSql(strRoles))
+                return false;
+        }
+        return true;
+    });
+}
+
 bool CDataBase::DeleteStaffRightOnAllDevice(QString strOwnerCode)
 {
     // Every controller, whether this client committed a right there or not:

@@ -736,6 +736,8 @@ private:
     // (a person the database keeps stays, the error shown) and shows page
     // nPageIdx of the whole person list.
     void DeleteCachedPersons(const QList<QString>& ids, int nPageIdx);
+    // The ids of the list that the cache holds, each once.
+    QStringList CachedStaffCodes(const QList<QString>& ids) const;
     void ShowStaffRefusals(QWidget* pParent, const QString& strText);
 
     // rights.cpp
@@ -744,6 +746,9 @@ private:
     bool RevokeStaffRights(const QString& strPersonID);
     // As OnDeleteRightStaff without a download; false when the database refused.
     bool RevokeCachedStaffRights(const QString& strPersonID);
+    // The same for many persons at once, off the window's thread; the ids
+    // the database refused (the errors shown once).
+    QSet<QString> RevokeCachedStaffsRights(const QList<QString>& ids);
     QVariantList StaffRightRow(const STAFF& staff, const QString& strDoorNames, const QVariant& value5) const;
 
     // records.cpp: loads block nBlock of a record list and shows its local page.

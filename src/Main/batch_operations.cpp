@@ -154,9 +154,10 @@ void OrvoClient::DeleteSelectedPersons()
     OpeningHint(*this);
     // A person whose rights the database did not mark for removal keeps its
     // cards on the controllers: it is not deleted either.
+    const QSet<QString> refused = RevokeCachedStaffsRights(ids);
     QList<QString> revoked;
     for (const QString& strId : ids)
-        if (RevokeCachedStaffRights(strId))
+        if (!refused.contains(strId))
             revoked << strId;
     ClearOperDevices();
     StartDownloadStaffList(ids);

@@ -9,6 +9,7 @@
 #include "Helpers.h"
 #include "Language.h"
 #include "PageHost.h"
+#include "PersonsStore.h"
 #include "Prompts.h"
 
 #include <QCoreApplication>
@@ -367,24 +368,31 @@ void OrvoClient::OnDeleteStaff(QString strPersonID, bool bStartDown)
     RebuildStaffShowList();
 }
 
+QStringList OrvoClient::CachedStaffCodes(const QList<QString>& ids) const
+{
+    // One pass over the cache, the ids looked up in a set.
+    QSet<QString> wanted(ids.begin(), ids.end());
+    QStringList cached;
+    for (const STAFF& staff : m_vecStaff)
+        if (wanted.remove(staff.OWNER_CODE))
+            cached << staff.OWNER_CODE;
+    return cached;
+}
+
 void OrvoClient::DeleteCachedPersons(const QList<QString>& ids, int nPageIdx)
 {
-    CDataBase* pDb = CDataBase::GetInstance();
+    // The database work on a thread of its own, one transaction for all of
+    // them. A refusal of the whole is tried again person by person, so that
+    // only the persons the database keeps stay.
+    const QStringList cached = CachedStaffCodes(ids);
     QString strErrors;
-    // One pass over the cache, the ids looked up in a set: a list scan and an
-    // erase per person grew with the persons times those deleted.
-    const QSet<QString> wanted(ids.begin(), ids.end());
-    QSet<QString> deleted;
-    const auto kept = std::remove_if(m_vecStaff.begin(), m_vecStaff.end(), [&](const STAFF& staff) {
-        if (!wanted.contains(staff.OWNER_CODE))
-            return false;
-        if (pDb->DeleteStaff(staff.OWNER_CODE)) {
-            deleted.insert(staff.OWNER_CODE);
-            return true;
-        }
-        strErrors += pDb->GetLastError() + QStringLiteral("\r\n");
-        return false;
-    });
+    QSet<QString> deleted(cached.begin(), cached.end());
+    deleted.subtract(StorePersonsOnJob(
+        cached, [](CDataBase* pDb, const QStringList& all) { return pDb->DeleteStaffs(all); },
+        [](CDataBase* pDb, const QString& strId) { return pDb->DeleteStaff(strId); }, &strErrors));
+    // The wait let other results run: the cache is looked up again, by key.
+    const auto kept = std::remove_if(m_vecStaff.begin(), m_vecStaff.end(),
+                                     [&deleted](const STAFF& staff) { return deleted.contains(staff.OWNER_CODE); });
     m_vecStaff.erase(kept, m_vecStaff.end());
     StaffCacheChanged();
     // A right list read while the persons' rights were taken from the

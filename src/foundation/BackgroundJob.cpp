@@ -1,5 +1,7 @@
 #include "BackgroundJob.h"
 
+#include <QEventLoop>
+
 BackgroundJob::BackgroundJob(QObject* parent) : QObject(parent) {}
 
 BackgroundJob::~BackgroundJob()
@@ -18,6 +20,17 @@ bool BackgroundJob::Start(std::function<void()> work)
         emit FinishedSignal();
     });
     return true;
+}
+
+void BackgroundJob::RunAndWait(std::function<void()> work)
+{
+    QEventLoop loop;
+    // Queued: an end that comes before exec() still quits it.
+    connect(this, &BackgroundJob::FinishedSignal, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    if (!Start(std::move(work)))
+        return;
+    loop.exec();
+    Stop();
 }
 
 bool BackgroundJob::Progress(int nDone, int nTotal)

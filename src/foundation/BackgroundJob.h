@@ -31,6 +31,11 @@ public:
 
     // Runs work on the job's thread; false when the job was started already.
     bool Start(std::function<void()> work);
+    // Runs work on the job's thread while the calling thread goes on
+    // answering its events, and returns once the work returned (or the
+    // application quits: the work then ends before this returns). For a step
+    // of an operation written as one call that must not freeze its window.
+    void RunAndWait(std::function<void()> work);
     // Any thread; the work stops at its next item.
     void Cancel() { m_bCancel = true; }
     bool IsCancelled() const { return m_bCancel; }

@@ -306,6 +306,35 @@ private slots:
         QVERIFY(m_pDb->DeleteStaffList(&none));
     }
 
+    // Many persons go in one transaction: the listed ones from every table
+    // with their photos, the others untouched; a refusal of one keeps all.
+    void manyPersonsGoTogetherOrNone()
+    {
+        for (const char* pCode : {"500", "501", "502"}) {
+            QVERIFY(m_pDb->AddStaff(MakeStaff(pCode)));
+            GiveRights(pCode);
+            WritePhotoFiles(pCode, {".PNG"});
+        }
+        QCOMPARE(m_fx->AdminExec("CREATE TRIGGER REFUSE_501 BEFORE DELETE ON ACM_OWNER_EXIT FOR EACH ROW "
+                                 "IF OLD.OWNER_CODE = '501' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = "
+                                 "'refused by the test'; END IF"),
+                 QString());
+        const bool bRefused = !m_pDb->DeleteStaffs({"500", "501"});
+        m_fx->AdminExec("DROP TRIGGER REFUSE_501");
+        QVERIFY(bRefused);
+        QVERIFY2(m_pDb->GetLastError().contains("refused by the test"), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(m_fx->AdminColumn("SELECT OWNER_CODE FROM ACM_owner ORDER BY OWNER_CODE"),
+                 QStringList({"500", "501", "502"}));
+        QCOMPARE(QDir(m_strPhotoDir).entryList(QDir::Files).size(), 3);
+
+        QVERIFY2(m_pDb->DeleteStaffs({"500", "501", "nobody"}), qPrintable(m_pDb->GetLastError()));
+        for (const char* pTable : {"ACM_owner", "ACM_OWNER_EXIT", "ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_ROLE_RIGHT"})
+            QCOMPARE(m_fx->AdminColumn(QString("SELECT DISTINCT OWNER_CODE FROM %1").arg(pTable)),
+                     QStringList({"502"}));
+        QCOMPARE(QDir(m_strPhotoDir).entryList(QDir::Files).size(), 1);
+        QVERIFY(m_pDb->DeleteStaffs({}));
+    }
+
     void aNewCodeTakesPhotoAndRightsAlong()
     {
         QVERIFY(m_pDb->AddStaff(MakeStaff("400")));

@@ -130,6 +130,19 @@ private slots:
         // A second mark meets the pending rows.
         QVERIFY(!pDb->DeleteStaffRight("P"));
 
+        // Many persons at once: all marked, or none when one meets its
+        // pending rows.
+        FIXTURE_OK(fx.AddDeviceRight("Q", 4, 3, "01FF02FF", 9));
+        FIXTURE_OK(fx.AddRoleRight("Q", 2, "1", 9));
+        QVERIFY(!pDb->DeleteStaffsRights({"Q", "P"}));
+        QCOMPARE(fx.DeviceChanges(pDb).size(), 1);
+        QCOMPARE(fx.RoleChanges(pDb).size(), 1);
+        FIXTURE_OK(fx.AdminExec("DELETE FROM `" + pDb->GetDeviceRightChangeTable() + "`"));
+        FIXTURE_OK(fx.AdminExec("DELETE FROM `" + pDb->GetRoleRightChangeTable() + "`"));
+        QVERIFY2(pDb->DeleteStaffsRights({"P", "Q", "nobody"}), qPrintable(pDb->GetLastError()));
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"P|3|10|01FF02FF|3|8|0", "Q|4|3|01FF02FF|3|9|0"}));
+        QCOMPARE(fx.RoleChanges(pDb), QStringList({"P|2|-1|1|3|8|0", "Q|2|-1|1|3|9|0"}));
+
         FIXTURE_OK(fx.AdminExec("DELETE FROM `" + pDb->GetDeviceRightChangeTable() + "`"));
         FIXTURE_OK(fx.AdminExec("DELETE FROM `" + pDb->GetRoleRightChangeTable() + "`"));
         QVERIFY(pDb->DeleteStaffRightOnAllDevice("P"));

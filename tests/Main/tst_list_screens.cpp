@@ -526,6 +526,40 @@ private slots:
         QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner").toInt(), nStored - 1);
         QCOMPARE(m_prompts.texts().mid(nBoxes), QStringList{Tr("Confirm delete?")});
     }
+
+    // The ticked persons go in one transaction; when the database refuses
+    // the whole, each is tried alone: only the refused one stays, in the
+    // database and in the cache, and the refusal is told once.
+    void aDeleteRefusedForOnePersonKeepsOnlyThatOne()
+    {
+        Click("tab-persons");
+        Set("staffSearch", "Name 1");
+        Click("staffSearchBtn");
+        QCOMPARE(Cell("staffList", 0, 1, "P01"), QString("P01"));
+        QCOMPARE(m_db->AdminExec("CREATE TRIGGER REFUSE_P18 BEFORE DELETE ON ACM_owner FOR EACH ROW "
+                                 "IF OLD.OWNER_CODE = 'P18' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = "
+                                 "'refused by the test'; END IF"),
+                 QString());
+        const auto drop = qScopeGuard([this] { m_db->AdminExec("DROP TRIGGER IF EXISTS REFUSE_P18"); });
+        QTimer hintOk;
+        connect(&hintOk, &QTimer::timeout, this, [this] { OrvoClientTestAccess::ProcessOK(*m_client); });
+        hintOk.start(1);
+        const int nBoxes = int(m_prompts.boxes.size());
+        const int nStored = m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner").toInt();
+        RunInPage(View(), QString(kTick).arg("staffList", "['P17', 'P18', 'P19']")
+                              + "; document.getElementById('staffDeleteSelected').click()");
+        QTRY_VERIFY_WITH_TIMEOUT(!m_client->FindStaff("P17", QString(), QString())
+                                     && !m_client->FindStaff("P19", QString(), QString()),
+                                 20000);
+        QVERIFY(m_client->FindStaff("P18", QString(), QString()));
+        QCOMPARE(m_db->AdminColumn("SELECT OWNER_CODE FROM ACM_owner WHERE OWNER_CODE IN ('P17', 'P18', 'P19')"),
+                 QStringList{"P18"});
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner").toInt(), nStored - 2);
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompts.texts().mid(nBoxes).size(), 2, 20000);
+        const QStringList texts = m_prompts.texts().mid(nBoxes);
+        QCOMPARE(texts.first(), Tr("Confirm delete?"));
+        QCOMPARE(texts.last().count("refused by the test"), 1);
+    }
 };
 
 QTEST_MAIN(TestListScreens)
