@@ -345,6 +345,11 @@ bool CDataBase::GetDeviceRightList(std::vector<ACCESSRIGHT>* pList, QString strO
         conditions << QString("%1.DEVICE_CODE IN (%2)").arg(strDeviceTable, strDevices);
     if (!strOwners.isEmpty())
         conditions << QString("%1.OWNER_CODE IN (%2)").arg(strDeviceTable, strOwners);
+    // A row saved or edited after the preparation above has no base yet (and
+    // no stamp when new): the controller's answer to it could not be told
+    // from the answer to a later sending, so it waits for the next download.
+    if (bFromChangeTables)
+        conditions << QString("%1.BASE_RIGHT IS NOT NULL").arg(strDeviceTable);
 
     QString strSql = DeviceRightSelect(strDeviceTable, strRoleTable);
     if (!conditions.isEmpty())
