@@ -111,6 +111,17 @@ void OrvoClient::DeviceProcessSlot(QString strIP, int nProgress, int nTotalSize,
     }
 
     if (m_nDevOperState == kStateDownload) {
+        // While the download's rows are still being prepared, no controller
+        // has its task yet: this end is that of a batch the controllers were
+        // running before (a time-group upload, say). Taken as the download's
+        // own, its commit would run beside the preparation and the real end
+        // would come with no download awaiting it, leaving what the
+        // controllers took uncommitted. The written slots of that batch are
+        // stored when the download has ended.
+        if (m_pDevOperManager->IsPreparingRights()) {
+            hint(nProgress - 1, bError ? strErrorLine : QString());
+            return;
+        }
         EndRightDownload(nTotalSize, nProgress, bError, strErrorLine);
         return;
     }

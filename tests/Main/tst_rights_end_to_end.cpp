@@ -6,6 +6,7 @@
 
 #include "COrvoTimeGroup.h"
 #include "ControllerGrants.h"
+#include "DeviceOperManager.h"
 #include "MonitoringHarness.h"
 #include "PageDialog.h"
 
@@ -157,6 +158,49 @@ class TestRightsEndToEnd : public QObject
         QVERIFY(AwaitBatches(nBefore));
     }
 
+    // A person's rights revoked while the controllers still run a time-group
+    // upload, whose end comes while the revoke's rows are being read (the
+    // read waits for the table of rewrite marks, which the test holds): the
+    // revoke's download ends only once the controllers took the revoke, and
+    // its commit stores it. "revoke P1 during an upload", "revoke P1 before
+    // an upload".
+    void RevokeDuringUpload(const QStringList& words)
+    {
+        const int nBefore = Batches();
+        QCOMPARE(m_db->AdminExec("UPDATE ACM_TIME_GROUP SET GROUP_NAME = 'Early', Oper_Type = '1' "
+                                 "WHERE GROUP_NUMBNER = 5"),
+                 QString());
+        bool bUploadEnded = false;
+        QMetaObject::Connection ends = connect(
+            DeviceOperManager::Instance(), &DeviceOperManager::DeviceProcessSignal, this,
+            [&](QString strIP, int nDone, int nTotal, QString) { bUploadEnded |= !strIP.isEmpty() && nDone == nTotal; });
+        QCOMPARE(m_db->AdminExec("LOCK TABLES ACM_ACCESS_RIGHT_REWRITE WRITE"), QString());
+        const auto release = [&] {
+            m_db->AdminExec("UNLOCK TABLES");
+            disconnect(ends);
+        };
+        auto unlock = qScopeGuard(release);
+        // The upload asked for first, or while the revoke's rows wait to be read.
+        const bool bUploadFirst = words.contains("during");
+        if (bUploadFirst) {
+            client().ClearOperDevices();
+            client().StartUploadTimeGroups();
+        }
+        client().OnDeleteRightStaff(words[1], true);
+        if (!bUploadFirst) {
+            client().ClearOperDevices();
+            client().StartUploadTimeGroups();
+        }
+        QVERIFY(QTest::qWaitFor([&] { return bUploadEnded; }, 20000));
+        unlock.dismiss();
+        release();
+        QVERIFY(AwaitBatches(nBefore));
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_DEVICE_RIGHT WHERE OWNER_CODE = '" + words[1] + "'"),
+                 QString("0"));
+        for (int n = 0; n < 3; ++n)
+            QCOMPARE(HeldCards(h().emulator, n), GrantedCards(*m_db.operator->(), h().Code(n)));
+    }
+
     bool Listening(int nIndex)
     {
         for (const DEVICE_DOOR& door : OrvoClientTestAccess::Devices(client()).at(size_t(nIndex)).doors)
@@ -199,6 +243,8 @@ class TestRightsEndToEnd : public QObject
             TimeGroup(words);
         else if (words[0] == "card")
             Card(words);
+        else if (words[0] == "revoke")
+            RevokeDuringUpload(words);
         else
             QFAIL(qPrintable("no such step: " + strStep));
     }
@@ -298,6 +344,9 @@ private slots:
         QTest::newRow("door removal over a pending row")
             << QStringList{"down 0", "staff P1 -0/0 +0/1 time 3", "staff P1 -0/0", "up 0"};
         QTest::newRow("time group, one controller offline") << QStringList{"down 1", "group Early", "up 1"};
+        // The upload's end is not the end of the revoke's download.
+        QTest::newRow("revoke while a time-group upload ends") << QStringList{"revoke P1 during an upload"};
+        QTest::newRow("time-group upload while a revoke is read") << QStringList{"revoke P1 before an upload"};
         // P9 moves to another card and its card goes to P1, both written by
         // one download: P9's old record is now P1's card and stays.
         QTest::newRow("card reissue") << QStringList{"down 0", "card P9 5678", "card P1 1234", "up 0"};
