@@ -311,6 +311,24 @@ bool CAddStaffRight::CollectRoleChange(const QString& strTimeZone, int nRoleSele
     return true;
 }
 
+QString CAddStaffRight::TimeGroupRefusal(const QString& strTimeZone)
+{
+    bool bNumber = false;
+    const int nGroup = strTimeZone.trimmed().toInt(&bNumber);
+    if (bNumber && nGroup == 0)
+        return QString();
+    if (bNumber && nGroup > 0) {
+        CDataBase* pDb = CDataBase::GetInstance();
+        TIME_GROUP group;
+        if (pDb->GetTimeGroup(nGroup, &group) && !group.GROUP_NAME.isEmpty())
+            return QString();
+        // A slot with no row reads as no group; a failed read says why.
+        if (!pDb->GetLastError().isEmpty())
+            return TranslateToQString("DB OPERATOR error:") + pDb->GetLastError();
+    }
+    return TranslateToQString("No such time group:") + QStringLiteral(" ") + strTimeZone;
+}
+
 void CAddStaffRight::OnBtnClickOK(QString strTimeZone, int nRoleSelect)
 {
     if (!m_bOpen)
@@ -324,8 +342,21 @@ void CAddStaffRight::OnBtnClickOK(QString strTimeZone, int nRoleSelect)
     for (const auto& entry : rights)
         changes.emplace_back(entry.second, 0);
     ACCESSRIGHT role;
-    if (CollectRoleChange(strTimeZone, nRoleSelect, &role, &mapDoors))
+    const bool bRoleChanged = CollectRoleChange(strTimeZone, nRoleSelect, &role, &mapDoors);
+    if (bRoleChanged)
         changes.emplace_back(role, 1);
+
+    // The page offers the time groups there are, but one may have been
+    // deleted since, and what the page sends is checked here: a door given or
+    // a role given is stored only at a time group the database has. A door
+    // taken away does not use it.
+    if (!m_tables.Added().empty() || (bRoleChanged && role.Oper_Type != 3)) {
+        const QString strRefusal = TimeGroupRefusal(strTimeZone);
+        if (!strRefusal.isEmpty()) {
+            m_pPrompts->ShowMessage(this, TranslateToQString("error"), strRefusal, 0);
+            return;
+        }
+    }
 
     // All of the person's changes or none: a refusal leaves the dialog open
     // with the operator's moves, and nothing goes to a controller.

@@ -60,6 +60,9 @@ private:
     // the pending change first; a pending withdrawal reads as no right.
     ACCESSRIGHT ReadRight(int nDeviceOrRole, int nRightType) const;
     ACCESSRIGHT& WorkingRight(std::map<int, ACCESSRIGHT>* pRights, int nDevice) const;
+    // Why the time group chosen cannot be given ("" when it can): a number no
+    // stored time group has, or no number at all; 0 is any time.
+    static QString TimeGroupRefusal(const QString& strTimeZone);
 
     MainWindowServices* m_pMain;
     Prompts* m_pPrompts;

@@ -272,7 +272,12 @@ class TestRightsEndToEnd : public QObject
                  "INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, Oper_Type) VALUES (2, " + A
                      + ", 7, 0), (0, " + B + ", 7, 0), (0, " + C + ", 9, 0)",
                  QString("INSERT INTO ACM_ACCESS_ROLE_RIGHT (OWNER_CODE, ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, "
-                         "RecNumber) VALUES ('P3', 7, '2', 0, -1)")})
+                         "RecNumber) VALUES ('P3', 7, '2', 0, -1)"),
+                 // The time groups the steps give rights at, stored and not
+                 // yet written to the controllers.
+                 QString("INSERT INTO ACM_TIME_GROUP (GROUP_NUMBNER, GROUP_NAME, Oper_Type) VALUES (1, 'G1', 1), "
+                         "(2, 'G2', 1), (3, 'G3', 1), (4, 'G4', 1), (5, 'G5', 1), (6, 'G6', 1) "
+                         "ON DUPLICATE KEY UPDATE GROUP_NAME = VALUES(GROUP_NAME), Oper_Type = 1")})
             QCOMPARE(m_db->AdminExec(strSql), QString());
     }
 

@@ -161,6 +161,13 @@ private slots:
               QString("ACM_AREAR"), QString("ACM_owner"), QString("ACM_OWNER_EXIT"), QString("ACM_ACCESS_RIGHT_REWRITE"),
               m_pDb->GetDeviceRightChangeTable(), m_pDb->GetRoleRightChangeTable()})
             FIXTURE_OK(m_fx->AdminExec("DELETE FROM `" + strTable + "`"));
+        // Time groups 1 to 10 are stored, the other slots free.
+        FIXTURE_OK(m_fx->AdminExec("UPDATE ACM_TIME_GROUP SET GROUP_NAME = '' WHERE GROUP_NUMBNER > 10"));
+        for (int nGroup = 1; nGroup <= 10; ++nGroup)
+            FIXTURE_OK(m_fx->AdminExec(QString("INSERT INTO ACM_TIME_GROUP (GROUP_NUMBNER, GROUP_NAME, Oper_Type) "
+                                               "VALUES (%1, 'Group %1', 0) ON DUPLICATE KEY UPDATE "
+                                               "GROUP_NAME = VALUES(GROUP_NAME)")
+                                           .arg(nGroup)));
         m_main = FakeMainWindow();
         m_prompts = FakePrompts();
 
@@ -772,6 +779,67 @@ private slots:
         QCOMPARE(m_fx->DeviceChanges(m_pDb), QStringList({"P1|5|8|01FFFFFF|1|-1|0", "P1|9|4|FF01FFFF|1|-1|0"}));
         QCOMPARE(m_main.calls, QStringList({"SetOperDevices(5=0, 9=1)", "StartDownloadStaff(P1)"}));
         QVERIFY(!m_staffRight->isVisible());
+    }
+
+    // A door or a role is given only at a time group the database has, or at
+    // any time: one the page could not have offered (deleted meanwhile, or no
+    // number at all) is refused with its text, stores nothing, writes nothing
+    // to a controller and leaves the dialog open. A door taken away uses no
+    // time group.
+    void theTimeGroupIsOneTheDatabaseHas_data()
+    {
+        QTest::addColumn<QString>("moveIn");
+        QTest::addColumn<QString>("moveOut");
+        QTest::addColumn<int>("roleSelect");
+        QTest::addColumn<QString>("timeZone");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a door at a free slot") << "5/1" << "" << -1 << "11" << true;
+        QTest::newRow("a role at a free slot") << "" << "" << 9 << "11" << true;
+        QTest::newRow("a door past the last slot") << "5/1" << "" << -1 << "129" << true;
+        QTest::newRow("a door at no number") << "5/1" << "" << -1 << "x" << true;
+        QTest::newRow("a door at a negative number") << "5/1" << "" << -1 << "-1" << true;
+        QTest::newRow("a door at a stored group") << "5/1" << "" << -1 << "10" << false;
+        QTest::newRow("a door at any time") << "5/1" << "" << -1 << "0" << false;
+        QTest::newRow("a role at a stored group") << "" << "" << 9 << "4" << false;
+        QTest::newRow("a door taken away, the group unused") << "" << "5/0" << -1 << "11" << false;
+    }
+
+    void theTimeGroupIsOneTheDatabaseHas()
+    {
+        QFETCH(QString, moveIn);
+        QFETCH(QString, moveOut);
+        QFETCH(int, roleSelect);
+        QFETCH(QString, timeZone);
+        QFETCH(bool, refused);
+        StandardSite();
+        m_main.roles = {Role(9, "Day", {Door(9, 1)})};
+        // P1 holds door 5/0.
+        FIXTURE_OK(m_fx->AddDeviceRight("P1", 5, 8, "01FFFFFF", 77));
+        m_main.heldDoors = {Door(5, 0)};
+        m_main.freeDoors = {Door(5, 1), Door(5, 2)};
+        STAFF person = Person();
+        m_staffRight->OpenForPerson(&person);
+        m_staffRight->show();
+        m_main.calls.clear();
+        if (!moveIn.isEmpty())
+            QVERIFY(m_pRightPage->playPageCall("OnAddStaffDoorRight", {moveIn, 0}));
+        if (!moveOut.isEmpty())
+            QVERIFY(m_pRightPage->playPageCall("OnDelStaffDoorRight", {moveOut, 0}));
+        QVERIFY(m_pRightPage->playPageCall("OnBtnClickOK", {timeZone, roleSelect}));
+
+        if (refused) {
+            QCOMPARE(m_prompts.boxes.size(), 1);
+            QCOMPARE(m_prompts.boxes[0].strTitle, QString("error"));
+            QCOMPARE(m_prompts.boxes[0].strText, "No such time group: " + timeZone);
+            QCOMPARE(m_fx->DeviceChanges(m_pDb), QStringList());
+            QCOMPARE(m_fx->RoleChanges(m_pDb), QStringList());
+            QVERIFY(m_main.calls.isEmpty());
+            QVERIFY(m_staffRight->isVisible());
+        } else {
+            QVERIFY(m_prompts.boxes.isEmpty());
+            QCOMPARE(m_fx->DeviceChanges(m_pDb).size() + m_fx->RoleChanges(m_pDb).size(), 1);
+            QVERIFY(!m_staffRight->isVisible());
+        }
     }
 
     void theTimeCode_data()

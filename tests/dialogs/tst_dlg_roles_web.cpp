@@ -83,6 +83,11 @@ private slots:
         ACCESS_ROLE role = Role(7, "Night");
         role.doors.push_back(Controller(5, "127.0.0.5").doors[0]);
         QCOMPARE(pDb->AddRole(role), 1);
+        // The time groups the person's right dialog offers.
+        QCOMPARE(m_db->AdminExec("INSERT INTO ACM_TIME_GROUP (GROUP_NUMBNER, GROUP_NAME, Oper_Type) VALUES "
+                                 "(1, 'Office hours', 0), (2, 'Nights', 0) ON DUPLICATE KEY UPDATE "
+                                 "GROUP_NAME = VALUES(GROUP_NAME)"),
+                 QString());
         m_window = std::make_unique<ListWindow>(*m_db.operator->());
         QVERIFY(m_window->Start());
     }
