@@ -149,6 +149,13 @@ struct RightImportLookup
                     return &role;
         return nullptr;
     }
+    const ACCESS_ROLE* RoleOfCode(int nCode) const
+    {
+        for (const ACCESS_ROLE& role : roles)
+            if (role.ROLE_CODE == nCode)
+                return &role;
+        return nullptr;
+    }
 };
 
 // The rows of a right file, on the import's thread. A row's change rows are
@@ -315,15 +322,21 @@ void ImportRightRows(BackgroundJob& job, ImportFile& file, const RightImportLook
                     refuse(strDbError + pDb->GetLastError());
                     return false;
                 }
-                // A person who holds a role keeps it.
-                if (right.TIME_TEMPLATE_ID.isEmpty()) {
+                // A person who holds a role keeps it. One whose role's
+                // removal is pending holds none any more: the file's role
+                // takes the place of the removal, and the controllers of the
+                // role left are written with it.
+                const bool bRemoving = right.RIGHT_SOURCE == 1 && right.Oper_Type == kRemoved;
+                if (right.TIME_TEMPLATE_ID.isEmpty() || bRemoving) {
+                    const int nLeft = bRemoving ? right.DEVICE_CODE : 0;
                     right.DEVICE_CODE = nRoleCode;
                     right.TIME_TEMPLATE_ID = QString::number(nTimeGroup);
-                    right.Oper_Type = 1;
+                    right.Oper_Type = bRemoving ? 2 : 1;
                     changes.emplace_back(right, 1);
-                    if (pRole)
-                        for (const DEVICE_DOOR& door : pRole->doors)
-                            rowDevices.insert(door.DEVICE_CODE);
+                    for (const int nCode : {nRoleCode, nLeft})
+                        if (const ACCESS_ROLE* pOfCode = nCode > 0 ? lookup.RoleOfCode(nCode) : nullptr)
+                            for (const DEVICE_DOOR& door : pOfCode->doors)
+                                rowDevices.insert(door.DEVICE_CODE);
                 }
             }
         }

@@ -446,11 +446,28 @@ private slots:
             << "INSERT INTO ACM_ACCESS_ROLE_RIGHT (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, "
                "RecNumber) VALUES ('P1', 7, '-1', '0', 0, -1)"
             << QStringList{} << QStringList{} << QList<int>{} << QStringList{};
+        // A role whose removal is pending (its controller did not take it
+        // yet) is held no more: the file's role is given over the removal.
+        QTest::newRow("a role whose removal is pending is given again")
+            << Rows{{"P1", "Ann", "", "Day:Staff"}}
+            << "INSERT INTO ACM_ACCESS_ROLE_RIGHT (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, "
+               "RecNumber) VALUES ('P1', 4, '-1', '0', 0, -1);"
+               "INSERT INTO `%role` (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
+               "VALUES ('P1', 4, '-1', '0', 3, -1)"
+            << QStringList{} << QStringList{"P1:4:1:2"} << QList<int>{16} << QStringList{};
+        QTest::newRow("another role whose removal is pending, its controller written too")
+            << Rows{{"P1", "Ann", "", "Day:Staff"}}
+            << "INSERT INTO ACM_ACCESS_ROLE_RIGHT (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, "
+               "RecNumber) VALUES ('P1', 8, '-1', '0', 0, -1);"
+               "INSERT INTO `%role` (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
+               "VALUES ('P1', 8, '-1', '0', 3, -1)"
+            << QStringList{} << QStringList{"P1:4:1:2"} << QList<int>{16, 17} << QStringList{};
     }
 
     // Controllers 15 (doors A to D), 16 (doors E and F) and 17 (door F), time
     // groups 1 "Day", 10 "Shift:Late", 11 and 12 both "Twin" and 13 "@7", role 4
-    // "Staff" on door E; persons Ann (P1) and Bob (P2).
+    // "Staff" on door E and role 8 "Late staff" on controller 17's door F;
+    // persons Ann (P1) and Bob (P2).
     void rightImport()
     {
         QFETCH(Rows, rows);
@@ -469,17 +486,22 @@ private slots:
         role.ROLE_CODE = 4;
         role.ROLE_NAME = "Staff";
         role.doors = {OrvoClientTestAccess::DeviceCache(client())[1].doors[0]};
-        OrvoClientTestAccess::Roles(client()) = {role};
+        ACCESS_ROLE late;
+        late.ROLE_CODE = 8;
+        late.ROLE_NAME = "Late staff";
+        late.doors = {OrvoClientTestAccess::DeviceCache(client())[2].doors[0]};
+        OrvoClientTestAccess::Roles(client()) = {role, late};
         // The database knows the controllers and the role's door as the cache
         // does: a role row is settled by what its controllers confirm.
         QCOMPARE(m_db->AdminExec("INSERT INTO ACM_DEV_CONTROL (DEVICE_CODE, DEVICE_IP, ENABLE) VALUES "
                                  "(15, '127.250.1.15', 1), (16, '127.250.1.16', 1), (17, '127.250.1.17', 1)"),
                  QString());
         QCOMPARE(m_db->AdminExec("INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, Oper_Type) "
-                                 "VALUES (0, 16, 4, 0)"),
+                                 "VALUES (0, 16, 4, 0), (0, 17, 8, 0)"),
                  QString());
-        if (!before.isEmpty())
-            QCOMPARE(m_db->AdminExec(QString(before).replace("%device", DeviceChanges())), QString());
+        for (const QString& strSql : before.split(';', Qt::SkipEmptyParts))
+            QCOMPARE(m_db->AdminExec(QString(strSql).replace("%device", DeviceChanges()).replace("%role", RoleChanges())),
+                     QString());
         const int nTasksBefore = manager()->GetTaskCount();
 
         Run(RightImport, WriteText("rights", Rows{kRightHeader} + rows));
