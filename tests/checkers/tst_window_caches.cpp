@@ -1471,7 +1471,7 @@ private slots:
 
     // The same with the ticked rows exported, a time group deleted between
     // export and import, and an import pressed while the persons are read.
-    void rightFileSequences() { RunSiteSeeds({1, 2, 3, 2004}, kRightFileKinds); }
+    void rightFileSequences() { RunSiteSeeds({1, 2, 3, 1021, 2004, 4038}, kRightFileKinds); }
 
 private:
     void RunSiteSeeds(std::initializer_list<quint64> fixed, const QList<Kind>& kinds)
