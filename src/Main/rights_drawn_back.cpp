@@ -138,8 +138,8 @@ void OrvoClient::DrawnCardsStored(DrawnCardStore& store, quint64 nGeneration)
 
     if (store.Cancelled()) {
         // The controllers not read yet are not read; the batches stored stay,
-        // and the other controllers get them with the next download. A read
-        // still running ends the drawing when it ends.
+        // and the card data they changed reach the other controllers with the
+        // next download. A read still running ends the drawing when it ends.
         m_drawRightsQueue.clear();
         m_strOperResult += Tr("Cancelled.") + QStringLiteral(" %1 / %2\r\n").arg(store.Stored()).arg(store.Received());
         if (!m_pendingDrawEnd)
