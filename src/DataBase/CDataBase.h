@@ -423,6 +423,20 @@ public:
     // A right read back from a controller, stored as committed (saveMode 1 insert,
     // or update of the row that exists; else update).
     int SaveDeviceRight(ACCESSRIGHT right, int nSaveMode);
+    // Card records of controller reads taken in together: the persons made of
+    // cards nobody held, the persons whose card data a controller changed
+    // (with the controller read; their records on the other controllers are
+    // marked for rewriting, as ModifyStaff marks them), and each card's right
+    // on its controller, stored as committed with its holder's summary and
+    // state. A person is in a batch once at most. One transaction: all of it
+    // or, on any failure, none of it.
+    struct DrawnCardBatch
+    {
+        std::vector<STAFF> newPersons;
+        std::vector<std::pair<STAFF, QString>> changedPersons;
+        std::vector<ACCESSRIGHT> rights;
+    };
+    bool StoreDrawnCards(const DrawnCardBatch& batch);
     // --- Batch grants and revocations (right_batches.cpp) ----------------------
     // Both run on the calling thread's own connection, so that a batch of ten
     // thousand persons runs on a thread of its own.
@@ -846,6 +860,10 @@ private:
     // photo, run inside the callers' transactions; the photo file is copied
     // to the folder only after the commit.
     bool AddStaffRows(STAFF staff);
+    // Many new persons with a statement per table (the codes all different).
+    bool AddStaffsRows(std::vector<STAFF> persons);
+    // OWNER_ACCESS_RIGHT_STATE as a person's change stores it.
+    static int StoredRightState(const STAFF& staff);
     bool ModifyStaffRows(const STAFF& staff, int nRightState, bool bRewriteRights, const QString& strOldCode,
                          const QString& strExcludeDevice, const QString& strPhotoFile, QString* pFormat);
     bool StorePictureRows(const QString& strCode, const QString& strFilePath, const QString& strOldCode,

@@ -31,6 +31,17 @@ QString SqlColumnValues::InsertInto(const QString& strTable) const
         .arg(strTable, m_columns.join(QLatin1Char(',')), m_values.join(QLatin1Char(',')));
 }
 
+QString SqlColumnValues::InsertRowsInto(const QString& strTable, const std::vector<SqlColumnValues>& rows)
+{
+    QStringList values;
+    values.reserve(qsizetype(rows.size()));
+    for (const SqlColumnValues& row : rows)
+        values << QLatin1Char('(') + row.m_values.join(QLatin1Char(',')) + QLatin1Char(')');
+    return QString("INSERT INTO %1 (%2) VALUES %3")
+        .arg(strTable, rows.empty() ? QString() : rows.front().m_columns.join(QLatin1Char(',')),
+             values.join(QLatin1Char(',')));
+}
+
 QString SqlColumnValues::Assignments() const
 {
     QStringList parts;

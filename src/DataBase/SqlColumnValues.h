@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 // Columns and their values in statement order. Every value is quoted through
 // SqlQuote, numbers too (the tables take them as text).
 class SqlColumnValues
@@ -20,6 +22,9 @@ public:
 
     // "INSERT INTO table (c1,c2) VALUES ('v1','v2')"
     QString InsertInto(const QString& strTable) const;
+    // One INSERT of many rows of the same columns (the columns of the first):
+    // "INSERT INTO table (c1,c2) VALUES ('v1','v2'),('w1','w2')".
+    static QString InsertRowsInto(const QString& strTable, const std::vector<SqlColumnValues>& rows);
     // "c1 = 'v1',c2 = 'v2'" for an UPDATE ... SET.
     QString Assignments() const;
 

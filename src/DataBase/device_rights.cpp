@@ -45,3 +45,47 @@ int CDataBase::SaveDeviceRight(ACCESSRIGHT right, int nSaveMode)
         return ExecMainSql(strSql) && ExecMainSql(strSummary) && ExecMainSql(strState);
     }) ? 1 : 0;
 }
+
+bool CDataBase::StoreDrawnCards(const DrawnCardBatch& batch)
+{
+    LastError().clear();
+    if (!MainQuery())
+        return false;
+    QStringList holders;
+    QStringList rows;
+    for (const ACCESSRIGHT& right : batch.rights) {
+        holders << right.OWNER_CODE;
+        rows << QString("(%1, %2, %3, %4, 0, %5)")
+                    .arg(SqlQuote::Text(right.OWNER_CODE), QString::number(right.DOOR_CODE),
+                         QString::number(right.DEVICE_CODE), SqlQuote::Text(right.TIME_TEMPLATE_ID),
+                         QString::number(right.RecNumber));
+    }
+    const QString strHolders = "(" + SqlQuote::TextList(holders) + ")";
+    return RunInTransaction([&] {
+        // A person's rewrite marks are taken from the rights it held before
+        // this batch: its new right is the controller read's, left out anyway.
+        for (const auto& [staff, strDevice] : batch.changedPersons) {
+            if (!ModifyStaffRows(staff, StoredRightState(staff), true, staff.OWNER_CODE, strDevice, QString(),
+                                 nullptr))
+                return false;
+        }
+        if (!batch.newPersons.empty() && !AddStaffsRows(batch.newPersons))
+            return false;
+        if (rows.isEmpty())
+            return true;
+        // A right the table holds already takes what the controller reported,
+        // its Oper_Type kept, as SaveDeviceRight's insert does.
+        return ExecMainSql("INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DOOR_CODE, DEVICE_CODE, "
+                           "TIME_TEMPLATE_ID, Oper_Type, RecNumber) VALUES "
+                           + rows.join(QLatin1Char(','))
+                           + " ON DUPLICATE KEY UPDATE DOOR_CODE = VALUES(DOOR_CODE), TIME_TEMPLATE_ID = "
+                             "VALUES(TIME_TEMPLATE_ID), RecNumber = VALUES(RecNumber)")
+               && ExecMainSql("UPDATE ACM_OWNER_EXIT A, (SELECT OWNER_CODE, GROUP_CONCAT(CONCAT(TIME_TEMPLATE_ID, "
+                              "':', DEVICE_CODE, ':', DOOR_CODE) ORDER BY DEVICE_CODE SEPARATOR ',') CONCAT_RIGHT "
+                              "FROM ACM_ACCESS_DEVICE_RIGHT WHERE OWNER_CODE IN "
+                              + strHolders
+                              + " GROUP BY OWNER_CODE) B SET A.DOOR_RIGHT_DOOR = B.CONCAT_RIGHT WHERE A.OWNER_CODE "
+                                "= B.OWNER_CODE")
+               && ExecMainSql("UPDATE ACM_owner SET OWNER_ACCESS_RIGHT_STATE = 1 WHERE OWNER_CODE IN " + strHolders);
+    });
+}

@@ -120,34 +120,52 @@ bool CDataBase::AddStaff(STAFF staff, const QString& strPhotoFile, const std::ve
 
 bool CDataBase::AddStaffRows(STAFF staff)
 {
-    const QString strCode = SqlQuote::Text(staff.OWNER_CODE);
+    return AddStaffsRows({std::move(staff)});
+}
 
-    // A removed person's row under this code is a leftover and makes room.
-    if (!ExecMainSql("DELETE FROM ACM_owner WHERE OWNER_CODE = " + strCode + " AND STATUS = '0'"))
+bool CDataBase::AddStaffsRows(std::vector<STAFF> persons)
+{
+    QStringList codes;
+    std::vector<SqlColumnValues> rows;
+    QStringList summaries;
+    rows.reserve(persons.size());
+    for (STAFF& staff : persons) {
+        if (staff.ATTSTATUS != 0 && staff.ATTSTATUS != 1)
+            staff.ATTSTATUS = 0;
+        if (staff.FirstEnter != 0 && staff.FirstEnter != 1)
+            staff.FirstEnter = 0;
+        codes << staff.OWNER_CODE;
+        rows.push_back(PersonColumns(staff, 2));
+        summaries << "(" + SqlQuote::Text(staff.OWNER_CODE) + ", '0', '', '')";
+    }
+    const QString strCodes = "(" + SqlQuote::TextList(codes) + ")";
+
+    // A removed person's row under a code is a leftover and makes room.
+    if (!ExecMainSql("DELETE FROM ACM_owner WHERE OWNER_CODE IN " + strCodes + " AND STATUS = '0'"))
         return false;
 
-    if (staff.ATTSTATUS != 0 && staff.ATTSTATUS != 1)
-        staff.ATTSTATUS = 0;
-    if (staff.FirstEnter != 0 && staff.FirstEnter != 1)
-        staff.FirstEnter = 0;
-
-    // The person row goes in before the rights under the code are cleared: when
-    // an active person already holds the code the insert is refused by the key,
+    // The person rows go in before the rights under the codes are cleared: when
+    // an active person already holds a code the insert is refused by the key,
     // and that person's rights and summary stay as they are.
-    if (!ExecMainSql(PersonColumns(staff, 2).InsertInto("ACM_owner")))
+    if (!ExecMainSql(SqlColumnValues::InsertRowsInto("ACM_owner", rows)))
         return false;
 
-    // Rights still stored under the code belonged to a person who left; a new
+    // Rights still stored under a code belonged to a person who left; a new
     // person starts without any, role included, or it would inherit them.
     for (const char* pTable : {"ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_ROLE_RIGHT", "ACM_OWNER_EXIT"}) {
-        if (!ExecMainSql(QString("DELETE FROM %1 WHERE OWNER_CODE = ").arg(QLatin1String(pTable)) + strCode))
+        if (!ExecMainSql(QString("DELETE FROM %1 WHERE OWNER_CODE IN ").arg(QLatin1String(pTable)) + strCodes))
             return false;
     }
 
-    if (!ExecMainSql("INSERT INTO ACM_OWNER_EXIT (OWNER_CODE, ROLE_CODE, ROLE_TIME_ID, DOOR_RIGHT_DOOR) VALUES ("
-                     + strCode + ", '0', '', '')"))
-        return false;
-    return true;
+    return ExecMainSql("INSERT INTO ACM_OWNER_EXIT (OWNER_CODE, ROLE_CODE, ROLE_TIME_ID, DOOR_RIGHT_DOOR) VALUES "
+                       + summaries.join(QLatin1Char(',')));
+}
+
+int CDataBase::StoredRightState(const STAFF& staff)
+{
+    if (!staff.DOOR_RIGHT_DOOR.isEmpty())
+        return 1;
+    return staff.OWNER_ACCESS_RIGHT_STATE > 2 ? 2 : staff.OWNER_ACCESS_RIGHT_STATE;
 }
 
 bool CDataBase::ModifyStaff(STAFF staff, bool bRewriteRights, QString strOldCode, const QString& strExcludeDevice,
@@ -160,11 +178,7 @@ bool CDataBase::ModifyStaff(STAFF staff, bool bRewriteRights, QString strOldCode
     if (!MainQuery())
         return false;
 
-    int nRightState = staff.OWNER_ACCESS_RIGHT_STATE;
-    if (!staff.DOOR_RIGHT_DOOR.isEmpty())
-        nRightState = 1;
-    else if (nRightState > 2)
-        nRightState = 2;
+    const int nRightState = StoredRightState(staff);
 
     // The person row, its photo, rights and summary under a new code, and its
     // rights queued again: all of it or, on any failure, none of it. A rename

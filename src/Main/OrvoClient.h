@@ -37,6 +37,7 @@ struct SearchedDevice;
 }
 struct CardSyncRun;
 class BackgroundJob;
+class DrawnCardStore;
 class ClientProcess;
 class CSystemHint;
 class CStartLoading;
@@ -534,9 +535,8 @@ public slots:
     void OpereDoorRecordMessageSlot(QString strIP, DoorRecordBatch strDevDoorRecordMessage);
     void ORVOListenMessageSlot(QString strIP, ACCESS_CARDEVENT orvoMessage);
     void OpereDoorcfgMessageSlot(QString strIP, CFG_ACCESS_EVENT_INFO strDoorCfgMessage);
-    void GetCardRightSlot(QString strIP, ACCESSRIGHT orvoMessage);
-    // A card record a controller's read brought: kept, and taken in (as
-    // GetCardRightSlot) a few a turn of the event loop (rights_drawn_back.cpp).
+    // A card record a controller's read brought, handed to the drawing's job
+    // with the cached person of its card (rights_drawn_back.cpp).
     void QueueDrawnCard(QString strIP, ACCESSRIGHT orvoMessage);
 
 protected:
@@ -882,10 +882,6 @@ private:
     void SetSelectedComboCards(int nOperType);
     void FinishBatchOperation();
 
-    // rights_drawn_back.cpp: the cached person of a card, to be changed in
-    // place (FindStaffByCard's index); null when none.
-    STAFF* FindStaffByCardKey(const QString& strKey);
-
     // person_reload.cpp: the person cache read again on a job and swapped in,
     // the person list redrawn. external_sync.cpp: the end of a change-record
     // chain whose right download failed.
@@ -930,12 +926,6 @@ private:
     // The controllers an upgrade, and a drawing of rights, still has to reach.
     QStringList m_upgradeQueue;
     QStringList m_drawRightsQueue;
-    // The card records drawn and not yet taken in, and the end of the read
-    // that waits for them.
-    void TakeDrawnCards();
-    std::deque<ACCESSRIGHT> m_drawnCards;
-    bool m_bDrawnCardsScheduled = false;
-    std::function<void()> m_afterDrawnCards;
     std::vector<ACCESS_CARDEVENT> m_vecOpenDoorRecord;
     std::vector<ACCESS_CARDEVENT> m_vecAlarmRecord;
     std::unique_ptr<QMap<QString, int>> m_pMapDoorGroup;
@@ -1047,6 +1037,19 @@ private:
         QString strErrorLine;
     };
     std::optional<DownloadEnd> m_pendingDownloadEnd;
+    // rights_drawn_back.cpp: the drawing's job (held by m_pJob) while it takes
+    // cards, and the end of the last read, which waits for it to store them.
+    bool StartDrawingCards();
+    void EndDrawnCards(const DownloadEnd& end);
+    void DrawnCardsStored(DrawnCardStore& store, quint64 nGeneration);
+    void TakeDrawnPersons(const DrawnCardStore& store, quint64 nGeneration);
+    DrawnCardStore* m_pDrawnCards = nullptr;
+    // The cached person of a drawn card, through a card index built when the
+    // cache last changed.
+    void BuildDrawingCardIndex();
+    const STAFF* DrawnCardPerson(const QString& strCard);
+    quint64 m_nDrawIndexGeneration = 0;
+    std::optional<DownloadEnd> m_pendingDrawEnd;
     // Reports of written time-group and holiday slots not stored yet, and the
     // last report of the batch whose hint waits for them to be stored.
     std::vector<SCHEDULE_WRITE> m_scheduleWrites;

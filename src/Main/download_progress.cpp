@@ -58,18 +58,6 @@ void OrvoClient::DeviceProcessSlot(QString strIP, int nProgress, int nTotalSize,
         ShowProcessHint(nTotalSize, nDone, strInProgress, QString(), strResult);
     };
 
-    // The end of a controller's read comes after its cards, which are taken
-    // in a few a turn: it waits until the last one is in.
-    if (nProgress == nTotalSize && !m_drawnCards.empty()) {
-        std::function<void()> before = std::move(m_afterDrawnCards);
-        m_afterDrawnCards = [this, before, strIP, nProgress, nTotalSize, strErrorMsg] {
-            if (before)
-                before();
-            DeviceProcessSlot(strIP, nProgress, nTotalSize, strErrorMsg);
-        };
-        return;
-    }
-
     if (nProgress != nTotalSize) {
         if (bError && m_nDevOperState == kStateDownload)
             m_bDownloadError = true;
@@ -102,11 +90,9 @@ void OrvoClient::DeviceProcessSlot(QString strIP, int nProgress, int nTotalSize,
             hint(nProgress - 1, bError ? strErrorLine : QString());
             return;
         }
-        // What the read-back left in the change tables goes to the other
-        // controllers; this download belongs to the drawing and does not wait.
+        // The last read: the drawing goes on once its cards are stored.
         hint(nProgress - 1, bError ? strErrorLine : QString());
-        ClearOperDevices();
-        BeginRightDownload([this] { m_pDevOperManager->QueueDownloadRight(1); });
+        EndDrawnCards(DownloadEnd{nTotalSize, nProgress, bError, strErrorLine});
         return;
     }
 

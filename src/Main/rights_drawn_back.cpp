@@ -1,51 +1,29 @@
 // OrvoClient: the cards stored in the selected controllers drawn back into the
 // database. Each card record a controller returns finds its person by card (or
 // makes one named after the card), hands the card data the controller holds to
-// that person and records the controller right; the end of each controller's
-// reading starts the next one, and the end of the last writes to the other
-// controllers what the reading changed (the download progress does both).
+// that person and records the controller right. The records are stored on a
+// job of their own (DrawnCardStore) while the controllers are read one after
+// another; the end of each controller's reading starts the next one, and once
+// the last one's cards are stored the caches and the lists are refreshed once
+// and the other controllers get what the reading changed (the download
+// progress does both).
 
 #include "OrvoClient.h"
 
-#include "CDataBase.h"
-#include "Helpers.h"
 #include "DeviceOperManager.h"
+#include "DrawnCardStore.h"
+#include "Helpers.h"
 #include "Language.h"
 #include "Prompts.h"
-
-#include <QTimer>
 
 namespace {
 
 constexpr int kDrawingRights = 3;
 const QString kAllDoors = QStringLiteral("0123");
-// A fingerprint the controller holds is taken over only as a whole template.
-constexpr int kFingerprintTemplateSize = 512;
-// Card records taken in a turn of the event loop: each is a store and a few
-// page rows, a few milliseconds at a site.
-constexpr int kDrawnCardsPerTurn = 2;
 
 QString Tr(const char* pKey)
 {
     return TranslateToQString(pKey);
-}
-
-// One field taken over from the card record; true when it changed.
-template <typename T>
-bool TakeOver(T& field, const T& value)
-{
-    if (field == value)
-        return false;
-    field = value;
-    return true;
-}
-
-bool TakeOverFingerprint(QString& strField, const QString& strRecord)
-{
-    if (!strField.isEmpty() || strRecord.size() != kFingerprintTemplateSize)
-        return false;
-    strField = strRecord;
-    return true;
 }
 
 }  // namespace
@@ -53,16 +31,43 @@ bool TakeOverFingerprint(QString& strField, const QString& strRecord)
 void OrvoClient::OnBtnClickDrawRight()
 {
     const QList<QString> ids = TakeOperIds();
+    // A drawing whose job was cancelled still runs until its read ends.
+    if (m_nDevOperState == kDrawingRights && !m_pJob) {
+        OnAlert(Tr("Another operation is still running. Try again when it has finished."));
+        return;
+    }
+    if (RefuseWhileJobRuns())
+        return;
     if (m_pPrompts->ShowMessage(this, Tr("confirm"), Tr("Confirm  draw right from selected devices?"), 1) == 0)
         return;
     if (ids.isEmpty())
         return;
     ShowProcessHint(1, 0, Tr("Operation in progress."), Tr("wait..."), QString());
+    if (!StartDrawingCards())
+        return;
     // One controller at a time: the end of its reading starts the next.
     m_drawRightsQueue = ids;
-    const QString strDeviceID = m_drawRightsQueue.takeFirst();
+    QueueCardRightRead(m_drawRightsQueue.takeFirst());
+}
+
+bool OrvoClient::StartDrawingCards()
+{
+    auto pStore = std::make_unique<DrawnCardStore>();
+    DrawnCardStore* pRunning = pStore.get();
+    const quint64 nGeneration = m_nStaffCacheGeneration;
+    const bool bStarted = RunJob(
+        std::move(pStore),
+        [this, nGeneration](BackgroundJob* pJob) {
+            DrawnCardsStored(*static_cast<DrawnCardStore*>(pJob), nGeneration);
+        },
+        [pRunning] { pRunning->Start(); });
+    if (!bStarted)
+        return false;
+    m_pDrawnCards = pRunning;
+    m_pendingDrawEnd.reset();
+    BuildDrawingCardIndex();
     m_nDevOperState = kDrawingRights;
-    QueueCardRightRead(strDeviceID);
+    return true;
 }
 
 // The card read of one controller (task type 36), aimed at it alone.
@@ -72,166 +77,122 @@ void OrvoClient::QueueCardRightRead(const QString& strDeviceID)
     m_pDevOperManager->AddTaskGetCardRight();
 }
 
-// A controller sends its thousands of cards faster than each is stored and
-// shown: taken in as they came, the window froze for the whole read. They wait
-// here and go in a few a turn, so that the window answers between them.
+// A controller sends its thousands of cards faster than each could be stored:
+// each goes to the job with the cached person its card names, found through
+// the card index.
 void OrvoClient::QueueDrawnCard(QString, ACCESSRIGHT orvoMessage)
 {
-    m_drawnCards.push_back(std::move(orvoMessage));
-    if (m_bDrawnCardsScheduled)
+    // A card of a read whose drawing was cancelled is not taken.
+    if (!m_pDrawnCards)
         return;
-    m_bDrawnCardsScheduled = true;
-    QTimer::singleShot(0, this, &OrvoClient::TakeDrawnCards);
+    std::optional<STAFF> cached;
+    if (const STAFF* pCached = DrawnCardPerson(orvoMessage.CARD_NUMBER))
+        cached = *pCached;
+    m_pDrawnCards->Add(std::move(orvoMessage), std::move(cached));
 }
 
-void OrvoClient::TakeDrawnCards()
+void OrvoClient::BuildDrawingCardIndex()
 {
-    m_bDrawnCardsScheduled = false;
-    for (int n = 0; n < kDrawnCardsPerTurn && !m_drawnCards.empty(); ++n) {
-        ACCESSRIGHT record = std::move(m_drawnCards.front());
-        m_drawnCards.pop_front();
-        GetCardRightSlot(QString(), std::move(record));
-    }
-    if (!m_drawnCards.empty()) {
-        m_bDrawnCardsScheduled = true;
-        QTimer::singleShot(0, this, &OrvoClient::TakeDrawnCards);
+    m_mapStaffByCard = StaffCardIndex(m_vecStaff);
+    m_nStaffIndexSize = m_vecStaff.size();
+    m_bStaffIndexValid = true;
+    m_nDrawIndexGeneration = m_nStaffCacheGeneration;
+}
+
+const STAFF* OrvoClient::DrawnCardPerson(const QString& strCard)
+{
+    // Most cards of a drawing may be held by nobody yet, and a miss of the
+    // card index builds it again (FindStaffByCard: a card edited in place is
+    // not in it): once a card, that grew with the site. An index built since
+    // the cache last changed holds every card, so a miss there is a miss.
+    if (m_nDrawIndexGeneration != m_nStaffCacheGeneration || !m_bStaffIndexValid
+        || m_nStaffIndexSize != m_vecStaff.size())
+        BuildDrawingCardIndex();
+    const QString strKey = CardNumberKey(strCard);
+    const int n = m_mapStaffByCard.value(strKey, -1);
+    if (n < 0 || CardNumberKey(m_vecStaff[size_t(n)].CARD_NUMBER) != strKey)
+        return nullptr;
+    return &m_vecStaff[size_t(n)];
+}
+
+void OrvoClient::EndDrawnCards(const DownloadEnd& end)
+{
+    if (m_pDrawnCards) {
+        // The rest follows once the job has stored the last card.
+        m_pendingDrawEnd = end;
+        m_pDrawnCards->EndOfCards();
         return;
     }
-    if (m_afterDrawnCards) {
-        const std::function<void()> after = std::move(m_afterDrawnCards);
-        m_afterDrawnCards = nullptr;
-        after();
-    }
+    // The drawing was cancelled while this read ran: it ends here.
+    m_nDevOperState = 0;
+    EndBatchHint(end.nTotalSize, end.nProgress, end.bError, end.strErrorLine, QString());
 }
 
-STAFF* OrvoClient::FindStaffByCardKey(const QString& strKey)
+void OrvoClient::DrawnCardsStored(DrawnCardStore& store, quint64 nGeneration)
 {
-    // A drawing brings thousands of cards: the live events' index of the cards
-    // finds each, where a scan of every person per card grew with the site
-    // squared.
-    const STAFF* pFound = FindStaffByCard(strKey);
-    return pFound ? &m_vecStaff[size_t(pFound - m_vecStaff.data())] : nullptr;
-}
+    m_pDrawnCards = nullptr;
+    TakeDrawnPersons(store, nGeneration);
+    const QStringList refusals = store.Refusals();
+    if (!refusals.isEmpty())
+        ShowProcessHint(2, 1, Tr("Operation in progress."), QString(), refusals.join(QStringLiteral("\r\n")));
 
-void OrvoClient::GetCardRightSlot(QString, ACCESSRIGHT orvoMessage)
-{
-    CDataBase* pDb = CDataBase::GetInstance();
-    // A controller's card finds its person in the one form both are compared
-    // in, whole: a longer card is not another card that ends alike.
-    const QString strCard = CardNumberKey(orvoMessage.CARD_NUMBER);
-    const QString strEntry = QStringLiteral("%1:%2:%3")
-                                 .arg(orvoMessage.TIME_TEMPLATE_ID)
-                                 .arg(orvoMessage.DEVICE_CODE)
-                                 .arg(orvoMessage.DOOR_CODE);
-    const QString strDevicePart = QStringLiteral(":%1:").arg(orvoMessage.DEVICE_CODE);
-    // A record that cannot be stored is reported in the hint; the next goes on.
-    auto failed = [this](const QString& strError) {
-        ShowProcessHint(2, 1, Tr("Operation in progress."), QString(), strError);
-    };
-
-    STAFF* const pCached = FindStaffByCardKey(strCard);
-    if (pCached) {
-        orvoMessage.OWNER_CODE = pCached->OWNER_CODE;
-        STAFF changed = *pCached;
-        bool bChanged = false;
-        bChanged |= TakeOver(changed.CARD_TYPE, orvoMessage.CARD_TYPE);
-        bChanged |= TakeOver(changed.PASSWORD, orvoMessage.PASSWORD);
-        bChanged |= TakeOver(changed.ORVOSTATUS, orvoMessage.ORVOSTATUS);
-        bChanged |= TakeOver(changed.START_DATE, orvoMessage.START_DATE.date());
-        bChanged |= TakeOver(changed.END_DATE, orvoMessage.END_DATE.date());
-        bChanged |= TakeOver(changed.FirstEnter, orvoMessage.FirstEnter);
-        bChanged |= TakeOverFingerprint(changed.FingerPrint1Data, orvoMessage.FingerPrint1Data);
-        bChanged |= TakeOverFingerprint(changed.FingerPrint2Data, orvoMessage.FingerPrint2Data);
-        bChanged |= TakeOverFingerprint(changed.FingerPrint3Data, orvoMessage.FingerPrint3Data);
-        bChanged |= TakeOver(changed.USE_NUMBER, orvoMessage.USE_NUMBER);
-        changed.OWNER_ACCESS_RIGHT_STATE = 1;
-        if (bChanged) {
-            // The person's rights on the other controllers are written again, so
-            // that the card data reach them too.
-            if (!pDb->ModifyStaff(changed, true, QString(), QString::number(orvoMessage.DEVICE_CODE))) {
-                failed(pDb->GetLastError());
-                return;
-            }
-            EmitPageRow(QStringLiteral("ChangeStaffToList"), StaffRow(changed, changed.OWNER_CODE));
-        }
-        *pCached = changed;
-        StaffEditedInPlace();
-
-        const QString strRights = changed.DOOR_RIGHT_DOOR + QLatin1Char(',');
-        if (strRights.contains(strEntry + QLatin1Char(',')))
+    if (store.Cancelled()) {
+        // The controllers not read yet are not read; the batches stored stay,
+        // and the card data they changed reach the other controllers with the
+        // next download. A read still running ends the drawing when it ends.
+        m_drawRightsQueue.clear();
+        m_strOperResult += Tr("Cancelled.") + QStringLiteral(" %1 / %2\r\n").arg(store.Stored()).arg(store.Received());
+        if (!m_pendingDrawEnd)
             return;
-        const int nMode = strRights.contains(strDevicePart) ? 2 : 1;
-        if (!pDb->SaveDeviceRight(orvoMessage, nMode)) {
-            failed(pDb->GetLastError());
-            return;
-        }
-        STAFF& staff = *pCached;
-        if (nMode == 1) {
-            staff.DOOR_RIGHT_DOOR += QLatin1Char(',') + strEntry;
-        } else {
-            QStringList entries = staff.DOOR_RIGHT_DOOR.split(QLatin1Char(','));
-            for (QString& strOld : entries) {
-                if (strOld.section(QLatin1Char(':'), 1, 1) == QString::number(orvoMessage.DEVICE_CODE)) {
-                    strOld = strEntry;
-                    break;
-                }
-            }
-            staff.DOOR_RIGHT_DOOR = entries.join(QLatin1Char(','));
-        }
-        GetAccessRightDoorNames(staff.DOOR_RIGHT_DOOR, staff.RIGHT_DOOR_NAMES, staff.ROLE_CODE, staff.ROLE_TIME_ID,
-                                staff.ROLE_RIGHT_TEXT);
-        const STAFF copy = staff;
-        if (nMode == 1)
-            AddStaffRightRow(copy, copy.RIGHT_DOOR_NAMES, true);
-        else
-            ChangeStaffRightRow(copy, copy.RIGHT_DOOR_NAMES, QString());
+        const DownloadEnd end = *m_pendingDrawEnd;
+        m_pendingDrawEnd.reset();
+        m_nDevOperState = 0;
+        EndBatchHint(end.nTotalSize, end.nProgress, end.bError, end.strErrorLine, QString());
         return;
     }
+    m_pendingDrawEnd.reset();
+    // What the read-back left in the change tables goes to the other
+    // controllers; this download belongs to the drawing and does not wait.
+    ClearOperDevices();
+    BeginRightDownload([this] { m_pDevOperManager->QueueDownloadRight(1); });
+}
 
-    // A card no person has: a person named after the card.
-    STAFF staff;
-    staff.OWNER_CODE = orvoMessage.CARD_NUMBER;
-    staff.OWNER_Name = orvoMessage.CARD_NUMBER;
-    staff.CARD_NUMBER = strCard;
-    staff.OWNER_SEX = 0;
-    staff.CERTIFICATE_TYPE = 0;
-    staff.MARRIAGESTATUS = 0;
-    staff.POLITY_DEGREE = 0;
-    staff.EDUCATIONAL = 1;
-    staff.TYPE = 1;
-    staff.ATTSTATUS = 0;
-    staff.bSpare = false;
-    const QDate today = QDate::currentDate();
-    staff.OWNER_BIRTHDAY = today.addYears(-25);
-    staff.JOB_DATE = today.addDays(-10);
-    staff.LEAVE_OFFICE_DATE = today.addYears(40);
-    staff.OWNER_ACCESS_RIGHT_STATE = 1;
-    staff.CARD_TYPE = orvoMessage.CARD_TYPE;
-    staff.PASSWORD = orvoMessage.PASSWORD;
-    staff.ORVOSTATUS = orvoMessage.ORVOSTATUS;
-    staff.START_DATE = orvoMessage.START_DATE.date();
-    staff.END_DATE = orvoMessage.END_DATE.date();
-    staff.FirstEnter = orvoMessage.FirstEnter;
-    staff.FingerPrint1Data = orvoMessage.FingerPrint1Data;
-    staff.FingerPrint2Data = orvoMessage.FingerPrint2Data;
-    staff.FingerPrint3Data = orvoMessage.FingerPrint3Data;
-    staff.USE_NUMBER = orvoMessage.USE_NUMBER;
-    orvoMessage.OWNER_CODE = orvoMessage.CARD_NUMBER;
-    // The person and its right are one change: a person stored without the
-    // right, and not cached, could not be made again when the card is drawn
-    // the next time.
-    if (!pDb->RunInTransaction([&] { return pDb->AddStaff(staff) && pDb->SaveDeviceRight(orvoMessage, 1); })) {
-        failed(pDb->GetLastError());
+void OrvoClient::TakeDrawnPersons(const DrawnCardStore& store, quint64 nGeneration)
+{
+    const std::vector<DrawnCardStore::Person>& persons = store.Persons();
+    if (persons.empty())
+        return;
+    if (nGeneration != m_nStaffCacheGeneration) {
+        // The window changed persons while the cards were stored: the cache
+        // is read again rather than merged with copies taken before.
+        ReloadStaffCache();
         return;
     }
-    staff.DOOR_RIGHT_DOOR = strEntry;
-    GetAccessRightDoorNames(staff.DOOR_RIGHT_DOOR, staff.RIGHT_DOOR_NAMES, staff.ROLE_CODE, staff.ROLE_TIME_ID,
-                            staff.ROLE_RIGHT_TEXT);
-    AppendStaff(staff);
-    RebuildStaffShowList();
-    if (m_nStaffPageRows <= m_nCountOnePage) {
-        ++m_nStaffPageRows;
-        EmitPageRow(QStringLiteral("AddStaffToList"), StaffRow(staff, staff.OWNER_CODE));
+    QHash<QString, size_t> changed;
+    for (size_t n = 0; n < persons.size(); ++n)
+        if (!persons[n].bNew)
+            changed.insert(persons[n].staff.OWNER_CODE, n);
+    for (STAFF& staff : m_vecStaff) {
+        const auto it = changed.constFind(staff.OWNER_CODE);
+        if (it == changed.cend())
+            continue;
+        staff = persons[*it].staff;
+        // The names are made again when the person is shown.
+        staff.RIGHT_DOOR_NAMES.clear();
+        staff.ROLE_RIGHT_TEXT.clear();
     }
-    AddStaffRightRow(staff, staff.RIGHT_DOOR_NAMES, true);
+    // The person list points into the cache, and is pointed at it again below.
+    m_listStaffShow.clear();
+    for (const DrawnCardStore::Person& person : persons) {
+        if (!person.bNew)
+            continue;
+        m_vecStaff.push_back(person.staff);
+        m_vecStaff.back().RIGHT_DOOR_NAMES.clear();
+    }
+    StaffCacheChanged();
+    RefreshStaffPage();
+    // The right list is read again at the end of the drawing's download, and
+    // here only when the drawing was cancelled and no download follows.
+    if (store.Cancelled())
+        RefreshRightPage();
 }

@@ -126,6 +126,9 @@ public:
     // The hint's Cancel, as the operator presses it.
     static void PressHintCancel(OrvoClient& client) { client.ProcessCancel(); }
     static int DevOperState(const OrvoClient& client) { return client.m_nDevOperState; }
+    // A drawing of cards started as the draw button starts it, before its
+    // first controller read is asked for.
+    static bool StartDrawingCards(OrvoClient& client) { return client.StartDrawingCards(); }
     // The device monitoring.
     static bool DownloadError(const OrvoClient& client) { return client.m_bDownloadError; }
     static QList<QString>& OperIds(OrvoClient& client) { return *client.m_pListOperID; }

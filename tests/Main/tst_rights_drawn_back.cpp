@@ -1,8 +1,11 @@
 // Cards stored in a controller drawn back into the database: each card record
 // finds its person by the card as the controller keeps it (or makes a person of
 // the card), hands over the card data the controller holds, and records the
-// controller right; the person and right lists follow.
+// controller right. The records are stored in batches on a job while the read
+// goes on; the person and right lists follow once, at the end.
 
+#include "DrawnCardStore.h"
+#include "JobWatch.h"
 #include "ListWindow.h"
 #include "SharedDbFixture.h"
 
@@ -13,6 +16,11 @@
 namespace {
 
 const QString kFingerprint(512, QLatin1Char('B'));
+
+QString Tr(const char* pKey)
+{
+    return TranslateToQString(pKey);
+}
 
 ACCESSRIGHT CardRecord(const QString& strCard, int nDevice, int nMask, const QString& strTemplate = "00000000")
 {
@@ -68,6 +76,33 @@ class TestRightsDrawnBack : public QObject
         window().ReloadPersons();
     }
 
+    // The drawing as the window runs it: started, the records of a read handed
+    // over as they come, the read's end; then the cards stored, the lists
+    // refreshed and the drawing's download ended.
+    void Draw(const QList<ACCESSRIGHT>& records)
+    {
+        QVERIFY(OrvoClientTestAccess::StartDrawingCards(client()));
+        for (const ACCESSRIGHT& record : records)
+            client().QueueDrawnCard("127.0.0.4", record);
+        client().DeviceProcessSlot("127.0.0.4", 1, 1, QString());
+        WaitUntilDrawn();
+    }
+    void WaitUntilDrawn()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!client().IsJobRunning() && OrvoClientTestAccess::DevOperState(client()) == 0
+                                     && !client().IsRightRefreshRunning(),
+                                 20000);
+    }
+    // The persons shown on the person page and the right page, by code.
+    QStringList ShownOn(const QString& strRow)
+    {
+        QStringList codes;
+        for (const QVariantList& args : window().ArgsOf(strRow))
+            codes << args.value(0).toString();
+        return codes;
+    }
+    static QString Drawn(int n) { return QString("%1").arg(0x20000000 + n, 8, 16, QChar('0')); }
+
     QString ChangeRows()
     {
         return m_db
@@ -95,43 +130,152 @@ private slots:
     void init()
     {
         REQUIRE_TEST_DB(m_db->server);
-        QCOMPARE(m_db.Clear({"ACM_owner", "ACM_OWNER_EXIT", "ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_RIGHT_REWRITE"}),
+        QCOMPARE(m_db.Clear({"ACM_owner", "ACM_OWNER_EXIT", "ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_RIGHT_REWRITE",
+                             "ACM_DEV_CONTROL", "ACM_DEV_DOOR"}),
                  QString());
         QCOMPARE(m_db->AdminExec("DELETE FROM `" + CDataBase::GetInstance()->GetDeviceRightChangeTable() + "`"),
                  QString());
         m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_change");
         OrvoClientTestAccess::DeviceCache(client()) = {Controller(15, "127.0.0.2"), Controller(16, "127.0.0.3"),
                                                        Controller(17, "127.0.0.4")};
+        // In the database too: the drawing's download keeps what it could
+        // not send to them (it drops changes for controllers that are gone).
+        for (const DEVICE& device : OrvoClientTestAccess::DeviceCache(client()))
+            QVERIFY(CDataBase::GetInstance()->AddDevice(device));
         StorePersons();
     }
-    void cleanup() { m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_change"); }
-
-    // A controller's cards come faster than each is stored and shown: they
-    // wait and go in a few a turn of the event loop, every one of them, and
-    // the end of the read comes only after the last.
-    void drawnCardsGoInAFewATurnBeforeTheReadsEnd()
+    void cleanup()
     {
-        window().Forget();
-        for (int i = 0; i < 30; ++i)
-            client().QueueDrawnCard("127.0.0.4", CardRecord(QString("C%1").arg(i, 7, 10, QChar('0')), 17, 1));
+        m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_change");
+        // A drawing a failed case left running ends before the next case.
+        if (OrvoClientTestAccess::DevOperState(client()) == 3) {
+            OrvoClientTestAccess::PressHintCancel(client());
+            QTest::qWaitFor([this] { return !client().IsJobRunning(); }, 20000);
+            client().DeviceProcessSlot("127.0.0.4", 1, 1, QString());
+        }
+    }
+
+    // A read's cards are stored a batch a transaction on the job's thread
+    // while the read goes on; its end waits for the last batch before the
+    // drawing's download, and the lists are drawn once.
+    void cardsAreStoredInBatchesOnAJob()
+    {
+        constexpr int kBatch = DrawnCardStore::kCardsPerBatch;
+        const int nCards = 2 * kBatch + 50;
+        JobWatch watch(client(), kBatch);
+        QVERIFY(OrvoClientTestAccess::StartDrawingCards(client()));
+        for (int i = 0; i < nCards; ++i)
+            client().QueueDrawnCard("127.0.0.4", CardRecord(Drawn(i), 17, 1));
+        // Ann's card among them finds Ann.
+        client().QueueDrawnCard("127.0.0.4", CardRecord("0000ab12", 17, 2));
         client().DeviceProcessSlot("127.0.0.4", 1, 1, QString());
-        const QString strDrawn = "SELECT COUNT(*) FROM ACM_owner WHERE OWNER_CODE LIKE 'C%'";
-        QCOMPARE(m_db->AdminValue(strDrawn), QString("0"));
-        QVERIFY(window().prompts().hintResults.isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(!window().prompts().hintResults.isEmpty(), 20000);
-        QCOMPARE(m_db->AdminValue(strDrawn), QString("30"));
-        for (int i = 0; i < 30; ++i) {
-            const STAFF* pDrawn = Cached(QString("C%1").arg(i, 7, 10, QChar('0')));
+        QTRY_VERIFY_WITH_TIMEOUT(watch.Held(), 20000);
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner WHERE OWNER_CODE LIKE '2%'"),
+                 QString::number(kBatch));
+        QCOMPARE(OrvoClientTestAccess::DevOperState(client()), 3);
+        QVERIFY(!OrvoClientTestAccess::RightDownloadPending(client()));
+        QVERIFY(window().CallsOf("clearAllStaffListItem").isEmpty());
+        watch.Release();
+        WaitUntilDrawn();
+
+        QVERIFY(watch.RanOffTheGuiThread());
+        QList<int> done;
+        for (const auto& [nDone, nTotal] : watch.Progress())
+            done << nDone;
+        QCOMPARE(done, (QList<int>{kBatch, 2 * kBatch, nCards + 1}));
+        QCOMPARE(watch.Progress().last().second, nCards + 1);
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner WHERE OWNER_CODE LIKE '2%'"), QString::number(nCards));
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_OWNER_EXIT WHERE DOOR_RIGHT_DOOR = '00000000:17:1'"),
+                 QString::number(nCards));
+        for (const int i : {0, kBatch, nCards - 1}) {
+            const STAFF* pDrawn = Cached(Drawn(i));
             QVERIFY(pDrawn);
+            QCOMPARE(pDrawn->CARD_NUMBER, Drawn(i).toUpper());
             QCOMPARE(pDrawn->DOOR_RIGHT_DOOR, QString("00000000:17:1"));
         }
-        QCOMPARE(window().prompts().hintResults.size(), 1);
+        QCOMPARE(persons().size(), size_t(nCards + 2));
+        QCOMPARE(Cached("P1")->DOOR_RIGHT_DOOR, QString("00000000:15:8,00000000:16:15,00000000:17:2"));
+        QCOMPARE(m_db->AdminValue("SELECT DOOR_RIGHT_DOOR FROM ACM_OWNER_EXIT WHERE OWNER_CODE = 'P1'"),
+                 QString("00000000:15:8,00000000:16:15,00000000:17:2"));
+        QCOMPARE(window().CallsOf("clearAllStaffListItem").size(), 1);
+        QCOMPARE(window().CallsOf("ReInitStaffRightList").size(), 1);
+        QCOMPARE(ShownOn("AddStaffToList").size(), OrvoClientTestAccess::RowsPerPage(client()));
+        QCOMPARE(OrvoClientTestAccess::PersonsShown(client()).size(), nCards + 2);
+    }
+
+    // Cancel stops between batches: the batches stored stay whole, in the
+    // database and the cache, the cards of the rest of the read are not
+    // taken, and its end ends the drawing without a download.
+    void cancelKeepsWholeBatches()
+    {
+        constexpr int kBatch = DrawnCardStore::kCardsPerBatch;
+        JobWatch watch(client(), kBatch);
+        QVERIFY(OrvoClientTestAccess::StartDrawingCards(client()));
+        for (int i = 0; i < 2 * kBatch + 10; ++i)
+            client().QueueDrawnCard("127.0.0.4", CardRecord(Drawn(i), 17, 1));
+        QVERIFY(watch.CancelWhileHeld(client()));
+        client().QueueDrawnCard("127.0.0.4", CardRecord(Drawn(2 * kBatch + 10), 17, 1));
+        QCOMPARE(OrvoClientTestAccess::DevOperState(client()), 3);
+        client().DeviceProcessSlot("127.0.0.4", 1, 1, QString());
+        QCOMPARE(OrvoClientTestAccess::DevOperState(client()), 0);
+        QVERIFY(!OrvoClientTestAccess::RightDownloadPending(client()));
+
+        QCOMPARE(m_db->AdminColumn("SELECT OWNER_CODE FROM ACM_ACCESS_DEVICE_RIGHT WHERE DEVICE_CODE = 17 ORDER BY "
+                                   "OWNER_CODE"),
+                 [] {
+                     QStringList codes;
+                     for (int i = 0; i < kBatch; ++i)
+                         codes << Drawn(i);
+                     return codes;
+                 }());
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner"), QString::number(kBatch + 2));
+        QCOMPARE(persons().size(), size_t(kBatch + 2));
+        QVERIFY(Cached(Drawn(kBatch - 1)));
+        QVERIFY(!Cached(Drawn(kBatch)));
+        QVERIFY(window().prompts().hintResults.join(" ").contains(
+            Tr("Cancelled.") + QString(" %1 / %2").arg(kBatch).arg(2 * kBatch + 10)));
+    }
+
+    // A second drawing asked for while one runs (its cards stored, or its
+    // read still running after a Cancel) is refused with a word, once, and
+    // the one running goes on.
+    void aSecondDrawingIsRefusedWhileOneRuns_data()
+    {
+        QTest::addColumn<bool>("bCancelled");
+        QTest::newRow("cards being stored") << false;
+        QTest::newRow("cancelled, its read still running") << true;
+    }
+
+    void aSecondDrawingIsRefusedWhileOneRuns()
+    {
+        QFETCH(bool, bCancelled);
+        QVERIFY(OrvoClientTestAccess::StartDrawingCards(client()));
+        client().QueueDrawnCard("127.0.0.4", CardRecord("00c0ffee", 17, 1));
+        if (bCancelled) {
+            client().QueueDrawnCard("127.0.0.4", CardRecord("0000ab12", 17, 2));
+            OrvoClientTestAccess::PressHintCancel(client());
+            QTRY_VERIFY_WITH_TIMEOUT(!client().IsJobRunning(), 20000);
+        }
+        OrvoClientTestAccess::OperIds(client()) = {"16"};
+        window().prompts().answers = {1};
+        client().OnBtnClickDrawRight();
+        QCOMPARE(window().prompts().texts(),
+                 QStringList{Tr("Another operation is still running. Try again when it has finished.")});
+        QCOMPARE(OrvoClientTestAccess::DevOperState(client()), 3);
+
+        client().DeviceProcessSlot("127.0.0.4", 1, 1, QString());
+        WaitUntilDrawn();
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner WHERE OWNER_CODE = '00c0ffee'"),
+                 bCancelled ? "0" : "1");
+        QCOMPARE(window().prompts().texts().size(), 1);
     }
 
     void aRecordThatChangesNothingSendsNothing()
     {
-        client().GetCardRightSlot("127.0.0.2", CardRecord("0000ab12", 15, 8));
-        QVERIFY(window().Calls().isEmpty());
+        Draw({CardRecord("0000ab12", 15, 8)});
+        QVERIFY(window().CallsOf({"clearAllStaffListItem", "AddStaffToList", "ChangeStaffToList",
+                                  "ChangeStaffRightToList"})
+                    .isEmpty());
         QCOMPARE(ChangeRows(), QString());
         QCOMPARE(RewriteMarks(), QString());
     }
@@ -143,13 +287,14 @@ private slots:
         record.FingerPrint1Data = kFingerprint;  // Ann has one stored: kept
         record.FingerPrint2Data = kFingerprint;
         record.FingerPrint3Data = QString(511, QLatin1Char('C'));  // no template
-        client().GetCardRightSlot("127.0.0.2", record);
+        Draw({record});
         const STAFF* pAnn = Cached("P1");
         QCOMPARE(pAnn->CARD_TYPE, 1);
         QCOMPARE(pAnn->FingerPrint1Data, QString(512, QLatin1Char('A')));
         QCOMPARE(pAnn->FingerPrint2Data, kFingerprint);
         QCOMPARE(pAnn->FingerPrint3Data, QString());
-        QCOMPARE(window().ArgsOf("ChangeStaffToList").value(0).value(6).toString(), QString("P1"));
+        QCOMPARE(m_db->AdminValue("SELECT CARD_TYPE FROM ACM_owner WHERE OWNER_CODE = 'P1'"), QString("1"));
+        QVERIFY(ShownOn("AddStaffToList").contains("P1"));
         // The controller read is left out of the rewrite; nothing is queued
         // as an edit of this client.
         QCOMPARE(RewriteMarks(), QString("P1:16"));
@@ -162,13 +307,10 @@ private slots:
         QTest::addColumn<int>("nDevice");
         QTest::addColumn<int>("nMask");
         QTest::addColumn<QString>("expectedRights");
-        QTest::addColumn<QString>("expectedSignal");
-        QTest::newRow("another door mask: replaced") << "0000ab12" << 15 << 12 << "00000000:15:12,00000000:16:15"
-                                                     << "ChangeStaffRightToList";
-        QTest::newRow("a new controller: added") << "0000ab12" << 17 << 1 << "00000000:15:8,00000000:16:15,00000000:17:1"
-                                                 << "AddStaffRightToList";
-        QTest::newRow("long card, whole, in another case") << "1234abcdef" << 17 << 8 << ",00000000:17:8"
-                                                           << "AddStaffRightToList";
+        QTest::newRow("another door mask: replaced") << "0000ab12" << 15 << 12 << "00000000:15:12,00000000:16:15";
+        QTest::newRow("a new controller: added") << "0000ab12" << 17 << 1
+                                                 << "00000000:15:8,00000000:16:15,00000000:17:1";
+        QTest::newRow("long card, whole, in another case") << "1234abcdef" << 17 << 8 << "00000000:17:8";
     }
 
     void rightsOfTheControllerAreRecorded()
@@ -177,12 +319,10 @@ private slots:
         QFETCH(int, nDevice);
         QFETCH(int, nMask);
         QFETCH(QString, expectedRights);
-        QFETCH(QString, expectedSignal);
-        client().GetCardRightSlot("", CardRecord(strCard, nDevice, nMask));
+        Draw({CardRecord(strCard, nDevice, nMask)});
         const STAFF* pStaff = client().FindStaff("", "", strCard == "1234abcdef" ? "1234ABCDEF" : "AB12");
         QCOMPARE(pStaff->DOOR_RIGHT_DOOR, expectedRights);
-        QCOMPARE(window().CallsOf({"AddStaffRightToList", "ChangeStaffRightToList"}).size(), 1);
-        QCOMPARE(window().CallsOf(expectedSignal).size(), 1);
+        QVERIFY(ShownOn("AddStaffRightToList").contains(pStaff->OWNER_CODE));
         QCOMPARE(m_db->AdminValue(QString("SELECT DOOR_CODE FROM ACM_ACCESS_DEVICE_RIGHT WHERE OWNER_CODE = '%1' AND "
                                           "DEVICE_CODE = %2")
                                       .arg(pStaff->OWNER_CODE)
@@ -194,20 +334,21 @@ private slots:
     // cache since the last drawing finds its person, not a new one.
     void aCardChangedSinceTheLastDrawingFindsItsPerson()
     {
-        client().GetCardRightSlot("", CardRecord("0000ab12", 17, 1));
+        Draw({CardRecord("0000ab12", 17, 1)});
         STAFF ann = *Cached("P1");
         ann.CARD_NUMBER = "CD34";
         QVERIFY(client().ModifyStaffRecord(ann, "P1"));
-        client().GetCardRightSlot("", CardRecord("0000cd34", 16, 4));
+        Draw({CardRecord("0000cd34", 16, 4)});
         QCOMPARE(Cached("P1")->DOOR_RIGHT_DOOR, QString("00000000:15:8,00000000:16:4,00000000:17:1"));
         QVERIFY(!Cached("0000cd34"));
         QVERIFY(!client().FindStaff("", "", "AB12"));
     }
 
+    // Cards of one person from two controllers in one drawing: the person is
+    // made once and holds both rights.
     void aCardNobodyHasMakesAPersonOnce()
     {
-        client().GetCardRightSlot("", CardRecord("00c0ffee", 15, 8, "01000000"));
-        client().GetCardRightSlot("", CardRecord("00c0ffee", 16, 4));
+        Draw({CardRecord("00c0ffee", 15, 8, "01000000"), CardRecord("00c0ffee", 16, 4)});
         const STAFF* pNew = Cached("00c0ffee");
         QVERIFY(pNew);
         QCOMPARE(pNew->OWNER_Name, QString("00c0ffee"));
@@ -216,9 +357,10 @@ private slots:
         QCOMPARE(pNew->DOOR_RIGHT_DOOR, QString("01000000:15:8,00000000:16:4"));
         QCOMPARE(persons().size(), size_t(3));
         QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner WHERE OWNER_CODE = '00c0ffee'"), QString("1"));
-        QCOMPARE(window().ArgsOf("AddStaffToList").size(), 1);
-        QCOMPARE(window().ArgsOf("AddStaffToList")[0].value(6).toString(), QString("00c0ffee"));
-        QCOMPARE(window().CallsOf("AddStaffRightToList").size(), 2);
+        QCOMPARE(m_db->AdminValue("SELECT DOOR_RIGHT_DOOR FROM ACM_OWNER_EXIT WHERE OWNER_CODE = '00c0ffee'"),
+                 QString("01000000:15:8,00000000:16:4"));
+        QCOMPARE(ShownOn("AddStaffToList").count("00c0ffee"), 1);
+        QCOMPARE(ShownOn("AddStaffRightToList").count("00c0ffee"), 1);
         QVERIFY(OrvoClientTestAccess::PersonsShown(client()).contains("00c0ffee"));
     }
 
@@ -226,7 +368,7 @@ private slots:
     // is another card, and its rights are not that person's.
     void aCardThatOnlyEndsLikeALongOneIsAnotherCard()
     {
-        client().GetCardRightSlot("", CardRecord("34abcdef", 17, 8));
+        Draw({CardRecord("34abcdef", 17, 8)});
         QCOMPARE(Cached("P2")->DOOR_RIGHT_DOOR, QString());
         QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_DEVICE_RIGHT WHERE OWNER_CODE = 'P2'"), QString("0"));
         const STAFF* pNew = Cached("34abcdef");
@@ -235,23 +377,30 @@ private slots:
         QCOMPARE(pNew->DOOR_RIGHT_DOOR, QString("00000000:17:8"));
     }
 
+    // A record the database refuses is left out, said once in the hint; the
+    // others of its batch are stored.
     void aRecordTheDatabaseRefusesChangesNoCache()
     {
-        QCOMPARE(m_db->AdminExec("CREATE TRIGGER refuse_change BEFORE UPDATE ON ACM_owner FOR EACH ROW SIGNAL "
-                                 "SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the test'"),
+        QCOMPARE(m_db->AdminExec("CREATE TRIGGER refuse_change BEFORE UPDATE ON ACM_owner FOR EACH ROW BEGIN IF "
+                                 "NEW.CARD_TYPE <> OLD.CARD_TYPE THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = "
+                                 "'refused by the test'; END IF; END"),
                  QString());
         ACCESSRIGHT record = CardRecord("0000ab12", 15, 12);
         record.CARD_TYPE = 2;
-        client().GetCardRightSlot("", record);
+        Draw({record, CardRecord("1234abcdef", 17, 8)});
         QCOMPARE(Cached("P1")->CARD_TYPE, 0);
         QCOMPARE(Cached("P1")->DOOR_RIGHT_DOOR, QString("00000000:15:8,00000000:16:15"));
-        QVERIFY(window().prompts().hintResults.value(0).contains("refused by the test"));
-        QVERIFY(window().Calls().isEmpty());
+        QCOMPARE(m_db->AdminValue("SELECT DOOR_CODE FROM ACM_ACCESS_DEVICE_RIGHT WHERE OWNER_CODE = 'P1' AND "
+                                  "DEVICE_CODE = 15"),
+                 QString("8"));
+        QCOMPARE(window().prompts().hintResults.filter("refused by the test").size(), 1);
+        QCOMPARE(Cached("P2")->DOOR_RIGHT_DOOR, QString("00000000:17:8"));
 
-        // The next record is handled as usual.
+        // The next drawing takes the record as usual.
         m_db->AdminExec("DROP TRIGGER refuse_change");
-        client().GetCardRightSlot("", CardRecord("1234abcdef", 17, 8));
-        QCOMPARE(window().CallsOf("AddStaffRightToList").size(), 1);
+        Draw({record});
+        QCOMPARE(Cached("P1")->CARD_TYPE, 2);
+        QCOMPARE(Cached("P1")->DOOR_RIGHT_DOOR, QString("00000000:15:12,00000000:16:15"));
     }
 
     // A card no person has, whose right the database refuses: neither the
@@ -261,14 +410,15 @@ private slots:
         QCOMPARE(m_db->AdminExec("CREATE TRIGGER refuse_change BEFORE INSERT ON ACM_ACCESS_DEVICE_RIGHT FOR EACH ROW "
                                  "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the test'"),
                  QString());
-        client().GetCardRightSlot("", CardRecord("00c0ffee", 15, 8));
-        QVERIFY(window().prompts().hintResults.value(0).contains("refused by the test"));
+        Draw({CardRecord("00c0ffee", 15, 8)});
+        QVERIFY(window().prompts().hintResults.join(" ").contains("refused by the test"));
         QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner WHERE OWNER_CODE = '00c0ffee'"), QString("0"));
         QVERIFY(!Cached("00c0ffee"));
-        QVERIFY(window().Calls().isEmpty());
+        QVERIFY(window().CallsOf("AddStaffToList").isEmpty());
+        QVERIFY(!ShownOn("AddStaffRightToList").contains("00c0ffee"));
 
         m_db->AdminExec("DROP TRIGGER refuse_change");
-        client().GetCardRightSlot("", CardRecord("00c0ffee", 15, 8));
+        Draw({CardRecord("00c0ffee", 15, 8)});
         QVERIFY(Cached("00c0ffee"));
         QCOMPARE(m_db->AdminValue("SELECT DOOR_CODE FROM ACM_ACCESS_DEVICE_RIGHT WHERE OWNER_CODE = '00c0ffee'"),
                  QString("8"));
@@ -281,7 +431,7 @@ private slots:
         client().OnBtnClickDrawRight();
         QVERIFY(OrvoClientTestAccess::OperIds(client()).isEmpty());
         QCOMPARE(window().prompts().texts(),
-                 QStringList{TranslateToQString("Confirm  draw right from selected devices?")});
+                 QStringList{Tr("Confirm  draw right from selected devices?")});
         QCOMPARE(OrvoClientTestAccess::DevOperState(client()), 0);
     }
 };

@@ -360,6 +360,31 @@ private:
                          [](CDataBase* pDb) { return pDb->DeleteStaff("P1"); }};
         ops << Operation{"right read back", {"ACM_ACCESS_DEVICE_RIGHT", "ACM_OWNER_EXIT", "ACM_owner"}, {},
                          [](CDataBase* pDb) { return pDb->SaveDeviceRight(Right("P3", 2, 6, "FF0303FF", 0), 1) == 1; }};
+        ops << Operation{"cards drawn back",
+                         {"ACM_owner", "ACM_OWNER_EXIT", "ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_ROLE_RIGHT",
+                          "ACM_ACCESS_RIGHT_REWRITE", "%D", "%R"},
+                         // A leftover right under a code a card's new person takes.
+                         {"INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, "
+                          "Oper_Type, RecNumber) VALUES ('00001009', 1, 2, '01FFFFFF', 0, 3)"},
+                         [](CDataBase* pDb) {
+                             // Two cards nobody held, Ann's card data changed on controller 1,
+                             // Ann's door mask on 2 replaced and Cid's first right.
+                             CDataBase::DrawnCardBatch batch;
+                             for (const QString& strCard : {"00001008", "00001009"}) {
+                                 STAFF made = Person(strCard, strCard);
+                                 made.DEPT_ID = made.DEPT_FULL_NAME = QString();
+                                 batch.newPersons.push_back(made);
+                                 batch.rights.push_back(Right(strCard, 1, 3, "00000000", 0));
+                             }
+                             STAFF ann = Person("P1", "1001");
+                             ann.OWNER_Name = "Ann";
+                             ann.CARD_TYPE = 2;
+                             ann.OWNER_ACCESS_RIGHT_STATE = 1;
+                             batch.changedPersons.emplace_back(ann, "1");
+                             batch.rights.push_back(Right("P1", 2, 6, "02FFFFFF", 0));
+                             batch.rights.push_back(Right("P3", 1, 8, "FFFFFF01", 0));
+                             return pDb->StoreDrawnCards(batch);
+                         }};
         ops << Operation{"batch grant", {"%D", "%R"}, {},
                          batch({"P1", "P2", "P3"}, Right("", 2, 12, "FFFF0101", 1), Right("", 5, 0, "2", 2))};
         ops << Operation{"batch revoke", {"%D", "%R"}, {},

@@ -24,6 +24,7 @@
 #include "DbTestFixture.h"
 #include "DeviceOper.h"
 #include "DeviceOperManager.h"
+#include "EmulatorDevices.h"
 #include "JobWatch.h"
 #include "Language.h"
 #include "ListWindow.h"
@@ -89,6 +90,8 @@ enum Kind {
     ImportDuringReload,
     // A person operation while the customer sync's person reload has read.
     EditDuringReload,
+    // The cards a controller holds drawn back into the database.
+    DrawCards,
     KindCount
 };
 
@@ -119,6 +122,9 @@ const QList<Kind> kRightOverlapKinds = kRightKinds + QList<Kind>{DeleteDuringRig
 // With the right file's other ways in and out.
 const QList<Kind> kRightFileKinds =
     kRightKinds + QList<Kind>{ExportTickedRights, GroupDeletedBeforeImport, ImportDuringReload};
+// With the controllers' cards drawn back: the persons' cards the downloads
+// wrote, and cards of the controller's own that nobody holds.
+const QList<Kind> kDrawKinds = kRightKinds + QList<Kind>{DrawCards, DrawCards};
 
 // The site of the right sequences: two emulated controllers, each name one a
 // right file could take for something else. Controller 15 has a door "Hall@2"
@@ -165,7 +171,8 @@ struct Step
                                             "export the ticked rights, revoke all, import",
                                             "export rights, delete a time group, revoke all, import",
                                             "export rights, revoke all, import while the persons are read again",
-                                            "person operation during a reload"};
+                                            "person operation during a reload",
+                                            "draw the cards of a controller back"};
         return QStringLiteral("%1 (%2, %3)").arg(QLatin1String(names[kind])).arg(a).arg(b);
     }
 };
@@ -1384,6 +1391,20 @@ class TestWindowCaches : public QObject
             strDiff = RightsCameBack(strPath, before, nBoxes);
             return strDiff.isEmpty() ? ControllersHoldGrants() : strDiff;
         }
+        case DrawCards: {
+            const int nIndex = int(step.a % kSiteDevices.size());
+            if (step.b % 2 == 0
+                && !m_pSite->Command(EmulatorCommand("fill", nIndex, {{"kind", "cards"}, {"count", int(1 + step.b % 3)}}))
+                        .value("ok")
+                        .toBool(true))
+                return QStringLiteral("the emulator was not filled with cards");
+            m_prompts.answers = {1};
+            OrvoClientTestAccess::OperIds(client()) = {QString::number(kSiteDevices[nIndex])};
+            client().OnBtnClickDrawRight();
+            if (!AwaitIdle())
+                return QStringLiteral("the drawing did not end");
+            return ControllersHoldGrants();
+        }
         case KindCount:
             break;
         }
@@ -1472,6 +1493,10 @@ private slots:
     // The same with the ticked rows exported, a time group deleted between
     // export and import, and an import pressed while the persons are read.
     void rightFileSequences() { RunSiteSeeds({1, 2, 3, 1021, 2004, 4038}, kRightFileKinds); }
+
+    // The right list's operations with the controllers' cards drawn back on
+    // the drawing's job.
+    void drawSequences() { RunSiteSeeds({1, 2, 3}, kDrawKinds); }
 
 private:
     void RunSiteSeeds(std::initializer_list<quint64> fixed, const QList<Kind>& kinds)
