@@ -181,7 +181,7 @@ void RightBatch::GrantPerson(const QString& strPerson, const QString& strTimeCod
     for (auto it = m_sel.doorMasks.cbegin(); it != m_sel.doorMasks.cend(); ++it) {
         const QString& strSelected = it.value();
         const QString strComposed = WithTimeCode(kNoDoors, strSelected, strTimeCode);
-        ACCESSRIGHT right;
+        ACCESSRIGHT right = m_blank;
         right.OWNER_CODE = strPerson;
         right.DEVICE_CODE = it.key();
         right.DOOR_CODE = MaskValue(strSelected);
@@ -199,12 +199,12 @@ void RightBatch::GrantPerson(const QString& strPerson, const QString& strTimeCod
             right.TIME_TEMPLATE_ID = WithTimeCode(stored->TIME_TEMPLATE_ID, strSelected, strTimeCode);
             right.RecNumber = stored->RecNumber;
         }
-        pRows->deviceRows.push_back(right);
+        pRows->deviceRows.push_back(std::move(right));
     }
 
     if (m_sel.nRoleSelect <= 0)
         return;
-    ACCESSRIGHT right;
+    ACCESSRIGHT right = m_blank;
     right.DEVICE_CODE = m_sel.nRoleSelect;
     right.OWNER_CODE = strPerson;
     right.TIME_TEMPLATE_ID = strTimeZone;
@@ -260,7 +260,7 @@ void RightBatch::RevokePerson(const QString& strPerson, const QMap<int, QString>
         }
         if (!bTaken)
             continue;
-        ACCESSRIGHT right;
+        ACCESSRIGHT right = m_blank;
         right.OWNER_CODE = strPerson;
         right.DEVICE_CODE = it.key();
         right.DOOR_CODE = MaskValue(strHeld);
