@@ -178,6 +178,7 @@ void RightBatch::Run(bool bGrant, QString strTimeZone)
 void RightBatch::GrantPerson(const QString& strPerson, const QString& strTimeCode, const QString& strTimeZone,
                              CDataBase::BatchRows* pRows)
 {
+    pRows->deviceRows.reserve(size_t(m_sel.doorMasks.size()));
     for (auto it = m_sel.doorMasks.cbegin(); it != m_sel.doorMasks.cend(); ++it) {
         const QString& strSelected = it.value();
         const QString strComposed = WithTimeCode(kNoDoors, strSelected, strTimeCode);
@@ -186,7 +187,9 @@ void RightBatch::GrantPerson(const QString& strPerson, const QString& strTimeCod
         right.DEVICE_CODE = it.key();
         right.DOOR_CODE = MaskValue(strSelected);
         right.TIME_TEMPLATE_ID = strComposed;
-        const auto stored = m_deviceRights.constFind(DeviceKey(strPerson, it.key()));
+        // With no right held yet (a first grant) no key is made for a row.
+        const auto stored = m_deviceRights.isEmpty() ? m_deviceRights.cend()
+                                                     : m_deviceRights.constFind(DeviceKey(strPerson, it.key()));
         if (stored == m_deviceRights.cend()) {
             right.Oper_Type = kOperAdded;
             right.RecNumber = -1;
