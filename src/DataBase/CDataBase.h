@@ -311,7 +311,10 @@ public:
 
     // Reads for the writers and editors. Device and person lists are SQL value
     // lists ("3,12" and "'A' ,'B' "); a list that is not one is refused.
-    bool GetRightBySql(std::vector<ACCESSRIGHT>* pList, QString strSql, QString strOrder);
+    // pPersons: the card data of the rows' persons by person number, read once
+    // for all their rows (ReadRightPersons); without it the rows carry it.
+    bool GetRightBySql(std::vector<ACCESSRIGHT>* pList, QString strSql, QString strOrder,
+                       const QHash<QString, ACCESSRIGHT>* pPersons = nullptr);
     bool GetDeviceRightList(std::vector<ACCESSRIGHT>* pList, QString strOwnerCode, int nDoorMask, int nDeviceCode,
                             bool bFromChangeTables, QString strDeviceList, QString strOwnerList);
     bool GetAllDeviceRightList(std::vector<ACCESSRIGHT>* pList);
@@ -893,6 +896,11 @@ private:
     QString CheckedNumberList(const QString& strList, bool& bOk);
     QString CheckedTextList(const QString& strList, bool& bOk);
     QString DeviceRightSelect(const QString& strDeviceTable, const QString& strRoleTable) const;
+    // The device rights of a table that meet the conditions, with their
+    // persons' card data read once a person in the same snapshot.
+    bool ReadDeviceRights(std::vector<ACCESSRIGHT>* pList, const QString& strDeviceTable,
+                          const QString& strRoleTable, const QStringList& conditions, const QString& strOrder);
+    bool ReadRightPersons(const QString& strOwnerSelect, QHash<QString, ACCESSRIGHT>* pPersons);
     // Before a download of changes: a device row for every (person, controller)
     // to be written, the unchanged role alongside, and the base of every row.
     bool PrepareChangedRights();

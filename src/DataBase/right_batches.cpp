@@ -29,7 +29,7 @@ QString QuotedList(const QStringList& items, int nFrom, int nTo)
 
 QString DeviceRowValues(const ACCESSRIGHT& right)
 {
-    return QStringLiteral("(%1,%2,%3,%4,%5,%6)")
+    return QStringLiteral("(%1,%2,%3,%4,%5,%6,0)")
         .arg(SqlQuote::Text(right.OWNER_CODE), QString::number(right.DOOR_CODE), QString::number(right.DEVICE_CODE),
              SqlQuote::Text(right.TIME_TEMPLATE_ID), QString::number(right.Oper_Type),
              QString::number(right.RecNumber));
@@ -74,8 +74,10 @@ bool CDataBase::ReadBatchRights(const QStringList& persons, const QList<int>& de
                             .arg(strTable, QuotedList(persons, nFrom, nTo), deviceCodes.join(QLatin1Char(',')));
             if (!ExecThreadSql(query, strSql))
                 return false;
+            // Rows copy one blank right: a right made anew reads the clock.
+            const ACCESSRIGHT blank;
             while (query.next()) {
-                ACCESSRIGHT right;
+                ACCESSRIGHT right = blank;
                 right.OWNER_CODE = query.value(0).toString();
                 right.DEVICE_CODE = query.value(1).toInt();
                 right.TIME_TEMPLATE_ID = query.value(2).toString();
@@ -104,11 +106,16 @@ bool CDataBase::StoreBatchRows(const std::vector<BatchRows>& rows, size_t nFrom,
     // A new row goes in; the person's pending row takes the new right and is
     // unsent again, whatever a download had confirmed of its earlier state,
     // and its base goes: a download under way that sent the earlier state
-    // must not have its answer taken for this one.
+    // must not have its answer taken for this one. A new row's stamp is 0,
+    // sent by no download (its missing base keeps it from going out before
+    // a download stamps it): the stamp then takes the place the row has, as
+    // a row that grows from no stamp to one is moved by the server, which
+    // for a batch of thousands costs more than storing it.
     QSqlQuery query(ThreadConnection());
     if (!deviceValues.isEmpty()
         && !ExecThreadSql(query, "INSERT INTO " + DeviceChangeTable()
-                                     + " (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
+                                     + " (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber, "
+                                       "SEND_STAMP) "
                                        "VALUES "
                                      + deviceValues.join(QLatin1Char(','))
                                      + " ON DUPLICATE KEY UPDATE DOOR_CODE = VALUES(DOOR_CODE), "

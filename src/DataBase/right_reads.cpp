@@ -56,7 +56,8 @@ QString CDataBase::CheckedTextList(const QString& strList, bool& bOk)
     return SqlQuote::TextList(texts);
 }
 
-bool CDataBase::GetRightBySql(std::vector<ACCESSRIGHT>* pList, QString strSql, QString strOrder)
+bool CDataBase::GetRightBySql(std::vector<ACCESSRIGHT>* pList, QString strSql, QString strOrder,
+                              const QHash<QString, ACCESSRIGHT>* pPersons)
 {
     LastError().clear();
     if (strOrder.isEmpty())
@@ -69,9 +70,24 @@ bool CDataBase::GetRightBySql(std::vector<ACCESSRIGHT>* pList, QString strSql, Q
     if (!ExecThreadSql(query, strSql + strOrder))
         return false;
     const RightColumns col(query.record());
+    if (query.size() > 0)
+        pList->reserve(pList->size() + size_t(query.size()));
+    // Every row starts from one blank right: a right made anew reads the
+    // clock and the time zone, which costs more than the rest of a row.
+    const ACCESSRIGHT blank;
     while (query.next()) {
-        ACCESSRIGHT right;
-        ReadPersonFields(right, query, col);
+        const ACCESSRIGHT* pFrom = &blank;
+        if (pPersons) {
+            // The person is read once for all the rows of the person; a
+            // person who is not there has no card to write.
+            const auto person = pPersons->constFind(At(query, col.OWNER_CODE).toString());
+            if (person == pPersons->cend())
+                continue;
+            pFrom = &person.value();
+        }
+        ACCESSRIGHT right = *pFrom;
+        if (!pPersons)
+            ReadPersonFields(right, query, col);
         right.DOOR_CODE = At(query, col.DOOR_CODE).toInt();
         right.DEVICE_CODE = At(query, col.DEVICE_CODE).toInt();
         right.TIME_TEMPLATE_ID = At(query, col.TIME_TEMPLATE_ID).toString();
@@ -90,21 +106,59 @@ bool CDataBase::GetRightBySql(std::vector<ACCESSRIGHT>* pList, QString strSql, Q
             right.ROLE_Oper_Type = 3;
             right.ROLE_RecNumber = -1;
         }
-        pList->push_back(right);
+        pList->push_back(std::move(right));
     }
     return LastError().isEmpty();
+}
+
+bool CDataBase::ReadRightPersons(const QString& strOwnerSelect, QHash<QString, ACCESSRIGHT>* pPersons)
+{
+    QSqlQuery query(ThreadConnection());
+    query.setForwardOnly(true);
+    if (!ExecThreadSql(query, QString("SELECT acm_owner.OWNER_CODE, %1 FROM acm_owner WHERE acm_owner.OWNER_CODE IN "
+                                      "(%2)")
+                                  .arg(kPersonColumns, strOwnerSelect)))
+        return false;
+    const RightColumns col(query.record());
+    const ACCESSRIGHT blank;
+    if (query.size() > 0)
+        pPersons->reserve(query.size());
+    while (query.next()) {
+        ACCESSRIGHT person = blank;
+        ReadPersonFields(person, query, col);
+        pPersons->insert(person.OWNER_CODE, person);
+    }
+    return true;
+}
+
+bool CDataBase::ReadDeviceRights(std::vector<ACCESSRIGHT>* pList, const QString& strDeviceTable,
+                                 const QString& strRoleTable, const QStringList& conditions, const QString& strOrder)
+{
+    // A person's card data travels with each of the person's rows, but is
+    // read once a person: ten thousand persons on thirteen controllers are
+    // ten thousand persons read, not 130,000. Both reads see one snapshot of
+    // the database, as the one query before them did.
+    const QString strWhere = conditions.isEmpty() ? QString() : " WHERE " + conditions.join(" AND ");
+    const size_t nHad = pList->size();
+    return RunInTransaction([&] {
+        pList->erase(pList->begin() + std::ptrdiff_t(nHad), pList->end());
+        QHash<QString, ACCESSRIGHT> persons;
+        return ReadRightPersons(QString("SELECT %1.OWNER_CODE FROM %1%2").arg(strDeviceTable, strWhere), &persons)
+               && GetRightBySql(pList, DeviceRightSelect(strDeviceTable, strRoleTable) + strWhere, strOrder,
+                                &persons);
+    });
 }
 
 QString CDataBase::DeviceRightSelect(const QString& strDeviceTable, const QString& strRoleTable) const
 {
     // Rows of a change table carry the stamp of their sending.
     const QString strStamp = strDeviceTable == DeviceChangeTable() ? strDeviceTable + ".SEND_STAMP, " : QString();
+    // The persons' card data is read apart, once a person (ReadDeviceRights).
     return QString("SELECT %1.OWNER_CODE, %1.DOOR_CODE, %1.DEVICE_CODE, %1.TIME_TEMPLATE_ID, %1.Oper_Type, %1.RecNumber, "
-                   "%4%3, %2.ROLE_CODE, %2.OLD_ROLE_CODE, %2.TIME_TEMPLATE_ID AS ROLE_TIME_TEMPLATE_ID, "
+                   "%3%2.ROLE_CODE, %2.OLD_ROLE_CODE, %2.TIME_TEMPLATE_ID AS ROLE_TIME_TEMPLATE_ID, "
                    "%2.Oper_Type AS ROLE_Oper_Type, %2.RecNumber AS ROLE_RecNumber "
-                   "FROM %1 JOIN acm_owner ON %1.OWNER_CODE = acm_owner.OWNER_CODE "
-                   "LEFT JOIN %2 ON %1.OWNER_CODE = %2.OWNER_CODE ")
-        .arg(strDeviceTable, strRoleTable, kPersonColumns, strStamp);
+                   "FROM %1 LEFT JOIN %2 ON %1.OWNER_CODE = %2.OWNER_CODE ")
+        .arg(strDeviceTable, strRoleTable, strStamp);
 }
 
 QString CDataBase::ConcernedControllers(const QString& strRoleRowCondition, bool bOutOfServiceToo) const
@@ -351,16 +405,14 @@ bool CDataBase::GetDeviceRightList(std::vector<ACCESSRIGHT>* pList, QString strO
     if (bFromChangeTables)
         conditions << QString("%1.BASE_RIGHT IS NOT NULL").arg(strDeviceTable);
 
-    QString strSql = DeviceRightSelect(strDeviceTable, strRoleTable);
-    if (!conditions.isEmpty())
-        strSql += " WHERE " + conditions.join(" AND ");
     const QString strOrder = QString(" order by %1.DEVICE_CODE,%1.OWNER_CODE,%1.Oper_Type  ").arg(strDeviceTable);
-    return GetRightBySql(pList, strSql, strOrder);
+    return ReadDeviceRights(pList, strDeviceTable, strRoleTable, conditions, strOrder);
 }
 
 bool CDataBase::GetAllDeviceRightList(std::vector<ACCESSRIGHT>* pList)
 {
-    return GetRightBySql(pList, DeviceRightSelect(kDeviceRights, kRoleRights), QString());
+    return ReadDeviceRights(pList, kDeviceRights, kRoleRights, {},
+                            QString(" order by %1.DEVICE_CODE,%1.OWNER_CODE,%1.Oper_Type  ").arg(kDeviceRights));
 }
 
 int CDataBase::GetAllRightMap(QMap<QString, QString>* pMap, int nRightType)

@@ -178,15 +178,18 @@ void RightBatch::Run(bool bGrant, QString strTimeZone)
 void RightBatch::GrantPerson(const QString& strPerson, const QString& strTimeCode, const QString& strTimeZone,
                              CDataBase::BatchRows* pRows)
 {
+    pRows->deviceRows.reserve(size_t(m_sel.doorMasks.size()));
     for (auto it = m_sel.doorMasks.cbegin(); it != m_sel.doorMasks.cend(); ++it) {
         const QString& strSelected = it.value();
         const QString strComposed = WithTimeCode(kNoDoors, strSelected, strTimeCode);
-        ACCESSRIGHT right;
+        ACCESSRIGHT right = m_blank;
         right.OWNER_CODE = strPerson;
         right.DEVICE_CODE = it.key();
         right.DOOR_CODE = MaskValue(strSelected);
         right.TIME_TEMPLATE_ID = strComposed;
-        const auto stored = m_deviceRights.constFind(DeviceKey(strPerson, it.key()));
+        // With no right held yet (a first grant) no key is made for a row.
+        const auto stored = m_deviceRights.isEmpty() ? m_deviceRights.cend()
+                                                     : m_deviceRights.constFind(DeviceKey(strPerson, it.key()));
         if (stored == m_deviceRights.cend()) {
             right.Oper_Type = kOperAdded;
             right.RecNumber = -1;
@@ -199,12 +202,12 @@ void RightBatch::GrantPerson(const QString& strPerson, const QString& strTimeCod
             right.TIME_TEMPLATE_ID = WithTimeCode(stored->TIME_TEMPLATE_ID, strSelected, strTimeCode);
             right.RecNumber = stored->RecNumber;
         }
-        pRows->deviceRows.push_back(right);
+        pRows->deviceRows.push_back(std::move(right));
     }
 
     if (m_sel.nRoleSelect <= 0)
         return;
-    ACCESSRIGHT right;
+    ACCESSRIGHT right = m_blank;
     right.DEVICE_CODE = m_sel.nRoleSelect;
     right.OWNER_CODE = strPerson;
     right.TIME_TEMPLATE_ID = strTimeZone;
@@ -260,7 +263,7 @@ void RightBatch::RevokePerson(const QString& strPerson, const QMap<int, QString>
         }
         if (!bTaken)
             continue;
-        ACCESSRIGHT right;
+        ACCESSRIGHT right = m_blank;
         right.OWNER_CODE = strPerson;
         right.DEVICE_CODE = it.key();
         right.DOOR_CODE = MaskValue(strHeld);

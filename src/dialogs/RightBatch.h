@@ -2,6 +2,7 @@
 
 #include "BackgroundJob.h"
 #include "CDataBase.h"
+#include "PersonRecords.h"
 
 #include <QHash>
 #include <QMap>
@@ -112,6 +113,9 @@ private:
     QHash<QString, ACCESSRIGHT> m_deviceRights;  // "person,device" -> right now
     QHash<QString, ACCESSRIGHT> m_roleRights;    // "person" -> role right now
     QMap<int, QString> m_touched;
+    // Every row of the batch starts from this one: a right made anew reads
+    // the clock and the time zone, which would cost more than its row.
+    const ACCESSRIGHT m_blank;
 
     CDataBase::BatchOutcome m_outcome = CDataBase::BatchOutcome::Stored;
     QStringList m_refused;

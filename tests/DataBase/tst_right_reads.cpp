@@ -77,6 +77,80 @@ private slots:
         QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_DEVICE_RIGHT"), QString("4"));
     }
 
+    // Every row of a download list carries its own person's card data, the
+    // same from the committed rights, from change rows and from a batch's
+    // rows; a right whose person is gone has no card and is not listed. A
+    // batch row goes out with the download's stamp, not the one it was
+    // stored with.
+    void cardDataOnEveryRow_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::newRow("committed rights") << "committed";
+        QTest::newRow("change rows") << "changes";
+        QTest::newRow("rows of a batch") << "batch";
+    }
+    void cardDataOnEveryRow()
+    {
+        QFETCH(QString, source);
+        RightsFixture fx("rrd_cards");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.AddPerson("A", "AA01"));
+        FIXTURE_OK(fx.AddPerson("B", "BB02"));
+        FIXTURE_OK(fx.AdminExec("UPDATE ACM_owner SET END_DATE = '2028-06-30', PASSWORD = '77', FingerPrint1Data = "
+                                "'print of B' WHERE OWNER_CODE = 'B'"));
+        const QStringList rights = {"A/3", "A/12", "B/3", "GONE/3"};
+        const bool bChanges = source != "committed";
+        if (source == "batch") {
+            std::vector<CDataBase::BatchRows> rows;
+            for (const QString& strRight : rights) {
+                CDataBase::BatchRows person;
+                person.strPerson = strRight.section('/', 0, 0);
+                person.deviceRows.push_back(Right(person.strPerson, strRight.section('/', 1).toInt(), 8, "01FFFFFF", 1));
+                rows.push_back(person);
+            }
+            QStringList refused;
+            QVERIFY(pDb->StoreRightBatch(rows, nullptr, &refused) == CDataBase::BatchOutcome::Stored);
+        } else {
+            for (const QString& strRight : rights) {
+                const QString strOwner = strRight.section('/', 0, 0);
+                const int nDevice = strRight.section('/', 1).toInt();
+                FIXTURE_OK(bChanges ? fx.AdminExec(QString("INSERT INTO `%1` (OWNER_CODE, DOOR_CODE, DEVICE_CODE, "
+                                                           "TIME_TEMPLATE_ID, Oper_Type, RecNumber) VALUES "
+                                                           "('%2', 8, %3, '01FFFFFF', 1, -1)")
+                                                       .arg(pDb->GetDeviceRightChangeTable(), strOwner)
+                                                       .arg(nDevice))
+                                    : fx.AddDeviceRight(strOwner, nDevice, 8, "01FFFFFF"));
+            }
+        }
+        std::vector<ACCESSRIGHT> list;
+        QVERIFY2(pDb->GetDeviceRightList(&list, QString(), -1, -1, bChanges, QString(), QString()),
+                 qPrintable(pDb->GetLastError()));
+        QStringList got;
+        for (const ACCESSRIGHT& right : list) {
+            got << QString("%1/%2").arg(right.OWNER_CODE).arg(right.DEVICE_CODE);
+            const bool bB = right.OWNER_CODE == "B";
+            QCOMPARE(right.CARD_NUMBER, QString(bB ? "BB02" : "AA01"));
+            QCOMPARE(right.OWNER_Name, "Name " + right.OWNER_CODE);
+            QCOMPARE(right.END_DATE.date(), bB ? QDate(2028, 6, 30) : QDate(2030, 12, 31));
+            QCOMPARE(right.START_DATE.date(), QDate(2026, 1, 1));
+            QCOMPARE(right.PASSWORD, QString(bB ? "77" : ""));
+            QCOMPARE(right.FingerPrint1Data, QString(bB ? "print of B" : ""));
+            QCOMPARE(right.TIME_TEMPLATE_ID, QString("01FFFFFF"));
+            QCOMPARE(right.SEND_STAMP > 0, bChanges);
+            QCOMPARE(right.SEND_STAMP, list.front().SEND_STAMP);
+        }
+        QCOMPARE(got, QStringList({"A/3", "B/3", "A/12"}));
+        if (bChanges) {
+            // The controller's answer to this sending marks the row; one to
+            // the stamp a batch row was stored with marks nothing.
+            QVERIFY(pDb->SetRightsSyncOK({{3, "A", 7, 0}, {3, "B", 9, list.front().SEND_STAMP}}));
+            QCOMPARE(fx.Rows(QString("SELECT OWNER_CODE, SyncOK FROM `%1` WHERE DEVICE_CODE = 3 ORDER BY OWNER_CODE")
+                                 .arg(pDb->GetDeviceRightChangeTable())),
+                     QStringList({"A|0", "B|1", "GONE|0"}));
+        }
+    }
+
     void writeBackMarks()
     {
         m_pListsFx.reset();

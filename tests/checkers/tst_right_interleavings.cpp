@@ -270,10 +270,12 @@ class TestRightInterleavings : public QObject
                              nMask == 0 ? QString() : QString("%1:%2").arg(nMask).arg(strTemplate), m_strClient);
     }
 
-    // The batch grant: the same right for several persons, stored together.
-    void Batch(const QStringList& owners, int nDevice, int nMask, const QString& strTemplate)
+    // The batch grant: the same right for several persons, stored together,
+    // through the editors' saves or the batch dialog's store of many rows.
+    void Batch(const QStringList& owners, int nDevice, int nMask, const QString& strTemplate, bool bDialogStore)
     {
         std::vector<std::pair<ACCESSRIGHT, int>> rights;
+        std::vector<CDataBase::BatchRows> rows;
         for (const QString& strOwner : owners) {
             ACCESSRIGHT right;
             if (!ReadRight(strOwner, nDevice, 0, &right))
@@ -282,8 +284,11 @@ class TestRightInterleavings : public QObject
             right.DOOR_CODE = nMask;
             right.TIME_TEMPLATE_ID = strTemplate;
             rights.push_back({right, 0});
+            rows.push_back({strOwner, {right}, {}});
         }
-        if (!m_pDb->SaveRightChanges(rights))
+        QStringList refused;
+        if (bDialogStore ? m_pDb->StoreRightBatch(rows, nullptr, &refused) != CDataBase::BatchOutcome::Stored
+                         : !m_pDb->SaveRightChanges(rights))
             return;
         for (const QString& strOwner : owners)
             m_expected.Saved(QString("%1,%2").arg(strOwner).arg(nDevice), QString("%1:%2").arg(nMask).arg(strTemplate),
@@ -440,8 +445,8 @@ class TestRightInterleavings : public QObject
             Grant(words[2], words[3].toInt(), words[4].toInt(), words[5]);
         else if (strWhat == "revoke")
             Grant(words[2], words[3].toInt(), 0, QString());
-        else if (strWhat == "batch")
-            Batch(words[2].split(','), words[3].toInt(), words[4].toInt(), words[5]);
+        else if (strWhat == "batch" || strWhat == "dialog-batch")
+            Batch(words[2].split(','), words[3].toInt(), words[4].toInt(), words[5], strWhat == "dialog-batch");
         else if (strWhat == "role")
             Role(words[2], words[3].toInt(), words.value(4));
         else if (strWhat == "doors")
@@ -789,7 +794,11 @@ class TestRightInterleavings : public QObject
             } else if (nKind < 27) {
                 const int nController = controller();
                 const int nMask = mask(nController) | (nController == 1 ? 1 : 4);
-                strStep = QString("batch P1,P2,P4 %1 %2 %3").arg(nController).arg(nMask).arg(Template(random, nMask));
+                strStep = QString("%1 P1,P2,P4 %2 %3 %4")
+                              .arg(nKind < 25 ? "batch" : "dialog-batch")
+                              .arg(nController)
+                              .arg(nMask)
+                              .arg(Template(random, nMask));
             } else if (nKind < 35) {
                 QList<int> roles;
                 for (int nRole : kRoles) {
