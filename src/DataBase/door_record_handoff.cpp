@@ -53,22 +53,6 @@ constexpr int kResumeRows = 100;
 // earlier versions kept it is an event's JSON text, which begins with "{".
 const QLatin1String kStatementsHead("statements ");
 
-// One statement on one line: backslashes, line feeds and carriage returns
-// are escaped.
-void AppendEscapedLine(QString* pOut, const QString& strStatement)
-{
-    for (const QChar c : strStatement) {
-        if (c == QLatin1Char('\\'))
-            *pOut += QLatin1String("\\\\");
-        else if (c == QLatin1Char('\n'))
-            *pOut += QLatin1String("\\n");
-        else if (c == QLatin1Char('\r'))
-            *pOut += QLatin1String("\\r");
-        else
-            *pOut += c;
-    }
-}
-
 QString UnescapedLine(QStringView line)
 {
     QString strOut;
@@ -139,7 +123,7 @@ bool CDataBase::KeepForHandOff(QSqlQuery& query, const QString& strBatch, const 
         strRow.reserve(strRow.size() + (nEnd - nFirst) * 160);
         for (qsizetype i = nFirst; i < nEnd; ++i) {
             strRow += QLatin1Char('\n');
-            AppendEscapedLine(&strRow, statements[i]);
+            AppendEscapedStatement(&strRow, statements[i]);
         }
         QString strSql = strHead;
         SqlQuote::AppendText(&strSql, strRow);

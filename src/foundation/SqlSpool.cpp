@@ -17,6 +17,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+void AppendEscapedStatement(QString* pOut, QStringView statement)
+{
+    // Most statements hold none of the three: their runs go in whole.
+    qsizetype nRun = 0;
+    for (qsizetype i = 0; i < statement.size(); ++i) {
+        const QChar c = statement[i];
+        const char* pEscape = c == QLatin1Char('\\') ? "\\\\"
+                              : c == QLatin1Char('\n') ? "\\n"
+                              : c == QLatin1Char('\r') ? "\\r"
+                                                        : nullptr;
+        if (!pEscape)
+            continue;
+        pOut->append(statement.mid(nRun, i - nRun));
+        pOut->append(QLatin1String(pEscape));
+        nRun = i + 1;
+    }
+    pOut->append(statement.mid(nRun));
+}
+
 namespace {
 
 const char kClearCommand[] = "clear;";
@@ -52,23 +71,10 @@ QString SpoolPath(const QString& strName, bool bCreate)
     return SpoolFolder(bCreate) + "/DATA_" + strName + ".data";
 }
 
-// One statement on one line: backslashes, line feeds and carriage returns
-// become \\, \n and \r, so a value with a line break cannot end the statement
-// early and turn its rest into a statement of its own.
 QString EscapeStatement(const QString& strStatement)
 {
     QString strOut;
-    strOut.reserve(strStatement.size());
-    for (const QChar c : strStatement) {
-        if (c == QLatin1Char('\\'))
-            strOut += QLatin1String("\\\\");
-        else if (c == QLatin1Char('\n'))
-            strOut += QLatin1String("\\n");
-        else if (c == QLatin1Char('\r'))
-            strOut += QLatin1String("\\r");
-        else
-            strOut += c;
-    }
+    AppendEscapedStatement(&strOut, strStatement);
     return strOut;
 }
 

@@ -30,6 +30,11 @@
 // owner. An open failure is reported through SqlSpoolNotifier and nothing is written.
 void AppendSqlSpool(const QString& strName, const QString& strStatement);
 
+// Appends the statement as one line: backslashes, line feeds and carriage
+// returns become \\, \n and \r, so that a value with a line break cannot end
+// the statement early and turn its rest into a statement of its own.
+void AppendEscapedStatement(QString* pOut, QStringView statement);
+
 // Replaces pList by the spool's statements (each with its ";"), in order, exactly
 // as they were appended. Blank lines are skipped, so an empty spool gives an
 // empty list.

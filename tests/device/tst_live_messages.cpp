@@ -358,8 +358,9 @@ void TestLiveMessages::orderKeptAcrossABatchAndAnOffline()
     QVERIFY(order.isEmpty());
     m_pManager->RemoveDevice(NowhereAddress(0), false, false);
     QCOMPARE(order, QStringList({"A:A1", "B:B1", "A:A2", "A:offline"}));
-    // The batch: controller A's two events in one signal, B's one.
-    QCOMPARE(batches.value(0).second, QStringList({"A:A1", "A:A2"}));
+    // One batch: controller A's events and its report in one signal, B's in another.
+    QCOMPARE(batches.size(), 2);
+    QCOMPARE(batches.value(0).second, QStringList({"A:A1", "A:A2", "A:offline"}));
     QCOMPARE(batches.value(1).second, QStringList({"B:B1"}));
     fromCallbackThread({{0, "A3"}, {1, "B2"}, {0, "A4"}});
     QTRY_COMPARE_WITH_TIMEOUT(order.size(), 7, 20000);
