@@ -452,6 +452,27 @@ private slots:
         QCOMPARE(fx.SpoolLines(kChangeRecordSpool), QStringList());
     }
 
+    // A store hands its new openings off without waiting for the disk: their
+    // rows stay until the spool has synced its file, and a later store (one
+    // of an opening drawn again, which hands nothing off) clears them in its
+    // own transaction.
+    void aLaterStoreClearsTheSyncedHandOff()
+    {
+        SyncFixture fx("handoff_clear");
+        REQUIRE_SYNC_DB(fx);
+        CDataBase* pDb = StartKeylessChangeRecords(fx);
+        QVERIFY(pDb);
+        QVERIFY(pDb->AddOpenDoorRecords({Opening(1), Opening(2)}));
+        QCOMPARE(fx.local.AdminValue("SELECT COUNT(*) FROM ACM_RECORD_HANDOFF"), QString("1"));
+        QTRY_COMPARE_WITH_TIMEOUT((pDb->AddOpenDoorRecords({Opening(1)}),
+                                   fx.local.AdminValue("SELECT COUNT(*) FROM ACM_RECORD_HANDOFF")),
+                                  QString("0"), 20000);
+        fx.DrainWorker();
+        QCOMPARE(fx.CustomerRows("SELECT CardId FROM t_changeshuaka ORDER BY CardId"),
+                 QStringList({"10001", "10002"}));
+        QCOMPARE(fx.local.AdminValue("SELECT COUNT(*) FROM ACM_RECORD"), QString("2"));
+    }
+
     // What a dead run left for the hand-off, in rows of one event each as
     // earlier versions kept them, and a row of statements made for the other
     // customer system: a start with the hand-off on hands each event off once
