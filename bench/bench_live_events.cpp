@@ -81,14 +81,16 @@ public:
         // the controller library took, before the recorder's part.
         qint64 nArrived = 0;
         qint64 nLastArrivalMs = 0;
-        QObject::connect(pManager, &DeviceOperManager::ListenMessageSignal, &recorder, [&](QString, ACCESS_CARDEVENT) {
-            ++nArrived;
-            nLastArrivalMs = timer.elapsed();
-        });
+        QObject::connect(pManager, &DeviceOperManager::ListenMessagesSignal, &recorder,
+                         [&](QString, QList<ACCESS_CARDEVENT> events) {
+                             nArrived += events.size();
+                             nLastArrivalMs = timer.elapsed();
+                         });
         timer.start();
         emulator.Command({{"cmd", "flood"}, {"kind", m_options.strKind}, {"count", m_options.nEvents},
                           {"rate", m_options.nRate}});
         qint64 nStored = 0;
+        qint64 nFirstStoredMs = 0;
         qint64 nLastProgressMs = 0;
         // The GUI thread only hands the events over; it looks at the count
         // between them, without spinning.
@@ -98,6 +100,8 @@ public:
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             const qint64 nNow = recorder.GetCounts().nStored;
             if (nNow != nStored) {
+                if (nStored == 0)
+                    nFirstStoredMs = timer.elapsed();
                 nStored = nNow;
                 nLastProgressMs = timer.elapsed();
             }
@@ -118,7 +122,9 @@ public:
         std::printf("%-40s %12s %12s %8s\n", "what", "ours", "bare server", "ratio");
         std::printf("%-40s %12.0f %12.0f %8.2f\n", "store live events (events/s)", dOurs, dBare, dOurs / dBare);
         std::printf("%-40s %12lld %12lld\n", "time (ms)", nOursMs, nBareMs);
-        std::printf("the last of %lld events reached the GUI thread after %lld ms\n", nArrived, nLastArrivalMs);
+        std::printf("the last of %lld events reached the GUI thread after %lld ms; the recorder stored the first "
+                    "after %lld ms, the last %lld ms after the last arrived\n",
+                    nArrived, nLastArrivalMs, nFirstStoredMs, nOursMs - nLastArrivalMs);
         return nSent == nStored ? 0 : 1;
     }
 

@@ -121,6 +121,9 @@ const char* const kPageColumns = "ID,DEVICE_CODE,CHANNEL_SEQ,CHANNEL_NAME,OWNER_
 // The store rates' goals, as ratios to the bare server.
 constexpr double kSingleGoal = 0.5;
 constexpr double kBatchGoal = 0.9;
+// The same with the customer hand-off: its durable copy of what it hands off
+// is a second write of the store's.
+constexpr double kHandOffBatchGoal = 0.8;
 
 // The session mode the client's connections set (strict).
 const char* const kClientSqlMode = "'STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION'";
@@ -603,7 +606,7 @@ private:
                        {"ours: one at a time through the event recorder, with the hand-off",
                         [&](int r, int w) { return OursThroughRecorder(r, w); }, kSingleGoal},
                        {QString("ours: batches of %1, with the hand-off").arg(m_options.nBatch),
-                        [&](int r, int w) { return OursBatches(r, w, 0); }, kBatchGoal}});
+                        [&](int r, int w) { return OursBatches(r, w, 0); }, kHandOffBatchGoal}});
             const int nSpooled = SpooledStatements();
             std::printf("  statements spooled for the customer: %d of %lld events handed on\n", nSpooled,
                         qint64(m_options.nRounds) * 3 * m_options.nSingle);

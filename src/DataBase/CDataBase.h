@@ -113,11 +113,18 @@ public:
     void DisarmStatementFault();
     // The statements run since the calling thread's switch was armed.
     int StatementsSinceArmed() const;
-    // A hold on demand, for the tests only (nothing in the program sets it):
-    // runs on the storing thread after door records due for the customer are
-    // stored and before their statements go into the spool, where a test kills
-    // the process. An empty hold removes it.
-    void SetHandOffHold(std::function<void()> hold);
+    // A hold on demand, for the tests only (nothing in the program sets it),
+    // where a test kills the process: before the spool, it runs on the storing
+    // thread after door records due for the customer are stored and before
+    // their statements go into the spool; before the sync, on the spool's
+    // thread after they were written to the spool's file and before the file
+    // is synced. An empty hold removes it.
+    enum class HandOffPoint
+    {
+        BeforeSpool,
+        BeforeSync,
+    };
+    void SetHandOffHold(std::function<void()> hold, HandOffPoint point = HandOffPoint::BeforeSpool);
     // The same switch for the connections of every other thread, counted
     // together: the right writer's thread, a job's, whichever the work runs
     // on. The calling thread's own statements are not counted.
@@ -821,9 +828,12 @@ private:
     // The door records' own hand-off (door_record_handoff.cpp). Events stored
     // new are kept in ACM_RECORD_HANDOFF in the store's transaction, under a
     // batch of their own, and that batch is cleared once their statements are
-    // in the spool's file: a process that dies between the two hands them off
-    // at its next start.
+    // synced in the spool's file, by a later store's transaction: a process
+    // that dies between the two hands them off at its next start.
     QString NewHandOffBatch();
+    // In the store's transaction: the rows of the batches the spool has synced
+    // go; *pCleared names them (for the spool to forget once committed).
+    bool ClearSyncedHandOffs(QSqlQuery& query, QStringList* pCleared);
     bool KeepForHandOff(QSqlQuery& query, const QString& strBatch, const QStringList& statements);
     void HandOffStoredBatch(const QStringList& statements, const QString& strBatch);
     void ResumeCardEventHandOff();
@@ -1048,8 +1058,6 @@ private:
     // Hand-off batches of door records stored and not yet in the spool's file
     // (under m_syncMutex): a start-up's scan leaves them to their store.
     QSet<QString> m_handOffBatches;
-    // Batches handed off whose rows a failed clear left; the next clear takes them.
-    QSet<QString> m_handOffUncleared;
     std::function<void()> m_handOffHold;
 
     // The thread that owns the default connection, and a count of InitDB runs

@@ -15,6 +15,24 @@ namespace {
 
 // Events per batch: one multi-row statement per table.
 constexpr size_t kBatchSize = 1000;
+
+// How many of the queue's first events make a batch of at most kBatchSize
+// rows for each table: door records and alarms go in statements of their own,
+// so a batch of mixed events takes up to that many of each.
+size_t BatchOf(const std::deque<SpooledEvent>& queue)
+{
+    size_t nDoors = 0;
+    size_t nAlarms = 0;
+    size_t nTake = 0;
+    for (const SpooledEvent& event : queue) {
+        size_t& nKind = event.bAlarm ? nAlarms : nDoors;
+        if (nKind == kBatchSize)
+            break;
+        ++nKind;
+        ++nTake;
+    }
+    return nTake;
+}
 // How often the server is asked again while it is away.
 constexpr auto kRetryInterval = std::chrono::milliseconds(1000);
 // A server that does not answer a connect within this is away.
@@ -108,7 +126,7 @@ void EventRecorder::Run()
                 m_wake.wait_until(lock, nextRetry, [this] { return m_bStop || m_queue.size() >= kBatchSize; });
             else if (!m_bStop)
                 m_wake.wait(lock, [this] { return m_bStop || !m_queue.empty(); });
-            const size_t nTake = m_bStop || bHolding ? m_queue.size() : std::min(m_queue.size(), kBatchSize);
+            const size_t nTake = m_bStop || bHolding ? m_queue.size() : BatchOf(m_queue);
             batch.assign(std::make_move_iterator(m_queue.begin()),
                          std::make_move_iterator(m_queue.begin() + long(nTake)));
             m_queue.erase(m_queue.begin(), m_queue.begin() + long(nTake));

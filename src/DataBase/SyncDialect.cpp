@@ -17,7 +17,10 @@ const char* const kMillisecondFormat = "yyyy-MM-dd hh:mm:ss.zzz";
 // --- SyncDialect ---------------------------------------------------------------
 
 SyncDialect::SyncDialect(Flavour flavour, bool bMariaDbServer, const QSqlDriver* pDriver)
-    : m_flavour(flavour), m_bMariaDbServer(bMariaDbServer), m_pDriver(pDriver)
+    : m_flavour(flavour),
+      m_bMariaDbServer(bMariaDbServer),
+      m_pDriver(pDriver),
+      m_textField(QString(), QMetaType(QMetaType::QString))
 {
 }
 
@@ -34,9 +37,8 @@ bool SyncDialect::IsMariaDbName(const QString& strDbmsName)
 
 QString SyncDialect::Text(const QString& strValue) const
 {
-    QSqlField field(QString(), QMetaType(QMetaType::QString));
-    field.setValue(strValue);
-    return m_pDriver->formatValue(field);
+    m_textField.setValue(strValue);
+    return m_pDriver->formatValue(m_textField);
 }
 
 QString SyncDialect::Number(qint64 nValue) const

@@ -10,6 +10,7 @@
 // quote in a name neither breaks nor changes a statement. The customer servers
 // take a backslash as a plain character, so it stays as it is.
 
+#include <QSqlField>
 #include <QString>
 #include <QStringList>
 
@@ -60,6 +61,9 @@ private:
     Flavour m_flavour;
     bool m_bMariaDbServer;
     const QSqlDriver* m_pDriver;
+    // The field each text value goes through, made once: a thousand stored
+    // events a batch make four values each. A dialect is used by one thread.
+    mutable QSqlField m_textField;
 };
 
 // The statements the integration sends to the customer's database.

@@ -6,9 +6,14 @@
 // two would lose the event for the customer: the controller delivers it again,
 // but then it is a local duplicate and never handed off. So the events stored
 // new are also kept in ACM_RECORD_HANDOFF, in the records' own transaction,
-// under a batch of this call and the client that stored them; the batch is
-// cleared once the statements are synced into the spool's file. At a start the
-// client hands off what its earlier run left there, and clears it.
+// under a batch of this call and the client that stored them. The statements
+// go into the spool's file after a line that names the batch, and the store
+// does not wait for the disk: the spool syncs the file on a thread of its own,
+// and the next store's transaction clears the batches synced by then. At a
+// start the client hands off what its earlier run left there and clears it; a
+// batch the spool's file names reached the file already (the process died
+// after the append, before the clear) and is only cleared, not handed off a
+// second time.
 //
 // What is kept is the customer's statements themselves, made once for the row
 // and the spool, many to a row under the sync type they were made for. Earlier
@@ -17,15 +22,16 @@
 // event's text cost the client three times the records. Such rows are still
 // read, and their statements made at the start.
 //
-// A batch is cleared only when its statements reached the file: a spool that
-// cannot be written keeps the batch, and the next start hands it off again, as
-// does a clear that failed. The customer may then get such an event twice,
-// never none. A start with the hand-off switched off drops what is left.
+// A batch is cleared only when its statements are synced in the file: a spool
+// that cannot be written keeps the batch, and the next start hands it off
+// again. The customer may then get such an event twice, never none. A start
+// with the hand-off switched off drops what is left.
 
 #include "CDataBase.h"
 
 #include "EventSpool.h"
 #include "SqlQuote.h"
+#include "SqlSpool.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -47,22 +53,6 @@ constexpr int kResumeRows = 100;
 // earlier versions kept it is an event's JSON text, which begins with "{".
 const QLatin1String kStatementsHead("statements ");
 
-// One statement on one line: backslashes, line feeds and carriage returns
-// are escaped.
-void AppendEscapedLine(QString* pOut, const QString& strStatement)
-{
-    for (const QChar c : strStatement) {
-        if (c == QLatin1Char('\\'))
-            *pOut += QLatin1String("\\\\");
-        else if (c == QLatin1Char('\n'))
-            *pOut += QLatin1String("\\n");
-        else if (c == QLatin1Char('\r'))
-            *pOut += QLatin1String("\\r");
-        else
-            *pOut += c;
-    }
-}
-
 QString UnescapedLine(QStringView line)
 {
     QString strOut;
@@ -81,10 +71,38 @@ QString UnescapedLine(QStringView line)
 
 }  // namespace
 
-void CDataBase::SetHandOffHold(std::function<void()> hold)
+void CDataBase::SetHandOffHold(std::function<void()> hold, HandOffPoint point)
 {
+    if (point == HandOffPoint::BeforeSync) {
+        if (const std::shared_ptr<SqlSpoolQueue> pSpool = CardEventSpool())
+            pSpool->SetSyncHold(std::move(hold));
+        return;
+    }
     QMutexLocker lock(&m_syncMutex);
     m_handOffHold = std::move(hold);
+}
+
+bool CDataBase::ClearSyncedHandOffs(QSqlQuery& query, QStringList* pCleared)
+{
+    pCleared->clear();
+    const std::shared_ptr<SqlSpoolQueue> pSpool = CardEventSpool();
+    if (!pSpool)
+        return true;
+    const QStringList batches = pSpool->SyncedBatches();
+    if (batches.isEmpty())
+        return true;
+    QStringList lstQuoted;
+    for (const QString& strBatch : batches)
+        lstQuoted << SqlQuote::Text(strBatch);
+    if (!ExecSql(&query,
+                 "DELETE FROM ACM_RECORD_HANDOFF WHERE CLIENT = " + SqlQuote::Text(m_strChangeClient) + " AND BATCH IN ("
+                     + lstQuoted.join(',') + ")",
+                 true)) {
+        LastError() += StatementFailure(query);
+        return false;
+    }
+    *pCleared = batches;
+    return true;
 }
 
 QString CDataBase::NewHandOffBatch()
@@ -105,7 +123,7 @@ bool CDataBase::KeepForHandOff(QSqlQuery& query, const QString& strBatch, const 
         strRow.reserve(strRow.size() + (nEnd - nFirst) * 160);
         for (qsizetype i = nFirst; i < nEnd; ++i) {
             strRow += QLatin1Char('\n');
-            AppendEscapedLine(&strRow, statements[i]);
+            AppendEscapedStatement(&strRow, statements[i]);
         }
         QString strSql = strHead;
         SqlQuote::AppendText(&strSql, strRow);
@@ -120,7 +138,8 @@ bool CDataBase::KeepForHandOff(QSqlQuery& query, const QString& strBatch, const 
 
 void CDataBase::HandOffStoredBatch(const QStringList& statements, const QString& strBatch)
 {
-    if (!statements.isEmpty()) {
+    const std::shared_ptr<SqlSpoolQueue> pSpool = CardEventSpool();
+    if (!statements.isEmpty() && pSpool) {
         std::function<void()> hold;
         {
             QMutexLocker lock(&m_syncMutex);
@@ -128,36 +147,11 @@ void CDataBase::HandOffStoredBatch(const QStringList& statements, const QString&
         }
         if (hold)
             hold();
-        bool bWritten = false;
-        SpoolCardEventStatements(statements, true, &bWritten);
-        if (bWritten) {
-            // A batch whose clear failed is cleared with the next one, so that
-            // a later start does not hand it off a second time.
-            QStringList lstBatches, lstQuoted;
-            {
-                QMutexLocker lock(&m_syncMutex);
-                m_handOffUncleared.insert(strBatch);
-                lstBatches = m_handOffUncleared.values();
-            }
-            for (const QString& strOne : std::as_const(lstBatches))
-                lstQuoted << SqlQuote::Text(strOne);
-            // The caller's error stays as the store left it: the records are
-            // stored and handed off, whatever this clear meets.
-            const QString strError = LastError();
-            QSqlQuery query(ThreadConnection());
-            if (ExecSql(&query,
-                        "DELETE FROM ACM_RECORD_HANDOFF WHERE CLIENT = " + SqlQuote::Text(m_strChangeClient)
-                            + " AND BATCH IN (" + lstQuoted.join(',') + ")",
-                        true)) {
-                QMutexLocker lock(&m_syncMutex);
-                for (const QString& strOne : std::as_const(lstBatches))
-                    m_handOffUncleared.remove(strOne);
-            } else {
-                qWarning().noquote() << "door records handed off, but their hand-off rows stay until the next store:"
-                                     << StatementFailure(query);
-            }
-            LastError() = strError;
-        }
+        // Not synced here: the rows stay until the spool has synced the file,
+        // and a later store clears them. A file that did not take them keeps
+        // them for the next start.
+        pSpool->AppendBatch({strBatch}, statements);
+        PostCardEventSend();
     }
     QMutexLocker lock(&m_syncMutex);
     m_handOffBatches.remove(strBatch);
@@ -181,7 +175,8 @@ void CDataBase::ResumeCardEventHandOff()
                                  << "are dropped, not handed off:" << query.numRowsAffected() << "rows";
         return;
     }
-    if (!CardEventSpool())
+    const std::shared_ptr<SqlSpoolQueue> pSpool = CardEventSpool();
+    if (!pSpool)
         return;
     qint64 nAfterId = 0;
     for (;;) {
@@ -199,6 +194,8 @@ void CDataBase::ResumeCardEventHandOff()
         QStringList statements;
         std::vector<ACCESS_CARDEVENT> vecEvent;
         QStringList lstIds;
+        // The batches handed off now, and those the spool's file holds.
+        QStringList lstBatches, lstInFile;
         int nRead = 0;
         int nOtherType = 0;
         {
@@ -209,9 +206,15 @@ void CDataBase::ResumeCardEventHandOff()
                 // A batch this run is storing right now is its store's to hand
                 // off; one this run handed off and could not clear is in the spool.
                 const QString strBatch = query.value(1).toString();
-                if (m_handOffBatches.contains(strBatch) || m_handOffUncleared.contains(strBatch))
+                if (m_handOffBatches.contains(strBatch))
                     continue;
                 lstIds << QString::number(nAfterId);
+                // In the file already: the run that stored it died before its clear.
+                if (pSpool->HoldsBatch(strBatch)) {
+                    lstInFile << strBatch;
+                    continue;
+                }
+                lstBatches << strBatch;
                 const QString strRow = query.value(2).toString();
                 if (!strRow.startsWith(kStatementsHead)) {
                     for (const QString& strLine : strRow.split(QLatin1Char('\n'))) {
@@ -235,16 +238,21 @@ void CDataBase::ResumeCardEventHandOff()
             }
         }
         if (nRead == 0)
-            return;
+            break;
         if (nOtherType > 0)
             qWarning() << "door records kept for the hand-off of another sync type are dropped, not handed off:"
                        << nOtherType << "rows";
         if (lstIds.isEmpty())
             continue;
         statements += CardEventStatements(std::move(vecEvent));
-        bool bWritten = false;
-        SpoolCardEventStatements(statements, true, &bWritten);
-        if (!bWritten)
+        // Named by the batches it came from: a start that dies before the
+        // clear below finds them in the file next time.
+        bool bWritten = statements.isEmpty();
+        if (!statements.isEmpty()) {
+            pSpool->AppendBatch(lstBatches, statements, &bWritten);
+            PostCardEventSend();
+        }
+        if (!bWritten || !pSpool->Sync())
             return;
         QSqlQuery clear(ThreadConnection());
         if (!ExecSql(&clear, "DELETE FROM ACM_RECORD_HANDOFF WHERE ID IN (" + lstIds.join(',') + ")", true)) {
@@ -252,5 +260,9 @@ void CDataBase::ResumeCardEventHandOff()
                                  << StatementFailure(clear);
             return;
         }
+        pSpool->ForgetBatches(lstBatches + lstInFile);
     }
+    // Every row left was read and cleared: the names of batches the file
+    // holds from before are not needed any more.
+    pSpool->ForgetLoadedBatches();
 }

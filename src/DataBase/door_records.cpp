@@ -12,6 +12,7 @@
 #include "Language.h"
 #include "RecordText.h"
 #include "SqlQuote.h"
+#include "SqlSpool.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -208,10 +209,14 @@ bool CDataBase::AddOpenDoorRecords(std::vector<ACCESS_CARDEVENT> vecEvent)
     const bool bHandOn = nSyncType == 2 || nSyncType == 3;
     const QString strBatch = bHandOn ? NewHandOffBatch() : QString();
     QStringList lstHandOff;
+    QStringList lstCleared;
     // The door records, their attendance copies and what is due for the
-    // customer are stored together or not at all.
+    // customer are stored together or not at all; the rows of batches an
+    // earlier store handed off, synced since, go in the same transaction.
     const bool bStored = RunInTransaction([&] {
         lstHandOff.clear();
+        if (bHandOn && !ClearSyncedHandOffs(query, &lstCleared))
+            return false;
         std::vector<bool> vecNew;
         const std::vector<bool> vecStored = InsertRows(
             query,
@@ -265,8 +270,12 @@ bool CDataBase::AddOpenDoorRecords(std::vector<ACCESS_CARDEVENT> vecEvent)
     });
     if (!bStored)
         lstHandOff.clear();
-    if (bHandOn)
+    if (bHandOn) {
+        if (bStored)
+            if (const std::shared_ptr<SqlSpoolQueue> pSpool = CardEventSpool())
+                pSpool->ForgetBatches(lstCleared);
         HandOffStoredBatch(lstHandOff, strBatch);
+    }
     return bStored;
 }
 

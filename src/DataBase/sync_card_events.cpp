@@ -184,6 +184,9 @@ bool CDataBase::SendSpooledCardEvents(bool bRetryRefused)
     const std::shared_ptr<SqlSpoolQueue> pSpool = CardEventSpool();
     if (!pSpool)
         return true;
+    // Nothing goes out before it is on the disk: a statement sent and then
+    // lost from the file with a power loss would be handed off again.
+    pSpool->Sync();
     const bool bChangeRecords = m_nSyncType == 3;
     const char* const pModule = bChangeRecords ? "Task_LMTQSyncCardEvent" : "SyncCardEventInfoToOracleDB";
     QSqlQuery query(SyncThreadConnection());

@@ -534,6 +534,9 @@ public slots:
     void OpereLogMessageSlot(QString strIP, DeviceLogBatch strDevLogMessage);
     void OpereDoorRecordMessageSlot(QString strIP, DoorRecordBatch strDevDoorRecordMessage);
     void ORVOListenMessageSlot(QString strIP, ACCESS_CARDEVENT orvoMessage);
+    // A controller's live events of one batch: each as ORVOListenMessageSlot,
+    // and what they store handed to the recorder at once.
+    void ORVOListenMessagesSlot(QString strIP, QList<ACCESS_CARDEVENT> events);
     void OpereDoorcfgMessageSlot(QString strIP, CFG_ACCESS_EVENT_INFO strDoorCfgMessage);
     // A card record a controller's read brought, handed to the drawing's job
     // with the cached person of its card (rights_drawn_back.cpp).
@@ -1022,6 +1025,11 @@ private:
     QMetaObject::Connection m_dbResultConnection;
     // Stores the live events on a thread of its own; made by the start-up.
     std::unique_ptr<EventRecorder> m_pEventRecorder;
+    // While a batch of live events is taken (a count, as a box opened by one
+    // of them may let the next batch in): what they store, handed over after.
+    int m_nLiveBatchDepth = 0;
+    std::vector<ACCESS_CARDEVENT> m_vecLiveDoorRecords;
+    std::vector<ACCESS_CARDEVENT> m_vecLiveAlarms;
     // The operator's open questions whether to open a door; made at the first.
     std::unique_ptr<DoorQuestions> m_pDoorQuestions;
     // Stores the confirmations and commits of right downloads on a thread of

@@ -68,7 +68,7 @@ void OrvoClient::QueueLoginsInSlices()
 void OrvoClient::ConnectDeviceManager()
 {
     // Results arrive on this thread; live events come from the library's
-    // callback thread and are queued by the connection.
+    // callback thread, queued by the manager a batch at a time.
     connect(m_pDevOperManager, &DeviceOperManager::DeviceProcessSignal, this, &OrvoClient::DeviceProcessSlot);
     // A right download's rows being prepared, controller by controller, on the hint.
     connect(m_pDevOperManager, &DeviceOperManager::RightsPreparingSignal, this, &OrvoClient::ShowJobProgress);
@@ -76,7 +76,7 @@ void OrvoClient::ConnectDeviceManager()
     connect(m_pDevOperManager, &DeviceOperManager::OpereLogMessageSignal, this, &OrvoClient::OpereLogMessageSlot);
     connect(m_pDevOperManager, &DeviceOperManager::OpereDoorRecordMessageSignal, this,
             &OrvoClient::OpereDoorRecordMessageSlot);
-    connect(m_pDevOperManager, &DeviceOperManager::ListenMessageSignal, this, &OrvoClient::ORVOListenMessageSlot);
+    connect(m_pDevOperManager, &DeviceOperManager::ListenMessagesSignal, this, &OrvoClient::ORVOListenMessagesSlot);
     connect(m_pDevOperManager, &DeviceOperManager::OpereDoorCfgMessageSignal, this,
             &OrvoClient::OpereDoorcfgMessageSlot);
     connect(m_pDevOperManager, &DeviceOperManager::GetCardRightSignal, this, &OrvoClient::QueueDrawnCard);

@@ -308,6 +308,9 @@ void OrvoClient::StopEventRecorder()
         m_pDoorQuestions->AnswerAllOpen();
     if (!m_pEventRecorder)
         return;
+    // What a batch of live events still holds goes with the rest.
+    m_pEventRecorder->AddOpenDoorRecords(std::exchange(m_vecLiveDoorRecords, {}));
+    m_pEventRecorder->AddAlarmRecords(std::exchange(m_vecLiveAlarms, {}));
     disconnect(m_pEventRecorder.get(), nullptr, this, nullptr);
     m_pEventRecorder->Stop();
     m_pEventRecorder.reset();
@@ -315,13 +318,21 @@ void OrvoClient::StopEventRecorder()
 
 void OrvoClient::StoreDoorRecord(const ACCESS_CARDEVENT& ev)
 {
-    if (CDataBase::GetInstance() && m_pEventRecorder)
+    if (!CDataBase::GetInstance() || !m_pEventRecorder)
+        return;
+    if (m_nLiveBatchDepth > 0)
+        m_vecLiveDoorRecords.push_back(ev);
+    else
         m_pEventRecorder->AddOpenDoorRecords({ev});
 }
 
 void OrvoClient::StoreAlarm(const ACCESS_CARDEVENT& ev)
 {
-    if (CDataBase::GetInstance() && m_pEventRecorder)
+    if (!CDataBase::GetInstance() || !m_pEventRecorder)
+        return;
+    if (m_nLiveBatchDepth > 0)
+        m_vecLiveAlarms.push_back(ev);
+    else
         m_pEventRecorder->AddAlarmRecords({ev});
 }
 
@@ -333,6 +344,23 @@ void OrvoClient::PlayAlarm()
 }
 
 // --- The events ----------------------------------------------------------------------
+
+void OrvoClient::ORVOListenMessagesSlot(QString strIP, QList<ACCESS_CARDEVENT> events)
+{
+    ++m_nLiveBatchDepth;
+    for (const ACCESS_CARDEVENT& event : std::as_const(events))
+        ORVOListenMessageSlot(strIP, event);
+    if (--m_nLiveBatchDepth > 0)
+        return;
+    // The recorder may have gone meanwhile (a stop from a box one of them opened).
+    std::vector<ACCESS_CARDEVENT> doors, alarms;
+    doors.swap(m_vecLiveDoorRecords);
+    alarms.swap(m_vecLiveAlarms);
+    if (!CDataBase::GetInstance() || !m_pEventRecorder)
+        return;
+    m_pEventRecorder->AddOpenDoorRecords(doors);
+    m_pEventRecorder->AddAlarmRecords(alarms);
+}
 
 void OrvoClient::ORVOListenMessageSlot(QString strIP, ACCESS_CARDEVENT orvoMessage)
 {

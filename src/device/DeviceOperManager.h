@@ -42,6 +42,8 @@
 
 class CDataBase;
 class DeviceOper;
+class LiveEventQueue;
+class RecentLocalTimes;
 class OrvoDeviceThread;
 class RightDownloadJob;
 struct PendingSchedules;
@@ -237,6 +239,11 @@ signals:
     void OpereDoorRecordMessageSignal(QString strIP, DoorRecordBatch strRecordMessage);
     void OpereDoorCfgMessageSignal(QString strIP, CFG_ACCESS_EVENT_INFO strDoorcfgMessage);
     void ListenMessageSignal(QString strIP, ACCESS_CARDEVENT orvoMessage);
+    // The same events a batch at a time: each time the GUI thread takes them,
+    // one signal per controller with its events in the order they came (its
+    // events went out as ListenMessageSignal too). A receiver takes one of
+    // the two.
+    void ListenMessagesSignal(QString strIP, QList<ACCESS_CARDEVENT> events);
     void GetCardRightSignal(QString strIP, ACCESSRIGHT orvoCardRight);
 
 public slots:
@@ -252,6 +259,8 @@ public slots:
 
 private slots:
     void TaskEndSlot(QString strIP, int nTaskType);
+    // live_events.cpp: what the live-event queue holds goes out.
+    void DeliverLiveEvents();
 
 private:
     DeviceOperManager();
@@ -319,6 +328,9 @@ private:
     // live_events.cpp: fills in controller, door and reader names from the
     // device map of the controller of strIP; false when no controller has it.
     bool CompleteEvent(const QString& strIP, ACCESS_CARDEVENT* pEvent);
+    // Queues a live event behind those before it; on the GUI thread the queue
+    // goes out at once (a caller there expects its event to be out on return).
+    void QueueLiveEvent(const QString& strIP, ACCESS_CARDEVENT event, bool bComplete);
 
     // offline_logins.cpp: a controller whose login failed is tried again on
     // its own, with a growing wait, until it is logged in or removed.
@@ -336,6 +348,13 @@ private:
     mutable QMutex m_registryMutex;
     // The key of the last event passed on, per controller address (registry lock).
     QHash<QString, QString> m_lastEventKeys;
+    // Live events on their way to the GUI thread; shared with the controller
+    // objects' connections, which may outlive the manager at exit.
+    std::shared_ptr<LiveEventQueue> m_pLiveEvents;
+    // The live messages' times converted last (the callback thread's).
+    std::unique_ptr<RecentLocalTimes> m_pLocalTimes;
+    // What a live message's event starts from.
+    const ACCESS_CARDEVENT m_blankEvent;
 
     // Progress batch (GUI thread).
     int m_nProgress = 0;

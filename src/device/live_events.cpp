@@ -2,7 +2,8 @@
 // message to MessageCallback on its callback thread; the message becomes a card,
 // door or alarm event, an exact repeat of a controller's previous event is
 // dropped, the event gets its controller's device code, door name, reader name
-// and attendance flag from the device map, and goes out as ListenMessageSignal.
+// and attendance flag from the device map, and goes out through the live-event
+// queue (LiveEventQueue.h) as ListenMessagesSignal and ListenMessageSignal.
 //
 // The message buffer is the controller library's record of the command code.
 // Nothing is read past the length the library gave, and no address found in a
@@ -14,8 +15,11 @@
 #include "DeviceOper.h"
 #include "Helpers.h"
 #include "Language.h"
+#include "LiveEventQueue.h"
+#include "RecentLocalTimes.h"
 
 #include <QMutexLocker>
+#include <QThread>
 #include <QtEndian>
 
 #include <algorithm>
@@ -80,7 +84,10 @@ const char* const kRepeatKeyTimeFormat = "yyyy-M-d h:m:s";
 class MessageReader
 {
 public:
-    MessageReader(const char* pData, int nLength) : m_pData(pData), m_nLength(nLength) {}
+    MessageReader(const char* pData, int nLength, RecentLocalTimes* pTimes)
+        : m_pData(pData), m_nLength(nLength), m_pTimes(pTimes)
+    {
+    }
 
     bool Has(int nEnd) const { return nEnd <= m_nLength; }
     qint32 Int(int nOffset) const { return qFromLittleEndian<qint32>(m_pData + nOffset); }
@@ -95,8 +102,11 @@ public:
     }
     QDateTime Time(int nOffset) const
     {
-        return DeviceOperManager::DeviceTimeToLocal(Int(nOffset), Int(nOffset + 4), Int(nOffset + 8),
-                                                    Int(nOffset + 12), Int(nOffset + 16), Int(nOffset + 20));
+        const int nYear = Int(nOffset), nMonth = Int(nOffset + 4), nDay = Int(nOffset + 8);
+        const int nHour = Int(nOffset + 12), nMinute = Int(nOffset + 16), nSecond = Int(nOffset + 20);
+        return m_pTimes->Local(nYear, nMonth, nDay, nHour, nMinute, nSecond, [&] {
+            return DeviceOperManager::DeviceTimeToLocal(nYear, nMonth, nDay, nHour, nMinute, nSecond);
+        });
     }
     // The bytes that follow the record, at most nMax of them.
     QByteArray Trailer(qint64 nWanted, int nMax) const
@@ -109,6 +119,7 @@ public:
 private:
     const char* m_pData;
     int m_nLength;
+    RecentLocalTimes* m_pTimes;
 };
 
 constexpr int kTimeSize = 24;
@@ -265,9 +276,13 @@ void DeviceOperManager::OnSdkMessage(int nCommand, const char* pBuffer, int nLen
     if (!pBuffer || !pIp)
         return;
     const QString strIP = QString::fromLatin1(pIp);
-    ACCESS_CARDEVENT event;
-    if (!ReadMessage(nCommand, MessageReader(pBuffer, nLength), &event))
+    // A blank copied, not made: a new event reads the clock as local time,
+    // which costs more than the rest of the message. Every message sets its
+    // own time; the handling time is that time too, as for drawn records.
+    ACCESS_CARDEVENT event = m_blankEvent;
+    if (!ReadMessage(nCommand, MessageReader(pBuffer, nLength, m_pLocalTimes.get()), &event))
         return;
+    event.OPERATE_TIME = event.SWIPE_TIME;
     if (event.EVENT_CHANNEL == -1)
         return;
     event.CHANNEL_SEQ = event.EVENT_CHANNEL;
@@ -288,16 +303,48 @@ void DeviceOperManager::OnSdkMessage(int nCommand, const char* pBuffer, int nLen
         strLast = strKey;
         CompleteEvent(strIP, &event);
     }
-    emit ListenMessageSignal(strIP, event);
+    QueueLiveEvent(strIP, std::move(event), false);
 }
 
 void DeviceOperManager::ListenMessageSlot(QString strIP, ACCESS_CARDEVENT orvoMessage)
 {
+    QueueLiveEvent(strIP, std::move(orvoMessage), true);
+}
+
+void DeviceOperManager::QueueLiveEvent(const QString& strIP, ACCESS_CARDEVENT event, bool bComplete)
+{
+    m_pLiveEvents->Push(strIP, std::move(event), bComplete);
+    if (QThread::currentThread() == thread())
+        DeliverLiveEvents();
+}
+
+void DeviceOperManager::DeliverLiveEvents()
+{
+    std::vector<LiveEventQueue::Item> items = m_pLiveEvents->Take();
+    if (items.empty())
+        return;
+    // Per controller, in the order its events came; the controllers in the
+    // order of their first event.
+    QHash<QString, int> groupOf;
+    std::vector<std::pair<QString, QList<ACCESS_CARDEVENT>>> groups;
     {
         QMutexLocker lock(&m_registryMutex);
-        CompleteEvent(strIP, &orvoMessage);
+        for (LiveEventQueue::Item& item : items) {
+            if (item.bComplete)
+                CompleteEvent(item.strIP, &item.event);
+            const auto it = groupOf.constFind(item.strIP);
+            if (it != groupOf.cend()) {
+                groups[size_t(it.value())].second.append(item.event);
+                continue;
+            }
+            groupOf.insert(item.strIP, int(groups.size()));
+            groups.push_back({item.strIP, {item.event}});
+        }
     }
-    emit ListenMessageSignal(strIP, orvoMessage);
+    for (auto& [strIP, events] : groups)
+        emit ListenMessagesSignal(strIP, events);
+    for (const LiveEventQueue::Item& item : items)
+        emit ListenMessageSignal(item.strIP, item.event);
 }
 
 namespace {

@@ -14,6 +14,8 @@
 #include "DeviceOper.h"
 #include "IniConfigHelp.h"
 #include "Language.h"
+#include "LiveEventQueue.h"
+#include "RecentLocalTimes.h"
 #include "OrvoDeviceThread.h"
 
 #include <QDeadlineTimer>
@@ -56,7 +58,10 @@ void DeviceOperManager::ReleaseInstance()
     s_pInstance = nullptr;
 }
 
-DeviceOperManager::DeviceOperManager() : QObject(nullptr)
+DeviceOperManager::DeviceOperManager()
+    : QObject(nullptr),
+      m_pLiveEvents(std::make_shared<LiveEventQueue>(this, "DeliverLiveEvents")),
+      m_pLocalTimes(std::make_unique<RecentLocalTimes>())
 {
     RegisterDeviceMetaTypes();
     controllerlib::NetworkParams params{};
@@ -75,6 +80,9 @@ DeviceOperManager::~DeviceOperManager()
     StopAll();
     // Every polling thread has ended: no library call is running any more.
     controllerlib::Cleanup();
+    // A polling thread left in a controller call may still report: it reaches
+    // the queue, not this object.
+    m_pLiveEvents->Detach();
 }
 
 // --- Registry --------------------------------------------------------------------------
@@ -120,7 +128,13 @@ void DeviceOperManager::AddDevice(DEVICE* pDevice)
     pOper->MoveToThread(pThread);
 
     connect(pOper, &DeviceOper::DeviceProcessSignal, this, &DeviceOperManager::DeviceProcessSlot, Qt::QueuedConnection);
-    connect(pOper, &DeviceOper::ListenMessageSignal, this, &DeviceOperManager::ListenMessageSlot, Qt::QueuedConnection);
+    // Into the live-event queue on the controller's own thread, so that its
+    // reports (offline, drawn records) keep their place among the library's
+    // live messages.
+    connect(
+        pOper, &DeviceOper::ListenMessageSignal, pOper,
+        [pQueue = m_pLiveEvents](QString strIP, ACCESS_CARDEVENT event) { pQueue->Push(strIP, std::move(event), true); },
+        Qt::DirectConnection);
     connect(pOper, &DeviceOper::OpereMessageSignal, this, &DeviceOperManager::OpereMessageSlot, Qt::QueuedConnection);
     connect(pOper, &DeviceOper::OpereLogMessageSignal, this, &DeviceOperManager::OpereLogMessageSlot,
             Qt::QueuedConnection);
@@ -161,7 +175,7 @@ void DeviceOperManager::RemoveDevice(QString strIP, bool bDelete, bool bClearCar
         pOper->RequestLogout(false);
         ACCESS_CARDEVENT offline;
         offline.ALARM_TYPE = 16;
-        emit ListenMessageSignal(strIP, offline);
+        QueueLiveEvent(strIP, offline, false);
         return;
     }
     {

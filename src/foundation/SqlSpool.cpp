@@ -17,6 +17,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+void AppendEscapedStatement(QString* pOut, QStringView statement)
+{
+    // Most statements hold none of the three: their runs go in whole.
+    qsizetype nRun = 0;
+    for (qsizetype i = 0; i < statement.size(); ++i) {
+        const QChar c = statement[i];
+        const char* pEscape = c == QLatin1Char('\\') ? "\\\\"
+                              : c == QLatin1Char('\n') ? "\\n"
+                              : c == QLatin1Char('\r') ? "\\r"
+                                                        : nullptr;
+        if (!pEscape)
+            continue;
+        pOut->append(statement.mid(nRun, i - nRun));
+        pOut->append(QLatin1String(pEscape));
+        nRun = i + 1;
+    }
+    pOut->append(statement.mid(nRun));
+}
+
 namespace {
 
 const char kClearCommand[] = "clear;";
@@ -27,6 +46,10 @@ const char kClearCommand[] = "clear;";
 const char kEscapedHeader[] = "-- orvo spool: escaped statements";
 // A line is marked sent by writing this over its first characters.
 const char kSentMark[] = "--";
+// The line before a hand-off batch's statements: the batch ids (joined by
+// ","), a space and the count of statement lines that follow. Kept with a
+// count of 0 when the file is rewritten.
+const char kBatchMark[] = "-- orvo batch ";
 // The spool holds statements with the customer's card data: owner only.
 constexpr mode_t kSpoolMode = S_IRUSR | S_IWUSR;
 
@@ -48,23 +71,10 @@ QString SpoolPath(const QString& strName, bool bCreate)
     return SpoolFolder(bCreate) + "/DATA_" + strName + ".data";
 }
 
-// One statement on one line: backslashes, line feeds and carriage returns
-// become \\, \n and \r, so a value with a line break cannot end the statement
-// early and turn its rest into a statement of its own.
 QString EscapeStatement(const QString& strStatement)
 {
     QString strOut;
-    strOut.reserve(strStatement.size());
-    for (const QChar c : strStatement) {
-        if (c == QLatin1Char('\\'))
-            strOut += QLatin1String("\\\\");
-        else if (c == QLatin1Char('\n'))
-            strOut += QLatin1String("\\n");
-        else if (c == QLatin1Char('\r'))
-            strOut += QLatin1String("\\r");
-        else
-            strOut += c;
-    }
+    AppendEscapedStatement(&strOut, strStatement);
     return strOut;
 }
 
@@ -317,6 +327,14 @@ SqlSpoolQueue::SqlSpoolQueue(const QString& strName) : m_strName(strName) {}
 
 SqlSpoolQueue::~SqlSpoolQueue()
 {
+    {
+        QMutexLocker lock(&m_mutex);
+        m_bStopSyncer = true;
+        m_syncWake.wakeAll();
+    }
+    // What is appended is synced before the thread ends.
+    if (m_syncer.joinable())
+        m_syncer.join();
     CloseFile();
 }
 
@@ -352,6 +370,7 @@ void SqlSpoolQueue::Load()
     QMutexLocker lock(&m_mutex);
     CloseFile();
     m_items.clear();
+    m_batches.clear();
     m_nMarked = 0;
     const QString strPath = SpoolPath(m_strName, false);
     if (!QFileInfo::exists(strPath))
@@ -370,17 +389,24 @@ void SqlSpoolQueue::Load()
     const QByteArray content = file.readAll();
     file.close();
 
+    // A batch's lines are written in one piece after its name line; a batch
+    // whose lines a crash cut short is dropped whole, name line and all, so
+    // that the start hands it off again.
+    qint64 nBatchOffset = -1;
+    int nBatchLinesLeft = 0;
+    size_t nBatchFirstItem = 0;
+    int nBatchMarked = 0;
+    QStringList lstBatch;
     qint64 nStart = 0;
     bool bFirst = true;
+    auto cutBack = [&](qint64 nSize) {
+        if (::truncate(QFile::encodeName(strPath).constData(), nSize) != 0)
+            qWarning().noquote() << "SQL spool" << strPath << "cannot be cut back, error" << errno;
+    };
     while (nStart < content.size()) {
         const qint64 nEnd = content.indexOf('\n', nStart);
-        if (nEnd < 0) {
-            // Written in one piece with its line end: a line without one was
-            // cut short by a crash and is no statement.
-            if (::truncate(QFile::encodeName(strPath).constData(), nStart) != 0)
-                qWarning().noquote() << "SQL spool" << strPath << "cannot be cut back, error" << errno;
+        if (nEnd < 0)
             break;
-        }
         const QByteArray line = content.mid(nStart, nEnd - nStart);
         const qint64 nOffset = nStart;
         nStart = nEnd + 1;
@@ -389,17 +415,65 @@ void SqlSpoolQueue::Load()
             if (line.trimmed() == kEscapedHeader)
                 continue;
         }
+        if (nBatchLinesLeft == 0 && line.startsWith(kBatchMark)) {
+            const QList<QByteArray> parts = line.mid(int(sizeof kBatchMark) - 1).trimmed().split(' ');
+            lstBatch.clear();
+            for (const QByteArray& id : parts.front().split(',')) {
+                if (!id.isEmpty()) {
+                    lstBatch << QString::fromLatin1(id);
+                    m_batches.push_back({lstBatch.back(), 0});
+                }
+            }
+            nBatchLinesLeft = parts.size() > 1 ? std::max(0, parts.back().toInt()) : 0;
+            nBatchOffset = nOffset;
+            nBatchFirstItem = m_items.size();
+            nBatchMarked = 0;
+            continue;
+        }
+        if (nBatchLinesLeft > 0)
+            --nBatchLinesLeft;
         if (line.startsWith(kSentMark)) {
             ++m_nMarked;
+            ++nBatchMarked;
             continue;
         }
         const QString strSql = WithoutEndMark(UnescapeStatement(QString::fromUtf8(line)));
         if (!strSql.isEmpty())
             m_items.push_back({m_nNextId++, nOffset, strSql, false});
     }
+    if (nBatchLinesLeft > 0) {
+        m_items.erase(m_items.begin() + long(nBatchFirstItem), m_items.end());
+        m_nMarked -= nBatchMarked;
+        m_batches.erase(std::remove_if(m_batches.begin(), m_batches.end(),
+                                       [&](const Batch& batch) { return lstBatch.contains(batch.strId); }),
+                        m_batches.end());
+        cutBack(nBatchOffset);
+    } else if (nStart < content.size()) {
+        // Written in one piece with its line end: a line without one was
+        // cut short by a crash and is no statement.
+        cutBack(nStart);
+    }
+    // What the file holds may not be on the disk yet (the process that wrote
+    // it died before its sync): synced now, before anyone lets go of a copy.
+    const int fd = ::open(QFile::encodeName(strPath).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd >= 0) {
+        if (::fdatasync(fd) != 0)
+            qWarning().noquote() << "SQL spool" << strPath << "cannot be synced, error" << errno;
+        ::close(fd);
+    }
 }
 
 quint64 SqlSpoolQueue::Append(const QStringList& statements, bool* pWritten)
+{
+    return Write({}, statements, true, pWritten);
+}
+
+quint64 SqlSpoolQueue::AppendBatch(const QStringList& batches, const QStringList& statements, bool* pWritten)
+{
+    return Write(batches, statements, false, pWritten);
+}
+
+quint64 SqlSpoolQueue::Write(const QStringList& batches, const QStringList& statements, bool bSync, bool* pWritten)
 {
     if (pWritten)
         *pWritten = statements.isEmpty();
@@ -417,16 +491,19 @@ quint64 SqlSpoolQueue::Append(const QStringList& statements, bool* pWritten)
     if (nError == 0) {
         if (st.st_size == 0)
             data = QByteArray(kEscapedHeader) + '\n';
+        if (!batches.isEmpty())
+            data += kBatchMark + batches.join(QLatin1Char(',')).toLatin1() + ' ' + QByteArray::number(statements.size())
+                    + '\n';
         for (const QString& strSql : statements) {
             offsets.push_back(qint64(st.st_size) + data.size());
             data += EscapeStatement(strSql).toUtf8() + ";\n";
         }
         nError = AppendAll(m_nAppendFd, data, st.st_size);
-        // On the disk before the caller lets go of its own copy: the door
-        // records' hand-off clears its table once the append has returned.
-        // A sync that fails leaves the lines out of the file, as a failed write
-        // does: they are sent from the queue, and never a second time from the file.
-        if (nError == 0 && ::fdatasync(m_nAppendFd) != 0) {
+        // On the disk before the caller lets go of its own copy. A sync that
+        // fails leaves the lines out of the file, as a failed write does: they
+        // are sent from the queue, and never a second time from the file. A
+        // batch's sync comes later, from the queue's thread.
+        if (nError == 0 && bSync && ::fdatasync(m_nAppendFd) != 0) {
             nError = errno;
             if (::ftruncate(m_nAppendFd, st.st_size) != 0)
                 qWarning() << "SQL spool cannot be cut back, error" << errno;
@@ -443,6 +520,15 @@ quint64 SqlSpoolQueue::Append(const QStringList& statements, bool* pWritten)
         CloseFile();
     } else {
         m_bAppendFailureTold = false;
+        ++m_nAppends;
+        if (bSync)
+            m_nSyncedAppends = m_nAppends;
+        for (const QString& strBatch : batches)
+            m_batches.push_back({strBatch, m_nAppends});
+        if (!bSync) {
+            StartSyncer();
+            m_syncWake.wakeAll();
+        }
     }
     if (pWritten)
         *pWritten = nError == 0;
@@ -517,6 +603,12 @@ void SqlSpoolQueue::Compact()
 {
     QMutexLocker lock(&m_mutex);
     const QString strPath = SpoolPath(m_strName, false);
+    if (m_items.empty() && !m_batches.empty()) {
+        // The batches' names stay until their senders let go of them.
+        if (m_nMarked >= 1)
+            Rewrite();
+        return;
+    }
     if (m_items.empty()) {
         if (m_nMarked > 0 && QFileInfo::exists(strPath)) {
             if (::truncate(QFile::encodeName(strPath).constData(), 0) != 0)
@@ -538,6 +630,8 @@ bool SqlSpoolQueue::Rewrite()
 {
     const QString strPath = SpoolPath(m_strName, true);
     QByteArray content = QByteArray(kEscapedHeader) + '\n';
+    for (const Batch& batch : m_batches)
+        content += kBatchMark + batch.strId.toLatin1() + " 0\n";
     std::vector<qint64> offsets;
     for (const Item& item : m_items) {
         offsets.push_back(content.size());
@@ -550,9 +644,112 @@ bool SqlSpoolQueue::Rewrite()
     for (size_t i = 0; i < m_items.size(); ++i)
         m_items[i].nOffset = offsets[i];
     m_nMarked = 0;
+    // The new file was synced whole.
+    m_nSyncedAppends = m_nAppends;
     // The descriptors still name the file that was replaced.
     CloseFile();
     return true;
+}
+
+// --- The batches' sync -------------------------------------------------------------
+
+void SqlSpoolQueue::StartSyncer()
+{
+    if (!m_syncer.joinable())
+        m_syncer = std::thread([this] { SyncLoop(); });
+}
+
+void SqlSpoolQueue::SyncLoop()
+{
+    QMutexLocker lock(&m_mutex);
+    for (;;) {
+        while (!m_bStopSyncer && (m_nSyncedAppends >= m_nAppends || m_nSyncFailedAt == m_nAppends))
+            m_syncWake.wait(&m_mutex);
+        if (m_nSyncedAppends >= m_nAppends || (m_bStopSyncer && m_nSyncFailedAt == m_nAppends))
+            return;
+        SyncLocked(lock);
+    }
+}
+
+bool SqlSpoolQueue::SyncLocked(QMutexLocker<QMutex>& lock)
+{
+    const quint64 nTarget = m_nAppends;
+    // Synced outside the lock, so that appends go on meanwhile, through a
+    // descriptor of its own: the file may be closed or replaced meanwhile.
+    // A file replaced was synced whole by its rewrite.
+    const int fd = m_nAppendFd >= 0 ? ::dup(m_nAppendFd) : -1;
+    const std::function<void()> hold = m_syncHold;
+    lock.unlock();
+    if (hold)
+        hold();
+    int nError = 0;
+    if (fd >= 0) {
+        if (::fdatasync(fd) != 0)
+            nError = errno;
+        ::close(fd);
+    }
+    lock.relock();
+    if (nError == 0) {
+        m_nSyncedAppends = std::max(m_nSyncedAppends, nTarget);
+        m_bSyncFailureTold = false;
+    } else {
+        m_nSyncFailedAt = nTarget;
+        if (!m_bSyncFailureTold)
+            qWarning().noquote() << "SQL spool" << m_strName << "cannot be synced, error" << nError
+                                 << "; its hand-off batches stay with their senders";
+        m_bSyncFailureTold = true;
+    }
+    m_syncDone.wakeAll();
+    return nError == 0;
+}
+
+bool SqlSpoolQueue::Sync()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_nSyncedAppends >= m_nAppends)
+        return true;
+    return SyncLocked(lock);
+}
+
+QStringList SqlSpoolQueue::SyncedBatches() const
+{
+    QMutexLocker lock(&m_mutex);
+    QStringList batches;
+    for (const Batch& batch : m_batches)
+        if (batch.nAppend != 0 && batch.nAppend <= m_nSyncedAppends)
+            batches << batch.strId;
+    return batches;
+}
+
+bool SqlSpoolQueue::HoldsBatch(const QString& strBatch) const
+{
+    QMutexLocker lock(&m_mutex);
+    return std::any_of(m_batches.begin(), m_batches.end(),
+                       [&](const Batch& batch) { return batch.strId == strBatch; });
+}
+
+void SqlSpoolQueue::ForgetBatches(const QStringList& batches)
+{
+    if (batches.isEmpty())
+        return;
+    QMutexLocker lock(&m_mutex);
+    m_batches.erase(std::remove_if(m_batches.begin(), m_batches.end(),
+                                   [&](const Batch& batch) { return batches.contains(batch.strId); }),
+                    m_batches.end());
+}
+
+void SqlSpoolQueue::ForgetLoadedBatches()
+{
+    QMutexLocker lock(&m_mutex);
+    m_batches.erase(std::remove_if(m_batches.begin(), m_batches.end(),
+                                   [](const Batch& batch) { return batch.nAppend == 0; }),
+                    m_batches.end());
+}
+
+void SqlSpoolQueue::SetSyncHold(std::function<void()> hold)
+{
+    QMutexLocker lock(&m_mutex);
+    m_syncHold = std::move(hold);
 }
 
 void WriteOperLog(const QString&, int, int, const QString&, const QString&) {}

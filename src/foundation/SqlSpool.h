@@ -18,12 +18,22 @@
 #include <QString>
 #include <QStringList>
 
+#include <QWaitCondition>
+
 #include <deque>
+#include <functional>
+#include <thread>
+#include <vector>
 
 // Appends one statement (stored with ";" and a line end) to the spool name, or
 // empties the spool when statement is "clear;". The file is readable only by its
 // owner. An open failure is reported through SqlSpoolNotifier and nothing is written.
 void AppendSqlSpool(const QString& strName, const QString& strStatement);
+
+// Appends the statement as one line: backslashes, line feeds and carriage
+// returns become \\, \n and \r, so that a value with a line break cannot end
+// the statement early and turn its rest into a statement of its own.
+void AppendEscapedStatement(QString* pOut, QStringView statement);
 
 // Replaces pList by the spool's statements (each with its ";"), in order, exactly
 // as they were appended. Blank lines are skipped, so an empty spool gives an
@@ -39,6 +49,14 @@ void ReadSqlSpool(const QString& strName, QStringList* pList);
 // then renamed over it) when the marked lines outweigh the others.
 //
 // Any thread may append while another sends: every member takes the queue's lock.
+//
+// A hand-off batch (AppendBatch) is written after a line that names it, and is
+// not synced by the append: a thread of the queue's own syncs the file behind
+// the appends, so that the caller does not wait for the disk. The caller keeps
+// its own copy of a batch until SyncedBatches names it, then lets it go and
+// says so (ForgetBatches). The names stay in the file until then, also over a
+// rewrite, so that a start after a crash finds which batches reached the file
+// (HoldsBatch) and does not append them a second time.
 class SqlSpoolQueue
 {
 public:
@@ -67,6 +85,25 @@ public:
     // reached the file. Returns the id of the first (the others follow it), 0
     // when none was given.
     quint64 Append(const QStringList& statements, bool* pWritten = nullptr);
+    // The same for the statements of the hand-off batches named (one append
+    // may carry several), after their name line, not synced: the sync follows
+    // on the queue's thread.
+    quint64 AppendBatch(const QStringList& batches, const QStringList& statements, bool* pWritten = nullptr);
+    // Waits until what was appended so far is on the disk; false when the
+    // sync failed (it is tried again after the next append, or when asked).
+    bool Sync();
+    // Batches whose lines are in the file and synced, not yet forgotten.
+    QStringList SyncedBatches() const;
+    // The batch's lines are in the file (synced or not), or were sent from it.
+    bool HoldsBatch(const QString& strBatch) const;
+    // The caller let go of its copies of these batches.
+    void ForgetBatches(const QStringList& batches);
+    // Forgets the batches the file named at Load: a start handed off what was
+    // left of them.
+    void ForgetLoadedBatches();
+    // Runs on the queue's thread before each background sync; for the tests
+    // only, which end the process there. An empty hold removes it.
+    void SetSyncHold(std::function<void()> hold);
     // The statements still to send, oldest first.
     QList<Entry> Pending() const;
     // The oldest statement still to send after the one with nAfterId (0: the
@@ -91,6 +128,16 @@ private:
         QString strSql;
         bool bTried;
     };
+    struct Batch
+    {
+        QString strId;
+        // The append that wrote it (0: found in the file at Load).
+        quint64 nAppend;
+    };
+    quint64 Write(const QStringList& batches, const QStringList& statements, bool bSync, bool* pWritten);
+    bool SyncLocked(QMutexLocker<QMutex>& lock);
+    void SyncLoop();
+    void StartSyncer();
     std::deque<Item>::iterator Find(quint64 nId);
     bool Rewrite();
     // The file stays open between appends (0, or the error number of the open).
@@ -108,6 +155,19 @@ private:
     // A file that cannot be written is told once, not once per statement,
     // until an append succeeds again.
     bool m_bAppendFailureTold = false;
+
+    // Appends written to the file, and how many of them are synced.
+    quint64 m_nAppends = 0;
+    quint64 m_nSyncedAppends = 0;
+    // The appends whose sync failed last (the thread waits for a new one).
+    quint64 m_nSyncFailedAt = 0;
+    bool m_bSyncFailureTold = false;
+    std::vector<Batch> m_batches;
+    std::function<void()> m_syncHold;
+    QWaitCondition m_syncWake;
+    QWaitCondition m_syncDone;
+    bool m_bStopSyncer = false;
+    std::thread m_syncer;
 };
 
 void WriteOperLog(const QString& strClass, int nType, int nLevel, const QString& strFunction,

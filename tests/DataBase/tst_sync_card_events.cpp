@@ -70,10 +70,11 @@ CDataBase* StartKeylessChangeRecords(SyncFixture& fx)
     return pDb;
 }
 
-// The child process of storeKilledBeforeTheSpoolHandsOffAtTheNextStart: a
-// client on the test's application folder that stores one opening and is held
-// (and killed) after the store, before its statement reaches the spool.
-int StoreAndHold(const QString& strAppDir)
+// The child process of storeKilledHandsOffOnceAtTheNextStart: a client on the
+// test's application folder that stores two openings and is held (and killed)
+// at the point named: after the store, before the statements reach the spool;
+// or after they were written to the spool's file, before its sync.
+int StoreAndHold(const QString& strAppDir, CDataBase::HandOffPoint point)
 {
     AppPaths::SetApplicationDir(strAppDir);
     CDataBase* pDb = CDataBase::GetInstance();
@@ -81,17 +82,24 @@ int StoreAndHold(const QString& strAppDir)
         qWarning("child: %s", qPrintable(pDb->GetLastError()));
         return 2;
     }
-    pDb->SetHandOffHold([] {
-        std::fputs("held\n", stdout);
-        std::fflush(stdout);
-        for (;;)
-            ::pause();
-    });
+    pDb->SetHandOffHold(
+        [] {
+            std::fputs("held\n", stdout);
+            std::fflush(stdout);
+            for (;;)
+                ::pause();
+        },
+        point);
     // The second one's controller name must come back through the row as it
     // went in.
     ACCESS_CARDEVENT second = Opening(2);
     second.DEVICE_NAME = "Hall\\2\r\nB";
-    pDb->AddOpenDoorRecords({Opening(1), second});
+    const bool bStored = pDb->AddOpenDoorRecords({Opening(1), second});
+    if (point == CDataBase::HandOffPoint::BeforeSync && bStored) {
+        // The spool's thread holds before its sync; this one waits for the kill.
+        for (;;)
+            ::pause();
+    }
     qWarning("child: the store passed its hold: %s", qPrintable(pDb->GetLastError()));
     return 3;
 }
@@ -379,11 +387,26 @@ private slots:
                  QStringList({"350|350"}));
     }
 
-    // The client dies after an opening is stored and before its statement is
-    // in the spool: the next start hands it off, once. The controller's
-    // delivering it again is a local duplicate and hands nothing off.
-    void storeKilledBeforeTheSpoolHandsOffAtTheNextStart()
+    // The client dies after openings are stored: before their statements are
+    // in the spool, or after they were written to the spool's file and before
+    // it was synced (the store does not wait for the disk; the rows that keep
+    // them are cleared only once it is synced). Either way the next start hands
+    // each off once: the rows of statements not in the file are handed off
+    // again, those of statements the file holds are only cleared. The
+    // controller's delivering them again is a local duplicate and hands nothing
+    // off.
+    void storeKilledHandsOffOnceAtTheNextStart_data()
     {
+        QTest::addColumn<int>("point");
+        QTest::addColumn<QStringList>("spooled");
+        QTest::newRow("before the spool") << int(CDataBase::HandOffPoint::BeforeSpool) << QStringList();
+        QTest::newRow("after the append, before the sync")
+            << int(CDataBase::HandOffPoint::BeforeSync) << QStringList({"10001", "10002"});
+    }
+    void storeKilledHandsOffOnceAtTheNextStart()
+    {
+        QFETCH(int, point);
+        QFETCH(QStringList, spooled);
         SyncFixture fx("shuaka_held");
         REQUIRE_SYNC_DB(fx);
         CDataBase* pDb = StartKeylessChangeRecords(fx);
@@ -392,7 +415,7 @@ private slots:
 
         QProcess child;
         child.setProgram(QCoreApplication::applicationFilePath());
-        child.setArguments({"--store-and-hold", fx.local.appDir.path()});
+        child.setArguments({"--store-and-hold", fx.local.appDir.path(), QString::number(point)});
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start();
         QVERIFY(child.waitForStarted(20000));
@@ -406,7 +429,11 @@ private slots:
 
         QCOMPARE(fx.local.AdminValue("SELECT COUNT(*) FROM ACM_RECORD"), QString("2"));
         QVERIFY(fx.local.AdminValue("SELECT COUNT(*) FROM ACM_RECORD_HANDOFF") != "0");
-        QCOMPARE(fx.SpoolLines(kChangeRecordSpool), QStringList());
+        QStringList spooledCards;
+        for (const QString& strLine : fx.SpoolLines(kChangeRecordSpool))
+            if (strLine.contains("t_changeshuaka"))
+                spooledCards << (strLine.contains("10001") ? "10001" : "10002");
+        QCOMPARE(spooledCards, spooled);
 
         pDb = fx.local.Start();
         fx.DrainWorker();
@@ -423,6 +450,27 @@ private slots:
         QCOMPARE(fx.CustomerRows("SELECT CardId FROM t_changeshuaka ORDER BY CardId"),
                  QStringList({"10001", "10002"}));
         QCOMPARE(fx.SpoolLines(kChangeRecordSpool), QStringList());
+    }
+
+    // A store hands its new openings off without waiting for the disk: their
+    // rows stay until the spool has synced its file, and a later store (one
+    // of an opening drawn again, which hands nothing off) clears them in its
+    // own transaction.
+    void aLaterStoreClearsTheSyncedHandOff()
+    {
+        SyncFixture fx("handoff_clear");
+        REQUIRE_SYNC_DB(fx);
+        CDataBase* pDb = StartKeylessChangeRecords(fx);
+        QVERIFY(pDb);
+        QVERIFY(pDb->AddOpenDoorRecords({Opening(1), Opening(2)}));
+        QCOMPARE(fx.local.AdminValue("SELECT COUNT(*) FROM ACM_RECORD_HANDOFF"), QString("1"));
+        QTRY_COMPARE_WITH_TIMEOUT((pDb->AddOpenDoorRecords({Opening(1)}),
+                                   fx.local.AdminValue("SELECT COUNT(*) FROM ACM_RECORD_HANDOFF")),
+                                  QString("0"), 20000);
+        fx.DrainWorker();
+        QCOMPARE(fx.CustomerRows("SELECT CardId FROM t_changeshuaka ORDER BY CardId"),
+                 QStringList({"10001", "10002"}));
+        QCOMPARE(fx.local.AdminValue("SELECT COUNT(*) FROM ACM_RECORD"), QString("2"));
     }
 
     // What a dead run left for the hand-off, in rows of one event each as
@@ -531,8 +579,8 @@ private slots:
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc == 3 && qstrcmp(argv[1], "--store-and-hold") == 0)
-        return StoreAndHold(QString::fromLocal8Bit(argv[2]));
+    if (argc == 4 && qstrcmp(argv[1], "--store-and-hold") == 0)
+        return StoreAndHold(QString::fromLocal8Bit(argv[2]), CDataBase::HandOffPoint(QByteArray(argv[3]).toInt()));
     TestSyncCardEvents test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

@@ -68,6 +68,7 @@ private slots:
         QVERIFY(!offered.contains("ListDoorIcon()"));
         // Results of controllers, live events and background jobs stay with the window.
         for (const char* name : {"OnLoadFinished", "DeviceProcessSlot", "OpereMessageSlot", "ORVOListenMessageSlot",
+                                 "ORVOListenMessagesSlot",
                                  "GetCardRightSlot", "CheckDevIsOK", "SqlHelperSendFinshedResult",
                                  "OnProcessMsgTimerDo", "ExcuteScript", "ProcessOK"})
             QVERIFY2(!page()->playPageCall(name, {}), name);

@@ -214,10 +214,12 @@ private:
                 continue;
             const QString strColumn = "`" + query.value(0).toString() + "`";
             columns << strColumn;
-            // A download's stamp of the rows it sends is new at every run.
+            // A download's stamp of the rows it sends is new at every run, and
+            // so is the batch a door-record store keeps for the hand-off.
             if (query.value(2).toString().contains("auto_increment") || query.value(1).toString() == "datetime"
                 || query.value(1).toString() == "timestamp"
-                || query.value(0).toString().compare("SEND_STAMP", Qt::CaseInsensitive) == 0)
+                || query.value(0).toString().compare("SEND_STAMP", Qt::CaseInsensitive) == 0
+                || (strName == "acm_record_handoff" && query.value(0).toString().compare("BATCH", Qt::CaseInsensitive) == 0))
                 volatileColumns << strColumn;
         }
         QVERIFY2(!columns.isEmpty(), qPrintable("no table " + strName));
@@ -478,7 +480,8 @@ private:
         // Door records with their attendance copies, one of them drawn again,
         // and the new ones kept for the customer's hand-off (the checker's
         // client hands card events on to an Oracle table it cannot reach:
-        // they wait in the spool) until the spool has them.
+        // they wait in the spool) until the spool has synced them; the next
+        // store's transaction clears the rows of the batches synced by then.
         ops << Operation{"door records handed on",
                          {"ACM_RECORD", "ACM_ATTENDANCE_RECORD", "ACM_RECORD_HANDOFF"},
                          {"INSERT INTO ACM_RECORD (DEVICE_CODE, UNIT_SEQ, CHANNEL_SEQ, CHANNEL_NAME, CARD_NUMBER, "

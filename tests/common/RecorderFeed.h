@@ -9,6 +9,8 @@
 
 #include <QObject>
 
+#include <vector>
+
 inline bool IsDoorRecordKind(int nKind)
 {
     return nKind == 0 || nKind == 9 || nKind == 17;
@@ -21,15 +23,20 @@ inline bool IsAlarmKind(int nKind)
 
 inline QMetaObject::Connection FeedRecorder(DeviceOperManager* pManager, EventRecorder* pRecorder)
 {
-    return QObject::connect(pManager, &DeviceOperManager::ListenMessageSignal, pRecorder,
-                            [pRecorder](QString strIP, ACCESS_CARDEVENT event) {
-                                if (event.DEVICE_CODE < 0)
-                                    return;
-                                event.DEVICE_NAME = strIP;
-                                event.OPERATE_TIME = event.SWIPE_TIME;
-                                if (IsDoorRecordKind(event.ALARM_TYPE))
-                                    pRecorder->AddOpenDoorRecords({event});
-                                else if (IsAlarmKind(event.ALARM_TYPE))
-                                    pRecorder->AddAlarmRecords({event});
+    return QObject::connect(pManager, &DeviceOperManager::ListenMessagesSignal, pRecorder,
+                            [pRecorder](QString strIP, QList<ACCESS_CARDEVENT> events) {
+                                std::vector<ACCESS_CARDEVENT> doors, alarms;
+                                for (ACCESS_CARDEVENT& event : events) {
+                                    if (event.DEVICE_CODE < 0)
+                                        continue;
+                                    event.DEVICE_NAME = strIP;
+                                    event.OPERATE_TIME = event.SWIPE_TIME;
+                                    if (IsDoorRecordKind(event.ALARM_TYPE))
+                                        doors.push_back(std::move(event));
+                                    else if (IsAlarmKind(event.ALARM_TYPE))
+                                        alarms.push_back(std::move(event));
+                                }
+                                pRecorder->AddOpenDoorRecords(doors);
+                                pRecorder->AddAlarmRecords(alarms);
                             });
 }

@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 
 namespace {
 
@@ -88,6 +89,7 @@ private slots:
     void completionFromTheDeviceMap();
     void alarmInputAndChassisMessages();
     void eachTimeTakesItsOwnDatesOffset();
+    void orderKeptAcrossABatchAndAnOffline();
 
 private:
     // Sends one message from controller nIndex; the events it gave.
@@ -316,6 +318,54 @@ void TestLiveMessages::eachTimeTakesItsOwnDatesOffset()
 
     const ACCESS_CARDEVENT e = Send(12673, Access(0, 3600, "44", 1)).value(0);
     QCOMPARE(e.SWIPE_TIME.toString("yyyy-MM-dd hh:mm:ss"), QString("2024-01-15 10:00:00"));
+}
+
+// Messages of two controllers from the library's callback thread wait for the
+// GUI thread and go out there a batch at a time, per controller in the order
+// they came. A controller logged out meanwhile reports offline behind the
+// events it sent before, and those it sends after its next login follow.
+void TestLiveMessages::orderKeptAcrossABatchAndAnOffline()
+{
+    QStringList order;
+    QList<QPair<QString, QStringList>> batches;
+    const auto name = [](const QString& strIP, const ACCESS_CARDEVENT& event) {
+        return (strIP == NowhereAddress(0) ? "A:" : "B:") + (event.ALARM_TYPE == 16 ? "offline" : event.CARD_NUMBER);
+    };
+    connect(m_pManager, &DeviceOperManager::ListenMessageSignal, this,
+            [&](QString strIP, ACCESS_CARDEVENT event) { order << name(strIP, event); });
+    connect(m_pManager, &DeviceOperManager::ListenMessagesSignal, this,
+            [&](QString strIP, QList<ACCESS_CARDEVENT> events) {
+                QStringList names;
+                for (const ACCESS_CARDEVENT& event : events)
+                    names << name(strIP, event);
+                batches.append({strIP, names});
+            });
+    int nSecond = 0;
+    const auto fromCallbackThread = [&](const QList<QPair<int, QByteArray>>& messages) {
+        std::thread callbackThread([&] {
+            for (const auto& [nIndex, card] : messages) {
+                const QByteArray ip = NowhereAddress(nIndex).toLatin1();
+                const QByteArray bytes = Access(0, ++nSecond, card, 1).Bytes();
+                DeviceOperManager::MessageCallback(12673, 1, bytes.constData(), int(bytes.size()), ip.constData(),
+                                                   37777, m_pManager);
+            }
+        });
+        callbackThread.join();
+    };
+
+    fromCallbackThread({{0, "A1"}, {1, "B1"}, {0, "A2"}});
+    // Nothing goes out while the GUI thread is busy.
+    QVERIFY(order.isEmpty());
+    m_pManager->RemoveDevice(NowhereAddress(0), false, false);
+    QCOMPARE(order, QStringList({"A:A1", "B:B1", "A:A2", "A:offline"}));
+    // One batch: controller A's events and its report in one signal, B's in another.
+    QCOMPARE(batches.size(), 2);
+    QCOMPARE(batches.value(0).second, QStringList({"A:A1", "A:A2", "A:offline"}));
+    QCOMPARE(batches.value(1).second, QStringList({"B:B1"}));
+    fromCallbackThread({{0, "A3"}, {1, "B2"}, {0, "A4"}});
+    QTRY_COMPARE_WITH_TIMEOUT(order.size(), 7, 20000);
+    QCOMPARE(order.mid(4), QStringList({"A:A3", "B:B2", "A:A4"}));
+    QCOMPARE(batches.last().second, QStringList({"B:B2"}));
 }
 
 int main(int argc, char** argv)

@@ -41,6 +41,13 @@ public slots:
     }
 };
 
+// What a crash in the middle of an append leaves behind.
+bool AppendToFile(const QString& strPath, const QByteArray& bytes)
+{
+    QFile file(strPath);
+    return file.open(QIODevice::Append) && file.write(bytes) == bytes.size();
+}
+
 // The first line of a spool whose statements are escaped.
 const QByteArray kHeader = "-- orvo spool: escaped statements\n";
 
@@ -266,10 +273,7 @@ private slots:
             queue.MarkTried(nFirst + 2);
         }
         // A crash in the middle of an append leaves half a line.
-        QFile file(dir.file(strFile));
-        QVERIFY(file.open(QIODevice::Append));
-        file.write("insert into t val");
-        file.close();
+        QVERIFY(AppendToFile(dir.file(strFile), "insert into t val"));
 
         SqlSpoolQueue queue(m_strName);
         queue.Load();
@@ -334,6 +338,52 @@ private slots:
         QCOMPARE(queue.Pending().size(), 1);
         QCOMPARE(queue.Pending().first().strSql, statement(102));
         QCOMPARE(ModeOf(dir.file(strFile)), mode_t(0600));
+    }
+
+    // A hand-off batch's append does not wait for the disk: the queue syncs
+    // behind it and only then names it synced, so that its sender lets go of
+    // its copy. Its name stays in the file until the sender has let go, over
+    // a rewrite too, so that a restart knows which batches reached the file;
+    // a batch whose lines a crash cut short is dropped whole.
+    void batchesAreNamedInTheFileUntilForgotten()
+    {
+        TempAppDir dir;
+        const QString strFile = "DATA/DATA_" + m_strName + ".data";
+        {
+            SqlSpoolQueue queue(m_strName);
+            queue.Load();
+            bool bWritten = false;
+            const quint64 nFirst = queue.AppendBatch({"b1"}, {"insert into t values ('1')", "insert into t values ('2')"},
+                                                     &bWritten);
+            QVERIFY(bWritten);
+            QVERIFY(queue.HoldsBatch("b1"));
+            QTRY_COMPARE_WITH_TIMEOUT(queue.SyncedBatches(), QStringList({"b1"}), 20000);
+            queue.AppendBatch({"b2", "b3"}, {"insert into t values ('3')"});
+            QVERIFY(queue.Sync());
+            QCOMPARE(queue.SyncedBatches(), QStringList({"b1", "b2", "b3"}));
+            // Everything sent: the file keeps the names, not the statements.
+            for (quint64 nId = nFirst; nId < nFirst + 3; ++nId)
+                queue.MarkSent(nId);
+            queue.Compact();
+            QCOMPARE(dir.read(strFile).count("insert"), 0);
+            queue.ForgetBatches({"b1"});
+            QCOMPARE(queue.SyncedBatches(), QStringList({"b2", "b3"}));
+        }
+        // A crash cut the last batch short: one of its two lines is there.
+        QVERIFY(AppendToFile(dir.file(strFile), "-- orvo batch b4 2\ninsert into t values ('4');\n"));
+        {
+            SqlSpoolQueue queue(m_strName);
+            queue.Load();
+            QCOMPARE(queue.Count(), 0);
+            QVERIFY(queue.HoldsBatch("b2"));
+            QVERIFY(queue.HoldsBatch("b3"));
+            QVERIFY(!queue.HoldsBatch("b4"));
+            QVERIFY(!dir.read(strFile).contains("b4"));
+            // Found in the file: the start hands them off, not a later store.
+            QCOMPARE(queue.SyncedBatches(), QStringList());
+            queue.ForgetLoadedBatches();
+            QVERIFY(!queue.HoldsBatch("b2"));
+        }
     }
 
     void operationLogRecordsNothing()

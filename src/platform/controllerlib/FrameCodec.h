@@ -31,12 +31,15 @@ public:
     Result Next(QJsonObject* frame, QString* error);
 
     // At the end of the stream: bytes of an unfinished frame are a truncated frame.
-    bool HasPartialFrame() const { return !m_buffer.isEmpty(); }
+    bool HasPartialFrame() const { return m_buffer.size() > m_nTaken; }
 
 private:
     Result Fail(const QString& text, QString* error);
 
+    // The bytes before m_nTaken were frames already taken: a read of many
+    // frames is parsed where it lies and moved up once, not once per frame.
     QByteArray m_buffer;
+    qsizetype m_nTaken = 0;
     int m_maxPayload;
     bool m_failed = false;
     QString m_error;
