@@ -169,7 +169,28 @@ int CDataBase::DeleteRole(QString strRoleCode)
                 "WHERE FIND_IN_SET('%1', ROLE_IDS) > 0")
             .arg(strRole),
     };
+    // A pending role row of a person who held the role was sent, or is to be
+    // sent, against the committed role this delete takes away. Any client's
+    // row of that kind is now against no role: were it to keep its base, its
+    // commit would take the delete for another client's edit of the person's
+    // role and drop the operator's change (a switch to another role, say) for
+    // good. Only a base equal to the committed role is moved: one that
+    // differed already stays out of date.
+    const auto rebasePending = [&] {
+        QStringList deviceTables, roleTables;
+        if (!ReadClientChangeTables(&deviceTables, &roleTables))
+            return false;
+        for (const QString& strTable : roleTables) {
+            if (!ExecMainSql(QString("UPDATE %1 Q JOIN ACM_ACCESS_ROLE_RIGHT G ON G.OWNER_CODE = Q.OWNER_CODE "
+                                     "SET Q.BASE_RIGHT = '' WHERE G.ROLE_CODE = %2 AND Q.BASE_RIGHT = %3")
+                                 .arg(strTable, strRole, CommittedRoleRightText("G"))))
+                return false;
+        }
+        return true;
+    };
     const bool bDeleted = RunInTransaction([&] {
+        if (!rebasePending())
+            return false;
         for (const QString& strSql : statements) {
             if (!ExecMainSql(strSql))
                 return false;

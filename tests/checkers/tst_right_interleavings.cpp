@@ -963,7 +963,10 @@ private slots:
         // 10531: the answer to a row's first sending, still with the right
         // writer when the row went out again, marked the second sending as
         // written on a controller that did not answer it.
-        CheckSeeds::AddSeedRows({1, 2, 3, 5, 7, 8, 1211, 5009, 5024, 5048, 10073, 10531, 10550});
+        // 12009: a role switch sent, then the person's old role deleted by
+        // the other client: the commit took the delete for a competing edit
+        // and dropped the switch.
+        CheckSeeds::AddSeedRows({1, 2, 3, 5, 7, 8, 1211, 5009, 5024, 5048, 10073, 10531, 10550, 12009});
     }
 
     void everySequenceEndsAsTheDatabaseGrants()
