@@ -965,8 +965,10 @@ private slots:
         // written on a controller that did not answer it.
         // 12009: a role switch sent, then the person's old role deleted by
         // the other client: the commit took the delete for a competing edit
-        // and dropped the switch.
-        CheckSeeds::AddSeedRows({1, 2, 3, 5, 7, 8, 1211, 5009, 5024, 5048, 10073, 10531, 10550, 12009});
+        // and dropped the switch. 14179: a grant confirmed, then the other
+        // client's download wrote the person's committed right over it there
+        // before the grant's commit took it as written.
+        CheckSeeds::AddSeedRows({1, 2, 3, 5, 7, 8, 1211, 5009, 5024, 5048, 10073, 10531, 10550, 12009, 14179});
     }
 
     void everySequenceEndsAsTheDatabaseGrants()
