@@ -176,20 +176,27 @@ int CDataBase::DeleteRole(QString strRoleCode)
     // role and drop the operator's change (a switch to another role, say) for
     // good. Only a base equal to the committed role is moved: one that
     // differed already stays out of date.
-    const auto rebasePending = [&] {
+    // A pending switch to the deleted role ends, as the role's persons do,
+    // with no role: committed as it was, the person would keep a role that
+    // is gone and hold the doors of the next role given its number, which no
+    // controller would ever get. It is an edit no controller has seen.
+    const auto adjustPending = [&] {
         QStringList deviceTables, roleTables;
         if (!ReadClientChangeTables(&deviceTables, &roleTables))
             return false;
         for (const QString& strTable : roleTables) {
             if (!ExecMainSql(QString("UPDATE %1 Q JOIN ACM_ACCESS_ROLE_RIGHT G ON G.OWNER_CODE = Q.OWNER_CODE "
                                      "SET Q.BASE_RIGHT = '' WHERE G.ROLE_CODE = %2 AND Q.BASE_RIGHT = %3")
-                                 .arg(strTable, strRole, CommittedRoleRightText("G"))))
+                                 .arg(strTable, strRole, CommittedRoleRightText("G")))
+                || !ExecMainSql(QString("UPDATE %1 SET Oper_Type = 3, SyncOK = 0, BASE_RIGHT = NULL "
+                                        "WHERE ROLE_CODE = %2 AND Oper_Type IN (1, 2)")
+                                    .arg(strTable, strRole)))
                 return false;
         }
         return true;
     };
     const bool bDeleted = RunInTransaction([&] {
-        if (!rebasePending())
+        if (!adjustPending())
             return false;
         for (const QString& strSql : statements) {
             if (!ExecMainSql(strSql))
