@@ -291,6 +291,40 @@ private slots:
         QCOMPARE(fx.DeviceChanges(pDb), QStringList());
     }
 
+    // A role deleted after the editor listed it: the switch to it is refused
+    // with the role's number, and nothing of the save stays (the direct right
+    // saved with it neither).
+    void aSwitchToARoleDeletedMeanwhileIsRefused()
+    {
+        RightsFixture fx("role_gone_save");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.AddController(5, 4));
+        FIXTURE_OK(fx.AddPerson("P"));
+        FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_ROLE (ROLE_CODE, ROLE_NAME) VALUES (5, 'Five')"));
+        ACCESSRIGHT role;
+        role.OWNER_CODE = "P";
+        QCOMPARE(pDb->GetStaffRight(&role, 1, true), 1);
+        ACCESSRIGHT direct;
+        direct.OWNER_CODE = "P";
+        direct.DEVICE_CODE = 5;
+        QCOMPARE(pDb->GetStaffRight(&direct, 0, true), 1);
+        QCOMPARE(pDb->DeleteRole("5"), 1);
+
+        role.Oper_Type = 1;
+        role.DEVICE_CODE = 5;
+        role.TIME_TEMPLATE_ID = "1";
+        direct.Oper_Type = 1;
+        direct.DOOR_CODE = 8;
+        direct.TIME_TEMPLATE_ID = "00FFFFFF";
+        QVERIFY(!pDb->SaveRightChanges({{direct, 0}, {role, 1}}));
+        QCOMPARE(pDb->GetLastError(), QString("No such role:5"));
+        QCOMPARE(fx.RoleChanges(pDb), QStringList());
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList());
+        QVERIFY2(pDb->SaveRightChanges({{direct, 0}}), qPrintable(pDb->GetLastError()));
+        QCOMPARE(fx.DeviceChanges(pDb).size(), 1);
+    }
+
     // A refused role door takes the role row back with it, so its number is
     // free for the next attempt.
     void addRoleStandsOrFallsAsAWhole()
@@ -330,6 +364,7 @@ private slots:
         FIXTURE_OK(fx.AddRoleRight("Q", 2, "5", 34));
         FIXTURE_OK(fx.AddPerson("M"));
         FIXTURE_OK(fx.AddRoleRight("M", 2, "1", 35));
+        FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_ROLE (ROLE_CODE, ROLE_NAME) VALUES (2, 'Two'), (6, 'Six')"));
         ACCESSRIGHT moving;
         moving.OWNER_CODE = "M";
         moving.DEVICE_CODE = 6;

@@ -1026,7 +1026,9 @@ private slots:
         // 20015, 20023, 20036: answers to the old card, stored after the
         // card change, had the commit take the rows as written. 21082, 21084:
         // a revoke saved for a deleted controller stayed pending for good.
-        CheckSeeds::AddSeedRows({1, 2, 3, 20015, 20023, 20036, 21082, 21084});
+        // 31004, 31014, 31071, 31094: a switch to a role saved after the role
+        // was deleted was committed, a role that is gone.
+        CheckSeeds::AddSeedRows({1, 2, 3, 20015, 20023, 20036, 21082, 21084, 31004, 31014, 31071, 31094});
     }
 
     void everySequenceEndsAsTheDatabaseGrantsWithAnswersLate()
