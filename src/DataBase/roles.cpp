@@ -180,14 +180,22 @@ int CDataBase::DeleteRole(QString strRoleCode)
     // with no role: committed as it was, the person would keep a role that
     // is gone and hold the doors of the next role given its number, which no
     // controller would ever get. It is an edit no controller has seen.
+    // Every person the role reached a controller through, held or pending,
+    // is marked for rewriting there: a card another person dropped may have
+    // been left on that controller for such a person's pending role, which
+    // will never write it now.
+    const QString strMark = "INSERT IGNORE INTO ACM_ACCESS_RIGHT_REWRITE (OWNER_CODE, DEVICE_CODE) SELECT DISTINCT "
+                            "Q.OWNER_CODE, T.DEVICE_CODE FROM %1 Q JOIN ACM_ACCESS_ROLE_DOOR T ON T.ROLE_CODE = "
+                            + strRole + " WHERE Q.ROLE_CODE = " + strRole;
     const auto adjustPending = [&] {
         QStringList deviceTables, roleTables;
-        if (!ReadClientChangeTables(&deviceTables, &roleTables))
+        if (!ReadClientChangeTables(&deviceTables, &roleTables) || !ExecMainSql(strMark.arg("ACM_ACCESS_ROLE_RIGHT")))
             return false;
         for (const QString& strTable : roleTables) {
-            if (!ExecMainSql(QString("UPDATE %1 Q JOIN ACM_ACCESS_ROLE_RIGHT G ON G.OWNER_CODE = Q.OWNER_CODE "
-                                     "SET Q.BASE_RIGHT = '' WHERE G.ROLE_CODE = %2 AND Q.BASE_RIGHT = %3")
-                                 .arg(strTable, strRole, CommittedRoleRightText("G")))
+            if (!ExecMainSql(strMark.arg(strTable) + " OR Q.OLD_ROLE_CODE = " + strRole)
+                || !ExecMainSql(QString("UPDATE %1 Q JOIN ACM_ACCESS_ROLE_RIGHT G ON G.OWNER_CODE = Q.OWNER_CODE "
+                                        "SET Q.BASE_RIGHT = '' WHERE G.ROLE_CODE = %2 AND Q.BASE_RIGHT = %3")
+                                    .arg(strTable, strRole, CommittedRoleRightText("G")))
                 || !ExecMainSql(QString("UPDATE %1 SET Oper_Type = 3, SyncOK = 0, BASE_RIGHT = NULL "
                                         "WHERE ROLE_CODE = %2 AND Oper_Type IN (1, 2)")
                                     .arg(strTable, strRole)))

@@ -976,8 +976,11 @@ private slots:
         // client's download wrote the person's committed right over it there
         // before the grant's commit took it as written. 14135: a reissue
         // between two clients' role edits left the old card on a controller
-        // (gone with the sending of stamped rows only).
-        CheckSeeds::AddSeedRows({1, 2, 3, 5, 7, 8, 1211, 5009, 5024, 5048, 10073, 10531, 10550, 12009, 14135, 14179});
+        // (gone with the sending of stamped rows only). 30105: a card kept on
+        // a controller for its new holder's pending role stayed there when
+        // the role was deleted.
+        CheckSeeds::AddSeedRows(
+            {1, 2, 3, 5, 7, 8, 1211, 5009, 5024, 5048, 10073, 10531, 10550, 12009, 14135, 14179, 30105});
     }
 
     void everySequenceEndsAsTheDatabaseGrants()
