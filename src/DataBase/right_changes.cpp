@@ -40,7 +40,23 @@ bool CDataBase::SaveRightChange(ACCESSRIGHT right, int nRightType)
                       "TIME_TEMPLATE_ID = VALUES(TIME_TEMPLATE_ID), Oper_Type = VALUES(Oper_Type), "
                       "RecNumber = VALUES(RecNumber), SyncOK = 0, BASE_RIGHT = NULL";
     }
-    return ExecMainSql(strSql);
+    if (nRightType != 1 || (right.Oper_Type != 1 && right.Oper_Type != 2) || right.DEVICE_CODE == 0)
+        return ExecMainSql(strSql);
+    // A role another client deleted after the editor listed it is refused:
+    // saved, the person would hold a role that is gone and, once its number
+    // is given again, the doors of a role no controller wrote for them. The
+    // role's row stays locked until the save is in, so a delete waits for it
+    // (and then ends the switch with no role).
+    return RunInTransaction([&] {
+        const QString strRole = QString::number(right.DEVICE_CODE);
+        if (!ExecMainSql("SELECT 1 FROM ACM_ACCESS_ROLE WHERE ROLE_CODE = " + strRole + " LOCK IN SHARE MODE"))
+            return false;
+        if (!MainQuery()->next()) {
+            LastError() = TranslateToQString("No such role:") + strRole;
+            return false;
+        }
+        return ExecMainSql(strSql);
+    });
 }
 
 bool CDataBase::SaveRightChanges(const std::vector<std::pair<ACCESSRIGHT, int>>& changes)

@@ -22,7 +22,9 @@
 //   direct right is folded in and the pair is marked for rewriting. So is a
 //   confirmation from a controller that a full download (of any client) has
 //   written since the row was sent (FULL_WRITES_BASE): it wrote the committed
-//   rights over the row.
+//   rights over the row. A download of changes by another client may write
+//   over the row the same way (a companion carries the committed right): its
+//   commit marks such confirmed rows of other clients as written over.
 // - A pending role row is taken as written when at least one controller
 //   confirmed its person in this batch (or when no enabled controller has a
 //   door of it): then the role holds in the database, and every controller it
@@ -72,6 +74,9 @@ namespace {
 const QString kSettled = QStringLiteral("1");
 const QString kWrittenStale = QStringLiteral("2");
 const QString kWrittenRoleBehind = QStringLiteral("3");
+// The base of full writes of a confirmed row that another client's download
+// wrote over: no count of full downloads is ever this.
+const QString kWrittenOver = QStringLiteral("-1");
 
 }  // namespace
 
@@ -139,8 +144,8 @@ void CDataBase::RunRightCommit(Transaction& tx, bool& bOk, const std::function<b
     const QString R = RoleChangeTable();
     const QString D = DeviceChangeTable();
     const QString W = "ACM_ACCESS_RIGHT_REWRITE";
-    QStringList pendingElsewhere;
-    if (!ReadRolesPendingElsewhere(&pendingElsewhere)) {
+    QStringList pendingElsewhere, deviceTables, roleTables;
+    if (!ReadRolesPendingElsewhere(&pendingElsewhere) || !ReadClientChangeTables(&deviceTables, &roleTables)) {
         bOk = false;
         return;
     }
@@ -156,6 +161,24 @@ void CDataBase::RunRightCommit(Transaction& tx, bool& bOk, const std::function<b
     run(QString("DELETE X FROM %1 X WHERE NOT EXISTS (SELECT 1 FROM acm_dev_control C "
                 "WHERE C.DEVICE_CODE = X.DEVICE_CODE)")
             .arg(D));
+
+    // --- What this client's download wrote to a controller may have gone
+    // over what another client's row had written there for the same person.
+    // Which came last is unknown. A confirmed row of the other client is
+    // weighed at its commit as one a full download wrote over: its right is
+    // folded in and the pair rewritten. An answer to a sending of it still on
+    // its way marks nothing (no stamp); the row goes out again. Should the
+    // other client commit first instead, this client's rows are seen as
+    // stale by their base.
+    for (const QString& strTable : deviceTables) {
+        if (strTable.compare(D, Qt::CaseInsensitive) == 0)
+            continue;
+        run(QString("UPDATE %1 O JOIN %2 X ON X.OWNER_CODE = O.OWNER_CODE AND X.DEVICE_CODE = O.DEVICE_CODE "
+                    "SET O.FULL_WRITES_BASE = IF(O.SyncOK = 1, %3, O.FULL_WRITES_BASE), "
+                    "O.SEND_STAMP = IF(O.SyncOK = 1, O.SEND_STAMP, NULL) "
+                    "WHERE X.SyncOK = 1 AND (O.SyncOK = 1 OR O.SEND_STAMP IS NOT NULL)")
+                .arg(strTable, D, kWrittenOver));
+    }
 
     // --- Every controller whose confirmation this commit takes counts it, and
     // its row stays locked to the end: a full download ending meanwhile waits,

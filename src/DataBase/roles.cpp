@@ -169,7 +169,43 @@ int CDataBase::DeleteRole(QString strRoleCode)
                 "WHERE FIND_IN_SET('%1', ROLE_IDS) > 0")
             .arg(strRole),
     };
+    // A pending role row of a person who held the role was sent, or is to be
+    // sent, against the committed role this delete takes away. Any client's
+    // row of that kind is now against no role: were it to keep its base, its
+    // commit would take the delete for another client's edit of the person's
+    // role and drop the operator's change (a switch to another role, say) for
+    // good. Only a base equal to the committed role is moved: one that
+    // differed already stays out of date.
+    // A pending switch to the deleted role ends, as the role's persons do,
+    // with no role: committed as it was, the person would keep a role that
+    // is gone and hold the doors of the next role given its number, which no
+    // controller would ever get. It is an edit no controller has seen.
+    // Every person the role reached a controller through, held or pending,
+    // is marked for rewriting there: a card another person dropped may have
+    // been left on that controller for such a person's pending role, which
+    // will never write it now.
+    const QString strMark = "INSERT IGNORE INTO ACM_ACCESS_RIGHT_REWRITE (OWNER_CODE, DEVICE_CODE) SELECT DISTINCT "
+                            "Q.OWNER_CODE, T.DEVICE_CODE FROM %1 Q JOIN ACM_ACCESS_ROLE_DOOR T ON T.ROLE_CODE = "
+                            + strRole + " WHERE Q.ROLE_CODE = " + strRole;
+    const auto adjustPending = [&] {
+        QStringList deviceTables, roleTables;
+        if (!ReadClientChangeTables(&deviceTables, &roleTables) || !ExecMainSql(strMark.arg("ACM_ACCESS_ROLE_RIGHT")))
+            return false;
+        for (const QString& strTable : roleTables) {
+            if (!ExecMainSql(strMark.arg(strTable) + " OR Q.OLD_ROLE_CODE = " + strRole)
+                || !ExecMainSql(QString("UPDATE %1 Q JOIN ACM_ACCESS_ROLE_RIGHT G ON G.OWNER_CODE = Q.OWNER_CODE "
+                                        "SET Q.BASE_RIGHT = '' WHERE G.ROLE_CODE = %2 AND Q.BASE_RIGHT = %3")
+                                    .arg(strTable, strRole, CommittedRoleRightText("G")))
+                || !ExecMainSql(QString("UPDATE %1 SET Oper_Type = 3, SyncOK = 0, BASE_RIGHT = NULL "
+                                        "WHERE ROLE_CODE = %2 AND Oper_Type IN (1, 2)")
+                                    .arg(strTable, strRole)))
+                return false;
+        }
+        return true;
+    };
     const bool bDeleted = RunInTransaction([&] {
+        if (!adjustPending())
+            return false;
         for (const QString& strSql : statements) {
             if (!ExecMainSql(strSql))
                 return false;

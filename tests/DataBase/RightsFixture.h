@@ -130,6 +130,16 @@ public:
     {
         return Rows("SELECT OWNER_CODE, DEVICE_CODE FROM ACM_ACCESS_RIGHT_REWRITE ORDER BY OWNER_CODE, DEVICE_CODE");
     }
+    // Role doors, "(door, controller, role, mark), ...", and the roles they
+    // name: a role right is saved only for a role there is.
+    QString AddRoleDoors(const QString& strValues)
+    {
+        const QString strError = AdminExec("INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, "
+                                           "Oper_Type) VALUES " + strValues);
+        return strError.isEmpty() ? AdminExec("INSERT IGNORE INTO ACM_ACCESS_ROLE (ROLE_CODE, ROLE_NAME) SELECT "
+                                              "DISTINCT ROLE_CODE, CONCAT('Role ', ROLE_CODE) FROM ACM_ACCESS_ROLE_DOOR")
+                                  : strError;
+    }
     QString AddRoleRight(const QString& strOwner, int nRole, const QString& strTemplate, qint64 nRecNumber = -1)
     {
         return AdminExec(QString("INSERT INTO ACM_ACCESS_ROLE_RIGHT (OWNER_CODE, ROLE_CODE, TIME_TEMPLATE_ID, "

@@ -100,8 +100,7 @@ private slots:
             FIXTURE_OK(fx.AddPerson(strOwner));
         FIXTURE_OK(fx.AddController(5, 2));
         FIXTURE_OK(fx.AddController(9, 2));
-        FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, Oper_Type) "
-                                "VALUES (0, 5, 2, 0)"));
+        FIXTURE_OK(fx.AddRoleDoors("(0, 5, 2, 0)"));
         // A changes role (the old role 2 has a door on 5) and holds direct rights
         // on 5 and 9; B changes a direct right and holds role 2; C only changes
         // a direct right.
@@ -167,8 +166,7 @@ private slots:
         FIXTURE_OK(fx.AddController(9, 2));
         for (const char* strOwner : {"P1", "P2", "P3"})
             FIXTURE_OK(fx.AddPerson(strOwner));
-        FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, Oper_Type) "
-                                "VALUES (0, 5, 7, 0), (1, 9, 7, 0)"));
+        FIXTURE_OK(fx.AddRoleDoors("(0, 5, 7, 0), (1, 9, 7, 0)"));
         FIXTURE_OK(fx.AddRoleRight("P3", 7, "2"));
         for (const char* strOwner : {"P1", "P2"}) {
             ACCESSRIGHT grant = Right(strOwner, 7, 0, "3", 1);
@@ -309,8 +307,7 @@ private slots:
         START_CLEAN(fx, pDb);
         FIXTURE_OK(fx.AddController(5, 4));
         FIXTURE_OK(fx.AddPerson("P"));
-        FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, Oper_Type) "
-                                "VALUES (1, 5, 6, 0), (2, 5, 7, 0)"));
+        FIXTURE_OK(fx.AddRoleDoors("(1, 5, 6, 0), (2, 5, 7, 0)"));
         QVERIFY(pDb->SaveRightChange(Right("P", 5, 8, "01FFFFFF", 1), 0));
         QVERIFY(pDb->SaveRightChange(Right("P", 6, 0, "2", 1), 1));
         std::vector<ACCESSRIGHT> sent;
@@ -436,8 +433,7 @@ private slots:
         FIXTURE_OK(fx.AddController(5, 4));
         FIXTURE_OK(fx.AddController(9, 2));
         FIXTURE_OK(fx.AddPerson("P"));
-        FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, Oper_Type) "
-                                "VALUES (2, 5, 7, 0), (0, 9, 7, 0)"));
+        FIXTURE_OK(fx.AddRoleDoors("(2, 5, 7, 0), (0, 9, 7, 0)"));
         QVERIFY(pDb->SaveRightChange(Right("P", 5, 4, "FF02FFFF", 1), 0));
         FIXTURE_OK(fx.Download(pDb, {"5/P"}));
         QVERIFY(pDb->SaveRightChange(Right("P", 7, 0, "3", 1), 1));
@@ -538,8 +534,7 @@ private slots:
         FIXTURE_OK(fx.AddController(5, 4));
         FIXTURE_OK(fx.AddController(9, 2));
         FIXTURE_OK(fx.AddPerson("P", "A1"));
-        FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, Oper_Type) "
-                                "VALUES (0, 9, 7, 0)"));
+        FIXTURE_OK(fx.AddRoleDoors("(0, 9, 7, 0)"));
         QVERIFY(pDb->SaveRightChange(Right("P", 5, 8, "01FFFFFF", 1), 0));
         QVERIFY(pDb->SaveRightChange(Right("P", 7, 0, "2", 1), 1));
         std::vector<ACCESSRIGHT> sent;
@@ -589,8 +584,7 @@ private slots:
         START_CLEAN(fx, pDb);
         FIXTURE_OK(fx.AddController(5, 4));
         FIXTURE_OK(fx.AddPerson("P"));
-        FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, Oper_Type) "
-                                "VALUES (1, 5, 7, 0)"));
+        FIXTURE_OK(fx.AddRoleDoors("(1, 5, 7, 0)"));
         FIXTURE_OK(fx.AddRoleRight("P", 7, "2"));
         FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_RIGHT_REWRITE (OWNER_CODE, DEVICE_CODE) VALUES ('P', 5)"));
         const QString strA = QHostAddress(pDb->GetChangeClient().toUInt()).toString();
@@ -640,8 +634,7 @@ private slots:
         FIXTURE_OK(fx.AdminExec("UPDATE ACM_OWNER_EXIT SET DOOR_RIGHT_DOOR = '07FFFFFF:3:8' WHERE OWNER_CODE = 'F'"));
         FIXTURE_OK(fx.AddRoleRight("G", 4, "2", -1));
         // G's roles have doors on controller 3, which never answered for G.
-        FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, Oper_Type) "
-                                "VALUES (0, 3, 4, 0), (1, 3, 9, 0)"));
+        FIXTURE_OK(fx.AddRoleDoors("(0, 3, 4, 0), (1, 3, 9, 0)"));
         const QString D = "`" + pDb->GetDeviceRightChangeTable() + "`";
         const QString R = "`" + pDb->GetRoleRightChangeTable() + "`";
         FIXTURE_OK(fx.AdminExec("INSERT INTO " + D + " VALUES ('D', 8, 3, 'FFFFFFFF', 3, 5, 1), "

@@ -231,6 +231,100 @@ private slots:
         QCOMPARE(fx.AdminColumn("SELECT ROLE_CODE FROM ACM_ACCESS_ROLE ORDER BY ROLE_CODE"), QStringList({"15", "30"}));
     }
 
+    // A role deleted by one client while another client has a role row of
+    // one of its persons pending: a switch away from it stays the operator's
+    // switch, a switch to it ends with no role (as the role's persons do),
+    // whether the row was sent before the delete or not.
+    void aRoleDeleteAdjustsOtherClientsPendingRoles_data()
+    {
+        QTest::addColumn<int>("nHeld");
+        QTest::addColumn<int>("nTo");
+        QTest::addColumn<bool>("bSentBefore");
+        QTest::addColumn<QStringList>("committed");
+        QTest::newRow("switch away, sent") << 5 << 6 << true << QStringList({"P|6|2|0|-1"});
+        QTest::newRow("switch away, not sent") << 5 << 6 << false << QStringList({"P|6|2|0|-1"});
+        QTest::newRow("switch to it, sent") << 6 << 5 << true << QStringList();
+        QTest::newRow("switch to it, not sent") << 6 << 5 << false << QStringList();
+        QTest::newRow("given it, sent") << 0 << 5 << true << QStringList();
+    }
+
+    void aRoleDeleteAdjustsOtherClientsPendingRoles()
+    {
+        QFETCH(int, nHeld);
+        QFETCH(int, nTo);
+        QFETCH(bool, bSentBefore);
+        QFETCH(QStringList, committed);
+        RightsFixture fx("role_del_pending");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.AddController(5, 4));
+        FIXTURE_OK(fx.AddPerson("P"));
+        FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_ROLE (ROLE_CODE, ROLE_NAME) VALUES (5, 'Five'), (6, 'Six')"));
+        FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, Oper_Type) "
+                                "VALUES (0, 5, 5, 0), (1, 5, 6, 0)"));
+        if (nHeld != 0)
+            FIXTURE_OK(fx.AddRoleRight("P", nHeld, "1"));
+        const QString strMe = pDb->GetChangeClient();
+
+        // The other client's role edit, sent and answered or not yet.
+        QVERIFY(pDb->UseChangeTablesOf("10.0.0.2"));
+        ACCESSRIGHT right;
+        right.OWNER_CODE = "P";
+        QCOMPARE(pDb->GetStaffRight(&right, 1, true), 1);
+        right.Oper_Type = nHeld != 0 ? 2 : 1;
+        right.OLD_ROLE_CODE = nHeld != 0 ? QString::number(nHeld) : QString();
+        right.DEVICE_CODE = nTo;
+        right.TIME_TEMPLATE_ID = "2";
+        QVERIFY2(pDb->SaveRightChange(right, 1), qPrintable(pDb->GetLastError()));
+        if (bSentBefore)
+            FIXTURE_OK(fx.Download(pDb, {"5/P"}));
+
+        QVERIFY(pDb->UseChangeTablesOf(QHostAddress(strMe.toUInt()).toString()));
+        QCOMPARE(pDb->DeleteRole("5"), 1);
+
+        // The other client's next download and commit settle the row.
+        QVERIFY(pDb->UseChangeTablesOf("10.0.0.2"));
+        FIXTURE_OK(fx.Download(pDb, {"5/P"}));
+        QCOMPARE(pDb->CommitRightChanges(), 1);
+        QCOMPARE(fx.RoleRights(), committed);
+        QCOMPARE(fx.RoleChanges(pDb), QStringList());
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList());
+    }
+
+    // A role deleted after the editor listed it: the switch to it is refused
+    // with the role's number, and nothing of the save stays (the direct right
+    // saved with it neither).
+    void aSwitchToARoleDeletedMeanwhileIsRefused()
+    {
+        RightsFixture fx("role_gone_save");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.AddController(5, 4));
+        FIXTURE_OK(fx.AddPerson("P"));
+        FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_ROLE (ROLE_CODE, ROLE_NAME) VALUES (5, 'Five')"));
+        ACCESSRIGHT role;
+        role.OWNER_CODE = "P";
+        QCOMPARE(pDb->GetStaffRight(&role, 1, true), 1);
+        ACCESSRIGHT direct;
+        direct.OWNER_CODE = "P";
+        direct.DEVICE_CODE = 5;
+        QCOMPARE(pDb->GetStaffRight(&direct, 0, true), 1);
+        QCOMPARE(pDb->DeleteRole("5"), 1);
+
+        role.Oper_Type = 1;
+        role.DEVICE_CODE = 5;
+        role.TIME_TEMPLATE_ID = "1";
+        direct.Oper_Type = 1;
+        direct.DOOR_CODE = 8;
+        direct.TIME_TEMPLATE_ID = "00FFFFFF";
+        QVERIFY(!pDb->SaveRightChanges({{direct, 0}, {role, 1}}));
+        QCOMPARE(pDb->GetLastError(), QString("No such role:5"));
+        QCOMPARE(fx.RoleChanges(pDb), QStringList());
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList());
+        QVERIFY2(pDb->SaveRightChanges({{direct, 0}}), qPrintable(pDb->GetLastError()));
+        QCOMPARE(fx.DeviceChanges(pDb).size(), 1);
+    }
+
     // A refused role door takes the role row back with it, so its number is
     // free for the next attempt.
     void addRoleStandsOrFallsAsAWhole()
@@ -270,6 +364,7 @@ private slots:
         FIXTURE_OK(fx.AddRoleRight("Q", 2, "5", 34));
         FIXTURE_OK(fx.AddPerson("M"));
         FIXTURE_OK(fx.AddRoleRight("M", 2, "1", 35));
+        FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_ROLE (ROLE_CODE, ROLE_NAME) VALUES (2, 'Two'), (6, 'Six')"));
         ACCESSRIGHT moving;
         moving.OWNER_CODE = "M";
         moving.DEVICE_CODE = 6;

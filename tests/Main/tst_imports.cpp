@@ -218,7 +218,8 @@ private slots:
     {
         REQUIRE_TEST_DB(m_db->server);
         QCOMPARE(m_db.Clear({"ACM_owner", "ACM_OWNER_EXIT", "ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_ROLE_RIGHT",
-                             "ACM_DEPT", "ACM_AREAR", "ACM_DEV_CONTROL", "ACM_DEV_DOOR", "ACM_ACCESS_ROLE_DOOR"}),
+                             "ACM_DEPT", "ACM_AREAR", "ACM_DEV_CONTROL", "ACM_DEV_DOOR", "ACM_ACCESS_ROLE_DOOR",
+                             "ACM_ACCESS_ROLE"}),
                  QString());
         QCOMPARE(m_db->AdminExec("DELETE FROM `" + DeviceChanges() + "`"), QString());
         QCOMPARE(m_db->AdminExec("DELETE FROM `" + RoleChanges() + "`"), QString());
@@ -498,6 +499,9 @@ private slots:
                  QString());
         QCOMPARE(m_db->AdminExec("INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, Oper_Type) "
                                  "VALUES (0, 16, 4, 0), (0, 17, 8, 0)"),
+                 QString());
+        QCOMPARE(m_db->AdminExec("INSERT INTO ACM_ACCESS_ROLE (ROLE_CODE, ROLE_NAME) VALUES (3, '2'), (4, 'Four'), "
+                                 "(8, 'Late staff')"),
                  QString());
         for (const QString& strSql : before.split(';', Qt::SkipEmptyParts))
             QCOMPARE(m_db->AdminExec(QString(strSql).replace("%device", DeviceChanges()).replace("%role", RoleChanges())),
@@ -1014,6 +1018,8 @@ private slots:
                  QString());
         QCOMPARE(m_db->AdminExec("INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, Oper_Type) "
                                  "VALUES (0, 16, 4, 0)"),
+                 QString());
+        QCOMPARE(m_db->AdminExec("INSERT INTO ACM_ACCESS_ROLE (ROLE_CODE, ROLE_NAME) VALUES (3, '2'), (4, 'Four')"),
                  QString());
         persons().front().ROLE_CODE = "4";
         persons().front().ROLE_TIME_ID = QString::number(groupNo);

@@ -352,9 +352,11 @@ class TestRightInterleavings : public QObject
         if (m_pDb->DeleteRole(QString::number(nRole)) != 1)
             return;
         m_deletedRoles.insert(nRole);
-        m_expected.Forget([nRole](const QString& strKey, const QString& strValue) {
-            return !strKey.contains(',') && strValue.section(':', 0, 0) == QString::number(nRole);
-        });
+        // Its persons, and those saved as switching to it, end with no role.
+        for (auto it = m_expected.rights.begin(); it != m_expected.rights.end(); ++it) {
+            if (!it.key().contains(',') && it.value().section(':', 0, 0) == QString::number(nRole))
+                it.value().clear();
+        }
     }
 
     // The person editor: the card list replaced, the person's rights sent
@@ -939,6 +941,11 @@ class TestRightInterleavings : public QObject
                                                "ACM_ACCESS_ROLE_DOOR WHERE Oper_Type <> 0");
         if (!marks.isEmpty())
             wrong << "left marked: " + marks.join(' ');
+        // A role number given again later must not grant anybody its doors.
+        const QStringList orphans = m_fx->Rows("SELECT OWNER_CODE, ROLE_CODE FROM ACM_ACCESS_ROLE_RIGHT G WHERE NOT "
+                                               "EXISTS (SELECT 1 FROM ACM_ACCESS_ROLE R WHERE R.ROLE_CODE = G.ROLE_CODE)");
+        if (!orphans.isEmpty())
+            wrong << "committed roles that are gone: " + orphans.join(' ');
         return wrong.join("\n");
     }
 
@@ -972,7 +979,17 @@ private slots:
         // 10531: the answer to a row's first sending, still with the right
         // writer when the row went out again, marked the second sending as
         // written on a controller that did not answer it.
-        CheckSeeds::AddSeedRows({1, 2, 3, 5, 7, 8, 1211, 5009, 5024, 5048, 10073, 10531, 10550});
+        // 12009: a role switch sent, then the person's old role deleted by
+        // the other client: the commit took the delete for a competing edit
+        // and dropped the switch. 14179: a grant confirmed, then the other
+        // client's download wrote the person's committed right over it there
+        // before the grant's commit took it as written. 14135: a reissue
+        // between two clients' role edits left the old card on a controller
+        // (gone with the sending of stamped rows only). 30105: a card kept on
+        // a controller for its new holder's pending role stayed there when
+        // the role was deleted.
+        CheckSeeds::AddSeedRows(
+            {1, 2, 3, 5, 7, 8, 1211, 5009, 5024, 5048, 10073, 10531, 10550, 12009, 14135, 14179, 30105});
     }
 
     void everySequenceEndsAsTheDatabaseGrants()
@@ -1021,7 +1038,9 @@ private slots:
         // 20015, 20023, 20036: answers to the old card, stored after the
         // card change, had the commit take the rows as written. 21082, 21084:
         // a revoke saved for a deleted controller stayed pending for good.
-        CheckSeeds::AddSeedRows({1, 2, 3, 20015, 20023, 20036, 21082, 21084});
+        // 31004, 31014, 31071, 31094: a switch to a role saved after the role
+        // was deleted was committed, a role that is gone.
+        CheckSeeds::AddSeedRows({1, 2, 3, 20015, 20023, 20036, 21082, 21084, 31004, 31014, 31071, 31094});
     }
 
     void everySequenceEndsAsTheDatabaseGrantsWithAnswersLate()

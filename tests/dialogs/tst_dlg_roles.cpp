@@ -728,6 +728,8 @@ private slots:
         StandardSite();
         // Role 7 on controller 5, role 9 on controller 9, role 4 without doors.
         m_main.roles = {Role(7, "Night", {Door(5, 0)}), Role(9, "Day", {Door(9, 1)}), Role(4, "None")};
+        FIXTURE_OK(m_fx->AdminExec("INSERT INTO ACM_ACCESS_ROLE (ROLE_CODE, ROLE_NAME) VALUES (7, 'Night'), (9, 'Day'), "
+                                   "(4, 'None')"));
         if (!storedRoleRight.isEmpty()) {
             const QStringList parts = storedRoleRight.split(',');
             FIXTURE_OK(m_fx->AddRoleRight("P1", parts[0].toInt(), parts[1]));
