@@ -551,6 +551,7 @@ private slots:
     void ProcessOK();
     // script_queue.cpp
     void OnProcessMsgTimerDo();
+    void SetScriptTickInterval(int nMs);
     void AppendExcuteScriptToBuffFirst(const QString& strFunction, const QVariantList& args = {});
     // startup.cpp
     bool QueryOrvoClientProtectIsRunning();
@@ -980,6 +981,8 @@ private:
     int m_nOperDeviceCount = 0;
     int m_nOperDeviceType = 0;
     SoundPlayer* m_pAlarmSound = nullptr;
+    // The script queue's regular tick; a backlog ticks at every turn of the event loop.
+    static constexpr int kScriptTickMs = 600;
     QTimer* m_pScriptTimer = nullptr;
     std::unique_ptr<ScriptQueue> m_pListScript;
     QString m_strUpgradeFile;
