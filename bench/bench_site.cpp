@@ -27,6 +27,7 @@
 #include "EmulatorDevices.h"
 #include "GuiProbe.h"
 #include "NumberOptions.h"
+#include "PageProbe.h"
 #include "ProcessMemory.h"
 #include "TestPages.h"
 
@@ -331,6 +332,23 @@ private:
         return line;
     }
 
+    // Waits (up to the run's wait) until the page's door tiles number
+    // nDoors and all show their controller listening; empty then, else what
+    // the page showed last ("shown/listened to/doors").
+    static QString DoorsShownListening(OrvoClient& client, int nDoors)
+    {
+        const QString strScript = "(function () { const tiles = document.querySelectorAll('#doorGrid .door');"
+                                  " let n = 0; tiles.forEach(function (t) { n += t.dataset.icon === '1'"
+                                  " || t.dataset.icon === '2' ? 1 : 0; }); return tiles.length + '/' + n; })()";
+        const QString strAll = QString("%1/%1").arg(nDoors);
+        QString strSeen;
+        QTest::qWaitFor([&] {
+            strSeen = RunInPage(client.centralWidget(), strScript).toString();
+            return strSeen == strAll;
+        }, kOperationWaitMs / 10);
+        return strSeen == strAll ? QString() : "tiles/listened to: " + strSeen;
+    }
+
     int ListeningControllers(const OrvoClient& client) const
     {
         int nListening = 0;
@@ -393,6 +411,10 @@ private:
         const bool bDrained =
             QTest::qWaitFor([&] { return OrvoClientTestAccess::QueueLength(client) == 0; }, kOperationWaitMs);
         const qint64 nDrainedMs = probe.Elapsed();
+        // What the operator sees: every door's tile on the page showing its
+        // controller listening, read from the page itself.
+        const QString strDoorsShown = DoorsShownListening(client, m_options.nControllers * 4);
+        const qint64 nShownMs = probe.Elapsed();
         QTest::qWait(2 * GuiProbe::kProbeMs);
         probe.Stop();
         std::printf("\nGUI thread lateness, probe every %d ms; goals: p99 under %.0f ms and maximum under %.0f ms\n\n",
@@ -409,11 +431,15 @@ private:
         Print({QString("start-up: until %1 controllers listen").arg(m_options.nControllers), nListeningMs,
                probe.Window(nStartedMs, nListeningMs)});
         const double dStatesS = (nDrainedMs - nListeningMs) / 1000.0;
-        const bool bStatesMet = bDrained && dStatesS <= kGoalStatesAfterLoginS;
-        Print({"start-up: every door's state on the page", nDrainedMs, probe.Window(nListeningMs, nDrainedMs),
+        const double dShownS = (nShownMs - nListeningMs) / 1000.0;
+        const bool bStatesMet = bDrained && strDoorsShown.isEmpty() && dShownS <= kGoalStatesAfterLoginS;
+        Print({"start-up: every door's state on the page", nShownMs, probe.Window(nListeningMs, nShownMs),
                -1, 0,
-               QString("the page's calls drained %1 s after the last login   goal within %2 s: %3")
+               QString("the page's calls drained %1 s after the last login, the page showed every door listened to"
+                       " after %2 s%3   goal within %4 s: %5")
                    .arg(dStatesS, 0, 'f', 1)
+                   .arg(dShownS, 0, 'f', 1)
+                   .arg(strDoorsShown.isEmpty() ? QString() : " (" + strDoorsShown + ")")
                    .arg(kGoalStatesAfterLoginS)
                    .arg(bStatesMet ? "met" : "MISSED")});
         m_nMissed += bStatesMet ? 0 : 1;
