@@ -655,9 +655,10 @@ int main(int argc, char** argv)
              {"records", "Door records of the month (default 1000000).", &options.nRecords},
              {"deletes", "Persons ticked and deleted (default 1000).", &options.nDeletes},
              {"time-groups", "Time groups uploaded (default 8).", &options.nTimeGroups},
-             {"sync-persons", "Persons without a card for \"Sync cards\" (default 100).", &options.nSyncPersons},
+             {"sync-persons", "Persons without a card for \"Sync cards\" (default 100, 0 leaves it out).",
+              &options.nSyncPersons, true},
              {"draw-cards", "Cards drawn back from one controller (default 10000, 0 leaves it out).",
-              &options.nDrawCards}}))
+              &options.nDrawCards, true}}))
         return 2;
     return Bench(options).Run();
 }
