@@ -1070,6 +1070,8 @@ private:
     QHash<QString, int> m_mapStaffByCard;
     size_t m_nStaffIndexSize = 0;
     bool m_bStaffIndexValid = false;
+    // How often the card index was built from every person.
+    int m_nStaffIndexBuilds = 0;
     // Upper-cased card to the first position of its person in vecStaff; any thread.
     static QHash<QString, int> StaffCardIndex(const std::vector<STAFF>& vecStaff);
     // Counts the changes of the person cache, so that a read taken meanwhile is not applied.

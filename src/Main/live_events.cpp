@@ -214,6 +214,7 @@ const STAFF* OrvoClient::FindStaffByCard(const QString& strCardNo)
     for (int nPass = 0; nPass < 2; ++nPass) {
         if (!m_bStaffIndexValid || m_nStaffIndexSize != m_vecStaff.size()) {
             m_mapStaffByCard = StaffCardIndex(m_vecStaff);
+            ++m_nStaffIndexBuilds;
             m_nStaffIndexSize = m_vecStaff.size();
             m_bStaffIndexValid = true;
             bBuilt = true;
