@@ -1072,6 +1072,10 @@ private:
     bool m_bStaffIndexValid = false;
     // How often the card index was built from every person.
     int m_nStaffIndexBuilds = 0;
+    // Every person's card as the index took it, by position: a miss builds
+    // the index again only where a card has changed since.
+    std::vector<QString> m_staffIndexCards;
+    bool StaffCardsChangedSinceIndex() const;
     // Upper-cased card to the first position of its person in vecStaff; any thread.
     static QHash<QString, int> StaffCardIndex(const std::vector<STAFF>& vecStaff);
     // Counts the changes of the person cache, so that a read taken meanwhile is not applied.

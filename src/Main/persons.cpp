@@ -89,6 +89,8 @@ STAFF& OrvoClient::AppendStaff(const STAFF& staff)
         }
         m_nStaffIndexSize = m_vecStaff.size();
         m_bStaffIndexValid = true;
+        if (m_staffIndexCards.size() + 1 == m_vecStaff.size())
+            m_staffIndexCards.push_back(staff.CARD_NUMBER);
     }
     return m_vecStaff.back();
 }

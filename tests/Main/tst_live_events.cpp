@@ -355,10 +355,11 @@ private slots:
         QVERIFY(!client().FindStaffByCard("BEEF01"));
     }
 
-    // Persons added one after another (as cards drawn back add them) go into
-    // the card index as they come: each is found at once, a card an earlier
-    // person holds stays that person's, and the index is not built again
-    // from every person for each of them.
+    // Cards drawn back look their person up, find none and add one: the
+    // miss and the person added go into the card index as they come (each
+    // new person is found at once, a card an earlier person holds stays that
+    // person's), without the index being built again from every person for
+    // each card. A card changed in place unannounced is still found after.
     void personsAddedOneByOneKeepTheCardIndex()
     {
         QVERIFY(StartWith({1}));
@@ -368,6 +369,7 @@ private slots:
             STAFF added;
             added.OWNER_CODE = QString("D-%1").arg(n);
             added.CARD_NUMBER = QString("DD%1").arg(n, 6, 10, QChar('0'));
+            QVERIFY(!client().FindStaffByCard(added.CARD_NUMBER));
             OrvoClientTestAccess::AppendPerson(client(), added);
             const STAFF* pFound = client().FindStaffByCard(added.CARD_NUMBER.toLower());
             QVERIFY(pFound);
@@ -380,6 +382,9 @@ private slots:
         QCOMPARE(client().FindStaffByCard("a1b2c3")->OWNER_CODE, QString("P-7"));
         QCOMPARE(client().FindStaffByCard("DD000000")->OWNER_CODE, QString("D-0"));
         QCOMPARE(OrvoClientTestAccess::PersonCardIndexBuilds(client()), nBuilds);
+
+        OrvoClientTestAccess::PersonCache(client()).back().CARD_NUMBER = "EE0001";
+        QCOMPARE(client().FindStaffByCard("ee0001")->OWNER_CODE, QString("D-late"));
     }
 
     void batchesDrawnFromAController()
