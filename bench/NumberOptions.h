@@ -1,7 +1,8 @@
 #pragma once
 
 // The whole-number options of a benchmark (--controllers 80 and the like):
-// each names the variable it fills, and every value must be above 0.
+// each names the variable it fills, and every value must be above 0, or at
+// least 0 for an option whose 0 leaves a part of the run out.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -14,6 +15,7 @@ struct NumberOption
     const char* szName;
     const char* szHelp;
     int* pValue;
+    bool bZeroLeavesOut = false;
 };
 
 // Adds the options, reads the command line and fills the variables that were
@@ -27,8 +29,9 @@ inline bool ReadNumberOptions(QCommandLineParser& parser, const QCoreApplication
     for (const NumberOption& number : numbers) {
         if (parser.isSet(number.szName))
             *number.pValue = parser.value(number.szName).toInt();
-        if (*number.pValue < 1) {
-            std::fprintf(stderr, "--%s must be above 0\n", number.szName);
+        if (*number.pValue < (number.bZeroLeavesOut ? 0 : 1)) {
+            std::fprintf(stderr, number.bZeroLeavesOut ? "--%s must be 0 or more\n" : "--%s must be above 0\n",
+                         number.szName);
             return false;
         }
     }

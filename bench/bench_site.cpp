@@ -27,6 +27,7 @@
 #include "EmulatorDevices.h"
 #include "GuiProbe.h"
 #include "NumberOptions.h"
+#include "PageProbe.h"
 #include "ProcessMemory.h"
 #include "TestPages.h"
 
@@ -145,13 +146,18 @@ public:
         {
             ProcessMemory::ResetPeak();
             GuiProbe probe;
-            probe.Start();
+            // Building the window makes its pages, the first of them starting
+            // the page engine: a one-off hold of the thread whatever the
+            // site's size, before anything is shown (there is no window yet
+            // to answer). Timed on its own line; the lateness the operator can
+            // feel runs from the window's showing on.
+            QElapsedTimer building;
+            building.start();
             OrvoClient client(nullptr, Qt::WindowFlags(), setup);
+            m_nBuildingMs = building.elapsed();
+            probe.Start();
             client.resize(1280, 800);
             client.show();
-            // Building the window (its pages made, the first of them starting
-            // the page engine) freezes it whatever the site's size; the
-            // probe's first tick after it takes that freeze.
             QCoreApplication::processEvents();
             m_nBuiltMs = probe.Elapsed();
             m_pEmulator = &emulator;
@@ -326,6 +332,23 @@ private:
         return line;
     }
 
+    // Waits (up to the run's wait) until the page's door tiles number
+    // nDoors and all show their controller listening; empty then, else what
+    // the page showed last ("shown/listened to/doors").
+    static QString DoorsShownListening(OrvoClient& client, int nDoors)
+    {
+        const QString strScript = "(function () { const tiles = document.querySelectorAll('#doorGrid .door');"
+                                  " let n = 0; tiles.forEach(function (t) { n += t.dataset.icon === '1'"
+                                  " || t.dataset.icon === '2' ? 1 : 0; }); return tiles.length + '/' + n; })()";
+        const QString strAll = QString("%1/%1").arg(nDoors);
+        QString strSeen;
+        QTest::qWaitFor([&] {
+            strSeen = RunInPage(client.centralWidget(), strScript).toString();
+            return strSeen == strAll;
+        }, kOperationWaitMs / 10);
+        return strSeen == strAll ? QString() : "tiles/listened to: " + strSeen;
+    }
+
     int ListeningControllers(const OrvoClient& client) const
     {
         int nListening = 0;
@@ -388,25 +411,35 @@ private:
         const bool bDrained =
             QTest::qWaitFor([&] { return OrvoClientTestAccess::QueueLength(client) == 0; }, kOperationWaitMs);
         const qint64 nDrainedMs = probe.Elapsed();
+        // What the operator sees: every door's tile on the page showing its
+        // controller listening, read from the page itself.
+        const QString strDoorsShown = DoorsShownListening(client, m_options.nControllers * 4);
+        const qint64 nShownMs = probe.Elapsed();
         QTest::qWait(2 * GuiProbe::kProbeMs);
         probe.Stop();
         std::printf("\nGUI thread lateness, probe every %d ms; goals: p99 under %.0f ms and maximum under %.0f ms\n\n",
                     GuiProbe::kProbeMs, kGoalP99Ms, kGoalMaxMs);
-        Line startup{"start-up: window until started", nStartedMs, probe.Window(0, nStartedMs)};
+        std::printf("%-44s %9.2f s  the thread held throughout, before the window is shown\n",
+                    "building the window and its page engine", m_nBuildingMs / 1000.0);
+        Line startup{"start-up: window shown until started", nStartedMs, probe.Window(0, nStartedMs)};
         Print(startup);
         // The line above in two parts (their goals are its goal).
-        std::printf("%-44s %9.2f s  %s\n", "  of it, building the window (its pages)", m_nBuiltMs / 1000.0,
+        std::printf("%-44s %9.2f s  %s\n", "  of it, the first turn after the showing", m_nBuiltMs / 1000.0,
                     qPrintable(GuiProbe::Text(probe.Window(0, m_nBuiltMs))));
-        std::printf("%-44s %9.2f s  %s\n", "  of it, from the built window on", (nStartedMs - m_nBuiltMs) / 1000.0,
+        std::printf("%-44s %9.2f s  %s\n", "  of it, the caches, lists and controllers", (nStartedMs - m_nBuiltMs) / 1000.0,
                     qPrintable(GuiProbe::Text(probe.Window(m_nBuiltMs + 1, nStartedMs))));
         Print({QString("start-up: until %1 controllers listen").arg(m_options.nControllers), nListeningMs,
                probe.Window(nStartedMs, nListeningMs)});
         const double dStatesS = (nDrainedMs - nListeningMs) / 1000.0;
-        const bool bStatesMet = bDrained && dStatesS <= kGoalStatesAfterLoginS;
-        Print({"start-up: every door's state on the page", nDrainedMs, probe.Window(nListeningMs, nDrainedMs),
+        const double dShownS = (nShownMs - nListeningMs) / 1000.0;
+        const bool bStatesMet = bDrained && strDoorsShown.isEmpty() && dShownS <= kGoalStatesAfterLoginS;
+        Print({"start-up: every door's state on the page", nShownMs, probe.Window(nListeningMs, nShownMs),
                -1, 0,
-               QString("the page's calls drained %1 s after the last login   goal within %2 s: %3")
+               QString("the page's calls drained %1 s after the last login, the page showed every door listened to"
+                       " after %2 s%3   goal within %4 s: %5")
                    .arg(dStatesS, 0, 'f', 1)
+                   .arg(dShownS, 0, 'f', 1)
+                   .arg(strDoorsShown.isEmpty() ? QString() : " (" + strDoorsShown + ")")
                    .arg(kGoalStatesAfterLoginS)
                    .arg(bStatesMet ? "met" : "MISSED")});
         m_nMissed += bStatesMet ? 0 : 1;
@@ -599,6 +632,7 @@ private:
     FakeSoundPlayer m_sound;
     int m_nRightControllers = 0;
     int m_nMissed = 0;
+    qint64 m_nBuildingMs = 0;
     qint64 m_nBuiltMs = 0;
 };
 
@@ -621,9 +655,10 @@ int main(int argc, char** argv)
              {"records", "Door records of the month (default 1000000).", &options.nRecords},
              {"deletes", "Persons ticked and deleted (default 1000).", &options.nDeletes},
              {"time-groups", "Time groups uploaded (default 8).", &options.nTimeGroups},
-             {"sync-persons", "Persons without a card for \"Sync cards\" (default 100).", &options.nSyncPersons},
+             {"sync-persons", "Persons without a card for \"Sync cards\" (default 100, 0 leaves it out).",
+              &options.nSyncPersons, true},
              {"draw-cards", "Cards drawn back from one controller (default 10000, 0 leaves it out).",
-              &options.nDrawCards}}))
+              &options.nDrawCards, true}}))
         return 2;
     return Bench(options).Run();
 }

@@ -554,6 +554,7 @@ private slots:
     void ProcessOK();
     // script_queue.cpp
     void OnProcessMsgTimerDo();
+    void SetScriptTickInterval(int nMs);
     void AppendExcuteScriptToBuffFirst(const QString& strFunction, const QVariantList& args = {});
     // startup.cpp
     bool QueryOrvoClientProtectIsRunning();
@@ -973,6 +974,8 @@ private:
     int m_nOperDeviceCount = 0;
     int m_nOperDeviceType = 0;
     SoundPlayer* m_pAlarmSound = nullptr;
+    // The script queue's regular tick; a backlog ticks at every turn of the event loop.
+    static constexpr int kScriptTickMs = 600;
     QTimer* m_pScriptTimer = nullptr;
     std::unique_ptr<ScriptQueue> m_pListScript;
     QString m_strUpgradeFile;
@@ -1078,6 +1081,12 @@ private:
     QHash<QString, int> m_mapStaffByCard;
     size_t m_nStaffIndexSize = 0;
     bool m_bStaffIndexValid = false;
+    // How often the card index was built from every person.
+    int m_nStaffIndexBuilds = 0;
+    // Every person's card as the index took it, by position: a miss builds
+    // the index again only where a card has changed since.
+    std::vector<QString> m_staffIndexCards;
+    bool StaffCardsChangedSinceIndex() const;
     // Upper-cased card to the first position of its person in vecStaff; any thread.
     static QHash<QString, int> StaffCardIndex(const std::vector<STAFF>& vecStaff);
     // Counts the changes of the person cache, so that a read taken meanwhile is not applied.

@@ -30,8 +30,6 @@
 
 namespace {
 
-constexpr int kScriptTickMs = 600;
-
 QString Tr(const char* pKey)
 {
     return QString::fromUtf8(TranslateText(pKey));

@@ -186,6 +186,9 @@ QString OrvoClient::GetOpenMethodText(int nOpenType)
 // person cache changed. A hit is checked against the cache; a miss builds the
 // index again once, since the cache hands out its records to change in place
 // and a card given or replaced that way must still open the person's record.
+// Only a miss with such a change does: the cards as the index took them are
+// kept beside it, and a card no person holds (each new card drawn back, a
+// stranger's swipe) costs a comparison of the cards, not a new index.
 
 void OrvoClient::StaffCacheChanged()
 {
@@ -214,18 +217,33 @@ const STAFF* OrvoClient::FindStaffByCard(const QString& strCardNo)
     for (int nPass = 0; nPass < 2; ++nPass) {
         if (!m_bStaffIndexValid || m_nStaffIndexSize != m_vecStaff.size()) {
             m_mapStaffByCard = StaffCardIndex(m_vecStaff);
+            ++m_nStaffIndexBuilds;
             m_nStaffIndexSize = m_vecStaff.size();
             m_bStaffIndexValid = true;
+            m_staffIndexCards.clear();
+            m_staffIndexCards.reserve(m_vecStaff.size());
+            for (const STAFF& staff : m_vecStaff)
+                m_staffIndexCards.push_back(staff.CARD_NUMBER);
             bBuilt = true;
         }
         const int n = m_mapStaffByCard.value(strKey, -1);
         if (n >= 0 && CardNumberKey(m_vecStaff[size_t(n)].CARD_NUMBER) == strKey)
             return &m_vecStaff[size_t(n)];
-        if (bBuilt)
+        if (bBuilt || (n < 0 && !StaffCardsChangedSinceIndex()))
             return nullptr;
         m_bStaffIndexValid = false;
     }
     return nullptr;
+}
+
+bool OrvoClient::StaffCardsChangedSinceIndex() const
+{
+    if (m_staffIndexCards.size() != m_vecStaff.size())
+        return true;
+    for (size_t n = 0; n < m_vecStaff.size(); ++n)
+        if (m_vecStaff[n].CARD_NUMBER != m_staffIndexCards[n])
+            return true;
+    return false;
 }
 
 bool OrvoClient::FillPerson(ACCESS_CARDEVENT* pEvent, const STAFF** ppPerson)

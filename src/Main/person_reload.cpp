@@ -75,6 +75,8 @@ void OrvoClient::TakeReloadedStaff(StaffReloadRead& read)
     m_mapStaffByCard.swap(read.cardIndex);
     m_nStaffIndexSize = m_vecStaff.size();
     m_bStaffIndexValid = true;
+    // The cards the index was read with are not kept: the first miss builds it again.
+    m_staffIndexCards.clear();
     // Freeing every person of the old cache takes as long as reading them
     // took to build: that is done on a pool thread.
     auto pOld = std::make_shared<std::vector<STAFF>>(std::move(read.persons));

@@ -73,10 +73,25 @@ STAFF& OrvoClient::AppendStaff(const STAFF& staff)
     positions.reserve(m_listStaffShow.size());
     for (const STAFF* pStaff : m_listStaffShow)
         positions << int(pStaff - m_vecStaff.data());
+    const bool bIndexCurrent = m_bStaffIndexValid && m_nStaffIndexSize == m_vecStaff.size();
     m_vecStaff.push_back(staff);
     for (int i = 0; i < positions.size(); ++i)
         m_listStaffShow[i] = &m_vecStaff[size_t(positions[i])];
     StaffCacheChanged();
+    // A person added at the end moves no other: the card index takes the new
+    // card, unless an earlier person holds it, instead of being built again
+    // from every person (once per card drawn back, that grew with the site).
+    if (bIndexCurrent) {
+        if (!staff.CARD_NUMBER.isEmpty()) {
+            const QString strKey = CardNumberKey(staff.CARD_NUMBER);
+            if (!m_mapStaffByCard.contains(strKey))
+                m_mapStaffByCard.insert(strKey, int(m_vecStaff.size()) - 1);
+        }
+        m_nStaffIndexSize = m_vecStaff.size();
+        m_bStaffIndexValid = true;
+        if (m_staffIndexCards.size() + 1 == m_vecStaff.size())
+            m_staffIndexCards.push_back(staff.CARD_NUMBER);
+    }
     return m_vecStaff.back();
 }
 

@@ -6,27 +6,21 @@
 #include "PageHost.h"
 #include "ScriptQueue.h"
 
-#include <QCoreApplication>
-#include <QThread>
+#include <QElapsedTimer>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QTimerEvent>
 
 namespace {
 
-// Long lists of page updates (door icons, results of many controllers) must
-// not freeze the window: a tick runs this many queued calls (the monitoring
-// lines waiting count as one; states and a backlog below have more), then lets
-// the event loop run once.
-constexpr int kCallsPerTick = 12;
-// The door and controller states beside them: each is one small call that a
-// later state replaces while it waits, and a start with a thousand controllers
-// queues some six thousand. At twelve a tick the doors were shown five minutes
-// after the last login; this many more a tick show them within seconds.
-constexpr int kStatesPerTick = 500;
-// A backlog of other calls (a start with a thousand controllers queues a
-// notice or two per controller besides the states) drains at as many a tick.
-constexpr int kBacklogCalls = 200;
-constexpr int kBacklogCallsPerTick = 500;
+// How long one tick may hold the window with page calls. A call to the page
+// costs from a few microseconds to a millisecond and more (its arguments
+// serialised for the page's channel), so a count of calls a tick either
+// froze the window under a backlog (a start with a thousand controllers
+// queues some six thousand) or left it waiting minutes: the tick sends until
+// this much is spent, and a backlog goes on at the next turn of the event
+// loop rather than at the next regular tick.
+constexpr int kTickBudgetMs = 5;
 
 }  // namespace
 
@@ -69,36 +63,49 @@ void OrvoClient::OnProcessMsgTimerDo()
 {
     // Closed until the start-up has finished, and while a tick or a page's
     // message box is open further up the stack.
-    if (m_nStatusTimerId == 0 || m_bScriptBusy)
+    if (m_nStatusTimerId == 0)
         return;
-    // While a controller operation runs or its hint waits for an answer the
-    // other calls wait; the monitoring list is no part of the operation, and
-    // the operator watches the doors meanwhile.
-    if (IsDeviceOperating() != 0) {
-        SendWaitingLines();
+    if (m_bScriptBusy) {
+        // A message box may stay open for long: its modal loop is not to spin
+        // on a backlog's ticks.
+        SetScriptTickInterval(kScriptTickMs);
         return;
     }
-    m_bScriptBusy = true;
+    // While a controller operation runs or its hint waits for an answer the
+    // other calls wait (at the regular pace: nothing of them goes meanwhile);
+    // the monitoring list is no part of the operation, and the operator
+    // watches the doors meanwhile.
+    if (IsDeviceOperating() != 0) {
+        SendWaitingLines();
+        SetScriptTickInterval(kScriptTickMs);
+        return;
+    }
+    const bool bRegularTick = m_pScriptTimer->interval() == kScriptTickMs;
+    QScopedValueRollback<bool> busy(m_bScriptBusy, true);
+    QElapsedTimer spent;
+    spent.start();
     // The monitoring lines never wait behind other calls (a start-up with many
     // controllers queues thousands): every line waiting goes first, as one call.
-    int n = SendWaitingLines() ? 1 : 0;
-    int nStates = 0;
-    const int nCalls = m_pListScript->size() > kBacklogCalls ? kBacklogCallsPerTick : kCallsPerTick;
-    while (n < nCalls && !m_pListScript->isEmpty()) {
-        // A state counts among the tick's calls only once the states' own share is used up.
-        if (m_pListScript->firstIsState() && nStates < kStatesPerTick)
-            ++nStates;
-        else
-            ++n;
+    SendWaitingLines();
+    while (!m_pListScript->isEmpty() && !spent.hasExpired(kTickBudgetMs)) {
         const ScriptQueue::Call call = m_pListScript->takeFirst();
         ExcuteScript(call.strFunction, call.args);
         if (m_nStatusTimerId == 0)
-            break;
+            return;
     }
-    QueryOrvoClientProtectIsRunning();
-    QThread::msleep(2);
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    m_bScriptBusy = false;
+    SetScriptTickInterval(m_pListScript->isEmpty() ? kScriptTickMs : 0);
+    // The watchdog is looked for at the regular pace, not on every turn of a
+    // backlog.
+    if (bRegularTick)
+        QueryOrvoClientProtectIsRunning();
+}
+
+void OrvoClient::SetScriptTickInterval(int nMs)
+{
+    // A timer stopped (by the window's end or a test that makes the ticks
+    // itself) stays stopped.
+    if (m_pScriptTimer->interval() != nMs)
+        m_pScriptTimer->setInterval(nMs);
 }
 
 void OrvoClient::timerEvent(QTimerEvent* pEvent)

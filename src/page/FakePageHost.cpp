@@ -30,6 +30,8 @@ void FakePageHost::finishLoad(bool bOk)
 void FakePageHost::deliver(const Message& message)
 {
     m_received.append(message);
+    if (m_deliverHook)
+        m_deliverHook(message);
 }
 
 QStringList FakePageHost::receivedText() const

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 // A page host for tests of window logic: shows nothing, records what reaches the
 // page in order, and plays the page's calls to the bridge back. The test decides
 // when the page has loaded.
@@ -33,6 +35,9 @@ public:
     // "name(arg, arg)" per message, for compact comparisons.
     QStringList receivedText() const;
     void clearReceived() { m_received.clear(); }
+    // Runs for every message as it reaches the page: a test gives the page's
+    // calls a cost, or looks at the window while one arrives.
+    void setDeliverHook(std::function<void(const Message&)> hook) { m_deliverHook = std::move(hook); }
 
     // Calls a slot of the bridge as the page would: by name, with the arguments
     // converted to the slot's parameter types, and lets what the slot deferred
@@ -50,4 +55,5 @@ private:
     QString m_strPage;
     int m_nLoads = 0;
     QList<Message> m_received;
+    std::function<void(const Message&)> m_deliverHook;
 };

@@ -50,6 +50,8 @@ public:
     // The caches and the paging state of the lists.
     static std::vector<DEVICE>& DeviceCache(OrvoClient& client) { return client.m_vecDevice; }
     static std::vector<STAFF>& PersonCache(OrvoClient& client) { return client.m_vecStaff; }
+    static STAFF& AppendPerson(OrvoClient& client, const STAFF& staff) { return client.AppendStaff(staff); }
+    static int PersonCardIndexBuilds(const OrvoClient& client) { return client.m_nStaffIndexBuilds; }
     static std::vector<TIME_GROUP>& TimeGroups(OrvoClient& client) { return client.m_vecTimeGroup; }
     static std::vector<HOLIDAY>& Holidays(OrvoClient& client) { return client.m_vecHoliday; }
     static std::vector<COMBOCARD_GROUP>& ComboCards(OrvoClient& client) { return client.m_vecComboCard; }

@@ -355,6 +355,38 @@ private slots:
         QVERIFY(!client().FindStaffByCard("BEEF01"));
     }
 
+    // Cards drawn back look their person up, find none and add one: the
+    // miss and the person added go into the card index as they come (each
+    // new person is found at once, a card an earlier person holds stays that
+    // person's), without the index being built again from every person for
+    // each card. A card changed in place unannounced is still found after.
+    void personsAddedOneByOneKeepTheCardIndex()
+    {
+        QVERIFY(StartWith({1}));
+        QVERIFY(client().FindStaffByCard("a1b2c3"));
+        const int nBuilds = OrvoClientTestAccess::PersonCardIndexBuilds(client());
+        for (int n = 0; n < 50; ++n) {
+            STAFF added;
+            added.OWNER_CODE = QString("D-%1").arg(n);
+            added.CARD_NUMBER = QString("DD%1").arg(n, 6, 10, QChar('0'));
+            QVERIFY(!client().FindStaffByCard(added.CARD_NUMBER));
+            OrvoClientTestAccess::AppendPerson(client(), added);
+            const STAFF* pFound = client().FindStaffByCard(added.CARD_NUMBER.toLower());
+            QVERIFY(pFound);
+            QCOMPARE(pFound->OWNER_CODE, added.OWNER_CODE);
+        }
+        STAFF holder;
+        holder.OWNER_CODE = "D-late";
+        holder.CARD_NUMBER = "A1B2C3";
+        OrvoClientTestAccess::AppendPerson(client(), holder);
+        QCOMPARE(client().FindStaffByCard("a1b2c3")->OWNER_CODE, QString("P-7"));
+        QCOMPARE(client().FindStaffByCard("DD000000")->OWNER_CODE, QString("D-0"));
+        QCOMPARE(OrvoClientTestAccess::PersonCardIndexBuilds(client()), nBuilds);
+
+        OrvoClientTestAccess::PersonCache(client()).back().CARD_NUMBER = "EE0001";
+        QCOMPARE(client().FindStaffByCard("ee0001")->OWNER_CODE, QString("D-late"));
+    }
+
     void batchesDrawnFromAController()
     {
         QVERIFY(StartWith({4}));

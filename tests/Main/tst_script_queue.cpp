@@ -1,6 +1,6 @@
-// The script queue of the started window: twelve page calls a tick, in order,
-// beside them a share of door and controller states and more under a backlog,
-// a call put in front, blanks refused; the monitoring lines of a tick in one
+// The script queue of the started window: page calls in order, each tick
+// until a few milliseconds are spent, a backlog at every turn; a call put in
+// front, blanks refused; the monitoring lines of a tick in one
 // call, only swipes thinned under a flood; shut before the start-up, and but
 // for the monitoring lines while a controller operation runs and while its
 // progress hint waits; the watchdog looked for on every open tick; the
@@ -10,6 +10,7 @@
 #include "ProcessTable.h"
 #include "SharedDbFixture.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QtTest>
 
@@ -38,6 +39,18 @@ class TestScriptQueue : public QObject
     }
 
     void Tick() { OrvoClientTestAccess::Tick(client()); }
+
+    // Each page call holds the window a millisecond, as a call with a large
+    // argument does.
+    void MakePageSlow()
+    {
+        page()->setDeliverHook([](const PageHost::Message&) {
+            QElapsedTimer cost;
+            cost.start();
+            while (!cost.hasExpired(1)) {
+            }
+        });
+    }
 
     QStringList TakeReceived()
     {
@@ -75,48 +88,78 @@ private slots:
 
     void cleanup() { m_harness.reset(); }
 
-    void twelveCallsATickInOrder()
+    // A tick sends what waits, in order, until its few milliseconds are
+    // spent: a short queue goes whole in one tick (states, lines and calls
+    // alike), a backlog of slow calls is taken a part at a time, the rest
+    // going on at the next turn of the event loop rather than at the next
+    // regular tick, and the regular pace comes back once it has drained.
+    void aTickSendsUntilItsTimeIsSpent_data()
     {
-        QVERIFY(StartWindow());
-        for (int n = 0; n < 30; ++n)
-            client().AppendExcuteScriptToBuff(QString("call%1").arg(n));
-        Tick();
-        QCOMPARE(TakeReceived(), Calls(0, 12));
-        Tick();
-        QCOMPARE(TakeReceived(), Calls(12, 24));
-        Tick();
-        QCOMPARE(TakeReceived(), Calls(24, 30));
-        Tick();
-        QVERIFY(TakeReceived().isEmpty());
+        QTest::addColumn<int>("nStates");
+        QTest::addColumn<int>("nCalls");
+        QTest::addColumn<bool>("bSlowPage");
+        QTest::newRow("a short queue") << 0 << 30 << false;
+        QTest::newRow("states before calls") << 150 << 20 << false;
+        QTest::newRow("a backlog") << 300 << 520 << false;
+        QTest::newRow("slow page calls") << 20 << 300 << true;
     }
 
-    // The door and controller states have a share of their own beside the
-    // twelve calls (a start with a thousand controllers queues thousands of
-    // them); beyond it they count among the calls. A backlog of more than 200
-    // calls drains 500 a tick. Order is kept throughout.
-    void statesAndBacklogBesideTheTwelveCalls()
+    void aTickSendsUntilItsTimeIsSpent()
+    {
+        QFETCH(int, nStates);
+        QFETCH(int, nCalls);
+        QFETCH(bool, bSlowPage);
+        QVERIFY(StartWindow());
+        QTimer* pTimer = client().findChild<QTimer*>("scriptQueueTimer");
+        const int nRegularMs = pTimer->interval();
+        if (bSlowPage)
+            MakePageSlow();
+        QStringList expected;
+        for (int n = 1; n <= nStates; ++n) {
+            client().AppendExcuteScriptToBuff("changeTotalDoorIcon", {n, 1});
+            expected << QString("changeTotalDoorIcon(%1, 1)").arg(n);
+        }
+        for (int n = 0; n < nCalls; ++n)
+            client().AppendExcuteScriptToBuff(QString("call%1").arg(n));
+        expected += Calls(0, nCalls);
+
+        Tick();
+        QStringList received = TakeReceived();
+        QVERIFY(!received.isEmpty());
+        QCOMPARE(received, expected.mid(0, received.size()));
+        if (bSlowPage) {
+            QVERIFY2(received.size() < expected.size(), "a tick of slow calls sent them all at once");
+            QCOMPARE(pTimer->interval(), 0);
+        } else if (received.size() < expected.size()) {
+            // Only a loaded machine leaves part of the plain calls for later.
+            QCOMPARE(pTimer->interval(), 0);
+        } else {
+            QCOMPARE(pTimer->interval(), nRegularMs);
+        }
+        for (int n = 0; n < expected.size() && OrvoClientTestAccess::QueueLength(client()) > 0; ++n) {
+            Tick();
+            received += TakeReceived();
+        }
+        QCOMPARE(received, expected);
+        QCOMPARE(pTimer->interval(), nRegularMs);
+        QVERIFY(!pTimer->isActive());
+    }
+
+    // With its timer running, a backlog drains without waiting for the
+    // regular ticks.
+    void aBacklogDrainsAtEveryTurn()
     {
         QVERIFY(StartWindow());
-        QStringList states;
-        for (int n = 1; n <= 150; ++n) {
-            client().AppendExcuteScriptToBuff("changeTotalDoorIcon", {n, 1});
-            states << QString("changeTotalDoorIcon(%1, 1)").arg(n);
-        }
-        for (int n = 0; n < 20; ++n)
+        QTimer* pTimer = client().findChild<QTimer*>("scriptQueueTimer");
+        MakePageSlow();
+        for (int n = 0; n < 300; ++n)
             client().AppendExcuteScriptToBuff(QString("call%1").arg(n));
-        Tick();
-        QCOMPARE(TakeReceived(), states + Calls(0, 12));
-        Tick();
-        QCOMPARE(TakeReceived(), Calls(12, 20));
-
-        for (int n = 0; n < 520; ++n)
-            client().AppendExcuteScriptToBuff(QString("call%1").arg(n));
-        Tick();
-        QCOMPARE(TakeReceived(), Calls(0, 500));
-        Tick();
-        QCOMPARE(TakeReceived(), Calls(500, 512));
-        Tick();
-        QCOMPARE(TakeReceived(), Calls(512, 520));
+        pTimer->start();
+        // At the regular pace of a tick every 600 ms, a few calls a tick, the
+        // backlog would take far longer than the wait's bound.
+        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::QueueLength(client()), 0, 20000);
+        QCOMPARE(TakeReceived(), Calls(0, 300));
+        QTRY_COMPARE_WITH_TIMEOUT(pTimer->interval(), 600, 20000);
     }
 
     void aCallPutInFrontAndBlanks()
