@@ -11,6 +11,7 @@
 #include "IniConfigHelp.h"
 #include "SqlQuote.h"
 
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -468,13 +469,35 @@ bool CDataBase::CreateRightChangeTables()
                             .arg(strDeviceChange, BinVarchar(50), strBase, strFullWritesBase, strSendStamp),
                         ErrorMode::AppendItem))
         return false;
-    // Tables of older versions get the column; a current one refuses it.
-    for (const QString& strTable : {strRoleChange, strDeviceChange})
-        ExecSql(m_pQuery, QString("ALTER TABLE %1 ADD COLUMN %2").arg(strTable, strBase), true);
-    ExecSql(m_pQuery, QString("ALTER TABLE %1 ADD COLUMN %2").arg(strRoleChange, strDoorsBase), true);
-    ExecSql(m_pQuery, QString("ALTER TABLE %1 ADD COLUMN %2").arg(strDeviceChange, strFullWritesBase), true);
-    ExecSql(m_pQuery, QString("ALTER TABLE %1 ADD COLUMN %2").arg(strDeviceChange, strSendStamp), true);
-    return true;
+    // Tables of older versions get the columns they lack, every client's
+    // alike: a commit or a card change of this client reads and marks the
+    // rows of the others, whose clients may not have started since. Hidden,
+    // the columns change nothing for an older client.
+    QStringList deviceTables, roleTables;
+    if (!ReadClientChangeTables(&deviceTables, &roleTables))
+        return false;
+    QSet<QString> present;  // "table.column", lower case
+    if (!ExecMainSql("SELECT LOWER(CONCAT(TABLE_NAME, '.', COLUMN_NAME)) FROM information_schema.COLUMNS "
+                     "WHERE TABLE_SCHEMA = DATABASE() AND LOWER(TABLE_NAME) REGEXP '^[0-9]+_(device|role)_right_change$' "
+                     "AND COLUMN_NAME IN ('BASE_RIGHT', 'ROLE_DOORS_BASE', 'FULL_WRITES_BASE', 'SEND_STAMP')"))
+        return false;
+    while (MainQuery()->next())
+        present.insert(MainQuery()->value(0).toString());
+    const auto addMissing = [&](const QStringList& tables, const QList<std::pair<QString, QString>>& columns) {
+        for (const QString& strTable : tables) {
+            const QString strName = QString(strTable).remove(QLatin1Char('`')).toLower();
+            for (const auto& [strColumn, strDefinition] : columns) {
+                if (!present.contains(strName + '.' + strColumn.toLower())
+                    && !ExecMainSql(QString("ALTER TABLE %1 ADD COLUMN %2").arg(strTable, strDefinition),
+                                    ErrorMode::AppendItem))
+                    return false;
+            }
+        }
+        return true;
+    };
+    return addMissing(roleTables, {{"BASE_RIGHT", strBase}, {"ROLE_DOORS_BASE", strDoorsBase}})
+           && addMissing(deviceTables,
+                         {{"BASE_RIGHT", strBase}, {"FULL_WRITES_BASE", strFullWritesBase}, {"SEND_STAMP", strSendStamp}});
 }
 
 bool CDataBase::WidenRightRecordNumbers()

@@ -16,6 +16,8 @@ private slots:
         RightsFixture fx("rchg_single");
         REQUIRE_TEST_DB(fx.server);
         START_CLEAN(fx, pDb);
+        // The roles given (a switch to a role the database lacks is refused).
+        FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_ROLE (ROLE_CODE, ROLE_NAME) VALUES (6, 'Six'), (8, 'Eight')"));
         // A code with a quote and a backslash is stored as it is.
         const QString strOdd = "O'Neil\\1";
         QVERIFY2(pDb->SaveRightChange(Right(strOdd, 3, 8, "01FFFFFF", 1), 0), qPrintable(pDb->GetLastError()));
@@ -75,6 +77,7 @@ private slots:
         RightsFixture fx("rchg_lost_edit");
         REQUIRE_TEST_DB(fx.server);
         START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_ROLE (ROLE_CODE, ROLE_NAME) VALUES (6, 'Six')"));
         const QString strTable = nRightType == 1 ? pDb->GetRoleRightChangeTable() : pDb->GetDeviceRightChangeTable();
         QVERIFY(pDb->SaveRightChange(Right("P", nRightType == 1 ? 6 : 3, 4, nRightType == 1 ? "2" : "01FFFFFF", 1),
                                      nRightType));

@@ -228,7 +228,13 @@ private slots:
         QCOMPARE(fx.AdminColumn("SELECT CONCAT(COLUMN_NAME, ' ', COLLATION_NAME) FROM information_schema.COLUMNS "
                                 "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = '167772161_device_right_change' "
                                 "AND COLLATION_NAME IS NOT NULL"),
-                 QStringList({"OWNER_CODE utf8mb4_bin", "TIME_TEMPLATE_ID utf8mb4_bin"}));
+                 QStringList({"OWNER_CODE utf8mb4_bin", "TIME_TEMPLATE_ID utf8mb4_bin", "BASE_RIGHT utf8mb4_bin"}));
+        // Another client's change table has the hidden columns this client's
+        // commit and card changes read and mark there.
+        QCOMPARE(fx.AdminColumn("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
+                                "AND TABLE_NAME = '167772161_device_right_change' AND COLUMN_NAME IN ('BASE_RIGHT', "
+                                "'FULL_WRITES_BASE', 'SEND_STAMP') ORDER BY COLUMN_NAME"),
+                 QStringList({"BASE_RIGHT", "FULL_WRITES_BASE", "SEND_STAMP"}));
         // The rows came along unchanged.
         QCOMPARE(fx.AdminValue("SELECT OWNER_Name FROM ACM_owner"), QString::fromUtf8("Zo\xc3\xab \xc3\x9cnal \xe9\x97\xa8"));
         QCOMPARE(fx.AdminColumn("SELECT OWNER_CODE FROM " + strOtherClient + " ORDER BY OWNER_CODE"),

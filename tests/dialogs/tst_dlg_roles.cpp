@@ -815,6 +815,7 @@ private slots:
         QFETCH(bool, refused);
         StandardSite();
         m_main.roles = {Role(9, "Day", {Door(9, 1)})};
+        FIXTURE_OK(m_fx->AdminExec("INSERT INTO ACM_ACCESS_ROLE (ROLE_CODE, ROLE_NAME) VALUES (9, 'Day')"));
         // P1 holds door 5/0.
         FIXTURE_OK(m_fx->AddDeviceRight("P1", 5, 8, "01FFFFFF", 77));
         m_main.heldDoors = {Door(5, 0)};
