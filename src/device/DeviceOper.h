@@ -107,6 +107,7 @@ public:
     // door states, door configurations, device information).
     long LoginDevice(bool bStages);
     void LogoutDevice();
+    bool LoginAgainIfDropped();
     bool RebootDevice();
     bool RestoreDefaults();
     bool StartListen(const QString& strText);

@@ -250,6 +250,8 @@ DeviceOper::CardPassEnd DeviceOper::RunCardPass(std::vector<CardEntry>& list, bo
     const int nEntries = int(list.size());
     CardPassEnd end;
     int nSilent = 0;
+    // A dropped connection is logged in again once per pass.
+    bool bLoggedInAgain = false;
     for (int nPosition = 1; nPosition <= nEntries; ++nPosition) {
         // One short question tells a controller that went silent from one that
         // was only slow for a moment (a busy network, a busy controller).
@@ -261,7 +263,11 @@ DeviceOper::CardPassEnd DeviceOper::RunCardPass(std::vector<CardEntry>& list, bo
             break;
         }
         CardEntry& entry = list[size_t(nPosition - 1)];
-        const QString strFailures = bWrite ? WriteCardEntry(entry) : RemoveCardEntry(entry);
+        QString strFailures = bWrite ? WriteCardEntry(entry) : RemoveCardEntry(entry);
+        if (!strFailures.isEmpty() && !bLoggedInAgain && LoginAgainIfDropped()) {
+            bLoggedInAgain = true;
+            strFailures = bWrite ? WriteCardEntry(entry) : RemoveCardEntry(entry);
+        }
         if (!strFailures.isEmpty()) {
             // The entry's last call tells a controller that said no from one that said nothing.
             nSilent = IsNoAnswer(controllerlib::GetLastError()) ? nSilent + 1 : 0;

@@ -178,6 +178,27 @@ void DeviceOper::LogoutDevice()
     m_bListening = false;
 }
 
+// A connection the controller dropped while idle (a restart, a network
+// break) shows only at the next call on it, before the library's report of
+// the drop is handled. The last call's error says so: the login is made
+// again, listening resumed as it was, and the caller repeats its call once.
+// A controller that does not take the login stays logged out.
+bool DeviceOper::LoginAgainIfDropped()
+{
+    const unsigned int nError = controllerlib::GetLastError();
+    if (nError != controllerlib::ERR_DISCONNECTED && nError != controllerlib::ERR_NOT_LOGGED_IN)
+        return false;
+    if (m_bDestroying || GetLoginHandle() == 0)
+        return false;
+    const bool bListened = m_bListening;
+    LogoutDevice();
+    if (LoginDevice(false) <= 0)
+        return false;
+    if (bListened)
+        StartListen(QString());
+    return true;
+}
+
 bool DeviceOper::RebootDevice()
 {
     return controllerlib::ControlDevice(GetLoginHandle(), controllerlib::CONTROL_REBOOT, nullptr, kRebootWaitMs) != 0;

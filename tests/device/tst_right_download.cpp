@@ -82,6 +82,7 @@ private slots:
     void roleRowsPickedPerController();
     void progressAroundThePasses();
     void refusedRemovalIsAFailure();
+    void downloadAfterTheIdleConnectionWasDropped();
     void cardsWithoutHexNumbersKeepTheirOwnRecords();
     void anotherPersonsCardIsNeverOverwrittenOrRemoved();
     void laterDispatchLeavesAQueuedDownloadAlone();
@@ -402,6 +403,26 @@ void TestRightDownload::refusedRemovalIsAFailure()
     QVERIFY2(download.progress.at(1).at(3).toString().startsWith("Name P1/44 /Delete failure! Remove card failed:5"),
              qPrintable(download.progress.at(1).at(3).toString()));
     QCOMPARE(Cards(*m_pEmulator, 0), QStringList{"44:0:0:pw=77"});
+}
+
+// A controller that dropped its idle connection (a restart, a network break)
+// is logged in again by the download's first call: the grant and the revoke
+// reach it, and it listens again as it did.
+void TestRightDownload::downloadAfterTheIdleConnectionWasDropped()
+{
+    QVERIFY(Run(*m_pFour, {"P1 mask=8 tt=01FFFFFF card=51"}).bQueued);
+    QVERIFY(m_pFour->StartListen(QString()));
+    const long lOldHandle = m_pFour->GetLoginHandle();
+    QVERIFY(Command("drop", 0).value("ok").toBool());
+    const Download download =
+        Run(*m_pFour, {"P1 mask=8 oper=3 card=51 rec=81", "P2 mask=8 tt=01FFFFFF card=52"});
+    QCOMPARE(download.messages.last(), QString("3 1/0/0/"));
+    QCOMPARE(Cards(*m_pEmulator, 0), QStringList{"52:0:0"});
+    QVERIFY(m_pFour->IsLogin());
+    QVERIFY(m_pFour->GetLoginHandle() != lOldHandle);
+    QVERIFY2(download.messages.contains(QString("3  (task %1)").arg(int(OPER_TASK_START_LISTEN))),
+             qPrintable(download.messages.join('|')));
+    m_pFour->StopListen(QString(), false);
 }
 
 void TestRightDownload::cardsWithoutHexNumbersKeepTheirOwnRecords()
