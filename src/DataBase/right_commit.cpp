@@ -29,7 +29,9 @@
 //   confirmed its person in this batch (or when no enabled controller has a
 //   door of it): then the role holds in the database, and every controller it
 //   concerns that did not confirm is marked for rewriting. A role row that is
-//   stale is dropped, and the controllers that took it are marked.
+//   stale is dropped, and every controller it concerns is marked: it may have
+//   been written where no answer tells (still on its way, or its companion
+//   gone with a commit that ran while the download did).
 // - The rewrite marks are shared: the next download of changes by any client
 //   writes the committed right of each marked pair, and the commit after it
 //   clears the marks its controllers confirmed. So after any interleaving of
@@ -221,6 +223,12 @@ void CDataBase::RunRightCommit(Transaction& tx, bool& bOk, const std::function<b
                 "WHERE NOT EXISTS (SELECT 1 FROM %3 E WHERE E.OWNER_CODE = K.OWNER_CODE "
                 "AND E.DEVICE_CODE = K.DEVICE_CODE AND E.SyncOK = %4)")
             .arg(W, ConcernedControllers(QString("Q.SyncOK = %1").arg(kSettled), true), D, kSettled));
+    // A stale role row went out (it has a base) and may have been written on
+    // any controller it concerns, also where no answer of it is left to tell:
+    // one still on its way, or one whose companion an earlier commit of this
+    // client dropped while the download ran. They are all rewritten.
+    run(QString("INSERT IGNORE INTO %1 (OWNER_CODE, DEVICE_CODE) SELECT K.OWNER_CODE, K.DEVICE_CODE FROM (%2) K")
+            .arg(W, ConcernedControllers(QString("Q.SyncOK = %1").arg(kWrittenStale), true)));
     run(QString("DELETE W FROM %1 W JOIN %2 E ON E.OWNER_CODE = W.OWNER_CODE AND E.DEVICE_CODE = W.DEVICE_CODE "
                 "WHERE E.SyncOK = %3")
             .arg(W, D, kSettled));

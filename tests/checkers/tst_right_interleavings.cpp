@@ -988,9 +988,12 @@ private slots:
         // (gone with the sending of stamped rows only). 30105: a card kept on
         // a controller for its new holder's pending role stayed there when
         // the role was deleted. 30333: the download after a controller came
-        // back ran into the connection it had dropped while idle.
-        CheckSeeds::AddSeedRows(
-            {1, 2, 3, 5, 7, 8, 1211, 5009, 5024, 5048, 10073, 10531, 10550, 12009, 14135, 14179, 30105, 30333});
+        // back ran into the connection it had dropped while idle. 40001: a
+        // commit ran while the same client's download was sent; the role row
+        // it sent lost its companions and was later found stale, and the
+        // controllers that had taken it kept the role's doors.
+        CheckSeeds::AddSeedRows({1, 2, 3, 5, 7, 8, 1211, 5009, 5024, 5048, 10073, 10531, 10550, 12009, 14135, 14179,
+                                 30105, 30333, 40001});
     }
 
     void everySequenceEndsAsTheDatabaseGrants()
