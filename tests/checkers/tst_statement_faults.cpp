@@ -56,7 +56,8 @@ const QStringList kAllTables = {"ACM_DEV_CONTROL",         "ACM_DEV_DOOR",      
                                 "ACM_ACCESS_ROLE_RIGHT",   "ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_RIGHT_REWRITE",
                                 "ACM_ATTENDANCE_PERSON_RECORD", "ACM_RECORD", "ACM_ATTENDANCE_RECORD",
                                 "ACM_RECORD_HANDOFF", "ACM_TIME_GROUP", "ACM_TIME", "ACM_HOLIDAY",
-                                "ACM_SCHEDULE_DEVICE_SYNC", "%D", "%R"};
+                                "ACM_SCHEDULE_DEVICE_SYNC", "ACM_COMBOCARD_GROUP", "ACM_COMBOCARD_PERSON",
+                                "ACM_SYS_CHECKCARD_INFO", "%D", "%R"};
 
 // A swipe at door 1 of controller 1, second nSecond of a morning.
 ACCESS_CARDEVENT Swipe(const QString& strCard, int nSecond, int nAttendance)
@@ -449,6 +450,17 @@ private:
                                         && pDb->DeleteArea("Site");
                              });
                          }};
+        // A row of the controller import: the areas its doors name that are
+        // new, and the controller with its doors, in the row's transaction.
+        ops << Operation{"controller import row", {"ACM_AREAR", "ACM_DEV_CONTROL", "ACM_DEV_DOOR"}, {},
+                         [](CDataBase* pDb) {
+                             return pDb->RunInTransaction([pDb] {
+                                 AREA site{"Yard", "Yard", "Yard", "Yard", QString()};
+                                 AREA gate{"Gate", "Yard\\Gate", "Yard\\Gate", "Yard\\Gate", QString()};
+                                 DEVICE device = MakeDevice(9, 2, "Yard\\Gate");
+                                 return pDb->AddArea(site) && pDb->AddArea(gate) && pDb->AddDevice(device);
+                             });
+                         }};
         // Reports of written slots as the window stores them after an upload:
         // time group 2 is then written by both controllers, 3 by one of them
         // (it stays pending), holiday 4 by both.
@@ -508,6 +520,53 @@ private:
                          }};
         ops << Operation{"person import delete mark", {"%D", "%R"}, {},
                          [](CDataBase* pDb) { return pDb->DeleteStaffRightOnAllDevice("P1"); }};
+        // A person's rights taken away from the list: the device rows and the
+        // role row queued together, for one person or for the ticked ones.
+        ops << Operation{"person rights removal", {"%D", "%R"}, {},
+                         [](CDataBase* pDb) { return pDb->DeleteStaffRight("P1"); }};
+        ops << Operation{"rights removal of ticked persons", {"%D", "%R"}, {},
+                         [](CDataBase* pDb) { return pDb->DeleteStaffsRights({"P1", "P2"}); }};
+        ops << Operation{"ticked persons delete",
+                         {"ACM_owner", "ACM_OWNER_EXIT", "ACM_OWNER_PIC", "ACM_ACCESS_DEVICE_RIGHT",
+                          "ACM_ACCESS_ROLE_RIGHT"},
+                         {"INSERT INTO ACM_OWNER_PIC (OWNER_CODE, PIC_FORMAT) VALUES ('P2', 'PNG')"},
+                         [](CDataBase* pDb) { return pDb->DeleteStaffs({"P1", "P2"}); }};
+        // Multi-card groups: the group row and its members are one.
+        const auto combo = [](int nDoor, const QStringList& cards) {
+            COMBOCARD_GROUP group;
+            group.DOORNO = nDoor;
+            group.DEVICENO = 1;
+            group.VALIDPERSONCOUNT = int(cards.size());
+            for (int i = 0; i < cards.size(); ++i) {
+                COMBOCARD_PERSON member;
+                member.CARDID = cards[i];
+                member.OPENTYPE = 1;
+                group.SMALLGROUP_PERSONS[size_t(i % 2)].push_back(member);
+            }
+            return group;
+        };
+        const QStringList comboSite = {
+            "INSERT INTO ACM_COMBOCARD_GROUP (GROUP_ID, DOORNO, DEVICENO, VALIDPERSONCOUNT) VALUES ('1|1', 1, 1, 2)",
+            "INSERT INTO ACM_COMBOCARD_PERSON (GROUP_ID, SMALLGROUPNO, CARDID, OPENTYPE) VALUES ('1|1', 1, '1001', 1), "
+            "('1|1', 2, '1002', 1)"};
+        ops << Operation{"multi-card group add", {"ACM_COMBOCARD_GROUP", "ACM_COMBOCARD_PERSON"}, comboSite,
+                         [combo](CDataBase* pDb) { return pDb->AddMuchCardOpenDoor(combo(2, {"1001", "1002", "1003"})); }};
+        ops << Operation{"multi-card group change", {"ACM_COMBOCARD_GROUP", "ACM_COMBOCARD_PERSON"}, comboSite,
+                         [combo](CDataBase* pDb) { return pDb->ModifyMuchCardOpenDoor(combo(1, {"1002", "1003"})); }};
+        ops << Operation{"multi-card group delete", {"ACM_COMBOCARD_GROUP", "ACM_COMBOCARD_PERSON"}, comboSite,
+                         [](CDataBase* pDb) { return pDb->DeleteMuchCardOpenDoor("1|1"); }};
+        // The card-check settings: the current row becomes history as the new
+        // one is stored.
+        ops << Operation{"card-check settings", {"ACM_SYS_CHECKCARD_INFO"},
+                         {"INSERT INTO ACM_SYS_CHECKCARD_INFO (CITY_ID, COMPANY_ID, CHECKCARD_TYPE, PSAMCARD_SLOT, "
+                          "CHECKCARD_PASSWORD, USER_LOGINIP) VALUES ('0', '0', 1, 0, 'old', '')"},
+                         [](CDataBase* pDb) {
+                             CHECKCARD_INFO info;
+                             info.CHECKCARD_TYPE = 2;
+                             info.CHECKCARD_PASSWORD = "new";
+                             info.PSAMCARD_SLOT = 1;
+                             return pDb->SetCheckCardInfo(info);
+                         }};
         ops << Operation{"time group store", {"ACM_TIME_GROUP", "ACM_TIME", "ACM_SCHEDULE_DEVICE_SYNC"}, {},
                          [](CDataBase* pDb) { return pDb->ModifyTimeGroup(NamedGroup(2, "Late")); }};
         ops << Operation{"time group free", {"ACM_TIME_GROUP", "ACM_TIME", "ACM_SCHEDULE_DEVICE_SYNC"}, {},
