@@ -461,6 +461,18 @@ private:
                                  return pDb->AddArea(site) && pDb->AddArea(gate) && pDb->AddDevice(device);
                              });
                          }};
+        // The first start on an older release's database: its one-row-per-door
+        // rights become this release's rows and summaries, all of them or none.
+        ops << Operation{"older rights converted", {"ACM_ACCESS_DEVICE_RIGHT", "ACM_OWNER_EXIT"},
+                         {"DELETE FROM ACM_ACCESS_DEVICE_RIGHT", "DELETE FROM ACM_ACCESS_ROLE_RIGHT",
+                          "DROP TABLE IF EXISTS acm_access_right",
+                          "CREATE TABLE acm_access_right (ID int NOT NULL AUTO_INCREMENT PRIMARY KEY, OWNER_CODE "
+                          "varchar(50), DEVICE_CODE int, DOOR_CODE int, TIME_TEMPLATE_ID varchar(10), Oper_Type "
+                          "varchar(2), RecNumber varchar(20))",
+                          "INSERT INTO acm_access_right (OWNER_CODE, DEVICE_CODE, DOOR_CODE, TIME_TEMPLATE_ID, "
+                          "Oper_Type, RecNumber) VALUES ('P1', 1, 2, '10', '0', '300'), ('P1', 1, 0, '1', '2', '301'), "
+                          "('P1', 2, 1, '255', '0', '302'), ('P2', 1, 3, '4', '0', '303')"},
+                         [](CDataBase* pDb) { return pDb->MigrateLegacyRights() == 1; }};
         // Reports of written slots as the window stores them after an upload:
         // time group 2 is then written by both controllers, 3 by one of them
         // (it stays pending), holiday 4 by both.
