@@ -1,6 +1,7 @@
 // Every operation that writes more than one statement, failed at each of its
 // statements in turn: as a deadlock's victim (the server rolled the
-// transaction back), on a lost connection, or as a plain refusal. Afterwards
+// transaction back), on a lost connection, as a plain refusal, or as a lock
+// wait that timed out (the server undid that statement alone). Afterwards
 // the tables it touches are exactly as before (it reported failure and said
 // why) or exactly as after a run without a fault (it reported success and left
 // no error), and a second run of the same operation succeeds.
@@ -162,6 +163,8 @@ QString FaultName(Fault fault)
         return "lost connection";
     case Fault::Refusal:
         return "refusal";
+    case Fault::LockWait:
+        return "lock wait time-out";
     case Fault::None:
         break;
     }
@@ -778,7 +781,7 @@ private slots:
 
         QStringList failures;
         int nRuns = 0;
-        for (Fault fault : {Fault::Deadlock, Fault::LostConnection, Fault::Refusal}) {
+        for (Fault fault : {Fault::Deadlock, Fault::LostConnection, Fault::Refusal, Fault::LockWait}) {
             for (int k = 1; k <= nStatements; ++k) {
                 const QString strCase = QString("%1 at statement %2 of %3").arg(FaultName(fault)).arg(k).arg(nStatements);
                 FIXTURE_OK(Copy(op.tables, false));
