@@ -1547,8 +1547,10 @@ private slots:
     // The persons' operations with a statement failed in every other step (a
     // deadlock's victim, a lost connection, a refusal or a lock wait, on the
     // window's thread or on a job's): each ends, and every cache holds what
-    // the database kept.
-    void faultSequences() { RunSeeds({1, 2, 3}, kPersonRightKinds, true); }
+    // the database kept. Not the right commits: their change is made outside
+    // the window, and a refresh whose read failed (and said so) cannot know
+    // it (seed 73318 of those kinds).
+    void faultSequences() { RunSeeds({1, 2, 3}, kPersonKinds, true); }
 
 private:
     void RunSiteSeeds(std::initializer_list<quint64> fixed, const QList<Kind>& kinds)
