@@ -99,7 +99,9 @@ public:
     // calling thread's connection runs through ExecSql from now on fails as
     // the server would fail it. Deadlock: the server rolled the transaction
     // back and answers 1213; LostConnection: the connection is gone before the
-    // statement reaches it; Refusal: the server refuses the statement alone.
+    // statement reaches it; Refusal: the server refuses the statement alone;
+    // LockWait: the statement waited too long for a lock and the server undid
+    // that statement alone (1205), the transaction around it still open.
     // None only counts. The switch counts every statement until disarmed and
     // fires once.
     enum class StatementFault
@@ -108,6 +110,7 @@ public:
         Deadlock,
         LostConnection,
         Refusal,
+        LockWait,
     };
     void ArmStatementFault(int nStatement, StatementFault fault);
     void DisarmStatementFault();

@@ -97,6 +97,7 @@ bool CDataBase::ReplaceComboMembers(const QString& strGroupId, const COMBOCARD_G
 
 bool CDataBase::AddMuchCardOpenDoor(COMBOCARD_GROUP group)
 {
+    LastError().clear();
     const QString strGroupId = ComboCardGroupId(group.DOORNO, group.DEVICENO);
     ClampComboCardCounts(group);
     // The group row and its members go in together: a member refused half-way
@@ -125,6 +126,7 @@ bool CDataBase::AddMuchCardOpenDoor(COMBOCARD_GROUP group)
 
 bool CDataBase::ModifyMuchCardOpenDoor(COMBOCARD_GROUP group)
 {
+    LastError().clear();
     const QString strGroupId = ComboCardGroupId(group.DOORNO, group.DEVICENO);
     // The old members are deleted before the new ones go in: a member refused
     // half-way must leave the group as it was, not emptied.
@@ -165,9 +167,14 @@ bool CDataBase::SetMuchCardOpenDoorEnable(QString strGroupId, bool bEnable)
 
 bool CDataBase::DeleteMuchCardOpenDoor(QString strGroupId)
 {
-    if (!ExecMainSql(QString("DELETE FROM ACM_COMBOCARD_GROUP WHERE GROUP_ID = %1").arg(SqlQuote::Text(strGroupId))))
-        return false;
-    return ExecMainSql(QString("DELETE FROM ACM_COMBOCARD_PERSON WHERE GROUP_ID = %1").arg(SqlQuote::Text(strGroupId)));
+    LastError().clear();
+    // A delete reported failed keeps the group whole: the window still lists
+    // it, and its members must still be there when it is sent again.
+    return RunInTransaction([&] {
+        return ExecMainSql(QString("DELETE FROM ACM_COMBOCARD_GROUP WHERE GROUP_ID = %1").arg(SqlQuote::Text(strGroupId)))
+               && ExecMainSql(
+                   QString("DELETE FROM ACM_COMBOCARD_PERSON WHERE GROUP_ID = %1").arg(SqlQuote::Text(strGroupId)));
+    });
 }
 
 void CDataBase::ReadComboMembers(QSqlQuery& memberQuery, COMBOCARD_GROUP* pGroup)

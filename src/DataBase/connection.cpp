@@ -696,6 +696,10 @@ bool CDataBase::RunStatementOrFault(QSqlQuery* pQuery, const QString& strSql, St
         pQuery->exec(QStringLiteral("SIGNAL SQLSTATE '45000' SET MYSQL_ERRNO = 1644, MESSAGE_TEXT = "
                                     "'Statement refused by the fault switch'"));
         return false;
+    case StatementFault::LockWait:
+        pQuery->exec(QStringLiteral("SIGNAL SQLSTATE 'HY000' SET MYSQL_ERRNO = 1205, MESSAGE_TEXT = "
+                                    "'Lock wait timeout exceeded; try restarting transaction'"));
+        return false;
     }
     return RunStatement(pQuery, strSql);
 }

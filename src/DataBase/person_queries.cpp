@@ -188,6 +188,7 @@ bool CDataBase::GetAllStaff(std::vector<STAFF>* pVecStaff)
     // Rights of the older layout are converted before the first read; once the
     // right tables hold a row this does nothing. Its failure is not the reader's.
     MigrateLegacyRights();
+    LastError().clear();
     static const char* const kRefresh =
         "UPDATE ACM_owner SET OWNER_ACCESS_RIGHT_STATE = %1 WHERE %2 (SELECT 1 FROM ACM_OWNER_EXIT "
         "WHERE acm_owner.OWNER_CODE = ACM_OWNER_EXIT.OWNER_CODE AND ACM_OWNER_EXIT.DOOR_RIGHT_DOOR <> '')";

@@ -28,12 +28,23 @@ struct LegacyRight
 
 int CDataBase::MigrateLegacyRights()
 {
+    // A check that could not read is no answer: taken for "no row", it would
+    // convert again over rights already converted, or skip the conversion,
+    // after which the first right stored would keep it from ever running.
+    LastError().clear();
+    const auto found = [this](const char* pSql, bool* pFound) {
+        if (!ExecMainSql(QString::fromLatin1(pSql)))
+            return false;
+        *pFound = MainQuery()->next();
+        return true;
+    };
+    bool bDeviceRights = false, bRoleRights = false;
+    if (!found("SELECT ID FROM ACM_ACCESS_DEVICE_RIGHT LIMIT 1", &bDeviceRights)
+        || (!bDeviceRights && !found("SELECT ID FROM ACM_ACCESS_ROLE_RIGHT LIMIT 1", &bRoleRights)))
+        return 0;
     // Once any right exists, the conversion has been done (or was never needed).
-    if (RowExists("SELECT ID FROM ACM_ACCESS_DEVICE_RIGHT LIMIT 1")
-        || RowExists("SELECT ID FROM ACM_ACCESS_ROLE_RIGHT LIMIT 1")) {
-        LastError().clear();
+    if (bDeviceRights || bRoleRights)
         return 1;
-    }
     if (!ExecMainSql(kAddMissingSummaries))
         return 0;
     LastError().clear();
@@ -45,8 +56,12 @@ int CDataBase::MigrateLegacyRights()
     LastError().clear();
 
     // A database created by this release has no older right table: nothing to convert.
-    if (!RowExists("SELECT 1 FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
-                   "AND TABLE_NAME = 'acm_access_right'"))
+    bool bLegacyTable = false;
+    if (!found("SELECT 1 FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
+               "AND TABLE_NAME = 'acm_access_right'",
+               &bLegacyTable))
+        return 0;
+    if (!bLegacyTable)
         return 1;
     if (!ExecMainSql("SELECT * FROM  acm_access_right WHERE Oper_Type = '0' or Oper_Type = '2' order by OWNER_CODE, "
                      "DEVICE_CODE ,DOOR_CODE "))

@@ -325,6 +325,8 @@ private slots:
         QTest::newRow("lost connection") << int(CDataBase::StatementFault::LostConnection) << false
                                          << "connection to the database was lost";
         QTest::newRow("refusal") << int(CDataBase::StatementFault::Refusal) << false << "refused by the fault switch";
+        // The server undid the statement alone; the work is undone here and runs again.
+        QTest::newRow("lock wait time-out") << int(CDataBase::StatementFault::LockWait) << true << QString();
     }
     void aFailedStatementFailsItsTransaction()
     {

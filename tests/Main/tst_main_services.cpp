@@ -318,6 +318,18 @@ private slots:
         QCOMPARE(OrvoClientTestAccess::ComboCards(client()).size(), size_t(1));
         QVERIFY(window().CallsOf("SetListTotalNumNoPageIndex").isEmpty());
         m_db->AdminExec("DROP TRIGGER refuse_change");
+        // A member the database keeps keeps the whole group, as the window does.
+        COMBOCARD_GROUP withMember = group;
+        withMember.SMALLGROUP_PERSONS[0].push_back(COMBOCARD_PERSON{QString(), 1, "00001234", QString(), QString(), 1});
+        QVERIFY(CDataBase::GetInstance()->ModifyMuchCardOpenDoor(withMember));
+        Refuse("ACM_COMBOCARD_PERSON", "DELETE");
+        const qsizetype nBoxes = window().prompts().boxes.size();
+        client().OnDeleteMuchCardOpenDoor("2|15", false);
+        QCOMPARE(OrvoClientTestAccess::ComboCards(client()).size(), size_t(1));
+        QCOMPARE(m_db->AdminColumn("SELECT GROUP_ID FROM ACM_COMBOCARD_GROUP"), QStringList{"2|15"});
+        QCOMPARE(m_db->AdminColumn("SELECT CARDID FROM ACM_COMBOCARD_PERSON"), QStringList{"00001234"});
+        QCOMPARE(window().prompts().boxes.size(), nBoxes + 1);
+        m_db->AdminExec("DROP TRIGGER refuse_change");
         nTasks = TaskCount();
         client().OnDeleteMuchCardOpenDoor("2|15", false);
         QVERIFY(OrvoClientTestAccess::ComboCards(client()).empty());

@@ -1,6 +1,7 @@
 // Every operation that writes more than one statement, failed at each of its
 // statements in turn: as a deadlock's victim (the server rolled the
-// transaction back), on a lost connection, or as a plain refusal. Afterwards
+// transaction back), on a lost connection, as a plain refusal, or as a lock
+// wait that timed out (the server undid that statement alone). Afterwards
 // the tables it touches are exactly as before (it reported failure and said
 // why) or exactly as after a run without a fault (it reported success and left
 // no error), and a second run of the same operation succeeds.
@@ -56,7 +57,8 @@ const QStringList kAllTables = {"ACM_DEV_CONTROL",         "ACM_DEV_DOOR",      
                                 "ACM_ACCESS_ROLE_RIGHT",   "ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_RIGHT_REWRITE",
                                 "ACM_ATTENDANCE_PERSON_RECORD", "ACM_RECORD", "ACM_ATTENDANCE_RECORD",
                                 "ACM_RECORD_HANDOFF", "ACM_TIME_GROUP", "ACM_TIME", "ACM_HOLIDAY",
-                                "ACM_SCHEDULE_DEVICE_SYNC", "%D", "%R"};
+                                "ACM_SCHEDULE_DEVICE_SYNC", "ACM_COMBOCARD_GROUP", "ACM_COMBOCARD_PERSON",
+                                "ACM_SYS_CHECKCARD_INFO", "%D", "%R"};
 
 // A swipe at door 1 of controller 1, second nSecond of a morning.
 ACCESS_CARDEVENT Swipe(const QString& strCard, int nSecond, int nAttendance)
@@ -161,6 +163,8 @@ QString FaultName(Fault fault)
         return "lost connection";
     case Fault::Refusal:
         return "refusal";
+    case Fault::LockWait:
+        return "lock wait time-out";
     case Fault::None:
         break;
     }
@@ -449,6 +453,29 @@ private:
                                         && pDb->DeleteArea("Site");
                              });
                          }};
+        // A row of the controller import: the areas its doors name that are
+        // new, and the controller with its doors, in the row's transaction.
+        ops << Operation{"controller import row", {"ACM_AREAR", "ACM_DEV_CONTROL", "ACM_DEV_DOOR"}, {},
+                         [](CDataBase* pDb) {
+                             return pDb->RunInTransaction([pDb] {
+                                 AREA site{"Yard", "Yard", "Yard", "Yard", QString()};
+                                 AREA gate{"Gate", "Yard\\Gate", "Yard\\Gate", "Yard\\Gate", QString()};
+                                 DEVICE device = MakeDevice(9, 2, "Yard\\Gate");
+                                 return pDb->AddArea(site) && pDb->AddArea(gate) && pDb->AddDevice(device);
+                             });
+                         }};
+        // The first start on an older release's database: its one-row-per-door
+        // rights become this release's rows and summaries, all of them or none.
+        ops << Operation{"older rights converted", {"ACM_ACCESS_DEVICE_RIGHT", "ACM_OWNER_EXIT"},
+                         {"DELETE FROM ACM_ACCESS_DEVICE_RIGHT", "DELETE FROM ACM_ACCESS_ROLE_RIGHT",
+                          "DROP TABLE IF EXISTS acm_access_right",
+                          "CREATE TABLE acm_access_right (ID int NOT NULL AUTO_INCREMENT PRIMARY KEY, OWNER_CODE "
+                          "varchar(50), DEVICE_CODE int, DOOR_CODE int, TIME_TEMPLATE_ID varchar(10), Oper_Type "
+                          "varchar(2), RecNumber varchar(20))",
+                          "INSERT INTO acm_access_right (OWNER_CODE, DEVICE_CODE, DOOR_CODE, TIME_TEMPLATE_ID, "
+                          "Oper_Type, RecNumber) VALUES ('P1', 1, 2, '10', '0', '300'), ('P1', 1, 0, '1', '2', '301'), "
+                          "('P1', 2, 1, '255', '0', '302'), ('P2', 1, 3, '4', '0', '303')"},
+                         [](CDataBase* pDb) { return pDb->MigrateLegacyRights() == 1; }};
         // Reports of written slots as the window stores them after an upload:
         // time group 2 is then written by both controllers, 3 by one of them
         // (it stays pending), holiday 4 by both.
@@ -508,6 +535,53 @@ private:
                          }};
         ops << Operation{"person import delete mark", {"%D", "%R"}, {},
                          [](CDataBase* pDb) { return pDb->DeleteStaffRightOnAllDevice("P1"); }};
+        // A person's rights taken away from the list: the device rows and the
+        // role row queued together, for one person or for the ticked ones.
+        ops << Operation{"person rights removal", {"%D", "%R"}, {},
+                         [](CDataBase* pDb) { return pDb->DeleteStaffRight("P1"); }};
+        ops << Operation{"rights removal of ticked persons", {"%D", "%R"}, {},
+                         [](CDataBase* pDb) { return pDb->DeleteStaffsRights({"P1", "P2"}); }};
+        ops << Operation{"ticked persons delete",
+                         {"ACM_owner", "ACM_OWNER_EXIT", "ACM_OWNER_PIC", "ACM_ACCESS_DEVICE_RIGHT",
+                          "ACM_ACCESS_ROLE_RIGHT"},
+                         {"INSERT INTO ACM_OWNER_PIC (OWNER_CODE, PIC_FORMAT) VALUES ('P2', 'PNG')"},
+                         [](CDataBase* pDb) { return pDb->DeleteStaffs({"P1", "P2"}); }};
+        // Multi-card groups: the group row and its members are one.
+        const auto combo = [](int nDoor, const QStringList& cards) {
+            COMBOCARD_GROUP group;
+            group.DOORNO = nDoor;
+            group.DEVICENO = 1;
+            group.VALIDPERSONCOUNT = int(cards.size());
+            for (int i = 0; i < cards.size(); ++i) {
+                COMBOCARD_PERSON member;
+                member.CARDID = cards[i];
+                member.OPENTYPE = 1;
+                group.SMALLGROUP_PERSONS[size_t(i % 2)].push_back(member);
+            }
+            return group;
+        };
+        const QStringList comboSite = {
+            "INSERT INTO ACM_COMBOCARD_GROUP (GROUP_ID, DOORNO, DEVICENO, VALIDPERSONCOUNT) VALUES ('1|1', 1, 1, 2)",
+            "INSERT INTO ACM_COMBOCARD_PERSON (GROUP_ID, SMALLGROUPNO, CARDID, OPENTYPE) VALUES ('1|1', 1, '1001', 1), "
+            "('1|1', 2, '1002', 1)"};
+        ops << Operation{"multi-card group add", {"ACM_COMBOCARD_GROUP", "ACM_COMBOCARD_PERSON"}, comboSite,
+                         [combo](CDataBase* pDb) { return pDb->AddMuchCardOpenDoor(combo(2, {"1001", "1002", "1003"})); }};
+        ops << Operation{"multi-card group change", {"ACM_COMBOCARD_GROUP", "ACM_COMBOCARD_PERSON"}, comboSite,
+                         [combo](CDataBase* pDb) { return pDb->ModifyMuchCardOpenDoor(combo(1, {"1002", "1003"})); }};
+        ops << Operation{"multi-card group delete", {"ACM_COMBOCARD_GROUP", "ACM_COMBOCARD_PERSON"}, comboSite,
+                         [](CDataBase* pDb) { return pDb->DeleteMuchCardOpenDoor("1|1"); }};
+        // The card-check settings: the current row becomes history as the new
+        // one is stored.
+        ops << Operation{"card-check settings", {"ACM_SYS_CHECKCARD_INFO"},
+                         {"INSERT INTO ACM_SYS_CHECKCARD_INFO (CITY_ID, COMPANY_ID, CHECKCARD_TYPE, PSAMCARD_SLOT, "
+                          "CHECKCARD_PASSWORD, USER_LOGINIP) VALUES ('0', '0', 1, 0, 'old', '')"},
+                         [](CDataBase* pDb) {
+                             CHECKCARD_INFO info;
+                             info.CHECKCARD_TYPE = 2;
+                             info.CHECKCARD_PASSWORD = "new";
+                             info.PSAMCARD_SLOT = 1;
+                             return pDb->SetCheckCardInfo(info);
+                         }};
         ops << Operation{"time group store", {"ACM_TIME_GROUP", "ACM_TIME", "ACM_SCHEDULE_DEVICE_SYNC"}, {},
                          [](CDataBase* pDb) { return pDb->ModifyTimeGroup(NamedGroup(2, "Late")); }};
         ops << Operation{"time group free", {"ACM_TIME_GROUP", "ACM_TIME", "ACM_SCHEDULE_DEVICE_SYNC"}, {},
@@ -707,7 +781,7 @@ private slots:
 
         QStringList failures;
         int nRuns = 0;
-        for (Fault fault : {Fault::Deadlock, Fault::LostConnection, Fault::Refusal}) {
+        for (Fault fault : {Fault::Deadlock, Fault::LostConnection, Fault::Refusal, Fault::LockWait}) {
             for (int k = 1; k <= nStatements; ++k) {
                 const QString strCase = QString("%1 at statement %2 of %3").arg(FaultName(fault)).arg(k).arg(nStatements);
                 FIXTURE_OK(Copy(op.tables, false));

@@ -12,7 +12,8 @@
 // time-group and role names: granted and revoked through the person's right
 // dialog, exported (all or the ticked rows), cut down and imported again,
 // with a time group deleted in between or the persons read again meanwhile,
-// downloaded, and a delete pressed while the right list is read. A failing
+// downloaded, and a delete pressed while the right list is read; and the
+// person steps with a statement failed in every other step. A failing
 // seed prints its seed and its steps, cut down to those that still fail
 // (ORVO_CHECK_SEED replays it).
 
@@ -155,6 +156,27 @@ struct Step
     Kind kind;
     quint32 a;
     quint32 b;
+    // The step's k-th statement fails (on the window's thread or on the
+    // others'), drawn from a and b so that a cut-down list fails the same.
+    bool bFault = false;
+
+    int FaultAt() const { return 1 + int((a * 2654435761u ^ b) % 12); }
+    CDataBase::StatementFault Fault() const
+    {
+        static const CDataBase::StatementFault kinds[] = {
+            CDataBase::StatementFault::Deadlock, CDataBase::StatementFault::LostConnection,
+            CDataBase::StatementFault::Refusal, CDataBase::StatementFault::LockWait};
+        return kinds[(a ^ (b >> 3)) % 4];
+    }
+    bool FaultElsewhere() const { return (b >> 7) % 2 == 1; }
+    QString FaultText() const
+    {
+        static const char* const names[] = {"a deadlock", "a lost connection", "a refusal", "a lock wait time-out"};
+        return QStringLiteral(", %1 at statement %2 of %3")
+            .arg(QLatin1String(names[(a ^ (b >> 3)) % 4]))
+            .arg(FaultAt())
+            .arg(FaultElsewhere() ? QStringLiteral("the other threads") : QStringLiteral("the window's thread"));
+    }
 
     QString Text() const
     {
@@ -173,7 +195,8 @@ struct Step
                                             "export rights, revoke all, import while the persons are read again",
                                             "person operation during a reload",
                                             "draw the cards of a controller back"};
-        return QStringLiteral("%1 (%2, %3)").arg(QLatin1String(names[kind])).arg(a).arg(b);
+        return QStringLiteral("%1 (%2, %3)%4").arg(QLatin1String(names[kind])).arg(a).arg(b).arg(
+            bFault ? FaultText() : QString());
     }
 };
 
@@ -208,6 +231,9 @@ class TestWindowCaches : public QObject
     int m_nFiles = 0;
     // The controllers of the right sequences, while they run.
     std::unique_ptr<EmulatorProcess> m_pSite;
+    // Steps run with a statement fault, and those that reached the failed statement.
+    int m_nFaultSteps = 0;
+    int m_nFaultsMade = 0;
 
     OrvoClient& client() { return *m_client; }
     QWidget* View() const { return m_client->centralWidget(); }
@@ -1433,9 +1459,29 @@ class TestWindowCaches : public QObject
             if (!idle())
                 return QStringLiteral("before step %1 (%2): the last operation did not end").arg(i + 1).arg(
                     steps[i].Text());
-            strDiff = Run(steps[i]);
-            if (strDiff.isEmpty() && !idle())
-                strDiff = QStringLiteral("the operation did not end");
+            if (steps[i].bFault) {
+                // What the step expects of a clean run does not hold under a
+                // fault; what must hold is that it ends and that every cache
+                // is what the database kept.
+                CDataBase* pDb = CDataBase::GetInstance();
+                if (steps[i].FaultElsewhere())
+                    pDb->ArmStatementFaultElsewhere(steps[i].FaultAt(), steps[i].Fault());
+                else
+                    pDb->ArmStatementFault(steps[i].FaultAt(), steps[i].Fault());
+                Run(steps[i]);
+                const bool bIdle = idle();
+                ++m_nFaultSteps;
+                if ((steps[i].FaultElsewhere() ? pDb->StatementsSinceArmedElsewhere() : pDb->StatementsSinceArmed())
+                    >= steps[i].FaultAt())
+                    ++m_nFaultsMade;
+                pDb->DisarmStatementFault();
+                pDb->DisarmStatementFaultElsewhere();
+                strDiff = bIdle ? QString() : QStringLiteral("the operation did not end");
+            } else {
+                strDiff = Run(steps[i]);
+                if (strDiff.isEmpty() && !idle())
+                    strDiff = QStringLiteral("the operation did not end");
+            }
             if (strDiff.isEmpty())
                 strDiff = WindowCaches::Difference(client(), View());
             // Between operations the window holds no ids of its own.
@@ -1498,6 +1544,14 @@ private slots:
     // the drawing's job.
     void drawSequences() { RunSiteSeeds({1, 2, 3}, kDrawKinds); }
 
+    // The persons' operations with a statement failed in every other step (a
+    // deadlock's victim, a lost connection, a refusal or a lock wait, on the
+    // window's thread or on a job's): each ends, and every cache holds what
+    // the database kept. Not the right commits: their change is made outside
+    // the window, and a refresh whose read failed (and said so) cannot know
+    // it (seed 73318 of those kinds).
+    void faultSequences() { RunSeeds({1, 2, 3}, kPersonKinds, true); }
+
 private:
     void RunSiteSeeds(std::initializer_list<quint64> fixed, const QList<Kind>& kinds)
     {
@@ -1515,14 +1569,17 @@ private:
         RunSeeds(fixed, kinds);
     }
 
-    void RunSeeds(std::initializer_list<quint64> fixed, const QList<Kind>& kinds)
+    void RunSeeds(std::initializer_list<quint64> fixed, const QList<Kind>& kinds, bool bFaults = false)
     {
         REQUIRE_TEST_DB(m_db->server);
         QVERIFY(m_client);
         const int nSteps = 14;
         int nRan = 0;
         for (const quint64 nSeed : CheckSeeds::Seeds(fixed)) {
-            const QList<Step> steps = Sequence(nSeed, nSteps, kinds);
+            QList<Step> steps = Sequence(nSeed, nSteps, kinds);
+            // Every other step with a failed statement.
+            for (qsizetype i = 1; bFaults && i < steps.size(); i += 2)
+                steps[i].bFault = true;
             const QString strFailure = Replay(steps);
             ++nRan;
             if (strFailure.isEmpty())
@@ -1536,6 +1593,8 @@ private:
                 strAgain.isEmpty() ? strFailure + QStringLiteral(" (did not fail again on replay)") : strAgain)));
         }
         qInfo("%d sequences of %d steps ran clean", nRan, nSteps);
+        if (bFaults)
+            qInfo("%d of %d steps with a fault reached the failed statement", m_nFaultsMade, m_nFaultSteps);
     }
 };
 
