@@ -117,11 +117,22 @@ void TestPolling::droppedConnectionLogsInAndListensAgain()
     EventLog events(m_pManager);
     QSignalSpy messages(m_pManager, &DeviceOperManager::OpereMessageSignal);
 
+    const long lOldHandle = m_pManager->FindDevice(1)->GetLoginHandle();
     QVERIFY(emulator.Command(EmulatorCommand("drop", 0)).value("ok").toBool());
     // Logged out and in again, listening restarted: a swipe arrives.
     QTRY_COMPARE_WITH_TIMEOUT(CountMessages(messages, OPER_MSG_SUCCESS, OPER_TASK_START_LISTEN), 1, 20000);
     QCOMPARE(events.Count(ip, 16), 0);
     QVERIFY(m_pManager->FindDevice(1)->IsLogin());
+    // The login reported what a first login reports: a restarted controller
+    // has other door states, and the window takes the new login.
+    const long lNewHandle = m_pManager->FindDevice(1)->GetLoginHandle();
+    QVERIFY(lNewHandle != lOldHandle);
+    QCOMPARE(CountMessages(messages, OPER_MSG_REPEAT_ENTER_CFG, OPER_TASK_LOGIN), 1);
+    for (const QVariantList& args : messages) {
+        if (args.at(1).value<DEVICE_OPERATOR_MESSAGE_TYPE>() == OPER_MSG_REPEAT_ENTER_CFG)
+            QVERIFY(args.at(2).toString().endsWith("=" + QString::number(lNewHandle)));
+    }
+    QCOMPARE(CountMessages(messages, OPER_MSG_DOOR_STATUS, OPER_TASK_LOGIN), 1);
     emulator.Command(EmulatorCommand("swipe", 0, {{"card", "CAFE01"}, {"door", 1}, {"reader", 1}}));
     QTRY_COMPARE_WITH_TIMEOUT(events.Count(ip, 0), 1, 20000);
 
