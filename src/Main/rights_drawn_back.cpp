@@ -31,8 +31,11 @@ QString Tr(const char* pKey)
 void OrvoClient::OnBtnClickDrawRight()
 {
     const QList<QString> ids = TakeOperIds();
-    // A drawing whose job was cancelled still runs until its read ends.
-    if (m_nDevOperState == kDrawingRights && !m_pJob) {
+    // The drawing steers the controllers' batches itself, one controller after
+    // another: it cannot run beside a download (queued or being prepared), an
+    // upgrade, another controller batch, or a drawing whose job was cancelled
+    // and whose read still runs.
+    if (IsOperationRunning() && !m_pJob) {
         OnAlert(Tr("Another operation is still running. Try again when it has finished."));
         return;
     }

@@ -107,7 +107,14 @@ public:
     // door states, door configurations, device information).
     long LoginDevice(bool bStages);
     void LogoutDevice();
+    // After a call that found the connection gone or the login unknown: logs
+    // in again as a first login does (stages reported) and resumes listening
+    // as it was; true when the caller may repeat its call. A controller that
+    // does not take the login stays logged out.
     bool LoginAgainIfDropped();
+    // Before a task on a connection made earlier: one short question, and a
+    // login again when the connection turns out to be gone.
+    void CheckConnection();
     bool RebootDevice();
     bool RestoreDefaults();
     bool StartListen(const QString& strText);

@@ -259,6 +259,8 @@ public slots:
 
 private slots:
     void TaskEndSlot(QString strIP, int nTaskType);
+    // The library's report of a dropped connection, with the login it ended.
+    void ConnectionDroppedSlot(QString strIP, qlonglong lHandle);
     // live_events.cpp: what the live-event queue holds goes out.
     void DeliverLiveEvents();
 
@@ -268,6 +270,8 @@ private:
 
     // manager.cpp
     void RebuildAddressIndex();
+    // DisconnectSlot for the login lHandle (0: whichever login the controller holds).
+    void HandleDisconnect(const QString& strIP, qlonglong lHandle);
     void WakeThread(OrvoDeviceThread* pThread);
 
     // dispatch.cpp
@@ -368,6 +372,8 @@ private:
     bool m_bIdle = true;
     int m_nBatchSerial = 0;       // counts batches, so that the end of one sees a new one begin
     QStringList m_deferredOffline;
+    // The login each deferred disconnect ended, in the same order (0: unknown).
+    QList<qlonglong> m_deferredLogins;
 
     // Tasks and what the next download writes (GUI thread).
     struct KeptTask

@@ -35,33 +35,35 @@ void OrvoDeviceThread::AddDevice(DeviceOper* pDevice)
 {
     if (!pDevice)
         return;
-    m_bListChanging = true;
-    {
-        QMutexLocker lock(&m_listMutex);
-        bool bListed = false;
-        for (DeviceOper* pListed : qAsConst(m_devices))
-            bListed = bListed || pListed->GetDeviceID() == pDevice->GetDeviceID();
-        if (!bListed)
-            m_devices.append(pDevice);
+    QMutexLocker lock(&m_listMutex);
+    bool bListed = false;
+    for (DeviceOper* pListed : qAsConst(m_devices))
+        bListed = bListed || pListed->GetDeviceID() == pDevice->GetDeviceID();
+    if (!bListed) {
+        m_devices.append(pDevice);
+        ++m_nListChanges;
     }
-    m_bListChanging = false;
 }
 
 void OrvoDeviceThread::RemoveDevice(int nDeviceId, bool bClearCards)
 {
-    m_bListChanging = true;
+    DeviceOper* pRemoved = nullptr;
     {
         QMutexLocker lock(&m_listMutex);
         for (int i = 0; i < m_devices.size(); ++i) {
             if (m_devices.at(i)->GetDeviceID() != nDeviceId)
                 continue;
-            if (bClearCards)
-                m_devices.at(i)->ClearCardRecords();
-            m_devices.removeAt(i);
+            pRemoved = m_devices.takeAt(i);
+            ++m_nListChanges;
             break;
         }
+        // The caller may delete it on return, and its cards are cleared on
+        // this thread: neither while its own thread still runs its tasks.
+        while (pRemoved && m_pServing == pRemoved)
+            m_servingDone.wait(&m_listMutex);
     }
-    m_bListChanging = false;
+    if (pRemoved && bClearCards)
+        pRemoved->ClearCardRecords();
 }
 
 void OrvoDeviceThread::RetireDevice(DeviceOper* pDevice, bool bClearCards)
@@ -91,7 +93,8 @@ void OrvoDeviceThread::ReapRetired()
     for (const Retired& entry : qAsConst(retired)) {
         {
             QMutexLocker lock(&m_listMutex);
-            m_devices.removeAll(entry.pDevice);
+            if (m_devices.removeAll(entry.pDevice) > 0)
+                ++m_nListChanges;
         }
         if (entry.bClearCards)
             entry.pDevice->ClearCardRecords();
@@ -101,8 +104,9 @@ void OrvoDeviceThread::ReapRetired()
 
 void OrvoDeviceThread::ReleaseAll()
 {
-    QMutexLocker lock(&m_listMutex);
-    for (DeviceOper* pDevice : qAsConst(m_devices))
+    // Only this thread deletes its controllers: the copy stays valid while
+    // each logs out, and the list stays free meanwhile.
+    for (DeviceOper* pDevice : GetDevices())
         pDevice->Release();
 }
 
@@ -150,6 +154,7 @@ void OrvoDeviceThread::StopAndClear()
         return;
     QMutexLocker lock(&m_listMutex);
     m_devices.clear();
+    ++m_nListChanges;
 }
 
 void OrvoDeviceThread::Terminate()
@@ -208,20 +213,35 @@ void OrvoDeviceThread::run()
 }
 
 // Controllers still logged in after their tasks move ahead of those that lost
-// their login during them, in the order they were served.
+// their login during them, in the order they were served. The list mutex is
+// held to pick a controller and to note it done, not while it runs its tasks;
+// a list changed meanwhile ends the pass, and the next one starts over.
 bool OrvoDeviceThread::RunPass()
 {
     int nFirstLoggedOut = -1;
     for (int i = 0;; ++i) {
-        if (m_bStop || m_bListChanging || m_bRetirePending)
+        if (m_bStop || m_bRetirePending)
             return false;
+        DeviceOper* pDevice = nullptr;
+        quint64 nChanges = 0;
         {
             QMutexLocker lock(&m_listMutex);
             if (i >= m_devices.size())
                 return true;
-            DeviceOper* pDevice = m_devices.at(i);
-            if (pDevice->ExecuteTasks()) {
-                if (pDevice->GetLoginHandle() != 0) {
+            pDevice = m_devices.at(i);
+            m_pServing = pDevice;
+            nChanges = m_nListChanges;
+        }
+        const bool bRan = pDevice->ExecuteTasks();
+        const bool bLoggedIn = pDevice->GetLoginHandle() != 0;
+        {
+            QMutexLocker lock(&m_listMutex);
+            m_pServing = nullptr;
+            m_servingDone.wakeAll();
+            if (m_nListChanges != nChanges)
+                return false;
+            if (bRan) {
+                if (bLoggedIn) {
                     if (i > 0 && nFirstLoggedOut >= 0) {
                         m_devices.swapItemsAt(i, nFirstLoggedOut);
                         ++nFirstLoggedOut;
@@ -231,7 +251,7 @@ bool OrvoDeviceThread::RunPass()
                 }
             }
         }
-        if (m_bStop || m_bListChanging || m_bRetirePending)
+        if (m_bStop || m_bRetirePending)
             return false;
         msleep(kPauseBetweenDevicesMs);
     }

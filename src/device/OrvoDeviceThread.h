@@ -2,9 +2,12 @@
 
 // A polling thread: serves a list of controller objects (not owned) and, when
 // tasks were queued, lets each of them run its whole task queue. Every library
-// call of a manager-owned controller therefore runs on its polling thread, under
-// the thread's list mutex; adding or removing a controller waits until the one
-// being served has run its queue empty.
+// call of a manager-owned controller therefore runs on its polling thread. The
+// list mutex is held only to pick the next controller and to note it done,
+// never across a controller call: adding a controller, or handing one over,
+// never waits for a slow controller. A controller is deleted only by this
+// thread between two controllers (or by the caller while the thread does not
+// run), so the one being served lives until its queue has run.
 //
 // Waking: SetWorkPending marks work and ends the idle wait at once; the flag is
 // cleared before a pass, so work queued during a pass is served by the next
@@ -38,8 +41,8 @@ public:
     // Listed once per device ID.
     void AddDevice(DeviceOper* pDevice);
     // Takes the controller out of the list (not deleted), clearing its card and
-    // password records first when bClearCards is set. Waits while the
-    // controller being served runs its tasks.
+    // password records first when bClearCards is set. Waits only when it is the
+    // controller being served, until its tasks have run.
     void RemoveDevice(int nDeviceId, bool bClearCards);
     // Hands the controller over without waiting: the thread takes it out of
     // the list at its next controller boundary, clears its card and password
@@ -100,6 +103,10 @@ private:
     QList<Retired> m_retired;
     std::atomic<bool> m_bRetirePending{false};
     std::atomic<bool> m_bReleaseOnStop{false};
-    std::atomic<bool> m_bListChanging{false};
+    // The controller whose tasks run now, and a count of list changes, so that
+    // a pass sees positions moved under it (list mutex).
+    DeviceOper* m_pServing = nullptr;
+    quint64 m_nListChanges = 0;
+    QWaitCondition m_servingDone;
     int m_nCleanup = 0;
 };

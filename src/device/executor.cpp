@@ -9,6 +9,7 @@
 
 #include "DeviceOper.h"
 
+#include "ControllerLib.h"
 #include "Language.h"
 #include "OrvoDeviceThread.h"
 
@@ -93,8 +94,10 @@ bool DeviceOper::HandleRequests()
         }
         m_bLogoutRequested = false;
         // A controller asked to drop its tasks is on its way out: no new login.
+        // The login again after a dropped connection reports its stages as a
+        // first login does: a controller that restarted has other door states.
         if (m_bReloginRequested && !m_bDropTasksRequested) {
-            LoginDevice(false);
+            LoginDevice(true);
             StartListen(QString());
         }
         if (GetLoginHandle() == 0) {
@@ -147,7 +150,10 @@ bool DeviceOper::ExecuteTasks()
     HandleRequests();
     if (GetTaskCount() == 0)
         return false;
-    if (GetLoginHandle() <= 0)
+    // A connection made before this run may have been dropped while the
+    // controller was idle; one made now is known to work.
+    bool bCheck = GetLoginHandle() > 0;
+    if (!bCheck)
         LoginDevice(true);
     if (GetLoginHandle() <= 0) {
         FailQueuedTasks();
@@ -164,8 +170,17 @@ bool DeviceOper::ExecuteTasks()
     DEVICE_TASK task;
     bool bTaken = takeFirst(&task);
     while (bTaken) {
+        // Every task gets a working connection the same way, before its first
+        // call: a task that failed on a dropped connection would have
+        // reported its failure already. The login task checks its login itself.
+        if (bCheck && task.nTaskType != OPER_TASK_LOGIN)
+            CheckConnection();
         if (const TaskHandler handler = HandlerOf(task.nTaskType))
             (this->*handler)(task);
+        // A task that ended on a dropped connection leaves the next one to
+        // log in again first.
+        const unsigned int nLastError = controllerlib::GetLastError();
+        bCheck = nLastError == controllerlib::ERR_DISCONNECTED || nLastError == controllerlib::ERR_NOT_LOGGED_IN;
         if (IsDownloadTaskType(task.nTaskType))
             emit DeviceProcessSignal(GetDeviceIP(), 1, 1, QString());
         bool bRemoved = false;

@@ -180,9 +180,11 @@ void DeviceOper::LogoutDevice()
 
 // A connection the controller dropped while idle (a restart, a network
 // break) shows only at the next call on it, before the library's report of
-// the drop is handled. The last call's error says so: the login is made
-// again, listening resumed as it was, and the caller repeats its call once.
-// A controller that does not take the login stays logged out.
+// the drop is handled. The last call's error says so. A controller that
+// restarted may have changed its door states (and nothing of that came while
+// the connection was gone), so the login runs its stages as a first login
+// does: the main window redraws the doors, takes the new handle and the
+// controller's settings; listening is resumed as it was.
 bool DeviceOper::LoginAgainIfDropped()
 {
     const unsigned int nError = controllerlib::GetLastError();
@@ -192,11 +194,17 @@ bool DeviceOper::LoginAgainIfDropped()
         return false;
     const bool bListened = m_bListening;
     LogoutDevice();
-    if (LoginDevice(false) <= 0)
+    if (LoginDevice(true) <= 0)
         return false;
     if (bListened)
         StartListen(QString());
     return true;
+}
+
+void DeviceOper::CheckConnection()
+{
+    if (GetLoginHandle() > 0 && !GetAccessCaps(&m_nDoorCount))
+        LoginAgainIfDropped();
 }
 
 bool DeviceOper::RebootDevice()

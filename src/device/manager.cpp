@@ -277,12 +277,12 @@ void DeviceOperManager::StopAll()
 
 // The library's own thread: the work goes to the GUI thread, where the batch
 // state lives.
-void DeviceOperManager::DisconnectCallback(long, const char* pIp, int, void* pUser)
+void DeviceOperManager::DisconnectCallback(long lLoginHandle, const char* pIp, int, void* pUser)
 {
     if (!pUser || !pIp)
         return;
-    QMetaObject::invokeMethod(static_cast<DeviceOperManager*>(pUser), "DisconnectSlot", Qt::QueuedConnection,
-                              Q_ARG(QString, QString::fromUtf8(pIp)));
+    QMetaObject::invokeMethod(static_cast<DeviceOperManager*>(pUser), "ConnectionDroppedSlot", Qt::QueuedConnection,
+                              Q_ARG(QString, QString::fromUtf8(pIp)), Q_ARG(qlonglong, qlonglong(lLoginHandle)));
 }
 
 // --- Relays --------------------------------------------------------------------------
@@ -380,18 +380,34 @@ void DeviceOperManager::DeviceProcessSlot(QString strIP, int nProgress, int nTot
         return;
     m_bIdle = true;
     while (!m_deferredOffline.isEmpty() && m_bIdle)
-        DisconnectSlot(m_deferredOffline.takeFirst());
+        HandleDisconnect(m_deferredOffline.takeFirst(), m_deferredLogins.takeFirst());
 }
 
 void DeviceOperManager::DisconnectSlot(QString strIP)
 {
+    HandleDisconnect(strIP, 0);
+}
+
+void DeviceOperManager::ConnectionDroppedSlot(QString strIP, qlonglong lHandle)
+{
+    HandleDisconnect(strIP, lHandle);
+}
+
+void DeviceOperManager::HandleDisconnect(const QString& strIP, qlonglong lHandle)
+{
     if (!m_bIdle) {
         m_deferredOffline.append(strIP);
+        m_deferredLogins.append(lHandle);
         return;
     }
     for (DeviceOper* pDevice : qAsConst(m_devices)) {
         if (pDevice->GetDeviceIP() != strIP)
             continue;
+        // A controller whose next call found the connection gone logs in
+        // again by itself: a report about a login it no longer holds (or is
+        // replacing right now) is old news, and a logout would end the new one.
+        if (lHandle > 0 && pDevice->GetLoginHandle() != lHandle)
+            return;
         pDevice->RequestLogout(true);
         WakeThread(pDevice->GetThread());
         if (!m_pending.isEmpty())

@@ -270,6 +270,34 @@ private slots:
         QCOMPARE(window().prompts().texts().size(), 1);
     }
 
+    // Beside another controller operation, which steers the controllers'
+    // batches itself, a drawing is refused with a word, once, before anything
+    // is asked; the running operation keeps its state, and the ticks go.
+    void aDrawingIsRefusedBesideAnotherOperation_data()
+    {
+        QTest::addColumn<int>("nState");
+        QTest::newRow("a download") << 1;
+        QTest::newRow("an upgrade") << 2;
+    }
+
+    void aDrawingIsRefusedBesideAnotherOperation()
+    {
+        QFETCH(int, nState);
+        window().prompts().boxes.clear();
+        OrvoClientTestAccess::SetDevOperState(client(), nState);
+        OrvoClientTestAccess::OperIds(client()) = {"16"};
+        window().prompts().answers = {1};
+        client().OnBtnClickDrawRight();
+        const QStringList texts = window().prompts().texts();
+        const int nStateAfter = OrvoClientTestAccess::DevOperState(client());
+        const bool bJob = client().IsJobRunning();
+        OrvoClientTestAccess::SetDevOperState(client(), 0);
+        QCOMPARE(texts, QStringList{Tr("Another operation is still running. Try again when it has finished.")});
+        QCOMPARE(nStateAfter, nState);
+        QVERIFY(!bJob);
+        QVERIFY(OrvoClientTestAccess::OperIds(client()).isEmpty());
+    }
+
     void aRecordThatChangesNothingSendsNothing()
     {
         Draw({CardRecord("0000ab12", 15, 8)});

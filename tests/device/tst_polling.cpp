@@ -66,6 +66,7 @@ private slots:
     void dropDuringBatchWaitsForItsEnd();
     void slowControllerHoldsUpNoOther();
     void workQueuedDuringAPassIsServed();
+    void listChangesDoNotWaitForAHeldCall();
     void eightyFiveControllersShareTheirThreads();
     void removedControllerIsNeverReached();
     void removalDuringADownloadReturnsAtOnce_data();
@@ -117,11 +118,22 @@ void TestPolling::droppedConnectionLogsInAndListensAgain()
     EventLog events(m_pManager);
     QSignalSpy messages(m_pManager, &DeviceOperManager::OpereMessageSignal);
 
+    const long lOldHandle = m_pManager->FindDevice(1)->GetLoginHandle();
     QVERIFY(emulator.Command(EmulatorCommand("drop", 0)).value("ok").toBool());
     // Logged out and in again, listening restarted: a swipe arrives.
     QTRY_COMPARE_WITH_TIMEOUT(CountMessages(messages, OPER_MSG_SUCCESS, OPER_TASK_START_LISTEN), 1, 20000);
     QCOMPARE(events.Count(ip, 16), 0);
     QVERIFY(m_pManager->FindDevice(1)->IsLogin());
+    // The login reported what a first login reports: a restarted controller
+    // has other door states, and the window takes the new login.
+    const long lNewHandle = m_pManager->FindDevice(1)->GetLoginHandle();
+    QVERIFY(lNewHandle != lOldHandle);
+    QCOMPARE(CountMessages(messages, OPER_MSG_REPEAT_ENTER_CFG, OPER_TASK_LOGIN), 1);
+    for (const QVariantList& args : messages) {
+        if (args.at(1).value<DEVICE_OPERATOR_MESSAGE_TYPE>() == OPER_MSG_REPEAT_ENTER_CFG)
+            QVERIFY(args.at(2).toString().endsWith("=" + QString::number(lNewHandle)));
+    }
+    QCOMPARE(CountMessages(messages, OPER_MSG_DOOR_STATUS, OPER_TASK_LOGIN), 1);
     emulator.Command(EmulatorCommand("swipe", 0, {{"card", "CAFE01"}, {"door", 1}, {"reader", 1}}));
     QTRY_COMPARE_WITH_TIMEOUT(events.Count(ip, 0), 1, 20000);
 
@@ -236,6 +248,64 @@ void TestPolling::workQueuedDuringAPassIsServed()
     thread.SetWorkPending();
     QTRY_COMPARE_WITH_TIMEOUT(results.size(), 3, 20000);
     QCOMPARE(results.last(), emulator.Address(0) + "02");
+}
+
+// A controller holds the answer to a call: the window's thread adds another
+// controller to the same polling thread and hands the held one over while the
+// call still runs; the call then ends on its own thread, which lets the
+// controller go and serves the other.
+void TestPolling::listChangesDoNotWaitForAHeldCall()
+{
+    EmulatorProcess emulator(QList<int>{1, 1});
+    QVERIFY(emulator.IsReady());
+    DeviceOper added;
+    auto* pHeld = new DeviceOper;
+    bool bHeldGone = false;
+    connect(pHeld, &QObject::destroyed, this, [&bHeldGone] { bHeldGone = true; }, Qt::QueuedConnection);
+    OrvoDeviceThread thread;
+    const std::unique_ptr<OrvoDeviceThread, void (*)(OrvoDeviceThread*)> stop(&thread, [](OrvoDeviceThread* p) {
+        p->RequestStop();
+        p->wait();
+    });
+    DEVICE heldDevice = EmulatedDevice(emulator, 0, 1, 1);
+    DEVICE addedDevice = EmulatedDevice(emulator, 1, 2, 1);
+    pHeld->SetDeviceInfo(&heldDevice);
+    added.SetDeviceInfo(&addedDevice);
+    QStringList results;
+    for (DeviceOper* pDevice : {pHeld, &added}) {
+        connect(pDevice, &DeviceOper::OpereMessageSignal, this,
+                [&results](QString strIP, DEVICE_OPERATOR_MESSAGE_TYPE emType, QString, DEVICE_OPER_TASK_TYPE task) {
+                    if (task == OPER_TASK_CONTROL_DOOR)
+                        results << QString("%1 %2").arg(strIP).arg(int(emType));
+                });
+    }
+    thread.AddDevice(pHeld);
+    pHeld->MoveToThread(&thread);
+    pHeld->PushTask(MakeTask(OPER_TASK_CONTROL_DOOR, "0", "0"));
+    thread.SetWorkPending();
+    thread.start();
+    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 20000);
+
+    // Logged in; its next call waits for an answer the controller holds.
+    QVERIFY(emulator.Command(EmulatorCommand("slow", 0, {{"ms", 60000}})).value("ok").toBool());
+    pHeld->PushTask(MakeTask(OPER_TASK_CONTROL_DOOR, "0", "1"));
+    thread.SetWorkPending();
+    QTRY_COMPARE_WITH_TIMEOUT(emulator.Command(EmulatorCommand("delayed", 0)).value("count").toInt(), 1, 20000);
+
+    thread.AddDevice(&added);
+    // Still running: the add did not wait for it.
+    QCOMPARE(pHeld->GetTaskCount(), 1);
+    added.MoveToThread(&thread);
+    thread.RetireDevice(pHeld, false);
+
+    // The call ends as a failure of its own, and its thread lets it go.
+    QTRY_VERIFY_WITH_TIMEOUT(bHeldGone, 20000);
+    QCOMPARE(thread.GetDevices(), QList<DeviceOper*>{&added});
+    QCOMPARE(results, (QStringList{emulator.Address(0) + "01 3", emulator.Address(0) + "02 4"}));
+    added.PushTask(MakeTask(OPER_TASK_CONTROL_DOOR, "0", "0"));
+    thread.SetWorkPending();
+    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 3, 20000);
+    QCOMPARE(results.last(), emulator.Address(1) + "01 3");
 }
 
 void TestPolling::eightyFiveControllersShareTheirThreads()

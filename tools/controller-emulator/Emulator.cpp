@@ -37,6 +37,8 @@ struct Emulator::Unit
     QList<Link*> links;
     bool refusing = false;
     int delayMs = 0;
+    // Answers waiting out that delay.
+    int delayed = 0;
     QByteArray searchChallenge;
 };
 
@@ -210,7 +212,12 @@ void Emulator::OnFrames(Link* link)
         reply.insert(QStringLiteral("id"), frame.value(QStringLiteral("id")));
         if (link->unit->delayMs > 0) {
             QPointer<QTcpSocket> target = socket;
-            QTimer::singleShot(link->unit->delayMs, this, [target, reply] { SendFrame(target, reply); });
+            Unit* unit = link->unit;
+            ++unit->delayed;
+            QTimer::singleShot(unit->delayMs, this, [target, reply, unit] {
+                --unit->delayed;
+                SendFrame(target, reply);
+            });
         } else {
             SendFrame(socket, reply);
         }
@@ -441,6 +448,11 @@ QJsonObject Emulator::Command(const QJsonObject& command)
     if (cmd == QLatin1String("slow")) {
         unit->delayMs = std::clamp(command.value(QStringLiteral("ms")).toInt(), 0, 60000);
         return Answer(true);
+    }
+    if (cmd == QLatin1String("delayed")) {
+        QJsonObject a = Answer(true);
+        a.insert(QStringLiteral("count"), unit->delayed);
+        return a;
     }
     if (cmd == QLatin1String("fill")) {
         c->Fill(command.value(QStringLiteral("kind")).toString(QStringLiteral("records")),
