@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <malloc.h>
+
 namespace ProcessMemory {
 
 // A figure of /proc/self/status in kB: "VmHWM:" the peak, "VmRSS:" now;
@@ -34,6 +36,20 @@ inline void ResetPeak()
     QFile clear("/proc/self/clear_refs");
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
+}
+
+// The C library's heap of every thread (MB): what is allocated now, and what
+// it holds from the system. Far apart, the heap keeps freed memory resident.
+inline double HeapInUseMb()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / 1048576.0;
+}
+
+inline double HeapHeldMb()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.arena + info.hblkhd) / 1048576.0;
 }
 
 }  // namespace ProcessMemory

@@ -28,6 +28,7 @@
 #include "GuiProbe.h"
 #include "NumberOptions.h"
 #include "PageProbe.h"
+#include "ProcessHeap.h"
 #include "ProcessMemory.h"
 #include "TestPages.h"
 
@@ -284,6 +285,11 @@ private:
         QString strNote;
         // What nBareMs measured, when not the bare server.
         QString strBareWhat;
+        // The window's memory: its peak during the line, in use at its end (MB).
+        double dPeakMb = 0;
+        double dInUseMb = 0;
+        double dHeapMb = 0;
+        double dHeapHeldMb = 0;
     };
 
     void Print(const Line& line)
@@ -294,6 +300,10 @@ private:
                     line.nMs / 1000.0, qPrintable(GuiProbe::Text(line.lateness)), kGoalP99Ms, kGoalMaxMs,
                     bLate ? "met" : "MISSED");
         m_nMissed += bLate ? 0 : 1;
+        if (line.dPeakMb > 0)
+            std::printf("  memory: peak %.0f MB during it, %.0f MB in use at its end, of it heap %.0f MB allocated"
+                        " of %.0f MB held\n",
+                        line.dPeakMb, line.dInUseMb, line.dHeapMb, line.dHeapHeldMb);
         if (line.nBareMs >= 0) {
             const double dRatio = double(line.nMs) / std::max<qint64>(1, line.nBareMs);
             const bool bMet = line.dGoalRatio <= 0 || dRatio <= line.dGoalRatio;
@@ -319,6 +329,10 @@ private:
         line.strWhat = strWhat;
         // The probe's late tick of whatever ran before is not this line's.
         QTest::qWait(5 * GuiProbe::kProbeMs);
+        // The peak is taken per line, so that the bare server's rows this
+        // program reads between the lines (a whole result set in its client
+        // library) do not count as the window's.
+        ProcessMemory::ResetPeak();
         probe.Start();
         QElapsedTimer clock;
         clock.start();
@@ -329,6 +343,11 @@ private:
         // A tick of the probe after the end sees the last freeze.
         QTest::qWait(2 * GuiProbe::kProbeMs);
         line.lateness = probe.Stop();
+        line.dPeakMb = ProcessMemory::Mb("VmHWM:");
+        line.dInUseMb = ProcessMemory::Mb("VmRSS:");
+        line.dHeapMb = ProcessMemory::HeapInUseMb();
+        line.dHeapHeldMb = ProcessMemory::HeapHeldMb();
+        m_dWindowPeakMb = std::max(m_dWindowPeakMb, line.dPeakMb);
         return line;
     }
 
@@ -366,6 +385,7 @@ private:
     // cells written to a text file when strFile is given.
     qint64 Bare(const QString& strSql, const QString& strFile = QString())
     {
+        ProcessMemory::ResetPeak();
         QSqlQuery query = m_fx.Admin();
         query.setForwardOnly(true);
         QElapsedTimer clock;
@@ -386,7 +406,9 @@ private:
             out << "\r\n";
         }
         out.flush();
-        return clock.elapsed();
+        const qint64 nMs = clock.elapsed();
+        m_dBarePeakMb = std::max(m_dBarePeakMb, ProcessMemory::Mb("VmHWM:"));
+        return nMs;
     }
 
     int Measure(OrvoClient& client, GuiProbe& probe)
@@ -417,6 +439,8 @@ private:
         const qint64 nShownMs = probe.Elapsed();
         QTest::qWait(2 * GuiProbe::kProbeMs);
         probe.Stop();
+        const double dStartupPeakMb = ProcessMemory::Mb("VmHWM:");
+        m_dWindowPeakMb = std::max(m_dWindowPeakMb, dStartupPeakMb);
         std::printf("\nGUI thread lateness, probe every %d ms; goals: p99 under %.0f ms and maximum under %.0f ms\n\n",
                     GuiProbe::kProbeMs, kGoalP99Ms, kGoalMaxMs);
         std::printf("%-44s %9.2f s  the thread held throughout, before the window is shown\n",
@@ -430,6 +454,8 @@ private:
                     qPrintable(GuiProbe::Text(probe.Window(m_nBuiltMs + 1, nStartedMs))));
         Print({QString("start-up: until %1 controllers listen").arg(m_options.nControllers), nListeningMs,
                probe.Window(nStartedMs, nListeningMs)});
+        std::printf("  memory: peak %.0f MB from building the window to here, %.0f MB in use now\n", dStartupPeakMb,
+                    ProcessMemory::Mb("VmRSS:"));
         const double dStatesS = (nDrainedMs - nListeningMs) / 1000.0;
         const double dShownS = (nShownMs - nListeningMs) / 1000.0;
         const bool bStatesMet = bDrained && strDoorsShown.isEmpty() && dShownS <= kGoalStatesAfterLoginS;
@@ -573,10 +599,11 @@ private:
             return 2;
 
         std::printf("\nnot run here: an import file's parse (bench/run.sh imports)\n");
-        const double dPeakMb = ProcessMemory::Mb("VmHWM:");
+        const double dPeakMb = m_dWindowPeakMb;
         const bool bMemory = dPeakMb > 0 && dPeakMb < kGoalPeakMb;
-        std::printf("peak memory of the window: %.0f MB   goal under %.0f MB: %s\n", dPeakMb, kGoalPeakMb,
-                    bMemory ? "met" : "MISSED");
+        std::printf("peak memory of the window: %.0f MB (the highest of the lines above; the bare server's reads"
+                    " between them are this program's, not the window's, peak %.0f MB)   goal under %.0f MB: %s\n",
+                    dPeakMb, m_dBarePeakMb, kGoalPeakMb, bMemory ? "met" : "MISSED");
         m_nMissed += bMemory ? 0 : 1;
         std::printf("goal lines missed: %d\n", m_nMissed);
         return 0;
@@ -634,6 +661,8 @@ private:
     int m_nMissed = 0;
     qint64 m_nBuildingMs = 0;
     qint64 m_nBuiltMs = 0;
+    double m_dWindowPeakMb = 0;
+    double m_dBarePeakMb = 0;
 };
 
 }  // namespace
@@ -643,6 +672,8 @@ int main(int argc, char** argv)
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the client's own main() does first.
+    ProcessHeap::LimitArenas();
     QApplication app(argc, argv);
     Options options;
     QCommandLineParser parser;

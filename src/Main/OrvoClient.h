@@ -53,6 +53,7 @@ class QLoginWidget;
 class QProcess;
 class QTimer;
 class RightDoorLookup;
+class RightFileExport;
 class ScriptQueue;
 
 // Dialogs of the device, person and right screens; each arrives with its screen.
@@ -814,8 +815,17 @@ private:
     void ShowJobProgress(int nDone, int nTotal);
     void FinishJob();
     void FinishAttendanceBuild(BackgroundJob* pJob);
-    // Runs an export on its thread, its progress and end on the hint.
-    void RunFileExport(std::unique_ptr<FileExportJob> pExport);
+    // Runs an export on its thread, its progress and end on the hint; start,
+    // when given, starts the job's thread in place of its Start().
+    void RunFileExport(std::unique_ptr<FileExportJob> pExport, std::function<void()> start = {});
+    // The right export's persons (ids: the list's, in its order) copied from
+    // the person cache a slice at a time, the window answering between
+    // slices; the export's thread is started with them, or at once when the
+    // export was cancelled meanwhile.
+    struct RightExportCollection;
+    void CollectRightExportPersons(RightFileExport* pExport, const QList<QString>& ids);
+    // One slice: true once every id was looked up.
+    bool CollectRightExportSlice(RightExportCollection& collection) const;
     // The file of an export written on a job: refused while another job runs
     // (told), then chosen (the chooser starting at strName) and opened; null
     // when there is none to write (the refusal or the error was shown).

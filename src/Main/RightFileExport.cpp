@@ -12,10 +12,15 @@ constexpr int kPersonsPerPart = 1000;
 }  // namespace
 
 RightFileExport::RightFileExport(std::unique_ptr<ExportTextFile> pFile, const QStringList& header,
-                                 std::vector<Person> persons, std::unique_ptr<const RightNames> pNames,
-                                 QObject* parent)
-    : FileExportJob(std::move(pFile), header, parent), m_persons(std::move(persons)), m_pNames(std::move(pNames))
+                                 std::unique_ptr<const RightNames> pNames, QObject* parent)
+    : FileExportJob(std::move(pFile), header, parent), m_pNames(std::move(pNames))
 {
+}
+
+void RightFileExport::Start(std::vector<Person> persons)
+{
+    m_persons = std::move(persons);
+    FileExportJob::Start();
 }
 
 RightFileExport::~RightFileExport()
@@ -39,6 +44,10 @@ void RightFileExport::Run()
         WriteRow({person.strCode, person.strName, m_pNames->DoorItems(person.strDoorRight, true),
                   m_pNames->RoleText(person.strRole, person.strRoleTime, true)});
     }
+    // A cancel before the thread started, or after the last part, still
+    // leaves no file.
+    if (EndIfCancelled())
+        return;
     if (Finish())
         Progress(nTotal, nTotal);
 }

@@ -25,6 +25,8 @@
 #include "RightNames.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 
 namespace {
 
@@ -211,7 +213,8 @@ void OrvoClient::ExportList(bool bAll, const QString& strName, bool bPersons, co
     }
 }
 
-// The persons of the list are taken from the cache by one index; their door
+// The persons of the list are copied from the cache a slice at a time (at a
+// site, one pass over every person held the window some 200 ms); their door
 // and role texts are made and written on a thread of their own
 // (RightFileExport), and the hint shows the progress and its Cancel leaves no
 // file.
@@ -226,22 +229,92 @@ void OrvoClient::ExportRights(bool bAll)
     std::unique_ptr<ExportTextFile> pFile = OpenJobExportFile(QStringLiteral("/right"));
     if (!pFile)
         return;
-    QHash<QString, const STAFF*> index;
-    index.reserve(qsizetype(m_vecStaff.size()));
-    for (const STAFF& staff : m_vecStaff)
-        if (!index.contains(staff.OWNER_CODE))
-            index.insert(staff.OWNER_CODE, &staff);
-    // An id that names no cached person writes no row.
+    const QList<QString> ids = bAll || nAnswer == MESSAGEBOX_RESULT_ALL ? m_listRightStaffID : listSelected;
+    auto pExport = std::make_unique<RightFileExport>(
+        std::move(pFile), ExportHeader(kRightHeader),
+        std::make_unique<const RightNames>(m_vecDevice, m_vecTimeGroup, m_vecRole, Tr("Default")));
+    RightFileExport* pStarting = pExport.get();
+    RunFileExport(std::move(pExport), [this, pStarting, ids] { CollectRightExportPersons(pStarting, ids); });
+}
+
+namespace {
+
+// Cached persons looked at between two looks at the clock, and the time a
+// slice may hold the window.
+constexpr int kCollectStep = 256;
+constexpr int kCollectSliceMs = 5;
+
+}  // namespace
+
+struct OrvoClient::RightExportCollection
+{
+    QList<QString> ids;
+    qsizetype nNextId = 0;
+    // Code to the first position of its person in the cache, built a slice
+    // at a time from position 0 up to nIndexed; begun again whenever the
+    // cache changed, since positions may have moved.
+    QHash<QString, size_t> index;
+    size_t nIndexed = 0;
+    quint64 nGeneration = 0;
     std::vector<RightFileExport::Person> persons;
-    for (const QString& strId : bAll || nAnswer == MESSAGEBOX_RESULT_ALL ? m_listRightStaffID : listSelected) {
-        const STAFF* pStaff = strId.trimmed().isEmpty() ? nullptr : index.value(strId, nullptr);
-        if (pStaff)
-            persons.push_back(
-                {strId, pStaff->OWNER_Name, pStaff->DOOR_RIGHT_DOOR, pStaff->ROLE_CODE, pStaff->ROLE_TIME_ID});
+};
+
+void OrvoClient::CollectRightExportPersons(RightFileExport* pExport, const QList<QString>& ids)
+{
+    auto pCollection = std::make_shared<RightExportCollection>();
+    pCollection->ids = ids;
+    pCollection->nGeneration = m_nStaffCacheGeneration;
+    pCollection->index.reserve(qsizetype(m_vecStaff.size()));
+    pCollection->persons.reserve(size_t(ids.size()));
+    // Goes with the export, whichever way it ends.
+    auto* pSlices = new QTimer(pExport);
+    pSlices->setInterval(0);
+    connect(pSlices, &QTimer::timeout, pExport, [this, pExport, pSlices, pCollection] {
+        if (!pExport->IsCancelled() && !CollectRightExportSlice(*pCollection))
+            return;
+        pSlices->stop();
+        pExport->Start(std::move(pCollection->persons));
+    });
+    pSlices->start();
+}
+
+bool OrvoClient::CollectRightExportSlice(RightExportCollection& collection) const
+{
+    QElapsedTimer slice;
+    slice.start();
+    for (int nStep = 1;; ++nStep) {
+        if (nStep % kCollectStep == 0 && slice.hasExpired(kCollectSliceMs))
+            return false;
+        if (collection.nGeneration != m_nStaffCacheGeneration || collection.nIndexed > m_vecStaff.size()) {
+            collection.index.clear();
+            collection.nIndexed = 0;
+            collection.nGeneration = m_nStaffCacheGeneration;
+        }
+        if (collection.nIndexed < m_vecStaff.size()) {
+            const QString& strCode = m_vecStaff[collection.nIndexed].OWNER_CODE;
+            if (!collection.index.contains(strCode))
+                collection.index.insert(strCode, collection.nIndexed);
+            ++collection.nIndexed;
+            continue;
+        }
+        if (collection.nNextId >= collection.ids.size())
+            return true;
+        const QString& strId = collection.ids[collection.nNextId];
+        // An id that names no cached person writes no row.
+        const auto found = strId.trimmed().isEmpty() ? collection.index.cend() : collection.index.constFind(strId);
+        if (found != collection.index.cend() && m_vecStaff[*found].OWNER_CODE != strId) {
+            // A person's code changed in place: the index is made again.
+            collection.index.clear();
+            collection.nIndexed = 0;
+            continue;
+        }
+        ++collection.nNextId;
+        if (found == collection.index.cend())
+            continue;
+        const STAFF& staff = m_vecStaff[*found];
+        collection.persons.push_back({strId, staff.OWNER_Name, staff.DOOR_RIGHT_DOOR, staff.ROLE_CODE,
+                                      staff.ROLE_TIME_ID});
     }
-    auto pNames = std::make_unique<const RightNames>(m_vecDevice, m_vecTimeGroup, m_vecRole, Tr("Default"));
-    RunFileExport(std::make_unique<RightFileExport>(std::move(pFile), ExportHeader(kRightHeader), std::move(persons),
-                                                    std::move(pNames)));
 }
 
 void OrvoClient::ExportPersons(bool bAll)
@@ -322,7 +395,7 @@ void OrvoClient::ExportAttendanceRecords()
                                                      m_AttendanceListQuery, &OrvoClient::AttendanceDayCells));
 }
 
-void OrvoClient::RunFileExport(std::unique_ptr<FileExportJob> pExport)
+void OrvoClient::RunFileExport(std::unique_ptr<FileExportJob> pExport, std::function<void()> start)
 {
     ShowProcessHint(1, 0, Tr("Operation in progress."), Tr("wait..."), QString());
     FileExportJob* pStarting = pExport.get();
@@ -335,7 +408,12 @@ void OrvoClient::RunFileExport(std::unique_ptr<FileExportJob> pExport)
                 FinishFileExport(pDone->GetOutcome() == FileExportJob::Outcome::Cancelled,
                                  pDone->GetOutcome() == FileExportJob::Outcome::Failed, pDone->ErrorText());
             },
-            [pStarting] { pStarting->Start(); }))
+            [pStarting, start = std::move(start)] {
+                if (start)
+                    start();
+                else
+                    pStarting->Start();
+            }))
         ShowProcessHint(1, 1, Tr("Finish"), Tr("Finish"), Tr("No file was written."));
 }
 

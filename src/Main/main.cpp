@@ -11,6 +11,7 @@
 #include "ExceptionDump.h"
 #include "IniConfigHelp.h"
 #include "OrvoClient.h"
+#include "ProcessHeap.h"
 #include "Prompts.h"
 #include "QServerConfigdlg.h"
 #include "ReaderNotifier.h"
@@ -35,6 +36,7 @@ constexpr int kWorkerStopMs = 5000;
 
 int main(int argc, char* argv[])
 {
+    ProcessHeap::LimitArenas();
     // The web views of the pages share one graphics context.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);

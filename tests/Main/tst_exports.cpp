@@ -178,6 +178,19 @@ class TestExports : public QObject
         OrvoClientTestAccess::RightIdList(client()) = listed;
     }
 
+    // The rows after the header of a right file of RightsOfManyPersons'
+    // persons: the first nRows ids of listed, each with its rights' texts.
+    void CompareRightRows(const QStringList& lines, const QList<QString>& listed, int nRows)
+    {
+        const QString strDefault = Tr("Default");
+        for (int i = 0; i < nRows; ++i) {
+            const int nPerson = listed[i].mid(1).toInt();
+            const QString strDoors = nPerson % 2 ? "Day:A," + strDefault + ":B" : strDefault + ":C";
+            QCOMPARE(lines[i + 1], Line({listed[i], "Name " + QString::number(nPerson), strDoors,
+                                          nPerson % 3 ? QString() : strDefault + ":Staff"}));
+        }
+    }
+
     // nCount door records of 2026-03-02, one a second from 08:00:01 on (record n:
     // card Cn, person Pn "Name n"), queried with one row a page: blocks of 200.
     void StoreRecordsAndQuery(int nCount, int nRowsPerPage = 1)
@@ -746,13 +759,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         listed.removeOne("nobody");
-        const QString strDefault = Tr("Default");
-        for (int i = 0; i < 2500; ++i) {
-            const int nPerson = listed[i].mid(1).toInt();
-            const QString strDoors = nPerson % 2 ? "Day:A," + strDefault + ":B" : strDefault + ":C";
-            QCOMPARE(lines[i + 1], Line({listed[i], "Name " + QString::number(nPerson), strDoors,
-                                          nPerson % 3 ? QString() : strDefault + ":Staff"}));
-        }
+        CompareRightRows(lines, listed, 2500);
     }
 
     // A right export cancelled in the middle leaves no file and a file of
@@ -769,6 +776,58 @@ private slots:
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"rights.txt"});
         QCOMPARE(FileLines(PathOf("rights.txt")), QStringList{"earlier"});
         QVERIFY(OrvoClientTestAccess::OperIds(client()).isEmpty());
+    }
+
+    // The persons of a right export are copied from the cache a slice at a
+    // time once the export has started; a Cancel pressed before the thread
+    // writes leaves no file (not even its header row), a second export asked
+    // for meanwhile is refused and told once, and a cache changed meanwhile
+    // is written as it stands when the persons are copied.
+    void rightExportWhilePersonsAreCopied_data()
+    {
+        QTest::addColumn<QString>("strMeanwhile");
+        QTest::newRow("cancelled") << "cancel";
+        QTest::newRow("a second export asked for") << "second export";
+        QTest::newRow("persons deleted from the cache") << "persons deleted";
+    }
+    void rightExportWhilePersonsAreCopied()
+    {
+        QFETCH(QString, strMeanwhile);
+        RightsOfManyPersons();
+        QVERIFY(WriteEarlierFile("rights.txt"));
+        prompts().saveFileAnswers = {PathOf("rights.txt"), PathOf("second.txt")};
+        prompts().answers = {MESSAGEBOX_RESULT_ALL, MESSAGEBOX_RESULT_ALL};
+        client().ExportRights(true);
+        QVERIFY(client().IsJobRunning());
+        const int nBoxes = int(prompts().boxes.size());
+        std::vector<STAFF>& persons = OrvoClientTestAccess::PersonCache(client());
+        if (strMeanwhile == "cancel") {
+            OrvoClientTestAccess::PressHintCancel(client());
+        } else if (strMeanwhile == "second export") {
+            client().ExportRights(true);
+            QCOMPARE(prompts().boxes.size(), nBoxes + 2);
+            QCOMPARE(prompts().boxes.last().strText,
+                     Tr("Another operation is still running. Try again when it has finished."));
+        } else {
+            // Q0000 to Q0099 go, the others move up in the cache.
+            persons.erase(persons.begin(), persons.begin() + 100);
+            client().StaffCacheChanged();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!client().IsJobRunning(), 20000);
+        if (strMeanwhile == "cancel") {
+            QCOMPARE(prompts().hintResults, QStringList{Tr("Cancelled.") + " " + Tr("No file was written.") + " (last)"});
+            QCOMPARE(FileLines(PathOf("rights.txt")), QStringList{"earlier"});
+            return;
+        }
+        QCOMPARE(prompts().hintResults, QStringList{"ok (last)"});
+        QCOMPARE(prompts().saveFileAnswers, QStringList{PathOf("second.txt")});
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"rights.txt"});
+        const QStringList lines = FileLines(PathOf("rights.txt"));
+        const QList<QString>& listed = OrvoClientTestAccess::RightIdList(client());
+        const int nGone = strMeanwhile == "persons deleted" ? 100 : 0;
+        QCOMPARE(lines.size(), 2501 - nGone);
+        // The list runs from the last person to the first.
+        CompareRightRows(lines, listed, 2500 - nGone);
     }
 
     // A record export of several blocks or a right export asked for while
