@@ -12,8 +12,10 @@
 #include "Language.h"
 #include "RecordText.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
-#include <thread>
+#include <future>
 
 namespace {
 
@@ -22,6 +24,21 @@ constexpr int kAlarmRecords = 2;
 constexpr int kPagesPerBlock = 200;
 // The page's door and department choices that stand for every door.
 constexpr int kAllDoors = 5;
+// The record readers: a query reads with two at once, and a superseded one
+// may still be in its statement while the next starts. An idle reader and its
+// connection end after this long.
+constexpr int kRecordReaders = 8;
+constexpr int kRecordReaderIdleMs = 10 * 60 * 1000;
+
+// Runs work on one of the record readers; its result comes through the future.
+template <typename Work>
+auto OnReader(QThreadPool* pReaders, Work work) -> std::future<decltype(work())>
+{
+    auto pTask = std::make_shared<std::packaged_task<decltype(work())()>>(std::move(work));
+    std::future<decltype(work())> result = pTask->get_future();
+    pReaders->start([pTask] { (*pTask)(); });
+    return result;
+}
 
 QString PageId(int nType)
 {
@@ -100,13 +117,21 @@ void OrvoClient::StartQueryAlarmRecord(int nItemCountPerPage, QString strDeviceI
 }
 
 // A month of a site's records takes the server a second or more to count: the
-// count and the first block are read on threads with connections of their own, the
-// page shows them as soon as they are in, and the first ids of the other blocks
-// follow on the same thread. Until then the list shows and pages what the
-// query before found. A query asked for meanwhile supersedes the one running:
-// that one stops at its next step and what it found is never shown.
+// count and the first block are read at once by two record readers, threads
+// with connections of their own, the page shows them as soon as they are in,
+// and the first ids of the other blocks follow on a reader. Until then the list
+// shows and pages what the query before found. A query asked for meanwhile
+// supersedes the one running: that one stops at its next step and what it
+// found is never shown. The readers keep their connections between queries:
+// on a loaded machine opening two took as long as a tenth of the query.
 void OrvoClient::StartRecordQuery(std::shared_ptr<RecordQueryRead> pRead)
 {
+    if (!m_pRecordReaders) {
+        m_pRecordReaders = std::make_unique<QThreadPool>();
+        m_pRecordReaders->setMaxThreadCount(kRecordReaders);
+        m_pRecordReaders->setExpiryTimeout(kRecordReaderIdleMs);
+    }
+    QThreadPool* pReaders = m_pRecordReaders.get();
     RecordQuery& running = m_recordQueries[pRead->bAlarms ? 1 : 0];
     if (running.pJob) {
         running.pJob->Cancel();
@@ -126,31 +151,38 @@ void OrvoClient::StartRecordQuery(std::shared_ptr<RecordQueryRead> pRead)
     connect(
         pJob, &BackgroundJob::FinishedSignal, this, [this, pJob, pRead] { FinishRecordQuery(pJob, *pRead); },
         Qt::QueuedConnection);
-    pJob->Start([pJob, pRead] {
+    pJob->Start([pJob, pRead, pReaders] {
         CDataBase* pDb = CDataBase::GetInstance();
         const int nBlockRows = pRead->nRows * kPagesPerBlock;
-        auto readBlock = [pDb, pRead, nBlockRows](int nStartId, std::vector<ACCESS_CARDEVENT>* pRows) {
+        // A reader's error text stays on its thread: it is taken there.
+        auto readBlock = [pDb, pRead, nBlockRows](int nStartId, std::vector<ACCESS_CARDEVENT>* pRows,
+                                                 QString* pError) {
             std::map<int, int> unusedMap;
-            return pRead->bAlarms ? pDb->GetAlarmRecordPage(pRows, &unusedMap, pRead->alarmQuery, nullptr,
-                                                            nBlockRows, nStartId, 0)
-                                  : pDb->GetOpenDoorRecordPage(pRows, &unusedMap, pRead->doorQuery, nullptr,
-                                                               nBlockRows, nStartId, 0);
+            const bool bRead = pRead->bAlarms ? pDb->GetAlarmRecordPage(pRows, &unusedMap, pRead->alarmQuery, nullptr,
+                                                                        nBlockRows, nStartId, 0)
+                                              : pDb->GetOpenDoorRecordPage(pRows, &unusedMap, pRead->doorQuery,
+                                                                           nullptr, nBlockRows, nStartId, 0);
+            if (!bRead)
+                *pError = pDb->GetLastError();
+            return bRead;
         };
         // The count and the first block cost the server about the same and
-        // need nothing of each other: both run at once, each on a connection
-        // of its own.
-        bool bBlockRead = false;
+        // need nothing of each other: both run at once.
         QString strBlockError;
-        std::thread blockReader([&] {
-            bBlockRead = readBlock(0, &pRead->records);
-            if (!bBlockRead)
-                strBlockError = pDb->GetLastError();
-        });
+        std::future<bool> blockRead =
+            OnReader(pReaders, [&] { return readBlock(0, &pRead->records, &strBlockError); });
         int nNewest = 0;
-        const bool bCounted = pRead->bAlarms ? pDb->CountAlarmRecords(pRead->alarmQuery, &pRead->nTotal, &nNewest)
-                                             : pDb->CountOpenDoorRecords(pRead->doorQuery, &pRead->nTotal, &nNewest);
-        const QString strCountError = bCounted ? QString() : pDb->GetLastError();
-        blockReader.join();
+        QString strCountError;
+        const bool bCounted = OnReader(pReaders, [&] {
+                                  const bool bRead =
+                                      pRead->bAlarms ? pDb->CountAlarmRecords(pRead->alarmQuery, &pRead->nTotal, &nNewest)
+                                                     : pDb->CountOpenDoorRecords(pRead->doorQuery, &pRead->nTotal,
+                                                                                 &nNewest);
+                                  if (!bRead)
+                                      strCountError = pDb->GetLastError();
+                                  return bRead;
+                              }).get();
+        const bool bBlockRead = blockRead.get();
         if (!bCounted || !bBlockRead) {
             pRead->strError = bCounted ? strBlockError : strCountError;
             return;
@@ -160,10 +192,9 @@ void OrvoClient::StartRecordQuery(std::shared_ptr<RecordQueryRead> pRead)
         const int nBlockNewest = pRead->records.empty() ? 0 : pRead->records.front().ID;
         if (nBlockNewest != nNewest) {
             pRead->records.clear();
-            if (nNewest > 0 && !readBlock(nNewest, &pRead->records)) {
-                pRead->strError = pDb->GetLastError();
+            if (nNewest > 0
+                && !OnReader(pReaders, [&] { return readBlock(nNewest, &pRead->records, &pRead->strError); }).get())
                 return;
-            }
         }
         pRead->bRowsRead = true;
         // From here on the window owns the rows; this thread writes only the blocks.
@@ -175,11 +206,17 @@ void OrvoClient::StartRecordQuery(std::shared_ptr<RecordQueryRead> pRead)
             pRead->bBlocksRead = true;
             return;
         }
-        pRead->bBlocksRead =
-            pRead->bAlarms ? pDb->GetAlarmRecordBlocks(&pRead->blocks, pRead->alarmQuery, nBlockRows, nNewest)
-                           : pDb->GetOpenDoorRecordBlocks(&pRead->blocks, pRead->doorQuery, nBlockRows, nNewest);
-        if (!pRead->bBlocksRead)
-            pRead->strError = pDb->GetLastError();
+        pRead->bBlocksRead = OnReader(pReaders, [&] {
+                                 const bool bRead = pRead->bAlarms ? pDb->GetAlarmRecordBlocks(&pRead->blocks,
+                                                                                               pRead->alarmQuery,
+                                                                                               nBlockRows, nNewest)
+                                                                   : pDb->GetOpenDoorRecordBlocks(&pRead->blocks,
+                                                                                                  pRead->doorQuery,
+                                                                                                  nBlockRows, nNewest);
+                                 if (!bRead)
+                                     pRead->strError = pDb->GetLastError();
+                                 return bRead;
+                             }).get();
     });
 }
 
