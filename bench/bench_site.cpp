@@ -368,12 +368,16 @@ private:
 
     // A query line: ours and the bare server's statements timed in turns,
     // --query-rounds rounds (the first round ours first, then alternately the
-    // bare server first), each side's figure its best round: warm, as
-    // bench_records times its queries. A single run of each side, one after
+    // bare server first). The line's figures are those of its median round,
+    // the round whose ratio is the median of the rounds' ratios, as
+    // bench_records gives its store rates: the two sides of a round run
+    // within a second of each other. A single run of each side, one after
     // the other, moved its ratio with whatever else the shared machine did in
-    // that second: on a loaded machine the bare server's own count of the
-    // month took from 0.25 to 0.56 s in runs back to back. The note gives
-    // every round, so that a slow one still shows.
+    // that second (on a loaded machine the bare server's own count of the
+    // month took from 0.25 to 0.56 s in runs back to back), and so does each
+    // side's best round, which one quiet second of the bare server's decides.
+    // The note gives every round and each side's best, so that a slow round
+    // still shows.
     // The lateness is the worst of our rounds (the bare server's statements
     // run on this thread and are left out of it).
     Line QueryRounds(const QString& strWhat, GuiProbe& probe, const std::function<void()>& start,
@@ -384,7 +388,14 @@ private:
         line.strWhat = strWhat;
         QStringList ours;
         QStringList bares;
-        std::vector<double> ratios;
+        // Each round's ratio, ours and the bare server's time.
+        struct Round
+        {
+            double dRatio;
+            qint64 nOursMs;
+            qint64 nBareMs;
+        };
+        std::vector<Round> rounds;
         qint64 nBest = -1;
         qint64 nBareBest = -1;
         for (int nRound = 0; nRound < m_options.nQueryRounds; ++nRound) {
@@ -406,26 +417,29 @@ private:
             nBareBest = nBareBest < 0 ? nBare : std::min(nBareBest, nBare);
             ours << QString::number(round.nMs / 1000.0, 'f', 2);
             bares << QString::number(nBare / 1000.0, 'f', 2);
-            ratios.push_back(double(round.nMs) / std::max<qint64>(1, nBare));
+            rounds.push_back({double(round.nMs) / std::max<qint64>(1, nBare), round.nMs, nBare});
             line.lateness.dMedianMs = std::max(line.lateness.dMedianMs, round.lateness.dMedianMs);
             line.lateness.dP99Ms = std::max(line.lateness.dP99Ms, round.lateness.dP99Ms);
             line.lateness.dMaxMs = std::max(line.lateness.dMaxMs, round.lateness.dMaxMs);
             line.lateness.nSamples += round.lateness.nSamples;
         }
-        line.nMs = std::max<qint64>(0, nBest);
-        line.nBareMs = nBareBest;
-        if (!ratios.empty() && line.strNote.isEmpty()) {
-            const double dFirst = ratios.front();
-            std::sort(ratios.begin(), ratios.end());
-            line.strNote = QString("best of %1 rounds, each side in turn; ours %2 s, bare %3 s; the rounds' ratios:"
-                                   " median %4, %5 to %6, the first %7")
-                               .arg(ratios.size())
-                               .arg(ours.join(' '), bares.join(' '))
-                               .arg(ratios[ratios.size() / 2], 0, 'f', 2)
-                               .arg(ratios.front(), 0, 'f', 2)
-                               .arg(ratios.back(), 0, 'f', 2)
-                               .arg(dFirst, 0, 'f', 2);
-        }
+        if (rounds.empty() || !line.strNote.isEmpty())
+            return line;
+        const double dFirst = rounds.front().dRatio;
+        std::sort(rounds.begin(), rounds.end(), [](const Round& a, const Round& b) { return a.dRatio < b.dRatio; });
+        const Round& median = rounds[rounds.size() / 2];
+        line.nMs = median.nOursMs;
+        line.nBareMs = median.nBareMs;
+        line.strNote = QString("the median of %1 rounds, each side in turn; ours %2 s, bare %3 s; the rounds' ratios"
+                               " %4 to %5, the first %6; each side's best %7 s against %8 s, %9")
+                           .arg(rounds.size())
+                           .arg(ours.join(' '), bares.join(' '))
+                           .arg(rounds.front().dRatio, 0, 'f', 2)
+                           .arg(rounds.back().dRatio, 0, 'f', 2)
+                           .arg(dFirst, 0, 'f', 2)
+                           .arg(nBest / 1000.0, 0, 'f', 2)
+                           .arg(nBareBest / 1000.0, 0, 'f', 2)
+                           .arg(double(nBest) / std::max<qint64>(1, nBareBest), 0, 'f', 2);
         return line;
     }
 
