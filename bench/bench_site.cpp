@@ -11,7 +11,10 @@
 // ratio. A line that misses its goal says MISSED.
 //
 //   bench_site [--persons N] [--controllers N] [--right-controllers N] [--records N] [--deletes N]
-//              [--time-groups N] [--sync-persons N] [--draw-cards N]
+//              [--time-groups N] [--sync-persons N] [--draw-cards N] [--query-rounds N]
+//
+// The record and attendance queries are timed in --query-rounds rounds, each
+// side in turn (QueryRounds).
 //
 // "Sync cards" asks a customer's server that takes the connection and never
 // answers (a listener of this program), for --sync-persons persons without a
@@ -63,6 +66,7 @@ struct Options
     int nTimeGroups = 8;
     int nSyncPersons = 100;
     int nDrawCards = 10000;
+    int nQueryRounds = 5;
 };
 
 // The goals of every line.
@@ -381,8 +385,110 @@ private:
         return OrvoClientTestAccess::DevOperState(client) == 0 && DeviceOperManager::Instance()->IsIdle();
     }
 
+    // A query line: ours and the bare server's statements timed in turns,
+    // --query-rounds rounds (the first round ours first, then alternately the
+    // bare server first). The line's figures are those of its median round,
+    // the round whose ratio is the median of the rounds' ratios, as
+    // bench_records gives its store rates: the two sides of a round run
+    // within a second of each other. A single run of each side, one after
+    // the other, moved its ratio with whatever else the shared machine did in
+    // that second (on a loaded machine the bare server's own count of the
+    // month took from 0.25 to 0.56 s in runs back to back), and so does each
+    // side's best round, which one quiet second of the bare server's decides.
+    // The note gives every round and each side's best, so that a slow round
+    // still shows.
+    // The lateness is the worst of our rounds (the bare server's statements
+    // run on this thread and are left out of it).
+    Line QueryRounds(const QString& strWhat, GuiProbe& probe, const std::function<void()>& start,
+                     const std::function<bool()>& shown, const std::function<bool()>& ended,
+                     const std::function<qint64()>& bare)
+    {
+        Line line;
+        line.strWhat = strWhat;
+        QStringList ours;
+        QStringList bares;
+        // Each round's ratio, ours and the bare server's time.
+        struct Round
+        {
+            double dRatio;
+            qint64 nOursMs;
+            qint64 nBareMs;
+        };
+        std::vector<Round> rounds;
+        qint64 nBest = -1;
+        qint64 nBareBest = -1;
+        for (int nRound = 0; nRound < m_options.nQueryRounds; ++nRound) {
+            const bool bBareFirst = nRound % 2 == 1;
+            qint64 nBare = bBareFirst ? bare() : -1;
+            const Line round = Awaited(probe, start, shown);
+            if (!round.strNote.isEmpty()) {
+                line.strNote = round.strNote;
+                break;
+            }
+            // What follows the page's rows (the block map) ends before the next statement.
+            if (!QTest::qWaitFor(ended, kOperationWaitMs)) {
+                line.strNote = "did not end within the run's wait";
+                break;
+            }
+            if (!bBareFirst)
+                nBare = bare();
+            nBest = nBest < 0 ? round.nMs : std::min(nBest, round.nMs);
+            nBareBest = nBareBest < 0 ? nBare : std::min(nBareBest, nBare);
+            ours << QString::number(round.nMs / 1000.0, 'f', 2);
+            bares << QString::number(nBare / 1000.0, 'f', 2);
+            rounds.push_back({double(round.nMs) / std::max<qint64>(1, nBare), round.nMs, nBare});
+            line.lateness.dMedianMs = std::max(line.lateness.dMedianMs, round.lateness.dMedianMs);
+            line.lateness.dP99Ms = std::max(line.lateness.dP99Ms, round.lateness.dP99Ms);
+            line.lateness.dMaxMs = std::max(line.lateness.dMaxMs, round.lateness.dMaxMs);
+            line.lateness.nSamples += round.lateness.nSamples;
+        }
+        if (rounds.empty() || !line.strNote.isEmpty())
+            return line;
+        const double dFirst = rounds.front().dRatio;
+        std::sort(rounds.begin(), rounds.end(), [](const Round& a, const Round& b) { return a.dRatio < b.dRatio; });
+        const Round& median = rounds[rounds.size() / 2];
+        line.nMs = median.nOursMs;
+        line.nBareMs = median.nBareMs;
+        line.strNote = QString("the median of %1 rounds, each side in turn; ours %2 s, bare %3 s; the rounds' ratios"
+                               " %4 to %5, the first %6; each side's best %7 s against %8 s, %9")
+                           .arg(rounds.size())
+                           .arg(ours.join(' '), bares.join(' '))
+                           .arg(rounds.front().dRatio, 0, 'f', 2)
+                           .arg(rounds.back().dRatio, 0, 'f', 2)
+                           .arg(dFirst, 0, 'f', 2)
+                           .arg(nBest / 1000.0, 0, 'f', 2)
+                           .arg(nBareBest / 1000.0, 0, 'f', 2)
+                           .arg(double(nBest) / std::max<qint64>(1, nBareBest), 0, 'f', 2);
+        return line;
+    }
+
+    // One run of ours for QueryRounds, timed until done() holds. The thread
+    // waits for its next event rather than polling every 10 ms as qWaitFor
+    // does: the page's rows arrive as a queued call, and a poll's sleep before
+    // and after it would count up to 20 ms that only our side pays.
+    Line Awaited(GuiProbe& probe, const std::function<void()>& work, const std::function<bool()>& done)
+    {
+        Line line;
+        QTest::qWait(5 * GuiProbe::kProbeMs);
+        probe.Start();
+        QElapsedTimer clock;
+        clock.start();
+        work();
+        // The probe's timer wakes the thread at least every 10 ms.
+        while (!done() && clock.elapsed() < kOperationWaitMs)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        line.nMs = clock.elapsed();
+        if (!done())
+            line.strNote = "did not end within the run's wait";
+        QTest::qWait(2 * GuiProbe::kProbeMs);
+        line.lateness = probe.Stop();
+        return line;
+    }
+
     // The bare server's time of a statement read to its last row, each row's
-    // cells written to a text file when strFile is given.
+    // cells written to a text file when strFile is given, else each cell's
+    // value read (as bench_records' bare statements read them): a client
+    // that reads a row makes its values, and the page's rows are made of them.
     qint64 Bare(const QString& strSql, const QString& strFile = QString())
     {
         ProcessMemory::ResetPeak();
@@ -399,8 +505,11 @@ private:
         QTextStream out(&file);
         const int nColumns = query.record().count();
         while (query.next()) {
-            if (!bWrite)
+            if (!bWrite) {
+                for (int i = 0; i < nColumns; ++i)
+                    (void)query.value(i);
                 continue;
+            }
             for (int i = 0; i < nColumns; ++i)
                 out << (i ? "\t" : "") << query.value(i).toString();
             out << "\r\n";
@@ -483,39 +592,47 @@ private:
         const QString strEnd = Day(kMonthEnd) + " 23:59:59";
         // The page has its rows and total once the count and the first block are
         // in; the first ids of the later blocks follow on the query's thread.
+        const QString strRecordWhere = " FROM ACM_RECORD WHERE SWIPE_TIME >= '" + strStart + "' AND SWIPE_TIME <= '"
+                                       + strEnd + "'";
         QElapsedTimer recordClock;
-        Line records = Operation(
+        qint64 nBlocksMs = 0;
+        Line records = QueryRounds(
             "door-record query, a month", probe,
             [&] {
                 recordClock.start();
                 client.StartQueryOpenDoorRecord(kPageRows, "", "", TranslateToQString("All"), "", "5", strStart,
                                                 strEnd, "");
             },
-            [&] { return OrvoClientTestAccess::RecordRowsShown(client, 1); });
-        QTest::qWaitFor([&] { return !client.IsRecordQueryRunning(1); }, kOperationWaitMs);
-        records.strNote = QString("every block's first id in after %1 s")
-                              .arg(recordClock.elapsed() / 1000.0, 0, 'f', 2);
-        const QString strRecordWhere = " FROM ACM_RECORD WHERE SWIPE_TIME >= '" + strStart + "' AND SWIPE_TIME <= '"
-                                       + strEnd + "'";
-        records.nBareMs = Bare("SELECT COUNT(*)" + strRecordWhere);
-        records.nBareMs += Bare("SELECT ID, DEVICE_CODE, CHANNEL_SEQ, CHANNEL_NAME, OWNER_NAME, CARD_NUMBER, SWIPE_NAME,"
-                                " OPEN_TYPE, SWIPE_TIME, MEMO, OPEN_RESULT, SWIPE_CODE"
-                                + strRecordWhere + " ORDER BY ID DESC LIMIT " + QString::number(kPageRows * 200));
+            [&] { return OrvoClientTestAccess::RecordRowsShown(client, 1); },
+            [&] {
+                nBlocksMs = recordClock.elapsed();
+                return !client.IsRecordQueryRunning(1);
+            },
+            [&] {
+                return Bare("SELECT COUNT(*)" + strRecordWhere)
+                       + Bare("SELECT ID, DEVICE_CODE, CHANNEL_SEQ, CHANNEL_NAME, OWNER_NAME, CARD_NUMBER, SWIPE_NAME,"
+                              " OPEN_TYPE, SWIPE_TIME, MEMO, OPEN_RESULT, SWIPE_CODE"
+                              + strRecordWhere + " ORDER BY ID DESC LIMIT " + QString::number(kPageRows * 200));
+            });
         records.dGoalRatio = kGoalQueryRatio;
+        records.strNote += QString("\n  every block's first id in after %1 s (the last round)")
+                               .arg(nBlocksMs / 1000.0, 0, 'f', 2);
         Print(records);
 
-        Line statistics = Operation(
+        Line statistics = QueryRounds(
             "attendance statistics query, a month", probe,
             [&] { client.QueryAttendanceStRecord("", TranslateToQString("All"), Day(kMonthStart), Day(kMonthEnd), ""); },
-            [&] { return !client.IsJobRunning(); });
-        statistics.nBareMs =
-            Bare("SELECT SUM(CHECKIN_LATETIME), SUM(CHECKOUT_EARLYTIME), SUM(CHECKOUT_OVERTIME), SUM(AWAY_DAY), "
-                 "SUM(Check_DAY), MAX(OWNER_DEP), PERSON_CODE, MAX(PERSON_NAME), ATT_TYPE FROM "
-                 "ACM_ATTENDANCE_PERSON_RECORD WHERE CHECK_DATE >= '" + Day(kMonthStart) + "' AND CHECK_DATE <= '"
-                 + Day(kMonthEnd) + "' GROUP BY PERSON_CODE, ATT_TYPE ORDER BY PERSON_CODE, ATT_TYPE");
+            [&] { return !client.IsJobRunning(); }, [] { return true; },
+            [&] {
+                return Bare("SELECT SUM(CHECKIN_LATETIME), SUM(CHECKOUT_EARLYTIME), SUM(CHECKOUT_OVERTIME), SUM(AWAY_DAY), "
+                            "SUM(Check_DAY), MAX(OWNER_DEP), PERSON_CODE, MAX(PERSON_NAME), ATT_TYPE FROM "
+                            "ACM_ATTENDANCE_PERSON_RECORD WHERE CHECK_DATE >= '" + Day(kMonthStart)
+                            + "' AND CHECK_DATE <= '" + Day(kMonthEnd)
+                            + "' GROUP BY PERSON_CODE, ATT_TYPE ORDER BY PERSON_CODE, ATT_TYPE");
+            });
         statistics.dGoalRatio = kGoalQueryRatio;
-        statistics.strNote = QString("%1 persons' statistics read")
-                                 .arg(OrvoClientTestAccess::AttendanceStatistics(client).size());
+        statistics.strNote += QString("\n  %1 persons' statistics read")
+                                  .arg(OrvoClientTestAccess::AttendanceStatistics(client).size());
         Print(statistics);
 
         // --- Exports, to text files of this run's folder.
@@ -689,7 +806,9 @@ int main(int argc, char** argv)
              {"sync-persons", "Persons without a card for \"Sync cards\" (default 100, 0 leaves it out).",
               &options.nSyncPersons, true},
              {"draw-cards", "Cards drawn back from one controller (default 10000, 0 leaves it out).",
-              &options.nDrawCards, true}}))
+              &options.nDrawCards, true},
+             {"query-rounds", "Rounds of each query line, ours and the bare server's in turn (default 5).",
+              &options.nQueryRounds}}))
         return 2;
     return Bench(options).Run();
 }

@@ -23,6 +23,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <QVariantList>
 
 #include <deque>
@@ -1134,6 +1135,9 @@ private:
         bool bRowsShown = false;
         std::function<void()> deferredPage;
     };
+    // The threads that read for those queries keep their connections from one
+    // query to the next (declared first: the queries end before it goes).
+    std::unique_ptr<QThreadPool> m_pRecordReaders;
     RecordQuery m_recordQueries[2];
     std::vector<std::unique_ptr<BackgroundJob>> m_supersededRecordQueries;
     // person_reload.cpp: the person read on its thread, and whether the

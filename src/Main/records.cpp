@@ -12,8 +12,10 @@
 #include "Language.h"
 #include "RecordText.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
-#include <thread>
+#include <future>
 
 namespace {
 
@@ -22,6 +24,24 @@ constexpr int kAlarmRecords = 2;
 constexpr int kPagesPerBlock = 200;
 // The page's door and department choices that stand for every door.
 constexpr int kAllDoors = 5;
+// The record readers: a query's job runs on one and reads its first block on
+// another, and a superseded query may still be in its statement while the
+// next starts. An idle reader and its connection end after this long.
+constexpr int kRecordReaders = 8;
+constexpr int kRecordReaderIdleMs = 10 * 60 * 1000;
+
+// Runs work on another record reader when one is free, else here and now (a
+// query's job runs on a reader itself and must never wait for a reader that
+// waits for it); its result comes through the future.
+template <typename Work>
+auto OnOtherReader(QThreadPool* pReaders, Work work) -> std::future<decltype(work())>
+{
+    auto pTask = std::make_shared<std::packaged_task<decltype(work())()>>(std::move(work));
+    std::future<decltype(work())> result = pTask->get_future();
+    if (!pReaders->tryStart([pTask] { (*pTask)(); }))
+        (*pTask)();
+    return result;
+}
 
 QString PageId(int nType)
 {
@@ -100,13 +120,21 @@ void OrvoClient::StartQueryAlarmRecord(int nItemCountPerPage, QString strDeviceI
 }
 
 // A month of a site's records takes the server a second or more to count: the
-// count and the first block are read on threads with connections of their own, the
-// page shows them as soon as they are in, and the first ids of the other blocks
-// follow on the same thread. Until then the list shows and pages what the
-// query before found. A query asked for meanwhile supersedes the one running:
-// that one stops at its next step and what it found is never shown.
+// count and the first block are read at once by two record readers, threads
+// with connections of their own, the page shows them as soon as they are in,
+// and the first ids of the other blocks follow on the job's reader. Until then the list
+// shows and pages what the query before found. A query asked for meanwhile
+// supersedes the one running: that one stops at its next step and what it
+// found is never shown. The readers keep their connections between queries:
+// on a loaded machine opening two took as long as a tenth of the query.
 void OrvoClient::StartRecordQuery(std::shared_ptr<RecordQueryRead> pRead)
 {
+    if (!m_pRecordReaders) {
+        m_pRecordReaders = std::make_unique<QThreadPool>();
+        m_pRecordReaders->setMaxThreadCount(kRecordReaders);
+        m_pRecordReaders->setExpiryTimeout(kRecordReaderIdleMs);
+    }
+    QThreadPool* pReaders = m_pRecordReaders.get();
     RecordQuery& running = m_recordQueries[pRead->bAlarms ? 1 : 0];
     if (running.pJob) {
         running.pJob->Cancel();
@@ -126,61 +154,64 @@ void OrvoClient::StartRecordQuery(std::shared_ptr<RecordQueryRead> pRead)
     connect(
         pJob, &BackgroundJob::FinishedSignal, this, [this, pJob, pRead] { FinishRecordQuery(pJob, *pRead); },
         Qt::QueuedConnection);
-    pJob->Start([pJob, pRead] {
-        CDataBase* pDb = CDataBase::GetInstance();
-        const int nBlockRows = pRead->nRows * kPagesPerBlock;
-        auto readBlock = [pDb, pRead, nBlockRows](int nStartId, std::vector<ACCESS_CARDEVENT>* pRows) {
-            std::map<int, int> unusedMap;
-            return pRead->bAlarms ? pDb->GetAlarmRecordPage(pRows, &unusedMap, pRead->alarmQuery, nullptr,
-                                                            nBlockRows, nStartId, 0)
-                                  : pDb->GetOpenDoorRecordPage(pRows, &unusedMap, pRead->doorQuery, nullptr,
-                                                               nBlockRows, nStartId, 0);
-        };
-        // The count and the first block cost the server about the same and
-        // need nothing of each other: both run at once, each on a connection
-        // of its own.
-        bool bBlockRead = false;
-        QString strBlockError;
-        std::thread blockReader([&] {
-            bBlockRead = readBlock(0, &pRead->records);
-            if (!bBlockRead)
-                strBlockError = pDb->GetLastError();
-        });
-        int nNewest = 0;
-        const bool bCounted = pRead->bAlarms ? pDb->CountAlarmRecords(pRead->alarmQuery, &pRead->nTotal, &nNewest)
-                                             : pDb->CountOpenDoorRecords(pRead->doorQuery, &pRead->nTotal, &nNewest);
-        const QString strCountError = bCounted ? QString() : pDb->GetLastError();
-        blockReader.join();
-        if (!bCounted || !bBlockRead) {
-            pRead->strError = bCounted ? strBlockError : strCountError;
-            return;
-        }
-        // A record stored between the two reads: the block is read again up
-        // to the newest record counted, so that rows, blocks and total agree.
-        const int nBlockNewest = pRead->records.empty() ? 0 : pRead->records.front().ID;
-        if (nBlockNewest != nNewest) {
-            pRead->records.clear();
-            if (nNewest > 0 && !readBlock(nNewest, &pRead->records)) {
-                pRead->strError = pDb->GetLastError();
+    pJob->Start(
+        [pJob, pRead, pReaders] {
+            CDataBase* pDb = CDataBase::GetInstance();
+            const int nBlockRows = pRead->nRows * kPagesPerBlock;
+            // A reader's error text stays on its thread: it is taken there.
+            auto readBlock = [pDb, pRead, nBlockRows](int nStartId, std::vector<ACCESS_CARDEVENT>* pRows,
+                                                     QString* pError) {
+                std::map<int, int> unusedMap;
+                const bool bRead = pRead->bAlarms ? pDb->GetAlarmRecordPage(pRows, &unusedMap, pRead->alarmQuery,
+                                                                            nullptr, nBlockRows, nStartId, 0)
+                                                  : pDb->GetOpenDoorRecordPage(pRows, &unusedMap, pRead->doorQuery,
+                                                                               nullptr, nBlockRows, nStartId, 0);
+                if (!bRead)
+                    *pError = pDb->GetLastError();
+                return bRead;
+            };
+            // The count and the first block cost the server about the same and
+            // need nothing of each other: both run at once, the block on another
+            // reader.
+            QString strBlockError;
+            std::future<bool> blockRead =
+                OnOtherReader(pReaders, [&] { return readBlock(0, &pRead->records, &strBlockError); });
+            int nNewest = 0;
+            const bool bCounted = pRead->bAlarms
+                                      ? pDb->CountAlarmRecords(pRead->alarmQuery, &pRead->nTotal, &nNewest)
+                                      : pDb->CountOpenDoorRecords(pRead->doorQuery, &pRead->nTotal, &nNewest);
+            const QString strCountError = bCounted ? QString() : pDb->GetLastError();
+            const bool bBlockRead = blockRead.get();
+            if (!bCounted || !bBlockRead) {
+                pRead->strError = bCounted ? strBlockError : strCountError;
                 return;
             }
-        }
-        pRead->bRowsRead = true;
-        // From here on the window owns the rows; this thread writes only the blocks.
-        if (!pJob->Progress(1, 2))
-            return;
-        if (pRead->nTotal <= nBlockRows || nNewest == 0) {
-            if (nNewest > 0)
-                pRead->blocks[0] = nNewest;
-            pRead->bBlocksRead = true;
-            return;
-        }
-        pRead->bBlocksRead =
-            pRead->bAlarms ? pDb->GetAlarmRecordBlocks(&pRead->blocks, pRead->alarmQuery, nBlockRows, nNewest)
-                           : pDb->GetOpenDoorRecordBlocks(&pRead->blocks, pRead->doorQuery, nBlockRows, nNewest);
-        if (!pRead->bBlocksRead)
-            pRead->strError = pDb->GetLastError();
-    });
+            // A record stored between the two reads: the block is read again up
+            // to the newest record counted, so that rows, blocks and total agree.
+            const int nBlockNewest = pRead->records.empty() ? 0 : pRead->records.front().ID;
+            if (nBlockNewest != nNewest) {
+                pRead->records.clear();
+                if (nNewest > 0 && !readBlock(nNewest, &pRead->records, &pRead->strError))
+                    return;
+            }
+            pRead->bRowsRead = true;
+            // From here on the window owns the rows; this thread writes only the blocks.
+            if (!pJob->Progress(1, 2))
+                return;
+            if (pRead->nTotal <= nBlockRows || nNewest == 0) {
+                if (nNewest > 0)
+                    pRead->blocks[0] = nNewest;
+                pRead->bBlocksRead = true;
+                return;
+            }
+            pRead->bBlocksRead =
+                pRead->bAlarms
+                    ? pDb->GetAlarmRecordBlocks(&pRead->blocks, pRead->alarmQuery, nBlockRows, nNewest)
+                    : pDb->GetOpenDoorRecordBlocks(&pRead->blocks, pRead->doorQuery, nBlockRows, nNewest);
+            if (!pRead->bBlocksRead)
+                pRead->strError = pDb->GetLastError();
+        },
+        pReaders);
 }
 
 void OrvoClient::ShowQueriedRecords(RecordQueryRead& read)

@@ -1,6 +1,7 @@
 #include "BackgroundJob.h"
 
 #include <QEventLoop>
+#include <QThreadPool>
 
 BackgroundJob::BackgroundJob(QObject* parent) : QObject(parent) {}
 
@@ -9,16 +10,31 @@ BackgroundJob::~BackgroundJob()
     Stop();
 }
 
-bool BackgroundJob::Start(std::function<void()> work)
+std::function<void()> BackgroundJob::Ending(std::function<void()> work)
 {
-    if (m_thread.joinable())
-        return false;
     m_bFinished = false;
-    m_thread = std::thread([this, work = std::move(work)] {
+    return [this, work = std::move(work)] {
         work();
         m_bFinished = true;
         emit FinishedSignal();
-    });
+    };
+}
+
+bool BackgroundJob::Start(std::function<void()> work)
+{
+    if (m_thread.joinable() || m_pooled.valid())
+        return false;
+    m_thread = std::thread(Ending(std::move(work)));
+    return true;
+}
+
+bool BackgroundJob::Start(std::function<void()> work, QThreadPool* pPool)
+{
+    if (m_thread.joinable() || m_pooled.valid())
+        return false;
+    auto pTask = std::make_shared<std::packaged_task<void()>>(Ending(std::move(work)));
+    m_pooled = pTask->get_future();
+    pPool->start([pTask] { (*pTask)(); });
     return true;
 }
 
@@ -44,4 +60,6 @@ void BackgroundJob::Stop()
     Cancel();
     if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
         m_thread.join();
+    if (m_pooled.valid())
+        m_pooled.wait();
 }

@@ -4,7 +4,10 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <thread>
+
+class QThreadPool;
 
 // Work that grows with the site (a batch of rights, an import, an attendance
 // build) on a thread of its own, so that the windows stay live. Start returns
@@ -31,6 +34,11 @@ public:
 
     // Runs work on the job's thread; false when the job was started already.
     bool Start(std::function<void()> work);
+    // The same on a thread of pPool (whose threads, and their connections,
+    // outlive the job): for short jobs asked for often, where starting a
+    // thread and opening its connection is a good part of the work. The pool
+    // must outlive the job.
+    bool Start(std::function<void()> work, QThreadPool* pPool);
     // Runs work on the job's thread while the calling thread goes on
     // answering its events, and returns once the work returned (or the
     // application quits: the work then ends before this returns). For a step
@@ -39,7 +47,7 @@ public:
     // Any thread; the work stops at its next item.
     void Cancel() { m_bCancel = true; }
     bool IsCancelled() const { return m_bCancel; }
-    bool IsRunning() const { return m_thread.joinable() && !m_bFinished; }
+    bool IsRunning() const { return (m_thread.joinable() || m_pooled.valid()) && !m_bFinished; }
 
     // From the work: tells the progress; false once a cancel was asked for.
     bool Progress(int nDone, int nTotal);
@@ -55,7 +63,12 @@ protected:
     void Stop();
 
 private:
+    // The work as the job's thread runs it: then the end is told.
+    std::function<void()> Ending(std::function<void()> work);
+
     std::atomic<bool> m_bCancel{false};
     std::atomic<bool> m_bFinished{false};
     std::thread m_thread;
+    // The end of work started on a pool.
+    std::future<void> m_pooled;
 };

@@ -256,6 +256,33 @@ private slots:
         QVERIFY(window().prompts().boxes.isEmpty());
     }
 
+    // The threads that read for a query keep their connections: a query after
+    // another reads on the connections of the one before and opens none
+    // (opening two a query cost a loaded machine as much as a tenth of the
+    // query), and shows the same rows.
+    void aQueryAfterAnotherOpensNoConnection()
+    {
+        StartQuery();
+        const QString strMarker =
+            m_db->AdminValue("SELECT QUERY_ID FROM information_schema.PROCESSLIST WHERE ID = CONNECTION_ID()");
+        const QString strNewestBefore = m_db->AdminValue("SELECT MAX(ID) FROM information_schema.PROCESSLIST");
+        window().Forget();
+        StartQuery();
+        // The connections of this database, but the window's own and this
+        // test's, that ran a statement since the marker.
+        const QString strReaders = QString(" FROM information_schema.PROCESSLIST WHERE DB = '%1' AND ID <> CONNECTION_ID()"
+                                           " AND ID <> %2 AND QUERY_ID > %3")
+                                       .arg(m_db->dbName().toLower())
+                                       .arg(CDataBase::GetInstance()->ThreadConnectionId())
+                                       .arg(strMarker);
+        QVERIFY(m_db->AdminValue("SELECT COUNT(*)" + strReaders).toInt() >= 2);
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*)" + strReaders + " AND ID > " + strNewestBefore), QString("0"));
+        QCOMPARE(window().CallsOf("SetListTotalNum"), QStringList{"SetListTotalNum(1, 5000)"});
+        QCOMPARE(RowNumbers().size(), 20);
+        QCOMPARE(SwipeTimeOfRow(0), QString("2026-03-02 09:37:13"));
+        QCOMPARE(int(OrvoClientTestAccess::DoorRecordBlocks(client()).size()), 2);
+    }
+
     // A statement of the query refused: said once. Refused before the rows
     // are in, the list keeps the query before; after, the page has the rows
     // and only the block it shows.
