@@ -26,6 +26,8 @@ inline QMetaObject::Connection FeedRecorder(DeviceOperManager* pManager, EventRe
     return QObject::connect(pManager, &DeviceOperManager::ListenMessagesSignal, pRecorder,
                             [pRecorder](QString strIP, QList<ACCESS_CARDEVENT> events) {
                                 std::vector<ACCESS_CARDEVENT> doors, alarms;
+                                doors.reserve(size_t(events.size()));
+                                alarms.reserve(size_t(events.size()));
                                 for (ACCESS_CARDEVENT& event : events) {
                                     if (event.DEVICE_CODE < 0)
                                         continue;
@@ -36,7 +38,7 @@ inline QMetaObject::Connection FeedRecorder(DeviceOperManager* pManager, EventRe
                                     else if (IsAlarmKind(event.ALARM_TYPE))
                                         alarms.push_back(std::move(event));
                                 }
-                                pRecorder->AddOpenDoorRecords(doors);
-                                pRecorder->AddAlarmRecords(alarms);
+                                pRecorder->AddOpenDoorRecords(std::move(doors));
+                                pRecorder->AddAlarmRecords(std::move(alarms));
                             });
 }
