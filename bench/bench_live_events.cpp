@@ -3,7 +3,10 @@
 // once; the controller manager turns them into events and the event recorder
 // stores them. Printed: events sent, stored and lost, and events per second
 // beside the same rows stored by the bare server (multi-row INSERTs of 1000
-// rows into copies of the two tables), with the ratio.
+// rows into copies of the two tables), with the ratio; then the processor
+// time each part took meanwhile: the server beside the bare server's, the
+// emulator, and this process's threads by name (the library's readers and
+// callback thread, the recorder, the GUI thread).
 //
 //   bench_live_events [--controllers N] [--events N] [--rate N] [--kind mixed|swipes|alarms]
 //
@@ -14,6 +17,7 @@
 
 #include "DbTestFixture.h"
 #include "EmulatorDevices.h"
+#include "ProcessCpu.h"
 #include "RecorderFeed.h"
 #include "SqlQuote.h"
 
@@ -86,6 +90,13 @@ public:
                              nArrived += events.size();
                              nLastArrivalMs = timer.elapsed();
                          });
+        // Processor time from the flood's start to the last event stored: per
+        // thread of this process, the emulator and the server. On a shared
+        // machine the wall time shows the load; these show what each part took.
+        const qint64 nServerPid = ProcessCpu::PidFromFile(qEnvironmentVariable("ORVO_TEST_DB_DIR") + "/mysqld.pid");
+        const QMap<QString, qint64> threadsBefore = ProcessCpu::ThreadsMsByName();
+        const qint64 nEmulatorBefore = ProcessCpu::ProcessMs(emulator.ProcessId());
+        const qint64 nServerBefore = ProcessCpu::ProcessMs(nServerPid);
         timer.start();
         emulator.Command({{"cmd", "flood"}, {"kind", m_options.strKind}, {"count", m_options.nEvents},
                           {"rate", m_options.nRate}});
@@ -107,11 +118,16 @@ public:
             }
         }
         const qint64 nOursMs = nLastProgressMs;
+        const QMap<QString, qint64> threadsAfter = ProcessCpu::ThreadsMsByName();
+        const qint64 nEmulatorMs = ProcessCpu::ProcessMs(emulator.ProcessId()) - nEmulatorBefore;
+        const qint64 nServerMs = ProcessCpu::ProcessMs(nServerPid) - nServerBefore;
         DeviceOperManager::ReleaseInstance();
         recorder.Stop();
         const EventRecorder::Counts counts = recorder.GetCounts();
 
+        const qint64 nServerBareBefore = ProcessCpu::ProcessMs(nServerPid);
         const qint64 nBareMs = BareInsertOfTheSameRows();
+        const qint64 nServerBareMs = ProcessCpu::ProcessMs(nServerPid) - nServerBareBefore;
         const double dOurs = nStored * 1000.0 / std::max<qint64>(nOursMs, 1);
         const double dBare = nStored * 1000.0 / std::max<qint64>(nBareMs, 1);
         std::printf("controllers %d, %s, %d per controller at %s\n", m_options.nControllers,
@@ -125,6 +141,15 @@ public:
         std::printf("the last of %lld events reached the GUI thread after %lld ms; the recorder stored the first "
                     "after %lld ms, the last %lld ms after the last arrived\n",
                     nArrived, nLastArrivalMs, nFirstStoredMs, nOursMs - nLastArrivalMs);
+        // Threads that ended during the flood (none should) are not counted.
+        QStringList parts;
+        for (auto it = threadsAfter.cbegin(); it != threadsAfter.cend(); ++it) {
+            const qint64 nMs = it.value() - threadsBefore.value(it.key());
+            if (nMs > 0)
+                parts << QString("%1 %2").arg(it.key()).arg(nMs);
+        }
+        std::printf("processor time (ms) during the flood: server %lld (bare server %lld), emulator %lld, %s\n",
+                    nServerMs, nServerBareMs, nEmulatorMs, qPrintable(parts.join(", ")));
         return nSent == nStored ? 0 : 1;
     }
 

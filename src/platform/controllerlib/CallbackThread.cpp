@@ -1,5 +1,7 @@
 #include "CallbackThread.h"
 
+#include <pthread.h>
+
 #include <system_error>
 
 namespace controllerlib {
@@ -12,6 +14,11 @@ bool StartThread(std::thread* thread, std::function<void()> body)
     } catch (const std::system_error&) {
         return false;
     }
+}
+
+void NameThisThread(const char* name)
+{
+    pthread_setname_np(pthread_self(), name);
 }
 
 void JoinThread(std::thread& thread)
@@ -64,6 +71,7 @@ void CallbackThread::Stop()
 
 void CallbackThread::Run()
 {
+    NameThisThread("OrvoCallbacks");
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         m_cv.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });

@@ -19,6 +19,9 @@ void JoinThread(std::thread& thread);
 // Starts a library thread; false when the system has no thread to give (the
 // library reports that as a failed call rather than letting it escape).
 bool StartThread(std::thread* thread, std::function<void()> body);
+// Names the calling thread as tools (top, perf, /proc) show it, at most 15
+// characters; otherwise it carries the name of the thread that started it.
+void NameThisThread(const char* name);
 
 class CallbackThread
 {

@@ -156,6 +156,7 @@ bool Session::Call(QJsonObject request, int waitMs, QJsonObject* reply, unsigned
 
 void Session::ReaderLoop()
 {
+    NameThisThread("OrvoReader");
     FrameDecoder decoder;
     char buffer[16384];
     for (;;) {
