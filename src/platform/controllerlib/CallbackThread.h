@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace controllerlib {
 
@@ -32,10 +33,29 @@ public:
     // Runs what is queued, then ends the thread; a later Post starts it again.
     void Stop();
 
+    // While one lives on a thread, that thread's posts wait in it and are
+    // queued together, in their order, when it ends: a reader posts the
+    // messages of one read under one lock, not a hundred readers one lock
+    // each per message.
+    class Batch
+    {
+    public:
+        Batch();
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        friend class CallbackThread;
+        std::vector<std::function<void()>> m_jobs;
+        Batch* m_outer;
+    };
+
 private:
     CallbackThread() = default;
     ~CallbackThread();
     void Run();
+    void PostAll(std::vector<std::function<void()>>& jobs);
 
     std::mutex m_mutex;
     std::condition_variable m_cv;

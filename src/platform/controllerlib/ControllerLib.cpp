@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <utility>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -54,23 +55,24 @@ int ParamOr(int index, int fallback)
     return v > 0 ? v : fallback;
 }
 
+// A callback of the library as it is set now, with its user pointer.
+template <typename Callback>
+std::pair<Callback, void*> CurrentCallback(Callback Library::*callback, void* Library::*user)
+{
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    return {lib.*callback, lib.*user};
+}
+
 // A live message: the record of its command code, built from the pushed
-// fields, handed to the message callback on the callback thread.
+// fields, handed to the message callback on the callback thread. The callback
+// is looked up there too: a hundred readers took the library's lock for it at
+// every message.
 void DeliverMessage(LoginHandle handle, const std::string& ip, int port, const QJsonObject& frame)
 {
     const int code = frame.value(QStringLiteral("code")).toInt();
     const RecordLayout* layout = MessageLayout(code);
     if (!layout)
-        return;
-    MessageCallback callback;
-    void* user;
-    {
-        Library& lib = Lib();
-        std::lock_guard<std::mutex> lock(lib.mutex);
-        callback = lib.messageCallback;
-        user = lib.messageUser;
-    }
-    if (!callback)
         return;
     QByteArray buffer(kMessageRecordSize, '\0');
     if (!JsonToRecord(*layout, frame.value(QStringLiteral("fields")).toObject(), buffer.data()))
@@ -79,6 +81,9 @@ void DeliverMessage(LoginHandle handle, const std::string& ip, int port, const Q
     const QByteArray fingerprint = HexBytes(frame.value(QStringLiteral("fingerprint")).toString());
     buffer.append(fingerprint);
     CallbackThread::Instance().Post([=]() mutable {
+        const auto [callback, user] = CurrentCallback(&Library::messageCallback, &Library::messageUser);
+        if (!callback)
+            return;
         char* data = buffer.data();
         if (code == 12685) {
             // The receiver reads packet length times packet count bytes at the
@@ -104,14 +109,10 @@ void DeliverMessage(LoginHandle handle, const std::string& ip, int port, const Q
 
 void DeliverDrop(LoginHandle handle, const std::string& ip, int port)
 {
-    DisconnectCallback callback;
-    void* user;
-    {
-        Library& lib = Lib();
-        std::lock_guard<std::mutex> lock(lib.mutex);
-        callback = lib.disconnectCallback;
-        user = lib.disconnectUser;
-    }
+    const std::pair<DisconnectCallback, void*> target =
+        CurrentCallback(&Library::disconnectCallback, &Library::disconnectUser);
+    const DisconnectCallback callback = target.first;
+    void* const user = target.second;
     if (callback)
         CallbackThread::Instance().Post([=] { callback(handle, ip.c_str(), port, user); });
 }

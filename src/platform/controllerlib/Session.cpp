@@ -166,6 +166,8 @@ void Session::ReaderLoop()
         if (n <= 0)
             break;
         decoder.Append(buffer, n);
+        // The live messages of this read go to the callback thread together.
+        CallbackThread::Batch batch;
         QJsonObject frame;
         QString text;
         FrameDecoder::Result result;
