@@ -68,22 +68,37 @@ std::pair<Callback, void*> CurrentCallback(Callback Library::*callback, void* Li
 // fields, handed to the message callback on the callback thread. The callback
 // is looked up there too: a hundred readers took the library's lock for it at
 // every message.
+//
+// The record waits for the callback thread without its trailing zeros (a
+// swipe's fills a third of it) and is made whole again in the callback
+// thread's one buffer, which the callback reads before it returns: a whole
+// kilobyte per message was most of the memory a flood holds while the
+// callback thread is behind, and fresh memory costs the readers a page fault
+// every few messages.
 void DeliverMessage(LoginHandle handle, const std::string& ip, int port, const QJsonObject& frame)
 {
     const int code = frame.value(QStringLiteral("code")).toInt();
     const RecordLayout* layout = MessageLayout(code);
     if (!layout)
         return;
-    QByteArray buffer(kMessageRecordSize, '\0');
-    if (!JsonToRecord(*layout, frame.value(QStringLiteral("fields")).toObject(), buffer.data()))
+    thread_local QByteArray scratch;
+    scratch.fill('\0', kMessageRecordSize);
+    if (!JsonToRecord(*layout, frame.value(QStringLiteral("fields")).toObject(), scratch.data()))
         return;
+    qsizetype used = kMessageRecordSize;
+    while (used > 0 && scratch.at(used - 1) == '\0')
+        --used;
+    const QByteArray record(scratch.constData(), used);
     // A captured fingerprint follows the record; offset 72 points at it.
     const QByteArray fingerprint = HexBytes(frame.value(QStringLiteral("fingerprint")).toString());
-    buffer.append(fingerprint);
-    CallbackThread::Instance().Post([=]() mutable {
+    CallbackThread::Instance().Post([=]() {
         const auto [callback, user] = CurrentCallback(&Library::messageCallback, &Library::messageUser);
         if (!callback)
             return;
+        thread_local QByteArray buffer;
+        buffer.fill('\0', kMessageRecordSize);
+        std::memcpy(buffer.data(), record.constData(), size_t(record.size()));
+        buffer.append(fingerprint);
         char* data = buffer.data();
         if (code == 12685) {
             // The receiver reads packet length times packet count bytes at the
