@@ -25,30 +25,47 @@ inline qint64 TaskMs(const QString& strTaskDir)
     return bOk ? nNs / 1000000 : -1;
 }
 
-// The live threads of a process (self: this one), summed per thread name.
-inline QMap<QString, qint64> ThreadsMsByName(const QString& strProcess = QStringLiteral("self"))
+// The live threads of a process (self: this one): name and milliseconds by
+// thread id.
+struct Threads
 {
-    QMap<QString, qint64> byName;
+    QMap<QString, QString> names;
+    QMap<QString, qint64> ms;
+};
+
+inline Threads ThreadsOf(const QString& strProcess = QStringLiteral("self"))
+{
+    Threads threads;
     const QDir tasks("/proc/" + strProcess + "/task");
     for (const QString& strTid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(tasks.filePath(strTid + "/comm"));
-        if (!comm.open(QIODevice::ReadOnly))
-            continue;
-        const QString strName = QString::fromUtf8(comm.readAll().trimmed());
         const qint64 nMs = TaskMs(tasks.filePath(strTid));
-        if (nMs >= 0)
-            byName[strName] += nMs;
+        if (!comm.open(QIODevice::ReadOnly) || nMs < 0)
+            continue;
+        threads.names[strTid] = QString::fromUtf8(comm.readAll().trimmed());
+        threads.ms[strTid] = nMs;
     }
+    return threads;
+}
+
+// What the threads took from the first look to the second, summed per thread
+// name. A thread that ended in between is not counted (its time is gone with
+// it); one that began in between counts whole.
+inline QMap<QString, qint64> MsByNameBetween(const Threads& before, const Threads& after)
+{
+    QMap<QString, qint64> byName;
+    for (auto it = after.ms.cbegin(); it != after.ms.cend(); ++it)
+        byName[after.names.value(it.key())] += it.value() - before.ms.value(it.key(), 0);
     return byName;
 }
 
-// A process by its id: its live threads together; -1 when it cannot be read.
-inline qint64 ProcessMs(qint64 nPid)
+// The same for a whole process by its id, -1 when it cannot be read.
+inline qint64 MsBetween(const Threads& before, const Threads& after)
 {
-    if (nPid <= 0)
+    if (after.ms.isEmpty())
         return -1;
     qint64 nMs = 0;
-    for (qint64 nThreadMs : ThreadsMsByName(QString::number(nPid)))
+    for (qint64 nThreadMs : MsByNameBetween(before, after))
         nMs += nThreadMs;
     return nMs;
 }
