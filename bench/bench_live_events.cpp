@@ -3,7 +3,10 @@
 // once; the controller manager turns them into events and the event recorder
 // stores them. Printed: events sent, stored and lost, and events per second
 // beside the same rows stored by the bare server (multi-row INSERTs of 1000
-// rows into copies of the two tables), with the ratio.
+// rows into copies of the two tables), with the ratio; then the processor
+// time each part took meanwhile: the server beside the bare server's, the
+// emulator, and this process's threads by name (the library's readers and
+// callback thread, the recorder, the GUI thread).
 //
 //   bench_live_events [--controllers N] [--events N] [--rate N] [--kind mixed|swipes|alarms]
 //
@@ -14,6 +17,7 @@
 
 #include "DbTestFixture.h"
 #include "EmulatorDevices.h"
+#include "ProcessCpu.h"
 #include "RecorderFeed.h"
 #include "SqlQuote.h"
 
@@ -81,11 +85,23 @@ public:
         // the controller library took, before the recorder's part.
         qint64 nArrived = 0;
         qint64 nLastArrivalMs = 0;
+        // How much of the store ran while the events still came.
+        qint64 nStoredAtLastArrival = 0;
         QObject::connect(pManager, &DeviceOperManager::ListenMessagesSignal, &recorder,
                          [&](QString, QList<ACCESS_CARDEVENT> events) {
                              nArrived += events.size();
                              nLastArrivalMs = timer.elapsed();
+                             nStoredAtLastArrival = recorder.GetCounts().nStored;
                          });
+        // Processor time from the flood's start to the last event stored: per
+        // thread of this process, the emulator and the server. On a shared
+        // machine the wall time shows the load; these show what each part took.
+        const qint64 nServerPid = ProcessCpu::PidFromFile(qEnvironmentVariable("ORVO_TEST_DB_DIR") + "/mysqld.pid");
+        const QString strServer = QString::number(nServerPid);
+        const QString strEmulator = QString::number(emulator.ProcessId());
+        const ProcessCpu::Threads threadsBefore = ProcessCpu::ThreadsOf();
+        const ProcessCpu::Threads emulatorBefore = ProcessCpu::ThreadsOf(strEmulator);
+        const ProcessCpu::Threads serverBefore = ProcessCpu::ThreadsOf(strServer);
         timer.start();
         emulator.Command({{"cmd", "flood"}, {"kind", m_options.strKind}, {"count", m_options.nEvents},
                           {"rate", m_options.nRate}});
@@ -107,11 +123,17 @@ public:
             }
         }
         const qint64 nOursMs = nLastProgressMs;
+        const QMap<QString, qint64> threadMs =
+            ProcessCpu::MsByNameBetween(threadsBefore, ProcessCpu::ThreadsOf());
+        const qint64 nEmulatorMs = ProcessCpu::MsBetween(emulatorBefore, ProcessCpu::ThreadsOf(strEmulator));
+        const qint64 nServerMs = ProcessCpu::MsBetween(serverBefore, ProcessCpu::ThreadsOf(strServer));
         DeviceOperManager::ReleaseInstance();
         recorder.Stop();
         const EventRecorder::Counts counts = recorder.GetCounts();
 
+        const ProcessCpu::Threads serverBareBefore = ProcessCpu::ThreadsOf(strServer);
         const qint64 nBareMs = BareInsertOfTheSameRows();
+        const qint64 nServerBareMs = ProcessCpu::MsBetween(serverBareBefore, ProcessCpu::ThreadsOf(strServer));
         const double dOurs = nStored * 1000.0 / std::max<qint64>(nOursMs, 1);
         const double dBare = nStored * 1000.0 / std::max<qint64>(nBareMs, 1);
         std::printf("controllers %d, %s, %d per controller at %s\n", m_options.nControllers,
@@ -122,9 +144,16 @@ public:
         std::printf("%-40s %12s %12s %8s\n", "what", "ours", "bare server", "ratio");
         std::printf("%-40s %12.0f %12.0f %8.2f\n", "store live events (events/s)", dOurs, dBare, dOurs / dBare);
         std::printf("%-40s %12lld %12lld\n", "time (ms)", nOursMs, nBareMs);
-        std::printf("the last of %lld events reached the GUI thread after %lld ms; the recorder stored the first "
-                    "after %lld ms, the last %lld ms after the last arrived\n",
-                    nArrived, nLastArrivalMs, nFirstStoredMs, nOursMs - nLastArrivalMs);
+        std::printf("the last of %lld events reached the GUI thread after %lld ms, when %lld were stored; the "
+                    "recorder stored the first after %lld ms, the last %lld ms after the last arrived\n",
+                    nArrived, nLastArrivalMs, nStoredAtLastArrival, nFirstStoredMs, nOursMs - nLastArrivalMs);
+        QStringList parts;
+        for (auto it = threadMs.cbegin(); it != threadMs.cend(); ++it) {
+            if (it.value() > 0)
+                parts << QString("%1 %2").arg(it.key()).arg(it.value());
+        }
+        std::printf("processor time (ms) during the flood: server %lld (bare server %lld), emulator %lld, %s\n",
+                    nServerMs, nServerBareMs, nEmulatorMs, qPrintable(parts.join(", ")));
         return nSent == nStored ? 0 : 1;
     }
 

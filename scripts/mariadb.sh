@@ -60,7 +60,11 @@ start)
   mkdir -p "$dir/tmp"
   mode_option=()
   [ -n "$sql_mode" ] && mode_option=(--sql-mode="$sql_mode")
-  "$server" --no-defaults "${run_as[@]}" "${mode_option[@]}" --datadir="$dir/data" --socket="$dir/mysqld.sock" \
+  # In a session of its own, as the client starts its private server (a
+  # detached process): the scheduler shares the processor between sessions
+  # first, and a server in the session of the program it serves would share
+  # that program's part with all of the program's threads.
+  setsid "$server" --no-defaults "${run_as[@]}" "${mode_option[@]}" --datadir="$dir/data" --socket="$dir/mysqld.sock" \
     --port="$port" --bind-address=127.0.0.1 --lower-case-table-names=1 --tmpdir="$dir/tmp" \
     --pid-file="$dir/mysqld.pid" --log-error="$dir/error.log" \
     --max-connections=500 --innodb-buffer-pool-size="${ORVO_DB_BUFFER_POOL:-256M}" \

@@ -11,6 +11,8 @@
 
 #include <chrono>
 
+#include <pthread.h>
+
 namespace {
 
 // Events per batch: one multi-row statement per table.
@@ -71,24 +73,24 @@ void EventRecorder::Stop()
     m_thread.join();
 }
 
-void EventRecorder::AddOpenDoorRecords(const std::vector<ACCESS_CARDEVENT>& vecEvent)
+void EventRecorder::AddOpenDoorRecords(std::vector<ACCESS_CARDEVENT> vecEvent)
 {
-    Add(false, vecEvent);
+    Add(false, std::move(vecEvent));
 }
 
-void EventRecorder::AddAlarmRecords(const std::vector<ACCESS_CARDEVENT>& vecEvent)
+void EventRecorder::AddAlarmRecords(std::vector<ACCESS_CARDEVENT> vecEvent)
 {
-    Add(true, vecEvent);
+    Add(true, std::move(vecEvent));
 }
 
-void EventRecorder::Add(bool bAlarm, const std::vector<ACCESS_CARDEVENT>& vecEvent)
+void EventRecorder::Add(bool bAlarm, std::vector<ACCESS_CARDEVENT> vecEvent)
 {
     if (vecEvent.empty())
         return;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        for (const ACCESS_CARDEVENT& event : vecEvent)
-            m_queue.push_back(SpooledEvent{bAlarm, event});
+        for (ACCESS_CARDEVENT& event : vecEvent)
+            m_queue.push_back(SpooledEvent{bAlarm, std::move(event)});
     }
     m_wake.notify_one();
 }
@@ -109,13 +111,17 @@ EventRecorder::Counts EventRecorder::GetCounts() const
 
 void EventRecorder::Run()
 {
+    pthread_setname_np(pthread_self(), "OrvoRecorder");
     using Clock = std::chrono::steady_clock;
     m_pSpool = std::make_unique<EventSpool>(m_strSpoolPath);
     m_nSpooled = m_pSpool->Count();
     // What an earlier run spooled is tried at once.
     Clock::time_point nextRetry = Clock::now();
+    // One vector for every batch: a fresh one of a flood's batch size cost
+    // the recorder its pages again each time.
+    std::vector<SpooledEvent> batch;
     for (;;) {
-        std::vector<SpooledEvent> batch;
+        batch.clear();
         bool bStopping = false;
         const bool bHolding = !m_pSpool->IsEmpty();
         {
@@ -258,6 +264,8 @@ bool EventRecorder::StoreGroup(const std::vector<SpooledEvent>& events, size_t n
 {
     std::vector<ACCESS_CARDEVENT> doors;
     std::vector<ACCESS_CARDEVENT> alarms;
+    doors.reserve(nEnd - nFirst);
+    alarms.reserve(nEnd - nFirst);
     for (size_t i = nFirst; i < nEnd; ++i)
         (events[i].bAlarm ? alarms : doors).push_back(events[i].event);
     bool bOk = true;

@@ -53,8 +53,9 @@ public:
     // the thread. Start may follow again.
     void Stop();
 
-    void AddOpenDoorRecords(const std::vector<ACCESS_CARDEVENT>& vecEvent);
-    void AddAlarmRecords(const std::vector<ACCESS_CARDEVENT>& vecEvent);
+    // Taken by value: a caller that hands its vector over moves the events.
+    void AddOpenDoorRecords(std::vector<ACCESS_CARDEVENT> vecEvent);
+    void AddAlarmRecords(std::vector<ACCESS_CARDEVENT> vecEvent);
 
     struct Counts
     {
@@ -80,7 +81,7 @@ private:
         Away,    // the server went away; the events from nDone on are not stored
     };
 
-    void Add(bool bAlarm, const std::vector<ACCESS_CARDEVENT>& vecEvent);
+    void Add(bool bAlarm, std::vector<ACCESS_CARDEVENT> vecEvent);
     void Run();
     // Sends the events in order; on Away *pDone tells how many of them are done.
     Outcome Store(const std::vector<SpooledEvent>& events, size_t* pDone);

@@ -28,6 +28,26 @@ bool IsDuplicateEntry(const QSqlError& error)
     return error.nativeErrorCode() == QLatin1String("1062") || error.text().contains("Duplicate entry");
 }
 
+// The statement of rows [nFirst, nEnd) made in one piece: a list of the rows
+// joined and then put between head and tail copied the half megabyte twice.
+QString MultiRowStatement(const QString& strHead, const QStringList& lstValues, int nFirst, int nEnd,
+                          const QString& strTail)
+{
+    qsizetype nSize = strHead.size() + strTail.size() + (nEnd - nFirst);
+    for (int i = nFirst; i < nEnd; ++i)
+        nSize += lstValues[i].size();
+    QString strSql;
+    strSql.reserve(nSize);
+    strSql += strHead;
+    for (int i = nFirst; i < nEnd; ++i) {
+        if (i > nFirst)
+            strSql += QLatin1Char(',');
+        strSql += lstValues[i];
+    }
+    strSql += strTail;
+    return strSql;
+}
+
 }  // namespace
 
 std::vector<bool> CDataBase::InsertRows(QSqlQuery& query, const QString& strInto, const QStringList& lstValues,
@@ -60,7 +80,7 @@ std::vector<bool> CDataBase::InsertRows(QSqlQuery& query, const QString& strInto
     for (int nFirst = 0; nFirst < lstValues.size(); nFirst += kRowsPerStatement) {
         const int nEnd = std::min<int>(nFirst + kRowsPerStatement, lstValues.size());
         if (nEnd - nFirst > 1) {
-            const QString strSql = strHead + lstValues.mid(nFirst, nEnd - nFirst).join(QLatin1Char(',')) + strKeepStored;
+            const QString strSql = MultiRowStatement(strHead, lstValues, nFirst, nEnd, strKeepStored);
             // Which rows are new shows only in the count: where some rows were
             // there before, the statement is undone and the rows go one by one.
             const bool bCounted = pNew && bDuplicateIsStored;

@@ -376,8 +376,8 @@ void OrvoClient::ORVOListenMessagesSlot(QString strIP, QList<ACCESS_CARDEVENT> e
     alarms.swap(m_vecLiveAlarms);
     if (!CDataBase::GetInstance() || !m_pEventRecorder)
         return;
-    m_pEventRecorder->AddOpenDoorRecords(doors);
-    m_pEventRecorder->AddAlarmRecords(alarms);
+    m_pEventRecorder->AddOpenDoorRecords(std::move(doors));
+    m_pEventRecorder->AddAlarmRecords(std::move(alarms));
 }
 
 void OrvoClient::ORVOListenMessageSlot(QString strIP, ACCESS_CARDEVENT orvoMessage)

@@ -19,10 +19,16 @@ void LiveEventQueue::Push(const QString& strIP, ACCESS_CARDEVENT event, bool bCo
 
 std::vector<LiveEventQueue::Item> LiveEventQueue::Take()
 {
+    // The next batch gets room for twice as many as the last one had, made
+    // before the lock: a vector grown from nothing moved every event of a
+    // flood's batch several times over on the pushing thread, and a flood's
+    // batches grow while the GUI thread is behind.
     std::vector<Item> items;
+    items.reserve(2 * m_nLastTaken.load(std::memory_order_relaxed));
     QMutexLocker lock(&m_mutex);
     items.swap(m_items);
     m_bPosted = false;
+    m_nLastTaken.store(items.size(), std::memory_order_relaxed);
     return items;
 }
 

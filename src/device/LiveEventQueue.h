@@ -15,6 +15,7 @@
 #include <QMutex>
 #include <QString>
 
+#include <atomic>
 #include <vector>
 
 class QObject;
@@ -45,4 +46,5 @@ private:
     const char* m_pszSlot;
     std::vector<Item> m_items;
     bool m_bPosted = false;
+    std::atomic<size_t> m_nLastTaken{0};
 };

@@ -18,6 +18,7 @@
 #include "LiveEventQueue.h"
 #include "RecentLocalTimes.h"
 
+#include <QMetaMethod>
 #include <QMutexLocker>
 #include <QThread>
 #include <QtEndian>
@@ -77,8 +78,6 @@ constexpr int kRefusedWithoutReason = 16;
 // Door and reader number of the alarm inputs; door number of a chassis alarm.
 constexpr int kAlarmInputDoor = 6;
 constexpr int kChassisDoor = 100;
-
-const char* const kRepeatKeyTimeFormat = "yyyy-M-d h:m:s";
 
 // Bounded reads of a message buffer.
 class MessageReader
@@ -287,10 +286,15 @@ void DeviceOperManager::OnSdkMessage(int nCommand, const char* pBuffer, int nLen
         return;
     event.CHANNEL_SEQ = event.EVENT_CHANNEL;
 
+    // The time to the second, as day and second numbers: a formatted time
+    // cost the callback thread more than the rest of the key.
     const QString strKey = QString::number(event.DEVICE_CODE) + QString::number(event.EVENT_CHANNEL)
                            + QString::number(event.UNIT_SEQ) + QString::number(nCommand)
                            + QString::number(event.ALARM_TYPE) + QStringLiteral("||")
-                           + event.SWIPE_TIME.toString(QLatin1String(kRepeatKeyTimeFormat));
+                           + (event.SWIPE_TIME.isValid()
+                                  ? QString::number(event.SWIPE_TIME.date().toJulianDay()) + QLatin1Char(' ')
+                                        + QString::number(event.SWIPE_TIME.time().msecsSinceStartOfDay() / 1000)
+                                  : QString());
     {
         QMutexLocker lock(&m_registryMutex);
         // The address is that of the library's session: a controller this
@@ -325,6 +329,9 @@ void DeviceOperManager::DeliverLiveEvents()
         return;
     // Per controller, in the order its events came; the controllers in the
     // order of their first event.
+    // The events one by one go to whoever listens for them (a dialog that
+    // waits for a swipe); without such a listener the batches take them over.
+    const bool bEach = isSignalConnected(QMetaMethod::fromSignal(&DeviceOperManager::ListenMessageSignal));
     QHash<QString, int> groupOf;
     std::vector<std::pair<QString, QList<ACCESS_CARDEVENT>>> groups;
     {
@@ -332,17 +339,22 @@ void DeviceOperManager::DeliverLiveEvents()
         for (LiveEventQueue::Item& item : items) {
             if (item.bComplete)
                 CompleteEvent(item.strIP, &item.event);
-            const auto it = groupOf.constFind(item.strIP);
-            if (it != groupOf.cend()) {
-                groups[size_t(it.value())].second.append(item.event);
-                continue;
+            auto it = groupOf.constFind(item.strIP);
+            if (it == groupOf.cend()) {
+                it = groupOf.insert(item.strIP, int(groups.size()));
+                groups.push_back({item.strIP, {}});
             }
-            groupOf.insert(item.strIP, int(groups.size()));
-            groups.push_back({item.strIP, {item.event}});
+            QList<ACCESS_CARDEVENT>& events = groups[size_t(it.value())].second;
+            if (bEach)
+                events.append(item.event);
+            else
+                events.append(std::move(item.event));
         }
     }
     for (auto& [strIP, events] : groups)
         emit ListenMessagesSignal(strIP, events);
+    if (!bEach)
+        return;
     for (const LiveEventQueue::Item& item : items)
         emit ListenMessageSignal(item.strIP, item.event);
 }

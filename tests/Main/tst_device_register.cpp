@@ -445,7 +445,7 @@ private slots:
         QCOMPARE(StoredOf12(), kAllOf12);
         QCOMPARE(devices().size(), size_t(2));
         QVERIFY(manager()->FindDevice(12));
-        QVERIFY(page()->receivedText().isEmpty());
+        QVERIFY2(page()->receivedText().isEmpty(), qPrintable(page()->receivedText().join(" / ")));
 
         // A change asked for after the refusal is made.
         client().IsWorkDevice("12", 0);

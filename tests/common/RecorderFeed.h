@@ -26,17 +26,23 @@ inline QMetaObject::Connection FeedRecorder(DeviceOperManager* pManager, EventRe
     return QObject::connect(pManager, &DeviceOperManager::ListenMessagesSignal, pRecorder,
                             [pRecorder](QString strIP, QList<ACCESS_CARDEVENT> events) {
                                 std::vector<ACCESS_CARDEVENT> doors, alarms;
-                                for (ACCESS_CARDEVENT& event : events) {
+                                doors.reserve(size_t(events.size()));
+                                alarms.reserve(size_t(events.size()));
+                                // Read only, as the window reads them: the list is
+                                // shared with the sender's.
+                                for (const ACCESS_CARDEVENT& event : std::as_const(events)) {
                                     if (event.DEVICE_CODE < 0)
                                         continue;
-                                    event.DEVICE_NAME = strIP;
-                                    event.OPERATE_TIME = event.SWIPE_TIME;
-                                    if (IsDoorRecordKind(event.ALARM_TYPE))
-                                        doors.push_back(std::move(event));
-                                    else if (IsAlarmKind(event.ALARM_TYPE))
-                                        alarms.push_back(std::move(event));
+                                    std::vector<ACCESS_CARDEVENT>* pTo = IsDoorRecordKind(event.ALARM_TYPE) ? &doors
+                                                                         : IsAlarmKind(event.ALARM_TYPE) ? &alarms
+                                                                                                         : nullptr;
+                                    if (!pTo)
+                                        continue;
+                                    pTo->push_back(event);
+                                    pTo->back().DEVICE_NAME = strIP;
+                                    pTo->back().OPERATE_TIME = pTo->back().SWIPE_TIME;
                                 }
-                                pRecorder->AddOpenDoorRecords(doors);
-                                pRecorder->AddAlarmRecords(alarms);
+                                pRecorder->AddOpenDoorRecords(std::move(doors));
+                                pRecorder->AddAlarmRecords(std::move(alarms));
                             });
 }

@@ -244,6 +244,7 @@ private slots:
     void login_data();
     void login();
     void listenReceivesSwipe();
+    void floodArrivesWholeAndInOrder();
     void callbackAfterStopListenIsSilent();
     void swipeDecisions_data();
     void swipeDecisions();
@@ -394,6 +395,38 @@ void TestControllerLib::listenReceivesSwipe()
     QCOMPARE(m_emu->Dump(0).value("accessRecords").toArray().size(), 2);
     QVERIFY(StopListen(h));
     Logout(h);
+}
+
+// Two controllers push as fast as the connections take it: many messages come
+// in one read and reach the callback together; none is lost, none repeated,
+// and each controller's come in the order it sent them.
+void TestControllerLib::floodArrivesWholeAndInOrder()
+{
+    constexpr int kEach = 400;
+    const LoginHandle first = LoginTo(0);
+    const LoginHandle second = LoginTo(1);
+    QVERIFY(first > 0 && second > 0);
+    QVERIFY(StartListen(first));
+    QVERIFY(StartListen(second));
+    QVERIFY(Cmd("flood", 0, {{"kind", "swipes"}, {"count", kEach}, {"rate", 0}, {"controllers", QJsonArray{0, 1}}})
+                .value("ok")
+                .toBool());
+    QTRY_COMPARE_WITH_TIMEOUT(MessagesOf(12673).size(), 2 * kEach, 20000);
+    for (const LoginHandle h : {first, second}) {
+        QList<quint32> cards;
+        for (const Received& r : MessagesOf(12673)) {
+            QVERIFY(!r.onCallerThread);
+            if (r.handle == h)
+                cards << TextAt(r.buffer, 176).toUInt(nullptr, 16);
+        }
+        QCOMPARE(cards.size(), kEach);
+        for (int i = 1; i < cards.size(); ++i)
+            QCOMPARE(cards[i], cards[i - 1] + 1);
+    }
+    QVERIFY(StopListen(first));
+    QVERIFY(StopListen(second));
+    Logout(first);
+    Logout(second);
 }
 
 void TestControllerLib::callbackAfterStopListenIsSilent()

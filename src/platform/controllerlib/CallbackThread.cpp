@@ -1,5 +1,7 @@
 #include "CallbackThread.h"
 
+#include <pthread.h>
+
 #include <system_error>
 
 namespace controllerlib {
@@ -12,6 +14,11 @@ bool StartThread(std::thread* thread, std::function<void()> body)
     } catch (const std::system_error&) {
         return false;
     }
+}
+
+void NameThisThread(const char* name)
+{
+    pthread_setname_np(pthread_self(), name);
 }
 
 void JoinThread(std::thread& thread)
@@ -35,10 +42,45 @@ CallbackThread::~CallbackThread()
     Stop();
 }
 
+namespace {
+thread_local CallbackThread::Batch* t_batch = nullptr;
+}
+
+CallbackThread::Batch::Batch() : m_outer(t_batch)
+{
+    t_batch = this;
+}
+
+CallbackThread::Batch::~Batch()
+{
+    t_batch = m_outer;
+    if (m_jobs.empty())
+        return;
+    // Inside another batch the jobs join it, behind what it holds already.
+    if (m_outer) {
+        for (std::function<void()>& job : m_jobs)
+            m_outer->m_jobs.push_back(std::move(job));
+        return;
+    }
+    Instance().PostAll(m_jobs);
+}
+
 void CallbackThread::Post(std::function<void()> job)
 {
+    if (t_batch) {
+        t_batch->m_jobs.push_back(std::move(job));
+        return;
+    }
+    std::vector<std::function<void()>> jobs;
+    jobs.push_back(std::move(job));
+    PostAll(jobs);
+}
+
+void CallbackThread::PostAll(std::vector<std::function<void()>>& jobs)
+{
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_jobs.push_back(std::move(job));
+    for (std::function<void()>& job : jobs)
+        m_jobs.push_back(std::move(job));
     if (!m_thread.joinable()) {
         m_stopping = false;
         // Without a thread the callback is dropped; nothing else can be done here.
@@ -64,15 +106,20 @@ void CallbackThread::Stop()
 
 void CallbackThread::Run()
 {
+    NameThisThread("OrvoCallbacks");
     std::unique_lock<std::mutex> lock(m_mutex);
+    std::deque<std::function<void()>> jobs;
     for (;;) {
         m_cv.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
         if (m_jobs.empty())
             return;
-        std::function<void()> job = std::move(m_jobs.front());
-        m_jobs.pop_front();
+        // All that is queued at once: the readers queue while these run.
+        jobs.swap(m_jobs);
         lock.unlock();
-        job();
+        while (!jobs.empty()) {
+            jobs.front()();
+            jobs.pop_front();
+        }
         lock.lock();
     }
 }

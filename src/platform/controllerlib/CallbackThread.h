@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace controllerlib {
 
@@ -19,6 +20,9 @@ void JoinThread(std::thread& thread);
 // Starts a library thread; false when the system has no thread to give (the
 // library reports that as a failed call rather than letting it escape).
 bool StartThread(std::thread* thread, std::function<void()> body);
+// Names the calling thread as tools (top, perf, /proc) show it, at most 15
+// characters; otherwise it carries the name of the thread that started it.
+void NameThisThread(const char* name);
 
 class CallbackThread
 {
@@ -29,10 +33,29 @@ public:
     // Runs what is queued, then ends the thread; a later Post starts it again.
     void Stop();
 
+    // While one lives on a thread, that thread's posts wait in it and are
+    // queued together, in their order, when it ends: a reader posts the
+    // messages of one read under one lock, not a hundred readers one lock
+    // each per message.
+    class Batch
+    {
+    public:
+        Batch();
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        friend class CallbackThread;
+        std::vector<std::function<void()>> m_jobs;
+        Batch* m_outer;
+    };
+
 private:
     CallbackThread() = default;
     ~CallbackThread();
     void Run();
+    void PostAll(std::vector<std::function<void()>>& jobs);
 
     std::mutex m_mutex;
     std::condition_variable m_cv;

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <utility>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -54,31 +55,50 @@ int ParamOr(int index, int fallback)
     return v > 0 ? v : fallback;
 }
 
+// A callback of the library as it is set now, with its user pointer.
+template <typename Callback>
+std::pair<Callback, void*> CurrentCallback(Callback Library::*callback, void* Library::*user)
+{
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    return {lib.*callback, lib.*user};
+}
+
 // A live message: the record of its command code, built from the pushed
-// fields, handed to the message callback on the callback thread.
+// fields, handed to the message callback on the callback thread. The callback
+// is looked up there too: a hundred readers took the library's lock for it at
+// every message.
+//
+// The record waits for the callback thread without its trailing zeros (a
+// swipe's fills a third of it) and is made whole again in the callback
+// thread's one buffer, which the callback reads before it returns: a whole
+// kilobyte per message was most of the memory a flood holds while the
+// callback thread is behind, and fresh memory costs the readers a page fault
+// every few messages.
 void DeliverMessage(LoginHandle handle, const std::string& ip, int port, const QJsonObject& frame)
 {
     const int code = frame.value(QStringLiteral("code")).toInt();
     const RecordLayout* layout = MessageLayout(code);
     if (!layout)
         return;
-    MessageCallback callback;
-    void* user;
-    {
-        Library& lib = Lib();
-        std::lock_guard<std::mutex> lock(lib.mutex);
-        callback = lib.messageCallback;
-        user = lib.messageUser;
-    }
-    if (!callback)
+    thread_local QByteArray scratch;
+    scratch.fill('\0', kMessageRecordSize);
+    if (!JsonToRecord(*layout, frame.value(QStringLiteral("fields")).toObject(), scratch.data()))
         return;
-    QByteArray buffer(kMessageRecordSize, '\0');
-    if (!JsonToRecord(*layout, frame.value(QStringLiteral("fields")).toObject(), buffer.data()))
-        return;
+    qsizetype used = kMessageRecordSize;
+    while (used > 0 && scratch.at(used - 1) == '\0')
+        --used;
+    const QByteArray record(scratch.constData(), used);
     // A captured fingerprint follows the record; offset 72 points at it.
     const QByteArray fingerprint = HexBytes(frame.value(QStringLiteral("fingerprint")).toString());
-    buffer.append(fingerprint);
-    CallbackThread::Instance().Post([=]() mutable {
+    CallbackThread::Instance().Post([=]() {
+        const auto [callback, user] = CurrentCallback(&Library::messageCallback, &Library::messageUser);
+        if (!callback)
+            return;
+        thread_local QByteArray buffer;
+        buffer.fill('\0', kMessageRecordSize);
+        std::memcpy(buffer.data(), record.constData(), size_t(record.size()));
+        buffer.append(fingerprint);
         char* data = buffer.data();
         if (code == 12685) {
             // The receiver reads packet length times packet count bytes at the
@@ -104,14 +124,10 @@ void DeliverMessage(LoginHandle handle, const std::string& ip, int port, const Q
 
 void DeliverDrop(LoginHandle handle, const std::string& ip, int port)
 {
-    DisconnectCallback callback;
-    void* user;
-    {
-        Library& lib = Lib();
-        std::lock_guard<std::mutex> lock(lib.mutex);
-        callback = lib.disconnectCallback;
-        user = lib.disconnectUser;
-    }
+    const std::pair<DisconnectCallback, void*> target =
+        CurrentCallback(&Library::disconnectCallback, &Library::disconnectUser);
+    const DisconnectCallback callback = target.first;
+    void* const user = target.second;
     if (callback)
         CallbackThread::Instance().Post([=] { callback(handle, ip.c_str(), port, user); });
 }

@@ -156,6 +156,7 @@ bool Session::Call(QJsonObject request, int waitMs, QJsonObject* reply, unsigned
 
 void Session::ReaderLoop()
 {
+    NameThisThread("OrvoReader");
     FrameDecoder decoder;
     char buffer[16384];
     for (;;) {
@@ -165,6 +166,8 @@ void Session::ReaderLoop()
         if (n <= 0)
             break;
         decoder.Append(buffer, n);
+        // The live messages of this read go to the callback thread together.
+        CallbackThread::Batch batch;
         QJsonObject frame;
         QString text;
         FrameDecoder::Result result;
