@@ -50,7 +50,10 @@ class BenchWindow : public FakeMainWindow
 {
 public:
     std::vector<ACCESSRIGHT> rights;
-    void StartDownloadReadRights(std::vector<ACCESSRIGHT> vecRights) override { rights = std::move(vecRights); }
+    void StartDownloadReadRights(std::vector<ACCESSRIGHT> vecRights, QSet<int>) override
+    {
+        rights = std::move(vecRights);
+    }
 };
 
 class Bench

@@ -332,6 +332,8 @@ private:
             target.insert(i, "0123");
         }
         std::vector<ACCESSRIGHT> rows;
+        QSet<int> inService;
+        pDb->ReadControllersInService(&inService);
         pDb->GetDeviceRightList(&rows, QString(), -1, -1, true, devices.join(','), QString());
         pDb->GetRoleRightList(&rows, QString(), -1, QString(), QString(), -1, devices.join(','), true);
         const size_t nRows = rows.size();
@@ -343,7 +345,7 @@ private:
         client().SetOperDevices(target);
         QElapsedTimer call;
         call.start();
-        client().StartDownloadReadRights(std::move(rows));
+        client().StartDownloadReadRights(std::move(rows), inService);
         const qint64 nCallMs = call.elapsed();
         const qint64 nDispatchedMs = WaitForTheTasks(probe);
         // The controllers the batch awaits: every one that took its task.

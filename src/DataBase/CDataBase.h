@@ -325,8 +325,11 @@ public:
     // for all their rows (ReadRightPersons); without it the rows carry it.
     bool GetRightBySql(std::vector<ACCESSRIGHT>* pList, QString strSql, QString strOrder,
                        const QHash<QString, ACCESSRIGHT>* pPersons = nullptr);
+    // bPrepare false: the change tables were prepared already (StoreRightBatch),
+    // and only the rows prepared are read.
     bool GetDeviceRightList(std::vector<ACCESSRIGHT>* pList, QString strOwnerCode, int nDoorMask, int nDeviceCode,
-                            bool bFromChangeTables, QString strDeviceList, QString strOwnerList);
+                            bool bFromChangeTables, QString strDeviceList, QString strOwnerList,
+                            bool bPrepare = true);
     bool GetAllDeviceRightList(std::vector<ACCESSRIGHT>* pList);
     int GetAllRightMap(QMap<QString, QString>* pMap, int nRightType);
     // The keys of this client's pending change rows, as GetAllRightMap keys them
@@ -480,8 +483,12 @@ public:
     // it rolls everything back. A person whose rows the server refuses goes to
     // *pRefused as "<person>\t<the server's error>"; the other persons are still
     // tried, so that every refusal is named, and then everything is rolled back.
+    // bPrepareDownload: the download of changes that follows is prepared in the
+    // same transaction (as GetDeviceRightList prepares it), the batch's device
+    // rows stored already carrying what the preparation gives a row; read the
+    // list then with bPrepare false. A deadlock's victim runs again whole.
     BatchOutcome StoreRightBatch(const std::vector<BatchRows>& rows, const std::function<bool(int nDone)>& progress,
-                                 QStringList* pRefused);
+                                 QStringList* pRefused, bool bPrepareDownload = false);
 
     // --- Controllers and doors (devices.cpp) ---------------------------------
 
@@ -916,7 +923,11 @@ private:
     bool ReadRightPersons(const QString& strOwnerSelect, QHash<QString, ACCESSRIGHT>* pPersons);
     // Before a download of changes: a device row for every (person, controller)
     // to be written, the unchanged role alongside, and the base of every row.
-    bool PrepareChangedRights();
+    // Device rows carrying nStoredStamp were stored in this transaction with
+    // their base already (StoreBatchRows) and are left as they are.
+    bool PrepareChangedRights(qint64 nStoredStamp = -1);
+    // A stamp no sending has used.
+    static qint64 NewSendStamp();
     // The (OWNER_CODE, DEVICE_CODE) pairs whose card record the pending role rows
     // Q picked by the condition change; the test of one role door T for them.
     // Only the controllers in service, unless bOutOfServiceToo.
@@ -935,8 +946,11 @@ private:
     int ReadRolesWithDoors(std::vector<ACCESS_ROLE>* pList, const QString& strRoleSql, bool bPresentDoorsOnly);
     bool InsertRoleDoor(int nDeviceCode, int nDoorCode, int nRoleCode, ErrorMode mode);
     void CommitStatement(Transaction& tx, const QString& strSql, bool& bOk);
-    // right_batches.cpp: the rows of persons [nFrom, nTo) in one statement per table.
-    bool StoreBatchRows(const std::vector<BatchRows>& rows, size_t nFrom, size_t nTo);
+    // right_batches.cpp: the rows of persons [nFrom, nTo) in one statement per
+    // table; with nStamp >= 0 the device rows carry that stamp and their base.
+    bool StoreBatchRows(const std::vector<BatchRows>& rows, size_t nFrom, size_t nTo, qint64 nStamp);
+    BatchOutcome StoreRightBatchOnce(const std::vector<BatchRows>& rows, const std::function<bool(int nDone)>& progress,
+                                     QStringList* pRefused, bool bPrepareDownload, bool* pbRunAgain);
     void RunRightCommit(Transaction& tx, bool& bOk, const std::function<bool(int, int)>& progress);
     int FinishRightCommit(Transaction& tx, bool bOk);
 

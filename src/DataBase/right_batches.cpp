@@ -27,12 +27,12 @@ QString QuotedList(const QStringList& items, int nFrom, int nTo)
     return quoted.join(QLatin1Char(','));
 }
 
-QString DeviceRowValues(const ACCESSRIGHT& right)
+QString DeviceRowValues(const ACCESSRIGHT& right, bool bStamped)
 {
-    return QStringLiteral("(%1,%2,%3,%4,%5,%6,0)")
+    return QStringLiteral("(%1,%2,%3,%4,%5,%6%7)")
         .arg(SqlQuote::Text(right.OWNER_CODE), QString::number(right.DOOR_CODE), QString::number(right.DEVICE_CODE),
              SqlQuote::Text(right.TIME_TEMPLATE_ID), QString::number(right.Oper_Type),
-             QString::number(right.RecNumber));
+             QString::number(right.RecNumber), bStamped ? QString() : QStringLiteral(",0"));
 }
 
 QString RoleRowValues(const ACCESSRIGHT& right)
@@ -94,12 +94,13 @@ bool CDataBase::ReadBatchRights(const QStringList& persons, const QList<int>& de
     return true;
 }
 
-bool CDataBase::StoreBatchRows(const std::vector<BatchRows>& rows, size_t nFrom, size_t nTo)
+bool CDataBase::StoreBatchRows(const std::vector<BatchRows>& rows, size_t nFrom, size_t nTo, qint64 nStamp)
 {
+    const bool bStamped = nStamp >= 0;
     QStringList deviceValues, roleValues;
     for (size_t i = nFrom; i < nTo; ++i) {
         for (const ACCESSRIGHT& right : rows[i].deviceRows)
-            deviceValues << DeviceRowValues(right);
+            deviceValues << DeviceRowValues(right, bStamped);
         for (const ACCESSRIGHT& right : rows[i].roleRows)
             roleValues << RoleRowValues(right);
     }
@@ -111,16 +112,33 @@ bool CDataBase::StoreBatchRows(const std::vector<BatchRows>& rows, size_t nFrom,
     // a download stamps it): the stamp then takes the place the row has, as
     // a row that grows from no stamp to one is moved by the server, which
     // for a batch of thousands costs more than storing it.
+    //
+    // Stored for a download prepared in the same transaction, a row carries
+    // at once what the preparation would write into it (a stamp no sending
+    // has used, and the committed right and count of full downloads it goes
+    // out against): written afterwards, each of the batch's rows would grow
+    // and be moved once more.
+    const QString strColumns = QStringLiteral("OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber");
+    const QString strDeviceRows =
+        bStamped ? QStringLiteral("(%1, SEND_STAMP, BASE_RIGHT, FULL_WRITES_BASE) WITH V (%1) AS (VALUES %2) "
+                                  "SELECT V.OWNER_CODE, V.DOOR_CODE, V.DEVICE_CODE, V.TIME_TEMPLATE_ID, V.Oper_Type, "
+                                  "V.RecNumber, %3, %4, C.RIGHT_FULL_WRITES FROM V LEFT JOIN ACM_ACCESS_DEVICE_RIGHT A "
+                                  "ON A.OWNER_CODE = V.OWNER_CODE AND A.DEVICE_CODE = V.DEVICE_CODE "
+                                  "LEFT JOIN acm_dev_control C ON C.DEVICE_CODE = V.DEVICE_CODE")
+                       .arg(strColumns, deviceValues.join(QLatin1Char(',')), QString::number(nStamp),
+                            CommittedDeviceRightText("A"))
+                 : QStringLiteral("(%1, SEND_STAMP) VALUES %2").arg(strColumns, deviceValues.join(QLatin1Char(',')));
+    const QString strDeviceBase = bStamped ? QStringLiteral("SEND_STAMP = VALUES(SEND_STAMP), "
+                                                            "BASE_RIGHT = VALUES(BASE_RIGHT), "
+                                                            "FULL_WRITES_BASE = VALUES(FULL_WRITES_BASE)")
+                                           : QStringLiteral("BASE_RIGHT = NULL");
     QSqlQuery query(ThreadConnection());
     if (!deviceValues.isEmpty()
-        && !ExecThreadSql(query, "INSERT INTO " + DeviceChangeTable()
-                                     + " (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber, "
-                                       "SEND_STAMP) "
-                                       "VALUES "
-                                     + deviceValues.join(QLatin1Char(','))
+        && !ExecThreadSql(query, "INSERT INTO " + DeviceChangeTable() + ' ' + strDeviceRows
                                      + " ON DUPLICATE KEY UPDATE DOOR_CODE = VALUES(DOOR_CODE), "
                                        "TIME_TEMPLATE_ID = VALUES(TIME_TEMPLATE_ID), Oper_Type = VALUES(Oper_Type), "
-                                       "RecNumber = VALUES(RecNumber), SyncOK = 0, BASE_RIGHT = NULL"))
+                                       "RecNumber = VALUES(RecNumber), SyncOK = 0, "
+                                     + strDeviceBase))
         return false;
     if (!roleValues.isEmpty()
         && !ExecThreadSql(query, "INSERT INTO " + RoleChangeTable()
@@ -137,7 +155,23 @@ bool CDataBase::StoreBatchRows(const std::vector<BatchRows>& rows, size_t nFrom,
 
 CDataBase::BatchOutcome CDataBase::StoreRightBatch(const std::vector<BatchRows>& rows,
                                                    const std::function<bool(int nDone)>& progress,
-                                                   QStringList* pRefused)
+                                                   QStringList* pRefused, bool bPrepareDownload)
+{
+    // The preparation locks what any download or commit of this client locks:
+    // a deadlock's victim stored nothing and runs again whole, a few times at most.
+    constexpr int kRuns = 3;
+    for (int nRun = 1;; ++nRun) {
+        bool bRunAgain = false;
+        const BatchOutcome outcome = StoreRightBatchOnce(rows, progress, pRefused, bPrepareDownload, &bRunAgain);
+        if (outcome != BatchOutcome::Failed || !bRunAgain || nRun == kRuns)
+            return outcome;
+        pRefused->clear();
+    }
+}
+
+CDataBase::BatchOutcome CDataBase::StoreRightBatchOnce(const std::vector<BatchRows>& rows,
+                                                       const std::function<bool(int nDone)>& progress,
+                                                       QStringList* pRefused, bool bPrepareDownload, bool* pbRunAgain)
 {
     LastError().clear();
     Transaction tx(this);
@@ -145,6 +179,11 @@ CDataBase::BatchOutcome CDataBase::StoreRightBatch(const std::vector<BatchRows>&
         LastError() = tx.ErrorText();
         return BatchOutcome::Failed;
     }
+    const auto failed = [&] {
+        *pbRunAgain = tx.Outermost() && tx.RunAgain();
+        return BatchOutcome::Failed;
+    };
+    const qint64 nStamp = bPrepareDownload ? NewSendStamp() : -1;
     QSqlQuery query(ThreadConnection());
     // A savepoint before each part: a part the server refuses is taken back
     // alone and tried person by person, so that every refused person is named.
@@ -154,21 +193,21 @@ CDataBase::BatchOutcome CDataBase::StoreRightBatch(const std::vector<BatchRows>&
     for (size_t nFrom = 0; nFrom < rows.size(); nFrom += kStoreChunk) {
         const size_t nTo = std::min(rows.size(), nFrom + kStoreChunk);
         if (!savepoint("SAVEPOINT batch_part"))
-            return BatchOutcome::Failed;
-        if (!StoreBatchRows(rows, nFrom, nTo)) {
+            return failed();
+        if (!StoreBatchRows(rows, nFrom, nTo, nStamp)) {
             if (tx.Lost() || !savepoint("ROLLBACK TO SAVEPOINT batch_part"))
-                return BatchOutcome::Failed;
+                return failed();
             for (size_t i = nFrom; i < nTo; ++i) {
                 if (!savepoint("SAVEPOINT batch_person"))
-                    return BatchOutcome::Failed;
+                    return failed();
                 LastError().clear();
-                if (StoreBatchRows(rows, i, i + 1))
+                if (StoreBatchRows(rows, i, i + 1, nStamp))
                     continue;
                 if (tx.Lost())
-                    return BatchOutcome::Failed;
+                    return failed();
                 pRefused->append(rows[i].strPerson + QLatin1Char('\t') + LastError());
                 if (!savepoint("ROLLBACK TO SAVEPOINT batch_person"))
-                    return BatchOutcome::Failed;
+                    return failed();
             }
             LastError().clear();
         }
@@ -181,9 +220,11 @@ CDataBase::BatchOutcome CDataBase::StoreRightBatch(const std::vector<BatchRows>&
         tx.Rollback();
         return BatchOutcome::Refused;
     }
+    if (bPrepareDownload && !PrepareChangedRights(nStamp))
+        return failed();
     if (!tx.Commit()) {
         LastError() = tx.ErrorText();
-        return BatchOutcome::Failed;
+        return failed();
     }
     return BatchOutcome::Stored;
 }

@@ -85,7 +85,10 @@ bool CDataBase::GetRightBySql(std::vector<ACCESSRIGHT>* pList, QString strSql, Q
                 continue;
             pFrom = &person.value();
         }
-        ACCESSRIGHT right = *pFrom;
+        // Made where it stays: a list of a site's rows is too large for each
+        // row to be made once more on its way in.
+        pList->push_back(*pFrom);
+        ACCESSRIGHT& right = pList->back();
         if (!pPersons)
             ReadPersonFields(right, query, col);
         right.DOOR_CODE = At(query, col.DOOR_CODE).toInt();
@@ -106,7 +109,6 @@ bool CDataBase::GetRightBySql(std::vector<ACCESSRIGHT>* pList, QString strSql, Q
             right.ROLE_Oper_Type = 3;
             right.ROLE_RecNumber = -1;
         }
-        pList->push_back(std::move(right));
     }
     return LastError().isEmpty();
 }
@@ -174,7 +176,12 @@ QString CDataBase::ConcernedControllers(const QString& strRoleRowCondition, bool
              bOutOfServiceToo ? QStringLiteral("1 = 1") : QStringLiteral("C.ENABLE = 1"));
 }
 
-bool CDataBase::PrepareChangedRights()
+qint64 CDataBase::NewSendStamp()
+{
+    return qint64(QRandomGenerator::system()->generate64() >> 1);
+}
+
+bool CDataBase::PrepareChangedRights(qint64 nStoredStamp)
 {
     // A controller keeps one card record per person, holding the doors of the
     // direct right and of the role together. Before a download of changes every
@@ -196,7 +203,11 @@ bool CDataBase::PrepareChangedRights()
                 "WHERE NOT EXISTS (SELECT 1 FROM %1 E WHERE E.OWNER_CODE = K.OWNER_CODE AND E.DEVICE_CODE = "
                 "K.DEVICE_CODE)")
             .arg(D);
-    const QString strStamp = QString::number(qint64(QRandomGenerator::system()->generate64() >> 1));
+    const QString strStamp = QString::number(NewSendStamp());
+    // The rows a batch stored in this transaction with their base made as
+    // below: rewriting them would only move every one of them again.
+    const QString strNotStored =
+        nStoredStamp < 0 ? QString() : QString(" AND NOT (X.SEND_STAMP <=> %1)").arg(nStoredStamp);
     const QStringList statements = {
         // Companions left from an earlier download that no controller
         // answered carry the committed rights of that time, and would go out
@@ -246,8 +257,8 @@ bool CDataBase::PrepareChangedRights()
             .arg(D, strStamp),
         QString("UPDATE %1 X LEFT JOIN ACM_ACCESS_DEVICE_RIGHT A ON A.OWNER_CODE = X.OWNER_CODE "
                 "AND A.DEVICE_CODE = X.DEVICE_CODE SET X.BASE_RIGHT = %2, X.FULL_WRITES_BASE = %3 "
-                "WHERE X.SyncOK = 0")
-            .arg(D, CommittedDeviceRightText("A"), FullWritesText("X")),
+                "WHERE X.SyncOK = 0%4")
+            .arg(D, CommittedDeviceRightText("A"), FullWritesText("X"), strNotStored),
         // A role row edited since the person's last confirmations (no base)
         // goes out now: those confirmations carried the role before the edit,
         // so they are taken back and this download confirms the person anew
@@ -369,7 +380,7 @@ QString CDataBase::RoleDoorsText(const QString& strAlias)
 
 bool CDataBase::GetDeviceRightList(std::vector<ACCESSRIGHT>* pList, QString strOwnerCode, int nDoorMask,
                                    int nDeviceCode, bool bFromChangeTables, QString strDeviceList,
-                                   QString strOwnerList)
+                                   QString strOwnerList, bool bPrepare)
 {
     // The lists come from the controller manager as SQL value lists; they are
     // read item by item and rebuilt, so nothing in them reaches the statement
@@ -382,7 +393,7 @@ bool CDataBase::GetDeviceRightList(std::vector<ACCESSRIGHT>* pList, QString strO
     if (!bOk)
         return false;
 
-    if (bFromChangeTables && !PrepareChangedRights())
+    if (bFromChangeTables && bPrepare && !PrepareChangedRights())
         return false;
 
     const QString strDeviceTable = bFromChangeTables ? DeviceChangeTable() : QString(kDeviceRights);

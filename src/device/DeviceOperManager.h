@@ -38,6 +38,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CDataBase;
@@ -135,8 +136,9 @@ public:
     void QueueDownloadRight(int nFlag);
     void QueueDownloadPersonsRight(const QList<QString>& listPersonCode);
     // Rows read beforehand, taken over; an empty list still goes out (and so
-    // ends at once, reaching no controller).
-    void QueueDownloadRightRows(std::vector<ACCESSRIGHT>&& vecRight);
+    // ends at once, reaching no controller). Only the controllers in
+    // inServiceAtRead (in service throughout that read) are written.
+    void QueueDownloadRightRows(std::vector<ACCESSRIGHT>&& vecRight, QSet<int> inServiceAtRead);
     // The right list as collected with AddRightToList, taken over.
     void QueueDownloadRightList();
     // A download asked for is still being prepared.
@@ -313,7 +315,8 @@ private:
 
     // right_preparations.cpp
     void QueuePreparation(const DEVICE_TASK& task, RightRead read, std::vector<ACCESSRIGHT> rows,
-                          bool bReadRoleDoors, std::shared_ptr<const QHash<int, qint64>> pCommitBases = {});
+                          bool bReadRoleDoors, std::shared_ptr<const QHash<int, qint64>> pCommitBases = {},
+                          std::optional<QSet<int>> inServiceAtRead = std::nullopt);
     void StartNextPreparation();
     void RightsPrepared(int nSerial);
     void CancelPreparations();

@@ -17,12 +17,14 @@ constexpr auto kInterruptAgain = std::chrono::milliseconds(250);
 }  // namespace
 
 RightDownloadJob::RightDownloadJob(ReadRows read, std::vector<ACCESSRIGHT> rows, bool bReadRoleDoors,
-                                   QList<RightTarget> targets, QObject* parent)
+                                   QList<RightTarget> targets, std::optional<QSet<int>> inServiceAtRead,
+                                   QObject* parent)
     : BackgroundJob(parent),
       m_read(std::move(read)),
       m_rows(std::move(rows)),
       m_bReadRoleDoors(bReadRoleDoors),
-      m_targets(std::move(targets))
+      m_targets(std::move(targets)),
+      m_inServiceAtRead(std::move(inServiceAtRead))
 {
 }
 
@@ -65,6 +67,14 @@ void RightDownloadJob::Run()
     m_strReadError = ReadForControllersInService(pDb, m_read, &m_rows, &m_targets, [this] { return IsCancelled(); });
     if (!m_strReadError.isEmpty())
         std::vector<ACCESSRIGHT>().swap(m_rows);
+    // Rows read before this job were prepared for the controllers in service
+    // then; one put back since is left to the next download.
+    if (m_inServiceAtRead)
+        m_targets.erase(std::remove_if(m_targets.begin(), m_targets.end(),
+                                       [this](const RightTarget& target) {
+                                           return !m_inServiceAtRead->contains(target.nDeviceId);
+                                       }),
+                        m_targets.end());
     if (m_bReadRoleDoors && !IsCancelled() && m_strReadError.isEmpty()) {
         pRoleDoors = std::make_shared<RoleDoorLists>();
         if (!pDb->GetRoleDoorLists(&pRoleDoors->touching, &pRoleDoors->held))

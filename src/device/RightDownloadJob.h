@@ -23,6 +23,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class CDataBase;
@@ -63,11 +65,12 @@ public:
     // False when a read failed: nothing is prepared, and ReadError says why.
     using ReadRows = std::function<bool(CDataBase*, std::vector<ACCESSRIGHT>*)>;
 
-    // read may be empty: then rows are the rows. bReadRoleDoors: the role doors
-    // are read from the database with the rows (else the targets' device-map
-    // lists serve).
+    // read may be empty: then rows are the rows, and inServiceAtRead, when
+    // given, the controllers in service throughout the read that made them:
+    // no other is written. bReadRoleDoors: the role doors are read from the
+    // database with the rows (else the targets' device-map lists serve).
     RightDownloadJob(ReadRows read, std::vector<ACCESSRIGHT> rows, bool bReadRoleDoors, QList<RightTarget> targets,
-                     QObject* parent = nullptr);
+                     std::optional<QSet<int>> inServiceAtRead = std::nullopt, QObject* parent = nullptr);
     ~RightDownloadJob() override;
 
     RightDownloadJob(const RightDownloadJob&) = delete;
@@ -107,6 +110,7 @@ private:
     std::vector<ACCESSRIGHT> m_rows;
     bool m_bReadRoleDoors = false;
     QList<RightTarget> m_targets;
+    std::optional<QSet<int>> m_inServiceAtRead;
     PreparedRights m_result;
     QString m_strReadError;
 

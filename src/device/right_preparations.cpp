@@ -34,10 +34,11 @@ void DeviceOperManager::QueueDownloadPersonsRight(const QList<QString>& listPers
                      {}, true);
 }
 
-void DeviceOperManager::QueueDownloadRightRows(std::vector<ACCESSRIGHT>&& vecRight)
+void DeviceOperManager::QueueDownloadRightRows(std::vector<ACCESSRIGHT>&& vecRight, QSet<int> inServiceAtRead)
 {
     const bool bRoleDoors = !vecRight.empty();
-    QueuePreparation(NewTask(OPER_TASK_DOWNLOAD_CHANGED_RIGHT), {}, std::move(vecRight), bRoleDoors);
+    QueuePreparation(NewTask(OPER_TASK_DOWNLOAD_CHANGED_RIGHT), {}, std::move(vecRight), bRoleDoors, {},
+                     std::move(inServiceAtRead));
 }
 
 void DeviceOperManager::QueueDownloadRightList()
@@ -48,7 +49,8 @@ void DeviceOperManager::QueueDownloadRightList()
 }
 
 void DeviceOperManager::QueuePreparation(const DEVICE_TASK& task, RightRead read, std::vector<ACCESSRIGHT> rows,
-                                         bool bReadRoleDoors, std::shared_ptr<const QHash<int, qint64>> pCommitBases)
+                                         bool bReadRoleDoors, std::shared_ptr<const QHash<int, qint64>> pCommitBases,
+                                         std::optional<QSet<int>> inServiceAtRead)
 {
     Preparation preparation;
     preparation.nSerial = ++m_nPreparationSerial;
@@ -56,7 +58,8 @@ void DeviceOperManager::QueuePreparation(const DEVICE_TASK& task, RightRead read
     preparation.task = task;
     preparation.selection = CurrentSelection();
     preparation.pJob = std::make_shared<RightDownloadJob>(std::move(read), std::move(rows), bReadRoleDoors,
-                                                          RightTargets(preparation.selection));
+                                                          RightTargets(preparation.selection),
+                                                          std::move(inServiceAtRead));
     RightDownloadJob* pJob = preparation.pJob.get();
     const int nSerial = preparation.nSerial;
     connect(pJob, &BackgroundJob::ProgressSignal, this, &DeviceOperManager::RightsPreparingSignal,

@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include <vector>
@@ -151,8 +152,9 @@ public:
     // Writes the pending right changes to the target controllers.
     virtual void StartDownloadRights() = 0;
     // The same with the pending rows read beforehand (off the window's thread):
-    // the target controllers get these rows.
-    virtual void StartDownloadReadRights(std::vector<ACCESSRIGHT> vecRights) = 0;
+    // the target controllers get these rows, those among controllersInService
+    // (in service throughout the read) only.
+    virtual void StartDownloadReadRights(std::vector<ACCESSRIGHT> vecRights, QSet<int> controllersInService) = 0;
     // Edits that reach no controller: the pending rows are committed off the
     // window's thread, and the right list is read again once that has ended; a
     // failure is told once.

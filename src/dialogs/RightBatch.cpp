@@ -153,11 +153,17 @@ void RightBatch::Run(bool bGrant, QString strTimeZone)
         keep.insert(it.key(), strKeep);
     }
     const QString strTimeCode = TimeCode(strTimeZone);
+    // What a first grant gives on each controller is the same for every
+    // person: made once, each row shares it.
+    std::vector<Granted> granted;
+    granted.reserve(size_t(m_sel.doorMasks.size()));
+    for (auto it = m_sel.doorMasks.cbegin(); it != m_sel.doorMasks.cend(); ++it)
+        granted.push_back({it.key(), it.value(), MaskValue(it.value()), WithTimeCode(kNoDoors, it.value(), strTimeCode)});
     for (const QString& strPerson : m_persons) {
         CDataBase::BatchRows person;
         person.strPerson = strPerson;
         if (bGrant)
-            GrantPerson(strPerson, strTimeCode, strTimeZone, &person);
+            GrantPerson(strPerson, granted, strTimeCode, strTimeZone, &person);
         else
             RevokePerson(strPerson, keep, &person);
         rows.push_back(std::move(person));
@@ -165,44 +171,58 @@ void RightBatch::Run(bool bGrant, QString strTimeZone)
     m_deviceRights.clear();
     m_roleRights.clear();
 
+    // Which controllers are in service is read before the download is
+    // prepared with the store, and again after its list is read.
+    const bool bDownload = !m_touched.isEmpty();
+    QSet<int> inServiceBefore;
+    const bool bServiceRead = !bDownload || pDb->ReadControllersInService(&inServiceBefore);
+    const QString strServiceError = bServiceRead ? QString() : pDb->GetLastError();
     m_outcome = pDb->StoreRightBatch(
         rows,
         [this, nPersons](int nDone) { return Progress(nDone, nPersons); },
-        &m_refused);
+        &m_refused, bDownload);
+    // Stored: their memory serves the list read next.
+    std::vector<CDataBase::BatchRows>().swap(rows);
     if (m_outcome == CDataBase::BatchOutcome::Failed)
         m_strError = pDb->GetLastError();
-    if (m_outcome == CDataBase::BatchOutcome::Stored && !m_touched.isEmpty())
-        ReadDownloadList();
+    if (m_outcome == CDataBase::BatchOutcome::Stored && bDownload) {
+        if (bServiceRead)
+            ReadDownloadList(inServiceBefore);
+        else
+            ListNotRead(strServiceError);
+    }
 }
 
-void RightBatch::GrantPerson(const QString& strPerson, const QString& strTimeCode, const QString& strTimeZone,
-                             CDataBase::BatchRows* pRows)
+void RightBatch::GrantPerson(const QString& strPerson, const std::vector<Granted>& granted,
+                             const QString& strTimeCode, const QString& strTimeZone, CDataBase::BatchRows* pRows)
 {
-    pRows->deviceRows.reserve(size_t(m_sel.doorMasks.size()));
-    for (auto it = m_sel.doorMasks.cbegin(); it != m_sel.doorMasks.cend(); ++it) {
-        const QString& strSelected = it.value();
-        const QString strComposed = WithTimeCode(kNoDoors, strSelected, strTimeCode);
-        ACCESSRIGHT right = m_blank;
+    pRows->deviceRows.reserve(granted.size());
+    for (const Granted& grant : granted) {
+        const QString& strSelected = grant.strMask;
+        const QString& strComposed = grant.strComposed;
+        // Made in its place: a batch has a row per person and controller.
+        ACCESSRIGHT& right = pRows->deviceRows.emplace_back(m_blank);
         right.OWNER_CODE = strPerson;
-        right.DEVICE_CODE = it.key();
-        right.DOOR_CODE = MaskValue(strSelected);
+        right.DEVICE_CODE = grant.nDevice;
+        right.DOOR_CODE = grant.nMask;
         right.TIME_TEMPLATE_ID = strComposed;
         // With no right held yet (a first grant) no key is made for a row.
         const auto stored = m_deviceRights.isEmpty() ? m_deviceRights.cend()
-                                                     : m_deviceRights.constFind(DeviceKey(strPerson, it.key()));
+                                                     : m_deviceRights.constFind(DeviceKey(strPerson, grant.nDevice));
         if (stored == m_deviceRights.cend()) {
             right.Oper_Type = kOperAdded;
             right.RecNumber = -1;
         } else {
             const bool bCommittedAndPreloaded = m_bDevicesPreloaded && stored->RIGHT_SOURCE != kFromChangeTable;
-            if (bCommittedAndPreloaded && stored->TIME_TEMPLATE_ID == strComposed)
+            if (bCommittedAndPreloaded && stored->TIME_TEMPLATE_ID == strComposed) {
+                pRows->deviceRows.pop_back();
                 continue;
+            }
             right.Oper_Type = kOperChanged;
             right.DOOR_CODE |= stored->DOOR_CODE;
             right.TIME_TEMPLATE_ID = WithTimeCode(stored->TIME_TEMPLATE_ID, strSelected, strTimeCode);
             right.RecNumber = stored->RecNumber;
         }
-        pRows->deviceRows.push_back(std::move(right));
     }
 
     if (m_sel.nRoleSelect <= 0)
@@ -274,7 +294,7 @@ void RightBatch::RevokePerson(const QString& strPerson, const QMap<int, QString>
     }
 }
 
-void RightBatch::ReadDownloadList()
+void RightBatch::ReadDownloadList(const QSet<int>& inServiceBefore)
 {
     CDataBase* pDb = CDataBase::GetInstance();
     QStringList devices;
@@ -282,16 +302,29 @@ void RightBatch::ReadDownloadList()
         devices << QString::number(it.key());
     const QString strDevices = devices.join(QLatin1Char(','));
     const bool bFromChangeTables = true;
+    // Prepared with the store: read as it was prepared.
+    const bool bPrepare = false;
     // The rows are stored by now: a failed read takes nothing back. They stay
     // pending in the change tables for the next download, and the operator is
     // told so; a part of the list is not handed on as if it were all of it.
-    if (!pDb->GetDeviceRightList(&m_downloadList, QString(), -1, -1, bFromChangeTables, strDevices, QString())
+    QSet<int> inServiceAfter;
+    if (!pDb->GetDeviceRightList(&m_downloadList, QString(), -1, -1, bFromChangeTables, strDevices, QString(),
+                                 bPrepare)
         || pDb->GetRoleRightList(&m_downloadList, QString(), -1, QString(), QString(), -1, strDevices,
                                  bFromChangeTables)
-               != 1) {
-        m_strListError = pDb->GetLastError();
-        if (m_strListError.isEmpty())
-            m_strListError = QStringLiteral("the rights to download could not be read");
-        m_downloadList.clear();
+               != 1
+        || !pDb->ReadControllersInService(&inServiceAfter)) {
+        ListNotRead(pDb->GetLastError());
+        return;
     }
+    m_inService = inServiceBefore & inServiceAfter;
+}
+
+void RightBatch::ListNotRead(const QString& strError)
+{
+    m_strListError = strError;
+    if (m_strListError.isEmpty())
+        m_strListError = QStringLiteral("the rights to download could not be read");
+    m_downloadList.clear();
+    m_inService.clear();
 }

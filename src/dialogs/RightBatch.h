@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -29,9 +30,10 @@ struct ACCESS_ROLE;
 // signals. It is all or nothing: its rows are stored in one transaction, and
 // a cancel (honoured between parts of a few hundred persons), a person the
 // server refuses or a lost connection leaves the change tables as they were.
-// Every refused person is named. Once stored, the batch reads the download
-// list of the controllers concerned on its thread too; when that read fails the
-// rows stay stored and pending, and the batch says why (DownloadListError).
+// Every refused person is named. The download of the controllers concerned is
+// prepared in the store's transaction; once stored, the batch reads its list
+// on its thread too; when that read fails the rows stay stored and pending,
+// and the batch says why (DownloadListError).
 //
 // The rows are those the earlier dialogs wrote: above the thresholds a right
 // that would not change is left out (as its committed table was read in one
@@ -89,6 +91,11 @@ public:
     // Why that read failed (empty when it did not): the batch is Stored, its
     // rows wait in the change tables, and the list is empty.
     QString DownloadListError() const { return m_strListError; }
+    // The controllers in service both before the store and after the list
+    // was read: the list was prepared for these, and only these may be written
+    // from it (a controller put back in service meanwhile has rows prepared
+    // without it; they stay pending for the next download).
+    const QSet<int>& ControllersInService() const { return m_inService; }
 
     // The two-digit lower-case hexadecimal pair of a time group ("0a" for 10).
     static QString TimeCode(const QString& strTimeZone);
@@ -98,11 +105,23 @@ public:
 private:
     void Start(bool bGrant, const QString& strTimeZone);
     void Run(bool bGrant, QString strTimeZone);
+    // What a grant gives on one controller before a held right is added in:
+    // the mask text, its number and the template it makes.
+    struct Granted
+    {
+        int nDevice = 0;
+        QString strMask;
+        int nMask = 0;
+        QString strComposed;
+    };
     // The rows of one person; false when nothing changes for the person.
-    void GrantPerson(const QString& strPerson, const QString& strTimeCode, const QString& strTimeZone,
-                     CDataBase::BatchRows* pRows);
+    void GrantPerson(const QString& strPerson, const std::vector<Granted>& granted, const QString& strTimeCode,
+                     const QString& strTimeZone, CDataBase::BatchRows* pRows);
     void RevokePerson(const QString& strPerson, const QMap<int, QString>& keep, CDataBase::BatchRows* pRows);
-    void ReadDownloadList();
+    // The list of the download prepared with the store; the controllers in
+    // service before the store are those given.
+    void ReadDownloadList(const QSet<int>& inServiceBefore);
+    void ListNotRead(const QString& strError);
 
     Selection m_sel;
     QStringList m_persons;          // the selected persons, each once
@@ -122,4 +141,5 @@ private:
     QString m_strError;
     QString m_strListError;
     std::vector<ACCESSRIGHT> m_downloadList;
+    QSet<int> m_inService;
 };

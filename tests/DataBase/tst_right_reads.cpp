@@ -151,6 +151,47 @@ private slots:
         }
     }
 
+    // A batch stored with its download prepared carries what the preparation
+    // gives a row (the committed right and the count of full downloads it is
+    // sent against, a stamp), so its list reads without preparing again; a
+    // later preparation leaves such a row as it is, as it leaves any row sent
+    // and unchanged, and re-bases it when the committed right moved.
+    void aBatchStoredWithItsDownloadPreparedCarriesItsBase()
+    {
+        m_pListsFx.reset();
+        RightsFixture fx("rrd_batchbase");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.AddController(2, 4));
+        FIXTURE_OK(fx.AdminExec("UPDATE ACM_DEV_CONTROL SET RIGHT_FULL_WRITES = 7 WHERE DEVICE_CODE = 2"));
+        for (const char* pPerson : {"A", "B"})
+            FIXTURE_OK(fx.AddPerson(pPerson));
+        FIXTURE_OK(fx.AddDeviceRight("A", 2, 8, "01FFFFFF", 5));
+        std::vector<CDataBase::BatchRows> rows{{"A", {Right("A", 2, 12, "0101FFFF", 2)}, {}},
+                                               {"B", {Right("B", 2, 4, "FF01FFFF", 1)}, {}}};
+        QStringList refused;
+        QCOMPARE(pDb->StoreRightBatch(rows, nullptr, &refused, true), CDataBase::BatchOutcome::Stored);
+        const QString strSent = "SELECT OWNER_CODE, BASE_RIGHT, FULL_WRITES_BASE, SEND_STAMP FROM `"
+                                + pDb->GetDeviceRightChangeTable() + "` ORDER BY OWNER_CODE";
+        const QStringList sent = fx.Rows(strSent);
+        QCOMPARE(sent.size(), 2);
+        QVERIFY2(sent[0].startsWith("A|8:01FFFFFF|7|") && sent[1].startsWith("B||7|"), qPrintable(sent.join(' ')));
+        QVERIFY(!sent[0].endsWith("|NULL") && !sent[0].endsWith("|0"));
+        QCOMPARE(sent[0].section('|', 3), sent[1].section('|', 3));
+
+        std::vector<ACCESSRIGHT> list;
+        QVERIFY(pDb->GetDeviceRightList(&list, QString(), -1, -1, true, "2", QString(), false));
+        QCOMPARE(int(list.size()), 2);
+        QCOMPARE(QString::number(list.front().SEND_STAMP), sent[0].section('|', 3));
+        list.clear();
+        QVERIFY(pDb->GetDeviceRightList(&list, QString(), -1, -1, true, "2", QString()));
+        QCOMPARE(fx.Rows(strSent), sent);
+
+        FIXTURE_OK(fx.AdminExec("UPDATE ACM_ACCESS_DEVICE_RIGHT SET DOOR_CODE = 9 WHERE OWNER_CODE = 'A'"));
+        QVERIFY(pDb->GetDeviceRightList(&list, QString(), -1, -1, true, "2", QString()));
+        QCOMPARE(fx.Rows(strSent).first().section('|', 1, 1), QString("9:01FFFFFF"));
+    }
+
     void writeBackMarks()
     {
         m_pListsFx.reset();

@@ -271,7 +271,9 @@ class TestRightInterleavings : public QObject
     }
 
     // The batch grant: the same right for several persons, stored together,
-    // through the editors' saves or the batch dialog's store of many rows.
+    // through the editors' saves or as the batch dialog does it: its store,
+    // with the download prepared in the same transaction, then the list read
+    // and handed to the window's download of the controller.
     void Batch(const QStringList& owners, int nDevice, int nMask, const QString& strTemplate, bool bDialogStore)
     {
         std::vector<std::pair<ACCESSRIGHT, int>> rights;
@@ -287,12 +289,37 @@ class TestRightInterleavings : public QObject
             rows.push_back({strOwner, {right}, {}});
         }
         QStringList refused;
-        if (bDialogStore ? m_pDb->StoreRightBatch(rows, nullptr, &refused) != CDataBase::BatchOutcome::Stored
+        QSet<int> inServiceBefore;
+        if (bDialogStore && !m_pDb->ReadControllersInService(&inServiceBefore))
+            return;
+        if (bDialogStore ? m_pDb->StoreRightBatch(rows, nullptr, &refused, true) != CDataBase::BatchOutcome::Stored
                          : !m_pDb->SaveRightChanges(rights))
             return;
         for (const QString& strOwner : owners)
             m_expected.Saved(QString("%1,%2").arg(strOwner).arg(nDevice), QString("%1:%2").arg(nMask).arg(strTemplate),
                              m_strClient);
+        if (bDialogStore)
+            HandOver(nDevice, inServiceBefore);
+    }
+
+    // The batch dialog's list of its controller, read as it was prepared
+    // with the store, goes to the controller as the window downloads it.
+    void HandOver(int nDevice, const QSet<int>& inServiceBefore)
+    {
+        const QString strDevice = QString::number(nDevice);
+        std::vector<ACCESSRIGHT> list;
+        QSet<int> inServiceAfter;
+        if (!m_pDb->GetDeviceRightList(&list, QString(), -1, -1, true, strDevice, QString(), false)
+            || m_pDb->GetRoleRightList(&list, QString(), -1, QString(), QString(), -1, strDevice, true) != 1
+            || !m_pDb->ReadControllersInService(&inServiceAfter))
+            return;
+        if (!QTest::qWaitFor([this] { return !m_bDownloading; }, kTimeoutMs))
+            Fail("a download did not end");
+        DeviceOperManager* pManager = DeviceOperManager::Instance();
+        pManager->SetDeviceDoorMap({{nDevice, QStringLiteral("0123")}});
+        m_bDownloading = true;
+        m_bConfirm = true;
+        pManager->QueueDownloadRightRows(std::move(list), inServiceBefore & inServiceAfter);
     }
 
     // Role 0 takes the person's role away.

@@ -343,8 +343,9 @@ private:
                              // A new code and a new card: rights and photo go along, and are queued again.
                              return pDb->ModifyStaff(Person("P7", "1007"), true, "P1", QString(), strPhoto);
                          }};
-        // A batch of device and role rows, one person after the other.
-        const auto batch = [](QStringList persons, ACCESSRIGHT device, ACCESSRIGHT role) {
+        // A batch of device and role rows, one person after the other; with
+        // bPrepare, the download of changes prepared in the same transaction.
+        const auto batch = [](QStringList persons, ACCESSRIGHT device, ACCESSRIGHT role, bool bPrepare = false) {
             return [=](CDataBase* pDb) {
                 std::vector<CDataBase::BatchRows> rows;
                 for (const QString& strPerson : persons) {
@@ -356,7 +357,7 @@ private:
                     rows.push_back(row);
                 }
                 QStringList refused;
-                return pDb->StoreRightBatch(rows, {}, &refused) == CDataBase::BatchOutcome::Stored;
+                return pDb->StoreRightBatch(rows, {}, &refused, bPrepare) == CDataBase::BatchOutcome::Stored;
             };
         };
         ops << Operation{"person delete",
@@ -393,6 +394,8 @@ private:
                          }};
         ops << Operation{"batch grant", {"%D", "%R"}, {},
                          batch({"P1", "P2", "P3"}, Right("", 2, 12, "FFFF0101", 1), Right("", 5, 0, "2", 2))};
+        ops << Operation{"batch grant, its download prepared", {"%D", "%R"}, {},
+                         batch({"P1", "P2", "P3"}, Right("", 2, 12, "FFFF0101", 1), Right("", 5, 0, "2", 2), true)};
         ops << Operation{"batch revoke", {"%D", "%R"}, {},
                          batch({"P1", "P2"}, Right("", 1, 0, "FFFFFFFF", 3), Right("", 5, 0, "1", 3))};
         ops << Operation{"door right copy", {"%D", "%R"}, {},

@@ -14,6 +14,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -461,12 +462,17 @@ public:
     void StartDownloadRights() override { calls << "StartDownloadRights()"; }
     // The rows a download read beforehand was given, person and controller each.
     QStringList downloadRows;
-    void StartDownloadReadRights(std::vector<ACCESSRIGHT> vecRights) override
+    // The controllers it may write (in service throughout the read).
+    QSet<int> downloadInService;
+    std::vector<ACCESSRIGHT> downloadList;
+    void StartDownloadReadRights(std::vector<ACCESSRIGHT> vecRights, QSet<int> controllersInService) override
     {
         calls << "StartDownloadReadRights()";
+        downloadInService = controllersInService;
         downloadRows.clear();
         for (const ACCESSRIGHT& right : vecRights)
             downloadRows << QString("%1|%2").arg(right.OWNER_CODE).arg(right.DEVICE_CODE);
+        downloadList = std::move(vecRights);
     }
     // Plays the window's part at once: the pending rows committed, so that a
     // test sees what the dialog's edit amounts to.

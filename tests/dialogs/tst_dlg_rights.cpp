@@ -11,6 +11,7 @@
 #include "FakePageHost.h"
 #include "FakePrompts.h"
 #include "Language.h"
+#include "RightDownloadJob.h"
 #include "RightsFixture.h"
 
 #include <QRegularExpression>
@@ -150,6 +151,9 @@ private slots:
     {
         m_pBatch.reset();
         m_pCopy.reset();
+        // Controllers of a test that needs them: the others' batches reach none.
+        for (const char* pTable : {"ACM_DEV_CONTROL", "ACM_DEV_DOOR"})
+            FIXTURE_OK(m_fx->AdminExec(QString("DELETE FROM %1 WHERE DEVICE_CODE IN (3, 12)").arg(pTable)));
     }
 
     // --- The batch rights dialog's page --------------------------------------------
@@ -261,6 +265,38 @@ private slots:
         QVERIFY(!m_prompts.hintTexts.contains(Tr("Finish")));
         QVERIFY(m_prompts.boxes.isEmpty());
         QVERIFY(!m_pBatch->isVisible());
+    }
+
+    // The batch's download list is prepared for the controllers in service
+    // while the batch stores and reads it. One put back in service after
+    // that read had no rows prepared for it (nor the person's role carried
+    // along): the window's download of the list leaves it, its row stays
+    // pending, and the next download of changes writes it.
+    void aControllerPutBackAfterTheBatchIsLeftToTheNextDownload()
+    {
+        FIXTURE_OK(m_fx->AddController(3, 4));
+        FIXTURE_OK(m_fx->AddController(12, 4, false));
+        FIXTURE_OK(m_fx->AddPerson("P1", "11"));
+        m_pBatch->show();
+        m_pBatch->OnOKClick(Persons({"P1"}), Doors({{3, 0}, {12, 0}}), "1", 0);
+        WaitForBatch(*m_pBatch);
+        QCOMPARE(m_main.downloadRows, (QStringList{"P1|3", "P1|12"}));
+        QCOMPARE(m_main.downloadInService, QSet<int>{3});
+
+        FIXTURE_OK(m_fx->AdminExec("UPDATE ACM_DEV_CONTROL SET ENABLE = 1 WHERE DEVICE_CODE = 12"));
+        RightTarget three, twelve;
+        three.nDeviceId = 3;
+        twelve.nDeviceId = 12;
+        RightDownloadJob job({}, std::move(m_main.downloadList), true, {three, twelve}, m_main.downloadInService);
+        QSignalSpy finished(&job, &BackgroundJob::FinishedSignal);
+        job.Start();
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 20000);
+        QCOMPARE(job.TakeResult().byDevice.keys(), QList<int>{3});
+        QCOMPARE(DeviceChanges().size(), 2);
+
+        std::vector<ACCESSRIGHT> next;
+        QVERIFY(m_pDb->GetDeviceRightList(&next, QString(), -1, 12, true, QString(), QString()));
+        QCOMPARE(int(next.size()), 1);
     }
 
     void roleRows_data()
