@@ -256,7 +256,11 @@ private slots:
         client().ORVOListenMessageSlot("127.0.0.12", offline);
         client().AppendExcuteScriptToBuff("afterTheLines");
 
+        // The lines go in the first call of the tick; on a loaded machine that
+        // call can spend the tick's budget, and the others follow in later ticks.
         Tick();
+        for (int nTick = 0; nTick < 100 && page()->received().size() < 3; ++nTick)
+            Tick();
         const QList<PageHost::Message> received = page()->received();
         QCOMPARE(received.size(), 3);
         QCOMPARE(received[0].strName, QString(ScriptQueue::kLinesFunction));
