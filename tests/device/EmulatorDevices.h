@@ -76,3 +76,51 @@ inline QJsonObject EmulatorCommand(const char* szCmd, int nController, QJsonObje
     fields.insert("controller", nController);
     return fields;
 }
+
+// Every answer of one emulated controller held until Release (or the end of
+// the scope): the client's calls to it wait for as long as a test looks at
+// what happens meanwhile. The library's waits are raised for that time, so
+// that a held call is not given up first; they go back to the library's
+// defaults after.
+class HeldAnswers
+{
+public:
+    HeldAnswers(EmulatorProcess& emulator, int nIndex) : m_emulator(emulator), m_nIndex(nIndex)
+    {
+        SetWaits(kLongWaitMs);
+        m_emulator.Command(EmulatorCommand("slow", m_nIndex, {{"ms", 60000}}));
+    }
+    ~HeldAnswers()
+    {
+        Release();
+        SetWaits(0);
+    }
+    HeldAnswers(const HeldAnswers&) = delete;
+    HeldAnswers& operator=(const HeldAnswers&) = delete;
+
+    // Answers the controller holds now: a call of the client has reached it.
+    int Count() const { return m_emulator.Command(EmulatorCommand("delayed", m_nIndex)).value("count").toInt(); }
+    // The held answers go out, and later ones at once.
+    void Release()
+    {
+        m_emulator.Command(EmulatorCommand("slow", m_nIndex, {{"ms", 0}}));
+        m_emulator.Command(EmulatorCommand("release", m_nIndex));
+    }
+
+private:
+    static constexpr int kLongWaitMs = 20000;
+
+    // The login's whole wait, each of its answers' and every call's.
+    static void SetWaits(int nMs)
+    {
+        controllerlib::NetworkParams params{};
+        params.values[0] = nMs;
+        params.values[1] = nMs;
+        params.values[4] = nMs;
+        controllerlib::SetNetworkParams(&params);
+    }
+
+    EmulatorProcess& m_emulator;
+    int m_nIndex;
+};
+

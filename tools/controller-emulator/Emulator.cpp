@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QMap>
 #include <QNetworkDatagram>
 #include <QPointer>
 #include <QTcpServer>
@@ -18,6 +19,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 using namespace controllerlib;
 
@@ -37,8 +39,14 @@ struct Emulator::Unit
     QList<Link*> links;
     bool refusing = false;
     int delayMs = 0;
-    // Answers waiting out that delay.
-    int delayed = 0;
+    // Answers waiting out that delay, by the number their timer sends.
+    struct Held
+    {
+        QPointer<QTcpSocket> target;
+        QJsonObject reply;
+    };
+    QMap<quint64, Held> held;
+    quint64 nextHeld = 0;
     QByteArray searchChallenge;
 };
 
@@ -211,12 +219,13 @@ void Emulator::OnFrames(Link* link)
         QJsonObject reply = link->unit->controller->Handle(frame, &link->state);
         reply.insert(QStringLiteral("id"), frame.value(QStringLiteral("id")));
         if (link->unit->delayMs > 0) {
-            QPointer<QTcpSocket> target = socket;
             Unit* unit = link->unit;
-            ++unit->delayed;
-            QTimer::singleShot(unit->delayMs, this, [target, reply, unit] {
-                --unit->delayed;
-                SendFrame(target, reply);
+            const quint64 number = unit->nextHeld++;
+            unit->held.insert(number, {socket, reply});
+            QTimer::singleShot(unit->delayMs, this, [unit, number] {
+                // Sent already when a release came first.
+                const Unit::Held held = unit->held.take(number);
+                SendFrame(held.target, held.reply);
             });
         } else {
             SendFrame(socket, reply);
@@ -451,7 +460,17 @@ QJsonObject Emulator::Command(const QJsonObject& command)
     }
     if (cmd == QLatin1String("delayed")) {
         QJsonObject a = Answer(true);
-        a.insert(QStringLiteral("count"), unit->delayed);
+        a.insert(QStringLiteral("count"), int(unit->held.size()));
+        return a;
+    }
+    // The answers held by "slow" go out now, in the order they were held: a
+    // test holds a call for as long as it looks, then lets it end.
+    if (cmd == QLatin1String("release")) {
+        const QMap<quint64, Unit::Held> held = std::exchange(unit->held, {});
+        for (const Unit::Held& h : held)
+            SendFrame(h.target, h.reply);
+        QJsonObject a = Answer(true);
+        a.insert(QStringLiteral("count"), int(held.size()));
         return a;
     }
     if (cmd == QLatin1String("fill")) {

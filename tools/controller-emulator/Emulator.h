@@ -3,7 +3,8 @@
 // The emulator process: one TCP server per emulated controller on its own
 // loopback address, the UDP search answers, and the control port through which
 // tests and people make things happen (swipes, door changes, alarms, dropped
-// or refused connections, slow answers, stored records, state dumps).
+// or refused connections, slow answers and their release, stored records,
+// state dumps).
 
 #include "EmulatedController.h"
 
