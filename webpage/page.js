@@ -14,6 +14,8 @@
 //   data-slot="Name"       a click calls the window's slot Name without arguments
 //   data-enter             Enter in a field inside it presses its .btn.primary
 //   .title-bar             pressing it drags the window
+//   .buttons               the button bar; setWorking(on) notes a running
+//                          controller call there and turns its OK buttons off
 "use strict";
 
 (function () {
@@ -142,7 +144,38 @@
         });
     }
 
+    // While the window's calls to a controller run, the OK buttons are off (a
+    // press would start another call) and a note in the button bar says so;
+    // the buttons it turned off come back on at the end.
+    function setWorking(on) {
+        document.body.classList.toggle("working", Boolean(on));
+        document.body.setAttribute("aria-busy", on ? "true" : "false");
+        document.querySelectorAll(".buttons").forEach(function (bar) {
+            let note = bar.querySelector(".working-note");
+            if (!note && on) {
+                note = document.createElement("span");
+                note.className = "working-note";
+                note.setAttribute("role", "status");
+                note.dataset.lang = "Operation in progress.";
+                note.textContent = tr(note.dataset.lang);
+                bar.insertBefore(note, bar.firstChild);
+            }
+            if (note)
+                note.hidden = !on;
+            bar.querySelectorAll(".btn.primary").forEach(function (button) {
+                if (on && !button.disabled) {
+                    button.disabled = true;
+                    button.dataset.working = "1";
+                } else if (!on && button.dataset.working) {
+                    button.disabled = false;
+                    delete button.dataset.working;
+                }
+            });
+        });
+    }
+
     offer({
+        setWorking: setWorking,
         addLangPair: function (name, value) {
             langPairs.set(String(name), String(value));
         },

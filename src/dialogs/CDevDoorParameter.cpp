@@ -1,6 +1,7 @@
 #include "CDevDoorParameter.h"
 
 #include "CDataBase.h"
+#include "ControllerCalls.h"
 #include "DeviceOper.h"
 #include "DialogMessages.h"
 #include "Language.h"
@@ -13,6 +14,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -98,17 +100,114 @@ int CDevDoorParameter::BoundCloseTimeout(int nSeconds)
     return nSeconds < 0 ? 0 : nSeconds;
 }
 
+// What the opening reads from the controller, on the call's thread.
+struct CDevDoorParameter::OpeningRead
+{
+    int nDoor = 0;
+    bool bAccessRead = false;
+    CFG_ACCESS_EVENT_INFO info{};
+    QString strClock;
+    bool bZoneRead = false;
+    int nZone = -1;
+};
+
+// One save: what the page sent and what the dialog knew at the press, then
+// what became of it on the call's thread.
+struct CDevDoorParameter::Save
+{
+    int nDoor = 0;
+    QVariantList form;
+    // The record as the dialog knew it; then as the controller held it before
+    // the write (it goes back there when the database refuses what the
+    // controller took).
+    CFG_ACCESS_EVENT_INFO held{};
+    // The cached controller with the door's new values: what is stored.
+    DEVICE changed;
+    int nZone = -1;
+    bool bSetZone = false;
+    bool bSetClock = false;
+
+    CFG_ACCESS_EVENT_INFO written{};
+    bool bWritten = false;
+    bool bStored = false;
+    QString strDbError;
+    bool bPutBack = false;
+    bool bZoneSet = false;
+    bool bZoneAndClock = true;
+};
+
+namespace {
+
+// The form's positions on top of the controller's record.
+void ApplyForm(const QVariantList& qListDev, CFG_ACCESS_EVENT_INFO* pInfo)
+{
+    const auto at = [&qListDev](int n) { return qListDev.value(n).toInt(); };
+    CFG_ACCESS_EVENT_INFO& info = *pInfo;
+    info.door_state = at(0);
+    info.hold_time = CDevDoorParameter::BoundHoldTime(at(2));
+    info.close_timeout = CDevDoorParameter::BoundCloseTimeout(at(3));
+    info.always_open_index = CDevDoorParameter::GroupToIndex(at(4));
+    info.holiday_index = CDevDoorParameter::GroupToIndex(at(5));
+    info.break_in_alarm = at(6);
+    info.not_closed_alarm = at(7);
+    info.duress_alarm = at(8);
+    info.door_sensor = at(9);
+    info.first_card_enable = at(10);
+    info.first_card_status = at(11);
+    info.first_card_index = CDevDoorParameter::GroupToIndex(at(12));
+    info.remote_check = at(13);
+    if (info.remote_check != 0) {
+        const int nGroup = at(15);
+        if (nGroup == kNoSchedule) {
+            // Verification at all times.
+            info.remote_check = 1;
+            info.auto_remote_enable = 0;
+            info.auto_remote_index = kNoSchedule;
+        } else {
+            // Verification during that schedule only.
+            info.remote_check = 0;
+            info.auto_remote_enable = 1;
+            info.auto_remote_index = CDevDoorParameter::GroupToIndex(nGroup);
+        }
+    } else {
+        info.auto_remote_enable = 0;
+    }
+}
+
+// The cached door's share of the form (its hold time and close timeout are
+// kept unsigned there).
+void ApplyFormToDoor(const QVariantList& qListDev, DEVICE_DOOR* pDoor)
+{
+    const auto at = [&qListDev](int n) { return qListDev.value(n).toInt(); };
+    const int nHold = CDevDoorParameter::BoundHoldTime(at(2));
+    const int nClose = CDevDoorParameter::BoundCloseTimeout(at(3));
+    pDoor->OPEN_MODE = at(0);
+    pDoor->LOCK_HOLD_DURATION = nHold;
+    pDoor->CLOSE_TIMEOUT = nClose;
+    pDoor->CFG_VALUE1 = nHold;
+    pDoor->CFG_VALUE2 = nClose;
+    pDoor->OPEN_TIME_TEMP = QString::number(at(4));
+    pDoor->HOLIDAY_TIME_TEMP = QString::number(at(5));
+}
+
+}  // namespace
+
 CDevDoorParameter::CDevDoorParameter(QWidget* pParent, MainWindowServices* pMain, Prompts* pPrompts,
                                      PageHost* pHost)
     : PageDialog(pParent, DoorParameterFrame(), pHost), m_pMain(pMain),
-      m_pPrompts(pPrompts ? pPrompts : Prompts::Standard())
+      m_pPrompts(pPrompts ? pPrompts : Prompts::Standard()), m_pCalls(new ControllerCalls(this))
 {
     setBridge(new DoorParameterBridge(this));
 }
 
 CDevDoorParameter::~CDevDoorParameter()
 {
-    DropController();
+    // A call still running ends first (its step is whole: controller and
+    // database together); the login goes after it.
+    delete m_pCalls;
+    m_pCalls = nullptr;
+    if (m_pOper && m_pOper->IsLogin())
+        m_pOper->LogoutDevice();
 }
 
 bool CDevDoorParameter::IsControllerLoggedIn() const
@@ -116,12 +215,23 @@ bool CDevDoorParameter::IsControllerLoggedIn() const
     return m_pOper && m_pOper->IsLogin();
 }
 
+bool CDevDoorParameter::IsWorking() const
+{
+    return m_pCalls->IsRunning();
+}
+
 void CDevDoorParameter::DropController()
 {
     if (!m_pOper)
         return;
-    m_pOper->LogoutDevice();
+    m_pCalls->LogOut(std::move(m_pOper));
     m_pOper.reset();
+}
+
+void CDevDoorParameter::KeepLoginIfOpen()
+{
+    if (m_bClosedMidCall)
+        DropController();
 }
 
 void CDevDoorParameter::ShowError(const QString& strText)
@@ -141,59 +251,95 @@ void CDevDoorParameter::AddTimeGroupInfo(QVariantList qList)
 
 bool CDevDoorParameter::OpenDoorParameter(DEVICE* pDevice, QString strDoor)
 {
+    // A read of an earlier opening is waited for no more; a running save
+    // works on this dialog's door and login.
+    if (m_bReading)
+        AbandonReading();
+    if (m_pCalls->RefusedWhileRunning(m_pPrompts, this))
+        return false;
     // A login left from an opening that was never closed goes first.
     DropController();
     m_nDoor = strDoor.toInt();
     std::memset(&m_info, 0, sizeof(m_info));
-    m_pDoor = nullptr;
     m_nNtpZone = -1;
+    m_bClosedMidCall = false;
+    m_pDevice = nullptr;
     if (!pDevice)
         return false;
-    for (DEVICE_DOOR& door : pDevice->doors) {
-        if (door.DOOR_CODE == m_nDoor) {
-            m_pDoor = &door;
-            break;
-        }
-    }
-    if (!m_pDoor)
+    const bool bDoor = std::any_of(pDevice->doors.cbegin(), pDevice->doors.cend(),
+                                   [this](const DEVICE_DOOR& door) { return door.DOOR_CODE == m_nDoor; });
+    if (!bDoor)
         return false;
 
-    m_pOper = std::make_unique<DeviceOper>();
-    m_pOper->SetDeviceInfo(pDevice);
-    m_pOper->LoginDevice(false);
-    if (!m_pOper->GetDoorAccessControlCfg(m_nDoor, &m_info)) {
+    m_pDevice = pDevice;
+    m_nDeviceCode = pDevice->DEVICE_CODE;
+    auto pOper = std::make_shared<DeviceOper>();
+    pOper->SetDeviceInfo(pDevice);
+    m_pOper = pOper;
+    auto pRead = std::make_shared<OpeningRead>();
+    pRead->nDoor = m_nDoor;
+    m_bReading = true;
+    m_pCalls->Run(
+        [pOper, pRead] {
+            pOper->LoginDevice(false);
+            pRead->bAccessRead = pOper->GetDoorAccessControlCfg(pRead->nDoor, &pRead->info);
+            if (!pRead->bAccessRead)
+                return;
+            pRead->strClock = pOper->GetDeviceTime();
+            pRead->bZoneRead = pOper->GetNtpTimeZone(&pRead->nZone);
+        },
+        [this, pRead] { OpeningEnded(*pRead); });
+    return true;
+}
+
+void CDevDoorParameter::AbandonReading()
+{
+    m_bReading = false;
+    m_pCalls->Abandon(std::move(m_pOper));
+    m_pOper.reset();
+}
+
+void CDevDoorParameter::OpeningEnded(const OpeningRead& read)
+{
+    m_bReading = false;
+    if (!read.bAccessRead) {
         ShowError(Tr("NET WORK GET ERROR!"));
         DropController();
-        return false;
+        close();
+        return;
     }
-    const QString strClock = m_pOper->GetDeviceTime();
-    m_pDoor->OPEN_DOOR_MODE = short(m_info.open_method);
-    int nZone = -1;
-    if (!m_pOper->GetNtpTimeZone(&nZone)) {
+    m_info = read.info;
+    DEVICE* pDevice = nullptr;
+    DEVICE_DOOR* pDoor = CurrentDoor(&pDevice);
+    if (!pDoor) {
+        // The controller went from the window's list while it was read.
+        DropController();
+        close();
+        return;
+    }
+    pDoor->OPEN_DOOR_MODE = short(m_info.open_method);
+    if (!read.bZoneRead) {
         ShowError(Tr("NET WORK GET ERROR!"));
         DropController();
-        return false;
+        close();
+        return;
     }
-    m_nNtpZone = nZone;
+    m_nNtpZone = read.nZone;
 
     ExcuteScript(QStringLiteral("NTPTimeTimeZoneSelectClear"));
     const QStringList& zones = TimeZoneNames();
     for (int n = 0; n < zones.size(); ++n)
         ExcuteScript(QStringLiteral("NTPTimeTimeZoneSelectAdd"), {QString::number(n), zones[n]});
-
-    m_pDevice = pDevice;
-    m_nDeviceCode = pDevice->DEVICE_CODE;
-    host()->emitRow(QStringLiteral("SetData"), PageValues(strClock));
-    return true;
+    host()->emitRow(QStringLiteral("SetData"), PageValues(pDoor->DOOR_NAME, read.strClock));
 }
 
-QVariantList CDevDoorParameter::PageValues(const QString& strClock) const
+QVariantList CDevDoorParameter::PageValues(const QString& strDoorName, const QString& strClock) const
 {
     QVariantList values;
     for (int n = 0; n < 23; ++n)
         values << QStringLiteral("0");
     const auto text = [](int nValue) { return QVariant(QString::number(nValue)); };
-    values[0] = m_pDoor->DOOR_NAME;
+    values[0] = strDoorName;
     values[1] = text(m_info.hold_time);
     values[2] = text(m_info.close_timeout);
     values[3] = text(IndexToGroup(m_info.always_open_index));
@@ -228,21 +374,31 @@ QVariantList CDevDoorParameter::PageValues(const QString& strClock) const
 DEVICE* CDevDoorParameter::CurrentDevice()
 {
     // The main window's cache may have been rebuilt while the dialog was
-    // open: the controller is looked up again by its number.
+    // open or a call ran: the controller is looked up again by its number.
     if (m_pMain)
         return m_pMain->FindDeviceByID(QString::number(m_nDeviceCode));
     return m_pDevice;
 }
 
-void CDevDoorParameter::OnAddCDevDoorParameter(QVariantList qListDev)
+DEVICE_DOOR* CDevDoorParameter::CurrentDoor(DEVICE** ppDevice)
 {
     DEVICE* pDevice = m_pDevice ? CurrentDevice() : nullptr;
+    *ppDevice = pDevice;
+    if (!pDevice)
+        return nullptr;
     DEVICE_DOOR* pDoor = nullptr;
-    if (pDevice) {
-        for (DEVICE_DOOR& door : pDevice->doors)
-            if (door.DOOR_CODE == m_nDoor)
-                pDoor = &door;
-    }
+    for (DEVICE_DOOR& door : pDevice->doors)
+        if (door.DOOR_CODE == m_nDoor)
+            pDoor = &door;
+    return pDoor;
+}
+
+void CDevDoorParameter::OnAddCDevDoorParameter(QVariantList qListDev)
+{
+    if (m_pCalls->RefusedWhileRunning(m_pPrompts, this))
+        return;
+    DEVICE* pDevice = nullptr;
+    DEVICE_DOOR* pDoor = CurrentDoor(&pDevice);
     if (!pDoor || !m_pOper) {
         // The controller went from the list, or the dialog was not opened on one.
         ShowError(Tr("DoorParameter set error!"));
@@ -250,106 +406,101 @@ void CDevDoorParameter::OnAddCDevDoorParameter(QVariantList qListDev)
         close();
         return;
     }
-    // The form goes on top of the controller's record as it is now, not as it
-    // was at the opening: what another write changed meanwhile (the opening
-    // method) stays, and a refusal puts back what the controller really had.
-    CFG_ACCESS_EVENT_INFO now{};
-    if (m_pOper->GetDoorAccessControlCfg(m_nDoor, &now))
-        m_info = now;
-    const auto at = [&qListDev](int n) { return qListDev.value(n).toInt(); };
-    const int nOldState = pDoor->OPEN_MODE;
-    const int nNewState = at(0);
-    // What the controller holds now: it goes back there when the database
-    // refuses what the controller took.
-    const auto held = m_info;
-    const int nHold = BoundHoldTime(at(2));
-    const int nClose = BoundCloseTimeout(at(3));
-
-    m_info.door_state = nNewState;
-    m_info.hold_time = nHold;
-    m_info.close_timeout = nClose;
-    m_info.always_open_index = GroupToIndex(at(4));
-    m_info.holiday_index = GroupToIndex(at(5));
-    m_info.break_in_alarm = at(6);
-    m_info.not_closed_alarm = at(7);
-    m_info.duress_alarm = at(8);
-    m_info.door_sensor = at(9);
-    m_info.first_card_enable = at(10);
-    m_info.first_card_status = at(11);
-    m_info.first_card_index = GroupToIndex(at(12));
-    m_info.remote_check = at(13);
-    if (m_info.remote_check != 0) {
-        const int nGroup = at(15);
-        if (nGroup == kNoSchedule) {
-            // Verification at all times.
-            m_info.remote_check = 1;
-            m_info.auto_remote_enable = 0;
-            m_info.auto_remote_index = kNoSchedule;
-        } else {
-            // Verification during that schedule only.
-            m_info.remote_check = 0;
-            m_info.auto_remote_enable = 1;
-            m_info.auto_remote_index = GroupToIndex(nGroup);
-        }
-    } else {
-        m_info.auto_remote_enable = 0;
-    }
-    const bool bSetClock = at(14) != 0;
-    const int nZone = at(16);
+    auto pSave = std::make_shared<Save>();
+    pSave->nDoor = m_nDoor;
+    pSave->form = qListDev;
+    pSave->held = m_info;
+    pSave->changed = *pDevice;
+    for (DEVICE_DOOR& door : pSave->changed.doors)
+        if (door.DOOR_CODE == m_nDoor)
+            ApplyFormToDoor(qListDev, &door);
+    pSave->nZone = qListDev.value(16).toInt();
+    pSave->bSetZone = pSave->nZone != m_nNtpZone;
+    pSave->bSetClock = qListDev.value(14).toInt() != 0;
 
     // The controller first: the stored door and the window's cache take the
     // door's values only once the controller holds them, so the screen never
-    // shows a door setting the door does not have. A refusal keeps the dialog,
-    // its login and what the operator typed.
-    if (!m_pOper->SetDoorAccessControlCfg(QString::number(m_nDoor), m_info)) {
-        m_info = held;
+    // shows a door setting the door does not have. The form goes on top of the
+    // controller's record as it is now, not as it was at the opening: what
+    // another write changed meanwhile (the opening method) stays, and a
+    // refusal puts back what the controller really had.
+    std::shared_ptr<DeviceOper> pOper = m_pOper;
+    m_pCalls->Run(
+        [pOper, pSave] {
+            Save& save = *pSave;
+            CFG_ACCESS_EVENT_INFO now{};
+            if (pOper->GetDoorAccessControlCfg(save.nDoor, &now))
+                save.held = now;
+            save.written = save.held;
+            ApplyForm(save.form, &save.written);
+            const QString strDoor = QString::number(save.nDoor);
+            save.bWritten = pOper->SetDoorAccessControlCfg(strDoor, save.written);
+            if (!save.bWritten)
+                return;
+            // Stored here, with the write: a save is whole even when the
+            // dialog or the window goes before its end is shown.
+            CDataBase* pDb = CDataBase::GetInstance();
+            save.bStored = pDb->ModifyDevice(save.changed);
+            if (!save.bStored) {
+                // The controller goes back to the stored values: left with the
+                // new ones it would run what no list shows, until the next
+                // door write silently put the stored ones back.
+                save.strDbError = pDb->GetLastError();
+                save.bPutBack = pOper->SetDoorAccessControlCfg(strDoor, save.held);
+                return;
+            }
+            // Zone and clock are the controller's alone: the door is stored
+            // whatever becomes of them.
+            bool bOk = true;
+            if (save.bSetZone) {
+                bOk = pOper->SetNtpTimeZone(save.nZone);
+                save.bZoneSet = bOk;
+            }
+            if (bOk && save.bSetClock)
+                bOk = pOper->SyncDeviceTime(false);
+            save.bZoneAndClock = bOk;
+        },
+        [this, pSave] { SaveEnded(*pSave); });
+}
+
+void CDevDoorParameter::SaveEnded(const Save& save)
+{
+    const int nNewState = save.form.value(0).toInt();
+    // A refusal keeps the dialog, its login and what the operator typed.
+    if (!save.bWritten) {
+        m_info = save.held;
         ShowError(Tr("DoorParameter set error!"));
+        KeepLoginIfOpen();
         return;
     }
-
-    // The cached door keeps its hold time and close timeout unsigned.
-    const auto applyDoor = [&](DEVICE_DOOR& door) {
-        door.OPEN_MODE = nNewState;
-        door.LOCK_HOLD_DURATION = nHold;
-        door.CLOSE_TIMEOUT = nClose;
-        door.CFG_VALUE1 = nHold;
-        door.CFG_VALUE2 = nClose;
-        door.OPEN_TIME_TEMP = QString::number(at(4));
-        door.HOLIDAY_TIME_TEMP = QString::number(at(5));
-    };
-    DEVICE changed = *pDevice;
-    for (DEVICE_DOOR& door : changed.doors)
-        if (door.DOOR_CODE == m_nDoor)
-            applyDoor(door);
-    CDataBase* pDb = CDataBase::GetInstance();
-    if (!pDb->ModifyDevice(changed)) {
-        // The controller goes back to the stored values: left with the new ones
-        // it would run what no list shows, until the next door write silently
-        // put the stored ones back.
-        const QString strDbError = Tr("DB OPERATOR error:") + pDb->GetLastError();
-        const bool bBack = m_pOper->SetDoorAccessControlCfg(QString::number(m_nDoor), held);
-        ShowError(strDbError + QLatin1Char('\n') + DoorAfterRefusedStore(bBack));
-        if (bBack)
-            m_info = held;
-        else
-            ReportDoorState(*pDevice, *pDoor, nOldState, nNewState);
+    DEVICE* pDevice = nullptr;
+    DEVICE_DOOR* pDoor = CurrentDoor(&pDevice);
+    const DEVICE_DOOR* pStoredDoor = nullptr;
+    for (const DEVICE_DOOR& door : save.changed.doors)
+        if (door.DOOR_CODE == save.nDoor)
+            pStoredDoor = &door;
+    // The door's state before the save, as the window knows it.
+    const int nOldState = pDoor ? pDoor->OPEN_MODE : nNewState;
+    const DEVICE_DOOR reported = pDoor ? *pDoor : (pStoredDoor ? *pStoredDoor : DEVICE_DOOR());
+    const QString strIP = pDevice ? pDevice->DEVICE_IP : save.changed.DEVICE_IP;
+    // The dialog's record is what the controller runs now.
+    m_info = save.bStored || !save.bPutBack ? save.written : save.held;
+    if (!save.bStored) {
+        ShowError(Tr("DB OPERATOR error:") + save.strDbError + QLatin1Char('\n') + DoorAfterRefusedStore(save.bPutBack));
+        if (!save.bPutBack)
+            ReportDoorState(strIP, reported, nOldState, nNewState);
+        KeepLoginIfOpen();
         return;
     }
-    applyDoor(*pDoor);
-    ReportDoorState(*pDevice, *pDoor, nOldState, nNewState);
-
-    // Zone and clock are the controller's alone: the door is stored whatever
-    // becomes of them, and a failure leaves the dialog open to try again.
-    bool bOk = true;
-    if (nZone != m_nNtpZone) {
-        bOk = m_pOper->SetNtpTimeZone(nZone);
-        if (bOk)
-            m_nNtpZone = nZone;
-    }
-    if (bOk && bSetClock)
-        bOk = m_pOper->SyncDeviceTime(false);
-    if (!bOk) {
+    if (pDoor)
+        ApplyFormToDoor(save.form, pDoor);
+    ReportDoorState(strIP, reported, nOldState, nNewState);
+    if (save.bZoneSet)
+        m_nNtpZone = save.nZone;
+    // A zone or clock refused leaves the dialog open to try again.
+    if (!save.bZoneAndClock) {
         ShowError(Tr("DoorParameter set error!"));
+        KeepLoginIfOpen();
         return;
     }
     m_pPrompts->ShowMessage(this, Tr("OK"), Tr("DoorParameter set ok!"), 2);
@@ -357,7 +508,7 @@ void CDevDoorParameter::OnAddCDevDoorParameter(QVariantList qListDev)
     close();
 }
 
-void CDevDoorParameter::ReportDoorState(const DEVICE& device, const DEVICE_DOOR& door, int nOldState, int nNewState)
+void CDevDoorParameter::ReportDoorState(const QString& strIP, const DEVICE_DOOR& door, int nOldState, int nNewState)
 {
     // What the controller now does at the door is shown.
     int nAction = 0;
@@ -366,7 +517,7 @@ void CDevDoorParameter::ReportDoorState(const DEVICE& device, const DEVICE_DOOR&
     else if (nNewState == kStateOpen)
         nAction = kReportOpened;
     if (nAction != 0 && m_pMain)
-        m_pMain->ShowDoorControlResult(door.DEVICE_CODE, door.DOOR_CODE, device.DEVICE_IP, door.DOOR_NAME, nAction);
+        m_pMain->ShowDoorControlResult(door.DEVICE_CODE, door.DOOR_CODE, strIP, door.DOOR_NAME, nAction);
 }
 
 void CDevDoorParameter::OnClickNext(QString) {}
@@ -381,7 +532,14 @@ void CDevDoorParameter::keyPressEvent(QKeyEvent* pEvent)
 
 void CDevDoorParameter::closeEvent(QCloseEvent* pEvent)
 {
-    DropController();
+    // A read nobody waits for ends alone and gives up its login; a running
+    // save keeps the login it works with and ends it itself.
+    if (m_bReading)
+        AbandonReading();
+    else if (m_pCalls->IsRunning())
+        m_bClosedMidCall = true;
+    else
+        DropController();
     PageDialog::closeEvent(pEvent);
 }
 

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class ControllerCalls;
 class DeviceOper;
 class MainWindowServices;
 class Prompts;
@@ -20,6 +21,13 @@ class Prompts;
 // time zone. Stays logged in to the controller on an object of its own while it
 // is shown; saving writes the controller, then stores and caches the door's
 // parameters the controller took, and logs out; closing logs out.
+//
+// The controller is called off the window's thread (ControllerCalls): the
+// opening returns at once and the page fills when the controller answered, a
+// save says its outcome once it is known. A save is whole even when the dialog
+// is closed meanwhile: the controller's write and the database's store (or the
+// write back) run together on the call's thread, and what the window caches
+// follows on its own thread.
 //
 // The page speaks time-group numbers, the controller schedule indexes: group n
 // is schedule n - 1, and 255 (none) is the same on both sides.
@@ -43,11 +51,15 @@ public:
     // The time groups the page offers: emptied, then one [number, name] row each.
     void ClearTimeGroupInfo();
     void AddTimeGroupInfo(QVariantList qList);
-    // Logs in to the controller and fills the page for door strDoor of the
-    // cached controller; true: the dialog is to be shown.
+    // Starts the login to the controller and the reads that fill the page for
+    // door strDoor of the cached controller; true: the dialog is to be shown
+    // (a read that fails says so and closes it). False without a message when
+    // the door is not there; false, said once, while a call of the dialog runs.
     bool OpenDoorParameter(DEVICE* pDevice, QString strDoor);
 
     bool IsControllerLoggedIn() const;
+    // A call to the controller runs (an opening's reads or a save).
+    bool IsWorking() const;
 
 public slots:
     // 17 positions: door state, (unused), hold time, close timeout, always-open
@@ -62,20 +74,36 @@ protected:
     void closeEvent(QCloseEvent* pEvent) override;
 
 private:
+    struct OpeningRead;
+    struct Save;
+
     void DropController();
+    // After a refusal the login stays for another press, unless the dialog
+    // was closed while the call ran.
+    void KeepLoginIfOpen();
+    // The opening's read goes on alone and gives up its login after.
+    void AbandonReading();
+    void OpeningEnded(const OpeningRead& read);
+    void SaveEnded(const Save& save);
     // Shows the main window what the controller now does at the door.
-    void ReportDoorState(const DEVICE& device, const DEVICE_DOOR& door, int nOldState, int nNewState);
+    void ReportDoorState(const QString& strIP, const DEVICE_DOOR& door, int nOldState, int nNewState);
     void ShowError(const QString& strText);
-    QVariantList PageValues(const QString& strClock) const;
+    QVariantList PageValues(const QString& strDoorName, const QString& strClock) const;
     DEVICE* CurrentDevice();
+    // The edited door of the cached controller now, null when it went.
+    DEVICE_DOOR* CurrentDoor(DEVICE** ppDevice);
 
     MainWindowServices* m_pMain = nullptr;
     Prompts* m_pPrompts = nullptr;
-    std::unique_ptr<DeviceOper> m_pOper;
+    ControllerCalls* m_pCalls = nullptr;
+    std::shared_ptr<DeviceOper> m_pOper;
     DEVICE* m_pDevice = nullptr;
     int m_nDeviceCode = 0;
     int m_nDoor = 0;
-    DEVICE_DOOR* m_pDoor = nullptr;
     int m_nNtpZone = -1;
     CFG_ACCESS_EVENT_INFO m_info{};
+    // The running call is an opening's read.
+    bool m_bReading = false;
+    // The dialog was closed while a save ran.
+    bool m_bClosedMidCall = false;
 };

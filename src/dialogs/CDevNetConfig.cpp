@@ -1,6 +1,7 @@
 #include "CDevNetConfig.h"
 
 #include "CDataBase.h"
+#include "ControllerCalls.h"
 #include "DeviceOper.h"
 #include "Helpers.h"
 #include "IniConfigHelp.h"
@@ -11,7 +12,9 @@
 #include "Prompts.h"
 #include "RecordFields.h"
 
-#include <QCoreApplication>
+#include <QCloseEvent>
+#include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QThread>
 
@@ -68,14 +71,45 @@ private:
 
 }  // namespace
 
+// One change: what the controller is to take, then what it took and what was
+// stored. The messages go out in the order the controller answered.
+struct CDevNetConfig::Change
+{
+    DEVICE device;  // then as changed
+    bool bInDataBase = false;
+    bool bControllerWork = false;
+    bool bWriteNetwork = false;
+    QString strAddress;
+    QString strMask;
+    QString strGateway;
+    QString strLoginPwd;
+    QString strNewPwd;
+    int nRestartPauseMs = 0;
+    // The address the search knows a found controller by.
+    QString strOldIP;
+
+    bool bChanged = false;
+    bool bRestart = false;
+    // Language keys said, each with whether it is good news.
+    QList<QPair<const char*, bool>> told;
+    bool bStored = true;
+    QString strDbError;
+};
+
 CDevNetConfig::CDevNetConfig(QWidget* pParent, MainWindowServices* pMain, Prompts* pPrompts, PageHost* pHost)
     : PageDialog(pParent, NetConfigFrame(), pHost), m_pMain(pMain),
-      m_pPrompts(pPrompts ? pPrompts : Prompts::Standard())
+      m_pPrompts(pPrompts ? pPrompts : Prompts::Standard()), m_pCalls(new ControllerCalls(this))
 {
     setBridge(new NetConfigBridge(this));
 }
 
+// A change still running ends first, with its store.
 CDevNetConfig::~CDevNetConfig() = default;
+
+bool CDevNetConfig::IsWorking() const
+{
+    return m_pCalls->IsRunning();
+}
 
 void CDevNetConfig::ShowError(const char* pKey)
 {
@@ -110,26 +144,49 @@ bool CDevNetConfig::OpenSearchedDevNetConfig(const controllerlib::SearchedDevice
 
 bool CDevNetConfig::OpenDevNetConfig(DEVICE device, bool bInDataBase)
 {
-    QString strMask = device.SUBNET_MASK;
-    QString strGateway = device.GATEWAY;
-    if (strMask.isEmpty()) {
-        std::unique_ptr<DeviceOper> pOper = LoginTo(device);
-        QString strReadMask, strReadGateway;
-        const bool bRead = pOper->IsLogin() && pOper->GetNetworkCfg(&strReadMask, &strReadGateway).isEmpty();
-        pOper->LogoutDevice();
-        pOper.reset();
-        if (!bRead) {
+    // A read of an earlier opening is waited for no more; a running change
+    // is this dialog's controller's.
+    if (m_bReading)
+        AbandonReading();
+    if (m_pCalls->RefusedWhileRunning(m_pPrompts, this))
+        return false;
+    if (!device.SUBNET_MASK.isEmpty()) {
+        Fill(device, device.SUBNET_MASK, device.GATEWAY, bInDataBase);
+        return true;
+    }
+    struct Read
+    {
+        bool bRead = false;
+        QString strMask;
+        QString strGateway;
+    };
+    auto pRead = std::make_shared<Read>();
+    m_bReading = true;
+    m_pCalls->Run(
+        [device, pRead] {
+            std::unique_ptr<DeviceOper> pOper = LoginTo(device);
+            pRead->bRead = pOper->IsLogin() && pOper->GetNetworkCfg(&pRead->strMask, &pRead->strGateway).isEmpty();
+            pOper->LogoutDevice();
+        },
+        [this, device, bInDataBase, pRead] {
+            m_bReading = false;
+            if (pRead->bRead) {
+                Fill(device, pRead->strMask, pRead->strGateway, bInDataBase);
+                return;
+            }
             ShowError("NET WORK GET ERROR!");
             // A found controller is still worth setting up: its address is
             // what the operator came to change.
             if (bInDataBase)
-                return false;
-        } else {
-            strMask = strReadMask;
-            strGateway = strReadGateway;
-        }
-    }
+                close();
+            else
+                Fill(device, device.SUBNET_MASK, device.GATEWAY, bInDataBase);
+        });
+    return true;
+}
 
+void CDevNetConfig::Fill(const DEVICE& device, const QString& strMask, const QString& strGateway, bool bInDataBase)
+{
     m_strCurIP = device.DEVICE_IP;
     m_strSearchInfo = device.SEARCH_INFO;
     m_strSubnet = strMask;
@@ -139,7 +196,6 @@ bool CDevNetConfig::OpenDevNetConfig(DEVICE device, bool bInDataBase)
     m_strCurPwd = device.DEVICE_LOGIN_PWD;
     m_bInDataBase = bInDataBase;
     SendData();
-    return true;
 }
 
 void CDevNetConfig::SendData()
@@ -157,6 +213,8 @@ void CDevNetConfig::SendData()
 
 void CDevNetConfig::OnDevConfig(QVariantList qListDev)
 {
+    if (m_pCalls->RefusedWhileRunning(m_pPrompts, this))
+        return;
     const QString strNewIP = qListDev.value(0).toString().trimmed();
     const QString strMask = qListDev.value(1).toString().trimmed();
     const QString strGateway = qListDev.value(2).toString().trimmed();
@@ -176,7 +234,9 @@ void CDevNetConfig::OnDevConfig(QVariantList qListDev)
         }
     }
 
-    DEVICE device;
+    auto pChange = std::make_shared<Change>();
+    Change& change = *pChange;
+    DEVICE& device = change.device;
     if (m_bInDataBase) {
         if (m_pMain)
             device = m_pMain->GetDeviceByID(m_strDeviceId.toInt());
@@ -196,73 +256,117 @@ void CDevNetConfig::OnDevConfig(QVariantList qListDev)
             return;
     }
 
-    bool bChanged = false;
     if (!strLoginPwd.isEmpty() && strLoginPwd != m_strCurPwd) {
         device.DEVICE_LOGIN_PWD = strLoginPwd;
         m_strCurPwd = strLoginPwd;
-        bChanged = true;
+        change.bChanged = true;
     }
 
     // A new mask or gateway is the controller's as much as a new address is.
     const bool bNewNetwork = strMask != m_strSubnet || strGateway != m_strGateway;
-    bool bKeepOpen = false;
-    if (bNewIP || bNewNetwork || (!strNewPwd.isEmpty() && strNewPwd != m_strCurPwd)) {
+    change.bInDataBase = m_bInDataBase;
+    change.bControllerWork = bNewIP || bNewNetwork || (!strNewPwd.isEmpty() && strNewPwd != m_strCurPwd);
+    change.bWriteNetwork = !strNewIP.isEmpty() || bNewNetwork;
+    change.strAddress = strNewIP.isEmpty() ? m_strCurIP : strNewIP;
+    change.strMask = strMask;
+    change.strGateway = strGateway;
+    change.strLoginPwd = strLoginPwd;
+    change.strNewPwd = strNewPwd;
+    change.nRestartPauseMs = m_nRestartPauseMs;
+    change.strOldIP = m_strCurIP;
+    if (!change.bControllerWork) {
+        // Nothing for the controller: the store alone, at once.
+        RunChange(&change);
+        ChangeEnded(change);
+        return;
+    }
+    m_pCalls->Run([pChange] { RunChange(pChange.get()); }, [this, pChange] { ChangeEnded(*pChange); });
+}
+
+void CDevNetConfig::RunChange(Change* pChange)
+{
+    Change& change = *pChange;
+    DEVICE& device = change.device;
+    if (change.bControllerWork) {
         std::unique_ptr<DeviceOper> pOper = LoginTo(device);
-        bool bRestart = false;
-        if (!strNewIP.isEmpty() || bNewNetwork) {
-            const QString strAddress = strNewIP.isEmpty() ? m_strCurIP : strNewIP;
-            if (!pOper->SetNetworkCfg(strAddress, strMask, strGateway).isEmpty()) {
-                ShowError("NET WORK SET ERROR!");
+        if (change.bWriteNetwork) {
+            if (!pOper->SetNetworkCfg(change.strAddress, change.strMask, change.strGateway).isEmpty()) {
+                change.told.append({"NET WORK SET ERROR!", false});
             } else {
-                ShowOK("NET WORK SET OK!");
-                device.DEVICE_IP = strAddress;
-                device.SUBNET_MASK = strMask;
-                device.GATEWAY = strGateway;
-                bChanged = true;
-                bRestart = true;
+                change.told.append({"NET WORK SET OK!", true});
+                device.DEVICE_IP = change.strAddress;
+                device.SUBNET_MASK = change.strMask;
+                device.GATEWAY = change.strGateway;
+                change.bChanged = true;
+                change.bRestart = true;
             }
         }
-        if (!strNewPwd.isEmpty()) {
-            if (!pOper->ModifyDevicePassword(device.DEVICE_LOGIN_USER, strLoginPwd, strNewPwd).isEmpty()) {
-                ShowError("PASSWORD SET ERROR!");
+        if (!change.strNewPwd.isEmpty()) {
+            if (!pOper->ModifyDevicePassword(device.DEVICE_LOGIN_USER, change.strLoginPwd, change.strNewPwd)
+                     .isEmpty()) {
+                change.told.append({"PASSWORD SET ERROR!", false});
             } else {
-                device.DEVICE_LOGIN_PWD = strNewPwd;
-                ShowOK("PASSWORD WORK SET OK!");
-                bChanged = true;
-                bRestart = true;
+                device.DEVICE_LOGIN_PWD = change.strNewPwd;
+                change.told.append({"PASSWORD WORK SET OK!", true});
+                change.bChanged = true;
+                change.bRestart = true;
             }
         }
-        if (bRestart)
+        if (change.bRestart)
             pOper->RebootDevice();
         pOper->LogoutDevice();
-        // A controller that took none of it is as it was: the dialog stays with
-        // what the operator typed, to try again or close.
-        bKeepOpen = !bRestart;
-        if (bRestart) {
-            hide();
-            QThread::msleep(kRestartFirstPauseMs);
-            QCoreApplication::processEvents();
-            QThread::msleep(ulong(m_nRestartPauseMs));
-            QCoreApplication::processEvents();
-        }
-        pOper.reset();
+        // The restarted controller is given its moment before the window
+        // registers it again and logs in.
+        if (change.bRestart)
+            QThread::msleep(ulong(kRestartFirstPauseMs + change.nRestartPauseMs));
     }
+    // The controller has changed already: a store that failed is said, or the
+    // client would look for it where it no longer is.
+    if (change.bChanged && change.bInDataBase) {
+        CDataBase* pDb = CDataBase::GetInstance();
+        change.bStored = pDb->ModifyDevice(device);
+        if (!change.bStored)
+            change.strDbError = pDb->GetLastError();
+    }
+}
 
-    if (bChanged) {
-        if (m_bInDataBase) {
-            // The controller has changed already: a store that failed is said,
-            // or the client would look for it where it no longer is.
-            if (!CDataBase::GetInstance()->ModifyDevice(device))
-                m_pPrompts->ShowMessage(this, Tr("error"),
-                                        Tr("DB OPERATOR error:") + CDataBase::GetInstance()->GetLastError(), 0);
+void CDevNetConfig::ChangeEnded(const Change& change)
+{
+    for (const auto& told : change.told) {
+        if (told.second)
+            ShowOK(told.first);
+        else
+            ShowError(told.first);
+    }
+    if (change.bChanged) {
+        if (change.bInDataBase) {
+            if (!change.bStored)
+                m_pPrompts->ShowMessage(this, Tr("error"), Tr("DB OPERATOR error:") + change.strDbError, 0);
             if (m_pMain)
-                m_pMain->ModifyDevice(false, device);
+                m_pMain->ModifyDevice(false, change.device);
         } else if (m_pMain) {
-            m_pMain->ModifySearchedDevice(device, m_strCurIP);
+            m_pMain->ModifySearchedDevice(change.device, change.strOldIP);
         }
     }
-    if (!bKeepOpen)
+    // A controller that took none of it is as it was: the dialog stays with
+    // what the operator typed, to try again or close.
+    if (!change.bControllerWork || change.bRestart)
         close();
+}
+
+void CDevNetConfig::AbandonReading()
+{
+    m_bReading = false;
+    m_pCalls->Abandon(nullptr);
+}
+
+void CDevNetConfig::closeEvent(QCloseEvent* pEvent)
+{
+    // Closed while the controller is read: nothing is shown or said of it. A
+    // change goes on and says its outcome.
+    if (m_bReading)
+        AbandonReading();
+    PageDialog::closeEvent(pEvent);
 }
 
 void CDevNetConfig::OnBtnClickOK()

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class ControllerCalls;
 class DeviceOper;
 class MainWindowServices;
 class Prompts;
@@ -19,6 +20,13 @@ class Prompts;
 // registered controller (from the device list) and one the LAN search found.
 // Holds no login between calls: each controller access logs in on an object of
 // its own, does its work and logs out.
+//
+// The controller is called off the window's thread (ControllerCalls): an
+// opening that must read the mask returns at once and fills the page when the
+// controller answered; a change's controller work, the pause for its restart
+// and the store of a registered controller run together on the call's thread,
+// so a controller that changed is stored even when the dialog goes meanwhile.
+// The window is handed the change, and the messages said, on its own thread.
 class CDevNetConfig : public PageDialog
 {
     Q_OBJECT
@@ -28,7 +36,9 @@ public:
     ~CDevNetConfig() override;
 
     // Fills the dialog for the controller; reads mask and gateway from the
-    // controller when the record has no mask. True: the dialog is to be shown.
+    // controller when the record has no mask (a read of a registered
+    // controller that fails says so and closes the dialog). True: the dialog
+    // is to be shown; false, said once, while a call of the dialog runs.
     bool OpenDevNetConfig(DEVICE device, bool bInDataBase);
     // Fills the dialog from the search record of a found controller, offering
     // nDeviceCode as its number; its login password is the record's, or the
@@ -37,6 +47,8 @@ public:
 
     // How long a restarted controller is given before anyone logs in again.
     void SetRestartPauseMs(int nMs) { m_nRestartPauseMs = nMs; }
+    // A call to the controller runs (an opening's read or a change).
+    bool IsWorking() const;
 
 public slots:
     // Positions: new IP, subnet mask, gateway, the login password as the
@@ -45,15 +57,27 @@ public slots:
     void OnBtnClickOK();
     void OnClickNext(QString str);
 
+protected:
+    void closeEvent(QCloseEvent* pEvent) override;
+
 private:
+    struct Change;
+
     // A logged-in controller object for the record (the login may have failed).
-    std::unique_ptr<DeviceOper> LoginTo(DEVICE device);
+    static std::unique_ptr<DeviceOper> LoginTo(DEVICE device);
+    // The call's thread: the controller's share of a change, then its store.
+    static void RunChange(Change* pChange);
+    void ChangeEnded(const Change& change);
+    // The opening's read goes on alone; nothing follows it.
+    void AbandonReading();
+    void Fill(const DEVICE& device, const QString& strMask, const QString& strGateway, bool bInDataBase);
     void ShowError(const char* pKey);
     void ShowOK(const char* pKey);
     void SendData();
 
     MainWindowServices* m_pMain = nullptr;
     Prompts* m_pPrompts = nullptr;
+    ControllerCalls* m_pCalls = nullptr;
     int m_nRestartPauseMs = 1500;
 
     QString m_strCurIP;
@@ -64,4 +88,6 @@ private:
     QString m_strCurPwd;
     bool m_bInDataBase = false;
     int m_nDeviceCode = 0;
+    // The running call is an opening's read.
+    bool m_bReading = false;
 };

@@ -7,11 +7,14 @@
 // After every step the controller, the database and the cache are compared
 // with a model of what each must hold, and the operator's one message with
 // what happened; after the last step one clean save per door leaves all three
-// equal.
+// equal. The dialogs call the controller off the window's thread; some saves
+// have their dialog closed while the call runs, which must change nothing of
+// the outcome but leave the dialog closed and its login given up.
 
 #include "CDevDoorParameter.h"
 #include "CDevOpenMode.h"
 #include "CheckSeeds.h"
+#include "ControllerCallWait.h"
 #include "DeviceMetaTypes.h"
 #include "EmulatorDevices.h"
 #include "FakeMainWindow.h"
@@ -55,15 +58,17 @@ struct Step
     int nState = 0;
     int nMethod = 0;
     Refusal refusal = None;
+    bool bCloseMidCall = false;  // the dialog closed while the save's call runs
 
     QString Text() const
     {
         const QString strWhat = bOpenMode ? QString("opening method %1").arg(nMethod)
                                           : QString("hold %1, state %2").arg(nHold).arg(nState);
-        return QString("door %1%2: %3, %4")
+        return QString("door %1%2: %3, %4%5")
             .arg(nDoor)
             .arg(bAgain ? " (again, in the open dialog)" : "")
-            .arg(strWhat, QLatin1String(kRefusalNames[refusal]));
+            .arg(strWhat, QLatin1String(kRefusalNames[refusal]))
+            .arg(bCloseMidCall ? ", dialog closed while the call runs" : "");
     }
 };
 
@@ -152,6 +157,8 @@ class CheckDoorSettings : public QObject
     static QList<Step> Generate(quint64 nSeed, int nCount)
     {
         QRandomGenerator random(nSeed);
+        // Drawn apart, so that a seed's other draws stay what they were.
+        QRandomGenerator closing(nSeed ^ 0x5eedc105eULL);
         QList<Step> steps;
         for (int i = 0; i < nCount; ++i) {
             Step step;
@@ -162,6 +169,7 @@ class CheckDoorSettings : public QObject
             step.nHold = 1000 + 250 * random.bounded(40);
             step.nState = random.bounded(3);
             step.refusal = Refusal(random.bounded(int(RefusalCount)));
+            step.bCloseMidCall = closing.bounded(4) == 0;
             steps << step;
         }
         return steps;
@@ -207,6 +215,8 @@ class CheckDoorSettings : public QObject
                     if (!modeDialog.OpenDevOpenMode(&modeDevice, QString::number(step.nDoor)))
                         return "the open-mode dialog did not open: " + prompts.texts().join(" / ");
                     modeDialog.show();
+                    if (!CallsEnded(modeDialog) || !modeDialog.isVisible())
+                        return "the open-mode dialog did not read its door: " + prompts.texts().join(" / ");
                     nOpenModeDoor = step.nDoor;
                 }
             } else if (!(step.bAgain && dialog.isVisible() && nOpenDoor == step.nDoor)) {
@@ -214,6 +224,8 @@ class CheckDoorSettings : public QObject
                 if (!dialog.OpenDoorParameter(&main.devices[0], QString::number(step.nDoor)))
                     return "the dialog did not open: " + prompts.texts().join(" / ");
                 dialog.show();
+                if (!CallsEnded(dialog) || !dialog.isVisible())
+                    return "the dialog did not read its door: " + prompts.texts().join(" / ");
                 nOpenDoor = step.nDoor;
             }
             prompts.boxes.clear();
@@ -231,11 +243,21 @@ class CheckDoorSettings : public QObject
                 if (!strTrigger.isEmpty())
                     return strTrigger;
             }
+            // The press returns before the controller answers: a close right
+            // after it comes while the call runs.
             if (step.bOpenMode)
                 modeDialog.OnAddCDevOpenMode({step.nMethod});
             else
                 dialog.OnAddCDevDoorParameter(
                     {step.nState, 0, step.nHold, 30, 255, 255, 0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0});
+            if (step.bCloseMidCall) {
+                if (step.bOpenMode)
+                    modeDialog.close();
+                else
+                    dialog.close();
+            }
+            if (!(step.bOpenMode ? CallsEnded(modeDialog) : CallsEnded(dialog)))
+                return QString("the save's call did not end");
             m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_device");
             m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_group");
             FailOps(QJsonArray(), 0);
@@ -282,10 +304,13 @@ class CheckDoorSettings : public QObject
                 return QString("%1 messages: %2").arg(prompts.boxes.size()).arg(prompts.texts().join(" / "));
             if (!prompts.boxes[0].strText.contains(strTold))
                 return QString("told \"%1\", not \"%2\"").arg(prompts.boxes[0].strText, strTold);
-            // A refusal keeps the dialog and its login for another press.
+            // A refusal keeps the dialog and its login for another press,
+            // unless the dialog was closed meanwhile.
             const bool bOpen = step.bOpenMode ? modeDialog.isVisible() : dialog.isVisible();
-            if (bOpen != (step.refusal != None))
+            if (bOpen != (step.refusal != None && !step.bCloseMidCall))
                 return QString("the dialog is %1").arg(bOpen ? "still open" : "closed");
+            if (!step.bOpenMode && dialog.IsControllerLoggedIn() != bOpen)
+                return QString("the dialog %1 its login").arg(bOpen ? "lost" : "kept");
             return Compare(main, controller, stored, groupTold);
         };
 

@@ -7,6 +7,7 @@
 #include "CDevOpenMode.h"
 #include "CModeTimeGroup.h"
 #include "CUpdateComboCards.h"
+#include "ControllerCallWait.h"
 #include "EmulatorDevices.h"
 #include "FakeMainWindow.h"
 #include "FakePageHost.h"
@@ -122,10 +123,26 @@ class TestComboCardDialogs : public QObject
         return group;
     }
 
+    // Door 1 of the emulated two-door controller 5 in the window's cache,
+    // opening by method 4, its multi-card group stored and off.
+    bool CacheOpenModeDoor(EmulatorProcess& emulator)
+    {
+        if (!SetControllerConfig(emulator, 0, "AccessControl", 1, {{"openMethod", 4}}))
+            return false;
+        m_main.devices[0] = EmulatedDevice(emulator, 0, 5, 2);
+        COMBOCARD_GROUP group;
+        group.DOORNO = 1;
+        group.DEVICENO = 5;
+        group.ENABLE = false;
+        return m_pDb->AddMuchCardOpenDoor(group);
+    }
+
     template <class Dialog>
     FakePageHost* Page(Dialog& dialog)
     {
         auto* pPage = static_cast<FakePageHost*>(dialog.host());
+        // The dialog asks for its page once the event loop turns.
+        QTest::qWaitFor([pPage] { return pPage->loadCount() > 0; }, 20000);
         pPage->finishLoad(true);
         pPage->clearReceived();
         return pPage;
@@ -529,7 +546,9 @@ private slots:
         EmulatorProcess emulator(QList<int>{2});
         QVERIFY2(emulator.IsReady(), qPrintable(emulator.ErrorText()));
         QVERIFY(SetControllerConfig(emulator, 0, "AccessControl", 1, {{"openMethod", 0}}));
-        DEVICE device = EmulatedDevice(emulator, 0, 5, 2);
+        // The window's cached controller, as the window passes it.
+        m_main.devices[0] = EmulatedDevice(emulator, 0, 5, 2);
+        DEVICE& device = m_main.devices[0];
         device.doors[1].SECTION_TIME_TEMP = "4";
         COMBOCARD_GROUP group;
         group.DOORNO = 1;
@@ -563,7 +582,8 @@ private slots:
             m_prompts.boxes.clear();
             pPage->clearReceived();
             QVERIFY(dialog.OpenDevOpenMode(&device, "1"));
-            QCOMPARE(pPage->receivedText(),
+            QVERIFY(CallsEnded(dialog));
+            QCOMPARE(pPage->receivedText().filter("SetOpenModeData"),
                      QStringList({QString("SetOpenModeData(D5-1, %1, 4, 0, 0, 0)").arg(strShown)}));
             QCOMPARE(int(device.doors[1].OPEN_DOOR_MODE), strShown.toInt());
             if (step.bSections) {
@@ -578,6 +598,7 @@ private slots:
             }
             dialog.show();
             dialog.OnAddCDevOpenMode({step.nMethod, 99});
+            QVERIFY(CallsEnded(dialog));
             QVERIFY(!dialog.isVisible());
             QCOMPARE(Boxes(), QStringList({"OK/OpenMode set ok!/2"}));
             QCOMPARE(m_main.calls, step.strGroup.isEmpty() ? QStringList() : QStringList({step.strGroup}));
@@ -597,6 +618,7 @@ private slots:
         // Sections confirmed, then the dialog closed without a save: the
         // controller keeps what it had, and the login is gone.
         QVERIFY(dialog.OpenDevOpenMode(&device, "1"));
+        QVERIFY(CallsEnded(dialog));
         dialog.OnTimeZoneSelect();
         QVariantList list = pZonePage->received().last().args;
         list[4] = "01010101";
@@ -609,6 +631,7 @@ private slots:
                  6);
         m_prompts.boxes.clear();
         dialog.OnAddCDevOpenMode({5});
+        QVERIFY(CallsEnded(dialog));
         QCOMPARE(Boxes(), QStringList({"error/Login device error!/0"}));
 
         // Multi-card opening the controller takes but the database does not
@@ -618,11 +641,13 @@ private slots:
         m_prompts.boxes.clear();
         m_main.calls.clear();
         QVERIFY(dialog.OpenDevOpenMode(&device, "1"));
+        QVERIFY(CallsEnded(dialog));
         dialog.show();
         QCOMPARE(m_db->AdminExec("CREATE TRIGGER refuse_group BEFORE UPDATE ON ACM_COMBOCARD_GROUP FOR EACH ROW "
                                  "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the test'"),
                  QString());
         dialog.OnAddCDevOpenMode({12});
+        QVERIFY(CallsEnded(dialog));
         QCOMPARE(m_db->AdminExec("DROP TRIGGER refuse_group"), QString());
         QCOMPARE(m_prompts.boxes.size(), 1);
         QVERIFY(m_prompts.boxes[0].strText.startsWith("DB OPERATOR error:"));
@@ -638,15 +663,20 @@ private slots:
         // that cannot be read.
         m_prompts.boxes.clear();
         QVERIFY(dialog.OpenDevOpenMode(&device, "1"));
+        QVERIFY(CallsEnded(dialog));
         emulator.Command(EmulatorCommand("failOps", 0, {{"ops", QJsonArray{"setConfig"}}}));
         dialog.OnAddCDevOpenMode({12});
+        QVERIFY(CallsEnded(dialog));
         QCOMPARE(Boxes(), QStringList({"error/OpenMode set error!/0"}));
         QCOMPARE(m_db->AdminValue("SELECT ENABLE FROM ACM_COMBOCARD_GROUP"), QString("0"));
         QVERIFY(m_main.calls.isEmpty());
         emulator.Command(EmulatorCommand("failOps", 0, {{"ops", QJsonArray{"getConfig"}}}));
         m_prompts.boxes.clear();
-        QVERIFY(!dialog.OpenDevOpenMode(&device, "1"));
+        dialog.show();
+        QVERIFY(dialog.OpenDevOpenMode(&device, "1"));
+        QVERIFY(CallsEnded(dialog));
         QCOMPARE(Boxes(), QStringList({"error/NET WORK GET ERROR!/0"}));
+        QVERIFY(!dialog.isVisible());
     }
 
     // A multi-card opening refused at some step: the controller, the stored
@@ -674,16 +704,12 @@ private slots:
         QFETCH(int, method);
         EmulatorProcess emulator(QList<int>{2});
         QVERIFY2(emulator.IsReady(), qPrintable(emulator.ErrorText()));
-        QVERIFY(SetControllerConfig(emulator, 0, "AccessControl", 1, {{"openMethod", 4}}));
-        DEVICE device = EmulatedDevice(emulator, 0, 5, 2);
-        COMBOCARD_GROUP group;
-        group.DOORNO = 1;
-        group.DEVICENO = 5;
-        group.ENABLE = false;
-        QVERIFY(m_pDb->AddMuchCardOpenDoor(group));
+        QVERIFY(CacheOpenModeDoor(emulator));
+        DEVICE& device = m_main.devices[0];
         CDevOpenMode dialog(nullptr, &m_main, &m_prompts, new FakePageHost, new FakePageHost);
         Page(dialog);
         QVERIFY(dialog.OpenDevOpenMode(&device, "1"));
+        QVERIFY(CallsEnded(dialog));
         dialog.show();
         if (controllerTakes >= 0)
             emulator.Command(
@@ -693,6 +719,7 @@ private slots:
                                      "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the test'"),
                      QString());
         dialog.OnAddCDevOpenMode({12});
+        QVERIFY(CallsEnded(dialog));
         m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_group");
         emulator.Command(EmulatorCommand("failOps", 0, {{"ops", QJsonArray()}}));
 
@@ -706,10 +733,55 @@ private slots:
         QVERIFY(dialog.isVisible());
         m_prompts.boxes.clear();
         dialog.OnAddCDevOpenMode({12});
+        QVERIFY(CallsEnded(dialog));
         QCOMPARE(Boxes(), QStringList({"OK/OpenMode set ok!/2"}));
         QCOMPARE(DoorConfigInDump(emulator, 0, 1).value("openMethod").toInt(), 12);
         QCOMPARE(m_db->AdminValue("SELECT ENABLE FROM ACM_COMBOCARD_GROUP"), QString("1"));
         QCOMPARE(m_main.calls, QStringList({"SetMuchCardOpenDoorStatus(1|5, true)"}));
+    }
+
+    // A controller that holds its answer to a save holds no window: the window
+    // turns, another press waits with a word, and once the answer comes the
+    // save is whole, said once and logged out, also when the dialog was
+    // closed meanwhile.
+    void aHeldOpenModeSaveHoldsNoWindow_data()
+    {
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("open") << false;
+        QTest::newRow("closed meanwhile") << true;
+    }
+    void aHeldOpenModeSaveHoldsNoWindow()
+    {
+        QFETCH(bool, closed);
+        EmulatorProcess emulator(QList<int>{2});
+        QVERIFY2(emulator.IsReady(), qPrintable(emulator.ErrorText()));
+        QVERIFY(CacheOpenModeDoor(emulator));
+        CDevOpenMode dialog(nullptr, &m_main, &m_prompts, new FakePageHost, new FakePageHost);
+        Page(dialog);
+        QVERIFY(dialog.OpenDevOpenMode(&m_main.devices[0], "1"));
+        QVERIFY(CallsEnded(dialog));
+        dialog.show();
+        {
+            HeldAnswers held(emulator, 0);
+            dialog.OnAddCDevOpenMode({12});
+            QVERIFY(TurnsWhileWorking(&dialog));
+            QTRY_VERIFY_WITH_TIMEOUT(held.Count() > 0, 20000);
+            dialog.OnAddCDevOpenMode({12});
+            QCOMPARE(Boxes(),
+                     QStringList({"error/Another operation is still running. Try again when it has finished./0"}));
+            m_prompts.boxes.clear();
+            if (closed)
+                dialog.close();
+        }
+        QVERIFY(CallsEnded(dialog));
+        QCOMPARE(Boxes(), QStringList({"OK/OpenMode set ok!/2"}));
+        QCOMPARE(DoorConfigInDump(emulator, 0, 1).value("openMethod").toInt(), 12);
+        QCOMPARE(m_db->AdminValue("SELECT ENABLE FROM ACM_COMBOCARD_GROUP"), QString("1"));
+        QCOMPARE(m_main.calls, QStringList({"SetMuchCardOpenDoorStatus(1|5, true)"}));
+        QCOMPARE(int(m_main.devices[0].doors[1].OPEN_DOOR_MODE), 12);
+        QVERIFY(!dialog.isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(emulator.Dump(0).value("logouts").toInt(), emulator.Dump(0).value("logins").toInt(),
+                                  20000);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "CAutoAddDev.h"
 #include "CDevDoorParameter.h"
 #include "CDevNetConfig.h"
+#include "ControllerCallWait.h"
 #include "DeviceMetaTypes.h"
 #include "EmulatorDevices.h"
 #include "FakeMainWindow.h"
@@ -19,6 +20,8 @@
 
 #include <QKeyEvent>
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 
@@ -46,6 +49,8 @@ struct OnFakePage
         pPage->clearReceived();
     }
     Dialog* operator->() const { return pDialog.get(); }
+    // The dialog's controller calls have ended.
+    bool Ended() const { return CallsEnded(*pDialog); }
 
     // The arguments of the last row signal or page call of that name.
     QVariantList Last(const QString& strName) const
@@ -112,6 +117,12 @@ class TestDevSet : public QObject
         CDataBase::GetInstance()->GetDevice(&device);
         return device;
     }
+    // Logins of the controller not yet logged out.
+    int OpenLogins(int nIndex)
+    {
+        const QJsonObject state = m_pEmulator->Dump(nIndex);
+        return state.value("logins").toInt() - state.value("logouts").toInt();
+    }
     void FailOps(int nIndex, const QJsonArray& ops, int nAfter = 0)
     {
         m_pEmulator->Command(EmulatorCommand("failOps", nIndex, {{"ops", ops}, {"after", nAfter}}));
@@ -150,6 +161,8 @@ private slots:
 
     // --- Network and password -------------------------------------------------
 
+    // The read runs off the window's thread: a registered controller that
+    // cannot be read closes the dialog the window showed.
     void openingReadsTheMaskWhenNoneIsKnown_data()
     {
         QTest::addColumn<bool>("reachable");
@@ -172,8 +185,20 @@ private slots:
         device.GATEWAY.clear();
         if (!reachable)
             device.DEVICE_IP = NowhereAddress(0);
-        QCOMPARE(dlg->OpenDevNetConfig(device, registered), opens);
+        dlg->show();
+        if (reachable) {
+            // The window turns while the controller holds its answer.
+            HeldAnswers held(*m_pEmulator, 1);
+            QVERIFY(dlg->OpenDevNetConfig(device, registered));
+            QVERIFY(TurnsWhileWorking(dlg.pDialog.get()));
+            QTRY_VERIFY_WITH_TIMEOUT(held.Count() > 0, 20000);
+            QCOMPARE(dlg.Count("SetData"), 0);
+        } else {
+            QVERIFY(dlg->OpenDevNetConfig(device, registered));
+        }
+        QVERIFY(dlg.Ended());
         QCOMPARE(m_prompts.texts(), reachable ? QStringList() : QStringList{Tr("NET WORK GET ERROR!")});
+        QCOMPARE(dlg->isVisible(), opens);
         if (!opens) {
             QCOMPARE(dlg.Count("SetData"), 0);
             return;
@@ -248,6 +273,7 @@ private slots:
         dlg->show();
         const QString strPwd = QString::fromLatin1(m_pEmulator->Password());
         dlg->OnDevConfig({m_pEmulator->Address(5), "255.0.0.0", "127.0.0.1", strPwd, "next-pw"});
+        QVERIFY(dlg.Ended());
         QCOMPARE(m_prompts.texts(), (QStringList{Tr("NET WORK SET ERROR!"), Tr("PASSWORD SET ERROR!")}));
         // Nothing changed: the dialog stays with what was typed.
         QVERIFY(dlg->isVisible());
@@ -262,7 +288,20 @@ private slots:
     {
         OnFakePage<CDevNetConfig> dlg(&m_main, &m_prompts);
         QVERIFY(dlg->OpenDevNetConfig(m_main.devices[1], true));
-        dlg->OnDevConfig({"", "255.255.0.0", "127.0.0.1", "", ""});
+        {
+            // The window turns while the controller holds its answer, and
+            // another press waits for it with a word.
+            HeldAnswers held(*m_pEmulator, 1);
+            dlg->OnDevConfig({"", "255.255.0.0", "127.0.0.1", "", ""});
+            QVERIFY(TurnsWhileWorking(dlg.pDialog.get()));
+            QTRY_VERIFY_WITH_TIMEOUT(held.Count() > 0, 20000);
+            dlg->OnDevConfig({"", "255.255.0.0", "127.0.0.1", "", ""});
+            QCOMPARE(m_prompts.texts(),
+                     QStringList{Tr("Another operation is still running. Try again when it has finished.")});
+            m_prompts.boxes.clear();
+            QVERIFY(m_main.calls.isEmpty());
+        }
+        QVERIFY(dlg.Ended());
         QCOMPARE(m_prompts.texts(), QStringList{Tr("NET WORK SET OK!")});
         QCOMPARE(NetworkInDump(*m_pEmulator, 1).value("subnetMask").toString(), QString("255.255.0.0"));
         QCOMPARE(NetworkInDump(*m_pEmulator, 1).value("ipAddress").toString(), m_pEmulator->Address(1));
@@ -283,6 +322,7 @@ private slots:
         const QString strPwd = QString::fromLatin1(m_pEmulator->Password());
         const QString strNewIP = m_pEmulator->Address(5);
         dlg->OnDevConfig({strNewIP, "255.255.0.0", "127.0.0.1", strPwd, "moved-pw"});
+        QVERIFY(dlg.Ended());
         QCOMPARE(m_prompts.texts(), (QStringList{Tr("NET WORK SET OK!"), Tr("PASSWORD WORK SET OK!")}));
         QCOMPARE(m_main.calls.last(), QString("ModifyDevice(0,2)"));
         const DEVICE& handed = m_main.modifiedDevices.at(0);
@@ -310,6 +350,7 @@ private slots:
         QVERIFY(dlg->OpenDevNetConfig(found, false));
         // The same address again with a new password: written again, then restarted.
         dlg->OnDevConfig({found.DEVICE_IP, "255.0.0.0", "127.0.0.1", found.DEVICE_LOGIN_PWD, "found-pw"});
+        QVERIFY(dlg.Ended());
         QCOMPARE(m_prompts.texts(), (QStringList{Tr("NET WORK SET OK!"), Tr("PASSWORD WORK SET OK!")}));
         QCOMPARE(m_main.calls.last(), "ModifySearchedDevice(" + found.DEVICE_IP + ", " + found.DEVICE_IP + ")");
         QCOMPARE(m_main.searchedDevices.at(0).SEARCH_INFO, QString("mac-of-2"));
@@ -331,11 +372,13 @@ private slots:
         dlg->ClearTimeGroupInfo();
         dlg->AddTimeGroupInfo({3, "Day shift"});
         QVERIFY(dlg->OpenDoorParameter(&m_main.devices[0], "2"));
+        QVERIFY(dlg.Ended());
         QVERIFY(m_prompts.boxes.isEmpty());
         QVERIFY(dlg->IsControllerLoggedIn());
         QCOMPARE(m_main.devices[0].doors[2].OPEN_DOOR_MODE, short(6));
 
-        const QStringList text = dlg.pPage->receivedText();
+        QStringList text = dlg.pPage->receivedText();
+        text.removeIf([](const QString& strCall) { return strCall.startsWith("setWorking"); });
         QCOMPARE(text.mid(0, 3),
                  (QStringList{"ClearTimeGroupToList()", "AddTimeGroupInfoToList(3, Day shift)",
                               "NTPTimeTimeZoneSelectClear()"}));
@@ -359,8 +402,10 @@ private slots:
         QCoreApplication::sendEvent(dlg.pDialog.get(), &escape);
         QVERIFY(dlg->isVisible());
         QVERIFY(dlg->IsControllerLoggedIn());
+        const int nOpen = OpenLogins(0);
         dlg->close();
         QVERIFY(!dlg->IsControllerLoggedIn());
+        QTRY_COMPARE_WITH_TIMEOUT(OpenLogins(0), nOpen - 1, 20000);
     }
 
     void openingFailsWithoutDoorOrController()
@@ -370,10 +415,15 @@ private slots:
         QVERIFY(!dlg->OpenDoorParameter(&m_main.devices[2], "3"));
         QVERIFY(m_prompts.boxes.isEmpty());
         QVERIFY(!dlg->IsControllerLoggedIn());
+        // A controller that cannot be read: the dialog the window showed
+        // closes with the error.
         m_main.devices[2].DEVICE_IP = NowhereAddress(2);
-        QVERIFY(!dlg->OpenDoorParameter(&m_main.devices[2], "0"));
+        QVERIFY(dlg->OpenDoorParameter(&m_main.devices[2], "0"));
+        dlg->show();
+        QVERIFY(dlg.Ended());
         QCOMPARE(m_prompts.texts(), QStringList{Tr("NET WORK GET ERROR!")});
         QVERIFY(!dlg->IsControllerLoggedIn());
+        QVERIFY(!dlg->isVisible());
         QCOMPARE(dlg.Count("SetData"), 0);
     }
 
@@ -421,7 +471,9 @@ private slots:
         m_main.devices[0].doors[1].OPEN_MODE = oldState;
         OnFakePage<CDevDoorParameter> dlg(&m_main, &m_prompts);
         QVERIFY(dlg->OpenDoorParameter(&m_main.devices[0], "1"));
+        QVERIFY(dlg.Ended());
         QVERIFY(dlg.pPage->playPageCall("OnAddCDevDoorParameter", QVariantList{QVariant(page)}));
+        QVERIFY(dlg.Ended());
 
         QCOMPARE(m_prompts.texts(), QStringList{Tr("DoorParameter set ok!")});
         QCOMPARE(m_prompts.boxes[0].nType, 2);
@@ -456,8 +508,10 @@ private slots:
         QVERIFY(controllerlib::SetDeviceTime(login.Handle(), &past));
         OnFakePage<CDevDoorParameter> dlg(&m_main, &m_prompts);
         QVERIFY(dlg->OpenDoorParameter(&m_main.devices[0], "0"));
+        QVERIFY(dlg.Ended());
         QCOMPARE(dlg.Last("SetData").value(15).toInt(), 2001);
         dlg->OnAddCDevDoorParameter({0, 0, 3000, 30, 255, 255, 0, 0, 0, 0, 0, 0, 255, 0, 1, 0, 13});
+        QVERIFY(dlg.Ended());
         QCOMPARE(m_prompts.texts(), QStringList{Tr("DoorParameter set ok!")});
         const QJsonObject state = m_pEmulator->Dump(0);
         QCOMPARE(state.value("configs").toObject().value("NTP").toObject().value("-1").toObject().value("timeZone").toInt(),
@@ -507,6 +561,7 @@ private slots:
         const DEVICE_DOOR before = m_main.devices[0].doors[3];
         OnFakePage<CDevDoorParameter> dlg(&m_main, &m_prompts);
         QVERIFY(dlg->OpenDoorParameter(&m_main.devices[0], "3"));
+        QVERIFY(dlg.Ended());
         dlg->show();
         if (controllerTakes >= 0)
             FailOps(0, QJsonArray{"setConfig"}, controllerTakes);
@@ -516,6 +571,7 @@ private slots:
                      QString());
         const QVariantList form{2, 0, 5000, 20, 7, 255, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 0};
         dlg->OnAddCDevDoorParameter(form);
+        QVERIFY(dlg.Ended());
         m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_device");
         FailOps(0, QJsonArray());
 
@@ -547,6 +603,7 @@ private slots:
         QCOMPARE(dlg.Count("SetData"), 1);
         m_prompts.boxes.clear();
         dlg->OnAddCDevDoorParameter(form);
+        QVERIFY(dlg.Ended());
         QCOMPARE(m_prompts.texts(), QStringList{Tr("DoorParameter set ok!")});
         QCOMPARE(DoorConfigInDump(*m_pEmulator, 0, 3).value("holdTime").toInt(), 5000);
         QCOMPARE(StoredDevice(1).doors.at(3).LOCK_HOLD_DURATION, 5000);
@@ -558,10 +615,95 @@ private slots:
         QVERIFY(!dlg->IsControllerLoggedIn());
     }
 
+    // A controller that holds its answers holds no window: the opening and
+    // the save return at once, the window's thread turns while the answer is
+    // held, the page shows the dialog working and another press is refused
+    // with one word. Once the answer comes the result is a prompt answer's; a
+    // dialog closed meanwhile shows nothing of an opening, finishes a save
+    // whole, and leaves the controller logged out.
+    void aHeldControllerHoldsNoWindow_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("opening") << false << false;
+        QTest::newRow("opening, closed meanwhile") << false << true;
+        QTest::newRow("saving") << true << false;
+        QTest::newRow("saving, closed meanwhile") << true << true;
+    }
+    void aHeldControllerHoldsNoWindow()
+    {
+        QFETCH(bool, save);
+        QFETCH(bool, closed);
+        const int nOpenBefore = OpenLogins(0);
+        const QVariantList form{2, 0, 4321, 20, 255, 255, 0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0};
+        OnFakePage<CDevDoorParameter> dlg(&m_main, &m_prompts);
+        dlg->show();
+        std::optional<HeldAnswers> held;
+        if (save) {
+            QVERIFY(dlg->OpenDoorParameter(&m_main.devices[0], "1"));
+            QVERIFY(dlg.Ended());
+            dlg.pPage->clearReceived();
+            held.emplace(*m_pEmulator, 0);
+            dlg->OnAddCDevDoorParameter(form);
+        } else {
+            held.emplace(*m_pEmulator, 0);
+            QVERIFY(dlg->OpenDoorParameter(&m_main.devices[0], "1"));
+        }
+        QVERIFY(TurnsWhileWorking(dlg.pDialog.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(held->Count() > 0, 20000);
+        QVERIFY(dlg->IsWorking());
+        QVERIFY(m_prompts.boxes.isEmpty());
+        QCOMPARE(dlg.pPage->receivedText().filter("setWorking"), QStringList{"setWorking(true)"});
+        dlg->OnAddCDevDoorParameter(form);
+        QCOMPARE(m_prompts.texts(), QStringList{Tr("Another operation is still running. Try again when it has finished.")});
+        m_prompts.boxes.clear();
+        if (closed)
+            dlg->close();
+        held->Release();
+        QVERIFY(dlg.Ended());
+        QCOMPARE(dlg.pPage->receivedText().filter("setWorking"), (QStringList{"setWorking(true)", "setWorking(false)"}));
+
+        if (!save) {
+            QVERIFY(m_prompts.boxes.isEmpty());
+            QCOMPARE(dlg.Count("SetData"), closed ? 0 : 1);
+            QCOMPARE(dlg->isVisible(), !closed);
+            QCOMPARE(dlg->IsControllerLoggedIn(), !closed);
+            if (!closed)
+                dlg->close();
+            QTRY_COMPARE_WITH_TIMEOUT(OpenLogins(0), nOpenBefore, 20000);
+            return;
+        }
+        // The save is whole whether or not the dialog stayed to see it.
+        QCOMPARE(m_prompts.texts(), QStringList{Tr("DoorParameter set ok!")});
+        QCOMPARE(DoorConfigInDump(*m_pEmulator, 0, 1).value("holdTime").toInt(), 4321);
+        QCOMPARE(StoredDevice(1).doors.at(1).LOCK_HOLD_DURATION, 4321);
+        QCOMPARE(m_main.devices[0].doors[1].LOCK_HOLD_DURATION, 4321);
+        QCOMPARE(m_main.calls.filter("ShowDoorControlResult").size(), 1);
+        QVERIFY(!dlg->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(OpenLogins(0), nOpenBefore, 20000);
+    }
+
+    // The window goes while the controller is being read: the dialog waits
+    // for its call, then goes, and nothing it had is touched after.
+    void aDialogDestroyedMidCall()
+    {
+        auto dlg = std::make_unique<OnFakePage<CDevDoorParameter>>(&m_main, &m_prompts);
+        HeldAnswers held(*m_pEmulator, 0);
+        QVERIFY((*dlg)->OpenDoorParameter(&m_main.devices[0], "1"));
+        QTRY_VERIFY_WITH_TIMEOUT(held.Count() > 0, 20000);
+        // The connection goes: the held call ends at once.
+        m_pEmulator->Command(EmulatorCommand("drop", 0));
+        dlg.reset();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(m_prompts.boxes.isEmpty());
+    }
+
     void aControllerDeletedMeanwhileIsNotWritten()
     {
         OnFakePage<CDevDoorParameter> dlg(&m_main, &m_prompts);
         QVERIFY(dlg->OpenDoorParameter(&m_main.devices[0], "0"));
+        QVERIFY(dlg.Ended());
         m_main.devices.erase(m_main.devices.begin());
         dlg->OnAddCDevDoorParameter({2, 0, 5000, 20, 255, 255, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 0});
         QCOMPARE(m_prompts.texts(), QStringList{Tr("DoorParameter set error!")});

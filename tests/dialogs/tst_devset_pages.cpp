@@ -7,6 +7,7 @@
 #include "CAutoAddDev.h"
 #include "CDevDoorParameter.h"
 #include "CDevNetConfig.h"
+#include "ControllerCallWait.h"
 #include "ClientHarness.h"
 #include "DbTestFixture.h"
 #include "DeviceMetaTypes.h"
@@ -126,12 +127,24 @@ private slots:
         QCOMPARE(Value(pView, "document.getElementById('holdTime').value", "3000"), QString("3000"));
         QVERIFY(Picture(&dlg, "dev_door_parameter"));
 
-        Run(pView, "document.getElementById('holdTime').value = '4200';"
-                   "document.getElementById('openGroup').value = '2';"
-                   "document.getElementById('doorState').value = '2';"
-                   "document.getElementById('timeZone').value = '13';"
-                   "document.getElementById('save').click()");
+        {
+            // While the controller holds its answer the page says so, and its
+            // Save is off until the answer came.
+            HeldAnswers held(*m_pEmulator, 0);
+            Run(pView, "document.getElementById('holdTime').value = '4200';"
+                       "document.getElementById('openGroup').value = '2';"
+                       "document.getElementById('doorState').value = '2';"
+                       "document.getElementById('timeZone').value = '13';"
+                       "document.getElementById('save').click()");
+            QCOMPARE(Value(pView, "document.getElementById('save').disabled", "true"), QString("true"));
+            const QString strNote = Tr("Operation in progress.");
+            QCOMPARE(Value(pView, "document.querySelector('.working-note').textContent", strNote), strNote);
+            QVERIFY(dlg.IsWorking());
+            QVERIFY(Picture(&dlg, "dev_door_parameter_working"));
+        }
         QTRY_COMPARE_WITH_TIMEOUT(m_prompts.texts(), QStringList{Tr("DoorParameter set ok!")}, 20000);
+        QCOMPARE(Value(pView, "document.getElementById('save').disabled", "false"), QString("false"));
+        QCOMPARE(Value(pView, "document.querySelector('.working-note').hidden", "true"), QString("true"));
         const QJsonObject written = DoorConfigInDump(*m_pEmulator, 0, 1);
         QCOMPARE(written.value("holdTime").toInt(), 4200);
         QCOMPARE(written.value("alwaysOpenIndex").toInt(), 1);
@@ -183,9 +196,11 @@ private slots:
         FakePageHost* pPage = harness.hosts.last();
         QTRY_COMPARE_WITH_TIMEOUT(pPage->loadCount(), 1, 20000);
         pPage->finishLoad(true);
+        QVERIFY(CallsEnded(*pDoorDlg));
         QVERIFY(pPage->receivedText().contains("AddTimeGroupInfoToList(4, Weekend)"));
         const QVariantList page{1, 0, 2500, 15, 4, 255, 0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0};
         QVERIFY(pPage->playPageCall("OnAddCDevDoorParameter", QVariantList{QVariant(page)}));
+        QVERIFY(CallsEnded(*pDoorDlg));
         QCOMPARE(harness.prompts.texts(), QStringList{Tr("DoorParameter set ok!")});
         const DEVICE_DOOR& cached = OrvoClientTestAccess::DeviceCache(client).at(0).doors.at(1);
         QCOMPARE(cached.OPEN_MODE, 1);
