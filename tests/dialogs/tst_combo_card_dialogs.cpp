@@ -740,6 +740,32 @@ private slots:
         QCOMPARE(m_main.calls, QStringList({"SetMuchCardOpenDoorStatus(1|5, true)"}));
     }
 
+    // The window's cache is rebuilt while the dialog is open: the save notes
+    // the method on the door the cache holds now. A dialog that goes without
+    // being closed leaves no login behind.
+    void theDoorIsFoundAgainInARebuiltCache()
+    {
+        EmulatorProcess emulator(QList<int>{2});
+        QVERIFY2(emulator.IsReady(), qPrintable(emulator.ErrorText()));
+        QVERIFY(CacheOpenModeDoor(emulator));
+        {
+            CDevOpenMode dialog(nullptr, &m_main, &m_prompts, new FakePageHost, new FakePageHost);
+            Page(dialog);
+            QVERIFY(dialog.OpenDevOpenMode(&m_main.devices[0], "1"));
+            QVERIFY(CallsEnded(dialog));
+            m_main.devices = std::vector<DEVICE>(m_main.devices);
+            dialog.OnAddCDevOpenMode({12});
+            QVERIFY(CallsEnded(dialog));
+            QCOMPARE(Boxes(), QStringList({"OK/OpenMode set ok!/2"}));
+            QCOMPARE(int(m_main.devices[0].doors[1].OPEN_DOOR_MODE), 12);
+
+            QVERIFY(dialog.OpenDevOpenMode(&m_main.devices[0], "1"));
+            QVERIFY(CallsEnded(dialog));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(emulator.Dump(0).value("logouts").toInt(), emulator.Dump(0).value("logins").toInt(),
+                                  20000);
+    }
+
     // A controller that holds its answer to a save holds no window: the window
     // turns, another press waits with a word, and once the answer comes the
     // save is whole, said once and logged out, also when the dialog was
