@@ -45,17 +45,18 @@ void ControllerCalls::StepEnded()
     pStep.reset();
     std::function<void()> then = std::move(m_then);
     m_then = nullptr;
+    // The page is free again before the outcome is said: a message box that
+    // waits for the operator must not find the form still working.
+    if (m_bPageTold)
+        TellPage(false);
     if (then)
         then();
-    if (!m_pStep && m_bPageTold)
-        TellPage(false);
 }
 
 void ControllerCalls::TellPage(bool bRunning)
 {
     m_bPageTold = bRunning;
     m_pDialog->ExcuteScript(QStringLiteral("setWorking"), {bRunning});
-    emit RunningChanged(bRunning);
 }
 
 void ControllerCalls::LogOut(std::shared_ptr<DeviceOper> pOper)

@@ -57,10 +57,6 @@ public:
     // finished." when a step runs: true, and the press is to be dropped.
     bool RefusedWhileRunning(Prompts* pPrompts, QWidget* pParent) const;
 
-signals:
-    // The first step began or the last one ended (the page has been told).
-    void RunningChanged(bool bRunning);
-
 private:
     // A job nobody waits for: a logout, or an abandoned step whose controller
     // is logged out after it.
