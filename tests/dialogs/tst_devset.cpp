@@ -654,11 +654,18 @@ private slots:
         QVERIFY(dlg->IsWorking());
         QVERIFY(m_prompts.boxes.isEmpty());
         QCOMPARE(dlg.pPage->receivedText().filter("setWorking"), QStringList{"setWorking(true)"});
+        const QString strBusy = Tr("Another operation is still running. Try again when it has finished.");
         dlg->OnAddCDevDoorParameter(form);
-        QCOMPARE(m_prompts.texts(), QStringList{Tr("Another operation is still running. Try again when it has finished.")});
+        QCOMPARE(m_prompts.texts(), QStringList{strBusy});
         m_prompts.boxes.clear();
         if (closed)
             dlg->close();
+        // A save runs on to its end: the window's next opening waits for it.
+        if (save) {
+            QVERIFY(!dlg->OpenDoorParameter(&m_main.devices[0], "2"));
+            QCOMPARE(m_prompts.texts(), QStringList{strBusy});
+            m_prompts.boxes.clear();
+        }
         held->Release();
         QVERIFY(dlg.Ended());
         QCOMPARE(dlg.pPage->receivedText().filter("setWorking"), (QStringList{"setWorking(true)", "setWorking(false)"}));
@@ -680,6 +687,28 @@ private slots:
         QCOMPARE(m_main.devices[0].doors[1].LOCK_HOLD_DURATION, 4321);
         QCOMPARE(m_main.calls.filter("ShowDoorControlResult").size(), 1);
         QVERIFY(!dlg->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(OpenLogins(0), nOpenBefore, 20000);
+    }
+
+    // An opening while the last one's read still runs replaces it: the page
+    // shows the door asked for last, and the first read's login is given up.
+    void aSecondOpeningReplacesARunningRead()
+    {
+        const int nOpenBefore = OpenLogins(0);
+        OnFakePage<CDevDoorParameter> dlg(&m_main, &m_prompts);
+        {
+            HeldAnswers held(*m_pEmulator, 0);
+            QVERIFY(dlg->OpenDoorParameter(&m_main.devices[0], "1"));
+            QTRY_VERIFY_WITH_TIMEOUT(held.Count() > 0, 20000);
+            QVERIFY(dlg->OpenDoorParameter(&m_main.devices[0], "2"));
+        }
+        QVERIFY(dlg.Ended());
+        QVERIFY(m_prompts.boxes.isEmpty());
+        QCOMPARE(dlg.Count("SetData"), 1);
+        QCOMPARE(dlg.Last("SetData").value(0).toString(), m_main.devices[0].doors[2].DOOR_NAME);
+        QVERIFY(dlg->IsControllerLoggedIn());
+        QTRY_COMPARE_WITH_TIMEOUT(OpenLogins(0), nOpenBefore + 1, 20000);
+        dlg->close();
         QTRY_COMPARE_WITH_TIMEOUT(OpenLogins(0), nOpenBefore, 20000);
     }
 
