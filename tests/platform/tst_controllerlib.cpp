@@ -271,6 +271,7 @@ private slots:
     void searchFindsThreeControllers();
     void disconnectCallbackOnce();
     void slowAnswerHonoursWait();
+    void heldAnswersGoOutOnRelease();
     void loginWaitBoundsTheWholeLogin();
     void pushesBeforeLoginAndListeningAreDropped();
     void refusedConnection();
@@ -1213,6 +1214,40 @@ void TestControllerLib::slowAnswerHonoursWait()
     QVERIFY(GetDeviceTime(h, &t, 3000));
     QVERIFY(t.year >= 2024);
     QVERIFY(Cmd("slow", 0, {{"ms", 0}}).value("ok").toBool());
+    Logout(h);
+}
+
+// The emulator holds a call's answer for as long as the test looks, then
+// lets it go at once: the call ends with the answer, not with its wait.
+void TestControllerLib::heldAnswersGoOutOnRelease()
+{
+    const LoginHandle h = LoginTo(0);
+    QVERIFY(Cmd("slow", 0, {{"ms", 60000}}).value("ok").toBool());
+    std::atomic<bool> bDone{false};
+    bool bRead = false;
+    DeviceTime t{};
+    std::thread call([&] {
+        bRead = GetDeviceTime(h, &t, 20000);
+        bDone = true;
+    });
+    // A failed check still waits for the call (it ends within its wait).
+    struct Joined
+    {
+        std::thread& thread;
+        ~Joined()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } joined{call};
+    QTRY_COMPARE_WITH_TIMEOUT(Cmd("delayed", 0).value("count").toInt(), 1, 20000);
+    QVERIFY(!bDone);
+    QVERIFY(Cmd("slow", 0, {{"ms", 0}}).value("ok").toBool());
+    QCOMPARE(Cmd("release", 0).value("count").toInt(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(bDone, 20000);
+    QVERIFY(bRead);
+    QVERIFY(t.year >= 2024);
+    QCOMPARE(Cmd("delayed", 0).value("count").toInt(), 0);
     Logout(h);
 }
 
