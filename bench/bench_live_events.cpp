@@ -4,9 +4,10 @@
 // stores them. Printed: events sent, stored and lost, and events per second
 // beside the same rows stored by the bare server (multi-row INSERTs of 1000
 // rows into copies of the two tables), with the ratio; then the processor
-// time each part took meanwhile: the server beside the bare server's, the
-// emulator, and this process's threads by name (the library's readers and
-// callback thread, the recorder, the GUI thread).
+// time each part took meanwhile and how long it waited for a processor: the
+// server beside the bare server's, the emulator, and this process's threads
+// by name (the library's readers and callback thread, the recorder, the GUI
+// thread).
 //
 //   bench_live_events [--controllers N] [--events N] [--rate N] [--kind mixed|swipes|alarms]
 //
@@ -84,11 +85,14 @@ public:
         // When the last event reached the GUI thread: what the emulator and
         // the controller library took, before the recorder's part.
         qint64 nArrived = 0;
+        qint64 nFirstArrivalMs = 0;
         qint64 nLastArrivalMs = 0;
         // How much of the store ran while the events still came.
         qint64 nStoredAtLastArrival = 0;
         QObject::connect(pManager, &DeviceOperManager::ListenMessagesSignal, &recorder,
                          [&](QString, QList<ACCESS_CARDEVENT> events) {
+                             if (nArrived == 0)
+                                 nFirstArrivalMs = timer.elapsed();
                              nArrived += events.size();
                              nLastArrivalMs = timer.elapsed();
                              nStoredAtLastArrival = recorder.GetCounts().nStored;
@@ -123,17 +127,23 @@ public:
             }
         }
         const qint64 nOursMs = nLastProgressMs;
-        const QMap<QString, qint64> threadMs =
-            ProcessCpu::MsByNameBetween(threadsBefore, ProcessCpu::ThreadsOf());
-        const qint64 nEmulatorMs = ProcessCpu::MsBetween(emulatorBefore, ProcessCpu::ThreadsOf(strEmulator));
-        const qint64 nServerMs = ProcessCpu::MsBetween(serverBefore, ProcessCpu::ThreadsOf(strServer));
+        const ProcessCpu::Threads threadsAfter = ProcessCpu::ThreadsOf();
+        const ProcessCpu::Threads emulatorAfter = ProcessCpu::ThreadsOf(strEmulator);
+        const ProcessCpu::Threads serverAfter = ProcessCpu::ThreadsOf(strServer);
+        const QMap<QString, qint64> threadMs = ProcessCpu::MsByNameBetween(threadsBefore, threadsAfter);
+        const QMap<QString, qint64> threadWaitMs = ProcessCpu::MsByNameBetween(threadsBefore, threadsAfter, true);
+        const qint64 nEmulatorMs = ProcessCpu::MsBetween(emulatorBefore, emulatorAfter);
+        const qint64 nServerMs = ProcessCpu::MsBetween(serverBefore, serverAfter);
+        const qint64 nServerWaitMs = ProcessCpu::MsBetween(serverBefore, serverAfter, true);
         DeviceOperManager::ReleaseInstance();
         recorder.Stop();
         const EventRecorder::Counts counts = recorder.GetCounts();
 
         const ProcessCpu::Threads serverBareBefore = ProcessCpu::ThreadsOf(strServer);
         const qint64 nBareMs = BareInsertOfTheSameRows();
-        const qint64 nServerBareMs = ProcessCpu::MsBetween(serverBareBefore, ProcessCpu::ThreadsOf(strServer));
+        const ProcessCpu::Threads serverBareAfter = ProcessCpu::ThreadsOf(strServer);
+        const qint64 nServerBareMs = ProcessCpu::MsBetween(serverBareBefore, serverBareAfter);
+        const qint64 nServerBareWaitMs = ProcessCpu::MsBetween(serverBareBefore, serverBareAfter, true);
         const double dOurs = nStored * 1000.0 / std::max<qint64>(nOursMs, 1);
         const double dBare = nStored * 1000.0 / std::max<qint64>(nBareMs, 1);
         std::printf("controllers %d, %s, %d per controller at %s\n", m_options.nControllers,
@@ -144,9 +154,11 @@ public:
         std::printf("%-40s %12s %12s %8s\n", "what", "ours", "bare server", "ratio");
         std::printf("%-40s %12.0f %12.0f %8.2f\n", "store live events (events/s)", dOurs, dBare, dOurs / dBare);
         std::printf("%-40s %12lld %12lld\n", "time (ms)", nOursMs, nBareMs);
-        std::printf("the last of %lld events reached the GUI thread after %lld ms, when %lld were stored; the "
-                    "recorder stored the first after %lld ms, the last %lld ms after the last arrived\n",
-                    nArrived, nLastArrivalMs, nStoredAtLastArrival, nFirstStoredMs, nOursMs - nLastArrivalMs);
+        std::printf("the first of %lld events reached the GUI thread after %lld ms, the last after %lld ms, when %lld "
+                    "were stored; the recorder stored the first after %lld ms, the last %lld ms after the last "
+                    "arrived\n",
+                    nArrived, nFirstArrivalMs, nLastArrivalMs, nStoredAtLastArrival, nFirstStoredMs,
+                    nOursMs - nLastArrivalMs);
         QStringList parts;
         for (auto it = threadMs.cbegin(); it != threadMs.cend(); ++it) {
             if (it.value() > 0)
@@ -154,6 +166,15 @@ public:
         }
         std::printf("processor time (ms) during the flood: server %lld (bare server %lld), emulator %lld, %s\n",
                     nServerMs, nServerBareMs, nEmulatorMs, qPrintable(parts.join(", ")));
+        // Ready to run but without a processor: what the load and the flood's
+        // other parts took from each.
+        QStringList waits;
+        for (auto it = threadWaitMs.cbegin(); it != threadWaitMs.cend(); ++it) {
+            if (threadMs.value(it.key()) > 0)
+                waits << QString("%1 %2").arg(it.key()).arg(it.value());
+        }
+        std::printf("waited for a processor (ms): server %lld (bare server %lld), %s\n", nServerWaitMs,
+                    nServerBareWaitMs, qPrintable(waits.join(", ")));
         return nSent == nStored ? 0 : 1;
     }
 
