@@ -116,6 +116,10 @@ void EventRecorder::Run()
     using Clock = std::chrono::steady_clock;
     m_pSpool = std::make_unique<EventSpool>(m_strSpoolPath);
     m_pAlarmLane = std::make_unique<StatementLane>("OrvoRecorderAlm");
+    // Both connections open before the first event comes: a connect and the
+    // session's set-up took as long as the first batches' statements.
+    m_pAlarmLane->Begin([this] { m_pDataBase->OpenThreadConnection(); });
+    m_pDataBase->OpenThreadConnection();
     m_nSpooled = m_pSpool->Count();
     // What an earlier run spooled is tried at once.
     Clock::time_point nextRetry = Clock::now();
