@@ -3,10 +3,13 @@
 // once; the controller manager turns them into events and the event recorder
 // stores them. Printed: events sent, stored and lost, and events per second
 // beside the same rows stored by the bare server (multi-row INSERTs of 1000
-// rows into copies of the two tables), with the ratio; then the processor
-// time each part took meanwhile: the server beside the bare server's, the
-// emulator, and this process's threads by name (the library's readers and
-// callback thread, the recorder, the GUI thread).
+// rows into copies of the two tables, one table after the other on one
+// connection), with the ratio, and beside the bare server storing the two
+// tables at once on two connections, as the recorder does; then the processor
+// time each part took meanwhile and how long it waited for a processor: the
+// server beside the bare server's, the emulator, and this process's threads
+// by name (the library's readers and callback thread, the recorder, the GUI
+// thread).
 //
 //   bench_live_events [--controllers N] [--events N] [--rate N] [--kind mixed|swipes|alarms]
 //
@@ -29,6 +32,8 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -84,11 +89,14 @@ public:
         // When the last event reached the GUI thread: what the emulator and
         // the controller library took, before the recorder's part.
         qint64 nArrived = 0;
+        qint64 nFirstArrivalMs = 0;
         qint64 nLastArrivalMs = 0;
         // How much of the store ran while the events still came.
         qint64 nStoredAtLastArrival = 0;
         QObject::connect(pManager, &DeviceOperManager::ListenMessagesSignal, &recorder,
                          [&](QString, QList<ACCESS_CARDEVENT> events) {
+                             if (nArrived == 0)
+                                 nFirstArrivalMs = timer.elapsed();
                              nArrived += events.size();
                              nLastArrivalMs = timer.elapsed();
                              nStoredAtLastArrival = recorder.GetCounts().nStored;
@@ -123,19 +131,27 @@ public:
             }
         }
         const qint64 nOursMs = nLastProgressMs;
-        const QMap<QString, qint64> threadMs =
-            ProcessCpu::MsByNameBetween(threadsBefore, ProcessCpu::ThreadsOf());
-        const qint64 nEmulatorMs = ProcessCpu::MsBetween(emulatorBefore, ProcessCpu::ThreadsOf(strEmulator));
-        const qint64 nServerMs = ProcessCpu::MsBetween(serverBefore, ProcessCpu::ThreadsOf(strServer));
+        const ProcessCpu::Threads threadsAfter = ProcessCpu::ThreadsOf();
+        const ProcessCpu::Threads emulatorAfter = ProcessCpu::ThreadsOf(strEmulator);
+        const ProcessCpu::Threads serverAfter = ProcessCpu::ThreadsOf(strServer);
+        const QMap<QString, qint64> threadMs = ProcessCpu::MsByNameBetween(threadsBefore, threadsAfter);
+        const QMap<QString, qint64> threadWaitMs = ProcessCpu::MsByNameBetween(threadsBefore, threadsAfter, true);
+        const qint64 nEmulatorMs = ProcessCpu::MsBetween(emulatorBefore, emulatorAfter);
+        const qint64 nServerMs = ProcessCpu::MsBetween(serverBefore, serverAfter);
+        const qint64 nServerWaitMs = ProcessCpu::MsBetween(serverBefore, serverAfter, true);
         DeviceOperManager::ReleaseInstance();
         recorder.Stop();
         const EventRecorder::Counts counts = recorder.GetCounts();
 
         const ProcessCpu::Threads serverBareBefore = ProcessCpu::ThreadsOf(strServer);
-        const qint64 nBareMs = BareInsertOfTheSameRows();
-        const qint64 nServerBareMs = ProcessCpu::MsBetween(serverBareBefore, ProcessCpu::ThreadsOf(strServer));
+        const qint64 nBareMs = BareInsertOfTheSameRows(false);
+        const ProcessCpu::Threads serverBareAfter = ProcessCpu::ThreadsOf(strServer);
+        const qint64 nServerBareMs = ProcessCpu::MsBetween(serverBareBefore, serverBareAfter);
+        const qint64 nServerBareWaitMs = ProcessCpu::MsBetween(serverBareBefore, serverBareAfter, true);
+        const qint64 nBareAtOnceMs = BareInsertOfTheSameRows(true);
         const double dOurs = nStored * 1000.0 / std::max<qint64>(nOursMs, 1);
         const double dBare = nStored * 1000.0 / std::max<qint64>(nBareMs, 1);
+        const double dBareAtOnce = nStored * 1000.0 / std::max<qint64>(nBareAtOnceMs, 1);
         std::printf("controllers %d, %s, %d per controller at %s\n", m_options.nControllers,
                     qPrintable(m_options.strKind), m_options.nEvents,
                     m_options.nRate > 0 ? qPrintable(QString("%1/s each").arg(m_options.nRate)) : "full speed");
@@ -144,9 +160,16 @@ public:
         std::printf("%-40s %12s %12s %8s\n", "what", "ours", "bare server", "ratio");
         std::printf("%-40s %12.0f %12.0f %8.2f\n", "store live events (events/s)", dOurs, dBare, dOurs / dBare);
         std::printf("%-40s %12lld %12lld\n", "time (ms)", nOursMs, nBareMs);
-        std::printf("the last of %lld events reached the GUI thread after %lld ms, when %lld were stored; the "
-                    "recorder stored the first after %lld ms, the last %lld ms after the last arrived\n",
-                    nArrived, nLastArrivalMs, nStoredAtLastArrival, nFirstStoredMs, nOursMs - nLastArrivalMs);
+        // The recorder stores the two tables on two connections at once; the
+        // bare server doing the same, beside the goal's one connection.
+        std::printf("%-40s %12.0f %12.0f %8.2f\n", "bare server, the two tables at once", dOurs, dBareAtOnce,
+                    dOurs / dBareAtOnce);
+        std::printf("%-40s %12lld %12lld\n", "time (ms)", nOursMs, nBareAtOnceMs);
+        std::printf("the first of %lld events reached the GUI thread after %lld ms, the last after %lld ms, when %lld "
+                    "were stored; the recorder stored the first after %lld ms, the last %lld ms after the last "
+                    "arrived\n",
+                    nArrived, nFirstArrivalMs, nLastArrivalMs, nStoredAtLastArrival, nFirstStoredMs,
+                    nOursMs - nLastArrivalMs);
         QStringList parts;
         for (auto it = threadMs.cbegin(); it != threadMs.cend(); ++it) {
             if (it.value() > 0)
@@ -154,6 +177,15 @@ public:
         }
         std::printf("processor time (ms) during the flood: server %lld (bare server %lld), emulator %lld, %s\n",
                     nServerMs, nServerBareMs, nEmulatorMs, qPrintable(parts.join(", ")));
+        // Ready to run but without a processor: what the load and the flood's
+        // other parts took from each.
+        QStringList waits;
+        for (auto it = threadWaitMs.cbegin(); it != threadWaitMs.cend(); ++it) {
+            if (threadMs.value(it.key()) > 0)
+                waits << QString("%1 %2").arg(it.key()).arg(it.value());
+        }
+        std::printf("waited for a processor (ms): server %lld (bare server %lld), %s\n", nServerWaitMs,
+                    nServerBareWaitMs, qPrintable(waits.join(", ")));
         return nSent == nStored ? 0 : 1;
     }
 
@@ -174,52 +206,89 @@ private:
         return QTest::qWaitFor([&] { return nListening == m_options.nControllers; }, 60000);
     }
 
-    // The rows the run stored, read back and written again by the server alone
-    // into empty copies of the tables; the time of the INSERTs only.
-    qint64 BareInsertOfTheSameRows()
+    // The rows the run stored, read back and made into the statements the
+    // bare server runs: multi-row INSERTs into an empty copy of the table
+    // (made again for each run of them).
+    QStringList BareStatements(const QString& strTable)
     {
-        qint64 nMs = 0;
-        for (const QString& strTable : {QString("ACM_RECORD"), QString("ACM_ALARMLOG")}) {
-            const QString strCopy = "BENCH_BARE_" + strTable;
-            m_fx.AdminExec("DROP TABLE IF EXISTS " + strCopy);
-            m_fx.AdminExec("CREATE TABLE " + strCopy + " LIKE " + strTable);
-            // Generated columns (the door record's DOOR_OPENED) are the server's to fill.
-            const QStringList generated = m_fx.AdminColumn(
-                "SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = '"
-                + strTable.toLower() + "' AND EXTRA LIKE '%GENERATED%'");
-            QSqlQuery query = m_fx.Admin();
-            query.setForwardOnly(true);
-            query.exec("SELECT * FROM " + strTable + " ORDER BY ID");
-            const QSqlRecord record = query.record();
-            QStringList columns;
-            QList<int> stored;
-            for (int c = 1; c < record.count(); ++c) {
-                if (generated.contains(record.fieldName(c), Qt::CaseInsensitive))
-                    continue;
-                columns << record.fieldName(c);
-                stored << c;
-            }
-            QStringList rows;
-            while (query.next()) {
-                QStringList values;
-                for (int c : stored)
-                    values << (query.isNull(c) ? QString("NULL") : SqlQuote::Text(query.value(c).toString()));
-                rows << "(" + values.join(',') + ")";
-            }
-            QStringList statements;
-            for (int i = 0; i < rows.size(); i += kRowsPerStatement)
-                statements << "INSERT INTO " + strCopy + "(" + columns.join(',') + ") VALUES "
-                                  + rows.mid(i, kRowsPerStatement).join(',');
-            QSqlQuery insert = m_fx.Admin();
+        const QString strCopy = "BENCH_BARE_" + strTable;
+        m_fx.AdminExec("DROP TABLE IF EXISTS " + strCopy);
+        m_fx.AdminExec("CREATE TABLE " + strCopy + " LIKE " + strTable);
+        // Generated columns (the door record's DOOR_OPENED) are the server's to fill.
+        const QStringList generated = m_fx.AdminColumn(
+            "SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = '"
+            + strTable.toLower() + "' AND EXTRA LIKE '%GENERATED%'");
+        QSqlQuery query = m_fx.Admin();
+        query.setForwardOnly(true);
+        query.exec("SELECT * FROM " + strTable + " ORDER BY ID");
+        const QSqlRecord record = query.record();
+        QStringList columns;
+        QList<int> stored;
+        for (int c = 1; c < record.count(); ++c) {
+            if (generated.contains(record.fieldName(c), Qt::CaseInsensitive))
+                continue;
+            columns << record.fieldName(c);
+            stored << c;
+        }
+        QStringList rows;
+        while (query.next()) {
+            QStringList values;
+            for (int c : stored)
+                values << (query.isNull(c) ? QString("NULL") : SqlQuote::Text(query.value(c).toString()));
+            rows << "(" + values.join(',') + ")";
+        }
+        QStringList statements;
+        for (int i = 0; i < rows.size(); i += kRowsPerStatement)
+            statements << "INSERT INTO " + strCopy + "(" + columns.join(',') + ") VALUES "
+                              + rows.mid(i, kRowsPerStatement).join(',');
+        return statements;
+    }
+
+    static void RunBare(QSqlQuery& query, const QStringList& statements)
+    {
+        for (const QString& strSql : statements) {
+            if (!query.exec(strSql))
+                std::fprintf(stderr, "bare insert failed: %s\n", qPrintable(query.lastError().text()));
+        }
+    }
+
+    // The time of the INSERTs only: the door records' and then the alarms' on
+    // one connection, or (bTablesAtOnce) the alarms' on a second connection
+    // beside the door records', as the recorder stores them.
+    qint64 BareInsertOfTheSameRows(bool bTablesAtOnce)
+    {
+        const QStringList doors = BareStatements("ACM_RECORD");
+        const QStringList alarms = BareStatements("ACM_ALARMLOG");
+        QSqlQuery query = m_fx.Admin();
+        if (!bTablesAtOnce) {
             QElapsedTimer timer;
             timer.start();
-            for (const QString& strSql : statements) {
-                if (!insert.exec(strSql))
-                    std::fprintf(stderr, "bare insert failed: %s\n", qPrintable(insert.lastError().text()));
-            }
-            nMs += timer.elapsed();
+            RunBare(query, doors);
+            RunBare(query, alarms);
+            return timer.elapsed();
         }
-        return nMs;
+        const QString strSide = QStringLiteral("bench_bare_side");
+        std::promise<void> ready;
+        std::promise<void> go;
+        std::shared_future<void> started = go.get_future().share();
+        std::thread side([&] {
+            {
+                QSqlDatabase db = TestServerConnection(m_fx.server, strSide);
+                QSqlQuery sideQuery(db);
+                sideQuery.exec("USE `" + m_fx.dbName().toLower() + "`");
+                ready.set_value();
+                started.wait();
+                RunBare(sideQuery, alarms);
+            }
+            QSqlDatabase::removeDatabase(strSide);
+        });
+        ready.get_future().wait();
+        QElapsedTimer timer;
+        timer.start();
+        go.set_value();
+        RunBare(query, doors);
+        side.join();
+        return timer.elapsed();
     }
 
     Options m_options;

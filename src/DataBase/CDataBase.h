@@ -146,6 +146,11 @@ public:
     // that ran InitDB, a connection of its own (same server, same settings) on
     // any other thread. Invalid before InitDB opened the default connection.
     QSqlDatabase ThreadConnection();
+    // Opens the calling thread's connection now, when it is not open yet: a
+    // thread that must answer at once (the live-event recorder's) pays for the
+    // connect before its first statement. Reports nothing; false leaves the
+    // connect to the first statement, which reports as always.
+    bool OpenThreadConnection();
     // The main query of the calling thread: m_pQuery on the thread that ran
     // InitDB, a query of the thread's own connection on any other; null before
     // InitDB.

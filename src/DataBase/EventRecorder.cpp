@@ -3,6 +3,7 @@
 #include "CDataBase.h"
 #include "EventSpool.h"
 #include "Language.h"
+#include "StatementLane.h"
 
 #include <QDebug>
 #include <QSqlDatabase>
@@ -114,6 +115,11 @@ void EventRecorder::Run()
     pthread_setname_np(pthread_self(), "OrvoRecorder");
     using Clock = std::chrono::steady_clock;
     m_pSpool = std::make_unique<EventSpool>(m_strSpoolPath);
+    m_pAlarmLane = std::make_unique<StatementLane>("OrvoRecorderAlm");
+    // Both connections open before the first event comes: a connect and the
+    // session's set-up took as long as the first batches' statements.
+    m_pAlarmLane->Begin([this] { m_pDataBase->OpenThreadConnection(); });
+    m_pDataBase->OpenThreadConnection();
     m_nSpooled = m_pSpool->Count();
     // What an earlier run spooled is tried at once.
     Clock::time_point nextRetry = Clock::now();
@@ -163,6 +169,7 @@ void EventRecorder::Run()
         if (bStopping)
             break;
     }
+    m_pAlarmLane.reset();
     m_pSpool.reset();
 }
 
@@ -221,7 +228,7 @@ EventRecorder::Outcome EventRecorder::Store(const std::vector<SpooledEvent>& eve
     // sent again later; what did arrive is then a duplicate), or it refused
     // particular events: those are found one by one.
     if (!ServerAnswers()) {
-        SetAway(true, m_pDataBase->GetLastError());
+        SetAway(true, m_strStoreError);
         return Outcome::Away;
     }
     return StoreOneByOne(events, pDone);
@@ -238,7 +245,7 @@ EventRecorder::Outcome EventRecorder::StoreOneByOne(const std::vector<SpooledEve
             ++m_nStored;
             continue;
         }
-        const QString strError = m_pDataBase->GetLastError();
+        const QString strError = m_strStoreError;
         if (!ServerAnswers()) {
             SetAway(true, strError);
             outcome = Outcome::Away;
@@ -259,7 +266,8 @@ EventRecorder::Outcome EventRecorder::StoreOneByOne(const std::vector<SpooledEve
     return outcome;
 }
 
-// One batch call per table; the events of each table keep their order.
+// One batch call per table, the two at once; the events of each table keep
+// their order (a table's batches go one after another on one connection).
 bool EventRecorder::StoreGroup(const std::vector<SpooledEvent>& events, size_t nFirst, size_t nEnd)
 {
     std::vector<ACCESS_CARDEVENT> doors;
@@ -268,12 +276,31 @@ bool EventRecorder::StoreGroup(const std::vector<SpooledEvent>& events, size_t n
     alarms.reserve(nEnd - nFirst);
     for (size_t i = nFirst; i < nEnd; ++i)
         (events[i].bAlarm ? alarms : doors).push_back(events[i].event);
-    bool bOk = true;
-    if (!doors.empty())
-        bOk = m_pDataBase->AddOpenDoorRecords(std::move(doors));
-    if (!alarms.empty())
-        bOk = m_pDataBase->AddAlarmRecords(std::move(alarms)) && bOk;
-    return bOk;
+    bool bAlarmsOk = true;
+    QString strAlarmError;
+    if (!alarms.empty()) {
+        m_pAlarmLane->Begin([&] {
+            bAlarmsOk = m_pDataBase->AddAlarmRecords(std::move(alarms));
+            if (!bAlarmsOk)
+                strAlarmError = m_pDataBase->GetLastError();
+        });
+    }
+    bool bDoorsOk = true;
+    QString strDoorError;
+    if (!doors.empty()) {
+        bDoorsOk = m_pDataBase->AddOpenDoorRecords(std::move(doors));
+        if (!bDoorsOk)
+            strDoorError = m_pDataBase->GetLastError();
+    }
+    // The lane reads the batch's alarms until it is done with them.
+    m_pAlarmLane->Wait();
+    QStringList errors;
+    for (const QString& strError : {strDoorError, strAlarmError}) {
+        if (!strError.isEmpty() && !errors.contains(strError))
+            errors << strError;
+    }
+    m_strStoreError = errors.join(QLatin1Char('\n'));
+    return bDoorsOk && bAlarmsOk;
 }
 
 void EventRecorder::SetAway(bool bAway, const QString& strError)

@@ -4,7 +4,9 @@
 // over reaches the database, also when a hundred controllers talk at once or
 // the server restarts meanwhile. The Add calls return at once; a thread of the
 // recorder's own stores the events in order, in batches, on its own database
-// connection (CDataBase::AddOpenDoorRecords / AddAlarmRecords).
+// connection (CDataBase::AddOpenDoorRecords), and the alarms of each batch
+// beside them on a second connection (AddAlarmRecords): the server stores the
+// two tables at once, each in the order the events came.
 //
 // While the server cannot be reached the events go to the spool (EventSpool.h)
 // and the recorder asks the server again every second; once it answers, the
@@ -31,6 +33,7 @@
 
 class CDataBase;
 class EventSpool;
+class StatementLane;
 struct SpooledEvent;
 
 class EventRecorder : public QObject
@@ -104,6 +107,11 @@ private:
     // The recorder's thread only.
     std::unique_ptr<EventSpool> m_pSpool;
     bool m_bAway = false;
+    // The alarms go to the server on a connection of their own while the door
+    // records go on the recorder's: the server stores the two tables at once.
+    std::unique_ptr<StatementLane> m_pAlarmLane;
+    // Why the last StoreGroup failed, from both connections.
+    QString m_strStoreError;
 
     std::atomic<qint64> m_nStored{0};
     std::atomic<qint64> m_nRefused{0};

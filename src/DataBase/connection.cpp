@@ -439,6 +439,12 @@ bool CDataBase::OpenConnection(QSqlDatabase& db)
     return true;
 }
 
+bool CDataBase::OpenThreadConnection()
+{
+    QSqlDatabase db = ThreadConnection();
+    return db.isValid() && (db.isOpen() || OpenConnection(db));
+}
+
 QSqlDatabase CDataBase::ThreadConnection()
 {
     const QString strDefault = QString::fromLatin1(QSqlDatabase::defaultConnection);

@@ -133,6 +133,12 @@ void TestEventRecorder::storesInOrderInBatches()
     QCOMPARE(Count("ACM_RECORD"), QString("2500"));
     QCOMPARE(Count("ACM_ALARMLOG"), QString("250"));
     QCOMPARE(CardsInOrder(), expected);
+    // The alarms go on a connection of their own, beside the door records,
+    // and keep their order there too.
+    QStringList alarmTimes = CardsInOrder("ACM_ALARMLOG");
+    QStringList sortedTimes = alarmTimes;
+    std::sort(sortedTimes.begin(), sortedTimes.end());
+    QCOMPARE(alarmTimes, sortedTimes);
     const EventRecorder::Counts counts = recorder.GetCounts();
     QCOMPARE(counts.nRefused, qint64(0));
     QCOMPARE(counts.nSpooled, qint64(0));

@@ -10,6 +10,7 @@
 // so a new statement in an operation is covered without touching this file.
 
 #include "AttendanceBuild.h"
+#include "FaultNames.h"
 #include "RightBatch.h"
 #include "RightSyncWriter.h"
 #include "RightsFixture.h"
@@ -153,23 +154,6 @@ const QStringList kSite = {
     "(1, 'May day', '2026-05-01', '2026-05-01', 0), (2, 'Fair', '2026-06-01', '2026-06-03', 2), (3, '', '', '', 0)",
     "INSERT INTO ACM_SCHEDULE_DEVICE_SYNC (KIND, SLOT_NUMBER, DEVICE_CODE) VALUES (1, 2, 2), (2, 2, 2)",
 };
-
-QString FaultName(Fault fault)
-{
-    switch (fault) {
-    case Fault::Deadlock:
-        return "deadlock";
-    case Fault::LostConnection:
-        return "lost connection";
-    case Fault::Refusal:
-        return "refusal";
-    case Fault::LockWait:
-        return "lock wait time-out";
-    case Fault::None:
-        break;
-    }
-    return "none";
-}
 
 }  // namespace
 
@@ -784,7 +768,7 @@ private slots:
 
         QStringList failures;
         int nRuns = 0;
-        for (Fault fault : {Fault::Deadlock, Fault::LostConnection, Fault::Refusal, Fault::LockWait}) {
+        for (Fault fault : FaultKinds()) {
             for (int k = 1; k <= nStatements; ++k) {
                 const QString strCase = QString("%1 at statement %2 of %3").arg(FaultName(fault)).arg(k).arg(nStatements);
                 FIXTURE_OK(Copy(op.tables, false));
