@@ -457,18 +457,35 @@ public:
     // Both run on the calling thread's own connection, so that a batch of ten
     // thousand persons runs on a thread of its own.
 
+    // One right of a batch as the change tables keep it: no card data of the
+    // person rides along (a batch has a row per person and controller, and the
+    // person is the BatchRows' own). DEVICE_CODE holds the role of a role row.
+    struct BatchRight
+    {
+        BatchRight() = default;
+        // A right's change-table columns; its person and card data stay behind.
+        BatchRight(const ACCESSRIGHT& right);
+
+        int DEVICE_CODE = 0;
+        int DOOR_CODE = 0;
+        QString TIME_TEMPLATE_ID;
+        short Oper_Type = 0;
+        qint64 RecNumber = -1;
+        QString OLD_ROLE_CODE;  // role rows: the role held before, "" for none
+        int RIGHT_SOURCE = 0;   // held rights (ReadBatchRights): 1 pending change row, 2 committed
+    };
     // The rights the persons hold now, each person's pending change row first
     // (RIGHT_SOURCE 1), else the committed one (2): keyed "person,device" for
     // the device rights on the given controllers (right type 0), "person" for
     // the role rights (1; DEVICE_CODE holds the role). False when a read failed.
     bool ReadBatchRights(const QStringList& persons, const QList<int>& devices, int nRightType,
-                         QHash<QString, ACCESSRIGHT>* pRights);
+                         QHash<QString, BatchRight>* pRights);
     // One person's change rows of a batch.
     struct BatchRows
     {
         QString strPerson;
-        std::vector<ACCESSRIGHT> deviceRows;
-        std::vector<ACCESSRIGHT> roleRows;
+        std::vector<BatchRight> deviceRows;
+        std::vector<BatchRight> roleRows;
     };
     enum class BatchOutcome
     {
