@@ -321,8 +321,9 @@ public:
 
     // Reads for the writers and editors. Device and person lists are SQL value
     // lists ("3,12" and "'A' ,'B' "); a list that is not one is refused.
-    // pPersons: the card data of the rows' persons by person number, read once
-    // for all their rows (ReadRightPersons); without it the rows carry it.
+    // pPersons: the card data and role rows of the rows' persons by person
+    // number, read once for all their rows (ReadRightPersons); without it the
+    // rows carry them.
     bool GetRightBySql(std::vector<ACCESSRIGHT>* pList, QString strSql, QString strOrder,
                        const QHash<QString, ACCESSRIGHT>* pPersons = nullptr);
     // bPrepare false: the change tables were prepared already (StoreRightBatch),
@@ -932,12 +933,14 @@ private:
     bool QueueRightChange(const QString& strSql);
     QString CheckedNumberList(const QString& strList, bool& bOk);
     QString CheckedTextList(const QString& strList, bool& bOk);
-    QString DeviceRightSelect(const QString& strDeviceTable, const QString& strRoleTable) const;
+    QString DeviceRightSelect(const QString& strDeviceTable) const;
     // The device rights of a table that meet the conditions, with their
-    // persons' card data read once a person in the same snapshot.
+    // persons' card data and role rows (of the role table) read once a person
+    // in the same snapshot.
     bool ReadDeviceRights(std::vector<ACCESSRIGHT>* pList, const QString& strDeviceTable,
                           const QString& strRoleTable, const QStringList& conditions, const QString& strOrder);
-    bool ReadRightPersons(const QString& strOwnerSelect, QHash<QString, ACCESSRIGHT>* pPersons);
+    bool ReadRightPersons(const QString& strOwnerSelect, const QString& strRoleTable,
+                          QHash<QString, ACCESSRIGHT>* pPersons);
     // Before a download of changes: a device row for every (person, controller)
     // to be written, the unchanged role alongside, and the base of every row.
     // Device rows carrying nStoredStamp were stored in this transaction with
