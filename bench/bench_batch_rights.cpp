@@ -6,7 +6,8 @@
 // of the download list that follows it; the window only starts and ends it.
 // Beside it, the bare server storing the same rows in one transaction of
 // multi-row inserts on a connection of its own, the read of the download list
-// alone, and the picking that follows the hand-over (every controller picking
+// alone (as the batch reads it, prepared with its store) and the rest of the
+// time to the hand-over, and the picking that follows the hand-over (every controller picking
 // its rows, which the manager's download job does off the window's thread;
 // bench_right_writes --only handover measures the window over it).
 //
@@ -156,7 +157,8 @@ private:
         return timer.elapsed();
     }
 
-    // The download list read again as the batch read it after its store.
+    // The download list read again as the batch read it after its store:
+    // prepared with the store, so read without preparing again.
     qint64 ReadListAlone()
     {
         const int nControllers = (m_options.nDoors + kDoorsPerController - 1) / kDoorsPerController;
@@ -167,7 +169,8 @@ private:
         timer.start();
         std::vector<ACCESSRIGHT> rights;
         CDataBase* pDb = CDataBase::GetInstance();
-        pDb->GetDeviceRightList(&rights, QString(), -1, -1, true, devices.join(','), QString());
+        const bool bPrepare = false;
+        pDb->GetDeviceRightList(&rights, QString(), -1, -1, true, devices.join(','), QString(), bPrepare);
         pDb->GetRoleRightList(&rights, QString(), -1, QString(), QString(), -1, devices.join(','), true);
         return timer.elapsed();
     }
@@ -180,6 +183,8 @@ private:
         std::printf("    %-42s %s\n", "GUI thread lateness", qPrintable(GuiProbe::Text(result.lateness, kGoalLateMs)));
         std::printf("    %-42s %10.1f s   (part of the time to the hand-over)\n", "download list read alone",
                     result.nListReadMs / 1000.0);
+        std::printf("    %-42s %10.1f s   (rights held read, rows made, stored with the download prepared)\n",
+                    "the rest", std::max<qint64>(result.nMs - result.nListReadMs, 0) / 1000.0);
         std::printf("    %-42s %10lld ms  (on the download's own thread)\n", "then every controller picking its rows",
                     static_cast<long long>(result.nDispatchMs));
     }

@@ -326,8 +326,9 @@ public:
 
     // Reads for the writers and editors. Device and person lists are SQL value
     // lists ("3,12" and "'A' ,'B' "); a list that is not one is refused.
-    // pPersons: the card data of the rows' persons by person number, read once
-    // for all their rows (ReadRightPersons); without it the rows carry it.
+    // pPersons: the card data and role rows of the rows' persons by person
+    // number, read once for all their rows (ReadRightPersons); without it the
+    // rows carry them.
     bool GetRightBySql(std::vector<ACCESSRIGHT>* pList, QString strSql, QString strOrder,
                        const QHash<QString, ACCESSRIGHT>* pPersons = nullptr);
     // bPrepare false: the change tables were prepared already (StoreRightBatch),
@@ -462,18 +463,35 @@ public:
     // Both run on the calling thread's own connection, so that a batch of ten
     // thousand persons runs on a thread of its own.
 
+    // One right of a batch as the change tables keep it: no card data of the
+    // person rides along (a batch has a row per person and controller, and the
+    // person is the BatchRows' own). DEVICE_CODE holds the role of a role row.
+    struct BatchRight
+    {
+        BatchRight() = default;
+        // A right's change-table columns; its person and card data stay behind.
+        BatchRight(const ACCESSRIGHT& right);
+
+        int DEVICE_CODE = 0;
+        int DOOR_CODE = 0;
+        QString TIME_TEMPLATE_ID;
+        short Oper_Type = 0;
+        qint64 RecNumber = -1;
+        QString OLD_ROLE_CODE;  // role rows: the role held before, "" for none
+        int RIGHT_SOURCE = 0;   // held rights (ReadBatchRights): 1 pending change row, 2 committed
+    };
     // The rights the persons hold now, each person's pending change row first
     // (RIGHT_SOURCE 1), else the committed one (2): keyed "person,device" for
     // the device rights on the given controllers (right type 0), "person" for
     // the role rights (1; DEVICE_CODE holds the role). False when a read failed.
     bool ReadBatchRights(const QStringList& persons, const QList<int>& devices, int nRightType,
-                         QHash<QString, ACCESSRIGHT>* pRights);
+                         QHash<QString, BatchRight>* pRights);
     // One person's change rows of a batch.
     struct BatchRows
     {
         QString strPerson;
-        std::vector<ACCESSRIGHT> deviceRows;
-        std::vector<ACCESSRIGHT> roleRows;
+        std::vector<BatchRight> deviceRows;
+        std::vector<BatchRight> roleRows;
     };
     enum class BatchOutcome
     {
@@ -920,12 +938,14 @@ private:
     bool QueueRightChange(const QString& strSql);
     QString CheckedNumberList(const QString& strList, bool& bOk);
     QString CheckedTextList(const QString& strList, bool& bOk);
-    QString DeviceRightSelect(const QString& strDeviceTable, const QString& strRoleTable) const;
+    QString DeviceRightSelect(const QString& strDeviceTable) const;
     // The device rights of a table that meet the conditions, with their
-    // persons' card data read once a person in the same snapshot.
+    // persons' card data and role rows (of the role table) read once a person
+    // in the same snapshot.
     bool ReadDeviceRights(std::vector<ACCESSRIGHT>* pList, const QString& strDeviceTable,
                           const QString& strRoleTable, const QStringList& conditions, const QString& strOrder);
-    bool ReadRightPersons(const QString& strOwnerSelect, QHash<QString, ACCESSRIGHT>* pPersons);
+    bool ReadRightPersons(const QString& strOwnerSelect, const QString& strRoleTable,
+                          QHash<QString, ACCESSRIGHT>* pPersons);
     // Before a download of changes: a device row for every (person, controller)
     // to be written, the unchanged role alongside, and the base of every row.
     // Device rows carrying nStoredStamp were stored in this transaction with

@@ -71,4 +71,15 @@ inline void ReadPersonFields(ACCESSRIGHT& right, const QSqlQuery& query, const R
     right.OLD_CARD_NUMBER = At(query, col.OLD_CARD_NUMBER).toString();
 }
 
+// The person's role row that travels with every right row of the person (a
+// LEFT JOIN: none reads as an empty role).
+inline void ReadRoleFields(ACCESSRIGHT& right, const QSqlQuery& query, const RightColumns& col)
+{
+    right.ROLE_CODE = At(query, col.ROLE_CODE).toString();
+    right.OLD_ROLE_CODE = At(query, col.OLD_ROLE_CODE).toString();
+    right.ROLE_TIME_TEMPLATE_ID = At(query, col.ROLE_TIME_TEMPLATE_ID).toInt();
+    right.ROLE_Oper_Type = static_cast<short>(At(query, col.ROLE_Oper_Type).toInt());
+    right.ROLE_RecNumber = At(query, col.ROLE_RecNumber).toLongLong();
+}
+
 } // namespace RightRows

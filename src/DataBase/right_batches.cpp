@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <charconv>
 
 namespace {
 
@@ -27,27 +28,56 @@ QString QuotedList(const QStringList& items, int nFrom, int nTo)
     return quoted.join(QLatin1Char(','));
 }
 
-QString DeviceRowValues(const ACCESSRIGHT& right, bool bStamped)
+// A number appended without a text of its own: a batch's statement has some
+// ten thousand of them.
+void AppendNumber(QString* pOut, qint64 nValue)
 {
-    return QStringLiteral("(%1,%2,%3,%4,%5,%6%7)")
-        .arg(SqlQuote::Text(right.OWNER_CODE), QString::number(right.DOOR_CODE), QString::number(right.DEVICE_CODE),
-             SqlQuote::Text(right.TIME_TEMPLATE_ID), QString::number(right.Oper_Type),
-             QString::number(right.RecNumber), bStamped ? QString() : QStringLiteral(",0"));
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, nValue);
+    pOut->append(QLatin1StringView(buffer, result.ptr - buffer));
 }
 
-QString RoleRowValues(const ACCESSRIGHT& right)
+// "(person,mask,controller,template,operation,record[,0])": the person comes
+// quoted, once for all of the person's rows.
+void AppendDeviceRow(QString* pOut, const QString& strQuotedPerson, const CDataBase::BatchRight& right,
+                     bool bStamped)
 {
-    const QString strOldRole = right.OLD_ROLE_CODE.isEmpty() ? QStringLiteral("-1") : right.OLD_ROLE_CODE;
-    return QStringLiteral("(%1,%2,%3,%4,%5,%6)")
-        .arg(SqlQuote::Text(right.OWNER_CODE), QString::number(right.DEVICE_CODE), SqlQuote::Text(strOldRole),
-             SqlQuote::Text(right.TIME_TEMPLATE_ID), QString::number(right.Oper_Type),
-             QString::number(right.RecNumber));
+    *pOut += QLatin1Char('(');
+    *pOut += strQuotedPerson;
+    *pOut += QLatin1Char(',');
+    AppendNumber(pOut, right.DOOR_CODE);
+    *pOut += QLatin1Char(',');
+    AppendNumber(pOut, right.DEVICE_CODE);
+    *pOut += QLatin1Char(',');
+    SqlQuote::AppendText(pOut, right.TIME_TEMPLATE_ID);
+    *pOut += QLatin1Char(',');
+    AppendNumber(pOut, right.Oper_Type);
+    *pOut += QLatin1Char(',');
+    AppendNumber(pOut, right.RecNumber);
+    *pOut += bStamped ? QLatin1StringView(")") : QLatin1StringView(",0)");
+}
+
+void AppendRoleRow(QString* pOut, const QString& strQuotedPerson, const CDataBase::BatchRight& right)
+{
+    *pOut += QLatin1Char('(');
+    *pOut += strQuotedPerson;
+    *pOut += QLatin1Char(',');
+    AppendNumber(pOut, right.DEVICE_CODE);
+    *pOut += QLatin1Char(',');
+    SqlQuote::AppendText(pOut, right.OLD_ROLE_CODE.isEmpty() ? QStringLiteral("-1") : right.OLD_ROLE_CODE);
+    *pOut += QLatin1Char(',');
+    SqlQuote::AppendText(pOut, right.TIME_TEMPLATE_ID);
+    *pOut += QLatin1Char(',');
+    AppendNumber(pOut, right.Oper_Type);
+    *pOut += QLatin1Char(',');
+    AppendNumber(pOut, right.RecNumber);
+    *pOut += QLatin1Char(')');
 }
 
 }  // namespace
 
 bool CDataBase::ReadBatchRights(const QStringList& persons, const QList<int>& devices, int nRightType,
-                                QHash<QString, ACCESSRIGHT>* pRights)
+                                QHash<QString, BatchRight>* pRights)
 {
     LastError().clear();
     const bool bRole = nRightType == 1;
@@ -74,20 +104,16 @@ bool CDataBase::ReadBatchRights(const QStringList& persons, const QList<int>& de
                             .arg(strTable, QuotedList(persons, nFrom, nTo), deviceCodes.join(QLatin1Char(',')));
             if (!ExecThreadSql(query, strSql))
                 return false;
-            // Rows copy one blank right: a right made anew reads the clock.
-            const ACCESSRIGHT blank;
             while (query.next()) {
-                ACCESSRIGHT right = blank;
-                right.OWNER_CODE = query.value(0).toString();
+                BatchRight right;
+                const QString strOwner = query.value(0).toString();
                 right.DEVICE_CODE = query.value(1).toInt();
                 right.TIME_TEMPLATE_ID = query.value(2).toString();
                 right.Oper_Type = static_cast<short>(query.value(3).toInt());
                 right.RecNumber = query.value(4).toLongLong();
                 right.DOOR_CODE = bRole ? 0 : query.value(5).toInt();
                 right.RIGHT_SOURCE = bPending ? 1 : 2;
-                const QString strKey =
-                    bRole ? right.OWNER_CODE : QStringLiteral("%1,%2").arg(right.OWNER_CODE).arg(right.DEVICE_CODE);
-                pRights->insert(strKey, right);
+                pRights->insert(bRole ? strOwner : QStringLiteral("%1,%2").arg(strOwner).arg(right.DEVICE_CODE), right);
             }
         }
     }
@@ -97,13 +123,6 @@ bool CDataBase::ReadBatchRights(const QStringList& persons, const QList<int>& de
 bool CDataBase::StoreBatchRows(const std::vector<BatchRows>& rows, size_t nFrom, size_t nTo, qint64 nStamp)
 {
     const bool bStamped = nStamp >= 0;
-    QStringList deviceValues, roleValues;
-    for (size_t i = nFrom; i < nTo; ++i) {
-        for (const ACCESSRIGHT& right : rows[i].deviceRows)
-            deviceValues << DeviceRowValues(right, bStamped);
-        for (const ACCESSRIGHT& right : rows[i].roleRows)
-            roleValues << RoleRowValues(right);
-    }
     // A new row goes in; the person's pending row takes the new right and is
     // unsent again, whatever a download had confirmed of its earlier state,
     // and its base goes: a download under way that sent the earlier state
@@ -119,38 +138,70 @@ bool CDataBase::StoreBatchRows(const std::vector<BatchRows>& rows, size_t nFrom,
     // out against): written afterwards, each of the batch's rows would grow
     // and be moved once more.
     const QString strColumns = QStringLiteral("OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber");
-    const QString strDeviceRows =
-        bStamped ? QStringLiteral("(%1, SEND_STAMP, BASE_RIGHT, FULL_WRITES_BASE) WITH V (%1) AS (VALUES %2) "
-                                  "SELECT V.OWNER_CODE, V.DOOR_CODE, V.DEVICE_CODE, V.TIME_TEMPLATE_ID, V.Oper_Type, "
-                                  "V.RecNumber, %3, %4, C.RIGHT_FULL_WRITES FROM V LEFT JOIN ACM_ACCESS_DEVICE_RIGHT A "
-                                  "ON A.OWNER_CODE = V.OWNER_CODE AND A.DEVICE_CODE = V.DEVICE_CODE "
-                                  "LEFT JOIN acm_dev_control C ON C.DEVICE_CODE = V.DEVICE_CODE")
-                       .arg(strColumns, deviceValues.join(QLatin1Char(',')), QString::number(nStamp),
-                            CommittedDeviceRightText("A"))
-                 : QStringLiteral("(%1, SEND_STAMP) VALUES %2").arg(strColumns, deviceValues.join(QLatin1Char(',')));
-    const QString strDeviceBase = bStamped ? QStringLiteral("SEND_STAMP = VALUES(SEND_STAMP), "
-                                                            "BASE_RIGHT = VALUES(BASE_RIGHT), "
-                                                            "FULL_WRITES_BASE = VALUES(FULL_WRITES_BASE)")
-                                           : QStringLiteral("BASE_RIGHT = NULL");
+    const QString strDeviceHead =
+        "INSERT INTO " + DeviceChangeTable() + ' '
+        + (bStamped ? QStringLiteral("(%1, SEND_STAMP, BASE_RIGHT, FULL_WRITES_BASE) WITH V (%1) AS (VALUES ").arg(strColumns)
+                    : QStringLiteral("(%1, SEND_STAMP) VALUES ").arg(strColumns));
+    const QString strDeviceTail =
+        (bStamped ? QStringLiteral(") SELECT V.OWNER_CODE, V.DOOR_CODE, V.DEVICE_CODE, V.TIME_TEMPLATE_ID, V.Oper_Type, "
+                                   "V.RecNumber, %1, %2, C.RIGHT_FULL_WRITES FROM V LEFT JOIN ACM_ACCESS_DEVICE_RIGHT A "
+                                   "ON A.OWNER_CODE = V.OWNER_CODE AND A.DEVICE_CODE = V.DEVICE_CODE "
+                                   "LEFT JOIN acm_dev_control C ON C.DEVICE_CODE = V.DEVICE_CODE")
+                        .arg(QString::number(nStamp), CommittedDeviceRightText("A"))
+                  : QString())
+        + " ON DUPLICATE KEY UPDATE DOOR_CODE = VALUES(DOOR_CODE), TIME_TEMPLATE_ID = VALUES(TIME_TEMPLATE_ID), "
+          "Oper_Type = VALUES(Oper_Type), RecNumber = VALUES(RecNumber), SyncOK = 0, "
+        + (bStamped ? QStringLiteral("SEND_STAMP = VALUES(SEND_STAMP), BASE_RIGHT = VALUES(BASE_RIGHT), "
+                                     "FULL_WRITES_BASE = VALUES(FULL_WRITES_BASE)")
+                    : QStringLiteral("BASE_RIGHT = NULL"));
+    const QString strRoleHead = "INSERT INTO " + RoleChangeTable()
+                                + " (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
+                                  "VALUES ";
+    const QString strRoleTail = QStringLiteral(
+        " ON DUPLICATE KEY UPDATE ROLE_CODE = VALUES(ROLE_CODE), OLD_ROLE_CODE = VALUES(OLD_ROLE_CODE), "
+        "TIME_TEMPLATE_ID = VALUES(TIME_TEMPLATE_ID), Oper_Type = VALUES(Oper_Type), RecNumber = VALUES(RecNumber), "
+        "SyncOK = 0, BASE_RIGHT = NULL");
+
+    // Each statement is made in one text, its rows written straight into it:
+    // a part of a batch is some two hundred kilobytes of them.
+    size_t nDeviceRows = 0;
+    for (size_t i = nFrom; i < nTo; ++i)
+        nDeviceRows += rows[i].deviceRows.size();
+    constexpr qsizetype kRowText = 48;
+    QString strDeviceSql = strDeviceHead;
+    strDeviceSql.reserve(strDeviceHead.size() + qsizetype(nDeviceRows) * kRowText + strDeviceTail.size());
+    QString strRoleSql = strRoleHead;
+    bool bDeviceRows = false, bRoleRows = false;
+    for (size_t i = nFrom; i < nTo; ++i) {
+        const QString strPerson = SqlQuote::Text(rows[i].strPerson);
+        for (const BatchRight& right : rows[i].deviceRows) {
+            if (bDeviceRows)
+                strDeviceSql += QLatin1Char(',');
+            AppendDeviceRow(&strDeviceSql, strPerson, right, bStamped);
+            bDeviceRows = true;
+        }
+        for (const BatchRight& right : rows[i].roleRows) {
+            if (bRoleRows)
+                strRoleSql += QLatin1Char(',');
+            AppendRoleRow(&strRoleSql, strPerson, right);
+            bRoleRows = true;
+        }
+    }
+    strDeviceSql += strDeviceTail;
+    strRoleSql += strRoleTail;
     QSqlQuery query(ThreadConnection());
-    if (!deviceValues.isEmpty()
-        && !ExecThreadSql(query, "INSERT INTO " + DeviceChangeTable() + ' ' + strDeviceRows
-                                     + " ON DUPLICATE KEY UPDATE DOOR_CODE = VALUES(DOOR_CODE), "
-                                       "TIME_TEMPLATE_ID = VALUES(TIME_TEMPLATE_ID), Oper_Type = VALUES(Oper_Type), "
-                                       "RecNumber = VALUES(RecNumber), SyncOK = 0, "
-                                     + strDeviceBase))
+    if (bDeviceRows && !ExecThreadSql(query, strDeviceSql))
         return false;
-    if (!roleValues.isEmpty()
-        && !ExecThreadSql(query, "INSERT INTO " + RoleChangeTable()
-                                     + " (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
-                                       "VALUES "
-                                     + roleValues.join(QLatin1Char(','))
-                                     + " ON DUPLICATE KEY UPDATE ROLE_CODE = VALUES(ROLE_CODE), "
-                                       "OLD_ROLE_CODE = VALUES(OLD_ROLE_CODE), TIME_TEMPLATE_ID = VALUES(TIME_TEMPLATE_ID), "
-                                       "Oper_Type = VALUES(Oper_Type), RecNumber = VALUES(RecNumber), SyncOK = 0, "
-                                       "BASE_RIGHT = NULL"))
+    if (bRoleRows && !ExecThreadSql(query, strRoleSql))
         return false;
     return true;
+}
+
+CDataBase::BatchRight::BatchRight(const ACCESSRIGHT& right)
+    : DEVICE_CODE(right.DEVICE_CODE), DOOR_CODE(right.DOOR_CODE), TIME_TEMPLATE_ID(right.TIME_TEMPLATE_ID),
+      Oper_Type(right.Oper_Type), RecNumber(right.RecNumber), OLD_ROLE_CODE(right.OLD_ROLE_CODE),
+      RIGHT_SOURCE(right.RIGHT_SOURCE)
+{
 }
 
 CDataBase::BatchOutcome CDataBase::StoreRightBatch(const std::vector<BatchRows>& rows,

@@ -99,12 +99,8 @@ bool CDataBase::GetRightBySql(std::vector<ACCESSRIGHT>* pList, QString strSql, Q
         const QVariant stamp = At(query, col.SEND_STAMP);
         right.SEND_STAMP = stamp.isNull() ? -1 : stamp.toLongLong();
         if (col.ROLE_CODE >= 0) {
-            right.ROLE_CODE = At(query, col.ROLE_CODE).toString();
-            right.OLD_ROLE_CODE = At(query, col.OLD_ROLE_CODE).toString();
-            right.ROLE_TIME_TEMPLATE_ID = At(query, col.ROLE_TIME_TEMPLATE_ID).toInt();
-            right.ROLE_Oper_Type = static_cast<short>(At(query, col.ROLE_Oper_Type).toInt());
-            right.ROLE_RecNumber = At(query, col.ROLE_RecNumber).toLongLong();
-        } else {
+            ReadRoleFields(right, query, col);
+        } else if (!pPersons) {
             right.ROLE_TIME_TEMPLATE_ID = -1;
             right.ROLE_Oper_Type = 3;
             right.ROLE_RecNumber = -1;
@@ -113,13 +109,17 @@ bool CDataBase::GetRightBySql(std::vector<ACCESSRIGHT>* pList, QString strSql, Q
     return LastError().isEmpty();
 }
 
-bool CDataBase::ReadRightPersons(const QString& strOwnerSelect, QHash<QString, ACCESSRIGHT>* pPersons)
+bool CDataBase::ReadRightPersons(const QString& strOwnerSelect, const QString& strRoleTable,
+                                 QHash<QString, ACCESSRIGHT>* pPersons)
 {
     QSqlQuery query(ThreadConnection());
     query.setForwardOnly(true);
-    if (!ExecThreadSql(query, QString("SELECT acm_owner.OWNER_CODE, %1 FROM acm_owner WHERE acm_owner.OWNER_CODE IN "
-                                      "(%2)")
-                                  .arg(kPersonColumns, strOwnerSelect)))
+    if (!ExecThreadSql(query, QString("SELECT acm_owner.OWNER_CODE, %1, ROLE_ROW.ROLE_CODE, ROLE_ROW.OLD_ROLE_CODE, "
+                                      "ROLE_ROW.TIME_TEMPLATE_ID AS ROLE_TIME_TEMPLATE_ID, ROLE_ROW.Oper_Type AS "
+                                      "ROLE_Oper_Type, ROLE_ROW.RecNumber AS ROLE_RecNumber FROM acm_owner "
+                                      "LEFT JOIN %3 ROLE_ROW ON ROLE_ROW.OWNER_CODE = acm_owner.OWNER_CODE "
+                                      "WHERE acm_owner.OWNER_CODE IN (%2)")
+                                  .arg(kPersonColumns, strOwnerSelect, strRoleTable)))
         return false;
     const RightColumns col(query.record());
     const ACCESSRIGHT blank;
@@ -128,6 +128,7 @@ bool CDataBase::ReadRightPersons(const QString& strOwnerSelect, QHash<QString, A
     while (query.next()) {
         ACCESSRIGHT person = blank;
         ReadPersonFields(person, query, col);
+        ReadRoleFields(person, query, col);
         pPersons->insert(person.OWNER_CODE, person);
     }
     return true;
@@ -136,31 +137,30 @@ bool CDataBase::ReadRightPersons(const QString& strOwnerSelect, QHash<QString, A
 bool CDataBase::ReadDeviceRights(std::vector<ACCESSRIGHT>* pList, const QString& strDeviceTable,
                                  const QString& strRoleTable, const QStringList& conditions, const QString& strOrder)
 {
-    // A person's card data travels with each of the person's rows, but is
-    // read once a person: ten thousand persons on thirteen controllers are
-    // ten thousand persons read, not 130,000. Both reads see one snapshot of
-    // the database, as the one query before them did.
+    // A person's card data and role row travel with each of the person's
+    // rows, but are read once a person: ten thousand persons on thirteen
+    // controllers are ten thousand persons read, not 130,000. Both reads see
+    // one snapshot of the database, as the one query before them did.
     const QString strWhere = conditions.isEmpty() ? QString() : " WHERE " + conditions.join(" AND ");
     const size_t nHad = pList->size();
     return RunInTransaction([&] {
         pList->erase(pList->begin() + std::ptrdiff_t(nHad), pList->end());
         QHash<QString, ACCESSRIGHT> persons;
-        return ReadRightPersons(QString("SELECT %1.OWNER_CODE FROM %1%2").arg(strDeviceTable, strWhere), &persons)
-               && GetRightBySql(pList, DeviceRightSelect(strDeviceTable, strRoleTable) + strWhere, strOrder,
-                                &persons);
+        return ReadRightPersons(QString("SELECT %1.OWNER_CODE FROM %1%2").arg(strDeviceTable, strWhere),
+                                strRoleTable, &persons)
+               && GetRightBySql(pList, DeviceRightSelect(strDeviceTable) + strWhere, strOrder, &persons);
     });
 }
 
-QString CDataBase::DeviceRightSelect(const QString& strDeviceTable, const QString& strRoleTable) const
+QString CDataBase::DeviceRightSelect(const QString& strDeviceTable) const
 {
     // Rows of a change table carry the stamp of their sending.
-    const QString strStamp = strDeviceTable == DeviceChangeTable() ? strDeviceTable + ".SEND_STAMP, " : QString();
-    // The persons' card data is read apart, once a person (ReadDeviceRights).
-    return QString("SELECT %1.OWNER_CODE, %1.DOOR_CODE, %1.DEVICE_CODE, %1.TIME_TEMPLATE_ID, %1.Oper_Type, %1.RecNumber, "
-                   "%3%2.ROLE_CODE, %2.OLD_ROLE_CODE, %2.TIME_TEMPLATE_ID AS ROLE_TIME_TEMPLATE_ID, "
-                   "%2.Oper_Type AS ROLE_Oper_Type, %2.RecNumber AS ROLE_RecNumber "
-                   "FROM %1 LEFT JOIN %2 ON %1.OWNER_CODE = %2.OWNER_CODE ")
-        .arg(strDeviceTable, strRoleTable, strStamp);
+    const QString strStamp = strDeviceTable == DeviceChangeTable() ? ", " + strDeviceTable + ".SEND_STAMP" : QString();
+    // The persons' card data and role rows are read apart, once a person
+    // (ReadDeviceRights).
+    return QString("SELECT %1.OWNER_CODE, %1.DOOR_CODE, %1.DEVICE_CODE, %1.TIME_TEMPLATE_ID, %1.Oper_Type, %1.RecNumber"
+                   "%2 FROM %1 ")
+        .arg(strDeviceTable, strStamp);
 }
 
 QString CDataBase::ConcernedControllers(const QString& strRoleRowCondition, bool bOutOfServiceToo) const

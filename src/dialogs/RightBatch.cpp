@@ -201,8 +201,7 @@ void RightBatch::GrantPerson(const QString& strPerson, const std::vector<Granted
         const QString& strSelected = grant.strMask;
         const QString& strComposed = grant.strComposed;
         // Made in its place: a batch has a row per person and controller.
-        ACCESSRIGHT& right = pRows->deviceRows.emplace_back(m_blank);
-        right.OWNER_CODE = strPerson;
+        CDataBase::BatchRight& right = pRows->deviceRows.emplace_back();
         right.DEVICE_CODE = grant.nDevice;
         right.DOOR_CODE = grant.nMask;
         right.TIME_TEMPLATE_ID = strComposed;
@@ -227,9 +226,8 @@ void RightBatch::GrantPerson(const QString& strPerson, const std::vector<Granted
 
     if (m_sel.nRoleSelect <= 0)
         return;
-    ACCESSRIGHT right = m_blank;
+    CDataBase::BatchRight right;
     right.DEVICE_CODE = m_sel.nRoleSelect;
-    right.OWNER_CODE = strPerson;
     right.TIME_TEMPLATE_ID = strTimeZone;
     const auto stored = m_roleRights.constFind(strPerson);
     if (stored == m_roleRights.cend()) {
@@ -257,7 +255,7 @@ void RightBatch::RevokePerson(const QString& strPerson, const QMap<int, QString>
     if (m_sel.nRoleSelect > 0) {
         const auto stored = m_roleRights.constFind(strPerson);
         if (stored != m_roleRights.cend() && stored->DEVICE_CODE == m_sel.nRoleSelect) {
-            ACCESSRIGHT right = *stored;
+            CDataBase::BatchRight right = *stored;
             right.Oper_Type = kOperDeleted;
             // The committed tables read whole carried no time group along.
             if (m_bRolesPreloaded && stored->RIGHT_SOURCE != kFromChangeTable)
@@ -283,8 +281,7 @@ void RightBatch::RevokePerson(const QString& strPerson, const QMap<int, QString>
         }
         if (!bTaken)
             continue;
-        ACCESSRIGHT right = m_blank;
-        right.OWNER_CODE = strPerson;
+        CDataBase::BatchRight right;
         right.DEVICE_CODE = it.key();
         right.DOOR_CODE = MaskValue(strHeld);
         right.Oper_Type = right.DOOR_CODE > 0 ? kOperChanged : kOperDeleted;

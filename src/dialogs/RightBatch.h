@@ -129,12 +129,9 @@ private:
     bool m_bWriteOldRole = true;
     bool m_bDevicesPreloaded = false;
     bool m_bRolesPreloaded = false;
-    QHash<QString, ACCESSRIGHT> m_deviceRights;  // "person,device" -> right now
-    QHash<QString, ACCESSRIGHT> m_roleRights;    // "person" -> role right now
+    QHash<QString, CDataBase::BatchRight> m_deviceRights;  // "person,device" -> right now
+    QHash<QString, CDataBase::BatchRight> m_roleRights;    // "person" -> role right now
     QMap<int, QString> m_touched;
-    // Every row of the batch starts from this one: a right made anew reads
-    // the clock and the time zone, which would cost more than its row.
-    const ACCESSRIGHT m_blank;
 
     CDataBase::BatchOutcome m_outcome = CDataBase::BatchOutcome::Stored;
     QStringList m_refused;

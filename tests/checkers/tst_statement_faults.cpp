@@ -337,7 +337,6 @@ private:
                     row.strPerson = strPerson;
                     row.deviceRows.push_back(device);
                     row.roleRows.push_back(role);
-                    row.deviceRows.back().OWNER_CODE = row.roleRows.back().OWNER_CODE = strPerson;
                     rows.push_back(row);
                 }
                 QStringList refused;
