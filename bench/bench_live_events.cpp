@@ -18,6 +18,7 @@
 #include "DbTestFixture.h"
 #include "EmulatorDevices.h"
 #include "ProcessCpu.h"
+#include "ProcessHeap.h"
 #include "RecorderFeed.h"
 #include "SqlQuote.h"
 
@@ -230,6 +231,8 @@ private:
 
 int main(int argc, char** argv)
 {
+    // As the client's own main() does first.
+    ProcessHeap::LimitArenas();
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
