@@ -1119,11 +1119,23 @@ private:
     std::vector<DeviceDeleteRequest> m_deviceDeletes;
     std::unique_ptr<BackgroundJob> m_pDeleteJob;
     // right_list_refresh.cpp: the read of every person's rights on its
-    // thread, and whether the list changed again while it ran.
+    // thread, whether the cache is still being copied for it, and whether
+    // the list changed again while it ran.
     // Whether the persons stand where the read's copy found them.
     bool CacheStandsAsCopied(const RightListRead& read) const;
+    // Copies the cached persons' rights on for a few milliseconds; true once the copy is whole.
+    bool CopyCachedRightsSlice(RightListRead& read) const;
     void ShowRightList(const std::vector<std::pair<size_t, StaffRights>>& changed, QList<QString>& holders);
     std::unique_ptr<BackgroundJob> m_pRightRefresh;
+    // Cached persons copied between two looks at the clock, and the time a
+    // slice of the copy may hold the window.
+    struct CopySlice
+    {
+        size_t nStep = 256;
+        qint64 nMs = 5;
+    };
+    CopySlice m_rightCopySlice;
+    bool m_bRightRefreshCopying = false;
     bool m_bRightRefreshAgain = false;
     // records.cpp: the starting query of the door-record list (0) and of the
     // alarm list (1), whether the page shows its rows yet, and the block page

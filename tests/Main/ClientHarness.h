@@ -64,6 +64,13 @@ public:
         return ids;
     }
     static QList<QString> RightIds(const OrvoClient& client) { return client.m_listRightStaffID; }
+    // The right list's copy of the cached persons taken nPersons at a time,
+    // each slice a turn of the loop once nMs have passed (0: every slice).
+    static void SetRightCopySlice(OrvoClient& client, int nPersons, int nMs)
+    {
+        client.m_rightCopySlice = {size_t(std::max(1, nPersons)), nMs};
+    }
+    static bool RightListCopying(const OrvoClient& client) { return client.m_bRightRefreshCopying; }
     static QList<QString>& RightIdList(OrvoClient& client) { return client.m_listRightStaffID; }
     static QList<int> DevicesShown(const OrvoClient& client)
     {
