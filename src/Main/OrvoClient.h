@@ -764,7 +764,12 @@ private:
     struct RecordQueryRead;
     void StartRecordQuery(std::shared_ptr<RecordQueryRead> pRead);
     void ShowQueriedRecords(RecordQueryRead& read);
+    void TakeRestOfRecordBlock(RecordQueryRead& read);
     void FinishRecordQuery(BackgroundJob* pJob, const RecordQueryRead& read);
+    // While the rest of a query's first block is read, a page of record list
+    // nType waits for it: true when page was kept to run once it is in (the
+    // one asked for last).
+    bool WaitsForRecordBlock(int nType, std::function<void()> page);
     // The page shows a query's rows while the first ids of its other blocks are read.
     bool RecordBlocksPending(int nType) const;
     QString DoorList() const;
@@ -1138,13 +1143,15 @@ private:
     bool m_bRightRefreshCopying = false;
     bool m_bRightRefreshAgain = false;
     // records.cpp: the starting query of the door-record list (0) and of the
-    // alarm list (1), whether the page shows its rows yet, and the block page
-    // asked for before the block's first id was in. Superseded queries stay
-    // here until their thread ends.
+    // alarm list (1), whether the page shows its rows yet, and the page asked
+    // for before the rest of the first block or the block's first id was in.
+    // Superseded queries stay here until their thread ends.
     struct RecordQuery
     {
         std::unique_ptr<BackgroundJob> pJob;
         bool bRowsShown = false;
+        // The page shows the first page of the rows while the rest of their block is read.
+        bool bRestPending = false;
         std::function<void()> deferredPage;
     };
     // The threads that read for those queries keep their connections from one

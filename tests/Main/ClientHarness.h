@@ -110,6 +110,11 @@ public:
     {
         return !client.IsRecordQueryRunning(nType) || client.RecordBlocksPending(nType);
     }
+    // Whether the page shows the first page of record list nType's rows while the rest of their block is read.
+    static bool RecordRestPending(const OrvoClient& client, int nType)
+    {
+        return client.m_recordQueries[nType == 2 ? 1 : 0].bRestPending;
+    }
     static OPENDOOR_QUERY_CONDITION DoorRecordQuery(const OrvoClient& client) { return client.m_OpenDoorQuery; }
     static ALARM_QUERY_CONDITION AlarmQuery(const OrvoClient& client) { return client.m_AlarmQuery; }
     static RECORD_QUERY_CONDITION AttendanceQuery(const OrvoClient& client) { return client.m_AttendanceQuery; }
