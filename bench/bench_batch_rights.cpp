@@ -22,6 +22,7 @@
 #include "FakePageHost.h"
 #include "FakePrompts.h"
 #include "GuiProbe.h"
+#include "ProcessHeap.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -251,6 +252,8 @@ private:
 
 int main(int argc, char** argv)
 {
+    // As the client's own main() does first.
+    ProcessHeap::LimitArenas();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

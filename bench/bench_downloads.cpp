@@ -18,6 +18,7 @@
 
 #include "DbTestFixture.h"
 #include "EmulatorDevices.h"
+#include "ProcessHeap.h"
 #include "ProcessMemory.h"
 
 #include <QCommandLineParser>
@@ -290,6 +291,8 @@ private:
 
 int main(int argc, char** argv)
 {
+    // As the client's own main() does first.
+    ProcessHeap::LimitArenas();
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription("Full right download of many cards to many emulated controllers.");

@@ -22,6 +22,7 @@
 #include "Language.h"
 #include "GuiProbe.h"
 #include "ListWindow.h"
+#include "ProcessHeap.h"
 #include "ProcessMemory.h"
 
 #include <QApplication>
@@ -372,6 +373,8 @@ private:
 
 int main(int argc, char** argv)
 {
+    // As the client's own main() does first.
+    ProcessHeap::LimitArenas();
     // The window's progress hint is a web page, shown nowhere.
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -21,6 +21,7 @@
 #include "DbTestFixture.h"
 #include "EmulatorDevices.h"
 #include "ProcessCpu.h"
+#include "ProcessHeap.h"
 #include "RecorderFeed.h"
 #include "SqlQuote.h"
 
@@ -299,6 +300,8 @@ private:
 
 int main(int argc, char** argv)
 {
+    // As the client's own main() does first.
+    ProcessHeap::LimitArenas();
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();

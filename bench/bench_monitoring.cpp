@@ -22,6 +22,7 @@
 #include "EmulatorProcess.h"
 #include "GuiProbe.h"
 #include "PageProbe.h"
+#include "ProcessHeap.h"
 #include "ProcessMemory.h"
 #include "TestPages.h"
 
@@ -281,6 +282,8 @@ private:
 
 int main(int argc, char** argv)
 {
+    // As the client's own main() does first.
+    ProcessHeap::LimitArenas();
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -28,6 +28,7 @@
 
 #include "EventRecorder.h"
 #include "ListWindow.h"
+#include "ProcessHeap.h"
 #include "SqlQuote.h"
 
 #include "Language.h"
@@ -959,6 +960,8 @@ private:
 
 int main(int argc, char** argv)
 {
+    // As the client's own main() does first.
+    ProcessHeap::LimitArenas();
     // The window's progress hint is a web page, shown nowhere.
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -40,6 +40,7 @@
 #include "EmulatorDevices.h"
 #include "GuiProbe.h"
 #include "NumberOptions.h"
+#include "ProcessHeap.h"
 #include "RightSyncWriter.h"
 
 #include <QApplication>
@@ -468,6 +469,8 @@ private:
 
 int main(int argc, char** argv)
 {
+    // As the client's own main() does first.
+    ProcessHeap::LimitArenas();
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -590,33 +590,42 @@ private:
         // --- Queries.
         const QString strStart = Day(kMonthStart) + " 00:00:00";
         const QString strEnd = Day(kMonthEnd) + " 23:59:59";
-        // The page has its rows and total once the count and the first block are
-        // in; the first ids of the later blocks follow on the query's thread.
+        // The page has its rows and total once the count and the first page are
+        // in; the rest of the first block and the first ids of the later
+        // blocks follow on the query's threads.
         const QString strRecordWhere = " FROM ACM_RECORD WHERE SWIPE_TIME >= '" + strStart + "' AND SWIPE_TIME <= '"
                                        + strEnd + "'";
+        const QString strRecordRows = "SELECT ID, DEVICE_CODE, CHANNEL_SEQ, CHANNEL_NAME, OWNER_NAME, CARD_NUMBER,"
+                                      " SWIPE_NAME, OPEN_TYPE, SWIPE_TIME, MEMO, OPEN_RESULT, SWIPE_CODE"
+                                      + strRecordWhere + " ORDER BY ID DESC LIMIT ";
         QElapsedTimer recordClock;
+        qint64 nRestMs = -1;
         qint64 nBlocksMs = 0;
         Line records = QueryRounds(
             "door-record query, a month", probe,
             [&] {
                 recordClock.start();
+                nRestMs = -1;
                 client.StartQueryOpenDoorRecord(kPageRows, "", "", TranslateToQString("All"), "", "5", strStart,
                                                 strEnd, "");
             },
             [&] { return OrvoClientTestAccess::RecordRowsShown(client, 1); },
             [&] {
+                if (nRestMs < 0 && !OrvoClientTestAccess::RecordRestPending(client, 1))
+                    nRestMs = recordClock.elapsed();
                 nBlocksMs = recordClock.elapsed();
                 return !client.IsRecordQueryRunning(1);
             },
-            [&] {
-                return Bare("SELECT COUNT(*)" + strRecordWhere)
-                       + Bare("SELECT ID, DEVICE_CODE, CHANNEL_SEQ, CHANNEL_NAME, OWNER_NAME, CARD_NUMBER, SWIPE_NAME,"
-                              " OPEN_TYPE, SWIPE_TIME, MEMO, OPEN_RESULT, SWIPE_CODE"
-                              + strRecordWhere + " ORDER BY ID DESC LIMIT " + QString::number(kPageRows * 200));
-            });
+            [&] { return Bare("SELECT COUNT(*)" + strRecordWhere) + Bare(strRecordRows + QString::number(kPageRows)); });
         records.dGoalRatio = kGoalQueryRatio;
-        records.strNote += QString("\n  every block's first id in after %1 s (the last round)")
-                               .arg(nBlocksMs / 1000.0, 0, 'f', 2);
+        records.strBareWhat = "bare server, the count and the page shown";
+        const qint64 nBareBlockMs =
+            Bare("SELECT COUNT(*)" + strRecordWhere) + Bare(strRecordRows + QString::number(kPageRows * 200));
+        records.strNote += QString("\n  the rest of the first block in after %1 s, every block's first id after %2 s"
+                                   " (the last round); the bare server's count and whole first block %3 s")
+                               .arg(nRestMs / 1000.0, 0, 'f', 2)
+                               .arg(nBlocksMs / 1000.0, 0, 'f', 2)
+                               .arg(nBareBlockMs / 1000.0, 0, 'f', 2);
         Print(records);
 
         Line statistics = QueryRounds(

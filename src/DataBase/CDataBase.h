@@ -134,6 +134,13 @@ public:
     void ArmStatementFaultElsewhere(int nStatement, StatementFault fault);
     void DisarmStatementFaultElsewhere();
     int StatementsSinceArmedElsewhere() const;
+    // A hold on demand, for the tests only (nothing in the program sets it):
+    // the first statement of another thread whose text contains strPart runs
+    // hold first, on that thread, so that a test sees what the window does
+    // while that statement is still to come; the statement then meets the
+    // fault the hold returns (None: it runs). The hold is used once; an empty
+    // one removes it.
+    void SetStatementHoldElsewhere(const QString& strPart, std::function<StatementFault()> hold);
 
     // Small readers on the main query; a failed statement reads as no row.
     bool RowExists(const QString& strSql);
@@ -827,6 +834,12 @@ private:
     bool RunStatementOrFault(QSqlQuery* pQuery, const QString& strSql, StatementFault fault);
     std::map<QString, StatementFaultSwitch> m_faultSwitches;
     std::atomic<int> m_nArmedSwitches{0};
+    // The statement hold: the text it waits for, the connection it leaves out.
+    StatementFault RunStatementHold(const QString& strConnection, const QString& strSql);
+    QString m_strHoldPart;
+    QString m_strHoldExcept;
+    std::function<StatementFault()> m_statementHold;
+    std::atomic<bool> m_bHoldArmed{false};
     std::map<QString, TransactionState> m_transactions;
     mutable QMutex m_transactionMutex;
 

@@ -549,8 +549,12 @@ bool CDataBase::ExecSql(QSqlQuery* pQuery, const QString& strSql, bool bShowMsg)
         return false;
     }
     const QString strConnection = db.connectionName();
-    const StatementFault fault =
-        m_nArmedSwitches.load() > 0 ? TakeStatementFault(strConnection) : StatementFault::None;
+    StatementFault fault = m_nArmedSwitches.load() > 0 ? TakeStatementFault(strConnection) : StatementFault::None;
+    if (m_bHoldArmed.load()) {
+        const StatementFault held = RunStatementHold(strConnection, strSql);
+        if (held != StatementFault::None)
+            fault = held;
+    }
     const TransactionState transaction = TransactionOf(strConnection);
     // Nothing more runs in a transaction the server has rolled back: it would
     // take effect on its own.
@@ -668,6 +672,29 @@ int CDataBase::StatementsSinceArmedElsewhere() const
     QMutexLocker lock(&m_transactionMutex);
     const auto it = m_faultSwitches.find(kElsewhere);
     return it == m_faultSwitches.end() ? 0 : it->second.nSeen;
+}
+
+void CDataBase::SetStatementHoldElsewhere(const QString& strPart, std::function<StatementFault()> hold)
+{
+    const QString strConnection = ThreadConnection().connectionName();
+    QMutexLocker lock(&m_transactionMutex);
+    m_strHoldPart = strPart;
+    m_strHoldExcept = strConnection;
+    m_statementHold = std::move(hold);
+    m_bHoldArmed = bool(m_statementHold);
+}
+
+CDataBase::StatementFault CDataBase::RunStatementHold(const QString& strConnection, const QString& strSql)
+{
+    std::function<StatementFault()> hold;
+    {
+        QMutexLocker lock(&m_transactionMutex);
+        if (!m_statementHold || strConnection == m_strHoldExcept || !strSql.contains(m_strHoldPart))
+            return StatementFault::None;
+        hold.swap(m_statementHold);
+        m_bHoldArmed = false;
+    }
+    return hold();
 }
 
 CDataBase::StatementFault CDataBase::TakeStatementFault(const QString& strConnection)

@@ -764,7 +764,12 @@ private:
     struct RecordQueryRead;
     void StartRecordQuery(std::shared_ptr<RecordQueryRead> pRead);
     void ShowQueriedRecords(RecordQueryRead& read);
+    void TakeRestOfRecordBlock(RecordQueryRead& read);
     void FinishRecordQuery(BackgroundJob* pJob, const RecordQueryRead& read);
+    // While the rest of a query's first block is read, a page of record list
+    // nType waits for it: true when page was kept to run once it is in (the
+    // one asked for last).
+    bool WaitsForRecordBlock(int nType, std::function<void()> page);
     // The page shows a query's rows while the first ids of its other blocks are read.
     bool RecordBlocksPending(int nType) const;
     QString DoorList() const;
@@ -1119,20 +1124,34 @@ private:
     std::vector<DeviceDeleteRequest> m_deviceDeletes;
     std::unique_ptr<BackgroundJob> m_pDeleteJob;
     // right_list_refresh.cpp: the read of every person's rights on its
-    // thread, and whether the list changed again while it ran.
+    // thread, whether the cache is still being copied for it, and whether
+    // the list changed again while it ran.
     // Whether the persons stand where the read's copy found them.
     bool CacheStandsAsCopied(const RightListRead& read) const;
+    // Copies the cached persons' rights on for a few milliseconds; true once the copy is whole.
+    bool CopyCachedRightsSlice(RightListRead& read) const;
     void ShowRightList(const std::vector<std::pair<size_t, StaffRights>>& changed, QList<QString>& holders);
     std::unique_ptr<BackgroundJob> m_pRightRefresh;
+    // Cached persons copied between two looks at the clock, and the time a
+    // slice of the copy may hold the window.
+    struct CopySlice
+    {
+        size_t nStep = 256;
+        qint64 nMs = 5;
+    };
+    CopySlice m_rightCopySlice;
+    bool m_bRightRefreshCopying = false;
     bool m_bRightRefreshAgain = false;
     // records.cpp: the starting query of the door-record list (0) and of the
-    // alarm list (1), whether the page shows its rows yet, and the block page
-    // asked for before the block's first id was in. Superseded queries stay
-    // here until their thread ends.
+    // alarm list (1), whether the page shows its rows yet, and the page asked
+    // for before the rest of the first block or the block's first id was in.
+    // Superseded queries stay here until their thread ends.
     struct RecordQuery
     {
         std::unique_ptr<BackgroundJob> pJob;
         bool bRowsShown = false;
+        // The page shows the first page of the rows while the rest of their block is read.
+        bool bRestPending = false;
         std::function<void()> deferredPage;
     };
     // The threads that read for those queries keep their connections from one

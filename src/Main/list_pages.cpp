@@ -87,6 +87,8 @@ constexpr int kRemoteOpenResult = 353;
 
 void OrvoClient::GetPageRecords(int nType, int nCountOnePage, int nPageIdx)
 {
+    if (WaitsForRecordBlock(nType, [=] { GetPageRecords(nType, nCountOnePage, nPageIdx); }))
+        return;
     const int c = std::max(1, nCountOnePage);
     int n = std::max(1, nPageIdx);
 

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <future>
+#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -65,8 +67,8 @@ QString OrvoClient::RecordPlace(const QString& strArea, const QString& strDoorNa
 
 // --- Starting a query and loading blocks ------------------------------------------------
 
-// What a starting query's job found: the total, the first block and its newest
-// id (the page's rows), then the first id of every block.
+// What a starting query's job found: the total and the first page's rows,
+// then the rest of the first block, then the first id of every block.
 struct OrvoClient::RecordQueryRead
 {
     bool bAlarms = false;
@@ -76,10 +78,21 @@ struct OrvoClient::RecordQueryRead
     std::vector<ACCESS_CARDEVENT> records;
     int nTotal = 0;
     bool bRowsRead = false;
+    std::vector<ACCESS_CARDEVENT> rest;
+    bool bRestRead = false;
     std::map<int, int> blocks;
     bool bBlocksRead = false;
     QString strError;
 };
+
+namespace {
+
+// What a starting query's job reports as its progress: the first page's rows
+// and the total, then the rest of the first block.
+constexpr int kPageRead = 1;
+constexpr int kRestRead = 2;
+
+}  // namespace
 
 void OrvoClient::StartQueryOpenDoorRecord(int nItemCountPerPage, QString strCardNO, QString strName,
                                           QString strDepartmentid, QString strDeviceID, QString strDoorid,
@@ -120,9 +133,11 @@ void OrvoClient::StartQueryAlarmRecord(int nItemCountPerPage, QString strDeviceI
 }
 
 // A month of a site's records takes the server a second or more to count: the
-// count and the first block are read at once by two record readers, threads
-// with connections of their own, the page shows them as soon as they are in,
-// and the first ids of the other blocks follow on the job's reader. Until then the list
+// count and the first page's rows are read at once by two record readers,
+// threads with connections of their own, and the page shows them as soon as
+// they are in. The rest of the first block follows on the job's reader while
+// another looks for the first ids of the other blocks; a page of the list
+// asked for meanwhile waits for what it needs. Until the rows are in the list
 // shows and pages what the query before found. A query asked for meanwhile
 // supersedes the one running: that one stops at its next step and what it
 // found is never shown. The readers keep their connections between queries:
@@ -140,15 +155,21 @@ void OrvoClient::StartRecordQuery(std::shared_ptr<RecordQueryRead> pRead)
         running.pJob->Cancel();
         m_supersededRecordQueries.push_back(std::move(running.pJob));
     }
+    // The rows of a query before whose block is still partly read keep their
+    // pages waiting until this query's rows are in (or it failed).
     running.bRowsShown = false;
     running.deferredPage = nullptr;
     running.pJob = std::make_unique<BackgroundJob>();
     BackgroundJob* pJob = running.pJob.get();
     connect(
         pJob, &BackgroundJob::ProgressSignal, this,
-        [this, pJob, pRead](int, int) {
-            if (m_recordQueries[pRead->bAlarms ? 1 : 0].pJob.get() == pJob)
+        [this, pJob, pRead](int nDone, int) {
+            if (m_recordQueries[pRead->bAlarms ? 1 : 0].pJob.get() != pJob)
+                return;
+            if (nDone == kPageRead)
                 ShowQueriedRecords(*pRead);
+            else
+                TakeRestOfRecordBlock(*pRead);
         },
         Qt::QueuedConnection);
     connect(
@@ -158,65 +179,84 @@ void OrvoClient::StartRecordQuery(std::shared_ptr<RecordQueryRead> pRead)
         [pJob, pRead, pReaders] {
             CDataBase* pDb = CDataBase::GetInstance();
             const int nBlockRows = pRead->nRows * kPagesPerBlock;
-            // A reader's error text stays on its thread: it is taken there.
-            auto readBlock = [pDb, pRead, nBlockRows](int nStartId, std::vector<ACCESS_CARDEVENT>* pRows,
-                                                     QString* pError) {
+            // nLimit records from nStartId down (0: from the newest). A
+            // reader's error text stays on its thread: it is taken there.
+            auto readRecords = [pDb, pRead](int nLimit, int nStartId, std::vector<ACCESS_CARDEVENT>* pRows,
+                                            QString* pError) {
                 std::map<int, int> unusedMap;
                 const bool bRead = pRead->bAlarms ? pDb->GetAlarmRecordPage(pRows, &unusedMap, pRead->alarmQuery,
-                                                                            nullptr, nBlockRows, nStartId, 0)
+                                                                            nullptr, nLimit, nStartId, 0)
                                                   : pDb->GetOpenDoorRecordPage(pRows, &unusedMap, pRead->doorQuery,
-                                                                               nullptr, nBlockRows, nStartId, 0);
+                                                                               nullptr, nLimit, nStartId, 0);
                 if (!bRead)
                     *pError = pDb->GetLastError();
                 return bRead;
             };
-            // The count and the first block cost the server about the same and
-            // need nothing of each other: both run at once, the block on another
-            // reader.
-            QString strBlockError;
-            std::future<bool> blockRead =
-                OnOtherReader(pReaders, [&] { return readBlock(0, &pRead->records, &strBlockError); });
+            // The count and the first page need nothing of each other: both
+            // run at once, the page on another reader.
+            QString strPageError;
+            std::future<bool> pageRead =
+                OnOtherReader(pReaders, [&] { return readRecords(pRead->nRows, 0, &pRead->records, &strPageError); });
             int nNewest = 0;
             const bool bCounted = pRead->bAlarms
                                       ? pDb->CountAlarmRecords(pRead->alarmQuery, &pRead->nTotal, &nNewest)
                                       : pDb->CountOpenDoorRecords(pRead->doorQuery, &pRead->nTotal, &nNewest);
             const QString strCountError = bCounted ? QString() : pDb->GetLastError();
-            const bool bBlockRead = blockRead.get();
-            if (!bCounted || !bBlockRead) {
-                pRead->strError = bCounted ? strBlockError : strCountError;
+            const bool bPageRead = pageRead.get();
+            if (!bCounted || !bPageRead) {
+                pRead->strError = bCounted ? strPageError : strCountError;
                 return;
             }
-            // A record stored between the two reads: the block is read again up
-            // to the newest record counted, so that rows, blocks and total agree.
-            const int nBlockNewest = pRead->records.empty() ? 0 : pRead->records.front().ID;
-            if (nBlockNewest != nNewest) {
+            // A record stored between the two reads: the page is read again up
+            // to the newest record counted, so that rows, blocks and total
+            // agree. Only the page: the rest of the block is read once, below.
+            const int nPageNewest = pRead->records.empty() ? 0 : pRead->records.front().ID;
+            if (nPageNewest != nNewest) {
                 pRead->records.clear();
-                if (nNewest > 0 && !readBlock(nNewest, &pRead->records, &pRead->strError))
+                if (nNewest > 0 && !readRecords(pRead->nRows, nNewest, &pRead->records, &pRead->strError))
                     return;
             }
             pRead->bRowsRead = true;
-            // From here on the window owns the rows; this thread writes only the blocks.
-            if (!pJob->Progress(1, 2))
+            const int nShown = int(pRead->records.size());
+            const int nLastShown = nShown > 0 ? pRead->records.back().ID : 0;
+            // From here on the window owns the rows; this thread writes only
+            // the rest of the block and the blocks.
+            if (!pJob->Progress(kPageRead, kRestRead))
                 return;
-            if (pRead->nTotal <= nBlockRows || nNewest == 0) {
-                if (nNewest > 0)
-                    pRead->blocks[0] = nNewest;
-                pRead->bBlocksRead = true;
-                return;
-            }
-            pRead->bBlocksRead =
-                pRead->bAlarms
-                    ? pDb->GetAlarmRecordBlocks(&pRead->blocks, pRead->alarmQuery, nBlockRows, nNewest)
-                    : pDb->GetOpenDoorRecordBlocks(&pRead->blocks, pRead->doorQuery, nBlockRows, nNewest);
-            if (!pRead->bBlocksRead)
-                pRead->strError = pDb->GetLastError();
+            QString strBlocksError;
+            std::future<bool> blocksRead = OnOtherReader(pReaders, [&] {
+                if (pRead->nTotal <= nBlockRows || nNewest == 0) {
+                    if (nNewest > 0)
+                        pRead->blocks[0] = nNewest;
+                    return true;
+                }
+                const bool bRead =
+                    pRead->bAlarms
+                        ? pDb->GetAlarmRecordBlocks(&pRead->blocks, pRead->alarmQuery, nBlockRows, nNewest)
+                        : pDb->GetOpenDoorRecordBlocks(&pRead->blocks, pRead->doorQuery, nBlockRows, nNewest);
+                if (!bRead)
+                    strBlocksError = pDb->GetLastError();
+                return bRead;
+            });
+            // The records of the block below the page shown, if there are any.
+            const bool bMore = nShown == pRead->nRows && pRead->nTotal > nShown && nLastShown > 1;
+            pRead->bRestRead =
+                !bMore || readRecords(nBlockRows - nShown, nLastShown - 1, &pRead->rest, &pRead->strError);
+            pJob->Progress(kRestRead, kRestRead);
+            pRead->bBlocksRead = blocksRead.get();
+            if (!pRead->bBlocksRead && pRead->strError.isEmpty())
+                pRead->strError = strBlocksError;
         },
         pReaders);
 }
 
 void OrvoClient::ShowQueriedRecords(RecordQueryRead& read)
 {
-    m_recordQueries[read.bAlarms ? 1 : 0].bRowsShown = true;
+    RecordQuery& running = m_recordQueries[read.bAlarms ? 1 : 0];
+    running.bRowsShown = true;
+    // A page asked for of the rows before is moot: these are shown from their first page.
+    running.bRestPending = false;
+    running.deferredPage = nullptr;
     const int nType = read.bAlarms ? kAlarmRecords : kDoorRecords;
     std::map<int, int>& mapBlocks = read.bAlarms ? m_mapAlarmPageStart : m_mapOpenDoorPageStart;
     mapBlocks.clear();
@@ -236,6 +276,32 @@ void OrvoClient::ShowQueriedRecords(RecordQueryRead& read)
     std::vector<ACCESS_CARDEVENT>().swap(read.records);
     ExcuteScript(QStringLiteral("SetListTotalNum"), {nType, read.nTotal});
     ShowRecordPage(nType, read.nRows, 1);
+    // The other pages of the block wait for the rest of it.
+    running.bRestPending = true;
+}
+
+void OrvoClient::TakeRestOfRecordBlock(RecordQueryRead& read)
+{
+    RecordQuery& running = m_recordQueries[read.bAlarms ? 1 : 0];
+    // The loaded block is still the page shown: every page waited meanwhile.
+    std::vector<ACCESS_CARDEVENT>& vecLoaded = read.bAlarms ? m_vecAlarmRecord : m_vecOpenDoorRecord;
+    vecLoaded.insert(vecLoaded.end(), std::make_move_iterator(read.rest.begin()),
+                     std::make_move_iterator(read.rest.end()));
+    std::vector<ACCESS_CARDEVENT>().swap(read.rest);
+    running.bRestPending = false;
+    if (running.deferredPage)
+        std::exchange(running.deferredPage, nullptr)();
+}
+
+bool OrvoClient::WaitsForRecordBlock(int nType, std::function<void()> page)
+{
+    if (nType != kDoorRecords && nType != kAlarmRecords)
+        return false;
+    RecordQuery& running = m_recordQueries[nType == kAlarmRecords ? 1 : 0];
+    if (!running.bRestPending)
+        return false;
+    running.deferredPage = std::move(page);
+    return true;
 }
 
 void OrvoClient::FinishRecordQuery(BackgroundJob* pJob, const RecordQueryRead& read)
@@ -252,15 +318,20 @@ void OrvoClient::FinishRecordQuery(BackgroundJob* pJob, const RecordQueryRead& r
     const std::unique_ptr<BackgroundJob> pDone = std::move(running.pJob);
     std::function<void()> deferredPage = std::move(running.deferredPage);
     running.deferredPage = nullptr;
+    running.bRestPending = false;
     if (!read.bRowsRead) {
         ShowDbError(read.strError);
+        if (deferredPage)
+            deferredPage();
         return;
     }
-    // A page resized meanwhile has built a map of its own rows.
+    // A page resized meanwhile has built a map of its own rows. Without the
+    // rest of the first block the later blocks are not offered either: the
+    // rows shown are those loaded.
     const int nQueryRows = read.bAlarms ? m_nAlarmQueryRows : m_nOpenDoorQueryRows;
-    if (read.bBlocksRead && nQueryRows == read.nRows)
+    if (read.bRestRead && read.bBlocksRead && nQueryRows == read.nRows)
         (read.bAlarms ? m_mapAlarmPageStart : m_mapOpenDoorPageStart) = read.blocks;
-    else if (!read.bBlocksRead)
+    else if (!read.bRestRead || !read.bBlocksRead)
         ShowDbError(read.strError);
     if (deferredPage)
         deferredPage();
@@ -315,6 +386,8 @@ void OrvoClient::QueryOpenDoorRecord(int nCoutPerPage, int nQueryTimeIdx, int nS
     CDataBase* pDb = CDataBase::GetInstance();
     if (!pDb)
         return;
+    if (WaitsForRecordBlock(kDoorRecords, [=] { QueryOpenDoorRecord(nCoutPerPage, nQueryTimeIdx, nStartIdx); }))
+        return;
     AdoptRecordRows(kDoorRecords, nCoutPerPage);
     const int nRows = std::max(1, nCoutPerPage);
     std::vector<ACCESS_CARDEVENT>().swap(m_vecOpenDoorRecord);
@@ -342,6 +415,8 @@ void OrvoClient::QueryAlarmRecord(int nCoutPerPage, int nQueryTimeIdx, int nStar
     CDataBase* pDb = CDataBase::GetInstance();
     if (!pDb)
         return;
+    if (WaitsForRecordBlock(kAlarmRecords, [=] { QueryAlarmRecord(nCoutPerPage, nQueryTimeIdx, nStartIdx); }))
+        return;
     AdoptRecordRows(kAlarmRecords, nCoutPerPage);
     const int nRows = std::max(1, nCoutPerPage);
     std::vector<ACCESS_CARDEVENT>().swap(m_vecAlarmRecord);
@@ -365,6 +440,8 @@ void OrvoClient::QueryAlarmRecord(int nCoutPerPage, int nQueryTimeIdx, int nStar
 
 void OrvoClient::AddOpenDoorLogToList(int nlogPageIdx, int nCountPerPage)
 {
+    if (WaitsForRecordBlock(kDoorRecords, [=] { AddOpenDoorLogToList(nlogPageIdx, nCountPerPage); }))
+        return;
     AdoptRecordRows(kDoorRecords, nCountPerPage);
     const int nPage = std::max(1, nlogPageIdx);
     const int nRows = std::max(1, nCountPerPage);
@@ -377,6 +454,8 @@ void OrvoClient::AddOpenDoorLogToList(int nlogPageIdx, int nCountPerPage)
 
 void OrvoClient::AddAlarmRecordLogToList(int nAlarmPageIdx, int nCountPerPage)
 {
+    if (WaitsForRecordBlock(kAlarmRecords, [=] { AddAlarmRecordLogToList(nAlarmPageIdx, nCountPerPage); }))
+        return;
     AdoptRecordRows(kAlarmRecords, nCountPerPage);
     const int nPage = std::max(1, nAlarmPageIdx);
     const int nRows = std::max(1, nCountPerPage);
@@ -439,6 +518,8 @@ PageTarget TargetOf(int nPage, int nPageCount, int nLoadedBlock)
 
 void OrvoClient::LogManageFirstBtn(int nType, int nCountPerPage, int nItemCount)
 {
+    if (WaitsForRecordBlock(nType, [=] { LogManageFirstBtn(nType, nCountPerPage, nItemCount); }))
+        return;
     AdoptRecordRows(nType, nCountPerPage);
     if (nItemCount > 0) {
         const int nBlock = nType == kAlarmRecords ? m_nAlarmPageIdx : m_nOpenDoorPageIdx;
@@ -471,6 +552,8 @@ void OrvoClient::LogManageLastBtn(int nType, int nCountPerPage, int nPageCount)
 
 void OrvoClient::LogManageEditPageIdx(int nType, int nCountPerPage, int nCurPageIdx, int nPageCount)
 {
+    if (WaitsForRecordBlock(nType, [=] { LogManageEditPageIdx(nType, nCountPerPage, nCurPageIdx, nPageCount); }))
+        return;
     AdoptRecordRows(nType, nCountPerPage);
     const int nPage = std::max(1, std::min(std::max(nCurPageIdx, 1), nPageCount));
     const int nLoaded = nType == kAlarmRecords ? m_nAlarmPageIdx : m_nOpenDoorPageIdx;

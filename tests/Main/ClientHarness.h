@@ -64,6 +64,13 @@ public:
         return ids;
     }
     static QList<QString> RightIds(const OrvoClient& client) { return client.m_listRightStaffID; }
+    // The right list's copy of the cached persons taken nPersons at a time,
+    // each slice a turn of the loop once nMs have passed (0: every slice).
+    static void SetRightCopySlice(OrvoClient& client, int nPersons, int nMs)
+    {
+        client.m_rightCopySlice = {size_t(std::max(1, nPersons)), nMs};
+    }
+    static bool RightListCopying(const OrvoClient& client) { return client.m_bRightRefreshCopying; }
     static QList<QString>& RightIdList(OrvoClient& client) { return client.m_listRightStaffID; }
     static QList<int> DevicesShown(const OrvoClient& client)
     {
@@ -102,6 +109,11 @@ public:
     static bool RecordRowsShown(const OrvoClient& client, int nType)
     {
         return !client.IsRecordQueryRunning(nType) || client.RecordBlocksPending(nType);
+    }
+    // Whether the page shows the first page of record list nType's rows while the rest of their block is read.
+    static bool RecordRestPending(const OrvoClient& client, int nType)
+    {
+        return client.m_recordQueries[nType == 2 ? 1 : 0].bRestPending;
     }
     static OPENDOOR_QUERY_CONDITION DoorRecordQuery(const OrvoClient& client) { return client.m_OpenDoorQuery; }
     static ALARM_QUERY_CONDITION AlarmQuery(const OrvoClient& client) { return client.m_AlarmQuery; }

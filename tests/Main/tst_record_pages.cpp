@@ -10,6 +10,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 namespace {
 
 const QString kStart = "2026-03-02 00:00:00";
@@ -281,6 +283,173 @@ private slots:
         QCOMPARE(RowNumbers().size(), 20);
         QCOMPARE(SwipeTimeOfRow(0), QString("2026-03-02 09:37:13"));
         QCOMPARE(int(OrvoClientTestAccess::DoorRecordBlocks(client()).size()), 2);
+    }
+
+    // The page shows the first page's rows with the total as soon as they
+    // are read; the rest of the block is read after (held here before its
+    // statement runs). A page asked for meanwhile waits for what it needs
+    // and is then shown, the last one asked for; an export is refused with a
+    // word; another query supersedes this one; a rest that fails leaves the
+    // page's rows and is said once.
+    void theFirstPageShowsBeforeTheRestOfItsBlock_data()
+    {
+        QTest::addColumn<QString>("strMeanwhile");
+        QTest::addColumn<int>("expectedRecords");
+        QTest::addColumn<int>("expectedBlocks");
+        QTest::addColumn<int>("expectedFirstRow");  // of the rows sent since the first page, 0: none
+        QTest::newRow("nothing") << "" << 4000 << 2 << 0;
+        QTest::newRow("a page of the block") << "page 2" << 4000 << 2 << 21;
+        QTest::newRow("two pages, the last shown") << "pages 3 and 7" << 4000 << 2 << 121;
+        QTest::newRow("a page of the next block") << "page 201" << 1000 << 2 << 4001;
+        QTest::newRow("the first page") << "first" << 4000 << 2 << 1;
+        QTest::newRow("an export") << "export" << 4000 << 2 << 0;
+        QTest::newRow("another query") << "query" << 1 << 1 << 0;
+        QTest::newRow("the rest refused") << "refused" << 20 << 1 << 0;
+    }
+    void theFirstPageShowsBeforeTheRestOfItsBlock()
+    {
+        QFETCH(QString, strMeanwhile);
+        QFETCH(int, expectedRecords);
+        QFETCH(int, expectedBlocks);
+        QFETCH(int, expectedFirstRow);
+        CDataBase* pDb = CDataBase::GetInstance();
+        // Released at the latest when the test ends, so that the reader ends too.
+        auto pRelease = std::make_shared<QSemaphore>();
+        const auto release = qScopeGuard([pRelease] { pRelease->release(); });
+        const bool bRefused = strMeanwhile == "refused";
+        // The rest of the first block: 4,000 rows less the 20 shown.
+        pDb->SetStatementHoldElsewhere("LIMIT 3980", [pRelease, bRefused] {
+            pRelease->tryAcquire(1, 20000);
+            return bRefused ? CDataBase::StatementFault::Refusal : CDataBase::StatementFault::None;
+        });
+        client().StartQueryOpenDoorRecord(20, "", "", TranslateToQString("All"), "", "5", kStart, kEnd, "");
+        QTRY_VERIFY_WITH_TIMEOUT(OrvoClientTestAccess::RecordRowsShown(client(), 1), 20000);
+        QCOMPARE(window().CallsOf("SetListTotalNum"), QStringList{"SetListTotalNum(1, 5000)"});
+        QCOMPARE(RowNumbers().size(), 20);
+        QCOMPARE(RowNumbers().first(), 1);
+        QCOMPARE(OrvoClientTestAccess::DoorRecords(client()).size(), size_t(20));
+        QVERIFY(client().IsRecordQueryRunning(1));
+        window().Forget();
+
+        if (strMeanwhile == "page 2") {
+            client().LogManageDownBtn(1, 20, 1, 250);
+        } else if (strMeanwhile == "pages 3 and 7") {
+            client().LogManageEditPageIdx(1, 20, 3, 250);
+            client().LogManageEditPageIdx(1, 20, 7, 250);
+        } else if (strMeanwhile == "page 201") {
+            client().LogManageEditPageIdx(1, 20, 201, 250);
+        } else if (strMeanwhile == "first") {
+            client().LogManageFirstBtn(1, 20, 5000);
+        } else if (strMeanwhile == "export") {
+            client().ExportOpenDoorRecord(20, 5000);
+            QCOMPARE(window().prompts().texts(),
+                     QStringList{TranslateToQString("Another operation is still running. Try again when it has finished.")});
+            window().Forget();
+        } else if (strMeanwhile == "query") {
+            client().StartQueryOpenDoorRecord(20, "C12", "", TranslateToQString("All"), "", "5", kStart, kEnd, "");
+        }
+        // Nothing is shown before the rest of the block is in.
+        QVERIFY(RowNumbers().isEmpty());
+        pRelease->release();
+        QVERIFY(WaitForQuery());
+
+        QCOMPARE(OrvoClientTestAccess::DoorRecords(client()).size(), size_t(expectedRecords));
+        QCOMPARE(int(OrvoClientTestAccess::DoorRecordBlocks(client()).size()), expectedBlocks);
+        if (expectedFirstRow > 0) {
+            QCOMPARE(RowNumbers().size(), 20);
+            QCOMPARE(RowNumbers().first(), expectedFirstRow);
+            const int nPage = (expectedFirstRow - 1) / 20 + 1;
+            QCOMPARE(window().CallsOf("SetListPageIdx"), QStringList{QString("SetListPageIdx(%1, %2)").arg(kPageId).arg(nPage)});
+            QCOMPARE(OrvoClientTestAccess::DoorRecordBlock(client()), (nPage - 1) / 200);
+        } else if (strMeanwhile == "query") {
+            QCOMPARE(window().CallsOf("SetListTotalNum"), QStringList{"SetListTotalNum(1, 1)"});
+            QCOMPARE(RowNumbers(), QList<int>{1});
+        } else {
+            QVERIFY(RowNumbers().isEmpty());
+        }
+        if (bRefused) {
+            QCOMPARE(window().prompts().boxes.size(), 1);
+            QVERIFY(window().prompts().boxes[0].strText.startsWith(TranslateToQString("DB OPERATOR error:")));
+        } else {
+            QVERIFY(window().prompts().boxes.isEmpty());
+        }
+        // The records are the newest of the day, in order, the first page's and the rest's alike.
+        const std::vector<ACCESS_CARDEVENT>& records = OrvoClientTestAccess::DoorRecords(client());
+        for (size_t i = 1; i < records.size(); ++i)
+            QVERIFY(records[i].ID < records[i - 1].ID);
+        if (expectedRecords == 4000)
+            QCOMPARE(m_db->AdminValue(QString("SELECT COUNT(*) FROM ACM_RECORD WHERE SWIPE_TIME >= '%1' AND "
+                                              "SWIPE_TIME <= '%2' AND ID >= %3")
+                                          .arg(kStart, kEnd)
+                                          .arg(records.back().ID)),
+                     QString("4000"));
+    }
+
+    // A record stored between the count and the first page's read (which run
+    // at once on two readers): the one read first is held until the other
+    // has run, and the record is stored meanwhile. Rows, total and blocks
+    // still agree: those of the records up to the newest the count found.
+    void aRecordStoredBetweenTheCountAndThePage_data()
+    {
+        QTest::addColumn<QString>("strHeld");
+        QTest::addColumn<QString>("strOther");
+        QTest::addColumn<bool>("bShown");  // whether the record stored is in the result
+        QTest::newRow("the count held") << "COALESCE(MAX(ID)" << "DESC LIMIT 20" << true;
+        QTest::newRow("the page held") << "DESC LIMIT 20" << "COALESCE(MAX(ID)" << false;
+    }
+    void aRecordStoredBetweenTheCountAndThePage()
+    {
+        QFETCH(QString, strHeld);
+        QFETCH(QString, strOther);
+        QFETCH(bool, bShown);
+        CDataBase* pDb = CDataBase::GetInstance();
+        auto pReached = std::make_shared<QSemaphore>();
+        auto pGo = std::make_shared<QSemaphore>();
+        const auto cleanup = qScopeGuard([this, pDb, pGo] {
+            pGo->release();
+            pDb->DisarmStatementFaultElsewhere();
+            QCOMPARE(m_db->AdminExec("DELETE FROM ACM_RECORD WHERE CARD_NUMBER = 'LATE'"), QString());
+        });
+        // Counts the readers' statements as they begin.
+        pDb->ArmStatementFaultElsewhere(std::numeric_limits<int>::max(), CDataBase::StatementFault::None);
+        pDb->SetStatementHoldElsewhere(strHeld, [pReached, pGo] {
+            pReached->release();
+            pGo->tryAcquire(1, 20000);
+            return CDataBase::StatementFault::None;
+        });
+        client().StartQueryOpenDoorRecord(20, "", "", TranslateToQString("All"), "", "5", kStart, kEnd, "");
+        QVERIFY(pReached->tryAcquire(1, 20000));
+        // The other statement began and is no longer running.
+        QTRY_VERIFY_WITH_TIMEOUT(pDb->StatementsSinceArmedElsewhere() >= 2
+                                     && m_db->AdminValue(QString("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE"
+                                                                 " ID <> CONNECTION_ID() AND INFO LIKE '%%1%'")
+                                                             .arg(strOther))
+                                            == "0",
+                                 20000);
+        QCOMPARE(m_db->AdminExec("INSERT INTO ACM_RECORD (DEVICE_CODE, UNIT_SEQ, CHANNEL_SEQ, CHANNEL_NAME, CARD_NUMBER,"
+                                 " SWIPE_NAME, SWIPE_TIME, OPEN_TYPE, OPEN_RESULT, OPERATE_TIME, SWIPE_CODE) VALUES"
+                                 " (3, 1, 0, 'Front', 'LATE', 'Late', '2026-03-02 12:00:00', 2, 0, NOW(), 'PL')"),
+                 QString());
+        pGo->release();
+        QVERIFY(WaitForQuery());
+
+        const std::vector<ACCESS_CARDEVENT>& records = OrvoClientTestAccess::DoorRecords(client());
+        QCOMPARE(records.size(), size_t(4000));
+        QCOMPARE(records.front().CARD_NUMBER == "LATE", bShown);
+        QCOMPARE(window().CallsOf("SetListTotalNum"), QStringList{bShown ? "SetListTotalNum(1, 5001)" : "SetListTotalNum(1, 5000)"});
+        const std::map<int, int> blocks = OrvoClientTestAccess::DoorRecordBlocks(client());
+        QCOMPARE(blocks.at(0), records.front().ID);
+        // The block is the 4,000 newest of those records, in order, and block 1 begins after them.
+        const QString strWhere = QString(" FROM ACM_RECORD WHERE SWIPE_TIME >= '%1' AND SWIPE_TIME <= '%2' AND ID <= %3")
+                                     .arg(kStart, kEnd)
+                                     .arg(records.front().ID);
+        QStringList ids;
+        for (const ACCESS_CARDEVENT& record : records)
+            ids << QString::number(record.ID);
+        QCOMPARE(ids.join(','), m_db->AdminValue("SELECT GROUP_CONCAT(ID ORDER BY ID DESC) FROM (SELECT ID" + strWhere
+                                                 + " ORDER BY ID DESC LIMIT 4000) t"));
+        QCOMPARE(QString::number(blocks.at(1)), m_db->AdminValue("SELECT ID" + strWhere + " ORDER BY ID DESC LIMIT 4000, 1"));
+        QCOMPARE(RowNumbers().size(), 20);
     }
 
     // A statement of the query refused: said once. Refused before the rows

@@ -52,6 +52,16 @@ class TestRightList : public QObject
         OrvoClientTestAccess::Roles(client()) = {staffRole};
     }
 
+    // The cached persons' rights are copied for the read a slice at a time
+    // with the window answering between slices: at once for a small cache,
+    // here (bCopyInSlices) a person a slice, so that what a test does next
+    // falls between two slices of the copy.
+    void CopyInSlices(bool bCopyInSlices)
+    {
+        if (bCopyInSlices)
+            OrvoClientTestAccess::SetRightCopySlice(client(), 1, 0);
+    }
+
 private slots:
     // One window for all tests: each sets the caches it needs.
     void initTestCase()
@@ -67,6 +77,7 @@ private slots:
     {
         REQUIRE_TEST_DB(m_db->server);
         QCOMPARE(m_db.Clear({"ACM_owner", "ACM_OWNER_EXIT", "ACM_ACCESS_DEVICE_RIGHT"}), QString());
+        OrvoClientTestAccess::SetRightCopySlice(client(), 256, 5);
     }
 
     void doorNames_data()
@@ -206,16 +217,26 @@ private slots:
 
     // Changes that come while a read runs (commits one after another): the
     // list is read once more after it and ends as the database stands after
-    // the last change, each read taken in whole.
+    // the last change, each read taken in whole. Changes that come while the
+    // cached persons are copied for the read are found by that read.
+    void refreshAskedForWhileOneRunsReadsAgain_data()
+    {
+        QTest::addColumn<bool>("bCopyInSlices");
+        QTest::newRow("during the read") << false;
+        QTest::newRow("during the copy") << true;
+    }
     void refreshAskedForWhileOneRunsReadsAgain()
     {
+        QFETCH(bool, bCopyInSlices);
         for (int i = 0; i < 4; ++i)
             QVERIFY(CDataBase::GetInstance()->AddStaff(Person(QString("P%1").arg(i), "Name", QString("C%1").arg(i))));
         StartWithCaches();
         window().ReloadPersons();
         QCOMPARE(OrvoClientTestAccess::RightIds(client()), QList<QString>());
+        CopyInSlices(bCopyInSlices);
         client().RefreshRightPage();
         QVERIFY(client().IsRightRefreshRunning());
+        QCOMPARE(OrvoClientTestAccess::RightListCopying(client()), bCopyInSlices);
         m_db->AdminExec("UPDATE ACM_OWNER_EXIT SET DOOR_RIGHT_DOOR = '0100FFFF:15:12' WHERE OWNER_CODE IN ('P1', 'P3')");
         client().RefreshRightPage();
         m_db->AdminExec("UPDATE ACM_OWNER_EXIT SET ROLE_CODE = 4, ROLE_TIME_ID = '0' WHERE OWNER_CODE = 'P0'");
@@ -232,24 +253,32 @@ private slots:
     // the cache, so the read is taken again rather than given to the wrong
     // persons (or to none past the cache's end, when the cache was emptied
     // without the count of its changes).
+    // The same while the copy is taken: it begins again.
     void aPersonCacheChangedDuringTheReadIsReadAgain_data()
     {
         QTest::addColumn<int>("change");
-        QTest::newRow("a person deleted") << 0;
-        QTest::newRow("a person stored") << 1;
-        QTest::newRow("the cache emptied, not counted") << 2;
+        QTest::addColumn<bool>("bCopyInSlices");
+        for (const bool bCopyInSlices : {false, true}) {
+            const char* szWhen = bCopyInSlices ? ", during the copy" : "";
+            QTest::addRow("a person deleted%s", szWhen) << 0 << bCopyInSlices;
+            QTest::addRow("a person stored%s", szWhen) << 1 << bCopyInSlices;
+            QTest::addRow("the cache emptied, not counted%s", szWhen) << 2 << bCopyInSlices;
+        }
     }
     void aPersonCacheChangedDuringTheReadIsReadAgain()
     {
         QFETCH(int, change);
+        QFETCH(bool, bCopyInSlices);
         for (int i = 0; i < 4; ++i)
             QVERIFY(CDataBase::GetInstance()->AddStaff(Person(QString("P%1").arg(i), "Name", QString("C%1").arg(i))));
         m_db->AdminExec("UPDATE ACM_OWNER_EXIT SET DOOR_RIGHT_DOOR = '0100FFFF:15:12' WHERE OWNER_CODE IN ('P1', 'P3')");
         StartWithCaches();
         window().ReloadPersons();
         m_db->AdminExec("UPDATE ACM_OWNER_EXIT SET DOOR_RIGHT_DOOR = '0100FFFF:15:3' WHERE OWNER_CODE = 'P2'");
+        CopyInSlices(bCopyInSlices);
         client().RefreshRightPage();
         QVERIFY(client().IsRightRefreshRunning());
+        QCOMPARE(OrvoClientTestAccess::RightListCopying(client()), bCopyInSlices);
         if (change == 0) {
             client().OnDeleteStaff("P0", true);
         } else if (change == 1) {

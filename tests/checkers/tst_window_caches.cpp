@@ -675,6 +675,13 @@ class TestWindowCaches : public QObject
     QString Run(const Step& step)
     {
         CDataBase* pDb = CDataBase::GetInstance();
+        // The right list's refreshes of every other step copy the cached
+        // persons a person a slice, the loop turning between slices, so that
+        // the step's operations fall inside the copy as well as the read.
+        if (step.a & 0x100)
+            OrvoClientTestAccess::SetRightCopySlice(client(), 1, 0);
+        else
+            OrvoClientTestAccess::SetRightCopySlice(client(), 256, 5);
         switch (step.kind) {
         case AddPerson: {
             // As the person dialog saves a new person.
