@@ -178,7 +178,12 @@ void CDataBase::Transaction::Rollback()
     if (state.bReal && !state.bLost) {
         const QString strLastError = m_pDb->LastError();
         const QString strError = m_strError;
-        RunOwn("ROLLBACK");
+        // A rollback that fails must not leave the transaction open on the
+        // connection: it would keep its locks and take in every statement
+        // after it. The connection is closed instead (the server then rolls
+        // back what it held) and the next statement opens it again.
+        if (!RunOwn("ROLLBACK") && !m_pDb->TransactionOf(m_strConnection).bLost)
+            m_pDb->ThreadConnection().close();
         m_pDb->LastError() = strLastError;
         m_strError = strError;
     }

@@ -355,6 +355,37 @@ private slots:
                  bStored ? QStringList({"u1", "u2", "u3"}) : QStringList());
     }
 
+    // A rollback that fails leaves no transaction open on the connection:
+    // the statements after it take effect alone, and the undone work holds
+    // no lock.
+    void aFailedRollbackLeavesNoTransactionOpen_data()
+    {
+        QTest::addColumn<int>("nFault");
+        QTest::newRow("deadlock") << int(CDataBase::StatementFault::Deadlock);
+        QTest::newRow("lost connection") << int(CDataBase::StatementFault::LostConnection);
+        QTest::newRow("refusal") << int(CDataBase::StatementFault::Refusal);
+        QTest::newRow("lock wait time-out") << int(CDataBase::StatementFault::LockWait);
+    }
+    void aFailedRollbackLeavesNoTransactionOpen()
+    {
+        QFETCH(int, nFault);
+        DbTestFixture fx("txrollback");
+        REQUIRE_TEST_DB(fx.server);
+        CDataBase* pDb = fx.Start();
+        QSqlQuery query(pDb->ThreadConnection());
+        // Statements: START TRANSACTION, the insert, the ROLLBACK (failed).
+        pDb->ArmStatementFault(3, CDataBase::StatementFault(nFault));
+        QVERIFY(!pDb->RunInTransaction([&] {
+            pDb->ExecSql(&query, "INSERT INTO ACM_SYS_USER (USER_ID) VALUES ('u1')");
+            return false;
+        }));
+        pDb->DisarmStatementFault();
+        QSqlQuery after(pDb->ThreadConnection());
+        QVERIFY2(pDb->ExecSql(&after, "INSERT INTO ACM_SYS_USER (USER_ID) VALUES ('u2')"), qPrintable(pDb->GetLastError()));
+        QCOMPARE(fx.AdminColumn("SELECT USER_ID FROM ACM_SYS_USER WHERE USER_ID LIKE 'u%' ORDER BY USER_ID"),
+                 QStringList({"u2"}));
+    }
+
     void everyStatementOfAnExecutionCounts()
     {
         DbTestFixture fx("multi");

@@ -1556,8 +1556,9 @@ private slots:
     // window's thread or on a job's): each ends, and every cache holds what
     // the database kept. Not the right commits: their change is made outside
     // the window, and a refresh whose read failed (and said so) cannot know
-    // it (seed 73318 of those kinds).
-    void faultSequences() { RunSeeds({1, 2, 3}, kPersonKinds, true); }
+    // it (seed 73318 of those kinds). Seed 80145: a department save whose
+    // rollback was refused left its transaction open, holding its locks.
+    void faultSequences() { RunSeeds({1, 2, 3, 80145}, kPersonKinds, true); }
 
 private:
     void RunSiteSeeds(std::initializer_list<quint64> fixed, const QList<Kind>& kinds)
