@@ -677,7 +677,9 @@ private slots:
             QCOMPARE(dlg->IsControllerLoggedIn(), !closed);
             if (!closed)
                 dlg->close();
-            QTRY_COMPARE_WITH_TIMEOUT(OpenLogins(0), nOpenBefore, 20000);
+            // A read nobody waits for may end by one of its calls' waits (20 s
+            // while answers are held) before its logout: the bound is beyond it.
+            QTRY_COMPARE_WITH_TIMEOUT(OpenLogins(0), nOpenBefore, 45000);
             return;
         }
         // The save is whole whether or not the dialog stayed to see it.
