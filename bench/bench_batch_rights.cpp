@@ -2,14 +2,13 @@
 // window stays live meanwhile: the batch rights dialog grants 10,000 persons 50
 // doors (13 controllers), once as a first grant and once more over the rights
 // the first left pending, while a 10 ms timer on the window's thread measures
-// how late it fires. The batch runs on its own thread, and so does the read
-// of the download list that follows it; the window only starts and ends it.
-// Beside it, the bare server storing the same rows in one transaction of
-// multi-row inserts on a connection of its own, the read of the download list
-// alone (as the batch reads it, prepared with its store) and the rest of the
-// time to the hand-over, and the picking that follows the hand-over (every controller picking
-// its rows, which the manager's download job does off the window's thread;
-// bench_right_writes --only handover measures the window over it).
+// how late it fires. The batch runs on its own thread; the window only starts
+// and ends it, and hands its controllers to the download. Beside it, the bare
+// server storing the same rows in one transaction of multi-row inserts on a
+// connection of its own, and what the download's job does after the
+// hand-over, off the window's thread: reading the list the store prepared,
+// then every controller picking its rows (bench_right_writes --only handover
+// measures the window over it).
 //
 //   bench_batch_rights [--persons N] [--doors N]
 //
@@ -18,6 +17,7 @@
 #include "BenchDatabase.h"
 #include "CAddRightNew.h"
 #include "DeviceOper.h"
+#include "DeviceOperManager.h"
 #include "FakeMainWindow.h"
 #include "FakePageHost.h"
 #include "FakePrompts.h"
@@ -47,14 +47,16 @@ constexpr int kRowsPerInsert = 1000;
 constexpr double kGoalLateMs = 100.0;
 constexpr int kDoorsPerController = 4;
 
-// The window as the dialog sees it, keeping the download list it is handed.
+// The window as the dialog sees it, keeping the controllers it is handed.
 class BenchWindow : public FakeMainWindow
 {
 public:
-    std::vector<ACCESSRIGHT> rights;
-    void StartDownloadReadRights(std::vector<ACCESSRIGHT> vecRights, QSet<int>) override
+    QList<int> controllers;
+    QSet<int> inService;
+    void StartDownloadPreparedRights(QList<int> handed, QSet<int> handedInService) override
     {
-        rights = std::move(vecRights);
+        controllers = handed;
+        inService = handedInService;
     }
 };
 
@@ -89,6 +91,8 @@ public:
         std::printf("  %-44s %10.1f s\n", "bare server, the same rows in one transaction", nBareMs / 1000.0);
         std::printf("  %-44s %10.2f\n", "ratio first grant / bare server",
                     double(first.nMs) / double(std::max<qint64>(nBareMs, 1)));
+        std::printf("  %-44s %10.2f   (the download's list read added)\n", "ratio to the list read / bare server",
+                    double(first.nMs + first.nListReadMs) / double(std::max<qint64>(nBareMs, 1)));
         return first.bDone && second.bDone ? 0 : 1;
     }
 
@@ -125,9 +129,10 @@ private:
         // A few more ticks of the probe: the end itself on the window's thread.
         QTest::qWait(50);
         result.lateness = probe.Stop();
-        result.nRows = int(main.rights.size());
-        result.nDispatchMs = Dispatch(main.rights);
-        result.nListReadMs = ReadListAlone();
+        std::vector<ACCESSRIGHT> rights;
+        result.nListReadMs = ReadList(main.controllers, &rights);
+        result.nRows = int(rights.size());
+        result.nDispatchMs = Dispatch(std::move(rights));
         if (!prompts.boxes.isEmpty())
             std::fprintf(stderr, "the batch said: %s\n", qPrintable(prompts.texts().join(" | ")));
         return result;
@@ -135,7 +140,7 @@ private:
 
     // What follows the hand-over, on the download's own thread: every
     // controller of the batch picks its rows.
-    qint64 Dispatch(const std::vector<ACCESSRIGHT>& rights)
+    qint64 Dispatch(std::vector<ACCESSRIGHT>&& rights)
     {
         const int nControllers = (m_options.nDoors + kDoorsPerController - 1) / kDoorsPerController;
         std::vector<std::unique_ptr<DeviceOper>> controllers;
@@ -149,7 +154,7 @@ private:
         }
         QElapsedTimer timer;
         timer.start();
-        auto pSnapshot = std::make_shared<const std::vector<ACCESSRIGHT>>(rights);
+        auto pSnapshot = std::make_shared<const std::vector<ACCESSRIGHT>>(std::move(rights));
         DeviceOper::RemovalCandidates(*pSnapshot);
         for (const auto& pController : controllers) {
             pController->PrepareRights(pSnapshot, QString());
@@ -158,21 +163,15 @@ private:
         return timer.elapsed();
     }
 
-    // The download list read again as the batch read it after its store:
+    // The download list as the download's job reads it after the hand-over:
     // prepared with the store, so read without preparing again.
-    qint64 ReadListAlone()
+    static qint64 ReadList(const QList<int>& controllers, std::vector<ACCESSRIGHT>* pRights)
     {
-        const int nControllers = (m_options.nDoors + kDoorsPerController - 1) / kDoorsPerController;
-        QStringList devices;
-        for (int c = 1; c <= nControllers; ++c)
-            devices << QString::number(c);
         QElapsedTimer timer;
         timer.start();
-        std::vector<ACCESSRIGHT> rights;
-        CDataBase* pDb = CDataBase::GetInstance();
-        const bool bPrepare = false;
-        pDb->GetDeviceRightList(&rights, QString(), -1, -1, true, devices.join(','), QString(), bPrepare);
-        pDb->GetRoleRightList(&rights, QString(), -1, QString(), QString(), -1, devices.join(','), true);
+        if (!DeviceOperManager::PreparedRightsRead(controllers)(CDataBase::GetInstance(), pRights))
+            std::fprintf(stderr, "the download list was not read: %s\n",
+                         qPrintable(CDataBase::GetInstance()->GetLastError()));
         return timer.elapsed();
     }
 
@@ -182,10 +181,8 @@ private:
         std::printf("    %-42s %10.1f s   (%d rows in the download list)\n", "time to the hand-over",
                     result.nMs / 1000.0, result.nRows);
         std::printf("    %-42s %s\n", "GUI thread lateness", qPrintable(GuiProbe::Text(result.lateness, kGoalLateMs)));
-        std::printf("    %-42s %10.1f s   (part of the time to the hand-over)\n", "download list read alone",
+        std::printf("    %-42s %10.1f s   (on the download's own thread)\n", "then the download's list read",
                     result.nListReadMs / 1000.0);
-        std::printf("    %-42s %10.1f s   (rights held read, rows made, stored with the download prepared)\n",
-                    "the rest", std::max<qint64>(result.nMs - result.nListReadMs, 0) / 1000.0);
         std::printf("    %-42s %10lld ms  (on the download's own thread)\n", "then every controller picking its rows",
                     static_cast<long long>(result.nDispatchMs));
     }

@@ -312,9 +312,9 @@ private:
         return probe.Elapsed();
     }
 
-    // The list a batch grant of nBatchPersons persons on nBatchControllers
-    // controllers leaves, read as the batch reads it (on its thread, so here
-    // before the probe starts), then handed to the window.
+    // A batch grant of nBatchPersons persons on nBatchControllers controllers
+    // handed to the window: its rows prepared as the batch's store prepares
+    // them (here before the probe starts), then read by the download's job.
     int HandOver()
     {
         std::unique_ptr<EmulatorProcess> emulator;
@@ -335,9 +335,11 @@ private:
         std::vector<ACCESSRIGHT> rows;
         QSet<int> inService;
         pDb->ReadControllersInService(&inService);
+        // Read once to prepare them; the download reads them again.
         pDb->GetDeviceRightList(&rows, QString(), -1, -1, true, devices.join(','), QString());
         pDb->GetRoleRightList(&rows, QString(), -1, QString(), QString(), -1, devices.join(','), true);
         const size_t nRows = rows.size();
+        std::vector<ACCESSRIGHT>().swap(rows);
         std::printf("hand-over after a batch grant: %d persons on %d controllers (%zu rows), filled in %.1f s\n",
                     m_options.nBatchPersons, m_options.nBatchControllers, nRows, nFillMs / 1000.0);
 
@@ -346,7 +348,7 @@ private:
         client().SetOperDevices(target);
         QElapsedTimer call;
         call.start();
-        client().StartDownloadReadRights(std::move(rows), inService);
+        client().StartDownloadPreparedRights(target.keys(), inService);
         const qint64 nCallMs = call.elapsed();
         const qint64 nDispatchedMs = WaitForTheTasks(probe);
         // The controllers the batch awaits: every one that took its task.

@@ -195,7 +195,7 @@ public:
     void StartDownloadStaff(QString strPersonID) override;
     void StartDownloadStaffList(QList<QString> listPersonID);
     void StartDownloadRights() override;
-    void StartDownloadReadRights(std::vector<ACCESSRIGHT> vecRights, QSet<int> controllersInService) override;
+    void StartDownloadPreparedRights(QList<int> controllers, QSet<int> controllersInService) override;
     void StartDownloadAllRights();
     void StartDownloadRightList();
     // Edits that reach no controller: the pending rows are committed as at

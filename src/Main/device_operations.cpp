@@ -172,12 +172,12 @@ void OrvoClient::StartDownloadRights()
     RunRightOperation([this] { m_pDevOperManager->QueueDownloadRight(1); });
 }
 
-void OrvoClient::StartDownloadReadRights(std::vector<ACCESSRIGHT> vecRights, QSet<int> controllersInService)
+void OrvoClient::StartDownloadPreparedRights(QList<int> controllers, QSet<int> controllersInService)
 {
     // Nothing pending for the controllers: the download still goes out empty,
     // so that it ends (and commits) as one of the database's rows would.
-    RunRightOperation([this, rows = std::move(vecRights), inService = std::move(controllersInService)]() mutable {
-        m_pDevOperManager->QueueDownloadRightRows(std::move(rows), std::move(inService));
+    RunRightOperation([this, controllers, inService = std::move(controllersInService)]() mutable {
+        m_pDevOperManager->QueueDownloadPreparedRights(controllers, std::move(inService));
     });
 }
 

@@ -135,10 +135,14 @@ public:
     void QueueDownloadPersonRight(const QString& strPersonCode);
     void QueueDownloadRight(int nFlag);
     void QueueDownloadPersonsRight(const QList<QString>& listPersonCode);
-    // Rows read beforehand, taken over; an empty list still goes out (and so
-    // ends at once, reaching no controller). Only the controllers in
-    // inServiceAtRead (in service throughout that read) are written.
-    void QueueDownloadRightRows(std::vector<ACCESSRIGHT>&& vecRight, QSet<int> inServiceAtRead);
+    // The change rows of these controllers as a batch's store prepared them
+    // (read without preparing again). Only the controllers in
+    // inServiceAtStore (in service when the store prepared them) and in
+    // service throughout the job's read are written; with nothing pending the
+    // download ends at once, reaching no controller.
+    void QueueDownloadPreparedRights(const QList<int>& controllers, QSet<int> inServiceAtStore);
+    // Its read, as the download's job runs it.
+    static std::function<bool(CDataBase*, std::vector<ACCESSRIGHT>*)> PreparedRightsRead(const QList<int>& controllers);
     // The right list as collected with AddRightToList, taken over.
     void QueueDownloadRightList();
     // A download asked for is still being prepared.

@@ -65,9 +65,10 @@ public:
     // False when a read failed: nothing is prepared, and ReadError says why.
     using ReadRows = std::function<bool(CDataBase*, std::vector<ACCESSRIGHT>*)>;
 
-    // read may be empty: then rows are the rows, and inServiceAtRead, when
-    // given, the controllers in service throughout the read that made them:
-    // no other is written. bReadRoleDoors: the role doors are read from the
+    // read may be empty: then rows are the rows. inServiceAtRead, when
+    // given, the controllers the rows were prepared for (in service
+    // throughout the read that made them, or when a batch's store prepared
+    // them): no other is written. bReadRoleDoors: the role doors are read from the
     // database with the rows (else the targets' device-map lists serve).
     RightDownloadJob(ReadRows read, std::vector<ACCESSRIGHT> rows, bool bReadRoleDoors, QList<RightTarget> targets,
                      std::optional<QSet<int>> inServiceAtRead = std::nullopt, QObject* parent = nullptr);

@@ -135,6 +135,21 @@ DeviceOperManager::RightRead DeviceOperManager::PersonsRightRead(const QList<QSt
     };
 }
 
+std::function<bool(CDataBase*, std::vector<ACCESSRIGHT>*)>
+DeviceOperManager::PreparedRightsRead(const QList<int>& controllers)
+{
+    QStringList devices;
+    for (const int nDevice : controllers)
+        devices << QString::number(nDevice);
+    return [strDevices = devices.join(QLatin1Char(','))](CDataBase* pDb, std::vector<ACCESSRIGHT>* pRows) {
+        // Prepared with the store: preparing again would stamp what was
+        // edited since, which waits for the next download of changes.
+        const bool bPrepare = false;
+        return pDb->GetDeviceRightList(pRows, QString(), -1, -1, true, strDevices, QString(), bPrepare)
+               && pDb->GetRoleRightList(pRows, QString(), -1, QString(), QString(), -1, strDevices, true) == 1;
+    };
+}
+
 void DeviceOperManager::DispatchReadRights(const DEVICE_TASK& task, const RightRead& read,
                                            const std::shared_ptr<const QHash<int, qint64>>& pCommitBases)
 {

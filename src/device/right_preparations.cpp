@@ -34,11 +34,10 @@ void DeviceOperManager::QueueDownloadPersonsRight(const QList<QString>& listPers
                      {}, true);
 }
 
-void DeviceOperManager::QueueDownloadRightRows(std::vector<ACCESSRIGHT>&& vecRight, QSet<int> inServiceAtRead)
+void DeviceOperManager::QueueDownloadPreparedRights(const QList<int>& controllers, QSet<int> inServiceAtStore)
 {
-    const bool bRoleDoors = !vecRight.empty();
-    QueuePreparation(NewTask(OPER_TASK_DOWNLOAD_CHANGED_RIGHT), {}, std::move(vecRight), bRoleDoors, {},
-                     std::move(inServiceAtRead));
+    QueuePreparation(NewTask(OPER_TASK_DOWNLOAD_CHANGED_RIGHT), PreparedRightsRead(controllers), {}, true, {},
+                     std::move(inServiceAtStore));
 }
 
 void DeviceOperManager::QueueDownloadRightList()

@@ -205,7 +205,7 @@ void CAddRightNew::FinishBatch()
         ShowProgress(nPersons, nPersons - 1);
         if (!pBatch->TouchedControllers().isEmpty()) {
             m_pMain->SetOperDevices(pBatch->TouchedControllers());
-            m_pMain->StartDownloadReadRights(pBatch->TakeDownloadList(), pBatch->ControllersInService());
+            m_pMain->StartDownloadPreparedRights(pBatch->TouchedControllers().keys(), pBatch->ControllersInService());
         } else {
             m_pMain->CommitPendingRights();
         }

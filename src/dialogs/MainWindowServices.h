@@ -151,10 +151,10 @@ public:
     virtual void OnSeOperShow() = 0;
     // Writes the pending right changes to the target controllers.
     virtual void StartDownloadRights() = 0;
-    // The same with the pending rows read beforehand (off the window's thread):
-    // the target controllers get these rows, those among controllersInService
-    // (in service throughout the read) only.
-    virtual void StartDownloadReadRights(std::vector<ACCESSRIGHT> vecRights, QSet<int> controllersInService) = 0;
+    // The same for rows a batch stored with their download prepared: the
+    // download's job reads them as prepared, and writes the target controllers
+    // among controllersInService (in service when they were prepared) only.
+    virtual void StartDownloadPreparedRights(QList<int> controllers, QSet<int> controllersInService) = 0;
     // Edits that reach no controller: the pending rows are committed off the
     // window's thread, and the right list is read again once that has ended; a
     // failure is told once.

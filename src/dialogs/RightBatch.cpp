@@ -172,24 +172,21 @@ void RightBatch::Run(bool bGrant, QString strTimeZone)
     m_roleRights.clear();
 
     // Which controllers are in service is read before the download is
-    // prepared with the store, and again after its list is read.
+    // prepared with the store; the download's own read checks them again.
     const bool bDownload = !m_touched.isEmpty();
-    QSet<int> inServiceBefore;
-    const bool bServiceRead = !bDownload || pDb->ReadControllersInService(&inServiceBefore);
+    const bool bServiceRead = !bDownload || pDb->ReadControllersInService(&m_inService);
     const QString strServiceError = bServiceRead ? QString() : pDb->GetLastError();
     m_outcome = pDb->StoreRightBatch(
         rows,
         [this, nPersons](int nDone) { return Progress(nDone, nPersons); },
         &m_refused, bDownload);
-    // Stored: their memory serves the list read next.
-    std::vector<CDataBase::BatchRows>().swap(rows);
     if (m_outcome == CDataBase::BatchOutcome::Failed)
         m_strError = pDb->GetLastError();
-    if (m_outcome == CDataBase::BatchOutcome::Stored && bDownload) {
-        if (bServiceRead)
-            ReadDownloadList(inServiceBefore);
-        else
-            ListNotRead(strServiceError);
+    if (m_outcome == CDataBase::BatchOutcome::Stored && bDownload && !bServiceRead) {
+        m_strListError = strServiceError;
+        if (m_strListError.isEmpty())
+            m_strListError = QStringLiteral("the controllers in service could not be read");
+        m_inService.clear();
     }
 }
 
@@ -289,39 +286,4 @@ void RightBatch::RevokePerson(const QString& strPerson, const QMap<int, QString>
         right.RecNumber = stored->RecNumber;
         pRows->deviceRows.push_back(right);
     }
-}
-
-void RightBatch::ReadDownloadList(const QSet<int>& inServiceBefore)
-{
-    CDataBase* pDb = CDataBase::GetInstance();
-    QStringList devices;
-    for (auto it = m_touched.cbegin(); it != m_touched.cend(); ++it)
-        devices << QString::number(it.key());
-    const QString strDevices = devices.join(QLatin1Char(','));
-    const bool bFromChangeTables = true;
-    // Prepared with the store: read as it was prepared.
-    const bool bPrepare = false;
-    // The rows are stored by now: a failed read takes nothing back. They stay
-    // pending in the change tables for the next download, and the operator is
-    // told so; a part of the list is not handed on as if it were all of it.
-    QSet<int> inServiceAfter;
-    if (!pDb->GetDeviceRightList(&m_downloadList, QString(), -1, -1, bFromChangeTables, strDevices, QString(),
-                                 bPrepare)
-        || pDb->GetRoleRightList(&m_downloadList, QString(), -1, QString(), QString(), -1, strDevices,
-                                 bFromChangeTables)
-               != 1
-        || !pDb->ReadControllersInService(&inServiceAfter)) {
-        ListNotRead(pDb->GetLastError());
-        return;
-    }
-    m_inService = inServiceBefore & inServiceAfter;
-}
-
-void RightBatch::ListNotRead(const QString& strError)
-{
-    m_strListError = strError;
-    if (m_strListError.isEmpty())
-        m_strListError = QStringLiteral("the rights to download could not be read");
-    m_downloadList.clear();
-    m_inService.clear();
 }

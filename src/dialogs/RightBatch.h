@@ -14,7 +14,6 @@
 #include <memory>
 #include <vector>
 
-struct ACCESSRIGHT;
 struct ACCESS_ROLE;
 
 // One grant or revocation of the batch rights dialogs: the selected persons get
@@ -31,9 +30,11 @@ struct ACCESS_ROLE;
 // a cancel (honoured between parts of a few hundred persons), a person the
 // server refuses or a lost connection leaves the change tables as they were.
 // Every refused person is named. The download of the controllers concerned is
-// prepared in the store's transaction; once stored, the batch reads its list
-// on its thread too; when that read fails the rows stay stored and pending,
-// and the batch says why (DownloadListError).
+// prepared in the store's transaction, for the controllers in service as read
+// just before it; the window's download reads the list on its own job, as
+// every download does. When that read of the controllers in service fails the
+// rows are stored all the same and stay pending, and the batch says why
+// (DownloadListError).
 //
 // The rows are those the earlier dialogs wrote: above the thresholds a right
 // that would not change is left out (as its committed table was read in one
@@ -85,16 +86,13 @@ public:
     int PersonCount() const { return int(m_persons.size()); }
     // Controller code -> "0123" for every controller the batch concerns.
     const QMap<int, QString>& TouchedControllers() const { return m_touched; }
-    // The download list of the touched controllers, read after the store
-    // (device rights and role rights of the change tables).
-    std::vector<ACCESSRIGHT> TakeDownloadList() { return std::move(m_downloadList); }
-    // Why that read failed (empty when it did not): the batch is Stored, its
-    // rows wait in the change tables, and the list is empty.
+    // Why the download cannot follow (empty when it can): the batch is
+    // Stored, and its rows wait in the change tables.
     QString DownloadListError() const { return m_strListError; }
-    // The controllers in service both before the store and after the list
-    // was read: the list was prepared for these, and only these may be written
-    // from it (a controller put back in service meanwhile has rows prepared
-    // without it; they stay pending for the next download).
+    // The controllers in service before the store: the download was prepared
+    // for these, and only these may be written by it (a controller put back in
+    // service meanwhile has rows prepared without it; they stay pending for
+    // the next download).
     const QSet<int>& ControllersInService() const { return m_inService; }
 
     // The two-digit lower-case hexadecimal pair of a time group ("0a" for 10).
@@ -118,10 +116,6 @@ private:
     void GrantPerson(const QString& strPerson, const std::vector<Granted>& granted, const QString& strTimeCode,
                      const QString& strTimeZone, CDataBase::BatchRows* pRows);
     void RevokePerson(const QString& strPerson, const QMap<int, QString>& keep, CDataBase::BatchRows* pRows);
-    // The list of the download prepared with the store; the controllers in
-    // service before the store are those given.
-    void ReadDownloadList(const QSet<int>& inServiceBefore);
-    void ListNotRead(const QString& strError);
 
     Selection m_sel;
     QStringList m_persons;          // the selected persons, each once
@@ -137,6 +131,5 @@ private:
     QStringList m_refused;
     QString m_strError;
     QString m_strListError;
-    std::vector<ACCESSRIGHT> m_downloadList;
     QSet<int> m_inService;
 };

@@ -302,24 +302,17 @@ class TestRightInterleavings : public QObject
             HandOver(nDevice, inServiceBefore);
     }
 
-    // The batch dialog's list of its controller, read as it was prepared
-    // with the store, goes to the controller as the window downloads it.
+    // The batch dialog's controller goes to the window's download, which
+    // reads the rows as the store prepared them.
     void HandOver(int nDevice, const QSet<int>& inServiceBefore)
     {
-        const QString strDevice = QString::number(nDevice);
-        std::vector<ACCESSRIGHT> list;
-        QSet<int> inServiceAfter;
-        if (!m_pDb->GetDeviceRightList(&list, QString(), -1, -1, true, strDevice, QString(), false)
-            || m_pDb->GetRoleRightList(&list, QString(), -1, QString(), QString(), -1, strDevice, true) != 1
-            || !m_pDb->ReadControllersInService(&inServiceAfter))
-            return;
         if (!QTest::qWaitFor([this] { return !m_bDownloading; }, kTimeoutMs))
             Fail("a download did not end");
         DeviceOperManager* pManager = DeviceOperManager::Instance();
         pManager->SetDeviceDoorMap({{nDevice, QStringLiteral("0123")}});
         m_bDownloading = true;
         m_bConfirm = true;
-        pManager->QueueDownloadRightRows(std::move(list), inServiceBefore & inServiceAfter);
+        pManager->QueueDownloadPreparedRights({nDevice}, inServiceBefore);
     }
 
     // Role 0 takes the person's role away.

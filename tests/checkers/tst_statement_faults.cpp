@@ -629,9 +629,10 @@ private:
                              return finished.first().at(0).toBool();
                          },
                          false, {}, true};
-        // The batch rights dialog's job: the rows stored on its thread, then the
-        // list to download read there. A failed read leaves the rows stored
-        // and pending, and the job says why.
+        // The batch rights dialog's job: the controllers in service read, then
+        // the rows stored on its thread with their download prepared. A failed
+        // read of the controllers leaves the rows stored and pending (no
+        // download follows), and the job says why.
         ops << Operation{"batch grant job", {"%D", "%R"}, {},
                          [this](CDataBase* pDb) {
                              Q_UNUSED(pDb);
@@ -655,13 +656,9 @@ private:
                                  return false;
                              }
                              m_strThreadError = batch.DownloadListError();
-                             return m_strThreadError.isEmpty() && !batch.TakeDownloadList().empty();
+                             return m_strThreadError.isEmpty() && !batch.ControllersInService().isEmpty();
                          },
-                         true, {}, true,
-                         [](CDataBase* pDb) {
-                             std::vector<ACCESSRIGHT> rights;
-                             return pDb->GetDeviceRightList(&rights, QString(), -1, -1, true, "1,2", QString());
-                         }};
+                         true, {}, true};
         // The jobs of the window, each on a thread of its own.
         ops << Operation{"attendance build job", {"ACM_ATTENDANCE_PERSON_RECORD"}, {},
                          [this](CDataBase* pDb) {

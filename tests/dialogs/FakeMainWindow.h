@@ -460,19 +460,15 @@ public:
 
     void OnSeOperShow() override { calls << "OnSeOperShow()"; }
     void StartDownloadRights() override { calls << "StartDownloadRights()"; }
-    // The rows a download read beforehand was given, person and controller each.
-    QStringList downloadRows;
-    // The controllers it may write (in service throughout the read).
+    // The controllers a batch's prepared download reads, and those it may
+    // write (in service when the batch prepared it).
+    QList<int> downloadControllers;
     QSet<int> downloadInService;
-    std::vector<ACCESSRIGHT> downloadList;
-    void StartDownloadReadRights(std::vector<ACCESSRIGHT> vecRights, QSet<int> controllersInService) override
+    void StartDownloadPreparedRights(QList<int> controllers, QSet<int> controllersInService) override
     {
-        calls << "StartDownloadReadRights()";
+        calls << "StartDownloadPreparedRights()";
+        downloadControllers = controllers;
         downloadInService = controllersInService;
-        downloadRows.clear();
-        for (const ACCESSRIGHT& right : vecRights)
-            downloadRows << QString("%1|%2").arg(right.OWNER_CODE).arg(right.DEVICE_CODE);
-        downloadList = std::move(vecRights);
     }
     // Plays the window's part at once: the pending rows committed, so that a
     // test sees what the dialog's edit amounts to.

@@ -7,6 +7,7 @@
 #include "CAddRightNew.h"
 #include "CCopyRight.h"
 #include "ClientHarness.h"
+#include "DeviceOperManager.h"
 #include "FakeMainWindow.h"
 #include "FakePageHost.h"
 #include "FakePrompts.h"
@@ -87,6 +88,18 @@ class TestDlgRights : public QObject
     }
 
     QStringList DeviceChanges() { return m_fx->DeviceChanges(m_pDb); }
+    // What the batch's download reads, as its job reads it: person and
+    // controller of each device row.
+    QStringList DownloadRows()
+    {
+        std::vector<ACCESSRIGHT> rows;
+        if (!DeviceOperManager::PreparedRightsRead(m_main.downloadControllers)(m_pDb, &rows))
+            return {"read failed: " + m_pDb->GetLastError()};
+        QStringList result;
+        for (const ACCESSRIGHT& right : rows)
+            result << QString("%1|%2").arg(right.OWNER_CODE).arg(right.DEVICE_CODE);
+        return result;
+    }
 
     // A grant or revocation runs on a thread of its own; its end comes back
     // to the dialog as a queued signal.
@@ -258,20 +271,21 @@ private slots:
 
         QCOMPARE(DeviceChanges(), strExpected.isEmpty() ? QStringList() : QStringList{strExpected});
         // The controller goes to the download whether a row changed or not,
-        // with the pending rows read off the window's thread.
-        QCOMPARE(m_main.calls, QStringList({"SetOperDevices(3=0123)", "StartDownloadReadRights()"}));
-        QCOMPARE(m_main.downloadRows, strExpected.isEmpty() ? QStringList() : QStringList{"P1|3"});
+        // which reads the rows the store prepared.
+        QCOMPARE(m_main.calls, QStringList({"SetOperDevices(3=0123)", "StartDownloadPreparedRights()"}));
+        QCOMPARE(m_main.downloadControllers, QList<int>{3});
+        QCOMPARE(DownloadRows(), strExpected.isEmpty() ? QStringList() : QStringList{"P1|3"});
         QVERIFY(m_prompts.hintTexts.contains(Tr("Operation in progress.")));
         QVERIFY(!m_prompts.hintTexts.contains(Tr("Finish")));
         QVERIFY(m_prompts.boxes.isEmpty());
         QVERIFY(!m_pBatch->isVisible());
     }
 
-    // The batch's download list is prepared for the controllers in service
-    // while the batch stores and reads it. One put back in service after
-    // that read had no rows prepared for it (nor the person's role carried
-    // along): the window's download of the list leaves it, its row stays
-    // pending, and the next download of changes writes it.
+    // The batch's download is prepared for the controllers in service when
+    // the batch stores it. One put back in service after that had no rows
+    // prepared for it (nor the person's role carried along): the window's
+    // download leaves it, its row stays pending, and the next download of
+    // changes writes it.
     void aControllerPutBackAfterTheBatchIsLeftToTheNextDownload()
     {
         FIXTURE_OK(m_fx->AddController(3, 4));
@@ -280,14 +294,15 @@ private slots:
         m_pBatch->show();
         m_pBatch->OnOKClick(Persons({"P1"}), Doors({{3, 0}, {12, 0}}), "1", 0);
         WaitForBatch(*m_pBatch);
-        QCOMPARE(m_main.downloadRows, (QStringList{"P1|3", "P1|12"}));
+        QCOMPARE(DownloadRows(), (QStringList{"P1|3", "P1|12"}));
         QCOMPARE(m_main.downloadInService, QSet<int>{3});
 
         FIXTURE_OK(m_fx->AdminExec("UPDATE ACM_DEV_CONTROL SET ENABLE = 1 WHERE DEVICE_CODE = 12"));
         RightTarget three, twelve;
         three.nDeviceId = 3;
         twelve.nDeviceId = 12;
-        RightDownloadJob job({}, std::move(m_main.downloadList), true, {three, twelve}, m_main.downloadInService);
+        RightDownloadJob job(DeviceOperManager::PreparedRightsRead(m_main.downloadControllers), {}, true,
+                             {three, twelve}, m_main.downloadInService);
         QSignalSpy finished(&job, &BackgroundJob::FinishedSignal);
         job.Start();
         QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 20000);
@@ -345,7 +360,7 @@ private slots:
         if (bGrant)
             QCOMPARE(RoleChanges().size(), strExpected.isEmpty() ? nPersons - 1 : nPersons);
         // The role's controllers get the download.
-        QCOMPARE(m_main.calls, QStringList({"SetOperDevices(12=0123)", "StartDownloadReadRights()"}));
+        QCOMPARE(m_main.calls, QStringList({"SetOperDevices(12=0123)", "StartDownloadPreparedRights()"}));
         QVERIFY(m_prompts.boxes.isEmpty());
     }
 
@@ -453,12 +468,12 @@ private slots:
         QVERIFY(!m_pBatch->isVisible());
     }
 
-    // The rows are stored, then the list to download cannot be read (its last
-    // statement, on the batch's thread, is refused): the rows stay pending,
-    // no controller is handed a part of the list, and the operator is told
-    // once that the rights are stored and wait for the next download. It used
-    // to end as a plain success with nothing said.
-    void aStoredBatchWithoutItsDownloadListSaysSoOnce()
+    // Which controllers are in service cannot be read before the store (the
+    // statement, on the batch's thread, is refused): the rows are stored all
+    // the same and stay pending, no download is handed on (it would have no
+    // controllers to write), and the operator is told once that the rights
+    // are stored and wait for the next download.
+    void aStoredBatchWithoutItsDownloadSaysSoOnce()
     {
         FIXTURE_OK(m_fx->AddPerson("P1", "11"));
         FIXTURE_OK(m_fx->AddPerson("P2", "12"));
@@ -466,11 +481,7 @@ private slots:
             m_pBatch->OnOKClick(Persons({"P1", "P2"}), Doors({{3, 0}, {5, 1}}), "1", 0);
             WaitForBatch(*m_pBatch);
         };
-        // A clean run says how many statements the batch's thread makes.
-        m_pDb->ArmStatementFaultElsewhere(0, CDataBase::StatementFault::None);
         grant();
-        const int nStatements = m_pDb->StatementsSinceArmedElsewhere();
-        m_pDb->DisarmStatementFaultElsewhere();
         const QStringList stored = DeviceChanges();
         QCOMPARE(stored.size(), 4);
         QVERIFY(m_prompts.boxes.isEmpty());
@@ -478,9 +489,10 @@ private slots:
         FIXTURE_OK(m_fx->AdminExec("DELETE FROM `" + m_pDb->GetDeviceRightChangeTable() + "`"));
         m_main = FakeMainWindow();
         m_pBatch->show();
-        m_pDb->ArmStatementFaultElsewhere(nStatements, CDataBase::StatementFault::Refusal);
+        m_pDb->SetStatementHoldElsewhere("FROM acm_dev_control WHERE ENABLE = 1",
+                                         [] { return CDataBase::StatementFault::Refusal; });
         grant();
-        m_pDb->DisarmStatementFaultElsewhere();
+        m_pDb->SetStatementHoldElsewhere(QString(), {});
 
         QCOMPARE(DeviceChanges(), stored);
         QCOMPARE(m_prompts.boxes.size(), 1);

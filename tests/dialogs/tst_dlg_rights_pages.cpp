@@ -112,7 +112,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_fx->DeviceChanges(m_pDb), QStringList({"P1|3|4|FF02FFFF|1|-1|0"}), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 20000);
         QCOMPARE(m_main.calls.mid(m_main.calls.size() - 2),
-                 QStringList({"SetOperDevices(3=0123)", "StartDownloadReadRights()"}));
+                 QStringList({"SetOperDevices(3=0123)", "StartDownloadPreparedRights()"}));
     }
 
     void copyPageCopiesADoorToAnother()
