@@ -511,14 +511,28 @@ private slots:
         QTest::addColumn<bool>("bRefusedAgain");
         QTest::addColumn<int>("nPage");  // 0: an export
         QTest::addColumn<int>("expectedFirstRow");
-        QTest::newRow("door records: the rest, page 2") << 1 << "LIMIT 3980" << false << 2 << 21;
-        QTest::newRow("door records: the rest, the block's last page") << 1 << "LIMIT 3980" << false << 200 << 3981;
-        QTest::newRow("door records: the rest, refused again") << 1 << "LIMIT 3980" << true << 2 << 21;
-        QTest::newRow("door records: the rest, an export") << 1 << "LIMIT 3980" << false << 0 << 0;
-        QTest::newRow("door records: the blocks, page 201") << 1 << "FORCE INDEX" << false << 201 << 4001;
-        QTest::newRow("door records: the blocks, refused again") << 1 << "FORCE INDEX" << true << 201 << 4001;
-        QTest::newRow("alarms: the rest, page 2") << 2 << "LIMIT 199" << false << 2 << 2;
-        QTest::newRow("alarms: the blocks, page 201") << 2 << "FORCE INDEX" << false << 201 << 201;
+        QTest::addColumn<int>("nFault");
+        using Fault = CDataBase::StatementFault;
+        const int kRefusal = int(Fault::Refusal);
+        QTest::newRow("door records: the rest, page 2") << 1 << "LIMIT 3980" << false << 2 << 21 << kRefusal;
+        QTest::newRow("door records: the rest, the block's last page") << 1 << "LIMIT 3980" << false << 200 << 3981 << kRefusal;
+        QTest::newRow("door records: the rest, refused again") << 1 << "LIMIT 3980" << true << 2 << 21 << kRefusal;
+        QTest::newRow("door records: the rest, an export") << 1 << "LIMIT 3980" << false << 0 << 0 << kRefusal;
+        QTest::newRow("door records: the blocks, page 201") << 1 << "FORCE INDEX" << false << 201 << 4001 << kRefusal;
+        QTest::newRow("door records: the blocks, refused again") << 1 << "FORCE INDEX" << true << 201 << 4001 << kRefusal;
+        QTest::newRow("alarms: the rest, page 2") << 2 << "LIMIT 199" << false << 2 << 2 << kRefusal;
+        QTest::newRow("alarms: the blocks, page 201") << 2 << "FORCE INDEX" << false << 201 << 201 << kRefusal;
+        // The other ways a reader's statement fails. A deadlock's victim and a
+        // lost connection are run again at once (on a connection opened again)
+        // and nothing is said; a lock wait that timed out is said like a refusal.
+        const QList<QPair<Fault, QString>> otherFaults = {
+            {Fault::Deadlock, "a deadlock"}, {Fault::LostConnection, "a lost connection"}, {Fault::LockWait, "a lock wait"}};
+        for (const auto& [fault, strName] : otherFaults) {
+            QTest::addRow("door records: the rest, page 2, %s", qPrintable(strName))
+                << 1 << "LIMIT 3980" << false << 2 << 21 << int(fault);
+            QTest::addRow("door records: the blocks, page 201, %s", qPrintable(strName))
+                << 1 << "FORCE INDEX" << false << 201 << 4001 << int(fault);
+        }
     }
     void aPageAfterAPartOfTheQueryWasRefused()
     {
@@ -527,6 +541,7 @@ private slots:
         QFETCH(bool, bRefusedAgain);
         QFETCH(int, nPage);
         QFETCH(int, expectedFirstRow);
+        QFETCH(int, nFault);
         const bool bAlarms = nType == 2;
         // Door records: 20 rows a page over 5,000; alarms: one row a page over 300.
         const int nRows = bAlarms ? 1 : 20;
@@ -557,15 +572,18 @@ private slots:
         const QString strErrorStart = TranslateToQString("DB OPERATOR error:");
         CDataBase* pDb = CDataBase::GetInstance();
         const auto cleanup = qScopeGuard([pDb] { pDb->SetStatementHoldElsewhere(QString(), {}); });
-        const auto refuse = [] { return CDataBase::StatementFault::Refusal; };
+        const auto refuse = [nFault] { return CDataBase::StatementFault(nFault); };
         pDb->SetStatementHoldElsewhere(strRefused, refuse);
         if (bAlarms)
             client().StartQueryAlarmRecord(nRows, "", "5", "15", "4", kStart, kEnd);
         else
             client().StartQueryOpenDoorRecord(nRows, "", "", TranslateToQString("All"), "", "5", kStart, kEnd, "");
         QVERIFY(WaitForQuery(nType));
-        QCOMPARE(window().prompts().boxes.size(), 1);
-        QVERIFY(window().prompts().boxes[0].strText.startsWith(strErrorStart));
+        const bool bSaid = nFault == int(CDataBase::StatementFault::Refusal)
+                           || nFault == int(CDataBase::StatementFault::LockWait);
+        QCOMPARE(window().prompts().boxes.size(), bSaid ? 1 : 0);
+        if (bSaid)
+            QVERIFY(window().prompts().boxes[0].strText.startsWith(strErrorStart));
         QCOMPARE(rowNumbers().value(0), 1);
         QCOMPARE(rowNumbers().size(), nRows);
         window().Forget();
