@@ -456,47 +456,68 @@ private slots:
         QCOMPARE(RowNumbers().size(), 20);
     }
 
-    // A statement of the query refused: said once. Refused before the rows
-    // are in, the list keeps the query before; after, the page has the rows,
-    // and the pages after them read what was refused again.
+    // Every statement of a query failed each way, one at a time (the count
+    // and the first page run at once, as do the rest of the block and the
+    // blocks' first ids, so their order varies). A refusal or a lock wait is
+    // said once: before the rows are in, the list keeps the query before;
+    // after, the page has the rows, and the pages after them read what
+    // failed again. A deadlock's victim or a lost connection is run again
+    // unseen. Either way every page then shows its rows, with nothing more said.
     void aRefusedQueryIsToldOnce_data()
     {
         QTest::addColumn<int>("nStatement");
-        QTest::addColumn<bool>("bRowsShown");
-        QTest::newRow("the count") << 1 << false;
-        QTest::newRow("the first block") << 2 << false;
-        QTest::newRow("the count per id range") << 3 << true;
-        QTest::newRow("the blocks' first ids") << 4 << true;
+        QTest::addColumn<bool>("bRowsShown");  // when the failure is said
+        QTest::addColumn<int>("nFault");
+        using Fault = CDataBase::StatementFault;
+        const int kRefusal = int(Fault::Refusal);
+        QTest::newRow("the count") << 1 << false << kRefusal;
+        QTest::newRow("the first block") << 2 << false << kRefusal;
+        QTest::newRow("the count per id range") << 3 << true << kRefusal;
+        QTest::newRow("the blocks' first ids") << 4 << true << kRefusal;
+        QTest::newRow("the fifth statement") << 5 << true << kRefusal;
+        const QList<QPair<Fault, QString>> otherFaults = {
+            {Fault::Deadlock, "a deadlock"}, {Fault::LostConnection, "a lost connection"}, {Fault::LockWait, "a lock wait"}};
+        for (const auto& [fault, strName] : otherFaults)
+            for (int nStatement = 1; nStatement <= 5; ++nStatement)
+                QTest::addRow("statement %d, %s", nStatement, qPrintable(strName))
+                    << nStatement << (nStatement > 2) << int(fault);
     }
     void aRefusedQueryIsToldOnce()
     {
         QFETCH(int, nStatement);
         QFETCH(bool, bRowsShown);
+        QFETCH(int, nFault);
+        const bool bSaid = nFault == int(CDataBase::StatementFault::Refusal)
+                           || nFault == int(CDataBase::StatementFault::LockWait);
         client().StartQueryOpenDoorRecord(20, "C12", "", TranslateToQString("All"), "", "5", kStart, kEnd, "");
         QVERIFY(WaitForQuery());
         window().Forget();
         CDataBase* pDb = CDataBase::GetInstance();
-        pDb->ArmStatementFaultElsewhere(nStatement, CDataBase::StatementFault::Refusal);
+        pDb->ArmStatementFaultElsewhere(nStatement, CDataBase::StatementFault(nFault));
         StartQuery();
         pDb->DisarmStatementFaultElsewhere();
-        QCOMPARE(window().prompts().boxes.size(), 1);
-        QVERIFY(window().prompts().boxes[0].strText.startsWith(TranslateToQString("DB OPERATOR error:")));
-        if (bRowsShown) {
-            QCOMPARE(window().CallsOf("SetListTotalNum"), QStringList{"SetListTotalNum(1, 5000)"});
-            QCOMPARE(RowNumbers().size(), 20);
-            window().Forget();
-            client().LogManageEditPageIdx(1, 20, 201, 250);
-            QVERIFY(WaitForQuery());
-            QCOMPARE(RowNumbers().value(0), 4001);
-            client().LogManageEditPageIdx(1, 20, 2, 250);
-            QCOMPARE(RowNumbers().value(20), 21);
-            QCOMPARE(int(OrvoClientTestAccess::DoorRecordBlocks(client()).size()), 2);
-            QVERIFY(window().prompts().boxes.isEmpty());
-        } else {
+        QCOMPARE(window().prompts().boxes.size(), bSaid ? 1 : 0);
+        if (bSaid)
+            QVERIFY(window().prompts().boxes[0].strText.startsWith(TranslateToQString("DB OPERATOR error:")));
+        if (bSaid && !bRowsShown) {
             QVERIFY(window().Calls().isEmpty());
             QCOMPARE(OrvoClientTestAccess::DoorRecords(client()).size(), size_t(1));
             QCOMPARE(OrvoClientTestAccess::DoorRecordQuery(client()).strCardNO, QString("C12"));
+            return;
         }
+        QCOMPARE(window().CallsOf("SetListTotalNum"), QStringList{"SetListTotalNum(1, 5000)"});
+        QCOMPARE(RowNumbers().size(), 20);
+        window().Forget();
+        // Each page shows its 20 rows: from its first row number on.
+        for (const int nPage : {2, 201, 250, 200, 1}) {
+            window().Forget();
+            client().LogManageEditPageIdx(1, 20, nPage, 250);
+            QVERIFY(WaitForQuery());
+            QCOMPARE(RowNumbers().size(), 20);
+            QCOMPARE(RowNumbers().value(0), (nPage - 1) * 20 + 1);
+            QVERIFY(window().prompts().boxes.isEmpty());
+        }
+        QCOMPARE(int(OrvoClientTestAccess::DoorRecordBlocks(client()).size()), 2);
     }
 
     // The rest of the first block or the blocks' first ids refused while the
