@@ -763,9 +763,18 @@ private:
     void AdoptRecordRows(int nType, int nCountPerPage);
     struct RecordQueryRead;
     void StartRecordQuery(std::shared_ptr<RecordQueryRead> pRead);
+    // True when the rows shown of record list nType lack the rest of their
+    // block or the blocks' first ids; that part is then being read again.
+    bool ReadUnfinishedRecordsAgain(int nType);
+    void RunRecordQuery(std::shared_ptr<RecordQueryRead> pRead);
+    // On a record reader.
+    static bool ReadRecordRows(const RecordQueryRead& read, int nLimit, int nStartId,
+                               std::vector<ACCESS_CARDEVENT>* pRows, QString* pError);
+    static bool ReadFirstRecordPage(RecordQueryRead& read, QThreadPool* pReaders);
+    static void ReadRestOfRecordBlock(BackgroundJob* pJob, RecordQueryRead& read, QThreadPool* pReaders);
     void ShowQueriedRecords(RecordQueryRead& read);
     void TakeRestOfRecordBlock(RecordQueryRead& read);
-    void FinishRecordQuery(BackgroundJob* pJob, const RecordQueryRead& read);
+    void FinishRecordQuery(BackgroundJob* pJob, const std::shared_ptr<RecordQueryRead>& pRead);
     // While the rest of a query's first block is read, a page of record list
     // nType waits for it: true when page was kept to run once it is in (the
     // one asked for last).
@@ -1153,6 +1162,10 @@ private:
         // The page shows the first page of the rows while the rest of their block is read.
         bool bRestPending = false;
         std::function<void()> deferredPage;
+        // The rows shown came without the rest of their block or the blocks'
+        // first ids (the read failed): what they need is read again when a
+        // page is asked for.
+        std::shared_ptr<RecordQueryRead> pUnfinished;
     };
     // The threads that read for those queries keep their connections from one
     // query to the next (declared first: the queries end before it goes).

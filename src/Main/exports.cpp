@@ -497,8 +497,9 @@ void OrvoClient::ExportRecords(bool bAlarms, int nCoutPerPage, int nRecordTotalC
 {
     if (nRecordTotalCount <= 0)
         return;
-    // The file is the whole result: its blocks' first ids must be in.
-    if (RecordBlocksPending(bAlarms ? 2 : 1)) {
+    // The file is the whole result: its blocks' first ids must be in, and
+    // the whole first block where the file is that block.
+    if (RecordBlocksPending(bAlarms ? 2 : 1) || ReadUnfinishedRecordsAgain(bAlarms ? 2 : 1)) {
         OnAlert(Tr("Another operation is still running. Try again when it has finished."));
         return;
     }

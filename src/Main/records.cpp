@@ -77,6 +77,11 @@ struct OrvoClient::RecordQueryRead
     int nRows = 1;
     std::vector<ACCESS_CARDEVENT> records;
     int nTotal = 0;
+    // The newest record counted, and the first page's rows as read: where
+    // the rest of the block begins.
+    int nNewest = 0;
+    int nShown = 0;
+    int nLastShown = 0;
     bool bRowsRead = false;
     std::vector<ACCESS_CARDEVENT> rest;
     bool bRestRead = false;
@@ -144,6 +149,39 @@ void OrvoClient::StartQueryAlarmRecord(int nItemCountPerPage, QString strDeviceI
 // on a loaded machine opening two took as long as a tenth of the query.
 void OrvoClient::StartRecordQuery(std::shared_ptr<RecordQueryRead> pRead)
 {
+    RecordQuery& running = m_recordQueries[pRead->bAlarms ? 1 : 0];
+    // The rows of a query before whose block is still partly read keep their
+    // pages waiting until this query's rows are in (or it failed).
+    running.bRowsShown = false;
+    running.deferredPage = nullptr;
+    RunRecordQuery(std::move(pRead));
+}
+
+// A query whose rows are shown but whose rest of the first block or blocks'
+// first ids could not be read: what is missing is read again, on the same
+// readers, from the newest record the query counted, so that pages, row
+// numbers and total stay those of that query.
+bool OrvoClient::ReadUnfinishedRecordsAgain(int nType)
+{
+    RecordQuery& running = m_recordQueries[nType == kAlarmRecords ? 1 : 0];
+    if (!running.pUnfinished)
+        return false;
+    // A query running brings the missing part or rows of its own.
+    if (running.pJob)
+        return true;
+    auto pRead = std::make_shared<RecordQueryRead>(*running.pUnfinished);
+    pRead->strError.clear();
+    pRead->rest.clear();
+    if (!pRead->bBlocksRead)
+        pRead->blocks.clear();
+    running.bRowsShown = true;
+    running.bRestPending = !pRead->bRestRead;
+    RunRecordQuery(std::move(pRead));
+    return true;
+}
+
+void OrvoClient::RunRecordQuery(std::shared_ptr<RecordQueryRead> pRead)
+{
     if (!m_pRecordReaders) {
         m_pRecordReaders = std::make_unique<QThreadPool>();
         m_pRecordReaders->setMaxThreadCount(kRecordReaders);
@@ -155,10 +193,6 @@ void OrvoClient::StartRecordQuery(std::shared_ptr<RecordQueryRead> pRead)
         running.pJob->Cancel();
         m_supersededRecordQueries.push_back(std::move(running.pJob));
     }
-    // The rows of a query before whose block is still partly read keep their
-    // pages waiting until this query's rows are in (or it failed).
-    running.bRowsShown = false;
-    running.deferredPage = nullptr;
     running.pJob = std::make_unique<BackgroundJob>();
     BackgroundJob* pJob = running.pJob.get();
     connect(
@@ -173,90 +207,119 @@ void OrvoClient::StartRecordQuery(std::shared_ptr<RecordQueryRead> pRead)
         },
         Qt::QueuedConnection);
     connect(
-        pJob, &BackgroundJob::FinishedSignal, this, [this, pJob, pRead] { FinishRecordQuery(pJob, *pRead); },
+        pJob, &BackgroundJob::FinishedSignal, this, [this, pJob, pRead] { FinishRecordQuery(pJob, pRead); },
         Qt::QueuedConnection);
     pJob->Start(
         [pJob, pRead, pReaders] {
-            CDataBase* pDb = CDataBase::GetInstance();
-            const int nBlockRows = pRead->nRows * kPagesPerBlock;
-            // nLimit records from nStartId down (0: from the newest). A
-            // reader's error text stays on its thread: it is taken there.
-            auto readRecords = [pDb, pRead](int nLimit, int nStartId, std::vector<ACCESS_CARDEVENT>* pRows,
-                                            QString* pError) {
-                std::map<int, int> unusedMap;
-                const bool bRead = pRead->bAlarms ? pDb->GetAlarmRecordPage(pRows, &unusedMap, pRead->alarmQuery,
-                                                                            nullptr, nLimit, nStartId, 0)
-                                                  : pDb->GetOpenDoorRecordPage(pRows, &unusedMap, pRead->doorQuery,
-                                                                               nullptr, nLimit, nStartId, 0);
-                if (!bRead)
-                    *pError = pDb->GetLastError();
-                return bRead;
-            };
-            // The count and the first page need nothing of each other: both
-            // run at once, the page on another reader.
-            QString strPageError;
-            std::future<bool> pageRead =
-                OnOtherReader(pReaders, [&] { return readRecords(pRead->nRows, 0, &pRead->records, &strPageError); });
-            int nNewest = 0;
-            const bool bCounted = pRead->bAlarms
-                                      ? pDb->CountAlarmRecords(pRead->alarmQuery, &pRead->nTotal, &nNewest)
-                                      : pDb->CountOpenDoorRecords(pRead->doorQuery, &pRead->nTotal, &nNewest);
-            const QString strCountError = bCounted ? QString() : pDb->GetLastError();
-            const bool bPageRead = pageRead.get();
-            if (!bCounted || !bPageRead) {
-                pRead->strError = bCounted ? strPageError : strCountError;
-                return;
-            }
-            // A record stored between the two reads: the page is read again up
-            // to the newest record counted, so that rows, blocks and total
-            // agree. Only the page: the rest of the block is read once, below.
-            const int nPageNewest = pRead->records.empty() ? 0 : pRead->records.front().ID;
-            if (nPageNewest != nNewest) {
-                pRead->records.clear();
-                if (nNewest > 0 && !readRecords(pRead->nRows, nNewest, &pRead->records, &pRead->strError))
+            // A query read again has its rows shown already.
+            if (!pRead->bRowsRead) {
+                if (!ReadFirstRecordPage(*pRead, pReaders))
+                    return;
+                // From here on the window owns the rows; this thread writes
+                // only the rest of the block and the blocks.
+                if (!pJob->Progress(kPageRead, kRestRead))
                     return;
             }
-            pRead->bRowsRead = true;
-            const int nShown = int(pRead->records.size());
-            const int nLastShown = nShown > 0 ? pRead->records.back().ID : 0;
-            // From here on the window owns the rows; this thread writes only
-            // the rest of the block and the blocks.
-            if (!pJob->Progress(kPageRead, kRestRead))
-                return;
-            QString strBlocksError;
-            std::future<bool> blocksRead = OnOtherReader(pReaders, [&] {
-                if (pRead->nTotal <= nBlockRows || nNewest == 0) {
-                    if (nNewest > 0)
-                        pRead->blocks[0] = nNewest;
-                    return true;
-                }
-                const bool bRead =
-                    pRead->bAlarms
-                        ? pDb->GetAlarmRecordBlocks(&pRead->blocks, pRead->alarmQuery, nBlockRows, nNewest)
-                        : pDb->GetOpenDoorRecordBlocks(&pRead->blocks, pRead->doorQuery, nBlockRows, nNewest);
-                if (!bRead)
-                    strBlocksError = pDb->GetLastError();
-                return bRead;
-            });
-            // The records of the block below the page shown, if there are any.
-            const bool bMore = nShown == pRead->nRows && pRead->nTotal > nShown && nLastShown > 1;
-            pRead->bRestRead =
-                !bMore || readRecords(nBlockRows - nShown, nLastShown - 1, &pRead->rest, &pRead->strError);
-            pJob->Progress(kRestRead, kRestRead);
-            pRead->bBlocksRead = blocksRead.get();
-            if (!pRead->bBlocksRead && pRead->strError.isEmpty())
-                pRead->strError = strBlocksError;
+            ReadRestOfRecordBlock(pJob, *pRead, pReaders);
         },
         pReaders);
+}
+
+bool OrvoClient::ReadRecordRows(const RecordQueryRead& read, int nLimit, int nStartId,
+                                std::vector<ACCESS_CARDEVENT>* pRows, QString* pError)
+{
+    // A reader's error text stays on its thread: it is taken there.
+    CDataBase* pDb = CDataBase::GetInstance();
+    std::map<int, int> unusedMap;
+    const bool bRead = read.bAlarms
+                           ? pDb->GetAlarmRecordPage(pRows, &unusedMap, read.alarmQuery, nullptr, nLimit, nStartId, 0)
+                           : pDb->GetOpenDoorRecordPage(pRows, &unusedMap, read.doorQuery, nullptr, nLimit, nStartId, 0);
+    if (!bRead)
+        *pError = pDb->GetLastError();
+    return bRead;
+}
+
+bool OrvoClient::ReadFirstRecordPage(RecordQueryRead& read, QThreadPool* pReaders)
+{
+    CDataBase* pDb = CDataBase::GetInstance();
+    // The count and the first page need nothing of each other: both run at
+    // once, the page on another reader.
+    QString strPageError;
+    std::future<bool> pageRead =
+        OnOtherReader(pReaders, [&] { return ReadRecordRows(read, read.nRows, 0, &read.records, &strPageError); });
+    int nNewest = 0;
+    const bool bCounted = read.bAlarms ? pDb->CountAlarmRecords(read.alarmQuery, &read.nTotal, &nNewest)
+                                       : pDb->CountOpenDoorRecords(read.doorQuery, &read.nTotal, &nNewest);
+    const QString strCountError = bCounted ? QString() : pDb->GetLastError();
+    const bool bPageRead = pageRead.get();
+    if (!bCounted || !bPageRead) {
+        read.strError = bCounted ? strPageError : strCountError;
+        return false;
+    }
+    // A record stored between the two reads: the page is read again up to
+    // the newest record counted, so that rows, blocks and total agree. Only
+    // the page: the rest of the block is read once, after.
+    const int nPageNewest = read.records.empty() ? 0 : read.records.front().ID;
+    if (nPageNewest != nNewest) {
+        read.records.clear();
+        if (nNewest > 0 && !ReadRecordRows(read, read.nRows, nNewest, &read.records, &read.strError))
+            return false;
+    }
+    read.nNewest = nNewest;
+    read.nShown = int(read.records.size());
+    read.nLastShown = read.nShown > 0 ? read.records.back().ID : 0;
+    read.bRowsRead = true;
+    return true;
+}
+
+// What of the rest of the first block and the blocks' first ids is not in
+// yet, both at once.
+void OrvoClient::ReadRestOfRecordBlock(BackgroundJob* pJob, RecordQueryRead& read, QThreadPool* pReaders)
+{
+    CDataBase* pDb = CDataBase::GetInstance();
+    const int nBlockRows = read.nRows * kPagesPerBlock;
+    QString strBlocksError;
+    std::future<bool> blocksRead;
+    if (!read.bBlocksRead)
+        blocksRead = OnOtherReader(pReaders, [&] {
+            if (read.nTotal <= nBlockRows || read.nNewest == 0) {
+                if (read.nNewest > 0)
+                    read.blocks[0] = read.nNewest;
+                return true;
+            }
+            const bool bRead =
+                read.bAlarms ? pDb->GetAlarmRecordBlocks(&read.blocks, read.alarmQuery, nBlockRows, read.nNewest)
+                             : pDb->GetOpenDoorRecordBlocks(&read.blocks, read.doorQuery, nBlockRows, read.nNewest);
+            if (!bRead)
+                strBlocksError = pDb->GetLastError();
+            return bRead;
+        });
+    if (!read.bRestRead) {
+        // The records of the block below the page shown, if there are any.
+        const bool bMore = read.nShown == read.nRows && read.nTotal > read.nShown && read.nLastShown > 1;
+        read.bRestRead = !bMore
+                         || ReadRecordRows(read, nBlockRows - read.nShown, read.nLastShown - 1, &read.rest,
+                                           &read.strError);
+        // A rest that failed leaves the pages of the block waiting for the end.
+        if (read.bRestRead)
+            pJob->Progress(kRestRead, kRestRead);
+    }
+    if (blocksRead.valid()) {
+        read.bBlocksRead = blocksRead.get();
+        if (!read.bBlocksRead && read.strError.isEmpty())
+            read.strError = strBlocksError;
+    }
 }
 
 void OrvoClient::ShowQueriedRecords(RecordQueryRead& read)
 {
     RecordQuery& running = m_recordQueries[read.bAlarms ? 1 : 0];
     running.bRowsShown = true;
-    // A page asked for of the rows before is moot: these are shown from their first page.
+    // A page asked for of the rows before is moot: these are shown from their
+    // first page. So is what the rows before still missed.
     running.bRestPending = false;
     running.deferredPage = nullptr;
+    running.pUnfinished = nullptr;
     const int nType = read.bAlarms ? kAlarmRecords : kDoorRecords;
     std::map<int, int>& mapBlocks = read.bAlarms ? m_mapAlarmPageStart : m_mapOpenDoorPageStart;
     mapBlocks.clear();
@@ -298,14 +361,20 @@ bool OrvoClient::WaitsForRecordBlock(int nType, std::function<void()> page)
     if (nType != kDoorRecords && nType != kAlarmRecords)
         return false;
     RecordQuery& running = m_recordQueries[nType == kAlarmRecords ? 1 : 0];
-    if (!running.bRestPending)
+    // Rows shown without the rest of their block or the blocks' first ids:
+    // the page waits for what a query running may bring, else for that part
+    // read again.
+    if (!running.bRestPending && !running.pUnfinished)
         return false;
     running.deferredPage = std::move(page);
+    if (!running.bRestPending)
+        ReadUnfinishedRecordsAgain(nType);
     return true;
 }
 
-void OrvoClient::FinishRecordQuery(BackgroundJob* pJob, const RecordQueryRead& read)
+void OrvoClient::FinishRecordQuery(BackgroundJob* pJob, const std::shared_ptr<RecordQueryRead>& pRead)
 {
+    const RecordQueryRead& read = *pRead;
     RecordQuery& running = m_recordQueries[read.bAlarms ? 1 : 0];
     if (running.pJob.get() != pJob) {
         // A superseded query: its thread has emitted its last signal and ends at once.
@@ -325,14 +394,18 @@ void OrvoClient::FinishRecordQuery(BackgroundJob* pJob, const RecordQueryRead& r
             deferredPage();
         return;
     }
-    // A page resized meanwhile has built a map of its own rows. Without the
-    // rest of the first block the later blocks are not offered either: the
-    // rows shown are those loaded.
+    // A page resized meanwhile has built a map and block of its own rows.
     const int nQueryRows = read.bAlarms ? m_nAlarmQueryRows : m_nOpenDoorQueryRows;
-    if (read.bRestRead && read.bBlocksRead && nQueryRows == read.nRows)
+    if (read.bBlocksRead && nQueryRows == read.nRows)
         (read.bAlarms ? m_mapAlarmPageStart : m_mapOpenDoorPageStart) = read.blocks;
-    else if (!read.bRestRead || !read.bBlocksRead)
+    const bool bWhole = read.bRestRead && read.bBlocksRead;
+    running.pUnfinished = bWhole || nQueryRows != read.nRows ? nullptr : pRead;
+    if (!bWhole) {
+        // Said once; the page stays as it is, and the next page asked for
+        // reads what is missing again.
         ShowDbError(read.strError);
+        return;
+    }
     if (deferredPage)
         deferredPage();
 }

@@ -290,7 +290,7 @@ private slots:
     // statement runs). A page asked for meanwhile waits for what it needs
     // and is then shown, the last one asked for; an export is refused with a
     // word; another query supersedes this one; a rest that fails leaves the
-    // page's rows and is said once.
+    // page's rows and is said once, and a page that waited for it stays unshown.
     void theFirstPageShowsBeforeTheRestOfItsBlock_data()
     {
         QTest::addColumn<QString>("strMeanwhile");
@@ -304,7 +304,8 @@ private slots:
         QTest::newRow("the first page") << "first" << 4000 << 2 << 1;
         QTest::newRow("an export") << "export" << 4000 << 2 << 0;
         QTest::newRow("another query") << "query" << 1 << 1 << 0;
-        QTest::newRow("the rest refused") << "refused" << 20 << 1 << 0;
+        QTest::newRow("the rest refused") << "refused" << 20 << 2 << 0;
+        QTest::newRow("a page of the block, the rest refused") << "page 2, refused" << 20 << 2 << 0;
     }
     void theFirstPageShowsBeforeTheRestOfItsBlock()
     {
@@ -316,7 +317,7 @@ private slots:
         // Released at the latest when the test ends, so that the reader ends too.
         auto pRelease = std::make_shared<QSemaphore>();
         const auto release = qScopeGuard([pRelease] { pRelease->release(); });
-        const bool bRefused = strMeanwhile == "refused";
+        const bool bRefused = strMeanwhile.endsWith("refused");
         // The rest of the first block: 4,000 rows less the 20 shown.
         pDb->SetStatementHoldElsewhere("LIMIT 3980", [pRelease, bRefused] {
             pRelease->tryAcquire(1, 20000);
@@ -331,7 +332,7 @@ private slots:
         QVERIFY(client().IsRecordQueryRunning(1));
         window().Forget();
 
-        if (strMeanwhile == "page 2") {
+        if (strMeanwhile == "page 2" || strMeanwhile == "page 2, refused") {
             client().LogManageDownBtn(1, 20, 1, 250);
         } else if (strMeanwhile == "pages 3 and 7") {
             client().LogManageEditPageIdx(1, 20, 3, 250);
@@ -365,7 +366,10 @@ private slots:
             QCOMPARE(window().CallsOf("SetListTotalNum"), QStringList{"SetListTotalNum(1, 1)"});
             QCOMPARE(RowNumbers(), QList<int>{1});
         } else {
+            // A page asked for stays unshown when the rest was refused: it is
+            // not shown empty, and the next page asked for reads the rest.
             QVERIFY(RowNumbers().isEmpty());
+            QVERIFY(window().CallsOf("SetListPageIdx").isEmpty());
         }
         if (bRefused) {
             QCOMPARE(window().prompts().boxes.size(), 1);
@@ -452,40 +456,185 @@ private slots:
         QCOMPARE(RowNumbers().size(), 20);
     }
 
-    // A statement of the query refused: said once. Refused before the rows
-    // are in, the list keeps the query before; after, the page has the rows
-    // and only the block it shows.
+    // Every statement of a query failed each way, one at a time (the count
+    // and the first page run at once, as do the rest of the block and the
+    // blocks' first ids, so their order varies). A refusal or a lock wait is
+    // said once: before the rows are in, the list keeps the query before;
+    // after, the page has the rows, and the pages after them read what
+    // failed again. A deadlock's victim or a lost connection is run again
+    // unseen. Either way every page then shows its rows, with nothing more said.
     void aRefusedQueryIsToldOnce_data()
     {
         QTest::addColumn<int>("nStatement");
-        QTest::addColumn<bool>("bRowsShown");
-        QTest::newRow("the count") << 1 << false;
-        QTest::newRow("the first block") << 2 << false;
-        QTest::newRow("the count per id range") << 3 << true;
-        QTest::newRow("the blocks' first ids") << 4 << true;
+        QTest::addColumn<bool>("bRowsShown");  // when the failure is said
+        QTest::addColumn<int>("nFault");
+        using Fault = CDataBase::StatementFault;
+        const int kRefusal = int(Fault::Refusal);
+        QTest::newRow("the count") << 1 << false << kRefusal;
+        QTest::newRow("the first block") << 2 << false << kRefusal;
+        QTest::newRow("the count per id range") << 3 << true << kRefusal;
+        QTest::newRow("the blocks' first ids") << 4 << true << kRefusal;
+        QTest::newRow("the fifth statement") << 5 << true << kRefusal;
+        const QList<QPair<Fault, QString>> otherFaults = {
+            {Fault::Deadlock, "a deadlock"}, {Fault::LostConnection, "a lost connection"}, {Fault::LockWait, "a lock wait"}};
+        for (const auto& [fault, strName] : otherFaults)
+            for (int nStatement = 1; nStatement <= 5; ++nStatement)
+                QTest::addRow("statement %d, %s", nStatement, qPrintable(strName))
+                    << nStatement << (nStatement > 2) << int(fault);
     }
     void aRefusedQueryIsToldOnce()
     {
         QFETCH(int, nStatement);
         QFETCH(bool, bRowsShown);
+        QFETCH(int, nFault);
+        const bool bSaid = nFault == int(CDataBase::StatementFault::Refusal)
+                           || nFault == int(CDataBase::StatementFault::LockWait);
         client().StartQueryOpenDoorRecord(20, "C12", "", TranslateToQString("All"), "", "5", kStart, kEnd, "");
         QVERIFY(WaitForQuery());
         window().Forget();
         CDataBase* pDb = CDataBase::GetInstance();
-        pDb->ArmStatementFaultElsewhere(nStatement, CDataBase::StatementFault::Refusal);
+        pDb->ArmStatementFaultElsewhere(nStatement, CDataBase::StatementFault(nFault));
         StartQuery();
         pDb->DisarmStatementFaultElsewhere();
-        QCOMPARE(window().prompts().boxes.size(), 1);
-        QVERIFY(window().prompts().boxes[0].strText.startsWith(TranslateToQString("DB OPERATOR error:")));
-        if (bRowsShown) {
-            QCOMPARE(window().CallsOf("SetListTotalNum"), QStringList{"SetListTotalNum(1, 5000)"});
-            QCOMPARE(RowNumbers().size(), 20);
-            QCOMPARE(int(OrvoClientTestAccess::DoorRecordBlocks(client()).size()), 1);
-        } else {
+        QCOMPARE(window().prompts().boxes.size(), bSaid ? 1 : 0);
+        if (bSaid)
+            QVERIFY(window().prompts().boxes[0].strText.startsWith(TranslateToQString("DB OPERATOR error:")));
+        if (bSaid && !bRowsShown) {
             QVERIFY(window().Calls().isEmpty());
             QCOMPARE(OrvoClientTestAccess::DoorRecords(client()).size(), size_t(1));
             QCOMPARE(OrvoClientTestAccess::DoorRecordQuery(client()).strCardNO, QString("C12"));
+            return;
         }
+        QCOMPARE(window().CallsOf("SetListTotalNum"), QStringList{"SetListTotalNum(1, 5000)"});
+        QCOMPARE(RowNumbers().size(), 20);
+        window().Forget();
+        // Each page shows its 20 rows: from its first row number on.
+        for (const int nPage : {2, 201, 250, 200, 1}) {
+            window().Forget();
+            client().LogManageEditPageIdx(1, 20, nPage, 250);
+            QVERIFY(WaitForQuery());
+            QCOMPARE(RowNumbers().size(), 20);
+            QCOMPARE(RowNumbers().value(0), (nPage - 1) * 20 + 1);
+            QVERIFY(window().prompts().boxes.isEmpty());
+        }
+        QCOMPARE(int(OrvoClientTestAccess::DoorRecordBlocks(client()).size()), 2);
+    }
+
+    // The rest of the first block or the blocks' first ids refused while the
+    // first page is shown: said once, and a page asked for after reads the
+    // refused part again and shows (it used to show no rows, with no word).
+    // Refused again, that is said once too and the page stays as it was; an
+    // export meanwhile is refused with a word and starts the read.
+    void aPageAfterAPartOfTheQueryWasRefused_data()
+    {
+        QTest::addColumn<int>("nType");
+        QTest::addColumn<QString>("strRefused");  // a part of the refused statement's text
+        QTest::addColumn<bool>("bRefusedAgain");
+        QTest::addColumn<int>("nPage");  // 0: an export
+        QTest::addColumn<int>("expectedFirstRow");
+        QTest::addColumn<int>("nFault");
+        using Fault = CDataBase::StatementFault;
+        const int kRefusal = int(Fault::Refusal);
+        QTest::newRow("door records: the rest, page 2") << 1 << "LIMIT 3980" << false << 2 << 21 << kRefusal;
+        QTest::newRow("door records: the rest, the block's last page") << 1 << "LIMIT 3980" << false << 200 << 3981 << kRefusal;
+        QTest::newRow("door records: the rest, refused again") << 1 << "LIMIT 3980" << true << 2 << 21 << kRefusal;
+        QTest::newRow("door records: the rest, an export") << 1 << "LIMIT 3980" << false << 0 << 0 << kRefusal;
+        QTest::newRow("door records: the blocks, page 201") << 1 << "FORCE INDEX" << false << 201 << 4001 << kRefusal;
+        QTest::newRow("door records: the blocks, refused again") << 1 << "FORCE INDEX" << true << 201 << 4001 << kRefusal;
+        QTest::newRow("alarms: the rest, page 2") << 2 << "LIMIT 199" << false << 2 << 2 << kRefusal;
+        QTest::newRow("alarms: the blocks, page 201") << 2 << "FORCE INDEX" << false << 201 << 201 << kRefusal;
+        // The other ways a reader's statement fails. A deadlock's victim and a
+        // lost connection are run again at once (on a connection opened again)
+        // and nothing is said; a lock wait that timed out is said like a refusal.
+        const QList<QPair<Fault, QString>> otherFaults = {
+            {Fault::Deadlock, "a deadlock"}, {Fault::LostConnection, "a lost connection"}, {Fault::LockWait, "a lock wait"}};
+        for (const auto& [fault, strName] : otherFaults) {
+            QTest::addRow("door records: the rest, page 2, %s", qPrintable(strName))
+                << 1 << "LIMIT 3980" << false << 2 << 21 << int(fault);
+            QTest::addRow("door records: the blocks, page 201, %s", qPrintable(strName))
+                << 1 << "FORCE INDEX" << false << 201 << 4001 << int(fault);
+        }
+    }
+    void aPageAfterAPartOfTheQueryWasRefused()
+    {
+        QFETCH(int, nType);
+        QFETCH(QString, strRefused);
+        QFETCH(bool, bRefusedAgain);
+        QFETCH(int, nPage);
+        QFETCH(int, expectedFirstRow);
+        QFETCH(int, nFault);
+        const bool bAlarms = nType == 2;
+        // Door records: 20 rows a page over 5,000; alarms: one row a page over 300.
+        const int nRows = bAlarms ? 1 : 20;
+        const int nPages = bAlarms ? 300 : 250;
+        if (bAlarms)
+            QCOMPARE(m_db->AdminExec("INSERT INTO ACM_ALARMLOG (DEVICE_CODE, UNIT_SEQ, CHANNEL_SEQ, CHANNEL_NAME, "
+                                     "ALARM_STAT, ALARM_TYPE, ALARM_DATE, ALARM_PICTURE, HANDLE_STAT, DEVICE_NAME) "
+                                     "SELECT 3, 1, 0, 'Front', 0, 4, '2026-03-02 08:00:00' + INTERVAL seq SECOND, '', 0, "
+                                     "'127.0.0.4' FROM seq_1_to_300"),
+                     QString());
+        const QString strRowCall = bAlarms ? "AddAlarmRecordToList" : "AddDoorRecordToList";
+        auto rowNumbers = [&] {
+            QList<int> numbers;
+            for (const QVariantList& row : window().ArgsOf(strRowCall))
+                numbers << row[0].toInt();
+            return numbers;
+        };
+        auto loaded = [&] {
+            return bAlarms ? OrvoClientTestAccess::Alarms(client()).size()
+                           : OrvoClientTestAccess::DoorRecords(client()).size();
+        };
+        auto askPage = [&] {
+            if (nPage > 0)
+                client().LogManageEditPageIdx(nType, nRows, nPage, nPages);
+            else
+                client().ExportOpenDoorRecord(nRows, 5000);
+        };
+        const QString strErrorStart = TranslateToQString("DB OPERATOR error:");
+        CDataBase* pDb = CDataBase::GetInstance();
+        const auto cleanup = qScopeGuard([pDb] { pDb->SetStatementHoldElsewhere(QString(), {}); });
+        const auto refuse = [nFault] { return CDataBase::StatementFault(nFault); };
+        pDb->SetStatementHoldElsewhere(strRefused, refuse);
+        if (bAlarms)
+            client().StartQueryAlarmRecord(nRows, "", "5", "15", "4", kStart, kEnd);
+        else
+            client().StartQueryOpenDoorRecord(nRows, "", "", TranslateToQString("All"), "", "5", kStart, kEnd, "");
+        QVERIFY(WaitForQuery(nType));
+        const bool bSaid = nFault == int(CDataBase::StatementFault::Refusal)
+                           || nFault == int(CDataBase::StatementFault::LockWait);
+        QCOMPARE(window().prompts().boxes.size(), bSaid ? 1 : 0);
+        if (bSaid)
+            QVERIFY(window().prompts().boxes[0].strText.startsWith(strErrorStart));
+        QCOMPARE(rowNumbers().value(0), 1);
+        QCOMPARE(rowNumbers().size(), nRows);
+        window().Forget();
+
+        if (bRefusedAgain) {
+            pDb->SetStatementHoldElsewhere(strRefused, refuse);
+            askPage();
+            QVERIFY(WaitForQuery(nType));
+            QCOMPARE(window().prompts().boxes.size(), 1);
+            QVERIFY(window().prompts().boxes[0].strText.startsWith(strErrorStart));
+            QVERIFY(window().Calls().isEmpty());
+            window().Forget();
+        }
+        askPage();
+        QVERIFY(WaitForQuery(nType));
+        if (nPage == 0) {
+            QCOMPARE(window().prompts().texts(),
+                     QStringList{TranslateToQString("Another operation is still running. Try again when it has finished.")});
+            QCOMPARE(loaded(), size_t(4000));
+            QVERIFY(window().Calls().isEmpty());
+            return;
+        }
+        QVERIFY(window().prompts().boxes.isEmpty());
+        QCOMPARE(rowNumbers().size(), nRows);
+        QCOMPARE(rowNumbers().value(0), expectedFirstRow);
+        QCOMPARE(window().CallsOf("SetListPageIdx"),
+                 QStringList{QString("SetListPageIdx(%1, %2)").arg(bAlarms ? "alarmrecordlistlbpage" : kPageId).arg(nPage)});
+        // The block shown is whole: a block of 200 pages, or the last block's rest.
+        const bool bFirstBlock = nPage <= 200;
+        QCOMPARE(loaded(), size_t(nRows * (bFirstBlock ? 200 : nPages - 200)));
     }
 
     void filtersFromThePage()
