@@ -522,6 +522,8 @@ signals:
     void JobStartingSignal(BackgroundJob* pJob);
     // The person cache's read is about to start on its thread (1 of 1 once read).
     void StaffReloadStartingSignal(BackgroundJob* pJob);
+    // The start-up's read of the caches is about to start on its thread.
+    void CacheReadStartingSignal(BackgroundJob* pJob);
 
 public slots:
     // Start-up after the first successful load of the main page (startup.cpp).
@@ -704,11 +706,14 @@ private:
 
     // startup.cpp: the login step; 1 logged in, anything else ends the start-up.
     int RunLogin();
-    void LoadCaches(CStartLoading* pLoading);
+    // The caches read and listed behind the loading page; false when a stop
+    // ended it first (nothing of a read that was still running is taken).
+    bool LoadCaches(CStartLoading* pLoading);
     // Runs the steps in turn, each again until it says it is done, in slices
     // with the event loop turning between them. The operator's input waits
-    // until all are done, as it does for the caches.
-    static void RunInSlices(const std::vector<std::function<bool()>>& steps);
+    // until all are done, as it does for the caches. False when a stop ended
+    // the loop first.
+    static bool RunInSlices(const std::vector<std::function<bool()>>& steps);
 
     // device_manager.cpp: the controllers registered, then their logins
     // queued, a slice at a time (RunInSlices), for LoginAllControllers.

@@ -20,6 +20,9 @@ public:
     ~StartupCacheRead() override;
 
     void Start();
+    // Asks the read to stop and waits for its thread: its lists are not to
+    // be taken then.
+    void StopAndWait() { Stop(); }
 
     // ProgressSignal: the loading page's percentage reached (2 to 48).
 

@@ -104,7 +104,12 @@ void OrvoClient::OnLoadFinished(bool ok)
         return;
     }
     QueryOrvoClientProtectIsRunning();
-    LoadCaches(pLoading);
+    if (!LoadCaches(pLoading)) {
+        // A stop came while the caches were read or listed: the client ends
+        // without logging any controller in.
+        delete pLoading;
+        return;
+    }
 
     // Wired before the first login is queued, so that no result of a login
     // task arrives before its slot is connected; the results wait (held) until
@@ -194,7 +199,7 @@ void OrvoClient::EndForRestart(const QString& strWhy)
     m_pProcess->Quit();
 }
 
-void OrvoClient::LoadCaches(CStartLoading* pLoading)
+bool OrvoClient::LoadCaches(CStartLoading* pLoading)
 {
     // A reader that fails leaves its cache as far as it got; the start-up goes on.
     const auto progress = [pLoading](int nProgress) {
@@ -209,12 +214,26 @@ void OrvoClient::LoadCaches(CStartLoading* pLoading)
     StartupCacheRead read;
     read.attendanceRules = m_AttendanceParameter;
     QEventLoop waitForRead;
+    bool bRead = false;
     connect(&read, &BackgroundJob::ProgressSignal, &waitForRead, [&progress](int nProgress, int) {
         progress(nProgress);
     });
-    connect(&read, &BackgroundJob::FinishedSignal, &waitForRead, &QEventLoop::quit, Qt::QueuedConnection);
+    connect(
+        &read, &BackgroundJob::FinishedSignal, &waitForRead,
+        [&waitForRead, &bRead] {
+            bRead = true;
+            waitForRead.quit();
+        },
+        Qt::QueuedConnection);
+    emit CacheReadStartingSignal(&read);
     read.Start();
     waitForRead.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!bRead) {
+        // A stop ended the wait while the thread still fills the lists: it
+        // is stopped and waited for, and nothing of it is taken.
+        read.StopAndWait();
+        return false;
+    }
     m_vecDevice.insert(m_vecDevice.end(), std::make_move_iterator(read.devices.begin()),
                        std::make_move_iterator(read.devices.end()));
     DeviceCacheChanged();
@@ -234,7 +253,7 @@ void OrvoClient::LoadCaches(CStartLoading* pLoading)
             return true;
         };
     };
-    RunInSlices({listThen([this] { RefreshDevicePage(); }, 50),
+    const bool bListed = RunInSlices({listThen([this] { RefreshDevicePage(); }, 50),
                  listThen([this] { ListDoorIcon(QString(), QString(), 1); }, 55),
                  listThen([this] { GetAllArea(); }, 60),
                  listThen([this] { RefreshStaffPage(); }, 70),
@@ -246,11 +265,14 @@ void OrvoClient::LoadCaches(CStartLoading* pLoading)
                      },
                      85),
                  listThen([this] { RefreshMuchCardOpenDoorPage(); }, 98)});
+    if (!bListed)
+        return false;
     // At 100 the loading page shows this window and closes.
     progress(100);
+    return true;
 }
 
-void OrvoClient::RunInSlices(const std::vector<std::function<bool()>>& steps)
+bool OrvoClient::RunInSlices(const std::vector<std::function<bool()>>& steps)
 {
     std::size_t nStep = 0;
     QEventLoop loop;
@@ -270,6 +292,8 @@ void OrvoClient::RunInSlices(const std::vector<std::function<bool()>>& steps)
     });
     tick.start();
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // A stop ends the loop before the steps have.
+    return nStep >= steps.size();
 }
 
 bool OrvoClient::QueryOrvoClientProtectIsRunning()

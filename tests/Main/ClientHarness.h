@@ -213,8 +213,16 @@ public:
     int nQuits = 0;
     int nRestarts = 0;
     QString strWatchdog;
+    // Quit also ends the event loops that run, as the program's does (the
+    // test's own waits are no event loops and go on).
+    bool bExitLoops = false;
 
-    void Quit() override { ++nQuits; }
+    void Quit() override
+    {
+        ++nQuits;
+        if (bExitLoops)
+            QCoreApplication::exit(0);
+    }
     bool StartAgain() override
     {
         ++nRestarts;

@@ -14,6 +14,9 @@
 #include "QLoginWidget.h"
 
 #include <QRegularExpression>
+#include <QDeadlineTimer>
+#include <QSemaphore>
+#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -355,6 +358,56 @@ private slots:
         QVERIFY(OrvoClientTestAccess::Persons(*harness().client).empty());
         QVERIFY(ProcessTable::ProcessesRunning(harness().process.strWatchdog).isEmpty());
         QVERIFY(harness().client->findChildren<CStartLoading*>().isEmpty());
+    }
+
+    // A stop during the caches' read ends the start-up there: the read's
+    // thread is stopped and waited for before its lists could be taken (it
+    // still filled them), nothing of it is taken, and no controller is
+    // logged in. The program's loop runs here (a stop's Quit ends it and
+    // every loop inside it): the last test of the program, as the loop's end
+    // lets go of what the program's end would.
+    void aStopDuringTheCacheReadEndsTheStartUp()
+    {
+        m_db->SetConfigValue("Config.ini", "SystemSet/AutoStartUser", "admin");
+        QVERIFY(AddLobbyController());
+        harness().process.bExitLoops = true;
+        harness().Build({"verko", "autostart"});
+        // The read's thread waits, its controllers read and its persons not
+        // yet, until it is asked to stop.
+        QSemaphore reached;
+        connect(
+            harness().client.get(), &OrvoClient::CacheReadStartingSignal, this,
+            [&reached](BackgroundJob* pJob) {
+                connect(
+                    pJob, &BackgroundJob::ProgressSignal, pJob,
+                    [&reached, pJob](int nDone, int) {
+                        if (nDone != 10)
+                            return;
+                        reached.release();
+                        const QDeadlineTimer bound(20000);
+                        while (!pJob->IsCancelled() && !bound.hasExpired())
+                            QThread::yieldCurrentThread();
+                    },
+                    Qt::DirectConnection);
+            },
+            Qt::DirectConnection);
+        const int nTasks = DeviceOperManager::Instance()->GetTaskCount();
+        bool bStopped = false;
+        QTimer signal;
+        connect(&signal, &QTimer::timeout, harness().client.get(), [&] {
+            if (bStopped || !reached.tryAcquire())
+                return;
+            bStopped = true;
+            harness().client->CloseOnStopSignal();
+        });
+        signal.start(0);
+        QTimer::singleShot(0, harness().client.get(), [this] { harness().page()->finishLoad(true); });
+        QTimer::singleShot(20000, harness().client.get(), [] { QCoreApplication::exit(1); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(bStopped);
+        QVERIFY(!harness().Started());
+        QVERIFY(OrvoClientTestAccess::Devices(*harness().client).empty());
+        QCOMPARE(DeviceOperManager::Instance()->GetTaskCount(), nTasks);
     }
 };
 
