@@ -13,11 +13,9 @@
 #include "PersonDefaults.h"
 #include "Prompts.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QSet>
-#include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -319,9 +317,10 @@ void CAutoAddStaff::OnBtnClickOK(int, bool)
 {
     if (m_nLastTabType == 1 && !m_bLastTabShow)
         Reader()->StopRead(true);
-    CreatePersons();
-    Disconnect();
-    close();
+    CreatePersons([this] {
+        Disconnect();
+        close();
+    });
 }
 
 // --- A range of cards -----------------------------------------------------------------
@@ -334,11 +333,12 @@ void CAutoAddStaff::AddPersons(QString strStartCardID, QString strEnCardid, int 
         m_cards.clear();
         return;
     }
-    CreatePersons();
-    Disconnect();
-    m_bListening = false;
-    disconnect(m_hintConnection);
-    close();
+    CreatePersons([this] {
+        Disconnect();
+        m_bListening = false;
+        disconnect(m_hintConnection);
+        close();
+    });
 }
 
 bool CAutoAddStaff::BuildRange(const QString& strStart, const QString& strEnd, int nStartPersonNo,
@@ -401,74 +401,101 @@ bool CAutoAddStaff::BuildRange(const QString& strStart, const QString& strEnd, i
 
 // --- Creating the persons --------------------------------------------------------------
 
-void CAutoAddStaff::CreatePersons()
+// What a run of persons has taken so far: its entries, kept as it started
+// (the page may add or delete cards meanwhile), and what it stored.
+struct CAutoAddStaff::PersonRun
 {
-    // The page may add or delete cards while the run lets events in: the run
-    // keeps to the entries it started with.
-    const QStringList entries = m_cards;
-    const int nTotal = int(entries.size());
-    ShowProgress(nTotal, 0);
-
-    // Each person is checked against the cache and the persons of this run,
-    // then stored; only what the database took goes to the cache below, so a
-    // person the database refused can be created again.
-    CDataBase* pDb = CDataBase::GetInstance();
+    QStringList entries;
+    int nNext = 0;
     std::vector<STAFF> stored;
     QSet<QString> runIds;
     QSet<QString> runCards;
     QStringList refusals;
-    for (int i = 0; i < nTotal; ++i) {
-        const QStringList parts = entries.at(i).split('|');
-        const QString strId = parts.size() > 1 ? parts.at(1) : parts.at(0);
-        QString strCard;
-        QString strRefusal;
-        if (!NormaliseCardNumber(parts.at(0), strCard))
-            strRefusal = CardNumberRefusal(parts.at(0));
-        STAFF staff = NewStaffRecord(strId, strId, strCard);
-        staff.DEPT_ID = m_strDepartment;
-        staff.DEPT_FULL_NAME = m_strDepartment;
-        if (strRefusal.isEmpty())
-            strRefusal = m_pMain->StaffRecordRefusal(staff, true, QString());
-        if (strRefusal.isEmpty() && runIds.contains(strId))
-            strRefusal = Tr("person id repeat") + ":" + strId + "; ";
-        if (strRefusal.isEmpty() && !strCard.isEmpty() && runCards.contains(strCard.toUpper()))
-            strRefusal = Tr("person card repeat") + ":" + strId + "; ";
-        if (strRefusal.isEmpty() && !pDb->AddStaff(staff, QString(), {}, true))
-            strRefusal = Tr("DB OPERATOR error:") + strId + ": " + pDb->GetLastError() + "; ";
-        if (!strRefusal.isEmpty()) {
-            refusals << strRefusal;
-        } else {
-            stored.push_back(staff);
-            runIds.insert(strId);
-            runCards.insert(strCard.toUpper());
-        }
+    std::function<void()> after;
+};
 
-        QElapsedTimer pause;
-        pause.start();
-        while (pause.elapsed() < kPauseMsec) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, kPauseMsec);
-            QThread::msleep(1);
-        }
-        if (m_bCancel)
-            break;
+bool CAutoAddStaff::CreatePersons(std::function<void()> after)
+{
+    if (m_pRun) {
+        ShowError(Tr("Another operation is still running. Try again when it has finished."));
+        return false;
     }
+    m_pRun = std::make_unique<PersonRun>();
+    m_pRun->entries = m_cards;
+    m_pRun->after = std::move(after);
+    ShowProgress(int(m_pRun->entries.size()), 0);
+    // A person a turn of the event loop, a pause between them: the page and
+    // the window answer meanwhile, and no loop of the run's own waits here.
+    if (!m_pRunTimer) {
+        m_pRunTimer = new QTimer(this);
+        m_pRunTimer->setInterval(kPauseMsec);
+        connect(m_pRunTimer, &QTimer::timeout, this, &CAutoAddStaff::CreateNextPerson);
+    }
+    if (m_pRun->entries.isEmpty())
+        FinishPersons();
+    else
+        m_pRunTimer->start();
+    return true;
+}
 
+void CAutoAddStaff::CreateNextPerson()
+{
+    // Each person is checked against the cache and the persons of this run,
+    // then stored; only what the database took goes to the cache at the end,
+    // so a person the database refused can be created again.
+    PersonRun& run = *m_pRun;
+    const QStringList parts = run.entries.at(run.nNext++).split('|');
+    const QString strId = parts.size() > 1 ? parts.at(1) : parts.at(0);
+    QString strCard;
+    QString strRefusal;
+    if (!NormaliseCardNumber(parts.at(0), strCard))
+        strRefusal = CardNumberRefusal(parts.at(0));
+    STAFF staff = NewStaffRecord(strId, strId, strCard);
+    staff.DEPT_ID = m_strDepartment;
+    staff.DEPT_FULL_NAME = m_strDepartment;
+    if (strRefusal.isEmpty())
+        strRefusal = m_pMain->StaffRecordRefusal(staff, true, QString());
+    if (strRefusal.isEmpty() && run.runIds.contains(strId))
+        strRefusal = Tr("person id repeat") + ":" + strId + "; ";
+    if (strRefusal.isEmpty() && !strCard.isEmpty() && run.runCards.contains(strCard.toUpper()))
+        strRefusal = Tr("person card repeat") + ":" + strId + "; ";
+    CDataBase* pDb = CDataBase::GetInstance();
+    if (strRefusal.isEmpty() && !pDb->AddStaff(staff, QString(), {}, true))
+        strRefusal = Tr("DB OPERATOR error:") + strId + ": " + pDb->GetLastError() + "; ";
+    if (!strRefusal.isEmpty()) {
+        run.refusals << strRefusal;
+    } else {
+        run.stored.push_back(staff);
+        run.runIds.insert(strId);
+        run.runCards.insert(strCard.toUpper());
+    }
+    if (m_bCancel || run.nNext >= run.entries.size())
+        FinishPersons();
+}
+
+void CAutoAddStaff::FinishPersons()
+{
+    m_pRunTimer->stop();
+    const std::unique_ptr<PersonRun> pRun = std::move(m_pRun);
     // The cache as one batch: the first empties the window's collection of
     // refusals, the last redraws the list and shows what it refused.
     if (m_pPrompts == Prompts::Standard())
         CSystemHint::GetInstance()->hide();
-    const int nStored = int(stored.size());
+    CDataBase* pDb = CDataBase::GetInstance();
+    const int nStored = int(pRun->stored.size());
     for (int i = 0; i < nStored; ++i) {
         const bool bLast = i == nStored - 1;
         const int nMode = bLast ? 3 : (i == 0 ? 1 : 2);
         // A person the cache took meanwhile from elsewhere: the row stored
         // here goes again, so the database keeps nothing the lists do not show.
-        if (!m_pMain->AddStaffRecord(stored[size_t(i)], true, bLast || i == 0, nMode, this))
-            pDb->DeleteStaff(stored[size_t(i)].OWNER_CODE);
+        if (!m_pMain->AddStaffRecord(pRun->stored[size_t(i)], true, bLast || i == 0, nMode, this))
+            pDb->DeleteStaff(pRun->stored[size_t(i)].OWNER_CODE);
     }
-    if (!refusals.isEmpty())
-        ShowError(refusals.join(QString()));
-    ShowProgress(nTotal, nTotal);
+    if (!pRun->refusals.isEmpty())
+        ShowError(pRun->refusals.join(QString()));
+    ShowProgress(int(pRun->entries.size()), int(pRun->entries.size()));
+    if (pRun->after)
+        pRun->after();
 }
 
 void CAutoAddStaff::ShowProgress(int nTotal, int nDone)

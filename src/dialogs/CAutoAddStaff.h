@@ -7,6 +7,8 @@
 #include <QMetaObject>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 class CardReadOper;
@@ -14,6 +16,7 @@ class DeviceOperManager;
 class MainWindowServices;
 class PageHost;
 class Prompts;
+class QTimer;
 
 // Many persons at once, one per card, all in one department: from a range of
 // card numbers (with an optional scheme of person ids), from cards laid on the
@@ -38,6 +41,8 @@ public:
     void OpenAutoAddStaff();
 
     QStringList CardList() const { return m_cards; }
+    // Whether persons are being created (a person a turn of the event loop).
+    bool IsCreating() const { return m_pRun != nullptr; }
 
 public slots:
     void OnClickNext(QString str);
@@ -69,7 +74,13 @@ private:
     // Builds the entries of a range; false (the operator told why) when refused.
     bool BuildRange(const QString& strStart, const QString& strEnd, int nStartPersonNo, QString strAffix,
                     int nPersonIDLength);
-    void CreatePersons();
+    // Creates a person per entry of m_cards, one a turn of the event loop;
+    // then the cache takes those stored and after runs. False (said) while
+    // a run is under way.
+    struct PersonRun;
+    bool CreatePersons(std::function<void()> after);
+    void CreateNextPerson();
+    void FinishPersons();
     void ShowProgress(int nTotal, int nDone);
     void Disconnect();
 
@@ -96,4 +107,6 @@ private:
     bool m_bListening = false;
     int m_nCheckType = 0;
     bool m_bCancel = false;
+    std::unique_ptr<PersonRun> m_pRun;
+    QTimer* m_pRunTimer = nullptr;
 };

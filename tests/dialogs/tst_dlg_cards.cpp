@@ -617,6 +617,8 @@ private slots:
         dialog.show();
         QVERIFY(pPage->playPageCall("DeptSelected", {QString("Head\\Sales")}));
         QVERIFY(pPage->playPageCall("AddPersons", {start, end, number, affix, length}));
+        // A person a turn of the event loop.
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.IsCreating(), 20000);
 
         QStringList calls = m_main.calls.filter("AddStaffRecord(");
         calls.replaceInStrings(QRegularExpression("^AddStaffRecord\\((.*)\\)$"), "\\1");
@@ -641,10 +643,27 @@ private slots:
         CAutoAddStaff dialog(nullptr, &m_main, &m_prompts, new FakePageHost, nullptr, DeviceOperManager::Instance());
         PageOf(&dialog);
         dialog.AddPersons("1", "258", 1, "", 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.IsCreating(), 20000);
         QCOMPARE(m_prompts.texts().size(), 1);
         QCOMPARE(int(m_prompts.texts().first().count("refused:")), 600);
         QVERIFY(m_main.calls.filter("AddStaffRecord(").isEmpty());
         QCOMPARE(Value("SELECT COUNT(*) FROM ACM_owner"), QString("0"));
+    }
+
+    // The persons are created a person a turn of the event loop, the page
+    // answering meanwhile: a second run asked for then is refused with a
+    // word, and the first one goes on whole.
+    void aSecondRunMeanwhileIsRefused()
+    {
+        CAutoAddStaff dialog(nullptr, &m_main, &m_prompts, new FakePageHost, nullptr, DeviceOperManager::Instance());
+        PageOf(&dialog);
+        dialog.AddPersons("1", "4", 1, "", 0);
+        QVERIFY(dialog.IsCreating());
+        dialog.AddPersons("10", "12", 1, "", 0);
+        QCOMPARE(m_prompts.texts(), QStringList{"Another operation is still running. Try again when it has finished."});
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.IsCreating(), 20000);
+        QCOMPARE(m_main.persons.size(), size_t(4));
+        QCOMPARE(Value("SELECT COUNT(*) FROM ACM_owner"), QString("4"));
     }
 
     void aCancelStopsTheRunAfterThePersonAtHand()
@@ -657,6 +676,7 @@ private slots:
                 pPage->playPageCall("ProcessCancel");
         };
         dialog.AddPersons("1", "5", 1, "", 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.IsCreating(), 20000);
         QCOMPARE(m_main.persons.size(), size_t(2));
         QCOMPARE(Value("SELECT COUNT(*) FROM ACM_owner"), QString("2"));
     }
@@ -673,6 +693,7 @@ private slots:
             dialog.OpenAutoAddStaff();
             QVERIFY(pPage->playPageCall("DeptSelected", {strDepartment}));
             QVERIFY(pPage->playPageCall("AddPersons", {QString("1"), QString("3"), 1, QString(), 0}));
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog.IsCreating(), 20000);
         }
         QCOMPARE(m_prompts.texts().size(), 1);
         QCOMPARE(int(m_prompts.texts().first().count("DB OPERATOR error:")), 3);
@@ -736,6 +757,7 @@ private slots:
         QCOMPARE(pPage->receivedText().filter("InsertDoorCard("), QStringList{"InsertDoorCard(" + kNewCard + ", 1)"});
 
         QVERIFY(pPage->playPageCall("OnBtnClickOK", {2, false}));
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.IsCreating(), 20000);
         QVERIFY(!dialog.isVisible());
         QCOMPARE(m_main.calls.filter("AddStaffRecord("), QStringList{"AddStaffRecord(" + kNewCard + "," + kNewCard
                                                                      + ",1,1,3)"});
