@@ -382,7 +382,8 @@ private:
 
     bool Idle(OrvoClient& client) const
     {
-        return OrvoClientTestAccess::DevOperState(client) == 0 && DeviceOperManager::Instance()->IsIdle();
+        return OrvoClientTestAccess::DevOperState(client) == 0 && DeviceOperManager::Instance()->IsIdle()
+               && OrvoClientTestAccess::OperationsInFlight(client) == 0;
     }
 
     // A query line: ours and the bare server's statements timed in turns,

@@ -354,6 +354,10 @@ public:
     bool DeleteStaffRight(QString strOwnerCode);
     // The same for many persons in one transaction: all are marked or none.
     bool DeleteStaffsRights(const QStringList& ownerCodes);
+    // The persons of the list that hold any right, committed or pending in
+    // the change tables of any client (a pending removal included): what a
+    // delete must take from the controllers first. False when a read failed.
+    bool PersonsHoldingRights(const QStringList& ownerCodes, QSet<QString>* pHolders);
     bool DeleteStaffRightOnAllDevice(QString strOwnerCode);
     bool SetRightSyncOK(int nDeviceCode, QString strOwnerCode, QString strRecNumber);
     // What a right download's controllers confirmed, many entries at once and in

@@ -484,6 +484,38 @@ int CDataBase::GetStaffRightInfoMap(QMap<QString, QString>* pMap)
     return nRows;
 }
 
+bool CDataBase::PersonsHoldingRights(const QStringList& ownerCodes, QSet<QString>* pHolders)
+{
+    LastError().clear();
+    pHolders->clear();
+    if (ownerCodes.isEmpty())
+        return true;
+    QStringList deviceTables, roleTables;
+    if (!ReadClientChangeTables(&deviceTables, &roleTables))
+        return false;
+    // Persons per statement: the IN list stays well below the packet limit.
+    constexpr int kChunk = 500;
+    for (qsizetype nFrom = 0; nFrom < ownerCodes.size(); nFrom += kChunk) {
+        const QString strIn = SqlQuote::TextList(ownerCodes.mid(nFrom, kChunk));
+        // Committed rights, the person's right summary, and the change rows
+        // of every client, removals too: a removal still to be written takes
+        // a card off a controller as much as a grant puts one there.
+        QStringList selects{
+            QString("SELECT OWNER_CODE FROM %1 WHERE OWNER_CODE IN (%2)").arg(QLatin1String(kDeviceRights), strIn),
+            QString("SELECT OWNER_CODE FROM %1 WHERE OWNER_CODE IN (%2)").arg(QLatin1String(kRoleRights), strIn),
+            QString("SELECT OWNER_CODE FROM ACM_OWNER_EXIT WHERE OWNER_CODE IN (%1) AND (ROLE_CODE > 0 OR "
+                    "DOOR_RIGHT_DOOR <> '')")
+                .arg(strIn)};
+        for (const QString& strTable : deviceTables + roleTables)
+            selects << QString("SELECT OWNER_CODE FROM %1 WHERE OWNER_CODE IN (%2)").arg(strTable, strIn);
+        if (!ExecMainSql(selects.join(QLatin1String(" UNION "))))
+            return false;
+        while (MainQuery()->next())
+            pHolders->insert(MainQuery()->value(0).toString());
+    }
+    return true;
+}
+
 bool CDataBase::MarkRoleRightDeleted(const QString& strQuotedOwner)
 {
     const QString strSql =

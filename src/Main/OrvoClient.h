@@ -12,6 +12,7 @@
 #include "DeviceTask.h"
 #include "DoorQuestions.h"
 #include "MainWindowServices.h"
+#include "OperationChain.h"
 #include "PersonRecords.h"
 #include "ScheduleRecords.h"
 #include "TitleBarDrag.h"
@@ -184,9 +185,11 @@ public:
 
     // 0 when no controller operation runs and the progress hint was answered;
     // the operation's state (1 download, 2 upgrade, 3 rights drawn back) while
-    // one runs; -1 while the hint of an operation waits for OK or Cancel.
-    // *pbError: whether the running or last download reported an error.
-    int IsDeviceOperating(bool* pbError = nullptr) const override;
+    // one runs; -1 while the hint of an operation waits for OK or Cancel. The
+    // script queue and the status refresh hold back while it is not 0; no
+    // operation waits on it (each step goes on from its own end).
+    // *pbError: whether the running download reported an error so far.
+    int IsDeviceOperating(bool* pbError = nullptr) const;
     // Drives the progress hint; done 0 starts an operation. Always true.
     bool ShowProcessHint(int nTotal, int nDone, QString strText, QString strTitle, QString strResult);
 
@@ -195,6 +198,7 @@ public:
     void StartDownloadStaff(QString strPersonID) override;
     void StartDownloadStaffList(QList<QString> listPersonID);
     void StartDownloadRights() override;
+    void StartDownloadRights(std::function<void(DownloadOutcome)> done) override;
     void StartDownloadPreparedRights(QList<int> controllers, QSet<int> controllersInService) override;
     void StartDownloadAllRights();
     void StartDownloadRightList();
@@ -599,17 +603,17 @@ private:
 
     // device_operations.cpp
     bool IsOperationRunning() const;
-    // A right download (or a commit of edits) starts at once when no
-    // controller operation runs, else it waits in a queue, with the target the
-    // caller set, and starts when the running one has ended: a request that
-    // comes while another is opening never waits in a loop of its own.
-    void RunRightOperation(std::function<void()> queueTask);
+    // The download step of an operation (OperationChain): a right download
+    // (or a commit of edits) starts at once when no controller operation
+    // runs, else it waits in a queue, with the target the caller set, and
+    // starts when the running one has ended. done gets this download's own
+    // outcome (true: a controller or the commit failed) once it and its
+    // commit have ended; nothing else reads it.
+    void RunRightOperation(std::function<void()> queueTask, std::function<void(bool bError)> done);
+    // A download asked for on its own: an operation of that one step.
+    void StartRightOperation(std::function<void()> queueTask);
     void StartQueuedRightOperation();
-    // Waits, letting events run, until IsDeviceOperating returns 0: the
-    // operation ended and its progress hint was answered. True when its
-    // download reported an error.
-    bool WaitUntilDeviceIdle();
-    void BeginRightDownload(const std::function<void()>& queueTask);
+    void BeginRightDownload(const std::function<void()>& queueTask, std::function<void(bool bError)> done);
     // The door digits of a door type: "0", "01", "0123"; empty for another type.
     static QString DoorDigitsOf(int nDeviceType);
 
@@ -743,13 +747,25 @@ private:
     static bool HoldsRights(const STAFF& staff);
     // Appends to the person cache; the person list keeps pointing at its persons.
     STAFF& AppendStaff(const STAFF& staff);
-    // Deletes the cached persons of the list from the database and the cache
-    // (a person the database keeps stays, the error shown) and shows page
-    // nPageIdx of the whole person list.
-    void DeleteCachedPersons(const QList<QString>& ids, int nPageIdx);
-    // The ids of the list that the cache holds, each once.
-    QStringList CachedStaffCodes(const QList<QString>& ids) const;
     void ShowStaffRefusals(QWidget* pParent, const QString& strText);
+    // A delete of persons as an operation (OperationChain): what it acts on
+    // and what its steps found, its own.
+    struct PersonsDelete;
+    // Deletes the persons (each once) as an operation: their rights marked
+    // for removal on a thread (unless bRightsMarked: the caller did), their
+    // download, then, when every controller took it, the persons deleted on
+    // a thread; the list then shows page nPageIdx of every person. bOwnHint:
+    // the caller opened the progress hint, which is closed here when no
+    // download does.
+    void DeletePersons(const QStringList& ids, int nPageIdx, bool bRightsMarked, bool bOwnHint);
+    // The download step of a delete (queueTask queues it): its own outcome
+    // goes to the delete, which goes on from it.
+    void RunDeleteDownload(const std::shared_ptr<PersonsDelete>& pDelete, OperationChain::Operation& operation,
+                           std::function<void()> queueTask);
+    // The end of a delete, however it ended: the cache and the person list
+    // take what the database did, the refusals are told once, a cancel says
+    // how far the delete came.
+    void FinishPersonsDelete(PersonsDelete& del, OperationChain::End end);
 
     // rights.cpp
     // Marks every right of the person for removal and takes it off the right
@@ -757,9 +773,6 @@ private:
     bool RevokeStaffRights(const QString& strPersonID);
     // As OnDeleteRightStaff without a download; false when the database refused.
     bool RevokeCachedStaffRights(const QString& strPersonID);
-    // The same for many persons at once, off the window's thread; the ids
-    // the database refused (the errors shown once).
-    QSet<QString> RevokeCachedStaffsRights(const QList<QString>& ids);
     QVariantList StaffRightRow(const STAFF& staff, const QString& strDoorNames, const QVariant& value5) const;
 
     // records.cpp: loads block nBlock of a record list and shows its local page.
@@ -827,6 +840,9 @@ private:
     // while another job runs.
     bool RunJob(std::unique_ptr<BackgroundJob> pJob, std::function<void(BackgroundJob*)> onFinished,
                 const std::function<void()>& start);
+    // A job whose hint was opened did not start (another runs): the hint
+    // closes and the operator is told once.
+    void RefusedJobStart();
     // An import's rows(job) on a job of their own; after runs here once they returned.
     bool RunImportRows(std::function<void(BackgroundJob&)> rows, std::function<void()> after);
     // The same for an import of a file: the job parses the file first.
@@ -1011,6 +1027,8 @@ private:
     QString m_strUpgradeFile;
     ALARM_QUERY_CONDITION m_AlarmQuery;
     OPENDOOR_QUERY_CONDITION m_OpenDoorQuery;
+    // Whether the running right download reported an error so far: handed to
+    // that download's own operation at its end (m_runningDownloadDone).
     bool m_bDownloadError = false;
     CReadCardConfig* m_pReadCardConfigDlg = nullptr;
     // The attendance days of the last query or build (list type 10) are read
@@ -1081,6 +1099,10 @@ private:
     // rights_drawn_back.cpp: the drawing's job (held by m_pJob) while it takes
     // cards, and the end of the last read, which waits for it to store them.
     bool StartDrawingCards();
+    // A drawing that ends without its download (cancelled): the state goes
+    // back, a download that waited for it starts, its operation ends.
+    void EndDrawing();
+    std::function<void()> m_drawingEnd;
     void EndDrawnCards(const DownloadEnd& end);
     void DrawnCardsStored(DrawnCardStore& store, quint64 nGeneration);
     void TakeDrawnPersons(const DrawnCardStore& store, quint64 nGeneration);
@@ -1099,8 +1121,13 @@ private:
     {
         QMap<int, QString> target;
         std::function<void()> queueTask;
+        std::function<void(bool bError)> done;
     };
     std::deque<QueuedRightOperation> m_queuedRightOperations;
+    // The continuation of the operation whose download runs.
+    std::function<void(bool bError)> m_runningDownloadDone;
+    // The window's operations of several steps (OperationChain.h).
+    std::unique_ptr<OperationChain> m_pOperations;
     std::unique_ptr<SoundPlayer> m_pOwnAlarmSound;
     // Cache indexes of the live events: device code and address to the
     // position in m_vecDevice, lower-cased card to the position in m_vecStaff.
@@ -1134,6 +1161,8 @@ private:
     // The import or attendance build on its thread, and what follows it here.
     std::unique_ptr<BackgroundJob> m_pJob;
     std::function<void(BackgroundJob*)> m_jobFinished;
+    // The continuation of the job's operation (OperationChain).
+    std::function<void()> m_jobEnd;
     // The controller deletes asked for; the first runs on m_pDeleteJob.
     std::vector<DeviceDeleteRequest> m_deviceDeletes;
     std::unique_ptr<BackgroundJob> m_pDeleteJob;

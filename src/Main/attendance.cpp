@@ -163,9 +163,10 @@ void OrvoClient::ExcuteAttendanceRecord(QString strName, QString strDepartmentNa
     ShowProcessHint(1, 0, Tr("Operation in progress."), Tr("wait..."), QString());
     auto pBuild = std::make_unique<AttendanceBuild>(m_AttendanceQuery, m_AttendanceParameter);
     AttendanceBuild* pStarting = pBuild.get();
-    RunJob(
-        std::move(pBuild), [this](BackgroundJob* pJob) { FinishAttendanceBuild(pJob); },
-        [pStarting] { pStarting->Start(); });
+    if (!RunJob(
+            std::move(pBuild), [this](BackgroundJob* pJob) { FinishAttendanceBuild(pJob); },
+            [pStarting] { pStarting->Start(); }))
+        RefusedJobStart();
 }
 
 void OrvoClient::FinishAttendanceBuild(BackgroundJob* pJob)
@@ -237,7 +238,7 @@ void OrvoClient::QueryAttendanceStRecord(QString strName, QString strDepartmentN
     };
     auto pRead = std::make_shared<Read>();
     const RECORD_QUERY_CONDITION condition = m_AttendanceQuery;
-    RunImportRows(
+    const bool bStarted = RunImportRows(
         [pRead, condition](BackgroundJob&) {
             CDataBase* pJobDb = CDataBase::GetInstance();
             pRead->bRead = pJobDb->GetAttendanceStatistics(&pRead->statistics, condition);
@@ -255,6 +256,8 @@ void OrvoClient::QueryAttendanceStRecord(QString strName, QString strDepartmentN
             if (!pRead->bRead)
                 ShowDbError(pRead->strError);
         });
+    if (!bStarted)
+        RefusedJobStart();
 }
 
 void OrvoClient::OnBtnClickAttGeneralInfo()

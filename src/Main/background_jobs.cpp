@@ -9,6 +9,7 @@
 #include "BackgroundJob.h"
 #include "ImportFile.h"
 #include "Language.h"
+#include "OperationChain.h"
 #include "Prompts.h"
 
 namespace {
@@ -35,6 +36,14 @@ bool OrvoClient::RefuseWhileJobRuns()
     return true;
 }
 
+void OrvoClient::RefusedJobStart()
+{
+    // The hint opened for the job closes: nothing of it runs, and the
+    // operator hears why once.
+    ShowProcessHint(1, 1, Tr("Finish"), Tr("Finish"), QStringLiteral("ok"));
+    OnAlert(Tr("Another operation is still running. Try again when it has finished."));
+}
+
 bool OrvoClient::RunJob(std::unique_ptr<BackgroundJob> pJob, std::function<void(BackgroundJob*)> onFinished,
                         const std::function<void()>& start)
 {
@@ -59,6 +68,9 @@ bool OrvoClient::RunJob(std::unique_ptr<BackgroundJob> pJob, std::function<void(
         },
         Qt::QueuedConnection);
     emit JobStartingSignal(pRunning);
+    // An operation of the window's (OperationChain) of one step, the job, and
+    // its end here.
+    m_pOperations->Start({[this](OperationChain::Operation& operation) { m_jobEnd = operation.Later(); }});
     start();
     return true;
 }
@@ -108,8 +120,12 @@ void OrvoClient::FinishJob()
     std::unique_ptr<BackgroundJob> pJob = std::move(m_pJob);
     std::function<void(BackgroundJob*)> onFinished = std::move(m_jobFinished);
     m_jobFinished = nullptr;
+    const std::function<void()> end = std::move(m_jobEnd);
+    m_jobEnd = nullptr;
     if (onFinished)
         onFinished(pJob.get());
+    if (end)
+        end();
     // Reports of written time groups and holidays that came while this job ran.
     StartScheduleStore();
 }

@@ -146,26 +146,12 @@ void OrvoClient::DeleteSelectedControllers()
 
 void OrvoClient::DeleteSelectedPersons()
 {
-    const int nPageIdx = m_nPageIdx;
-    // The wait below lets the page tick more rows and send them for its next
-    // operation: only the persons whose rights went with this download are
-    // deleted, and the rows sent meanwhile stay for that operation.
+    // The delete keeps its own list: the page may tick more rows and send
+    // them for its next operation while this one waits for its download.
     const QList<QString> ids = TakeOperIds();
     OpeningHint(*this);
-    // A person whose rights the database did not mark for removal keeps its
-    // cards on the controllers: it is not deleted either.
-    const QSet<QString> refused = RevokeCachedStaffsRights(ids);
-    QList<QString> revoked;
-    for (const QString& strId : ids)
-        if (!refused.contains(strId))
-            revoked << strId;
-    ClearOperDevices();
-    StartDownloadStaffList(ids);
-
-    // After a download error the persons stay, their rights marked for removal.
-    if (!WaitUntilDeviceIdle())
-        DeleteCachedPersons(revoked, nPageIdx);
     // The end of the download closes the progress hint.
+    DeletePersons(ids, m_nPageIdx, false, true);
 }
 
 void OrvoClient::RevokeSelectedPersonsRights()

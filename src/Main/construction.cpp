@@ -11,6 +11,7 @@
 #include "ClientProcess.h"
 #include "IniConfigHelp.h"
 #include "Language.h"
+#include "OperationChain.h"
 #include "OrvoClientBridge.h"
 #include "PageHost.h"
 #include "Prompts.h"
@@ -81,6 +82,7 @@ OrvoClient::OrvoClient(QWidget* pParent, Qt::WindowFlags flags, const OrvoClient
     m_pLockDlg->hide();
     RegisterDeviceMetaTypes();
     m_pSystemHint = CSystemHint::GetInstance();
+    m_pOperations = std::make_unique<OperationChain>();
     m_pListOperID = std::make_unique<QList<QString>>();
     m_pMapDoorGroup = std::make_unique<QMap<QString, int>>();
     m_pMapDoorGroup->insert(Tr("one two"), 1);
@@ -110,6 +112,10 @@ OrvoClient::~OrvoClient()
         disconnect(m_pSystemHint, nullptr, this, nullptr);
     disconnect(m_dbResultConnection);
 
+    // The operations of several steps end where they stand: no further step
+    // runs, a step's thread stops at its next item and is waited for.
+    m_pOperations->StopAll();
+    m_queuedRightOperations.clear();
     // A running import or attendance build stops at its next row or person;
     // what it stored stays whole.
     m_pJob.reset();

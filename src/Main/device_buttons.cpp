@@ -7,9 +7,9 @@
 #include "DeviceOperManager.h"
 #include "IniConfigHelp.h"
 #include "Language.h"
+#include "OperationChain.h"
 
 #include <QDateTime>
-#include <QEventLoop>
 #include <QTimer>
 
 namespace {
@@ -147,12 +147,16 @@ void OrvoClient::OperationSelDevID(QString strDevIdId, int btnClick, bool bMonit
                 AppendExcuteScriptToBuffFirst(QStringLiteral("OnAddCheckDoorInfoToList"),
                                               {pDevice->DEVICE_IP, strTime, strText, 0, 0, QString(), QString()});
         }
-        QEventLoop pause;
-        QTimer::singleShot(kDrawStartPauseMs, &pause, &QEventLoop::quit);
-        pause.exec();
-        m_pDevOperManager->SetDeviceDoorIndexes(mapDoors);
-        m_pDevOperManager->AddTaskGetDeviceLog();
-        m_pDevOperManager->AddTaskGetDoorRecord();
+        // The lines reach the page before the drawing starts: the tasks go
+        // out after a pause, from the event loop (no loop of its own waits
+        // here), unless the client is ending by then.
+        QTimer::singleShot(kDrawStartPauseMs, this, [this, mapDoors] {
+            if (m_pOperations->IsStopped())
+                return;
+            m_pDevOperManager->SetDeviceDoorIndexes(mapDoors);
+            m_pDevOperManager->AddTaskGetDeviceLog();
+            m_pDevOperManager->AddTaskGetDoorRecord();
+        });
         break;
     }
     case kButtonWriteDoorCfg:

@@ -1,18 +1,18 @@
-// OrvoClient: the device-operation state that every waiting caller, the script
-// queue and the status refresh look at, the progress hint of long operations,
-// the registration of controllers with the controller manager, the target of
-// the next controller task and the right downloads.
+// OrvoClient: the device-operation state that the script queue and the status
+// refresh look at, the progress hint of long operations, the registration of
+// controllers with the controller manager, the target of the next controller
+// task and the right downloads, each the step of an operation (OperationChain)
+// that goes on from that download's own outcome.
 
 #include "OrvoClient.h"
 
 #include "BackgroundJob.h"
 #include "DeviceOperManager.h"
 #include "Language.h"
+#include "OperationChain.h"
 #include "Prompts.h"
 
-#include <QCoreApplication>
 #include <QSet>
-#include <QThread>
 
 QString OrvoClient::DoorDigitsOf(int nDeviceType)
 {
@@ -116,15 +116,23 @@ void OrvoClient::QueueComboCardGroup(const COMBOCARD_GROUP& group)
 
 // --- Right downloads -------------------------------------------------------------
 
-void OrvoClient::RunRightOperation(std::function<void()> queueTask)
+void OrvoClient::RunRightOperation(std::function<void()> queueTask, std::function<void(bool bError)> done)
 {
     if (m_nDevOperState == 0) {
-        BeginRightDownload(queueTask);
+        BeginRightDownload(queueTask, std::move(done));
         return;
     }
     // The running batch steers its own next tasks; the target the caller set
     // for this download is taken up again once that batch has ended.
-    m_queuedRightOperations.push_back({m_pDevOperManager->GetDeviceDoorMap(), std::move(queueTask)});
+    m_queuedRightOperations.push_back({m_pDevOperManager->GetDeviceDoorMap(), std::move(queueTask), std::move(done)});
+}
+
+void OrvoClient::StartRightOperation(std::function<void()> queueTask)
+{
+    m_pOperations->Start({[this, queueTask = std::move(queueTask)](OperationChain::Operation& operation) {
+        const std::function<void()> next = operation.Later();
+        RunRightOperation(queueTask, [next](bool) { next(); });
+    }});
 }
 
 void OrvoClient::StartQueuedRightOperation()
@@ -134,68 +142,81 @@ void OrvoClient::StartQueuedRightOperation()
     QueuedRightOperation next = std::move(m_queuedRightOperations.front());
     m_queuedRightOperations.pop_front();
     m_pDevOperManager->SetDeviceDoorMap(next.target);
-    BeginRightDownload(next.queueTask);
+    BeginRightDownload(next.queueTask, std::move(next.done));
 }
 
-bool OrvoClient::WaitUntilDeviceIdle()
-{
-    bool bError = false;
-    while (IsDeviceOperating(&bError) != 0) {
-        QThread::msleep(2);
-        QCoreApplication::processEvents();
-    }
-    return bError;
-}
-
-void OrvoClient::BeginRightDownload(const std::function<void()>& queueTask)
+void OrvoClient::BeginRightDownload(const std::function<void()>& queueTask, std::function<void(bool bError)> done)
 {
     // The state first: it stays 1 while the rows are prepared on the
     // manager's job, so a second download waits for this one; and a batch
     // that reaches no controller ends, and is committed, once they are.
     m_nDevOperState = 1;
     m_bDownloadError = false;
+    m_runningDownloadDone = std::move(done);
     queueTask();
 }
 
 void OrvoClient::StartDownloadStaff(QString strPersonID)
 {
-    RunRightOperation([this, strPersonID] { m_pDevOperManager->QueueDownloadPersonRight(strPersonID); });
+    StartRightOperation([this, strPersonID] { m_pDevOperManager->QueueDownloadPersonRight(strPersonID); });
 }
 
 void OrvoClient::StartDownloadStaffList(QList<QString> listPersonID)
 {
-    RunRightOperation([this, listPersonID] { m_pDevOperManager->QueueDownloadPersonsRight(listPersonID); });
+    StartRightOperation([this, listPersonID] { m_pDevOperManager->QueueDownloadPersonsRight(listPersonID); });
 }
 
 void OrvoClient::StartDownloadRights()
 {
-    RunRightOperation([this] { m_pDevOperManager->QueueDownloadRight(1); });
+    StartRightOperation([this] { m_pDevOperManager->QueueDownloadRight(1); });
+}
+
+void OrvoClient::StartDownloadRights(std::function<void(DownloadOutcome)> done)
+{
+    // The caller's part (a dialog's) runs at this operation's end, with the
+    // download's own outcome; a cancel on the hint is told to it as such.
+    auto pError = std::make_shared<bool>(false);
+    m_pOperations->Start(
+        {[this, pError](OperationChain::Operation& operation) {
+            const std::function<void()> next = operation.Later();
+            RunRightOperation([this] { m_pDevOperManager->QueueDownloadRight(1); },
+                              [pError, next](bool bError) {
+                                  *pError = bError;
+                                  next();
+                              });
+        }},
+        [pError, done = std::move(done)](OperationChain::End end) {
+            if (*pError)
+                done(DownloadOutcome::Failed);
+            else
+                done(end == OperationChain::End::Cancelled ? DownloadOutcome::Cancelled : DownloadOutcome::Written);
+        });
 }
 
 void OrvoClient::StartDownloadPreparedRights(QList<int> controllers, QSet<int> controllersInService)
 {
     // Nothing pending for the controllers: the download still goes out empty,
     // so that it ends (and commits) as one of the database's rows would.
-    RunRightOperation([this, controllers, inService = std::move(controllersInService)]() mutable {
+    StartRightOperation([this, controllers, inService = std::move(controllersInService)]() mutable {
         m_pDevOperManager->QueueDownloadPreparedRights(controllers, std::move(inService));
     });
 }
 
 void OrvoClient::StartDownloadAllRights()
 {
-    RunRightOperation([this] { m_pDevOperManager->QueueDownloadRight(0); });
+    StartRightOperation([this] { m_pDevOperManager->QueueDownloadRight(0); });
 }
 
 void OrvoClient::StartDownloadRightList()
 {
-    RunRightOperation([this] { m_pDevOperManager->QueueDownloadRightList(); });
+    StartRightOperation([this] { m_pDevOperManager->QueueDownloadRightList(); });
 }
 
 void OrvoClient::CommitPendingRights()
 {
     // The end of a download that reached no controller: the commit on the
     // right writer's thread, then the right page and the hint.
-    RunRightOperation([this] { EndRightDownload(1, 1, false, QString()); });
+    StartRightOperation([this] { EndRightDownload(1, 1, false, QString()); });
 }
 
 // --- State and progress hint -----------------------------------------------------
@@ -212,9 +233,11 @@ int OrvoClient::IsDeviceOperating(bool* pbError) const
 void OrvoClient::ProcessCancel()
 {
     m_bHintCancel = true;
-    // An import, attendance build or export stops at its next row, person or part.
+    // An import, attendance build or export stops at its next row, person or
+    // part; an operation of several steps at the end of the step under way.
     if (m_pJob)
         m_pJob->Cancel();
+    m_pOperations->CancelAll();
 }
 
 void OrvoClient::ProcessOK()
@@ -224,10 +247,11 @@ void OrvoClient::ProcessOK()
 
 bool OrvoClient::ShowProcessHint(int nTotal, int nDone, QString strText, QString, QString strResult)
 {
+    // No events run here: what the page asked for meanwhile comes after the
+    // step that opens the hint, never inside it.
     if (nDone == 0) {
         m_bHintCancel = false;
         m_bHintOK = false;
-        QCoreApplication::processEvents();
     }
     const int nPercent = nTotal > 0 ? static_cast<int>(static_cast<double>(nDone) / nTotal * 100.0) : 100;
     if (strText.isEmpty())

@@ -219,6 +219,11 @@ void OrvoClient::RightCommitFinished(bool bOk, const QString& strError)
     else if (m_bSyncDownload)
         EndSyncAfterFailedDownload();
     m_bSyncDownload = false;
+    // This download's outcome goes to its own operation alone: what did not
+    // reach a controller, or was not committed, stays pending.
+    const bool bError = m_bDownloadError || !bOk;
+    const std::function<void(bool)> done = std::move(m_runningDownloadDone);
+    m_runningDownloadDone = nullptr;
     RefreshRightPage();
     m_nDevOperState = 0;
     EndBatchHint(end.nTotalSize, end.nProgress, end.bError, end.strErrorLine,
@@ -226,4 +231,7 @@ void OrvoClient::RightCommitFinished(bool bOk, const QString& strError)
     StartQueuedRightOperation();
     // Time groups or holidays written within the download's batch.
     StartScheduleStore();
+    // The operation goes on from the event loop (OperationChain).
+    if (done)
+        done(bError);
 }

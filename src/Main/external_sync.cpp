@@ -118,9 +118,10 @@ void OrvoClient::OnBtnClickSync()
     ShowProcessHint(1, 0, Tr("Operation in progress."), Tr("wait..."), QString());
     auto pJob = std::make_unique<BackgroundJob>();
     BackgroundJob* pRunning = pJob.get();
-    RunJob(
-        std::move(pJob), [this, pRun](BackgroundJob*) { FinishCardSync(*pRun); },
-        [pRunning, pRun] { pRunning->Start([pRunning, pRun] { RunCardSync(*pRunning, *pRun); }); });
+    if (!RunJob(
+            std::move(pJob), [this, pRun](BackgroundJob*) { FinishCardSync(*pRun); },
+            [pRunning, pRun] { pRunning->Start([pRunning, pRun] { RunCardSync(*pRunning, *pRun); }); }))
+        RefusedJobStart();
 }
 
 void OrvoClient::FinishCardSync(const CardSyncRun& run)
@@ -188,7 +189,7 @@ void OrvoClient::SqlHelperSendFinshedResult(int nFinType, int nFinResult, QStrin
         // archive records whose rights were never written: this one is marked
         // as the sync's only when it starts.
         ClearOperDevices();
-        RunRightOperation([this] {
+        StartRightOperation([this] {
             m_bSyncDownload = true;
             m_pDevOperManager->QueueDownloadRight(1);
         });

@@ -231,6 +231,8 @@ void OrvoClient::OnImportStaff()
             pImport->cards.insert(strCard, staff.OWNER_Name + "(" + staff.OWNER_CODE + ")");
     }
 
+    // Whether the window changes its persons while the rows are stored.
+    const quint64 nGeneration = m_nStaffCacheGeneration;
     RunFileImport(
         pFile,
         [pFile, pImport](BackgroundJob& job) {
@@ -243,39 +245,33 @@ void OrvoClient::OnImportStaff()
             }
             ImportPersonRows(job, *pFile, *pImport);
         },
-        [this, pFile, pImport, pDeptDlg] {
-            if (!pImport->stored.empty()) {
-                // The list is drawn anew from the cache below, so the persons
-                // go in together. A reload of the cache while the rows ran
-                // (the customer sync's) may hold some of them already: each
-                // person is in the cache once, as stored.
+        [this, pFile, pImport, pDeptDlg, nGeneration] {
+            bool bAppended = false;
+            if (!pImport->stored.empty() && nGeneration != m_nStaffCacheGeneration) {
+                // The window changed its persons while the rows ran (a
+                // reload of the customer sync, a delete): the persons stored
+                // may have been taken in, or deleted, meanwhile. The cache is
+                // read again and takes what the database still holds.
+                ReloadStaffCache();
+            } else if (!pImport->stored.empty()) {
+                // The cache is as the import found it, when none of these
+                // persons was in it: they go in together, and the list is
+                // drawn anew below.
                 m_listStaffShow.clear();
-                QHash<QString, size_t> cached;
-                for (size_t n = 0; n < m_vecStaff.size(); ++n)
-                    cached.insert(m_vecStaff[n].OWNER_CODE, n);
-                for (const STAFF& staff : pImport->stored) {
-                    const auto it = cached.constFind(staff.OWNER_CODE);
-                    if (it != cached.constEnd())
-                        m_vecStaff[it.value()] = staff;
-                    else
-                        m_vecStaff.push_back(staff);
-                }
+                m_vecStaff.insert(m_vecStaff.end(), pImport->stored.begin(), pImport->stored.end());
                 StaffCacheChanged();
+                bAppended = true;
             }
             if (pImport->ctx.bDepartmentsRead && pDeptDlg->ReloadDeptList())
                 FillStaffDlgDeptTree(*pDeptDlg->GetDeptTree());
-            if (!pImport->stored.empty())
+            if (bAppended)
                 RefreshStaffPage();
             pFile->Finish();
             pFile->Close();
 
-            const QList<QString> idsToDelete = pImport->idsToDelete;
-            if (!idsToDelete.isEmpty()) {
-                ClearOperDevices();
-                StartDownloadStaffList(idsToDelete);
-                // After a download error the persons stay, their rights marked for removal.
-                if (!WaitUntilDeviceIdle())
-                    DeleteCachedPersons(idsToDelete, m_nPageIdx);
-            }
+            // The persons the file deletes: their rights are marked for
+            // removal on every controller already; their download decides.
+            if (!pImport->idsToDelete.isEmpty())
+                DeletePersons(pImport->idsToDelete, m_nPageIdx, true, false);
         });
 }

@@ -6,16 +6,16 @@
 #include "OrvoClient.h"
 
 #include "CDataBase.h"
+#include "DeviceOperManager.h"
 #include "Helpers.h"
 #include "Language.h"
+#include "OperationChain.h"
 #include "PageHost.h"
 #include "PersonsStore.h"
 #include "Prompts.h"
 
-#include <QCoreApplication>
 #include <QHash>
 #include <QSet>
-#include <QThread>
 
 #include <algorithm>
 
@@ -345,81 +345,201 @@ void OrvoClient::OnModifyStaffStatus(QString strPersonID, int nStatus)
     }
 }
 
+// A delete of persons, as an operation of the window's (OperationChain): the
+// ids it acts on and what each of its steps found are its own, so that a
+// second delete, or any operation pressed meanwhile, neither takes nor changes
+// them.
+struct OrvoClient::PersonsDelete
+{
+    // The persons asked for, each once, in the order asked.
+    QStringList ids;
+    // Those whose rights are marked for removal: their download decides.
+    QStringList revoked;
+    // The page of the whole list to show at the end; -1: the single delete's
+    // list of every person without a page change.
+    int nPageIdx = -1;
+    // The delete opened the progress hint itself (the batch), and whether a
+    // download ran, whose end closes it.
+    bool bOwnHint = false;
+    bool bDownloaded = false;
+    bool bDownloadError = false;
+    // Whether the delete of the database ran, and whom it deleted.
+    bool bDeleteRan = false;
+    QSet<QString> deleted;
+    // The database's refusals, told once at the end.
+    QString strErrors;
+};
+
 void OrvoClient::OnDeleteStaff(QString strPersonID, bool bStartDown)
 {
-    CDataBase* pDb = CDataBase::GetInstance();
-    STAFF* pStaff = FirstStaff(m_vecStaff, strPersonID);
-    if (pStaff) {
-        if (HoldsRights(*pStaff)) {
-            if (!RevokeStaffRights(strPersonID))
-                return;
-            --m_nRightCount;
-            // Without a download the person stays; only its rights are marked
-            // for removal.
-            if (!bStartDown)
-                return;
-            ClearOperDevices();
-            StartDownloadStaff(strPersonID);
-            // A person whose cards could not be taken from a controller stays.
-            if (WaitUntilDeviceIdle())
-                return;
-        }
-        if (!pDb->DeleteStaff(strPersonID)) {
-            ShowDbError(pDb->GetLastError());
+    if (!FirstStaff(m_vecStaff, strPersonID)) {
+        // After a deletion the list shows every person.
+        RebuildStaffShowList();
+        return;
+    }
+    auto pDelete = std::make_shared<PersonsDelete>();
+    pDelete->ids = {strPersonID};
+    std::vector<OperationChain::Step> steps;
+    // What must be taken from the controllers is read from the database,
+    // the pending rows of every client included: the cache's right fields
+    // know committed rights only, and a failed refresh leaves them stale.
+    steps.push_back([this, pDelete, bStartDown](OperationChain::Operation& operation) {
+        const QString strId = pDelete->ids.first();
+        CDataBase* pDb = CDataBase::GetInstance();
+        QSet<QString> holders;
+        if (!pDb->PersonsHoldingRights(pDelete->ids, &holders)) {
+            pDelete->strErrors = pDb->GetLastError();
+            operation.Finish();
             return;
         }
-        // The wait let other results run: the person is looked up again.
-        for (auto it = m_vecStaff.begin(); it != m_vecStaff.end(); ++it) {
-            if (it->OWNER_CODE == strPersonID) {
-                m_vecStaff.erase(it);
-                StaffCacheChanged();
-                // A right list read during the wait may have listed it again.
-                m_listRightStaffID.removeAll(strPersonID);
-                break;
-            }
+        if (!holders.contains(strId)) {
+            operation.Next();
+            return;
         }
+        if (!RevokeStaffRights(strId)) {
+            operation.Finish();
+            return;
+        }
+        --m_nRightCount;
+        // Without a download the person stays; only its rights are marked
+        // for removal.
+        if (!bStartDown) {
+            operation.Finish();
+            return;
+        }
+        pDelete->revoked = pDelete->ids;
+        RunDeleteDownload(pDelete, operation, [this, strId] { m_pDevOperManager->QueueDownloadPersonRight(strId); });
+    });
+    // A person whose cards could not be taken from a controller stays.
+    steps.push_back([pDelete](OperationChain::Operation& operation) {
+        if (pDelete->bDownloadError) {
+            operation.Finish();
+            return;
+        }
+        const QString strId = pDelete->ids.first();
+        CDataBase* pDb = CDataBase::GetInstance();
+        pDelete->bDeleteRan = true;
+        if (pDb->DeleteStaff(strId))
+            pDelete->deleted.insert(strId);
+        else
+            pDelete->strErrors = pDb->GetLastError();
+        operation.Next();
+    });
+    m_pOperations->Start(std::move(steps),
+                         [this, pDelete](OperationChain::End end) { FinishPersonsDelete(*pDelete, end); });
+}
+
+void OrvoClient::DeletePersons(const QStringList& ids, int nPageIdx, bool bRightsMarked, bool bOwnHint)
+{
+    auto pDelete = std::make_shared<PersonsDelete>();
+    for (const QString& strId : ids)
+        if (!pDelete->ids.contains(strId))
+            pDelete->ids << strId;
+    pDelete->nPageIdx = nPageIdx;
+    pDelete->bOwnHint = bOwnHint;
+    if (bRightsMarked)
+        pDelete->revoked = pDelete->ids;
+    std::vector<OperationChain::Step> steps;
+    if (!bRightsMarked) {
+        // Every right of the persons marked for removal, from what the
+        // database holds, on a thread. A person whose rights the database
+        // did not mark keeps its cards on the controllers: it is not
+        // deleted either.
+        steps.push_back([pDelete](OperationChain::Operation& operation) {
+            operation.RunOnThread([pDelete](BackgroundJob&) {
+                const QSet<QString> refused = StorePersons(
+                    pDelete->ids, [](CDataBase* pDb, const QStringList& all) { return pDb->DeleteStaffsRights(all); },
+                    [](CDataBase* pDb, const QString& strId) { return pDb->DeleteStaffRight(strId); },
+                    &pDelete->strErrors);
+                for (const QString& strId : pDelete->ids)
+                    if (!refused.contains(strId))
+                        pDelete->revoked << strId;
+            });
+        });
     }
-    // After a deletion the list shows every person.
-    RebuildStaffShowList();
+    // The removals go to the controllers first; only the persons whose cards
+    // every controller let go are deleted.
+    steps.push_back([this, pDelete](OperationChain::Operation& operation) {
+        if (pDelete->revoked.isEmpty()) {
+            operation.Finish();
+            return;
+        }
+        // The cached persons keep their right texts until the list is
+        // refreshed at the end of the download.
+        const QSet<QString> revoked(pDelete->revoked.begin(), pDelete->revoked.end());
+        m_listRightStaffID.removeIf([&revoked](const QString& strId) { return revoked.contains(strId); });
+        RunDeleteDownload(pDelete, operation,
+                          [this, ids = pDelete->ids] { m_pDevOperManager->QueueDownloadPersonsRight(ids); });
+    });
+    // After a download error the persons stay, their rights marked for removal.
+    steps.push_back([pDelete](OperationChain::Operation& operation) {
+        if (pDelete->bDownloadError) {
+            operation.Finish();
+            return;
+        }
+        pDelete->bDeleteRan = true;
+        // One transaction for all of them; a refusal of the whole is tried
+        // again person by person, so that only the persons the database
+        // keeps stay.
+        operation.RunOnThread([pDelete](BackgroundJob&) {
+            QSet<QString> deleted(pDelete->revoked.begin(), pDelete->revoked.end());
+            deleted.subtract(StorePersons(
+                pDelete->revoked, [](CDataBase* pDb, const QStringList& all) { return pDb->DeleteStaffs(all); },
+                [](CDataBase* pDb, const QString& strId) { return pDb->DeleteStaff(strId); }, &pDelete->strErrors));
+            pDelete->deleted = std::move(deleted);
+        });
+    });
+    m_pOperations->Start(std::move(steps),
+                         [this, pDelete](OperationChain::End end) { FinishPersonsDelete(*pDelete, end); });
 }
 
-QStringList OrvoClient::CachedStaffCodes(const QList<QString>& ids) const
+void OrvoClient::RunDeleteDownload(const std::shared_ptr<PersonsDelete>& pDelete, OperationChain::Operation& operation,
+                                   std::function<void()> queueTask)
 {
-    // One pass over the cache, the ids looked up in a set.
-    QSet<QString> wanted(ids.begin(), ids.end());
-    QStringList cached;
-    for (const STAFF& staff : m_vecStaff)
-        if (wanted.remove(staff.OWNER_CODE))
-            cached << staff.OWNER_CODE;
-    return cached;
+    ClearOperDevices();
+    pDelete->bDownloaded = true;
+    const std::function<void()> next = operation.Later();
+    RunRightOperation(std::move(queueTask), [pDelete, next](bool bError) {
+        pDelete->bDownloadError = bError;
+        next();
+    });
 }
 
-void OrvoClient::DeleteCachedPersons(const QList<QString>& ids, int nPageIdx)
+void OrvoClient::FinishPersonsDelete(PersonsDelete& del, OperationChain::End end)
 {
-    // The database work on a thread of its own, one transaction for all of
-    // them. A refusal of the whole is tried again person by person, so that
-    // only the persons the database keeps stay.
-    const QStringList cached = CachedStaffCodes(ids);
-    QString strErrors;
-    QSet<QString> deleted(cached.begin(), cached.end());
-    deleted.subtract(StorePersonsOnJob(
-        cached, [](CDataBase* pDb, const QStringList& all) { return pDb->DeleteStaffs(all); },
-        [](CDataBase* pDb, const QString& strId) { return pDb->DeleteStaff(strId); }, &strErrors));
-    // The wait let other results run: the cache is looked up again, by key.
-    const auto kept = std::remove_if(m_vecStaff.begin(), m_vecStaff.end(),
-                                     [&deleted](const STAFF& staff) { return deleted.contains(staff.OWNER_CODE); });
-    m_vecStaff.erase(kept, m_vecStaff.end());
-    StaffCacheChanged();
-    // A right list read while the persons' rights were taken from the
-    // controllers may have listed them again.
-    m_listRightStaffID.removeIf([&deleted](const QString& strId) { return deleted.contains(strId); });
-    m_listStaffShow.clear();
-    for (STAFF& staff : m_vecStaff)
-        m_listStaffShow << &staff;
-    ExcuteScript(QStringLiteral("clearAllStaffListItem"));
-    GetPageRecords(kStaffList, m_nCountOnePage, nPageIdx);
-    if (!strErrors.isEmpty())
-        ShowDbError(strErrors);
+    // The cache takes what the database did, looked up by key: other
+    // operations ran meanwhile.
+    if (!del.deleted.isEmpty()) {
+        const QSet<QString>& deleted = del.deleted;
+        const auto kept = std::remove_if(m_vecStaff.begin(), m_vecStaff.end(),
+                                         [&deleted](const STAFF& staff) { return deleted.contains(staff.OWNER_CODE); });
+        m_vecStaff.erase(kept, m_vecStaff.end());
+        StaffCacheChanged();
+        // A right list read while the persons' rights were taken from the
+        // controllers may have listed them again.
+        m_listRightStaffID.removeIf([&deleted](const QString& strId) { return deleted.contains(strId); });
+    }
+    if (del.bDeleteRan && del.nPageIdx < 0) {
+        RebuildStaffShowList();
+    } else if (del.bDeleteRan) {
+        m_listStaffShow.clear();
+        for (STAFF& staff : m_vecStaff)
+            m_listStaffShow << &staff;
+        ExcuteScript(QStringLiteral("clearAllStaffListItem"));
+        GetPageRecords(kStaffList, m_nCountOnePage, del.nPageIdx);
+    } else if (end == OperationChain::End::Cancelled && !del.revoked.isEmpty()) {
+        // The rights marked for removal stay marked; the right list shows
+        // what the database grants until their download.
+        RefreshRightPage();
+    }
+    // A hint no download closed is closed here.
+    if (del.bOwnHint && !del.bDownloaded)
+        ShowProcessHint(1, 1, Tr("Finish"), Tr("Finish"), QStringLiteral("ok"));
+    if (!del.strErrors.isEmpty())
+        ShowDbError(del.strErrors);
+    if (end == OperationChain::End::Cancelled)
+        m_pPrompts->SetHintText(Tr("Cancelled.") + QLatin1Char(' ') + Tr("Persons deleted:")
+                                + QStringLiteral(" %1 / %2").arg(del.deleted.size()).arg(del.ids.size()));
 }
 
 // --- The department dialog and the department choices of the person dialog ---------

@@ -8,7 +8,6 @@
 #include "CDataBase.h"
 #include "DeviceOperManager.h"
 #include "Language.h"
-#include "PersonsStore.h"
 #include "RightDoorLookup.h"
 #include "RightEncoding.h"
 #include "RightNames.h"
@@ -140,26 +139,6 @@ bool OrvoClient::RevokeCachedStaffRights(const QString& strPersonID)
         if (staff.OWNER_CODE == strPersonID)
             return RevokeStaffRights(strPersonID);
     return true;
-}
-
-QSet<QString> OrvoClient::RevokeCachedStaffsRights(const QList<QString>& ids)
-{
-    // The database work on a thread of its own, one transaction for all of
-    // them. A refusal of the whole (a person whose removal is already
-    // pending) is tried again person by person, so that only the refused
-    // ones stay.
-    const QStringList cached = CachedStaffCodes(ids);
-    QString strErrors;
-    const QSet<QString> refused = StorePersonsOnJob(
-        cached, [](CDataBase* pDb, const QStringList& all) { return pDb->DeleteStaffsRights(all); },
-        [](CDataBase* pDb, const QString& strId) { return pDb->DeleteStaffRight(strId); }, &strErrors);
-    // The cached persons keep their right texts until the list is refreshed.
-    QSet<QString> revoked(cached.begin(), cached.end());
-    revoked.subtract(refused);
-    m_listRightStaffID.removeIf([&revoked](const QString& strId) { return revoked.contains(strId); });
-    if (!strErrors.isEmpty())
-        ShowDbError(strErrors);
-    return refused;
 }
 
 void OrvoClient::OnDeleteRightStaff(QString strPersonID, bool bStartDown)

@@ -14,6 +14,7 @@
 #include "DrawnCardStore.h"
 #include "Helpers.h"
 #include "Language.h"
+#include "OperationChain.h"
 #include "Prompts.h"
 
 namespace {
@@ -34,20 +35,26 @@ void OrvoClient::OnBtnClickDrawRight()
     // The drawing steers the controllers' batches itself, one controller after
     // another: it cannot run beside a download (queued or being prepared), an
     // upgrade, another controller batch, or a drawing whose job was cancelled
-    // and whose read still runs.
-    if (IsOperationRunning() && !m_pJob) {
-        OnAlert(Tr("Another operation is still running. Try again when it has finished."));
-        return;
-    }
-    if (RefuseWhileJobRuns())
+    // and whose read still runs. Asked before the question and again after
+    // it: its box let the page's calls run.
+    const auto refused = [this] {
+        if (IsOperationRunning() && !m_pJob) {
+            OnAlert(Tr("Another operation is still running. Try again when it has finished."));
+            return true;
+        }
+        return RefuseWhileJobRuns();
+    };
+    if (refused())
         return;
     if (m_pPrompts->ShowMessage(this, Tr("confirm"), Tr("Confirm  draw right from selected devices?"), 1) == 0)
         return;
-    if (ids.isEmpty())
+    if (ids.isEmpty() || refused())
         return;
     ShowProcessHint(1, 0, Tr("Operation in progress."), Tr("wait..."), QString());
-    if (!StartDrawingCards())
+    if (!StartDrawingCards()) {
+        RefusedJobStart();
         return;
+    }
     // One controller at a time: the end of its reading starts the next.
     m_drawRightsQueue = ids;
     QueueCardRightRead(m_drawRightsQueue.takeFirst());
@@ -70,7 +77,22 @@ bool OrvoClient::StartDrawingCards()
     m_pendingDrawEnd.reset();
     BuildDrawingCardIndex();
     m_nDevOperState = kDrawingRights;
+    // An operation of the window's: its one step lasts from here to the end
+    // of the drawing's download (or of its cancelled read).
+    m_pOperations->Start({[this](OperationChain::Operation& operation) { m_drawingEnd = operation.Later(); }});
     return true;
+}
+
+void OrvoClient::EndDrawing()
+{
+    m_nDevOperState = 0;
+    // A download asked for meanwhile (a person's delete, say) waited for the
+    // drawing: it starts now, whichever way the drawing ended.
+    StartQueuedRightOperation();
+    const std::function<void()> end = std::move(m_drawingEnd);
+    m_drawingEnd = nullptr;
+    if (end)
+        end();
 }
 
 // The card read of one controller (task type 36), aimed at it alone.
@@ -127,8 +149,8 @@ void OrvoClient::EndDrawnCards(const DownloadEnd& end)
         return;
     }
     // The drawing was cancelled while this read ran: it ends here.
-    m_nDevOperState = 0;
     EndBatchHint(end.nTotalSize, end.nProgress, end.bError, end.strErrorLine, QString());
+    EndDrawing();
 }
 
 void OrvoClient::DrawnCardsStored(DrawnCardStore& store, quint64 nGeneration)
@@ -149,15 +171,21 @@ void OrvoClient::DrawnCardsStored(DrawnCardStore& store, quint64 nGeneration)
             return;
         const DownloadEnd end = *m_pendingDrawEnd;
         m_pendingDrawEnd.reset();
-        m_nDevOperState = 0;
         EndBatchHint(end.nTotalSize, end.nProgress, end.bError, end.strErrorLine, QString());
+        EndDrawing();
         return;
     }
     m_pendingDrawEnd.reset();
     // What the read-back left in the change tables goes to the other
     // controllers; this download belongs to the drawing and does not wait.
+    // The drawing ends with it.
     ClearOperDevices();
-    BeginRightDownload([this] { m_pDevOperManager->QueueDownloadRight(1); });
+    std::function<void()> end = std::move(m_drawingEnd);
+    m_drawingEnd = nullptr;
+    BeginRightDownload([this] { m_pDevOperManager->QueueDownloadRight(1); }, [end](bool) {
+        if (end)
+            end();
+    });
 }
 
 void OrvoClient::TakeDrawnPersons(const DrawnCardStore& store, quint64 nGeneration)

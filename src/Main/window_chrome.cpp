@@ -6,6 +6,7 @@
 #include "ClientProcess.h"
 #include "IniConfigHelp.h"
 #include "Language.h"
+#include "OperationChain.h"
 #include "PageHost.h"
 #include "PageNavigation.h"
 #include "Prompts.h"
@@ -74,8 +75,12 @@ void OrvoClient::OnBtnClickClose()
 
 void OrvoClient::CloseOnStopSignal()
 {
-    // No question: whoever sent the signal has decided. Quitting also ends a
-    // dialog or message box that is open.
+    // No question: whoever sent the signal has decided. Every operation of
+    // several steps ends at the step it stands in, in the order they were
+    // started, and no download that waits for its turn starts any more.
+    // Quitting also ends a dialog or message box that is open.
+    m_pOperations->StopAll();
+    m_queuedRightOperations.clear();
     m_bCanClose = true;
     m_pProcess->Quit();
 }

@@ -2,14 +2,14 @@
 
 #include "CDataBase.h"
 #include "CRoleManage.h"
-#include "DeviceIdleWait.h"
 #include "Language.h"
 #include "MainWindowServices.h"
 #include "DialogBridge.h"
 #include "PageHost.h"
 #include "Prompts.h"
 
-#include <QCoreApplication>
+#include <QPointer>
+
 #include <algorithm>
 
 namespace {
@@ -91,6 +91,7 @@ void CAddRole::NewRole(int nRoleCode)
 void CAddRole::OpenRole()
 {
     m_bOpen = true;
+    ++m_nOpening;
     host()->emitRow(QStringLiteral("ClearInfoToList"), {});
     ExcuteScript(QStringLiteral("SetStaffName"), {m_role.ROLE_NAME});
 
@@ -198,6 +199,13 @@ void CAddRole::OnBtnClickOK(QString strName)
 {
     if (!m_bOpen)
         return;
+    // OK pressed again while this opening's save waits for its download.
+    if (m_nSavingOpening == m_nOpening) {
+        m_pPrompts->ShowMessage(this, TranslateToQString("error"),
+                                TranslateToQString("Another operation is still running. Try again when it has finished."),
+                                0);
+        return;
+    }
     if (strName.trimmed().isEmpty()) {
         m_pPrompts->ShowMessage(this, TranslateToQString("error"), TranslateToQString("name is not null"), 0);
         return;
@@ -210,25 +218,49 @@ void CAddRole::OnBtnClickOK(QString strName)
         return;
     }
 
-    if (!m_bNew && !mapDoors.isEmpty()) {
-        m_pMain->SetOperDevices(mapDoors);
-        m_pMain->StartDownloadRights();
-        const bool bDownloadError = WaitUntilDeviceIdle(m_pMain);
-        m_pRoleList->show();
-        if (bDownloadError) {
-            // The role list shows what the database holds; OK may be pressed again.
-            CDataBase::GetInstance()->GetRoleDoors(&m_role);
-            m_pRoleList->ModifyRoleItem(m_role);
-            return;
-        }
+    const Save save{m_role, m_bNew, !mapDoors.isEmpty(), m_nOpening};
+    if (m_bNew || mapDoors.isEmpty()) {
+        FinishSave(save, MainWindowServices::DownloadOutcome::Written);
+        return;
     }
+    // The doors changed reach the role's persons on the controllers first;
+    // the lists take the role once the download has ended (the editor goes
+    // on answering meanwhile). The save keeps its own copy of the role: the
+    // editor may be opened on another role while it waits.
+    m_nSavingOpening = m_nOpening;
+    m_pMain->SetOperDevices(mapDoors);
+    QPointer<CAddRole> pThis(this);
+    m_pMain->StartDownloadRights([pThis, save](MainWindowServices::DownloadOutcome outcome) {
+        if (pThis)
+            pThis->FinishSave(save, outcome);
+    });
+}
 
-    if (m_bNew)
-        m_pRoleList->AddRoleItem(m_role);
+void CAddRole::FinishSave(Save save, MainWindowServices::DownloadOutcome outcome)
+{
+    if (m_nSavingOpening == save.nOpening)
+        m_nSavingOpening = 0;
+    const bool bStillOpen = m_bOpen && m_nOpening == save.nOpening;
+    if (save.bDoorsChanged && !save.bNew)
+        m_pRoleList->show();
+    if (outcome == MainWindowServices::DownloadOutcome::Failed) {
+        // The role list shows what the database holds; OK may be pressed again.
+        CDataBase::GetInstance()->GetRoleDoors(&save.role);
+        m_pRoleList->ModifyRoleItem(save.role);
+        if (bStillOpen)
+            m_role.doors = save.role.doors;
+        return;
+    }
+    // A cancel on the hint came after the download went well: the role is
+    // stored and written, and the lists take it as they would.
+    if (save.bNew)
+        m_pRoleList->AddRoleItem(save.role);
     else
-        m_pRoleList->ModifyRoleItem(m_role);
-    if (!mapDoors.isEmpty())
+        m_pRoleList->ModifyRoleItem(save.role);
+    if (save.bDoorsChanged)
         m_pMain->RefreshDoorRoleIDs();
+    if (!bStillOpen)
+        return;
     m_bOpen = false;
     close();
 }

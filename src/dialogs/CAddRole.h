@@ -1,19 +1,21 @@
 #pragma once
 
 #include "DoorMoveTables.h"
+#include "MainWindowServices.h"
 #include "PageDialog.h"
 #include "ScheduleRecords.h"
 
 #include <QMap>
 
 class CRoleManage;
-class MainWindowServices;
 class Prompts;
 
 // The role editor: the operator names a role and moves doors into and out of
 // it. OK stores the role; for a role that persons already hold, the doors
 // changed are written to the controllers (with every person of the role) before
-// the role list takes the new state.
+// the role list takes the new state: the download is an operation of the main
+// window's, and the editor goes on from its own outcome when it has ended,
+// answering meanwhile (a second OK of the same opening is refused with a word).
 //
 // The editor works on its own copy of the role and finds the role list's record
 // by the role's number: the role list sorts, erases and appends its records
@@ -49,6 +51,16 @@ public slots:
     void OnBtnClickOK(QString strName);
 
 private:
+    // A save whose doors go to the controllers first: what it stored, for
+    // the lists once the download has ended.
+    struct Save
+    {
+        ACCESS_ROLE role;
+        bool bNew = false;
+        bool bDoorsChanged = false;
+        int nOpening = 0;
+    };
+    void FinishSave(Save save, MainWindowServices::DownloadOutcome outcome);
     void OpenRole();
     // Stores the role, all of it or nothing; the database's error, "" when it went.
     QString StoreRole(QMap<int, QString>* pMap);
@@ -61,5 +73,8 @@ private:
     ACCESS_ROLE m_role;
     bool m_bNew = false;
     bool m_bOpen = false;
+    // Counts the openings; the opening whose save waits for its download (0: none).
+    int m_nOpening = 0;
+    int m_nSavingOpening = 0;
     DoorMoveTables m_tables;
 };

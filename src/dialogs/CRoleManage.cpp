@@ -2,12 +2,13 @@
 
 #include "CAddRole.h"
 #include "CDataBase.h"
-#include "DeviceIdleWait.h"
 #include "Language.h"
 #include "MainWindowServices.h"
 #include "DialogBridge.h"
 #include "PageHost.h"
 #include "Prompts.h"
+
+#include <QPointer>
 
 #include <algorithm>
 
@@ -136,36 +137,6 @@ void CRoleManage::OnUpdateRole(QString stRoleID)
     m_pEditor->show();
 }
 
-bool CRoleManage::WithdrawRoleDoors(const ACCESS_ROLE& role)
-{
-    QMap<int, QString> mapDoors;
-    for (const DEVICE_DOOR& door : role.doors)
-        CAddRole::MarkDoorChange(&mapDoors, door, QLatin1Char('3'));
-    if (mapDoors.isEmpty())
-        return true;
-    // The doors marked withdrawn and the role's persons queued together, or
-    // neither and nothing written.
-    CDataBase* pDb = CDataBase::GetInstance();
-    if (pDb->ModifyRoleDoors(role, {}, role.doors) != 1) {
-        m_pPrompts->ShowMessage(this, TranslateToQString("error"),
-                                TranslateToQString("DB OPERATOR error:") + pDb->GetLastError(), 0);
-        return false;
-    }
-    m_pMain->SetOperDevices(mapDoors);
-    m_pMain->StartDownloadRights();
-    if (!WaitUntilDeviceIdle(m_pMain))
-        return true;
-    // Not every controller took the role without its doors: the role is not
-    // deleted and keeps its doors, which are added back (their persons marked
-    // for rewriting, so the controllers written already get them again), and
-    // the operator is told.
-    QString strText = TranslateToQString("The role was not deleted: not every controller could be written.");
-    if (pDb->ModifyRoleDoors(role, role.doors, {}) != 1)
-        strText += QLatin1Char(' ') + TranslateToQString("DB OPERATOR error:") + pDb->GetLastError();
-    m_pPrompts->ShowMessage(this, TranslateToQString("error"), strText, 0);
-    return false;
-}
-
 void CRoleManage::OnDeleteRole(QString strRoleID)
 {
     if (!m_pRoles)
@@ -174,24 +145,97 @@ void CRoleManage::OnDeleteRole(QString strRoleID)
     auto it = FindRole(nRoleCode);
     if (it == m_pRoles->end())
         return;
+    // A delete of this role pressed again while the first waits for its download.
+    if (m_withdrawing.contains(nRoleCode)) {
+        m_pPrompts->ShowMessage(this, TranslateToQString("error"),
+                                TranslateToQString("Another operation is still running. Try again when it has finished."),
+                                0);
+        return;
+    }
     const QString strQuestion = TranslateToQString("confirm") + TranslateToQString("Delete") + QLatin1Char(' ')
                                 + it->ROLE_NAME + QLatin1Char('?');
     if (m_pPrompts->ShowMessage(this, TranslateToQString("confirm"), strQuestion, 1) != 1)
         return;
+    // The question's box let other calls run: the role is looked up again.
+    it = FindRole(nRoleCode);
+    if (it == m_pRoles->end() || m_withdrawing.contains(nRoleCode))
+        return;
 
     // The cached list may change while the download runs: keep a copy.
     const ACCESS_ROLE role = *it;
-    if (!WithdrawRoleDoors(role))
+    QMap<int, QString> mapDoors;
+    for (const DEVICE_DOOR& door : role.doors)
+        CAddRole::MarkDoorChange(&mapDoors, door, QLatin1Char('3'));
+    if (mapDoors.isEmpty()) {
+        DeleteWithdrawnRole(role);
         return;
-
+    }
+    // The doors marked withdrawn and the role's persons queued together, or
+    // neither and nothing written.
     CDataBase* pDb = CDataBase::GetInstance();
-    const bool bDeleted = pDb->DeleteRole(strRoleID);
+    if (pDb->ModifyRoleDoors(role, {}, role.doors) != 1) {
+        m_pPrompts->ShowMessage(this, TranslateToQString("error"),
+                                TranslateToQString("DB OPERATOR error:") + pDb->GetLastError(), 0);
+        return;
+    }
+    // The role goes from the database only once every controller took its
+    // persons without its doors: the download is an operation of the main
+    // window's, and the delete goes on from its own outcome.
+    m_withdrawing.insert(nRoleCode);
+    m_pMain->SetOperDevices(mapDoors);
+    QPointer<CRoleManage> pThis(this);
+    m_pMain->StartDownloadRights([pThis, role](MainWindowServices::DownloadOutcome outcome) {
+        if (pThis)
+            pThis->RoleDoorsWithdrawn(role, outcome);
+    });
+}
+
+void CRoleManage::RoleDoorsWithdrawn(const ACCESS_ROLE& role, MainWindowServices::DownloadOutcome outcome)
+{
+    m_withdrawing.remove(role.ROLE_CODE);
+    CDataBase* pDb = CDataBase::GetInstance();
+    switch (outcome) {
+    case MainWindowServices::DownloadOutcome::Written:
+        DeleteWithdrawnRole(role);
+        return;
+    case MainWindowServices::DownloadOutcome::Cancelled: {
+        // Ended at the step's end: the role's doors are taken from the
+        // controllers, the role itself stays, without them.
+        const auto it = FindRole(role.ROLE_CODE);
+        if (it != m_pRoles->end())
+            pDb->GetRoleDoors(&*it);
+        m_pMain->RefreshDoorRoleIDs();
+        m_pMain->RefreshRightPage();
+        m_pPrompts->ShowMessage(this, TranslateToQString("info"),
+                                TranslateToQString("Cancelled.") + QLatin1Char(' ')
+                                    + TranslateToQString("The role's doors were taken from the controllers; the role "
+                                                         "was not deleted."),
+                                2);
+        return;
+    }
+    case MainWindowServices::DownloadOutcome::Failed:
+        break;
+    }
+    // Not every controller took the role without its doors: the role is not
+    // deleted and keeps its doors, which are added back (their persons marked
+    // for rewriting, so the controllers written already get them again), and
+    // the operator is told.
+    QString strText = TranslateToQString("The role was not deleted: not every controller could be written.");
+    if (pDb->ModifyRoleDoors(role, role.doors, {}) != 1)
+        strText += QLatin1Char(' ') + TranslateToQString("DB OPERATOR error:") + pDb->GetLastError();
+    m_pPrompts->ShowMessage(this, TranslateToQString("error"), strText, 0);
+}
+
+void CRoleManage::DeleteWithdrawnRole(const ACCESS_ROLE& role)
+{
+    CDataBase* pDb = CDataBase::GetInstance();
+    const bool bDeleted = pDb->DeleteRole(QString::number(role.ROLE_CODE));
     if (!bDeleted)
         m_pPrompts->ShowMessage(this, TranslateToQString("error"),
                                 TranslateToQString("DB OPERATOR error:") + pDb->GetLastError(), 0);
     m_pMain->RefreshDoorRoleIDs();
     m_pMain->RefreshRightPage();
-    it = FindRole(nRoleCode);
+    const auto it = FindRole(role.ROLE_CODE);
     if (bDeleted) {
         ExcuteScript(QStringLiteral("DeleteRole"), {QString::number(role.ROLE_CODE), role.ROLE_NAME});
         if (it != m_pRoles->end())

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "MainWindowServices.h"
 #include "PageDialog.h"
 #include "ScheduleRecords.h"
+
+#include <QSet>
 
 #include <vector>
 
 class CAddRole;
-class MainWindowServices;
 class Prompts;
 
 // The role list: shows the window's cached roles and lets the operator add,
@@ -42,12 +44,16 @@ public slots:
 
 private:
     std::vector<ACCESS_ROLE>::iterator FindRole(int nRoleCode);
-    // Takes the role's doors from its persons on the controllers; false when
-    // the database refused (said here) or the download reported an error.
-    bool WithdrawRoleDoors(const ACCESS_ROLE& role);
+    // The download that took the role's doors from its persons has ended:
+    // the role is deleted, or kept with a word.
+    void RoleDoorsWithdrawn(const ACCESS_ROLE& role, MainWindowServices::DownloadOutcome outcome);
+    // The role, its doors taken from the controllers, leaves the database and the lists.
+    void DeleteWithdrawnRole(const ACCESS_ROLE& role);
 
     MainWindowServices* m_pMain;
     Prompts* m_pPrompts;
     std::vector<ACCESS_ROLE>* m_pRoles = nullptr;
     CAddRole* m_pEditor = nullptr;
+    // The roles whose doors are being taken from the controllers.
+    QSet<int> m_withdrawing;
 };

@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -151,6 +152,21 @@ public:
     virtual void OnSeOperShow() = 0;
     // Writes the pending right changes to the target controllers.
     virtual void StartDownloadRights() = 0;
+    // How a download a dialog goes on from ended: every controller took it
+    // and it was committed; a controller or the commit failed (what did not
+    // go stays pending); or the operator pressed Cancel on the hint meanwhile
+    // (the download itself ran to its end and went well).
+    enum class DownloadOutcome
+    {
+        Written,
+        Failed,
+        Cancelled,
+    };
+    // The same as an operation of the window's: the download waits for the
+    // controller operation that runs, and done then gets this download's own
+    // outcome, on this thread, from the event loop. After a stop signal done
+    // is not called: the program is going.
+    virtual void StartDownloadRights(std::function<void(DownloadOutcome)> done) = 0;
     // The same for rows a batch stored with their download prepared: the
     // download's job reads them as prepared, and writes the target controllers
     // among controllersInService (in service when they were prepared) only.
@@ -173,9 +189,6 @@ public:
 
     // --- Roles and one person's rights -------------------------------------------
 
-    // 0 when no controller operation runs and its progress hint was answered;
-    // *pbError: whether the last download reported an error.
-    virtual int IsDeviceOperating(bool* pbError) const = 0;
     // The role lists of the cached doors read again. 1, or 0 when they could not be read.
     virtual int RefreshDoorRoleIDs() = 0;
     // One person's rights (one per controller) split into the doors of the

@@ -1,6 +1,5 @@
 #include "BackgroundJob.h"
 
-#include <QEventLoop>
 #include <QThreadPool>
 
 BackgroundJob::BackgroundJob(QObject* parent) : QObject(parent) {}
@@ -36,17 +35,6 @@ bool BackgroundJob::Start(std::function<void()> work, QThreadPool* pPool)
     m_pooled = pTask->get_future();
     pPool->start([pTask] { (*pTask)(); });
     return true;
-}
-
-void BackgroundJob::RunAndWait(std::function<void()> work)
-{
-    QEventLoop loop;
-    // Queued: an end that comes before exec() still quits it.
-    connect(this, &BackgroundJob::FinishedSignal, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    if (!Start(std::move(work)))
-        return;
-    loop.exec();
-    Stop();
 }
 
 bool BackgroundJob::Progress(int nDone, int nTotal)

@@ -39,11 +39,6 @@ public:
     // thread and opening its connection is a good part of the work. The pool
     // must outlive the job.
     bool Start(std::function<void()> work, QThreadPool* pPool);
-    // Runs work on the job's thread while the calling thread goes on
-    // answering its events, and returns once the work returned (or the
-    // application quits: the work then ends before this returns). For a step
-    // of an operation written as one call that must not freeze its window.
-    void RunAndWait(std::function<void()> work);
     // Any thread; the work stops at its next item.
     void Cancel() { m_bCancel = true; }
     bool IsCancelled() const { return m_bCancel; }

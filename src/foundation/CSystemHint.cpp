@@ -5,7 +5,6 @@
 #include "PageBridge.h"
 #include "PageHost.h"
 
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QTimer>
 
@@ -95,10 +94,9 @@ void CSystemHint::SetHintText(QString text)
         m_pendingTexts.append(text);
         if (!m_pDrainTimer->isActive())
             m_pDrainTimer->start();
-        // Batches run on the GUI thread: let the window repaint between steps.
-        QCoreApplication::processEvents();
+        // No events run here: the operation that tells its progress goes on
+        // to its end first, and the hint is drawn from the event loop.
         show();
-        QCoreApplication::processEvents();
     } else {
         // "Finish" overtakes whatever is still waiting.
         m_pendingTexts.clear();

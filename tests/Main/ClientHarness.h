@@ -14,6 +14,7 @@
 #include "FakePageHost.h"
 #include "FakePrompts.h"
 #include "FakeSoundPlayer.h"
+#include "OperationChain.h"
 #include "OrvoClient.h"
 #include "ScriptQueue.h"
 #include "EventRecorder.h"
@@ -140,6 +141,9 @@ public:
     // The hint's Cancel, as the operator presses it.
     static void PressHintCancel(OrvoClient& client) { client.ProcessCancel(); }
     static int DevOperState(const OrvoClient& client) { return client.m_nDevOperState; }
+    // The window's operations of several steps still in flight (a delete
+    // waiting for its download, a job, a download asked for).
+    static int OperationsInFlight(const OrvoClient& client) { return client.m_pOperations->Count(); }
     // A drawing of cards started as the draw button starts it, before its
     // first controller read is asked for.
     static bool StartDrawingCards(OrvoClient& client) { return client.StartDrawingCards(); }

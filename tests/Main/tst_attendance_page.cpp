@@ -256,6 +256,25 @@ private slots:
         QCOMPARE(window().CallsOf("SetListTotalNum"), QStringList{"SetListTotalNum(11, 0)"});
     }
 
+    // Two jobs the page asks for one right after the other: the first runs,
+    // the second is refused with a word, once, and no hint is left waiting
+    // (the first's hint let the second start in its place, and its own job
+    // was then dropped without a word).
+    void aSecondJobAskedAtOnceIsRefusedWithAWord()
+    {
+        StorePersonsWithSwipes(2);
+        QVERIFY(window().page()->playPageCall("ExcuteAttendanceRecord", {"", "", "2026-03-02", "2026-03-02", ""}));
+        QVERIFY(window().page()->playPageCall("QueryAttendanceStRecord", {"", "", "2026-03-02", "2026-03-02", ""}));
+        QTRY_COMPARE_WITH_TIMEOUT(window().prompts().boxes.size(), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!client().IsJobRunning(), 20000);
+        QCOMPARE(window().prompts().texts(),
+                 QStringList{Tr("Another operation is still running. Try again when it has finished.")});
+        // The build ran: its days are stored and listed.
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_ATTENDANCE_PERSON_RECORD"), QString("2"));
+        QCOMPARE(window().CallsOf("SetListTotalNum"), QStringList{"SetListTotalNum(10, 2)"});
+        QCOMPARE(window().prompts().hintTexts.last(), Tr("Finish"));
+    }
+
     // The figures of a small site over a Friday and a weekend (weekend days
     // count as overtime with both swipes): one person in time and working
     // Saturday, one late and early with a single Saturday swipe, one absent.

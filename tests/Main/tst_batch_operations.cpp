@@ -19,6 +19,7 @@
 #include "DeviceOperManager.h"
 
 #include <QApplication>
+#include <QJsonArray>
 #include <QtTest>
 
 namespace {
@@ -187,10 +188,9 @@ private slots:
 
         Tick(client(), {"P1", "P4", "P5"});
         const int nTasks = TaskCount();
-        {
-            HintAnswerer operatorAnswers(client());
-            client().OnStartOper(1);
-        }
+        client().OnStartOper(1);
+        // The delete's steps run one after another from the event loop.
+        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::OperationsInFlight(client()), 0, 20000);
         QCOMPARE(TasksSince(nTasks), QStringList{"9:"});
         QCOMPARE(m_db->AdminColumn("SELECT OWNER_CODE FROM ACM_owner ORDER BY OWNER_CODE"),
                  QStringList({"P2", "P3", "P4", "Q6"}));
@@ -224,15 +224,12 @@ private slots:
             Tick(client(), {"P3"});
         });
         page.start(0);
-        {
-            HintAnswerer operatorAnswers(client());
-            client().OnStartOper(1);
-            page.stop();
-            QVERIFY(bSentMeanwhile);
-            QCOMPARE(selected(), QList<QString>({"P3"}));
-            client().OnStartOper(1);
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(!OrvoClientTestAccess::RightDownloadPending(client()), 20000);
+        client().OnStartOper(1);
+        QTRY_VERIFY_WITH_TIMEOUT(bSentMeanwhile, 20000);
+        page.stop();
+        QCOMPARE(selected(), QList<QString>({"P3"}));
+        client().OnStartOper(1);
+        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::OperationsInFlight(client()), 0, 20000);
         QCOMPARE(m_db->AdminColumn("SELECT OWNER_CODE FROM ACM_owner ORDER BY OWNER_CODE"),
                  QStringList({"P2"}));
         QVERIFY(selected().isEmpty());
@@ -574,6 +571,9 @@ private slots:
         REQUIRE_TEST_DB(m_db->server);
         QCOMPARE(m_db.Clear(MONITORING_TABLES), QString());
         QCOMPARE(m_db.Clear({"ACM_ACCESS_DEVICE_RIGHT"}), QString());
+        // What an earlier test left pending.
+        QCOMPARE(m_db->AdminExec(QString("DELETE FROM `%1`").arg(CDataBase::GetInstance()->GetDeviceRightChangeTable())),
+                 QString());
     }
     void cleanup() { m_h.reset(); }
 
@@ -620,6 +620,59 @@ private slots:
             QCOMPARE(h().emulator.Dump(n).value("upgrades").toInt(), 1);
     }
 
+    // A delete pressed while another delete waits for its download goes on
+    // from its own download alone: the person whose card a controller kept
+    // stays, though the other's download (which ran after it) went well.
+    void aDeleteGoesOnFromItsOwnDownload()
+    {
+        for (const STAFF& staff : {Person("P1", "Ann", "00AB"), Person("P2", "Bob", "00CD")})
+            QVERIFY(CDataBase::GetInstance()->AddStaff(staff));
+        QCOMPARE(GrantDoorZero(*m_db.operator->(), "P1", 11), QString());
+        QCOMPARE(GrantDoorZero(*m_db.operator->(), "P2", 12), QString());
+        QVERIFY(MonitoringHarness::StartInto(&m_h, {1, 1}));
+        // Each controller holds its person's card; then the first one takes
+        // no card write any more, the second takes them all.
+        client().StartDownloadAllRights();
+        QTRY_VERIFY_WITH_TIMEOUT(OrvoClientTestAccess::OperationsInFlight(client()) == 0
+                                     && OrvoClientTestAccess::DevOperState(client()) == 0,
+                                 20000);
+        for (int n = 0; n < 2; ++n)
+            QCOMPARE(h().emulator.Dump(n).value("cards").toArray().size(), 1);
+        QVERIFY(h().Command("failOps", 0, {{"ops", QJsonArray{"recordInsert", "recordUpdate", "recordRemove"}}})
+                    .value("ok")
+                    .toBool());
+
+        // The second delete is pressed once the first one's download runs
+        // (the hint answered at once, as the operator would).
+        HintAnswerer operatorAnswers(client());
+        bool bPressed = false;
+        QTimer operatorMeanwhile;
+        connect(&operatorMeanwhile, &QTimer::timeout, &client(), [&] {
+            if (bPressed || OrvoClientTestAccess::DevOperState(client()) == 0)
+                return;
+            bPressed = true;
+            client().OnDeleteStaff("P2", true);
+        });
+        operatorMeanwhile.start(0);
+        client().OnDeleteStaff("P1", true);
+        QTRY_VERIFY_WITH_TIMEOUT(bPressed, 20000);
+        operatorMeanwhile.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(OrvoClientTestAccess::OperationsInFlight(client()) == 0
+                                     && OrvoClientTestAccess::DevOperState(client()) == 0,
+                                 20000);
+
+        QCOMPARE(m_db->AdminColumn("SELECT OWNER_CODE FROM ACM_owner"), QStringList{"P1"});
+        QVERIFY(client().FindStaff("P1", QString(), QString()));
+        QVERIFY(!client().FindStaff("P2", QString(), QString()));
+        // P1's card stays where its removal was refused, and the removal
+        // waits for the next download; P2's card is gone.
+        QCOMPARE(h().emulator.Dump(0).value("cards").toArray().size(), 1);
+        QCOMPARE(h().emulator.Dump(1).value("cards").toArray().size(), 0);
+        QCOMPARE(m_db->AdminValue(QString("SELECT GROUP_CONCAT(Oper_Type) FROM `%1` WHERE OWNER_CODE = 'P1'")
+                                      .arg(CDataBase::GetInstance()->GetDeviceRightChangeTable())),
+                 QString("3"));
+    }
+
     // A download that fails keeps the persons, their rights marked for removal.
     void deletingPersonsWhoseDownloadFailed()
     {
@@ -631,10 +684,8 @@ private slots:
         prompts().hintResults.clear();
 
         client().OnSetOperID("P1");
-        {
-            HintAnswerer operatorAnswers(client());
-            client().OnStartOper(1);
-        }
+        client().OnStartOper(1);
+        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::OperationsInFlight(client()), 0, 20000);
         QVERIFY(OrvoClientTestAccess::DownloadError(client()));
         QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner WHERE OWNER_CODE = 'P1'"), QString("1"));
         QCOMPARE(OrvoClientTestAccess::Persons(client()).size(), size_t(1));

@@ -100,11 +100,13 @@ class TestImports : public QObject
     }
 
     // The rows run on the import's thread: the import has ended once the
-    // window has done what follows it.
+    // window has done what follows it (a delete's download and its delete
+    // come after the rows).
     void Run(Import import, const QString& strPath)
     {
         Start(import, strPath);
-        QTRY_VERIFY_WITH_TIMEOUT(!client().IsJobRunning(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!client().IsJobRunning() && OrvoClientTestAccess::OperationsInFlight(client()) == 0,
+                                 20000);
     }
 
     // Six data rows of each import, each row whole only with all its parts:
@@ -724,6 +726,37 @@ private slots:
         QCOMPARE(cached, stored);
         QCOMPARE(client().FindStaffByCard("00000105")->OWNER_CODE, QString("P9"));
         QVERIFY(Reported().join('\n').contains("(N5)"));
+    }
+
+    // A person the rows stored, taken in by the customer sync's reload and
+    // deleted by the operator while the rows still run, does not come back
+    // at the import's end: the cache takes only what the database holds.
+    void aPersonDeletedWhileTheImportRunsStaysGone()
+    {
+        JobWatch watch(client(), 2);
+        Start(PersonImport, WriteText("six", SixRows(PersonImport)));
+        QTRY_VERIFY_WITH_TIMEOUT(watch.Held(), 20000);
+        OrvoClientTestAccess::ReloadPersonsAsSync(client());
+        QVERIFY(client().FindStaff("N1", QString(), QString()));
+        client().OnDeleteStaff("N1", true);
+        QTRY_COMPARE_WITH_TIMEOUT(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner WHERE OWNER_CODE = 'N1'"),
+                                  QString("0"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!client().FindStaff("N1", QString(), QString()), 20000);
+        watch.Release();
+        QTRY_VERIFY_WITH_TIMEOUT(!client().IsJobRunning() && !client().IsStaffReloadRunning()
+                                     && OrvoClientTestAccess::OperationsInFlight(client()) == 0,
+                                 20000);
+
+        const QStringList stored = m_db->AdminColumn("SELECT OWNER_CODE FROM ACM_owner ORDER BY OWNER_CODE");
+        QCOMPARE(stored, QStringList({"N2", "N3", "N4", "N5", "N6"}));
+        QStringList cached;
+        for (const STAFF& staff : persons())
+            cached << staff.OWNER_CODE;
+        cached.sort();
+        QCOMPARE(cached, stored);
+        QStringList shown = OrvoClientTestAccess::PersonsShown(client());
+        shown.sort();
+        QCOMPARE(shown, stored);
     }
 
     void personImport()

@@ -20,6 +20,8 @@ QString Tr(const char* pKey)
 }
 
 const QString kFingerprint(512, QLatin1Char('A'));
+// The device change table of another client of the database (10.0.0.2).
+const QString kOtherClientChanges = QStringLiteral("167772162_device_right_change");
 
 }  // namespace
 
@@ -70,7 +72,11 @@ private slots:
         m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_person");
     }
 
-    void cleanup() { m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_person"); }
+    void cleanup()
+    {
+        m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_person");
+        m_db->AdminExec("DROP TABLE IF EXISTS `" + kOtherClientChanges + "`");
+    }
 
     void personRowNamesTheCardTypeAndCountsFingerprints()
     {
@@ -282,6 +288,46 @@ private slots:
         client().OnDeleteStaff("P2", true);
         QCOMPARE(cache().size(), size_t(2));
         QVERIFY(window().prompts().texts().value(0).startsWith(Tr("DB OPERATOR error:")));
+    }
+
+    // What a delete takes from the controllers first is read from the
+    // database, never from the cache's right fields (committed rights only,
+    // and stale after a refresh that failed): a person whose only right is
+    // pending, of this client or another, or committed after the cache was
+    // read, has its download go out before it is deleted.
+    void aDeleteReadsWhatToRevokeFromTheDatabase_data()
+    {
+        QTest::addColumn<QString>("strRight");
+        QTest::newRow("a grant another client has pending") << "other";
+        QTest::newRow("a grant this client has pending") << "own";
+        QTest::newRow("a committed right the cache does not know") << "committed";
+    }
+    void aDeleteReadsWhatToRevokeFromTheDatabase()
+    {
+        QFETCH(QString, strRight);
+        StartWithThree();
+        const QString strOwn = CDataBase::GetInstance()->GetDeviceRightChangeTable();
+        const QString strRow = "('P1', 8, 15, '00FFFFFF', %1, 171)";
+        QString strTable = strOwn;
+        if (strRight == "other") {
+            QCOMPARE(m_db->AdminExec("CREATE TABLE `" + kOtherClientChanges + "` LIKE `" + strOwn + "`"), QString());
+            strTable = kOtherClientChanges;
+        } else if (strRight == "committed") {
+            strTable = "ACM_ACCESS_DEVICE_RIGHT";
+        }
+        QCOMPARE(m_db->AdminExec("INSERT INTO `" + strTable + "` (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, "
+                                 "Oper_Type, RecNumber) VALUES " + strRow.arg(strRight == "committed" ? 0 : 1)),
+                 QString());
+        QVERIFY(cache()[0].DOOR_RIGHT_DOOR.isEmpty());
+
+        const int nTasks = TaskCount();
+        client().OnDeleteStaff("P1", true);
+        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::OperationsInFlight(client()), 0, 20000);
+        QCOMPARE(TasksSince(nTasks), QStringList{"7:P1"});
+        // No controller of this window is reached: the download ends clean,
+        // and the person goes.
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner WHERE OWNER_CODE = 'P1'"), QString("0"));
+        QVERIFY(!client().FindStaff("P1", QString(), QString()));
     }
 
     // The persons as the database holds them, by id: what the cache must equal.

@@ -289,9 +289,10 @@ private slots:
         QVERIFY(!OrvoClientTestAccess::DownloadError(client()));
     }
 
-    // A request that comes from the events the opening hint of a download,
-    // or of a commit, lets run waits in the queue and returns at once; both
-    // run, one after the other, and the window is free again.
+    // A request that comes while a download, or a commit, opens (from the
+    // next turn of the event loop: the opening lets no event run) waits in
+    // the queue and returns at once; both run, one after the other, and the
+    // window is free again.
     void aRequestWhileAnOperationOpensWaitsInTheQueue_data()
     {
         QTest::addColumn<bool>("bCommit");
@@ -316,7 +317,7 @@ private slots:
             client().CommitPendingRights();
         else
             client().StartDownloadRights();
-        QVERIFY(bSecondReturned);
+        QTRY_VERIFY_WITH_TIMEOUT(bSecondReturned, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::DevOperState(client()), 0, 20000);
         // The second download wrote P1 and its commit took it.
         QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_DEVICE_RIGHT WHERE OWNER_CODE = 'P1'"),

@@ -236,6 +236,40 @@ private slots:
             Tr("Cancelled.") + QString(" %1 / %2").arg(kBatch).arg(2 * kBatch + 10)));
     }
 
+    // A delete pressed while cards are drawn back waits for the drawing;
+    // the operator then cancels: the drawing ends, and the delete's download
+    // still goes out, before the person could go. The delete, cancelled too,
+    // keeps the person and says how far it came.
+    void aDeleteBehindACancelledDrawingKeepsItsDownload()
+    {
+        QVERIFY(OrvoClientTestAccess::StartDrawingCards(client()));
+        client().QueueDrawnCard("127.0.0.4", CardRecord("00c0ffee", 17, 1));
+        const int nTasks = TaskCount();
+        // The operator's part while the delete waits: Cancel, then the read's end.
+        int nStep = 0;
+        QTimer operatorMeanwhile;
+        connect(&operatorMeanwhile, &QTimer::timeout, &client(), [&] {
+            if (nStep == 0) {
+                nStep = 1;
+                OrvoClientTestAccess::PressHintCancel(client());
+            } else if (nStep == 1 && !client().IsJobRunning()) {
+                nStep = 2;
+                client().DeviceProcessSlot("127.0.0.4", 1, 1, QString());
+            }
+        });
+        operatorMeanwhile.start(0);
+        client().OnDeleteStaff("P1", true);
+        QTRY_VERIFY_WITH_TIMEOUT(nStep == 2 && OrvoClientTestAccess::OperationsInFlight(client()) == 0
+                                     && OrvoClientTestAccess::DevOperState(client()) == 0,
+                                 20000);
+        operatorMeanwhile.stop();
+
+        QCOMPARE(TaskIndexesSince(nTasks, OPER_TASK_DOWNLOAD_PERSON_RIGHT).size(), 1);
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner WHERE OWNER_CODE = 'P1'"), QString("1"));
+        QVERIFY(Cached("P1"));
+        QVERIFY(window().prompts().hintTexts.contains(Tr("Cancelled.") + " " + Tr("Persons deleted:") + " 0 / 1"));
+    }
+
     // A second drawing asked for while one runs (its cards stored, or its
     // read still running after a Cancel) is refused with a word, once, and
     // the one running goes on.

@@ -608,7 +608,8 @@ class TestWindowCaches : public QObject
         // The right list's read after a commit belongs to the operation too,
         // as does a person reload's read.
         return OrvoClientTestAccess::DevOperState(client()) == 0 && !client().IsJobRunning()
-               && !client().IsRightRefreshRunning() && !client().IsStaffReloadRunning();
+               && !client().IsRightRefreshRunning() && !client().IsStaffReloadRunning()
+               && OrvoClientTestAccess::OperationsInFlight(client()) == 0;
     }
 
     // Waits until the operation started has ended and no download runs.

@@ -460,6 +460,25 @@ public:
 
     void OnSeOperShow() override { calls << "OnSeOperShow()"; }
     void StartDownloadRights() override { calls << "StartDownloadRights()"; }
+    // A download a dialog goes on from: recorded as the one above; its
+    // continuation waits, as the window's would, until the test ends the
+    // downloads (EndDownloads) with downloadOutcome.
+    DownloadOutcome downloadOutcome = DownloadOutcome::Written;
+    std::vector<std::function<void(DownloadOutcome)>> waitingDownloads;
+    void StartDownloadRights(std::function<void(DownloadOutcome)> done) override
+    {
+        calls << "StartDownloadRights()";
+        waitingDownloads.push_back(std::move(done));
+    }
+    // Ends every download waited for, each with downloadOutcome; how many there were.
+    int EndDownloads()
+    {
+        std::vector<std::function<void(DownloadOutcome)>> ending;
+        ending.swap(waitingDownloads);
+        for (const auto& done : ending)
+            done(downloadOutcome);
+        return int(ending.size());
+    }
     // The controllers a batch's prepared download reads, and those it may
     // write (in service when the batch prepared it).
     QList<int> downloadControllers;
@@ -506,21 +525,10 @@ public:
 
     // --- Roles and one person's rights -------------------------------------------
 
-    // What IsDeviceOperating answers, one per call (0 once none are left), and
-    // the download-error flag it reports.
-    QList<int> operatingStates;
-    bool bDownloadError = false;
     // The doors SplitRightDoors hands out as held and as not held.
     std::vector<DEVICE_DOOR> heldDoors;
     std::vector<DEVICE_DOOR> freeDoors;
 
-    int IsDeviceOperating(bool* pbError) const override
-    {
-        if (pbError)
-            *pbError = bDownloadError;
-        ++nOperatingPolls;
-        return nOperatingPolls <= operatingStates.size() ? operatingStates.at(nOperatingPolls - 1) : 0;
-    }
     int RefreshDoorRoleIDs() override
     {
         calls << "RefreshDoorRoleIDs()";
@@ -534,6 +542,4 @@ public:
         *pUnselected = freeDoors;
         return 1;
     }
-    // How often IsDeviceOperating was asked.
-    mutable int nOperatingPolls = 0;
 };

@@ -313,8 +313,11 @@ private slots:
         QVERIFY(m_pEditorPage->playPageCall("OnDelStaffDoorRight", {"5/1"}));
         QVERIFY(m_pEditorPage->playPageCall("OnAddStaffDoorRight", {"9/1"}));
         m_pListPage->clearReceived();
-        m_main.operatingStates = {1, 1, -1, 0};
         QVERIFY(m_pEditorPage->playPageCall("OnBtnClickOK", {"Night shift"}));
+        // The lists wait for the download's end; the editor answers meanwhile.
+        QVERIFY(PageCalls(m_pListPage).isEmpty());
+        QVERIFY(editor()->isVisible());
+        QCOMPARE(m_main.EndDownloads(), 1);
 
         QCOMPARE(m_fx->Rows("SELECT ROLE_NAME FROM ACM_ACCESS_ROLE"), QStringList({"Night shift"}));
         QCOMPARE(RoleDoorRows(), QStringList({"5|0|7|0", "5|1|7|3", "5|2|7|1", "9|1|7|1"}));
@@ -322,7 +325,6 @@ private slots:
         QCOMPARE(m_fx->RewriteMarks(), QStringList({"P1|5", "P1|9"}));
         QCOMPARE(m_main.calls, QStringList({"SetOperDevices(5=0120:0310, 9=0100:0100)", "StartDownloadRights()",
                                             "RefreshDoorRoleIDs()"}));
-        QCOMPARE(m_main.nOperatingPolls, 4);
         QCOMPARE(PageCalls(m_pListPage), QStringList({"UpdateRole(7, Night shift)"}));
         // The changed role goes to the end of the cached list.
         QCOMPARE(Codes(m_main.roles), QStringList({"3", "7"}));
@@ -346,9 +348,10 @@ private slots:
         m_list->OpenRoleManage();
         QVERIFY(m_pListPage->playPageCall("OnUpdateRole", {"7"}));
         QVERIFY(m_pEditorPage->playPageCall("OnDelStaffDoorRight", {"5/0"}));
-        m_main.bDownloadError = true;
+        m_main.downloadOutcome = FakeMainWindow::DownloadOutcome::Failed;
         m_pListPage->clearReceived();
         QVERIFY(m_pEditorPage->playPageCall("OnBtnClickOK", {"Night"}));
+        QCOMPARE(m_main.EndDownloads(), 1);
 
         QCOMPARE(m_main.calls, QStringList({"SetOperDevices(5=0000:3000)", "StartDownloadRights()"}));
         QVERIFY(editor()->isVisible());
@@ -357,11 +360,53 @@ private slots:
         QCOMPARE(PageCalls(m_pListPage), QStringList({"UpdateRole(7, Night)"}));
         QCOMPARE(DoorIds(m_main.roles.back().doors), QStringList({"5/1"}));
 
-        m_main.bDownloadError = false;
+        m_main.downloadOutcome = FakeMainWindow::DownloadOutcome::Written;
         m_main.calls.clear();
         QVERIFY(m_pEditorPage->playPageCall("OnBtnClickOK", {"Night"}));
+        QCOMPARE(m_main.EndDownloads(), 1);
         QCOMPARE(m_main.calls, QStringList({"SetOperDevices(5=0000:3000)", "StartDownloadRights()",
                                             "RefreshDoorRoleIDs()"}));
+        QVERIFY(!editor()->isVisible());
+    }
+
+    // While a save waits for its download the editor answers: OK of the same
+    // opening again is refused with a word and stores nothing more; opened
+    // meanwhile on another role, the editor stays open when the first save
+    // ends, and the role list takes the role that save stored.
+    void aSaveWaitingForItsDownloadKeepsItsOwnRole()
+    {
+        StandardSite();
+        StoredRole7();
+        QCOMPARE(m_pDb->AddRole(Role(3, "Day", {Door(9, 0)})), 1);
+        m_main.roles.clear();
+        QCOMPARE(m_pDb->GetAllRole(&m_main.roles), 1);
+        m_list->OpenRoleManage();
+        QVERIFY(m_pListPage->playPageCall("OnUpdateRole", {"7"}));
+        QVERIFY(m_pEditorPage->playPageCall("OnAddStaffDoorRight", {"5/2"}));
+        QVERIFY(m_pEditorPage->playPageCall("OnBtnClickOK", {"Night shift"}));
+        QCOMPARE(m_main.waitingDownloads.size(), size_t(1));
+        const QStringList doorsStored = RoleDoorRows();
+
+        QVERIFY(m_pEditorPage->playPageCall("OnBtnClickOK", {"Night again"}));
+        QCOMPARE(m_prompts.texts(), QStringList{"Another operation is still running. Try again when it has finished."});
+        QCOMPARE(m_fx->Rows("SELECT ROLE_NAME FROM ACM_ACCESS_ROLE WHERE ROLE_CODE = 7"), QStringList{"Night shift"});
+        QCOMPARE(RoleDoorRows(), doorsStored);
+        QCOMPARE(m_main.waitingDownloads.size(), size_t(1));
+
+        QVERIFY(m_pListPage->playPageCall("OnUpdateRole", {"3"}));
+        QCOMPARE(editor()->Role().ROLE_CODE, 3);
+        m_pListPage->clearReceived();
+        QCOMPARE(m_main.EndDownloads(), 1);
+        QVERIFY(editor()->isVisible());
+        QCOMPARE(editor()->Role().ROLE_CODE, 3);
+        QCOMPARE(PageCalls(m_pListPage), QStringList({"UpdateRole(7, Night shift)"}));
+        const auto it = std::find_if(m_main.roles.begin(), m_main.roles.end(),
+                                     [](const ACCESS_ROLE& role) { return role.ROLE_CODE == 7; });
+        QVERIFY(it != m_main.roles.end());
+        QCOMPARE(it->ROLE_NAME, QString("Night shift"));
+        QCOMPARE(DoorIds(it->doors), QStringList({"5/0", "5/1", "5/2"}));
+        // The reopened editor saves its own role.
+        QVERIFY(m_pEditorPage->playPageCall("OnBtnClickOK", {"Day"}));
         QVERIFY(!editor()->isVisible());
     }
 
@@ -410,8 +455,8 @@ private slots:
 
         // Once the database takes it, every person of the role is marked.
         FIXTURE_OK(m_fx->AdminExec("DROP TRIGGER refuse_change"));
-        m_main.operatingStates = {};
         QVERIFY(m_pEditorPage->playPageCall("OnBtnClickOK", {"Late"}));
+        QCOMPARE(m_main.EndDownloads(), 1);
         QCOMPARE(m_fx->RewriteMarks(), QStringList({"P1|5", "P1|9", "P2|5", "P2|9"}));
         QCOMPARE(RoleDoorRows(), QStringList({"5|0|7|0", "5|1|7|3", "9|0|7|1"}));
         QVERIFY(!editor()->isVisible());
@@ -461,8 +506,8 @@ private slots:
                               "SetUnSelectedDoorCMD(2)"}));
         QVERIFY(m_pEditorPage->playPageCall("OnAddStaffDoorRight", {"5/2"}));
 
-        m_main.operatingStates = {};
         QVERIFY(m_pEditorPage->playPageCall("OnBtnClickOK", {"Night"}));
+        QCOMPARE(m_main.EndDownloads(), 1);
         QCOMPARE(RoleDoorRows(), QStringList({"5|2|7|1", "5|3|7|3"}));
     }
 
@@ -506,11 +551,13 @@ private slots:
         else if (refused == "delete")
             Refuse("ACM_ACCESS_ROLE", "DELETE");
         m_prompts.answers = {answer};
-        m_main.bDownloadError = downloadError;
+        if (downloadError)
+            m_main.downloadOutcome = FakeMainWindow::DownloadOutcome::Failed;
         m_list->OpenRoleManage();
         m_pListPage->clearReceived();
 
         QVERIFY(m_pListPage->playPageCall("OnDeleteRole", {"7"}));
+        m_main.EndDownloads();
         QCOMPARE(m_prompts.boxes[0].strTitle, QString("confirm"));
         QCOMPARE(m_prompts.boxes[0].strText, QString("confirmDelete Night?"));
         QCOMPARE(m_main.calls, windowCalls);
@@ -544,6 +591,32 @@ private slots:
         }
     }
 
+    // While a delete waits for its download, a second delete of the role is
+    // refused with a word; a Cancel on the hint meanwhile ends the delete
+    // once the doors are taken from the controllers: the role stays without
+    // them, and the operator is told.
+    void aRoleDeleteWaitsForItsDownloadAndStopsAtCancel()
+    {
+        StandardSite();
+        StoredRole7();
+        m_list->OpenRoleManage();
+        m_prompts.answers = {1};
+        QVERIFY(m_pListPage->playPageCall("OnDeleteRole", {"7"}));
+        QCOMPARE(m_main.waitingDownloads.size(), size_t(1));
+        QVERIFY(m_pListPage->playPageCall("OnDeleteRole", {"7"}));
+        QCOMPARE(m_prompts.texts().last(), QString("Another operation is still running. Try again when it has finished."));
+        QCOMPARE(m_main.waitingDownloads.size(), size_t(1));
+
+        m_main.downloadOutcome = FakeMainWindow::DownloadOutcome::Cancelled;
+        m_pListPage->clearReceived();
+        QCOMPARE(m_main.EndDownloads(), 1);
+        QCOMPARE(m_fx->Rows("SELECT ROLE_CODE FROM ACM_ACCESS_ROLE"), QStringList{"7"});
+        QCOMPARE(RoleDoorRows(), QStringList({"5|0|7|3", "5|1|7|3"}));
+        QVERIFY(PageCalls(m_pListPage).isEmpty());
+        QCOMPARE(Codes(m_main.roles), QStringList{"7"});
+        QVERIFY(m_prompts.texts().last().startsWith("Cancelled."));
+    }
+
     // A door whose removal is pending (another client's, say) is no longer
     // the role's: the list and the editor show it removed, and it can be
     // added back, which makes it an added door again.
@@ -563,6 +636,7 @@ private slots:
 
         QVERIFY(m_pEditorPage->playPageCall("OnAddStaffDoorRight", {"5/1"}));
         QVERIFY(m_pEditorPage->playPageCall("OnBtnClickOK", {"Night"}));
+        QCOMPARE(m_main.EndDownloads(), 1);
         QCOMPARE(m_prompts.boxes.size(), 0);
         QCOMPARE(RoleDoorRows(), QStringList({"5|0|7|0", "5|1|7|1"}));
         QCOMPARE(m_fx->Rows("SELECT CHANGE_CLIENT FROM ACM_ACCESS_ROLE_DOOR WHERE DOOR_CODE = 1"),

@@ -174,6 +174,10 @@ private slots:
         LetThePagePaint();
         QVERIFY(SavePicture(pEditor, ORVO_ARTIFACT_DIR, "role_editor"));
         RunInPage(pView, "document.getElementById('ok').click()");
+        // The editor closes once the download of its doors has ended.
+        QTRY_COMPARE_WITH_TIMEOUT(main.waitingDownloads.size(), size_t(1), 20000);
+        QVERIFY(pEditor->isVisible());
+        QCOMPARE(main.EndDownloads(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(!pEditor->isVisible(), 20000);
         QCOMPARE(m_db->AdminValue("SELECT ROLE_NAME FROM ACM_ACCESS_ROLE WHERE ROLE_CODE = 7"), QString("Night watch"));
         QCOMPARE(m_db->AdminValue("SELECT Oper_Type FROM ACM_ACCESS_ROLE_DOOR WHERE ROLE_CODE = 7 AND DOOR_CODE = 1"),
