@@ -256,15 +256,17 @@ private slots:
         QCOMPARE(window().CallsOf("SetListTotalNum"), QStringList{"SetListTotalNum(11, 0)"});
     }
 
-    // Two jobs the page asks for one right after the other: the first runs,
-    // the second is refused with a word, once, and no hint is left waiting
-    // (the first's hint let the second start in its place, and its own job
-    // was then dropped without a word).
+    // A second job the page asks for while the first starts (its call comes
+    // with the next events) is refused with a word, once, and the first runs
+    // (the first's opening hint let the second start in its place, and its
+    // own job was then dropped without a word, its hint left open).
     void aSecondJobAskedAtOnceIsRefusedWithAWord()
     {
         StorePersonsWithSwipes(2);
-        QVERIFY(window().page()->playPageCall("ExcuteAttendanceRecord", {"", "", "2026-03-02", "2026-03-02", ""}));
-        QVERIFY(window().page()->playPageCall("QueryAttendanceStRecord", {"", "", "2026-03-02", "2026-03-02", ""}));
+        QTimer::singleShot(0, &client(), [this] {
+            client().QueryAttendanceStRecord("", "", "2026-03-02", "2026-03-02", "");
+        });
+        client().ExcuteAttendanceRecord("", "", "2026-03-02", "2026-03-02", "");
         QTRY_COMPARE_WITH_TIMEOUT(window().prompts().boxes.size(), 1, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!client().IsJobRunning(), 20000);
         QCOMPARE(window().prompts().texts(),

@@ -245,10 +245,13 @@ private slots:
         QVERIFY(OrvoClientTestAccess::StartDrawingCards(client()));
         client().QueueDrawnCard("127.0.0.4", CardRecord("00c0ffee", 17, 1));
         const int nTasks = TaskCount();
-        // The operator's part while the delete waits: Cancel, then the read's end.
+        // The operator's part while the delete waits: Cancel, then the read's
+        // end; every hint that asks is answered.
         int nStep = 0;
         QTimer operatorMeanwhile;
         connect(&operatorMeanwhile, &QTimer::timeout, &client(), [&] {
+            if (nStep > 0)
+                OrvoClientTestAccess::ProcessOK(client());
             if (nStep == 0) {
                 nStep = 1;
                 OrvoClientTestAccess::PressHintCancel(client());
