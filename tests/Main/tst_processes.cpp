@@ -80,14 +80,9 @@ class TestProcesses : public QObject
     // window's slot named by strCall (script text), as a click would.
     void PutPageHooks(const QString& strCall)
     {
-        QFile shared(m_db->appDir.file("WebPage/page.js"));
-        QVERIFY(shared.open(QIODevice::Append));
-        shared.write("\n(function () {\n"
-                     "  function tell() { if (!document.hidden) console.error('page shown: ' + location.pathname); }\n"
-                     "  document.addEventListener('visibilitychange', tell);\n"
-                     "  tell();\n"
-                     "})();\n");
-        shared.close();
+        AppendToEveryPage("function tell() { if (!document.hidden) console.error('page shown: ' + location.pathname); }\n"
+                          "document.addEventListener('visibilitychange', tell);\n"
+                          "tell();\n");
         QFile hook(m_db->appDir.file("WebPage/index/test_hook.js"));
         QVERIFY(hook.open(QIODevice::WriteOnly | QIODevice::Truncate));
         hook.write("Page.offer({ CheckController: function () { " + strCall.toUtf8() + "; } });\n");
@@ -100,6 +95,29 @@ class TestProcesses : public QObject
             html.replace("</body>", "<script src=\"index/test_hook.js\"></script>\n</body>");
         QVERIFY(index.open(QIODevice::WriteOnly | QIODevice::Truncate));
         index.write(html);
+    }
+
+    // The role list opens role 7 in the editor as soon as it is opened; the
+    // editor takes door 0 of controller 40 away and saves. (Listeners: a
+    // function the hook offered could be replaced by the page's own.)
+    void PutRoleEditorHooks()
+    {
+        AppendToEveryPage("let done = false;\n"
+                          "const once = function (fn) { return function () { if (!done) { done = true; fn(); } }; };\n"
+                          "if (location.pathname.endsWith('/RoleManage.html'))\n"
+                          "  Page.on('ClearInfoToList', once(function () { Page.callSlot('OnUpdateRole', '7'); }));\n"
+                          "if (location.pathname.endsWith('/AddRole.html'))\n"
+                          "  Page.on('ClearInfoToList', once(function () {\n"
+                          "    Page.callSlot('OnDelStaffDoorRight', '40/0'); Page.callSlot('OnBtnClickOK', 'Night'); }));\n");
+    }
+
+    // Script every page of the test's folder runs after the shared one, in a
+    // scope of its own.
+    void AppendToEveryPage(const QByteArray& script)
+    {
+        QFile shared(m_db->appDir.file("WebPage/page.js"));
+        QVERIFY(shared.open(QIODevice::Append));
+        shared.write("\n(function () {\n" + script + "})();\n");
     }
 
     void RemovePageHooks()
@@ -233,8 +251,14 @@ private slots:
         }
         // Controllers a test registered are gone with its emulator.
         for (const char* pTable : {"ACM_DEV_DOOR", "ACM_DEV_CONTROL", "ACM_owner", "ACM_OWNER_EXIT",
-                                   "ACM_ACCESS_DEVICE_RIGHT"})
+                                   "ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_ROLE", "ACM_ACCESS_ROLE_DOOR",
+                                   "ACM_ACCESS_ROLE_RIGHT", "ACM_ACCESS_RIGHT_REWRITE"})
             m_db->AdminExec(QString("DELETE FROM ") + pTable);
+        // What the clients left pending.
+        for (const QString& strTable : m_db->AdminColumn("SELECT TABLE_NAME FROM information_schema.TABLES WHERE "
+                                                         "TABLE_SCHEMA = DATABASE() AND LOWER(TABLE_NAME) LIKE "
+                                                         "'%right_change'"))
+            m_db->AdminExec("DELETE FROM `" + strTable + "`");
     }
 
     void cleanupTestCase() { m_db.reset(); }
@@ -359,18 +383,13 @@ private slots:
         VerifyLoggedOut(emulator, 1);
     }
 
-    // A download of many cards stops at the card in hand, not at the end of
-    // the download: the client ends in order with the controller logged out
-    // and only part of the cards written.
-    void aStopSignalEndsADownloadBetweenItsCards()
+    // kCards persons D1, D2, ... with a right on door 0 of controller 40,
+    // whose every answer takes a while: a download of all rights would take
+    // minutes.
+    void FillSlowSite(EmulatorProcess& emulator, int nCards)
     {
-        constexpr int kCards = 3000;
-        EmulatorProcess emulator(QList<int>{4});
-        RegisterControllers(emulator, 1, 4);
-        if (QTest::currentTestFailed())
-            return;
         QStringList persons, exits, rights;
-        for (int n = 1; n <= kCards; ++n) {
+        for (int n = 1; n <= nCards; ++n) {
             persons << QString("('D%1', 'Name %1', '%2', '0', '2026-01-01', '2030-12-31', '', 1)").arg(n).arg(50000000 + n);
             exits << QString("('D%1', 0, '', '00FFFFFF:40:8')").arg(n);
             rights << QString("('D%1', 8, 40, '00FFFFFF', 0, %2)").arg(n).arg(n);
@@ -381,8 +400,36 @@ private slots:
                                    "VALUES " + exits.join(',')), QString());
         QCOMPARE(m_db->AdminExec("INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DOOR_CODE, DEVICE_CODE, "
                                    "TIME_TEMPLATE_ID, Oper_Type, RecNumber) VALUES " + rights.join(',')), QString());
-        // Each answer of the controller takes a while: the download would take minutes.
         emulator.Command(QJsonObject{{"cmd", "slow"}, {"controller", 0}, {"ms", 20}});
+    }
+
+    // The person's removals pending in the device change table of any client.
+    int PendingRemovals(const QString& strPerson)
+    {
+        const QStringList tables = m_db->AdminColumn(
+            "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
+            "LOWER(TABLE_NAME) LIKE '%device_right_change'");
+        int nRows = 0;
+        for (const QString& strTable : tables)
+            nRows += m_db->AdminValue("SELECT COUNT(*) FROM `" + strTable + "` WHERE OWNER_CODE = '" + strPerson
+                                      + "' AND Oper_Type = 3")
+                         .toInt();
+        return nRows;
+    }
+
+    // A download of many cards stops at the card in hand, not at the end of
+    // the download: the client ends in order with the controller logged out
+    // and only part of the cards written.
+    void aStopSignalEndsADownloadBetweenItsCards()
+    {
+        constexpr int kCards = 3000;
+        EmulatorProcess emulator(QList<int>{4});
+        RegisterControllers(emulator, 1, 4);
+        if (QTest::currentTestFailed())
+            return;
+        FillSlowSite(emulator, kCards);
+        if (QTest::currentTestFailed())
+            return;
 
         PutPageHooks("Page.callSlot('OperationSelDevID', '400=', 8, true)");
         QProcess* pClient = StartClient({"verko", "autostart"});
@@ -394,6 +441,84 @@ private slots:
         VerifyOrderlyEnd(pClient);
         VerifyLoggedOut(emulator, 1);
         QVERIFY(emulator.Dump(0).value("cards").toArray().size() < kCards);
+    }
+
+    // An operation that waits for its download (behind a download of every
+    // right that takes minutes) ends at its step on a stop signal: the client
+    // ends in order, and the person or role it was to delete or change on
+    // the controllers is still stored, its marks pending.
+    void aStopSignalEndsAnOperationWaitingForItsDownload_data()
+    {
+        QTest::addColumn<QString>("strCall");
+        QTest::addColumn<bool>("bImport");
+        QTest::addColumn<bool>("bRole");
+        QTest::newRow("a delete") << "Page.callSlot('OnDeleteStaff', 'D1', true)" << false << false;
+        QTest::newRow("an import's deletes") << "Page.callSlot('OnImportStaff')" << true << false;
+        QTest::newRow("a role save") << "Page.callSlot('OnBtnClickRoleManager')" << false << true;
+    }
+    void aStopSignalEndsAnOperationWaitingForItsDownload()
+    {
+        QFETCH(QString, strCall);
+        QFETCH(bool, bImport);
+        QFETCH(bool, bRole);
+        EmulatorProcess emulator(QList<int>{4});
+        RegisterControllers(emulator, 1, 4);
+        if (QTest::currentTestFailed())
+            return;
+        FillSlowSite(emulator, 3000);
+        if (QTest::currentTestFailed())
+            return;
+        // Role 7 opens door 0 of controller 40 to D2; its editor takes the
+        // door away and saves.
+        QCOMPARE(m_db->AdminExec("INSERT INTO ACM_ACCESS_ROLE (ROLE_CODE, ROLE_NAME) VALUES (7, 'Night')"), QString());
+        QCOMPARE(m_db->AdminExec("INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, Oper_Type) "
+                                 "VALUES (0, 40, 7, 0)"),
+                 QString());
+        QCOMPARE(m_db->AdminExec("INSERT INTO ACM_ACCESS_ROLE_RIGHT (OWNER_CODE, ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, "
+                                 "RecNumber) VALUES ('D2', 7, '0', 0, 2)"),
+                 QString());
+        QCOMPARE(m_db->AdminExec("UPDATE ACM_OWNER_EXIT SET ROLE_CODE = 7, ROLE_TIME_ID = '0' WHERE OWNER_CODE = 'D2'"),
+                 QString());
+        QHash<QString, QString> env;
+        if (bImport) {
+            // D1 marked for deletion.
+            const QString strFile = m_workDir.filePath("delete.txt");
+            QFile file(strFile);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write((QStringList{TranslateToQString("Staff Number"), TranslateToQString("Staff Name"),
+                                    TranslateToQString("Card Number"), "Dept", "Sex", TranslateToQString("Delete")}
+                            .join('\t')
+                        + "\r\nD1\tName 1\t\t\t\t2\r\n")
+                           .toUtf8());
+            file.close();
+            QVERIFY(UseImportHookClient());
+            env.insert("ORVO_TEST_IMPORT_FILE", strFile);
+        }
+        PutPageHooks("Page.callSlot('OperationSelDevID', '400=', 8, true); " + strCall);
+        if (bRole)
+            PutRoleEditorHooks();
+        QProcess* pClient = StartClient({"verko", "autostart"}, env);
+        // Waiting: its marks are stored and the download of every right is writing.
+        const auto waiting = [&] {
+            const int nMarks = bRole ? m_db->AdminValue("SELECT Oper_Type FROM ACM_ACCESS_ROLE_DOOR WHERE ROLE_CODE = 7")
+                                               .toInt()
+                                     : PendingRemovals("D1");
+            return nMarks > 0 && emulator.Dump(0).value("cards").toArray().size() > 0;
+        };
+        const bool bWaiting = QTest::qWaitFor(waiting, 60000);
+        RemovePageHooks();
+        m_said[pClient] += pClient->readAllStandardError();
+        QVERIFY2(bWaiting, m_said[pClient].right(3000).constData());
+
+        Kill(pClient->processId(), SIGTERM);
+        VerifyOrderlyEnd(pClient);
+        VerifyLoggedOut(emulator, 1);
+        if (bRole) {
+            QCOMPARE(m_db->AdminValue("SELECT ROLE_NAME FROM ACM_ACCESS_ROLE WHERE ROLE_CODE = 7"), QString("Night"));
+        } else {
+            QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner WHERE OWNER_CODE = 'D1'"), QString("1"));
+            QVERIFY(PendingRemovals("D1") > 0);
+        }
     }
 
     // An import stops at the row in hand: the persons stored are the first
