@@ -609,10 +609,23 @@ private:
     // starts when the running one has ended. done gets this download's own
     // outcome (true: a controller or the commit failed) once it and its
     // commit have ended; nothing else reads it.
-    void RunRightOperation(std::function<void()> queueTask, std::function<void(bool bError)> done);
+    void RunRightOperation(std::function<void()> queueTask, std::function<void(bool bError)> done,
+                           quint64 nHolder = 0);
     // A download asked for on its own: an operation of that one step.
     void StartRightOperation(std::function<void()> queueTask);
     void StartQueuedRightOperation();
+    // A step that decides from the rights what a download of its own will
+    // write (a delete: what to revoke) waits, in the same queue, until no
+    // controller operation runs, and keeps the controllers to itself (state
+    // kStateHeld) until its download starts (RunRightOperation with the
+    // hold's number) or it lets them go: nothing that changes rights on a
+    // controller's behalf (a drawing, a commit) runs in between. The
+    // operation goes on at once when the controllers are idle, else from the
+    // event loop. Returns the hold's number.
+    static constexpr int kStateHeld = 4;
+    quint64 HoldControllers(OperationChain::Operation& operation);
+    // Lets go of the controllers, if that hold still keeps them.
+    void ReleaseControllers(quint64 nHold);
     void BeginRightDownload(const std::function<void()>& queueTask, std::function<void(bool bError)> done);
     // The door digits of a door type: "0", "01", "0123"; empty for another type.
     static QString DoorDigitsOf(int nDeviceType);
@@ -1122,8 +1135,15 @@ private:
         QMap<int, QString> target;
         std::function<void()> queueTask;
         std::function<void(bool bError)> done;
+        // A hold (HoldControllers) in place of a download: its number and
+        // the operation's continuation.
+        quint64 nHold = 0;
+        std::function<void()> held;
     };
     std::deque<QueuedRightOperation> m_queuedRightOperations;
+    // The hold that keeps the controllers (state kStateHeld), and the last number given.
+    quint64 m_nControllersHeldBy = 0;
+    quint64 m_nLastHold = 0;
     // The continuation of the operation whose download runs.
     std::function<void(bool bError)> m_runningDownloadDone;
     // The window's operations of several steps (OperationChain.h).

@@ -71,7 +71,8 @@ void OrvoClient::ReRegisterDevice(int nDeviceId)
 
 bool OrvoClient::IsOperationRunning() const
 {
-    return m_nDevOperState != 0 || m_nOperDeviceCount > 0 || !m_pDevOperManager->IsIdle();
+    return m_nDevOperState != 0 || m_nOperDeviceCount > 0 || !m_pDevOperManager->IsIdle()
+           || m_pOperations->Count() > 0;
 }
 
 // --- Target of the next controller task --------------------------------------------
@@ -116,9 +117,11 @@ void OrvoClient::QueueComboCardGroup(const COMBOCARD_GROUP& group)
 
 // --- Right downloads -------------------------------------------------------------
 
-void OrvoClient::RunRightOperation(std::function<void()> queueTask, std::function<void(bool bError)> done)
+void OrvoClient::RunRightOperation(std::function<void()> queueTask, std::function<void(bool bError)> done,
+                                   quint64 nHolder)
 {
-    if (m_nDevOperState == 0) {
+    if (m_nDevOperState == 0
+        || (m_nDevOperState == kStateHeld && nHolder != 0 && nHolder == m_nControllersHeldBy)) {
         BeginRightDownload(queueTask, std::move(done));
         return;
     }
@@ -141,8 +144,39 @@ void OrvoClient::StartQueuedRightOperation()
         return;
     QueuedRightOperation next = std::move(m_queuedRightOperations.front());
     m_queuedRightOperations.pop_front();
+    if (next.held) {
+        m_nDevOperState = kStateHeld;
+        m_nControllersHeldBy = next.nHold;
+        next.held();
+        return;
+    }
     m_pDevOperManager->SetDeviceDoorMap(next.target);
     BeginRightDownload(next.queueTask, std::move(next.done));
+}
+
+quint64 OrvoClient::HoldControllers(OperationChain::Operation& operation)
+{
+    const quint64 nHold = ++m_nLastHold;
+    if (m_nDevOperState == 0) {
+        m_nDevOperState = kStateHeld;
+        m_nControllersHeldBy = nHold;
+        operation.Next();
+        return nHold;
+    }
+    QueuedRightOperation waiting;
+    waiting.nHold = nHold;
+    waiting.held = operation.Later();
+    m_queuedRightOperations.push_back(std::move(waiting));
+    return nHold;
+}
+
+void OrvoClient::ReleaseControllers(quint64 nHold)
+{
+    if (m_nDevOperState != kStateHeld || nHold == 0 || nHold != m_nControllersHeldBy)
+        return;
+    m_nDevOperState = 0;
+    m_nControllersHeldBy = 0;
+    StartQueuedRightOperation();
 }
 
 void OrvoClient::BeginRightDownload(const std::function<void()>& queueTask, std::function<void(bool bError)> done)
@@ -151,6 +185,7 @@ void OrvoClient::BeginRightDownload(const std::function<void()>& queueTask, std:
     // manager's job, so a second download waits for this one; and a batch
     // that reaches no controller ends, and is committed, once they are.
     m_nDevOperState = 1;
+    m_nControllersHeldBy = 0;
     m_bDownloadError = false;
     m_runningDownloadDone = std::move(done);
     queueTask();

@@ -355,9 +355,12 @@ struct OrvoClient::PersonsDelete
     QStringList ids;
     // Those whose rights are marked for removal: their download decides.
     QStringList revoked;
-    // The page of the whole list to show at the end; -1: the single delete's
-    // list of every person without a page change.
+    // The page of the whole list to show at the end; -1: the page shown (the
+    // single delete's).
     int nPageIdx = -1;
+    // The hold of the controllers while the delete decides and revokes
+    // (HoldControllers).
+    quint64 nHold = 0;
     // The delete opened the progress hint itself (the batch), and whether a
     // download ran, whose end closes it.
     bool bOwnHint = false;
@@ -380,6 +383,12 @@ void OrvoClient::OnDeleteStaff(QString strPersonID, bool bStartDown)
     auto pDelete = std::make_shared<PersonsDelete>();
     pDelete->ids = {strPersonID};
     std::vector<OperationChain::Step> steps;
+    // What to revoke is decided with the controllers kept: a drawing or a
+    // commit that changes the person's rights meanwhile would leave a right
+    // the revoke did not see.
+    steps.push_back([this, pDelete](OperationChain::Operation& operation) {
+        pDelete->nHold = HoldControllers(operation);
+    });
     // What must be taken from the controllers is read from the database,
     // the pending rows of every client included: the cache's right fields
     // know committed rights only, and a failed refresh leaves them stale.
@@ -387,28 +396,26 @@ void OrvoClient::OnDeleteStaff(QString strPersonID, bool bStartDown)
         const QString strId = pDelete->ids.first();
         CDataBase* pDb = CDataBase::GetInstance();
         QSet<QString> holders;
-        if (!pDb->PersonsHoldingRights(pDelete->ids, &holders)) {
+        bool bRead = pDb->PersonsHoldingRights(pDelete->ids, &holders);
+        if (!bRead)
             pDelete->strErrors = pDb->GetLastError();
-            operation.Finish();
-            return;
-        }
-        if (!holders.contains(strId)) {
-            operation.Next();
-            return;
-        }
-        if (!RevokeStaffRights(strId)) {
-            operation.Finish();
-            return;
-        }
-        --m_nRightCount;
         // Without a download the person stays; only its rights are marked
         // for removal.
-        if (!bStartDown) {
-            operation.Finish();
-            return;
+        const bool bRevoke = bRead && holders.contains(strId);
+        if (bRevoke && RevokeStaffRights(strId)) {
+            --m_nRightCount;
+            if (bStartDown) {
+                pDelete->revoked = pDelete->ids;
+                RunDeleteDownload(pDelete, operation,
+                                  [this, strId] { m_pDevOperManager->QueueDownloadPersonRight(strId); });
+                return;
+            }
         }
-        pDelete->revoked = pDelete->ids;
-        RunDeleteDownload(pDelete, operation, [this, strId] { m_pDevOperManager->QueueDownloadPersonRight(strId); });
+        ReleaseControllers(pDelete->nHold);
+        if (bRead && !bRevoke)
+            operation.Next();
+        else
+            operation.Finish();
     });
     // A person whose cards could not be taken from a controller stays.
     steps.push_back([pDelete](OperationChain::Operation& operation) {
@@ -442,9 +449,12 @@ void OrvoClient::DeletePersons(const QStringList& ids, int nPageIdx, bool bRight
     std::vector<OperationChain::Step> steps;
     if (!bRightsMarked) {
         // Every right of the persons marked for removal, from what the
-        // database holds, on a thread. A person whose rights the database
-        // did not mark keeps its cards on the controllers: it is not
-        // deleted either.
+        // database holds, on a thread, the controllers kept meanwhile. A
+        // person whose rights the database did not mark keeps its cards on
+        // the controllers: it is not deleted either.
+        steps.push_back([this, pDelete](OperationChain::Operation& operation) {
+            pDelete->nHold = HoldControllers(operation);
+        });
         steps.push_back([pDelete](OperationChain::Operation& operation) {
             operation.RunOnThread([pDelete](BackgroundJob&) {
                 const QSet<QString> refused = StorePersons(
@@ -461,6 +471,7 @@ void OrvoClient::DeletePersons(const QStringList& ids, int nPageIdx, bool bRight
     // every controller let go are deleted.
     steps.push_back([this, pDelete](OperationChain::Operation& operation) {
         if (pDelete->revoked.isEmpty()) {
+            ReleaseControllers(pDelete->nHold);
             operation.Finish();
             return;
         }
@@ -499,14 +510,19 @@ void OrvoClient::RunDeleteDownload(const std::shared_ptr<PersonsDelete>& pDelete
     ClearOperDevices();
     pDelete->bDownloaded = true;
     const std::function<void()> next = operation.Later();
-    RunRightOperation(std::move(queueTask), [pDelete, next](bool bError) {
-        pDelete->bDownloadError = bError;
-        next();
-    });
+    RunRightOperation(
+        std::move(queueTask),
+        [pDelete, next](bool bError) {
+            pDelete->bDownloadError = bError;
+            next();
+        },
+        pDelete->nHold);
 }
 
 void OrvoClient::FinishPersonsDelete(PersonsDelete& del, OperationChain::End end)
 {
+    // A delete cancelled while it kept the controllers lets them go.
+    ReleaseControllers(del.nHold);
     // The cache takes what the database did, looked up by key: other
     // operations ran meanwhile.
     if (!del.deleted.isEmpty()) {
@@ -519,14 +535,17 @@ void OrvoClient::FinishPersonsDelete(PersonsDelete& del, OperationChain::End end
         // controllers may have listed them again.
         m_listRightStaffID.removeIf([&deleted](const QString& strId) { return deleted.contains(strId); });
     }
-    if (del.bDeleteRan && del.nPageIdx < 0) {
-        RebuildStaffShowList();
-    } else if (del.bDeleteRan) {
+    if (del.bDeleteRan) {
+        // The list shows every person again; the page's rows are drawn anew
+        // here, as the delete may have ended long after the page asked for
+        // them.
+        if (del.nPageIdx < 0)
+            RebuildStaffShowList();
         m_listStaffShow.clear();
         for (STAFF& staff : m_vecStaff)
             m_listStaffShow << &staff;
         ExcuteScript(QStringLiteral("clearAllStaffListItem"));
-        GetPageRecords(kStaffList, m_nCountOnePage, del.nPageIdx);
+        GetPageRecords(kStaffList, m_nCountOnePage, del.nPageIdx < 0 ? m_nStaffPageIdx : del.nPageIdx);
     } else if (end == OperationChain::End::Cancelled && !del.revoked.isEmpty()) {
         // The rights marked for removal stay marked; the right list shows
         // what the database grants until their download.

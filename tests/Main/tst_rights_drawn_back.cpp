@@ -236,10 +236,11 @@ private slots:
             Tr("Cancelled.") + QString(" %1 / %2").arg(kBatch).arg(2 * kBatch + 10)));
     }
 
-    // A delete pressed while cards are drawn back waits for the drawing;
-    // the operator then cancels: the drawing ends, and the delete's download
-    // still goes out, before the person could go. The delete, cancelled too,
-    // keeps the person and says how far it came.
+    // A delete pressed while cards are drawn back waits for the drawing
+    // before it decides anything (the drawing changes the person's rights);
+    // the operator then cancels: the drawing ends, and the delete ends there
+    // too, the person kept with nothing revoked, and says how far it came.
+    // (The delete went ahead when the drawing ended, without its download.)
     void aDeleteBehindACancelledDrawingKeepsItsDownload()
     {
         QVERIFY(OrvoClientTestAccess::StartDrawingCards(client()));
@@ -267,7 +268,8 @@ private slots:
                                  20000);
         operatorMeanwhile.stop();
 
-        QCOMPARE(TaskIndexesSince(nTasks, OPER_TASK_DOWNLOAD_PERSON_RIGHT).size(), 1);
+        QCOMPARE(TaskIndexesSince(nTasks, OPER_TASK_DOWNLOAD_PERSON_RIGHT).size(), 0);
+        QCOMPARE(ChangeRows(), QString());
         QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner WHERE OWNER_CODE = 'P1'"), QString("1"));
         QVERIFY(Cached("P1"));
         QVERIFY(window().prompts().hintTexts.contains(Tr("Cancelled.") + " " + Tr("Persons deleted:") + " 0 / 1"));

@@ -12,13 +12,20 @@
 // time-group and role names: granted and revoked through the person's right
 // dialog, exported (all or the ticked rows), cut down and imported again,
 // with a time group deleted in between or the persons read again meanwhile,
-// downloaded, and a delete pressed while the right list is read; and the
-// person steps with a statement failed in every other step. A failing
-// seed prints its seed and its steps, cut down to those that still fail
-// (ORVO_CHECK_SEED replays it).
+// downloaded, and a delete pressed while the right list is read; the
+// operations of several steps (person deletes, drawings, downloads, imports
+// with deletes, role saves and deletes, "Sync cards") with a second one
+// pressed while the first waits, Cancel on their hints and controllers that
+// refuse card writes, every controller holding what the database grants or
+// still owes it, and all of it after one more download; and the person steps
+// with a statement failed in every other step. A failing seed prints its
+// seed and its steps, cut down to those that still fail (ORVO_CHECK_SEED
+// replays it).
 
+#include "CAddRole.h"
 #include "CAddStaffRight.h"
 #include "CBatchModifyStaff.h"
+#include "CRoleManage.h"
 #include "CheckSeeds.h"
 #include "ClientHarness.h"
 #include "ControllerGrants.h"
@@ -29,12 +36,14 @@
 #include "JobWatch.h"
 #include "Language.h"
 #include "ListWindow.h"
+#include "SyncTestFixture.h"
 #include "PageClient.h"
 #include "PageProbe.h"
 #include "TestPages.h"
 #include "WindowCaches.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSqlError>
@@ -93,6 +102,19 @@ enum Kind {
     EditDuringReload,
     // The cards a controller holds drawn back into the database.
     DrawCards,
+    // Operations of several steps with a second one pressed while the first
+    // waits, now and then Cancel on their hint; a controller that refuses
+    // card writes from one step to the next; Cancel during another step.
+    DeleteDuringDelete,
+    DeleteDuringDrawing,
+    DeleteDuringDownload,
+    ImportDeletes,
+    RoleSave,
+    RefuseCardWrites,
+    CancelDuring,
+    // "Sync cards": persons without a card take theirs from the customer's
+    // database, a delete pressed meanwhile, now and then Cancel.
+    SyncCards,
     KindCount
 };
 
@@ -126,6 +148,13 @@ const QList<Kind> kRightFileKinds =
 // With the controllers' cards drawn back: the persons' cards the downloads
 // wrote, and cards of the controller's own that nobody holds.
 const QList<Kind> kDrawKinds = kRightKinds + QList<Kind>{DrawCards, DrawCards};
+// The operations of several steps, each with a second operation pressed
+// while it waits, persons added back as they go.
+const QList<Kind> kOperationKinds{AddPerson,          GrantRights,        GrantRights,   RevokeRights,
+                                  DownloadRights,     DeleteDuringDelete, DeleteDuringDelete,
+                                  DeleteDuringDrawing, DeleteDuringDownload, ImportDeletes,
+                                  RoleSave,           RoleSave,           RefuseCardWrites, CancelDuring,
+                                  SyncCards};
 
 // The site of the right sequences: two emulated controllers, each name one a
 // right file could take for something else. Controller 15 has a door "Hall@2"
@@ -194,7 +223,11 @@ struct Step
                                             "export rights, delete a time group, revoke all, import",
                                             "export rights, revoke all, import while the persons are read again",
                                             "person operation during a reload",
-                                            "draw the cards of a controller back"};
+                                            "draw the cards of a controller back",
+                                            "delete while a delete waits", "delete while cards are drawn back",
+                                            "delete while a download runs", "import with deletes",
+                                            "role save or delete", "a controller refuses card writes",
+                                            "Cancel during an operation", "Sync cards"};
         return QStringLiteral("%1 (%2, %3)%4").arg(QLatin1String(names[kind])).arg(a).arg(b).arg(
             bFault ? FaultText() : QString());
     }
@@ -223,14 +256,22 @@ class TestWindowCaches : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<DbTestFixture> m_db;
+    // The test server's database of the window, and the customer's database
+    // of "Sync cards" beside it (when scripts/test.sh started one).
+    std::unique_ptr<SyncFixture> m_pSync;
+    DbTestFixture* m_db = nullptr;
     FakePrompts m_prompts;
     FakeClientProcess m_process;
     std::unique_ptr<OrvoClient> m_client;
     QTemporaryDir m_dir;
     int m_nFiles = 0;
-    // The controllers of the right sequences, while they run.
+    // The controllers of the right sequences, while they run, and those of
+    // them that refuse card writes.
     std::unique_ptr<EmulatorProcess> m_pSite;
+    QSet<int> m_refusing;
+    // A step runs with the hint's Cancel pressed (CancelDuring): what it
+    // left undone is owed to the controllers.
+    bool m_bCancelling = false;
     // Steps run with a statement fault, and those that reached the failed statement.
     int m_nFaultSteps = 0;
     int m_nFaultsMade = 0;
@@ -466,6 +507,11 @@ class TestWindowCaches : public QObject
     // and the roles stored and read into the window as at a start.
     QString ResetRightSite(bool bSite)
     {
+        for (const int nIndex : QList<int>(m_refusing.begin(), m_refusing.end())) {
+            const QString strError = SetRefusing(nIndex, false);
+            if (!strError.isEmpty())
+                return strError;
+        }
         CDataBase* pDb = CDataBase::GetInstance();
         for (const QString& strTable :
              {QStringLiteral("ACM_ACCESS_ROLE"), QStringLiteral("ACM_ACCESS_ROLE_DOOR"),
@@ -589,18 +635,74 @@ class TestWindowCaches : public QObject
     }
 
     // Every emulated controller holds the cards, doors and schedules the
-    // database grants: "" when so.
-    QString ControllersHoldGrants()
+    // database grants: "" when so. With bWritesOwed, or while a controller
+    // refuses card writes, a card it holds otherwise than granted must be
+    // one the database still has to write there: the card of a stored
+    // person with a change pending for that controller, or marked for
+    // rewriting there; never a card of a person the database does not hold.
+    // (A download aimed at some controllers, a role's say, takes a person's
+    // role as written once one of them confirmed it, and marks the others
+    // for the next download.)
+    QString ControllersHoldGrants(bool bWritesOwed = false)
     {
         for (int i = 0; i < kSiteDevices.size(); ++i) {
             const QStringList granted = ControllerGrants::GrantedCards(*m_db, kSiteDevices[i]);
             const QStringList held = ControllerGrants::HeldCards(*m_pSite, i);
-            if (granted != held)
-                return QStringLiteral("controller %1 holds %2, the database grants %3")
-                    .arg(kSiteDevices[i])
-                    .arg(WindowCaches::Listed(held), WindowCaches::Listed(granted));
+            if (granted == held)
+                continue;
+            const QString strDiff = QStringLiteral("controller %1 holds %2, the database grants %3")
+                                        .arg(kSiteDevices[i])
+                                        .arg(WindowCaches::Listed(held), WindowCaches::Listed(granted));
+            if (!bWritesOwed && !m_bCancelling && m_refusing.isEmpty())
+                return strDiff;
+            QStringList differing;
+            for (const QString& strCard : held)
+                if (!granted.contains(strCard))
+                    differing << strCard.section(':', 0, 0);
+            for (const QString& strCard : granted)
+                if (!held.contains(strCard))
+                    differing << strCard.section(':', 0, 0);
+            for (const QString& strCard : differing)
+                if (!StillToBeWritten(strCard, kSiteDevices[i]))
+                    return strDiff + QStringLiteral(" (card %1 not to be written there)").arg(strCard);
         }
         return QString();
+    }
+
+    // Whether the database holds the card's person and still has to write
+    // it on the controller: a change of it pending, or a rewrite mark.
+    bool StillToBeWritten(const QString& strCard, int nDevice)
+    {
+        CDataBase* pDb = CDataBase::GetInstance();
+        const QString strPerson = m_db->AdminValue(
+            QStringLiteral("SELECT OWNER_CODE FROM ACM_owner WHERE CARD_NUMBER = '%1'").arg(strCard));
+        if (strPerson.isEmpty())
+            return false;
+        const QString strWhere = QStringLiteral(" WHERE OWNER_CODE = '%1'").arg(strPerson);
+        const QString strDevice = QStringLiteral(" AND DEVICE_CODE = %1").arg(nDevice);
+        return m_db->AdminValue("SELECT COUNT(*) FROM `" + pDb->GetDeviceRightChangeTable() + "`" + strWhere + strDevice)
+                       .toInt()
+                   + m_db->AdminValue("SELECT COUNT(*) FROM `" + pDb->GetRoleRightChangeTable() + "`" + strWhere)
+                         .toInt()
+                   + m_db->AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_RIGHT_REWRITE" + strWhere + strDevice).toInt()
+               > 0;
+    }
+
+    // Every controller takes card writes again, and a download of changes
+    // writes what they refused, and every mark for rewriting: "" once they
+    // hold what the database grants.
+    QString TakeCardWritesAgain()
+    {
+        for (const int nIndex : QList<int>(m_refusing.begin(), m_refusing.end())) {
+            const QString strError = SetRefusing(nIndex, false);
+            if (!strError.isEmpty())
+                return strError;
+        }
+        client().ClearOperDevices();
+        client().StartDownloadRights();
+        if (!AwaitIdle())
+            return QStringLiteral("the download after the refusals did not end");
+        return ControllersHoldGrants();
     }
 
     bool Idle()
@@ -669,6 +771,77 @@ class TestWindowCaches : public QObject
         return QStringLiteral("the rights came back from %1 without %2 and with %3 (told: %4)")
             .arg(QFileInfo(strPath).fileName(), WindowCaches::Listed(lost), WindowCaches::Listed(gained),
                  WindowCaches::Listed(m_prompts.texts().mid(nBoxes)));
+    }
+
+    // --- Operations of several steps ------------------------------------------------
+
+    // Whether site controller nIndex refuses card writes (the others take
+    // them); "" once set.
+    QString SetRefusing(int nIndex, bool bRefuse)
+    {
+        const QJsonArray ops = bRefuse ? QJsonArray{"recordInsert", "recordUpdate", "recordRemove"} : QJsonArray();
+        if (!m_pSite->Command(EmulatorCommand("failOps", nIndex, {{"ops", ops}})).value("ok").toBool(true))
+            return QStringLiteral("the emulator did not take the card refusal");
+        if (bRefuse)
+            m_refusing.insert(nIndex);
+        else
+            m_refusing.remove(nIndex);
+        return QString();
+    }
+
+    // The person's delete as the page asks for it: its row's button, or
+    // ticked alone and the batch delete.
+    void PressDelete(const QString& strId, bool bBatch)
+    {
+        if (!bBatch) {
+            client().OnDeleteStaff(strId, true);
+            return;
+        }
+        client().OnSetOperID(strId);
+        client().OnStartOper(1);
+    }
+
+    // An operation started by start, with press run once from the event loop
+    // as soon as when() holds while it runs (a second operation pressed while
+    // the first waits), and, with bCancel, the hint's Cancel pressed at the
+    // next turn after that; "" once everything has ended.
+    QString PressWhileItRuns(const std::function<void()>& start, const std::function<bool()>& when,
+                             const std::function<void()>& press, bool bCancel)
+    {
+        bool bPressed = false;
+        bool bCancelled = !bCancel;
+        QTimer meanwhile;
+        connect(&meanwhile, &QTimer::timeout, this, [&] {
+            if (!bPressed && when()) {
+                bPressed = true;
+                press();
+            } else if (bPressed && !bCancelled) {
+                bCancelled = true;
+                OrvoClientTestAccess::PressHintCancel(client());
+            }
+        });
+        meanwhile.start(0);
+        start();
+        const bool bEnded = AwaitIdle();
+        meanwhile.stop();
+        return bEnded ? QString() : QStringLiteral("the operations did not end");
+    }
+
+    // A stored person other than strNot, picked by n; "" when there is none.
+    QString OtherPerson(quint32 n, const QString& strNot = QString())
+    {
+        QStringList ids = StoredIds();
+        ids.removeAll(strNot);
+        return ids.isEmpty() ? QString() : ids[int(n % quint32(ids.size()))];
+    }
+
+    // A person with a committed right (whose delete has a download to wait
+    // for), picked by n; another stored person when none has one.
+    QString RightHolder(quint32 n)
+    {
+        const QStringList ids = m_db->AdminColumn("SELECT OWNER_CODE FROM ACM_ACCESS_DEVICE_RIGHT UNION SELECT "
+                                                  "OWNER_CODE FROM ACM_ACCESS_ROLE_RIGHT ORDER BY 1");
+        return ids.isEmpty() ? OtherPerson(n) : ids[int(n % quint32(ids.size()))];
     }
 
     // One step through the page and the window's slots; "" when what the
@@ -1145,6 +1318,10 @@ class TestWindowCaches : public QObject
             if (persons.empty())
                 return QString();
             const QString strId = persons[step.a % persons.size()].OWNER_CODE;
+            // A person without a card ("Sync cards" found none for it) is
+            // told to get one first.
+            if (persons[step.a % persons.size()].CARD_NUMBER.isEmpty())
+                return QString();
             client().OnClickModifyStaffRight(strId);
             CAddStaffRight* pDialog = nullptr;
             if (!QTest::qWaitFor(
@@ -1439,6 +1616,191 @@ class TestWindowCaches : public QObject
                 return QStringLiteral("the drawing did not end");
             return ControllersHoldGrants();
         }
+        case DeleteDuringDelete: {
+            // A person's delete (its row's button or the batch) waits for its
+            // download; a second person's delete is pressed meanwhile; now
+            // and then Cancel after it. Each goes on from its own download:
+            // a person a controller kept the card of stays.
+            const QString strFirst = RightHolder(step.a);
+            const QString strSecond = OtherPerson(step.a / 7, strFirst);
+            if (strFirst.isEmpty())
+                return QString();
+            const QString strDiff = PressWhileItRuns(
+                [&] { PressDelete(strFirst, step.b & 1); },
+                [this] { return OrvoClientTestAccess::DevOperState(client()) != 0; },
+                [&] {
+                    if (!strSecond.isEmpty())
+                        PressDelete(strSecond, step.b & 2);
+                },
+                step.b & 4);
+            return strDiff.isEmpty() ? ControllersHoldGrants(true) : strDiff;
+        }
+        case DeleteDuringDrawing:
+        case DeleteDuringDownload: {
+            // A drawing of a controller's cards, or a download of every right,
+            // runs; a person's delete is pressed meanwhile and waits for it;
+            // now and then Cancel after it.
+            const QString strId = RightHolder(step.a);
+            const bool bDrawing = step.kind == DeleteDuringDrawing;
+            const int nState = bDrawing ? 3 : 1;
+            const QString strDiff = PressWhileItRuns(
+                [&] {
+                    if (!bDrawing) {
+                        client().StartDownloadAllRights();
+                        return;
+                    }
+                    m_prompts.answers = {1};
+                    OrvoClientTestAccess::OperIds(client()) = {QString::number(kSiteDevices[int(step.b % 2)])};
+                    client().OnBtnClickDrawRight();
+                },
+                [this, nState] { return OrvoClientTestAccess::DevOperState(client()) == nState; },
+                [&] {
+                    if (!strId.isEmpty())
+                        PressDelete(strId, step.b & 2);
+                },
+                step.b & 4);
+            return strDiff.isEmpty() ? ControllersHoldGrants(true) : strDiff;
+        }
+        case ImportDeletes: {
+            // A person file that deletes a stored person and adds one; a
+            // second person's delete is pressed while the import's delete
+            // waits for its download; now and then Cancel after it.
+            const QString strMarked = RightHolder(step.a);
+            const QString strOther = OtherPerson(step.a / 7, strMarked);
+            QList<QStringList> rows{{Tr("Staff Number"), Tr("Staff Name"), Tr("Card Number"), "Dept",
+                                     Tr("Delete") + " (2)"}};
+            if (!strMarked.isEmpty())
+                rows << QStringList{strMarked, "Marked", QString(), QString(), "2"};
+            rows << QStringList{QStringLiteral("I%1").arg(step.b % 20), kNames[step.a % kNames.size()],
+                                CardOf(step.b, step.a), QString(), QString()};
+            m_prompts.openFileAnswers = {WriteFile(rows)};
+            const QString strDiff = PressWhileItRuns(
+                [this] { client().OnImportStaff(); },
+                [this] { return OrvoClientTestAccess::DevOperState(client()) != 0; },
+                [&] {
+                    if (!strOther.isEmpty())
+                        PressDelete(strOther, step.b & 2);
+                },
+                step.b & 4);
+            m_prompts.openFileAnswers.clear();
+            return strDiff.isEmpty() ? ControllersHoldGrants(true) : strDiff;
+        }
+        case RoleSave: {
+            // The role list: a role's doors moved in and out and saved, or
+            // the role deleted; while its download waits, OK pressed again
+            // or a person's delete; now and then Cancel. A role's doors are
+            // its own marks (no change table): a refused role download would
+            // leave the controllers apart from them until the next one, so
+            // every controller takes card writes for this step.
+            const QString strTaken = TakeCardWritesAgain();
+            if (!strTaken.isEmpty())
+                return strTaken;
+            const int nRole = kSiteRoles[int(step.a % kSiteRoles.size())].first;
+            client().OnBtnClickRoleManager();
+            CRoleManage* pList = client().findChild<CRoleManage*>();
+            if (!pList)
+                return QStringLiteral("the role list did not open");
+            const bool bDelete = step.a % 5 == 0;
+            const QString strPerson = OtherPerson(step.b);
+            const QString strDiff = PressWhileItRuns(
+                [&] {
+                    if (bDelete) {
+                        m_prompts.answers = {1};
+                        pList->OnDeleteRole(QString::number(nRole));
+                        return;
+                    }
+                    pList->OnUpdateRole(QString::number(nRole));
+                    CAddRole* pEditor = pList->Editor();
+                    for (int i = 0; i < kSiteDoors.size(); ++i) {
+                        const QString strDoor =
+                            QStringLiteral("%1/%2").arg(kSiteDoors[i].nDevice).arg(kSiteDoors[i].nDoor);
+                        const quint32 nMove = (step.b >> (2 * i)) & 3;
+                        if (nMove == 1)
+                            pEditor->OnAddStaffDoorRight(strDoor);
+                        else if (nMove == 2)
+                            pEditor->OnDelStaffDoorRight(strDoor);
+                    }
+                    pEditor->OnBtnClickOK(kSiteRoles[int(step.a % kSiteRoles.size())].second);
+                },
+                [this] { return OrvoClientTestAccess::DevOperState(client()) != 0; },
+                [&] {
+                    if ((step.b >> 16) & 1) {
+                        if (bDelete)
+                            pList->OnDeleteRole(QString::number(nRole));
+                        else
+                            pList->Editor()->OnBtnClickOK(QStringLiteral("Again"));
+                    } else if (!strPerson.isEmpty()) {
+                        PressDelete(strPerson, (step.b >> 17) & 1);
+                    }
+                },
+                (step.b >> 18) & 1);
+            pList->Editor()->OnBtnClickClose();
+            pList->close();
+            return strDiff.isEmpty() ? ControllersHoldGrants(true) : strDiff;
+        }
+        case RefuseCardWrites:
+            // From now on until the next of these steps (or the end of the
+            // sequence) the controller refuses every card write; or every
+            // controller takes them again, and a download writes them.
+            if (step.b % 2 == 0)
+                return SetRefusing(int(step.a % kSiteDevices.size()), true);
+            return TakeCardWritesAgain();
+        case CancelDuring: {
+            // Another step with the hint's Cancel pressed as soon as its
+            // operation runs: each ends at a step boundary, told.
+            static const QList<Kind> kCancelled{GrantRights, RevokeRights, DownloadRights, DrawCards,
+                                                DeleteDuringDelete, ImportDeletes};
+            bool bCancelled = false;
+            QTimer operatorCancels;
+            connect(&operatorCancels, &QTimer::timeout, this, [&] {
+                if (bCancelled || (OrvoClientTestAccess::OperationsInFlight(client()) == 0 && !client().IsJobRunning()))
+                    return;
+                bCancelled = true;
+                OrvoClientTestAccess::PressHintCancel(client());
+            });
+            operatorCancels.start(0);
+            m_bCancelling = true;
+            const QString strDiff = Run({kCancelled[int(step.a % kCancelled.size())], step.b, step.a});
+            const bool bEnded = AwaitIdle();
+            m_bCancelling = false;
+            operatorCancels.stop();
+            if (!strDiff.isEmpty())
+                return strDiff;
+            return bEnded ? ControllersHoldGrants(true) : QStringLiteral("the cancelled operation did not end");
+        }
+        case SyncCards: {
+            // Two persons saved without a card; the customer's database names
+            // a card for each (now and then one another person holds); "Sync
+            // cards" runs, a delete of one of them pressed meanwhile, now and
+            // then Cancel. Without a customer database the step does nothing.
+            if (!m_pSync->server.available() || !m_pSync->setupError.isEmpty())
+                return QString();
+            QStringList rows;
+            for (quint32 i = 0; i < 2; ++i) {
+                const STAFF staff = Person(QStringLiteral("C%1").arg((step.a + i) % 10), kNames[(step.b + i) % kNames.size()]);
+                if (client().StaffRecordRefusal(staff, true, QString()).isEmpty() && pDb->AddStaff(staff, QString(), {}, true))
+                    client().AddStaffRecord(staff, true, true, 0);
+                rows << QStringLiteral("('%1', '%2', '2024-01-0%3 00:00:00')")
+                            .arg(staff.OWNER_CODE, (step.b >> i) % 3 == 0 ? CardOf(step.a, 0) : Card(step.a * 131u + i))
+                            .arg(1 + i);
+            }
+            QString strError = m_pSync->CustomerExec("DELETE FROM qcardchange");
+            if (strError.isEmpty())
+                strError = m_pSync->CustomerExec("INSERT INTO qcardchange VALUES " + rows.join(','));
+            if (!strError.isEmpty())
+                return QStringLiteral("the customer's database: ") + strError;
+            m_pSync->ConfigureSqlServer(1);
+            const QString strDeleted = QStringLiteral("C%1").arg((step.a + step.b % 2) % 10);
+            const QString strDiff = PressWhileItRuns(
+                [this] { client().OnBtnClickSync(); }, [this] { return client().IsJobRunning(); },
+                [&] {
+                    if ((step.b >> 3) & 1)
+                        PressDelete(strDeleted, (step.b >> 4) & 1);
+                },
+                (step.b >> 5) & 1);
+            m_pSync->SetSync("SyncType", "0");
+            return strDiff.isEmpty() ? ControllersHoldGrants(true) : strDiff;
+        }
         case KindCount:
             break;
         }
@@ -1499,13 +1861,23 @@ class TestWindowCaches : public QObject
             if (!strDiff.isEmpty())
                 return QStringLiteral("after step %1 (%2): %3").arg(i + 1).arg(steps[i].Text(), strDiff);
         }
+        // What the database still owes a controller is written by one more
+        // download of changes, every controller taking card writes again.
+        if (m_pSite) {
+            strDiff = TakeCardWritesAgain();
+            if (strDiff.isEmpty())
+                strDiff = WindowCaches::Difference(client(), View());
+            if (!strDiff.isEmpty())
+                return QStringLiteral("after one more download: ") + strDiff;
+        }
         return QString();
     }
 
 private slots:
     void initTestCase()
     {
-        m_db = std::make_unique<DbTestFixture>("wincaches");
+        m_pSync = std::make_unique<SyncFixture>("wincaches");
+        m_db = &m_pSync->local;
         if (!m_db->server.available())
             return;
         QVERIFY(PutBuiltPages(m_db->appDir));
@@ -1517,7 +1889,8 @@ private slots:
     void cleanupTestCase()
     {
         m_client.reset();
-        m_db.reset();
+        m_db = nullptr;
+        m_pSync.reset();
         DestroyPageSingletons();
     }
 
@@ -1551,6 +1924,13 @@ private slots:
     // The right list's operations with the controllers' cards drawn back on
     // the drawing's job.
     void drawSequences() { RunSiteSeeds({1, 2, 3}, kDrawKinds); }
+
+    // Operations of several steps (person deletes, drawings, downloads,
+    // imports with deletes, role saves and deletes) with a second operation
+    // pressed while the first waits, Cancel on their hints, and controllers
+    // that refuse card writes: every controller holds what the database
+    // grants after every step.
+    void operationSequences() { RunSiteSeeds({1, 2, 3}, kOperationKinds); }
 
     // The persons' operations with a statement failed in every other step (a
     // deadlock's victim, a lost connection, a refusal or a lock wait, on the
