@@ -275,6 +275,45 @@ private slots:
         QVERIFY(window().prompts().hintTexts.contains(Tr("Cancelled.") + " " + Tr("Persons deleted:") + " 0 / 1"));
     }
 
+    // A delete pressed while cards are drawn back decides what to revoke
+    // only once the drawing has ended: the rights the drawing stores for the
+    // person meanwhile are revoked with the others. (It revoked at once, the
+    // drawing then stored the person's right on the controller read, and the
+    // person was deleted with its card still there.)
+    void aDeleteDuringADrawingRevokesOnceTheDrawingEnded()
+    {
+        QVERIFY(OrvoClientTestAccess::StartDrawingCards(client()));
+        // Ann's card as controller 17 holds it.
+        client().QueueDrawnCard("127.0.0.4", CardRecord("0000ab12", 17, 2));
+        QString strWhileDrawing = "not looked at";
+        bool bEnded = false;
+        QTimer operatorMeanwhile;
+        connect(&operatorMeanwhile, &QTimer::timeout, &client(), [&] {
+            OrvoClientTestAccess::ProcessOK(client());
+            if (bEnded)
+                return;
+            bEnded = true;
+            strWhileDrawing = ChangeRows();
+            client().DeviceProcessSlot("127.0.0.4", 1, 1, QString());
+        });
+        operatorMeanwhile.start(0);
+        const int nTasks = TaskCount();
+        client().OnDeleteStaff("P1", true);
+        QTRY_VERIFY_WITH_TIMEOUT(bEnded && OrvoClientTestAccess::OperationsInFlight(client()) == 0
+                                     && OrvoClientTestAccess::DevOperState(client()) == 0 && !client().IsJobRunning(),
+                                 20000);
+        operatorMeanwhile.stop();
+
+        QCOMPARE(strWhileDrawing, QString());
+        // The drawing's download, then the delete's.
+        QCOMPARE(TaskIndexesSince(nTasks, OPER_TASK_DOWNLOAD_CHANGED_RIGHT).size(), 1);
+        QCOMPARE(TaskIndexesSince(nTasks, OPER_TASK_DOWNLOAD_PERSON_RIGHT).size(), 1);
+        QVERIFY(TaskIndexesSince(nTasks, OPER_TASK_DOWNLOAD_CHANGED_RIGHT).first()
+                < TaskIndexesSince(nTasks, OPER_TASK_DOWNLOAD_PERSON_RIGHT).first());
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner WHERE OWNER_CODE = 'P1'"), QString("0"));
+        QVERIFY(!Cached("P1"));
+    }
+
     // A second drawing asked for while one runs (its cards stored, or its
     // read still running after a Cancel) is refused with a word, once, and
     // the one running goes on.
