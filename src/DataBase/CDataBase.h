@@ -281,6 +281,12 @@ public:
     // folder that is already running is not touched. Start-up calls it only for
     // an installation whose Config.ini chooses the private server.
     void StartMySqlService();
+    // Whether a connection to strHost goes to the client's own server: the
+    // host is this machine and Config.ini DataBase/PrivateServer chooses it. A
+    // setting not made yet counts as the private server for a data folder of
+    // it (and is written so), and for a new installation whose Config.ini
+    // names no server (written once that server runs).
+    bool UsesPrivateServer(const QString& strHost);
 
     // --- Schema upgrade and first-run grant (schema_upgrade.cpp) -------------
 
