@@ -180,6 +180,10 @@ void OrvoClient::SqlHelperSendFinshedResult(int nFinType, int nFinResult, QStrin
         strMessage = Tr("update right data error:");
         if (!bOK) {
             m_bSyncRunning = false;
+            // Nothing staged ends the cycle without a failure: a failure
+            // after it is told again.
+            if (sFinError.isEmpty())
+                m_bSyncFailureTold = false;
             break;
         }
         // The rights of the changed persons go to every controller; the end of
