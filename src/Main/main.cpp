@@ -2,7 +2,6 @@
 // opens the database (asking for the server when it cannot be opened), runs the
 // main window and takes the shared services down in reverse order.
 
-#include "AppPaths.h"
 #include "CDataBase.h"
 #include "CORVOMessageBox.h"
 #include "CReadCardPassWord.h"
@@ -46,7 +45,7 @@ int main(int argc, char* argv[])
     Quillmoor::SetTaskTraceEnabled(0);
     Quillmoor::SetTaskLogLevel(0);
 
-    SingleInstance instance(AppPaths::BesideExecutable(QStringLiteral("orvoClientV1.1.0012.lock")));
+    SingleInstance instance(SingleInstance::MachineLockFile());
     if (!instance.Acquire())
         return 0;
 
