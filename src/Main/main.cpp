@@ -84,7 +84,7 @@ int main(int argc, char* argv[])
 
     CORVOMessageBox::GetInstance(MESSAGEBOX_ALARM);
     QServerConfigdlg* pServerDlg = QServerConfigdlg::GetInstance();
-    if ((strDbError.isEmpty() || pServerDlg->ExecConfig()) && !bStopRequested) {
+    if ((strDbError.isEmpty() || pServerDlg->ExecConfig(strDbError)) && !bStopRequested) {
         // Hidden until the start-up after its page's load has finished.
         OrvoClient window;
         pWindow = &window;

@@ -1,10 +1,10 @@
 // The client and its watchdog as processes, run from a folder of this test with
 // a Config.ini pointing at the test server: one client per machine (whatever
 // its folder), the lock of a killed client taken over at once, the crash
-// report, and the watchdog that restarts a killed client but not one that
-// was closed. The clients of this test lock a file of their own instead of the
-// machine's, so that other clients of the machine neither hold them up nor are
-// held up by them.
+// report, the watchdog that restarts a killed client but not one that was
+// closed, and the server settings that say why a start failed. The clients of
+// this test lock a file of their own instead of the machine's, so that other
+// clients of the machine neither hold them up nor are held up by them.
 
 #include "DbTestFixture.h"
 #include "EmulatorProcess.h"
@@ -19,6 +19,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -496,6 +498,75 @@ private slots:
         m_db->SetConfigValue("Config.ini", "DataBase/Port", strPort);
         RemovePageHooks();
         QVERIFY2(bShown, m_said[pClient].right(3000).constData());
+
+        Kill(pClient->processId(), SIGTERM);
+        VerifyOrderlyEnd(pClient);
+    }
+
+    // A start that cannot open the database shows the server settings with
+    // the reason: the server refusing the account, the port of the client's
+    // own server taken by another program, no server answering.
+    void theServerSettingsSayWhyTheStartFailed_data()
+    {
+        QTest::addColumn<QString>("strCase");
+        QTest::addColumn<QStringList>("reasonHas");
+        QTest::newRow("server refusing") << "refusing" << QStringList{"Access denied"};
+        QTest::newRow("own server's port taken") << "port taken" << QStringList{"DataBase/Port"};
+        QTest::newRow("no server answering") << "nobody" << QStringList{"connect"};
+    }
+    void theServerSettingsSayWhyTheStartFailed()
+    {
+        QFETCH(QString, strCase);
+        QFETCH(QStringList, reasonHas);
+        PutPageHooks(QString());
+        // The server settings say on the error output each reason they show.
+        QVERIFY(AppendToPageFile(
+            m_db->appDir.file("WebPage/page.js"),
+            "(function () {\n"
+            "  var reason = document.getElementById('reason');\n"
+            "  if (!reason) return;\n"
+            "  new MutationObserver(function () { console.error('server reason: ' + reason.textContent); })\n"
+            "    .observe(reason, { childList: true, characterData: true, subtree: true });\n"
+            "})();\n"));
+        QTcpServer taker;
+        QVERIFY(taker.listen(QHostAddress::LocalHost, 0));
+        if (strCase == "refusing") {
+            m_db->SetConfigValue("Config.ini", "DataBase/Pwd", "not-the-password");
+            m_db->SetConfigValue("Config.ini", "DataBase/PrivateServer", "0");
+        } else if (strCase == "port taken") {
+            // An installation whose own server was set up and is stopped; its
+            // port is held by another program meanwhile.
+            QVERIFY(QDir().mkpath(m_db->appDir.file("LocalDataBase/data/mysql")));
+            m_db->SetConfigValue("Config.ini", "DataBase/Port", taker.serverPort());
+            m_db->SetConfigValue("Config.ini", "DataBase/PrivateServer", "1");
+            reasonHas << QString::number(taker.serverPort());
+        } else {
+            const int nNobody = taker.serverPort();
+            taker.close();
+            m_db->SetConfigValue("Config.ini", "DataBase/Port", nNobody);
+            m_db->SetConfigValue("Config.ini", "DataBase/PrivateServer", "0");
+        }
+
+        QProcess* pClient = StartClient({"verko", "autostart"});
+        const auto saidReason = [&] {
+            m_said[pClient] += pClient->readAllStandardError();
+            for (const QByteArray& line : m_said[pClient].split('\n')) {
+                const int nAt = line.indexOf("server reason: ");
+                if (nAt < 0)
+                    continue;
+                const QString strReason = QString::fromUtf8(line.mid(nAt));
+                if (std::all_of(reasonHas.cbegin(), reasonHas.cend(),
+                                [&](const QString& strPart) { return strReason.contains(strPart, Qt::CaseInsensitive); }))
+                    return true;
+            }
+            return false;
+        };
+        const bool bSaid = QTest::qWaitFor(saidReason, 60000);
+        m_db->WriteConfig(m_db->dbName());
+        m_db->SetConfigValue("Config.ini", "DataBase/PrivateServer", "0");
+        QDir(m_db->appDir.file("LocalDataBase")).removeRecursively();
+        RemovePageHooks();
+        QVERIFY2(bSaid, m_said[pClient].right(3000).constData());
 
         Kill(pClient->processId(), SIGTERM);
         VerifyOrderlyEnd(pClient);
