@@ -17,8 +17,10 @@ PageDialog::Frame ServerFrame()
 {
     PageDialog::Frame frame;
     frame.strPage = QStringLiteral("ServerConfigdlg.html");
-    frame.dialogSize = QSize(362, 340);
-    frame.viewSize = QSize(360, 340);
+    // Taller than the form alone: the reason the database could not be opened
+    // takes up to four lines above it.
+    frame.dialogSize = QSize(362, 450);
+    frame.viewSize = QSize(360, 450);
     frame.strObjectName = QStringLiteral("QtLockDlgObject");
     frame.flags = Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowStaysOnTopHint
                   | Qt::WindowCloseButtonHint;
