@@ -149,6 +149,7 @@ class CheckDoorSettings : public QObject
             door.OPEN_MODE = 0;
         }
         main.devices.push_back(device);
+        main.RegisterWithManager(device);
         if (!CDataBase::GetInstance()->AddDevice(device))
             return "the controller was not stored: " + CDataBase::GetInstance()->GetLastError();
         return QString();
@@ -239,7 +240,7 @@ class CheckDoorSettings : public QObject
                     QString("CREATE TRIGGER %1 BEFORE UPDATE ON %2 FOR EACH ROW "
                             "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the checker'")
                         .arg(step.bOpenMode ? "refuse_group" : "refuse_device",
-                             step.bOpenMode ? "ACM_COMBOCARD_GROUP" : "ACM_DEV_CONTROL"));
+                             step.bOpenMode ? "ACM_COMBOCARD_GROUP" : "ACM_DEV_DOOR"));
                 if (!strTrigger.isEmpty())
                     return strTrigger;
             }
@@ -366,6 +367,15 @@ class CheckDoorSettings : public QObject
                     .arg(inDatabase.Text(), stored[size_t(n)].Text());
             if (!(inCache == stored[size_t(n)]))
                 return QString("door %1: the cache holds %2, not %3").arg(n).arg(inCache.Text(), stored[size_t(n)].Text());
+            // The manager's copy, which the door-configuration task writes from.
+            const DeviceOper& copy = *main.managerCopies.at(1);
+            const QString strDoorKey = QString("door%1").arg(n + 1);
+            const Door inCopy{copy.GetDeviceMapValue(strDoorKey + "HOLDINTERVAL").toInt(),
+                              copy.GetDeviceMapValue(strDoorKey + "OPENDOORTYPETYPE").toInt(), groupTold[size_t(n)]};
+            if (!(inCopy == stored[size_t(n)]))
+                return QString("door %1: the controller manager's copy holds %2, not %3")
+                    .arg(n)
+                    .arg(inCopy.Text(), stored[size_t(n)].Text());
         }
         return QString();
     }
