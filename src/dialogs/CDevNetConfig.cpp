@@ -90,6 +90,7 @@ struct CDevNetConfig::Change
     QString strOldIP;
     QString strOldMask;
     QString strOldGateway;
+    QString strOldPwd;
 
     bool bChanged = false;
     bool bRestart = false;
@@ -273,6 +274,8 @@ void CDevNetConfig::OnDevConfig(QVariantList qListDev)
         change.bChanged = true;
     }
 
+    change.strOldPwd = device.DEVICE_LOGIN_PWD;
+
     // A new mask or gateway is the controller's as much as a new address is.
     const bool bNewNetwork = strMask != m_strSubnet || strGateway != m_strGateway;
     change.bInDataBase = m_bInDataBase;
@@ -351,23 +354,20 @@ void CDevNetConfig::RunChange(Change* pChange)
 
 bool CDevNetConfig::PutBack(const Change& change)
 {
-    DEVICE now = change.device;
-    const auto loginNow = [&now] {
-        std::unique_ptr<DeviceOper> pOper = LoginTo(now);
-        return pOper;
-    };
-    std::unique_ptr<DeviceOper> pOper = loginNow();
+    std::unique_ptr<DeviceOper> pOper = LoginTo(change.device);
     if (!pOper->IsLogin()) {
         // Still restarting: one more moment.
         pOper.reset();
         QThread::msleep(ulong(kRestartFirstPauseMs + change.nRestartPauseMs));
-        pOper = loginNow();
+        pOper = LoginTo(change.device);
     }
     bool bBack = pOper->IsLogin();
     if (bBack && change.bNetworkTaken)
         bBack = pOper->SetNetworkCfg(change.strOldIP, change.strOldMask, change.strOldGateway).isEmpty();
+    // Back to the password the change logged in with, the one it had.
     if (bBack && change.bPasswordTaken)
-        bBack = pOper->ModifyDevicePassword(now.DEVICE_LOGIN_USER, change.strNewPwd, change.strLoginPwd).isEmpty();
+        bBack = pOper->ModifyDevicePassword(change.device.DEVICE_LOGIN_USER, change.strNewPwd, change.strOldPwd)
+                    .isEmpty();
     if (pOper->IsLogin()) {
         pOper->RebootDevice();
         pOper->LogoutDevice();
