@@ -912,6 +912,36 @@ private slots:
                  QStringList({"127.0.0.19|255.255.255.0|Front door;Back;"}));
     }
 
+    // The network dialog changed the controller's mask while the two pages
+    // were open: the change stores the pages' fields and keeps that mask.
+    void aChangeKeepsAMaskChangedMeanwhile()
+    {
+        DEVICE device;
+        device.DEVICE_CODE = 9;
+        device.DEVICE_IP = "127.0.0.9";
+        device.DEVICE_Type = 2;
+        device.SUBNET_MASK = "255.0.0.0";
+        QVERIFY(m_pDb->AddDevice(device));
+        m_main.devices.push_back(device);
+        MakeManualAdd();
+        m_add->OpenModifyDevice(device);
+        QVariantMap page = FirstPageValues();
+        page["ControllerSNEdit"] = "9";
+        page["DevIPEdit"] = "127.0.0.9";
+        m_add->OnClickNext(page);
+
+        DEVICE changed = device;
+        changed.SUBNET_MASK = "255.255.0.0";
+        QVERIFY(m_pDb->ModifyDeviceNetwork(changed));
+        m_main.devices[0].SUBNET_MASK = changed.SUBNET_MASK;
+        QVERIFY(NextPage()->playPageCall("OnAddDev", {"2", QVariantList{1, "Front", 0, 5, "", 1, "Back", 0, 5, ""},
+                                                      QVariantList(12, 0), false}));
+        QCOMPARE(Rows("SELECT CONCAT_WS('|', SUBNET_MASK, DEVICE_Memo, CONTROL_DOORS) FROM ACM_DEV_CONTROL"),
+                 QStringList({"255.255.0.0|Gate|Front;Back;"}));
+        QCOMPARE(m_main.devices[0].SUBNET_MASK, QString("255.255.0.0"));
+        QCOMPARE(m_main.devices[0].DEVICE_Memo, QString("Gate"));
+    }
+
     void changeToAnAddressInUseStoresNothing()
     {
         DEVICE other;
