@@ -41,6 +41,7 @@
 class IniConfigHelp;
 class QSqlDatabase;
 class QSqlError;
+class SqlColumnValues;
 class SqlSpoolQueue;
 class SyncDialect;
 namespace Quillmoor {
@@ -540,6 +541,14 @@ public:
     // Rewrites the controller and its doors in one transaction: doors left out are
     // marked removed, doors named again are made present in their old rows.
     bool ModifyDevice(DEVICE device);
+    // The door parameters the door-parameter dialog sets (state, hold time,
+    // close timeout, always-open and holiday schedules) of one present door,
+    // and nothing else of the door or its controller; refused for a door the
+    // controller does not have.
+    bool ModifyDoorParameters(const DEVICE_DOOR& door);
+    // The controller's address, subnet mask, gateway and login password, and
+    // nothing else of it; refused for a controller that is not stored.
+    bool ModifyDeviceNetwork(const DEVICE& device);
     // Deletes the controller, its doors, its persons' rights and its role doors.
     // pSteps, when given, receives each statement's name and milliseconds (a
     // benchmark's breakdown).
@@ -1048,6 +1057,10 @@ private:
     // A controller deleted: its reports go, and the slots only it had still
     // to write are settled. Inside the delete's transaction.
     bool SettleSchedulesWithout(qint64 nDeviceCode);
+    // devices.cpp: one stored row of strTable (strWhere names it) locked, then
+    // given the columns; refused with strMissing when there is no such row.
+    bool UpdateLockedRow(const QString& strTable, const QString& strWhere, const SqlColumnValues& cols,
+                         const QString& strMissing);
     bool ReplaceComboMembers(const QString& strGroupId, const COMBOCARD_GROUP& group);
     bool CommitComboWrite(Transaction& tx);
     void ReadComboMembers(QSqlQuery& memberQuery, COMBOCARD_GROUP* pGroup);

@@ -224,6 +224,7 @@ public:
     int GetNextDeviceID() const override;
     DEVICE GetDeviceByID(int nDeviceId) const override;
     DEVICE* FindDeviceByID(QString strDeviceId) override;
+    void CachedDeviceChanged(int nDeviceId) override;
     DEVICE_DOOR* FindDoorByName(QString strDoorName);
     // rights.cpp: the door items of a person's door rights ("time group:door"
     // joined by ","); bForFile escapes the names as a right file holds them

@@ -59,6 +59,10 @@ public:
     virtual DEVICE GetDeviceByID(int nDeviceId) const = 0;
     // The cached controller of that number (decimal text); null when none.
     virtual DEVICE* FindDeviceByID(QString strDeviceId) = 0;
+    // A dialog changed the cached controller nDeviceId in place, after the
+    // database took the change: the controller manager's copy follows (the
+    // door-configuration task writes the doors from it).
+    virtual void CachedDeviceChanged(int nDeviceId) = 0;
     // Hands a found controller whose network was changed back to the search.
     virtual void ModifySearchedDevice(DEVICE device, QString strDeviceOldIP) = 0;
     // Numbers, stores and registers a controller the search found; true on success.

@@ -161,6 +161,8 @@ public:
         return QTest::qWaitFor([&client] { return !client.IsStaffReloadRunning() && !client.IsRightRefreshRunning(); },
                                20000);
     }
+    // The door-parameter dialog, null until the window opened it once.
+    static CDevDoorParameter* DoorParameterDlg(const OrvoClient& client) { return client.m_pDevDoorParameterDlg; }
     // The controller dialog (and its area tree), made on demand; null until made.
     static CManualAdd* ManualAdd(OrvoClient& client) { return client.ManualAddDlg(); }
     static CManualAdd* ManualAddIfMade(const OrvoClient& client) { return client.m_pManualAddDlg; }

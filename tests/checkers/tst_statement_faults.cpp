@@ -279,6 +279,23 @@ private:
                              device.DEVICE_Memo = "Two doors now";
                              return pDb->ModifyDevice(device);
                          }};
+        ops << Operation{"door parameters", {"ACM_DEV_CONTROL", "ACM_DEV_DOOR"}, {}, [](CDataBase* pDb) {
+                             DEVICE_DOOR door = Door(1, 1);
+                             door.OPEN_MODE = 2;
+                             door.LOCK_HOLD_DURATION = 4500;
+                             door.CLOSE_TIMEOUT = 20;
+                             door.OPEN_TIME_TEMP = "3";
+                             door.HOLIDAY_TIME_TEMP = "255";
+                             return pDb->ModifyDoorParameters(door);
+                         }};
+        ops << Operation{"controller network", {"ACM_DEV_CONTROL", "ACM_DEV_DOOR"}, {}, [](CDataBase* pDb) {
+                             DEVICE device = MakeDevice(1, 2);
+                             device.DEVICE_IP = "127.0.0.90";
+                             device.SUBNET_MASK = "255.255.0.0";
+                             device.GATEWAY = "127.0.0.1";
+                             device.DEVICE_LOGIN_PWD = "net-Pwd-4410";
+                             return pDb->ModifyDeviceNetwork(device);
+                         }};
         ops << Operation{"controller delete",
                          {"ACM_DEV_CONTROL", "ACM_DEV_DOOR", "ACM_OWNER_EXIT", "ACM_ACCESS_DEVICE_RIGHT",
                           "ACM_ACCESS_ROLE_DOOR", "%D"},
