@@ -381,6 +381,42 @@ private slots:
         m_fx->AdminExec("DELETE FROM ACM_ACCESS_RIGHT_REWRITE");
     }
 
+    // "Sync cards" gives a customer's card only to a person still without
+    // one: a card the operator gave meanwhile stays (with nothing recorded it
+    // would have kept opening, replaced unseen). The card taken is no longer
+    // a dropped one, the controllers of the person's rights are marked to
+    // write it, and a card another holds is refused by name.
+    void aCustomersCardGoesOnlyToAPersonWithoutOne()
+    {
+        for (const char* pCode : {"720", "721", "722"}) {
+            STAFF staff = MakeStaff(pCode);
+            staff.CARD_NUMBER.clear();
+            QVERIFY(m_pDb->AddStaff(staff));
+        }
+        GiveRights("720");
+        m_fx->AdminExec("UPDATE ACM_owner SET OLD_CARD_NUMBER = 'C1,00AA' WHERE OWNER_CODE = '720'");
+        // The operator gives 721 a card after the run read it without one.
+        m_fx->AdminExec("UPDATE ACM_owner SET CARD_NUMBER = '0000AAAA' WHERE OWNER_CODE = '721'");
+
+        STAFF taker = MakeStaff("720"), late = MakeStaff("721"), other = MakeStaff("722");
+        taker.CARD_NUMBER = late.CARD_NUMBER = other.CARD_NUMBER = QString();
+        QString strError;
+        QVERIFY2(m_pDb->StoreCustomerCard(&taker, "C1", &strError), qPrintable(strError));
+        QCOMPARE(taker.CARD_NUMBER, QString("C1"));
+        QVERIFY2(m_pDb->StoreCustomerCard(&late, "C9", &strError), qPrintable(strError));
+        QCOMPARE(late.CARD_NUMBER, QString());
+        QVERIFY(!m_pDb->StoreCustomerCard(&other, "000000C1", &strError));
+        QCOMPARE(strError, TranslateToQString("person card repeat") + ":Name 720(720) 000000C1 ; ");
+        QCOMPARE(other.CARD_NUMBER, QString());
+        QCOMPARE(m_fx->AdminColumn("SELECT CONCAT_WS('|', OWNER_CODE, CARD_NUMBER, COALESCE(OLD_CARD_NUMBER, '')) "
+                                   "FROM ACM_owner ORDER BY OWNER_CODE"),
+                 QStringList({"720|C1|00AA", "721|0000AAAA|", "722||"}));
+        QCOMPARE(m_fx->AdminColumn("SELECT CONCAT(OWNER_CODE, '|', DEVICE_CODE) FROM ACM_ACCESS_RIGHT_REWRITE "
+                                   "ORDER BY DEVICE_CODE"),
+                 QStringList({"720|3", "720|5"}));
+        m_fx->AdminExec("DELETE FROM ACM_ACCESS_RIGHT_REWRITE");
+    }
+
     // A person another client deleted is not changed, and the change says so.
     void aChangeOfAPersonDeletedMeanwhileFails()
     {
