@@ -59,7 +59,7 @@ const QStringList kAllTables = {"ACM_DEV_CONTROL",         "ACM_DEV_DOOR",      
                                 "ACM_ATTENDANCE_PERSON_RECORD", "ACM_RECORD", "ACM_ATTENDANCE_RECORD",
                                 "ACM_RECORD_HANDOFF", "ACM_TIME_GROUP", "ACM_TIME", "ACM_HOLIDAY",
                                 "ACM_SCHEDULE_DEVICE_SYNC", "ACM_COMBOCARD_GROUP", "ACM_COMBOCARD_PERSON",
-                                "ACM_SYS_CHECKCARD_INFO", "%D", "%R"};
+                                "ACM_SYS_CHECKCARD_INFO", "ACM_OWNER_CARD", "ACM_CARD_REMOVAL", "%D", "%R"};
 
 // A swipe at door 1 of controller 1, second nSecond of a morning.
 ACCESS_CARDEVENT Swipe(const QString& strCard, int nSecond, int nAttendance)
@@ -360,10 +360,18 @@ private:
                 return pDb->StoreRightBatch(rows, {}, &refused, bPrepare) == CDataBase::BatchOutcome::Stored;
             };
         };
-        ops << Operation{"person delete",
-                         {"ACM_owner", "ACM_OWNER_EXIT", "ACM_OWNER_PIC", "ACM_ACCESS_DEVICE_RIGHT",
-                          "ACM_ACCESS_ROLE_RIGHT"},
-                         {"INSERT INTO ACM_OWNER_PIC (OWNER_CODE, PIC_FORMAT) VALUES ('P1', 'PNG')"},
+        // A person's delete takes its pending rows and marks along, and
+        // queues its cards for removal where they may be.
+        const QStringList pendingOfP1 = {
+            "INSERT INTO ACM_OWNER_PIC (OWNER_CODE, PIC_FORMAT) VALUES ('P1', 'PNG')",
+            "INSERT INTO %D (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) VALUES "
+            "('P1', 4, 1, 'FF01FFFF', 2, 10)",
+            "INSERT INTO ACM_ACCESS_RIGHT_REWRITE (OWNER_CODE, DEVICE_CODE) VALUES ('P1', 2), ('P2', 2)",
+            "UPDATE ACM_owner SET OLD_CARD_NUMBER = '0999' WHERE OWNER_CODE = 'P1'"};
+        const QStringList deletedTables = {"ACM_owner", "ACM_OWNER_EXIT", "ACM_OWNER_PIC", "ACM_ACCESS_DEVICE_RIGHT",
+                                           "ACM_ACCESS_ROLE_RIGHT", "ACM_ACCESS_RIGHT_REWRITE", "ACM_OWNER_CARD",
+                                           "ACM_CARD_REMOVAL", "%D", "%R"};
+        ops << Operation{"person delete", deletedTables, pendingOfP1,
                          [](CDataBase* pDb) { return pDb->DeleteStaff("P1"); }};
         ops << Operation{"right read back", {"ACM_ACCESS_DEVICE_RIGHT", "ACM_OWNER_EXIT", "ACM_owner"}, {},
                          [](CDataBase* pDb) { return pDb->SaveDeviceRight(Right("P3", 2, 6, "FF0303FF", 0), 1) == 1; }};
@@ -411,10 +419,13 @@ private:
                              return pDb->GetDeviceRightList(&rights, QString(), -1, -1, true, QString(), QString());
                          },
                          true};
-        ops << Operation{"right confirmations", {"%D", "%R"},
-                         {"UPDATE %D SET BASE_RIGHT = ''", "UPDATE %R SET BASE_RIGHT = ''"},
+        ops << Operation{"right confirmations", {"%D", "%R", "ACM_CARD_REMOVAL"},
+                         {"UPDATE %D SET BASE_RIGHT = ''", "UPDATE %R SET BASE_RIGHT = ''",
+                          "INSERT INTO ACM_CARD_REMOVAL (DEVICE_CODE, CARD_NUMBER, OWNER_CODE, SEND_STAMP) VALUES "
+                          "(1, '1009', 'P9', 77), (1, '1010', 'P9', 78)"},
                          [](CDataBase* pDb) {
-                             return pDb->SetRightsSyncOK({{2, "P2", 21}, {1, "P3", 22}, {1, "P1", -1}});
+                             // The removal queue's entry, of no person, answers too.
+                             return pDb->SetRightsSyncOK({{2, "P2", 21}, {1, "P3", 22}, {1, "P1", -1}, {1, "", -1, 77}});
                          }};
         ops << Operation{"commit",
                          {"ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_ROLE_RIGHT", "ACM_OWNER_EXIT", "ACM_ACCESS_ROLE_DOOR",
@@ -423,9 +434,13 @@ private:
                          [](CDataBase* pDb) { return pDb->CommitRightChanges({}) == 1; }};
         // The end of a full download that a commit overtook: its count and
         // the marks of whom it wrote and whom the controller grants.
-        ops << Operation{"full download end", {"ACM_DEV_CONTROL", "ACM_ACCESS_RIGHT_REWRITE"},
+        // It queues the card it wrote for a person deleted meanwhile.
+        ops << Operation{"full download end", {"ACM_DEV_CONTROL", "ACM_ACCESS_RIGHT_REWRITE", "ACM_CARD_REMOVAL"},
                          {"UPDATE ACM_DEV_CONTROL SET RIGHT_COMMITS = RIGHT_COMMITS + 1"},
-                         [](CDataBase* pDb) { return pDb->NoteFullRightWrite(1, 0, {"P1", "P2", "P3"}); }};
+                         [](CDataBase* pDb) {
+                             return pDb->NoteFullRightWrite(1, 0, {"P1", "P2", "P3", "P9"},
+                                                            {{"P1", "1001"}, {"P9", "1009"}});
+                         }};
         ops << Operation{"right import row", {"%D", "%R"}, {}, [](CDataBase* pDb) {
                              // An edit of a pending row, a new row and a role, as one row of a file.
                              return pDb->SaveRightChanges({{Edit("P2", 2, 7, "020202FF", 1, 1), 0},
@@ -544,11 +559,29 @@ private:
                          [](CDataBase* pDb) { return pDb->DeleteStaffRight("P1"); }};
         ops << Operation{"rights removal of ticked persons", {"%D", "%R"}, {},
                          [](CDataBase* pDb) { return pDb->DeleteStaffsRights({"P1", "P2"}); }};
-        ops << Operation{"ticked persons delete",
-                         {"ACM_owner", "ACM_OWNER_EXIT", "ACM_OWNER_PIC", "ACM_ACCESS_DEVICE_RIGHT",
-                          "ACM_ACCESS_ROLE_RIGHT"},
-                         {"INSERT INTO ACM_OWNER_PIC (OWNER_CODE, PIC_FORMAT) VALUES ('P2', 'PNG')"},
+        ops << Operation{"ticked persons delete", deletedTables,
+                         pendingOfP1 + QStringList{"INSERT INTO ACM_OWNER_PIC (OWNER_CODE, PIC_FORMAT) VALUES ('P2', 'PNG')"},
                          [](CDataBase* pDb) { return pDb->DeleteStaffs({"P1", "P2"}); }};
+        // "Sync cards": a person without a card takes the customer's, its
+        // controllers marked to write it.
+        ops << Operation{"customer card stored",
+                         {"ACM_owner", "ACM_OWNER_CARD", "ACM_ACCESS_RIGHT_REWRITE", "%D", "%R"},
+                         {"UPDATE ACM_owner SET CARD_NUMBER = '', OLD_CARD_NUMBER = '00C2' WHERE OWNER_CODE = 'P2'"},
+                         [](CDataBase* pDb) {
+                             STAFF bob;
+                             bob.OWNER_CODE = "P2";
+                             QString strError;
+                             return pDb->StoreCustomerCard(&bob, "C2", &strError) && bob.CARD_NUMBER == "C2";
+                         }};
+        // A download takes up the cards of deleted persons queued for its controllers.
+        ops << Operation{"card removals read", {"ACM_CARD_REMOVAL"},
+                         {"INSERT INTO ACM_CARD_REMOVAL (DEVICE_CODE, CARD_NUMBER, OWNER_CODE) VALUES "
+                          "(1, '1009', 'P9'), (1, '1010', 'P9'), (2, '1009', 'P9')"},
+                         [](CDataBase* pDb) {
+                             std::vector<ACCESSRIGHT> rows;
+                             return pDb->ReadCardRemovals(&rows, "1") && rows.size() == 1
+                                    && rows.front().OLD_CARD_NUMBER == "1009,1010";
+                         }};
         // Multi-card groups: the group row and its members are one.
         const auto combo = [](int nDoor, const QStringList& cards) {
             COMBOCARD_GROUP group;
