@@ -108,8 +108,18 @@ void CBatchModifyStaff::OnAddCBatchModifyStaff(QVariantList qList)
     }
     m_bAccess = qList.value(3).toInt() != 1;
     const bool bAttendance = qList.value(4).toInt() != 1;
-    m_pMain->BatchModifyStaff(m_validFrom, m_validUntil, m_bAccess, bAttendance, m_strDepartment);
-    close();
+    // The persons the database took are changed and downloaded; those it
+    // refused are named, stay ticked, and the dialog stays for another try.
+    const QStringList refused =
+        m_pMain->BatchModifyStaff(m_validFrom, m_validUntil, m_bAccess, bAttendance, m_strDepartment);
+    if (refused.isEmpty()) {
+        close();
+        return;
+    }
+    m_pPrompts->ShowMessage(this, TranslateToQString("error"),
+                            TranslateToQString("DB OPERATOR error:") + refused.join(QStringLiteral("\r\n"))
+                                + QStringLiteral("\r\n"),
+                            MESSAGEBOX_ALARM);
 }
 
 void CBatchModifyStaff::OnDepartmentManger()

@@ -132,6 +132,7 @@ private slots:
         m_main.refusedIds.clear();
         m_main.bRefuseAll = false;
         m_main.onAddStaff = nullptr;
+        m_main.batchModifyRefusals.clear();
         QVERIFY(m_db.Clear({"ACM_owner", "ACM_OWNER_EXIT"}).isEmpty());
     }
 
@@ -536,6 +537,30 @@ private slots:
         QCOMPARE(m_main.calls.filter("BatchModifyStaff").join(";"), call);
         QCOMPARE(dialog.isVisible(), call.isEmpty());
         QCOMPARE(m_prompts.boxes.size(), call.isEmpty() ? 1 : 0);
+    }
+
+    // The persons the database refused are named in one box and the dialog
+    // stays with what was typed for another try; with none refused it closes.
+    void batchModifyNamesTheRefusedAndStays()
+    {
+        m_main.batchModifyRefusals = {"Ann(P1): refused here", "Bob(P2): refused here"};
+        CBatchModifyStaff dialog(nullptr, &m_main, &m_prompts, new FakePageHost);
+        FakePageHost* pPage = PageOf(&dialog);
+        QVERIFY(dialog.OpenBatchModify());
+        dialog.show();
+        pPage->clearReceived();
+        const QVariantList typed{"Head\\Sales", "2025-01-02", "2030-12-31", 0, 0};
+        QVERIFY(pPage->playPageCall("OnAddCBatchModifyStaff", {QVariant(typed)}));
+        QCOMPARE(m_prompts.texts(), QStringList{"DB OPERATOR error:Ann(P1): refused here\r\nBob(P2): refused here\r\n"});
+        QVERIFY(dialog.isVisible());
+        QVERIFY(pPage->receivedText().isEmpty());
+        QVERIFY(!m_main.calls.contains("ClearOperIDs()"));
+
+        m_main.batchModifyRefusals.clear();
+        QVERIFY(pPage->playPageCall("OnAddCBatchModifyStaff", {QVariant(typed)}));
+        QCOMPARE(m_main.calls.filter("BatchModifyStaff").size(), 2);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(m_prompts.boxes.size(), 1);
     }
 
     void batchModifyDepartmentsAndClosing()
