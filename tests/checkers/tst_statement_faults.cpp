@@ -385,6 +385,11 @@ private:
                          [](CDataBase* pDb) { return pDb->CopyDoorRight(1, 0, 2, 2); }};
         ops << Operation{"person right copy", {"%D", "%R"}, {"DELETE FROM %D WHERE OWNER_CODE = 'P2'"},
                          [](CDataBase* pDb) { return pDb->CopyStaffRight("P1", "P2", 5, 0); }};
+        // Onto the target's pending rows, which the copy builds on.
+        ops << Operation{"person right copy onto pending rows", {"%D", "%R"},
+                         {"INSERT INTO %R (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
+                          "VALUES ('P2', 6, 5, '1', 2, 11)"},
+                         [](CDataBase* pDb) { return pDb->CopyStaffRight("P1", "P2", 5, 6); }};
         ops << Operation{"download read", {"%D", "%R"}, {},
                          [](CDataBase* pDb) {
                              // Reading the pending rows for the controllers first prepares them (the
