@@ -16,6 +16,7 @@
 #include "RightsFixture.h"
 
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QtTest>
 
 #include <memory>
@@ -550,6 +551,36 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(m_pBatch->isVisible());
         QCOMPARE(m_pBatchPage->loadCount(), nLoads);
+    }
+
+    // A right of a selected person that another edit stores while the batch
+    // stores (the person's rights dialog, an import) is built on, not
+    // overwritten by what the person held when the batch was pressed.
+    void anEditWhileTheBatchStoresIsKept()
+    {
+        FIXTURE_OK(m_fx->AddPerson("P1", "11"));
+        FIXTURE_OK(m_fx->AddDeviceRight("P1", 3, 8, "01FFFFFF", 21));
+        auto pReached = std::make_shared<QSemaphore>();
+        auto pGo = std::make_shared<QSemaphore>();
+        m_pDb->SetStatementHoldElsewhere("SAVEPOINT", [pReached, pGo] {
+            pReached->release();
+            pGo->acquire();
+            return CDataBase::StatementFault::None;
+        });
+        m_pBatch->OnOKClick(Persons({"P1"}), Doors({{3, 1}}), "2", 0);
+        const bool bReached = QTest::qWaitFor([&] { return pReached->tryAcquire(); }, 20000);
+        // Door 3 in group 5 beside the held door 0, stored meanwhile.
+        ACCESSRIGHT edit = Right("P1", 3, 9, "01FFFF05", 2);
+        edit.RecNumber = 21;
+        const bool bEdited = m_pDb->SaveRightChanges({{edit, 0}});
+        pGo->release();
+        m_pDb->SetStatementHoldElsewhere(QString(), {});
+        QVERIFY(bReached);
+        QVERIFY2(bEdited, qPrintable(m_pDb->GetLastError()));
+        WaitForBatch(*m_pBatch);
+
+        QVERIFY2(m_prompts.boxes.isEmpty(), qPrintable(m_prompts.texts().join('\n')));
+        QCOMPARE(DeviceChanges(), QStringList({"P1|3|13|0102FF05|2|21|0"}));
     }
 
     // Above the thresholds the committed rights are read whole; a person named
