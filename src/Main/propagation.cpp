@@ -4,6 +4,7 @@
 
 #include "OrvoClient.h"
 
+#include "CBatchModifyStaff.h"
 #include "CDataBase.h"
 #include "Language.h"
 #include "RecordText.h"
@@ -52,15 +53,7 @@ QStringList OrvoClient::BatchModifyStaff(QDateTime start, QDateTime end, bool bA
                                [&strID](const STAFF& staff) { return staff.OWNER_CODE == strID; });
         if (it == m_vecStaff.end())
             continue;
-        STAFF changed = *it;
-        if (!strDepartment.isEmpty()) {
-            changed.DEPT_FULL_NAME = strDepartment;
-            changed.DEPT_ID = strDepartment;
-        }
-        changed.ORVOSTATUS = bAccess ? 1 : 0;
-        changed.ATTSTATUS = bAttendance ? 1 : 0;
-        changed.START_DATE = start.date();
-        changed.END_DATE = end.date();
+        const STAFF changed = CBatchModifyStaff::Changed(*it, start, end, bAccess, bAttendance, strDepartment);
         // The person is written again with its rights, so that the download
         // that follows takes the new values to the controllers.
         if (!pDb->ModifyStaff(changed, true, QString(), QString())) {

@@ -17,6 +17,7 @@
 #include "FakePrompts.h"
 #include "FakeSmartCard.h"
 #include "IniConfigHelp.h"
+#include "ReaderBench.h"
 #include "ReaderWait.h"
 #include "SharedDbFixture.h"
 
@@ -30,24 +31,6 @@ const QString kNewCard = "00FF0010";
 const QString kPasswordError = "Please set the right password!";
 const QString kType1Key = "3A7C1E95B0D2864F";
 const QString kType2Key = "1122334455667788";
-
-// A desk reader played behind the card reader operator the dialogs use.
-struct ReaderBench
-{
-    ReaderBench()
-    {
-        auto pHid = std::make_unique<FakeHidAccess>();
-        FakeHidAccess::Device device;
-        device.product = "Tovana-Tech-HID Card Reader";
-        pHid->setDevices({device});
-        reader = std::make_unique<FakeCardReader>(pHid.get());
-        oper = std::make_unique<CardReadOper>(std::move(pHid), std::make_unique<FakeSmartCard>());
-    }
-    void lay(const QString& strCard) { reader->layCard(QByteArray::fromHex(strCard.toLatin1())); }
-
-    std::unique_ptr<FakeCardReader> reader;
-    std::unique_ptr<CardReadOper> oper;
-};
 
 STAFF Person(const QString& strId, const QString& strCard)
 {
