@@ -17,6 +17,7 @@
 // and compared, by TableRows.
 
 #include "CDataBase.h"
+#include "CORVOMessageBox.h"
 #include "FakePageHost.h"
 #include "FakePrompts.h"
 #include "FaultNames.h"
@@ -62,15 +63,13 @@ struct Draw
     Meets meets = Meets::Nothing;
     CDataBase::StatementFault fault = CDataBase::StatementFault::None;
     // Chooses the failing statement among those an undisturbed save runs
-    // (StatementOf), and what the other edit does.
+    // (StatementOf).
     quint32 nPick = 0;
 
     QString Text() const
     {
         if (meets == Meets::DatabaseFault)
             return QStringLiteral("%1 (%2, pick %3)").arg(MeetsName(meets), FaultName(fault)).arg(nPick);
-        if (meets == Meets::OtherEdit)
-            return QStringLiteral("%1 (pick %2)").arg(MeetsName(meets)).arg(nPick);
         return MeetsName(meets);
     }
 };
@@ -157,12 +156,10 @@ struct Watch
     {
         QList<FakePrompts::Box> boxes;
         for (const FakePrompts::Box& box : prompts.boxes.mid(nBoxes))
-            if (bQuestions || box.nType != kQuestion)
+            if (bQuestions || box.nType != MESSAGEBOX_QUERY)
                 boxes << box;
         return boxes;
     }
-    // MESSAGEBOX_QUERY: a box that asks.
-    static constexpr int kQuestion = 1;
 
     // "" when the page still holds what the operator typed: not loaded again,
     // and nothing sent to it since the press but calls named in allowed.

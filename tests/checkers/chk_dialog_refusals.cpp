@@ -66,6 +66,17 @@ QString Tr(const char* pKey)
     return TranslateToQString(pKey);
 }
 
+// The offscreen platform says at every dialog shown that it cannot raise it:
+// thousands of shows would reach the test's limit of warnings and hide what
+// the checker says. Every other message goes on to the test.
+QtMessageHandler g_testMessages = nullptr;
+void PassMessage(QtMsgType type, const QMessageLogContext& context, const QString& strMessage)
+{
+    if (type == QtWarningMsg && strMessage == QLatin1String("This plugin does not support raise()"))
+        return;
+    g_testMessages(type, context, strMessage);
+}
+
 constexpr int kTimeoutMs = 20000;
 constexpr int kStepsPerSequence = 10;
 const QList<int> kControllers = {1, 2};
@@ -413,6 +424,24 @@ class CheckDialogRefusals : public QObject
                         return true;
         return false;
     }
+    // An id, or a card from nFrom on, that no cached person has (as an
+    // operator types a new one).
+    QString FreeId(quint32 nFrom) const
+    {
+        for (;; ++nFrom)
+            if (!std::any_of(m_main.persons.begin(), m_main.persons.end(),
+                             [&](const STAFF& s) { return s.OWNER_CODE == QStringLiteral("N%1").arg(nFrom); }))
+                return QStringLiteral("N%1").arg(nFrom);
+    }
+    QString FreeCard(quint32 nFrom) const
+    {
+        for (;; ++nFrom) {
+            const QString strCard = QStringLiteral("%1").arg(nFrom, 8, 16, QLatin1Char('0')).toUpper();
+            if (!std::any_of(m_main.persons.begin(), m_main.persons.end(),
+                             [&](const STAFF& s) { return s.CARD_NUMBER.compare(strCard, Qt::CaseInsensitive) == 0; }))
+                return strCard;
+        }
+    }
     QList<DEVICE_DOOR> AllDoors() const
     {
         return QList<DEVICE_DOOR>(m_main.doors.begin(), m_main.doors.end());
@@ -443,9 +472,14 @@ class CheckDialogRefusals : public QObject
         const quint32 n = step.nInput;
         const int nWhich = int(n % 3);
         if (nWhich == 0 || names.size() < 2) {
-            // A new department below the first.
-            const QString strId = QStringLiteral("n%1").arg(n % 7);
-            names << names.value(0).toString() + "\\New " + QString::number(n % 7);
+            // A new department below the first, with an id no department has
+            // (as the page gives it).
+            int nId = int(n % 7);
+            while (std::any_of(stored.begin(), stored.end(),
+                               [&](const DEPARTMENT& d) { return d.DEPT_ID == QStringLiteral("n%1").arg(nId); }))
+                ++nId;
+            const QString strId = QStringLiteral("n%1").arg(nId);
+            names << names.value(0).toString() + "\\New " + QString::number(nId);
             ids << ids.value(0).toString() + "\\" + strId;
             tids << tids.value(0).toString() + "\\add";
         } else {
@@ -505,13 +539,13 @@ class CheckDialogRefusals : public QObject
         if (bNew) {
             pDialog->OpenAddStaff();
             typed = CManualAddStaff::DefaultStaff();
-            typed.OWNER_CODE = QStringLiteral("N%1").arg(n % 97);
-            typed.CARD_NUMBER = QStringLiteral("%1").arg(0xA000 + n % 97, 8, 16, QLatin1Char('0')).toUpper();
+            typed.OWNER_CODE = FreeId(n % 97);
+            typed.CARD_NUMBER = FreeCard(0xA000 + n % 97);
         } else {
             typed = m_main.persons[size_t((n / 3) % m_main.persons.size())];
             pDialog->OpenModifyStaff(typed);
             if (n % 2 && !KeepsCard(typed.OWNER_CODE))
-                typed.CARD_NUMBER = QStringLiteral("%1").arg(0xB000 + n % 89, 8, 16, QLatin1Char('0')).toUpper();
+                typed.CARD_NUMBER = FreeCard(0xB000 + n % 89);
         }
         typed.OWNER_Name = step.draw.meets == Meets::InputRefused ? QString() : QStringLiteral("Typed %1").arg(n % 13);
         typed.DEPT_ID = typed.DEPT_FULL_NAME = n % 4 ? "Head\\Sales" : "Head";
@@ -560,7 +594,7 @@ class CheckDialogRefusals : public QObject
         pDialog->OpenForPerson(&person);
         pDialog->show();
         // Refused input: the card another person holds.
-        QString strCard = QStringLiteral("%1").arg(0xC000 + n % 97, 8, 16, QLatin1Char('0')).toUpper();
+        QString strCard = FreeCard(0xC000 + n % 97);
         for (const STAFF& other : m_main.persons)
             if (step.draw.meets == Meets::InputRefused && other.OWNER_CODE != person.OWNER_CODE
                 && !other.CARD_NUMBER.isEmpty())
@@ -608,11 +642,18 @@ class CheckDialogRefusals : public QObject
         pDialog->show();
         const quint32 n = step.nInput;
         pDialog->DeptSelected(n % 2 ? "Head\\Sales" : "Head");
-        // One to three cards, persons numbered after the draw.
-        const quint32 nFirst = 0x10000 + (n % 4096) * 4;
+        // One to three cards no one holds, persons numbered after the draw
+        // with ids no one has.
+        quint32 nRange = n % 4096;
+        while (std::any_of(m_main.persons.begin(), m_main.persons.end(), [&](const STAFF& s) {
+            return s.OWNER_CODE.startsWith(QStringLiteral("R%1X").arg(nRange, 0, 36))
+                   || s.CARD_NUMBER.toUInt(nullptr, 16) / 4 == 0x4000 + nRange;
+        }))
+            ++nRange;
+        const quint32 nFirst = 0x10000 + nRange * 4;
         const QString strStart = QString::number(nFirst, 16);
         const QString strEnd = QString::number(nFirst + n / 4096 % 3, 16);
-        const QString strAffix = QStringLiteral("R%1X").arg(n % 4096, 0, 36);
+        const QString strAffix = QStringLiteral("R%1X").arg(nRange, 0, 36);
         // A run without some persons: the window refuses them before they are stored.
         m_main.refusedIds = attempt.dropped;
         const bool bRefused = step.draw.meets == Meets::InputRefused;
@@ -1375,6 +1416,7 @@ class CheckDialogRefusals : public QObject
 private slots:
     void initTestCase()
     {
+        g_testMessages = qInstallMessageHandler(&PassMessage);
         m_pDb = m_db.Start("chk_dialog_refusals");
         if (!m_pDb)
             return;
@@ -1400,6 +1442,7 @@ private slots:
         m_pRows.reset();
         m_pPristine.reset();
         m_db.Release();
+        qInstallMessageHandler(g_testMessages);
     }
 
     void savesAreAllOrNothing_data()
@@ -1407,7 +1450,7 @@ private slots:
         CheckSeeds::AddSeedRows({1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,
                                  14,   15,   16,   17,   18,   19,   20,   21,   22,   23,   24,   25,   26,
                                  27,   28,   29,   30,   1001, 1008, 1009, 1011, 1012, 1017, 1027, 1035, 1042,
-                                 1053, 1058, 1079, 1138});
+                                 1053, 1058, 1079, 1138, 2194, 2321});
     }
     void savesAreAllOrNothing()
     {
