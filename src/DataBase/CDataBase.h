@@ -519,8 +519,10 @@ public:
     // (RIGHT_SOURCE 1), else the committed one (2): keyed "person,device" for
     // the device rights on the given controllers (right type 0), "person" for
     // the role rights (1; DEVICE_CODE holds the role). False when a read failed.
+    // bLockPending, inside a transaction: the pending rows read (and the places
+    // of those not there) stay locked until it ends.
     bool ReadBatchRights(const QStringList& persons, const QList<int>& devices, int nRightType,
-                         QHash<QString, BatchRight>* pRights);
+                         QHash<QString, BatchRight>* pRights, bool bLockPending = false);
     // One person's change rows of a batch.
     struct BatchRows
     {
@@ -546,6 +548,14 @@ public:
     // rows stored already carrying what the preparation gives a row; read the
     // list then with bPrepare false. A deadlock's victim runs again whole.
     BatchOutcome StoreRightBatch(const std::vector<BatchRows>& rows, const std::function<bool(int nDone)>& progress,
+                                 QStringList* pRefused, bool bPrepareDownload = false);
+    // The same with the rows of persons nFrom to nTo - 1 (of nPersons) made
+    // inside the store's transaction, part by part, from what make reads
+    // there (ReadBatchRights, its pending rows locked): an edit of the same
+    // persons stored meanwhile is built on rather than overwritten. False from
+    // make (the reason in the last error) fails the batch.
+    using BatchRowMaker = std::function<bool(int nFrom, int nTo, std::vector<BatchRows>* pRows)>;
+    BatchOutcome StoreRightBatch(int nPersons, const BatchRowMaker& make, const std::function<bool(int nDone)>& progress,
                                  QStringList* pRefused, bool bPrepareDownload = false);
 
     // --- Controllers and doors (devices.cpp) ---------------------------------
@@ -1082,8 +1092,9 @@ private:
     // right_batches.cpp: the rows of persons [nFrom, nTo) in one statement per
     // table; with nStamp >= 0 the device rows carry that stamp and their base.
     bool StoreBatchRows(const std::vector<BatchRows>& rows, size_t nFrom, size_t nTo, qint64 nStamp);
-    BatchOutcome StoreRightBatchOnce(const std::vector<BatchRows>& rows, const std::function<bool(int nDone)>& progress,
-                                     QStringList* pRefused, bool bPrepareDownload, bool* pbRunAgain);
+    BatchOutcome StoreRightBatchOnce(int nPersons, const BatchRowMaker& make,
+                                     const std::function<bool(int nDone)>& progress, QStringList* pRefused,
+                                     bool bPrepareDownload, bool* pbRunAgain);
     void RunRightCommit(Transaction& tx, bool& bOk, const std::function<bool(int, int)>& progress);
     int FinishRightCommit(Transaction& tx, bool bOk);
 

@@ -449,8 +449,8 @@ public:
 
     // --- Batch person edit, department and area changes (propagation.cpp) ----
 
-    void BatchModifyStaff(QDateTime start, QDateTime end, bool bAccess, bool bAttendance,
-                          QString strDepartment) override;
+    QStringList BatchModifyStaff(QDateTime start, QDateTime end, bool bAccess, bool bAttendance,
+                                 QString strDepartment) override;
     void ClearOperIDs() override;
     // The ticked ids an operation acts on, taken at its start: the page may
     // tick and send the rows of its next operation while this one waits.

@@ -319,7 +319,9 @@ void CAutoAddStaff::OnBtnClickOK(int, bool)
 {
     if (m_nLastTabType == 1 && !m_bLastTabShow)
         Reader()->StopRead(true);
-    CreatePersons();
+    // Refused cards leave the dialog open with its cards for another try.
+    if (!CreatePersons())
+        return;
     Disconnect();
     close();
 }
@@ -334,7 +336,10 @@ void CAutoAddStaff::AddPersons(QString strStartCardID, QString strEnCardid, int 
         m_cards.clear();
         return;
     }
-    CreatePersons();
+    // A person refused leaves the dialog open with the range as typed: those
+    // stored stay, the refused ones are named.
+    if (!CreatePersons())
+        return;
     Disconnect();
     m_bListening = false;
     disconnect(m_hintConnection);
@@ -401,7 +406,7 @@ bool CAutoAddStaff::BuildRange(const QString& strStart, const QString& strEnd, i
 
 // --- Creating the persons --------------------------------------------------------------
 
-void CAutoAddStaff::CreatePersons()
+bool CAutoAddStaff::CreatePersons()
 {
     // The page may add or delete cards while the run lets events in: the run
     // keeps to the entries it started with.
@@ -469,6 +474,7 @@ void CAutoAddStaff::CreatePersons()
     if (!refusals.isEmpty())
         ShowError(refusals.join(QString()));
     ShowProgress(nTotal, nTotal);
+    return refusals.isEmpty();
 }
 
 void CAutoAddStaff::ShowProgress(int nTotal, int nDone)

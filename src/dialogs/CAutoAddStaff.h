@@ -69,7 +69,8 @@ private:
     // Builds the entries of a range; false (the operator told why) when refused.
     bool BuildRange(const QString& strStart, const QString& strEnd, int nStartPersonNo, QString strAffix,
                     int nPersonIDLength);
-    void CreatePersons();
+    // Stores a person per entry; false when any was refused (the operator told).
+    bool CreatePersons();
     void ShowProgress(int nTotal, int nDone);
     void Disconnect();
 

@@ -17,6 +17,7 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -106,10 +107,11 @@ public:
     // --- Cards: card check, card password, card loss, batch persons, card ranges -
 
     // Applies validity, status and department (empty: kept) to the persons
-    // ticked on the person page, stores and downloads them and empties the
-    // selection.
-    virtual void BatchModifyStaff(QDateTime start, QDateTime end, bool bAccess, bool bAttendance,
-                                  QString strDepartment) = 0;
+    // ticked on the person page, each stored on its own, and downloads those
+    // stored. The persons the database refused stay ticked (the others leave
+    // the selection); each is returned as "name(id): reason", nothing shown.
+    virtual QStringList BatchModifyStaff(QDateTime start, QDateTime end, bool bAccess, bool bAttendance,
+                                         QString strDepartment) = 0;
     // Empties the selection of the person page.
     virtual void ClearOperIDs() = 0;
 

@@ -14,6 +14,7 @@
 #include "RightBatch.h"
 #include "RightSyncWriter.h"
 #include "RightsFixture.h"
+#include "TableRows.h"
 #include "TestDevices.h"
 
 #include <QImage>
@@ -166,11 +167,8 @@ private:
     CDataBase* m_pDb = nullptr;
     QTemporaryDir m_files;
     QString m_strPhoto;
-    // Per table: the columns compared (all of them, invisible ones too) and
-    // those left out of the comparison with a clean run (ids the server
-    // counts up and times of the statement's clock).
-    QHash<QString, QStringList> m_columns;
-    QHash<QString, QStringList> m_volatile;
+    // The tables' rows, and their copy the restore starts from.
+    std::unique_ptr<TableRows> m_pRows;
     // What an operation on a thread of its own reported as its reason.
     QString m_strThreadError;
 
@@ -187,84 +185,14 @@ private:
         return strSql.replace("%D", "`" + Table("%D") + "`").replace("%R", "`" + Table("%R") + "`");
     }
 
-    void LearnColumns(const QString& strTable)
-    {
-        const QString strName = Table(strTable).toLower();
-        if (m_columns.contains(strName))
-            return;
-        QSqlQuery query = m_fx->Admin();
-        QVERIFY(query.exec("SELECT COLUMN_NAME, DATA_TYPE, EXTRA FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '"
-                           + m_fx->dbName().toLower() + "' AND TABLE_NAME = '" + strName + "' ORDER BY ORDINAL_POSITION"));
-        QStringList columns, volatileColumns;
-        while (query.next()) {
-            // A generated column takes no value of its own; it follows the others.
-            if (query.value(2).toString().contains("GENERATED", Qt::CaseInsensitive))
-                continue;
-            const QString strColumn = "`" + query.value(0).toString() + "`";
-            columns << strColumn;
-            // A download's stamp of the rows it sends is new at every run, and
-            // so is the batch a door-record store keeps for the hand-off.
-            if (query.value(2).toString().contains("auto_increment") || query.value(1).toString() == "datetime"
-                || query.value(1).toString() == "timestamp"
-                || query.value(0).toString().compare("SEND_STAMP", Qt::CaseInsensitive) == 0
-                || (strName == "acm_record_handoff" && query.value(0).toString().compare("BATCH", Qt::CaseInsensitive) == 0))
-                volatileColumns << strColumn;
-        }
-        QVERIFY2(!columns.isEmpty(), qPrintable("no table " + strName));
-        m_columns[strName] = columns;
-        m_volatile[strName] = volatileColumns;
-        // The saved copy the restore starts from.
-        FIXTURE_OK(m_fx->AdminExec("DROP TABLE IF EXISTS `chk_" + strName + "`"));
-        FIXTURE_OK(m_fx->AdminExec("CREATE TABLE `chk_" + strName + "` LIKE `" + strName + "`"));
-    }
-
-    // Copies the tables' rows aside (Save) or puts the copy back (Restore),
-    // invisible columns included.
     QString Copy(const QStringList& tables, bool bSave)
     {
-        for (const QString& strTable : tables) {
-            const QString strName = Table(strTable).toLower();
-            const QString strColumns = m_columns.value(strName).join(',');
-            const QString strFrom = bSave ? "`" + strName + "`" : "`chk_" + strName + "`";
-            const QString strTo = bSave ? "`chk_" + strName + "`" : "`" + strName + "`";
-            QString strError = m_fx->AdminExec("DELETE FROM " + strTo);
-            if (strError.isEmpty())
-                strError = m_fx->AdminExec("INSERT INTO " + strTo + " (" + strColumns + ") SELECT " + strColumns
-                                           + " FROM " + strFrom);
-            if (!strError.isEmpty())
-                return strTable + ": " + strError;
-        }
-        return QString();
+        return bSave ? m_pRows->Save(tables) : m_pRows->Restore(tables);
     }
-
-    // Every row of the tables, sorted; bStable leaves out the volatile columns.
-    QStringList Snapshot(const QStringList& tables, bool bStable)
-    {
-        QStringList all;
-        for (const QString& strTable : tables) {
-            const QString strName = Table(strTable).toLower();
-            QStringList columns = m_columns.value(strName);
-            if (bStable)
-                for (const QString& strColumn : m_volatile.value(strName))
-                    columns.removeAll(strColumn);
-            QStringList rows = m_fx->Rows("SELECT " + columns.join(',') + " FROM `" + strName + "`");
-            rows.sort();
-            for (const QString& strRow : rows)
-                all << strTable + ": " + strRow;
-        }
-        return all;
-    }
-
+    QStringList Snapshot(const QStringList& tables, bool bStable) { return m_pRows->Rows(tables, bStable); }
     static QString Difference(const QStringList& expected, const QStringList& actual)
     {
-        QStringList lines;
-        for (const QString& strRow : expected)
-            if (!actual.contains(strRow))
-                lines << "  missing " + strRow;
-        for (const QString& strRow : actual)
-            if (!expected.contains(strRow))
-                lines << "  extra   " + strRow;
-        return lines.join('\n');
+        return TableRows::Difference(expected, actual);
     }
 
     QList<Operation> Operations()
@@ -410,6 +338,11 @@ private:
                          [](CDataBase* pDb) { return pDb->CopyDoorRight(1, 0, 2, 2); }};
         ops << Operation{"person right copy", {"%D", "%R"}, {"DELETE FROM %D WHERE OWNER_CODE = 'P2'"},
                          [](CDataBase* pDb) { return pDb->CopyStaffRight("P1", "P2", 5, 0); }};
+        // Onto the target's pending rows, which the copy builds on.
+        ops << Operation{"person right copy onto pending rows", {"%D", "%R"},
+                         {"INSERT INTO %R (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
+                          "VALUES ('P2', 6, 5, '1', 2, 11)"},
+                         [](CDataBase* pDb) { return pDb->CopyStaffRight("P1", "P2", 5, 6); }};
         ops << Operation{"download read", {"%D", "%R"}, {},
                          [](CDataBase* pDb) {
                              // Reading the pending rows for the controllers first prepares them (the
@@ -749,17 +682,16 @@ private slots:
         m_fx->SetConfigValue("SyncDataBase.ini", "SyncDataBase/SyncType", "2");
         m_pDb = m_fx->StartClean(strError);
         QVERIFY2(m_pDb, qPrintable(strError));
-        for (const QString& strTable : kAllTables) {
-            LearnColumns(strTable);
-            if (QTest::currentTestFailed())
-                return;
-        }
+        // The batch a door-record store keeps for the hand-off is new at every run.
+        m_pRows = std::make_unique<TableRows>(m_fx, [this](const QString& strTable) { return Table(strTable); }, "chk_");
+        QCOMPARE(m_pRows->Learn(kAllTables, {"acm_record_handoff.BATCH"}), QString());
     }
 
     void cleanupTestCase()
     {
         if (m_pDb)
             m_pDb->DisarmStatementFault();
+        m_pRows.reset();
         delete m_fx;
     }
 

@@ -343,14 +343,17 @@ public:
 
     // --- Cards: card check, card password, card loss, batch persons, card ranges -
 
-    void BatchModifyStaff(QDateTime start, QDateTime end, bool bAccess, bool bAttendance,
-                          QString strDepartment) override
+    // What BatchModifyStaff answers: the persons the database refused.
+    QStringList batchModifyRefusals;
+    QStringList BatchModifyStaff(QDateTime start, QDateTime end, bool bAccess, bool bAttendance,
+                                 QString strDepartment) override
     {
         calls << QString("BatchModifyStaff(%1,%2,%3,%4,%5)")
                      .arg(start.toString("yyyy-MM-dd hh:mm"), end.toString("yyyy-MM-dd hh:mm"))
                      .arg(int(bAccess))
                      .arg(int(bAttendance))
                      .arg(strDepartment);
+        return batchModifyRefusals;
     }
     void ClearOperIDs() override { calls << "ClearOperIDs()"; }
 
