@@ -227,7 +227,6 @@ bool OrvoClient::ShowProcessHint(int nTotal, int nDone, QString strText, QString
     if (nDone == 0) {
         m_bHintCancel = false;
         m_bHintOK = false;
-        QCoreApplication::processEvents();
     }
     const int nPercent = nTotal > 0 ? static_cast<int>(static_cast<double>(nDone) / nTotal * 100.0) : 100;
     if (strText.isEmpty())
@@ -239,5 +238,10 @@ bool OrvoClient::ShowProcessHint(int nTotal, int nDone, QString strText, QString
     else if (!strResult.isEmpty())
         m_pPrompts->AddHintResult(strResult, false, this);
     m_pPrompts->SetHintText(strText);
+    // A start lets pending events run once, after its own text: what they
+    // show (the end of a commit that was quicker than this thread, say) is
+    // newer and must stay on the hint.
+    if (nDone == 0)
+        QCoreApplication::processEvents();
     return true;
 }

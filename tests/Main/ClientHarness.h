@@ -130,6 +130,8 @@ public:
     }
     static ATTENDANCE_PARAMETER& AttendanceRules(OrvoClient& client) { return client.m_AttendanceParameter; }
     static RightSyncWriter* RightWriter(const OrvoClient& client) { return client.m_pRightWriter.get(); }
+    // The window's right writer, started now when it was not yet.
+    static RightSyncWriter* StartRightWriter(OrvoClient& client) { return client.RightWriter(); }
     // A right download has ended its batch and waits for its commit.
     static bool RightCommitPending(const OrvoClient& client) { return client.m_pendingDownloadEnd.has_value(); }
     // A right download is still being prepared, or waits for its commit.

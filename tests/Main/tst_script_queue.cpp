@@ -358,6 +358,17 @@ private slots:
         QCOMPARE(client().IsDeviceOperating(), done == 0 ? -1 : 0);
     }
 
+    // A start lets pending events run after it showed its text: what they
+    // show (an operation that ended meanwhile) is newer and stays on the hint.
+    void aStartShowsItsTextBeforePendingEventsRun()
+    {
+        QVERIFY(StartWindow());
+        QMetaObject::invokeMethod(
+            &client(), [this] { client().ShowProcessHint(1, 1, "", "", ""); }, Qt::QueuedConnection);
+        client().ShowProcessHint(1, 0, "", "", "");
+        QCOMPARE(m_harness->prompts.hintTexts, (QStringList{"Operation in progress.", "Finish"}));
+    }
+
     void theRefreshOfTheControllersWaitsForOperations()
     {
         QVERIFY(StartWindow());

@@ -1209,8 +1209,8 @@ class CheckControllerDialogs : public QObject
                                + network.value("subnetMask").toString();
         if (strOn2 != model.strIpOn + "/" + model.strMaskOn)
             return differ("controller 2", strOn2, model.strIpOn + "/" + model.strMaskOn);
-        // A login may wait for a machine under load, or for the end of a
-        // restart the dialog's pause did not cover.
+        // A login may wait for a machine under load. A restart the dialog
+        // asked for is over once the controller has answered it.
         if (!QTest::qWaitFor([&] { return CanLogIn(model.strIpOn, model.strPwdOn); }, 10000))
             return "controller 2 takes no login at " + model.strIpOn + " with its password";
 

@@ -123,6 +123,8 @@ class TestDevSet : public QObject
         const QJsonObject state = m_pEmulator->Dump(nIndex);
         return state.value("logins").toInt() - state.value("logouts").toInt();
     }
+    // Logouts the controller was asked for.
+    int Logouts(int nIndex) { return m_pEmulator->Dump(nIndex).value("logouts").toInt(); }
     void FailOps(int nIndex, const QJsonArray& ops, int nAfter = 0)
     {
         m_pEmulator->Command(EmulatorCommand("failOps", nIndex, {{"ops", ops}, {"after", nAfter}}));
@@ -808,6 +810,7 @@ private slots:
         QFETCH(bool, save);
         QFETCH(bool, closed);
         const int nOpenBefore = OpenLogins(0);
+        const int nLogoutsBefore = Logouts(0);
         const QVariantList form{2, 0, 4321, 20, 255, 255, 0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0};
         OnFakePage<CDevDoorParameter> dlg(&m_main, &m_prompts);
         dlg->show();
@@ -850,9 +853,14 @@ private slots:
             QCOMPARE(dlg->IsControllerLoggedIn(), !closed);
             if (!closed)
                 dlg->close();
-            // A read nobody waits for may end by one of its calls' waits (20 s
-            // while answers are held) before its logout: the bound is beyond it.
-            QTRY_COMPARE_WITH_TIMEOUT(OpenLogins(0), nOpenBefore, 45000);
+            // The dialog's one login is given up, and none is left open. Its
+            // logout is what is waited for: the login itself reaches the
+            // controller only after the held answer went out, so the count of
+            // open logins may still be the one from before. A read nobody
+            // waits for may end by one of its calls' waits (20 s while answers
+            // are held) before its logout: the bound is beyond it.
+            QTRY_COMPARE_WITH_TIMEOUT(Logouts(0), nLogoutsBefore + 1, 45000);
+            QCOMPARE(OpenLogins(0), nOpenBefore);
             return;
         }
         // The save is whole whether or not the dialog stayed to see it.
