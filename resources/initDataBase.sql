@@ -245,3 +245,23 @@ CREATE TABLE `ACM_COMBOCARD_PERSON` (
   `OPENTYPE` int NULL DEFAULT 0 COMMENT 'opening type',
   KEY `IX_COMBOCARD_PERSON_GROUP` (`GROUP_ID`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+-- The cards of the persons in service by their one form (upper-case
+-- hexadecimal of 8 digits where the card is such a number): one person a
+-- card. The upgrade adds the triggers of ACM_owner that keep it.
+CREATE TABLE `ACM_OWNER_CARD` (
+  `CARD_KEY` varchar(255) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NOT NULL COMMENT 'a card of the person in its one form (fCardKey)',
+  `OWNER_CODE` varchar(50) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NOT NULL COMMENT 'person number',
+  PRIMARY KEY (`CARD_KEY`),
+  KEY `IX_OWNER_CARD_OWNER` (`OWNER_CODE`)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin COMMENT='the cards of the persons in service, one person a card; kept by the triggers of ACM_owner';
+
+-- Cards of deleted persons still to be taken off a controller; every
+-- download of any client takes them up.
+CREATE TABLE `ACM_CARD_REMOVAL` (
+  `DEVICE_CODE` int unsigned NOT NULL COMMENT 'controller number',
+  `CARD_NUMBER` varchar(255) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NOT NULL COMMENT 'the card as its person held it',
+  `OWNER_CODE` varchar(50) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NOT NULL COMMENT 'the person it belonged to',
+  `SEND_STAMP` bigint NULL DEFAULT NULL COMMENT 'the download that read it last',
+  PRIMARY KEY (`DEVICE_CODE`, `CARD_NUMBER`)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin COMMENT='cards of deleted persons to remove from the controllers; every download of any client takes them up';

@@ -41,6 +41,7 @@
 class IniConfigHelp;
 class QSqlDatabase;
 class QSqlError;
+class SqlColumnValues;
 class SqlSpoolQueue;
 class SyncDialect;
 namespace Quillmoor {
@@ -258,8 +259,13 @@ public:
     bool OpenSyncForThisThread(QString* pError);
     // The newest card [qcardchange] lists for the person, empty when none.
     bool NewestCustomerCard(const QString& strOwnerCode, QString* pCard, QString* pError);
-    // Stores the card for the person unless another person holds it in the
-    // database; pStaff takes the card only once it is stored.
+    // Stores the card for the person while the person stored still has no
+    // card, unless another person holds it (then false, the error naming the
+    // card and its holder): one transaction with the card's check, the
+    // person's dropped cards and the marks that write the card to the
+    // controllers of the person's rights. pStaff takes the card only once it
+    // is stored; a person who has a card by now (or is gone) keeps what it
+    // has: true, pStaff unchanged.
     bool StoreCustomerCard(STAFF* pStaff, const QString& strCard, QString* pError);
 
     // Type 3: the change-record jobs, posted to the worker loop. 1 reload the
@@ -281,6 +287,12 @@ public:
     // folder that is already running is not touched. Start-up calls it only for
     // an installation whose Config.ini chooses the private server.
     void StartMySqlService();
+    // Whether a connection to strHost goes to the client's own server: the
+    // host is this machine and Config.ini DataBase/PrivateServer chooses it. A
+    // setting not made yet counts as the private server for a data folder of
+    // it (and is written so), and for a new installation whose Config.ini
+    // names no server (written once that server runs).
+    bool UsesPrivateServer(const QString& strHost);
 
     // --- Schema upgrade and first-run grant (schema_upgrade.cpp) -------------
 
@@ -351,13 +363,15 @@ public:
     // Person -> "role@role time@door rights" of the persons in service that hold
     // rights; the number of persons, -1 when the read failed.
     int GetStaffRightInfoMap(QMap<QString, QString>* pMap);
+    // The person's removal from the controllers, queued for the next
+    // download: every right it holds, committed or pending (a grant of this
+    // or another client's change tables, sent or not, becomes a removal), and
+    // its role. One transaction: all marked or none.
     bool DeleteStaffRight(QString strOwnerCode);
     // The same for many persons in one transaction: all are marked or none.
     bool DeleteStaffsRights(const QStringList& ownerCodes);
-    // The persons of the list that hold any right, committed or pending in
-    // the change tables of any client (a pending removal included): what a
-    // delete must take from the controllers first. False when a read failed.
-    bool PersonsHoldingRights(const QStringList& ownerCodes, QSet<QString>* pHolders);
+    // The same on every controller, whether a right of the person is known
+    // there or not.
     bool DeleteStaffRightOnAllDevice(QString strOwnerCode);
     bool SetRightSyncOK(int nDeviceCode, QString strOwnerCode, QString strRecNumber);
     // What a right download's controllers confirmed, many entries at once and in
@@ -379,7 +393,17 @@ public:
     // before the download read its rights; when a commit has taken a
     // confirmation of the controller since, writtenOwners and every person the
     // controller now grants are marked for rewriting. -1: not read.
-    bool NoteFullRightWrite(int nDeviceCode, qint64 nCommitsBase = -1, const QStringList& writtenOwners = {});
+    // writtenCards: the cards the download wrote, person -> card list; a card
+    // its person no longer holds (the person deleted meanwhile, or the card
+    // given up) is queued for removal from the controller.
+    bool NoteFullRightWrite(int nDeviceCode, qint64 nCommitsBase = -1, const QStringList& writtenOwners = {},
+                            const QHash<QString, QString>& writtenCards = {});
+    // The cards of deleted persons queued for the controllers of the list
+    // ("3,12"; "" every controller), taken up by the download that reads
+    // them: one removal entry per controller, of no person (OWNER_CODE ""),
+    // its cards as dropped ones, with a stamp of this reading. Its
+    // confirmation (SetRightsSyncOK) clears what this reading took.
+    bool ReadCardRemovals(std::vector<ACCESSRIGHT>* pList, const QString& strDeviceList);
     // Every controller's count of commits that took a confirmation of it.
     bool ReadRightCommits(QHash<int, qint64>* pCommits);
     // The codes of the controllers in service: no right download writes the others.
@@ -495,8 +519,10 @@ public:
     // (RIGHT_SOURCE 1), else the committed one (2): keyed "person,device" for
     // the device rights on the given controllers (right type 0), "person" for
     // the role rights (1; DEVICE_CODE holds the role). False when a read failed.
+    // bLockPending, inside a transaction: the pending rows read (and the places
+    // of those not there) stay locked until it ends.
     bool ReadBatchRights(const QStringList& persons, const QList<int>& devices, int nRightType,
-                         QHash<QString, BatchRight>* pRights);
+                         QHash<QString, BatchRight>* pRights, bool bLockPending = false);
     // One person's change rows of a batch.
     struct BatchRows
     {
@@ -523,6 +549,14 @@ public:
     // list then with bPrepare false. A deadlock's victim runs again whole.
     BatchOutcome StoreRightBatch(const std::vector<BatchRows>& rows, const std::function<bool(int nDone)>& progress,
                                  QStringList* pRefused, bool bPrepareDownload = false);
+    // The same with the rows of persons nFrom to nTo - 1 (of nPersons) made
+    // inside the store's transaction, part by part, from what make reads
+    // there (ReadBatchRights, its pending rows locked): an edit of the same
+    // persons stored meanwhile is built on rather than overwritten. False from
+    // make (the reason in the last error) fails the batch.
+    using BatchRowMaker = std::function<bool(int nFrom, int nTo, std::vector<BatchRows>* pRows)>;
+    BatchOutcome StoreRightBatch(int nPersons, const BatchRowMaker& make, const std::function<bool(int nDone)>& progress,
+                                 QStringList* pRefused, bool bPrepareDownload = false);
 
     // --- Controllers and doors (devices.cpp) ---------------------------------
 
@@ -538,6 +572,14 @@ public:
     // Rewrites the controller and its doors in one transaction: doors left out are
     // marked removed, doors named again are made present in their old rows.
     bool ModifyDevice(DEVICE device);
+    // The door parameters the door-parameter dialog sets (state, hold time,
+    // close timeout, always-open and holiday schedules) of one present door,
+    // and nothing else of the door or its controller; refused for a door the
+    // controller does not have.
+    bool ModifyDoorParameters(const DEVICE_DOOR& door);
+    // The controller's address, subnet mask, gateway and login password, and
+    // nothing else of it; refused for a controller that is not stored.
+    bool ModifyDeviceNetwork(const DEVICE& device);
     // Deletes the controller, its doors, its persons' rights and its role doors.
     // pSteps, when given, receives each statement's name and milliseconds (a
     // benchmark's breakdown).
@@ -553,9 +595,11 @@ public:
     // A new person, with its photo (strPhotoFile, "" for none) and the
     // departments its path needs that are not stored yet: one transaction, so a
     // refusal leaves neither the person nor a department nor a photo behind.
-    // bCardOnce refuses, in the same transaction, a card another person holds
-    // (letter case aside): an import on its own thread cannot rely on a list
-    // of cards read at its start while the window goes on saving persons.
+    // Every store of a person (this one, ModifyStaff, the batch forms, cards
+    // drawn back, "Sync cards") refuses, in its own transaction, a card
+    // another person holds, compared in the cards' one form (card_identity.cpp):
+    // the last error then names the card and its holder. bCardOnce is left
+    // from when only some callers asked for that; it changes nothing.
     bool AddStaff(STAFF staff, const QString& strPhotoFile = QString(),
                   const std::vector<DEPARTMENT>& newDepartments = {}, bool bCardOnce = false);
     // strOldCode: the code before the edit ("" = unchanged). bRewriteRights copies
@@ -565,16 +609,26 @@ public:
     // One transaction: a failure changes nothing.
     // A card dropped from the person's list ("11,22" becomes "11") is kept
     // with the person (OLD_CARD_NUMBER), so that the person's downloads remove
-    // it from the controllers.
+    // it from the controllers. A person no longer stored under strOldCode
+    // (another client deleted it) is a failure: "No such person:" and the code.
     bool ModifyStaff(STAFF staff, bool bRewriteRights, QString strOldCode, const QString& strExcludeDevice,
                      const QString& strPhotoFile = QString());
     // The cards of strOldCards that strNewCards no longer names, joined by ","
     // (the sixteen last).
     static QString DroppedCards(const QString& strOldCards, const QString& strNewCards);
+    // The person with its rights, committed or pending in any client's change
+    // tables, its rewrite marks and its photo; its cards, current and dropped,
+    // queued for removal on every controller they may be on (card_removals.cpp).
+    // One transaction.
     bool DeleteStaff(const QString& strCode);
     // Many persons in one transaction: all go, with their rights and
     // pictures, or none does.
     bool DeleteStaffs(const QStringList& codes);
+    // Which of the persons hold rights a delete must revoke first: a right
+    // committed or pending in any client's change tables (a role row's old
+    // and new role too), or a rewrite mark. Read from the database, never
+    // from a cache; false when the read failed.
+    bool PersonsHoldingRights(const QStringList& codes, QSet<QString>* pHolding);
     bool DeleteStaffList(const QList<QString>* pListCode);
     int GetRightStaffCount();
 
@@ -584,6 +638,9 @@ public:
     bool GetAllStaff(std::vector<STAFF>* pVecStaff);
     int GetSuperPasswordCount(const QString& strCode);
     bool GetStaff(STAFF* pStaff);
+    // The card lists the persons of codes hold now (code -> CARD_NUMBER); a
+    // person not stored is not in it.
+    bool GetStaffCards(const QStringList& codes, QHash<QString, QString>* pCards);
     // Stores the image file strFilePath as the person's photo (JPG, JPEG, BMP or
     // PNG) and, once stored, puts a copy into the photo folder. A file that
     // cannot be read is refused with its reason in the last error.
@@ -919,6 +976,23 @@ private:
     bool ConvertTextToUtf8mb4(const QString& strDbName);
     bool WidenCopiedTextColumns();
 
+    // card_identity.cpp: the persons' cards by their one form (ACM_OWNER_CARD
+    // and the triggers that keep it), made or completed by the upgrade.
+    bool UpgradeOwnerCards(const QString& strDbName);
+    // A person's cards as a store claims them: strOwner the code the person is
+    // stored under now ("" for a new one), strHeld the cards it held before.
+    struct CardClaim
+    {
+        QString strOwner;
+        QString strCards;
+        QString strHeld;
+    };
+    // Inside the store's transaction: false, and the last error naming the
+    // card and its holder, when a card of a claim that its person did not
+    // hold before is held by another person. The cards looked at stay locked
+    // to the commit.
+    bool RefuseCardsOfOthers(const std::vector<CardClaim>& claims);
+
     // persons.cpp, person_queries.cpp: the statements of a person and of its
     // photo, run inside the callers' transactions; the photo file is copied
     // to the folder only after the commit.
@@ -927,6 +1001,30 @@ private:
     bool AddStaffsRows(std::vector<STAFF> persons);
     // OWNER_ACCESS_RIGHT_STATE as a person's change stores it.
     static int StoredRightState(const STAFF& staff);
+    // Every controller that may hold a card record of the person (strQuotedCode,
+    // quoted) but strExcludeDevice is marked for rewriting, and the person's
+    // rows already sent by any client go out again: its card data changed.
+    bool MarkCardRecordsForRewrite(const QString& strQuotedCode, const QString& strExcludeDevice);
+    // The statements of DeleteStaffs, inside its transaction.
+    bool DeleteStaffsRows(const QStringList& codes);
+    // card_removals.cpp. The controllers a card record of the persons of
+    // strIn (a quoted list) may be on: a SELECT of (OWNER_CODE, DEVICE_CODE).
+    static QString ReachedControllers(const QString& strIn, const QStringList& deviceTables,
+                                      const QStringList& roleTables);
+    struct CardRemoval
+    {
+        int nDeviceCode = 0;
+        QString strCard;
+        QString strOwnerCode;
+    };
+    // On the calling thread's connection, inside the caller's transaction.
+    bool QueueCardRemovals(const std::vector<CardRemoval>& removals);
+    bool QueueRemovalsOfDeleted(const QString& strIn, const QStringList& deviceTables, const QStringList& roleTables);
+    // The cards a full download wrote (person -> its card list) that their
+    // persons no longer hold (or whose persons are gone).
+    bool QueueCardsNoLongerHeld(int nDeviceCode, const QHash<QString, QString>& writtenCards);
+    // The statement that clears the queue entries the confirmations took ("" for none).
+    static QString ClearCardRemovalsStatement(const std::vector<RightConfirmation>& confirmations);
     bool ModifyStaffRows(const STAFF& staff, int nRightState, bool bRewriteRights, const QString& strOldCode,
                          const QString& strExcludeDevice, const QString& strPhotoFile, QString* pFormat);
     bool StorePictureRows(const QString& strCode, const QString& strFilePath, const QString& strOldCode,
@@ -983,7 +1081,10 @@ private:
     static QString RoleDoorsText(const QString& strAlias);
     // The count of full downloads of a change row's controller, as FULL_WRITES_BASE records it.
     static QString FullWritesText(const QString& strAlias);
-    bool MarkRoleRightDeleted(const QString& strQuotedOwner);
+    // The removal of the persons from the controllers, as one transaction:
+    // their committed rights (or every controller, bEveryController) and
+    // every grant pending in any client's change tables become removals.
+    bool MarkPersonsRemoved(const QStringList& ownerCodes, bool bEveryController);
     static DEVICE_DOOR DoorFromRow(const QSqlQuery& query, bool bIndexFromDoorCode, bool bReadAttendance);
     int ReadRolesWithDoors(std::vector<ACCESS_ROLE>* pList, const QString& strRoleSql, bool bPresentDoorsOnly);
     bool InsertRoleDoor(int nDeviceCode, int nDoorCode, int nRoleCode, ErrorMode mode);
@@ -991,8 +1092,9 @@ private:
     // right_batches.cpp: the rows of persons [nFrom, nTo) in one statement per
     // table; with nStamp >= 0 the device rows carry that stamp and their base.
     bool StoreBatchRows(const std::vector<BatchRows>& rows, size_t nFrom, size_t nTo, qint64 nStamp);
-    BatchOutcome StoreRightBatchOnce(const std::vector<BatchRows>& rows, const std::function<bool(int nDone)>& progress,
-                                     QStringList* pRefused, bool bPrepareDownload, bool* pbRunAgain);
+    BatchOutcome StoreRightBatchOnce(int nPersons, const BatchRowMaker& make,
+                                     const std::function<bool(int nDone)>& progress, QStringList* pRefused,
+                                     bool bPrepareDownload, bool* pbRunAgain);
     void RunRightCommit(Transaction& tx, bool& bOk, const std::function<bool(int, int)>& progress);
     int FinishRightCommit(Transaction& tx, bool bOk);
 
@@ -1046,6 +1148,10 @@ private:
     // A controller deleted: its reports go, and the slots only it had still
     // to write are settled. Inside the delete's transaction.
     bool SettleSchedulesWithout(qint64 nDeviceCode);
+    // devices.cpp: one stored row of strTable (strWhere names it) locked, then
+    // given the columns; refused with strMissing when there is no such row.
+    bool UpdateLockedRow(const QString& strTable, const QString& strWhere, const SqlColumnValues& cols,
+                         const QString& strMissing);
     bool ReplaceComboMembers(const QString& strGroupId, const COMBOCARD_GROUP& group);
     bool CommitComboWrite(Transaction& tx);
     void ReadComboMembers(QSqlQuery& memberQuery, COMBOCARD_GROUP* pGroup);

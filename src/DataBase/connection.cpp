@@ -41,6 +41,15 @@ const char* const kCreateConnection = "mysql";
 const char* const kSessionSetup =
     "SET NAMES utf8mb4 COLLATE utf8mb4_general_ci, SESSION sql_mode='STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION'";
 
+// The database's name on the server, for its lookup, its creation and every
+// connection alike. Names fold to lower case where the server folds them
+// (lower_case_table_names=1, the client's own server); a server that keeps
+// them as written would otherwise get an "orvo" made and an "ORVO" looked for.
+QString ServerDatabaseName(const QString& strDbName)
+{
+    return strDbName.toLower();
+}
+
 QString TimeText()
 {
     return QTime::currentTime().toString("hh:mm:ss:zzz");
@@ -233,7 +242,7 @@ bool CDataBase::InitDB(const QString& strHost, const QString& strDbName, const Q
     ++m_nConnectionGeneration;
     QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL");
     db.setHostName(strHost);
-    db.setDatabaseName(strDbName);
+    db.setDatabaseName(ServerDatabaseName(strDbName));
     db.setUserName(strUser);
     db.setPassword(strPwd);
     db.setPort(nPort);
@@ -314,7 +323,7 @@ bool CDataBase::CreateDbOn(const QString& strConnection, const QString& strHost,
     m_strLocalSocket.clear();
 
     // The name is put into statements as an identifier; it cannot be escaped.
-    const QString strLowerName = strDbName.toLower();
+    const QString strLowerName = ServerDatabaseName(strDbName);
     if (!SqlQuote::IsValidIdentifier(strLowerName)) {
         LastError() = TranslateToQString("Invalid database name:") + " " + strDbName;
         return false;
@@ -330,13 +339,18 @@ bool CDataBase::CreateDbOn(const QString& strConnection, const QString& strHost,
     // host of this machine may lead to another server (the system's socket, a
     // server on the same port) that would refuse the account or, worse, take
     // it in with a database of its own.
-    // The settings dialog, which starts no server, still tries the host it
-    // was given.
-    const bool bPrivateChosen =
-        m_nConnectType != 3 && IsThisMachine(strHost) && IniConfigHelp().GetPrivateServer() == 1;
+    // A call that starts no server (the settings dialog, for an installation
+    // without a private server) still tries the host it was given.
+    const bool bPrivateChosen = UsesPrivateServer(strHost);
+    // A new installation whose settings name no server: an empty host would
+    // reach whatever server answers on the system's standard socket, which is
+    // not this installation's. It takes its own, whatever else runs here.
+    const bool bNamesNoServer = strHost.trimmed().isEmpty();
     bool bOpen = bPrivateChosen && UseRunningLocalServer(db);
     if (!bOpen && (!bPrivateChosen || !bStartService) && OpenConnection(db)) {
-        if (!bPrivateChosen)
+        // A server merely found through the empty host is used as the
+        // settings stand, never recorded as this installation's choice.
+        if (!bPrivateChosen && !bNamesNoServer)
             PrivateServerChosen(true);
         bOpen = true;
     }
@@ -391,6 +405,16 @@ bool CDataBase::CreateDbOn(const QString& strConnection, const QString& strHost,
     }
     if (query.next())
         return true;
+
+    // The client's statements spell table names in several cases; a server
+    // that keeps them as written (a distribution's default) would take the
+    // schema and then fail them. Nothing is made there.
+    if (query.exec("SELECT @@lower_case_table_names") && query.next() && query.value(0).toInt() == 0) {
+        LastError() = TranslateToQString("The database server keeps table names as written "
+                                         "(lower_case_table_names=0); the client needs one started with "
+                                         "--lower-case-table-names=1. No database was created on it.");
+        return false;
+    }
 
     const QString strQuotedName = SqlQuote::Identifier(strLowerName);
     if (!RunStatement(&query, "create database if not exists " + strQuotedName

@@ -303,6 +303,63 @@ bool CDataBase::ModifyDevice(DEVICE device)
     return true;
 }
 
+// The stores of the two settings dialogs write their own columns alone: the
+// dialogs call their controller off the window's thread, and an edit of the
+// same controller made meanwhile (a door renamed, a remark) must not be
+// undone by a copy of the record taken before it. The row is locked first, so
+// that a controller deleted meanwhile is refused rather than written to no row.
+bool CDataBase::UpdateLockedRow(const QString& strTable, const QString& strWhere, const SqlColumnValues& cols,
+                                const QString& strMissing)
+{
+    LastError().clear();
+    Transaction tx(this);
+    if (!tx.Begin()) {
+        LastError() = tx.ErrorText();
+        return false;
+    }
+    if (!ExecMainSql("SELECT 1 FROM " + strTable + strWhere + " FOR UPDATE"))
+        return false;
+    if (!MainQuery()->next()) {
+        LastError() = strMissing;
+        return false;
+    }
+    if (!ExecMainSql("UPDATE " + strTable + " SET " + cols.Assignments() + strWhere))
+        return false;
+    if (!tx.Commit()) {
+        LastError() = tx.ErrorText();
+        return false;
+    }
+    return true;
+}
+
+bool CDataBase::ModifyDoorParameters(const DEVICE_DOOR& door)
+{
+    SqlColumnValues cols;
+    cols.Add("OPEN_MODE", door.OPEN_MODE);
+    cols.Add("LOCK_HOLD_DURATION", quint32(door.LOCK_HOLD_DURATION));
+    cols.Add("CLOSE_TIMEOUT", quint32(door.CLOSE_TIMEOUT));
+    cols.Add("OPEN_TIME_TEMP", door.OPEN_TIME_TEMP);
+    cols.Add("HOLIDAY_TIME_TEMP", door.HOLIDAY_TIME_TEMP);
+    return UpdateLockedRow("ACM_DEV_DOOR",
+                           " WHERE DEVICE_CODE = " + SqlQuote::Text(QString::number(door.DEVICE_CODE))
+                               + " AND DOOR_CODE = " + SqlQuote::Text(QString::number(door.DOOR_CODE))
+                               + " AND DOOR_INDEX <> '-1'",
+                           cols,
+                           QString("No door %1 on the controller with the code %2.").arg(door.DOOR_CODE).arg(door.DEVICE_CODE));
+}
+
+bool CDataBase::ModifyDeviceNetwork(const DEVICE& device)
+{
+    SqlColumnValues cols;
+    cols.Add("DEVICE_IP", device.DEVICE_IP);
+    cols.Add("SUBNET_MASK", device.SUBNET_MASK);
+    cols.Add("GATEWAY", device.GATEWAY);
+    cols.Add("DEVICE_LOGIN_PWD", device.DEVICE_LOGIN_PWD);
+    return UpdateLockedRow("ACM_DEV_CONTROL",
+                           " WHERE DEVICE_CODE = " + SqlQuote::Text(QString::number(device.DEVICE_CODE)), cols,
+                           NoControllerText(device.DEVICE_CODE));
+}
+
 bool CDataBase::DeleteDevice(const QString& strDeviceCode, StatementTimes* pSteps)
 {
     LastError().clear();

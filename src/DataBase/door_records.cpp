@@ -318,12 +318,14 @@ constexpr int kBoundariesPerStatement = 500;
 QString OpenDoorWhere(const OPENDOOR_QUERY_CONDITION& condition)
 {
     QString strCondition = "SWIPE_TIME >= " + Q(condition.strStartTime) + " AND SWIPE_TIME <= " + Q(condition.strEndTime);
-    // The card number matches whole, in the one form cards are stored in
-    // ("a1b2" finds "0000A1B2"); names, departments and person codes by
-    // their beginning, with '%' and '_' in the operator's text matching only
-    // themselves.
+    // The card number matches whole, as typed or in the one form cards are
+    // stored in ("a1b2" finds "0000A1B2"; a record kept as the controller or
+    // the customer's database wrote it, "AB12" or "0001234567", is found by
+    // that text); names, departments and person codes by their beginning,
+    // with '%' and '_' in the operator's text matching only themselves.
     if (!condition.strCardNO.trimmed().isEmpty())
-        strCondition += " AND CARD_NUMBER = " + Q(CardNumberKey(condition.strCardNO));
+        strCondition += " AND CARD_NUMBER IN (" + Q(condition.strCardNO.trimmed()) + ", "
+                        + Q(CardNumberKey(condition.strCardNO)) + ")";
     if (!condition.strName.isEmpty())
         strCondition += " AND SWIPE_NAME LIKE '" + SqlQuote::LikeBody(condition.strName) + "%'";
     if (!condition.strDepartmentName.isEmpty())

@@ -145,6 +145,26 @@ void CDataBase::ApplyLocalServer(QSqlDatabase& db) const
     db.setConnectOptions("UNIX_SOCKET=" + m_strLocalSocket);
 }
 
+bool CDataBase::UsesPrivateServer(const QString& strHost)
+{
+    IniConfigHelp ini;
+    if (ini.GetConnectType() == 3 || !IsThisMachine(strHost))
+        return false;
+    const int nSetting = ini.GetPrivateServer();
+    if (nSetting >= 0)
+        return nSetting == 1;
+    if (QFileInfo(ServerDir() + "/data").isDir()) {
+        ini.SetPrivateServer(true);
+        return true;
+    }
+    // An empty host names no server: the client library would take the
+    // system's standard socket, where a distribution's server may answer (and
+    // as root let the client in). A new installation is not that server's. The
+    // choice is written once its own server runs: should that fail, the
+    // operator may still name a server of this machine in the settings.
+    return strHost.trimmed().isEmpty() && ini.IsFirstRun();
+}
+
 bool CDataBase::PrivateServerChosen(bool bConfiguredServerAnswers)
 {
     IniConfigHelp ini;
@@ -293,6 +313,11 @@ void CDataBase::StartMySqlService()
     }
 
     m_strLocalSocket = SocketPath();
+    {
+        IniConfigHelp ini;
+        if (ini.GetPrivateServer() < 0)
+            ini.SetPrivateServer(true);
+    }
     if (nPort != m_nServerPort || bNewFolder) {
         m_nServerPort = nPort;
         IniConfigHelp().SetPort(nPort);

@@ -181,6 +181,21 @@ bool CDataBase::GetStaffBySql(std::vector<STAFF>* pVecStaff, const QString& strS
     return true;
 }
 
+bool CDataBase::GetStaffCards(const QStringList& codes, QHash<QString, QString>* pCards)
+{
+    LastError().clear();
+    // Persons per statement: the IN list stays well below the packet limit.
+    constexpr int kChunk = 500;
+    for (qsizetype nFrom = 0; nFrom < codes.size(); nFrom += kChunk) {
+        if (!ExecMainSql("SELECT OWNER_CODE, CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE IN ("
+                         + SqlQuote::TextList(codes.mid(nFrom, kChunk)) + ")"))
+            return false;
+        while (MainQuery()->next())
+            pCards->insert(MainQuery()->value(0).toString(), MainQuery()->value(1).toString());
+    }
+    return true;
+}
+
 bool CDataBase::GetAllStaff(std::vector<STAFF>* pVecStaff)
 {
     if (!MainQuery())

@@ -5,6 +5,7 @@
 
 #include "CDataBase.h"
 
+#include "Helpers.h"
 #include "Language.h"
 
 #include "SqlColumnValues.h"
@@ -12,6 +13,7 @@
 #include "Transaction.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -80,28 +82,13 @@ SqlColumnValues PersonColumns(const STAFF& staff, int nRightState)
 }  // namespace
 
 bool CDataBase::AddStaff(STAFF staff, const QString& strPhotoFile, const std::vector<DEPARTMENT>& newDepartments,
-                         bool bCardOnce)
+                         bool)
 {
     LastError().clear();
     if (!MainQuery())
         return false;
     QString strFormat;
-    QString strHolder;
     const bool bStored = RunInTransaction([&] {
-        // The rows read are locked until the commit, so a person another
-        // connection saves with the card meanwhile waits for this one and
-        // sees it. Cards are stored in upper case (the upgrade turned older
-        // ones), so the stored column is compared as it is, through its index.
-        if (bCardOnce && !staff.CARD_NUMBER.isEmpty()) {
-            if (!ExecMainSql("SELECT OWNER_CODE, OWNER_Name FROM ACM_owner WHERE (STATUS IS NULL OR STATUS <> 0) "
-                             "AND CARD_NUMBER = "
-                             + SqlQuote::Text(staff.CARD_NUMBER.toUpper()) + " LIMIT 1 FOR UPDATE"))
-                return false;
-            if (MainQuery()->next()) {
-                strHolder = MainQuery()->value(1).toString() + "(" + MainQuery()->value(0).toString() + ")";
-                return false;
-            }
-        }
         for (const DEPARTMENT& dept : newDepartments)
             if (!AddDepartment(dept))
                 return false;
@@ -109,8 +96,6 @@ bool CDataBase::AddStaff(STAFF staff, const QString& strPhotoFile, const std::ve
             return false;
         return strPhotoFile.isEmpty() || StorePictureRows(staff.OWNER_CODE, strPhotoFile, staff.OWNER_CODE, &strFormat);
     });
-    if (!strHolder.isEmpty())
-        LastError() = TranslateToQString("person card repeat") + ":" + strHolder + " ; ";
     if (!bStored)
         return false;
     if (!strPhotoFile.isEmpty())
@@ -144,6 +129,27 @@ bool CDataBase::AddStaffsRows(std::vector<STAFF> persons)
     if (!ExecMainSql("DELETE FROM ACM_owner WHERE OWNER_CODE IN " + strCodes + " AND STATUS = '0'"))
         return false;
 
+    // No card of a new person may be another's, nor another new person's.
+    std::vector<CardClaim> claims;
+    QHash<QString, const STAFF*> batchCards;
+    for (const STAFF& staff : persons) {
+        claims.push_back({staff.OWNER_CODE, staff.CARD_NUMBER, QString()});
+        for (const QString& strCard : staff.CARD_NUMBER.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QString strKey = CardNumberKey(strCard);
+            if (strKey.isEmpty())
+                continue;
+            const STAFF* pFirst = batchCards.value(strKey);
+            if (pFirst && pFirst->OWNER_CODE != staff.OWNER_CODE) {
+                LastError() = TranslateToQString("person card repeat") + ":" + pFirst->OWNER_Name + "("
+                              + pFirst->OWNER_CODE + ") " + strCard.trimmed() + " ; ";
+                return false;
+            }
+            batchCards.insert(strKey, &staff);
+        }
+    }
+    if (!RefuseCardsOfOthers(claims))
+        return false;
+
     // The person rows go in before the rights under the codes are cleared: when
     // an active person already holds a code the insert is refused by the key,
     // and that person's rights and summary stay as they are.
@@ -151,9 +157,18 @@ bool CDataBase::AddStaffsRows(std::vector<STAFF> persons)
         return false;
 
     // Rights still stored under a code belonged to a person who left; a new
-    // person starts without any, role included, or it would inherit them.
-    for (const char* pTable : {"ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_ROLE_RIGHT", "ACM_OWNER_EXIT"}) {
-        if (!ExecMainSql(QString("DELETE FROM %1 WHERE OWNER_CODE IN ").arg(QLatin1String(pTable)) + strCodes))
+    // person starts without any, role included, or it would inherit them:
+    // committed, pending in any client's change tables (a download would
+    // send them for the new person and its commit store them), or marked for
+    // rewriting.
+    QStringList tables = {"ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_ROLE_RIGHT", "ACM_OWNER_EXIT",
+                          "ACM_ACCESS_RIGHT_REWRITE"};
+    QStringList deviceTables, roleTables;
+    if (!ReadClientChangeTables(&deviceTables, &roleTables))
+        return false;
+    tables << deviceTables << roleTables;
+    for (const QString& strTable : tables) {
+        if (!ExecMainSql(QString("DELETE FROM %1 WHERE OWNER_CODE IN ").arg(strTable) + strCodes))
             return false;
     }
 
@@ -203,33 +218,26 @@ bool CDataBase::ModifyStaffRows(const STAFF& staff, int nRightState, bool bRewri
     const QString strNewCode = staff.OWNER_CODE;
     const QString strNew = SqlQuote::Text(strNewCode);
     const QString strOld = SqlQuote::Text(strOldCode);
-    if (!ExecMainSql("SELECT CARD_NUMBER, OLD_CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = " + strOld))
+    // Locked to the commit: the cards held before decide what this store
+    // adds and drops.
+    if (!ExecMainSql("SELECT CARD_NUMBER, OLD_CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = " + strOld
+                     + " FOR UPDATE"))
         return false;
-    const bool bFound = MainQuery()->next();
-    const QString strHeldBefore = bFound ? MainQuery()->value(0).toString() : QString();
-    const QString strDroppedBefore = bFound ? MainQuery()->value(1).toString() : QString();
+    // A person another client deleted meanwhile: the change would match no
+    // row, and must not be reported as saved.
+    if (!MainQuery()->next()) {
+        LastError() = TranslateToQString("No such person:") + strOldCode;
+        return false;
+    }
+    const QString strHeldBefore = MainQuery()->value(0).toString();
+    const QString strDroppedBefore = MainQuery()->value(1).toString();
     const QString strDroppedCards = DroppedCards(strDroppedBefore + QLatin1Char(',') + strHeldBefore, staff.CARD_NUMBER);
     // A controller keeps one record per card: a card another person holds
     // would be written to controllers as one person's and then the other's, and
     // open the doors of whichever came last. A card the person held already
     // stays, so that a store of a person sharing a card from older data passes.
-    const QStringList addedCards = DroppedCards(staff.CARD_NUMBER, strHeldBefore).split(QLatin1Char(','),
-                                                                                         Qt::SkipEmptyParts);
-    if (!addedCards.isEmpty()) {
-        QStringList held;
-        for (const QString& strCard : addedCards)
-            held << "FIND_IN_SET(" + SqlQuote::Text(strCard.toUpper()) + ", UPPER(REPLACE(CARD_NUMBER, ' ', ''))) > 0";
-        // Locked to the commit: a person another connection stores with the
-        // card meanwhile waits for this one and sees it.
-        if (!ExecMainSql("SELECT OWNER_CODE, OWNER_Name FROM ACM_owner WHERE (STATUS IS NULL OR STATUS <> 0) AND "
-                         "OWNER_CODE <> " + strOld + " AND (" + held.join(" OR ") + ") LIMIT 1 FOR UPDATE"))
-            return false;
-        if (MainQuery()->next()) {
-            LastError() = TranslateToQString("person card repeat") + ":" + MainQuery()->value(1).toString() + "("
-                          + MainQuery()->value(0).toString() + ") ; ";
-            return false;
-        }
-    }
+    if (!RefuseCardsOfOthers({{strOldCode, staff.CARD_NUMBER, strHeldBefore}}))
+        return false;
     if (!ExecMainSql("UPDATE ACM_owner SET " + PersonColumns(staff, nRightState).Assignments()
                      + " WHERE OWNER_CODE = " + strOld))
         return false;
@@ -244,46 +252,8 @@ bool CDataBase::ModifyStaffRows(const STAFF& staff, int nRightState, bool bRewri
         }
     }
 
-    if (bRewriteRights) {
-        // Every controller that holds a card record of the person (a direct
-        // right or a door of the role) is marked for rewriting, so the next
-        // download of any client writes the card as it is now with the rights
-        // committed then. Queuing the committed rights as edits of this client
-        // would write them back over whatever another client commits before
-        // this client's next commit. A row already pending is written with
-        // the person as they are now all the same.
-        const auto except = [&](const QString& strColumn) {
-            return strExcludeDevice.isEmpty() ? QString()
-                                              : " AND " + strColumn + " <> " + SqlQuote::Text(strExcludeDevice);
-        };
-        if (!ExecMainSql("INSERT IGNORE INTO ACM_ACCESS_RIGHT_REWRITE (OWNER_CODE, DEVICE_CODE) "
-                         "SELECT A.OWNER_CODE, A.DEVICE_CODE FROM ACM_ACCESS_DEVICE_RIGHT A WHERE A.OWNER_CODE = "
-                         + strNew + except("A.DEVICE_CODE")
-                         + " UNION SELECT G.OWNER_CODE, T.DEVICE_CODE FROM ACM_ACCESS_ROLE_RIGHT G "
-                           "JOIN ACM_ACCESS_ROLE_DOOR T ON T.ROLE_CODE = G.ROLE_CODE WHERE G.OWNER_CODE = "
-                         + strNew + except("T.DEVICE_CODE")))
-            return false;
-        // Rows of any client already sent (their base set) carried the person
-        // as they were: a controller may hold the old card through a row
-        // confirmed but not committed, or through one whose answer is still
-        // on its way. Such a controller is marked like one with a committed
-        // right; it may hold the old card for a role door that is gone by
-        // now, or for a row its client takes back. The rows lose their
-        // written mark and their base, as an edit does: an answer arriving
-        // later is not taken, and the row goes out again with its client's
-        // next download.
-        QStringList deviceTables, roleTables;
-        if (!ReadClientChangeTables(&deviceTables, &roleTables))
-            return false;
-        for (const QString& strTable : deviceTables) {
-            if (!ExecMainSql("INSERT IGNORE INTO ACM_ACCESS_RIGHT_REWRITE (OWNER_CODE, DEVICE_CODE) "
-                             "SELECT S.OWNER_CODE, S.DEVICE_CODE FROM " + strTable + " S WHERE S.OWNER_CODE = "
-                             + strNew + " AND (S.SyncOK = 1 OR S.BASE_RIGHT IS NOT NULL)" + except("S.DEVICE_CODE"))
-                || !ExecMainSql("UPDATE " + strTable + " SET SyncOK = 0, BASE_RIGHT = NULL WHERE OWNER_CODE = "
-                                + strNew + " AND (SyncOK = 1 OR BASE_RIGHT IS NOT NULL)"))
-                return false;
-        }
-    }
+    if (bRewriteRights && !MarkCardRecordsForRewrite(strNew, strExcludeDevice))
+        return false;
 
     // A card the person no longer holds must stop opening: the person keeps
     // it, and every download of the person removes its record from a
@@ -294,6 +264,49 @@ bool CDataBase::ModifyStaffRows(const STAFF& staff, int nRightState, bool bRewri
         return false;
 
     return strPhotoFile.isEmpty() || StorePictureRows(strNewCode, strPhotoFile, strOldCode, pFormat);
+}
+
+bool CDataBase::MarkCardRecordsForRewrite(const QString& strNew, const QString& strExcludeDevice)
+{
+    // Every controller that holds a card record of the person (a direct
+    // right or a door of the role) is marked for rewriting, so the next
+    // download of any client writes the card as it is now with the rights
+    // committed then. Queuing the committed rights as edits of this client
+    // would write them back over whatever another client commits before
+    // this client's next commit. A row already pending is written with
+    // the person as they are now all the same.
+    const auto except = [&](const QString& strColumn) {
+        return strExcludeDevice.isEmpty() ? QString()
+                                          : " AND " + strColumn + " <> " + SqlQuote::Text(strExcludeDevice);
+    };
+    if (!ExecMainSql("INSERT IGNORE INTO ACM_ACCESS_RIGHT_REWRITE (OWNER_CODE, DEVICE_CODE) "
+                     "SELECT A.OWNER_CODE, A.DEVICE_CODE FROM ACM_ACCESS_DEVICE_RIGHT A WHERE A.OWNER_CODE = "
+                     + strNew + except("A.DEVICE_CODE")
+                     + " UNION SELECT G.OWNER_CODE, T.DEVICE_CODE FROM ACM_ACCESS_ROLE_RIGHT G "
+                       "JOIN ACM_ACCESS_ROLE_DOOR T ON T.ROLE_CODE = G.ROLE_CODE WHERE G.OWNER_CODE = "
+                     + strNew + except("T.DEVICE_CODE")))
+        return false;
+    // Rows of any client already sent (their base set) carried the person
+    // as they were: a controller may hold the old card through a row
+    // confirmed but not committed, or through one whose answer is still
+    // on its way. Such a controller is marked like one with a committed
+    // right; it may hold the old card for a role door that is gone by
+    // now, or for a row its client takes back. The rows lose their
+    // written mark and their base, as an edit does: an answer arriving
+    // later is not taken, and the row goes out again with its client's
+    // next download.
+    QStringList deviceTables, roleTables;
+    if (!ReadClientChangeTables(&deviceTables, &roleTables))
+        return false;
+    for (const QString& strTable : deviceTables) {
+        if (!ExecMainSql("INSERT IGNORE INTO ACM_ACCESS_RIGHT_REWRITE (OWNER_CODE, DEVICE_CODE) "
+                         "SELECT S.OWNER_CODE, S.DEVICE_CODE FROM " + strTable + " S WHERE S.OWNER_CODE = "
+                         + strNew + " AND (S.SyncOK = 1 OR S.BASE_RIGHT IS NOT NULL)" + except("S.DEVICE_CODE"))
+            || !ExecMainSql("UPDATE " + strTable + " SET SyncOK = 0, BASE_RIGHT = NULL WHERE OWNER_CODE = "
+                            + strNew + " AND (SyncOK = 1 OR BASE_RIGHT IS NOT NULL)"))
+            return false;
+    }
+    return true;
 }
 
 QString CDataBase::DroppedCards(const QString& strOldCards, const QString& strNewCards)
@@ -327,22 +340,35 @@ bool CDataBase::DeleteStaffs(const QStringList& codes)
         return true;
     if (!MainQuery())
         return false;
-    static const char* const kTables[] = {"ACM_owner", "ACM_OWNER_EXIT", "ACM_ACCESS_DEVICE_RIGHT",
-                                          "ACM_ACCESS_ROLE_RIGHT", "acm_owner_pic"};
-    const bool bDeleted = RunInTransaction([&] {
-        for (qsizetype nFrom = 0; nFrom < codes.size(); nFrom += kDeleteChunk) {
-            const QString strIn = SqlQuote::TextList(codes.mid(nFrom, kDeleteChunk));
-            for (const char* pTable : kTables) {
-                if (!ExecMainSql(QString("DELETE FROM %1 WHERE OWNER_CODE IN (%2)").arg(QLatin1String(pTable), strIn)))
-                    return false;
-            }
-        }
-        return true;
-    });
-    if (!bDeleted)
+    if (!RunInTransaction([&] { return DeleteStaffsRows(codes); }))
         return false;
     for (const QString& strCode : codes)
         RemoveStaffPhotoFiles(strCode);
+    return true;
+}
+
+bool CDataBase::DeleteStaffsRows(const QStringList& codes)
+{
+    // The role right goes with the person, and so does every row pending
+    // for it in any client's change tables and every rewrite mark: a later
+    // person under the same code must find none of them waiting for it (a
+    // download would write them for the newcomer, its commit store them).
+    // The cards go on the removal queue of every controller they may be on.
+    QStringList deviceTables, roleTables;
+    if (!ReadClientChangeTables(&deviceTables, &roleTables))
+        return false;
+    QStringList tables = {"ACM_owner", "ACM_OWNER_EXIT", "ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_ROLE_RIGHT",
+                          "acm_owner_pic", "ACM_ACCESS_RIGHT_REWRITE"};
+    tables << deviceTables << roleTables;
+    for (qsizetype nFrom = 0; nFrom < codes.size(); nFrom += kDeleteChunk) {
+        const QString strIn = SqlQuote::TextList(codes.mid(nFrom, kDeleteChunk));
+        if (!QueueRemovalsOfDeleted(strIn, deviceTables, roleTables))
+            return false;
+        for (const QString& strTable : tables) {
+            if (!ExecMainSql(QString("DELETE FROM %1 WHERE OWNER_CODE IN (%2)").arg(strTable, strIn)))
+                return false;
+        }
+    }
     return true;
 }
 
@@ -360,27 +386,9 @@ void CDataBase::RemoveStaffPhotoFiles(const QString& strCode) const
 
 bool CDataBase::DeleteStaff(const QString& strCode)
 {
-    LastError().clear();
-    if (!MainQuery())
-        return false;
-    const QString strQuoted = SqlQuote::Text(strCode);
-    // The role right goes with the person: a later person under the same code
-    // must not find the old role waiting for it. All of it or none: a person
-    // gone with rights left behind would hand them to the next one under the
-    // code.
-    static const char* const kTables[] = {"ACM_owner", "ACM_OWNER_EXIT", "ACM_ACCESS_DEVICE_RIGHT",
-                                          "ACM_ACCESS_ROLE_RIGHT", "acm_owner_pic"};
-    const bool bDeleted = RunInTransaction([&] {
-        for (const char* pTable : kTables) {
-            if (!ExecMainSql(QString("DELETE FROM %1 WHERE OWNER_CODE = ").arg(QLatin1String(pTable)) + strQuoted))
-                return false;
-        }
-        return true;
-    });
-    if (!bDeleted)
-        return false;
-    RemoveStaffPhotoFiles(strCode);
-    return true;
+    // All of it or none: a person gone with rights left behind would hand
+    // them to the next one under the code.
+    return DeleteStaffs({strCode});
 }
 
 bool CDataBase::DeleteStaffList(const QList<QString>* pListCode)

@@ -77,7 +77,7 @@ void AppendRoleRow(QString* pOut, const QString& strQuotedPerson, const CDataBas
 }  // namespace
 
 bool CDataBase::ReadBatchRights(const QStringList& persons, const QList<int>& devices, int nRightType,
-                                QHash<QString, BatchRight>* pRights)
+                                QHash<QString, BatchRight>* pRights, bool bLockPending)
 {
     LastError().clear();
     const bool bRole = nRightType == 1;
@@ -91,8 +91,13 @@ bool CDataBase::ReadBatchRights(const QStringList& persons, const QList<int>& de
     query.setForwardOnly(true);
     // The committed right first; a pending change row of the person replaces it.
     for (const bool bPending : {false, true}) {
-        const QString strTable = bRole ? (bPending ? RoleChangeTable() : QStringLiteral("ACM_ACCESS_ROLE_RIGHT"))
-                                       : (bPending ? DeviceChangeTable() : QStringLiteral("ACM_ACCESS_DEVICE_RIGHT"));
+        // Locked, the pending rows are looked up by their key, one by one: a
+        // scan would lock every row it passes, other persons' too, and wait for
+        // whoever holds any of them.
+        const bool bLock = bPending && bLockPending;
+        const QString strTable = (bRole ? (bPending ? RoleChangeTable() : QStringLiteral("ACM_ACCESS_ROLE_RIGHT"))
+                                        : (bPending ? DeviceChangeTable() : QStringLiteral("ACM_ACCESS_DEVICE_RIGHT")))
+                                 + (bLock ? QStringLiteral(" FORCE INDEX (PRIMARY)") : QString());
         for (int nFrom = 0; nFrom < persons.size(); nFrom += kReadChunk) {
             const int nTo = std::min(int(persons.size()), nFrom + kReadChunk);
             const QString strSql =
@@ -102,7 +107,7 @@ bool CDataBase::ReadBatchRights(const QStringList& persons, const QList<int>& de
                       : QStringLiteral("SELECT OWNER_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber, "
                                        "DOOR_CODE FROM %1 WHERE OWNER_CODE IN (%2) AND DEVICE_CODE IN (%3)")
                             .arg(strTable, QuotedList(persons, nFrom, nTo), deviceCodes.join(QLatin1Char(',')));
-            if (!ExecThreadSql(query, strSql))
+            if (!ExecThreadSql(query, bLock ? strSql + QStringLiteral(" FOR UPDATE") : strSql))
                 return false;
             while (query.next()) {
                 BatchRight right;
@@ -208,19 +213,33 @@ CDataBase::BatchOutcome CDataBase::StoreRightBatch(const std::vector<BatchRows>&
                                                    const std::function<bool(int nDone)>& progress,
                                                    QStringList* pRefused, bool bPrepareDownload)
 {
+    return StoreRightBatch(
+        int(rows.size()),
+        [&rows](int nFrom, int nTo, std::vector<BatchRows>* pRows) {
+            pRows->assign(rows.begin() + nFrom, rows.begin() + nTo);
+            return true;
+        },
+        progress, pRefused, bPrepareDownload);
+}
+
+CDataBase::BatchOutcome CDataBase::StoreRightBatch(int nPersons, const BatchRowMaker& make,
+                                                   const std::function<bool(int nDone)>& progress,
+                                                   QStringList* pRefused, bool bPrepareDownload)
+{
     // The preparation locks what any download or commit of this client locks:
     // a deadlock's victim stored nothing and runs again whole, a few times at most.
     constexpr int kRuns = 3;
     for (int nRun = 1;; ++nRun) {
         bool bRunAgain = false;
-        const BatchOutcome outcome = StoreRightBatchOnce(rows, progress, pRefused, bPrepareDownload, &bRunAgain);
+        const BatchOutcome outcome =
+            StoreRightBatchOnce(nPersons, make, progress, pRefused, bPrepareDownload, &bRunAgain);
         if (outcome != BatchOutcome::Failed || !bRunAgain || nRun == kRuns)
             return outcome;
         pRefused->clear();
     }
 }
 
-CDataBase::BatchOutcome CDataBase::StoreRightBatchOnce(const std::vector<BatchRows>& rows,
+CDataBase::BatchOutcome CDataBase::StoreRightBatchOnce(int nPersons, const BatchRowMaker& make,
                                                        const std::function<bool(int nDone)>& progress,
                                                        QStringList* pRefused, bool bPrepareDownload, bool* pbRunAgain)
 {
@@ -241,28 +260,32 @@ CDataBase::BatchOutcome CDataBase::StoreRightBatchOnce(const std::vector<BatchRo
     auto savepoint = [&](const char* pStep) {
         return ExecThreadSql(query, QString::fromLatin1(pStep), ErrorMode::Append);
     };
-    for (size_t nFrom = 0; nFrom < rows.size(); nFrom += kStoreChunk) {
-        const size_t nTo = std::min(rows.size(), nFrom + kStoreChunk);
+    std::vector<BatchRows> part;
+    for (int nFrom = 0; nFrom < nPersons; nFrom += kStoreChunk) {
+        const int nTo = std::min(nPersons, nFrom + kStoreChunk);
         if (!savepoint("SAVEPOINT batch_part"))
             return failed();
-        if (!StoreBatchRows(rows, nFrom, nTo, nStamp)) {
+        part.clear();
+        if (!make(nFrom, nTo, &part))
+            return failed();
+        if (!StoreBatchRows(part, 0, part.size(), nStamp)) {
             if (tx.Lost() || !savepoint("ROLLBACK TO SAVEPOINT batch_part"))
                 return failed();
-            for (size_t i = nFrom; i < nTo; ++i) {
+            for (size_t i = 0; i < part.size(); ++i) {
                 if (!savepoint("SAVEPOINT batch_person"))
                     return failed();
                 LastError().clear();
-                if (StoreBatchRows(rows, i, i + 1, nStamp))
+                if (StoreBatchRows(part, i, i + 1, nStamp))
                     continue;
                 if (tx.Lost())
                     return failed();
-                pRefused->append(rows[i].strPerson + QLatin1Char('\t') + LastError());
+                pRefused->append(part[i].strPerson + QLatin1Char('\t') + LastError());
                 if (!savepoint("ROLLBACK TO SAVEPOINT batch_person"))
                     return failed();
             }
             LastError().clear();
         }
-        if (progress && !progress(int(nTo))) {
+        if (progress && !progress(nTo)) {
             tx.Rollback();
             return BatchOutcome::Cancelled;
         }

@@ -221,47 +221,60 @@ bool CDataBase::CopyStaffRight(QString strSourceOwner, QString strTargetOwner, i
     const QString strSource = SqlQuote::Text(strSourceOwner);
     const QString strTarget = SqlQuote::Text(strTargetOwner);
 
-    // Controllers where only the source holds a right.
-    const QString strNew =
-        QString("INSERT INTO %1 (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
-                "SELECT %2, P.DOOR_CODE, P.DEVICE_CODE, P.TIME_TEMPLATE_ID, 1, -1 FROM ACM_ACCESS_DEVICE_RIGHT P "
-                "WHERE P.OWNER_CODE = %3 AND NOT EXISTS "
-                "(SELECT 1 FROM ACM_ACCESS_DEVICE_RIGHT Q WHERE Q.OWNER_CODE = %2 AND Q.DEVICE_CODE = P.DEVICE_CODE)")
+    // The source's rights against what the target holds on each controller:
+    // its pending change first (an edit or a copy not yet written, read and
+    // locked here so that it is built on, never inserted twice), else its
+    // committed right.
+    const QString strRights =
+        QString("SELECT P.DEVICE_CODE, P.TIME_TEMPLATE_ID, D.DOOR_CODE, D.TIME_TEMPLATE_ID, D.Oper_Type, D.RecNumber, "
+                "Q.DOOR_CODE, Q.TIME_TEMPLATE_ID, Q.RecNumber FROM ACM_ACCESS_DEVICE_RIGHT P "
+                "LEFT JOIN %1 D ON D.OWNER_CODE = %2 AND D.DEVICE_CODE = P.DEVICE_CODE "
+                "LEFT JOIN ACM_ACCESS_DEVICE_RIGHT Q ON Q.OWNER_CODE = %2 AND Q.DEVICE_CODE = P.DEVICE_CODE "
+                "WHERE P.OWNER_CODE = %3 FOR UPDATE")
             .arg(DeviceChangeTable(), strTarget, strSource);
-
-    // Controllers where both hold a right that differs: merged door by door here,
-    // since the rule reads each door's pair.
-    const QString strShared =
-        QString("SELECT Q.DOOR_CODE, Q.DEVICE_CODE, Q.TIME_TEMPLATE_ID, P.TIME_TEMPLATE_ID, Q.RecNumber "
-                "FROM ACM_ACCESS_DEVICE_RIGHT Q JOIN ACM_ACCESS_DEVICE_RIGHT P ON P.DEVICE_CODE = Q.DEVICE_CODE "
-                "WHERE Q.OWNER_CODE = %1 AND P.OWNER_CODE = %2 "
-                "AND (Q.DOOR_CODE <> P.DOOR_CODE OR NOT (Q.TIME_TEMPLATE_ID <=> P.TIME_TEMPLATE_ID))")
-            .arg(strTarget, strSource);
+    // The role change row of a pending one keeps the role the controllers hold.
     const QString strRole =
         QString("INSERT INTO %1 (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
-                "SELECT %2, ROLE_CODE, %3, TIME_TEMPLATE_ID, 2, -1 FROM ACM_ACCESS_ROLE_RIGHT WHERE OWNER_CODE = %4")
+                "SELECT %2, ROLE_CODE, %3, TIME_TEMPLATE_ID, 2, -1 FROM ACM_ACCESS_ROLE_RIGHT WHERE OWNER_CODE = %4 "
+                "ON DUPLICATE KEY UPDATE ROLE_CODE = VALUES(ROLE_CODE), TIME_TEMPLATE_ID = VALUES(TIME_TEMPLATE_ID), "
+                "Oper_Type = 2, SyncOK = 0, BASE_RIGHT = NULL")
             .arg(RoleChangeTable(), strTarget, QString::number(nTargetRole), strSource);
 
     // All of it or none: a copy stopped half-way would leave the target with
     // some of the source's controllers, and a second try would skip them.
     return RunInTransaction([&] {
-        if (!ExecMainSql(strNew) || !ExecMainSql(strShared))
+        if (!ExecMainSql(strRights))
             return false;
-        std::vector<ACCESSRIGHT> merged;
+        std::vector<ACCESSRIGHT> changes;
         while (MainQuery()->next()) {
+            const QSqlQuery& row = *MainQuery();
             ACCESSRIGHT right;
-            if (!RightEncoding::MergeTemplates(MainQuery()->value(0).toInt(), MainQuery()->value(2).toString(),
-                                               MainQuery()->value(3).toString(), right.DOOR_CODE,
-                                               right.TIME_TEMPLATE_ID))
-                continue;
             right.OWNER_CODE = strTargetOwner;
-            right.DEVICE_CODE = MainQuery()->value(1).toInt();
-            right.Oper_Type = 1;
-            right.RecNumber = MainQuery()->value(4).toLongLong();
-            merged.push_back(right);
+            right.DEVICE_CODE = row.value(0).toInt();
+            const QString strSourceTemplate = row.value(1).toString();
+            const bool bPending = !row.isNull(4);
+            const bool bPendingHolds = bPending && row.value(4).toInt() != 3;
+            const bool bCommitted = !row.isNull(6);
+            // A pending withdrawal leaves nothing to build on: the source's
+            // right replaces it.
+            const int nMask = bPendingHolds ? row.value(2).toInt() : (bPending ? 0 : row.value(6).toInt());
+            const QString strTemplate =
+                bPendingHolds ? row.value(3).toString() : (bPending ? QString() : row.value(7).toString());
+            if (!bPendingHolds && (bPending || !bCommitted)) {
+                if (!RightEncoding::MergeTemplates(0, QStringLiteral("FFFFFFFF"), strSourceTemplate, right.DOOR_CODE,
+                                                   right.TIME_TEMPLATE_ID))
+                    continue;
+            } else if (!RightEncoding::MergeTemplates(nMask, strTemplate, strSourceTemplate, right.DOOR_CODE,
+                                                      right.TIME_TEMPLATE_ID)) {
+                continue;
+            }
+            right.Oper_Type = bPendingHolds && row.value(4).toInt() != 1 ? 2 : 1;
+            right.RecNumber = bPending ? row.value(5).toLongLong() : (bCommitted ? row.value(8).toLongLong() : -1);
+            right.RIGHT_SOURCE = 1;
+            changes.push_back(right);
         }
-        for (const ACCESSRIGHT& right : merged) {
-            if (!ExecMainSql(RightChangeInsert(right, 0)))
+        for (const ACCESSRIGHT& right : changes) {
+            if (!SaveRightChange(right, 0))
                 return false;
         }
         return nSourceRole <= 0 || nSourceRole == nTargetRole || ExecMainSql(strRole);

@@ -318,6 +318,9 @@ void CDataBase::RunRightCommit(Transaction& tx, bool& bOk, const std::function<b
     run("DELETE T FROM ACM_ACCESS_ROLE_DOOR T WHERE T.Oper_Type = 3 AND " + strSettleable);
     run(" select fSyncRoleInfoToDoor();   ");
 
+    // Cards queued for a controller that is gone have nothing left to leave.
+    run("DELETE Q FROM ACM_CARD_REMOVAL Q LEFT JOIN acm_dev_control C ON C.DEVICE_CODE = Q.DEVICE_CODE "
+        "WHERE C.DEVICE_CODE IS NULL");
     // Marks of persons or controllers that are gone have nothing left to write.
     run(QString("DELETE W FROM %1 W LEFT JOIN acm_owner O ON O.OWNER_CODE = W.OWNER_CODE LEFT JOIN acm_dev_control C "
                 "ON C.DEVICE_CODE = W.DEVICE_CODE WHERE O.OWNER_CODE IS NULL OR C.DEVICE_CODE IS NULL")

@@ -331,7 +331,8 @@ bool CDataBase::ReadControllersInService(QSet<int>* pCodes)
     return true;
 }
 
-bool CDataBase::NoteFullRightWrite(int nDeviceCode, qint64 nCommitsBase, const QStringList& writtenOwners)
+bool CDataBase::NoteFullRightWrite(int nDeviceCode, qint64 nCommitsBase, const QStringList& writtenOwners,
+                                   const QHash<QString, QString>& writtenCards)
 {
     // The count first: it locks the controller's row, so a commit that folds
     // in a confirmation of this controller runs wholly before this or wholly
@@ -341,11 +342,17 @@ bool CDataBase::NoteFullRightWrite(int nDeviceCode, qint64 nCommitsBase, const Q
     // Which persons the commit took is not kept: every person the download
     // wrote and every one the controller now has a right or role door for is
     // written again by the next download of changes.
+    // A card it wrote whose person is gone by now (revoked, committed and
+    // deleted by another client while this download ran), or that its
+    // person gave up, has nothing left that would take it off: it goes on
+    // the controller's removal queue.
     const QString strDevice = QString::number(nDeviceCode);
+    LastError().clear();
     return RunInTransaction([&] {
         QSqlQuery query(ThreadConnection());
         if (!ExecThreadSql(query, "UPDATE acm_dev_control SET RIGHT_FULL_WRITES = RIGHT_FULL_WRITES + 1 "
                                   "WHERE DEVICE_CODE = " + strDevice)
+            || !QueueCardsNoLongerHeld(nDeviceCode, writtenCards)
             || !ExecThreadSql(query, "SELECT RIGHT_COMMITS FROM acm_dev_control WHERE DEVICE_CODE = " + strDevice))
             return false;
         if (nCommitsBase < 0 || !query.next() || query.value(0).toLongLong() == nCommitsBase)
@@ -484,103 +491,89 @@ int CDataBase::GetStaffRightInfoMap(QMap<QString, QString>* pMap)
     return nRows;
 }
 
-bool CDataBase::PersonsHoldingRights(const QStringList& ownerCodes, QSet<QString>* pHolders)
-{
-    LastError().clear();
-    pHolders->clear();
-    if (ownerCodes.isEmpty())
-        return true;
-    QStringList deviceTables, roleTables;
-    if (!ReadClientChangeTables(&deviceTables, &roleTables))
-        return false;
-    // Persons per statement: the IN list stays well below the packet limit.
-    constexpr int kChunk = 500;
-    for (qsizetype nFrom = 0; nFrom < ownerCodes.size(); nFrom += kChunk) {
-        const QString strIn = SqlQuote::TextList(ownerCodes.mid(nFrom, kChunk));
-        // Committed rights, the person's right summary, and the change rows
-        // of every client, removals too: a removal still to be written takes
-        // a card off a controller as much as a grant puts one there.
-        QStringList selects{
-            QString("SELECT OWNER_CODE FROM %1 WHERE OWNER_CODE IN (%2)").arg(QLatin1String(kDeviceRights), strIn),
-            QString("SELECT OWNER_CODE FROM %1 WHERE OWNER_CODE IN (%2)").arg(QLatin1String(kRoleRights), strIn),
-            QString("SELECT OWNER_CODE FROM ACM_OWNER_EXIT WHERE OWNER_CODE IN (%1) AND (ROLE_CODE > 0 OR "
-                    "DOOR_RIGHT_DOOR <> '')")
-                .arg(strIn)};
-        for (const QString& strTable : deviceTables + roleTables)
-            selects << QString("SELECT OWNER_CODE FROM %1 WHERE OWNER_CODE IN (%2)").arg(strTable, strIn);
-        if (!ExecMainSql(selects.join(QLatin1String(" UNION "))))
-            return false;
-        while (MainQuery()->next())
-            pHolders->insert(MainQuery()->value(0).toString());
-    }
-    return true;
-}
-
-bool CDataBase::MarkRoleRightDeleted(const QString& strQuotedOwner)
-{
-    const QString strSql =
-        QString("INSERT INTO %1 (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
-                "SELECT OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, 3, RecNumber "
-                "FROM ACM_ACCESS_ROLE_RIGHT WHERE OWNER_CODE = %2")
-            .arg(RoleChangeTable(), strQuotedOwner);
-    if (!ExecMainSql(strSql))
-        return false;
-    return true;
-}
-
-bool CDataBase::DeleteStaffRight(QString strOwnerCode)
-{
-    const QString strOwner = SqlQuote::Text(strOwnerCode);
-    const QString strSql =
-        QString("INSERT INTO %1 (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
-                "SELECT OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, 3, RecNumber "
-                "FROM ACM_ACCESS_DEVICE_RIGHT WHERE OWNER_CODE = %2")
-            .arg(DeviceChangeTable(), strOwner);
-    // The device rows and the role row are one change: a removal queued for
-    // the doors only would leave the role's doors open.
-    LastError().clear();
-    return RunInTransaction([&] { return ExecMainSql(strSql) && MarkRoleRightDeleted(strOwner); });
-}
-
-bool CDataBase::DeleteStaffsRights(const QStringList& ownerCodes)
+bool CDataBase::MarkPersonsRemoved(const QStringList& ownerCodes, bool bEveryController)
 {
     // Persons per statement: the IN list stays well below the packet limit.
     constexpr int kChunk = 500;
     LastError().clear();
     if (ownerCodes.isEmpty())
         return true;
+    const QString D = DeviceChangeTable();
+    const QString R = RoleChangeTable();
     return RunInTransaction([&] {
+        QStringList deviceTables, roleTables;
+        if (!ReadClientChangeTables(&deviceTables, &roleTables))
+            return false;
         for (qsizetype nFrom = 0; nFrom < ownerCodes.size(); nFrom += kChunk) {
-            const QString strIn = SqlQuote::TextList(ownerCodes.mid(nFrom, kChunk));
-            const QString strDevices =
-                QString("INSERT INTO %1 (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
-                        "SELECT OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, 3, RecNumber "
-                        "FROM ACM_ACCESS_DEVICE_RIGHT WHERE OWNER_CODE IN (%2)")
-                    .arg(DeviceChangeTable(), strIn);
-            const QString strRoles =
-                QString("INSERT INTO %1 (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
-                        "SELECT OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, 3, RecNumber "
-                        "FROM ACM_ACCESS_ROLE_RIGHT WHERE OWNER_CODE IN (%2)")
-                    .arg(RoleChangeTable(), strIn);
-            if (!ExecMainSql(strDevices) || !ExecMainSql(strRoles))
-                return false;
+            const QStringList chunk = ownerCodes.mid(nFrom, kChunk);
+            const QString strIn = SqlQuote::TextList(chunk);
+            QStringList codes;
+            for (const QString& strCode : chunk)
+                codes << SqlQuote::Text(strCode) + " AS CODE";
+            const QString codesTable = codes.join(" UNION ALL SELECT ");
+            QStringList statements;
+            // A grant still pending, this client's or another's, sent or not,
+            // becomes a removal: the download that follows takes the card off
+            // wherever the grant may have put it, and no such grant is ever
+            // written or committed for a person on the way out. Made as an
+            // edit of the row (no base): an answer to an earlier sending of it
+            // marks nothing. This client's download takes every controller
+            // another client's rows concern as well, so that the removal does
+            // not wait for that client.
+            const auto asRemovals = [&](const QStringList& tables, const QString& strOwn, const char* pColumns) {
+                for (const QString& strTable : tables) {
+                    if (strTable.compare(strOwn, Qt::CaseInsensitive) != 0)
+                        statements << QString("INSERT IGNORE INTO %1 (%4, Oper_Type, RecNumber) SELECT %4, 3, "
+                                              "RecNumber FROM %2 WHERE OWNER_CODE IN (%3)")
+                                          .arg(strOwn, strTable, strIn, QLatin1String(pColumns));
+                    statements << QString("UPDATE %1 SET Oper_Type = 3, SyncOK = 0, BASE_RIGHT = NULL "
+                                          "WHERE OWNER_CODE IN (%2) AND Oper_Type <> 3")
+                                      .arg(strTable, strIn);
+                }
+            };
+            asRemovals(deviceTables, D, "OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID");
+            asRemovals(roleTables, R, "OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID");
+            // The committed rights: every controller the person holds a right
+            // on, or every controller at all (the person's card may be on one
+            // from elsewhere; one out of service too, whose removal waits
+            // until it is back in service). The device rows and the role row
+            // are one change: a removal queued for the doors only would leave
+            // the role's doors open.
+            statements << (bEveryController
+                               ? QString("INSERT IGNORE INTO %1 (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, "
+                                         "Oper_Type, RecNumber) SELECT K.CODE, 15, C.DEVICE_CODE, 'FFFFFFFF', 3, -1 "
+                                         "FROM (SELECT %2) K JOIN acm_dev_control C")
+                                     .arg(D, codesTable)
+                               : QString("INSERT IGNORE INTO %1 (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, "
+                                         "Oper_Type, RecNumber) SELECT OWNER_CODE, DOOR_CODE, DEVICE_CODE, "
+                                         "TIME_TEMPLATE_ID, 3, RecNumber FROM ACM_ACCESS_DEVICE_RIGHT "
+                                         "WHERE OWNER_CODE IN (%2)")
+                                     .arg(D, strIn))
+                       << QString("INSERT IGNORE INTO %1 (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, "
+                                  "Oper_Type, RecNumber) SELECT OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, "
+                                  "TIME_TEMPLATE_ID, 3, RecNumber FROM ACM_ACCESS_ROLE_RIGHT WHERE OWNER_CODE IN (%2)")
+                              .arg(R, strIn);
+            for (const QString& strSql : statements)
+                if (!ExecMainSql(strSql))
+                    return false;
         }
         return true;
     });
 }
 
+bool CDataBase::DeleteStaffRight(QString strOwnerCode)
+{
+    return MarkPersonsRemoved({strOwnerCode}, false);
+}
+
+bool CDataBase::DeleteStaffsRights(const QStringList& ownerCodes)
+{
+    return MarkPersonsRemoved(ownerCodes, false);
+}
+
 bool CDataBase::DeleteStaffRightOnAllDevice(QString strOwnerCode)
 {
-    // Every controller, whether this client committed a right there or not:
-    // the person's card may be on it from elsewhere. One out of service too:
-    // its removal waits there until the controller is back in service.
-    const QString strOwner = SqlQuote::Text(strOwnerCode);
-    const QString strSql =
-        QString("INSERT INTO %1 (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
-                "SELECT %2, 15, DEVICE_CODE, 'FFFFFFFF', 3, -1 FROM acm_dev_control")
-            .arg(DeviceChangeTable(), strOwner);
-    LastError().clear();
-    return RunInTransaction([&] { return ExecMainSql(strSql) && MarkRoleRightDeleted(strOwner); });
+    return MarkPersonsRemoved({strOwnerCode}, true);
 }
 
 bool CDataBase::SetRightSyncOK(int nDeviceCode, QString strOwnerCode, QString strRecNumber)
@@ -607,6 +600,9 @@ bool CDataBase::SetRightsSyncOK(const std::vector<RightConfirmation>& confirmati
     std::map<std::pair<QString, int>, std::pair<qint64, qint64>> devices;  // -> record number, send stamp
     std::map<QString, qint64> roles;
     for (const RightConfirmation& confirmation : confirmations) {
+        // The removal queue's entry is of no person (ClearCardRemovalsStatement).
+        if (confirmation.strOwnerCode.isEmpty())
+            continue;
         auto& answer = devices.try_emplace({confirmation.strOwnerCode, confirmation.nDeviceCode}, -1, -1).first->second;
         answer.second = confirmation.nSendStamp;
         if (confirmation.nRecNumber != -1) {
@@ -664,6 +660,9 @@ bool CDataBase::SetRightsSyncOK(const std::vector<RightConfirmation>& confirmati
             roleCases.clear();
         }
     }
+    const QString strClear = ClearCardRemovalsStatement(confirmations);
+    if (!strClear.isEmpty())
+        statements << strClear;
     if (statements.isEmpty())
         return true;
     return RunInTransaction([&] {

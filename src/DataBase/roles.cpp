@@ -294,6 +294,16 @@ int CDataBase::ModifyRoleDoors(const ACCESS_ROLE& role, const std::vector<DEVICE
         }
     }
     const bool bStored = RunInTransaction([&] {
+        // A role deleted meanwhile (by another client, say) is not brought
+        // back by a change of its name or doors: its row is read and kept
+        // locked first.
+        if (!ExecMainSql(QString("SELECT ROLE_CODE FROM ACM_ACCESS_ROLE WHERE ROLE_CODE = %1 FOR UPDATE")
+                             .arg(QString::number(role.ROLE_CODE))))
+            return false;
+        if (!MainQuery()->next()) {
+            LastError() = TranslateToQString("The role was deleted meanwhile; nothing was stored.");
+            return false;
+        }
         if (ModifyRole(role) != 1)
             return false;
         for (const DEVICE_DOOR& door : added) {

@@ -205,6 +205,8 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                      "COMMENT 'cards the person held before'",
                      ErrorMode::AppendItem))
         return false;
+    if (!UpgradeOwnerCards(strDbName))
+        return false;
 
     if (!TableExists(strDbName, "ACM_ACCESS_ROLE")
         && !ExecMainSql(QString("CREATE TABLE `ACM_ACCESS_ROLE` ("
@@ -276,6 +278,18 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                                 "rights; the next download of any client writes them again'")
                             .arg(BinVarchar(50)),
                         ErrorMode::AppendItem))
+        return false;
+    // Cards of deleted persons still to be taken off a controller (card_removals.cpp).
+    if (!ExecMainSql(QString("CREATE TABLE IF NOT EXISTS `ACM_CARD_REMOVAL` ("
+                             "`DEVICE_CODE` int unsigned NOT NULL COMMENT 'controller number',"
+                             "`CARD_NUMBER` %1 NOT NULL COMMENT 'the card as its person held it',"
+                             "`OWNER_CODE` %2 NOT NULL COMMENT 'the person it belonged to',"
+                             "`SEND_STAMP` bigint NULL DEFAULT NULL COMMENT 'the download that read it last',"
+                             "PRIMARY KEY (`DEVICE_CODE`, `CARD_NUMBER`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 "
+                             "COLLATE=utf8mb4_bin COMMENT='cards of deleted persons to remove from the controllers; "
+                             "every download of any client takes them up'")
+                         .arg(BinVarchar(255), BinVarchar(50)),
+                     ErrorMode::AppendItem))
         return false;
     if (!TableExists(strDbName, "ACM_SCHEDULE_DEVICE_SYNC")
         && !ExecMainSql("CREATE TABLE `ACM_SCHEDULE_DEVICE_SYNC` ("

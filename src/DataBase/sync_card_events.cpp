@@ -6,8 +6,9 @@
 // spool of their sync type, and the worker loop sends them from there, in order,
 // marking each one in the spool once it has arrived. An exit, a crash or a
 // customer's server that is away loses nothing: what the spool holds is sent at
-// the next start, and after a crash at most the statement on its way is sent
-// again. Storing the local door records never waits for the customer's server.
+// the next start, and after a crash or a power loss at most the statement on
+// its way is sent again. Storing the local door records never waits for the
+// customer's server.
 
 #include "CDataBase.h"
 
@@ -184,9 +185,6 @@ bool CDataBase::SendSpooledCardEvents(bool bRetryRefused)
     const std::shared_ptr<SqlSpoolQueue> pSpool = CardEventSpool();
     if (!pSpool)
         return true;
-    // Nothing goes out before it is on the disk: a statement sent and then
-    // lost from the file with a power loss would be handed off again.
-    pSpool->Sync();
     const bool bChangeRecords = m_nSyncType == 3;
     const char* const pModule = bChangeRecords ? "Task_LMTQSyncCardEvent" : "SyncCardEventInfoToOracleDB";
     QSqlQuery query(SyncThreadConnection());
@@ -201,6 +199,15 @@ bool CDataBase::SendSpooledCardEvents(bool bRetryRefused)
             if (entry.bTried != bRefused)
                 continue;
             if (m_bStopHandOff.load())
+                return false;
+            // Nothing goes out before it is on the disk, nor before the marks
+            // of what went out before it are: a store appends while a pass
+            // runs, and the spool's own thread syncs behind it. A power loss
+            // keeps of the file only what was synced; a statement sent and
+            // then lost from it (its hand-off rows stay and hand it off
+            // again), or one whose mark was lost, would reach the customer a
+            // second time. So at most the statement on its way goes twice.
+            if (!pSpool->Sync())
                 return false;
             if (ExecSyncSql(&query, entry.strSql, kSyncConnection, false)) {
                 pSpool->MarkSent(entry.nId);
@@ -231,6 +238,9 @@ bool CDataBase::SendSpooledCardEvents(bool bRetryRefused)
         send(true);
     if (bUnreachable || bDelivered)
         NoteCardEventServer(!bUnreachable);
+    // The marks of the last statements, before the file is emptied or
+    // rewritten.
+    pSpool->Sync();
     pSpool->Compact();
     return pSpool->Count() == 0;
 }

@@ -50,31 +50,36 @@ bool CDataBase::NewestCustomerCard(const QString& strOwnerCode, QString* pCard, 
 
 bool CDataBase::StoreCustomerCard(STAFF* pStaff, const QString& strCard, QString* pError)
 {
-    // Two persons with one card would open each other's doors. Card numbers
-    // are compared as the operator's searches compare them, without case.
-    QSqlQuery query(ThreadConnection());
-    if (!ExecSql(&query,
-                 QString("SELECT OWNER_CODE, OWNER_Name FROM ACM_owner WHERE CARD_NUMBER = '%1' COLLATE "
-                         "utf8mb4_general_ci AND OWNER_CODE <> '%2' LIMIT 1")
-                     .arg(SqlQuote::Escape(strCard), SqlQuote::Escape(pStaff->OWNER_CODE)),
-                 true)) {
-        *pError = StatementFailure(query);
+    // The person read at the run's start had no card; an operator may have
+    // given it one since, which the customer's card must not replace (the
+    // card replaced would keep opening, with nothing that removes it).
+    const QString strOwner = SqlQuote::Text(pStaff->OWNER_CODE);
+    bool bStored = false;
+    LastError().clear();
+    const bool bDone = RunInTransaction([&] {
+        bStored = false;
+        if (!ExecMainSql("SELECT CARD_NUMBER, OLD_CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = " + strOwner
+                         + " FOR UPDATE"))
+            return false;
+        if (!MainQuery()->next() || !MainQuery()->value(0).toString().trimmed().isEmpty())
+            return true;
+        // A card the person dropped earlier and takes again is no longer a dropped one.
+        const QString strDropped = DroppedCards(MainQuery()->value(1).toString(), strCard);
+        // Two persons with one card would open each other's doors.
+        if (!RefuseCardsOfOthers({{pStaff->OWNER_CODE, strCard, QString()}})
+            || !ExecMainSql("UPDATE ACM_owner SET CARD_NUMBER = " + SqlQuote::Text(strCard)
+                            + ", OLD_CARD_NUMBER = " + SqlQuote::Text(strDropped) + " WHERE OWNER_CODE = " + strOwner)
+            || !MarkCardRecordsForRewrite(strOwner, QString()))
+            return false;
+        bStored = true;
+        return true;
+    });
+    if (!bDone) {
+        *pError = LastError();
         return false;
     }
-    if (query.next()) {
-        *pError = TranslateToQString("The card number %1 is already held by %2 (%3).")
-                      .arg(strCard, query.value(1).toString(), query.value(0).toString());
-        return false;
-    }
-
-    if (!ExecSql(&query,
-                 QString("UPDATE   ACM_owner SET  CARD_NUMBER = '%2'   where OWNER_CODE = '%1'")
-                     .arg(SqlQuote::Escape(pStaff->OWNER_CODE), SqlQuote::Escape(strCard)),
-                 true)) {
-        *pError = StatementFailure(query);
-        return false;
-    }
-    pStaff->CARD_NUMBER = strCard;
+    if (bStored)
+        pStaff->CARD_NUMBER = strCard;
     return true;
 }
 
@@ -100,13 +105,16 @@ bool CDataBase::SyncStaffCardNumber(STAFF* pStaff)
 
 bool CDataBase::SyncStaffCardNumbers(std::vector<STAFF>* pVecStaff)
 {
-    LastError().clear();
+    // Each person's failure, in the order met: a store clears the last error
+    // when it starts.
+    QString strErrors;
     for (STAFF& staff : *pVecStaff) {
         if (!staff.CARD_NUMBER.isEmpty())
             continue;
         QString strError;
         if (!TakeOverCardNumber(&staff, &strError))
-            LastError() += strError;
+            strErrors += strError;
     }
-    return LastError().isEmpty();
+    LastError() = strErrors;
+    return strErrors.isEmpty();
 }

@@ -228,6 +228,7 @@ public:
     int GetNextDeviceID() const override;
     DEVICE GetDeviceByID(int nDeviceId) const override;
     DEVICE* FindDeviceByID(QString strDeviceId) override;
+    void CachedDeviceChanged(int nDeviceId) override;
     DEVICE_DOOR* FindDoorByName(QString strDoorName);
     // rights.cpp: the door items of a person's door rights ("time group:door"
     // joined by ","); bForFile escapes the names as a right file holds them
@@ -452,8 +453,8 @@ public:
 
     // --- Batch person edit, department and area changes (propagation.cpp) ----
 
-    void BatchModifyStaff(QDateTime start, QDateTime end, bool bAccess, bool bAttendance,
-                          QString strDepartment) override;
+    QStringList BatchModifyStaff(QDateTime start, QDateTime end, bool bAccess, bool bAttendance,
+                                 QString strDepartment) override;
     void ClearOperIDs() override;
     // The ticked ids an operation acts on, taken at its start: the page may
     // tick and send the rows of its next operation while this one waits.

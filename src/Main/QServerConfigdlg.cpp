@@ -17,8 +17,10 @@ PageDialog::Frame ServerFrame()
 {
     PageDialog::Frame frame;
     frame.strPage = QStringLiteral("ServerConfigdlg.html");
-    frame.dialogSize = QSize(362, 340);
-    frame.viewSize = QSize(360, 340);
+    // Taller than the form alone: the reason the database could not be opened
+    // takes up to four lines above it.
+    frame.dialogSize = QSize(362, 450);
+    frame.viewSize = QSize(360, 450);
     frame.strObjectName = QStringLiteral("QtLockDlgObject");
     frame.flags = Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowStaysOnTopHint
                   | Qt::WindowCloseButtonHint;
@@ -94,12 +96,13 @@ QServerConfigdlg::QServerConfigdlg(QWidget* pParent, Prompts* pPrompts, PageHost
     setBridge(new ServerConfigBridge(this));
 }
 
-bool QServerConfigdlg::ExecConfig()
+bool QServerConfigdlg::ExecConfig(const QString& strReason)
 {
     const StoredConnection stored = ReadStoredConnection();
     // The page shows the password only in a password field.
     ExcuteScript(QStringLiteral("OnSetIP"),
                  {stored.strHost, stored.strUser, stored.strPwd, stored.strDbName, stored.nPort});
+    ExcuteScript(QStringLiteral("OnSetReason"), {strReason});
     return m_pPrompts->ExecDialog(this) == QDialog::Accepted;
 }
 
@@ -112,10 +115,13 @@ bool QServerConfigdlg::TryConnection(const QString& strHost, const QString& strD
                                      const QString& strPwd, int nPort)
 {
     CDataBase* pDb = CDataBase::GetInstance();
-    const bool bOk = pDb->InitDB(strHost, strDbName, strUser, strPwd, nPort, false);
+    // The installation's own server is started when it is not running: it is
+    // the one server this dialog may start, and nothing else would.
+    const bool bOk = pDb->InitDB(strHost, strDbName, strUser, strPwd, nPort, pDb->UsesPrivateServer(strHost));
     const QString strError = pDb->GetLastError();
     if (bOk && strError.isEmpty())
         return true;
+    ExcuteScript(QStringLiteral("OnSetReason"), {strError});
     ShowError(Tr("db connect error!") + strError);
     return false;
 }

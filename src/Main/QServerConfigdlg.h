@@ -21,9 +21,11 @@ public:
     explicit QServerConfigdlg(QWidget* pParent = nullptr, Prompts* pPrompts = nullptr,
                               PageHost* pHost = nullptr);
 
-    // Shows the current settings and runs the dialog; true when it was accepted
-    // (the database object is then connected with the new settings).
-    bool ExecConfig();
+    // Shows the current settings and why the database could not be opened
+    // (strReason, the database object's error), and runs the dialog; true when
+    // it was accepted (the database object is then connected with the new
+    // settings).
+    bool ExecConfig(const QString& strReason = QString());
     void ShowError(const QString& strText);
 
 public slots:

@@ -320,6 +320,15 @@ DEVICE* OrvoClient::FindDeviceByID(QString strDeviceId)
     return CachedDevice(strDeviceId.trimmed().toInt());
 }
 
+void OrvoClient::CachedDeviceChanged(int nDeviceId)
+{
+    // The door-configuration task writes each door's state from the manager's
+    // copy: a state stored and cached but left out of it would be written
+    // back over the controller unseen.
+    if (DEVICE* pDevice = CachedDevice(nDeviceId))
+        m_pDevOperManager->UpdateDeviceInfo(pDevice);
+}
+
 DEVICE_DOOR* OrvoClient::FindDoorByName(QString strDoorName)
 {
     if (strDoorName.trimmed().isEmpty())

@@ -11,6 +11,7 @@
 #include "CDataBase.h"
 #include "DeviceOperManager.h"
 #include "Language.h"
+#include "Prompts.h"
 #include "RightSyncWriter.h"
 
 namespace {
@@ -199,10 +200,14 @@ void OrvoClient::RightCommitProgress(int nDone, int nTotal)
 {
     if (!m_pendingDownloadEnd)
         return;
-    const DownloadEnd& end = *m_pendingDownloadEnd;
-    const QString strText =
-        TranslateToQString("Storing the written rights:") + QStringLiteral(" %1/%2").arg(nDone + 1).arg(nTotal);
-    ShowProcessHint(end.nTotalSize, end.nProgress - 1, strText, QString(), QString());
+    // Only the text changes: the download started long before. Shown as a
+    // progress of its batch, a one-controller download's (done 0 of 1) would
+    // count as an operation starting, forget an OK or Cancel the operator
+    // gave meanwhile, and let events run inside this report: reports that
+    // came together would then nest, the commit's end among them, and the
+    // outer ones would put their text back over its "Finish".
+    m_pPrompts->SetHintText(TranslateToQString("Storing the written rights:")
+                            + QStringLiteral(" %1/%2").arg(nDone + 1).arg(nTotal));
 }
 
 void OrvoClient::RightCommitFinished(bool bOk, const QString& strError)

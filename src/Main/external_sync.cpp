@@ -10,6 +10,7 @@
 #include "BackgroundJob.h"
 #include "CDataBase.h"
 #include "DeviceOperManager.h"
+#include "Helpers.h"
 #include "IniConfigHelp.h"
 #include "Language.h"
 #include "Prompts.h"
@@ -32,6 +33,14 @@ QString Tr(const char* pKey)
     return TranslateToQString(pKey);
 }
 
+QStringList CodesOf(const std::vector<STAFF>& persons)
+{
+    QStringList codes;
+    for (const STAFF& staff : persons)
+        codes << staff.OWNER_CODE;
+    return codes;
+}
+
 }  // namespace
 
 // One run of "Sync cards", shared by the window and the job's thread: the
@@ -40,7 +49,8 @@ QString Tr(const char* pKey)
 struct CardSyncRun
 {
     std::vector<STAFF> persons;     // the persons without a card, in list order
-    QHash<QString, QString> holders;  // card (upper case) -> the holder's name, as the cache knows it
+    QHash<QString, QString> holders;  // card key -> the holder's name, as the cache knows it
+    quint64 nCacheGeneration = 0;   // the person cache's when the run began
     std::vector<STAFF> taken;       // persons whose card was stored
     QStringList repeats;            // cards another person of the cache holds
     QStringList failures;           // one line per person the run could not serve
@@ -78,13 +88,14 @@ void RunCardSync(BackgroundJob& job, CardSyncRun& run)
             // The window's cache may know a card the database does not (a
             // change not yet stored elsewhere): asked before the store, so
             // that a refused card is stored nowhere.
-            const auto held = run.holders.constFind(strCard.toUpper());
+            const auto held = run.holders.constFind(CardNumberKey(strCard));
             if (held != run.holders.constEnd()) {
                 run.repeats << held.value() + "/" + strCard + "/ " + staff.OWNER_Name + ":" + Tr("person card repeat");
             } else if (!pDb->StoreCustomerCard(&staff, strCard, &strError)) {
                 run.failures << strError;
-            } else {
-                run.holders.insert(strCard.toUpper(), staff.OWNER_Name);
+            } else if (!staff.CARD_NUMBER.isEmpty()) {
+                // (Empty: the person was given a card meanwhile, and keeps it.)
+                run.holders.insert(CardNumberKey(strCard), staff.OWNER_Name);
                 run.taken.push_back(staff);
             }
         }
@@ -112,9 +123,10 @@ void OrvoClient::OnBtnClickSync()
     for (const STAFF& staff : m_vecStaff) {
         if (staff.CARD_NUMBER.isEmpty())
             pRun->persons.push_back(staff);
-        else
-            pRun->holders.insert(staff.CARD_NUMBER.toUpper(), staff.OWNER_Name);
+        for (const QString& strKey : CardNumberKeys(staff.CARD_NUMBER))
+            pRun->holders.insert(strKey, staff.OWNER_Name);
     }
+    pRun->nCacheGeneration = m_nStaffCacheGeneration;
     ShowProcessHint(1, 0, Tr("Operation in progress."), Tr("wait..."), QString());
     auto pJob = std::make_unique<BackgroundJob>();
     BackgroundJob* pRunning = pJob.get();
@@ -126,18 +138,30 @@ void OrvoClient::OnBtnClickSync()
 
 void OrvoClient::FinishCardSync(const CardSyncRun& run)
 {
-    // Stored already: the cache takes each card of a person it still holds
-    // without one (the person may have gone, or taken a card meanwhile).
+    // Stored already, each where the person still had no card: the cache
+    // takes the cards as the database holds them. With no person of the
+    // cache changed since the run began, that is the card stored; a person
+    // saved meanwhile (a dialog opened before the card was stored may have
+    // saved another card or none over it) has its card read again.
+    QHash<QString, QString> stored;
+    for (const STAFF& taken : run.taken)
+        stored.insert(taken.OWNER_CODE, taken.CARD_NUMBER);
+    QStringList failures = run.failures;
+    if (!stored.isEmpty() && m_nStaffCacheGeneration != run.nCacheGeneration) {
+        stored.clear();
+        if (!CDataBase::GetInstance()->GetStaffCards(CodesOf(run.taken), &stored))
+            failures << Tr("DB OPERATOR error:") + CDataBase::GetInstance()->GetLastError();
+    }
     QHash<QString, size_t> cached;
     for (size_t n = 0; n < m_vecStaff.size(); ++n)
         cached.insert(m_vecStaff[n].OWNER_CODE, n);
     bool bChanged = false;
-    for (const STAFF& taken : run.taken) {
-        const auto it = cached.constFind(taken.OWNER_CODE);
-        if (it == cached.constEnd())
+    for (auto card = stored.cbegin(); card != stored.cend(); ++card) {
+        const auto it = cached.constFind(card.key());
+        if (it == cached.constEnd() || m_vecStaff[it.value()].CARD_NUMBER == card.value())
             continue;
         STAFF& staff = m_vecStaff[it.value()];
-        staff.CARD_NUMBER = taken.CARD_NUMBER;
+        staff.CARD_NUMBER = card.value();
         bChanged = true;
         EmitPageRow(QStringLiteral("ChangeStaffToList"), StaffRow(staff, 0));
     }
@@ -145,7 +169,7 @@ void OrvoClient::FinishCardSync(const CardSyncRun& run)
         StaffCacheChanged();
     const QString strInProgress = Tr("Operation in progress.");
     const QString strWait = Tr("wait...");
-    for (const QString& strFailure : run.failures)
+    for (const QString& strFailure : failures)
         ShowProcessHint(2, 1, strInProgress, strWait, strFailure);
     if (!run.repeats.isEmpty())
         OnAlert(run.repeats.join(QLatin1Char('\n')));
@@ -181,6 +205,10 @@ void OrvoClient::SqlHelperSendFinshedResult(int nFinType, int nFinResult, QStrin
         strMessage = Tr("update right data error:");
         if (!bOK) {
             m_bSyncRunning = false;
+            // Nothing staged ends the cycle without a failure: a failure
+            // after it is told again.
+            if (sFinError.isEmpty())
+                m_bSyncFailureTold = false;
             break;
         }
         // The rights of the changed persons go to every controller; the end of

@@ -148,7 +148,7 @@ struct PersonImport
     PersonImportContext ctx;
     std::vector<DEPARTMENT> departments;
     QSet<QString> ids;
-    QHash<QString, QString> cards;  // upper-case card -> "name(id)" of its first person
+    QHash<QString, QString> cards;  // card key -> "name(id)" of its first person
     int nDeleteColumn = 0;
     // Handed over at the end:
     std::vector<STAFF> stored;
@@ -160,10 +160,12 @@ void ImportPersonRows(BackgroundJob& job, ImportFile& file, PersonImport& import
     import.ctx.pDepartments = &import.departments;
     import.ctx.isKnown = [&import](const QString& strId, const QString&) { return import.ids.contains(strId); };
     import.ctx.cacheRefusal = [&import](const STAFF& staff) {
-        const auto it = import.cards.constFind(staff.CARD_NUMBER.toUpper());
-        if (staff.CARD_NUMBER.isEmpty() || it == import.cards.constEnd())
-            return QString();
-        return Tr("person card repeat") + ":" + it.value() + " ; ";
+        for (const QString& strKey : CardNumberKeys(staff.CARD_NUMBER)) {
+            const auto it = import.cards.constFind(strKey);
+            if (it != import.cards.constEnd())
+                return Tr("person card repeat") + ":" + it.value() + " ; ";
+        }
+        return QString();
     };
     const int nDeleteColumn = import.nDeleteColumn;
     file.StoreRows(job, [&](int nRow) {
@@ -193,9 +195,9 @@ void ImportPersonRows(BackgroundJob& job, ImportFile& file, PersonImport& import
         case PersonRowOutcome::Stored:
             // A second row of the same id or card is a repeat.
             import.ids.insert(outcome.staff.OWNER_CODE);
-            if (!outcome.staff.CARD_NUMBER.isEmpty() && !import.cards.contains(outcome.staff.CARD_NUMBER.toUpper()))
-                import.cards.insert(outcome.staff.CARD_NUMBER.toUpper(),
-                                    outcome.staff.OWNER_Name + "(" + outcome.staff.OWNER_CODE + ")");
+            for (const QString& strKey : CardNumberKeys(outcome.staff.CARD_NUMBER))
+                if (!import.cards.contains(strKey))
+                    import.cards.insert(strKey, outcome.staff.OWNER_Name + "(" + outcome.staff.OWNER_CODE + ")");
             import.stored.push_back(outcome.staff);
             return true;
         case PersonRowOutcome::Nothing:
@@ -226,9 +228,9 @@ void OrvoClient::OnImportStaff()
     // What the person cache would refuse: a known id, a card a person holds.
     for (const STAFF& staff : m_vecStaff) {
         pImport->ids.insert(staff.OWNER_CODE);
-        const QString strCard = staff.CARD_NUMBER.toUpper();
-        if (!strCard.isEmpty() && !pImport->cards.contains(strCard))
-            pImport->cards.insert(strCard, staff.OWNER_Name + "(" + staff.OWNER_CODE + ")");
+        for (const QString& strKey : CardNumberKeys(staff.CARD_NUMBER))
+            if (!pImport->cards.contains(strKey))
+                pImport->cards.insert(strKey, staff.OWNER_Name + "(" + staff.OWNER_CODE + ")");
     }
 
     // Whether the window changes its persons while the rows are stored.

@@ -2,7 +2,6 @@
 // opens the database (asking for the server when it cannot be opened), runs the
 // main window and takes the shared services down in reverse order.
 
-#include "AppPaths.h"
 #include "CDataBase.h"
 #include "CORVOMessageBox.h"
 #include "CReadCardPassWord.h"
@@ -46,7 +45,7 @@ int main(int argc, char* argv[])
     Quillmoor::SetTaskTraceEnabled(0);
     Quillmoor::SetTaskLogLevel(0);
 
-    SingleInstance instance(AppPaths::BesideExecutable(QStringLiteral("orvoClientV1.1.0012.lock")));
+    SingleInstance instance(SingleInstance::MachineLockFile());
     if (!instance.Acquire())
         return 0;
 
@@ -85,7 +84,7 @@ int main(int argc, char* argv[])
 
     CORVOMessageBox::GetInstance(MESSAGEBOX_ALARM);
     QServerConfigdlg* pServerDlg = QServerConfigdlg::GetInstance();
-    if ((strDbError.isEmpty() || pServerDlg->ExecConfig()) && !bStopRequested) {
+    if ((strDbError.isEmpty() || pServerDlg->ExecConfig(strDbError)) && !bStopRequested) {
         // Hidden until the start-up after its page's load has finished.
         OrvoClient window;
         pWindow = &window;

@@ -165,13 +165,24 @@ bool OrvoClient::AddStaffRecord(STAFF staff, bool bStore, bool bRefresh, int nRe
 
 QString OrvoClient::StaffRecordRefusal(const STAFF& staff, bool bNew, const QString& strOldID) const
 {
+    // Every card of the list against every card of every other person, in
+    // the cards' one form.
+    const QStringList keys = CardNumberKeys(staff.CARD_NUMBER);
+    const auto sharesACard = [&keys](const STAFF& cached) {
+        if (keys.isEmpty() || cached.CARD_NUMBER.isEmpty())
+            return false;
+        for (const QString& strKey : CardNumberKeys(cached.CARD_NUMBER))
+            if (keys.contains(strKey))
+                return true;
+        return false;
+    };
     if (bNew) {
         if (staff.OWNER_CODE.isEmpty())
             return Tr("person id is not null");
         for (const STAFF& cached : m_vecStaff) {
             if (cached.OWNER_CODE == staff.OWNER_CODE)
                 return Tr("person id repeat") + ":" + staff.OWNER_CODE + "; ";
-            if (!staff.CARD_NUMBER.isEmpty() && CardNumberKey(cached.CARD_NUMBER) == CardNumberKey(staff.CARD_NUMBER))
+            if (sharesACard(cached))
                 return Tr("person card repeat") + ":" + cached.OWNER_Name + "(" + cached.OWNER_CODE + ") ; ";
             if (!staff.SUPERPASSWORD.isEmpty() && cached.SUPERPASSWORD.toUpper() == staff.SUPERPASSWORD.toUpper())
                 return cached.OWNER_Name + "(" + cached.OWNER_CODE + "):" + Tr("person SuperPassword repeat") + " ; ";
@@ -182,8 +193,7 @@ QString OrvoClient::StaffRecordRefusal(const STAFF& staff, bool bNew, const QStr
     for (const STAFF& cached : m_vecStaff) {
         if (cached.OWNER_CODE == strId)
             continue;
-        if (!staff.CARD_NUMBER.trimmed().isEmpty()
-            && CardNumberKey(cached.CARD_NUMBER) == CardNumberKey(staff.CARD_NUMBER))
+        if (sharesACard(cached))
             return cached.OWNER_Name + "(" + cached.OWNER_CODE + "):" + Tr("person card repeat");
         if (!staff.SUPERPASSWORD.trimmed().isEmpty()
             && cached.SUPERPASSWORD.toUpper() == staff.SUPERPASSWORD.toUpper())

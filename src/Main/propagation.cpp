@@ -4,6 +4,7 @@
 
 #include "OrvoClient.h"
 
+#include "CBatchModifyStaff.h"
 #include "CDataBase.h"
 #include "Language.h"
 #include "RecordText.h"
@@ -38,10 +39,12 @@ void OrvoClient::OnBtnClickUpdatePerson()
     OpenBatchModifyStaffDlg();
 }
 
-void OrvoClient::BatchModifyStaff(QDateTime start, QDateTime end, bool bAccess, bool bAttendance,
-                                  QString strDepartment)
+QStringList OrvoClient::BatchModifyStaff(QDateTime start, QDateTime end, bool bAccess, bool bAttendance,
+                                         QString strDepartment)
 {
-    QString strErrors;
+    QStringList refused;
+    QList<QString> refusedIds;
+    QList<QString> storedIds;
     const QList<QString> listIds = TakeOperIds();
     ShowProcessHint(1, 0, Tr("Operation in progress."), Tr("wait..."), QString());
     CDataBase* pDb = CDataBase::GetInstance();
@@ -50,29 +53,29 @@ void OrvoClient::BatchModifyStaff(QDateTime start, QDateTime end, bool bAccess, 
                                [&strID](const STAFF& staff) { return staff.OWNER_CODE == strID; });
         if (it == m_vecStaff.end())
             continue;
-        STAFF changed = *it;
-        if (!strDepartment.isEmpty()) {
-            changed.DEPT_FULL_NAME = strDepartment;
-            changed.DEPT_ID = strDepartment;
-        }
-        changed.ORVOSTATUS = bAccess ? 1 : 0;
-        changed.ATTSTATUS = bAttendance ? 1 : 0;
-        changed.START_DATE = start.date();
-        changed.END_DATE = end.date();
+        const STAFF changed = CBatchModifyStaff::Changed(*it, start, end, bAccess, bAttendance, strDepartment);
         // The person is written again with its rights, so that the download
         // that follows takes the new values to the controllers.
         if (!pDb->ModifyStaff(changed, true, QString(), QString())) {
-            strErrors += pDb->GetLastError() + "\r\n";
+            refused << QStringLiteral("%1(%2): %3").arg(it->OWNER_Name, strID, pDb->GetLastError());
+            refusedIds << strID;
             continue;
         }
         *it = changed;
+        storedIds << strID;
         StaffEditedInPlace();
         EmitPageRow(QStringLiteral("ChangeStaffToList"), StaffRow(changed, 0));
     }
-    if (!strErrors.isEmpty())
-        OnAlert(Tr("DB OPERATOR error:") + strErrors);
+    // The persons the database refused stay ticked for another try; those it
+    // took go to the controllers.
+    *m_pListOperID = refusedIds;
+    if (storedIds.isEmpty()) {
+        FinishBatchOperation();
+        return refused;
+    }
     ClearOperDevices();
-    StartDownloadStaffList(listIds);
+    StartDownloadStaffList(storedIds);
+    return refused;
 }
 
 void OrvoClient::ClearOperIDs()

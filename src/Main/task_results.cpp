@@ -426,8 +426,10 @@ void OrvoClient::WriteResult(const QString& strIP, int nMsgType, const QString& 
         // download of all rights writes the committed rights, not the pending
         // rows: its entries confirm none of them. The mark is stored by the
         // right writer, before the commit at the end of the download.
+        // The removal queue's entry (no person) answers in every download:
+        // what it removed leaves the queue.
         if ((nMsgType == OPER_MSG_CARD_WRITTEN || nMsgType == OPER_MSG_CARD_REMOVED)
-            && nTask != OPER_TASK_DOWNLOAD_ALL_RIGHT) {
+            && (nTask != OPER_TASK_DOWNLOAD_ALL_RIGHT || (parts.size() > 1 && parts.at(1).isEmpty()))) {
             if (parts.size() > 1)
                 QueueRightConfirmation(parts);
         } else if (nTask == OPER_TASK_DOWNLOAD_ALL_RIGHT

@@ -80,9 +80,11 @@ void RightDownloadJob::Run()
         if (!pDb->GetRoleDoorLists(&pRoleDoors->touching, &pRoleDoors->held))
             pRoleDoors.reset();
     }
-    if (!IsCancelled() && m_strReadError.isEmpty())
+    if (!IsCancelled() && m_strReadError.isEmpty()) {
         m_result = Prepare(std::move(m_rows), m_targets, pRoleDoors.get(),
                            [this](int nDone, int nTotal) { return Progress(nDone, nTotal); });
+        m_strReadError = m_result.strError;
+    }
     // Rows no controller took go here, not on the window's thread.
     if (m_result.byDevice.isEmpty())
         m_result.pRights.reset();
@@ -139,18 +141,23 @@ PreparedRights RightDownloadJob::Prepare(std::vector<ACCESSRIGHT>&& rows, const 
             break;
         const RightTarget& target = targets.at(i);
         QMultiHash<quint32, QString> owners;
-        if (!candidates.isEmpty()) {
-            QMultiHash<qint64, QString> read;
-            CDataBase::GetInstance()->GetRecordOwners(target.nDeviceId, candidates, &read);
-            for (auto it = read.cbegin(); it != read.cend(); ++it)
-                owners.insert(quint32(it.key()), it.value());
+        // Without the owners a removal could take a card that another person
+        // holds now: a failed read prepares nothing, and the download fails
+        // as one whose rows could not be read.
+        CDataBase* pDb = CDataBase::GetInstance();
+        QMultiHash<qint64, QString> read;
+        QMultiHash<QString, QString> holders;
+        if ((!candidates.isEmpty() && !pDb->GetRecordOwners(target.nDeviceId, candidates, &read))
+            || (!dropped.isEmpty() && !pDb->GetCardHolders(target.nDeviceId, dropped, &holders))) {
+            const QString strError = pDb->GetLastError();
+            prepared = PreparedRights();
+            prepared.strError = strError.isEmpty() ? QStringLiteral("read failed") : strError;
+            return prepared;
         }
-        if (!dropped.isEmpty()) {
-            QMultiHash<QString, QString> holders;
-            CDataBase::GetInstance()->GetCardHolders(target.nDeviceId, dropped, &holders);
-            for (auto it = holders.cbegin(); it != holders.cend(); ++it)
-                owners.insert(DeviceOper::CardRecordNumber(it.key()), it.value());
-        }
+        for (auto it = read.cbegin(); it != read.cend(); ++it)
+            owners.insert(quint32(it.key()), it.value());
+        for (auto it = holders.cbegin(); it != holders.cend(); ++it)
+            owners.insert(DeviceOper::CardRecordNumber(it.key()), it.value());
         std::shared_ptr<DeviceTaskData> pData = DeviceOper::PickRights(
             prepared.pRights, target.nDeviceId, target.strRoleDoors, owners, pRoleDoors, target.deviceMapRoles);
         if (!pData->rightRows.empty())

@@ -53,6 +53,10 @@ struct PreparedRights
 {
     std::shared_ptr<const std::vector<ACCESSRIGHT>> pRights;
     QHash<int, std::shared_ptr<const DeviceTaskData>> byDevice;
+    // Why the preparation failed ("" when it did not): a controller's card
+    // owners could not be read. Nothing is prepared then: a removal made
+    // without them could take a card that another person holds now.
+    QString strError;
 };
 
 class RightDownloadJob : public BackgroundJob
@@ -89,6 +93,7 @@ public:
     // numbers the rows may remove on each controller, and each target's rows,
     // by the role doors given (null: each target's device-map lists).
     // progress(done, total) is asked between controllers; false stops there.
+    // A read of the owners that fails prepares nothing (strError says why).
     static PreparedRights Prepare(std::vector<ACCESSRIGHT>&& rows, const QList<RightTarget>& targets,
                                   const RoleDoorLists* pRoleDoors,
                                   const std::function<bool(int nDone, int nTotal)>& progress);

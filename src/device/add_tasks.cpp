@@ -109,7 +109,8 @@ DeviceOperManager::RightRead DeviceOperManager::PersonRightRead(const QString& s
     return [strPersonCode, strDevices](CDataBase* pDb, std::vector<ACCESSRIGHT>* pRows) {
         // The role rights of every controller: each keeps only its own rows.
         return pDb->GetDeviceRightList(pRows, strPersonCode, -1, -1, true, strDevices, QString())
-               && pDb->GetRoleRightList(pRows, strPersonCode, -1, QString(), QString(), -1, QString(), true) == 1;
+               && pDb->GetRoleRightList(pRows, strPersonCode, -1, QString(), QString(), -1, QString(), true) == 1
+               && pDb->ReadCardRemovals(pRows, strDevices);
     };
 }
 
@@ -122,7 +123,8 @@ DeviceOperManager::RightRead DeviceOperManager::RightsRead(int nFlag, const QStr
         if (!bChanged && pCommitBases && !pDb->ReadRightCommits(pCommitBases.get()))
             return false;
         return pDb->GetDeviceRightList(pRows, QString(), -1, -1, bChanged, strDevices, QString())
-               && pDb->GetRoleRightList(pRows, QString(), -1, QString(), QString(), -1, strDevices, bChanged) == 1;
+               && pDb->GetRoleRightList(pRows, QString(), -1, QString(), QString(), -1, strDevices, bChanged) == 1
+               && pDb->ReadCardRemovals(pRows, strDevices);
     };
 }
 
@@ -131,7 +133,8 @@ DeviceOperManager::RightRead DeviceOperManager::PersonsRightRead(const QList<QSt
 {
     return [strOwners = QuotedCodeList(listPersonCode), strDevices](CDataBase* pDb, std::vector<ACCESSRIGHT>* pRows) {
         return pDb->GetDeviceRightList(pRows, QString(), -1, -1, true, strDevices, strOwners)
-               && pDb->GetRoleRightList(pRows, QString(), -1, strOwners, QString(), -1, strDevices, true) == 1;
+               && pDb->GetRoleRightList(pRows, QString(), -1, strOwners, QString(), -1, strDevices, true) == 1
+               && pDb->ReadCardRemovals(pRows, strDevices);
     };
 }
 
@@ -146,7 +149,8 @@ DeviceOperManager::PreparedRightsRead(const QList<int>& controllers)
         // edited since, which waits for the next download of changes.
         const bool bPrepare = false;
         return pDb->GetDeviceRightList(pRows, QString(), -1, -1, true, strDevices, QString(), bPrepare)
-               && pDb->GetRoleRightList(pRows, QString(), -1, QString(), QString(), -1, strDevices, true) == 1;
+               && pDb->GetRoleRightList(pRows, QString(), -1, QString(), QString(), -1, strDevices, true) == 1
+               && pDb->ReadCardRemovals(pRows, strDevices);
     };
 }
 
@@ -169,6 +173,11 @@ void DeviceOperManager::DispatchReadRights(const DEVICE_TASK& task, const RightR
     PreparedRights prepared = RightDownloadJob::Prepare(std::vector<ACCESSRIGHT>(m_vecRight), RightTargets(selection),
                                                         m_pRoleDoorLists.get(), {});
     m_pRoleDoorLists.reset();
+    if (!prepared.strError.isEmpty()) {
+        ClearRightList();
+        ReportRightReadFailure(prepared.strError);
+        return;
+    }
     CarryCommitBases(pCommitBases, &prepared);
     HandOut(task, selection, &prepared, true);
 }
@@ -194,7 +203,8 @@ void DeviceOperManager::AddTaskDownloadDeviceRight(const int& nFlag, int nDevice
     CDataBase* pDb = CDataBase::GetInstance();
     if (!pDb->GetDeviceRightList(&m_vecRight, QString(), -1, nDeviceId, nFlag != 0, QString(), QString())
         || pDb->GetRoleRightList(&m_vecRight, QString(), -1, QString(), QString(), nDeviceId, QString(), nFlag != 0)
-               != 1) {
+               != 1
+        || !pDb->ReadCardRemovals(&m_vecRight, QString::number(nDeviceId))) {
         ClearRightList();
         ReportRightReadFailure(pDb->GetLastError());
         return;

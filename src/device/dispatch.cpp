@@ -182,6 +182,10 @@ void DeviceOperManager::DispatchTask(const DEVICE_TASK& task)
     emit DeviceProcessSignal(QString(), 0, 1, QString());
     const PreparedRights prepared = RightDownloadJob::Prepare(std::vector<ACCESSRIGHT>(m_vecRight),
                                                               RightTargets(selection), m_pRoleDoorLists.get(), {});
+    if (!prepared.strError.isEmpty()) {
+        ReportRightReadFailure(prepared.strError);
+        return;
+    }
     HandOut(task, selection, &prepared, true);
 }
 

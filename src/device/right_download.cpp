@@ -16,6 +16,7 @@
 #include "Language.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -371,13 +372,18 @@ void DeviceOper::DownloadRights()
     // removal never takes a record that another person's card of this
     // download holds or is about to hold, whatever the order of the entries.
     m_writtenRecords.clear();
-    // A full download tells at its end whom it wrote (NoteFullRightWrite).
+    // A full download tells at its end whom it wrote, and which cards
+    // (NoteFullRightWrite). The removal queue's entry is of no person.
     QStringList writtenOwners;
+    QHash<QString, QString> writtenCards;
     if (GetCurrentTaskType() == OPER_TASK_DOWNLOAD_ALL_RIGHT) {
         for (const std::vector<CardEntry>* pList : {&m_removeList, &m_writeList}) {
             for (const CardEntry& entry : *pList)
-                writtenOwners << entry.strOwnerCode;
+                if (!entry.strOwnerCode.isEmpty())
+                    writtenOwners << entry.strOwnerCode;
         }
+        for (const CardEntry& entry : m_writeList)
+            writtenCards.insert(entry.strOwnerCode, entry.strCardNumbers);
     }
     for (const CardEntry& entry : m_writeList) {
         for (const QString& strCard : CardNumberList(entry.strCardNumbers))
@@ -423,12 +429,19 @@ void DeviceOper::DownloadRights()
     m_recordOwners.clear();
     // Told before the end is reported, so that a commit asked for at the end
     // of another client's download already sees it. (A controller driven
-    // without a database, as the card tools do, has nobody to tell.)
+    // without a database, as the card tools do, has nobody to tell.) Not
+    // told, the persons it wrote over another client's confirmations and the
+    // cards it wrote for persons deleted meanwhile would stay on the
+    // controller unseen: the download fails, and says why.
     if (GetCurrentTaskType() == OPER_TASK_DOWNLOAD_ALL_RIGHT && CDataBase::HasInstance()
         && !CDataBase::GetInstance()->NoteFullRightWrite(GetDeviceID(), pTask ? pTask->nRightCommitsBase : -1,
-                                                         writtenOwners))
-        qWarning() << "full download not noted for controller" << GetDeviceID()
-                   << CDataBase::GetInstance()->GetLastError();
+                                                         writtenOwners, writtenCards)) {
+        ++m_nDownloadFailures;
+        emit DeviceProcessSignal(
+            strIP, std::max(1, nRemove + nWrite), m_nDownloadTotal,
+            QString::fromUtf8(TranslateText("The full download could not be noted in the database:")) + QLatin1Char(' ')
+                + CDataBase::GetInstance()->GetLastError());
+    }
     const QString strId = QString::number(GetDeviceID());
     if (m_nDownloadFailures > 0)
         Emit(OPER_MSG_FAILED, strId + QLatin1Char('/') + QString::number(m_nDownloadFailures) + QStringLiteral("/-1/"),

@@ -237,7 +237,11 @@ void CAddRightNew::FinishBatch()
                                 0);
         break;
     }
-    CloseAndReset();
+    // Nothing of a refused or failed batch was stored: the dialog stays with
+    // the operator's persons, doors, time group and role for another try.
+    const CDataBase::BatchOutcome outcome = pBatch->Outcome();
+    if (outcome != CDataBase::BatchOutcome::Refused && outcome != CDataBase::BatchOutcome::Failed)
+        CloseAndReset();
 }
 
 void CAddRightNew::OnBtnClickClose()

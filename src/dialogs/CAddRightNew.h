@@ -73,7 +73,8 @@ protected:
 private:
     static Variant NewVariant();
     void StartBatch(const RightBatch::Selection& selection, bool bGrant, const QString& strTimeZone);
-    // The end of every batch: refusals or the cancel told, hand-over or commit, closing.
+    // The end of every batch: refusals or the cancel told, hand-over or commit,
+    // closing (a refused or failed batch keeps the dialog as the operator left it).
     void FinishBatch();
     void CloseAndReset();
 

@@ -198,7 +198,9 @@ ACCESSRIGHT CAddStaffRight::ReadRight(int nDeviceOrRole, int nRightType) const
     ACCESSRIGHT right;
     right.DEVICE_CODE = nDeviceOrRole;
     right.OWNER_CODE = m_staff.OWNER_CODE;
-    CDataBase::GetInstance()->GetStaffRight(&right, nRightType, true);
+    // A read that failed is no right held: the changes are not made from it.
+    if (CDataBase::GetInstance()->GetStaffRight(&right, nRightType, true) != 1 && m_strReadError.isEmpty())
+        m_strReadError = CDataBase::GetInstance()->GetLastError();
     // A pending withdrawal leaves nothing to build on: what the operator gives
     // now replaces it.
     if (right.RIGHT_SOURCE == 1 && right.Oper_Type == 3) {
@@ -335,6 +337,7 @@ void CAddStaffRight::OnBtnClickOK(QString strTimeZone, int nRoleSelect)
         return;
     if (strTimeZone.isEmpty())
         strTimeZone = QStringLiteral("0");
+    m_strReadError.clear();
     QMap<int, QString> mapDoors;
     std::map<int, ACCESSRIGHT> rights;
     CollectDoorChanges(TimeCode(strTimeZone), &rights, &mapDoors);
@@ -343,6 +346,13 @@ void CAddStaffRight::OnBtnClickOK(QString strTimeZone, int nRoleSelect)
         changes.emplace_back(entry.second, 0);
     ACCESSRIGHT role;
     const bool bRoleChanged = CollectRoleChange(strTimeZone, nRoleSelect, &role, &mapDoors);
+    // What the person holds could not be read: nothing is stored, the moves
+    // stay for another try.
+    if (!m_strReadError.isEmpty()) {
+        m_pPrompts->ShowMessage(this, TranslateToQString("error"),
+                                TranslateToQString("DB OPERATOR error:") + m_strReadError, 0);
+        return;
+    }
     if (bRoleChanged)
         changes.emplace_back(role, 1);
 

@@ -57,7 +57,8 @@ private:
     bool CollectRoleChange(const QString& strTimeZone, int nRoleSelect, ACCESSRIGHT* pRole,
                            QMap<int, QString>* pMap) const;
     // The person's right on a controller (right type 0) or its role right (1),
-    // the pending change first; a pending withdrawal reads as no right.
+    // the pending change first; a pending withdrawal reads as no right. A
+    // failed read is kept in m_strReadError.
     ACCESSRIGHT ReadRight(int nDeviceOrRole, int nRightType) const;
     ACCESSRIGHT& WorkingRight(std::map<int, ACCESSRIGHT>* pRights, int nDevice) const;
     // Why the time group chosen cannot be given ("" when it can): a number no
@@ -68,6 +69,8 @@ private:
     Prompts* m_pPrompts;
     STAFF m_staff;
     bool m_bOpen = false;
+    // The first failed read of the rights a save builds on ("" when none).
+    mutable QString m_strReadError;
     std::vector<DEVICE_DOOR> m_held;
     DoorMoveTables m_tables;
 };

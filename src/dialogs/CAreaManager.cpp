@@ -70,12 +70,18 @@ CAreaManager::CAreaManager(CManualAddNext* pParent, MainWindowServices* pMain, P
         m_pNext->FillAreaList(m_vecTree);
 }
 
-void CAreaManager::ReadAreas()
+bool CAreaManager::ReadAreas()
 {
-    m_vecArea.clear();
+    // A read that fails leaves the list and the tree as they were: an empty
+    // tree would offer no area anywhere, and a save from it would store every
+    // area again.
+    std::vector<AREA> areas;
+    if (!CDataBase::GetInstance()->GetAllArea(&areas))
+        return false;
+    m_vecArea = std::move(areas);
     ClearTree();
-    CDataBase::GetInstance()->GetAllArea(&m_vecArea);
     BuildTree();
+    return true;
 }
 
 void CAreaManager::BuildTree()
@@ -100,7 +106,8 @@ void CAreaManager::LoadTree()
 
 bool CAreaManager::RefreshAreas()
 {
-    ReadAreas();
+    if (!ReadAreas())
+        return false;
     return m_pNext ? m_pNext->FillAreaList(m_vecTree) : false;
 }
 
@@ -147,7 +154,12 @@ void CAreaManager::OnBtnAreaOk(QVariantList qlistArea, QVariantList qlistAreaid,
     }
     m_bChanged = result.bAdded || result.bRenamed || result.bDeleted;
 
-    ReadAreas();
+    // The tree as stored, read back. The store took: a read that fails is
+    // tried once more, and a second failure is said (the editor then keeps
+    // the tree it had until the next read).
+    if (!ReadAreas() && !ReadAreas())
+        m_pPrompts->ShowMessage(this, Tr("error"),
+                                Tr("The areas are stored, but they could not be read again: ") + pDb->GetLastError(), 0);
     if (m_bChanged) {
         m_pMain->ReloadListPage(5);
         m_pMain->GetAllArea();

@@ -47,8 +47,9 @@ public slots:
     void OnBtnClickAreaImport();
 
 private:
-    // The area list read again and the tree built from it.
-    void ReadAreas();
+    // The area list read again and the tree built from it; false, with both
+    // left as they were, when the read failed.
+    bool ReadAreas();
     void BuildTree();
     void ClearTree();
 

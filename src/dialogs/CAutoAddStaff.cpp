@@ -317,6 +317,7 @@ void CAutoAddStaff::OnBtnClickOK(int, bool)
 {
     if (m_nLastTabType == 1 && !m_bLastTabShow)
         Reader()->StopRead(true);
+    // Refused cards leave the dialog open with its cards for another try.
     CreatePersons([this] {
         Disconnect();
         close();
@@ -333,6 +334,8 @@ void CAutoAddStaff::AddPersons(QString strStartCardID, QString strEnCardid, int 
         m_cards.clear();
         return;
     }
+    // A person refused leaves the dialog open with the range as typed: those
+    // stored stay, the refused ones are named.
     CreatePersons([this] {
         Disconnect();
         m_bListening = false;
@@ -494,7 +497,7 @@ void CAutoAddStaff::FinishPersons()
     if (!pRun->refusals.isEmpty())
         ShowError(pRun->refusals.join(QString()));
     ShowProgress(int(pRun->entries.size()), int(pRun->entries.size()));
-    if (pRun->after)
+    if (pRun->refusals.isEmpty() && pRun->after)
         pRun->after();
 }
 

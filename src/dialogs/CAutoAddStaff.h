@@ -75,8 +75,9 @@ private:
     bool BuildRange(const QString& strStart, const QString& strEnd, int nStartPersonNo, QString strAffix,
                     int nPersonIDLength);
     // Creates a person per entry of m_cards, one a turn of the event loop;
-    // then the cache takes those stored and after runs. False (said) while
-    // a run is under way.
+    // then the cache takes those stored, and after runs when none was
+    // refused (a refusal leaves the dialog open, the refused named). False
+    // (said) while a run is under way.
     struct PersonRun;
     bool CreatePersons(std::function<void()> after);
     void CreateNextPerson();

@@ -76,6 +76,20 @@ bool CBatchModifyStaff::OpenBatchModify()
     return true;
 }
 
+STAFF CBatchModifyStaff::Changed(STAFF person, const QDateTime& start, const QDateTime& end, bool bAccess,
+                                 bool bAttendance, const QString& strDepartment)
+{
+    if (!strDepartment.isEmpty()) {
+        person.DEPT_FULL_NAME = strDepartment;
+        person.DEPT_ID = strDepartment;
+    }
+    person.ORVOSTATUS = bAccess ? 1 : 0;
+    person.ATTSTATUS = bAttendance ? 1 : 0;
+    person.START_DATE = start.date();
+    person.END_DATE = end.date();
+    return person;
+}
+
 void CBatchModifyStaff::RefreshDepartments()
 {
     host()->emitRow(QStringLiteral("ClearDeptInfoToList"), {});
@@ -108,8 +122,18 @@ void CBatchModifyStaff::OnAddCBatchModifyStaff(QVariantList qList)
     }
     m_bAccess = qList.value(3).toInt() != 1;
     const bool bAttendance = qList.value(4).toInt() != 1;
-    m_pMain->BatchModifyStaff(m_validFrom, m_validUntil, m_bAccess, bAttendance, m_strDepartment);
-    close();
+    // The persons the database took are changed and downloaded; those it
+    // refused are named, stay ticked, and the dialog stays for another try.
+    const QStringList refused =
+        m_pMain->BatchModifyStaff(m_validFrom, m_validUntil, m_bAccess, bAttendance, m_strDepartment);
+    if (refused.isEmpty()) {
+        close();
+        return;
+    }
+    m_pPrompts->ShowMessage(this, TranslateToQString("error"),
+                            TranslateToQString("DB OPERATOR error:") + refused.join(QStringLiteral("\r\n"))
+                                + QStringLiteral("\r\n"),
+                            MESSAGEBOX_ALARM);
 }
 
 void CBatchModifyStaff::OnDepartmentManger()

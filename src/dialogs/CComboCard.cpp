@@ -71,11 +71,11 @@ void CComboCard::OpenComboCard(COMBOCARD_GROUP* pGroup)
     m_strAreaFilter.clear();
     m_smallGroups.ClearFilter();
     if (pGroup) {
-        m_pGroup = pGroup;
+        m_strGroupId = pGroup->GROUP_ID;
         m_bEdit = true;
         host()->emitRow(QStringLiteral("SetData"), {1, pGroup->ENABLE ? 1 : 0, 1});
     } else {
-        m_pGroup = nullptr;
+        m_strGroupId.clear();
         m_bEdit = false;
         host()->emitRow(QStringLiteral("SetData"), {0, 1, 1});
         for (int i = 0; i < ComboSmallGroups::kEditedGroups; ++i) {
@@ -236,9 +236,13 @@ void CComboCard::OnBtnClickOK(QVariantList qListDoors, QVariantList qListPersons
             finish(&group);
             groups.push_back(group);
         }
-    } else if (m_pGroup) {
-        // A copy: the window's group changes only once the database took it.
-        COMBOCARD_GROUP group = *m_pGroup;
+    } else {
+        // A copy of the group as the window holds it now: the window's group
+        // changes only once the database took it.
+        const COMBOCARD_GROUP* pNow = EditedGroupNow();
+        if (!pNow)
+            return;
+        COMBOCARD_GROUP group = *pNow;
         group.ENABLE = bEnable;
         group.GROUPCOUNT = 4;
         group.VALIDGROUPCOUNT = 4;

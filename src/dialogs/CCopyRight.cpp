@@ -169,20 +169,31 @@ void CCopyRight::OnOKClick(QVariantList arrSelDatas, int nCopyType, QString strS
         return;
 
     m_pMain->OnSeOperShow();
-    QString strError;
+    // Each target is copied to on its own, all of it or nothing: the copies
+    // the database took stay and are written to the controllers; those it
+    // refused are named, and the dialog stays with the selection for another
+    // try.
+    CopyResult result;
     if (pSourceDoor)
-        CopyDoorRights(targets, strSelectValue, *pSourceDoor, &strError);
+        result = CopyDoorRights(targets, strSelectValue, *pSourceDoor);
     else
-        CopyStaffRights(targets, strSelectValue, *pSourceStaff, &strError);
-    if (!strError.isEmpty())
-        m_pPrompts->ShowMessage(this, tr("error"), Tr("DB OPERATOR error:") + strError, 0);
-    m_pMain->StartDownloadRights();
-    close();
+        result = CopyStaffRights(targets, strSelectValue, *pSourceStaff);
+    if (result.nCopied > 0)
+        m_pMain->StartDownloadRights();
+    if (result.refused.isEmpty()) {
+        close();
+        return;
+    }
+    m_pPrompts->ShowMessage(this, tr("error"),
+                            Tr("DB OPERATOR error:") + result.refused.join(QStringLiteral("\r\n"))
+                                + QStringLiteral("\r\n"),
+                            0);
 }
 
-void CCopyRight::CopyDoorRights(const QStringList& targets, const QString& strSource, const DEVICE_DOOR& source,
-                                QString* pError)
+CCopyRight::CopyResult CCopyRight::CopyDoorRights(const QStringList& targets, const QString& strSource,
+                                                  const DEVICE_DOOR& source)
 {
+    CopyResult result;
     QMap<int, QString> mapTargets;
     CDataBase* pDb = CDataBase::GetInstance();
     for (const QString& strTarget : targets) {
@@ -192,17 +203,23 @@ void CCopyRight::CopyDoorRights(const QStringList& targets, const QString& strSo
                                                                 strTarget.section(kDoorKeySeparator, 1, 1));
         if (!pTarget)
             continue;
-        if (!pDb->CopyDoorRight(source.DEVICE_CODE, source.DOOR_CODE, pTarget->DEVICE_CODE, pTarget->DOOR_CODE))
-            *pError += pDb->GetLastError() + QStringLiteral("\r\n");
-        if (!mapTargets.contains(pTarget->DEVICE_CODE))
-            mapTargets.insert(pTarget->DEVICE_CODE, QStringLiteral("0123"));
+        if (!pDb->CopyDoorRight(source.DEVICE_CODE, source.DOOR_CODE, pTarget->DEVICE_CODE, pTarget->DOOR_CODE)) {
+            result.refused << QStringLiteral("%1-%2: %3").arg(pTarget->DEVICE_CODE).arg(pTarget->DOOR_NAME,
+                                                                                        pDb->GetLastError());
+            continue;
+        }
+        ++result.nCopied;
+        mapTargets.insert(pTarget->DEVICE_CODE, QStringLiteral("0123"));
     }
-    m_pMain->SetOperDevices(mapTargets);
+    if (result.nCopied > 0)
+        m_pMain->SetOperDevices(mapTargets);
+    return result;
 }
 
-void CCopyRight::CopyStaffRights(const QStringList& targets, const QString& strSource, const STAFF& source,
-                                 QString* pError)
+CCopyRight::CopyResult CCopyRight::CopyStaffRights(const QStringList& targets, const QString& strSource,
+                                                   const STAFF& source)
 {
+    CopyResult result;
     CDataBase* pDb = CDataBase::GetInstance();
     for (const QString& strTarget : targets) {
         if (strTarget == strSource)
@@ -211,10 +228,16 @@ void CCopyRight::CopyStaffRights(const QStringList& targets, const QString& strS
         if (!pTarget)
             continue;
         if (!pDb->CopyStaffRight(source.OWNER_CODE, pTarget->OWNER_CODE, source.ROLE_CODE.toInt(),
-                                 pTarget->ROLE_CODE.toInt()))
-            *pError += pDb->GetLastError() + QStringLiteral("\r\n");
+                                 pTarget->ROLE_CODE.toInt())) {
+            result.refused << QStringLiteral("%1(%2): %3").arg(pTarget->OWNER_Name, pTarget->OWNER_CODE,
+                                                               pDb->GetLastError());
+            continue;
+        }
+        ++result.nCopied;
     }
-    m_pMain->ClearOperDevices();
+    if (result.nCopied > 0)
+        m_pMain->ClearOperDevices();
+    return result;
 }
 
 #include "CCopyRight.moc"

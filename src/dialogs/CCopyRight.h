@@ -3,6 +3,7 @@
 #include "PageDialog.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <vector>
@@ -46,10 +47,15 @@ public slots:
     void OnOKClick(QVariantList arrSelDatas, int nCopyType, QString strSelectValue);
 
 private:
-    void CopyDoorRights(const QStringList& targets, const QString& strSource, const DEVICE_DOOR& source,
-                        QString* pError);
-    void CopyStaffRights(const QStringList& targets, const QString& strSource, const STAFF& source,
-                         QString* pError);
+    // What a copy did: how many targets took it, and each refused target
+    // named with the database's reason.
+    struct CopyResult
+    {
+        int nCopied = 0;
+        QStringList refused;
+    };
+    CopyResult CopyDoorRights(const QStringList& targets, const QString& strSource, const DEVICE_DOOR& source);
+    CopyResult CopyStaffRights(const QStringList& targets, const QString& strSource, const STAFF& source);
 
     MainWindowServices* m_pMain = nullptr;
     Prompts* m_pPrompts = nullptr;

@@ -133,7 +133,15 @@ void CDepartmentManager::OnBtnDeptOk(QVariantList qlistArea, QVariantList qlistA
         bCleared = true;
         m_pMain->AddStaffDlgDepartment(strPath);
     };
-    store.together = [pDb](const std::function<bool()>& stores) { return pDb->RunInTransaction(stores); };
+    // The tree as stored is read in the same transaction: the list the window
+    // and the person dialogs take is what was committed, or nothing is.
+    std::vector<DEPARTMENT> stored;
+    store.together = [pDb, &stored](const std::function<bool()>& stores) {
+        return pDb->RunInTransaction([&] {
+            stored.clear();
+            return stores() && pDb->GetAllDepartment(&stored);
+        });
+    };
     const TreePath::SaveResult result =
         TreePath::SaveTree(qlistArea, qlistAreaid, qlistAreaTid, m_vecDept, TreePath::DepartmentFields(), store);
     if (!result.bStored) {
@@ -146,8 +154,9 @@ void CDepartmentManager::OnBtnDeptOk(QVariantList qlistArea, QVariantList qlistA
     if (!bCleared)
         m_pMain->ClearStaffDlgDepartments();
     m_bPersonsAffected = result.bRenamed || result.bDeleted;
-
-    ReloadDeptList();
+    m_vecDept = std::move(stored);
+    ClearDeptTree();
+    BuildDeptTree();
     if (m_bPersonsAffected)
         m_pMain->ReloadListPage(6);
     m_strSelectedDept = Selectedname.replace(QLatin1String("\\\\"), QLatin1String("\\"));

@@ -121,8 +121,11 @@ struct CDevDoorParameter::Save
     // the write (it goes back there when the database refuses what the
     // controller took).
     CFG_ACCESS_EVENT_INFO held{};
-    // The cached controller with the door's new values: what is stored.
-    DEVICE changed;
+    // The cached door with the form's values: what is stored of it is the
+    // dialog's share alone (ModifyDoorParameters), so an edit of the same
+    // controller made while the call runs stays.
+    DEVICE_DOOR door;
+    QString strIP;
     int nZone = -1;
     bool bSetZone = false;
     bool bSetClock = false;
@@ -133,7 +136,7 @@ struct CDevDoorParameter::Save
     QString strDbError;
     bool bPutBack = false;
     bool bZoneSet = false;
-    bool bZoneAndClock = true;
+    bool bClockSet = false;
 };
 
 namespace {
@@ -410,10 +413,9 @@ void CDevDoorParameter::OnAddCDevDoorParameter(QVariantList qListDev)
     pSave->nDoor = m_nDoor;
     pSave->form = qListDev;
     pSave->held = m_info;
-    pSave->changed = *pDevice;
-    for (DEVICE_DOOR& door : pSave->changed.doors)
-        if (door.DOOR_CODE == m_nDoor)
-            ApplyFormToDoor(qListDev, &door);
+    pSave->door = *pDoor;
+    ApplyFormToDoor(qListDev, &pSave->door);
+    pSave->strIP = pDevice->DEVICE_IP;
     pSave->nZone = qListDev.value(16).toInt();
     pSave->bSetZone = pSave->nZone != m_nNtpZone;
     pSave->bSetClock = qListDev.value(14).toInt() != 0;
@@ -440,7 +442,7 @@ void CDevDoorParameter::OnAddCDevDoorParameter(QVariantList qListDev)
             // Stored here, with the write: a save is whole even when the
             // dialog or the window goes before its end is shown.
             CDataBase* pDb = CDataBase::GetInstance();
-            save.bStored = pDb->ModifyDevice(save.changed);
+            save.bStored = pDb->ModifyDoorParameters(save.door);
             if (!save.bStored) {
                 // The controller goes back to the stored values: left with the
                 // new ones it would run what no list shows, until the next
@@ -451,14 +453,8 @@ void CDevDoorParameter::OnAddCDevDoorParameter(QVariantList qListDev)
             }
             // Zone and clock are the controller's alone: the door is stored
             // whatever becomes of them.
-            bool bOk = true;
-            if (save.bSetZone) {
-                bOk = pOper->SetNtpTimeZone(save.nZone);
-                save.bZoneSet = bOk;
-            }
-            if (bOk && save.bSetClock)
-                bOk = pOper->SyncDeviceTime(false);
-            save.bZoneAndClock = bOk;
+            save.bZoneSet = !save.bSetZone || pOper->SetNtpTimeZone(save.nZone);
+            save.bClockSet = !save.bSetClock || (save.bZoneSet && pOper->SyncDeviceTime(false));
         },
         [this, pSave] { SaveEnded(*pSave); });
 }
@@ -475,14 +471,10 @@ void CDevDoorParameter::SaveEnded(const Save& save)
     }
     DEVICE* pDevice = nullptr;
     DEVICE_DOOR* pDoor = CurrentDoor(&pDevice);
-    const DEVICE_DOOR* pStoredDoor = nullptr;
-    for (const DEVICE_DOOR& door : save.changed.doors)
-        if (door.DOOR_CODE == save.nDoor)
-            pStoredDoor = &door;
     // The door's state before the save, as the window knows it.
     const int nOldState = pDoor ? pDoor->OPEN_MODE : nNewState;
-    const DEVICE_DOOR reported = pDoor ? *pDoor : (pStoredDoor ? *pStoredDoor : DEVICE_DOOR());
-    const QString strIP = pDevice ? pDevice->DEVICE_IP : save.changed.DEVICE_IP;
+    const DEVICE_DOOR reported = pDoor ? *pDoor : save.door;
+    const QString strIP = pDevice ? pDevice->DEVICE_IP : save.strIP;
     // The dialog's record is what the controller runs now.
     m_info = save.bStored || !save.bPutBack ? save.written : save.held;
     if (!save.bStored) {
@@ -492,14 +484,21 @@ void CDevDoorParameter::SaveEnded(const Save& save)
         KeepLoginIfOpen();
         return;
     }
-    if (pDoor)
+    if (pDoor) {
         ApplyFormToDoor(save.form, pDoor);
+        if (m_pMain)
+            m_pMain->CachedDeviceChanged(m_nDeviceCode);
+    }
     ReportDoorState(strIP, reported, nOldState, nNewState);
-    if (save.bZoneSet)
+    if (save.bSetZone && save.bZoneSet)
         m_nNtpZone = save.nZone;
-    // A zone or clock refused leaves the dialog open to try again.
-    if (!save.bZoneAndClock) {
-        ShowError(Tr("DoorParameter set error!"));
+    // A zone or clock refused leaves the dialog open to try again; the door
+    // settings took, and the operator reads so.
+    if (!save.bZoneSet || !save.bClockSet) {
+        const char* pRefused = save.bZoneSet        ? "The controller refused to set its clock."
+                               : save.bSetClock ? "The controller refused the time zone; its clock was not set."
+                                                : "The controller refused the time zone.";
+        ShowError(Tr("The door settings are stored and the door runs them.") + QLatin1Char('\n') + Tr(pRefused));
         KeepLoginIfOpen();
         return;
     }

@@ -19,8 +19,10 @@ class Prompts;
 // close timeout, always-open and holiday schedules, alarms, door sensor,
 // first-card opening, remote verification) and the controller's clock and NTP
 // time zone. Stays logged in to the controller on an object of its own while it
-// is shown; saving writes the controller, then stores and caches the door's
-// parameters the controller took, and logs out; closing logs out.
+// is shown; saving writes the controller, then stores the door's parameters
+// the controller took (those alone: an edit of the controller made meanwhile
+// stays) and caches them, in the window and in the controller manager's copy,
+// and logs out; closing logs out.
 //
 // The controller is called off the window's thread (ControllerCalls): the
 // opening returns at once and the page fills when the controller answered, a

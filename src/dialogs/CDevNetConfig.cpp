@@ -71,8 +71,8 @@ private:
 
 }  // namespace
 
-// One change: what the controller is to take, then what it took and what was
-// stored. The messages go out in the order the controller answered.
+// One change: what the controller is to take, then what it took, what was
+// stored and, when the database refused, what was put back.
 struct CDevNetConfig::Change
 {
     DEVICE device;  // then as changed
@@ -85,15 +85,23 @@ struct CDevNetConfig::Change
     QString strLoginPwd;
     QString strNewPwd;
     int nRestartPauseMs = 0;
-    // The address the search knows a found controller by.
+    // The controller as it was: the address the search knows a found
+    // controller by, and where a refused store puts a registered one back.
     QString strOldIP;
+    QString strOldMask;
+    QString strOldGateway;
+    QString strOldPwd;
 
     bool bChanged = false;
     bool bRestart = false;
-    // Language keys said, each with whether it is good news.
+    bool bNetworkTaken = false;
+    bool bPasswordTaken = false;
+    // Language keys of what the controller answered, each with whether it is
+    // good news; said together in one box.
     QList<QPair<const char*, bool>> told;
     bool bStored = true;
     QString strDbError;
+    bool bPutBack = false;
 };
 
 CDevNetConfig::CDevNetConfig(QWidget* pParent, MainWindowServices* pMain, Prompts* pPrompts, PageHost* pHost)
@@ -256,16 +264,22 @@ void CDevNetConfig::OnDevConfig(QVariantList qListDev)
             return;
     }
 
+    change.strOldIP = m_strCurIP;
+    change.strOldMask = device.SUBNET_MASK.isEmpty() ? m_strSubnet : device.SUBNET_MASK;
+    change.strOldGateway = device.GATEWAY.isEmpty() ? m_strGateway : device.GATEWAY;
+    QString strCurPwd = m_strCurPwd;
     if (!strLoginPwd.isEmpty() && strLoginPwd != m_strCurPwd) {
         device.DEVICE_LOGIN_PWD = strLoginPwd;
-        m_strCurPwd = strLoginPwd;
+        strCurPwd = strLoginPwd;
         change.bChanged = true;
     }
+
+    change.strOldPwd = device.DEVICE_LOGIN_PWD;
 
     // A new mask or gateway is the controller's as much as a new address is.
     const bool bNewNetwork = strMask != m_strSubnet || strGateway != m_strGateway;
     change.bInDataBase = m_bInDataBase;
-    change.bControllerWork = bNewIP || bNewNetwork || (!strNewPwd.isEmpty() && strNewPwd != m_strCurPwd);
+    change.bControllerWork = bNewIP || bNewNetwork || (!strNewPwd.isEmpty() && strNewPwd != strCurPwd);
     change.bWriteNetwork = !strNewIP.isEmpty() || bNewNetwork;
     change.strAddress = strNewIP.isEmpty() ? m_strCurIP : strNewIP;
     change.strMask = strMask;
@@ -273,7 +287,6 @@ void CDevNetConfig::OnDevConfig(QVariantList qListDev)
     change.strLoginPwd = strLoginPwd;
     change.strNewPwd = strNewPwd;
     change.nRestartPauseMs = m_nRestartPauseMs;
-    change.strOldIP = m_strCurIP;
     if (!change.bControllerWork) {
         // Nothing for the controller: the store alone, at once.
         RunChange(&change);
@@ -297,8 +310,7 @@ void CDevNetConfig::RunChange(Change* pChange)
                 device.DEVICE_IP = change.strAddress;
                 device.SUBNET_MASK = change.strMask;
                 device.GATEWAY = change.strGateway;
-                change.bChanged = true;
-                change.bRestart = true;
+                change.bNetworkTaken = true;
             }
         }
         if (!change.strNewPwd.isEmpty()) {
@@ -308,10 +320,13 @@ void CDevNetConfig::RunChange(Change* pChange)
             } else {
                 device.DEVICE_LOGIN_PWD = change.strNewPwd;
                 change.told.append({"PASSWORD WORK SET OK!", true});
-                change.bChanged = true;
-                change.bRestart = true;
+                change.bPasswordTaken = true;
             }
         }
+        change.bRestart = change.bNetworkTaken || change.bPasswordTaken;
+        // A controller that took none of it proves nothing of the login
+        // password typed: nothing is stored.
+        change.bChanged = change.bRestart;
         if (change.bRestart)
             pOper->RebootDevice();
         pOper->LogoutDevice();
@@ -320,30 +335,87 @@ void CDevNetConfig::RunChange(Change* pChange)
         if (change.bRestart)
             QThread::msleep(ulong(kRestartFirstPauseMs + change.nRestartPauseMs));
     }
-    // The controller has changed already: a store that failed is said, or the
-    // client would look for it where it no longer is.
-    if (change.bChanged && change.bInDataBase) {
-        CDataBase* pDb = CDataBase::GetInstance();
-        change.bStored = pDb->ModifyDevice(device);
-        if (!change.bStored)
-            change.strDbError = pDb->GetLastError();
+    if (!change.bChanged || !change.bInDataBase)
+        return;
+    // The controller has changed already: the database takes the address and
+    // passwords alone, so that an edit of the same controller made while the
+    // controller was called stays.
+    CDataBase* pDb = CDataBase::GetInstance();
+    change.bStored = pDb->ModifyDeviceNetwork(device);
+    if (change.bStored)
+        return;
+    change.strDbError = pDb->GetLastError();
+    // Left at its new address or password, the controller would be looked
+    // for where it no longer is from the next start on: it goes back to what
+    // the database holds.
+    if (change.bRestart)
+        change.bPutBack = PutBack(change);
+}
+
+bool CDevNetConfig::PutBack(const Change& change)
+{
+    std::unique_ptr<DeviceOper> pOper = LoginTo(change.device);
+    if (!pOper->IsLogin()) {
+        // Still restarting: one more moment.
+        pOper.reset();
+        QThread::msleep(ulong(kRestartFirstPauseMs + change.nRestartPauseMs));
+        pOper = LoginTo(change.device);
     }
+    bool bBack = pOper->IsLogin();
+    if (bBack && change.bNetworkTaken)
+        bBack = pOper->SetNetworkCfg(change.strOldIP, change.strOldMask, change.strOldGateway).isEmpty();
+    // Back to the password the change logged in with, the one it had.
+    if (bBack && change.bPasswordTaken)
+        bBack = pOper->ModifyDevicePassword(change.device.DEVICE_LOGIN_USER, change.strNewPwd, change.strOldPwd)
+                    .isEmpty();
+    if (pOper->IsLogin()) {
+        pOper->RebootDevice();
+        pOper->LogoutDevice();
+        QThread::msleep(ulong(kRestartFirstPauseMs + change.nRestartPauseMs));
+    }
+    return bBack;
 }
 
 void CDevNetConfig::ChangeEnded(const Change& change)
 {
+    QStringList lines;
+    bool bFailed = false;
     for (const auto& told : change.told) {
-        if (told.second)
-            ShowOK(told.first);
-        else
-            ShowError(told.first);
+        // What the controller took and then gave back is not news.
+        if (change.bStored || !told.second)
+            lines << Tr(told.first);
+        bFailed = bFailed || !told.second;
+    }
+    if (!change.bStored) {
+        bFailed = true;
+        lines << Tr("DB OPERATOR error:") + change.strDbError;
+        if (change.bRestart)
+            lines << Tr(change.bPutBack ? "The controller is back on the address and password it had."
+                                        : "The controller runs the new address or password, which are not stored: "
+                                          "the client looks for it at the stored address with the stored password.");
+    }
+    // One box says it all: what took, what was refused.
+    if (!lines.isEmpty())
+        m_pPrompts->ShowMessage(this, Tr(bFailed ? "error" : "OK"), lines.join(QLatin1Char('\n')), bFailed ? 0 : 2);
+    if (!change.bStored) {
+        // Nothing is stored: the window keeps what it had, the dialog what the
+        // operator typed, to try again or close.
+        return;
     }
     if (change.bChanged) {
+        m_strCurPwd = change.device.DEVICE_LOGIN_PWD;
         if (change.bInDataBase) {
-            if (!change.bStored)
-                m_pPrompts->ShowMessage(this, Tr("error"), Tr("DB OPERATOR error:") + change.strDbError, 0);
-            if (m_pMain)
-                m_pMain->ModifyDevice(false, change.device);
+            // The window's controller as it is now, with what was stored of it.
+            if (m_pMain) {
+                DEVICE current = m_pMain->GetDeviceByID(change.device.DEVICE_CODE);
+                if (current.DEVICE_CODE == change.device.DEVICE_CODE) {
+                    current.DEVICE_IP = change.device.DEVICE_IP;
+                    current.SUBNET_MASK = change.device.SUBNET_MASK;
+                    current.GATEWAY = change.device.GATEWAY;
+                    current.DEVICE_LOGIN_PWD = change.device.DEVICE_LOGIN_PWD;
+                    m_pMain->ModifyDevice(false, current);
+                }
+            }
         } else if (m_pMain) {
             m_pMain->ModifySearchedDevice(change.device, change.strOldIP);
         }

@@ -26,7 +26,11 @@ class Prompts;
 // controller answered; a change's controller work, the pause for its restart
 // and the store of a registered controller run together on the call's thread,
 // so a controller that changed is stored even when the dialog goes meanwhile.
-// The window is handed the change, and the messages said, on its own thread.
+// The window is handed the change, and the outcome said in one box, on its own
+// thread. The store takes the address and passwords alone, so an edit of the
+// controller made while it was called stays; a store the database refuses puts
+// the controller back where it was (where it still can be reached), reaches
+// no window, and leaves the dialog open with what the operator typed.
 class CDevNetConfig : public PageDialog
 {
     Q_OBJECT
@@ -67,6 +71,10 @@ private:
     static std::unique_ptr<DeviceOper> LoginTo(DEVICE device);
     // The call's thread: the controller's share of a change, then its store.
     static void RunChange(Change* pChange);
+    // The call's thread: a controller that took a change the database then
+    // refused is set back to the address and password it had; true when it
+    // took all of that.
+    static bool PutBack(const Change& change);
     void ChangeEnded(const Change& change);
     // The opening's read goes on alone; nothing follows it.
     void AbandonReading();

@@ -213,10 +213,39 @@ void CManualAdd::BuildDoorList(const QVariantList& doors, const QVariantList& re
     m_device.ENABLE = bAnyEnabled ? 1 : 0;
 }
 
-void CManualAdd::SaveDevice(QString strType, QVariantList qListDoor, QVariantList qListCon, int nModify,
+bool CManualAdd::SaveDevice(QString strType, QVariantList qListDoor, QVariantList qListCon, int nModify,
                             bool bClearRightDataInDevice)
 {
     Q_UNUSED(nModify);
+    if (m_nModify != 0)
+        TakeWhatThePagesDoNotShow();
+    if (!StoreDevice(strType, qListDoor, qListCon, bClearRightDataInDevice))
+        return false;
+    close();
+    return true;
+}
+
+void CManualAdd::TakeWhatThePagesDoNotShow()
+{
+    // A change keeps what the pages do not show (mask, gateway, version, the
+    // project password and master card) as the window holds it now, not as it
+    // was when the pages were filled: the network dialog may have changed it
+    // meanwhile.
+    const DEVICE current = m_pMain->GetDeviceByID(m_device.DEVICE_CODE);
+    if (current.DEVICE_CODE != m_device.DEVICE_CODE)
+        return;
+    DEVICE taken = current;
+    for (const auto field : {&DEVICE::DEVICE_SN, &DEVICE::DEVICE_IP, &DEVICE::DEVICE_LOGIN_USER,
+                             &DEVICE::DEVICE_LOGIN_PWD, &DEVICE::DEVICE_Memo})
+        taken.*field = m_device.*field;
+    taken.DEVICE_PORT = m_device.DEVICE_PORT;
+    taken.DEVICE_Type = m_device.DEVICE_Type;
+    m_device = taken;
+}
+
+bool CManualAdd::StoreDevice(const QString& strType, const QVariantList& qListDoor, const QVariantList& qListCon,
+                             bool bClearRightDataInDevice)
+{
     CDataBase* pDb = CDataBase::GetInstance();
     m_device.DEVICE_Type = strType.toInt();
     m_device.CARD_NUM = 1;
@@ -240,25 +269,29 @@ void CManualAdd::SaveDevice(QString strType, QVariantList qListDoor, QVariantLis
     if (m_nModify != 0) {
         QString strMessage;
         if (!m_pMain->CheckDevIPRepeat(m_device.DEVICE_CODE, m_device.DEVICE_IP, strMessage, true))
-            return;
+            return false;
         if (!pDb->ModifyDevice(m_device)) {
             ShowError(Tr("DB OPERATOR error:") + pDb->GetLastError());
-            return;
+            return false;
         }
         m_pMain->ModifyDevice(false, m_device);
-    } else {
-        m_device.ENABLE = 1;
-        if (!m_pMain->CheckDevIsOK(m_device, false))
-            return;
-        if (!pDb->AddDevice(m_device)) {
-            ShowError(Tr("DB OPERATOR error:") + pDb->GetLastError());
-            return;
-        }
-        if (!m_pMain->AddManualDevice(bClearRightDataInDevice, m_device, true, true))
-            return;
-        m_pMain->ListDoorIcon(QString(), QString(), 1);
+        return true;
     }
-    close();
+    m_device.ENABLE = 1;
+    if (!m_pMain->CheckDevIsOK(m_device, false))
+        return false;
+    if (!pDb->AddDevice(m_device)) {
+        ShowError(Tr("DB OPERATOR error:") + pDb->GetLastError());
+        return false;
+    }
+    if (!m_pMain->AddManualDevice(bClearRightDataInDevice, m_device, true, true)) {
+        // The window refused it after all (it said why): the stored row goes
+        // again, so that the database holds no controller the window lacks.
+        pDb->DeleteDevice(QString::number(m_device.DEVICE_CODE));
+        return false;
+    }
+    m_pMain->ListDoorIcon(QString(), QString(), 1);
+    return true;
 }
 
 void CManualAdd::AddNextDevice()

@@ -21,7 +21,8 @@ class Prompts;
 // The second page (CManualAddNext) takes the doors, readers and areas; when it
 // confirms, this page stores the controller: in the database, then in the main
 // window's register (which logs it in). The same two pages change a
-// registered controller.
+// registered controller. A refused store leaves the door page open with what
+// was typed on both pages.
 class CManualAdd : public PageDialog
 {
     Q_OBJECT
@@ -40,8 +41,10 @@ public:
     std::vector<TREE_NODE_PATH> GetAreaTree() const;
     bool RefreshAreas();
 
-    // Called by the second page: stores the controller with the doors and readers.
-    void SaveDevice(QString strType, QVariantList qListDoor, QVariantList qListCon, int nModify,
+    // Called by the second page: stores the controller with the doors and
+    // readers and closes; false when it was refused (said once), the pages
+    // then keep what the operator typed.
+    bool SaveDevice(QString strType, QVariantList qListDoor, QVariantList qListCon, int nModify,
                     bool bClearRightDataInDevice);
     void AddNextDevice();
 
@@ -58,6 +61,9 @@ public slots:
 
 private:
     void BuildDoorList(const QVariantList& doors, const QVariantList& readers, int nDoorCount, int nReaderCount);
+    void TakeWhatThePagesDoNotShow();
+    bool StoreDevice(const QString& strType, const QVariantList& qListDoor, const QVariantList& qListCon,
+                     bool bClearRightDataInDevice);
     void ShowError(const QString& strText);
 
     MainWindowServices* m_pMain = nullptr;

@@ -153,9 +153,11 @@ bool CManualAddNext::FillAreaList(const std::vector<TREE_NODE_PATH>& vecTree)
 void CManualAddNext::OnAddDev(QString strType, QVariantList qListDoor, QVariantList qListCon,
                               bool bClearRightDataInDevice)
 {
-    close();
-    if (m_pFirst)
-        m_pFirst->SaveDevice(strType, qListDoor, qListCon, m_nMode, bClearRightDataInDevice);
+    // The page closes once the controller is stored: a refusal (another
+    // client took the number, the address is in use) leaves it open with
+    // what the operator typed, the first page behind it as it was.
+    if (!m_pFirst || m_pFirst->SaveDevice(strType, qListDoor, qListCon, m_nMode, bClearRightDataInDevice))
+        close();
 }
 
 void CManualAddNext::OnAddDevContinue()

@@ -43,7 +43,7 @@ CUpdateComboCards::CUpdateComboCards(QWidget* pParent, MainWindowServices* pMain
 void CUpdateComboCards::OpenComboCardGroup(COMBOCARD_GROUP* pGroup)
 {
     m_smallGroups.ClearFilter();
-    m_pGroup = pGroup;
+    m_strGroupId = pGroup ? pGroup->GROUP_ID : QString();
     m_bEdit = pGroup != nullptr;
     if (!pGroup)
         return;
@@ -93,7 +93,7 @@ void CUpdateComboCards::OpenComboCardGroup(COMBOCARD_GROUP* pGroup)
 void CUpdateComboCards::OnBtnClickOK(QVariantList qListPersons, int nWeekIndex)
 {
     // Without a group there is nothing to change (the window always gives one).
-    if (!m_pGroup)
+    if (m_strGroupId.isEmpty())
         return;
     m_smallGroups.Store(nWeekIndex, qListPersons, 2, 3, 4);
     const bool bEnable = qListPersons.value(1).toInt() != 0;
@@ -103,9 +103,13 @@ void CUpdateComboCards::OnBtnClickOK(QVariantList qListPersons, int nWeekIndex)
         return;
     }
 
-    // A copy: the window's group changes only once the database took it, so a
-    // refused change leaves the list, the cache and the controller as they were.
-    COMBOCARD_GROUP group = *m_pGroup;
+    // A copy of the group as the window holds it now: the window's group
+    // changes only once the database took it, so a refused change leaves the
+    // list, the cache and the controller as they were.
+    const COMBOCARD_GROUP* pNow = EditedGroupNow();
+    if (!pNow)
+        return;
+    COMBOCARD_GROUP group = *pNow;
     group.ENABLE = bEnable;
     group.GROUPCOUNT = 4;
     group.VALIDGROUPCOUNT = 4;

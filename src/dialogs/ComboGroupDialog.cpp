@@ -1,6 +1,8 @@
 #include "ComboGroupDialog.h"
 
 #include "DeferToDialog.h"
+#include "DialogMessages.h"
+#include "MainWindowServices.h"
 #include "Prompts.h"
 
 ComboGroupDialog::ComboGroupDialog(QWidget* pParent, const Frame& frame, MainWindowServices* pMain,
@@ -18,11 +20,19 @@ bool ComboGroupDialog::IsSmallGroupMember(const QString& strOwnerCode, int nGrou
 void ComboGroupDialog::OnBtnClickClose()
 {
     m_smallGroups.ClearMembers();
-    m_pGroup = nullptr;
+    m_strGroupId.clear();
     close();
 }
 
 void ComboGroupDialog::OnClickNext(QString) {}
+
+const COMBOCARD_GROUP* ComboGroupDialog::EditedGroupNow()
+{
+    const COMBOCARD_GROUP* pGroup = m_strGroupId.isEmpty() ? nullptr : m_pMain->FindMuchCardOpenDoor(m_strGroupId);
+    if (!pGroup)
+        ShowErrorText(m_pPrompts, this, "The multi-card group was deleted meanwhile; nothing was stored.");
+    return pGroup;
+}
 
 void ComboGroupDialog::OnSelectedDepInfo(QString strDepName)
 {

@@ -33,9 +33,15 @@ protected:
     ComboGroupDialog(QWidget* pParent, const Frame& frame, MainWindowServices* pMain, Prompts* pPrompts,
                      PageHost* pHost);
 
+    // The window's group of the edited door as it is now; null, the operator
+    // told, when the window no longer holds it (deleted meanwhile).
+    const COMBOCARD_GROUP* EditedGroupNow();
+
     MainWindowServices* m_pMain;
     Prompts* m_pPrompts;
-    COMBOCARD_GROUP* m_pGroup = nullptr;
+    // The group being changed, by its id: the window's list may erase or
+    // move its records while the dialog is open, so no pointer is kept.
+    QString m_strGroupId;
     bool m_bEdit = false;
     ComboSmallGroups m_smallGroups;
 };

@@ -17,6 +17,7 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -60,6 +61,10 @@ public:
     virtual DEVICE GetDeviceByID(int nDeviceId) const = 0;
     // The cached controller of that number (decimal text); null when none.
     virtual DEVICE* FindDeviceByID(QString strDeviceId) = 0;
+    // A dialog changed the cached controller nDeviceId in place, after the
+    // database took the change: the controller manager's copy follows (the
+    // door-configuration task writes the doors from it).
+    virtual void CachedDeviceChanged(int nDeviceId) = 0;
     // Hands a found controller whose network was changed back to the search.
     virtual void ModifySearchedDevice(DEVICE device, QString strDeviceOldIP) = 0;
     // Numbers, stores and registers a controller the search found; true on success.
@@ -103,10 +108,11 @@ public:
     // --- Cards: card check, card password, card loss, batch persons, card ranges -
 
     // Applies validity, status and department (empty: kept) to the persons
-    // ticked on the person page, stores and downloads them and empties the
-    // selection.
-    virtual void BatchModifyStaff(QDateTime start, QDateTime end, bool bAccess, bool bAttendance,
-                                  QString strDepartment) = 0;
+    // ticked on the person page, each stored on its own, and downloads those
+    // stored. The persons the database refused stay ticked (the others leave
+    // the selection); each is returned as "name(id): reason", nothing shown.
+    virtual QStringList BatchModifyStaff(QDateTime start, QDateTime end, bool bAccess, bool bAttendance,
+                                         QString strDepartment) = 0;
     // Empties the selection of the person page.
     virtual void ClearOperIDs() = 0;
 

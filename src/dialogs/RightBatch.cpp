@@ -128,23 +128,15 @@ void RightBatch::Run(bool bGrant, QString strTimeZone)
     CDataBase* pDb = CDataBase::GetInstance();
     const int nPersons = int(m_persons.size());
 
-    // What the persons hold now. Above the thresholds the earlier dialogs read
-    // the committed tables whole and left out a right that would not change.
+    // Above the thresholds the earlier dialogs read the committed tables whole
+    // and left out a right that would not change.
     m_bDevicesPreloaded = qint64(m_sel.persons.size()) * m_sel.nDoorCount > kPreloadDevicePairsAbove;
     m_bRolesPreloaded = m_sel.persons.size() > kPreloadPersonsAbove;
-    if (!pDb->ReadBatchRights(m_persons, m_sel.doorMasks.keys(), 0, &m_deviceRights)
-        || (m_sel.nRoleSelect > 0 && !pDb->ReadBatchRights(m_persons, {}, 1, &m_roleRights))) {
-        m_outcome = CDataBase::BatchOutcome::Failed;
-        m_strError = pDb->GetLastError();
-        return;
-    }
     if (IsCancelled()) {
         m_outcome = CDataBase::BatchOutcome::Cancelled;
         return;
     }
 
-    std::vector<CDataBase::BatchRows> rows;
-    rows.reserve(size_t(nPersons));
     QMap<int, QString> keep;
     for (auto it = m_sel.doorMasks.cbegin(); it != m_sel.doorMasks.cend(); ++it) {
         QString strKeep = it.value();
@@ -159,17 +151,31 @@ void RightBatch::Run(bool bGrant, QString strTimeZone)
     granted.reserve(size_t(m_sel.doorMasks.size()));
     for (auto it = m_sel.doorMasks.cbegin(); it != m_sel.doorMasks.cend(); ++it)
         granted.push_back({it.key(), it.value(), MaskValue(it.value()), WithTimeCode(kNoDoors, it.value(), strTimeCode)});
-    for (const QString& strPerson : m_persons) {
-        CDataBase::BatchRows person;
-        person.strPerson = strPerson;
-        if (bGrant)
-            GrantPerson(strPerson, granted, strTimeCode, strTimeZone, &person);
-        else
-            RevokePerson(strPerson, keep, &person);
-        rows.push_back(std::move(person));
-    }
-    m_deviceRights.clear();
-    m_roleRights.clear();
+
+    // What the persons hold is read in the store's transaction, a part at a
+    // time, their pending rows locked until the store ends: a right of the
+    // same persons that another edit stored meanwhile (the person's rights
+    // dialog, an import) is built on, not overwritten by what an earlier
+    // read found. A deadlock's victim reads again as it runs again.
+    const QList<int> devices = m_sel.doorMasks.keys();
+    const auto make = [&](int nFrom, int nTo, std::vector<CDataBase::BatchRows>* pRows) {
+        const QStringList persons = m_persons.mid(nFrom, nTo - nFrom);
+        m_deviceRights.clear();
+        m_roleRights.clear();
+        if (!pDb->ReadBatchRights(persons, devices, 0, &m_deviceRights, true)
+            || (m_sel.nRoleSelect > 0 && !pDb->ReadBatchRights(persons, {}, 1, &m_roleRights, true)))
+            return false;
+        pRows->reserve(size_t(persons.size()));
+        for (const QString& strPerson : persons) {
+            CDataBase::BatchRows& person = pRows->emplace_back();
+            person.strPerson = strPerson;
+            if (bGrant)
+                GrantPerson(strPerson, granted, strTimeCode, strTimeZone, &person);
+            else
+                RevokePerson(strPerson, keep, &person);
+        }
+        return true;
+    };
 
     // Which controllers are in service is read before the download is
     // prepared with the store; the download's own read checks them again.
@@ -177,9 +183,9 @@ void RightBatch::Run(bool bGrant, QString strTimeZone)
     const bool bServiceRead = !bDownload || pDb->ReadControllersInService(&m_inService);
     const QString strServiceError = bServiceRead ? QString() : pDb->GetLastError();
     m_outcome = pDb->StoreRightBatch(
-        rows,
-        [this, nPersons](int nDone) { return Progress(nDone, nPersons); },
-        &m_refused, bDownload);
+        nPersons, make, [this, nPersons](int nDone) { return Progress(nDone, nPersons); }, &m_refused, bDownload);
+    m_deviceRights.clear();
+    m_roleRights.clear();
     if (m_outcome == CDataBase::BatchOutcome::Failed)
         m_strError = pDb->GetLastError();
     if (m_outcome == CDataBase::BatchOutcome::Stored && bDownload && !bServiceRead) {

@@ -118,6 +118,17 @@ QString CardNumberKey(const QString& strCard)
     return CustomerCardNumber(strCard);
 }
 
+QStringList CardNumberKeys(const QString& strCards)
+{
+    QStringList keys;
+    for (const QString& strCard : strCards.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString strKey = CardNumberKey(strCard);
+        if (!strKey.isEmpty() && !keys.contains(strKey))
+            keys << strKey;
+    }
+    return keys;
+}
+
 QString CustomerCardNumber(const QString& strCard)
 {
     return strCard.trimmed().toUpper();

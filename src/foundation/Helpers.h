@@ -3,6 +3,7 @@
 // Text, number and address helpers shared by the database, reader and device code.
 
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <string>
@@ -41,6 +42,9 @@ QString CardNumberRefusal(const QString& strCard);
 // longer number, a list of cards) trimmed in upper case. Cards stored by
 // older versions in lower case or without their leading zeros match.
 QString CardNumberKey(const QString& strCard);
+// The keys of every card of a person's card list ("11, 22"), each once, in
+// their order; two persons share a card when their lists share a key.
+QStringList CardNumberKeys(const QString& strCards);
 // A card number taken from a customer's database: kept as the customer writes
 // it (a longer decimal number stays whole), trimmed, in upper case.
 QString CustomerCardNumber(const QString& strCard);

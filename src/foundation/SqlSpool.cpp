@@ -586,6 +586,8 @@ void SqlSpoolQueue::MarkSent(quint64 nId)
     if (it->nOffset >= 0) {
         if (OpenFile() != 0 || m_nMarkFd < 0 || ::pwrite(m_nMarkFd, kSentMark, 2, off_t(it->nOffset)) != 2)
             qWarning().noquote() << "SQL spool" << m_strName << "cannot mark a sent statement, error" << errno;
+        else
+            ++m_nMarks;
         ++m_nMarked;
     }
     m_items.erase(it);
@@ -646,6 +648,7 @@ bool SqlSpoolQueue::Rewrite()
     m_nMarked = 0;
     // The new file was synced whole.
     m_nSyncedAppends = m_nAppends;
+    m_nSyncedMarks = m_nMarks;
     // The descriptors still name the file that was replaced.
     CloseFile();
     return true;
@@ -674,6 +677,7 @@ void SqlSpoolQueue::SyncLoop()
 bool SqlSpoolQueue::SyncLocked(QMutexLocker<QMutex>& lock)
 {
     const quint64 nTarget = m_nAppends;
+    const quint64 nMarkTarget = m_nMarks;
     // Synced outside the lock, so that appends go on meanwhile, through a
     // descriptor of its own: the file may be closed or replaced meanwhile.
     // A file replaced was synced whole by its rewrite.
@@ -691,6 +695,7 @@ bool SqlSpoolQueue::SyncLocked(QMutexLocker<QMutex>& lock)
     lock.relock();
     if (nError == 0) {
         m_nSyncedAppends = std::max(m_nSyncedAppends, nTarget);
+        m_nSyncedMarks = std::max(m_nSyncedMarks, nMarkTarget);
         m_bSyncFailureTold = false;
     } else {
         m_nSyncFailedAt = nTarget;
@@ -706,7 +711,7 @@ bool SqlSpoolQueue::SyncLocked(QMutexLocker<QMutex>& lock)
 bool SqlSpoolQueue::Sync()
 {
     QMutexLocker lock(&m_mutex);
-    if (m_nSyncedAppends >= m_nAppends)
+    if (m_nSyncedAppends >= m_nAppends && m_nSyncedMarks >= m_nMarks)
         return true;
     return SyncLocked(lock);
 }

@@ -89,8 +89,9 @@ public:
     // may carry several), after their name line, not synced: the sync follows
     // on the queue's thread.
     quint64 AppendBatch(const QStringList& batches, const QStringList& statements, bool* pWritten = nullptr);
-    // Waits until what was appended so far is on the disk; false when the
-    // sync failed (it is tried again after the next append, or when asked).
+    // Waits until what was appended and marked so far is on the disk; false
+    // when the sync failed (it is tried again after the next append, or when
+    // asked).
     bool Sync();
     // Batches whose lines are in the file and synced, not yet forgotten.
     QStringList SyncedBatches() const;
@@ -113,6 +114,7 @@ public:
     int Count() const;
     bool Contains(quint64 nId) const;
     // The statement arrived (or was there already): it is never sent again.
+    // The mark is written at once and reaches the disk with the next Sync.
     void MarkSent(quint64 nId);
     // The server refused it: it stays, and is only tried again when asked for.
     void MarkTried(quint64 nId);
@@ -156,9 +158,12 @@ private:
     // until an append succeeds again.
     bool m_bAppendFailureTold = false;
 
-    // Appends written to the file, and how many of them are synced.
+    // Appends written to the file, and how many of them are synced; the same
+    // for the marks of sent statements.
     quint64 m_nAppends = 0;
     quint64 m_nSyncedAppends = 0;
+    quint64 m_nMarks = 0;
+    quint64 m_nSyncedMarks = 0;
     // The appends whose sync failed last (the thread waits for a new one).
     quint64 m_nSyncFailedAt = 0;
     bool m_bSyncFailureTold = false;

@@ -423,6 +423,9 @@ private slots:
         QTest::newRow("card with blanks") << "card" << " 0000001 " << QStringList({"1"});
         QTest::newRow("card in lower case") << "card" << "c0ffee" << QStringList({"C0FFEE"});
         QTest::newRow("quote in card") << "card" << "1' OR '1'='1" << QStringList();
+        // A record kept as another writer wrote it is found by that text.
+        QTest::newRow("card as the customer writes it") << "card" << "0001234567" << QStringList({"1234567"});
+        QTest::newRow("card stored short") << "card" << "AB12" << QStringList({"AB12"});
         QTest::newRow("person code prefix") << "code" << "P1" << QStringList({"1", "2"});
         QTest::newRow("department prefix, doubled") << "dept" << "HQ\\\\Sa" << QStringList({"1", "4"});
         QTest::newRow("department other level") << "dept" << "HQ\\\\Se" << QStringList({"2"});
@@ -447,6 +450,13 @@ private slots:
                                            event("3", "Q13", "Li", "Plant"),
                                            event("4", "Q14", "W%x", "HQ\\Sales\\East"),
                                            event("C0FFEE", "Q15", "Li", "Plant")}));
+        // Cards as "Sync cards" stores a customer's number, or as a short form.
+        for (const QString& strCard : {QString("0001234567"), QString("AB12")}) {
+            ACCESS_CARDEVENT e = Swipe(strCard, "Z16", kMorning.addSecs(strCard.size()));
+            e.SWIPE_NAME = "Zed";
+            e.OWNER_NAME = "Yard";
+            QVERIFY(m_pDb->AddOpenDoorRecords({e}));
+        }
         OPENDOOR_QUERY_CONDITION condition = WholeDay();
         if (strField == "name")
             condition.strName = strValue;

@@ -4,9 +4,11 @@
 // names that stay inside the photo folder.
 
 #include "Language.h"
+#include "RightsFixture.h"
 #include "SharedDbFixture.h"
 
 #include <QDir>
+#include <QHostAddress>
 #include <QFileInfo>
 #include <QImage>
 #include <QThread>
@@ -174,7 +176,257 @@ private slots:
         QCOMPARE(m_fx->AdminValue("SELECT CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = '211'"),
                  stored ? cards : QString("00211"));
         if (!stored)
-            QCOMPARE(m_pDb->GetLastError(), TranslateToQString("person card repeat") + ":Name 210(210) ; ");
+            QCOMPARE(m_pDb->GetLastError(),
+                     TranslateToQString("person card repeat") + ":Name 210(210) " + cards.split(',').last().trimmed()
+                         + " ; ");
+    }
+
+    // One card is one person's, whatever form its number takes and wherever
+    // it stands in a list: a new person and a changed one are refused alike,
+    // the card and its holder named, nothing stored.
+    void oneCardIsOnePersonsInAnyForm_data()
+    {
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("named");  // the card the refusal names, "" when stored
+        QTest::newRow("second in the holder's list") << "11111111,22222222" << "22222222" << "22222222";
+        QTest::newRow("without its leading zeros") << "00210000,00A10000" << "A10000" << "A10000";
+        QTest::newRow("in small letters") << "00210000,00A10000" << "00a10000" << "00a10000";
+        QTest::newRow("a customer's short card") << "C1" << "000000C1" << "000000C1";
+        QTest::newRow("second in the new list") << "C1" << "33333333, c1" << "c1";
+        QTest::newRow("a longer number, zeros first") << "1234567" << "0001234567" << "0001234567";
+        QTest::newRow("no card in common") << "11111111,22222222" << "33333333,12222222" << "";
+    }
+
+    void oneCardIsOnePersonsInAnyForm()
+    {
+        QFETCH(QString, held);
+        QFETCH(QString, typed);
+        QFETCH(QString, named);
+        STAFF holder = MakeStaff("601");
+        holder.CARD_NUMBER = held;
+        QVERIFY2(m_pDb->AddStaff(holder), qPrintable(m_pDb->GetLastError()));
+        QVERIFY(m_pDb->AddStaff(MakeStaff("602")));
+        const QString strRefusal = TranslateToQString("person card repeat") + ":Name 601(601) " + named + " ; ";
+
+        STAFF added = MakeStaff("603");
+        added.CARD_NUMBER = typed;
+        QCOMPARE(m_pDb->AddStaff(added), named.isEmpty());
+        QCOMPARE(m_pDb->GetLastError(), named.isEmpty() ? QString() : strRefusal);
+        // Stored, the new person's cards are its own from then on.
+        STAFF changed = MakeStaff("602");
+        changed.CARD_NUMBER = typed;
+        QVERIFY(!m_pDb->ModifyStaff(changed, true, QString(), QString()));
+        QCOMPARE(m_pDb->GetLastError(), named.isEmpty() ? TranslateToQString("person card repeat") + ":Name 603(603) "
+                                                              + typed.split(',').first() + " ; "
+                                                        : strRefusal);
+        QStringList rows = {"601:" + held, "602:00602"};
+        if (named.isEmpty())
+            rows << "603:" + typed;
+        QCOMPARE(m_fx->AdminColumn("SELECT CONCAT(OWNER_CODE, ':', CARD_NUMBER) FROM ACM_owner ORDER BY OWNER_CODE"),
+                 rows);
+    }
+
+    // The rule is the database's own: a statement of another program (or of
+    // an older client) that gives a person a card another holds is refused
+    // by the server; a card its person held already stays with it.
+    void theServerRefusesASharedCardOnEveryPath()
+    {
+        STAFF holder = MakeStaff("611");
+        holder.CARD_NUMBER = "0000AB12,C1";
+        QVERIFY(m_pDb->AddStaff(holder));
+        QVERIFY(m_pDb->AddStaff(MakeStaff("612")));
+        for (const QString& strSql :
+             {QString("INSERT INTO ACM_owner (OWNER_CODE, OWNER_Name, CARD_NUMBER) VALUES ('613', 'Raw', 'ab12')"),
+              QString("UPDATE ACM_owner SET CARD_NUMBER = '00612, 000000c1' WHERE OWNER_CODE = '612'")}) {
+            const QString strError = m_fx->AdminExec(strSql);
+            QVERIFY2(strError.contains("is held by person 611"), qPrintable(strSql + ": " + strError));
+        }
+        QCOMPARE(m_fx->AdminColumn("SELECT CONCAT(OWNER_CODE, ':', CARD_NUMBER) FROM ACM_owner ORDER BY OWNER_CODE"),
+                 QStringList({"611:0000AB12,C1", "612:00612"}));
+        // The holder's cards follow its code and go with it.
+        QCOMPARE(m_fx->AdminExec("UPDATE ACM_owner SET OWNER_CODE = '614' WHERE OWNER_CODE = '611'"), QString());
+        QCOMPARE(m_fx->AdminColumn("SELECT CONCAT(CARD_KEY, ':', OWNER_CODE) FROM ACM_OWNER_CARD ORDER BY CARD_KEY"),
+                 QStringList({"000000C1:614", "00000612:612", "0000AB12:614"}));
+        QVERIFY(m_pDb->DeleteStaff("614"));
+        STAFF taker = MakeStaff("612");
+        taker.CARD_NUMBER = "ab12";
+        QVERIFY2(m_pDb->ModifyStaff(taker, false, QString(), QString()), qPrintable(m_pDb->GetLastError()));
+    }
+
+    // A database of an older version gets its persons' cards at the upgrade;
+    // of two persons that share a card there, the first keeps it and the
+    // other can still be saved with it.
+    void theUpgradeTakesInTheCardsOfOlderData()
+    {
+        STAFF first = MakeStaff("621");
+        first.CARD_NUMBER = "00621,0000ab12";
+        QVERIFY(m_pDb->AddStaff(first));
+        for (const char* pTrigger : {"tOwnerCardsInsert", "tOwnerCardsUpdate", "tOwnerCardsDelete"})
+            QCOMPARE(m_fx->AdminExec(QString("DROP TRIGGER %1").arg(pTrigger)), QString());
+        QCOMPARE(m_fx->AdminExec("INSERT INTO ACM_owner (OWNER_CODE, OWNER_Name, CARD_NUMBER, STATUS) VALUES "
+                                 "('622', 'Shares', 'AB12,00622', 1), ('623', 'Gone', '00623', 0)"),
+                 QString());
+        QVERIFY2(m_pDb->UpgradeDataBase(m_fx->dbName()), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(m_fx->AdminColumn("SELECT CONCAT(CARD_KEY, ':', OWNER_CODE) FROM ACM_OWNER_CARD ORDER BY CARD_KEY"),
+                 QStringList({"00000621:621", "00000622:622", "0000AB12:621"}));
+        STAFF shares = MakeStaff("622");
+        shares.CARD_NUMBER = "AB12,00622,0000C622";
+        QVERIFY2(m_pDb->ModifyStaff(shares, false, QString(), QString()), qPrintable(m_pDb->GetLastError()));
+        QVERIFY2(m_pDb->UpgradeDataBase(m_fx->dbName()), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM ACM_OWNER_CARD"), QString("4"));
+    }
+
+    // A person deleted takes along every row pending for it in any client's
+    // change tables and its rewrite marks, and its cards (held and dropped)
+    // are queued for removal on every controller they may be on; a person
+    // added later under the code finds nothing waiting, also rows left
+    // behind under a code nobody held.
+    void aCodeGivenAgainInheritsNothing()
+    {
+        const QString strOwn = QHostAddress(m_pDb->GetChangeClient().toUInt()).toString();
+        STAFF gone = MakeStaff("700");
+        gone.CARD_NUMBER = "00700,0000C700";
+        QVERIFY(m_pDb->AddStaff(gone));
+        GiveRights("700");
+        m_fx->AdminExec("UPDATE ACM_owner SET OLD_CARD_NUMBER = '00799' WHERE OWNER_CODE = '700'");
+        m_fx->AdminExec("INSERT INTO ACM_DEV_CONTROL (DEVICE_CODE, DEVICE_IP, ENABLE) VALUES (3, '127.0.0.3', 1), "
+                        "(5, '127.0.0.5', 1), (6, '127.0.0.6', 1), (7, '127.0.0.7', 1)");
+        QVERIFY(m_pDb->SaveRightChange(Right("700", 6, 8, "01FFFFFF", 1), 0));
+        m_fx->AdminExec("INSERT INTO ACM_ACCESS_RIGHT_REWRITE (OWNER_CODE, DEVICE_CODE) VALUES ('700', 7)");
+        QVERIFY(m_pDb->UseChangeTablesOf("10.0.0.9"));
+        QVERIFY(m_pDb->SaveRightChange(Right("700", 3, 4, "FF01FFFF", 1), 0));
+        // Left behind under a code nobody holds.
+        QVERIFY(m_pDb->SaveRightChange(Right("701", 3, 4, "FF01FFFF", 1), 0));
+        const QString strOther = m_pDb->GetDeviceRightChangeTable();
+        QVERIFY(m_pDb->UseChangeTablesOf(strOwn));
+
+        QVERIFY2(m_pDb->DeleteStaff("700"), qPrintable(m_pDb->GetLastError()));
+        const QString strPending = "SELECT COUNT(*) FROM (SELECT OWNER_CODE FROM `" + m_pDb->GetDeviceRightChangeTable()
+                                   + "` UNION ALL SELECT OWNER_CODE FROM `" + m_pDb->GetRoleRightChangeTable()
+                                   + "` UNION ALL SELECT OWNER_CODE FROM `" + strOther
+                                   + "` UNION ALL SELECT OWNER_CODE FROM ACM_ACCESS_RIGHT_REWRITE) K "
+                                     "WHERE OWNER_CODE = '%1'";
+        QCOMPARE(m_fx->AdminValue(strPending.arg("700")), QString("0"));
+        // Controllers 3 and 6 (pending), 5 (committed), 7 (marked); 3 also
+        // through the right committed there.
+        QStringList queued;
+        for (int nDevice : {3, 5, 6, 7})
+            for (const char* pCard : {"00700", "00799", "0000C700"})
+                queued << QString("%1|%2|700").arg(nDevice).arg(pCard);
+        queued.sort();
+        QStringList rows = m_fx->AdminColumn("SELECT CONCAT_WS('|', DEVICE_CODE, CARD_NUMBER, OWNER_CODE) FROM "
+                                             "ACM_CARD_REMOVAL");
+        rows.sort();
+        QCOMPARE(rows, queued);
+
+        for (const char* pCode : {"700", "701"}) {
+            QVERIFY2(m_pDb->AddStaff(MakeStaff(pCode)), qPrintable(m_pDb->GetLastError()));
+            QCOMPARE(m_fx->AdminValue(strPending.arg(pCode)), QString("0"));
+        }
+        m_fx->AdminExec("DELETE FROM `" + strOther + "`");
+        m_fx->AdminExec("DELETE FROM ACM_CARD_REMOVAL");
+        m_fx->AdminExec("DELETE FROM ACM_DEV_CONTROL");
+    }
+
+    // What a delete must revoke first is read from the database: a right
+    // committed, pending in any client's change tables, or marked for
+    // rewriting; a cache that knows only the committed summary misses the rest.
+    void personsHoldingRightsAreReadFromTheDatabase_data()
+    {
+        QTest::addColumn<QString>("strSetup");
+        QTest::addColumn<bool>("bHolding");
+        QTest::newRow("a committed right") << "INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DOOR_CODE, DEVICE_CODE, "
+                                              "TIME_TEMPLATE_ID, Oper_Type, RecNumber) VALUES ('710', 8, 3, '01FFFFFF', 0, 1)"
+                                           << true;
+        QTest::newRow("a committed role with a door")
+            << "INSERT INTO ACM_ACCESS_ROLE_RIGHT (OWNER_CODE, ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type) VALUES "
+               "('710', 4, '1', 0)"
+            << true;
+        QTest::newRow("a grant pending here") << "INSERT INTO %D (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, "
+                                                 "Oper_Type) VALUES ('710', 8, 3, '01FFFFFF', 1)"
+                                              << true;
+        QTest::newRow("a role pending in another client")
+            << "INSERT INTO %O (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type) VALUES "
+               "('710', 4, -1, '1', 1)"
+            << true;
+        QTest::newRow("a rewrite mark") << "INSERT INTO ACM_ACCESS_RIGHT_REWRITE (OWNER_CODE, DEVICE_CODE) VALUES "
+                                           "('710', 3)"
+                                        << true;
+        QTest::newRow("another person's right") << "INSERT INTO %D (OWNER_CODE, DOOR_CODE, DEVICE_CODE, "
+                                                   "TIME_TEMPLATE_ID, Oper_Type) VALUES ('711', 8, 3, '01FFFFFF', 1)"
+                                                << false;
+    }
+
+    void personsHoldingRightsAreReadFromTheDatabase()
+    {
+        QFETCH(QString, strSetup);
+        QFETCH(bool, bHolding);
+        const QString strOwn = QHostAddress(m_pDb->GetChangeClient().toUInt()).toString();
+        QVERIFY(m_pDb->UseChangeTablesOf("10.0.0.9"));
+        const QString strOther = m_pDb->GetRoleRightChangeTable();
+        QVERIFY(m_pDb->UseChangeTablesOf(strOwn));
+        m_fx->AdminExec("INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, Oper_Type) VALUES (0, 3, 4, 0)");
+        for (const char* pCode : {"710", "711"})
+            QVERIFY(m_pDb->AddStaff(MakeStaff(pCode)));
+        QCOMPARE(m_fx->AdminExec(QString(strSetup)
+                                     .replace("%D", "`" + m_pDb->GetDeviceRightChangeTable() + "`")
+                                     .replace("%O", "`" + strOther + "`")),
+                 QString());
+        QSet<QString> holding;
+        QVERIFY2(m_pDb->PersonsHoldingRights({"710", "712"}, &holding), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(holding, bHolding ? QSet<QString>{"710"} : QSet<QString>());
+        m_fx->AdminExec("DELETE FROM `" + strOther + "`");
+        m_fx->AdminExec("DELETE FROM ACM_ACCESS_ROLE_DOOR");
+        m_fx->AdminExec("DELETE FROM ACM_ACCESS_RIGHT_REWRITE");
+    }
+
+    // "Sync cards" gives a customer's card only to a person still without
+    // one: a card the operator gave meanwhile stays (with nothing recorded it
+    // would have kept opening, replaced unseen). The card taken is no longer
+    // a dropped one, the controllers of the person's rights are marked to
+    // write it, and a card another holds is refused by name.
+    void aCustomersCardGoesOnlyToAPersonWithoutOne()
+    {
+        for (const char* pCode : {"720", "721", "722"}) {
+            STAFF staff = MakeStaff(pCode);
+            staff.CARD_NUMBER.clear();
+            QVERIFY(m_pDb->AddStaff(staff));
+        }
+        GiveRights("720");
+        m_fx->AdminExec("UPDATE ACM_owner SET OLD_CARD_NUMBER = 'C1,00AA' WHERE OWNER_CODE = '720'");
+        // The operator gives 721 a card after the run read it without one.
+        m_fx->AdminExec("UPDATE ACM_owner SET CARD_NUMBER = '0000AAAA' WHERE OWNER_CODE = '721'");
+
+        STAFF taker = MakeStaff("720"), late = MakeStaff("721"), other = MakeStaff("722");
+        taker.CARD_NUMBER = late.CARD_NUMBER = other.CARD_NUMBER = QString();
+        QString strError;
+        QVERIFY2(m_pDb->StoreCustomerCard(&taker, "C1", &strError), qPrintable(strError));
+        QCOMPARE(taker.CARD_NUMBER, QString("C1"));
+        QVERIFY2(m_pDb->StoreCustomerCard(&late, "C9", &strError), qPrintable(strError));
+        QCOMPARE(late.CARD_NUMBER, QString());
+        QVERIFY(!m_pDb->StoreCustomerCard(&other, "000000C1", &strError));
+        QCOMPARE(strError, TranslateToQString("person card repeat") + ":Name 720(720) 000000C1 ; ");
+        QCOMPARE(other.CARD_NUMBER, QString());
+        QCOMPARE(m_fx->AdminColumn("SELECT CONCAT_WS('|', OWNER_CODE, CARD_NUMBER, COALESCE(OLD_CARD_NUMBER, '')) "
+                                   "FROM ACM_owner ORDER BY OWNER_CODE"),
+                 QStringList({"720|C1|00AA", "721|0000AAAA|", "722||"}));
+        QCOMPARE(m_fx->AdminColumn("SELECT CONCAT(OWNER_CODE, '|', DEVICE_CODE) FROM ACM_ACCESS_RIGHT_REWRITE "
+                                   "ORDER BY DEVICE_CODE"),
+                 QStringList({"720|3", "720|5"}));
+        m_fx->AdminExec("DELETE FROM ACM_ACCESS_RIGHT_REWRITE");
+    }
+
+    // A person another client deleted is not changed, and the change says so.
+    void aChangeOfAPersonDeletedMeanwhileFails()
+    {
+        QVERIFY(m_pDb->AddStaff(MakeStaff("631")));
+        QCOMPARE(m_fx->AdminExec("DELETE FROM ACM_owner WHERE OWNER_CODE = '631'"), QString());
+        STAFF changed = MakeStaff("631");
+        changed.OWNER_Name = "Too late";
+        QVERIFY(!m_pDb->ModifyStaff(changed, true, QString(), QString()));
+        QCOMPARE(m_pDb->GetLastError(), TranslateToQString("No such person:") + "631");
+        QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM ACM_owner"), QString("0"));
     }
 
     // Two clients store one new card for two persons at the same moment, each
@@ -244,7 +496,8 @@ private slots:
         const Store& loser = stores[0].bStored ? stores[1] : stores[0];
         QCOMPARE(winner.strError, QString());
         QCOMPARE(loser.strError,
-                 TranslateToQString("person card repeat") + ":Name " + winner.strCode + "(" + winner.strCode + ") ; ");
+                 TranslateToQString("person card repeat") + ":Name " + winner.strCode + "(" + winner.strCode + ") "
+                     + strCard + " ; ");
         QCOMPARE(m_fx->AdminColumn("SELECT OWNER_CODE FROM ACM_owner WHERE CARD_NUMBER = '" + strCard + "'"),
                  QStringList{winner.strCode});
     }

@@ -204,16 +204,18 @@ private slots:
                                                      "Q|8|8|01FFFFFF|1|33|0"}));
         QCOMPARE(fx.RoleChanges(pDb), QStringList({"Q|2|0|4|2|-1|0"}));
 
-        // A pending row of the target on one shared controller fails that insert:
-        // the copy fails as a whole and says why; the target keeps only the row
-        // it had.
+        // A pending row of the target (an edit, an earlier copy) is built on:
+        // the source's doors are merged into it instead of stored a second time
+        // (which the server refused), and the same copy again changes nothing.
         FIXTURE_OK(fx.AdminExec("DELETE FROM `" + pDb->GetDeviceRightChangeTable() + "`"));
         FIXTURE_OK(fx.AdminExec("DELETE FROM `" + pDb->GetRoleRightChangeTable() + "`"));
         QVERIFY(pDb->SaveRightChange(Right("Q", 4, 2, "FFFF07FF", 2), 0));
-        QVERIFY(!pDb->CopyStaffRight("P", "Q", 2, 0));
-        QVERIFY(pDb->GetLastError().contains("Duplicate"));
-        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"Q|4|2|FFFF07FF|2|-1|0"}));
-        QVERIFY(fx.RoleChanges(pDb).isEmpty());
+        const QStringList copied{"Q|3|12|0102FFFF|1|-1|0", "Q|4|10|05FF07FF|2|-1|0", "Q|8|8|01FFFFFF|1|33|0"};
+        for (int nCopy = 0; nCopy < 2; ++nCopy) {
+            QVERIFY2(pDb->CopyStaffRight("P", "Q", 2, 0), qPrintable(pDb->GetLastError()));
+            QCOMPARE(fx.DeviceChanges(pDb), copied);
+            QCOMPARE(fx.RoleChanges(pDb), QStringList({"Q|2|0|4|2|-1|0"}));
+        }
 
         // A source role of 0, or the target's own role, writes no role row.
         FIXTURE_OK(fx.AdminExec("DELETE FROM `" + pDb->GetDeviceRightChangeTable() + "`"));

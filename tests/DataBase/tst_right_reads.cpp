@@ -3,6 +3,7 @@
 // as values, never as SQL.
 
 #include "RightsFixture.h"
+#include "TwoClients.h"
 
 #include <QHostAddress>
 
@@ -242,16 +243,16 @@ private slots:
         QVERIFY(pDb->DeleteStaffRight("P"));
         QCOMPARE(fx.DeviceChanges(pDb), QStringList({"P|3|10|01FF02FF|3|8|0"}));
         QCOMPARE(fx.RoleChanges(pDb), QStringList({"P|2|-1|1|3|8|0"}));
-        // A second mark meets the pending rows.
-        QVERIFY(!pDb->DeleteStaffRight("P"));
+        // A second mark finds the removals pending already.
+        QVERIFY2(pDb->DeleteStaffRight("P"), qPrintable(pDb->GetLastError()));
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"P|3|10|01FF02FF|3|8|0"}));
 
-        // Many persons at once: all marked, or none when one meets its
-        // pending rows.
+        // Many persons at once, one of them with its removals pending.
         FIXTURE_OK(fx.AddDeviceRight("Q", 4, 3, "01FF02FF", 9));
         FIXTURE_OK(fx.AddRoleRight("Q", 2, "1", 9));
-        QVERIFY(!pDb->DeleteStaffsRights({"Q", "P"}));
-        QCOMPARE(fx.DeviceChanges(pDb).size(), 1);
-        QCOMPARE(fx.RoleChanges(pDb).size(), 1);
+        QVERIFY2(pDb->DeleteStaffsRights({"Q", "P"}), qPrintable(pDb->GetLastError()));
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"P|3|10|01FF02FF|3|8|0", "Q|4|3|01FF02FF|3|9|0"}));
+        QCOMPARE(fx.RoleChanges(pDb).size(), 2);
         FIXTURE_OK(fx.AdminExec("DELETE FROM `" + pDb->GetDeviceRightChangeTable() + "`"));
         FIXTURE_OK(fx.AdminExec("DELETE FROM `" + pDb->GetRoleRightChangeTable() + "`"));
         QVERIFY2(pDb->DeleteStaffsRights({"P", "Q", "nobody"}), qPrintable(pDb->GetLastError()));
@@ -265,6 +266,65 @@ private slots:
         QCOMPARE(fx.DeviceChanges(pDb), QStringList({"P|3|15|FFFFFFFF|3|-1|0", "P|4|15|FFFFFFFF|3|-1|0",
                                                      "P|5|15|FFFFFFFF|3|-1|0"}));
         QCOMPARE(fx.RoleChanges(pDb).size(), 1);
+    }
+
+    // A person on its way out has its pending grants, of this client and of
+    // another, sent or not, turned into removals, whichever revoke marks it:
+    // the download that follows takes its card off wherever a grant may have
+    // put it, and no grant of it is ever written or committed.
+    void pendingGrantsOfEveryClientBecomeRemovals_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::newRow("one person") << 0;
+        QTest::newRow("ticked persons") << 1;
+        QTest::newRow("on every controller") << 2;
+    }
+
+    void pendingGrantsOfEveryClientBecomeRemovals()
+    {
+        QFETCH(int, way);
+        std::unique_ptr<RightsFixture> pFx;
+        QMap<QString, QString> clients;
+        QString strError;
+        CDataBase* pDb = TwoClients::Start("rrd_pending", &pFx, &clients, strError);
+        if (!pFx || !pFx->server.available())
+            QSKIP("no test database server");
+        QVERIFY2(pDb, qPrintable(strError));
+        RightsFixture& fx = *pFx;
+        for (int nController : {3, 4, 5})
+            FIXTURE_OK(fx.AddController(nController, 4));
+        FIXTURE_OK(fx.AddPerson("P"));
+        FIXTURE_OK(fx.AddDeviceRight("P", 5, 1, "FFFFFF01", 7));
+        FIXTURE_OK(fx.AddRoleDoors("(0, 3, 2, 0)"));
+        // Client B granted controller 4 (sent, confirmed, not committed yet)
+        // and a role; client A grants controller 3 while it is offline.
+        QVERIFY(pDb->UseChangeTablesOf(clients["B"]));
+        QVERIFY(pDb->SaveRightChange(Right("P", 4, 8, "01FFFFFF", 1), 0));
+        ACCESSRIGHT role = Right("P", 2, 0, "1", 1);
+        role.OLD_ROLE_CODE = "-1";
+        QVERIFY(pDb->SaveRightChange(role, 1));
+        FIXTURE_OK(fx.AdminExec("UPDATE `" + pDb->GetDeviceRightChangeTable() + "` SET SyncOK = 1, BASE_RIGHT = ''"));
+        QVERIFY(pDb->UseChangeTablesOf(clients["A"]));
+        QVERIFY(pDb->SaveRightChange(Right("P", 3, 4, "FF01FFFF", 1), 0));
+
+        QVERIFY2(way == 0   ? pDb->DeleteStaffRight("P")
+                 : way == 1 ? pDb->DeleteStaffsRights({"P"})
+                            : pDb->DeleteStaffRightOnAllDevice("P"),
+                 qPrintable(pDb->GetLastError()));
+        // This client's download removes the card from every controller.
+        QCOMPARE(fx.DeviceChanges(pDb), way == 2 ? QStringList({"P|3|4|FF01FFFF|3|-1|0", "P|4|8|01FFFFFF|3|-1|0",
+                                                                "P|5|15|FFFFFFFF|3|-1|0"})
+                                                 : QStringList({"P|3|4|FF01FFFF|3|-1|0", "P|4|8|01FFFFFF|3|-1|0",
+                                                                "P|5|1|FFFFFF01|3|7|0"}));
+        QCOMPARE(fx.RoleChanges(pDb), QStringList({"P|2|-1|1|3|-1|0"}));
+        // Client B's rows are removals too, to be sent again: a confirmation
+        // of its grant still on its way marks nothing.
+        QVERIFY(pDb->UseChangeTablesOf(clients["B"]));
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"P|4|8|01FFFFFF|3|-1|0"}));
+        QCOMPARE(fx.RoleChanges(pDb), QStringList({"P|2|-1|1|3|-1|0"}));
+        QVERIFY(pDb->SetRightsSyncOK({{4, "P", 0x1000}}));
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"P|4|8|01FFFFFF|3|-1|0"}));
+        QVERIFY(pDb->UseChangeTablesOf(clients["A"]));
     }
 
     void bulkMapsAndSummaries()

@@ -34,6 +34,13 @@ private slots:
             "DROP TABLE acm_owner_exit, acm_access_role, acm_access_device_right, acm_lmtq_changerecord, `"
                 + strDeviceChange + "`",
             "DROP FUNCTION fSyncRoleInfoToDoor",
+            "DROP TRIGGER tOwnerCardsInsert",
+            "DROP TRIGGER tOwnerCardsUpdate",
+            "DROP TRIGGER tOwnerCardsDelete",
+            "DROP PROCEDURE pStoreOwnerCards",
+            "DROP FUNCTION fCardKeys",
+            "DROP FUNCTION fCardKey",
+            "DROP TABLE acm_owner_card, acm_card_removal",
             "DELETE FROM acm_sys_checkcard_info"};
         for (const QString& strSql : older)
             QCOMPARE(fx.AdminExec(strSql), QString());
@@ -42,7 +49,9 @@ private slots:
         QVERIFY2(pDb->GetLastError().isEmpty(), qPrintable(pDb->GetLastError()));
         QCOMPARE(fx.SchemaColumns(), current);
         QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = DATABASE()"),
-                 QString("1"));
+                 QString("4"));
+        QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE()"),
+                 QString("3"));
         QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() "
                                "AND INDEX_NAME = 'ACM_ACCESS_DEVICE_RIGHT_INDEX_CODE'"),
                  QString("2"));

@@ -12,9 +12,13 @@
 #include "SqlSpool.h"
 #include "SyncTestFixture.h"
 
+#include <QMutex>
 #include <QProcess>
 #include <QSemaphore>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 #include <signal.h>
 #include <unistd.h>
@@ -68,6 +72,19 @@ CDataBase* StartKeylessChangeRecords(SyncFixture& fx)
     CDataBase* pDb = fx.local.Start();
     fx.DrainWorker();
     return pDb;
+}
+
+// A start that finds the change-record spool's file as a dead run left it
+// (content), and the sends it makes.
+bool StartWithSpool(SyncFixture& fx, const QByteArray& content)
+{
+    QFile spool(fx.SpoolFile(kChangeRecordSpool));
+    if (!spool.open(QIODevice::WriteOnly | QIODevice::Truncate) || spool.write(content) != content.size())
+        return false;
+    spool.close();
+    fx.local.Start();
+    fx.DrainWorker();
+    return true;
 }
 
 // The child process of storeKilledHandsOffOnceAtTheNextStart: a client on the
@@ -519,6 +536,89 @@ private slots:
         QCOMPARE(fx.SpoolLines(kChangeRecordSpool), QStringList());
     }
 
+    // A power loss keeps of the spool's file what was synced, nothing more.
+    // A store hands an opening off while the send of the one before is on its
+    // way (its statement appended behind the send, the spool's own sync held
+    // back), and the power goes as the first or the second statement is about
+    // to go: the next start sends each event once, from the file or from the
+    // hand-off rows, never from both.
+    void powerLossHandsOffEachEventOnce_data()
+    {
+        QTest::addColumn<int>("nCutAt");
+        QTest::newRow("as the first statement goes") << 1;
+        QTest::newRow("as the one appended meanwhile goes") << 2;
+    }
+    void powerLossHandsOffEachEventOnce()
+    {
+        QFETCH(int, nCutAt);
+        SyncFixture fx("handoff_power");
+        REQUIRE_SYNC_DB(fx);
+        CDataBase* pDb = StartKeylessChangeRecords(fx);
+        QVERIFY(pDb);
+        std::thread::id worker;
+        QVERIFY(OnWorker(fx, [&worker] {
+            worker = std::this_thread::get_id();
+            return true;
+        }));
+
+        // The file as the disk has it: read before each sync (what is
+        // written by then is what the sync makes durable). The spool's own
+        // thread waits; a sync the sender asks for goes through.
+        QMutex mutex;
+        QByteArray onDisk = fx.local.appDir.read("DATA/DATA_" + kChangeRecordSpool + ".data");
+        QSemaphore syncerGo;
+        pDb->SetHandOffHold(
+            [&] {
+                if (std::this_thread::get_id() != worker) {
+                    syncerGo.acquire();
+                    syncerGo.release();
+                }
+                QMutexLocker lock(&mutex);
+                onDisk = fx.local.appDir.read("DATA/DATA_" + kChangeRecordSpool + ".data");
+            },
+            CDataBase::HandOffPoint::BeforeSync);
+        QSemaphore firstOnItsWay, secondStored;
+        QByteArray atPowerLoss;
+        std::atomic<int> nStatements{0};
+        std::atomic<bool> bPowerGone{false};
+        pDb->SetSyncStatementRunner([&](QSqlQuery& query, const QString& strSql, CDataBase::SyncFailure* pFailure) {
+            const int n = ++nStatements;
+            if (n == 1) {
+                firstOnItsWay.release();
+                secondStored.acquire();
+            }
+            if (n == nCutAt) {
+                QMutexLocker lock(&mutex);
+                atPowerLoss = onDisk;
+                bPowerGone = true;
+            }
+            if (bPowerGone) {
+                *pFailure = {QString(), "08S01", "power gone"};
+                return false;
+            }
+            if (query.exec(strSql))
+                return true;
+            *pFailure = {query.lastError().nativeErrorCode(), QString(), query.lastError().text()};
+            return false;
+        });
+
+        QVERIFY(pDb->AddOpenDoorRecords({Opening(1)}));
+        QVERIFY(firstOnItsWay.tryAcquire(1, 20000));
+        QVERIFY(pDb->AddOpenDoorRecords({Opening(2)}));
+        secondStored.release();
+        QTRY_VERIFY_WITH_TIMEOUT(bPowerGone.load(), 20000);
+        fx.DrainWorker();
+        syncerGo.release();
+        pDb->SetSyncStatementRunner(nullptr);
+        CDataBase::ReleaseInstance();
+
+        QVERIFY(StartWithSpool(fx, atPowerLoss));
+        QCOMPARE(fx.CustomerRows("SELECT CardId FROM t_changeshuaka ORDER BY CardId"),
+                 QStringList({"10001", "10002"}));
+        QCOMPARE(fx.local.AdminValue("SELECT COUNT(*) FROM ACM_RECORD_HANDOFF"), QString("0"));
+        QCOMPARE(fx.SpoolLines(kChangeRecordSpool), QStringList());
+    }
+
     // A resend killed half-way: what arrived before the kill is marked in the
     // spool and not sent again, the rest is sent at the next start.
     void killedResendSendsNothingTwiceAndLosesNothing()
@@ -564,12 +664,7 @@ private slots:
         QVERIFY(nArrived > 0);
         QCOMPARE(fx.CustomerRows("SELECT COUNT(*) FROM t_changeshuaka"), QStringList({QString::number(nArrived.load())}));
 
-        QFile spool(fx.SpoolFile(kChangeRecordSpool));
-        QVERIFY(spool.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        spool.write(spoolAtKill);
-        spool.close();
-        fx.local.Start();
-        fx.DrainWorker();
+        QVERIFY(StartWithSpool(fx, spoolAtKill));
         QCOMPARE(fx.CustomerRows("SELECT COUNT(*), COUNT(DISTINCT CardId) FROM t_changeshuaka"),
                  QStringList({"11|11"}));
         QCOMPARE(fx.SpoolLines(kChangeRecordSpool), QStringList());

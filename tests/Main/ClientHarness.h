@@ -131,6 +131,8 @@ public:
     }
     static ATTENDANCE_PARAMETER& AttendanceRules(OrvoClient& client) { return client.m_AttendanceParameter; }
     static RightSyncWriter* RightWriter(const OrvoClient& client) { return client.m_pRightWriter.get(); }
+    // The window's right writer, started now when it was not yet.
+    static RightSyncWriter* StartRightWriter(OrvoClient& client) { return client.RightWriter(); }
     // A right download has ended its batch and waits for its commit.
     static bool RightCommitPending(const OrvoClient& client) { return client.m_pendingDownloadEnd.has_value(); }
     // A right download is still being prepared, or waits for its commit.
@@ -165,6 +167,8 @@ public:
         return QTest::qWaitFor([&client] { return !client.IsStaffReloadRunning() && !client.IsRightRefreshRunning(); },
                                20000);
     }
+    // The door-parameter dialog, null until the window opened it once.
+    static CDevDoorParameter* DoorParameterDlg(const OrvoClient& client) { return client.m_pDevDoorParameterDlg; }
     // The controller dialog (and its area tree), made on demand; null until made.
     static CManualAdd* ManualAdd(OrvoClient& client) { return client.ManualAddDlg(); }
     static CManualAdd* ManualAddIfMade(const OrvoClient& client) { return client.m_pManualAddDlg; }

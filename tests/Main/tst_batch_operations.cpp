@@ -352,9 +352,19 @@ private slots:
 
     // The chain is started again every few minutes: a customer's database that
     // keeps failing is told once (each box holds the page), until a chain has
-    // ended well; then a new failure is told again.
+    // ended well (archived, or with nothing staged to take in); then a new
+    // failure is told again.
+    void aFailingExchangeIsToldOnceUntilAChainEndsWell_data()
+    {
+        QTest::addColumn<int>("endType");
+        QTest::addColumn<int>("endResult");
+        QTest::newRow("archived") << 3 << 1;
+        QTest::newRow("nothing staged") << 2 << 0;
+    }
     void aFailingExchangeIsToldOnceUntilAChainEndsWell()
     {
+        QFETCH(int, endType);
+        QFETCH(int, endResult);
         for (int i = 0; i < 3; ++i) {
             OrvoClientTestAccess::SetSyncRunning(client(), true);
             client().SqlHelperSendFinshedResult(1, 0, "gone");
@@ -363,7 +373,9 @@ private slots:
         QCOMPARE(window().prompts().texts(), QStringList{Tr("Reader t_changerecord error:") + "gone"});
         QVERIFY(!OrvoClientTestAccess::SyncRunning(client()));
 
-        client().SqlHelperSendFinshedResult(3, 1, QString());
+        OrvoClientTestAccess::SetSyncRunning(client(), true);
+        client().SqlHelperSendFinshedResult(endType, endResult, QString());
+        QVERIFY(!OrvoClientTestAccess::SyncRunning(client()));
         client().SqlHelperSendFinshedResult(1, 0, "gone again");
         QCOMPARE(window().prompts().texts(), QStringList({Tr("Reader t_changerecord error:") + "gone",
                                                           Tr("Reader t_changerecord error:") + "gone again"}));

@@ -3,6 +3,7 @@
 // one controller down, drawn records, anti-passback and interlock, and the
 // download of edited rights.
 
+#include "CDevDoorParameter.h"
 #include "MonitoringHarness.h"
 
 #include <QtTest>
@@ -125,6 +126,36 @@ private slots:
         client().DeleteDoorlock(strId + "0=");
         QTRY_COMPARE_WITH_TIMEOUT(Config(0, "AccessControlGeneral", -1).value("interlockEnable").toInt(), 0, 20000);
     }
+    // A door state saved in the door-parameter dialog stays on the controller
+    // through the window's "write door configuration", which writes each
+    // door's state from the controller manager's copy of the controller.
+    void aSavedDoorStateOutlivesTheDoorConfigurationWrite()
+    {
+        QVERIFY(StartWith({2}));
+        const QString strDoor = QString("%1=").arg(h().Code(0) * 10 + 1);
+        client().OperationSelDevID(strDoor, 12, false);
+        CDevDoorParameter* pDialog = OrvoClientTestAccess::DoorParameterDlg(client());
+        QVERIFY(pDialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!pDialog->IsWorking(), 20000);
+        QVERIFY(pDialog->IsControllerLoggedIn());
+        h().window.prompts.boxes.clear();
+        pDialog->OnAddCDevDoorParameter({1, 0, 3000, 30, 255, 255, 0, 0, 0, 0, 0, 0, 255, 0, 0, 255,
+                                         Config(0, "NTP", -1).value("timeZone").toInt()});
+        QTRY_VERIFY_WITH_TIMEOUT(!pDialog->IsWorking(), 20000);
+        QCOMPARE(h().window.prompts.texts(), QStringList{Tr("DoorParameter set ok!")});
+        QCOMPARE(Config(0, "AccessControl", 1).value("doorState").toInt(), 1);
+        QCOMPARE(h().Door(0, 1).OPEN_MODE, 1);
+
+        h().Drain();
+        h().page()->clearReceived();
+        client().OperationSelDevID(strDoor, 7, false);
+        QVERIFY(h().WaitForCall("OnAddCheckDoorInfoToList", Tr("Uploading door config is sucessful.")));
+        QCOMPARE(Config(0, "AccessControl", 1).value("doorState").toInt(), 1);
+        QCOMPARE(m_db->AdminValue(QString("SELECT OPEN_MODE FROM ACM_DEV_DOOR WHERE DEVICE_CODE = %1 AND DOOR_CODE = 1")
+                                      .arg(h().Code(0))),
+                 QString("1"));
+    }
+
     // Rights edited for two controllers: the download from the window writes
     // the card onto each controller that is up and commits only its row; the
     // row of a controller that is down stays pending.

@@ -221,7 +221,7 @@ private slots:
         REQUIRE_TEST_DB(m_db->server);
         QCOMPARE(m_db.Clear({"ACM_owner", "ACM_OWNER_EXIT", "ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_ROLE_RIGHT",
                              "ACM_DEPT", "ACM_AREAR", "ACM_DEV_CONTROL", "ACM_DEV_DOOR", "ACM_ACCESS_ROLE_DOOR",
-                             "ACM_ACCESS_ROLE"}),
+                             "ACM_ACCESS_ROLE", "ACM_CARD_REMOVAL"}),
                  QString());
         QCOMPARE(m_db->AdminExec("DELETE FROM `" + DeviceChanges() + "`"), QString());
         QCOMPARE(m_db->AdminExec("DELETE FROM `" + RoleChanges() + "`"), QString());
@@ -882,10 +882,13 @@ private slots:
         QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner WHERE OWNER_CODE = 'P2'"), QString("1"));
         OrvoClientTestAccess::OperIds(client()).clear();
 
-        // The removal on the controller was recorded for the download.
+        // The removal on the controller was recorded for the download; once
+        // the person is gone, its card waits on the controller's removal queue.
         QCOMPARE(m_db->AdminColumn("SELECT CONCAT_WS(':', OWNER_CODE, DEVICE_CODE, Oper_Type) FROM `" + DeviceChanges()
                                    + "`"),
-                 QStringList({"P1:15:3"}));
+                 refuseDelete ? QStringList({"P1:15:3"}) : QStringList());
+        QCOMPARE(m_db->AdminColumn("SELECT CONCAT_WS(':', OWNER_CODE, DEVICE_CODE, CARD_NUMBER) FROM ACM_CARD_REMOVAL"),
+                 refuseDelete ? QStringList() : QStringList({"P1:15:00000001"}));
         const STAFF* pNia = client().FindStaff("N1", QString(), QString());
         QVERIFY(pNia);
         // Column 5 is the mark there, so the sex is read as empty.

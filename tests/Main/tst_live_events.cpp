@@ -95,8 +95,14 @@ private slots:
         REQUIRE_TEST_DB(m_db->server);
         QCOMPARE(m_db.Clear(MONITORING_TABLES), QString());
         AddPerson("P-7", "Ann Lee", "A1B2C3");
-        AddPerson("P-8", "Bob Ray", "a1b2c3");  // the same card, later in the cache
+        AddPerson("P-8", "Bob Ray", "");
         AddPerson("P-9", "Eve Ash", "BAD0001", 4);
+        // The same card, later in the cache: older data, stored before the
+        // database kept one card to one person, as its upgrade finds it.
+        QCOMPARE(m_db->AdminExec("DROP TRIGGER tOwnerCardsUpdate"), QString());
+        QCOMPARE(m_db->AdminExec("UPDATE ACM_owner SET CARD_NUMBER = 'a1b2c3' WHERE OWNER_CODE = 'P-8'"), QString());
+        QVERIFY2(CDataBase::GetInstance()->UpgradeDataBase(m_db->dbName()),
+                 qPrintable(CDataBase::GetInstance()->GetLastError()));
     }
 
     void cleanup() { m_h.reset(); }

@@ -78,14 +78,17 @@ private slots:
         Refuse("ACM_owner", "UPDATE", "NEW.OWNER_CODE = 'P2'");
         OrvoClientTestAccess::OperIds(client()) = {"P1", "P2", "gone", "P3"};
 
-        client().BatchModifyStaff(QDateTime(QDate(2026, 4, 1), QTime()), QDateTime(QDate(2027, 4, 1), QTime()), true,
-                                  false, "HQ\\Ops");
-        // One box with one line for the person the database refused.
-        QCOMPARE(window().prompts().boxes.size(), 1);
-        const QString strText = window().prompts().texts()[0];
-        QVERIFY(strText.startsWith(Tr("DB OPERATOR error:")));
-        QCOMPARE(strText.count("\r\n"), 1);
-        QVERIFY(strText.contains("refused by the test"));
+        const QStringList refused = client().BatchModifyStaff(QDateTime(QDate(2026, 4, 1), QTime()),
+                                                              QDateTime(QDate(2027, 4, 1), QTime()), true, false,
+                                                              "HQ\\Ops");
+        // The person the database refused, named with the reason; the dialog
+        // says it (nothing is shown here), and the person stays ticked for
+        // another try while the others leave the selection.
+        QCOMPARE(refused.size(), 1);
+        QVERIFY2(refused[0].startsWith("Name(P2): ") && refused[0].contains("refused by the test"),
+                 qPrintable(refused[0]));
+        QVERIFY(window().prompts().boxes.isEmpty());
+        QCOMPARE(OrvoClientTestAccess::OperIds(client()), QList<QString>{"P2"});
         QStringList rows;
         for (const QVariantList& row : window().ArgsOf("ChangeStaffToList"))
             rows << row[0].toString() + "/" + row[4].toString() + "/" + row[5].toString() + "/" + row[6].toString();
@@ -94,12 +97,13 @@ private slots:
         QCOMPARE(persons()[0].END_DATE, QDate(2027, 4, 1));
         QCOMPARE(persons()[1].DEPT_FULL_NAME, QString("HQ\\Sales"));
         QCOMPARE(m_db->AdminValue("SELECT DEPT_FULL_NAME FROM ACM_owner WHERE OWNER_CODE = 'P3'"), QString("HQ\\Ops"));
-        QVERIFY(OrvoClientTestAccess::OperIds(client()).isEmpty());
 
         // Without a department the departments stay.
         window().Forget();
         OrvoClientTestAccess::OperIds(client()) = {"P1"};
-        client().BatchModifyStaff(QDateTime::currentDateTime(), QDateTime::currentDateTime(), false, true, "");
+        QVERIFY(client().BatchModifyStaff(QDateTime::currentDateTime(), QDateTime::currentDateTime(), false, true, "")
+                    .isEmpty());
+        QVERIFY(OrvoClientTestAccess::OperIds(client()).isEmpty());
         QCOMPARE(persons()[0].DEPT_FULL_NAME, QString("HQ\\Ops"));
         QCOMPARE(persons()[0].ATTSTATUS, 1);
     }

@@ -1,7 +1,10 @@
 // The client and its watchdog as processes, run from a folder of this test with
-// a Config.ini pointing at the test server: one client per machine, the lock of
-// a killed client taken over at once, the crash report, and the watchdog that
-// restarts a killed client but not one that was closed.
+// a Config.ini pointing at the test server: one client per machine (whatever
+// its folder), the lock of a killed client taken over at once, the crash
+// report, the watchdog that restarts a killed client but not one that was
+// closed, and the server settings that say why a start failed. The clients of
+// this test lock a file of their own instead of the machine's, so that other
+// clients of the machine neither hold them up nor are held up by them.
 
 #include "DbTestFixture.h"
 #include "EmulatorProcess.h"
@@ -17,8 +20,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 class TestProcesses : public QObject
 {
@@ -32,15 +40,18 @@ class TestProcesses : public QObject
 
     QString Program(const QString& strName) const { return m_db->appDir.file(strName); }
 
-    QProcess* StartClient(const QStringList& arguments, const QHash<QString, QString>& extraEnv = {})
+    // strProgram: a client of another folder (default: the test's folder).
+    QProcess* StartClient(const QStringList& arguments, const QHash<QString, QString>& extraEnv = {},
+                          const QString& strProgram = QString())
     {
         auto* pProcess = new QProcess(this);
-        pProcess->setProgram(Program("OrvoClient"));
+        pProcess->setProgram(strProgram.isEmpty() ? Program("OrvoClient") : strProgram);
         pProcess->setArguments(arguments);
         pProcess->setWorkingDirectory(m_workDir.path());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        env.insert("ORVO_INSTANCE_LOCK", InstanceLock());
         for (auto it = extraEnv.cbegin(); it != extraEnv.cend(); ++it)
             env.insert(it.key(), it.value());
         pProcess->setProcessEnvironment(env);
@@ -57,13 +68,23 @@ class TestProcesses : public QObject
         return pProcess;
     }
 
-    // The process that holds the single-instance lock, 0 when none does.
+    QString InstanceLock() const { return m_workDir.filePath("orvoClientV1.1.0012.lock"); }
+
+    // The process that holds the single-instance lock, 0 when none does: the
+    // file names its holder, and the lock goes with the process.
     qint64 LockHolder() const
     {
-        QFile lock(Program("orvoClientV1.1.0012.lock"));
-        if (!lock.open(QIODevice::ReadOnly))
+        const int fd = ::open(QFile::encodeName(InstanceLock()).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
             return 0;
-        return lock.readLine().trimmed().toLongLong();
+        qint64 nPid = 0;
+        if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+            char text[32] = {};
+            if (::pread(fd, text, sizeof text - 1, 0) > 0)
+                nPid = QByteArray(text).trimmed().toLongLong();
+        }
+        ::close(fd);
+        return nPid;
     }
 
     // Whether the client has said that its page strPage became visible (the
@@ -80,9 +101,7 @@ class TestProcesses : public QObject
     // window's slot named by strCall (script text), as a click would.
     void PutPageHooks(const QString& strCall)
     {
-        AppendToEveryPage("function tell() { if (!document.hidden) console.error('page shown: ' + location.pathname); }\n"
-                          "document.addEventListener('visibilitychange', tell);\n"
-                          "tell();\n");
+        QVERIFY(AppendToPageFile(m_db->appDir.file("WebPage/page.js"), kPageShownHook));
         QFile hook(m_db->appDir.file("WebPage/index/test_hook.js"));
         QVERIFY(hook.open(QIODevice::WriteOnly | QIODevice::Truncate));
         hook.write("Page.offer({ CheckController: function () { " + strCall.toUtf8() + "; } });\n");
@@ -115,9 +134,7 @@ class TestProcesses : public QObject
     // scope of its own.
     void AppendToEveryPage(const QByteArray& script)
     {
-        QFile shared(m_db->appDir.file("WebPage/page.js"));
-        QVERIFY(shared.open(QIODevice::Append));
-        shared.write("\n(function () {\n" + script + "})();\n");
+        QVERIFY(AppendToPageFile(m_db->appDir.file("WebPage/page.js"), "(function () {\n" + script + "})();\n"));
     }
 
     void RemovePageHooks()
@@ -292,6 +309,34 @@ private slots:
         QProcess* pThird = StartClient({});
         QTRY_COMPARE_WITH_TIMEOUT(LockHolder(), pThird->processId(), 15000);
         QCOMPARE(pThird->state(), QProcess::Running);
+    }
+
+    // The lock is the machine's, not the folder's: a second installation of
+    // the client on the machine, in a folder of its own, waits as well.
+    void aClientOfAnotherFolderWaitsToo()
+    {
+        QTemporaryDir other;
+        QVERIFY(other.isValid());
+        const QString strBuilt = QCoreApplication::applicationDirPath();
+        QVERIFY(QFile::copy(strBuilt + "/OrvoClient", other.filePath("OrvoClient")));
+        QFile::setPermissions(other.filePath("OrvoClient"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        for (const char* pName : {"Config.ini", "Lang_1.xml", "initDataBase.sql"})
+            QVERIFY(QFile::copy(Program(pName), other.filePath(pName)));
+        QVERIFY(PutBuiltPagesInto(other.path()));
+
+        QProcess* pFirst = StartClient({"verko", "autostart"});
+        QTRY_COMPARE_WITH_TIMEOUT(LockHolder(), pFirst->processId(), 20000);
+        QProcess* pSecond = StartClient({}, {}, other.filePath("OrvoClient"));
+        const bool bEnded = pSecond->waitForFinished(20000);
+        if (!bEnded) {
+            pSecond->kill();
+            pSecond->waitForFinished(20000);
+        }
+        QVERIFY2(bEnded, "a client of another folder ran beside the first");
+        QCOMPARE(pSecond->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(pSecond->exitCode(), 0);
+        QCOMPARE(pFirst->state(), QProcess::Running);
+        QCOMPARE(LockHolder(), pFirst->processId());
     }
 
     void aCrashLeavesAReportOnlyItsOwnerReads()
@@ -581,6 +626,75 @@ private slots:
         m_db->SetConfigValue("Config.ini", "DataBase/Port", strPort);
         RemovePageHooks();
         QVERIFY2(bShown, m_said[pClient].right(3000).constData());
+
+        Kill(pClient->processId(), SIGTERM);
+        VerifyOrderlyEnd(pClient);
+    }
+
+    // A start that cannot open the database shows the server settings with
+    // the reason: the server refusing the account, the port of the client's
+    // own server taken by another program, no server answering.
+    void theServerSettingsSayWhyTheStartFailed_data()
+    {
+        QTest::addColumn<QString>("strCase");
+        QTest::addColumn<QStringList>("reasonHas");
+        QTest::newRow("server refusing") << "refusing" << QStringList{"Access denied"};
+        QTest::newRow("own server's port taken") << "port taken" << QStringList{"DataBase/Port"};
+        QTest::newRow("no server answering") << "nobody" << QStringList{"connect"};
+    }
+    void theServerSettingsSayWhyTheStartFailed()
+    {
+        QFETCH(QString, strCase);
+        QFETCH(QStringList, reasonHas);
+        PutPageHooks(QString());
+        // The server settings say on the error output each reason they show.
+        QVERIFY(AppendToPageFile(
+            m_db->appDir.file("WebPage/page.js"),
+            "(function () {\n"
+            "  var reason = document.getElementById('reason');\n"
+            "  if (!reason) return;\n"
+            "  new MutationObserver(function () { console.error('server reason: ' + reason.textContent); })\n"
+            "    .observe(reason, { childList: true, characterData: true, subtree: true });\n"
+            "})();\n"));
+        QTcpServer taker;
+        QVERIFY(taker.listen(QHostAddress::LocalHost, 0));
+        if (strCase == "refusing") {
+            m_db->SetConfigValue("Config.ini", "DataBase/Pwd", "not-the-password");
+            m_db->SetConfigValue("Config.ini", "DataBase/PrivateServer", "0");
+        } else if (strCase == "port taken") {
+            // An installation whose own server was set up and is stopped; its
+            // port is held by another program meanwhile.
+            QVERIFY(QDir().mkpath(m_db->appDir.file("LocalDataBase/data/mysql")));
+            m_db->SetConfigValue("Config.ini", "DataBase/Port", taker.serverPort());
+            m_db->SetConfigValue("Config.ini", "DataBase/PrivateServer", "1");
+            reasonHas << QString::number(taker.serverPort());
+        } else {
+            const int nNobody = taker.serverPort();
+            taker.close();
+            m_db->SetConfigValue("Config.ini", "DataBase/Port", nNobody);
+            m_db->SetConfigValue("Config.ini", "DataBase/PrivateServer", "0");
+        }
+
+        QProcess* pClient = StartClient({"verko", "autostart"});
+        const auto saidReason = [&] {
+            m_said[pClient] += pClient->readAllStandardError();
+            for (const QByteArray& line : m_said[pClient].split('\n')) {
+                const int nAt = line.indexOf("server reason: ");
+                if (nAt < 0)
+                    continue;
+                const QString strReason = QString::fromUtf8(line.mid(nAt));
+                if (std::all_of(reasonHas.cbegin(), reasonHas.cend(),
+                                [&](const QString& strPart) { return strReason.contains(strPart, Qt::CaseInsensitive); }))
+                    return true;
+            }
+            return false;
+        };
+        const bool bSaid = QTest::qWaitFor(saidReason, 60000);
+        m_db->WriteConfig(m_db->dbName());
+        m_db->SetConfigValue("Config.ini", "DataBase/PrivateServer", "0");
+        QDir(m_db->appDir.file("LocalDataBase")).removeRecursively();
+        RemovePageHooks();
+        QVERIFY2(bSaid, m_said[pClient].right(3000).constData());
 
         Kill(pClient->processId(), SIGTERM);
         VerifyOrderlyEnd(pClient);

@@ -13,9 +13,54 @@
 #include "MonitoringHarness.h"
 #include "RightSyncWriter.h"
 
+#include <QSemaphore>
 #include <QSqlDatabase>
 #include <QTimer>
 #include <QtTest>
+
+// The window's thread late, as on a loaded machine: the right writer waits
+// after its first commit report until the window takes up its first queued
+// call (that report), and the window goes on with that call only once the
+// writer has ended the commit. The commit's other reports and its end are
+// queued while the window handles the first.
+class LateWindow : public QObject
+{
+public:
+    LateWindow(QObject* pWindow, RightSyncWriter* pWriter) : m_pWindow(pWindow)
+    {
+        connect(
+            pWriter, &RightSyncWriter::CommitProgressSignal, this,
+            [this](int nDone) {
+                if (nDone == 0)
+                    m_takenUp.tryAcquire(1, 20000);
+            },
+            Qt::DirectConnection);
+        connect(pWriter, &RightSyncWriter::CommitFinishedSignal, this, [this] { m_ended.release(); },
+                Qt::DirectConnection);
+        pWindow->installEventFilter(this);
+    }
+    ~LateWindow() override { m_pWindow->removeEventFilter(this); }
+
+    // The window's first call was held, and the commit ended meanwhile.
+    bool Held() const { return m_bHeld; }
+
+    bool eventFilter(QObject*, QEvent* pEvent) override
+    {
+        if (pEvent->type() == QEvent::MetaCall && !m_bCaught) {
+            m_bCaught = true;
+            m_takenUp.release();
+            m_bHeld = m_ended.tryAcquire(1, 20000);
+        }
+        return false;
+    }
+
+private:
+    QObject* m_pWindow;
+    QSemaphore m_takenUp;
+    QSemaphore m_ended;
+    bool m_bCaught = false;
+    bool m_bHeld = false;
+};
 
 class TestRightWrites : public QObject
 {
@@ -360,6 +405,8 @@ private slots:
     // Edits that reach no controller (here a role without doors) are
     // committed on the right writer's connection; the right list is read
     // again after the commit; a refused commit is told once and changes nothing.
+    // The window's thread is late: however its reports come, the hint ends on
+    // "Finish", and an OK the operator gave while the commit ran still counts.
     void editsThatReachNoControllerAreCommittedOffTheWindowsConnection_data()
     {
         QTest::addColumn<bool>("bRefused");
@@ -390,9 +437,12 @@ private slots:
         const QString strWindow = WindowConnectionId();
         h().page()->clearReceived();
 
+        LateWindow late(&client(), OrvoClientTestAccess::StartRightWriter(client()));
         client().CommitPendingRights();
         QCOMPARE(OrvoClientTestAccess::DevOperState(client()), 1);
+        OrvoClientTestAccess::ProcessOK(client());
         QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::DevOperState(client()), 0, 20000);
+        QVERIFY(late.Held());
         QCOMPARE(m_db->AdminExec("DROP TRIGGER note_role_commit"), QString());
 
         const QStringList commits = m_db->AdminColumn("SELECT DISTINCT CONNECTION_ID FROM role_commit_writers");
@@ -408,10 +458,14 @@ private slots:
             QCOMPARE(m_db->AdminColumn("SELECT CONCAT(OWNER_CODE, ':', ROLE_CODE) FROM ACM_ACCESS_ROLE_RIGHT"),
                      QStringList{"P1:99"});
             QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM " + RoleChangeTable()), QString("0"));
+            // Nothing more to answer (a refusal's message asks for its own).
+            QCOMPARE(client().IsDeviceOperating(), 0);
         }
         // The right list was read again (on its own thread) once the commit had ended.
         QTRY_COMPARE_WITH_TIMEOUT(h().window.CallsOf("ReInitStaffRightList").size(), 1, 20000);
-        QCOMPARE(h().window.prompts.hintTexts.last(), Tr("Finish"));
+        const QStringList hints = h().window.prompts.hintTexts;
+        QVERIFY2(!hints.filter(Tr("Storing the written rights:")).isEmpty(), qPrintable(hints.join('|')));
+        QVERIFY2(hints.last() == Tr("Finish"), qPrintable(hints.join('|')));
     }
 };
 

@@ -358,6 +358,20 @@ private slots:
         QCOMPARE(client().IsDeviceOperating(), done == 0 ? -1 : 0);
     }
 
+    // A start shows its own text and runs no pending event inside it: the end
+    // of a commit that was quicker than the thread reporting its start comes
+    // after, and the hint ends on "Finish".
+    void aStartShowsItsTextBeforePendingEventsRun()
+    {
+        QVERIFY(StartWindow());
+        QMetaObject::invokeMethod(
+            &client(), [this] { client().ShowProcessHint(1, 1, "", "", ""); }, Qt::QueuedConnection);
+        client().ShowProcessHint(1, 0, "", "", "");
+        QCOMPARE(m_harness->prompts.hintTexts, (QStringList{"Operation in progress."}));
+        QTRY_COMPARE_WITH_TIMEOUT(m_harness->prompts.hintTexts, (QStringList{"Operation in progress.", "Finish"}),
+                                  5000);
+    }
+
     void theRefreshOfTheControllersWaitsForOperations()
     {
         QVERIFY(StartWindow());

@@ -7,7 +7,12 @@
 #include "QServerConfigdlg.h"
 #include "SharedDbFixture.h"
 
+#include <QDir>
+#include <QStandardPaths>
+#include <QTcpServer>
 #include <QtTest>
+
+#include <signal.h>
 
 class TestServerConfig : public QObject
 {
@@ -146,6 +151,64 @@ private slots:
         m_dialog->show();
         QVERIFY(!m_dialog->ExecConfig());
         QVERIFY(!m_dialog->isVisible());
+    }
+
+    // The dialog says why the database could not be opened, and after a
+    // Connect that failed, why that failed.
+    void theDialogSaysWhyTheDatabaseCouldNotBeOpened()
+    {
+        m_pPage->finishLoad(true);
+        m_pPage->clearReceived();
+        m_prompts.onExec = [&](QDialog*) {
+            m_dialog->SetServerInfo("127.0.0.1", "old-user", "old-pwd", "old_db", QString::number(FreePort()));
+            return m_dialog->result();
+        };
+        QVERIFY(!m_dialog->ExecConfig("The port 1 is taken"));
+        const QStringList reasons = m_pPage->receivedText().filter("OnSetReason(");
+        QCOMPARE(reasons.size(), 2);
+        QCOMPARE(reasons[0], QString("OnSetReason(The port 1 is taken)"));
+        QVERIFY2(reasons[1].contains("connect", Qt::CaseInsensitive), qPrintable(reasons[1]));
+        QCOMPARE(m_prompts.boxes.size(), 1);
+    }
+
+    // An installation that chose its own server: Connect starts that server
+    // when it is not running, as the start would (the dialog could otherwise
+    // reach only a server that some other program started).
+    void connectStartsTheChosenPrivateServer()
+    {
+        const QStringList dirs = {"/usr/sbin", "/usr/bin"};
+        if (QStandardPaths::findExecutable("mariadbd", dirs).isEmpty()
+            || QStandardPaths::findExecutable("mariadb-install-db", dirs).isEmpty())
+            QSKIP("no MariaDB server programs on this machine");
+        const int nPort = FreePort();
+        m_db->SetConfigValue("Config.ini", "DataBase/PrivateServer", "1");
+        m_dialog->SetServerInfo("127.0.0.1", "orvo_local", "p'w", "orvo_dialog", QString::number(nPort));
+        const bool bRunning =
+            CDataBase::GetInstance()->QueryFirstValue("SELECT @@socket", 0).endsWith("LocalDataBase/mysqld.sock");
+        const QStringList texts = m_prompts.texts();
+        const int nResult = m_dialog->result();
+
+        // The private server goes with its folder, and the fixture's server
+        // is taken again for what follows.
+        const pid_t pid = pid_t(m_db->appDir.read("LocalDataBase/mysqld.pid").trimmed().toLongLong());
+        if (pid > 0 && ::kill(pid, SIGTERM) == 0 && !QTest::qWaitFor([pid] { return ::kill(pid, 0) != 0; }, 30000))
+            ::kill(pid, SIGKILL);
+        QDir(m_db->appDir.file("LocalDataBase")).removeRecursively();
+        m_db->SetConfigValue("Config.ini", "DataBase/PrivateServer", "0");
+        m_db->WriteConfig(m_db->dbName());
+        m_db->Start();
+
+        QVERIFY2(texts.isEmpty(), qPrintable(texts.join('\n')));
+        QCOMPARE(nResult, int(QDialog::Accepted));
+        QVERIFY(bRunning);
+    }
+
+private:
+    static int FreePort()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        return probe.serverPort();
     }
 };
 

@@ -242,17 +242,32 @@ private slots:
         QVERIFY(Save(&loading, "loading"));
 
         QServerConfigdlg server(nullptr, &m_prompts);
+        // As a start shows it: with the reason the database could not be opened.
+        const QString strReason = "The port 3306 of the client's own database server (Config.ini, DataBase/Port) is "
+                                  "taken by another program; end that program or set a free port there.";
+        QString strShown;
+        bool bWhole = false;
         bool bShot = false;
         m_prompts.onExec = [&](QDialog*) {
             server.show();
             Value(server.GetWebView(), "host", m_db->server.strHost, "value");
+            strShown = Value(server.GetWebView(), "reason", strReason);
+            // Read whole, without scrolling, and the hint above it whole too.
+            bWhole = RunInPage(server.GetWebView(),
+                               "(function () { var r = document.getElementById('reason');"
+                               " var c = document.querySelector('.content').getBoundingClientRect();"
+                               " return r.offsetHeight > 0 && r.scrollHeight <= r.clientHeight + 1"
+                               " && document.querySelector('.hint').getBoundingClientRect().top >= c.top; })()")
+                         .toBool();
             LetThePagePaint();
             bShot = Save(&server, "server_settings");
             return 0;
         };
         QVERIFY(server.WaitForPage());
-        QVERIFY(!server.ExecConfig());
+        QVERIFY(!server.ExecConfig(strReason));
         QVERIFY(bShot);
+        QCOMPARE(strShown, strReason);
+        QVERIFY(bWhole);
         // The stored password stays in its masked field.
         QCOMPARE(RunInPage(server.GetWebView(), "document.getElementById('password').type").toString(),
                  QString("password"));

@@ -97,4 +97,21 @@ inline QString Report(quint64 nSeed, const QStringList& steps, const QString& st
     return strText;
 }
 
+// Runs a seed's steps from a fresh start (run gives the first broken promise,
+// "" when none); on a failure the steps are cut down to as few as still fail
+// and the report (Report) is given, else "". A step says itself by Text().
+template <class Step>
+QString RunAndReport(quint64 nSeed, const QList<Step>& steps, const std::function<QString(const QList<Step>&)>& run,
+                     int nMaxReplays = 40)
+{
+    if (run(steps).isEmpty())
+        return QString();
+    const QList<Step> shortest =
+        Shrink<Step>(steps, [&run](const QList<Step>& tried) { return !run(tried).isEmpty(); }, nMaxReplays);
+    QStringList texts;
+    for (const Step& step : shortest)
+        texts << step.Text();
+    return Report(nSeed, texts, run(shortest));
+}
+
 }  // namespace CheckSeeds

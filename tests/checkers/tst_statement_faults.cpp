@@ -14,6 +14,7 @@
 #include "RightBatch.h"
 #include "RightSyncWriter.h"
 #include "RightsFixture.h"
+#include "TableRows.h"
 #include "TestDevices.h"
 
 #include <QImage>
@@ -59,7 +60,7 @@ const QStringList kAllTables = {"ACM_DEV_CONTROL",         "ACM_DEV_DOOR",      
                                 "ACM_ATTENDANCE_PERSON_RECORD", "ACM_RECORD", "ACM_ATTENDANCE_RECORD",
                                 "ACM_RECORD_HANDOFF", "ACM_TIME_GROUP", "ACM_TIME", "ACM_HOLIDAY",
                                 "ACM_SCHEDULE_DEVICE_SYNC", "ACM_COMBOCARD_GROUP", "ACM_COMBOCARD_PERSON",
-                                "ACM_SYS_CHECKCARD_INFO", "%D", "%R"};
+                                "ACM_SYS_CHECKCARD_INFO", "ACM_OWNER_CARD", "ACM_CARD_REMOVAL", "%D", "%R"};
 
 // A swipe at door 1 of controller 1, second nSecond of a morning.
 ACCESS_CARDEVENT Swipe(const QString& strCard, int nSecond, int nAttendance)
@@ -166,11 +167,8 @@ private:
     CDataBase* m_pDb = nullptr;
     QTemporaryDir m_files;
     QString m_strPhoto;
-    // Per table: the columns compared (all of them, invisible ones too) and
-    // those left out of the comparison with a clean run (ids the server
-    // counts up and times of the statement's clock).
-    QHash<QString, QStringList> m_columns;
-    QHash<QString, QStringList> m_volatile;
+    // The tables' rows, and their copy the restore starts from.
+    std::unique_ptr<TableRows> m_pRows;
     // What an operation on a thread of its own reported as its reason.
     QString m_strThreadError;
 
@@ -187,84 +185,14 @@ private:
         return strSql.replace("%D", "`" + Table("%D") + "`").replace("%R", "`" + Table("%R") + "`");
     }
 
-    void LearnColumns(const QString& strTable)
-    {
-        const QString strName = Table(strTable).toLower();
-        if (m_columns.contains(strName))
-            return;
-        QSqlQuery query = m_fx->Admin();
-        QVERIFY(query.exec("SELECT COLUMN_NAME, DATA_TYPE, EXTRA FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '"
-                           + m_fx->dbName().toLower() + "' AND TABLE_NAME = '" + strName + "' ORDER BY ORDINAL_POSITION"));
-        QStringList columns, volatileColumns;
-        while (query.next()) {
-            // A generated column takes no value of its own; it follows the others.
-            if (query.value(2).toString().contains("GENERATED", Qt::CaseInsensitive))
-                continue;
-            const QString strColumn = "`" + query.value(0).toString() + "`";
-            columns << strColumn;
-            // A download's stamp of the rows it sends is new at every run, and
-            // so is the batch a door-record store keeps for the hand-off.
-            if (query.value(2).toString().contains("auto_increment") || query.value(1).toString() == "datetime"
-                || query.value(1).toString() == "timestamp"
-                || query.value(0).toString().compare("SEND_STAMP", Qt::CaseInsensitive) == 0
-                || (strName == "acm_record_handoff" && query.value(0).toString().compare("BATCH", Qt::CaseInsensitive) == 0))
-                volatileColumns << strColumn;
-        }
-        QVERIFY2(!columns.isEmpty(), qPrintable("no table " + strName));
-        m_columns[strName] = columns;
-        m_volatile[strName] = volatileColumns;
-        // The saved copy the restore starts from.
-        FIXTURE_OK(m_fx->AdminExec("DROP TABLE IF EXISTS `chk_" + strName + "`"));
-        FIXTURE_OK(m_fx->AdminExec("CREATE TABLE `chk_" + strName + "` LIKE `" + strName + "`"));
-    }
-
-    // Copies the tables' rows aside (Save) or puts the copy back (Restore),
-    // invisible columns included.
     QString Copy(const QStringList& tables, bool bSave)
     {
-        for (const QString& strTable : tables) {
-            const QString strName = Table(strTable).toLower();
-            const QString strColumns = m_columns.value(strName).join(',');
-            const QString strFrom = bSave ? "`" + strName + "`" : "`chk_" + strName + "`";
-            const QString strTo = bSave ? "`chk_" + strName + "`" : "`" + strName + "`";
-            QString strError = m_fx->AdminExec("DELETE FROM " + strTo);
-            if (strError.isEmpty())
-                strError = m_fx->AdminExec("INSERT INTO " + strTo + " (" + strColumns + ") SELECT " + strColumns
-                                           + " FROM " + strFrom);
-            if (!strError.isEmpty())
-                return strTable + ": " + strError;
-        }
-        return QString();
+        return bSave ? m_pRows->Save(tables) : m_pRows->Restore(tables);
     }
-
-    // Every row of the tables, sorted; bStable leaves out the volatile columns.
-    QStringList Snapshot(const QStringList& tables, bool bStable)
-    {
-        QStringList all;
-        for (const QString& strTable : tables) {
-            const QString strName = Table(strTable).toLower();
-            QStringList columns = m_columns.value(strName);
-            if (bStable)
-                for (const QString& strColumn : m_volatile.value(strName))
-                    columns.removeAll(strColumn);
-            QStringList rows = m_fx->Rows("SELECT " + columns.join(',') + " FROM `" + strName + "`");
-            rows.sort();
-            for (const QString& strRow : rows)
-                all << strTable + ": " + strRow;
-        }
-        return all;
-    }
-
+    QStringList Snapshot(const QStringList& tables, bool bStable) { return m_pRows->Rows(tables, bStable); }
     static QString Difference(const QStringList& expected, const QStringList& actual)
     {
-        QStringList lines;
-        for (const QString& strRow : expected)
-            if (!actual.contains(strRow))
-                lines << "  missing " + strRow;
-        for (const QString& strRow : actual)
-            if (!expected.contains(strRow))
-                lines << "  extra   " + strRow;
-        return lines.join('\n');
+        return TableRows::Difference(expected, actual);
     }
 
     QList<Operation> Operations()
@@ -278,6 +206,23 @@ private:
                              DEVICE device = MakeDevice(1, 2);
                              device.DEVICE_Memo = "Two doors now";
                              return pDb->ModifyDevice(device);
+                         }};
+        ops << Operation{"door parameters", {"ACM_DEV_CONTROL", "ACM_DEV_DOOR"}, {}, [](CDataBase* pDb) {
+                             DEVICE_DOOR door = Door(1, 1);
+                             door.OPEN_MODE = 2;
+                             door.LOCK_HOLD_DURATION = 4500;
+                             door.CLOSE_TIMEOUT = 20;
+                             door.OPEN_TIME_TEMP = "3";
+                             door.HOLIDAY_TIME_TEMP = "255";
+                             return pDb->ModifyDoorParameters(door);
+                         }};
+        ops << Operation{"controller network", {"ACM_DEV_CONTROL", "ACM_DEV_DOOR"}, {}, [](CDataBase* pDb) {
+                             DEVICE device = MakeDevice(1, 2);
+                             device.DEVICE_IP = "127.0.0.90";
+                             device.SUBNET_MASK = "255.255.0.0";
+                             device.GATEWAY = "127.0.0.1";
+                             device.DEVICE_LOGIN_PWD = "net-Pwd-4410";
+                             return pDb->ModifyDeviceNetwork(device);
                          }};
         ops << Operation{"controller delete",
                          {"ACM_DEV_CONTROL", "ACM_DEV_DOOR", "ACM_OWNER_EXIT", "ACM_ACCESS_DEVICE_RIGHT",
@@ -343,10 +288,18 @@ private:
                 return pDb->StoreRightBatch(rows, {}, &refused, bPrepare) == CDataBase::BatchOutcome::Stored;
             };
         };
-        ops << Operation{"person delete",
-                         {"ACM_owner", "ACM_OWNER_EXIT", "ACM_OWNER_PIC", "ACM_ACCESS_DEVICE_RIGHT",
-                          "ACM_ACCESS_ROLE_RIGHT"},
-                         {"INSERT INTO ACM_OWNER_PIC (OWNER_CODE, PIC_FORMAT) VALUES ('P1', 'PNG')"},
+        // A person's delete takes its pending rows and marks along, and
+        // queues its cards for removal where they may be.
+        const QStringList pendingOfP1 = {
+            "INSERT INTO ACM_OWNER_PIC (OWNER_CODE, PIC_FORMAT) VALUES ('P1', 'PNG')",
+            "INSERT INTO %D (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) VALUES "
+            "('P1', 4, 1, 'FF01FFFF', 2, 10)",
+            "INSERT INTO ACM_ACCESS_RIGHT_REWRITE (OWNER_CODE, DEVICE_CODE) VALUES ('P1', 2), ('P2', 2)",
+            "UPDATE ACM_owner SET OLD_CARD_NUMBER = '0999' WHERE OWNER_CODE = 'P1'"};
+        const QStringList deletedTables = {"ACM_owner", "ACM_OWNER_EXIT", "ACM_OWNER_PIC", "ACM_ACCESS_DEVICE_RIGHT",
+                                           "ACM_ACCESS_ROLE_RIGHT", "ACM_ACCESS_RIGHT_REWRITE", "ACM_OWNER_CARD",
+                                           "ACM_CARD_REMOVAL", "%D", "%R"};
+        ops << Operation{"person delete", deletedTables, pendingOfP1,
                          [](CDataBase* pDb) { return pDb->DeleteStaff("P1"); }};
         ops << Operation{"right read back", {"ACM_ACCESS_DEVICE_RIGHT", "ACM_OWNER_EXIT", "ACM_owner"}, {},
                          [](CDataBase* pDb) { return pDb->SaveDeviceRight(Right("P3", 2, 6, "FF0303FF", 0), 1) == 1; }};
@@ -385,6 +338,11 @@ private:
                          [](CDataBase* pDb) { return pDb->CopyDoorRight(1, 0, 2, 2); }};
         ops << Operation{"person right copy", {"%D", "%R"}, {"DELETE FROM %D WHERE OWNER_CODE = 'P2'"},
                          [](CDataBase* pDb) { return pDb->CopyStaffRight("P1", "P2", 5, 0); }};
+        // Onto the target's pending rows, which the copy builds on.
+        ops << Operation{"person right copy onto pending rows", {"%D", "%R"},
+                         {"INSERT INTO %R (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
+                          "VALUES ('P2', 6, 5, '1', 2, 11)"},
+                         [](CDataBase* pDb) { return pDb->CopyStaffRight("P1", "P2", 5, 6); }};
         ops << Operation{"download read", {"%D", "%R"}, {},
                          [](CDataBase* pDb) {
                              // Reading the pending rows for the controllers first prepares them (the
@@ -394,10 +352,13 @@ private:
                              return pDb->GetDeviceRightList(&rights, QString(), -1, -1, true, QString(), QString());
                          },
                          true};
-        ops << Operation{"right confirmations", {"%D", "%R"},
-                         {"UPDATE %D SET BASE_RIGHT = ''", "UPDATE %R SET BASE_RIGHT = ''"},
+        ops << Operation{"right confirmations", {"%D", "%R", "ACM_CARD_REMOVAL"},
+                         {"UPDATE %D SET BASE_RIGHT = ''", "UPDATE %R SET BASE_RIGHT = ''",
+                          "INSERT INTO ACM_CARD_REMOVAL (DEVICE_CODE, CARD_NUMBER, OWNER_CODE, SEND_STAMP) VALUES "
+                          "(1, '1009', 'P9', 77), (1, '1010', 'P9', 78)"},
                          [](CDataBase* pDb) {
-                             return pDb->SetRightsSyncOK({{2, "P2", 21}, {1, "P3", 22}, {1, "P1", -1}});
+                             // The removal queue's entry, of no person, answers too.
+                             return pDb->SetRightsSyncOK({{2, "P2", 21}, {1, "P3", 22}, {1, "P1", -1}, {1, "", -1, 77}});
                          }};
         ops << Operation{"commit",
                          {"ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_ROLE_RIGHT", "ACM_OWNER_EXIT", "ACM_ACCESS_ROLE_DOOR",
@@ -406,9 +367,13 @@ private:
                          [](CDataBase* pDb) { return pDb->CommitRightChanges({}) == 1; }};
         // The end of a full download that a commit overtook: its count and
         // the marks of whom it wrote and whom the controller grants.
-        ops << Operation{"full download end", {"ACM_DEV_CONTROL", "ACM_ACCESS_RIGHT_REWRITE"},
+        // It queues the card it wrote for a person deleted meanwhile.
+        ops << Operation{"full download end", {"ACM_DEV_CONTROL", "ACM_ACCESS_RIGHT_REWRITE", "ACM_CARD_REMOVAL"},
                          {"UPDATE ACM_DEV_CONTROL SET RIGHT_COMMITS = RIGHT_COMMITS + 1"},
-                         [](CDataBase* pDb) { return pDb->NoteFullRightWrite(1, 0, {"P1", "P2", "P3"}); }};
+                         [](CDataBase* pDb) {
+                             return pDb->NoteFullRightWrite(1, 0, {"P1", "P2", "P3", "P9"},
+                                                            {{"P1", "1001"}, {"P9", "1009"}});
+                         }};
         ops << Operation{"right import row", {"%D", "%R"}, {}, [](CDataBase* pDb) {
                              // An edit of a pending row, a new row and a role, as one row of a file.
                              return pDb->SaveRightChanges({{Edit("P2", 2, 7, "020202FF", 1, 1), 0},
@@ -527,11 +492,29 @@ private:
                          [](CDataBase* pDb) { return pDb->DeleteStaffRight("P1"); }};
         ops << Operation{"rights removal of ticked persons", {"%D", "%R"}, {},
                          [](CDataBase* pDb) { return pDb->DeleteStaffsRights({"P1", "P2"}); }};
-        ops << Operation{"ticked persons delete",
-                         {"ACM_owner", "ACM_OWNER_EXIT", "ACM_OWNER_PIC", "ACM_ACCESS_DEVICE_RIGHT",
-                          "ACM_ACCESS_ROLE_RIGHT"},
-                         {"INSERT INTO ACM_OWNER_PIC (OWNER_CODE, PIC_FORMAT) VALUES ('P2', 'PNG')"},
+        ops << Operation{"ticked persons delete", deletedTables,
+                         pendingOfP1 + QStringList{"INSERT INTO ACM_OWNER_PIC (OWNER_CODE, PIC_FORMAT) VALUES ('P2', 'PNG')"},
                          [](CDataBase* pDb) { return pDb->DeleteStaffs({"P1", "P2"}); }};
+        // "Sync cards": a person without a card takes the customer's, its
+        // controllers marked to write it.
+        ops << Operation{"customer card stored",
+                         {"ACM_owner", "ACM_OWNER_CARD", "ACM_ACCESS_RIGHT_REWRITE", "%D", "%R"},
+                         {"UPDATE ACM_owner SET CARD_NUMBER = '', OLD_CARD_NUMBER = '00C2' WHERE OWNER_CODE = 'P2'"},
+                         [](CDataBase* pDb) {
+                             STAFF bob;
+                             bob.OWNER_CODE = "P2";
+                             QString strError;
+                             return pDb->StoreCustomerCard(&bob, "C2", &strError) && bob.CARD_NUMBER == "C2";
+                         }};
+        // A download takes up the cards of deleted persons queued for its controllers.
+        ops << Operation{"card removals read", {"ACM_CARD_REMOVAL"},
+                         {"INSERT INTO ACM_CARD_REMOVAL (DEVICE_CODE, CARD_NUMBER, OWNER_CODE) VALUES "
+                          "(1, '1009', 'P9'), (1, '1010', 'P9'), (2, '1009', 'P9')"},
+                         [](CDataBase* pDb) {
+                             std::vector<ACCESSRIGHT> rows;
+                             return pDb->ReadCardRemovals(&rows, "1") && rows.size() == 1
+                                    && rows.front().OLD_CARD_NUMBER == "1009,1010";
+                         }};
         // Multi-card groups: the group row and its members are one.
         const auto combo = [](int nDoor, const QStringList& cards) {
             COMBOCARD_GROUP group;
@@ -699,17 +682,16 @@ private slots:
         m_fx->SetConfigValue("SyncDataBase.ini", "SyncDataBase/SyncType", "2");
         m_pDb = m_fx->StartClean(strError);
         QVERIFY2(m_pDb, qPrintable(strError));
-        for (const QString& strTable : kAllTables) {
-            LearnColumns(strTable);
-            if (QTest::currentTestFailed())
-                return;
-        }
+        // The batch a door-record store keeps for the hand-off is new at every run.
+        m_pRows = std::make_unique<TableRows>(m_fx, [this](const QString& strTable) { return Table(strTable); }, "chk_");
+        QCOMPARE(m_pRows->Learn(kAllTables, {"acm_record_handoff.BATCH"}), QString());
     }
 
     void cleanupTestCase()
     {
         if (m_pDb)
             m_pDb->DisarmStatementFault();
+        m_pRows.reset();
         delete m_fx;
     }
 

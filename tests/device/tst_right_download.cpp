@@ -6,6 +6,7 @@
 // only what a controller accepted is committed.
 
 #include "EmulatorDevices.h"
+#include "Language.h"
 #include "RightRows.h"
 #include "RightsFixture.h"
 
@@ -92,9 +93,19 @@ private slots:
     void downloadWhoseRowsCannotBeReadFails();
     void fullDownloadOvertakenByACommitMarksItsPersons_data();
     void fullDownloadOvertakenByACommitMarksItsPersons();
+    void aDeletedPersonsCardLeavesTheController_data();
+    void aDeletedPersonsCardLeavesTheController();
+    void aFailedReadOfCardOwnersFailsTheDownload_data();
+    void aFailedReadOfCardOwnersFailsTheDownload();
+    void aFullDownloadNotNotedFails();
 
 private:
     Download Run(DeviceOper& oper, const QStringList& rights, const QString& strRoleDoors = QString());
+    // P1's card 1001, granted on controller 1, written there by a full
+    // download with strWhenNoted run by a trigger where its end counts the
+    // write; the progress reports and messages it made. The manager stays.
+    void FullDownloadOfP1(RightsFixture& fx, const QString& strWhenNoted, bool bQueued,
+                          QList<QVariantList>* pProgress, QList<QVariantList>* pMessages = nullptr);
     QJsonObject Command(const char* szCmd, int nIndex, const QJsonObject& fields = QJsonObject())
     {
         return m_pEmulator->Command(EmulatorCommand(szCmd, nIndex, fields));
@@ -609,8 +620,6 @@ void TestRightDownload::cardsTheDatabaseGaveAwayStay()
     DeviceOperManager::ReleaseInstance();
 }
 
-QTEST_GUILESS_MAIN(TestRightDownload)
-#include "tst_right_download.moc"
 
 // A download whose rows cannot be read reaches no controller and ends as
 // failed with the database's reason, whichever way it was asked for; the
@@ -671,23 +680,19 @@ void TestRightDownload::fullDownloadOvertakenByACommitMarksItsPersons_data()
     QTest::newRow("read on the calling thread") << false;
 }
 
-void TestRightDownload::fullDownloadOvertakenByACommitMarksItsPersons()
+void TestRightDownload::FullDownloadOfP1(RightsFixture& fx, const QString& strWhenNoted, bool bQueued,
+                                         QList<QVariantList>* pProgress, QList<QVariantList>* pMessages)
 {
-    QFETCH(bool, bQueued);
-    RightsFixture fx("rdl_overtaken");
-    REQUIRE_TEST_DB(fx.server);
-    START_CLEAN(fx, pDb);
     FIXTURE_OK(fx.AddPerson("P1", "1001"));
     FIXTURE_OK(fx.AddController(1, 4));
     FIXTURE_OK(fx.AddDeviceRight("P1", 1, 8, "01FFFFFF", 0x1001));
-    // The commit comes in just before the download's end counts its write.
-    FIXTURE_OK(fx.AdminExec("CREATE TRIGGER commit_overtakes BEFORE UPDATE ON ACM_DEV_CONTROL FOR EACH ROW "
+    FIXTURE_OK(fx.AdminExec("CREATE TRIGGER when_noted BEFORE UPDATE ON ACM_DEV_CONTROL FOR EACH ROW "
                             "IF NEW.RIGHT_FULL_WRITES <> OLD.RIGHT_FULL_WRITES THEN "
-                            "SET NEW.RIGHT_COMMITS = OLD.RIGHT_COMMITS + 1; END IF"));
-
+                            + strWhenNoted + " END IF"));
     DeviceOperManager* pManager = DeviceOperManager::Instance();
     DEVICE device = EmulatedDevice(*m_pEmulator, 0, 1, 4);
     pManager->AddDevice(&device);
+    QSignalSpy messages(pManager, &DeviceOperManager::OpereMessageSignal);
     QSignalSpy progress(pManager, &DeviceOperManager::DeviceProcessSignal);
     const int nAll = 0;
     if (bQueued)
@@ -696,8 +701,164 @@ void TestRightDownload::fullDownloadOvertakenByACommitMarksItsPersons()
         pManager->AddTaskDownloadRight(nAll);
     QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(1).toInt() == progress.last().at(2).toInt(),
                              20000);
-    FIXTURE_OK(fx.AdminExec("DROP TRIGGER commit_overtakes"));
+    FIXTURE_OK(fx.AdminExec("DROP TRIGGER when_noted"));
+    *pProgress = progress;
+    if (pMessages)
+        *pMessages = messages;
+}
+
+void TestRightDownload::fullDownloadOvertakenByACommitMarksItsPersons()
+{
+    QFETCH(bool, bQueued);
+    RightsFixture fx("rdl_overtaken");
+    REQUIRE_TEST_DB(fx.server);
+    START_CLEAN(fx, pDb);
+    // The commit comes in just before the download's end counts its write.
+    QList<QVariantList> progress;
+    FullDownloadOfP1(fx, "SET NEW.RIGHT_COMMITS = OLD.RIGHT_COMMITS + 1;", bQueued, &progress);
     QCOMPARE(fx.AdminValue("SELECT RIGHT_FULL_WRITES FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = 1"), QString("1"));
     QCOMPARE(fx.RewriteMarks(), QStringList{"P1|1"});
     DeviceOperManager::ReleaseInstance();
 }
+
+// A person's card leaves the controller once the person is deleted, also
+// where a full download that read the rights before the delete wrote it
+// again afterwards: the delete (or the full download's end) queues it, and
+// the next download of changes takes it off; its answer clears the queue.
+void TestRightDownload::aDeletedPersonsCardLeavesTheController_data()
+{
+    QTest::addColumn<bool>("bDuringFullDownload");
+    QTest::newRow("deleted while a full download wrote the card") << true;
+    QTest::newRow("deleted with its right still committed") << false;
+}
+
+void TestRightDownload::aDeletedPersonsCardLeavesTheController()
+{
+    QFETCH(bool, bDuringFullDownload);
+    RightsFixture fx("rdl_deleted");
+    REQUIRE_TEST_DB(fx.server);
+    START_CLEAN(fx, pDb);
+    FIXTURE_OK(fx.AddPerson("P1", "1001"));
+    FIXTURE_OK(fx.AddPerson("P2", "1002"));
+    FIXTURE_OK(fx.AddController(1, 4));
+    FIXTURE_OK(fx.AddDeviceRight("P1", 1, 8, "01FFFFFF", 0x1001));
+    FIXTURE_OK(fx.AddDeviceRight("P2", 1, 8, "01FFFFFF", 0x1002));
+    // Another client revokes, commits and deletes P1 after the full download
+    // read the rights and before its end.
+    if (bDuringFullDownload)
+        FIXTURE_OK(fx.AdminExec("CREATE TRIGGER p1_deleted BEFORE UPDATE ON ACM_DEV_CONTROL FOR EACH ROW "
+                                "IF NEW.RIGHT_FULL_WRITES <> OLD.RIGHT_FULL_WRITES THEN "
+                                "DELETE FROM ACM_ACCESS_DEVICE_RIGHT WHERE OWNER_CODE = 'P1'; "
+                                "DELETE FROM ACM_owner WHERE OWNER_CODE = 'P1'; END IF"));
+
+    DeviceOperManager* pManager = DeviceOperManager::Instance();
+    DEVICE device = EmulatedDevice(*m_pEmulator, 0, 1, 4);
+    pManager->AddDevice(&device);
+    QSignalSpy messages(pManager, &DeviceOperManager::OpereMessageSignal);
+    QSignalSpy progress(pManager, &DeviceOperManager::DeviceProcessSignal);
+    auto batchEnded = [&] {
+        return !progress.isEmpty() && progress.last().at(1).toInt() == progress.last().at(2).toInt();
+    };
+    const int nAll = 0;
+    pManager->AddTaskDownloadRight(nAll);
+    QTRY_VERIFY_WITH_TIMEOUT(batchEnded(), 20000);
+    QCOMPARE(Cards(*m_pEmulator, 0), (QStringList{"1001:0:0", "1002:0:0"}));
+    if (bDuringFullDownload)
+        FIXTURE_OK(fx.AdminExec("DROP TRIGGER p1_deleted"));
+    else
+        QVERIFY2(pDb->DeleteStaff("P1"), qPrintable(pDb->GetLastError()));
+    QCOMPARE(fx.AdminColumn("SELECT CONCAT_WS('|', DEVICE_CODE, CARD_NUMBER, OWNER_CODE) FROM ACM_CARD_REMOVAL"),
+             QStringList{"1|1001|P1"});
+
+    messages.clear();
+    progress.clear();
+    const int nChanged = 1;
+    pManager->AddTaskDownloadRight(nChanged);
+    QTRY_VERIFY_WITH_TIMEOUT(batchEnded(), 20000);
+    QCOMPARE(Cards(*m_pEmulator, 0), QStringList{"1002:0:0"});
+    // What the main window does with the queue entry's answer.
+    for (const QVariantList& args : messages) {
+        const QStringList parts = args.at(2).toString().split('/');
+        if (args.at(1).value<DEVICE_OPERATOR_MESSAGE_TYPE>() == OPER_MSG_CARD_REMOVED && parts.value(1).isEmpty())
+            QVERIFY(pDb->SetRightsSyncOK({{parts[0].toInt(), QString(), -1, parts.value(4).toLongLong()}}));
+    }
+    QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM ACM_CARD_REMOVAL"), QString("0"));
+    DeviceOperManager::ReleaseInstance();
+}
+
+// Without the owners of the cards a download may remove, a removal could
+// take a card another person holds now: a failed read of them fails the
+// download, which says why and leaves the controller as it was.
+void TestRightDownload::aFailedReadOfCardOwnersFailsTheDownload_data()
+{
+    QTest::addColumn<QString>("strRead");
+    QTest::newRow("record owners") << "SELECT RecNumber, OWNER_CODE FROM ACM_ACCESS_DEVICE_RIGHT";
+    QTest::newRow("card holders") << "SELECT O.OWNER_CODE, O.CARD_NUMBER FROM acm_owner O";
+}
+
+void TestRightDownload::aFailedReadOfCardOwnersFailsTheDownload()
+{
+    QFETCH(QString, strRead);
+    RightsFixture fx("rdl_owners");
+    REQUIRE_TEST_DB(fx.server);
+    START_CLEAN(fx, pDb);
+    FIXTURE_OK(fx.AddPerson("P1", "11,22"));
+    FIXTURE_OK(fx.AddController(1, 4));
+    FIXTURE_OK(fx.AddDeviceRight("P1", 1, 8, "01FFFFFF", 0x11));
+
+    DeviceOperManager* pManager = DeviceOperManager::Instance();
+    DEVICE device = EmulatedDevice(*m_pEmulator, 0, 1, 4);
+    pManager->AddDevice(&device);
+    QSignalSpy progress(pManager, &DeviceOperManager::DeviceProcessSignal);
+    auto batchEnded = [&] {
+        return !progress.isEmpty() && progress.last().at(1).toInt() == progress.last().at(2).toInt();
+    };
+    const int nAll = 0;
+    pManager->AddTaskDownloadRight(nAll);
+    QTRY_VERIFY_WITH_TIMEOUT(batchEnded(), 20000);
+    QCOMPARE(Cards(*m_pEmulator, 0), (QStringList{"11:0:0", "22:0:0"}));
+
+    // P1's cards replaced: the download removes 11 and 22 where no one else holds them.
+    STAFF staff;
+    staff.OWNER_CODE = "P1";
+    QVERIFY(pDb->GetStaff(&staff));
+    staff.CARD_NUMBER = "33";
+    QVERIFY2(pDb->ModifyStaff(staff, true, QString(), QString()), qPrintable(pDb->GetLastError()));
+    pDb->SetStatementHoldElsewhere(strRead, [] { return CDataBase::StatementFault::Refusal; });
+    progress.clear();
+    const int nChanged = 1;
+    pManager->QueueDownloadRight(nChanged);
+    QTRY_VERIFY_WITH_TIMEOUT(batchEnded(), 20000);
+    pDb->SetStatementHoldElsewhere(QString(), {});
+    const QString strEnd = progress.last().at(3).toString();
+    QVERIFY2(strEnd.startsWith(QString::fromUtf8(TranslateText("The rights to download could not be read:"))),
+             qPrintable(strEnd));
+    QCOMPARE(Cards(*m_pEmulator, 0), (QStringList{"11:0:0", "22:0:0"}));
+    DeviceOperManager::ReleaseInstance();
+}
+
+// A full download whose end the database refused to note (its count, the
+// persons it wrote over another client's confirmations, the cards of persons
+// deleted meanwhile) fails, and says why: it used to be only logged while the
+// download reported success.
+void TestRightDownload::aFullDownloadNotNotedFails()
+{
+    RightsFixture fx("rdl_unnoted");
+    REQUIRE_TEST_DB(fx.server);
+    START_CLEAN(fx, pDb);
+    QList<QVariantList> progress, messages;
+    FullDownloadOfP1(fx, "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the test';", false, &progress,
+                     &messages);
+    QStringList reports;
+    for (const QVariantList& args : progress)
+        reports << args.at(3).toString();
+    QVERIFY2(!reports.filter("refused by the test").isEmpty(), qPrintable(reports.join('\n')));
+    bool bFailed = false;
+    for (const QVariantList& args : messages)
+        bFailed = bFailed || args.at(1).value<DEVICE_OPERATOR_MESSAGE_TYPE>() == OPER_MSG_FAILED;
+    QVERIFY(bFailed);
+    DeviceOperManager::ReleaseInstance();
+}
+
+QTEST_GUILESS_MAIN(TestRightDownload)
+#include "tst_right_download.moc"

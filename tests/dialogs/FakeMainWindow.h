@@ -8,6 +8,7 @@
 
 #include "AccountRecords.h"
 #include "CDataBase.h"
+#include "DeviceOper.h"
 #include "DeviceRecords.h"
 #include "PersonRecords.h"
 #include "ScheduleRecords.h"
@@ -20,6 +21,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <memory>
 #include <vector>
 
 class FakeMainWindow : public MainWindowServices
@@ -68,6 +71,8 @@ public:
         if (bRefuseDevice || (bAdd && Clashes(device, false)))
             return false;
         devices.push_back(device);
+        if (device.ENABLE != 0)
+            RegisterWithManager(device);
         return true;
     }
     void ModifyDevice(bool bClearCards, DEVICE device) override
@@ -77,6 +82,7 @@ public:
         for (DEVICE& cached : devices)
             if (cached.DEVICE_CODE == device.DEVICE_CODE)
                 cached = device;
+        RegisterWithManager(device);
     }
     int GetNextDeviceID() const override
     {
@@ -144,6 +150,28 @@ public:
     }
 
     // --- Controller settings: network, door parameters, open modes -------------
+
+    // The controller manager's copy of each controller the window registered,
+    // a controller object per device code, filled as the window fills the
+    // manager's: registered or refreshed by AddManualDevice, ModifyDevice and
+    // CachedDeviceChanged; RegisterWithManager as the window's start-up does.
+    std::map<int, std::shared_ptr<DeviceOper>> managerCopies;
+
+    void RegisterWithManager(DEVICE device)
+    {
+        std::shared_ptr<DeviceOper>& pCopy = managerCopies[device.DEVICE_CODE];
+        if (!pCopy)
+            pCopy = std::make_shared<DeviceOper>();
+        pCopy->SetDeviceInfo(&device);
+    }
+    void CachedDeviceChanged(int nDeviceId) override
+    {
+        calls << QString("CachedDeviceChanged(%1)").arg(nDeviceId);
+        DEVICE* pCached = FindDeviceByID(QString::number(nDeviceId));
+        const auto it = managerCopies.find(nDeviceId);
+        if (pCached && it != managerCopies.end())
+            it->second->UpdateDeviceMap(pCached);
+    }
 
     // AddSearchedDevices answers addSearchedAnswer. What the dialogs handed over:
     bool addSearchedAnswer = true;
@@ -315,14 +343,17 @@ public:
 
     // --- Cards: card check, card password, card loss, batch persons, card ranges -
 
-    void BatchModifyStaff(QDateTime start, QDateTime end, bool bAccess, bool bAttendance,
-                          QString strDepartment) override
+    // What BatchModifyStaff answers: the persons the database refused.
+    QStringList batchModifyRefusals;
+    QStringList BatchModifyStaff(QDateTime start, QDateTime end, bool bAccess, bool bAttendance,
+                                 QString strDepartment) override
     {
         calls << QString("BatchModifyStaff(%1,%2,%3,%4,%5)")
                      .arg(start.toString("yyyy-MM-dd hh:mm"), end.toString("yyyy-MM-dd hh:mm"))
                      .arg(int(bAccess))
                      .arg(int(bAttendance))
                      .arg(strDepartment);
+        return batchModifyRefusals;
     }
     void ClearOperIDs() override { calls << "ClearOperIDs()"; }
 

@@ -123,9 +123,25 @@ class TestDevSet : public QObject
         const QJsonObject state = m_pEmulator->Dump(nIndex);
         return state.value("logins").toInt() - state.value("logouts").toInt();
     }
+    // Logouts the controller was asked for.
+    int Logouts(int nIndex) { return m_pEmulator->Dump(nIndex).value("logouts").toInt(); }
     void FailOps(int nIndex, const QJsonArray& ops, int nAfter = 0)
     {
         m_pEmulator->Command(EmulatorCommand("failOps", nIndex, {{"ops", ops}, {"after", nAfter}}));
+    }
+    // A press whose controller nIndex answers slowly, and meanwhile another
+    // edit of that controller, as the window stores and caches it: its
+    // remark and its first door's name.
+    void PressAndEditMeanwhile(int nIndex, const std::function<void()>& press)
+    {
+        HeldAnswers held(*m_pEmulator, nIndex);
+        press();
+        QTRY_VERIFY_WITH_TIMEOUT(held.Count() > 0, 20000);
+        DEVICE edited = m_main.devices[size_t(nIndex)];
+        edited.DEVICE_Memo = "Edited meanwhile";
+        edited.doors.at(0).DOOR_NAME = "Renamed meanwhile";
+        QVERIFY2(CDataBase::GetInstance()->ModifyDevice(edited), qPrintable(CDataBase::GetInstance()->GetLastError()));
+        m_main.ModifyDevice(false, edited);
     }
 
 private slots:
@@ -156,6 +172,7 @@ private slots:
             FailOps(i, QJsonArray());
             m_main.devices.push_back(Registered(i));
             QVERIFY(CDataBase::GetInstance()->AddDevice(m_main.devices.back()));
+            m_main.RegisterWithManager(m_main.devices.back());
         }
     }
 
@@ -274,7 +291,7 @@ private slots:
         const QString strPwd = QString::fromLatin1(m_pEmulator->Password());
         dlg->OnDevConfig({m_pEmulator->Address(5), "255.0.0.0", "127.0.0.1", strPwd, "next-pw"});
         QVERIFY(dlg.Ended());
-        QCOMPARE(m_prompts.texts(), (QStringList{Tr("NET WORK SET ERROR!"), Tr("PASSWORD SET ERROR!")}));
+        QCOMPARE(m_prompts.texts(), QStringList{Tr("NET WORK SET ERROR!") + "\n" + Tr("PASSWORD SET ERROR!")});
         // Nothing changed: the dialog stays with what was typed.
         QVERIFY(dlg->isVisible());
         QCOMPARE(m_main.calls, QStringList{"CheckDevIPRepeat(2," + m_pEmulator->Address(5) + ",1)"});
@@ -314,6 +331,130 @@ private slots:
             CanLogIn(m_pEmulator->Address(1), QString::fromLatin1(m_pEmulator->Password()), m_pEmulator->Port()), 20000);
     }
 
+    // The controller took the change and the database refused it: the
+    // controller goes back to the address and password it had, the window
+    // hears nothing, and the dialog stays with what was typed; the one box
+    // says what refused and where the controller is. Where it cannot be put
+    // back, the box says that it runs what is not stored.
+    void aRefusedStoreSetsTheControllerBack_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("newPwd");
+        QTest::addColumn<bool>("putBackRefused");
+        QTest::newRow("new address") << m_pEmulator->Address(6) << "" << false;
+        QTest::newRow("new password") << "" << "next-pw" << false;
+        QTest::newRow("both") << m_pEmulator->Address(6) << "next-pw" << false;
+        QTest::newRow("the controller refuses to go back") << m_pEmulator->Address(6) << "" << true;
+    }
+    void aRefusedStoreSetsTheControllerBack()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, newPwd);
+        QFETCH(bool, putBackRefused);
+        const QString strHome = m_pEmulator->Address(1);
+        const QString strPwd = QString::fromLatin1(m_pEmulator->Password());
+        const DEVICE before = m_main.devices[1];
+        OnFakePage<CDevNetConfig> dlg(&m_main, &m_prompts);
+        dlg->SetRestartPauseMs(200);
+        QVERIFY(dlg->OpenDevNetConfig(m_main.devices[1], true));
+        dlg->show();
+        if (putBackRefused)
+            FailOps(1, QJsonArray{"setConfig", "changePassword"}, 1);
+        QCOMPARE(m_db->AdminExec("CREATE TRIGGER refuse_device BEFORE UPDATE ON ACM_DEV_CONTROL FOR EACH ROW "
+                                 "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the test'"),
+                 QString());
+        dlg->OnDevConfig({address, "255.0.0.0", "127.0.0.1", strPwd, newPwd});
+        QVERIFY(dlg.Ended());
+        m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_device");
+        FailOps(1, QJsonArray());
+
+        QCOMPARE(m_prompts.boxes.size(), 1);
+        QCOMPARE(m_prompts.boxes[0].nType, 0);
+        const QString strTold = m_prompts.boxes[0].strText;
+        QVERIFY2(strTold.contains("refused by the test"), qPrintable(strTold));
+        QVERIFY2(strTold.contains(Tr(putBackRefused ? "The controller runs the new address or password, which are "
+                                                      "not stored: the client looks for it at the stored address "
+                                                      "with the stored password."
+                                                    : "The controller is back on the address and password it had.")),
+                 qPrintable(strTold));
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(dlg.Count("SetData"), 1);
+        QVERIFY(m_main.calls.filter("ModifyDevice").isEmpty());
+        QCOMPARE(m_main.devices[1].DEVICE_IP, before.DEVICE_IP);
+        QCOMPARE(m_main.devices[1].DEVICE_LOGIN_PWD, before.DEVICE_LOGIN_PWD);
+        QCOMPARE(StoredDevice(2).DEVICE_IP, strHome);
+        QCOMPARE(StoredDevice(2).DEVICE_LOGIN_PWD, strPwd);
+        if (!putBackRefused) {
+            QCOMPARE(NetworkInDump(*m_pEmulator, 1).value("ipAddress").toString(), strHome);
+            QTRY_VERIFY_WITH_TIMEOUT(CanLogIn(strHome, strPwd, m_pEmulator->Port()), 20000);
+            return;
+        }
+        // Where the box says it is; then home again for the tests that follow.
+        QTRY_VERIFY_WITH_TIMEOUT(CanLogIn(address, strPwd, m_pEmulator->Port()), 20000);
+        DeviceOper oper;
+        DEVICE moved = MakeDevice(9, address, 1, strPwd, m_pEmulator->Port());
+        oper.SetDeviceInfo(&moved);
+        QVERIFY(oper.LoginDevice(false) > 0);
+        QCOMPARE(oper.SetNetworkCfg(strHome, "255.0.0.0", "127.0.0.1"), QString());
+        oper.RebootDevice();
+        oper.LogoutDevice();
+        QTRY_VERIFY_WITH_TIMEOUT(CanLogIn(strHome, strPwd, m_pEmulator->Port()), 20000);
+    }
+
+    // Only the login password the client keeps, corrected: a database that
+    // refuses it leaves the window and the dialog as they were; the same
+    // press, taken, stores it and closes.
+    void aRefusedPasswordCorrectionReachesNoWindow()
+    {
+        m_main.devices[1].DEVICE_IP = NowhereAddress(1);
+        const QString strPwd = m_main.devices[1].DEVICE_LOGIN_PWD;
+        OnFakePage<CDevNetConfig> dlg(&m_main, &m_prompts);
+        dlg->show();
+        QVERIFY(dlg->OpenDevNetConfig(m_main.devices[1], true));
+        const QVariantList page{NowhereAddress(1), "255.0.0.0", "127.0.0.1", "corrected-pw", ""};
+        QCOMPARE(m_db->AdminExec("CREATE TRIGGER refuse_device BEFORE UPDATE ON ACM_DEV_CONTROL FOR EACH ROW "
+                                 "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the test'"),
+                 QString());
+        dlg->OnDevConfig(page);
+        m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_device");
+        QCOMPARE(m_prompts.boxes.size(), 1);
+        QVERIFY(m_prompts.boxes[0].strText.startsWith(Tr("DB OPERATOR error:")));
+        QVERIFY(m_prompts.boxes[0].strText.contains("refused by the test"));
+        QVERIFY(dlg->isVisible());
+        QVERIFY(m_main.calls.isEmpty());
+        QCOMPARE(m_main.devices[1].DEVICE_LOGIN_PWD, strPwd);
+        QCOMPARE(StoredDevice(2).DEVICE_LOGIN_PWD, strPwd);
+
+        m_prompts.boxes.clear();
+        dlg->OnDevConfig(page);
+        QVERIFY(m_prompts.boxes.isEmpty());
+        QVERIFY(!dlg->isVisible());
+        QCOMPARE(m_main.calls, QStringList{"ModifyDevice(0,2)"});
+        QCOMPARE(m_main.devices[1].DEVICE_LOGIN_PWD, QString("corrected-pw"));
+        QCOMPARE(StoredDevice(2).DEVICE_LOGIN_PWD, QString("corrected-pw"));
+    }
+
+    // The controller answers slowly, and meanwhile the controller's remark
+    // and a door's name are edited: the network save stores its own fields
+    // and leaves the edit, in the database and in the window.
+    void aNetworkSaveKeepsAnEditMadeMeanwhile()
+    {
+        OnFakePage<CDevNetConfig> dlg(&m_main, &m_prompts);
+        dlg->SetRestartPauseMs(200);
+        QVERIFY(dlg->OpenDevNetConfig(m_main.devices[1], true));
+        PressAndEditMeanwhile(1, [&] { dlg->OnDevConfig({"", "255.255.0.0", "127.0.0.1", "", ""}); });
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY(dlg.Ended());
+        QCOMPARE(m_prompts.texts(), QStringList{Tr("NET WORK SET OK!")});
+        for (const DEVICE& device : {StoredDevice(2), m_main.devices[1]}) {
+            QCOMPARE(device.SUBNET_MASK, QString("255.255.0.0"));
+            QCOMPARE(device.DEVICE_Memo, QString("Edited meanwhile"));
+            QCOMPARE(device.doors.at(0).DOOR_NAME, QString("Renamed meanwhile"));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(
+            CanLogIn(m_pEmulator->Address(1), QString::fromLatin1(m_pEmulator->Password()), m_pEmulator->Port()), 20000);
+    }
+
     // Moves controller 1 for good: later tests reach it by index only.
     void aRegisteredControllerMovesAndTakesANewPassword()
     {
@@ -323,7 +464,7 @@ private slots:
         const QString strNewIP = m_pEmulator->Address(5);
         dlg->OnDevConfig({strNewIP, "255.255.0.0", "127.0.0.1", strPwd, "moved-pw"});
         QVERIFY(dlg.Ended());
-        QCOMPARE(m_prompts.texts(), (QStringList{Tr("NET WORK SET OK!"), Tr("PASSWORD WORK SET OK!")}));
+        QCOMPARE(m_prompts.texts(), QStringList{Tr("NET WORK SET OK!") + "\n" + Tr("PASSWORD WORK SET OK!")});
         QCOMPARE(m_main.calls.last(), QString("ModifyDevice(0,2)"));
         const DEVICE& handed = m_main.modifiedDevices.at(0);
         QCOMPARE(handed.DEVICE_IP, strNewIP);
@@ -351,7 +492,7 @@ private slots:
         // The same address again with a new password: written again, then restarted.
         dlg->OnDevConfig({found.DEVICE_IP, "255.0.0.0", "127.0.0.1", found.DEVICE_LOGIN_PWD, "found-pw"});
         QVERIFY(dlg.Ended());
-        QCOMPARE(m_prompts.texts(), (QStringList{Tr("NET WORK SET OK!"), Tr("PASSWORD WORK SET OK!")}));
+        QCOMPARE(m_prompts.texts(), QStringList{Tr("NET WORK SET OK!") + "\n" + Tr("PASSWORD WORK SET OK!")});
         QCOMPARE(m_main.calls.last(), "ModifySearchedDevice(" + found.DEVICE_IP + ", " + found.DEVICE_IP + ")");
         QCOMPARE(m_main.searchedDevices.at(0).SEARCH_INFO, QString("mac-of-2"));
         QCOMPARE(m_main.searchedDevices.at(0).DEVICE_LOGIN_PWD, QString("found-pw"));
@@ -493,6 +634,12 @@ private slots:
                      stored);
             QCOMPARE(d.OPEN_MODE, page[0].toInt());
         }
+        // The controller manager's copy, which the door-configuration task
+        // writes the door from, holds what was stored.
+        const DeviceOper& copy = *m_main.managerCopies.at(1);
+        QCOMPARE(copy.GetDeviceMapValue("door2OPENDOORTYPETYPE"), page[0].toString());
+        QCOMPARE(copy.GetDeviceMapValue("door2HOLDINTERVAL"), stored[0]);
+        QCOMPARE(copy.GetDeviceMapValue("door2ALWAYSOPENTIMEIDX"), stored[2]);
         const QStringList reports = m_main.calls.filter("ShowDoorControlResult");
         if (report.isEmpty())
             QVERIFY(reports.isEmpty());
@@ -545,9 +692,13 @@ private slots:
                            Tr("The door runs the new settings, which are not stored: the next write of the door's "
                               "configuration puts the stored ones back.")}
             << kRunsNew;
-        // The door is stored everywhere; the zone it refused can be tried again.
+        // The door is stored everywhere, and the operator reads so; the zone
+        // it refused can be tried again.
         QTest::newRow("controller refuses the time zone after the door")
-            << 1 << false << QStringList{Tr("DoorParameter set error!")} << kStored;
+            << 1 << false
+            << QStringList{Tr("The door settings are stored and the door runs them."),
+                           Tr("The controller refused the time zone.")}
+            << kStored;
     }
     void aRefusedWriteChangesNoStoredDoor()
     {
@@ -566,7 +717,7 @@ private slots:
         if (controllerTakes >= 0)
             FailOps(0, QJsonArray{"setConfig"}, controllerTakes);
         if (databaseRefuses)
-            QCOMPARE(m_db->AdminExec("CREATE TRIGGER refuse_device BEFORE UPDATE ON ACM_DEV_CONTROL FOR EACH ROW "
+            QCOMPARE(m_db->AdminExec("CREATE TRIGGER refuse_device BEFORE UPDATE ON ACM_DEV_DOOR FOR EACH ROW "
                                      "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the test'"),
                      QString());
         const QVariantList form{2, 0, 5000, 20, 7, 255, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 0};
@@ -615,6 +766,30 @@ private slots:
         QVERIFY(!dlg->IsControllerLoggedIn());
     }
 
+    // The controller answers slowly, and meanwhile the controller's remark
+    // and the door's name are edited: the door save stores the door's
+    // parameters alone and leaves the edit, in the database, in the window
+    // and in the controller manager's copy.
+    void aDoorSaveKeepsAnEditMadeMeanwhile()
+    {
+        OnFakePage<CDevDoorParameter> dlg(&m_main, &m_prompts);
+        QVERIFY(dlg->OpenDoorParameter(&m_main.devices[0], "0"));
+        QVERIFY(dlg.Ended());
+        PressAndEditMeanwhile(
+            0, [&] { dlg->OnAddCDevDoorParameter({0, 0, 4321, 20, 255, 255, 0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0}); });
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY(dlg.Ended());
+        QCOMPARE(m_prompts.texts(), QStringList{Tr("DoorParameter set ok!")});
+        for (const DEVICE& device : {StoredDevice(1), m_main.devices[0]}) {
+            QCOMPARE(device.DEVICE_Memo, QString("Edited meanwhile"));
+            QCOMPARE(device.doors.at(0).DOOR_NAME, QString("Renamed meanwhile"));
+            QCOMPARE(device.doors.at(0).LOCK_HOLD_DURATION, 4321);
+        }
+        const DeviceOper& copy = *m_main.managerCopies.at(1);
+        QCOMPARE(copy.GetDeviceMapValue("door1NAME"), QString("Renamed meanwhile"));
+        QCOMPARE(copy.GetDeviceMapValue("door1HOLDINTERVAL"), QString("4321"));
+    }
+
     // A controller that holds its answers holds no window: the opening and
     // the save return at once, the window's thread turns while the answer is
     // held, the page shows the dialog working and another press is refused
@@ -635,6 +810,7 @@ private slots:
         QFETCH(bool, save);
         QFETCH(bool, closed);
         const int nOpenBefore = OpenLogins(0);
+        const int nLogoutsBefore = Logouts(0);
         const QVariantList form{2, 0, 4321, 20, 255, 255, 0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0};
         OnFakePage<CDevDoorParameter> dlg(&m_main, &m_prompts);
         dlg->show();
@@ -677,9 +853,14 @@ private slots:
             QCOMPARE(dlg->IsControllerLoggedIn(), !closed);
             if (!closed)
                 dlg->close();
-            // A read nobody waits for may end by one of its calls' waits (20 s
-            // while answers are held) before its logout: the bound is beyond it.
-            QTRY_COMPARE_WITH_TIMEOUT(OpenLogins(0), nOpenBefore, 45000);
+            // The dialog's one login is given up, and none is left open. Its
+            // logout is what is waited for: the login itself reaches the
+            // controller only after the held answer went out, so the count of
+            // open logins may still be the one from before. A read nobody
+            // waits for may end by one of its calls' waits (20 s while answers
+            // are held) before its logout: the bound is beyond it.
+            QTRY_COMPARE_WITH_TIMEOUT(Logouts(0), nLogoutsBefore + 1, 45000);
+            QCOMPARE(OpenLogins(0), nOpenBefore);
             return;
         }
         // The save is whole whether or not the dialog stayed to see it.

@@ -292,6 +292,63 @@ private slots:
         QVERIFY(Areas()->isVisible());
     }
 
+    // A save with each of its statements failed in turn, the read back of
+    // the stored tree included: stored whole and shown as stored (in the
+    // editor and the door page's choices), or stored not at all and said.
+    void areaSaveWithAFailedStatementIsWholeAndShown()
+    {
+        const auto start = [this] {
+            QCOMPARE(m_db.Clear({"ACM_AREAR"}), QString());
+            AddArea("a1", "a1", "Site");
+            AddArea("c1", "c1", "Car park");
+            MakeManualAdd();
+            Areas()->show();
+            NextPage()->clearReceived();
+            m_prompts.boxes.clear();
+        };
+        const auto save = [this] {
+            Areas()->OnBtnAreaOk(List({"Campus", "Campus\\Hall"}), List({"a1", "a1\\n1"}), List({"a1", "a1\\add"}),
+                                 "2");
+        };
+        start();
+        m_pDb->ArmStatementFault(1000, CDataBase::StatementFault::None);
+        save();
+        const int nStatements = m_pDb->StatementsSinceArmed();
+        m_pDb->DisarmStatementFault();
+        QVERIFY(nStatements > 2);
+        for (int k = 1; k <= nStatements; ++k) {
+            start();
+            m_pDb->ArmStatementFault(k, CDataBase::StatementFault::Refusal);
+            save();
+            m_pDb->DisarmStatementFault();
+            const QString strAt = QString("statement %1 of %2").arg(k).arg(nStatements);
+            QStringList stored = Rows("SELECT CONCAT(AREAR_ID, '|', FULL_NAME) FROM ACM_AREAR");
+            QStringList listed, choices;
+            for (const AREA& area : Areas()->GetAreaList())
+                listed << area.AREAR_ID + "|" + area.FULL_NAME;
+            for (const PageHost::Message& message : NextPage()->received()) {
+                if (message.strName == "deleteAllArea")
+                    choices.clear();
+                else if (message.strName == "addAreaItem")
+                    choices << message.args.value(0).toString();
+            }
+            stored.sort();
+            listed.sort();
+            QVERIFY2(listed == stored, qPrintable(strAt + ": the editor lists " + listed.join(", ")));
+            if (Areas()->isVisible()) {
+                // Refused: said, nothing stored, the page as the operator left it.
+                QVERIFY2(m_prompts.boxes.size() == 1, qPrintable(strAt));
+                QVERIFY2(stored == QStringList({"a1|Site", "c1|Car park"}), qPrintable(strAt));
+                QVERIFY2(NextPage()->received().isEmpty(), qPrintable(strAt));
+                continue;
+            }
+            QVERIFY2(m_prompts.boxes.isEmpty(), qPrintable(strAt + ": " + m_prompts.texts().join(" / ")));
+            QVERIFY2(stored == QStringList({"a1|Campus", "n1|Campus\\Hall"}), qPrintable(strAt));
+            choices.sort();
+            QVERIFY2(choices == QStringList({"Campus", "Campus\\Hall"}), qPrintable(strAt + ": the door page offers " + choices.join(", ")));
+        }
+    }
+
     void areaExportWritesTheFullNamesAndOpensTheWorkbook_data()
     {
         QTest::addColumn<QString>("answer");
@@ -740,6 +797,71 @@ private slots:
         QVERIFY(m_main.devices.empty());
     }
 
+    // Another client took the number, or the address is refused at saving:
+    // the door page stays open over the first page with what was typed on
+    // both (nothing is sent to either page), the refusal is said once, and
+    // nothing is stored or registered. Back on the first page, another
+    // number goes through.
+    void aRefusedAddKeepsBothPages_data()
+    {
+        QTest::addColumn<bool>("numberTaken");
+        QTest::newRow("another client took the number") << true;
+        QTest::newRow("the address is in use by then") << false;
+    }
+    void aRefusedAddKeepsBothPages()
+    {
+        QFETCH(bool, numberTaken);
+        MakeManualAdd();
+        m_add->OpenAddDevice(7, "");
+        m_add->show();
+        QVERIFY(m_pFirstPage->playPageCall("OnClickNext", {FirstPageValues()}));
+        QVERIFY(Next()->isVisible());
+        QVERIFY(!m_add->isVisible());
+        if (numberTaken) {
+            QCOMPARE(m_db->AdminExec("INSERT INTO ACM_DEV_CONTROL (DEVICE_CODE, DEVICE_IP) VALUES (7, '127.0.0.70')"),
+                     QString());
+        } else {
+            DEVICE other;
+            other.DEVICE_CODE = 8;
+            other.DEVICE_IP = "127.0.0.7";
+            m_main.devices.push_back(other);
+        }
+        m_pFirstPage->clearReceived();
+        NextPage()->clearReceived();
+        m_main.calls.clear();
+        const QVariantList doors{1, "Front", 0, 5, "", 1, "Back", 0, 5, ""};
+        QVERIFY(NextPage()->playPageCall("OnAddDev", {"2", doors, QVariantList(12, 0), false}));
+
+        QVERIFY(Next()->isVisible());
+        QVERIFY(!m_add->isVisible());
+        QVERIFY(m_pFirstPage->received().isEmpty());
+        QVERIFY(NextPage()->received().isEmpty());
+        if (numberTaken) {
+            QCOMPARE(m_prompts.boxes.size(), 1);
+            QVERIFY(m_prompts.boxes[0].strText.startsWith("DB OPERATOR error:"));
+            QCOMPARE(m_main.calls, QStringList({"CheckDevIsOK(7,127.0.0.7,0)"}));
+        } else {
+            // The window said why (its own box); the dialog adds none.
+            QVERIFY(m_prompts.boxes.isEmpty());
+            QCOMPARE(m_main.calls, QStringList({"CheckDevIsOK(7,127.0.0.7,0)"}));
+        }
+        QCOMPARE(Rows("SELECT COUNT(*) FROM ACM_DEV_DOOR"), QStringList{"0"});
+        QCOMPARE(m_main.devices.size(), size_t(numberTaken ? 0 : 1));
+
+        // Back to the first page, which shows what was typed; another number
+        // and address go through and close both pages.
+        QVERIFY(NextPage()->playPageCall("OnBtnClickClose"));
+        QVERIFY(m_add->isVisible());
+        QVariantMap values = FirstPageValues();
+        values["ControllerSNEdit"] = "9";
+        values["DevIPEdit"] = "127.0.0.9";
+        QVERIFY(m_pFirstPage->playPageCall("OnClickNext", {values}));
+        QVERIFY(NextPage()->playPageCall("OnAddDev", {"2", doors, QVariantList(12, 0), false}));
+        QVERIFY(!Next()->isVisible());
+        QVERIFY(!m_add->isVisible());
+        QCOMPARE(Rows("SELECT DEVICE_CODE FROM ACM_DEV_DOOR WHERE DOOR_CODE = 0"), QStringList{"9"});
+    }
+
     void changeKeepsWhatThePagesDoNotShow()
     {
         DEVICE device;
@@ -788,6 +910,36 @@ private slots:
         QCOMPARE(m_main.devices[0].DEVICE_IP, QString("127.0.0.19"));
         QCOMPARE(Rows("SELECT CONCAT_WS('|', DEVICE_IP, SUBNET_MASK, CONTROL_DOORS) FROM ACM_DEV_CONTROL"),
                  QStringList({"127.0.0.19|255.255.255.0|Front door;Back;"}));
+    }
+
+    // The network dialog changed the controller's mask while the two pages
+    // were open: the change stores the pages' fields and keeps that mask.
+    void aChangeKeepsAMaskChangedMeanwhile()
+    {
+        DEVICE device;
+        device.DEVICE_CODE = 9;
+        device.DEVICE_IP = "127.0.0.9";
+        device.DEVICE_Type = 2;
+        device.SUBNET_MASK = "255.0.0.0";
+        QVERIFY(m_pDb->AddDevice(device));
+        m_main.devices.push_back(device);
+        MakeManualAdd();
+        m_add->OpenModifyDevice(device);
+        QVariantMap page = FirstPageValues();
+        page["ControllerSNEdit"] = "9";
+        page["DevIPEdit"] = "127.0.0.9";
+        m_add->OnClickNext(page);
+
+        DEVICE changed = device;
+        changed.SUBNET_MASK = "255.255.0.0";
+        QVERIFY(m_pDb->ModifyDeviceNetwork(changed));
+        m_main.devices[0].SUBNET_MASK = changed.SUBNET_MASK;
+        QVERIFY(NextPage()->playPageCall("OnAddDev", {"2", QVariantList{1, "Front", 0, 5, "", 1, "Back", 0, 5, ""},
+                                                      QVariantList(12, 0), false}));
+        QCOMPARE(Rows("SELECT CONCAT_WS('|', SUBNET_MASK, DEVICE_Memo, CONTROL_DOORS) FROM ACM_DEV_CONTROL"),
+                 QStringList({"255.255.0.0|Gate|Front;Back;"}));
+        QCOMPARE(m_main.devices[0].SUBNET_MASK, QString("255.255.0.0"));
+        QCOMPARE(m_main.devices[0].DEVICE_Memo, QString("Gate"));
     }
 
     void changeToAnAddressInUseStoresNothing()

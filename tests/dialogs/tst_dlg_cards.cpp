@@ -17,6 +17,7 @@
 #include "FakePrompts.h"
 #include "FakeSmartCard.h"
 #include "IniConfigHelp.h"
+#include "ReaderBench.h"
 #include "ReaderWait.h"
 #include "SharedDbFixture.h"
 
@@ -30,24 +31,6 @@ const QString kNewCard = "00FF0010";
 const QString kPasswordError = "Please set the right password!";
 const QString kType1Key = "3A7C1E95B0D2864F";
 const QString kType2Key = "1122334455667788";
-
-// A desk reader played behind the card reader operator the dialogs use.
-struct ReaderBench
-{
-    ReaderBench()
-    {
-        auto pHid = std::make_unique<FakeHidAccess>();
-        FakeHidAccess::Device device;
-        device.product = "Tovana-Tech-HID Card Reader";
-        pHid->setDevices({device});
-        reader = std::make_unique<FakeCardReader>(pHid.get());
-        oper = std::make_unique<CardReadOper>(std::move(pHid), std::make_unique<FakeSmartCard>());
-    }
-    void lay(const QString& strCard) { reader->layCard(QByteArray::fromHex(strCard.toLatin1())); }
-
-    std::unique_ptr<FakeCardReader> reader;
-    std::unique_ptr<CardReadOper> oper;
-};
 
 STAFF Person(const QString& strId, const QString& strCard)
 {
@@ -132,6 +115,7 @@ private slots:
         m_main.refusedIds.clear();
         m_main.bRefuseAll = false;
         m_main.onAddStaff = nullptr;
+        m_main.batchModifyRefusals.clear();
         QVERIFY(m_db.Clear({"ACM_owner", "ACM_OWNER_EXIT"}).isEmpty());
     }
 
@@ -536,6 +520,30 @@ private slots:
         QCOMPARE(m_main.calls.filter("BatchModifyStaff").join(";"), call);
         QCOMPARE(dialog.isVisible(), call.isEmpty());
         QCOMPARE(m_prompts.boxes.size(), call.isEmpty() ? 1 : 0);
+    }
+
+    // The persons the database refused are named in one box and the dialog
+    // stays with what was typed for another try; with none refused it closes.
+    void batchModifyNamesTheRefusedAndStays()
+    {
+        m_main.batchModifyRefusals = {"Ann(P1): refused here", "Bob(P2): refused here"};
+        CBatchModifyStaff dialog(nullptr, &m_main, &m_prompts, new FakePageHost);
+        FakePageHost* pPage = PageOf(&dialog);
+        QVERIFY(dialog.OpenBatchModify());
+        dialog.show();
+        pPage->clearReceived();
+        const QVariantList typed{"Head\\Sales", "2025-01-02", "2030-12-31", 0, 0};
+        QVERIFY(pPage->playPageCall("OnAddCBatchModifyStaff", {QVariant(typed)}));
+        QCOMPARE(m_prompts.texts(), QStringList{"DB OPERATOR error:Ann(P1): refused here\r\nBob(P2): refused here\r\n"});
+        QVERIFY(dialog.isVisible());
+        QVERIFY(pPage->receivedText().isEmpty());
+        QVERIFY(!m_main.calls.contains("ClearOperIDs()"));
+
+        m_main.batchModifyRefusals.clear();
+        QVERIFY(pPage->playPageCall("OnAddCBatchModifyStaff", {QVariant(typed)}));
+        QCOMPARE(m_main.calls.filter("BatchModifyStaff").size(), 2);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(m_prompts.boxes.size(), 1);
     }
 
     void batchModifyDepartmentsAndClosing()

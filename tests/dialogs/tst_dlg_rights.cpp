@@ -16,6 +16,7 @@
 #include "RightsFixture.h"
 
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QtTest>
 
 #include <memory>
@@ -448,12 +449,14 @@ private slots:
     }
 
     // A batch the database cannot store changes nothing, says so once, and
-    // hands no controller over.
+    // hands no controller over; the dialog stays with its page as the
+    // operator left it, and the same press stores once the server takes it.
     void aFailedBatchChangesNothingAndSaysSo()
     {
         const QString strTable = m_pDb->GetDeviceRightChangeTable();
         FIXTURE_OK(m_fx->AdminExec(QString("RENAME TABLE `%1` TO `%1_away`").arg(strTable)));
         m_pBatch->show();
+        const int nLoads = m_pBatchPage->loadCount();
         m_pBatch->OnOKClick(Persons({"P1", "P2"}), Doors({{3, 0}, {5, 1}}), "1", 0);
         WaitForBatch(*m_pBatch);
         FIXTURE_OK(m_fx->AdminExec(QString("RENAME TABLE `%1_away` TO `%1`").arg(strTable)));
@@ -465,6 +468,14 @@ private slots:
                  qPrintable(m_prompts.boxes[0].strText));
         QVERIFY(m_main.calls.isEmpty());
         QVERIFY(DeviceChanges().isEmpty());
+        QCoreApplication::processEvents();
+        QVERIFY(m_pBatch->isVisible());
+        QCOMPARE(m_pBatchPage->loadCount(), nLoads);
+
+        m_pBatch->OnOKClick(Persons({"P1", "P2"}), Doors({{3, 0}, {5, 1}}), "1", 0);
+        WaitForBatch(*m_pBatch);
+        QCOMPARE(DeviceChanges().size(), 4);
+        QCOMPARE(m_prompts.boxes.size(), 1);
         QVERIFY(!m_pBatch->isVisible());
     }
 
@@ -521,6 +532,7 @@ private slots:
         const QStringList persons = Ids("B", 2000);
         FIXTURE_OK(m_fx->AddDeviceRight("B0999", 3, 1, "FFFFFF01", 21));
         m_pBatch->show();
+        const int nLoads = m_pBatchPage->loadCount();
         m_pBatch->OnOKClick(Persons(persons), Doors({{3, 0}, {4, 1}}), "2", 0);
         WaitForBatch(*m_pBatch);
         m_fx->AdminExec("DROP TRIGGER batch_refuses");
@@ -535,7 +547,40 @@ private slots:
         QCOMPARE(strText.count("person refused here"), 1);
         QVERIFY(!strText.contains("B0999") && !strText.contains("B1001"));
         QVERIFY(m_main.calls.isEmpty());
-        QVERIFY(!m_pBatch->isVisible());
+        // The dialog stays with its page for a try without the refused person.
+        QCoreApplication::processEvents();
+        QVERIFY(m_pBatch->isVisible());
+        QCOMPARE(m_pBatchPage->loadCount(), nLoads);
+    }
+
+    // A right of a selected person that another edit stores while the batch
+    // stores (the person's rights dialog, an import) is built on, not
+    // overwritten by what the person held when the batch was pressed.
+    void anEditWhileTheBatchStoresIsKept()
+    {
+        FIXTURE_OK(m_fx->AddPerson("P1", "11"));
+        FIXTURE_OK(m_fx->AddDeviceRight("P1", 3, 8, "01FFFFFF", 21));
+        auto pReached = std::make_shared<QSemaphore>();
+        auto pGo = std::make_shared<QSemaphore>();
+        m_pDb->SetStatementHoldElsewhere("SAVEPOINT", [pReached, pGo] {
+            pReached->release();
+            pGo->acquire();
+            return CDataBase::StatementFault::None;
+        });
+        m_pBatch->OnOKClick(Persons({"P1"}), Doors({{3, 1}}), "2", 0);
+        const bool bReached = QTest::qWaitFor([&] { return pReached->tryAcquire(); }, 20000);
+        // Door 3 in group 5 beside the held door 0, stored meanwhile.
+        ACCESSRIGHT edit = Right("P1", 3, 9, "01FFFF05", 2);
+        edit.RecNumber = 21;
+        const bool bEdited = m_pDb->SaveRightChanges({{edit, 0}});
+        pGo->release();
+        m_pDb->SetStatementHoldElsewhere(QString(), {});
+        QVERIFY(bReached);
+        QVERIFY2(bEdited, qPrintable(m_pDb->GetLastError()));
+        WaitForBatch(*m_pBatch);
+
+        QVERIFY2(m_prompts.boxes.isEmpty(), qPrintable(m_prompts.texts().join('\n')));
+        QCOMPARE(DeviceChanges(), QStringList({"P1|3|13|0102FF05|2|21|0"}));
     }
 
     // Above the thresholds the committed rights are read whole; a person named
@@ -682,25 +727,71 @@ private slots:
         QVERIFY(!m_pCopy->isVisible());
     }
 
-    void copyErrorsComeInOneBox()
+    // A copy the database refuses for some targets: the others keep theirs and
+    // go to the controllers; one box names each refused target with the
+    // server's reason, and the dialog stays with its selection for another try.
+    void copyRefusalsNameTheirTargets_data()
     {
-        // Doors the database refuses (no door 6 or 7 on a controller).
-        for (int nDoor : {0, 6, 7}) {
+        QTest::addColumn<int>("nCopyType");
+        QTest::addColumn<QVariantList>("targets");
+        QTest::addColumn<QString>("strSource");
+        QTest::addColumn<QStringList>("refused");  // the start of each line of the box
+        QTest::addColumn<QStringList>("calls");
+        // No door 6 or 7 on a controller: the database refuses them.
+        QTest::newRow("doors, some refused")
+            << 0 << QVariantList{"3", "3|6", "3|1", "3|7"} << "3|0" << QStringList{"3-Door 6: ", "3-Door 7: "}
+            << QStringList{"OnSeOperShow()", "SetOperDevices(3=0123)", "StartDownloadRights()"};
+        QTest::newRow("doors, all refused")
+            << 0 << QVariantList{"1", "3|6"} << "3|0" << QStringList{"3-Door 6: "} << QStringList{"OnSeOperShow()"};
+        QTest::newRow("persons, one refused")
+            << 1 << QVariantList{"2", "T", "U"} << "S" << QStringList{"Name U(U): "}
+            << QStringList{"OnSeOperShow()", "ClearOperDevices()", "StartDownloadRights()"};
+    }
+
+    void copyRefusalsNameTheirTargets()
+    {
+        QFETCH(int, nCopyType);
+        QFETCH(QVariantList, targets);
+        QFETCH(QString, strSource);
+        QFETCH(QStringList, refused);
+        QFETCH(QStringList, calls);
+        for (int nDoor : {0, 1, 6, 7}) {
             DEVICE_DOOR door;
             door.DEVICE_CODE = 3;
             door.DOOR_CODE = nDoor;
+            door.DOOR_NAME = QString("Door %1").arg(nDoor);
             m_main.doors.push_back(door);
         }
-        m_pCopy->OnOKClick({"2", "3|6", "3|7"}, 0, "3|0");
+        for (const char* pId : {"S", "T", "U"}) {
+            STAFF staff;
+            staff.OWNER_CODE = pId;
+            staff.OWNER_Name = QString("Name ") + pId;
+            staff.ROLE_CODE = "0";
+            m_main.persons.push_back(staff);
+        }
+        FIXTURE_OK(m_fx->AddDeviceRight("S", 3, 8, "01FFFFFF", 21));
+        m_fx->AdminExec("DROP TRIGGER IF EXISTS copy_refuses");
+        FIXTURE_OK(m_fx->AdminExec(QString("CREATE TRIGGER copy_refuses BEFORE INSERT ON `%1` FOR EACH ROW "
+                                           "IF NEW.OWNER_CODE = 'U' THEN SIGNAL SQLSTATE '45000' "
+                                           "SET MESSAGE_TEXT = 'person refused here'; END IF")
+                                       .arg(m_pDb->GetDeviceRightChangeTable())));
+        m_pCopy->show();
+        m_pCopy->OnOKClick(targets, nCopyType, strSource);
+        m_fx->AdminExec("DROP TRIGGER copy_refuses");
 
         QCOMPARE(m_prompts.boxes.size(), 1);
         QCOMPARE(m_prompts.boxes[0].strTitle, QString("error"));
-        const QStringList lines = m_prompts.boxes[0].strText.split("\r\n");
-        QCOMPARE(lines.size(), 3);   // two errors, each ended by a line break
-        QVERIFY(lines[0].startsWith(Tr("DB OPERATOR error:")));
-        QCOMPARE(lines[2], QString());
-        // The download starts all the same.
-        QCOMPARE(m_main.calls.last(), QString("StartDownloadRights()"));
+        QVERIFY(m_prompts.boxes[0].strText.startsWith(Tr("DB OPERATOR error:")));
+        const QStringList lines = m_prompts.boxes[0].strText.mid(Tr("DB OPERATOR error:").size()).split("\r\n");
+        QCOMPARE(lines.size(), refused.size() + 1);  // each line ended by a line break
+        for (int i = 0; i < refused.size(); ++i)
+            QVERIFY2(lines[i].startsWith(refused[i]) && lines[i].size() > refused[i].size(), qPrintable(lines[i]));
+        QCOMPARE(lines.last(), QString());
+        // What was copied stays and goes to the controllers; nothing goes when
+        // nothing was copied.
+        QCOMPARE(DeviceChanges().size(), calls.size() == 1 ? 0 : 1);
+        QCOMPARE(m_main.calls, calls);
+        QVERIFY(m_pCopy->isVisible());
     }
 
     void copyPersonToPersons()

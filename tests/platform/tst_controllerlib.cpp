@@ -532,6 +532,10 @@ void TestControllerLib::rebootDropsAndRestoreDefaults()
     QCOMPARE(door.open_method, 3);
 
     QVERIFY(ControlDevice(h, CONTROL_REBOOT, nullptr, 3000));
+    // The controller restarted as it answered: nothing more is answered on the
+    // login it had, and a call made at once is not cut by a restart later.
+    QVERIFY(!GetConfig(h, "AccessControl", 0, text, sizeof(text), &error, 3000));
+    QCOMPARE(GetLastError(), ERR_DISCONNECTED);
     QTRY_COMPARE_WITH_TIMEOUT(
         [] {
             QMutexLocker lock(&g_mutex);

@@ -260,7 +260,7 @@ QJsonObject EmulatedController::Handle(const QJsonObject& request, ConnectionSta
         return reply;
     }
     if (op == QLatin1String("reboot")) {
-        QTimer::singleShot(50, this, [this] { emit Rebooting(); });
+        m_bRestartDue = true;
         return Ok();
     }
     if (op == QLatin1String("restoreDefaults")) {

@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <utility>
+
 struct ControllerSettings
 {
     QString address;
@@ -71,6 +73,9 @@ public:
     // test can have a write taken and the next one refused.
     void SetFailingOps(const QStringList& ops, int error, int nAfter = 0);
     QJsonObject Dump() const;
+    // Whether the request just answered asked for a restart (a reboot): the
+    // server restarts the controller once that answer has gone out.
+    bool TakeRestart() { return std::exchange(m_bRestartDue, false); }
 
     QJsonObject Config(const QString& name, int channel) const { return m_configs.value(name).value(channel); }
     QString SoftwareVersion() const { return m_softwareVersion; }
@@ -86,8 +91,6 @@ public:
 signals:
     // A live message for every listening connection.
     void Message(const QJsonObject& frame);
-    // The controller restarts: every connection drops.
-    void Rebooting();
 
 private:
     void ResetConfigs();
@@ -116,6 +119,7 @@ private:
     int m_nextAccessRecord = 1;
     QString m_softwareVersion = QStringLiteral("V2.1.0");
     bool m_upgradeFails = false;
+    bool m_bRestartDue = false;
     QStringList m_failingOps;
     int m_failError = 0;
     int m_nFailAfter = 0;

@@ -44,6 +44,7 @@ struct Emulator::Unit
     {
         QPointer<QTcpSocket> target;
         QJsonObject reply;
+        bool restart = false;  // the answer to a reboot
     };
     QMap<quint64, Held> held;
     quint64 nextHeld = 0;
@@ -120,7 +121,6 @@ bool Emulator::Start(const QVector<ControllerSettings>& controllers, quint16 con
                     SendFrame(link->socket, frame);
             }
         });
-        connect(unit->controller, &EmulatedController::Rebooting, this, [this, unit] { Restart(unit); });
         if (!Listen(unit)) {
             *error = QStringLiteral("cannot listen on %1:%2: %3")
                          .arg(settings.address)
@@ -216,25 +216,46 @@ void Emulator::OnFrames(Link* link)
     QString error;
     FrameDecoder::Result result;
     while ((result = link->decoder.Next(&frame, &error)) == FrameDecoder::Result::Frame) {
-        QJsonObject reply = link->unit->controller->Handle(frame, &link->state);
+        Unit* unit = link->unit;
+        QJsonObject reply = unit->controller->Handle(frame, &link->state);
         reply.insert(QStringLiteral("id"), frame.value(QStringLiteral("id")));
-        if (link->unit->delayMs > 0) {
-            Unit* unit = link->unit;
+        const bool restart = unit->controller->TakeRestart();
+        if (unit->delayMs > 0) {
             const quint64 number = unit->nextHeld++;
-            unit->held.insert(number, {socket, reply});
-            QTimer::singleShot(unit->delayMs, this, [unit, number] {
+            unit->held.insert(number, {socket, reply, restart});
+            QTimer::singleShot(unit->delayMs, this, [this, unit, number] {
                 // Sent already when a release came first.
-                const Unit::Held held = unit->held.take(number);
-                SendFrame(held.target, held.reply);
+                if (unit->held.contains(number)) {
+                    const Unit::Held held = unit->held.take(number);
+                    SendAnswer(unit, held.target, held.reply, held.restart);
+                }
             });
         } else {
-            SendFrame(socket, reply);
+            SendAnswer(unit, socket, reply, restart);
+            // This link went with the restart: nothing after the reboot is read.
+            if (restart)
+                return;
         }
     }
     if (result == FrameDecoder::Result::Error) {
         // A peer out of step cannot be answered any more.
         socket->abort();
     }
+}
+
+// A controller restarts as soon as it has answered the reboot, not some time
+// later: a client that got the answer and calls again (a login to see whether
+// the controller is back, the next change) always meets the restarted
+// controller, and a restart never cuts into a later call of its own accord.
+void Emulator::SendAnswer(Unit* unit, QTcpSocket* socket, const QJsonObject& reply, bool restart)
+{
+    SendFrame(socket, reply);
+    if (!restart)
+        return;
+    // Out to the client before the connection closes.
+    if (socket && socket->state() == QAbstractSocket::ConnectedState)
+        socket->flush();
+    Restart(unit);
 }
 
 void Emulator::Drop(Unit* unit)
@@ -468,7 +489,7 @@ QJsonObject Emulator::Command(const QJsonObject& command)
     if (cmd == QLatin1String("release")) {
         const QMap<quint64, Unit::Held> held = std::exchange(unit->held, {});
         for (const Unit::Held& h : held)
-            SendFrame(h.target, h.reply);
+            SendAnswer(unit, h.target, h.reply, h.restart);
         QJsonObject a = Answer(true);
         a.insert(QStringLiteral("count"), int(held.size()));
         return a;

@@ -40,6 +40,7 @@ private:
     bool Listen(Unit* unit);
     void OnConnection(Unit* unit);
     void OnFrames(Link* link);
+    void SendAnswer(Unit* unit, QTcpSocket* socket, const QJsonObject& reply, bool restart);
     void Drop(Unit* unit);
     void Restart(Unit* unit);
     bool BindSearch(Unit* unit);

@@ -1,0 +1,1357 @@
+// Checker: the controller dialogs never leave the controller, the database,
+// the window's caches (the controller manager's copy of a controller among
+// them) and the pages apart. Two seeded generators drive the real dialogs on
+// fake pages against the emulator and the test server:
+//
+// - doorsStayTogether: saves of the door-parameter and open-mode dialogs,
+//   each with a refusal drawn at random: none, the controller refuses, the
+//   database refuses after the controller took the values, or the database
+//   refuses and the controller refuses to take the stored values back. Some
+//   saves have their dialog closed while the call runs, which must change
+//   nothing of the outcome but leave the dialog closed and its login given
+//   up; after the last step one clean save per door leaves all equal.
+// - everySaveWholeOrNot: saves of every controller dialog (manual adding and
+//   changing, network and password, door parameters, open modes, the area
+//   tree), each drawing no refusal, the database failing one of its
+//   statements (each of the four ways, at a drawn statement), the controller
+//   refusing, or the controller answering slowly while the same controller is
+//   edited elsewhere. After each save everything is compared with a model:
+//   the save took everywhere or nowhere (the edit made meanwhile stays), a
+//   refused dialog is open with nothing sent over what was typed, and the
+//   operator read one message that says what failed.
+
+#include "CAreaManager.h"
+#include "CDevDoorParameter.h"
+#include "CDevNetConfig.h"
+#include "CDevOpenMode.h"
+#include "CManualAdd.h"
+#include "CManualAddNext.h"
+#include "CheckSeeds.h"
+#include "ControllerCallWait.h"
+#include "DeviceMetaTypes.h"
+#include "EmulatorDevices.h"
+#include "FakeMainWindow.h"
+#include "FakePageHost.h"
+#include "FakePrompts.h"
+#include "FaultNames.h"
+#include "Language.h"
+#include "SharedDbFixture.h"
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <array>
+#include <map>
+#include <optional>
+
+namespace {
+
+QString Tr(const char* pKey)
+{
+    return QString::fromUtf8(TranslateText(pKey));
+}
+
+constexpr int kDoors = 4;
+
+enum Refusal { None, ControllerRefuses, DatabaseRefuses, BothRefuse, RefusalCount };
+
+const char* const kRefusalNames[] = {"nothing refuses", "the controller refuses",
+                                     "the database refuses after the controller took it",
+                                     "the database refuses and the controller keeps the new settings"};
+
+// The opening methods a step chooses: multi-card switches the door's group
+// on, the others switch it off.
+constexpr int kMultiCard = 12;
+constexpr int kMethods[] = {3, 4, kMultiCard};
+
+struct Step
+{
+    int nDoor = 0;
+    bool bOpenMode = false;  // the open-mode dialog, else the door parameters
+    bool bAgain = false;     // pressed again in the dialog a refusal left open
+    int nHold = 0;
+    int nState = 0;
+    int nMethod = 0;
+    Refusal refusal = None;
+    bool bCloseMidCall = false;  // the dialog closed while the save's call runs
+
+    QString Text() const
+    {
+        const QString strWhat = bOpenMode ? QString("opening method %1").arg(nMethod)
+                                          : QString("hold %1, state %2").arg(nHold).arg(nState);
+        return QString("door %1%2: %3, %4%5")
+            .arg(nDoor)
+            .arg(bAgain ? " (again, in the open dialog)" : "")
+            .arg(strWhat, QLatin1String(kRefusalNames[refusal]))
+            .arg(bCloseMidCall ? ", dialog closed while the call runs" : "");
+    }
+};
+
+// Hold time, door state and opening method of one door (on the controller), or
+// hold time, door state and whether its multi-card group is on (stored).
+struct Door
+{
+    int nHold = 0;
+    int nState = 0;
+    int nMethod = 0;
+    bool operator==(const Door& o) const { return nHold == o.nHold && nState == o.nState && nMethod == o.nMethod; }
+    QString Text() const { return QString("hold %1 state %2 method/group %3").arg(nHold).arg(nState).arg(nMethod); }
+};
+
+}  // namespace
+
+// --- Every controller dialog, each save whole or not at all -------------------
+
+namespace Whole {
+
+enum Dialog { DoorParameters, OpenModes, Network, ManualAdding, ManualChange, AreaTree, DialogCount };
+const char* const kDialogNames[] = {"door parameters", "open mode", "network and password", "manual adding",
+                                    "manual change", "area tree"};
+
+enum Trouble { NoTrouble, DatabaseFails, ControllerFails, SlowAndEdited, TroubleCount };
+
+// The network change a save makes: another address, another subnet mask,
+// another account password, or only the login password the client keeps.
+enum NetworkChange { NewAddress, NewMask, NewPassword, LoginPassword, NetworkChangeCount };
+const char* const kNetworkNames[] = {"another address", "another mask", "another account password",
+                                     "the login password corrected"};
+// The edit a tree save makes: a leaf renamed, added or deleted.
+enum TreeEdit { Rename, Add, Delete, TreeEditCount };
+const char* const kTreeNames[] = {"an area renamed", "an area added", "an area deleted"};
+
+struct Save
+{
+    Dialog dialog = DoorParameters;
+    Trouble trouble = NoTrouble;
+    bool bAgain = false;  // pressed again in the dialog a trouble left open
+    int nStatement = 1;   // the statement the database fails
+    CDataBase::StatementFault fault = CDataBase::StatementFault::Refusal;
+    int nDoor = 0;
+    int nValue = 0;   // hold step, method, network change, tree edit
+    int nValue2 = 0;  // door state, which area
+
+    QString Text() const
+    {
+        QString strWhat;
+        switch (dialog) {
+        case DoorParameters:
+            strWhat = QString("door %1, hold step %2, state %3").arg(nDoor).arg(nValue).arg(nValue2);
+            break;
+        case OpenModes: strWhat = QString("door %1, method %2").arg(nDoor).arg(kMethods[nValue % 3]); break;
+        case Network: strWhat = kNetworkNames[nValue % NetworkChangeCount]; break;
+        case AreaTree: strWhat = QString("%1 (%2)").arg(kTreeNames[nValue % TreeEditCount]).arg(nValue2); break;
+        default: break;
+        }
+        QString strRefusal;
+        switch (trouble) {
+        case NoTrouble: strRefusal = "nothing refuses"; break;
+        case DatabaseFails:
+            strRefusal = QString("the database fails statement %1 (%2)").arg(nStatement).arg(FaultName(fault));
+            break;
+        case ControllerFails: strRefusal = "the controller refuses"; break;
+        case SlowAndEdited: strRefusal = "slow, with another edit meanwhile"; break;
+        default: break;
+        }
+        return QString("%1%2%3: %4")
+            .arg(QLatin1String(kDialogNames[dialog]), bAgain ? " (again, in the open dialog)" : "",
+                 strWhat.isEmpty() ? QString() : ", " + strWhat, strRefusal);
+    }
+};
+
+// Controller 1 (the emulator's first, four doors) is the door dialogs', 2 (its
+// second, one door) the network dialog's; 3 has no controller behind it and is
+// the manual change's. Manual additions take numbers from 10 on.
+constexpr int kDoorController = 1;
+constexpr int kNetController = 2;
+constexpr int kPlainController = 3;
+constexpr int kFirstAdded = 10;
+const QString kSecondPwd = QStringLiteral("second-pw");
+const QString kStalePwd = QStringLiteral("stale-pw");
+
+// What each part must hold: the controllers (on the emulator), and what is
+// stored, which the window's cache and the manager's copy must hold as well.
+struct Model
+{
+    // Controller 1: per door, on the controller and stored.
+    std::array<int, kDoors> holdOn{}, stateOn{}, methodOn{};
+    std::array<int, kDoors> holdStored{}, stateStored{};
+    std::array<int, kDoors> groupStored{}, groupTold{};
+    // The remark and the first door's name of each controller (another edit
+    // meanwhile changes them).
+    std::map<int, QString> memo, firstDoor;
+    // Controller 2: stored, and on the controller.
+    QString strIp, strMask, strPwd;
+    QString strIpOn, strMaskOn, strPwdOn;
+    // Controller 3.
+    QString strMask3;
+    QString strSecondDoor3;
+    // Added by the dialog, and numbers another client took meanwhile.
+    QList<int> added, taken;
+    int nNextCode = kFirstAdded;
+    // Areas: id to (id path, full name).
+    QMap<QString, QPair<QString, QString>> areas;
+};
+
+}  // namespace Whole
+
+class CheckControllerDialogs : public QObject
+{
+    Q_OBJECT
+
+    SharedDbFixture m_db;
+    std::unique_ptr<EmulatorProcess> m_pEmulator;
+
+    void FailOps(const QJsonArray& ops, int nAfter)
+    {
+        m_pEmulator->Command(EmulatorCommand("failOps", 0, {{"ops", ops}, {"after", nAfter}}));
+    }
+
+    Door OnController(int nDoor)
+    {
+        const QJsonObject door = DoorConfigInDump(*m_pEmulator, 0, nDoor);
+        return {door.value("holdTime").toInt(), door.value("doorState").toInt(), door.value("openMethod").toInt()};
+    }
+    Door Stored(int nDoor)
+    {
+        DEVICE_DOOR door;
+        door.DEVICE_CODE = 1;
+        door.DOOR_CODE = nDoor;
+        CDataBase::GetInstance()->GetDoor(&door);
+        const QString strEnable =
+            m_db->AdminValue(QString("SELECT ENABLE FROM ACM_COMBOCARD_GROUP WHERE DOORNO = %1").arg(nDoor));
+        return {door.LOCK_HOLD_DURATION, door.OPEN_MODE, strEnable.toInt()};
+    }
+    // The cache's door, with the group state the window was last told of.
+    static Door Cached(const FakeMainWindow& main, int nDoor, int nGroupTold)
+    {
+        const DEVICE_DOOR& door = main.devices[0].doors[size_t(nDoor)];
+        return {door.LOCK_HOLD_DURATION, door.OPEN_MODE, nGroupTold};
+    }
+
+    // The emulator's first controller (device code 1) as every run starts:
+    // each door 2000 ms, normal, opening method 4 and its multi-card group
+    // off; the time zone 0.
+    QString ResetDoorController()
+    {
+        for (int n = 0; n < kDoors; ++n) {
+            if (!SetControllerConfig(*m_pEmulator, 0, "AccessControl", n,
+                                     {{"holdTime", 2000}, {"doorState", 0}, {"closeTimeout", 30}, {"openMethod", 4}}))
+                return "the emulator took no door configuration";
+            COMBOCARD_GROUP group;
+            group.DOORNO = n;
+            group.DEVICENO = 1;
+            group.ENABLE = false;
+            if (!CDataBase::GetInstance()->AddMuchCardOpenDoor(group))
+                return "no multi-card group: " + CDataBase::GetInstance()->GetLastError();
+        }
+        if (!SetControllerConfig(*m_pEmulator, 0, "NTP", -1, {{"timeZone", 0}}))
+            return "the emulator took no time zone";
+        return QString();
+    }
+
+    // A fresh start: every door 2000 ms and normal everywhere.
+    QString Reset(FakeMainWindow& main)
+    {
+        m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_device");
+        FailOps(QJsonArray(), 0);
+        m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_group");
+        const QString strError = m_db.Clear({"ACM_DEV_DOOR", "ACM_DEV_CONTROL", "ACM_COMBOCARD_GROUP"});
+        if (!strError.isEmpty())
+            return strError;
+        const QString strDoors = ResetDoorController();
+        if (!strDoors.isEmpty())
+            return strDoors;
+        main = FakeMainWindow();
+        DEVICE device = EmulatedDevice(*m_pEmulator, 0, 1, kDoors);
+        for (DEVICE_DOOR& door : device.doors) {
+            door.LOCK_HOLD_DURATION = 2000;
+            door.CFG_VALUE1 = 2000;
+            door.OPEN_MODE = 0;
+        }
+        main.devices.push_back(device);
+        main.RegisterWithManager(device);
+        if (!CDataBase::GetInstance()->AddDevice(device))
+            return "the controller was not stored: " + CDataBase::GetInstance()->GetLastError();
+        return QString();
+    }
+
+    static QList<Step> Generate(quint64 nSeed, int nCount)
+    {
+        QRandomGenerator random(nSeed);
+        // Drawn apart, so that a seed's other draws stay what they were.
+        QRandomGenerator closing(nSeed ^ 0x5eedc105eULL);
+        QList<Step> steps;
+        for (int i = 0; i < nCount; ++i) {
+            Step step;
+            step.nDoor = random.bounded(kDoors);
+            step.bOpenMode = random.bounded(3) == 0;
+            step.bAgain = random.bounded(2) == 0;
+            step.nMethod = kMethods[random.bounded(3)];
+            step.nHold = 1000 + 250 * random.bounded(40);
+            step.nState = random.bounded(3);
+            step.refusal = Refusal(random.bounded(int(RefusalCount)));
+            step.bCloseMidCall = closing.bounded(4) == 0;
+            steps << step;
+        }
+        return steps;
+    }
+
+    // Runs the steps from a fresh start; the first broken promise, "" when none.
+    QString Run(const QList<Step>& steps)
+    {
+        FakeMainWindow main;
+        FakePrompts prompts;
+        QString strError = Reset(main);
+        if (!strError.isEmpty())
+            return "set-up: " + strError;
+        std::array<Door, kDoors> controller;
+        std::array<Door, kDoors> stored;
+        // The group state the window was told of, read from its calls.
+        std::array<int, kDoors> groupTold;
+        controller.fill({2000, 0, 4});
+        stored.fill({2000, 0, 0});
+        groupTold.fill(0);
+
+        auto* pPage = new FakePageHost;
+        CDevDoorParameter dialog(nullptr, &main, &prompts, pPage);
+        QCoreApplication::sendPostedEvents(&dialog, QEvent::MetaCall);
+        pPage->finishLoad(true);
+        auto* pModePage = new FakePageHost;
+        auto* pZonePage = new FakePageHost;
+        CDevOpenMode modeDialog(nullptr, &main, &prompts, pModePage, pZonePage);
+        QCoreApplication::sendPostedEvents(&modeDialog, QEvent::MetaCall);
+        pModePage->finishLoad(true);
+        pZonePage->finishLoad(true);
+        int nOpenDoor = -1;
+        int nOpenModeDoor = -1;
+        // The open-mode dialog works on a copy of the controller, as the window's.
+        DEVICE modeDevice = main.devices[0];
+
+        const auto save = [&](const Step& step) -> QString {
+            // A press again goes to the dialog a refusal left open, on its door.
+            if (step.bOpenMode) {
+                if (!(step.bAgain && modeDialog.isVisible() && nOpenModeDoor == step.nDoor)) {
+                    modeDialog.close();
+                    modeDevice = main.devices[0];
+                    if (!modeDialog.OpenDevOpenMode(&modeDevice, QString::number(step.nDoor)))
+                        return "the open-mode dialog did not open: " + prompts.texts().join(" / ");
+                    modeDialog.show();
+                    if (!CallsEnded(modeDialog) || !modeDialog.isVisible())
+                        return "the open-mode dialog did not read its door: " + prompts.texts().join(" / ");
+                    nOpenModeDoor = step.nDoor;
+                }
+            } else if (!(step.bAgain && dialog.isVisible() && nOpenDoor == step.nDoor)) {
+                dialog.close();
+                if (!dialog.OpenDoorParameter(&main.devices[0], QString::number(step.nDoor)))
+                    return "the dialog did not open: " + prompts.texts().join(" / ");
+                dialog.show();
+                if (!CallsEnded(dialog) || !dialog.isVisible())
+                    return "the dialog did not read its door: " + prompts.texts().join(" / ");
+                nOpenDoor = step.nDoor;
+            }
+            prompts.boxes.clear();
+            main.calls.clear();
+            if (step.refusal == ControllerRefuses)
+                FailOps({"setConfig"}, 0);
+            else if (step.refusal == BothRefuse)
+                FailOps({"setConfig"}, 1);
+            if (step.refusal == DatabaseRefuses || step.refusal == BothRefuse) {
+                const QString strTrigger = m_db->AdminExec(
+                    QString("CREATE TRIGGER %1 BEFORE UPDATE ON %2 FOR EACH ROW "
+                            "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the checker'")
+                        .arg(step.bOpenMode ? "refuse_group" : "refuse_device",
+                             step.bOpenMode ? "ACM_COMBOCARD_GROUP" : "ACM_DEV_DOOR"));
+                if (!strTrigger.isEmpty())
+                    return strTrigger;
+            }
+            // The press returns before the controller answers: a close right
+            // after it comes while the call runs.
+            if (step.bOpenMode)
+                modeDialog.OnAddCDevOpenMode({step.nMethod});
+            else
+                dialog.OnAddCDevDoorParameter(
+                    {step.nState, 0, step.nHold, 30, 255, 255, 0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0});
+            if (step.bCloseMidCall) {
+                if (step.bOpenMode)
+                    modeDialog.close();
+                else
+                    dialog.close();
+            }
+            if (!(step.bOpenMode ? CallsEnded(modeDialog) : CallsEnded(dialog)))
+                return QString("the save's call did not end");
+            m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_device");
+            m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_group");
+            FailOps(QJsonArray(), 0);
+            static const QRegularExpression told("^SetMuchCardOpenDoorStatus\\((\\d+)\\|1, (true|false)\\)$");
+            for (const QString& strCall : main.calls) {
+                const QRegularExpressionMatch match = told.match(strCall);
+                if (match.hasMatch() && match.captured(1).toInt() < kDoors)
+                    groupTold[size_t(match.captured(1).toInt())] = match.captured(2) == "true" ? 1 : 0;
+            }
+
+            // The model: what each must hold now, and what the operator reads.
+            Door& onController = controller[size_t(step.nDoor)];
+            Door& inDatabase = stored[size_t(step.nDoor)];
+            Door typed = onController;
+            Door typedStored = inDatabase;
+            if (step.bOpenMode) {
+                typed.nMethod = step.nMethod;
+                typedStored.nMethod = step.nMethod == kMultiCard ? 1 : 0;
+            } else {
+                typed.nHold = typedStored.nHold = step.nHold;
+                typed.nState = typedStored.nState = step.nState;
+            }
+            QString strTold;
+            switch (step.refusal) {
+            case None:
+                onController = typed;
+                inDatabase = typedStored;
+                strTold = Tr(step.bOpenMode ? "OpenMode set ok!" : "DoorParameter set ok!");
+                break;
+            case ControllerRefuses:
+                strTold = Tr(step.bOpenMode ? "OpenMode set error!" : "DoorParameter set error!");
+                break;
+            case DatabaseRefuses:
+                strTold = Tr("The door keeps the settings it had.");
+                break;
+            case BothRefuse:
+                onController = typed;
+                strTold = DoorRunsNew();
+                break;
+            default:
+                break;
+            }
+            if (prompts.boxes.size() != 1)
+                return QString("%1 messages: %2").arg(prompts.boxes.size()).arg(prompts.texts().join(" / "));
+            if (!prompts.boxes[0].strText.contains(strTold))
+                return QString("told \"%1\", not \"%2\"").arg(prompts.boxes[0].strText, strTold);
+            // A refusal keeps the dialog and its login for another press,
+            // unless the dialog was closed meanwhile.
+            const bool bOpen = step.bOpenMode ? modeDialog.isVisible() : dialog.isVisible();
+            if (bOpen != (step.refusal != None && !step.bCloseMidCall))
+                return QString("the dialog is %1").arg(bOpen ? "still open" : "closed");
+            if (!step.bOpenMode && dialog.IsControllerLoggedIn() != bOpen)
+                return QString("the dialog %1 its login").arg(bOpen ? "lost" : "kept");
+            return Compare(main, controller, stored, groupTold);
+        };
+
+        for (int i = 0; i < steps.size(); ++i) {
+            strError = save(steps[i]);
+            if (!strError.isEmpty())
+                return QString("step %1: %2").arg(i + 1).arg(strError);
+        }
+        // One clean save of each kind per door brings every controller back to
+        // the database.
+        for (int n = 0; n < kDoors; ++n) {
+            Step last;
+            last.nDoor = n;
+            last.nHold = stored[size_t(n)].nHold;
+            last.nState = stored[size_t(n)].nState;
+            strError = save(last);
+            if (!strError.isEmpty())
+                return QString("closing save of door %1: %2").arg(n).arg(strError);
+            last.bOpenMode = true;
+            last.nMethod = stored[size_t(n)].nMethod != 0 ? kMultiCard : 4;
+            strError = save(last);
+            if (!strError.isEmpty())
+                return QString("closing open-mode save of door %1: %2").arg(n).arg(strError);
+            const Door onController = OnController(n);
+            const Door inDatabase = Stored(n);
+            if (onController.nHold != inDatabase.nHold || onController.nState != inDatabase.nState
+                || (onController.nMethod == kMultiCard) != (inDatabase.nMethod != 0))
+                return QString("door %1 is apart after a clean save").arg(n);
+        }
+        return QString();
+    }
+
+    static QString DoorRunsNew()
+    {
+        return Tr("The door runs the new settings, which are not stored: the next write of the door's "
+                  "configuration puts the stored ones back.");
+    }
+
+    QString Compare(const FakeMainWindow& main, const std::array<Door, kDoors>& controller,
+                    const std::array<Door, kDoors>& stored, const std::array<int, kDoors>& groupTold)
+    {
+        for (int n = 0; n < kDoors; ++n) {
+            const Door onController = OnController(n);
+            const Door inDatabase = Stored(n);
+            const Door inCache = Cached(main, n, groupTold[size_t(n)]);
+            if (!(onController == controller[size_t(n)]))
+                return QString("door %1: the controller holds %2, not %3")
+                    .arg(n)
+                    .arg(onController.Text(), controller[size_t(n)].Text());
+            if (!(inDatabase == stored[size_t(n)]))
+                return QString("door %1: the database holds %2, not %3")
+                    .arg(n)
+                    .arg(inDatabase.Text(), stored[size_t(n)].Text());
+            if (!(inCache == stored[size_t(n)]))
+                return QString("door %1: the cache holds %2, not %3").arg(n).arg(inCache.Text(), stored[size_t(n)].Text());
+            // The manager's copy, which the door-configuration task writes from.
+            const DeviceOper& copy = *main.managerCopies.at(1);
+            const QString strDoorKey = QString("door%1").arg(n + 1);
+            const Door inCopy{copy.GetDeviceMapValue(strDoorKey + "HOLDINTERVAL").toInt(),
+                              copy.GetDeviceMapValue(strDoorKey + "OPENDOORTYPETYPE").toInt(), groupTold[size_t(n)]};
+            if (!(inCopy == stored[size_t(n)]))
+                return QString("door %1: the controller manager's copy holds %2, not %3")
+                    .arg(n)
+                    .arg(inCopy.Text(), stored[size_t(n)].Text());
+        }
+        return QString();
+    }
+
+    // --- Every controller dialog (everySaveWholeOrNot) ----------------------------
+
+    // The dialogs of one run, on fake pages.
+    struct Dialogs
+    {
+        FakePageHost* pDoorPage = new FakePageHost;
+        FakePageHost* pModePage = new FakePageHost;
+        FakePageHost* pZonePage = new FakePageHost;
+        FakePageHost* pNetPage = new FakePageHost;
+        FakePageHost* pFirstPage = new FakePageHost;
+        QList<FakePageHost*> childPages;  // the door page of the adding, the area editor
+        std::unique_ptr<CDevDoorParameter> pDoor;
+        std::unique_ptr<CDevOpenMode> pMode;
+        std::unique_ptr<CDevNetConfig> pNet;
+        std::unique_ptr<CManualAdd> pAdd;
+        int nDoorOpen = -1;
+        int nModeOpen = -1;
+        DEVICE modeDevice;
+        // The adding or change the door page holds, as typed.
+        bool bPendingChange = false;
+        int nPendingCode = 0;
+        QString strPendingMemo;
+        QString strPendingDoor;
+        // The tree the area page holds (names, ids, tids), and what it stores.
+        QList<QStringList> pendingTree;
+        QMap<QString, QPair<QString, QString>> pendingAreas;
+        // An area save took since the last comparison.
+        bool bAreasSaved = false;
+
+        CManualAddNext* Next() const { return pAdd->GetNextPage(); }
+        CAreaManager* Areas() const { return Next()->GetAreaManager(); }
+    };
+
+    // The emulator's controller 1 at the address and with the password the
+    // test starts from, whatever a run left.
+    QString NetControllerHome()
+    {
+        const QString strHome = m_pEmulator->Address(1);
+        const QString strPwd = QString::fromLatin1(m_pEmulator->Password());
+        const QJsonObject state = m_pEmulator->Dump(1);
+        const QJsonObject network = state.value("configs").toObject().value("Network").toObject().value("-1").toObject();
+        const QString strAt = network.value("ipAddress").toString(strHome);
+        const bool bHomeMask = network.value("subnetMask").toString("255.0.0.0") == "255.0.0.0";
+        for (const QString& strTried : {strPwd, Whole::kSecondPwd}) {
+            DeviceOper oper;
+            DEVICE device = MakeDevice(9, strAt, 1, strTried, m_pEmulator->Port());
+            oper.SetDeviceInfo(&device);
+            if (oper.LoginDevice(false) <= 0)
+                continue;
+            if (strAt == strHome && strTried == strPwd && bHomeMask)
+                return QString();
+            if (strTried != strPwd && !oper.ModifyDevicePassword("admin", strTried, strPwd).isEmpty())
+                return "the controller's password was not set back";
+            if (!oper.SetNetworkCfg(strHome, "255.0.0.0", "127.0.0.1").isEmpty())
+                return "the controller's address was not set back";
+            oper.RebootDevice();
+            oper.LogoutDevice();
+            return QTest::qWaitFor([&] { return CanLogIn(strHome, strPwd); }, 20000)
+                       ? QString()
+                       : "the controller did not come back home";
+        }
+        return "the network controller answers neither password at " + strAt;
+    }
+
+    bool CanLogIn(const QString& strIP, const QString& strPwd)
+    {
+        DeviceOper oper;
+        DEVICE device = MakeDevice(9, strIP, 1, strPwd, m_pEmulator->Port());
+        oper.SetDeviceInfo(&device);
+        return oper.LoginDevice(false) > 0;
+    }
+
+    // A fresh start of everySaveWholeOrNot.
+    QString ResetAll(FakeMainWindow& main, Whole::Model& model)
+    {
+        using namespace Whole;
+        CDataBase* pDb = CDataBase::GetInstance();
+        m_pEmulator->Command(EmulatorCommand("failOps", 0, {{"ops", QJsonArray()}}));
+        m_pEmulator->Command(EmulatorCommand("failOps", 1, {{"ops", QJsonArray()}}));
+        QString strError = NetControllerHome();
+        if (strError.isEmpty())
+            strError = m_db.Clear({"ACM_DEV_DOOR", "ACM_DEV_CONTROL", "ACM_COMBOCARD_GROUP", "ACM_AREAR"});
+        if (!strError.isEmpty())
+            return strError;
+        model = Model();
+        main = FakeMainWindow();
+        // The dialogs keep no pointer into the cache across a save, but a
+        // cache that never moves keeps a fault of that kind from hiding.
+        main.devices.reserve(64);
+        strError = ResetDoorController();
+        if (!strError.isEmpty())
+            return strError;
+        model.holdOn.fill(2000);
+        model.holdStored.fill(2000);
+        model.methodOn.fill(4);
+
+        DEVICE doors = EmulatedDevice(*m_pEmulator, 0, kDoorController, kDoors);
+        for (DEVICE_DOOR& door : doors.doors) {
+            door.LOCK_HOLD_DURATION = 2000;
+            door.CFG_VALUE1 = 2000;
+        }
+        DEVICE net = EmulatedDevice(*m_pEmulator, 1, kNetController, 1);
+        net.SUBNET_MASK = "255.0.0.0";
+        net.GATEWAY = "127.0.0.1";
+        model.strIp = model.strIpOn = net.DEVICE_IP;
+        model.strMask = model.strMaskOn = net.SUBNET_MASK;
+        model.strPwd = model.strPwdOn = net.DEVICE_LOGIN_PWD;
+        DEVICE plain = MakeDevice(kPlainController, NowhereAddress(3), 2);
+        plain.DEVICE_Type = 2;
+        plain.SUBNET_MASK = "255.0.0.0";
+        model.strMask3 = plain.SUBNET_MASK;
+        model.strSecondDoor3 = plain.doors[1].DOOR_NAME;
+        for (const DEVICE& device : {doors, net, plain}) {
+            if (!pDb->AddDevice(device))
+                return "the controller was not stored: " + pDb->GetLastError();
+            main.devices.push_back(device);
+            main.RegisterWithManager(device);
+            model.memo[device.DEVICE_CODE] = device.DEVICE_Memo;
+            model.firstDoor[device.DEVICE_CODE] = device.doors[0].DOOR_NAME;
+        }
+        // The window's addresses are its own: the manual adding's are not taken.
+        main.bIPsOfDevicesTaken = false;
+        for (const AREA& area : {AREA{"a1", "a1", "a1", "Site", QString()},
+                                 AREA{"h1", "a1\\h1", "a1\\h1", "Site\\Hall 1", QString()}}) {
+            if (!pDb->AddArea(area))
+                return "no area: " + pDb->GetLastError();
+            model.areas.insert(area.AREAR_ID, {area.AREAR_TID, area.FULL_NAME});
+        }
+        return QString();
+    }
+
+    static void MakeDialogs(Dialogs& d, FakeMainWindow& main, FakePrompts& prompts)
+    {
+        d.pDoor = std::make_unique<CDevDoorParameter>(nullptr, &main, &prompts, d.pDoorPage);
+        d.pMode = std::make_unique<CDevOpenMode>(nullptr, &main, &prompts, d.pModePage, d.pZonePage);
+        d.pNet = std::make_unique<CDevNetConfig>(nullptr, &main, &prompts, d.pNetPage);
+        d.pNet->SetRestartPauseMs(250);
+        d.pAdd = std::make_unique<CManualAdd>(nullptr, &main, &prompts, d.pFirstPage, [&d] {
+            auto* pHost = new FakePageHost;
+            d.childPages << pHost;
+            return pHost;
+        });
+        QCoreApplication::processEvents();
+        for (FakePageHost* pHost : {d.pDoorPage, d.pModePage, d.pZonePage, d.pNetPage, d.pFirstPage})
+            pHost->finishLoad(true);
+        for (FakePageHost* pHost : d.childPages)
+            pHost->finishLoad(true);
+    }
+
+    static QList<Whole::Save> GenerateSaves(quint64 nSeed, int nCount)
+    {
+        using namespace Whole;
+        QRandomGenerator random(nSeed);
+        QList<Save> saves;
+        for (int i = 0; i < nCount; ++i) {
+            Save save;
+            save.dialog = Dialog(random.bounded(int(DialogCount)));
+            save.trouble = Trouble(random.bounded(int(TroubleCount)));
+            save.bAgain = random.bounded(2) == 0;
+            // Up to the longest save's statements (the tree's, with its read
+            // back); a save with fewer runs clean.
+            save.nStatement = 1 + random.bounded(12);
+            save.fault = FaultKinds().at(random.bounded(FaultKinds().size()));
+            save.nDoor = random.bounded(kDoors);
+            save.nValue = random.bounded(40);
+            save.nValue2 = random.bounded(3);
+            saves << save;
+        }
+        return saves;
+    }
+
+    // Runs the saves from a fresh start; the first broken promise, "" when none.
+    QString RunSaves(const QList<Whole::Save>& saves)
+    {
+        using namespace Whole;
+        FakeMainWindow main;
+        FakePrompts prompts;
+        Model model;
+        QString strError = ResetAll(main, model);
+        if (!strError.isEmpty())
+            return "set-up: " + strError;
+        Dialogs d;
+        MakeDialogs(d, main, prompts);
+        for (int i = 0; i < saves.size(); ++i) {
+            strError = RunSave(saves[i], i, main, prompts, model, d);
+            if (strError.isEmpty())
+                strError = CompareAll(main, model, d);
+            if (!strError.isEmpty())
+                return QString("save %1: %2").arg(i + 1).arg(strError);
+        }
+        return QString();
+    }
+
+    // The remark and first door name of a controller edited elsewhere, as the
+    // window stores and caches such an edit.
+    static QString EditElsewhere(FakeMainWindow& main, Whole::Model& model, int nCode, int nStep)
+    {
+        DEVICE* pCached = main.FindDeviceByID(QString::number(nCode));
+        if (!pCached)
+            return "no cached controller to edit";
+        DEVICE edited = *pCached;
+        edited.DEVICE_Memo = QString("Edited by save %1").arg(nStep + 1);
+        edited.doors.at(0).DOOR_NAME = QString("Renamed by save %1").arg(nStep + 1);
+        if (!CDataBase::GetInstance()->ModifyDevice(edited))
+            return "the edit meanwhile was refused: " + CDataBase::GetInstance()->GetLastError();
+        main.ModifyDevice(false, edited);
+        model.memo[nCode] = edited.DEVICE_Memo;
+        model.firstDoor[nCode] = edited.doors.at(0).DOOR_NAME;
+        return QString();
+    }
+
+    // What a page received since it was last cleared, calls of the working
+    // note aside.
+    static QStringList SentSince(const FakePageHost* pPage)
+    {
+        QStringList sent = pPage->receivedText();
+        sent.removeIf([](const QString& strCall) { return strCall.startsWith("setWorking"); });
+        return sent;
+    }
+
+    // Opens a door dialog on a door, unless the press goes again to the one a
+    // refusal left open on it; "" once it stands open on the door.
+    template <class Dialog>
+    static QString OpenOnDoor(Dialog& dialog, bool bAgain, int nDoor, int* pnOpen, FakePrompts& prompts,
+                              const std::function<bool()>& open)
+    {
+        if (bAgain && dialog.isVisible() && *pnOpen == nDoor)
+            return QString();
+        dialog.close();
+        if (!open())
+            return "the dialog did not open";
+        dialog.show();
+        if (!CallsEnded(dialog) || !dialog.isVisible())
+            return "the dialog did not read its door: " + prompts.texts().join(" / ");
+        *pnOpen = nDoor;
+        return QString();
+    }
+
+    // One save from the model's state; checks what the operator reads and
+    // where the dialog stands, and moves the model on. "" when all held.
+    QString RunSave(const Whole::Save& save, int nStep, FakeMainWindow& main, FakePrompts& prompts,
+                    Whole::Model& model, Dialogs& d)
+    {
+        using namespace Whole;
+        CDataBase* pDb = CDataBase::GetInstance();
+        Trouble trouble = save.trouble;
+        // What the press is, once its dialog is open: returns when the call ended.
+        std::function<void()> press;
+        // The dialog and the pages that must stay as they were after a trouble.
+        QWidget* pDialog = nullptr;
+        QList<FakePageHost*> pages;
+        // Held answers of this controller while another edit is made.
+        int nController = -1;
+        // What took, when it took, and whether the save speaks when it took.
+        std::function<void()> took;
+        bool bSpeaksWhenTaken = true;
+        QString strOkText;
+        // What the message names when the controller or the database refused,
+        // and whether the controller refuses in any case (a wrong login).
+        QString strControllerError;
+        QStringList dbTexts{Tr("DB OPERATOR error:")};
+        bool bRefusedAnyway = false;
+        bool bControllerWork = true;
+        QString strError;
+        // The door dialogs: the door controller's, and a database refusal
+        // puts the door back.
+        const auto doorDialog = [&](QWidget* pDoorDialog, FakePageHost* pPage, const char* pOk, const char* pRefused) {
+            pDialog = pDoorDialog;
+            pages = {pPage};
+            nController = 0;
+            strOkText = Tr(pOk);
+            strControllerError = Tr(pRefused);
+            dbTexts << Tr("The door keeps the settings it had.");
+        };
+
+        switch (save.dialog) {
+        case DoorParameters: {
+            const int nDoor = save.nDoor;
+            strError = OpenOnDoor(*d.pDoor, save.bAgain, nDoor, &d.nDoorOpen, prompts, [&] {
+                return d.pDoor->OpenDoorParameter(main.FindDeviceByID(QString::number(kDoorController)),
+                                                  QString::number(nDoor));
+            });
+            if (!strError.isEmpty())
+                return "door parameters: " + strError;
+            int nHold = 1000 + 250 * save.nValue;
+            if (nHold == model.holdStored[size_t(nDoor)])
+                nHold += 250;
+            const int nState = save.nValue2;
+            press = [&d, nHold, nState] {
+                d.pDoor->OnAddCDevDoorParameter({nState, 0, nHold, 30, 255, 255, 0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0});
+            };
+            took = [&model, nDoor, nHold, nState] {
+                model.holdOn[size_t(nDoor)] = model.holdStored[size_t(nDoor)] = nHold;
+                model.stateOn[size_t(nDoor)] = model.stateStored[size_t(nDoor)] = nState;
+            };
+            doorDialog(d.pDoor.get(), d.pDoorPage, "DoorParameter set ok!", "DoorParameter set error!");
+            break;
+        }
+        case OpenModes: {
+            const int nDoor = save.nDoor;
+            strError = OpenOnDoor(*d.pMode, save.bAgain, nDoor, &d.nModeOpen, prompts, [&] {
+                // The dialog works on a copy of the controller, as the window's.
+                d.modeDevice = *main.FindDeviceByID(QString::number(kDoorController));
+                return d.pMode->OpenDevOpenMode(&d.modeDevice, QString::number(nDoor));
+            });
+            if (!strError.isEmpty())
+                return "open mode: " + strError;
+            int nMethod = kMethods[save.nValue % 3];
+            if (nMethod == model.methodOn[size_t(nDoor)])
+                nMethod = kMethods[(save.nValue + 1) % 3];
+            press = [&d, nMethod] { d.pMode->OnAddCDevOpenMode({nMethod}); };
+            took = [&model, nDoor, nMethod] {
+                model.methodOn[size_t(nDoor)] = nMethod;
+                model.groupStored[size_t(nDoor)] = model.groupTold[size_t(nDoor)] = nMethod == kMultiCard ? 1 : 0;
+            };
+            doorDialog(d.pMode.get(), d.pModePage, "OpenMode set ok!", "OpenMode set error!");
+            break;
+        }
+        case Network: {
+            if (!(save.bAgain && d.pNet->isVisible())) {
+                d.pNet->close();
+                if (!d.pNet->OpenDevNetConfig(main.GetDeviceByID(kNetController), true))
+                    return "the network dialog did not open";
+                d.pNet->show();
+            }
+            const QString strHome = m_pEmulator->Address(1);
+            const QString strAway = m_pEmulator->Address(6);
+            const QString strFirstPwd = QString::fromLatin1(m_pEmulator->Password());
+            QString strIP;
+            QString strMask = model.strMask;
+            QString strLoginPwd = model.strPwd;
+            QString strNewPwd;
+            const NetworkChange change = NetworkChange(save.nValue % NetworkChangeCount);
+            switch (change) {
+            case NewAddress: strIP = model.strIp == strHome ? strAway : strHome; break;
+            case NewMask: strMask = model.strMask == "255.0.0.0" ? "255.255.0.0" : "255.0.0.0"; break;
+            case NewPassword: strNewPwd = model.strPwd == strFirstPwd ? kSecondPwd : strFirstPwd; break;
+            case LoginPassword: strLoginPwd = model.strPwd == model.strPwdOn ? kStalePwd : model.strPwdOn; break;
+            default: break;
+            }
+            const QVariantList page{strIP, strMask, "127.0.0.1", strLoginPwd, strNewPwd};
+            press = [&d, page] { d.pNet->OnDevConfig(page); };
+            took = [&model, change, strIP, strMask, strLoginPwd, strNewPwd] {
+                switch (change) {
+                case NewAddress: model.strIp = model.strIpOn = strIP; break;
+                case NewMask: model.strMask = model.strMaskOn = strMask; break;
+                case NewPassword: model.strPwd = model.strPwdOn = strNewPwd; break;
+                case LoginPassword: model.strPwd = strLoginPwd; break;
+                default: break;
+                }
+            };
+            pDialog = d.pNet.get();
+            pages = {d.pNetPage};
+            bControllerWork = change != LoginPassword;
+            bSpeaksWhenTaken = bControllerWork;
+            nController = bControllerWork ? 1 : -1;
+            strOkText = Tr(change == NewPassword ? "PASSWORD WORK SET OK!" : "NET WORK SET OK!");
+            strControllerError = Tr(change == NewPassword ? "PASSWORD SET ERROR!" : "NET WORK SET ERROR!");
+            if (bControllerWork)
+                dbTexts << Tr("The controller is back on the address and password it had.");
+            // A client that logs in with a password the controller does not
+            // have changes nothing on it.
+            bRefusedAnyway = bControllerWork && model.strPwd != model.strPwdOn;
+            break;
+        }
+        case ManualAdding:
+        case ManualChange: {
+            const bool bChange = save.dialog == ManualChange;
+            const bool bAgain = save.bAgain && d.Next()->isVisible() && d.bPendingChange == bChange;
+            if (!bAgain) {
+                d.Next()->close();
+                QVariantMap values{{"selected", Tr("two two")}, {"DevSNEdit", QString("SN-%1").arg(nStep)},
+                                   {"DevPortEdit", "37777"}, {"DevUserEdit", "admin"}, {"DevPWDEdit", "pw"}};
+                if (bChange) {
+                    const DEVICE* pPlain = main.FindDeviceByID(QString::number(kPlainController));
+                    d.pAdd->OpenModifyDevice(*pPlain);
+                    d.nPendingCode = kPlainController;
+                    values.insert("DevIPEdit", pPlain->DEVICE_IP);
+                } else {
+                    d.nPendingCode = model.nNextCode++;
+                    d.pAdd->OpenAddDevice(d.nPendingCode, QString());
+                    values.insert("DevIPEdit", QString("127.8.0.%1").arg(d.nPendingCode));
+                }
+                d.strPendingMemo = QString("Memo of save %1").arg(nStep + 1);
+                d.strPendingDoor = QString("Door B of save %1").arg(nStep + 1);
+                values.insert("ControllerSNEdit", QString::number(d.nPendingCode));
+                values.insert("RemarksEdit", d.strPendingMemo);
+                d.pAdd->show();
+                if (!d.pFirstPage->playPageCall("OnClickNext", {values}) || !d.Next()->isVisible())
+                    return "the door page of the adding did not open: " + prompts.texts().join(" / ");
+                d.bPendingChange = bChange;
+            }
+            const int nCode = d.nPendingCode;
+            const QString strFirstDoor = bChange ? model.firstDoor[kPlainController] : QString("Door A");
+            const QVariantList doors{1, strFirstDoor, 0, 5, "", 1, d.strPendingDoor, 0, 5, ""};
+            FakePageHost* pNextPage = d.childPages.value(0);
+            press = [pNextPage, doors] { pNextPage->playPageCall("OnAddDev", {"2", doors, QVariantList(12, 0), false}); };
+            const QString strMemo = d.strPendingMemo;
+            const QString strDoor = d.strPendingDoor;
+            took = [&model, bChange, nCode, strMemo, strDoor] {
+                if (!bChange) {
+                    model.added << nCode;
+                    model.memo[nCode] = strMemo;
+                    model.firstDoor[nCode] = "Door A";
+                    return;
+                }
+                model.memo[nCode] = strMemo;
+                model.strSecondDoor3 = strDoor;
+            };
+            pDialog = d.Next();
+            pages = {d.pFirstPage, pNextPage};
+            bSpeaksWhenTaken = false;
+            bControllerWork = false;
+            if (trouble == SlowAndEdited && !bChange && !model.taken.contains(nCode)) {
+                // Another client takes the number meanwhile.
+                const QString strTaken = m_db->AdminExec(
+                    QString("INSERT INTO ACM_DEV_CONTROL (DEVICE_CODE, DEVICE_IP) VALUES (%1, '127.7.0.1')").arg(nCode));
+                if (!strTaken.isEmpty())
+                    return strTaken;
+                model.taken << nCode;
+            } else if (trouble == SlowAndEdited) {
+                // The network dialog changed the mask meanwhile.
+                DEVICE* pPlain = main.FindDeviceByID(QString::number(kPlainController));
+                DEVICE changed = *pPlain;
+                changed.SUBNET_MASK = QString("255.255.%1.0").arg(nStep);
+                if (!pDb->ModifyDeviceNetwork(changed))
+                    return "the mask meanwhile was refused: " + pDb->GetLastError();
+                pPlain->SUBNET_MASK = changed.SUBNET_MASK;
+                model.strMask3 = changed.SUBNET_MASK;
+            }
+            bRefusedAnyway = !bChange && model.taken.contains(nCode);
+            break;
+        }
+        case AreaTree: {
+            CAreaManager* pAreas = d.Areas();
+            if (trouble == SlowAndEdited) {
+                // Another client adds an area meanwhile.
+                const AREA other{QString("o%1").arg(nStep), QString("a1\\o%1").arg(nStep),
+                                 QString("a1\\o%1").arg(nStep), QString("Site\\Other %1").arg(nStep), QString()};
+                if (!pDb->AddArea(other))
+                    return "the area meanwhile was refused: " + pDb->GetLastError();
+                model.areas.insert(other.AREAR_ID, {other.AREAR_TID, other.FULL_NAME});
+            }
+            if (!(save.bAgain && pAreas->isVisible() && !d.pendingTree.isEmpty())) {
+                // The page shows the editor's tree, with one edit.
+                std::vector<AREA> shown = pAreas->GetAreaList();
+                std::vector<size_t> leaves;
+                for (size_t n = 0; n < shown.size(); ++n)
+                    if (shown[n].AREAR_ID != "a1")
+                        leaves.push_back(n);
+                TreeEdit edit = TreeEdit(save.nValue % TreeEditCount);
+                if (leaves.empty())
+                    edit = Add;
+                QStringList names, ids, tids;
+                QMap<QString, QPair<QString, QString>> after;
+                for (size_t n = 0; n < shown.size(); ++n) {
+                    const AREA& area = shown[n];
+                    const bool bPicked = !leaves.empty() && n == leaves[size_t(save.nValue2) % leaves.size()];
+                    if (bPicked && edit == Delete)
+                        continue;
+                    const QString strFull = bPicked && edit == Rename ? QString("Site\\Hall r%1").arg(nStep)
+                                                                        : area.FULL_NAME;
+                    names << strFull;
+                    ids << area.AREAR_TID;
+                    tids << area.AREAR_TID;
+                    after.insert(area.AREAR_ID, {area.AREAR_TID, strFull});
+                }
+                if (edit == Add) {
+                    names << QString("Site\\Hall n%1").arg(nStep);
+                    ids << QString("a1\\n%1").arg(nStep);
+                    tids << "a1\\add";
+                    after.insert(QString("n%1").arg(nStep), {ids.last(), names.last()});
+                }
+                d.pendingTree = {names, ids, tids};
+                d.pendingAreas = after;
+                pAreas->show();
+            }
+            // What the tree stores: the page's tree, and what the editor did
+            // not know of stays.
+            QMap<QString, QPair<QString, QString>> expected = d.pendingAreas;
+            for (auto it = model.areas.cbegin(); it != model.areas.cend(); ++it) {
+                const bool bKnown = std::any_of(pAreas->GetAreaList().cbegin(), pAreas->GetAreaList().cend(),
+                                                [&](const AREA& area) { return area.AREAR_ID == it.key(); });
+                if (!bKnown)
+                    expected.insert(it.key(), it.value());
+            }
+            const QList<QStringList> tree = d.pendingTree;
+            press = [pAreas, tree] {
+                QVariantList names, ids, tids;
+                for (const QString& strText : tree[0])
+                    names << strText;
+                for (const QString& strText : tree[1])
+                    ids << strText;
+                for (const QString& strText : tree[2])
+                    tids << strText;
+                pAreas->OnBtnAreaOk(names, ids, tids, QString::number(names.size()));
+            };
+            took = [&model, &d, expected] {
+                model.areas = expected;
+                d.pendingTree.clear();
+                d.bAreasSaved = true;
+            };
+            pDialog = pAreas;
+            pages = {d.childPages.value(0), d.childPages.value(1)};
+            bSpeaksWhenTaken = false;
+            bControllerWork = false;
+            break;
+        }
+        default:
+            return "no such dialog";
+        }
+
+        // The trouble the save meets.
+        if (!bControllerWork && trouble == ControllerFails)
+            trouble = NoTrouble;
+        if (trouble == ControllerFails)
+            m_pEmulator->Command(EmulatorCommand("failOps", nController,
+                                                 {{"ops", QJsonArray{"setConfig", "changePassword"}}, {"after", 0}}));
+        prompts.boxes.clear();
+        main.calls.clear();
+        for (FakePageHost* pPage : pages)
+            pPage->clearReceived();
+        if (trouble == DatabaseFails) {
+            // Whichever thread stores: the dialog's call or the window's.
+            pDb->ArmStatementFault(save.nStatement, save.fault);
+            pDb->ArmStatementFaultElsewhere(save.nStatement, save.fault);
+        }
+        if (trouble == SlowAndEdited && nController >= 0) {
+            // The press returns while the controller holds its answer.
+            HeldAnswers held(*m_pEmulator, nController);
+            press();
+            if (!QTest::qWaitFor([&held] { return held.Count() > 0; }, 20000))
+                return "the controller was never called";
+            strError = EditElsewhere(main, model, nController == 0 ? kDoorController : kNetController, nStep);
+            // What the window heard of that edit is not the save's.
+            main.calls.clear();
+            held.Release();
+            if (!strError.isEmpty())
+                return strError;
+        } else {
+            if (trouble == SlowAndEdited && save.dialog == Network)
+                strError = EditElsewhere(main, model, kNetController, nStep);
+            if (!strError.isEmpty())
+                return strError;
+            main.calls.clear();
+            press();
+        }
+        const bool bEnded = CallsEnded(*d.pDoor) && CallsEnded(*d.pMode) && CallsEnded(*d.pNet);
+        bool bFired = false;
+        if (trouble == DatabaseFails) {
+            bFired = std::max(pDb->StatementsSinceArmed(), pDb->StatementsSinceArmedElsewhere()) >= save.nStatement;
+            pDb->DisarmStatementFault();
+            pDb->DisarmStatementFaultElsewhere();
+        }
+        if (trouble == ControllerFails)
+            m_pEmulator->Command(EmulatorCommand("failOps", nController, {{"ops", QJsonArray()}}));
+        if (!bEnded)
+            return "a dialog's call did not end";
+
+        // What the operator read, and what it says.
+        const QString strTold = prompts.texts().join(" / ");
+        const bool bTaken = pDialog->isHidden();
+        const bool bRefusedByController = trouble == ControllerFails || bRefusedAnyway;
+        if (bTaken) {
+            if (bRefusedByController)
+                return "a save the controller or the database refused ended as taken; told: " + strTold;
+            if (prompts.boxes.size() != (bSpeaksWhenTaken ? 1 : 0))
+                return QString("%1 messages on a save that took: %2").arg(prompts.boxes.size()).arg(strTold);
+            if (bSpeaksWhenTaken && (!prompts.boxes[0].strText.contains(strOkText) || prompts.boxes[0].nType != 2))
+                return "a save that took told: " + strTold;
+            took();
+            // The window heard of the group the controller took.
+            if (save.dialog == OpenModes) {
+                const int nEnable = model.groupTold[size_t(save.nDoor)];
+                const QString strCall = QString("SetMuchCardOpenDoorStatus(%1|%2, %3)")
+                                            .arg(save.nDoor)
+                                            .arg(kDoorController)
+                                            .arg(nEnable != 0 ? "true" : "false");
+                if (!main.calls.contains(strCall))
+                    return "the window was not told " + strCall;
+            }
+            return QString();
+        }
+        // Refused: said once, by what refused; the dialog open with nothing
+        // sent over what was typed; the window told nothing.
+        if (!bRefusedByController && !bFired)
+            return "a save nothing refused was refused; told: " + strTold;
+        if (prompts.boxes.size() != 1 || prompts.boxes[0].nType != 0)
+            return QString("%1 messages on a refused save: %2").arg(prompts.boxes.size()).arg(strTold);
+        const QStringList expectedTexts = bRefusedByController
+                                              ? (strControllerError.isEmpty() ? dbTexts : QStringList{strControllerError})
+                                              : dbTexts;
+        for (const QString& strPart : expectedTexts)
+            if (!prompts.boxes[0].strText.contains(strPart))
+                return QString("a trouble told \"%1\", without \"%2\"").arg(strTold, strPart);
+        for (FakePageHost* pPage : pages)
+            if (!SentSince(pPage).isEmpty())
+                return "the page of a refused save was sent " + SentSince(pPage).join(" / ");
+        const QStringList windowCalls = main.calls.filter(
+            QRegularExpression("^(ModifyDevice|AddManualDevice|CachedDeviceChanged|SetMuchCardOpenDoorStatus|"
+                               "RenameDeviceArea|RemoveDeviceArea|ReloadListPage|ListDoorIcon)"));
+        if (!windowCalls.isEmpty())
+            return "the window was told of a refused save: " + windowCalls.join(" / ");
+        return QString();
+    }
+
+    // Everything against the model: the controllers, the database, the
+    // window's cache, the manager's copy and, after a tree save, the pages.
+    QString CompareAll(FakeMainWindow& main, const Whole::Model& model, Dialogs& d)
+    {
+        using namespace Whole;
+        CDataBase* pDb = CDataBase::GetInstance();
+        const auto differ = [](const QString& strWhat, const QString& strHeld, const QString& strWanted) {
+            return QString("%1 holds %2, not %3").arg(strWhat, strHeld, strWanted);
+        };
+        const auto copyOf = [&main](int nCode) -> const DeviceOper* {
+            const auto it = main.managerCopies.find(nCode);
+            return it == main.managerCopies.end() ? nullptr : it->second.get();
+        };
+
+        // The door controller, door by door.
+        DEVICE stored1;
+        stored1.DEVICE_CODE = kDoorController;
+        if (!pDb->GetDevice(&stored1))
+            return "controller 1 not read: " + pDb->GetLastError();
+        const DEVICE* pCached1 = main.FindDeviceByID(QString::number(kDoorController));
+        const DeviceOper* pCopy1 = copyOf(kDoorController);
+        if (!pCached1 || !pCopy1)
+            return "controller 1 is not in the window";
+        for (int n = 0; n < kDoors; ++n) {
+            const size_t i = size_t(n);
+            const QJsonObject on = DoorConfigInDump(*m_pEmulator, 0, n);
+            const QString strOn = QString("%1/%2/%3").arg(on.value("holdTime").toInt()).arg(on.value("doorState").toInt())
+                                      .arg(on.value("openMethod").toInt());
+            const QString strModelOn =
+                QString("%1/%2/%3").arg(model.holdOn[i]).arg(model.stateOn[i]).arg(model.methodOn[i]);
+            if (strOn != strModelOn)
+                return differ(QString("door %1 of the controller").arg(n), strOn, strModelOn);
+            const QString strWanted = QString("%1/%2").arg(model.holdStored[i]).arg(model.stateStored[i]);
+            const auto doorOf = [n](const DEVICE& device) {
+                for (const DEVICE_DOOR& door : device.doors)
+                    if (door.DOOR_CODE == n)
+                        return QString("%1/%2").arg(door.LOCK_HOLD_DURATION).arg(door.OPEN_MODE);
+                return QString("none");
+            };
+            if (doorOf(stored1) != strWanted)
+                return differ(QString("door %1 in the database").arg(n), doorOf(stored1), strWanted);
+            if (doorOf(*pCached1) != strWanted)
+                return differ(QString("door %1 in the window").arg(n), doorOf(*pCached1), strWanted);
+            const QString strKey = QString("door%1").arg(n + 1);
+            const QString strCopy = pCopy1->GetDeviceMapValue(strKey + "HOLDINTERVAL") + "/"
+                                    + pCopy1->GetDeviceMapValue(strKey + "OPENDOORTYPETYPE");
+            if (strCopy != strWanted)
+                return differ(QString("door %1 in the manager's copy").arg(n), strCopy, strWanted);
+            const QString strGroup =
+                m_db->AdminValue(QString("SELECT ENABLE FROM ACM_COMBOCARD_GROUP WHERE DOORNO = %1 AND DEVICENO = %2")
+                                     .arg(n)
+                                     .arg(kDoorController));
+            if (strGroup.toInt() != model.groupStored[i])
+                return differ(QString("the multi-card group of door %1").arg(n), strGroup,
+                              QString::number(model.groupStored[i]));
+        }
+
+        // Remarks and first doors, as another edit left them.
+        for (const int nCode : {kDoorController, kNetController, kPlainController}) {
+            DEVICE stored;
+            stored.DEVICE_CODE = nCode;
+            pDb->GetDevice(&stored);
+            const DEVICE* pCached = main.FindDeviceByID(QString::number(nCode));
+            const DeviceOper* pCopy = copyOf(nCode);
+            if (!pCached || !pCopy)
+                return QString("controller %1 is not in the window").arg(nCode);
+            const QString strWanted = model.memo.at(nCode) + "/" + model.firstDoor.at(nCode);
+            const auto firstOf = [](const DEVICE& device) {
+                for (const DEVICE_DOOR& door : device.doors)
+                    if (door.DOOR_CODE == 0)
+                        return device.DEVICE_Memo + "/" + door.DOOR_NAME;
+                return device.DEVICE_Memo + "/none";
+            };
+            if (firstOf(stored) != strWanted)
+                return differ(QString("controller %1 in the database").arg(nCode), firstOf(stored), strWanted);
+            if (firstOf(*pCached) != strWanted)
+                return differ(QString("controller %1 in the window").arg(nCode), firstOf(*pCached), strWanted);
+            const QString strCopy = pCopy->GetDeviceMapValue("deviceName") + "/" + pCopy->GetDeviceMapValue("door1NAME");
+            if (strCopy != strWanted)
+                return differ(QString("controller %1 in the manager's copy").arg(nCode), strCopy, strWanted);
+        }
+
+        // The network controller: where it is and what it answers to.
+        DEVICE stored2;
+        stored2.DEVICE_CODE = kNetController;
+        pDb->GetDevice(&stored2);
+        const QString strWanted2 = model.strIp + "/" + model.strMask + "/" + model.strPwd;
+        for (const auto& [strWhere, device] :
+             {std::pair<QString, DEVICE>{"the database", stored2},
+              std::pair<QString, DEVICE>{"the window", main.GetDeviceByID(kNetController)}}) {
+            const QString strHeld = device.DEVICE_IP + "/" + device.SUBNET_MASK + "/" + device.DEVICE_LOGIN_PWD;
+            if (strHeld != strWanted2)
+                return differ("controller 2 in " + strWhere, strHeld, strWanted2);
+        }
+        if (copyOf(kNetController)->GetDeviceIP() != model.strIp)
+            return differ("controller 2 in the manager's copy", copyOf(kNetController)->GetDeviceIP(), model.strIp);
+        const QJsonObject network = m_pEmulator->Dump(1).value("configs").toObject().value("Network").toObject()
+                                        .value("-1").toObject();
+        const QString strOn2 = network.value("ipAddress").toString(m_pEmulator->Address(1)) + "/"
+                               + network.value("subnetMask").toString();
+        if (strOn2 != model.strIpOn + "/" + model.strMaskOn)
+            return differ("controller 2", strOn2, model.strIpOn + "/" + model.strMaskOn);
+        // A login may wait for a machine under load. A restart the dialog
+        // asked for is over once the controller has answered it.
+        if (!QTest::qWaitFor([&] { return CanLogIn(model.strIpOn, model.strPwdOn); }, 10000))
+            return "controller 2 takes no login at " + model.strIpOn + " with its password";
+
+        // The controller without a controller: its mask and second door.
+        DEVICE stored3;
+        stored3.DEVICE_CODE = kPlainController;
+        pDb->GetDevice(&stored3);
+        const QString strWanted3 = model.strMask3 + "/" + model.strSecondDoor3;
+        for (const auto& [strWhere, device] :
+             {std::pair<QString, DEVICE>{"the database", stored3},
+              std::pair<QString, DEVICE>{"the window", main.GetDeviceByID(kPlainController)}}) {
+            QString strSecond = "none";
+            for (const DEVICE_DOOR& door : device.doors)
+                if (door.DOOR_CODE == 1 && door.DOOR_INDEX >= 0)
+                    strSecond = door.DOOR_NAME;
+            if (device.SUBNET_MASK + "/" + strSecond != strWanted3)
+                return differ("controller 3 in " + strWhere, device.SUBNET_MASK + "/" + strSecond, strWanted3);
+        }
+        if (copyOf(kPlainController)->GetDeviceMapValue("door2NAME") != model.strSecondDoor3)
+            return differ("controller 3 in the manager's copy", copyOf(kPlainController)->GetDeviceMapValue("door2NAME"),
+                          model.strSecondDoor3);
+
+        // Which controllers there are.
+        QStringList wantedCodes{QString::number(kDoorController), QString::number(kNetController),
+                                QString::number(kPlainController)};
+        for (const int nCode : model.added)
+            wantedCodes << QString::number(nCode);
+        QStringList storedWanted = wantedCodes;
+        for (const int nCode : model.taken)
+            storedWanted << QString::number(nCode);
+        QStringList storedCodes = m_db->AdminColumn("SELECT DEVICE_CODE FROM ACM_DEV_CONTROL");
+        QStringList cachedCodes, copiedCodes;
+        for (const DEVICE& device : main.devices)
+            cachedCodes << QString::number(device.DEVICE_CODE);
+        for (const auto& entry : main.managerCopies)
+            copiedCodes << QString::number(entry.first);
+        for (QStringList* pList : {&wantedCodes, &storedWanted, &storedCodes, &cachedCodes, &copiedCodes})
+            std::sort(pList->begin(), pList->end());
+        if (storedCodes != storedWanted)
+            return differ("the database", storedCodes.join(","), storedWanted.join(","));
+        if (cachedCodes != wantedCodes)
+            return differ("the window", cachedCodes.join(","), wantedCodes.join(","));
+        if (copiedCodes != wantedCodes)
+            return differ("the manager", copiedCodes.join(","), wantedCodes.join(","));
+
+        // The areas; after a tree save, the editor and the door page's choices.
+        QStringList storedAreas, wantedAreas, listedAreas, choices;
+        for (const QString& strRow : m_db->AdminColumn("SELECT CONCAT_WS('|', AREAR_ID, AREAR_TID, FULL_NAME) "
+                                                       "FROM ACM_AREAR"))
+            storedAreas << strRow;
+        for (auto it = model.areas.cbegin(); it != model.areas.cend(); ++it)
+            wantedAreas << it.key() + "|" + it.value().first + "|" + it.value().second;
+        storedAreas.sort();
+        wantedAreas.sort();
+        if (storedAreas != wantedAreas)
+            return differ("the area table", storedAreas.join(", "), wantedAreas.join(", "));
+        if (!std::exchange(d.bAreasSaved, false))
+            return QString();
+        for (const AREA& area : d.Areas()->GetAreaList())
+            listedAreas << area.AREAR_ID + "|" + area.AREAR_TID + "|" + area.FULL_NAME;
+        listedAreas.sort();
+        if (listedAreas != wantedAreas)
+            return differ("the area editor", listedAreas.join(", "), wantedAreas.join(", "));
+        for (const PageHost::Message& message : d.childPages.value(0)->received()) {
+            if (message.strName == "deleteAllArea")
+                choices.clear();
+            else if (message.strName == "addAreaItem")
+                choices << message.args.value(0).toString();
+        }
+        QStringList wantedChoices;
+        for (auto it = model.areas.cbegin(); it != model.areas.cend(); ++it)
+            wantedChoices << it.value().second;
+        choices.sort();
+        wantedChoices.sort();
+        if (choices != wantedChoices)
+            return differ("the door page's area choices", choices.join(", "), wantedChoices.join(", "));
+        return QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        RegisterDeviceMetaTypes();
+        m_db.Start("chk_controller_dialogs");
+        m_pEmulator = std::make_unique<EmulatorProcess>(QList<int>{kDoors, 1});
+        QVERIFY2(m_pEmulator->IsReady(), qPrintable(m_pEmulator->ErrorText()));
+    }
+    void cleanupTestCase()
+    {
+        if (m_db.operator->()) {
+            m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_device");
+            m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_group");
+        }
+        m_pEmulator.reset();
+        m_db.Release();
+    }
+
+    void doorsStayTogether_data()
+    {
+        QTest::addColumn<quint64>("seed");
+        for (quint64 nSeed : CheckSeeds::Seeds({1, 2, 3, 4, 1020, 1031, 1036}))
+            QTest::newRow(qPrintable(QString("seed %1").arg(nSeed))) << nSeed;
+    }
+    void doorsStayTogether()
+    {
+        REQUIRE_TEST_DB(m_db->server);
+        QFETCH(quint64, seed);
+        const QList<Step> steps = Generate(seed, 12);
+        const QString strFailure = Run(steps);
+        if (strFailure.isEmpty())
+            return;
+        const QList<Step> shortest = CheckSeeds::Shrink<Step>(
+            steps, [this](const QList<Step>& tried) { return !Run(tried).isEmpty(); }, 40);
+        QStringList texts;
+        for (const Step& step : shortest)
+            texts << step.Text();
+        QFAIL(qPrintable(CheckSeeds::Report(seed, texts, Run(shortest))));
+    }
+
+    // 103, 110, 116, 200 and 1032 failed once (110 on an area tree whose read
+    // back after a store failed, the others on the checker itself).
+    void everySaveWholeOrNot_data() { CheckSeeds::AddSeedRows({1, 2, 3, 4, 5, 103, 110, 116, 200, 1032}); }
+    void everySaveWholeOrNot()
+    {
+        REQUIRE_TEST_DB(m_db->server);
+        QFETCH(quint64, seed);
+        if (seed == 0)
+            QSKIP("no seed in this shard");
+        const QList<Whole::Save> saves = GenerateSaves(seed, 16);
+        const QString strFailure = RunSaves(saves);
+        if (strFailure.isEmpty())
+            return;
+        const QList<Whole::Save> shortest = CheckSeeds::Shrink<Whole::Save>(
+            saves, [this](const QList<Whole::Save>& tried) { return !RunSaves(tried).isEmpty(); }, 30);
+        QStringList texts;
+        for (const Whole::Save& save : shortest)
+            texts << save.Text();
+        const QString strShortest = RunSaves(shortest);
+        QFAIL(qPrintable(CheckSeeds::Report(seed, texts, strShortest.isEmpty() ? strFailure : strShortest)));
+    }
+};
+
+QTEST_MAIN(CheckControllerDialogs)
+#include "chk_controller_dialogs.moc"

@@ -1,0 +1,1476 @@
+// Checker: every dialog that stores persons, departments, rights, roles,
+// schedules, attendance rules or multi-card groups keeps the database, the
+// window's caches and its own page together, whatever its save meets.
+//
+// Seeded sequences of saves through the real dialogs (on fake pages, with a
+// fake window that keeps its caches as the program's window does), each save
+// run once undisturbed and, where it meets a failing statement, again from the
+// same start with the database failing one of the statements the undisturbed
+// run made (DialogRefusals.h). Besides, a save meets input a check refuses,
+// or another edit of the same record by the window meanwhile (while the
+// dialog is open, or while a batch stores on its own thread). After each save:
+// it stored what the undisturbed run stored and said nothing, or it stored
+// nothing, said why in one message, and its dialog is open with the page as
+// the operator left it; a save over several persons or doors stored exactly
+// the targets it does not name as refused; and every cache of the window
+// equals what the database gives.
+//
+// None of these dialogs calls a controller: their saves hand the controllers
+// to the window, whose downloads the interleavings checker covers. A role
+// save is drawn where it writes no controller (a new role, a name, a role
+// without doors deleted).
+
+#include "CAddRightNew.h"
+#include "CAddRole.h"
+#include "CAddStaffRight.h"
+#include "CAttendanceParameter.h"
+#include "CAutoAddStaff.h"
+#include "CBatchModifyStaff.h"
+#include "CComboCard.h"
+#include "CCopyRight.h"
+#include "CDepartmentManager.h"
+#include "CDevOpenMode.h"
+#include "CHoliday.h"
+#include "CManualAddStaff.h"
+#include "CModeTimeGroup.h"
+#include "COrvoTimeGroup.h"
+#include "CRoleManage.h"
+#include "CStaffCardLoss.h"
+#include "CUpdateComboCards.h"
+#include "CardReadOper.h"
+#include "CheckSeeds.h"
+#include "DeviceOperManager.h"
+#include "DialogRefusals.h"
+#include "FakeMainWindow.h"
+#include "FingerprintReader.h"
+#include "SoundPlayer.h"
+#include "ReaderBench.h"
+#include "RightEncoding.h"
+#include "SharedDbFixture.h"
+#include "SiteWindow.h"
+#include "TestDevices.h"
+
+#include <QRegularExpression>
+#include <QSemaphore>
+#include <QtTest>
+
+#include <array>
+#include <memory>
+
+using namespace DialogRefusals;
+
+namespace {
+
+QString Tr(const char* pKey)
+{
+    return TranslateToQString(pKey);
+}
+
+// The offscreen platform says at every dialog shown that it cannot raise it:
+// thousands of shows would reach the test's limit of warnings and hide what
+// the checker says. Every other message goes on to the test.
+QtMessageHandler g_testMessages = nullptr;
+void PassMessage(QtMsgType type, const QMessageLogContext& context, const QString& strMessage)
+{
+    if (type == QtWarningMsg && strMessage == QLatin1String("This plugin does not support raise()"))
+        return;
+    g_testMessages(type, context, strMessage);
+}
+
+constexpr int kTimeoutMs = 20000;
+constexpr int kStepsPerSequence = 10;
+const QList<int> kControllers = {1, 2};
+constexpr int kDoorsEach = 4;
+const QStringList kPersons = {"P1", "P2", "P3", "P4"};
+
+// Takes out of a cache every record a test matches.
+template <class T, class Matches>
+void EraseIf(std::vector<T>& records, Matches matches)
+{
+    records.erase(std::remove_if(records.begin(), records.end(), matches), records.end());
+}
+
+// The tables the saves write.
+QStringList SiteTables(CDataBase* pDb)
+{
+    return {"ACM_owner",
+            "ACM_OWNER_EXIT",
+            "ACM_OWNER_PIC",
+            "ACM_DEPT",
+            "ACM_DEV_CONTROL",
+            "ACM_DEV_DOOR",
+            "ACM_ACCESS_DEVICE_RIGHT",
+            "ACM_ACCESS_ROLE_RIGHT",
+            "ACM_ACCESS_ROLE",
+            "ACM_ACCESS_ROLE_DOOR",
+            "ACM_ACCESS_RIGHT_REWRITE",
+            "ACM_TIME_GROUP",
+            "ACM_TIME",
+            "ACM_HOLIDAY",
+            "ACM_SCHEDULE_DEVICE_SYNC",
+            "ACM_COMBOCARD_GROUP",
+            "ACM_COMBOCARD_PERSON",
+            "ACM_ATTENDANCE_TIMEGROUP_INFO",
+            pDb->GetDeviceRightChangeTable(),
+            pDb->GetRoleRightChangeTable()};
+}
+
+// --- The dialogs -----------------------------------------------------------------------
+
+enum Kind
+{
+    DepartmentTree,
+    Person,
+    CardLoss,
+    BatchModify,
+    CardRange,
+    Role,
+    PersonRights,
+    BatchRights,
+    CopyRights,
+    TimeGroup,
+    Holiday,
+    AttendanceRules,
+    NewComboGroups,
+    ComboGroup,
+    OpenModeSections,
+    KindCount
+};
+
+const char* const kKindNames[] = {"department tree", "person",           "card loss",          "batch person edit",
+                                  "persons from a card range", "role",   "one person's rights", "batch rights",
+                                  "copy rights",     "time group",       "holiday",            "attendance rules",
+                                  "new multi-card groups", "multi-card group", "open-mode time sections"};
+
+// What a save of each kind may meet; a failing statement is drawn twice as
+// often as the others.
+QList<Meets> MeetingsOf(Kind kind)
+{
+    switch (kind) {
+    case Person:
+    case Role:
+    case TimeGroup:
+    case Holiday:
+    case ComboGroup:
+        return {Meets::Nothing, Meets::InputRefused, Meets::DatabaseFault, Meets::DatabaseFault, Meets::OtherEdit};
+    case BatchRights:
+        return {Meets::Nothing, Meets::DatabaseFault, Meets::DatabaseFault, Meets::OtherEdit};
+    case CopyRights:
+        return {Meets::Nothing, Meets::DatabaseFault, Meets::DatabaseFault};
+    case OpenModeSections:
+        return {Meets::Nothing, Meets::InputRefused};
+    default:
+        return {Meets::Nothing, Meets::InputRefused, Meets::DatabaseFault, Meets::DatabaseFault};
+    }
+}
+
+struct Step
+{
+    Kind kind = Person;
+    Draw draw;
+    quint32 nInput = 0;
+
+    QString Text() const
+    {
+        return QStringLiteral("%1 (input %2): %3").arg(QLatin1String(kKindNames[kind])).arg(nInput).arg(draw.Text());
+    }
+};
+
+// One save as the operator makes it: the dialog it is made in, its page, the
+// press, and how the save is seen to end.
+struct Save
+{
+    QWidget* pDialog = nullptr;   // closed once the save stored (null: none closes)
+    FakePageHost* pPage = nullptr;
+    std::function<void()> press;
+    std::function<bool()> busy;   // still storing
+    bool bElsewhere = false;      // stores on a thread of its own
+    // A save over several targets: the targets its message names as refused.
+    std::function<QStringList(const QString&)> refusedTargets;
+    // Runs while the save stores on its own thread (the other edit then).
+    std::function<void()> whileStoring;
+    // "" when the other edit (done before or while storing) survived the save.
+    std::function<QString()> otherEditKept;
+    // The save may refuse what the other edit left (a record gone meanwhile).
+    bool bOtherEditMayRefuse = false;
+};
+
+// What one run of a save left.
+struct Result
+{
+    int nStatements = 0;
+    bool bOpen = false;
+    QString strKept;
+    QList<FakePrompts::Box> boxes;
+    QStringList calls;         // the window's, since the press
+    QStringList rows;
+    QStringList caches;
+    QStringList rowsAtPress;   // as the operator pressed save (after an other edit)
+    QStringList cachesAtPress;
+    QString strOtherEdit;
+
+    // What the save said of itself (Save).
+    bool bClosesOnStore = true;
+    bool bMayRefuse = false;
+    std::function<QStringList(const QString&)> refusedTargets;
+
+    // Refused: a message, and the dialog open (or none to close). A message
+    // after which the dialog closed tells of a save that stored.
+    bool Refused() const { return !boxes.isEmpty() && (bOpen || !bClosesOnStore); }
+    QString Told() const
+    {
+        QStringList texts;
+        for (const FakePrompts::Box& box : boxes)
+            texts << box.strText;
+        return texts.join(QStringLiteral(" / "));
+    }
+};
+
+// How a run is made: undisturbed (counting), with the fault at a statement,
+// or without some targets of a save over several.
+struct Attempt
+{
+    int nStatement = 0;
+    CDataBase::StatementFault fault = CDataBase::StatementFault::None;
+    QStringList dropped;
+};
+
+}  // namespace
+
+class CheckDialogRefusals : public QObject
+{
+    Q_OBJECT
+
+    SharedDbFixture m_db;
+    CDataBase* m_pDb = nullptr;
+    // The tables the saves write, aside between the runs of one save and as a
+    // new database has them (its free schedule slots).
+    QStringList m_tables;
+    std::unique_ptr<TableRows> m_pRows;
+    std::unique_ptr<TableRows> m_pPristine;
+    SiteWindow m_main;
+    FakePrompts m_prompts;
+    // What one run builds: the dialogs (destroyed first) and a desk reader
+    // that never sees a card.
+    std::unique_ptr<ReaderBench> m_pReader;
+    std::vector<std::unique_ptr<QWidget>> m_dialogs;
+
+    template <class Dialog, class... Args>
+    Dialog* Make(FakePageHost** ppPage, Args&&... args)
+    {
+        *ppPage = new FakePageHost;
+        auto pDialog = std::make_unique<Dialog>(nullptr, &m_main, &m_prompts, *ppPage, std::forward<Args>(args)...);
+        Dialog* pRaw = pDialog.get();
+        m_dialogs.push_back(std::move(pDialog));
+        // Its pages (a child dialog's too) start loading from the event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        (*ppPage)->finishLoad(true);
+        return pRaw;
+    }
+    void EndRun()
+    {
+        for (auto& pDialog : m_dialogs)
+            pDialog->hide();
+        QCoreApplication::processEvents();
+        m_dialogs.clear();
+        m_pReader.reset();
+    }
+
+    // --- The site ------------------------------------------------------------------------
+
+    QString Reset()
+    {
+        EndRun();
+        m_pDb->SetStatementHoldElsewhere(QString(), {});
+        if (const QString strError = m_pPristine->Restore(m_tables); !strError.isEmpty())
+            return strError;
+        m_main = SiteWindow();
+        for (int nCode : kControllers) {
+            DEVICE device = MakeDevice(nCode, kDoorsEach, "Site");
+            device.ENABLE = 1;
+            for (DEVICE_DOOR& door : device.doors)
+                door.ENABLE = 1;
+            if (!m_pDb->AddDevice(device))
+                return "controller: " + m_pDb->GetLastError();
+            m_main.devices.push_back(device);
+            for (const DEVICE_DOOR& door : device.doors)
+                m_main.doors.push_back(door);
+        }
+        for (const DEPARTMENT& dept : {DEPARTMENT{"d1", "d1", "d1", "Head", ""},
+                                       DEPARTMENT{"d2", "d1\\d2", "d1\\d2", "Head\\Sales", ""},
+                                       DEPARTMENT{"d3", "d1\\d3", "d1\\d3", "Head\\Works", ""}})
+            if (!m_pDb->AddDepartment(dept))
+                return "department: " + m_pDb->GetLastError();
+        for (int i = 0; i < kPersons.size(); ++i) {
+            STAFF staff = CManualAddStaff::DefaultStaff();
+            staff.OWNER_CODE = kPersons[i];
+            staff.OWNER_Name = "Name " + kPersons[i];
+            staff.CARD_NUMBER = QStringLiteral("%1").arg(0x101 + i, 8, 16, QLatin1Char('0')).toUpper();
+            staff.DEPT_ID = staff.DEPT_FULL_NAME = i == 3 ? "Head\\Works" : "Head\\Sales";
+            staff.START_DATE = QDate(2026, 1, 1);
+            staff.END_DATE = QDate(2036, 1, 1);
+            if (!m_pDb->AddStaff(staff))
+                return "person: " + m_pDb->GetLastError();
+        }
+        // P1 holds doors 0 and 1 of controller 1 and door 0 of 2, P2 door 0
+        // of 2; P3 holds role 1.
+        for (const char* pSql :
+             {"INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DEVICE_CODE, DOOR_CODE, TIME_TEMPLATE_ID, Oper_Type, "
+              "RecNumber) VALUES ('P1', 1, 12, '0101FFFF', 0, 11), ('P1', 2, 8, '01FFFFFF', 0, 12), "
+              "('P2', 2, 8, '02FFFFFF', 0, 13)",
+              "INSERT INTO ACM_ACCESS_ROLE_RIGHT (OWNER_CODE, ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
+              "VALUES ('P3', 1, '1', 0, 14)",
+              "UPDATE ACM_OWNER_EXIT SET DOOR_RIGHT_DOOR = '0101FFFF:1:12,01FFFFFF:2:8' WHERE OWNER_CODE = 'P1'",
+              "UPDATE ACM_OWNER_EXIT SET DOOR_RIGHT_DOOR = '02FFFFFF:2:8' WHERE OWNER_CODE = 'P2'",
+              "UPDATE ACM_OWNER_EXIT SET ROLE_CODE = 1, ROLE_TIME_ID = '1' WHERE OWNER_CODE = 'P3'"})
+            if (const QString strError = m_db->AdminExec(pSql); !strError.isEmpty())
+                return strError;
+        ACCESS_ROLE day;
+        day.ROLE_CODE = 1;
+        day.ROLE_NAME = "Day";
+        for (int nDoor : {0, 1}) {
+            DEVICE_DOOR door;
+            door.DEVICE_CODE = 1;
+            door.DOOR_CODE = nDoor;
+            day.doors.push_back(door);
+        }
+        ACCESS_ROLE night;
+        night.ROLE_CODE = 2;
+        night.ROLE_NAME = "Night";
+        if (m_pDb->AddRole(day) != 1 || m_pDb->AddRole(night) != 1)
+            return "role: " + m_pDb->GetLastError();
+        if (!m_pDb->ModifyTimeGroup(NamedGroup(1, "Day")) || !m_pDb->ModifyTimeGroup(NamedGroup(2, "Late")))
+            return "time group: " + m_pDb->GetLastError();
+        HOLIDAY may;
+        may.HOLIDAY_NUMBNER = 1;
+        may.HOLIDAY_NAME = "May day";
+        may.START_DATE = may.END_DATE = QDate(2026, 5, 1);
+        if (!m_pDb->ModifyHoliday(may))
+            return "holiday: " + m_pDb->GetLastError();
+        ATTENDANCE_PARAMETER rules;
+        rules.WORKTIME1 = "08:00";
+        rules.OFFWORKTIME1 = "12:00";
+        rules.WORKTIME2 = "13:00";
+        rules.OFFWORKTIME2 = "17:00";
+        rules.SATSUNATT = "00";
+        if (!m_pDb->SetAttendanceParameter(rules))
+            return "rules: " + m_pDb->GetLastError();
+        // Two groups: door 0 of controller 2 (P1 and P2), door 1 of controller 1 (P1).
+        for (const auto& [nDoor, nDevice, members] :
+             {std::tuple{0, 2, QStringList{"P1", "P2"}}, std::tuple{1, 1, QStringList{"P1"}}}) {
+            COMBOCARD_GROUP group;
+            group.DOORNO = nDoor;
+            group.DEVICENO = nDevice;
+            group.GROUP_ID = ComboCardGroupId(nDoor, nDevice);
+            group.DOOR_NAME = QString("Door %1").arg(nDoor + 1);
+            group.VALIDPERSONCOUNT = int(members.size());
+            group.SMALLGROUP1_VALIDPERSONCOUNT = int(members.size());
+            for (const QString& strId : members) {
+                COMBOCARD_PERSON member{group.GROUP_ID, 1,
+                                        QStringLiteral("%1").arg(0x100 + strId.mid(1).toInt(), 8, 16, QLatin1Char('0')),
+                                        strId, "Name " + strId, 1};
+                group.SMALLGROUP_PERSONS[0].push_back(member);
+            }
+            if (!m_pDb->AddMuchCardOpenDoor(group))
+                return "multi-card group: " + m_pDb->GetLastError();
+        }
+        CHECKCARD_INFO check;
+        m_pDb->GetCheckCardInfo(&check);
+        check.CHECKCARD_TYPE = 1;
+        if (!m_pDb->SetCheckCardInfo(check))
+            return "card check: " + m_pDb->GetLastError();
+        return LoadCaches();
+    }
+
+    // The window's caches read as at a start.
+    QString LoadCaches()
+    {
+        if (!m_pDb->GetAllStaff(&m_main.persons) || !m_pDb->GetAllTimeGroup(&m_main.timeGroups)
+            || !m_pDb->GetAllHoliday(&m_main.holidays) || !m_pDb->GetAllMuchCardOpenDoor(&m_main.groups)
+            || !m_pDb->GetAllDepartment(&m_main.departments) || !m_pDb->GetAttendanceParameter(&m_main.attendanceRules))
+            return "caches: " + m_pDb->GetLastError();
+        m_pDb->GetAllRole(&m_main.roles);
+        for (ACCESS_ROLE& role : m_main.roles)
+            m_pDb->GetRoleDoors(&role);
+        m_main.staffDlgDepartments.clear();
+        for (const DEPARTMENT& dept : m_main.departments)
+            m_main.staffDlgDepartments << dept.FULL_NAME;
+        return QString();
+    }
+
+    // --- Saves, one per kind ----------------------------------------------------------------
+
+    static QVariantList Count(const QStringList& items)
+    {
+        QVariantList list{QString::number(items.size())};
+        for (const QString& strItem : items)
+            list << strItem;
+        return list;
+    }
+    // Picks from a list by a drawn number.
+    template <class T>
+    static const T& Pick(const QList<T>& items, quint32 n)
+    {
+        return items.at(int(n % quint32(items.size())));
+    }
+    // Members of multi-card groups are tied to their groups by card number:
+    // their cards are left as they are (a card change is drawn for others).
+    bool KeepsCard(const QString& strId) const
+    {
+        for (const COMBOCARD_GROUP& group : m_main.groups)
+            for (const std::vector<COMBOCARD_PERSON>& members : group.SMALLGROUP_PERSONS)
+                for (const COMBOCARD_PERSON& member : members)
+                    if (member.OWNER_CODE == strId)
+                        return true;
+        return false;
+    }
+    // An id, or a card from nFrom on, that no cached person has (as an
+    // operator types a new one).
+    QString FreeId(quint32 nFrom) const
+    {
+        for (;; ++nFrom)
+            if (!std::any_of(m_main.persons.begin(), m_main.persons.end(),
+                             [&](const STAFF& s) { return s.OWNER_CODE == QStringLiteral("N%1").arg(nFrom); }))
+                return QStringLiteral("N%1").arg(nFrom);
+    }
+    QString FreeCard(quint32 nFrom) const
+    {
+        for (;; ++nFrom) {
+            const QString strCard = QStringLiteral("%1").arg(nFrom, 8, 16, QLatin1Char('0')).toUpper();
+            if (!std::any_of(m_main.persons.begin(), m_main.persons.end(),
+                             [&](const STAFF& s) { return s.CARD_NUMBER.compare(strCard, Qt::CaseInsensitive) == 0; }))
+                return strCard;
+        }
+    }
+    QList<DEVICE_DOOR> AllDoors() const
+    {
+        return QList<DEVICE_DOOR>(m_main.doors.begin(), m_main.doors.end());
+    }
+    // The persons named in a message as "name(id): reason".
+    static QStringList NamedIds(const QString& strText)
+    {
+        QStringList ids;
+        static const QRegularExpression named("\\(([^()]+)\\): ");
+        for (auto it = named.globalMatch(strText); it.hasNext();)
+            ids << it.next().captured(1);
+        return ids;
+    }
+
+    QString DepartmentSave(const Step& step, const Attempt&, Save* pSave)
+    {
+        FakePageHost* pPage = nullptr;
+        auto* pDialog = Make<CDepartmentManager>(&pPage);
+        pDialog->show();
+        std::vector<DEPARTMENT> stored;
+        m_pDb->GetAllDepartment(&stored);
+        QVariantList names, ids, tids;
+        for (const DEPARTMENT& dept : stored) {
+            names << SiteWindow::Single(dept.FULL_NAME);
+            ids << dept.DEPT_NAME;
+            tids << dept.DEPT_NAME;
+        }
+        const quint32 n = step.nInput;
+        const int nWhich = int(n % 3);
+        if (nWhich == 0 || names.size() < 2) {
+            // A new department below the first, with an id no department has
+            // (as the page gives it).
+            int nId = int(n % 7);
+            while (std::any_of(stored.begin(), stored.end(),
+                               [&](const DEPARTMENT& d) { return d.DEPT_ID == QStringLiteral("n%1").arg(nId); }))
+                ++nId;
+            const QString strId = QStringLiteral("n%1").arg(nId);
+            names << names.value(0).toString() + "\\New " + QString::number(nId);
+            ids << ids.value(0).toString() + "\\" + strId;
+            tids << tids.value(0).toString() + "\\add";
+        } else {
+            const int nAt = 1 + int((n / 3) % quint32(names.size() - 1));
+            if (nWhich == 1) {
+                QString strName = names[nAt].toString();
+                names[nAt] = strName.left(strName.lastIndexOf('\\') + 1) + "Unit " + QString::number(n % 5);
+            } else {
+                names.removeAt(nAt);
+                ids.removeAt(nAt);
+                tids.removeAt(nAt);
+            }
+        }
+        const QString strCount =
+            step.draw.meets == Meets::InputRefused ? QString::number(names.size() + 1) : QString::number(names.size());
+        pSave->pDialog = pDialog;
+        pSave->pPage = pPage;
+        pSave->press = [=] {
+            pDialog->OnBtnDeptOk(names, ids, tids, strCount, QString());
+            // The window's list of departments is its department dialog's.
+            if (pDialog->result() == QDialog::Accepted)
+                m_main.departments = *pDialog->GetDeptList();
+        };
+        return QString();
+    }
+
+    static QVariantList PersonForm(const STAFF& s)
+    {
+        QVariantList list;
+        for (int i = 0; i < 37; ++i)
+            list << QString();
+        list[0] = s.OWNER_CODE;
+        list[1] = s.OWNER_Name;
+        list[18] = s.START_DATE.toString("yyyy-MM-dd");
+        list[19] = s.END_DATE.toString("yyyy-MM-dd");
+        list[22] = s.DEPT_ID;
+        list[23] = s.DEPT_FULL_NAME;
+        list[24] = s.CARD_NUMBER;
+        list[25] = 0;
+        list[26] = "123456";
+        list[28] = s.ORVOSTATUS;
+        list[29] = s.ATTSTATUS;
+        list[31] = 0;
+        list[33] = 255;
+        return list;
+    }
+
+    QString PersonSave(const Step& step, const Attempt&, Save* pSave)
+    {
+        m_pReader = std::make_unique<ReaderBench>();
+        FakePageHost* pPage = nullptr;
+        auto* pDialog = Make<CManualAddStaff>(&pPage);
+        pDialog->UseDevices(m_pReader->oper.get(), nullptr, nullptr);
+        const quint32 n = step.nInput;
+        const bool bNew = n % 3 == 0 || m_main.persons.empty();
+        STAFF typed;
+        if (bNew) {
+            pDialog->OpenAddStaff();
+            typed = CManualAddStaff::DefaultStaff();
+            typed.OWNER_CODE = FreeId(n % 97);
+            typed.CARD_NUMBER = FreeCard(0xA000 + n % 97);
+        } else {
+            typed = m_main.persons[size_t((n / 3) % m_main.persons.size())];
+            pDialog->OpenModifyStaff(typed);
+            if (n % 2 && !KeepsCard(typed.OWNER_CODE))
+                typed.CARD_NUMBER = FreeCard(0xB000 + n % 89);
+        }
+        typed.OWNER_Name = step.draw.meets == Meets::InputRefused ? QString() : QStringLiteral("Typed %1").arg(n % 13);
+        typed.DEPT_ID = typed.DEPT_FULL_NAME = n % 4 ? "Head\\Sales" : "Head";
+        typed.START_DATE = QDate(2026, 1 + int(n % 12), 1);
+        typed.END_DATE = QDate(2030, 1, 1);
+        pDialog->show();
+        const QString strId = typed.OWNER_CODE;
+        if (step.draw.meets == Meets::OtherEdit && !bNew && !KeepsCard(typed.OWNER_CODE)) {
+            // The window deletes the person meanwhile (its delete of ticked persons).
+            if (!m_pDb->DeleteStaff(strId))
+                return "the other edit: " + m_pDb->GetLastError();
+            EraseIf(m_main.persons, [&](const STAFF& s) { return s.OWNER_CODE == strId; });
+            pSave->bOtherEditMayRefuse = true;
+            pSave->otherEditKept = [this, strId] {
+                STAFF found;
+                found.OWNER_CODE = strId;
+                return m_pDb->GetStaff(&found) && !found.OWNER_Name.isEmpty()
+                           ? QStringLiteral("the person deleted meanwhile is stored again")
+                           : QString();
+            };
+        }
+        pSave->pDialog = pDialog;
+        pSave->pPage = pPage;
+        const QVariantList form = PersonForm(typed);
+        pSave->press = [pDialog, form] { pDialog->OnAddStaff(form); };
+        return QString();
+    }
+
+    QString CardLossSave(const Step& step, const Attempt&, Save* pSave)
+    {
+        std::vector<STAFF> persons;
+        for (const STAFF& staff : m_main.persons)
+            if (!KeepsCard(staff.OWNER_CODE))
+                persons.push_back(staff);
+        if (persons.empty())
+            return QString();
+        m_pReader = std::make_unique<ReaderBench>();
+        FakePageHost* pPage = new FakePageHost;
+        auto pOwned = std::make_unique<CStaffCardLoss>(nullptr, &m_main, &m_prompts, pPage, m_pReader->oper.get());
+        CStaffCardLoss* pDialog = pOwned.get();
+        m_dialogs.push_back(std::move(pOwned));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        pPage->finishLoad(true);
+        const quint32 n = step.nInput;
+        const STAFF person = persons[size_t(n % persons.size())];
+        pDialog->OpenForPerson(&person);
+        pDialog->show();
+        // Refused input: the card another person holds.
+        QString strCard = FreeCard(0xC000 + n % 97);
+        for (const STAFF& other : m_main.persons)
+            if (step.draw.meets == Meets::InputRefused && other.OWNER_CODE != person.OWNER_CODE
+                && !other.CARD_NUMBER.isEmpty())
+                strCard = other.CARD_NUMBER;
+        pSave->pDialog = pDialog;
+        pSave->pPage = pPage;
+        pSave->press = [pDialog, strCard] { pDialog->OnBtnClickOK(strCard); };
+        return QString();
+    }
+
+    QString BatchModifySave(const Step& step, const Attempt& attempt, Save* pSave)
+    {
+        FakePageHost* pPage = nullptr;
+        auto* pDialog = Make<CBatchModifyStaff>(&pPage);
+        pDialog->OpenBatchModify();
+        pDialog->show();
+        const quint32 n = step.nInput;
+        QStringList ticked;
+        for (size_t i = 0; i < m_main.persons.size(); ++i)
+            if (n & (1u << i) && !attempt.dropped.contains(m_main.persons[i].OWNER_CODE))
+                ticked << m_main.persons[i].OWNER_CODE;
+        m_main.operIds = ticked;
+        const QString strFrom = QDate(2026, 1 + int(n % 6), 1).toString("yyyy-MM-dd");
+        const QString strUntil = QDate(2031, 1, 1).toString("yyyy-MM-dd");
+        const QVariantList typed{n % 3 ? "Head\\Works" : "", step.draw.meets == Meets::InputRefused ? strUntil : strFrom,
+                                 step.draw.meets == Meets::InputRefused ? strFrom : strUntil, int(n % 2), int(n / 2 % 2)};
+        pSave->pDialog = pDialog;
+        pSave->pPage = pPage;
+        pSave->press = [pDialog, typed] { pDialog->OnAddCBatchModifyStaff(typed); };
+        pSave->refusedTargets = &NamedIds;
+        return QString();
+    }
+
+    QString CardRangeSave(const Step& step, const Attempt& attempt, Save* pSave)
+    {
+        m_pReader = std::make_unique<ReaderBench>();
+        FakePageHost* pPage = new FakePageHost;
+        auto pOwned = std::make_unique<CAutoAddStaff>(nullptr, &m_main, &m_prompts, pPage, m_pReader->oper.get(),
+                                                      DeviceOperManager::Instance());
+        CAutoAddStaff* pDialog = pOwned.get();
+        m_dialogs.push_back(std::move(pOwned));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        pPage->finishLoad(true);
+        pDialog->OpenAutoAddStaff();
+        pDialog->show();
+        const quint32 n = step.nInput;
+        pDialog->DeptSelected(n % 2 ? "Head\\Sales" : "Head");
+        // One to three cards no one holds, persons numbered after the draw
+        // with ids no one has.
+        quint32 nRange = n % 4096;
+        while (std::any_of(m_main.persons.begin(), m_main.persons.end(), [&](const STAFF& s) {
+            return s.OWNER_CODE.startsWith(QStringLiteral("R%1X").arg(nRange, 0, 36))
+                   || s.CARD_NUMBER.toUInt(nullptr, 16) / 4 == 0x4000 + nRange;
+        }))
+            ++nRange;
+        const quint32 nFirst = 0x10000 + nRange * 4;
+        const QString strStart = QString::number(nFirst, 16);
+        const QString strEnd = QString::number(nFirst + n / 4096 % 3, 16);
+        const QString strAffix = QStringLiteral("R%1X").arg(nRange, 0, 36);
+        // A run without some persons: the window refuses them before they are stored.
+        m_main.refusedIds = attempt.dropped;
+        const bool bRefused = step.draw.meets == Meets::InputRefused;
+        pSave->pDialog = pDialog;
+        pSave->pPage = pPage;
+        pSave->press = [=] {
+            if (bRefused)
+                pDialog->AddPersons(strEnd, strStart + "0", 1, strAffix, 0);
+            else
+                pDialog->AddPersons(strStart, strEnd, 1, strAffix, 0);
+        };
+        // The persons are stored one a turn of the event loop; the window
+        // refuses the dropped ones until the run has ended.
+        pSave->busy = [this, pDialog] {
+            if (pDialog->IsCreating())
+                return true;
+            m_main.refusedIds.clear();
+            return false;
+        };
+        pSave->refusedTargets = [](const QString& strText) {
+            QStringList ids;
+            static const QRegularExpression named(QRegularExpression::escape(Tr("DB OPERATOR error:")) + "([^:;]+): ");
+            for (auto it = named.globalMatch(strText); it.hasNext();)
+                ids << it.next().captured(1);
+            return ids;
+        };
+        return QString();
+    }
+
+    QString RoleSave(const Step& step, const Attempt&, Save* pSave)
+    {
+        FakePageHost* pPage = nullptr;
+        auto* pEditorPage = new FakePageHost;
+        auto* pList = Make<CRoleManage>(&pPage, pEditorPage);
+        pEditorPage->finishLoad(true);
+        if (pEditorPage->loadCount() != 1)
+            return QStringLiteral("the role editor's page did not load");
+        pList->OpenRoleManage();
+        pList->show();
+        CAddRole* pEditor = pList->Editor();
+        const quint32 n = step.nInput;
+        // The roles without doors: a change of those writes no controller.
+        QList<int> doorless;
+        for (const ACCESS_ROLE& role : m_main.roles)
+            if (role.doors.empty())
+                doorless << role.ROLE_CODE;
+        // A name a check refuses is typed into the editor, new or not.
+        const int nWhich = doorless.isEmpty() ? 0 : int(n % (step.draw.meets == Meets::InputRefused ? 2 : 3));
+        const QString strName = step.draw.meets == Meets::InputRefused ? QStringLiteral(" ")
+                                                                        : QStringLiteral("Role %1").arg(n % 11);
+        pSave->pPage = pEditorPage;
+        pSave->pDialog = pEditor;
+        int nCode = 0;
+        if (nWhich == 0) {
+            pList->OnAddRole();
+            nCode = pEditor->Role().ROLE_CODE;
+            const QList<DEVICE_DOOR> doors = AllDoors();
+            for (int i = 0; i < 1 + int(n / 3 % 3); ++i) {
+                const DEVICE_DOOR& door = Pick(doors, n / 9 + quint32(i) * 5);
+                pEditor->OnAddStaffDoorRight(QStringLiteral("%1/%2").arg(door.DEVICE_CODE).arg(door.DOOR_CODE));
+            }
+            pSave->press = [pEditor, strName] { pEditor->OnBtnClickOK(strName); };
+        } else if (nWhich == 1) {
+            nCode = Pick(doorless, n / 3);
+            pList->OnUpdateRole(QString::number(nCode));
+            pSave->press = [pEditor, strName] { pEditor->OnBtnClickOK(strName); };
+        } else {
+            // A delete is asked and made in the list, which stays open.
+            nCode = Pick(doorless, n / 3);
+            pSave->pDialog = nullptr;
+            pSave->pPage = pPage;
+            pSave->press = [pList, nCode] { pList->OnDeleteRole(QString::number(nCode)); };
+        }
+        if (step.draw.meets != Meets::OtherEdit)
+            return QString();
+        pSave->bOtherEditMayRefuse = true;
+        if (nWhich == 0) {
+            // The number the editor took is taken meanwhile by a role the
+            // window stored (an import, another editor).
+            ACCESS_ROLE other;
+            other.ROLE_CODE = nCode;
+            other.ROLE_NAME = "Other";
+            if (m_pDb->AddRole(other) != 1)
+                return "the other edit: " + m_pDb->GetLastError();
+            m_main.roles.push_back(other);
+            pSave->otherEditKept = [this, nCode] {
+                ACCESS_ROLE stored;
+                stored.ROLE_CODE = nCode;
+                std::vector<ACCESS_ROLE> roles;
+                m_pDb->GetAllRole(&roles);
+                for (const ACCESS_ROLE& role : roles)
+                    if (role.ROLE_CODE == nCode && role.ROLE_NAME != "Other")
+                        return QStringLiteral("the role stored meanwhile under %1 became %2").arg(nCode).arg(role.ROLE_NAME);
+                return QString();
+            };
+        } else {
+            // The window deletes the role meanwhile.
+            if (m_pDb->DeleteRole(QString::number(nCode)) != 1)
+                return "the other edit: " + m_pDb->GetLastError();
+            EraseIf(m_main.roles, [&](const ACCESS_ROLE& r) { return r.ROLE_CODE == nCode; });
+            pSave->otherEditKept = [this, nCode] {
+                std::vector<ACCESS_ROLE> roles;
+                m_pDb->GetAllRole(&roles);
+                for (const ACCESS_ROLE& role : roles)
+                    if (role.ROLE_CODE == nCode)
+                        return QStringLiteral("the role deleted meanwhile is stored again");
+                return QString();
+            };
+        }
+        return QString();
+    }
+
+    QString PersonRightsSave(const Step& step, const Attempt&, Save* pSave)
+    {
+        if (m_main.persons.empty())
+            return QString();
+        FakePageHost* pPage = nullptr;
+        auto* pDialog = Make<CAddStaffRight>(&pPage);
+        pDialog->InitTimeGroupList(m_main.timeGroups);
+        const quint32 n = step.nInput;
+        STAFF person = m_main.persons[size_t(n % m_main.persons.size())];
+        pDialog->OpenForPerson(&person);
+        pDialog->show();
+        const QList<DEVICE_DOOR> doors = AllDoors();
+        for (int i = 0; i < 1 + int(n / 7 % 2); ++i) {
+            const DEVICE_DOOR& door = Pick(doors, n / 13 + quint32(i) * 3);
+            const QString strId = QStringLiteral("%1/%2").arg(door.DEVICE_CODE).arg(door.DOOR_CODE);
+            // A door moved in, or out when the person holds it.
+            pDialog->OnAddStaffDoorRight(strId, 0);
+            if (n / 29 % 3 == 0)
+                pDialog->OnDelStaffDoorRight(strId, 0);
+        }
+        // Refused input: a role, or else a door the person does not hold,
+        // given at a time group there is not.
+        const bool bRefused = step.draw.meets == Meets::InputRefused;
+        const QString strZone = bRefused ? "9" : Pick(QStringList{"1", "2", "0"}, n / 5);
+        int nRole = Pick(QList<int>{-1, 0, 1, 2}, n / 11);
+        if (bRefused && !m_main.roles.empty()) {
+            nRole = m_main.roles[size_t(n % m_main.roles.size())].ROLE_CODE;
+        } else if (bRefused) {
+            nRole = -1;
+            for (const DEVICE_DOOR& door : doors) {
+                ACCESSRIGHT committed;
+                committed.OWNER_CODE = person.OWNER_CODE;
+                committed.DEVICE_CODE = door.DEVICE_CODE;
+                m_pDb->GetStaffRight(&committed, 0, false);
+                if ((committed.DOOR_CODE & RightEncoding::DoorMask(door.DOOR_CODE)) == 0) {
+                    pDialog->OnAddStaffDoorRight(QStringLiteral("%1/%2").arg(door.DEVICE_CODE).arg(door.DOOR_CODE), 0);
+                    break;
+                }
+            }
+        }
+        pSave->pDialog = pDialog;
+        pSave->pPage = pPage;
+        pSave->press = [pDialog, strZone, nRole] { pDialog->OnBtnClickOK(strZone, nRole); };
+        return QString();
+    }
+
+    // The door rights a person holds on a controller as its rights editor reads
+    // them: a pending change first.
+    int HeldMask(const QString& strPerson, int nDevice)
+    {
+        ACCESSRIGHT right;
+        right.OWNER_CODE = strPerson;
+        right.DEVICE_CODE = nDevice;
+        m_pDb->GetStaffRight(&right, 0, true);
+        if (right.TIME_TEMPLATE_ID.isEmpty() || right.Oper_Type == 3)
+            return 0;
+        return right.DOOR_CODE;
+    }
+
+    QString BatchRightsSave(const Step& step, const Attempt&, Save* pSave)
+    {
+        FakePageHost* pPage = nullptr;
+        auto* pDialog = Make<CAddRightNew>(&pPage);
+        pDialog->show();
+        const quint32 n = step.nInput;
+        QStringList persons;
+        for (int i = 0; i < kPersons.size(); ++i)
+            if (n & (1u << i))
+                persons << kPersons[i];
+        if (persons.isEmpty())
+            persons << kPersons[int(n % 4)];
+        // Doors 0 to 2 of each controller: door 3 of controller 1 is the other edit's.
+        QList<QPair<int, int>> doors;
+        for (int i = 0; i < 1 + int(n / 16 % 3); ++i)
+            doors << qMakePair(kControllers[int((n / 64 + quint32(i)) % 2)], int((n / 128 + quint32(i)) % 3));
+        QVariantList doorList{QString::number(doors.size())};
+        for (const auto& door : doors)
+            doorList << QString::number(door.first) << QString::number(door.second);
+        const bool bGrant = n / 1024 % 3 != 0;
+        const QString strZone = Pick(QStringList{"1", "2", ""}, n / 2048);
+        const int nRole = Pick(QList<int>{0, 0, 1, 2}, n / 8192);
+        pSave->pDialog = pDialog;
+        pSave->pPage = pPage;
+        pSave->bElsewhere = true;
+        const QVariantList personList = Count(persons);
+        pSave->press = [=] {
+            if (bGrant)
+                pDialog->OnOKClick(personList, doorList, strZone, nRole);
+            else
+                pDialog->OnUnOKClick(personList, doorList, nRole);
+        };
+        pSave->busy = [pDialog] { return pDialog->IsBatchRunning(); };
+        if (step.draw.meets == Meets::OtherEdit) {
+            // While the batch stores, the person's rights dialog gives the
+            // first person door 3 of controller 1 (no door of the batch).
+            const QString strPerson = persons.first();
+            pSave->whileStoring = [this, strPerson] {
+                ACCESSRIGHT right;
+                right.OWNER_CODE = strPerson;
+                right.DEVICE_CODE = 1;
+                m_pDb->GetStaffRight(&right, 0, true);
+                const bool bHeld = !right.TIME_TEMPLATE_ID.isEmpty() && right.Oper_Type != 3;
+                right.Oper_Type = bHeld ? 2 : 1;
+                right.DOOR_CODE = (bHeld ? right.DOOR_CODE : 0) | RightEncoding::DoorMask(3);
+                right.TIME_TEMPLATE_ID = RightEncoding::SetDoorPair(bHeld ? right.TIME_TEMPLATE_ID : "FFFFFFFF", 3, "01");
+                if (!bHeld)
+                    right.RecNumber = -1;
+                if (!m_pDb->SaveRightChanges({{right, 0}}))
+                    qWarning("the other edit was refused: %s", qPrintable(m_pDb->GetLastError()));
+            };
+            pSave->otherEditKept = [this, strPerson] {
+                return (HeldMask(strPerson, 1) & RightEncoding::DoorMask(3)) != 0
+                           ? QString()
+                           : QStringLiteral("%1 lost door 3 of controller 1, given while the batch stored").arg(strPerson);
+            };
+        }
+        return QString();
+    }
+
+    QString CopyRightsSave(const Step& step, const Attempt& attempt, Save* pSave)
+    {
+        FakePageHost* pPage = nullptr;
+        auto* pDialog = Make<CCopyRight>(&pPage);
+        pDialog->show();
+        const quint32 n = step.nInput;
+        QStringList targets;
+        QString strSource;
+        int nType = 0;
+        if (n % 2 == 0) {
+            const QList<DEVICE_DOOR> doors = AllDoors();
+            const DEVICE_DOOR& source = Pick(doors, n / 2);
+            strSource = QStringLiteral("%1|%2").arg(source.DEVICE_CODE).arg(source.DOOR_CODE);
+            for (int i = 0; i < 1 + int(n / 32 % 3); ++i) {
+                const DEVICE_DOOR& target = Pick(doors, n / 128 + quint32(i) * 3);
+                targets << QStringLiteral("%1|%2").arg(target.DEVICE_CODE).arg(target.DOOR_CODE);
+            }
+            pSave->refusedTargets = [doors](const QString& strText) {
+                QStringList keys;
+                for (const DEVICE_DOOR& door : doors)
+                    if (strText.contains(QStringLiteral("%1-%2: ").arg(door.DEVICE_CODE).arg(door.DOOR_NAME)))
+                        keys << QStringLiteral("%1|%2").arg(door.DEVICE_CODE).arg(door.DOOR_CODE);
+                return keys;
+            };
+        } else {
+            nType = 1;
+            strSource = Pick(QStringList{"P1", "P2", "P3"}, n / 2);
+            for (int i = 0; i < 1 + int(n / 32 % 3); ++i)
+                targets << Pick(kPersons, n / 128 + quint32(i));
+            pSave->refusedTargets = &NamedIds;
+        }
+        targets.removeDuplicates();
+        for (const QString& strDropped : attempt.dropped)
+            targets.removeAll(strDropped);
+        pSave->pDialog = pDialog;
+        pSave->pPage = pPage;
+        const QVariantList targetList = Count(targets);
+        pSave->press = [pDialog, targetList, nType, strSource] { pDialog->OnOKClick(targetList, nType, strSource); };
+        return QString();
+    }
+
+    static QVariantList TimeGroupForm(const QString& strName, quint32 n, bool bBadTime)
+    {
+        QVariantList form{1, strName, 3, QStringLiteral("memo %1").arg(n % 7)};
+        for (int nDay = 0; nDay < 7; ++nDay) {
+            form << QString((n >> nDay) & 1 ? "1" : "0");
+            const int nStart = 6 + int((n / 128 + quint32(nDay)) % 4);
+            form << QString::number(bBadTime && nDay == 2 ? 25 : nStart) << "00" << QString::number(nStart + 8) << "30";
+            for (int s = 1; s < 4; ++s)
+                form << "00" << "00" << "00" << "00";
+        }
+        return form;
+    }
+
+    QString TimeGroupSave(const Step& step, const Attempt&, Save* pSave)
+    {
+        FakePageHost* pPage = nullptr;
+        auto* pDialog = Make<COrvoTimeGroup>(&pPage);
+        const quint32 n = step.nInput;
+        TIME_GROUP* pGroup = n % 2 && !m_main.timeGroups.empty()
+                                 ? &m_main.timeGroups[size_t(n / 2 % m_main.timeGroups.size())]
+                                 : nullptr;
+        const int nNumber = pGroup ? pGroup->GROUP_NUMBNER : 0;
+        if (!pDialog->OpenTimeGroup(pGroup))
+            return "the time group did not open: " + m_prompts.texts().join(" / ");
+        pDialog->show();
+        const bool bRefused = step.draw.meets == Meets::InputRefused;
+        const QVariantList form =
+            TimeGroupForm(bRefused && n % 4 == 1 ? QString() : QStringLiteral("Group %1").arg(n % 13), n,
+                          bRefused);
+        if (step.draw.meets == Meets::OtherEdit && nNumber > 0) {
+            // The window deletes the group meanwhile.
+            if (!m_pDb->DeleteTimeGroup(nNumber))
+                return "the other edit: " + m_pDb->GetLastError();
+            EraseIf(m_main.timeGroups, [&](const TIME_GROUP& g) { return g.GROUP_NUMBNER == nNumber; });
+            pSave->bOtherEditMayRefuse = true;
+        }
+        pSave->pDialog = pDialog;
+        pSave->pPage = pPage;
+        pSave->press = [pDialog, form] { pDialog->OnBtnClickOK(form); };
+        return QString();
+    }
+
+    QString HolidaySave(const Step& step, const Attempt&, Save* pSave)
+    {
+        FakePageHost* pPage = nullptr;
+        auto* pDialog = Make<CHoliday>(&pPage);
+        const quint32 n = step.nInput;
+        HOLIDAY* pHoliday =
+            n % 2 && !m_main.holidays.empty() ? &m_main.holidays[size_t(n / 2 % m_main.holidays.size())] : nullptr;
+        const int nNumber = pHoliday ? pHoliday->HOLIDAY_NUMBNER : 0;
+        if (!pDialog->OpenHoliday(pHoliday))
+            return "the holiday did not open: " + m_prompts.texts().join(" / ");
+        pDialog->show();
+        const QDate start(2026, 1 + int(n / 4 % 12), 1 + int(n / 64 % 20));
+        const QDate end = start.addDays(n / 16 % 5);
+        const bool bRefused = step.draw.meets == Meets::InputRefused;
+        const QVariantList typed{QStringLiteral("Holiday %1").arg(n % 13), QStringLiteral("memo %1").arg(n % 5),
+                                 (bRefused ? end.addDays(1) : start).toString("yyyy-MM-dd"),
+                                 end.toString("yyyy-MM-dd"), QString::number(n / 8 % 2)};
+        if (step.draw.meets == Meets::OtherEdit && nNumber > 0) {
+            if (!m_pDb->DeleteHoliday(nNumber))
+                return "the other edit: " + m_pDb->GetLastError();
+            EraseIf(m_main.holidays, [&](const HOLIDAY& h) { return h.HOLIDAY_NUMBNER == nNumber; });
+            pSave->bOtherEditMayRefuse = true;
+        }
+        pSave->pDialog = pDialog;
+        pSave->pPage = pPage;
+        pSave->press = [pDialog, typed] { pDialog->AddHoliday(typed); };
+        return QString();
+    }
+
+    QString RulesSave(const Step& step, const Attempt&, Save* pSave)
+    {
+        FakePageHost* pPage = nullptr;
+        auto* pDialog = Make<CAttendanceParameter>(&pPage);
+        pDialog->OpenAttendanceParameter(m_main.attendanceRules);
+        pDialog->show();
+        const quint32 n = step.nInput;
+        QVariantList typed;
+        for (int i = 0; i < 8; ++i)
+            typed << QString::number((n >> i) % 7);
+        const int nStart = 7 + int(n % 3);
+        const bool bRefused = step.draw.meets == Meets::InputRefused;
+        typed << QString::number(nStart) << "00" << QString::number(bRefused ? nStart - 1 : 12) << "00";
+        typed << "13" << QString::number(n / 8 % 60) << "17" << "30";
+        typed << QString::number(n / 16 % 2) << QString::number(n / 32 % 2) << "0" << "0";
+        pSave->pDialog = pDialog;
+        pSave->pPage = pPage;
+        pSave->press = [pDialog, typed] { pDialog->OnAddCAttendanceParameter(typed); };
+        return QString();
+    }
+
+    // A small group as the page sends it on confirming: n, enable, count,
+    // open type, the member ids.
+    static QVariantList Shown(int nEnable, int nCount, int nOpenType, const QStringList& ids)
+    {
+        QVariantList list{int(ids.size()), nEnable, nCount, nOpenType};
+        for (const QString& strId : ids)
+            list << strId;
+        return list;
+    }
+
+    QString NewComboSave(const Step& step, const Attempt&, Save* pSave)
+    {
+        FakePageHost* pPage = nullptr;
+        auto* pDialog = Make<CComboCard>(&pPage);
+        pDialog->OpenComboCard(nullptr);
+        pDialog->show();
+        const quint32 n = step.nInput;
+        // Doors 0 and 1 of each controller: P1 holds them on 1, P1 and P2 door 0 of 2.
+        QStringList doors;
+        for (int i = 0; i < 1 + int(n / 4 % 2); ++i)
+            doors << QStringLiteral("%1/%2").arg(kControllers[int((n + quint32(i)) % 2)]).arg((n / 2 + quint32(i)) % 2);
+        doors.removeDuplicates();
+        const QVariantList doorList = Count(doors);
+        pDialog->OnBtnTabChangeClick(doorList);
+        const QStringList members = step.draw.meets == Meets::InputRefused ? QStringList() : QStringList{"P1"};
+        const QVariantList shown = Shown(int(n / 8 % 2), int(members.size()), 1, members);
+        pSave->pDialog = pDialog;
+        pSave->pPage = pPage;
+        pSave->press = [pDialog, doorList, shown] { pDialog->OnBtnClickOK(doorList, shown, 0); };
+        return QString();
+    }
+
+    QString ComboSave(const Step& step, const Attempt&, Save* pSave)
+    {
+        if (m_main.groups.empty())
+            return NewComboSave(step, Attempt(), pSave);
+        const quint32 n = step.nInput;
+        const size_t nAt = size_t(n % m_main.groups.size());
+        const COMBOCARD_GROUP& opened = m_main.groups[nAt];
+        const QString strGroup = opened.GROUP_ID;
+        const QStringList members = step.draw.meets == Meets::InputRefused ? QStringList() : QStringList{"P1"};
+        const QVariantList shown = Shown(int(n / 8 % 2), int(members.size()), 1 + int(n / 16 % 3), members);
+        FakePageHost* pPage = nullptr;
+        // The window opens a group in either dialog.
+        if (n / 32 % 2) {
+            auto* pDialog = Make<CUpdateComboCards>(&pPage);
+            pDialog->OpenComboCardGroup(&m_main.groups[nAt]);
+            pSave->pDialog = pDialog;
+            pSave->press = [pDialog, shown] { pDialog->OnBtnClickOK(shown, 0); };
+        } else {
+            auto* pDialog = Make<CComboCard>(&pPage);
+            pDialog->OpenComboCard(&m_main.groups[nAt]);
+            const QVariantList doors = Count({QStringLiteral("%1/%2").arg(opened.DEVICENO).arg(opened.DOORNO)});
+            pDialog->OnBtnTabChangeClick(doors);
+            pSave->pDialog = pDialog;
+            pSave->press = [pDialog, doors, shown] { pDialog->OnBtnClickOK(doors, shown, 0); };
+        }
+        pSave->pDialog->show();
+        pSave->pPage = pPage;
+        if (step.draw.meets == Meets::OtherEdit) {
+            // The window deletes the group meanwhile (its delete of ticked groups).
+            if (!m_pDb->DeleteMuchCardOpenDoor(strGroup))
+                return "the other edit: " + m_pDb->GetLastError();
+            m_main.groups.erase(m_main.groups.begin() + std::ptrdiff_t(nAt));
+            pSave->bOtherEditMayRefuse = true;
+            QStringList others = ComboLines(m_main.groups);
+            others.sort();
+            pSave->otherEditKept = [this, strGroup, others] {
+                std::vector<COMBOCARD_GROUP> stored;
+                m_pDb->GetAllMuchCardOpenDoor(&stored);
+                QStringList storedOthers;
+                for (const QString& strLine : ComboLines(stored))
+                    if (!strLine.startsWith("group " + strGroup + "/"))
+                        storedOthers << strLine;
+                storedOthers.sort();
+                return storedOthers == others ? QString()
+                                              : QStringLiteral("the save changed another group: %1, not %2")
+                                                    .arg(storedOthers.join(" | "), others.join(" | "));
+            };
+        }
+        return QString();
+    }
+
+    QString SectionsSave(const Step& step, const Attempt&, Save* pSave)
+    {
+        auto* pZonePage = new FakePageHost;
+        FakePageHost* pModePage = nullptr;
+        auto* pMode = Make<CDevOpenMode>(&pModePage, pZonePage);
+        pZonePage->finishLoad(true);
+        if (pZonePage->loadCount() != 1)
+            return QStringLiteral("the time sections' page did not load");
+        CModeTimeGroup* pZone = pMode->TimeZoneDialog();
+        pZone->OpenModeTimeGroup(CFG_ACCESS_EVENT_INFO{});
+        pZone->show();
+        const quint32 n = step.nInput;
+        QVariantList typed{0, "1", QString(), QString()};
+        for (int nDay = 0; nDay < 7; ++nDay) {
+            typed << "04040404";
+            const int nStart = int((n + quint32(nDay)) % 8);
+            const bool bBad = step.draw.meets == Meets::InputRefused && nDay == int(n % 7);
+            typed << QString::number(nStart) << "00" << QString::number(bBad ? 24 : nStart + 9) << "00";
+            for (int s = 1; s < 4; ++s)
+                typed << "00" << "00" << "00" << "00";
+        }
+        pSave->pDialog = pZone;
+        pSave->pPage = pZonePage;
+        pSave->press = [pZone, typed] { pZone->OnBtnClickOK(typed); };
+        return QString();
+    }
+
+    QString Prepare(const Step& step, const Attempt& attempt, Save* pSave)
+    {
+        switch (step.kind) {
+        case DepartmentTree:
+            return DepartmentSave(step, attempt, pSave);
+        case Person:
+            return PersonSave(step, attempt, pSave);
+        case CardLoss:
+            return CardLossSave(step, attempt, pSave);
+        case BatchModify:
+            return BatchModifySave(step, attempt, pSave);
+        case CardRange:
+            return CardRangeSave(step, attempt, pSave);
+        case Role:
+            return RoleSave(step, attempt, pSave);
+        case PersonRights:
+            return PersonRightsSave(step, attempt, pSave);
+        case BatchRights:
+            return BatchRightsSave(step, attempt, pSave);
+        case CopyRights:
+            return CopyRightsSave(step, attempt, pSave);
+        case TimeGroup:
+            return TimeGroupSave(step, attempt, pSave);
+        case Holiday:
+            return HolidaySave(step, attempt, pSave);
+        case AttendanceRules:
+            return RulesSave(step, attempt, pSave);
+        case NewComboGroups:
+            return NewComboSave(step, attempt, pSave);
+        case ComboGroup:
+            return ComboSave(step, attempt, pSave);
+        case OpenModeSections:
+            return SectionsSave(step, attempt, pSave);
+        case KindCount:
+            break;
+        }
+        return QString();
+    }
+
+    // --- One run of a save ------------------------------------------------------------------
+
+    QString Try(const Step& step, const Attempt& attempt, Result* pResult)
+    {
+        m_prompts = FakePrompts();
+        m_main.calls.clear();
+        m_main.bCommitAsked = false;
+        Save save;
+        QString strError = Prepare(step, attempt, &save);
+        if (!strError.isEmpty() || !save.press) {
+            EndRun();
+            return strError;
+        }
+        const Watch watch = Watch::Take(save.pPage, m_prompts);
+        pResult->rowsAtPress = m_pRows->Rows(m_tables, true);
+        pResult->cachesAtPress = CachedLines(m_main);
+        const qsizetype nCallsAtPress = m_main.calls.size();
+        // The other edit while the save stores on its own thread: the save's
+        // first statement in its transaction waits until it is made.
+        auto pReached = std::make_shared<QSemaphore>();
+        auto pGo = std::make_shared<QSemaphore>();
+        if (save.whileStoring)
+            m_pDb->SetStatementHoldElsewhere(QStringLiteral("SAVEPOINT"), [pReached, pGo] {
+                pReached->release();
+                pGo->acquire();
+                return CDataBase::StatementFault::None;
+            });
+        {
+            Fault fault(save.bElsewhere, attempt.nStatement, attempt.fault);
+            save.press();
+            bool bEdited = !save.whileStoring;
+            const bool bEnded = QTest::qWaitFor(
+                [&] {
+                    if (!bEdited && pReached->tryAcquire()) {
+                        save.whileStoring();
+                        bEdited = true;
+                        pGo->release();
+                    }
+                    return !save.busy || !save.busy();
+                },
+                kTimeoutMs);
+            if (save.whileStoring) {
+                m_pDb->SetStatementHoldElsewhere(QString(), {});
+                pGo->release();
+                // The batch stored nothing to wait at: the edit comes after it.
+                if (!bEdited)
+                    save.whileStoring();
+            }
+            pResult->nStatements = fault.Disarm();
+            if (!bEnded)
+                strError = QStringLiteral("the save did not end");
+        }
+        QCoreApplication::processEvents();
+        if (m_main.bCommitAsked && !m_pDb->CommitRightChanges())
+            strError = "the window's commit failed: " + m_pDb->GetLastError();
+        pResult->bOpen = save.pDialog && save.pDialog->isVisible();
+        pResult->strKept = watch.KeptInput();
+        pResult->boxes = watch.Boxes(m_prompts, false);
+        pResult->calls = m_main.calls.mid(nCallsAtPress);
+        pResult->rows = m_pRows->Rows(m_tables, true);
+        pResult->caches = CachedLines(m_main);
+        if (save.otherEditKept)
+            pResult->strOtherEdit = save.otherEditKept();
+        pResult->bClosesOnStore = save.pDialog != nullptr;
+        pResult->bMayRefuse = save.bOtherEditMayRefuse;
+        pResult->refusedTargets = save.refusedTargets;
+        EndRun();
+        return strError;
+    }
+
+    // The reach of the runs so far, per kind: saves, and of those with a
+    // failing statement, the ones refused and the ones stored all the same.
+    struct Reach
+    {
+        int nSaves = 0;
+        int nFaulted = 0;
+        int nRefused = 0;
+        int nPartly = 0;
+    };
+    std::array<Reach, KindCount> m_reach;
+
+    // A refused save: nothing changed, one message that says why, the dialog
+    // open with the operator's input, nothing handed to the controllers.
+    QString CheckRefused(const Result& got, const QStringList& reasons)
+    {
+        if (const QString strDiff = TableRows::Difference(got.rowsAtPress, got.rows); !strDiff.isEmpty())
+            return "refused, yet the database changed:\n" + strDiff;
+        if (const QString strDiff = TableRows::Difference(got.cachesAtPress, got.caches); !strDiff.isEmpty())
+            return "refused, yet the window's caches changed:\n" + strDiff;
+        if (const QString strTold = OneMessage(got.boxes, reasons); !strTold.isEmpty())
+            return "refused: " + strTold;
+        if (got.bClosesOnStore && !got.bOpen)
+            return "refused, yet the dialog closed: " + got.Told();
+        if (!got.strKept.isEmpty())
+            return "refused, yet " + got.strKept;
+        for (const QString& strCall : got.calls)
+            if (strCall.startsWith("Start") || strCall.startsWith("SetOperDevices") || strCall == "CommitPendingRights()")
+                return "refused, yet the window was asked for " + strCall;
+        return QString();
+    }
+
+    // A save that stored what the undisturbed run stored, and said nothing
+    // (or, in one message, what did not follow the store).
+    static QString CheckAsUndisturbed(const Result& got, const Result& undisturbed)
+    {
+        if (got.boxes.size() > 1)
+            return QStringLiteral("%1 messages: %2").arg(got.boxes.size()).arg(got.Told());
+        if (const QString strDiff = TableRows::Difference(undisturbed.rows, got.rows); !strDiff.isEmpty())
+            return "stored other than the undisturbed save:\n" + strDiff;
+        if (const QString strDiff = TableRows::Difference(undisturbed.caches, got.caches); !strDiff.isEmpty())
+            return "the window's caches differ from the undisturbed save's:\n" + strDiff;
+        if (got.bOpen != undisturbed.bOpen)
+            return QStringLiteral("the dialog is %1 unlike after the undisturbed save").arg(got.bOpen ? "open" : "closed");
+        if (got.boxes.isEmpty() && got.calls != undisturbed.calls)
+            return QStringLiteral("the window was asked for %1, not %2")
+                .arg(got.calls.join(", "), undisturbed.calls.join(", "));
+        return QString();
+    }
+
+    // Every cache of the window against the database.
+    static QString CachesAgree(const Result& result)
+    {
+        const QString strDiff = TableRows::Difference(StoredLines(), result.caches);
+        return strDiff.isEmpty() ? QString() : "the window's caches are not the database's:\n" + strDiff;
+    }
+
+    QString RunStep(const Step& step)
+    {
+        if (const QString strError = m_pRows->Save(m_tables); !strError.isEmpty())
+            return "aside: " + strError;
+        const SiteWindow mainBefore = m_main;
+        const auto restore = [&]() -> QString {
+            m_main = mainBefore;
+            return m_pRows->Restore(m_tables);
+        };
+
+        Reach& reach = m_reach[size_t(step.kind)];
+        ++reach.nSaves;
+        Result undisturbed;
+        QString strError = Try(step, Attempt(), &undisturbed);
+        if (!strError.isEmpty())
+            return strError;
+        if (!undisturbed.strOtherEdit.isEmpty())
+            return undisturbed.strOtherEdit;
+        switch (step.draw.meets) {
+        case Meets::InputRefused:
+            if (!undisturbed.Refused())
+                return "input a check refuses was taken";
+            strError = CheckRefused(undisturbed, {});
+            break;
+        case Meets::OtherEdit:
+            if (undisturbed.Refused() && !undisturbed.bMayRefuse)
+                return "refused after the other edit: " + undisturbed.Told();
+            if (undisturbed.Refused())
+                strError = CheckRefused(undisturbed, {});
+            break;
+        default:
+            if (undisturbed.Refused())
+                return "an undisturbed save was refused: " + undisturbed.Told();
+            break;
+        }
+        if (!strError.isEmpty())
+            return strError;
+        if (const QString strAgree = CachesAgree(undisturbed); !strAgree.isEmpty())
+            return strAgree;
+        if (step.draw.meets != Meets::DatabaseFault || undisturbed.nStatements == 0)
+            return QString();
+
+        // Again from the same start, the database failing one statement.
+        if (const QString strRestore = restore(); !strRestore.isEmpty())
+            return "restore: " + strRestore;
+        Attempt faulty;
+        faulty.nStatement = StatementOf(step.draw, undisturbed.nStatements);
+        faulty.fault = step.draw.fault;
+        Result got;
+        strError = Try(step, faulty, &got);
+        const QString strCase = QStringLiteral("%1 at statement %2 of %3: ")
+                                    .arg(FaultName(faulty.fault))
+                                    .arg(faulty.nStatement)
+                                    .arg(undisturbed.nStatements);
+        if (!strError.isEmpty())
+            return strCase + strError;
+        ++reach.nFaulted;
+        reach.nRefused += got.Refused() ? 1 : 0;
+        reach.nPartly += got.Refused() && got.refusedTargets && got.rows != got.rowsAtPress ? 1 : 0;
+        if (!got.Refused())
+            strError = CheckAsUndisturbed(got, undisturbed);
+        else if (!got.refusedTargets)
+            strError = CheckRefused(got, DatabaseReasons());
+        else
+            strError = CheckTargets(step, got, restore);
+        if (!strError.isEmpty())
+            return strCase + strError;
+        if (const QString strAgree = CachesAgree(got); !strAgree.isEmpty()) {
+            return strCase + strAgree;
+        }
+        return QString();
+    }
+
+    // A save over several targets that refused some: it stored what a run
+    // without those stores, named them in one message with the reason, and
+    // stays open with the page as the operator left it.
+    QString CheckTargets(const Step& step, const Result& got, const std::function<QString()>& restore)
+    {
+        if (const QString strTold = OneMessage(got.boxes, DatabaseReasons()); !strTold.isEmpty())
+            return "refused: " + strTold;
+        const QStringList refused = got.refusedTargets(got.boxes[0].strText);
+        if (refused.isEmpty())
+            return "the message names no refused target: " + got.Told();
+        if (!got.bOpen)
+            return "refused for " + refused.join(", ") + ", yet the dialog closed: " + got.Told();
+        if (!got.strKept.isEmpty())
+            return "refused for " + refused.join(", ") + ", yet " + got.strKept;
+        if (const QString strRestore = restore(); !strRestore.isEmpty())
+            return "restore: " + strRestore;
+        Attempt without;
+        without.dropped = refused;
+        Result expected;
+        if (const QString strError = Try(step, without, &expected); !strError.isEmpty())
+            return "the run without " + refused.join(", ") + ": " + strError;
+        if (const QString strDiff = TableRows::Difference(expected.rows, got.rows); !strDiff.isEmpty())
+            return "refused for " + refused.join(", ") + ", yet stored other than a run without them:\n" + strDiff;
+        if (const QString strDiff = TableRows::Difference(expected.caches, got.caches); !strDiff.isEmpty())
+            return "refused for " + refused.join(", ") + ", yet the caches differ from a run without them:\n" + strDiff;
+        return QString();
+    }
+
+    static QList<Step> Generate(quint64 nSeed, int nCount)
+    {
+        QRandomGenerator random(nSeed);
+        QList<Step> steps;
+        for (int i = 0; i < nCount; ++i) {
+            Step step;
+            step.kind = Kind(random.bounded(int(KindCount)));
+            step.draw = DrawOne(random, MeetingsOf(step.kind));
+            step.nInput = random.generate();
+            steps << step;
+        }
+        return steps;
+    }
+
+    QString Run(const QList<Step>& steps)
+    {
+        if (const QString strError = Reset(); !strError.isEmpty())
+            return "set-up: " + strError;
+        for (int i = 0; i < steps.size(); ++i) {
+            const QString strError = RunStep(steps[i]);
+            if (!strError.isEmpty())
+                return QStringLiteral("step %1: %2").arg(i + 1).arg(strError);
+        }
+        return QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        g_testMessages = qInstallMessageHandler(&PassMessage);
+        m_pDb = m_db.Start("chk_dialog_refusals");
+        if (!m_pDb)
+            return;
+        m_tables = SiteTables(m_pDb);
+        m_pRows = std::make_unique<TableRows>(m_db.operator->());
+        QCOMPARE(m_pRows->Learn(m_tables), QString());
+        m_pPristine = std::make_unique<TableRows>(m_db.operator->(), nullptr, "pristine_");
+        QCOMPARE(m_pPristine->Learn(m_tables), QString());
+        QCOMPARE(m_pPristine->Save(m_tables), QString());
+    }
+    void cleanupTestCase()
+    {
+        for (int i = 0; i < KindCount; ++i)
+            qInfo("%s: %d saves, %d with a failing statement: %d refused (%d of them in part), the others stored",
+                  kKindNames[i], m_reach[size_t(i)].nSaves, m_reach[size_t(i)].nFaulted, m_reach[size_t(i)].nRefused,
+                  m_reach[size_t(i)].nPartly);
+        EndRun();
+        if (m_pDb) {
+            m_pDb->DisarmStatementFault();
+            m_pDb->DisarmStatementFaultElsewhere();
+        }
+        DeviceOperManager::ReleaseInstance();
+        m_pRows.reset();
+        m_pPristine.reset();
+        m_db.Release();
+        qInstallMessageHandler(g_testMessages);
+    }
+
+    void savesAreAllOrNothing_data()
+    {
+        CheckSeeds::AddSeedRows({1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,
+                                 14,   15,   16,   17,   18,   19,   20,   21,   22,   23,   24,   25,   26,
+                                 27,   28,   29,   30,   1001, 1008, 1009, 1011, 1012, 1017, 1027, 1035, 1042,
+                                 1053, 1058, 1079, 1138, 2194, 2321});
+    }
+    void savesAreAllOrNothing()
+    {
+        QFETCH(quint64, seed);
+        if (seed == 0)
+            QSKIP("no seed in this shard");
+        REQUIRE_TEST_DB(m_db->server);
+        const QString strReport = CheckSeeds::RunAndReport<Step>(
+            seed, Generate(seed, kStepsPerSequence), [this](const QList<Step>& steps) { return Run(steps); });
+        if (!strReport.isEmpty())
+            QFAIL(qPrintable(strReport));
+    }
+};
+
+QTEST_MAIN(CheckDialogRefusals)
+#include "chk_dialog_refusals.moc"
