@@ -482,11 +482,17 @@ private slots:
             }));
             threads.back()->start();
         }
-        // Both wait inside their stores before either may go on.
-        QTRY_COMPARE_WITH_TIMEOUT(m_fx->AdminValue("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE "
-                                                   "ID <> CONNECTION_ID() AND DB = DATABASE() AND COMMAND = 'Query' "
-                                                   "AND INFO LIKE '%ACM_owner%'"),
-                                  QString("2"), 20000);
+        // Both wait inside their stores before either may go on. Seen once
+        // is enough: a store that still reads drops out of the list for a
+        // moment between two statements, before it waits for good.
+        QVERIFY(QTest::qWaitFor(
+            [this] {
+                return m_fx->AdminValue("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE "
+                                        "ID <> CONNECTION_ID() AND DB = DATABASE() AND COMMAND = 'Query' "
+                                        "AND INFO LIKE '%ACM_owner%'")
+                       == "2";
+            },
+            20000));
         QVERIFY(hold.exec("COMMIT"));
         for (auto& pThread : threads)
             QVERIFY(pThread->wait(20000));
