@@ -12,6 +12,7 @@
 #include "CheckSeeds.h"
 #include "ControllerGrants.h"
 #include "EmulatorDevices.h"
+#include "PersonLifeSteps.h"
 #include "RightSyncWriter.h"
 #include "RightsFixture.h"
 #include "TwoClients.h"
@@ -96,6 +97,8 @@ class TestRightInterleavings : public QObject
     bool m_bHolding = false;
     QList<QStringList> m_held;
     QMetaObject::Connection m_scheduleAnswers;
+    // Sequences with person lives among them (PersonLifeSteps.h).
+    std::unique_ptr<PersonLifeSteps> m_pPersonLife;
 
     QString Fail(const QString& strWhat)
     {
@@ -138,6 +141,10 @@ class TestRightInterleavings : public QObject
         m_failures.clear();
         m_bHolding = false;
         m_held.clear();
+        if (m_pPersonLife) {
+            if (const QString strError = m_pPersonLife->Reset(); !strError.isEmpty())
+                return strError;
+        }
         m_pEmulator = std::make_unique<EmulatorProcess>(QList<int>(kDoors.begin(), kDoors.end()));
         if (!m_pEmulator->IsReady())
             return "the emulator did not start";
@@ -463,6 +470,8 @@ class TestRightInterleavings : public QObject
                 Fail("change tables of " + words[0]);
         }
         const QString strWhat = words.value(1);
+        if (m_pPersonLife && m_pPersonLife->Step(words))
+            return;
         if (strWhat == "grant" || strWhat == "change")
             Grant(words[2], words[3].toInt(), words[4].toInt(), words[5]);
         else if (strWhat == "revoke")
@@ -931,6 +940,8 @@ class TestRightInterleavings : public QObject
         for (int i = 0; i < kControllers.size(); ++i) {
             if (m_deleted.contains(kControllers[i]))
                 continue;
+            if (const QStringList nobody = CardsOfNobody(*m_fx, *m_pEmulator, i); !nobody.isEmpty())
+                wrong << QString("controller %1 holds cards of nobody: %2").arg(kControllers[i]).arg(nobody.join(' '));
             const QStringList granted = GrantedCards(*m_fx, kControllers[i]);
             const QStringList held = HeldCards(*m_pEmulator, i);
             if (granted != held)
@@ -938,6 +949,8 @@ class TestRightInterleavings : public QObject
                              .arg(kControllers[i])
                              .arg(held.join(' '), granted.join(' '));
         }
+        if (const QStringList twice = CardsHeldTwice(*m_fx); !twice.isEmpty())
+            wrong << "cards held by two persons: " + twice.join("; ");
         const QStringList direct =
             m_fx->Rows("SELECT CONCAT(OWNER_CODE, ',', DEVICE_CODE), CONCAT(DOOR_CODE, ':', TIME_TEMPLATE_ID) "
                        "FROM ACM_ACCESS_DEVICE_RIGHT");
@@ -967,6 +980,46 @@ class TestRightInterleavings : public QObject
         if (!orphans.isEmpty())
             wrong << "committed roles that are gone: " + orphans.join(' ');
         return wrong.join("\n");
+    }
+
+    // Person-life steps on this site, for the client in use.
+    void StartPersonLives()
+    {
+        PersonLifeSteps::Site site;
+        site.pDb = m_pDb;
+        site.pFx = m_fx.get();
+        site.download = [this](int nFlag, const QStringList& persons) {
+            if (persons.size() < 2) {
+                Download(nFlag, persons.value(0));
+                return;
+            }
+            // The window's download of the ticked persons.
+            if (!QTest::qWaitFor([this] { return !m_bDownloading; }, kTimeoutMs))
+                Fail("a download did not end");
+            DeviceOperManager::Instance()->ClearDeviceFilter();
+            m_bDownloading = true;
+            m_bConfirm = true;
+            DeviceOperManager::Instance()->QueueDownloadPersonsRight(persons);
+        };
+        site.commit = [this] { Commit(); };
+        site.settle = [this] {
+            Quiet();
+            return !m_bLastCommitFailed;
+        };
+        site.client = [this] { return m_strClient; };
+        site.fail = [this](const QString& strWhat) { Fail(strWhat); };
+        site.rightsGone = [this](const QString& strPerson, bool bOthersToo) {
+            for (int nCode : kControllers)
+                m_expected.rights.insert(QString("%1,%2").arg(strPerson).arg(nCode), QString());
+            m_expected.rights.insert(strPerson, QString());
+            for (auto it = m_expected.rights.begin(); it != m_expected.rights.end(); ++it) {
+                if (it.key() == strPerson || it.key().startsWith(strPerson + ",")) {
+                    it.value().clear();
+                    m_expected.editedBy[it.key()] = bOthersToo ? QString("*") : m_strClient;
+                }
+            }
+        };
+        m_pPersonLife = std::make_unique<PersonLifeSteps>(site);
     }
 
 private slots:
@@ -1024,6 +1077,7 @@ private slots:
             QSKIP("no seed in this shard");
         const QStringList steps = m_bSchedules      ? GenerateWithSchedules(seed)
                                   : m_bHeldAnswers ? GenerateWithHeldAnswers(seed)
+                                  : m_pPersonLife  ? PersonLifeSteps::Generate(seed, Generate(seed))
                                                    : Generate(seed);
         const QString strLast = seed % 2 == 0 ? "A" : "B";
         const QString strWrong = Run(steps, strLast);
@@ -1072,6 +1126,59 @@ private slots:
         m_bHeldAnswers = true;
         const auto restore = qScopeGuard([this] { m_bHeldAnswers = false; });
         everySequenceEndsAsTheDatabaseGrants();
+    }
+
+    // The same sequences with person lives among them: persons added (new
+    // codes and codes given again), deleted alone or ticked together as the
+    // window deletes them, cards replaced and reissued in their other forms,
+    // "Sync cards", an editor that saves long after it read, and failed reads
+    // and writes. Besides the promises above, no controller holds a card of
+    // nobody and no two persons hold one card.
+    void everySequenceOfPersonLives_data()
+    {
+        CheckSeeds::AddSeedRows({1, 2, 3, 4});
+    }
+
+    void everySequenceOfPersonLives()
+    {
+        StartPersonLives();
+        const auto restore = qScopeGuard([this] { m_pPersonLife.reset(); });
+        everySequenceEndsAsTheDatabaseGrants();
+    }
+
+    // Person lives that once went wrong, each a sequence of its own.
+    void personLivesEndAsTheDatabaseGrants_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        // A ticked person deleted while its grant waited for a controller
+        // that was off: the delete's download wrote the grant, and the card
+        // stayed on the controller of a person gone.
+        QTest::newRow("batch delete of a pending grant")
+            << QStringList{"A person-add P5 11111111", "A drop 2",      "A grant P5 2 8 01FFFFFF",
+                           "A download",               "A back 2",      "A persons-delete P5,P1"};
+        // A person with nothing but a pending row deleted; a new person
+        // under the code inherited the row, written and committed for it.
+        QTest::newRow("new person under a deleted code")
+            << QStringList{"A person-add P5 11111111", "A drop 1",          "A grant P5 1 8 01FFFFFF",
+                           "A download",               "A person-delete P5", "A back 1",
+                           "A person-add P5 22222222", "A download",         "A commit"};
+        // One card in two persons' lists, compared as text.
+        QTest::newRow("card in another's list")
+            << QStringList{"A person-add P5 11111111,22222222", "A person-add P6 22222222"};
+        QTest::newRow("card with leading zeros")
+            << QStringList{"A person-add P5 00210000,00A10000", "A person-add P6 A10000", "B person-add P7 00A10000"};
+        QTest::newRow("customer card short")
+            << QStringList{"A person-add P5 000000C1", "A person-add P6 -", "A sync-card P6 c1"};
+    }
+
+    void personLivesEndAsTheDatabaseGrants()
+    {
+        REQUIRE_TEST_DB(m_fx->server);
+        QFETCH(QStringList, steps);
+        StartPersonLives();
+        const auto restore = qScopeGuard([this] { m_pPersonLife.reset(); });
+        const QString strWrong = Run(steps, "A");
+        QVERIFY2(strWrong.isEmpty(), qPrintable(CheckSeeds::Report(0, steps, strWrong)));
     }
 };
 
