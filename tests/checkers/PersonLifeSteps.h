@@ -11,17 +11,18 @@
 // P5 11111111,22222222"); a refusal of the database is an outcome like any
 // other: what the sequence promises is checked at its end.
 //
-// The steps need a site: the database of the client that runs them, the
-// fixture's own connection, a download and a commit as the window starts
-// them, a wait until both have ended, the client's name, and a way to report
-// what went wrong.
+// The steps join a client of the checker (InterleavingClient.h) as a step
+// handler, in the checker's process for client A and in client B's process:
+// each client makes its own persons' steps with its own database object,
+// controller manager and right writer, while the other's downloads and
+// commits run. What the model must know (a person's rights gone) goes to the
+// checker as a note of the client.
 
-#include "CDataBase.h"
-#include "DeviceOperManager.h"
-#include "RightsFixture.h"
+#include "InterleavingClient.h"
 
 #include <QMap>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QStringList>
 #include <QtTest>
 
@@ -31,66 +32,50 @@
 class PersonLifeSteps
 {
 public:
-    struct Site
+    // The steps of a client from now on: asked before the client's own, so
+    // that a step of the other sequences naming a person who is not stored
+    // is passed over.
+    static void Attach(InterleavingClient& client)
     {
-        CDataBase* pDb = nullptr;
-        RightsFixture* pFx = nullptr;
-        // Starts a right download as the window does (nFlag 0 every right, 1
-        // the changes), of the persons given (the changes of those persons).
-        std::function<void(int nFlag, const QStringList& persons)> download;
-        // Asks the right writer for a commit.
-        std::function<void()> commit;
-        // Waits until the running download, the confirmations handed over
-        // and the commits asked for have ended; false when the last commit
-        // was refused.
-        std::function<bool()> settle;
-        std::function<QString()> client;
-        std::function<void(const QString&)> fail;
-        // The person holds no right any more, committed or pending: its
-        // delete took them, or a new person under the code starts without.
-        // bOthersToo: the revoke of a delete that stopped before the
-        // person went; every client's change tables hold its removals, and
-        // whichever client commits last decides a right edited since.
-        std::function<void(const QString& strPerson, bool bOthersToo)> rightsGone;
-    };
-
-    explicit PersonLifeSteps(Site site) : m_site(std::move(site)) {}
-
-    // A fresh site: nothing queued for removal, no editor open, no hold armed.
-    QString Reset()
-    {
-        m_editing.clear();
-        m_site.pDb->SetStatementHoldElsewhere(QString(), {});
-        return m_site.pFx->AdminExec("DELETE FROM ACM_CARD_REMOVAL");
+        auto pSteps = std::make_shared<PersonLifeSteps>(client);
+        client.AddStepHandler([pSteps](InterleavingClient&, const QStringList& words) { return pSteps->Step(words); });
     }
 
-    // Runs the step if it is one of these ("A person-add P5 C1" split in
+    explicit PersonLifeSteps(InterleavingClient& client) : m_client(client) {}
+
+    // Runs the step if it is one of these ("person-add P5 C1" split in
     // words); false for any other. A step of the other sequences that names
     // a person who is not stored (deleted, not yet added) is passed over:
     // the window offers no editor for a person it does not list.
     bool Step(const QStringList& words)
     {
-        const QString strWhat = words.value(1);
-        if (strWhat == "person-add")
-            AddPerson(words[2], Cards(words.value(3)));
+        const QString strWhat = words.value(0);
+        if (strWhat == "person-lives-reset")
+            Reset();
+        else if (strWhat == "person-add")
+            AddPerson(words[1], Cards(words.value(2)));
         else if (strWhat == "person-delete")
-            DeletePerson(words[2]);
+            DeletePerson(words[1]);
         else if (strWhat == "persons-delete")
-            DeletePersons(words[2].split(','));
+            DeletePersons(words[1].split(','));
         else if (strWhat == "person-cards")
-            ChangeCards(words[2], Cards(words.value(3)));
+            ChangeCards(words[1], Cards(words.value(2)));
         else if (strWhat == "person-reissue")
-            Reissue(words[2], words[3], words[4], words.value(5));
+            Reissue(words[1], words[2], words[3], words.value(4));
         else if (strWhat == "sync-card")
-            SyncCard(words[2], words[3]);
+            SyncCard(words[1], words[2]);
         else if (strWhat == "editor-open")
-            OpenEditor(words[2]);
+            OpenEditor(words[1]);
         else if (strWhat == "editor-save")
-            SaveEditor(words[2], Cards(words.value(3)));
+            SaveEditor(words[1], Cards(words.value(2)));
         else if (strWhat == "fail-read")
-            FailRead(words[2], Fault(words.value(3)));
+            FailRead(words[1], Fault(words.value(2)));
         else if (strWhat == "fault")
             FailWrite(words);
+        else if (strWhat == "full-download-paused")
+            PauseFullDownload();
+        else if (strWhat == "full-download-resume")
+            ResumeFullDownload();
         else
             return PassOver(words);
         return true;
@@ -187,8 +172,37 @@ public:
     }
 
 private:
-    Site m_site;
-    QMap<QString, STAFF> m_editing;  // "client,person" -> the person as its editor read it
+    InterleavingClient& m_client;
+    QMap<QString, STAFF> m_editing;  // person -> the person as its editor read it
+    // A full download held after its read of the rights, until resumed.
+    std::shared_ptr<QSemaphore> m_pResume;
+
+    CDataBase* Db() const { return m_client.Db(); }
+    RightsFixture& Fx() const { return m_client.Fixture(); }
+    // The person holds no right any more, committed or pending: its delete
+    // took them, or a new person under the code starts without. bOthersToo:
+    // the revoke of a delete that stopped before the person went; every
+    // client's change tables hold its removals, and whichever client commits
+    // last decides a right edited since.
+    void RightsGone(const QString& strPerson, bool bOthersToo)
+    {
+        m_client.Note({"rights-gone", strPerson, bOthersToo ? "*" : ""});
+    }
+    // Waits for this client's download, confirmations and commits; false
+    // when its last commit was refused.
+    bool Settle()
+    {
+        m_client.Quiet();
+        return !m_client.LastCommitFailed();
+    }
+
+    // Nothing left from an earlier sequence: no editor open, no hold armed.
+    void Reset()
+    {
+        m_editing.clear();
+        ResumeFullDownload();
+        Db()->SetStatementHoldElsewhere(QString(), {});
+    }
 
     static QString Cards(const QString& strWord) { return strWord == "-" ? QString() : strWord; }
 
@@ -204,20 +218,20 @@ private:
 
     bool Stored(const QString& strCode)
     {
-        return !m_site.pFx->Rows("SELECT 1 FROM ACM_owner WHERE OWNER_CODE = '" + strCode + "'").isEmpty();
+        return !Fx().Rows("SELECT 1 FROM ACM_owner WHERE OWNER_CODE = '" + strCode + "'").isEmpty();
     }
 
     bool PassOver(const QStringList& words)
     {
         static const QStringList kOnePerson = {"grant", "change", "revoke", "role", "cards"};
         QStringList named;
-        const QString strWhat = words.value(1);
+        const QString strWhat = words.value(0);
         if (kOnePerson.contains(strWhat))
-            named << words.value(2);
+            named << words.value(1);
         else if (strWhat == "batch" || strWhat == "dialog-batch")
-            named = words.value(2).split(',');
+            named = words.value(1).split(',');
         else if (strWhat == "reissue")
-            named << words.value(2) << words.value(3);
+            named << words.value(1) << words.value(2);
         for (const QString& strCode : named) {
             if (!Stored(strCode))
                 return true;
@@ -236,8 +250,8 @@ private:
         staff.END_DATE = QDate(2030, 12, 31);
         staff.ORVOSTATUS = 1;
         staff.OWNER_ACCESS_RIGHT_STATE = 2;
-        if (m_site.pDb->AddStaff(staff, QString(), {}, true))
-            m_site.rightsGone(strCode, false);
+        if (Db()->AddStaff(staff, QString(), {}, true))
+            RightsGone(strCode, false);
     }
 
     // The watch on a download the window runs for a delete: whether a
@@ -263,10 +277,10 @@ private:
     bool RevokeDownload(const QStringList& codes)
     {
         DownloadWatch watch;
-        m_site.download(1, codes);
-        m_site.settle();
-        m_site.commit();
-        const bool bCommitted = m_site.settle();
+        m_client.Download(1, codes);
+        Settle();
+        m_client.Commit();
+        const bool bCommitted = Settle();
         return bCommitted && !*watch.pError;
     }
 
@@ -279,20 +293,20 @@ private:
     {
         if (!Stored(strCode))
             return;
-        m_site.settle();
-        CDataBase* pDb = m_site.pDb;
+        Settle();
+        CDataBase* pDb = Db();
         QSet<QString> holders;
         if (!pDb->PersonsHoldingRights({strCode}, &holders))
             return;
         if (holders.contains(strCode)) {
             if (!pDb->DeleteStaffRight(strCode))
                 return;
-            m_site.rightsGone(strCode, true);
+            RightsGone(strCode, true);
             if (!RevokeDownload({strCode}))
                 return;
         }
         if (pDb->DeleteStaff(strCode))
-            m_site.rightsGone(strCode, false);
+            RightsGone(strCode, false);
     }
 
     // The window's delete of the ticked persons (DeletePersons): every
@@ -308,8 +322,8 @@ private:
         }
         if (codes.isEmpty())
             return;
-        m_site.settle();
-        CDataBase* pDb = m_site.pDb;
+        Settle();
+        CDataBase* pDb = Db();
         QStringList revoked;
         if (pDb->DeleteStaffsRights(codes)) {
             revoked = codes;
@@ -320,7 +334,7 @@ private:
             }
         }
         for (const QString& strCode : revoked)
-            m_site.rightsGone(strCode, true);
+            RightsGone(strCode, true);
         if (revoked.isEmpty() || !RevokeDownload(revoked))
             return;
         QStringList deleted = revoked;
@@ -332,7 +346,7 @@ private:
             }
         }
         for (const QString& strCode : deleted)
-            m_site.rightsGone(strCode, false);
+            RightsGone(strCode, false);
     }
 
     // The person dialog's save of a new card list, read and stored at once.
@@ -340,10 +354,10 @@ private:
     {
         STAFF staff;
         staff.OWNER_CODE = strCode;
-        if (!m_site.pDb->GetStaff(&staff))
+        if (!Db()->GetStaff(&staff))
             return;
         staff.CARD_NUMBER = strCards;
-        m_site.pDb->ModifyStaff(staff, true, strCode, QString());
+        Db()->ModifyStaff(staff, true, strCode, QString());
     }
 
     // The first card of strFrom goes to strTo in another of its forms, once
@@ -351,16 +365,16 @@ private:
     void Reissue(const QString& strFrom, const QString& strTo, const QString& strNew, const QString& strForm)
     {
         const QString strCard =
-            m_site.pFx->Rows("SELECT CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = '" + strFrom + "'").value(0).section(
+            Fx().Rows("SELECT CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = '" + strFrom + "'").value(0).section(
                 ',', 0, 0);
         if (strCard.isEmpty())
             return;
         STAFF from;
         from.OWNER_CODE = strFrom;
-        if (!m_site.pDb->GetStaff(&from))
+        if (!Db()->GetStaff(&from))
             return;
         from.CARD_NUMBER = strNew;
-        if (!m_site.pDb->ModifyStaff(from, true, strFrom, QString()))
+        if (!Db()->ModifyStaff(from, true, strFrom, QString()))
             return;
         ChangeCards(strTo, Form(strCard, strForm));
     }
@@ -388,10 +402,10 @@ private:
     {
         STAFF staff;
         staff.OWNER_CODE = strCode;
-        if (!m_site.pDb->GetStaff(&staff) || !staff.CARD_NUMBER.isEmpty())
+        if (!Db()->GetStaff(&staff) || !staff.CARD_NUMBER.isEmpty())
             return;
         QString strError;
-        m_site.pDb->StoreCustomerCard(&staff, strCustomerCard.trimmed().toUpper(), &strError);
+        Db()->StoreCustomerCard(&staff, strCustomerCard.trimmed().toUpper(), &strError);
     }
 
     // The person dialog opened: the person as read now.
@@ -399,24 +413,23 @@ private:
     {
         STAFF staff;
         staff.OWNER_CODE = strCode;
-        if (m_site.pDb->GetStaff(&staff))
-            m_editing.insert(m_site.client() + "," + strCode, staff);
+        if (Db()->GetStaff(&staff))
+            m_editing.insert(strCode, staff);
     }
 
     // Its OK, steps later: the person as read then, with the cards typed.
     // Refused (the person gone, the card another's) or stored.
     void SaveEditor(const QString& strCode, const QString& strCards)
     {
-        const QString strKey = m_site.client() + "," + strCode;
-        if (!m_editing.contains(strKey))
+        if (!m_editing.contains(strCode))
             return;
-        STAFF staff = m_editing.take(strKey);
+        STAFF staff = m_editing.take(strCode);
         staff.CARD_NUMBER = strCards;
-        if (m_site.pDb->ModifyStaff(staff, true, strCode, QString())) {
+        if (Db()->ModifyStaff(staff, true, strCode, QString())) {
             const QStringList stored =
-                m_site.pFx->Rows("SELECT CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = '" + strCode + "'");
+                Fx().Rows("SELECT CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = '" + strCode + "'");
             if (stored.value(0) != strCards)
-                m_site.fail(QString("%1 saved with the cards \"%2\", stored \"%3\"")
+                m_client.Fail(QString("%1 saved with the cards \"%2\", stored \"%3\"")
                                 .arg(strCode, strCards, stored.value(0)));
         }
     }
@@ -429,22 +442,49 @@ private:
     void FailRead(const QString& strWhich, CDataBase::StatementFault fault)
     {
         const bool bNote = strWhich == "note";
-        m_site.settle();
+        Settle();
         const QString strPart = bNote                    ? "RIGHT_FULL_WRITES = RIGHT_FULL_WRITES + 1"
                                 : strWhich == "owners" ? "AND RecNumber IN ("
                                                          : "REPLACE(O.CARD_NUMBER";
-        m_site.pDb->SetStatementHoldElsewhere(strPart, [fault] { return fault; });
-        m_site.download(bNote ? 0 : 1, {});
-        m_site.settle();
-        m_site.pDb->SetStatementHoldElsewhere(QString(), {});
+        Db()->SetStatementHoldElsewhere(strPart, [fault] { return fault; });
+        m_client.Download(bNote ? 0 : 1);
+        Settle();
+        Db()->SetStatementHoldElsewhere(QString(), {});
     }
 
-    // "A fault 3 deadlock person-delete P2": the step's third statement on
+    // "fault 3 deadlock person-delete P2": the step's third statement on
     // this thread fails so.
     void FailWrite(const QStringList& words)
     {
-        m_site.pDb->ArmStatementFault(words.value(2).toInt(), Fault(words.value(3)));
-        Step(QStringList{words[0]} + words.mid(4));
-        m_site.pDb->DisarmStatementFault();
+        Db()->ArmStatementFault(words.value(1).toInt(), Fault(words.value(2)));
+        Step(words.mid(3));
+        Db()->DisarmStatementFault();
+    }
+
+    // A full download of this client that has read the rights and waits
+    // before it writes them (before its read of the removal queue), so that
+    // the other client's steps fall between its read and its card pass; and
+    // its resumption. Waits for at most a download's bound.
+    void PauseFullDownload()
+    {
+        Settle();
+        auto pEntered = std::make_shared<QAtomicInt>(0);
+        m_pResume = std::make_shared<QSemaphore>();
+        Db()->SetStatementHoldElsewhere("UPDATE ACM_CARD_REMOVAL SET SEND_STAMP",
+                                        [pEntered, pResume = m_pResume] {
+                                            pEntered->storeRelease(1);
+                                            pResume->tryAcquire(1, InterleavingClient::kTimeoutMs);
+                                            return CDataBase::StatementFault::None;
+                                        });
+        m_client.Download(0);
+        if (!QTest::qWaitFor([pEntered] { return pEntered->loadAcquire() != 0; }, InterleavingClient::kTimeoutMs))
+            m_client.Fail("the full download did not come to its read of the removal queue");
+    }
+
+    void ResumeFullDownload()
+    {
+        if (m_pResume)
+            m_pResume->release();
+        m_pResume.reset();
     }
 };
