@@ -756,9 +756,13 @@ private slots:
         // back ran into the connection it had dropped while idle. 40001: a
         // commit ran while the same client's download was sent; the role row
         // it sent lost its companions and was later found stale, and the
-        // controllers that had taken it kept the role's doors.
+        // controllers that had taken it kept the role's doors. 60151: a
+        // companion of client B went out with a person's committed role while
+        // A's commit took A's row of the same pair; the commit took B's
+        // stamp and its own mark, B's next download dropped the companion
+        // unanswered, and the controller kept the role A had replaced.
         CheckSeeds::AddSeedRows({1, 2, 3, 5, 7, 8, 1211, 5009, 5024, 5048, 10073, 10531, 10550, 12009, 14135, 14179,
-                                 30105, 30333, 40001});
+                                 30105, 30333, 40001, 60151});
     }
 
     void everySequenceEndsAsTheDatabaseGrants()
@@ -809,8 +813,10 @@ private slots:
         // card change, had the commit take the rows as written. 21082, 21084:
         // a revoke saved for a deleted controller stayed pending for good.
         // 31004, 31014, 31071, 31094: a switch to a role saved after the role
-        // was deleted was committed, a role that is gone.
-        CheckSeeds::AddSeedRows({1, 2, 3, 20015, 20023, 20036, 21082, 21084, 31004, 31014, 31071, 31094});
+        // was deleted was committed, a role that is gone. 60142, 60215: a
+        // companion of one client written over the other's revoke or role
+        // change, then dropped unanswered (as 60151).
+        CheckSeeds::AddSeedRows({1, 2, 3, 20015, 20023, 20036, 21082, 21084, 31004, 31014, 31071, 31094, 60142, 60215});
     }
 
     void everySequenceEndsAsTheDatabaseGrantsWithAnswersLate()
