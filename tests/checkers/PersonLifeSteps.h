@@ -96,13 +96,17 @@ public:
         const auto card = [&] {
             return random.bounded(3) == 0 ? QString("F%1").arg(++nFresh) : cards.value(random.bounded(int(cards.size())));
         };
+        // Each draw its own statement: the order of a call's arguments is the
+        // compiler's, and a seed must give the same steps with every compiler.
         const int nSteps = random.bounded(6, 12);
         for (int i = 0; i < nSteps; ++i) {
             const QString strClient = random.bounded(3) == 0 ? "B" : "A";
             const int nKind = random.bounded(100);
             QStringList inserted;
             if (nKind < 18) {
-                inserted << QString("person-add %1 %2").arg(person(), random.bounded(6) == 0 ? "-" : card());
+                const QString strWho = person();
+                const QString strCards = random.bounded(6) == 0 ? "-" : card();
+                inserted << QString("person-add %1 %2").arg(strWho, strCards);
                 // Now and then a right for it at once, committed or left pending.
                 if (random.bounded(2) == 0)
                     inserted << QString("grant %1 %2 8 0%3FFFFFF")
@@ -116,7 +120,8 @@ public:
                 ticked.removeDuplicates();
                 inserted << QString("persons-delete %1").arg(ticked.join(','));
             } else if (nKind < 54) {
-                inserted << QString("person-cards %1 %2").arg(person(), card());
+                const QString strWho = person();
+                inserted << QString("person-cards %1 %2").arg(strWho, card());
             } else if (nKind < 62) {
                 static const QStringList forms = {"same", "lower", "pad", "short"};
                 const QString strFrom = person();
@@ -128,27 +133,30 @@ public:
                                 .arg(++nFresh)
                                 .arg(forms.value(random.bounded(int(forms.size()))));
             } else if (nKind < 70) {
+                const QString strWho = person();
                 inserted << QString("sync-card %1 %2")
-                                .arg(person(), customerCards.value(random.bounded(int(customerCards.size()))));
+                                .arg(strWho, customerCards.value(random.bounded(int(customerCards.size()))));
             } else if (nKind < 80) {
                 // The editor reads now and saves a few steps later.
                 const QString strWho = person();
                 const int nAt = random.bounded(int(steps.size()) + 1);
-                steps.insert(std::min(int(steps.size()), nAt + random.bounded(1, 5)),
-                             strClient + " editor-save " + strWho + " " + card());
+                const int nSaveAt = std::min(int(steps.size()), nAt + random.bounded(1, 5));
+                steps.insert(nSaveAt, strClient + " editor-save " + strWho + " " + card());
                 steps.insert(nAt, strClient + " editor-open " + strWho);
                 continue;
             } else if (nKind < 88) {
                 static const QStringList reads = {"holders", "owners", "note"};
-                inserted << QString("fail-read %1 %2")
-                                .arg(reads.value(random.bounded(3)), faults.value(random.bounded(4)));
+                const QString strRead = reads.value(random.bounded(3));
+                inserted << QString("fail-read %1 %2").arg(strRead, faults.value(random.bounded(4)));
             } else {
                 static const QStringList writes = {"person-delete %1", "persons-delete %1,P2", "person-add %1 %2",
                                                    "person-cards %1 %2", "sync-card %1 C1"};
-                inserted << QString("fault %1 %2 ")
-                                    .arg(random.bounded(1, 9))
-                                    .arg(faults.value(random.bounded(4)))
-                                + writes.value(random.bounded(int(writes.size()))).arg(person(), card());
+                const int nStatement = random.bounded(1, 9);
+                const QString strFault = faults.value(random.bounded(4));
+                QString strWrite = writes.value(random.bounded(int(writes.size()))).arg(person());
+                if (strWrite.contains("%2"))
+                    strWrite = strWrite.arg(card());
+                inserted << QString("fault %1 %2 %3").arg(nStatement).arg(strFault, strWrite);
             }
             int nAt = random.bounded(int(steps.size()) + 1);
             for (const QString& strStep : inserted)

@@ -865,6 +865,14 @@ private slots:
         // wrote its card, and nothing took it off.
         QTest::newRow("person deleted while a full download wrote")
             << QStringList{"A full-download-paused", "B person-delete P1", "A full-download-resume"};
+        // A card reissued while the other client's download wrote the
+        // person's committed right over the batch grant of this client's
+        // download, before its commit took the grant as written (found by
+        // seed 303021 with client B in a process of its own).
+        QTest::newRow("reissue between two clients' downloads")
+            << QStringList{"A batch P1,P2,P4 2 12 0103FFFF", "A person-reissue P2 P7 F4 pad", "A fail-read holders lost",
+                           "B download",                     "A commit",                      "B download",
+                           "A download"};
         // One card in two persons' lists, compared as text.
         QTest::newRow("card in another's list")
             << QStringList{"A person-add P5 11111111,22222222", "A person-add P6 22222222"};
