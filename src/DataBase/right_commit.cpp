@@ -232,6 +232,20 @@ void CDataBase::RunRightCommit(Transaction& tx, bool& bOk, const std::function<b
     run(QString("DELETE W FROM %1 W JOIN %2 E ON E.OWNER_CODE = W.OWNER_CODE AND E.DEVICE_CODE = W.DEVICE_CODE "
                 "WHERE E.SyncOK = %3")
             .arg(W, D, kSettled));
+    // A companion of another client for a pair this commit takes went out
+    // with the committed right of its time, and may have been written over
+    // this client's row; its answer marks nothing now (its stamp went above).
+    // That client's next download drops it unanswered and makes companions
+    // only for marked pairs: the pair stays marked, so that one more download
+    // writes it as the database has it.
+    for (const QString& strTable : deviceTables) {
+        if (strTable.compare(D, Qt::CaseInsensitive) == 0)
+            continue;
+        run(QString("INSERT IGNORE INTO %1 (OWNER_CODE, DEVICE_CODE) SELECT O.OWNER_CODE, O.DEVICE_CODE FROM %2 O "
+                    "JOIN %3 X ON X.OWNER_CODE = O.OWNER_CODE AND X.DEVICE_CODE = O.DEVICE_CODE WHERE X.SyncOK <> 0 "
+                    "AND O.Oper_Type = 4 AND O.SyncOK = 0 AND O.SEND_STAMP IS NULL AND O.BASE_RIGHT IS NOT NULL")
+                .arg(W, strTable, D));
+    }
 
     // --- Roles taken as written.
     run("UPDATE   ACM_OWNER_EXIT," + R

@@ -36,10 +36,20 @@ public:
         WriteConfig(m_strDbName);
     }
 
+    // The database strDbName that another process of the test made and
+    // drops: this one works in it as a second client.
+    DbTestFixture(const QString& strName, const QString& strDbName)
+        : m_strDbName(strDbName), m_strAdminConnection("fixture_admin_" + strName), m_bOwnsDatabase(false)
+    {
+        CopyFromApplicationDir("initDataBase.sql");
+        CopyFromApplicationDir("Lang_1.xml");
+        WriteConfig(m_strDbName);
+    }
+
     ~DbTestFixture()
     {
         CDataBase::ReleaseInstance();
-        if (server.available()) {
+        if (server.available() && m_bOwnsDatabase) {
             DropDatabase(m_strDbName);
             for (const QString& strUser : m_createdUsers)
                 AdminExec(QString("DROP USER IF EXISTS '%1'@'127.0.0.1'").arg(strUser));
@@ -190,5 +200,6 @@ private:
 
     QString m_strDbName;
     QString m_strAdminConnection;
+    bool m_bOwnsDatabase = true;
     QStringList m_createdUsers;
 };

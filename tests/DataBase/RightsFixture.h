@@ -21,10 +21,24 @@ inline ACCESSRIGHT Right(const QString& strOwner, int nDevice, int nMask, const 
     return right;
 }
 
+// The role editor's door changes: "+2/1" gives the role door 1 of
+// controller 2, "-1/2" takes door 2 of controller 1.
+inline void RoleDoorChanges(const QStringList& changes, std::vector<DEVICE_DOOR>* pAdded,
+                            std::vector<DEVICE_DOOR>* pRemoved)
+{
+    for (const QString& strChange : changes) {
+        DEVICE_DOOR door;
+        door.DEVICE_CODE = strChange.mid(1).section('/', 0, 0).toInt();
+        door.DOOR_CODE = strChange.section('/', 1).toInt();
+        (strChange.startsWith('+') ? pAdded : pRemoved)->push_back(door);
+    }
+}
+
 class RightsFixture : public DbTestFixture
 {
 public:
     explicit RightsFixture(const QString& strName) : DbTestFixture(strName) {}
+    RightsFixture(const QString& strName, const QString& strDbName) : DbTestFixture(strName, strDbName) {}
 
     // Starts the client on a fresh database; null (and the reason in lastError)
     // when it did not start cleanly.

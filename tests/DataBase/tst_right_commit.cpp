@@ -604,8 +604,12 @@ private slots:
         std::vector<ACCESSRIGHT> sent;
         QVERIFY2(pDb->GetDeviceRightList(&sent, QString(), -1, -1, true, QString(), QString()),
                  qPrintable(pDb->GetLastError()));
-        // A's answer settled the pair: B has nothing left to write there.
-        QCOMPARE(int(sent.size()), 0);
+        // B's companion went out before A's row, and no answer tells whether
+        // the controller took it after A's: B writes the pair once more, as
+        // the database has it now.
+        QCOMPARE(int(sent.size()), 1);
+        QCOMPARE(sent[0].DOOR_CODE, 8);
+        QCOMPARE(sent[0].TIME_TEMPLATE_ID, QString("01FFFFFF"));
         QVERIFY(pDb->SetRightSyncOK(5, "P", "11"));
         QCOMPARE(pDb->CommitRightChanges(), 1);
         QCOMPARE(fx.DeviceRights(), QStringList({"P|5|8|01FFFFFF|0|11"}));

@@ -12,26 +12,28 @@
 #include "CheckSeeds.h"
 #include "ControllerGrants.h"
 #include "EmulatorDevices.h"
-#include "RightSyncWriter.h"
+#include "InterleavingClient.h"
+#include "PersonLifeSteps.h"
 #include "RightsFixture.h"
 #include "TwoClients.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
-#include <QSignalSpy>
 #include <QtTest>
-
-#include <deque>
 
 using namespace ControllerGrants;
 
 namespace {
 
-constexpr int kTimeoutMs = 20000;
+constexpr int kTimeoutMs = InterleavingClient::kTimeoutMs;
 constexpr int kStepsPerSequence = 14;
+constexpr int kScheduleSlots = InterleavingClient::kScheduleSlots;
 const QStringList kPersons = {"P1", "P2", "P3", "P4"};
-const QList<int> kControllers = {1, 2, 3};
-const QList<int> kDoors = {4, 2, 2};
+const QList<int>& kControllers = InterleavingClient::kControllers;
+const QList<int>& kDoors = InterleavingClient::kDoors;
 const QList<int> kRoles = {7, 8};
 
 // What a sequence of saved edits should leave committed: the last edit of
@@ -66,36 +68,27 @@ class TestRightInterleavings : public QObject
     std::unique_ptr<RightsFixture> m_fx;
     CDataBase* m_pDb = nullptr;
     std::unique_ptr<EmulatorProcess> m_pEmulator;
-    std::unique_ptr<RightSyncWriter> m_pWriter;
-    std::deque<DEVICE> m_devices;
     QMap<QString, QString> m_clients;  // "A", "B" -> the address naming the client's change tables
-    QString m_strClient;
+    // Client A runs here, client B in its process (interleaving_client.cpp).
+    std::unique_ptr<InterleavingClient> m_pA;
+    std::unique_ptr<QProcess> m_pB;
+    QByteArray m_bOutput;
+    QList<QJsonObject> m_bAnswers;
     Expected m_expected;
     QSet<int> m_deleted;   // controllers deleted in this sequence
     QSet<int> m_dropped;   // controllers that do not answer
     QSet<int> m_outOfService;
-    QSet<int> m_deletedRoles;
-    // The running download: its end is the last progress report at its total.
-    bool m_bDownloading = false;
-    bool m_bConfirm = false;
-    int m_nCommitsAsked = 0;
-    int m_nCommitsDone = 0;
-    // A commit or a store of confirmations the server refused (a deadlock's
-    // victim, say) leaves its rows pending for the next one: no failure of the
-    // promise, as long as the sequence still ends right.
-    bool m_bLastCommitFailed = false;
+    QMap<QString, bool> m_lastCommitFailed;  // client -> its last commit was refused
+    // "holiday 3" -> the clients that stored or freed the slot in this sequence.
+    QMap<QString, QSet<QString>> m_slotStoredBy;
     QStringList m_failures;  // what the sequence found wrong along the way
-    QMetaObject::Connection m_progress, m_messages, m_commits;
-    // Sequences with time-group and holiday edits (ScheduleSteps.h).
+    // Sequences with time-group and holiday edits.
     bool m_bSchedules = false;
-    // Sequences with downloads whose answers are held back until the next
-    // step has run: the step falls between the controllers' writes and the
-    // confirmations' arrival, as an edit of the window does while the
-    // answers queue for the right writer.
+    // Sequences with downloads whose answers are held back until the client's
+    // next step has run.
     bool m_bHeldAnswers = false;
-    bool m_bHolding = false;
-    QList<QStringList> m_held;
-    QMetaObject::Connection m_scheduleAnswers;
+    // Sequences with person lives among them (PersonLifeSteps.h).
+    bool m_bPersonLives = false;
 
     QString Fail(const QString& strWhat)
     {
@@ -103,19 +96,87 @@ class TestRightInterleavings : public QObject
         return strWhat;
     }
 
+    // ---- Client B's process ------------------------------------------------------
+
+    bool StartB()
+    {
+        StopB();
+        m_pB = std::make_unique<QProcess>();
+        m_bOutput.clear();
+        m_bAnswers.clear();
+        m_pB->setProgram(QCoreApplication::applicationDirPath() + "/interleaving-client");
+        m_pB->setArguments({m_fx->dbName(), m_clients.value("B")});
+        m_pB->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        connect(m_pB.get(), &QProcess::readyReadStandardOutput, this, [this] {
+            m_bOutput += m_pB->readAllStandardOutput();
+            for (qsizetype nEnd = m_bOutput.indexOf('\n'); nEnd >= 0; nEnd = m_bOutput.indexOf('\n')) {
+                const QByteArray line = m_bOutput.left(nEnd);
+                m_bOutput.remove(0, nEnd + 1);
+                if (line.startsWith("@@ "))
+                    m_bAnswers << QJsonDocument::fromJson(line.mid(3)).object();
+                else
+                    qDebug("B: %s", line.constData());
+            }
+        });
+        m_pB->start();
+        return m_pB->waitForStarted(kTimeoutMs) && !SendB(QString()).isEmpty();
+    }
+
+    void StopB()
+    {
+        if (!m_pB)
+            return;
+        if (m_pB->state() == QProcess::Running) {
+            m_pB->write("exit\n");
+            m_pB->closeWriteChannel();
+            if (!m_pB->waitForFinished(kTimeoutMs)) {
+                m_pB->kill();
+                m_pB->waitForFinished(kTimeoutMs);
+            }
+        }
+        m_pB.reset();
+    }
+
+    // A line to client B, and its answer once it has started it (an empty
+    // line asks for its first answer). A client that answers no more is
+    // started again at the next sequence.
+    QJsonObject SendB(const QString& strLine)
+    {
+        if (!m_pB || m_pB->state() != QProcess::Running) {
+            Fail("client B is not running");
+            return {};
+        }
+        if (!strLine.isEmpty())
+            m_pB->write(strLine.toUtf8() + '\n');
+        // A step of B waits at most a few of its own bounds (a role delete:
+        // a download and a commit).
+        if (!QTest::qWaitFor([this] { return !m_bAnswers.isEmpty() || m_pB->state() != QProcess::Running; },
+                             6 * kTimeoutMs)
+            || m_bAnswers.isEmpty()) {
+            Fail("client B did not answer \"" + strLine + "\"");
+            StopB();
+            return {};
+        }
+        return m_bAnswers.takeFirst();
+    }
+
     // ---- The site -------------------------------------------------------------
 
     QString Reset()
     {
-        Quiet();
-        DisconnectSite();
-        m_pWriter.reset();
-        DeviceOperManager::ReleaseInstance();
+        if (m_pB && m_pB->state() == QProcess::Running)
+            SendB("reset");
+        m_pA->Disconnect();
+        m_pA->TakeNotes();
+        m_pA->TakeFailures();
         m_pEmulator.reset();
-        m_devices.clear();
         if (const QString strError = TwoClients::ClearSite(*m_fx, m_pDb, m_clients); !strError.isEmpty())
             return strError;
-        Use("A");
+        if (!m_pDb->UseChangeTablesOf(m_clients.value("A")))
+            return "change tables of A";
+        // No card of an earlier sequence's persons waits for removal.
+        if (const QString strError = m_fx->AdminExec("DELETE FROM ACM_CARD_REMOVAL"); !strError.isEmpty())
+            return strError;
         QStringList errors;
         for (int i = 0; i < kControllers.size(); ++i)
             errors << m_fx->AddController(kControllers[i], kDoors[i]);
@@ -134,299 +195,121 @@ class TestRightInterleavings : public QObject
         m_deleted.clear();
         m_dropped.clear();
         m_outOfService.clear();
-        m_deletedRoles.clear();
+        m_lastCommitFailed.clear();
+        m_slotStoredBy.clear();
         m_failures.clear();
-        m_bHolding = false;
-        m_held.clear();
         m_pEmulator = std::make_unique<EmulatorProcess>(QList<int>(kDoors.begin(), kDoors.end()));
         if (!m_pEmulator->IsReady())
             return "the emulator did not start";
-        for (int i = 0; i < kControllers.size(); ++i) {
-            m_devices.push_back(EmulatedDevice(*m_pEmulator, i, kControllers[i], kDoors[i]));
-            DeviceOperManager::Instance()->AddDevice(&m_devices.back());
-        }
-        m_pWriter = std::make_unique<RightSyncWriter>(m_pDb);
-        m_pWriter->Start();
-        ConnectSite();
+        const QString strBase = m_pEmulator->Address(0);
+        const QString strPassword = QString::fromLatin1(m_pEmulator->Password());
+        m_pA->Connect(strBase, m_pEmulator->Port(), strPassword);
+        if ((!m_pB || m_pB->state() != QProcess::Running) && !StartB())
+            return "client B did not start: " + m_failures.join("; ");
+        TakeAnswer("B", SendB(QString("connect %1 %2 %3").arg(strBase).arg(m_pEmulator->Port()).arg(strPassword)));
+        Step("A person-lives-reset");
+        Step("B person-lives-reset");
         // The controllers hold what the database grants.
-        Download(0);
-        Quiet();
+        Step("A full-download");
+        Step("A quiet");
         return m_failures.join("; ");
     }
 
-    void ConnectSite()
-    {
-        DeviceOperManager* pManager = DeviceOperManager::Instance();
-        m_progress = connect(pManager, &DeviceOperManager::DeviceProcessSignal, this,
-                             [this](QString, int nProgress, int nTotal, QString) {
-                                 if (m_bDownloading && nTotal > 0 && nProgress == nTotal)
-                                     m_bDownloading = false;
-                             });
-        // As the window hands each controller's answer to the right writer.
-        m_messages = connect(pManager, &DeviceOperManager::OpereMessageSignal, this,
-                             [this](QString, DEVICE_OPERATOR_MESSAGE_TYPE type, QString strText) {
-                                 if (!m_bConfirm || (type != OPER_MSG_CARD_WRITTEN && type != OPER_MSG_CARD_REMOVED))
-                                     return;
-                                 const QStringList parts = strText.split('/');
-                                 if (m_bHolding) {
-                                     m_held << parts;
-                                     return;
-                                 }
-                                 QString strError;
-                                 if (!m_pWriter->AddConfirmation(parts.value(0).toInt(), parts.value(1),
-                                                                 parts.value(2, "-1"), &strError, parts.value(4)))
-                                     Fail("confirmation refused: " + strError);
-                             });
-        m_commits = connect(m_pWriter.get(), &RightSyncWriter::CommitFinishedSignal, this,
-                            [this](bool bOk, QString) {
-                                ++m_nCommitsDone;
-                                m_bLastCommitFailed = !bOk;
-                            });
-    }
+    // ---- The steps -------------------------------------------------------------
+    //
+    // "A grant P1 2 12 0101FFFF": client A's step, made here; client B's go to
+    // its process. Neither waits for the other: the clients' downloads and
+    // commits overlap. The controllers' own steps ("drop 2", "back 2") are
+    // made on the emulator, whichever client the step names.
 
-    // The answers held back go to the right writer, in the order they came.
-    void ReleaseAnswers()
+    void Step(const QString& strStep)
     {
-        m_bHolding = false;
-        for (const QStringList& parts : std::exchange(m_held, {})) {
-            QString strError;
-            if (!m_pWriter->AddConfirmation(parts.value(0).toInt(), parts.value(1), parts.value(2, "-1"), &strError,
-                                            parts.value(4)))
-                Fail("confirmation refused: " + strError);
-        }
-    }
-
-    void DisconnectSite()
-    {
-        for (QMetaObject::Connection* pConnection : {&m_progress, &m_messages, &m_commits})
-            disconnect(*pConnection);
-    }
-
-    bool Use(const QString& strClient)
-    {
-        m_strClient = strClient;
-        return m_pDb->UseChangeTablesOf(m_clients.value(strClient));
-    }
-
-    // Waits until the running download, the confirmations handed over and
-    // every commit asked for have ended: the change tables are one client's
-    // at a time.
-    void Quiet()
-    {
-        if (!m_pWriter)
-            return;
-        if (!QTest::qWaitFor([this] { return !m_bDownloading; }, kTimeoutMs))
-            Fail("a download did not end");
-        ReleaseAnswers();
-        if (!QTest::qWaitFor([this] { return m_pWriter->GetCounts().nQueued == 0 && m_nCommitsDone >= m_nCommitsAsked; },
-                             kTimeoutMs))
-            Fail("the right writer did not become idle");
-    }
-
-    // ---- The operations, as the window and the dialogs make them -----------------
-
-    void Download(int nFlag, const QString& strPerson = QString())
-    {
-        // One download at a time, as the window runs them.
-        if (!QTest::qWaitFor([this] { return !m_bDownloading; }, kTimeoutMs))
-            Fail("a download did not end");
-        DeviceOperManager* pManager = DeviceOperManager::Instance();
-        pManager->ClearDeviceFilter();
-        m_bDownloading = true;
-        m_bConfirm = nFlag != 0;
-        if (!strPerson.isEmpty())
-            pManager->QueueDownloadPersonRight(strPerson);
-        else
-            pManager->QueueDownloadRight(nFlag);
-    }
-
-    void Commit()
-    {
-        ++m_nCommitsAsked;
-        m_pWriter->RequestCommit();
-    }
-
-    // The right an editor starts from: the person's pending one, else the committed one.
-    bool ReadRight(const QString& strOwner, int nDevice, int nRightType, ACCESSRIGHT* pRight)
-    {
-        pRight->OWNER_CODE = strOwner;
-        pRight->DEVICE_CODE = nDevice;
-        if (m_pDb->GetStaffRight(pRight, nRightType, true) == 1)
-            return true;
-        Fail("right not read: " + m_pDb->GetLastError());
-        return false;
-    }
-
-    void Grant(const QString& strOwner, int nDevice, int nMask, const QString& strTemplate)
-    {
-        ACCESSRIGHT right;
-        if (!ReadRight(strOwner, nDevice, 0, &right))
-            return;
-        right.Oper_Type = nMask == 0 ? 3 : right.TIME_TEMPLATE_ID.isEmpty() ? 1 : 2;
-        right.DOOR_CODE = nMask == 0 ? right.DOOR_CODE : nMask;
-        right.TIME_TEMPLATE_ID = nMask == 0 ? right.TIME_TEMPLATE_ID : strTemplate;
-        if (m_pDb->SaveRightChange(right, 0))
-            m_expected.Saved(QString("%1,%2").arg(strOwner).arg(nDevice),
-                             nMask == 0 ? QString() : QString("%1:%2").arg(nMask).arg(strTemplate), m_strClient);
-    }
-
-    // The batch grant: the same right for several persons, stored together,
-    // through the editors' saves or as the batch dialog does it: its store,
-    // with the download prepared in the same transaction, then the list read
-    // and handed to the window's download of the controller.
-    void Batch(const QStringList& owners, int nDevice, int nMask, const QString& strTemplate, bool bDialogStore)
-    {
-        std::vector<std::pair<ACCESSRIGHT, int>> rights;
-        std::vector<CDataBase::BatchRows> rows;
-        for (const QString& strOwner : owners) {
-            ACCESSRIGHT right;
-            if (!ReadRight(strOwner, nDevice, 0, &right))
-                return;
-            right.Oper_Type = right.TIME_TEMPLATE_ID.isEmpty() ? 1 : 2;
-            right.DOOR_CODE = nMask;
-            right.TIME_TEMPLATE_ID = strTemplate;
-            rights.push_back({right, 0});
-            rows.push_back({strOwner, {right}, {}});
-        }
-        QStringList refused;
-        QSet<int> inServiceBefore;
-        if (bDialogStore && !m_pDb->ReadControllersInService(&inServiceBefore))
-            return;
-        if (bDialogStore ? m_pDb->StoreRightBatch(rows, nullptr, &refused, true) != CDataBase::BatchOutcome::Stored
-                         : !m_pDb->SaveRightChanges(rights))
-            return;
-        for (const QString& strOwner : owners)
-            m_expected.Saved(QString("%1,%2").arg(strOwner).arg(nDevice), QString("%1:%2").arg(nMask).arg(strTemplate),
-                             m_strClient);
-        if (bDialogStore)
-            HandOver(nDevice, inServiceBefore);
-    }
-
-    // The batch dialog's controller goes to the window's download, which
-    // reads the rows as the store prepared them.
-    void HandOver(int nDevice, const QSet<int>& inServiceBefore)
-    {
-        if (!QTest::qWaitFor([this] { return !m_bDownloading; }, kTimeoutMs))
-            Fail("a download did not end");
-        DeviceOperManager* pManager = DeviceOperManager::Instance();
-        pManager->SetDeviceDoorMap({{nDevice, QStringLiteral("0123")}});
-        m_bDownloading = true;
-        m_bConfirm = true;
-        pManager->QueueDownloadPreparedRights({nDevice}, inServiceBefore);
-    }
-
-    // Role 0 takes the person's role away.
-    void Role(const QString& strOwner, int nRole, const QString& strTimeGroup)
-    {
-        ACCESSRIGHT right;
-        if (!ReadRight(strOwner, 0, 1, &right))
-            return;
-        const bool bHeld = !right.TIME_TEMPLATE_ID.isEmpty();
-        if (nRole == 0 && !bHeld)
-            return;
-        if (nRole == 0) {
-            right.Oper_Type = 3;
+        const QStringList words = strStep.split(' ');
+        const QString strClient = words.value(0);
+        const QString strWhat = words.value(1);
+        if (strWhat.startsWith("timegroup") || strWhat.startsWith("holiday"))
+            m_slotStoredBy[strWhat.section('-', 0, 0) + " " + words.value(2)].insert(strClient);
+        if (strWhat == "drop" || strWhat == "back") {
+            Answer(words.value(2).toInt(), strWhat == "back");
+        } else if (strClient == "A") {
+            m_pA->Step(words.mid(1));
+            TakeNotes("A", m_pA->TakeNotes(), m_pA->TakeFailures(), m_pA->LastCommitFailed());
         } else {
-            right.Oper_Type = bHeld ? 2 : 1;
-            right.OLD_ROLE_CODE = bHeld ? QString::number(right.DEVICE_CODE) : QString();
-            right.DEVICE_CODE = nRole;
-            right.TIME_TEMPLATE_ID = strTimeGroup;
-        }
-        if (m_pDb->SaveRightChange(right, 1))
-            m_expected.Saved(strOwner, nRole == 0 ? QString() : QString("%1:%2").arg(nRole).arg(strTimeGroup),
-                             m_strClient);
-    }
-
-    // The role editor's OK: "+2/1" gives the role door 1 of controller 2, "-1/2" takes door 2 of controller 1.
-    bool RoleDoors(int nRole, const QStringList& changes)
-    {
-        ACCESS_ROLE role;
-        role.ROLE_CODE = nRole;
-        role.ROLE_NAME = QString("Role %1").arg(nRole);
-        std::vector<DEVICE_DOOR> added, removed;
-        for (const QString& strChange : changes) {
-            DEVICE_DOOR door;
-            door.DEVICE_CODE = strChange.mid(1).section('/', 0, 0).toInt();
-            door.DOOR_CODE = strChange.section('/', 1).toInt();
-            (strChange.startsWith('+') ? added : removed).push_back(door);
-        }
-        return m_pDb->ModifyRoleDoors(role, added, removed) == 1;
-    }
-
-    // The role manager's delete: its doors withdrawn and downloaded, then the role deleted.
-    void DeleteRole(int nRole)
-    {
-        ACCESS_ROLE role;
-        role.ROLE_CODE = nRole;
-        if (m_pDb->GetRoleDoors(&role) != 1)
-            return;
-        QStringList changes;
-        for (const DEVICE_DOOR& door : role.doors)
-            changes << QString("-%1/%2").arg(door.DEVICE_CODE).arg(door.DOOR_CODE);
-        if (!changes.isEmpty() && !RoleDoors(nRole, changes))
-            return;
-        Download(1);
-        Quiet();
-        Commit();
-        Quiet();
-        if (m_pDb->DeleteRole(QString::number(nRole)) != 1)
-            return;
-        m_deletedRoles.insert(nRole);
-        // Its persons, and those saved as switching to it, end with no role.
-        for (auto it = m_expected.rights.begin(); it != m_expected.rights.end(); ++it) {
-            if (!it.key().contains(',') && it.value().section(':', 0, 0) == QString::number(nRole))
-                it.value().clear();
+            TakeAnswer("B", SendB(words.mid(1).join(' ')));
         }
     }
 
-    // The person editor: the card list replaced, the person's rights sent
-    // again. False when the database refused the store (nothing changed).
-    bool Cards(const QString& strOwner, const QString& strCards)
+    void TakeAnswer(const QString& strClient, const QJsonObject& answer)
     {
-        STAFF staff;
-        staff.OWNER_CODE = strOwner;
-        if (!m_pDb->GetStaff(&staff)) {
-            Fail("person not read: " + m_pDb->GetLastError());
-            return false;
+        QList<QStringList> notes;
+        for (const QJsonValue& note : answer.value("notes").toArray()) {
+            QStringList values;
+            for (const QJsonValue& value : note.toArray())
+                values << value.toString();
+            notes << values;
         }
-        staff.CARD_NUMBER = strCards;
-        return m_pDb->ModifyStaff(staff, true, strOwner, QString());
+        QStringList failures;
+        for (const QJsonValue& failure : answer.value("failures").toArray())
+            failures << failure.toString();
+        TakeNotes(strClient, notes, failures, answer.value("commitFailed").toBool());
     }
 
-    QString CardsOf(const QString& strOwner)
+    // What a client's step left: its saved edits go into the model, a
+    // controller it put out of service or deleted reaches the other client's
+    // manager as that client's window takes the change in.
+    void TakeNotes(const QString& strClient, const QList<QStringList>& notes, const QStringList& failures,
+                   bool bCommitFailed)
     {
-        return m_fx->Rows("SELECT CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = '" + strOwner + "'").value(0);
-    }
-
-    DEVICE* Device(int nCode)
-    {
-        for (DEVICE& device : m_devices) {
-            if (device.DEVICE_CODE == nCode)
-                return &device;
+        m_lastCommitFailed[strClient] = bCommitFailed;
+        for (const QString& strFailure : failures)
+            Fail(strClient + ": " + strFailure);
+        const QString strOther = strClient == "A" ? "B" : "A";
+        for (const QStringList& note : notes) {
+            const QString strKind = note.value(0);
+            if (strKind == "saved") {
+                m_expected.Saved(note.value(1), note.value(2), strClient);
+            } else if (strKind == "rights-gone") {
+                // A person deleted or added holds nothing on any controller;
+                // "*": its revoke's removals wait in every client's tables.
+                const QString strPerson = note.value(1);
+                for (int nCode : kControllers)
+                    m_expected.rights.insert(QString("%1,%2").arg(strPerson).arg(nCode), QString());
+                m_expected.rights.insert(strPerson, QString());
+                for (auto it = m_expected.rights.begin(); it != m_expected.rights.end(); ++it) {
+                    if (it.key() == strPerson || it.key().startsWith(strPerson + ",")) {
+                        it.value().clear();
+                        m_expected.editedBy[it.key()] = note.value(2) == "*" ? QString("*") : strClient;
+                    }
+                }
+            } else if (strKind == "role-deleted") {
+                // Its persons, and those saved as switching to it, end with no role.
+                for (auto it = m_expected.rights.begin(); it != m_expected.rights.end(); ++it) {
+                    if (!it.key().contains(',') && it.value().section(':', 0, 0) == note.value(1))
+                        it.value().clear();
+                }
+            } else if (strKind == "in-service" || strKind == "out-of-service") {
+                const int nCode = note.value(1).toInt();
+                const bool bInService = strKind == "in-service";
+                if (bInService)
+                    m_outOfService.remove(nCode);
+                else
+                    m_outOfService.insert(nCode);
+                if (strOther == "A")
+                    m_pA->ServiceRecord(nCode, bInService);
+                else
+                    TakeAnswer("B", SendB(QString("record %1 %2").arg(nCode).arg(bInService ? 1 : 0)));
+            } else if (strKind == "controller-deleted") {
+                const int nCode = note.value(1).toInt();
+                m_deleted.insert(nCode);
+                m_expected.Forget([nCode](const QString& strKey, const QString&) {
+                    return strKey.section(',', 1) == QString::number(nCode);
+                });
+                if (strOther == "A")
+                    m_pA->RemoveRecord(nCode);
+                else
+                    TakeAnswer("B", SendB(QString("remove %1").arg(nCode)));
+            }
         }
-        return nullptr;
-    }
-
-    // The device page's switch: the database first, then the record the manager works with.
-    void Service(int nCode, bool bInService)
-    {
-        DEVICE changed;
-        changed.DEVICE_CODE = nCode;
-        if (!m_pDb->GetDevice(&changed))
-            return;
-        changed.ENABLE = bInService ? 1 : 0;
-        for (DEVICE_DOOR& door : changed.doors)
-            door.ENABLE = changed.ENABLE;
-        if (!m_pDb->ModifyDevice(changed))
-            return;
-        DEVICE* pDevice = Device(nCode);
-        pDevice->ENABLE = changed.ENABLE;
-        for (DEVICE_DOOR& door : pDevice->doors)
-            door.ENABLE = changed.ENABLE;
-        if (bInService)
-            m_outOfService.remove(nCode);
-        else
-            m_outOfService.insert(nCode);
     }
 
     void Answer(int nCode, bool bAnswers)
@@ -441,118 +324,21 @@ class TestRightInterleavings : public QObject
             m_dropped.insert(nCode);
     }
 
-    void DeleteController(int nCode)
+    // Both clients quiet: B's process, while A's work goes on here, then A.
+    void QuietAll()
     {
-        Quiet();
-        if (!m_pDb->DeleteDevice(QString::number(nCode)))
-            return;
-        DEVICE* pDevice = Device(nCode);
-        DeviceOperManager::Instance()->RemoveDevice(pDevice->DEVICE_IP, true, false);
-        m_deleted.insert(nCode);
-        m_expected.Forget([nCode](const QString& strKey, const QString&) {
-            return strKey.section(',', 1) == QString::number(nCode);
-        });
-    }
-
-    void Step(const QString& strStep)
-    {
-        const QStringList words = strStep.split(' ');
-        if (words[0] != m_strClient) {
-            Quiet();
-            if (!Use(words[0]))
-                Fail("change tables of " + words[0]);
-        }
-        const QString strWhat = words.value(1);
-        if (strWhat == "grant" || strWhat == "change")
-            Grant(words[2], words[3].toInt(), words[4].toInt(), words[5]);
-        else if (strWhat == "revoke")
-            Grant(words[2], words[3].toInt(), 0, QString());
-        else if (strWhat == "batch" || strWhat == "dialog-batch")
-            Batch(words[2].split(','), words[3].toInt(), words[4].toInt(), words[5], strWhat == "dialog-batch");
-        else if (strWhat == "role")
-            Role(words[2], words[3].toInt(), words.value(4));
-        else if (strWhat == "doors")
-            RoleDoors(words[2].toInt(), words.mid(3));
-        else if (strWhat == "delete-role")
-            DeleteRole(words[2].toInt());
-        else if (strWhat == "cards")
-            Cards(words[2], words.value(3));
-        else if (strWhat == "reissue") {
-            // words[2]'s first card goes to words[3]; words[2] gets words[4].
-            // The card moves only once its old holder has let it go.
-            const QString strCard = CardsOf(words[2]).section(',', 0, 0);
-            if (Cards(words[2], words[4]))
-                Cards(words[3], strCard);
-        } else if (strWhat == "out-of-service")
-            Service(words[2].toInt(), false);
-        else if (strWhat == "in-service")
-            Service(words[2].toInt(), true);
-        else if (strWhat == "drop")
-            Answer(words[2].toInt(), false);
-        else if (strWhat == "back")
-            Answer(words[2].toInt(), true);
-        else if (strWhat == "delete-controller")
-            DeleteController(words[2].toInt());
-        else if (strWhat == "download")
-            Download(1);
-        else if (strWhat == "download-held") {
-            // Written to the controllers, its answers kept until the next step has run.
-            Download(1);
-            m_bHolding = true;
-            if (!QTest::qWaitFor([this] { return !m_bDownloading; }, kTimeoutMs))
-                Fail("a download did not end");
-        }
-        else if (strWhat == "download-person")
-            Download(1, words[2]);
-        else if (strWhat == "full-download")
-            Download(0);
-        else if (strWhat == "commit")
-            Commit();
-        else if (!ScheduleStep(words))
-            Fail("no such step: " + strStep);
+        Step("B quiet");
+        Step("A quiet");
     }
 
     // ---- Time groups and holidays ----------------------------------------------------
     //
     // Slots 1 to 4 of each table are edited as the schedule dialogs do: the
     // database first, then an upload to every controller (now and then left
-    // for a later one), whose answers the window hands to the database as
-    // they come. An upload waits for the controller operation before it,
-    // while the right writer's commits and the next edits run.
-
-    static constexpr int kScheduleSlots = 4;
-
-    static TIME_GROUP TimeGroup(int nSlot, int nVariant)
-    {
-        TIME_GROUP group;
-        group.GROUP_NUMBNER = nSlot;
-        group.GROUP_NAME = QString("Group %1").arg(nSlot);
-        group.REPEAT_TYPE = 3;
-        for (int nDay = 1; nDay <= 7; ++nDay) {
-            TIME_GROUP_DAY day;
-            day.TIME_TEMP_ID = nSlot;
-            day.WEEEK_INDEX = nDay;
-            day.DAY_ENABLE = (nDay + nVariant) % 3 == 0 ? 0 : 1;
-            const auto clock = [](int nHour) { return QString("%1:00").arg(nHour, 2, 10, QChar('0')); };
-            day.TIME_START1 = clock(nVariant + nSlot);
-            day.TIME_END1 = clock(nVariant + nSlot + 1 + nDay % 3);
-            day.TIME_START2 = clock(14 + nVariant);
-            day.TIME_END2 = clock(16 + nVariant);
-            day.TIME_START3 = day.TIME_END3 = day.TIME_START4 = day.TIME_END4 = "00:00";
-            group.days.push_back(day);
-        }
-        return group;
-    }
-
-    static HOLIDAY Holiday(int nSlot, int nVariant)
-    {
-        HOLIDAY holiday;
-        holiday.HOLIDAY_NUMBNER = nSlot;
-        holiday.HOLIDAY_NAME = QString("Holiday %1").arg(nSlot);
-        holiday.START_DATE = QDate(2027, nSlot, 1 + nVariant);
-        holiday.END_DATE = holiday.START_DATE.addDays(nVariant % 3);
-        return holiday;
-    }
+    // for a later one), whose answers the client hands to the database as
+    // they come. An upload waits for the controller operation of its client
+    // before it, while the right writers' commits, the other client's work and
+    // the next edits run.
 
     // Every slot free and written, then slots 1 to 3 of the time groups (the
     // rights' schedules) and holiday 1 stored and uploaded.
@@ -577,68 +363,13 @@ class TestRightInterleavings : public QObject
         if (!errors.isEmpty())
             return errors.join("; ");
         for (int nSlot = 1; nSlot <= 3; ++nSlot) {
-            if (!m_pDb->AddTimeGroup(TimeGroup(nSlot, 0)))
+            if (!m_pDb->AddTimeGroup(InterleavingClient::TimeGroup(nSlot, 0)))
                 return "time group " + m_pDb->GetLastError();
         }
-        if (!m_pDb->AddHoliday(Holiday(1, 0)))
+        if (!m_pDb->AddHoliday(InterleavingClient::Holiday(1, 0)))
             return "holiday " + m_pDb->GetLastError();
-        disconnect(m_scheduleAnswers);
-        // As the window stores each controller's answer.
-        m_scheduleAnswers = connect(DeviceOperManager::Instance(), &DeviceOperManager::OpereMessageSignal, this,
-                                    [this](QString, DEVICE_OPERATOR_MESSAGE_TYPE type, QString strText) {
-                                        const QStringList parts = strText.split('/');
-                                        if (type == OPER_MSG_TIME_GROUP_OK && parts.size() > 1)
-                                            m_pDb->SetTimeGroupSyncOK(parts[1].toInt(), parts[0].toInt(),
-                                                                      parts.value(4).toLongLong());
-                                        else if (type == OPER_MSG_HOLIDAY_OK && parts.size() > 1)
-                                            m_pDb->SetHolidaySyncOK(parts[1].toInt(), parts[0].toInt(),
-                                                                    parts.value(4).toLongLong());
-                                    });
-        Upload(false);
-        Upload(true);
-        Quiet();
+        Step("A upload-schedules");
         return m_failures.join("; ");
-    }
-
-    void Upload(bool bHolidays)
-    {
-        DeviceOperManager* pManager = DeviceOperManager::Instance();
-        if (!QTest::qWaitFor([this] { return !m_bDownloading; }, kTimeoutMs))
-            Fail("a download did not end");
-        m_bDownloading = true;
-        pManager->ClearDeviceFilter();
-        if (bHolidays)
-            pManager->AddTaskDownloadHoliday();
-        else
-            pManager->AddTaskDownloadTimeGroup();
-    }
-
-    // "timegroup 2 1 up": slot 2 stored in its variant 1 and uploaded;
-    // "timegroup-free 4 -", "holiday 3 2 up", "holiday-free 1 up".
-    bool ScheduleStep(const QStringList& words)
-    {
-        const QString strWhat = words.value(1);
-        const int nSlot = words.value(2).toInt();
-        bool bStored = false;
-        if (strWhat == "upload-schedules") {
-            Upload(false);
-            Upload(true);
-            Quiet();
-            return true;
-        }
-        if (strWhat == "timegroup")
-            bStored = m_pDb->ModifyTimeGroup(TimeGroup(nSlot, words.value(3).toInt()));
-        else if (strWhat == "timegroup-free")
-            bStored = m_pDb->DeleteTimeGroup(nSlot);
-        else if (strWhat == "holiday")
-            bStored = m_pDb->ModifyHoliday(Holiday(nSlot, words.value(3).toInt()));
-        else if (strWhat == "holiday-free")
-            bStored = m_pDb->DeleteHoliday(nSlot);
-        else
-            return false;
-        if (bStored && words.last() == "up")
-            Upload(strWhat.startsWith("holiday"));
-        return true;
     }
 
     // The steps of the seed, with time-group and holiday edits put in at random places.
@@ -717,17 +448,28 @@ class TestRightInterleavings : public QObject
     }
 
     // Every controller holds exactly the stored time groups and holidays, and none is pending.
+    //
+    // A slot both clients stored is left out of the comparison (not out of
+    // the pending check): their uploads write it over separate connections,
+    // and the database cannot tell in which order a controller took them.
     QString CompareSchedules()
     {
         QStringList wrong;
-        const QStringList storedGroups = GrantedSchedules(*m_fx);
-        QStringList storedHolidays = m_fx->Rows("SELECT CONCAT(HOLIDAY_NUMBNER, '|', START_DATE, '|', END_DATE) FROM "
-                                                "ACM_HOLIDAY WHERE CHAR_LENGTH(HOLIDAY_NAME) > 0");
+        const auto unraced = [this](const char* pKind, QStringList entries) {
+            entries.removeIf([&](const QString& strEntry) {
+                return m_slotStoredBy.value(QString("%1 %2").arg(pKind, strEntry.section('|', 0, 0))).size() > 1;
+            });
+            return entries;
+        };
+        const QStringList storedGroups = unraced("timegroup", GrantedSchedules(*m_fx));
+        QStringList storedHolidays =
+            unraced("holiday", m_fx->Rows("SELECT CONCAT(HOLIDAY_NUMBNER, '|', START_DATE, '|', END_DATE) FROM "
+                                          "ACM_HOLIDAY WHERE CHAR_LENGTH(HOLIDAY_NAME) > 0"));
         storedHolidays.sort();
         for (int i = 0; i < kControllers.size(); ++i) {
             if (m_deleted.contains(kControllers[i]))
                 continue;
-            const QStringList heldGroups = HeldSchedules(*m_pEmulator, i);
+            const QStringList heldGroups = unraced("timegroup", HeldSchedules(*m_pEmulator, i));
             if (heldGroups != storedGroups)
                 wrong << QString("controller %1 holds the time groups %2, the database %3")
                              .arg(kControllers[i])
@@ -745,6 +487,7 @@ class TestRightInterleavings : public QObject
                                     .arg(holiday.value("recordNumber").toInt() + 1)
                                     .arg(date("start"), date("end"));
             }
+            heldHolidays = unraced("holiday", heldHolidays);
             heldHolidays.sort();
             if (heldHolidays != storedHolidays)
                 wrong << QString("controller %1 holds the holidays %2, the database %3")
@@ -892,30 +635,26 @@ class TestRightInterleavings : public QObject
             if (const QString strSchedules = ResetSchedules(); !strSchedules.isEmpty())
                 return "site: " + strSchedules;
         }
-        for (const QString& strStep : steps) {
-            const bool bAnswersHeld = m_bHolding;
+        for (const QString& strStep : steps)
             Step(strStep);
-            if (bAnswersHeld)
-                ReleaseAnswers();
-        }
         // Everything back and quiet; each client sends and commits what it has.
-        Quiet();
+        QuietAll();
         for (int nCode : QList<int>(m_dropped.begin(), m_dropped.end()))
             Answer(nCode, true);
         for (int nCode : QList<int>(m_outOfService.begin(), m_outOfService.end()))
-            Service(nCode, true);
+            Step(QString("A in-service %1").arg(nCode));
         for (const QString& strClient : {QString("A"), QString("B"), strLast}) {
             Step(strClient + " download");
-            Quiet();
+            Step(strClient + " quiet");
             // As the next download's commit would, until one is made.
-            for (int nTry = 0; nTry < 5 && (nTry == 0 || m_bLastCommitFailed); ++nTry) {
+            for (int nTry = 0; nTry < 5 && (nTry == 0 || m_lastCommitFailed.value(strClient)); ++nTry) {
                 Step(strClient + " commit");
-                Quiet();
+                Step(strClient + " quiet");
             }
         }
         if (m_bSchedules)
             Step(strLast + " upload-schedules");
-        Quiet();
+        QuietAll();
         if (!m_failures.isEmpty())
             return m_failures.join("; ");
         QStringList wrong = {Compare()};
@@ -931,6 +670,8 @@ class TestRightInterleavings : public QObject
         for (int i = 0; i < kControllers.size(); ++i) {
             if (m_deleted.contains(kControllers[i]))
                 continue;
+            if (const QStringList nobody = CardsOfNobody(*m_fx, *m_pEmulator, i); !nobody.isEmpty())
+                wrong << QString("controller %1 holds cards of nobody: %2").arg(kControllers[i]).arg(nobody.join(' '));
             const QStringList granted = GrantedCards(*m_fx, kControllers[i]);
             const QStringList held = HeldCards(*m_pEmulator, i);
             if (granted != held)
@@ -938,6 +679,8 @@ class TestRightInterleavings : public QObject
                              .arg(kControllers[i])
                              .arg(held.join(' '), granted.join(' '));
         }
+        if (const QStringList twice = CardsHeldTwice(*m_fx); !twice.isEmpty())
+            wrong << "cards held by two persons: " + twice.join("; ");
         const QStringList direct =
             m_fx->Rows("SELECT CONCAT(OWNER_CODE, ',', DEVICE_CODE), CONCAT(DOOR_CODE, ':', TIME_TEMPLATE_ID) "
                        "FROM ACM_ACCESS_DEVICE_RIGHT");
@@ -950,12 +693,14 @@ class TestRightInterleavings : public QObject
             if (m_expected.editedBy.value(it.key()) != "*" && committed.value(it.key()) != it.value())
                 wrong << QString("%1 saved as \"%2\", committed \"%3\"").arg(it.key(), it.value(), committed.value(it.key()));
         }
+        // Both clients are quiet: A's database object reads B's change tables too.
         for (const QString& strClient : m_clients.keys()) {
-            Use(strClient);
+            m_pDb->UseChangeTablesOf(m_clients.value(strClient));
             const QStringList pending = m_fx->DeviceChanges(m_pDb) + m_fx->RoleChanges(m_pDb);
             if (!pending.isEmpty())
                 wrong << strClient + " left pending: " + pending.join(' ');
         }
+        m_pDb->UseChangeTablesOf(m_clients.value("A"));
         const QStringList marks = m_fx->RewriteMarks()
                                   + m_fx->Rows("SELECT ROLE_CODE, DEVICE_CODE, DOOR_CODE, Oper_Type FROM "
                                                "ACM_ACCESS_ROLE_DOOR WHERE Oper_Type <> 0");
@@ -976,17 +721,17 @@ private slots:
         QString strError;
         m_pDb = TwoClients::Start("interleave", &m_fx, &m_clients, strError);
         QVERIFY2(m_pDb || strError.isEmpty(), qPrintable(strError));
-        if (m_pDb)
-            QVERIFY(Use("A"));
+        if (!m_pDb)
+            return;
+        m_pA = std::make_unique<InterleavingClient>(m_pDb, *m_fx);
+        PersonLifeSteps::Attach(*m_pA);
+        QVERIFY2(StartB(), qPrintable(m_failures.join("; ")));
     }
 
     void cleanupTestCase()
     {
-        if (m_pWriter)
-            Quiet();
-        DisconnectSite();
-        m_pWriter.reset();
-        DeviceOperManager::ReleaseInstance();
+        StopB();
+        m_pA.reset();
         m_pEmulator.reset();
         m_fx.reset();
     }
@@ -1011,9 +756,13 @@ private slots:
         // back ran into the connection it had dropped while idle. 40001: a
         // commit ran while the same client's download was sent; the role row
         // it sent lost its companions and was later found stale, and the
-        // controllers that had taken it kept the role's doors.
+        // controllers that had taken it kept the role's doors. 60151: a
+        // companion of client B went out with a person's committed role while
+        // A's commit took A's row of the same pair; the commit took B's
+        // stamp and its own mark, B's next download dropped the companion
+        // unanswered, and the controller kept the role A had replaced.
         CheckSeeds::AddSeedRows({1, 2, 3, 5, 7, 8, 1211, 5009, 5024, 5048, 10073, 10531, 10550, 12009, 14135, 14179,
-                                 30105, 30333, 40001});
+                                 30105, 30333, 40001, 60151});
     }
 
     void everySequenceEndsAsTheDatabaseGrants()
@@ -1024,6 +773,7 @@ private slots:
             QSKIP("no seed in this shard");
         const QStringList steps = m_bSchedules      ? GenerateWithSchedules(seed)
                                   : m_bHeldAnswers ? GenerateWithHeldAnswers(seed)
+                                  : m_bPersonLives ? PersonLifeSteps::Generate(seed, Generate(seed))
                                                    : Generate(seed);
         const QString strLast = seed % 2 == 0 ? "A" : "B";
         const QString strWrong = Run(steps, strLast);
@@ -1063,8 +813,10 @@ private slots:
         // card change, had the commit take the rows as written. 21082, 21084:
         // a revoke saved for a deleted controller stayed pending for good.
         // 31004, 31014, 31071, 31094: a switch to a role saved after the role
-        // was deleted was committed, a role that is gone.
-        CheckSeeds::AddSeedRows({1, 2, 3, 20015, 20023, 20036, 21082, 21084, 31004, 31014, 31071, 31094});
+        // was deleted was committed, a role that is gone. 60142, 60215: a
+        // companion of one client written over the other's revoke or role
+        // change, then dropped unanswered (as 60151).
+        CheckSeeds::AddSeedRows({1, 2, 3, 20015, 20023, 20036, 21082, 21084, 31004, 31014, 31071, 31094, 60142, 60215});
     }
 
     void everySequenceEndsAsTheDatabaseGrantsWithAnswersLate()
@@ -1072,6 +824,72 @@ private slots:
         m_bHeldAnswers = true;
         const auto restore = qScopeGuard([this] { m_bHeldAnswers = false; });
         everySequenceEndsAsTheDatabaseGrants();
+    }
+
+    // The same sequences with person lives among them: persons added (new
+    // codes and codes given again), deleted alone or ticked together as the
+    // window deletes them, cards replaced and reissued in their other forms,
+    // "Sync cards", an editor that saves long after it read, and failed reads
+    // and writes. Besides the promises above, no controller holds a card of
+    // nobody and no two persons hold one card.
+    void everySequenceOfPersonLives_data()
+    {
+        CheckSeeds::AddSeedRows({1, 2, 3, 4});
+    }
+
+    void everySequenceOfPersonLives()
+    {
+        m_bPersonLives = true;
+        const auto restore = qScopeGuard([this] { m_bPersonLives = false; });
+        everySequenceEndsAsTheDatabaseGrants();
+    }
+
+    // Person lives that once went wrong, each a sequence of its own.
+    void personLivesEndAsTheDatabaseGrants_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        // A ticked person deleted while its grant waited for a controller
+        // that was off: the delete's download wrote the grant, and the card
+        // stayed on the controller of a person gone.
+        QTest::newRow("batch delete of a pending grant")
+            << QStringList{"A person-add P5 11111111", "A drop 2",      "A grant P5 2 8 01FFFFFF",
+                           "A download",               "A back 2",      "A persons-delete P5,P1"};
+        // A person with nothing but a pending row deleted; a new person
+        // under the code inherited the row, written and committed for it.
+        QTest::newRow("new person under a deleted code")
+            << QStringList{"A person-add P5 11111111", "A drop 1",          "A grant P5 1 8 01FFFFFF",
+                           "A download",               "A person-delete P5", "A back 1",
+                           "A person-add P5 22222222", "A download",         "A commit"};
+        // A full download read the rights; the other client revoked the
+        // person's rights, committed and deleted it; the full download then
+        // wrote its card, and nothing took it off.
+        QTest::newRow("person deleted while a full download wrote")
+            << QStringList{"A full-download-paused", "B person-delete P1", "A full-download-resume"};
+        // A card reissued while the other client's download wrote the
+        // person's committed right over the batch grant of this client's
+        // download, before its commit took the grant as written (found by
+        // seed 303021 with client B in a process of its own).
+        QTest::newRow("reissue between two clients' downloads")
+            << QStringList{"A batch P1,P2,P4 2 12 0103FFFF", "A person-reissue P2 P7 F4 pad", "A fail-read holders lost",
+                           "B download",                     "A commit",                      "B download",
+                           "A download"};
+        // One card in two persons' lists, compared as text.
+        QTest::newRow("card in another's list")
+            << QStringList{"A person-add P5 11111111,22222222", "A person-add P6 22222222"};
+        QTest::newRow("card with leading zeros")
+            << QStringList{"A person-add P5 00210000,00A10000", "A person-add P6 A10000", "B person-add P7 00A10000"};
+        QTest::newRow("customer card short")
+            << QStringList{"A person-add P5 000000C1", "A person-add P6 -", "A sync-card P6 c1"};
+    }
+
+    void personLivesEndAsTheDatabaseGrants()
+    {
+        REQUIRE_TEST_DB(m_fx->server);
+        QFETCH(QStringList, steps);
+        m_bPersonLives = true;
+        const auto restore = qScopeGuard([this] { m_bPersonLives = false; });
+        const QString strWrong = Run(steps, "A");
+        QVERIFY2(strWrong.isEmpty(), qPrintable(CheckSeeds::Report(0, steps, strWrong)));
     }
 };
 

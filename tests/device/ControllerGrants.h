@@ -12,6 +12,10 @@
 //
 // The grants are read from the committed tables only: a change still pending
 // in a change table grants nothing yet.
+//
+// Beside them, two checks of persons and cards, in the cards' one form
+// (CardKey): the cards a controller holds that no person of the database
+// holds, and the cards that two persons hold.
 
 #include "DbTestFixture.h"
 #include "EmulatorProcess.h"
@@ -19,6 +23,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
+#include <QRegularExpression>
+#include <QSet>
 
 namespace ControllerGrants {
 
@@ -105,6 +111,72 @@ inline QStringList HeldCards(EmulatorProcess& emulator, int nIndex)
     }
     cards.sort();
     return cards;
+}
+
+// A card in the one form two card texts are compared in: up to 8
+// hexadecimal digits padded to 8 in upper case ("c1", "C1" and "000000C1"
+// are one card), a longer hexadecimal number cut to its last 8 when the
+// digits before them are all "0", anything else trimmed in upper case.
+inline QString CardKey(const QString& strCard)
+{
+    const QString strKey = strCard.trimmed().toUpper();
+    static const QRegularExpression kHex("^[0-9A-F]+$");
+    if (!kHex.match(strKey).hasMatch())
+        return strKey;
+    if (strKey.size() <= 8)
+        return QString(8 - strKey.size(), QChar('0')) + strKey;
+    const QString strHead = strKey.left(strKey.size() - 8);
+    return strHead.count(QChar('0')) == strHead.size() ? strKey.right(8) : strKey;
+}
+
+// Person -> the keys of its cards, of every person the database holds.
+inline QMap<QString, QStringList> CardKeysOfPersons(DbTestFixture& fx)
+{
+    QMap<QString, QStringList> keys;
+    for (const QString& strRow : Column(fx, "SELECT OWNER_CODE, CARD_NUMBER FROM ACM_owner", 2)) {
+        QStringList& own = keys[strRow.section('|', 0, 0)];
+        for (const QString& strCard : strRow.section('|', 1).split(',', Qt::SkipEmptyParts)) {
+            if (!strCard.trimmed().isEmpty() && !own.contains(CardKey(strCard)))
+                own << CardKey(strCard);
+        }
+    }
+    return keys;
+}
+
+// The cards an emulated controller holds that no person of the database
+// holds, compared in the one form.
+inline QStringList CardsOfNobody(DbTestFixture& fx, EmulatorProcess& emulator, int nIndex)
+{
+    QSet<QString> held;
+    const QMap<QString, QStringList> persons = CardKeysOfPersons(fx);
+    for (const QStringList& keys : persons)
+        held.unite(QSet<QString>(keys.begin(), keys.end()));
+    QStringList nobody;
+    for (const QJsonValue& v : emulator.Dump(nIndex).value("cards").toArray()) {
+        const QString strCard = v.toObject().value("cardNumber").toString();
+        if (!held.contains(CardKey(strCard)))
+            nobody << strCard;
+    }
+    nobody.sort();
+    return nobody;
+}
+
+// The cards two or more persons of the database hold, compared in the one
+// form: "<key> <person> <person>".
+inline QStringList CardsHeldTwice(DbTestFixture& fx)
+{
+    QMap<QString, QStringList> holders;
+    const QMap<QString, QStringList> persons = CardKeysOfPersons(fx);
+    for (auto it = persons.cbegin(); it != persons.cend(); ++it) {
+        for (const QString& strKey : it.value())
+            holders[strKey] << it.key();
+    }
+    QStringList twice;
+    for (auto it = holders.cbegin(); it != holders.cend(); ++it) {
+        if (it.value().size() > 1)
+            twice << it.key() + " " + it.value().join(' ');
+    }
+    return twice;
 }
 
 inline QString Clock(const QString& strTime)

@@ -62,12 +62,7 @@ class TestRightConvergence : public QObject
         role.ROLE_CODE = nRole;
         role.ROLE_NAME = "Night";
         std::vector<DEVICE_DOOR> added, removed;
-        for (const QString& strChange : changes) {
-            DEVICE_DOOR door;
-            door.DEVICE_CODE = strChange.mid(1).section('/', 0, 0).toInt();
-            door.DOOR_CODE = strChange.section('/', 1).toInt();
-            (strChange.startsWith('+') ? added : removed).push_back(door);
-        }
+        RoleDoorChanges(changes, &added, &removed);
         QCOMPARE(m_pDb->ModifyRoleDoors(role, added, removed), 1);
     }
 

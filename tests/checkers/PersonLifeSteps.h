@@ -1,0 +1,498 @@
+#pragma once
+
+// Person lives for the interleaving checker: persons added (a new code, or a
+// code given again after a delete), deleted one at a time or ticked together
+// as the window deletes them (what to revoke read from the database, the
+// revoke's download and commit, then the delete), card lists replaced, a
+// card reissued to another person in another of its forms ("C1",
+// "000000C1", "c1"), a customer's card taken by "Sync cards", an editor that
+// read a person long before it saves, and reads and writes failed through
+// the statement-fault switch. A step names its client first ("A person-add
+// P5 11111111,22222222"); a refusal of the database is an outcome like any
+// other: what the sequence promises is checked at its end.
+//
+// The steps join a client of the checker (InterleavingClient.h) as a step
+// handler, in the checker's process for client A and in client B's process:
+// each client makes its own persons' steps with its own database object,
+// controller manager and right writer, while the other's downloads and
+// commits run. What the model must know (a person's rights gone) goes to the
+// checker as a note of the client.
+
+#include "InterleavingClient.h"
+
+#include <QMap>
+#include <QRandomGenerator>
+#include <QSemaphore>
+#include <QStringList>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+class PersonLifeSteps
+{
+public:
+    // The steps of a client from now on: asked before the client's own, so
+    // that a step of the other sequences naming a person who is not stored
+    // is passed over.
+    static void Attach(InterleavingClient& client)
+    {
+        auto pSteps = std::make_shared<PersonLifeSteps>(client);
+        client.AddStepHandler([pSteps](InterleavingClient&, const QStringList& words) { return pSteps->Step(words); });
+    }
+
+    explicit PersonLifeSteps(InterleavingClient& client) : m_client(client) {}
+
+    // Runs the step if it is one of these ("person-add P5 C1" split in
+    // words); false for any other. A step of the other sequences that names
+    // a person who is not stored (deleted, not yet added) is passed over:
+    // the window offers no editor for a person it does not list.
+    bool Step(const QStringList& words)
+    {
+        const QString strWhat = words.value(0);
+        if (strWhat == "person-lives-reset")
+            Reset();
+        else if (strWhat == "person-add")
+            AddPerson(words[1], Cards(words.value(2)));
+        else if (strWhat == "person-delete")
+            DeletePerson(words[1]);
+        else if (strWhat == "persons-delete")
+            DeletePersons(words[1].split(','));
+        else if (strWhat == "person-cards")
+            ChangeCards(words[1], Cards(words.value(2)));
+        else if (strWhat == "person-reissue")
+            Reissue(words[1], words[2], words[3], words.value(4));
+        else if (strWhat == "sync-card")
+            SyncCard(words[1], words[2]);
+        else if (strWhat == "editor-open")
+            OpenEditor(words[1]);
+        else if (strWhat == "editor-save")
+            SaveEditor(words[1], Cards(words.value(2)));
+        else if (strWhat == "fail-read")
+            FailRead(words[1], Fault(words.value(2)));
+        else if (strWhat == "fault")
+            FailWrite(words);
+        else if (strWhat == "full-download-paused")
+            PauseFullDownload();
+        else if (strWhat == "full-download-resume")
+            ResumeFullDownload();
+        else
+            return PassOver(words);
+        return true;
+    }
+
+    // The seed's person steps put in among the steps of the other sequences.
+    static QStringList Generate(quint64 nSeed, QStringList steps)
+    {
+        QRandomGenerator random(quint32(nSeed) * 2166136261u ^ 0x9e3779b9u);
+        const QStringList persons = {"P1", "P2", "P3", "P4", "P5", "P6", "P7"};
+        // Cards that are one card in different forms, and lists that hold them.
+        const QStringList cards = {"11111111", "22222222", "11111111,22222222", "00A10000", "A10000",
+                                   "00210000,00A10000", "000000C1", "C1", "c1", "000000A1", "c3", "N7", "n7,E5"};
+        const QStringList customerCards = {"C1", "c1", "A10000", "22222222", "a1", "N7"};
+        const QStringList faults = {"deadlock", "lost", "refusal", "lockwait"};
+        int nFresh = 0;
+        const auto person = [&] { return persons.value(random.bounded(int(persons.size()))); };
+        const auto card = [&] {
+            return random.bounded(3) == 0 ? QString("F%1").arg(++nFresh) : cards.value(random.bounded(int(cards.size())));
+        };
+        // Each draw its own statement: the order of a call's arguments is the
+        // compiler's, and a seed must give the same steps with every compiler.
+        const int nSteps = random.bounded(6, 12);
+        for (int i = 0; i < nSteps; ++i) {
+            const QString strClient = random.bounded(3) == 0 ? "B" : "A";
+            const int nKind = random.bounded(100);
+            QStringList inserted;
+            if (nKind < 18) {
+                const QString strWho = person();
+                const QString strCards = random.bounded(6) == 0 ? "-" : card();
+                inserted << QString("person-add %1 %2").arg(strWho, strCards);
+                // Now and then a right for it at once, committed or left pending.
+                if (random.bounded(2) == 0)
+                    inserted << QString("grant %1 %2 8 0%3FFFFFF")
+                                    .arg(inserted.first().section(' ', 1, 1))
+                                    .arg(random.bounded(1, 4))
+                                    .arg(random.bounded(4));
+            } else if (nKind < 32) {
+                inserted << QString("person-delete %1").arg(person());
+            } else if (nKind < 44) {
+                QStringList ticked = {person(), person()};
+                ticked.removeDuplicates();
+                inserted << QString("persons-delete %1").arg(ticked.join(','));
+            } else if (nKind < 54) {
+                const QString strWho = person();
+                inserted << QString("person-cards %1 %2").arg(strWho, card());
+            } else if (nKind < 62) {
+                static const QStringList forms = {"same", "lower", "pad", "short"};
+                const QString strFrom = person();
+                const QString strTo = person();
+                if (strFrom == strTo)
+                    continue;
+                inserted << QString("person-reissue %1 %2 F%3 %4")
+                                .arg(strFrom, strTo)
+                                .arg(++nFresh)
+                                .arg(forms.value(random.bounded(int(forms.size()))));
+            } else if (nKind < 70) {
+                const QString strWho = person();
+                inserted << QString("sync-card %1 %2")
+                                .arg(strWho, customerCards.value(random.bounded(int(customerCards.size()))));
+            } else if (nKind < 80) {
+                // The editor reads now and saves a few steps later.
+                const QString strWho = person();
+                const int nAt = random.bounded(int(steps.size()) + 1);
+                const int nSaveAt = std::min(int(steps.size()), nAt + random.bounded(1, 5));
+                steps.insert(nSaveAt, strClient + " editor-save " + strWho + " " + card());
+                steps.insert(nAt, strClient + " editor-open " + strWho);
+                continue;
+            } else if (nKind < 88) {
+                static const QStringList reads = {"holders", "owners", "note"};
+                const QString strRead = reads.value(random.bounded(3));
+                inserted << QString("fail-read %1 %2").arg(strRead, faults.value(random.bounded(4)));
+            } else {
+                static const QStringList writes = {"person-delete %1", "persons-delete %1,P2", "person-add %1 %2",
+                                                   "person-cards %1 %2", "sync-card %1 C1"};
+                const int nStatement = random.bounded(1, 9);
+                const QString strFault = faults.value(random.bounded(4));
+                QString strWrite = writes.value(random.bounded(int(writes.size()))).arg(person());
+                if (strWrite.contains("%2"))
+                    strWrite = strWrite.arg(card());
+                inserted << QString("fault %1 %2 %3").arg(nStatement).arg(strFault, strWrite);
+            }
+            int nAt = random.bounded(int(steps.size()) + 1);
+            for (const QString& strStep : inserted)
+                steps.insert(nAt++, strClient + " " + strStep);
+        }
+        // A grant of these steps goes to a controller that is still there.
+        QSet<QString> deleted;
+        for (QString& strStep : steps) {
+            QStringList words = strStep.split(' ');
+            if (words.value(1) == "delete-controller")
+                deleted.insert(words.value(2));
+            if (words.value(1) != "grant" || !deleted.contains(words.value(3)))
+                continue;
+            for (const char* pOther : {"1", "2", "3"}) {
+                if (!deleted.contains(pOther))
+                    words[3] = pOther;
+            }
+            strStep = words.join(' ');
+        }
+        return steps;
+    }
+
+private:
+    InterleavingClient& m_client;
+    QMap<QString, STAFF> m_editing;  // person -> the person as its editor read it
+    // A full download held after its read of the rights, until resumed.
+    std::shared_ptr<QSemaphore> m_pResume;
+
+    CDataBase* Db() const { return m_client.Db(); }
+    RightsFixture& Fx() const { return m_client.Fixture(); }
+    // The person holds no right any more, committed or pending: its delete
+    // took them, or a new person under the code starts without. bOthersToo:
+    // the revoke of a delete that stopped before the person went; every
+    // client's change tables hold its removals, and whichever client commits
+    // last decides a right edited since.
+    void RightsGone(const QString& strPerson, bool bOthersToo)
+    {
+        m_client.Note({"rights-gone", strPerson, bOthersToo ? "*" : ""});
+    }
+    // Waits for this client's download, confirmations and commits; false
+    // when its last commit was refused.
+    bool Settle()
+    {
+        m_client.Quiet();
+        return !m_client.LastCommitFailed();
+    }
+
+    // Nothing left from an earlier sequence: no editor open, no hold armed.
+    void Reset()
+    {
+        m_editing.clear();
+        ResumeFullDownload();
+        Db()->SetStatementHoldElsewhere(QString(), {});
+    }
+
+    static QString Cards(const QString& strWord) { return strWord == "-" ? QString() : strWord; }
+
+    static CDataBase::StatementFault Fault(const QString& strName)
+    {
+        using F = CDataBase::StatementFault;
+        return strName == "deadlock" ? F::Deadlock
+               : strName == "lost"   ? F::LostConnection
+               : strName == "refusal" ? F::Refusal
+               : strName == "lockwait" ? F::LockWait
+                                       : F::None;
+    }
+
+    bool Stored(const QString& strCode)
+    {
+        return !Fx().Rows("SELECT 1 FROM ACM_owner WHERE OWNER_CODE = '" + strCode + "'").isEmpty();
+    }
+
+    bool PassOver(const QStringList& words)
+    {
+        static const QStringList kOnePerson = {"grant", "change", "revoke", "role", "cards"};
+        QStringList named;
+        const QString strWhat = words.value(0);
+        if (kOnePerson.contains(strWhat))
+            named << words.value(1);
+        else if (strWhat == "batch" || strWhat == "dialog-batch")
+            named = words.value(1).split(',');
+        else if (strWhat == "reissue")
+            named << words.value(1) << words.value(2);
+        for (const QString& strCode : named) {
+            if (!Stored(strCode))
+                return true;
+        }
+        return false;
+    }
+
+    // The manual person dialog's store of a new person.
+    void AddPerson(const QString& strCode, const QString& strCards)
+    {
+        STAFF staff;
+        staff.OWNER_CODE = strCode;
+        staff.OWNER_Name = "Name " + strCode;
+        staff.CARD_NUMBER = strCards;
+        staff.START_DATE = QDate(2026, 1, 1);
+        staff.END_DATE = QDate(2030, 12, 31);
+        staff.ORVOSTATUS = 1;
+        staff.OWNER_ACCESS_RIGHT_STATE = 2;
+        if (Db()->AddStaff(staff, QString(), {}, true))
+            RightsGone(strCode, false);
+    }
+
+    // The watch on a download the window runs for a delete: whether a
+    // controller reported an error, as the window's progress handler sees it.
+    struct DownloadWatch
+    {
+        std::shared_ptr<bool> pError = std::make_shared<bool>(false);
+        QMetaObject::Connection connection;
+        DownloadWatch()
+        {
+            connection = QObject::connect(DeviceOperManager::Instance(), &DeviceOperManager::DeviceProcessSignal,
+                                          [pError = pError](QString, int, int, QString strError) {
+                                              if (!strError.isEmpty() && strError != QLatin1String("norun"))
+                                                  *pError = true;
+                                          });
+        }
+        ~DownloadWatch() { QObject::disconnect(connection); }
+    };
+
+    // The revoke's download of the persons and its commit; false when a
+    // controller did not take it or the commit was refused (the window then
+    // keeps the persons, their rights marked for removal).
+    bool RevokeDownload(const QStringList& codes)
+    {
+        DownloadWatch watch;
+        m_client.Download(1, codes);
+        Settle();
+        m_client.Commit();
+        const bool bCommitted = Settle();
+        return bCommitted && !*watch.pError;
+    }
+
+    // The window's delete of one person (OnDeleteStaff): with the
+    // controllers kept to itself, it reads from the database whether the
+    // person holds a right; if so it marks every right for removal, runs the
+    // person's download and its commit, and deletes the person only when
+    // that went through. A person holding nothing is deleted at once.
+    void DeletePerson(const QString& strCode)
+    {
+        if (!Stored(strCode))
+            return;
+        Settle();
+        CDataBase* pDb = Db();
+        QSet<QString> holders;
+        if (!pDb->PersonsHoldingRights({strCode}, &holders))
+            return;
+        if (holders.contains(strCode)) {
+            if (!pDb->DeleteStaffRight(strCode))
+                return;
+            RightsGone(strCode, true);
+            if (!RevokeDownload({strCode}))
+                return;
+        }
+        if (pDb->DeleteStaff(strCode))
+            RightsGone(strCode, false);
+    }
+
+    // The window's delete of the ticked persons (DeletePersons): every
+    // right of them marked for removal in one transaction (each alone when
+    // the whole is refused), one download of those persons and its commit,
+    // then those persons deleted together (each alone when refused).
+    void DeletePersons(const QStringList& ticked)
+    {
+        QStringList codes;
+        for (const QString& strCode : ticked) {
+            if (Stored(strCode) && !codes.contains(strCode))
+                codes << strCode;
+        }
+        if (codes.isEmpty())
+            return;
+        Settle();
+        CDataBase* pDb = Db();
+        QStringList revoked;
+        if (pDb->DeleteStaffsRights(codes)) {
+            revoked = codes;
+        } else {
+            for (const QString& strCode : codes) {
+                if (pDb->DeleteStaffRight(strCode))
+                    revoked << strCode;
+            }
+        }
+        for (const QString& strCode : revoked)
+            RightsGone(strCode, true);
+        if (revoked.isEmpty() || !RevokeDownload(revoked))
+            return;
+        QStringList deleted = revoked;
+        if (!pDb->DeleteStaffs(revoked)) {
+            deleted.clear();
+            for (const QString& strCode : revoked) {
+                if (pDb->DeleteStaff(strCode))
+                    deleted << strCode;
+            }
+        }
+        for (const QString& strCode : deleted)
+            RightsGone(strCode, false);
+    }
+
+    // The person dialog's save of a new card list, read and stored at once.
+    void ChangeCards(const QString& strCode, const QString& strCards)
+    {
+        STAFF staff;
+        staff.OWNER_CODE = strCode;
+        if (!Db()->GetStaff(&staff))
+            return;
+        staff.CARD_NUMBER = strCards;
+        Db()->ModifyStaff(staff, true, strCode, QString());
+    }
+
+    // The first card of strFrom goes to strTo in another of its forms, once
+    // strFrom holds strNew instead.
+    void Reissue(const QString& strFrom, const QString& strTo, const QString& strNew, const QString& strForm)
+    {
+        const QString strCard =
+            Fx().Rows("SELECT CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = '" + strFrom + "'").value(0).section(
+                ',', 0, 0);
+        if (strCard.isEmpty())
+            return;
+        STAFF from;
+        from.OWNER_CODE = strFrom;
+        if (!Db()->GetStaff(&from))
+            return;
+        from.CARD_NUMBER = strNew;
+        if (!Db()->ModifyStaff(from, true, strFrom, QString()))
+            return;
+        ChangeCards(strTo, Form(strCard, strForm));
+    }
+
+    // A card written another way: in lower case, padded to 8 digits, or
+    // without its leading zeros.
+    static QString Form(const QString& strCard, const QString& strForm)
+    {
+        if (strForm == "lower")
+            return strCard.toLower();
+        if (strForm == "pad" && strCard.size() < 8)
+            return QString(8 - strCard.size(), QChar('0')) + strCard;
+        if (strForm == "short") {
+            QString strShort = strCard;
+            while (strShort.size() > 1 && strShort.startsWith('0'))
+                strShort.remove(0, 1);
+            return strShort;
+        }
+        return strCard;
+    }
+
+    // "Sync cards" for a person the window listed without a card: the
+    // customer's card, stored only while the person still has none.
+    void SyncCard(const QString& strCode, const QString& strCustomerCard)
+    {
+        STAFF staff;
+        staff.OWNER_CODE = strCode;
+        if (!Db()->GetStaff(&staff) || !staff.CARD_NUMBER.isEmpty())
+            return;
+        QString strError;
+        Db()->StoreCustomerCard(&staff, strCustomerCard.trimmed().toUpper(), &strError);
+    }
+
+    // The person dialog opened: the person as read now.
+    void OpenEditor(const QString& strCode)
+    {
+        STAFF staff;
+        staff.OWNER_CODE = strCode;
+        if (Db()->GetStaff(&staff))
+            m_editing.insert(strCode, staff);
+    }
+
+    // Its OK, steps later: the person as read then, with the cards typed.
+    // Refused (the person gone, the card another's) or stored.
+    void SaveEditor(const QString& strCode, const QString& strCards)
+    {
+        if (!m_editing.contains(strCode))
+            return;
+        STAFF staff = m_editing.take(strCode);
+        staff.CARD_NUMBER = strCards;
+        if (Db()->ModifyStaff(staff, true, strCode, QString())) {
+            const QStringList stored =
+                Fx().Rows("SELECT CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = '" + strCode + "'");
+            if (stored.value(0) != strCards)
+                m_client.Fail(QString("%1 saved with the cards \"%2\", stored \"%3\"")
+                                .arg(strCode, strCards, stored.value(0)));
+        }
+    }
+
+    // A download of changes whose read of the holders of the cards it drops
+    // ("holders") or of the owners of the card records it would remove
+    // ("owners") fails, or a full download whose note of its end fails
+    // ("note"), on the thread that runs it. (A download that removes no card
+    // reads neither.)
+    void FailRead(const QString& strWhich, CDataBase::StatementFault fault)
+    {
+        const bool bNote = strWhich == "note";
+        Settle();
+        const QString strPart = bNote                    ? "RIGHT_FULL_WRITES = RIGHT_FULL_WRITES + 1"
+                                : strWhich == "owners" ? "AND RecNumber IN ("
+                                                         : "REPLACE(O.CARD_NUMBER";
+        Db()->SetStatementHoldElsewhere(strPart, [fault] { return fault; });
+        m_client.Download(bNote ? 0 : 1);
+        Settle();
+        Db()->SetStatementHoldElsewhere(QString(), {});
+    }
+
+    // "fault 3 deadlock person-delete P2": the step's third statement on
+    // this thread fails so.
+    void FailWrite(const QStringList& words)
+    {
+        Db()->ArmStatementFault(words.value(1).toInt(), Fault(words.value(2)));
+        Step(words.mid(3));
+        Db()->DisarmStatementFault();
+    }
+
+    // A full download of this client that has read the rights and waits
+    // before it writes them (before its read of the removal queue), so that
+    // the other client's steps fall between its read and its card pass; and
+    // its resumption. Waits for at most a download's bound.
+    void PauseFullDownload()
+    {
+        Settle();
+        auto pEntered = std::make_shared<QAtomicInt>(0);
+        m_pResume = std::make_shared<QSemaphore>();
+        Db()->SetStatementHoldElsewhere("UPDATE ACM_CARD_REMOVAL SET SEND_STAMP",
+                                        [pEntered, pResume = m_pResume] {
+                                            pEntered->storeRelease(1);
+                                            pResume->tryAcquire(1, InterleavingClient::kTimeoutMs);
+                                            return CDataBase::StatementFault::None;
+                                        });
+        m_client.Download(0);
+        if (!QTest::qWaitFor([pEntered] { return pEntered->loadAcquire() != 0; }, InterleavingClient::kTimeoutMs))
+            m_client.Fail("the full download did not come to its read of the removal queue");
+    }
+
+    void ResumeFullDownload()
+    {
+        if (m_pResume)
+            m_pResume->release();
+        m_pResume.reset();
+    }
+};
