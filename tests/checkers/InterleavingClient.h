@@ -27,6 +27,7 @@
 #include <QHostAddress>
 #include <QTest>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <vector>

@@ -1,7 +1,10 @@
 // Seeded sequences of right, card, role and controller operations by two
-// clients of one database, through the controller manager's prepared
-// downloads and the right writer's thread, so that downloads and commits run
-// while the next edits are made. After each sequence everything is brought
+// clients of one database, through the controller manager's prepared downloads
+// and the right writer's thread, so that downloads and commits run while the
+// next edits are made. Client A works in this process, client B in a process
+// of its own (interleaving_client.cpp) with its own controller manager and
+// right writer: the two clients' downloads and commits overlap, and neither
+// waits for the other between steps. After each sequence everything is brought
 // back and quiet, each client sends and commits what it still has, and one
 // more download of changes by either client follows; then every controller
 // holds exactly what the database grants, every edit reported saved that no
