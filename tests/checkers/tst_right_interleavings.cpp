@@ -453,8 +453,12 @@ class TestRightInterleavings : public QObject
     // Every controller holds exactly the stored time groups and holidays, and none is pending.
     //
     // A slot both clients stored is left out of the comparison (not out of
-    // the pending check): their uploads write it over separate connections,
-    // and the database cannot tell in which order a controller took them.
+    // the pending check), for a fault still open: the two clients' uploads
+    // write it over separate connections in either order, and a controller
+    // can keep the older group or holiday while the database has the slot
+    // settled (seed 80151 of the schedule sequences). Once uploads to one
+    // controller are ordered across clients, the comparison takes every slot
+    // and 80151 joins the fixed seeds.
     QString CompareSchedules()
     {
         QStringList wrong;
