@@ -713,7 +713,9 @@ private slots:
         QVERIFY(client().AddStaffRecord(own, true, true, 0));
         OrvoClientTestAccess::ReloadPersonsAsSync(client());
         watch.Release();
-        QTRY_VERIFY_WITH_TIMEOUT(!client().IsJobRunning(), 20000);
+        // The import's end reads the cache again (the window changed its
+        // persons meanwhile): the cache is compared once that read is in.
+        QTRY_VERIFY_WITH_TIMEOUT(!client().IsJobRunning() && !client().IsStaffReloadRunning(), 20000);
 
         QCOMPARE(m_db->AdminColumn("SELECT OWNER_CODE FROM ACM_owner WHERE CARD_NUMBER = '00000105'"),
                  QStringList{"P9"});
