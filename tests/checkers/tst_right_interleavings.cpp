@@ -834,7 +834,9 @@ private slots:
     // nobody and no two persons hold one card.
     void everySequenceOfPersonLives_data()
     {
-        CheckSeeds::AddSeedRows({1, 2, 3, 4});
+        // 600008: as the row of personLivesEndAsTheDatabaseGrants named
+        // after it.
+        CheckSeeds::AddSeedRows({1, 2, 3, 4, 600008});
     }
 
     void everySequenceOfPersonLives()
@@ -873,6 +875,12 @@ private slots:
             << QStringList{"A batch P1,P2,P4 2 12 0103FFFF", "A person-reissue P2 P7 F4 pad", "A fail-read holders lost",
                            "B download",                     "A commit",                      "B download",
                            "A download"};
+        // A batch grant confirmed; a full download then wrote the committed
+        // right over it, and the database refused the note of its end: the
+        // commit took the grant as written, and the controller kept the old
+        // schedule (seed 600008).
+        QTest::newRow("full download not noted after a confirmed grant")
+            << QStringList{"B dialog-batch P1,P2,P4 2 4 FF01FFFF", "B fail-read note refusal", "B commit"};
         // One card in two persons' lists, compared as text.
         QTest::newRow("card in another's list")
             << QStringList{"A person-add P5 11111111,22222222", "A person-add P6 22222222"};
