@@ -388,7 +388,9 @@ public:
     bool SetRightsSyncOK(const std::vector<RightConfirmation>& confirmations);
     // A full right download has written the controller's card records over
     // whatever any client had written there: a confirmation sent to it before
-    // is out of date at its commit. On the calling thread's connection.
+    // is out of date at its commit. Noted before the download writes (a
+    // confirmation made before stays out of date when the note at its end is
+    // refused) and at its end. On the calling thread's connection.
     // nCommitsBase: the controller's count of commits (ReadRightCommits) read
     // before the download read its rights; when a commit has taken a
     // confirmation of the controller since, writtenOwners and every person the

@@ -313,9 +313,16 @@ void CDataBase::RunRightCommit(Transaction& tx, bool& bOk, const std::function<b
           "A.OWNER_CODE  = B.OWNER_CODE  ");
 
     // --- What is settled leaves the change tables; companions are made anew
-    // by the next download.
+    // by the next download. A companion no controller has answered yet may
+    // still be on its way (a commit runs while its download does), and may
+    // reach its controller after another client's row for the pair: it stays
+    // until this client's next download, without its stamp (its answer marks
+    // nothing): the commit taking that row keeps the pair marked, a revoke of
+    // the person makes it a removal, and a delete of the person queues the
+    // person's cards for the controller.
     run(QString("DELETE FROM %1 WHERE SyncOK <> 0 OR Oper_Type = 4").arg(R));
-    run(QString("DELETE FROM %1 WHERE SyncOK <> 0 OR Oper_Type = 4").arg(D));
+    run(QString("UPDATE %1 SET SEND_STAMP = NULL WHERE SyncOK = 0 AND Oper_Type = 4").arg(D));
+    run(QString("DELETE FROM %1 WHERE SyncOK <> 0").arg(D));
 
     // --- Role-door marks, whoever made them, once no role row they concern
     // is pending in any client's change tables: a client that made a mark

@@ -334,9 +334,10 @@ bool CDataBase::ReadControllersInService(QSet<int>* pCodes)
 bool CDataBase::NoteFullRightWrite(int nDeviceCode, qint64 nCommitsBase, const QStringList& writtenOwners,
                                    const QHash<QString, QString>& writtenCards)
 {
-    // The count first: it locks the controller's row, so a commit that folds
-    // in a confirmation of this controller runs wholly before this or wholly
-    // after it. After it, the commit sees the count moved and rewrites its
+    // A full download notes itself before its card passes (no cards yet) and
+    // at their end. The count first: it locks the controller's row, so a
+    // commit that folds in a confirmation of this controller runs wholly
+    // before this or wholly after it. After it, the commit sees the count moved and rewrites its
     // pairs; before it, its commits count moved since this download's read,
     // and what the download wrote may be older than what that commit took.
     // Which persons the commit took is not kept: every person the download

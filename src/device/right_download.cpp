@@ -395,19 +395,43 @@ void DeviceOper::DownloadRights()
     const int nWrite = int(m_writeList.size());
     m_nDownloadTotal = nRemove + nWrite + 1;
     emit DeviceProcessSignal(strIP, 0, m_nDownloadTotal, QString());
+    // A full download is noted in the database before its passes as well as
+    // at its end (NoteFullRightWrite), and tells each time whom it writes.
+    // (A controller driven without a database, as the card tools do, has
+    // nobody to tell.) Noted before, a confirmation of this controller that
+    // the download may write over is seen so at its commit even when the
+    // note at the end is refused; not noted, the download writes nothing.
+    // A note refused fails the download, which says why.
+    const bool bNoted = GetCurrentTaskType() == OPER_TASK_DOWNLOAD_ALL_RIGHT && CDataBase::HasInstance();
+    const auto note = [&](const QHash<QString, QString>& cards) {
+        if (!bNoted
+            || CDataBase::GetInstance()->NoteFullRightWrite(GetDeviceID(), pTask ? pTask->nRightCommitsBase : -1,
+                                                            writtenOwners, cards))
+            return true;
+        emit DeviceProcessSignal(
+            strIP, std::max(1, nRemove + nWrite), m_nDownloadTotal,
+            QString::fromUtf8(TranslateText("The full download could not be noted in the database:")) + QLatin1Char(' ')
+                + CDataBase::GetInstance()->GetLastError());
+        return false;
+    };
     // A pass that stopped early leaves its rest and the whole next pass
     // unwritten: those persons stay pending for the next download.
     CardPassEnd end;
-    if (nRemove > 0) {
+    const bool bStarted = note({});
+    if (!bStarted) {
+        m_nDownloadFailures += std::max(1, nRemove + nWrite);
+        std::vector<CardEntry>().swap(m_removeList);
+        std::vector<CardEntry>().swap(m_writeList);
+    } else if (nRemove > 0) {
         end = RemoveCardList();
         if (end.nUntried == 0)
             emit DeviceProcessSignal(strIP, nRemove, m_nDownloadTotal, QString());
     }
-    if (nWrite > 0 && end.nUntried == 0) {
+    if (!m_writeList.empty() && end.nUntried == 0) {
         end = WriteCardList();
         if (end.nUntried == 0)
             emit DeviceProcessSignal(strIP, nRemove + nWrite, m_nDownloadTotal, QString());
-    } else if (nWrite > 0) {
+    } else if (!m_writeList.empty()) {
         end.nUntried += nWrite;
         std::vector<CardEntry>().swap(m_writeList);
     }
@@ -427,21 +451,13 @@ void DeviceOper::DownloadRights()
     }
     m_writtenRecords.clear();
     m_recordOwners.clear();
-    // Told before the end is reported, so that a commit asked for at the end
-    // of another client's download already sees it. (A controller driven
-    // without a database, as the card tools do, has nobody to tell.) Not
-    // told, the persons it wrote over another client's confirmations and the
-    // cards it wrote for persons deleted meanwhile would stay on the
-    // controller unseen: the download fails, and says why.
-    if (GetCurrentTaskType() == OPER_TASK_DOWNLOAD_ALL_RIGHT && CDataBase::HasInstance()
-        && !CDataBase::GetInstance()->NoteFullRightWrite(GetDeviceID(), pTask ? pTask->nRightCommitsBase : -1,
-                                                         writtenOwners, writtenCards)) {
+    // The end is told before it is reported, so that a commit asked for at
+    // the end of another client's download already sees it. Not told, the
+    // persons it wrote over confirmations taken by a commit since its start
+    // and the cards it wrote for persons deleted meanwhile would stay on the
+    // controller unseen.
+    if (bStarted && !note(writtenCards))
         ++m_nDownloadFailures;
-        emit DeviceProcessSignal(
-            strIP, std::max(1, nRemove + nWrite), m_nDownloadTotal,
-            QString::fromUtf8(TranslateText("The full download could not be noted in the database:")) + QLatin1Char(' ')
-                + CDataBase::GetInstance()->GetLastError());
-    }
     const QString strId = QString::number(GetDeviceID());
     if (m_nDownloadFailures > 0)
         Emit(OPER_MSG_FAILED, strId + QLatin1Char('/') + QString::number(m_nDownloadFailures) + QStringLiteral("/-1/"),

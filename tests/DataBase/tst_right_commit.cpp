@@ -12,6 +12,20 @@
 
 #include <thread>
 
+// P (card strCard) holding role 7, which has a door on controller 5, and
+// the pair marked for rewriting; "" or what went wrong.
+static QString MarkedRoleHolder(RightsFixture& fx, const QString& strCard = QString())
+{
+    for (const QString& strError :
+         {fx.AddController(5, 4), fx.AddPerson("P", strCard), fx.AddRoleDoors("(1, 5, 7, 0)"),
+          fx.AddRoleRight("P", 7, "2"),
+          fx.AdminExec("INSERT INTO ACM_ACCESS_RIGHT_REWRITE (OWNER_CODE, DEVICE_CODE) VALUES ('P', 5)")}) {
+        if (!strError.isEmpty())
+            return strError;
+    }
+    return QString();
+}
+
 class TestRightCommit : public QObject
 {
     Q_OBJECT
@@ -148,8 +162,14 @@ private slots:
         // The companion changed nothing; the role row was taken as written.
         QCOMPARE(fx.DeviceRights(), QStringList({"A|5|4|FF01FFFF|0|11", "A|9|8|01FFFFFF|0|11"}));
         QCOMPARE(fx.RoleRights(), QStringList({"A|0|1|0|11", "B|2|3|0|12"}));
-        // The companion is gone; what 9 did not take stays pending.
-        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"B|9|4|FF02FFFF|1|-1|0", "C|9|4|FF02FFFF|1|-1|0"}));
+        // The confirmed companion is gone; B's on 5, not answered, may still
+        // be on its way: it stays until the next download makes it anew, and
+        // its answer marks nothing. What 9 did not take stays pending.
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"B|5|0|FFFFFFFF|4|-1|0", "B|9|4|FF02FFFF|1|-1|0",
+                                                     "C|9|4|FF02FFFF|1|-1|0"}));
+        QCOMPARE(fx.Rows("SELECT COUNT(*) FROM `" + pDb->GetDeviceRightChangeTable()
+                         + "` WHERE Oper_Type = 4 AND SEND_STAMP IS NOT NULL"),
+                 QStringList{"0"});
         QVERIFY(fx.RoleChanges(pDb).isEmpty());
     }
 
@@ -582,11 +602,7 @@ private slots:
         RightsFixture fx("rcom_compold");
         REQUIRE_TEST_DB(fx.server);
         START_CLEAN(fx, pDb);
-        FIXTURE_OK(fx.AddController(5, 4));
-        FIXTURE_OK(fx.AddPerson("P"));
-        FIXTURE_OK(fx.AddRoleDoors("(1, 5, 7, 0)"));
-        FIXTURE_OK(fx.AddRoleRight("P", 7, "2"));
-        FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_RIGHT_REWRITE (OWNER_CODE, DEVICE_CODE) VALUES ('P', 5)"));
+        FIXTURE_OK(MarkedRoleHolder(fx));
         const QString strA = QHostAddress(pDb->GetChangeClient().toUInt()).toString();
         const QString strB = "10.0.0.2";
 
@@ -615,6 +631,39 @@ private slots:
         QCOMPARE(fx.DeviceRights(), QStringList({"P|5|8|01FFFFFF|0|11"}));
         QVERIFY(fx.DeviceChanges(pDb).isEmpty());
         QVERIFY(fx.RewriteMarks().isEmpty());
+    }
+
+    // A client's commit runs while its download is on its way, before the
+    // controller answered a companion of a marked pair; the other client then
+    // revokes the person, writes and commits the revoke, and deletes the
+    // person. The companion may reach the controller after the revoke: it
+    // stays pending for the first client as a removal (the revoke makes every
+    // client's rows of the person removals), and the delete queues the
+    // person's card there.
+    void aCompanionACommitLeftOnItsWayKeepsItsPair()
+    {
+        RightsFixture fx("rcom_compway");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        FIXTURE_OK(MarkedRoleHolder(fx, "1001"));
+        const QString strA = QHostAddress(pDb->GetChangeClient().toUInt()).toString();
+        const QString strB = "10.0.0.2";
+
+        QVERIFY(pDb->UseChangeTablesOf(strB));
+        FIXTURE_OK(fx.Download(pDb, {}));
+        QCOMPARE(pDb->CommitRightChanges(), 1);
+
+        QVERIFY(pDb->UseChangeTablesOf(strA));
+        QVERIFY(pDb->DeleteStaffRight("P"));
+        FIXTURE_OK(fx.Download(pDb, {"5/P"}));
+        QCOMPARE(pDb->CommitRightChanges(), 1);
+        QCOMPARE(fx.RoleRights(), QStringList());
+        QVERIFY(pDb->UseChangeTablesOf(strB));
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"P|5|0|FFFFFFFF|3|-1|0"}));
+        QVERIFY(pDb->UseChangeTablesOf(strA));
+        QVERIFY2(pDb->DeleteStaff("P"), qPrintable(pDb->GetLastError()));
+        QCOMPARE(fx.Rows("SELECT DEVICE_CODE, CARD_NUMBER, OWNER_CODE FROM ACM_CARD_REMOVAL"),
+                 QStringList({"5|1001|P"}));
     }
 
     void whatSurvivesACommit()

@@ -103,11 +103,15 @@ class TestRightsDrawnBack : public QObject
     }
     static QString Drawn(int n) { return QString("%1").arg(0x20000000 + n, 8, 16, QChar('0')); }
 
+    // The edits of this client queued for its next download (a companion a
+    // download made for a marked pair is none: it carries the committed right,
+    // and one no controller answered stays until the next download).
     QString ChangeRows()
     {
         return m_db
             ->AdminColumn("SELECT CONCAT(OWNER_CODE, ':', DEVICE_CODE) FROM `"
-                          + CDataBase::GetInstance()->GetDeviceRightChangeTable() + "` ORDER BY DEVICE_CODE")
+                          + CDataBase::GetInstance()->GetDeviceRightChangeTable()
+                          + "` WHERE Oper_Type <> 4 ORDER BY DEVICE_CODE")
             .join(",");
     }
     // The controllers the next download writes the person to again.

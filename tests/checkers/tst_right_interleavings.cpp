@@ -841,7 +841,9 @@ private slots:
     // nobody and no two persons hold one card.
     void everySequenceOfPersonLives_data()
     {
-        CheckSeeds::AddSeedRows({1, 2, 3, 4});
+        // 302041, 600008: as the rows of personLivesEndAsTheDatabaseGrants
+        // named after them.
+        CheckSeeds::AddSeedRows({1, 2, 3, 4, 302041, 600008});
     }
 
     void everySequenceOfPersonLives()
@@ -880,6 +882,20 @@ private slots:
             << QStringList{"A batch P1,P2,P4 2 12 0103FFFF", "A person-reissue P2 P7 F4 pad", "A fail-read holders lost",
                            "B download",                     "A commit",                      "B download",
                            "A download"};
+        // A batch grant confirmed; a full download then wrote the committed
+        // right over it, and the database refused the note of its end: the
+        // commit took the grant as written, and the controller kept the old
+        // schedule (seed 600008).
+        QTest::newRow("full download not noted after a confirmed grant")
+            << QStringList{"B dialog-batch P1,P2,P4 2 4 FF01FFFF", "B fail-read note refusal", "B commit"};
+        // B's commit ran while its download was on its way and dropped a
+        // companion of P1 that no controller had answered yet; A revoked P1,
+        // and its commit cleared P1's mark on controller 1 before the
+        // companion wrote P1's card there again; the delete of P1 then found
+        // nothing that linked P1 to controller 1 (seed 302041).
+        QTest::newRow("companion dropped on its way, then the person deleted")
+            << QStringList{"B person-reissue P2 P1 F1 short", "B doors 8 -1/3", "B download", "B commit",
+                           "A persons-delete P5,P1"};
         // One card in two persons' lists, compared as text.
         QTest::newRow("card in another's list")
             << QStringList{"A person-add P5 11111111,22222222", "A person-add P6 22222222"};

@@ -64,6 +64,22 @@ struct Download
 
 }  // namespace
 
+// An edit of a person's right on a controller, saved as the right dialog
+// saves it (from the right as it reads); "" or what went wrong.
+static QString SaveRightEdit(CDataBase* pDb, const QString& strOwner, int nDevice, int nDoor,
+                             const QString& strTemplate, int nOperType)
+{
+    ACCESSRIGHT right;
+    right.OWNER_CODE = strOwner;
+    right.DEVICE_CODE = nDevice;
+    if (pDb->GetStaffRight(&right, 0, true) != 1)
+        return "no right of " + strOwner + " to edit: " + pDb->GetLastError();
+    right.DOOR_CODE = nDoor;
+    right.TIME_TEMPLATE_ID = strTemplate;
+    right.Oper_Type = nOperType;
+    return pDb->SaveRightChange(right, 0) ? QString() : "edit not saved: " + pDb->GetLastError();
+}
+
 class TestRightDownload : public QObject
 {
     Q_OBJECT
@@ -97,6 +113,7 @@ private slots:
     void aDeletedPersonsCardLeavesTheController();
     void aFailedReadOfCardOwnersFailsTheDownload_data();
     void aFailedReadOfCardOwnersFailsTheDownload();
+    void aFullDownloadNotNotedFails_data();
     void aFullDownloadNotNotedFails();
 
 private:
@@ -104,8 +121,11 @@ private:
     // P1's card 1001, granted on controller 1, written there by a full
     // download with strWhenNoted run by a trigger where its end counts the
     // write; the progress reports and messages it made. The manager stays.
+    // bGrantConfirmed: a grant of P1 there (door 8 on "02FFFFFF") pending,
+    // sent and confirmed before the download.
     void FullDownloadOfP1(RightsFixture& fx, const QString& strWhenNoted, bool bQueued,
-                          QList<QVariantList>* pProgress, QList<QVariantList>* pMessages = nullptr);
+                          QList<QVariantList>* pProgress, QList<QVariantList>* pMessages = nullptr,
+                          bool bGrantConfirmed = false);
     QJsonObject Command(const char* szCmd, int nIndex, const QJsonObject& fields = QJsonObject())
     {
         return m_pEmulator->Command(EmulatorCommand(szCmd, nIndex, fields));
@@ -530,14 +550,7 @@ void TestRightDownload::onlyWhatTheControllerAcceptedIsCommitted()
     QCOMPARE(Cards(*m_pEmulator, 0), QStringList{"1002:0:0"});
 
     // P1 gets door 1, P2 loses the right; the controller refuses removals.
-    ACCESSRIGHT grant;
-    grant.OWNER_CODE = "P1";
-    grant.DEVICE_CODE = 1;
-    QCOMPARE(pDb->GetStaffRight(&grant, 0, true), 1);
-    grant.DOOR_CODE = 4;
-    grant.TIME_TEMPLATE_ID = "FF01FFFF";
-    grant.Oper_Type = 1;
-    QVERIFY(pDb->SaveRightChange(grant, 0));
+    FIXTURE_OK(SaveRightEdit(pDb, "P1", 1, 4, "FF01FFFF", 1));
     ACCESSRIGHT revoke;
     revoke.OWNER_CODE = "P2";
     revoke.DEVICE_CODE = 1;
@@ -681,11 +694,16 @@ void TestRightDownload::fullDownloadOvertakenByACommitMarksItsPersons_data()
 }
 
 void TestRightDownload::FullDownloadOfP1(RightsFixture& fx, const QString& strWhenNoted, bool bQueued,
-                                         QList<QVariantList>* pProgress, QList<QVariantList>* pMessages)
+                                         QList<QVariantList>* pProgress, QList<QVariantList>* pMessages,
+                                         bool bGrantConfirmed)
 {
     FIXTURE_OK(fx.AddPerson("P1", "1001"));
     FIXTURE_OK(fx.AddController(1, 4));
     FIXTURE_OK(fx.AddDeviceRight("P1", 1, 8, "01FFFFFF", 0x1001));
+    if (bGrantConfirmed) {
+        FIXTURE_OK(SaveRightEdit(CDataBase::GetInstance(), "P1", 1, 8, "02FFFFFF", 2));
+        FIXTURE_OK(fx.Download(CDataBase::GetInstance(), {"1/P1"}));
+    }
     FIXTURE_OK(fx.AdminExec("CREATE TRIGGER when_noted BEFORE UPDATE ON ACM_DEV_CONTROL FOR EACH ROW "
                             "IF NEW.RIGHT_FULL_WRITES <> OLD.RIGHT_FULL_WRITES THEN "
                             + strWhenNoted + " END IF"));
@@ -715,8 +733,10 @@ void TestRightDownload::fullDownloadOvertakenByACommitMarksItsPersons()
     START_CLEAN(fx, pDb);
     // The commit comes in just before the download's end counts its write.
     QList<QVariantList> progress;
-    FullDownloadOfP1(fx, "SET NEW.RIGHT_COMMITS = OLD.RIGHT_COMMITS + 1;", bQueued, &progress);
-    QCOMPARE(fx.AdminValue("SELECT RIGHT_FULL_WRITES FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = 1"), QString("1"));
+    // (Counted before it writes as well.)
+    FullDownloadOfP1(fx, "IF OLD.RIGHT_FULL_WRITES > 0 THEN SET NEW.RIGHT_COMMITS = OLD.RIGHT_COMMITS + 1; END IF;",
+                     bQueued, &progress);
+    QCOMPARE(fx.AdminValue("SELECT RIGHT_FULL_WRITES FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = 1"), QString("2"));
     QCOMPARE(fx.RewriteMarks(), QStringList{"P1|1"});
     DeviceOperManager::ReleaseInstance();
 }
@@ -837,18 +857,35 @@ void TestRightDownload::aFailedReadOfCardOwnersFailsTheDownload()
     DeviceOperManager::ReleaseInstance();
 }
 
-// A full download whose end the database refused to note (its count, the
-// persons it wrote over another client's confirmations, the cards of persons
-// deleted meanwhile) fails, and says why: it used to be only logged while the
-// download reported success.
+// A full download whose note the database refused (its count, the persons
+// it wrote over another client's confirmations, the cards of persons deleted
+// meanwhile) fails, and says why: it used to be only logged while the
+// download reported success. It is noted before it writes and at its end:
+// refused before, it writes nothing; refused at its end, the count moved
+// before it wrote, and a grant confirmed before it, which it wrote over with
+// the committed right, is rewritten after its commit (it used to be taken
+// as written, and the controller kept the old right).
+void TestRightDownload::aFullDownloadNotNotedFails_data()
+{
+    QTest::addColumn<bool>("bAtEnd");
+    QTest::newRow("refused before it writes") << false;
+    QTest::newRow("refused at its end") << true;
+}
+
 void TestRightDownload::aFullDownloadNotNotedFails()
 {
+    QFETCH(bool, bAtEnd);
     RightsFixture fx("rdl_unnoted");
     REQUIRE_TEST_DB(fx.server);
     START_CLEAN(fx, pDb);
     QList<QVariantList> progress, messages;
-    FullDownloadOfP1(fx, "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the test';", false, &progress,
-                     &messages);
+    const QString strRefuse = "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the test';";
+    FullDownloadOfP1(fx, bAtEnd ? "IF OLD.RIGHT_FULL_WRITES > 0 THEN " + strRefuse + " END IF;" : strRefuse, false,
+                     &progress, &messages, true);
+    QCOMPARE(Cards(*m_pEmulator, 0), bAtEnd ? QStringList{"1001:0:0"} : QStringList());
+    QCOMPARE(pDb->CommitRightChanges(), 1);
+    QCOMPARE(fx.DeviceRights(), QStringList{"P1|1|8|02FFFFFF|0|4097"});
+    QCOMPARE(fx.RewriteMarks(), bAtEnd ? QStringList{"P1|1"} : QStringList());
     QStringList reports;
     for (const QVariantList& args : progress)
         reports << args.at(3).toString();
