@@ -191,10 +191,13 @@ class TestImports : public QObject
         return reported.size() == 1 && reported.front().endsWith(" 2 (P1): " + Tr("No such time group:") + " @1");
     }
 
+    // The edits queued for this client's next download. A companion (4) a
+    // download made carries the committed right, not an edit; one no
+    // controller answered stays until the next download.
     QStringList DeviceRows()
     {
         return m_db->AdminColumn("SELECT CONCAT_WS(':', OWNER_CODE, DEVICE_CODE, DOOR_CODE, TIME_TEMPLATE_ID, Oper_Type) "
-                                 "FROM `" + DeviceChanges() + "` ORDER BY OWNER_CODE, DEVICE_CODE");
+                                 "FROM `" + DeviceChanges() + "` WHERE Oper_Type <> 4 ORDER BY OWNER_CODE, DEVICE_CODE");
     }
     QStringList RoleRows()
     {
