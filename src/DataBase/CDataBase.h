@@ -698,9 +698,12 @@ public:
     // once every controller has. Storing or freeing a slot makes every
     // controller write it again. The report names the store it wrote
     // (nSyncVersion of the slot it was given): one of a store that has been
-    // overtaken by another counts for nothing.
+    // overtaken by another counts for nothing. nUploadId names the upload
+    // (BeginScheduleUpload) that wrote it, 0 for none: a report of an upload
+    // that ran beside another client's with the slot at another store counts
+    // for nothing either (which of the two the controller kept is unknown).
     bool GetChangedTimeGroup(std::vector<TIME_GROUP>* pGroups, int nDeviceCode);
-    bool SetTimeGroupSyncOK(int nGroupNo, int nDeviceCode, qint64 nSyncVersion);
+    bool SetTimeGroupSyncOK(int nGroupNo, int nDeviceCode, qint64 nSyncVersion, qint64 nUploadId = 0);
     // For an upload to many controllers at once: per pending slot, the
     // controllers that wrote it already (GetChangedTimeGroup() reads the
     // slots), so that each controller picks its own without a read of its own.
@@ -710,6 +713,15 @@ public:
     // transaction: each is kept as SetTimeGroupSyncOK(nGroupNo, nDeviceCode, nSyncVersion)
     // or SetHolidaySyncOK keeps it, or none is.
     bool SetSchedulesSyncOK(const std::vector<SCHEDULE_WRITE>& writes);
+    // An upload of the time groups (or the holidays) as other clients see it
+    // (schedule_uploads.cpp): begun before the pending slots are read, on the
+    // thread that makes this client's uploads (0 when it could not be
+    // noted); the slots read and the store of each ((slot, SYNC_VERSION)),
+    // noted before any is written; ended once no controller writes for it
+    // any more.
+    qint64 BeginScheduleUpload(bool bHolidays);
+    bool NoteScheduleUploadSlots(qint64 nUpload, const QList<QPair<int, qint64>>& slotStores);
+    bool EndScheduleUploads(const QList<qint64>& uploads);
 
     // The 128 holiday slots, allotted and freed like the time-group slots.
     int GetNewHolidayNo();
@@ -722,7 +734,7 @@ public:
     bool DeleteHolidayByName(QString strName);
     bool SetHolidaySyncOK(int nHolidayNo);
     bool GetChangedHoliday(std::vector<HOLIDAY>* pHolidays, int nDeviceCode);
-    bool SetHolidaySyncOK(int nHolidayNo, int nDeviceCode, qint64 nSyncVersion);
+    bool SetHolidaySyncOK(int nHolidayNo, int nDeviceCode, qint64 nSyncVersion, qint64 nUploadId = 0);
 
     // Multi-card groups, one per door, keyed "door|controller".
     bool GetAllMuchCardOpenDoor(std::vector<COMBOCARD_GROUP>* pGroups);
@@ -1132,13 +1144,25 @@ private:
     bool ReadHolidays(const QString& strSql, std::vector<HOLIDAY>* pHolidays, HOLIDAY* pOne);
     bool StoreHoliday(const HOLIDAY& holiday, int nOperType);
     // schedule_sync.cpp: the controllers that wrote a pending slot.
-    struct ScheduleTable;
+    struct ScheduleTable
+    {
+        int nKind;  // 1 time groups, 2 holidays
+        const char* pTable;
+        const char* pNumberColumn;
+        const char* pNameColumn;
+    };
     static const ScheduleTable s_timeGroups;
     static const ScheduleTable s_holidays;
     static QString ScheduleSlot(const ScheduleTable& table, int nSlot);
     static QString NotWrittenBy(const ScheduleTable& table, int nDeviceCode);
     bool ForgetScheduleWrites(const ScheduleTable& table, const QString& strSlots);
-    bool SetScheduleSyncOK(const ScheduleTable& table, int nSlot, int nDeviceCode, qint64 nSyncVersion);
+    bool SetScheduleSyncOK(const ScheduleTable& table, int nSlot, int nDeviceCode, qint64 nSyncVersion,
+                           qint64 nUpload);
+    // schedule_uploads.cpp: the lock this client's connection holds while its
+    // uploads are open, as an SQL expression; the condition under which a
+    // report of nUpload counts.
+    QString ScheduleUploadLock() const;
+    static QString UploadRanAlone(const ScheduleTable& table, qint64 nUpload, int nSlot, qint64 nSyncVersion);
     bool GetScheduleWrites(const ScheduleTable& table, QHash<int, QSet<int>>* pWrittenBy);
     // The slots (a condition on the slot table) freed: pending until written.
     bool FreeScheduleSlots(const ScheduleTable& table, const QString& strSlots);
@@ -1195,6 +1219,9 @@ private:
     // Written by InitDB, read by the threads that hand events on.
     std::atomic<int> m_nSyncType{0};
     QString m_strChangeClient;
+    // Names this client's upload lock (schedule_uploads.cpp), apart from
+    // every other client's, whichever connection id the server gives.
+    QString m_strScheduleClient;
     QString m_strDeviceRightChangeTable;
     QString m_strRoleRightChangeTable;
     CHECKCARD_INFO m_CheckCardInfo;

@@ -22,6 +22,7 @@
 #include <QTextStream>
 #include <QThread>
 #include <QTime>
+#include <QUuid>
 
 #include <atomic>
 #include <memory>
@@ -124,6 +125,7 @@ std::atomic<quint64> s_nextInstance{1};
 CDataBase::CDataBase()
     : QObject(nullptr), m_nInstance(s_nextInstance++), m_pSqlList(new QStringList)
 {
+    m_strScheduleClient = QUuid::createUuid().toString(QUuid::Id128).left(24);
     m_CheckCardInfo.CHECKCARD_TYPE = 0;
     m_CheckCardInfo.PSAMCARD_SLOT = 0;
 

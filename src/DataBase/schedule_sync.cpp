@@ -15,14 +15,6 @@
 
 #include <map>
 
-struct CDataBase::ScheduleTable
-{
-    int nKind;
-    const char* pTable;
-    const char* pNumberColumn;
-    const char* pNameColumn;
-};
-
 const CDataBase::ScheduleTable CDataBase::s_timeGroups = {1, "ACM_TIME_GROUP", "GROUP_NUMBNER", "GROUP_NAME"};
 const CDataBase::ScheduleTable CDataBase::s_holidays = {2, "ACM_HOLIDAY", "HOLIDAY_NUMBNER", "HOLIDAY_NAME"};
 
@@ -83,9 +75,10 @@ bool CDataBase::SettleWrittenSchedules(const ScheduleTable& table, const QString
                               .arg(strKind, strNumber, strTable));
 }
 
-bool CDataBase::SetScheduleSyncOK(const ScheduleTable& table, int nSlot, int nDeviceCode, qint64 nSyncVersion)
+bool CDataBase::SetScheduleSyncOK(const ScheduleTable& table, int nSlot, int nDeviceCode, qint64 nSyncVersion,
+                                  qint64 nUpload)
 {
-    return SetSchedulesSyncOK({{&table == &s_holidays, nSlot, nDeviceCode, nSyncVersion}});
+    return SetSchedulesSyncOK({{&table == &s_holidays, nSlot, nDeviceCode, nSyncVersion, nUpload}});
 }
 
 bool CDataBase::SettleSchedulesWithout(qint64 nDeviceCode)
@@ -100,13 +93,16 @@ bool CDataBase::SetSchedulesSyncOK(const std::vector<SCHEDULE_WRITE>& writes)
     // One report row per slot for all its controllers, and the slot settled
     // once: at a site of a thousand controllers a slot is reported a thousand
     // times an upload. Only the store the controller was given counts: a slot
-    // stored again while it wrote the one before must be written once more.
-    std::map<std::tuple<bool, int, qint64>, QStringList> devicesBySlot;
+    // stored again while it wrote the one before must be written once more;
+    // so must a slot another client's upload may have written over
+    // meanwhile (schedule_uploads.cpp).
+    std::map<std::tuple<bool, int, qint64, qint64>, QStringList> devicesBySlot;
     for (const SCHEDULE_WRITE& write : writes)
-        devicesBySlot[{write.bHoliday, write.nSlot, write.nSyncVersion}] << QString::number(write.nDeviceCode);
+        devicesBySlot[{write.bHoliday, write.nSlot, write.nSyncVersion, write.nUploadId}]
+            << QString::number(write.nDeviceCode);
     return RunInTransaction([&] {
         for (const auto& [slot, devices] : devicesBySlot) {
-            const auto& [bHoliday, nSlot, nSyncVersion] = slot;
+            const auto& [bHoliday, nSlot, nSyncVersion, nUpload] = slot;
             const ScheduleTable& table = bHoliday ? s_holidays : s_timeGroups;
             // "SELECT 11 AS DEVICE_CODE UNION ALL SELECT 12 ...": the reporting controllers as a table.
             QString strReporters = QStringLiteral("SELECT ") + devices.first() + QStringLiteral(" AS DEVICE_CODE");
@@ -114,10 +110,11 @@ bool CDataBase::SetSchedulesSyncOK(const std::vector<SCHEDULE_WRITE>& writes)
                 strReporters += QStringLiteral(" UNION ALL SELECT ") + devices.at(i);
             if (!ExecMainSql(QString("INSERT IGNORE INTO ACM_SCHEDULE_DEVICE_SYNC (KIND, SLOT_NUMBER, DEVICE_CODE) "
                                      "SELECT %1, %2, D.DEVICE_CODE FROM (%3) D WHERE EXISTS "
-                                     "(SELECT 1 FROM %4 WHERE %5 AND Oper_Type <> '0' AND SYNC_VERSION = %6)")
+                                     "(SELECT 1 FROM %4 WHERE %5 AND Oper_Type <> '0' AND SYNC_VERSION = %6) AND %7")
                                  .arg(QString::number(table.nKind), QString::number(nSlot), strReporters,
                                       QLatin1String(table.pTable), ScheduleSlot(table, nSlot),
-                                      QString::number(nSyncVersion)))
+                                      QString::number(nSyncVersion),
+                                      UploadRanAlone(table, nUpload, nSlot, nSyncVersion)))
                 || !SettleWrittenSchedules(table, ScheduleSlot(table, nSlot)))
                 return false;
         }
@@ -155,9 +152,9 @@ bool CDataBase::GetChangedTimeGroup(std::vector<TIME_GROUP>* pGroups, int nDevic
                                           + NotWrittenBy(s_timeGroups, nDeviceCode) + " order by Update_TIME");
 }
 
-bool CDataBase::SetTimeGroupSyncOK(int nGroupNo, int nDeviceCode, qint64 nSyncVersion)
+bool CDataBase::SetTimeGroupSyncOK(int nGroupNo, int nDeviceCode, qint64 nSyncVersion, qint64 nUploadId)
 {
-    return SetScheduleSyncOK(s_timeGroups, nGroupNo, nDeviceCode, nSyncVersion);
+    return SetScheduleSyncOK(s_timeGroups, nGroupNo, nDeviceCode, nSyncVersion, nUploadId);
 }
 
 bool CDataBase::GetChangedHoliday(std::vector<HOLIDAY>* pHolidays, int nDeviceCode)
@@ -166,7 +163,7 @@ bool CDataBase::GetChangedHoliday(std::vector<HOLIDAY>* pHolidays, int nDeviceCo
                         pHolidays, nullptr);
 }
 
-bool CDataBase::SetHolidaySyncOK(int nHolidayNo, int nDeviceCode, qint64 nSyncVersion)
+bool CDataBase::SetHolidaySyncOK(int nHolidayNo, int nDeviceCode, qint64 nSyncVersion, qint64 nUploadId)
 {
-    return SetScheduleSyncOK(s_holidays, nHolidayNo, nDeviceCode, nSyncVersion);
+    return SetScheduleSyncOK(s_holidays, nHolidayNo, nDeviceCode, nSyncVersion, nUploadId);
 }

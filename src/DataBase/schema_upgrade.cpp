@@ -291,6 +291,26 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                          .arg(BinVarchar(255), BinVarchar(50)),
                      ErrorMode::AppendItem))
         return false;
+    // The uploads of the time groups and holidays every client sees
+    // (schedule_uploads.cpp).
+    if (!ExecMainSql("CREATE TABLE IF NOT EXISTS `ACM_SCHEDULE_UPLOAD` ("
+                     "`UPLOAD_ID` bigint unsigned NOT NULL AUTO_INCREMENT,"
+                     "`KIND` int NOT NULL COMMENT '1 time groups, 2 holidays',"
+                     "`CLIENT_LOCK` varchar(64) NOT NULL COMMENT 'the lock its client holds while it runs',"
+                     "`STARTED` datetime(6) NOT NULL,"
+                     "`ENDED` datetime(6) NULL DEFAULT NULL COMMENT 'no controller writes for it after this',"
+                     "`SLOTS_READ` tinyint NOT NULL DEFAULT 0 COMMENT '1 once its slots are noted',"
+                     "PRIMARY KEY (`UPLOAD_ID`), KEY `ACM_SCHEDULE_UPLOAD_KIND` (`KIND`, `ENDED`)) ENGINE=InnoDB "
+                     "DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin COMMENT='uploads of the time groups and holidays'",
+                     ErrorMode::AppendItem)
+        || !ExecMainSql("CREATE TABLE IF NOT EXISTS `ACM_SCHEDULE_UPLOAD_SLOT` ("
+                        "`UPLOAD_ID` bigint unsigned NOT NULL,"
+                        "`SLOT_NUMBER` int NOT NULL,"
+                        "`SYNC_VERSION` bigint NOT NULL COMMENT 'the store of the slot the upload read',"
+                        "PRIMARY KEY (`UPLOAD_ID`, `SLOT_NUMBER`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 "
+                        "COLLATE=utf8mb4_bin COMMENT='the slots an upload read'",
+                        ErrorMode::AppendItem))
+        return false;
     if (!TableExists(strDbName, "ACM_SCHEDULE_DEVICE_SYNC")
         && !ExecMainSql("CREATE TABLE `ACM_SCHEDULE_DEVICE_SYNC` ("
                         "`KIND` int NOT NULL COMMENT '1 time group, 2 holiday',"

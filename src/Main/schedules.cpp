@@ -203,7 +203,8 @@ void OrvoClient::OnDeleteHoliday(int nHolidayNo, bool bDown)
 
 void OrvoClient::QueueScheduleWrite(bool bHoliday, const QStringList& parts)
 {
-    m_scheduleWrites.push_back({bHoliday, parts[1].toInt(), parts[0].toInt(), parts.value(4).toLongLong()});
+    m_scheduleWrites.push_back(
+        {bHoliday, parts[1].toInt(), parts[0].toInt(), parts.value(4).toLongLong(), parts.value(5).toLongLong()});
 }
 
 void OrvoClient::ForgetQueuedScheduleWrites(bool bHoliday, int nSlot)

@@ -458,8 +458,9 @@ void OrvoClient::WriteResult(const QString& strIP, int nMsgType, const QString& 
             QueueTotalDoorIcon(strIP);
         }
         break;
-    // "<device id>/<slot>/<slot>/ok/<store>": the slot is settled once every
-    // controller wrote its latest store, so one that was offline still gets it.
+    // "<device id>/<slot>/<slot>/ok/<store>/<upload>": the slot is settled
+    // once every controller wrote its latest store, so one that was offline
+    // still gets it.
     // Stored once the batch has ended, off this thread.
     case OPER_TASK_DOWNLOAD_TIME_GROUP:
         if (nMsgType == OPER_MSG_TIME_GROUP_OK && parts.size() > 1)

@@ -509,6 +509,7 @@ private:
     QHash<quint32, QString> m_writtenRecords;
     std::vector<TIME_GROUP> m_vecTimeGroup;
     std::vector<HOLIDAY> m_vecHoliday;
+    qint64 m_nScheduleUpload = 0;
     std::vector<COMBOCARD_GROUP> m_vecGroup;
     std::vector<CardEntry> m_writeList;
     std::vector<CardEntry> m_removeList;

@@ -378,6 +378,10 @@ private:
     QHash<QString, int> m_queuedProgressTasks;
     bool m_bIdle = true;
     int m_nBatchSerial = 0;       // counts batches, so that the end of one sees a new one begin
+    // Uploads of time groups and holidays whose batch has not ended
+    // (CDataBase::BeginScheduleUpload); ended with it.
+    QList<qint64> m_openScheduleUploads;
+    void EndScheduleUploads();
     QStringList m_deferredOffline;
     // The login each deferred disconnect ended, in the same order (0: unknown).
     QList<qlonglong> m_deferredLogins;

@@ -40,6 +40,9 @@ struct PendingSchedules
     std::vector<TIME_GROUP> vecTimeGroups;
     std::vector<HOLIDAY> vecHolidays;
     QHash<int, QSet<int>> writtenBy;
+    // The upload as other clients see it (CDataBase::BeginScheduleUpload), 0
+    // when it could not be noted (then nothing is offered).
+    qint64 nUploadId = 0;
     // What a controller that wrote none of the slots takes: made once and
     // shared by all such controllers (copying every slot for each of a
     // thousand froze the window).
@@ -68,6 +71,8 @@ struct DeviceTaskData
     qint64 nRightCommitsBase = -1;
     std::vector<TIME_GROUP> vecTimeGroups;
     std::vector<HOLIDAY> vecHolidays;
+    // The upload the time groups or holidays belong to; each report names it.
+    qint64 nScheduleUpload = 0;
     std::vector<COMBOCARD_GROUP> vecGroups;
 
     // Copies of the rows this controller takes.

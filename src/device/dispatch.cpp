@@ -42,16 +42,28 @@ bool IsScheduleUpload(int nTaskType)
     return nTaskType == OPER_TASK_DOWNLOAD_TIME_GROUP || nTaskType == OPER_TASK_DOWNLOAD_HOLIDAY;
 }
 
-// A slot whose read failed is offered to no controller; the next upload reads again.
+// The upload is noted for the other clients before the slots are read, and
+// the slots it read before any is written. A slot whose read failed is offered
+// to no controller; the next upload reads again.
 std::unique_ptr<PendingSchedules> ReadPendingSchedules(int nTaskType)
 {
     auto pPending = std::make_unique<PendingSchedules>();
     CDataBase* pDb = CDataBase::GetInstance();
-    const bool bRead = nTaskType == OPER_TASK_DOWNLOAD_TIME_GROUP
-                           ? pDb->GetChangedTimeGroup(&pPending->vecTimeGroups)
-                                 && pDb->GetTimeGroupWrites(&pPending->writtenBy)
-                           : pDb->GetChangedHoliday(&pPending->vecHolidays)
-                                 && pDb->GetHolidayWrites(&pPending->writtenBy);
+    const bool bHolidays = nTaskType == OPER_TASK_DOWNLOAD_HOLIDAY;
+    pPending->nUploadId = pDb->BeginScheduleUpload(bHolidays);
+    bool bRead = pPending->nUploadId > 0
+                 && (bHolidays ? pDb->GetChangedHoliday(&pPending->vecHolidays)
+                                     && pDb->GetHolidayWrites(&pPending->writtenBy)
+                               : pDb->GetChangedTimeGroup(&pPending->vecTimeGroups)
+                                     && pDb->GetTimeGroupWrites(&pPending->writtenBy));
+    if (bRead) {
+        QList<QPair<int, qint64>> slotStores;
+        for (const TIME_GROUP& group : pPending->vecTimeGroups)
+            slotStores.append({group.GROUP_NUMBNER, group.nSyncVersion});
+        for (const HOLIDAY& holiday : pPending->vecHolidays)
+            slotStores.append({holiday.HOLIDAY_NUMBNER, holiday.nSyncVersion});
+        bRead = pDb->NoteScheduleUploadSlots(pPending->nUploadId, slotStores);
+    }
     if (!bRead) {
         pPending->vecTimeGroups.clear();
         pPending->vecHolidays.clear();
@@ -248,6 +260,14 @@ void DeviceOperManager::HandOut(const DEVICE_TASK& task, const Selection& select
         }
     }
     KeepTask(task, kSelectionTaskBound, selection.mapDoors);
+    // An upload ends with the batch it joined, when its controllers have
+    // written; one that reached none ends now.
+    if (pSchedules && pSchedules->nUploadId > 0) {
+        if (nReceived > 0 && bProgress)
+            m_openScheduleUploads.append(pSchedules->nUploadId);
+        else
+            CDataBase::GetInstance()->EndScheduleUploads({pSchedules->nUploadId});
+    }
 
     if (bProgress) {
         if (nReceived > 0)

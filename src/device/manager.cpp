@@ -10,6 +10,7 @@
 
 #include "DeviceOperManager.h"
 
+#include "CDataBase.h"
 #include "ControllerLib.h"
 #include "DeviceOper.h"
 #include "IniConfigHelp.h"
@@ -264,7 +265,11 @@ void DeviceOperManager::StopAll()
             delete pDevice;
     }
     qDeleteAll(ended);
-    if (!busy.isEmpty())
+    // An upload a thread may still write for stays open: the other clients
+    // take it as running until this client's lock is gone.
+    if (busy.isEmpty())
+        EndScheduleUploads();
+    else
         qWarning("%d polling threads were still in a controller call at exit; left to end on their own",
                  int(busy.size()));
     for (KeptTask& kept : m_tasks)
@@ -273,6 +278,19 @@ void DeviceOperManager::StopAll()
     m_vecRight.clear();
     m_vecGroup.clear();
     m_mapDoors.clear();
+}
+
+void DeviceOperManager::EndScheduleUploads()
+{
+    if (m_openScheduleUploads.isEmpty() || !CDataBase::HasInstance())
+        return;
+    // Not noted as ended, an upload is taken as running by the other clients
+    // until this client's lock is gone: their reports of its slots wait for a
+    // later upload.
+    if (!CDataBase::GetInstance()->EndScheduleUploads(m_openScheduleUploads))
+        qWarning("The end of an upload of time groups or holidays was not noted: %s",
+                 qPrintable(CDataBase::GetInstance()->GetLastError()));
+    m_openScheduleUploads.clear();
 }
 
 // The library's own thread: the work goes to the GUI thread, where the batch
@@ -375,6 +393,8 @@ void DeviceOperManager::DeviceProcessSlot(QString strIP, int nProgress, int nTot
     // controller of an upgrade or a rights drawing); the end below then belongs
     // to the batch that just finished only.
     const int nSerial = m_nBatchSerial;
+    if (bEnd)
+        EndScheduleUploads();
     emit DeviceProcessSignal(strIP, nShown, nTotal, strErrorMsg);
     if (!bEnd || nSerial != m_nBatchSerial)
         return;

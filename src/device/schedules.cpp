@@ -37,11 +37,13 @@ QString EntryText(int nDeviceId, int nSlot, const QString& strTail)
     return QStringLiteral("%1/%2/").arg(nDeviceId).arg(nSlot) + strTail;
 }
 
-// "<slot>/ok/<store>": the store of the slot written, which the report names
-// so that a store made meanwhile is still written.
-QString WrittenText(int nSlot, qint64 nSyncVersion)
+// "<slot>/ok/<store>/<upload>": the store of the slot written, which the
+// report names so that a store made meanwhile is still written, and the
+// upload that wrote it, so that another client's upload of the slot at the
+// same time is not taken as overwritten.
+QString WrittenText(int nSlot, qint64 nSyncVersion, qint64 nUpload)
 {
-    return QStringLiteral("%1/ok/%2").arg(nSlot).arg(nSyncVersion);
+    return QStringLiteral("%1/ok/%2/%3").arg(nSlot).arg(nSyncVersion).arg(nUpload);
 }
 
 }  // namespace
@@ -85,6 +87,7 @@ bool DeviceOper::PrepareSchedules(const PendingSchedules& pending, const std::ve
     if (!bWroteAny) {
         if (!pending.pEverySlot) {
             auto pEvery = std::make_shared<DeviceTaskData>();
+            pEvery->nScheduleUpload = pending.nUploadId;
             pEvery.get()->*pTaken = vecPending;
             pending.pEverySlot = std::move(pEvery);
         }
@@ -92,6 +95,7 @@ bool DeviceOper::PrepareSchedules(const PendingSchedules& pending, const std::ve
         return true;
     }
     auto pData = std::make_shared<DeviceTaskData>();
+    pData->nScheduleUpload = pending.nUploadId;
     for (const Entry& entry : vecPending)
         if (!pending.writtenBy.value(slot(entry)).contains(nId))
             (pData.get()->*pTaken).push_back(entry);
@@ -125,7 +129,7 @@ void DeviceOper::DownloadHolidays()
         if (SendRecordControl(controllerlib::CONTROL_RECORD_UPDATE, controllerlib::RECORD_TYPE_HOLIDAY, &record,
                               int(sizeof(record)), 1)
             != 0)
-            Emit(OPER_MSG_HOLIDAY_OK, EntryText(nId, nSlot, WrittenText(nSlot, holiday.nSyncVersion)),
+            Emit(OPER_MSG_HOLIDAY_OK, EntryText(nId, nSlot, WrittenText(nSlot, holiday.nSyncVersion, m_nScheduleUpload)),
                  GetCurrentTaskType());
         else
             Emit(OPER_MSG_HOLIDAY_FAILED,
@@ -175,7 +179,7 @@ void DeviceOper::DownloadTimeGroups()
         int nRestart = 0;
         if (controllerlib::SetConfig(GetLoginHandle(), kScheduleConfig, nSlot - 1, m_pConfigBuffer.get(),
                                      kConfigBufferSize, &nError, &nRestart, kScheduleWaitMs))
-            Emit(OPER_MSG_TIME_GROUP_OK, EntryText(nId, nSlot, WrittenText(nSlot, group.nSyncVersion)),
+            Emit(OPER_MSG_TIME_GROUP_OK, EntryText(nId, nSlot, WrittenText(nSlot, group.nSyncVersion, m_nScheduleUpload)),
                  GetCurrentTaskType());
         else
             Emit(OPER_MSG_TIME_GROUP_FAILED,

@@ -140,6 +140,7 @@ void DeviceOper::TakeTaskData(const DEVICE_TASK& task)
         m_recordOwners.clear();
         m_vecTimeGroup.clear();
         m_vecHoliday.clear();
+        m_nScheduleUpload = 0;
         m_vecGroup.clear();
         return;
     }
@@ -148,6 +149,7 @@ void DeviceOper::TakeTaskData(const DEVICE_TASK& task)
     m_recordOwners = task.pData->recordOwners;
     m_vecTimeGroup = task.pData->vecTimeGroups;
     m_vecHoliday = task.pData->vecHolidays;
+    m_nScheduleUpload = task.pData->nScheduleUpload;
     m_vecGroup = task.pData->vecGroups;
 }
 

@@ -37,6 +37,7 @@ struct SCHEDULE_WRITE
     int nSlot = 0;
     int nDeviceCode = 0;
     qint64 nSyncVersion = 0;  // the store of the slot the controller was given
+    qint64 nUploadId = 0;     // the upload that wrote it, 0 when not known
 };
 
 // One of the 128 time-group slots; an empty name marks a free slot.

@@ -385,6 +385,93 @@ private slots:
         QCOMPARE(m_fixture.AdminValue("SELECT COUNT(*) FROM ACM_SCHEDULE_DEVICE_SYNC"), QString("0"));
     }
 
+    // Two clients' uploads of one slot that run at the same time reach a
+    // controller in either order: neither's report settles it, and an upload
+    // that runs alone afterwards does. The uploads of one client reach a
+    // controller in order and count as before. A client that is gone leaves
+    // its upload running for the uploads begun before it went.
+    void uploadsOfTwoClientsAtOnceSettleNothing()
+    {
+        Exec("DELETE FROM ACM_DEV_CONTROL");
+        Exec("DELETE FROM ACM_SCHEDULE_DEVICE_SYNC");
+        Exec("DELETE FROM ACM_SCHEDULE_UPLOAD_SLOT");
+        Exec("DELETE FROM ACM_SCHEDULE_UPLOAD");
+        Exec("INSERT INTO ACM_DEV_CONTROL (DEVICE_CODE, ENABLE) VALUES (5, 1)");
+        Exec("UPDATE ACM_HOLIDAY SET HOLIDAY_NAME = '', Oper_Type = '0'");
+        // The other client: a thread of its own, with a connection of its own.
+        QThread other;
+        QObject otherContext;
+        otherContext.moveToThread(&other);
+        other.start();
+        const auto onOther = [&](const std::function<qint64()>& work) {
+            qint64 nResult = 0;
+            QMetaObject::invokeMethod(&otherContext, [&] { nResult = work(); }, Qt::BlockingQueuedConnection);
+            return nResult;
+        };
+        const auto store = [&] {
+            return m_pDb->ModifyTimeGroup(NamedGroup(3, "Day"))
+                       ? m_fixture.AdminValue("SELECT SYNC_VERSION FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER = 3").toLongLong()
+                       : -1;
+        };
+        const auto begin = [this](qint64 nStore) {
+            const qint64 nUpload = m_pDb->BeginScheduleUpload(false);
+            return nUpload > 0 && m_pDb->NoteScheduleUploadSlots(nUpload, {{3, nStore}}) ? nUpload : 0;
+        };
+        const auto written = [this](qint64 nStore, qint64 nUpload) {
+            return m_pDb->SetTimeGroupSyncOK(3, 5, nStore, nUpload) ? 1 : 0;
+        };
+        const auto offered = [this] {
+            std::vector<TIME_GROUP> groups;
+            return m_pDb->GetChangedTimeGroup(&groups, 5) ? int(groups.size()) : -1;
+        };
+
+        // A reads the slot; B stores it again, uploads it and reports it
+        // written, while A's upload of the store before still runs.
+        const qint64 nFirst = store();
+        const qint64 nA = begin(nFirst);
+        QVERIFY(nA > 0);
+        const qint64 nSecond = store();
+        const qint64 nB = onOther([&] { return begin(nSecond); });
+        QVERIFY(nB > 0);
+        QCOMPARE(onOther([&] { return written(nSecond, nB); }), 1);
+        QCOMPARE(offered(), 1);
+        QVERIFY(written(nFirst, nA));
+        QCOMPARE(offered(), 1);
+        QVERIFY(m_pDb->EndScheduleUploads({nA}));
+        QCOMPARE(onOther([this, nB] { return m_pDb->EndScheduleUploads({nB}) ? 1 : 0; }), 1);
+        // Alone, the next upload settles the slot.
+        const qint64 nAlone = begin(nSecond);
+        QVERIFY(written(nSecond, nAlone));
+        QCOMPARE(offered(), 0);
+        QCOMPARE(OperType(3), QString("0"));
+        QVERIFY(m_pDb->EndScheduleUploads({nAlone}));
+
+        // One client's two uploads at once: the later one's report counts.
+        const qint64 nEarlier = begin(store());
+        const qint64 nThird = store();
+        const qint64 nLater = begin(nThird);
+        QVERIFY(written(nThird, nLater));
+        QCOMPARE(offered(), 0);
+        QVERIFY(m_pDb->EndScheduleUploads({nEarlier, nLater}));
+
+        // B goes while its upload runs: A's upload begun before it went does
+        // not count; the one begun after it (which ends B's) does.
+        const qint64 nBefore = m_pDb->BeginScheduleUpload(false);
+        const qint64 nGone = store();
+        QVERIFY(onOther([&] { return begin(nGone); }) > 0);
+        other.quit();
+        QVERIFY(other.wait());
+        const qint64 nLatest = store();
+        QVERIFY(m_pDb->NoteScheduleUploadSlots(nBefore, {{3, nLatest}}));
+        QVERIFY(written(nLatest, nBefore));
+        QCOMPARE(offered(), 1);
+        QVERIFY(m_pDb->EndScheduleUploads({nBefore}));
+        const qint64 nAfter = begin(nLatest);
+        QVERIFY(written(nLatest, nAfter));
+        QCOMPARE(offered(), 0);
+        QCOMPARE(m_fixture.AdminValue("SELECT COUNT(*) FROM ACM_SCHEDULE_UPLOAD WHERE ENDED IS NULL"), QString("1"));
+    }
+
     void quotesInTextsAreStoredAsTyped()
     {
         TIME_GROUP group = NamedGroup(3, "O'Brien's \\ shift %2 %3'; DELETE FROM ACM_TIME_GROUP; --");

@@ -355,9 +355,11 @@ private:
                              [this](QString, DEVICE_OPERATOR_MESSAGE_TYPE type, QString strText) {
                                  const QStringList parts = strText.split('/');
                                  if (type == OPER_MSG_TIME_GROUP_OK && parts.size() > 1)
-                                     m_pDb->SetTimeGroupSyncOK(parts[1].toInt(), parts[0].toInt(), parts.value(4).toLongLong());
+                                     m_pDb->SetTimeGroupSyncOK(parts[1].toInt(), parts[0].toInt(),
+                                                               parts.value(4).toLongLong(), parts.value(5).toLongLong());
                                  else if (type == OPER_MSG_HOLIDAY_OK && parts.size() > 1)
-                                     m_pDb->SetHolidaySyncOK(parts[1].toInt(), parts[0].toInt(), parts.value(4).toLongLong());
+                                     m_pDb->SetHolidaySyncOK(parts[1].toInt(), parts[0].toInt(),
+                                                             parts.value(4).toLongLong(), parts.value(5).toLongLong());
                              });
     }
 

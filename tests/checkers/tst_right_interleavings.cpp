@@ -82,8 +82,6 @@ class TestRightInterleavings : public QObject
     QSet<int> m_dropped;   // controllers that do not answer
     QSet<int> m_outOfService;
     QMap<QString, bool> m_lastCommitFailed;  // client -> its last commit was refused
-    // "holiday 3" -> the clients that stored or freed the slot in this sequence.
-    QMap<QString, QSet<QString>> m_slotStoredBy;
     QStringList m_failures;  // what the sequence found wrong along the way
     // Sequences with time-group and holiday edits.
     bool m_bSchedules = false;
@@ -199,7 +197,6 @@ class TestRightInterleavings : public QObject
         m_dropped.clear();
         m_outOfService.clear();
         m_lastCommitFailed.clear();
-        m_slotStoredBy.clear();
         m_failures.clear();
         m_pEmulator = std::make_unique<EmulatorProcess>(QList<int>(kDoors.begin(), kDoors.end()));
         if (!m_pEmulator->IsReady())
@@ -230,8 +227,6 @@ class TestRightInterleavings : public QObject
         const QStringList words = strStep.split(' ');
         const QString strClient = words.value(0);
         const QString strWhat = words.value(1);
-        if (strWhat.startsWith("timegroup") || strWhat.startsWith("holiday"))
-            m_slotStoredBy[strWhat.section('-', 0, 0) + " " + words.value(2)].insert(strClient);
         if (strWhat == "drop" || strWhat == "back") {
             Answer(words.value(2).toInt(), strWhat == "back");
         } else if (strClient == "A") {
@@ -451,32 +446,18 @@ class TestRightInterleavings : public QObject
     }
 
     // Every controller holds exactly the stored time groups and holidays, and none is pending.
-    //
-    // A slot both clients stored is left out of the comparison (not out of
-    // the pending check), for a fault still open: the two clients' uploads
-    // write it over separate connections in either order, and a controller
-    // can keep the older group or holiday while the database has the slot
-    // settled (seed 80151 of the schedule sequences). Once uploads to one
-    // controller are ordered across clients, the comparison takes every slot
-    // and 80151 joins the fixed seeds.
     QString CompareSchedules()
     {
         QStringList wrong;
-        const auto unraced = [this](const char* pKind, QStringList entries) {
-            entries.removeIf([&](const QString& strEntry) {
-                return m_slotStoredBy.value(QString("%1 %2").arg(pKind, strEntry.section('|', 0, 0))).size() > 1;
-            });
-            return entries;
-        };
-        const QStringList storedGroups = unraced("timegroup", GrantedSchedules(*m_fx));
-        QStringList storedHolidays =
-            unraced("holiday", m_fx->Rows("SELECT CONCAT(HOLIDAY_NUMBNER, '|', START_DATE, '|', END_DATE) FROM "
-                                          "ACM_HOLIDAY WHERE CHAR_LENGTH(HOLIDAY_NAME) > 0"));
+        const QStringList storedGroups = GrantedSchedules(*m_fx);
+        QStringList storedHolidays = m_fx->Rows(
+            "SELECT CONCAT(HOLIDAY_NUMBNER, '|', START_DATE, '|', END_DATE) FROM ACM_HOLIDAY WHERE "
+            "CHAR_LENGTH(HOLIDAY_NAME) > 0");
         storedHolidays.sort();
         for (int i = 0; i < kControllers.size(); ++i) {
             if (m_deleted.contains(kControllers[i]))
                 continue;
-            const QStringList heldGroups = unraced("timegroup", HeldSchedules(*m_pEmulator, i));
+            const QStringList heldGroups = HeldSchedules(*m_pEmulator, i);
             if (heldGroups != storedGroups)
                 wrong << QString("controller %1 holds the time groups %2, the database %3")
                              .arg(kControllers[i])
@@ -494,7 +475,6 @@ class TestRightInterleavings : public QObject
                                     .arg(holiday.value("recordNumber").toInt() + 1)
                                     .arg(date("start"), date("end"));
             }
-            heldHolidays = unraced("holiday", heldHolidays);
             heldHolidays.sort();
             if (heldHolidays != storedHolidays)
                 wrong << QString("controller %1 holds the holidays %2, the database %3")
@@ -801,8 +781,11 @@ private slots:
     {
         // 2010: a controller deleted before it wrote a pending slot left the
         // slot pending for good; 2013: a slot stored again while its upload ran
-        // was settled by the report of the store before.
-        CheckSeeds::AddSeedRows({1, 2010, 2013});
+        // was settled by the report of the store before. 80151: the two
+        // clients' uploads of one slot reached a controller in either order,
+        // and the report of the newer store settled a controller that kept
+        // the older one.
+        CheckSeeds::AddSeedRows({1, 2010, 2013, 80151});
     }
 
     void everySequenceEndsWithTheStoredSchedules()

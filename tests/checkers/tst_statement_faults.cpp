@@ -60,7 +60,8 @@ const QStringList kAllTables = {"ACM_DEV_CONTROL",         "ACM_DEV_DOOR",      
                                 "ACM_ATTENDANCE_PERSON_RECORD", "ACM_RECORD", "ACM_ATTENDANCE_RECORD",
                                 "ACM_RECORD_HANDOFF", "ACM_TIME_GROUP", "ACM_TIME", "ACM_HOLIDAY",
                                 "ACM_SCHEDULE_DEVICE_SYNC", "ACM_COMBOCARD_GROUP", "ACM_COMBOCARD_PERSON",
-                                "ACM_SYS_CHECKCARD_INFO", "ACM_OWNER_CARD", "ACM_CARD_REMOVAL", "%D", "%R"};
+                                "ACM_SYS_CHECKCARD_INFO", "ACM_OWNER_CARD", "ACM_CARD_REMOVAL",
+                                "ACM_SCHEDULE_UPLOAD", "ACM_SCHEDULE_UPLOAD_SLOT", "%D", "%R"};
 
 // A swipe at door 1 of controller 1, second nSecond of a morning.
 ACCESS_CARDEVENT Swipe(const QString& strCard, int nSecond, int nAttendance)
@@ -567,6 +568,23 @@ private:
                          [](CDataBase* pDb) { return pDb->DeleteHoliday(2); }};
         ops << Operation{"time group report", {"ACM_TIME_GROUP", "ACM_SCHEDULE_DEVICE_SYNC"}, {},
                          [](CDataBase* pDb) { return pDb->SetTimeGroupSyncOK(2, 1, 0); }};
+        // An upload of the time groups as the other clients see it: begun
+        // (an upload whose client is gone ended, one ended long ago
+        // forgotten), then the slots it read noted.
+        ops << Operation{"time group upload begun",
+                         {"ACM_SCHEDULE_UPLOAD", "ACM_SCHEDULE_UPLOAD_SLOT"},
+                         {"INSERT INTO ACM_SCHEDULE_UPLOAD (UPLOAD_ID, KIND, CLIENT_LOCK, STARTED, SLOTS_READ) VALUES "
+                          "(3, 1, 'orvo-upload-gone', NOW(6) - INTERVAL 1 HOUR, 1), (4, 2, 'orvo-upload-gone', "
+                          "NOW(6) - INTERVAL 3 DAY, 1)",
+                          "UPDATE ACM_SCHEDULE_UPLOAD SET ENDED = NOW(6) - INTERVAL 2 DAY WHERE UPLOAD_ID = 4",
+                          "INSERT INTO ACM_SCHEDULE_UPLOAD_SLOT (UPLOAD_ID, SLOT_NUMBER, SYNC_VERSION) VALUES (3, 2, 1), "
+                          "(4, 2, 1)"},
+                         [](CDataBase* pDb) { return pDb->BeginScheduleUpload(false) > 0; }};
+        ops << Operation{"time group upload's slots noted",
+                         {"ACM_SCHEDULE_UPLOAD", "ACM_SCHEDULE_UPLOAD_SLOT"},
+                         {"INSERT INTO ACM_SCHEDULE_UPLOAD (UPLOAD_ID, KIND, CLIENT_LOCK, STARTED) VALUES (7, 1, "
+                          "'orvo-upload-here', NOW(6))"},
+                         [](CDataBase* pDb) { return pDb->NoteScheduleUploadSlots(7, {{2, 5}, {3, 9}}); }};
         ops << Operation{"controller delete with schedules",
                          {"ACM_DEV_CONTROL", "ACM_DEV_DOOR", "ACM_TIME_GROUP", "ACM_HOLIDAY", "ACM_SCHEDULE_DEVICE_SYNC"},
                          {},
@@ -684,7 +702,10 @@ private slots:
         QVERIFY2(m_pDb, qPrintable(strError));
         // The batch a door-record store keeps for the hand-off is new at every run.
         m_pRows = std::make_unique<TableRows>(m_fx, [this](const QString& strTable) { return Table(strTable); }, "chk_");
-        QCOMPARE(m_pRows->Learn(kAllTables, {"acm_record_handoff.BATCH"}), QString());
+        // An upload's lock names the connection it was taken on.
+        QCOMPARE(m_pRows->Learn(kAllTables, {"acm_record_handoff.BATCH", "acm_schedule_upload.CLIENT_LOCK",
+                                             "acm_schedule_upload_slot.UPLOAD_ID"}),
+                 QString());
     }
 
     void cleanupTestCase()

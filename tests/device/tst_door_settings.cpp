@@ -197,9 +197,13 @@ void TestDoorSettings::timeSchedules()
     QVERIFY(WaitFor(OPER_MSG_SUCCESS, OPER_TASK_DOWNLOAD_TIME_GROUP, 2));
     QStringList got = Messages(OPER_TASK_DOWNLOAD_TIME_GROUP, m_pEmulator->Address(1));
     got.sort();
-    // Each report names the store of the slot it wrote.
-    const auto store = [this](int nSlot) {
-        return m_pFixture->AdminValue(QString("SELECT SYNC_VERSION FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER = %1").arg(nSlot));
+    // Each report names the store of the slot it wrote and the upload, as
+    // noted for the other clients (the latest upload of time groups).
+    const QString strUpload =
+        m_pFixture->AdminValue("SELECT MAX(UPLOAD_ID) FROM ACM_SCHEDULE_UPLOAD WHERE KIND = 1 AND SLOTS_READ = 1");
+    const auto store = [this, &strUpload](int nSlot) {
+        return m_pFixture->AdminValue(QString("SELECT SYNC_VERSION FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER = %1").arg(nSlot))
+               + "/" + strUpload;
     };
     QCOMPARE(got, (QStringList{"13 2/5/5/ok/" + store(5), "13 2/6/6/ok/" + store(6),
                                "14 2/0/-1/Time group without a slot number", "3 "}));
@@ -243,8 +247,11 @@ void TestDoorSettings::holidays()
     QVERIFY(WaitFor(OPER_MSG_SUCCESS, OPER_TASK_DOWNLOAD_HOLIDAY, 2));
     QStringList got = Messages(OPER_TASK_DOWNLOAD_HOLIDAY, m_pEmulator->Address(1));
     got.sort();
-    const auto store = [this](int nSlot) {
-        return m_pFixture->AdminValue(QString("SELECT SYNC_VERSION FROM ACM_HOLIDAY WHERE HOLIDAY_NUMBNER = %1").arg(nSlot));
+    const QString strUpload =
+        m_pFixture->AdminValue("SELECT MAX(UPLOAD_ID) FROM ACM_SCHEDULE_UPLOAD WHERE KIND = 2 AND SLOTS_READ = 1");
+    const auto store = [this, &strUpload](int nSlot) {
+        return m_pFixture->AdminValue(QString("SELECT SYNC_VERSION FROM ACM_HOLIDAY WHERE HOLIDAY_NUMBNER = %1").arg(nSlot))
+               + "/" + strUpload;
     };
     QCOMPARE(got, (QStringList{"11 2/3/3/ok/" + store(3), "11 2/4/4/ok/" + store(4),
                                "12 2/0/-1/Holiday without a slot number", "3 "}));
