@@ -455,10 +455,11 @@ public:
     // was written under on the controller (directly, or through a role with a
     // door there): number -> person. False when the read failed.
     bool GetRecordOwners(int nDevice, const QList<qint64>& numbers, QMultiHash<qint64, QString>* pOwners);
-    // Of the card numbers, those that a person holds now while a right of
-    // theirs reaches the controller, committed or pending in any client's
-    // change tables (or marked for rewriting there): card -> person. A card
-    // one person dropped and another was given is theirs on that controller.
+    // Of the card numbers, those that a person holds now (in any of the
+    // card's forms) while a right of theirs reaches the controller, committed
+    // or pending in any client's change tables (or marked for rewriting
+    // there): card -> person. A card one person dropped and another was
+    // given is theirs on that controller.
     // False when the read failed.
     bool GetCardHolders(int nDevice, const QStringList& cards, QMultiHash<QString, QString>* pHolders);
 

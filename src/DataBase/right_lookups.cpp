@@ -1,6 +1,7 @@
 // The role rights a download writes, and one person's current right for an edit.
 
 #include "CDataBase.h"
+#include "Helpers.h"
 #include "SqlQuote.h"
 
 #include <QSqlError>
@@ -142,9 +143,20 @@ bool CDataBase::GetCardHolders(int nDevice, const QStringList& cards, QMultiHash
     if (!ReadClientChangeTables(&deviceTables, &roleTables))
         return false;
     const QString strDevice = QString::number(nDevice);
-    QStringList held;
-    for (const QString& strCard : cards)
+    // A card is one card in all its forms ("A10000", "00A10000"): the person
+    // whose list names it in another form holds it as well (found through the
+    // card keys), besides one whose list names it as written (a person out of
+    // service, or one of older data sharing the card, has no key row).
+    QStringList held, keys;
+    for (const QString& strCard : cards) {
         held << "FIND_IN_SET(" + SqlQuote::Text(strCard.trimmed()) + ", REPLACE(O.CARD_NUMBER, ' ', '')) > 0";
+        const QString strKey = CardNumberKey(strCard);
+        if (!strKey.isEmpty() && !keys.contains(strKey))
+            keys << strKey;
+    }
+    if (!keys.isEmpty())
+        held << "O.OWNER_CODE IN (SELECT K.OWNER_CODE FROM ACM_OWNER_CARD K WHERE K.CARD_KEY IN ("
+                    + SqlQuote::TextList(keys) + "))";
     // A right reaches the controller when it is committed there, pending
     // there in some client's change tables (a revocation too: its download
     // removes the card itself), or the pair is marked for rewriting.
@@ -170,12 +182,10 @@ bool CDataBase::GetCardHolders(int nDevice, const QStringList& cards, QMultiHash
         return false;
     while (MainQuery()->next()) {
         const QString strOwner = MainQuery()->value(0).toString();
-        const QStringList ownCards = MainQuery()->value(1).toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
+        const QStringList ownKeys = CardNumberKeys(MainQuery()->value(1).toString());
         for (const QString& strCard : cards) {
-            for (const QString& strOwn : ownCards) {
-                if (strOwn.trimmed().compare(strCard.trimmed(), Qt::CaseInsensitive) == 0)
-                    pHolders->insert(strCard, strOwner);
-            }
+            if (ownKeys.contains(CardNumberKey(strCard)))
+                pHolders->insert(strCard, strOwner);
         }
     }
     return true;

@@ -419,44 +419,55 @@ private slots:
     }
 
     // Who holds a card a person dropped, on one controller: another person
-    // with that card whose right reaches the controller, committed, pending
-    // in either client's change tables, or marked for rewriting there.
+    // with that card (in any of its forms) whose right reaches the
+    // controller, committed, pending in either client's change tables, or
+    // marked for rewriting there.
     void holdersOfADroppedCard_data()
     {
+        QTest::addColumn<QString>("cards");  // Q's card list
         QTest::addColumn<QString>("setup");  // one statement; %1 this client's, %2 the other's change tables
         QTest::addColumn<QStringList>("holders");
-        QTest::newRow("nobody's right reaches the controller") << QString() << QStringList();
-        QTest::newRow("a committed right there")
-            << "INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, "
-               "RecNumber) VALUES ('Q', 4, 5, 'FF01FFFF', 0, -1)" << QStringList({"Q"});
-        QTest::newRow("a committed right elsewhere only")
-            << "INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, "
-               "RecNumber) VALUES ('Q', 4, 9, 'FF01FFFF', 0, -1)" << QStringList();
+        const QString strCommitted = "INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DOOR_CODE, DEVICE_CODE, "
+                                     "TIME_TEMPLATE_ID, Oper_Type, RecNumber) VALUES ('%1', 4, %2, 'FF01FFFF', 0, -1)";
+        const QString strGiven = "77, A1";
+        QTest::newRow("nobody's right reaches the controller") << strGiven << QString() << QStringList();
+        for (const char* pCards : {"77, A1", "77, 000000A1", "77,a1", "00000077,0a1"})
+            QTest::addRow("the card as \"%s\", a committed right there", pCards)
+                << QString(pCards) << strCommitted.arg("Q").arg(5) << QStringList({"Q"});
+        QTest::newRow("a committed right elsewhere only") << strGiven << strCommitted.arg("Q").arg(9) << QStringList();
+        QTest::newRow("the card padded, a committed right elsewhere only")
+            << "77, 000000A1" << strCommitted.arg("Q").arg(9) << QStringList();
+        QTest::newRow("another card, a committed right there") << "77, A10" << strCommitted.arg("Q").arg(5)
+                                                               << QStringList();
         QTest::newRow("a committed role with a door there")
+            << strGiven
             << "INSERT INTO ACM_ACCESS_ROLE_RIGHT (OWNER_CODE, ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
                "VALUES ('Q', 2, '1', 0, -1)"
             << QStringList({"Q"});
         QTest::newRow("pending there in this client's table")
+            << strGiven
             << "INSERT INTO `%1_DEVICE_RIGHT_CHANGE` (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type) "
                "VALUES ('Q', 4, 5, 'FF01FFFF', 1)"
             << QStringList({"Q"});
         QTest::newRow("pending there in the other client's table")
+            << strGiven
             << "INSERT INTO `%2_DEVICE_RIGHT_CHANGE` (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type) "
                "VALUES ('Q', 4, 5, 'FF01FFFF', 1)"
             << QStringList({"Q"});
         QTest::newRow("a role pending in the other client's table")
+            << strGiven
             << "INSERT INTO `%2_ROLE_RIGHT_CHANGE` (OWNER_CODE, ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type) "
                "VALUES ('Q', 2, '1', 1)"
             << QStringList({"Q"});
         QTest::newRow("marked for rewriting there")
-            << "INSERT INTO ACM_ACCESS_RIGHT_REWRITE (OWNER_CODE, DEVICE_CODE) VALUES ('Q', 5)" << QStringList({"Q"});
-        QTest::newRow("the dropper's own right")
-            << "INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, "
-               "RecNumber) VALUES ('P', 4, 5, 'FF01FFFF', 0, -1)" << QStringList();
+            << strGiven << "INSERT INTO ACM_ACCESS_RIGHT_REWRITE (OWNER_CODE, DEVICE_CODE) VALUES ('Q', 5)"
+            << QStringList({"Q"});
+        QTest::newRow("the dropper's own right") << strGiven << strCommitted.arg("P").arg(5) << QStringList();
     }
 
     void holdersOfADroppedCard()
     {
+        QFETCH(QString, cards);
         QFETCH(QString, setup);
         QFETCH(QStringList, holders);
         RightsFixture fx("rrd_holders");
@@ -466,9 +477,10 @@ private slots:
         QVERIFY(pDb->UseChangeTablesOf("10.0.0.2"));
         const QString strOther = pDb->GetChangeClient();
         QVERIFY(pDb->UseChangeTablesOf(QHostAddress(strMe.toUInt()).toString()));
-        // P gave up A1, Q was given it (with another card); role 2 has a door on 5.
+        // P gave up A1, Q was given it (with another card, the two in one of
+        // their forms); role 2 has a door on 5.
         FIXTURE_OK(fx.AddPerson("P", "B2"));
-        FIXTURE_OK(fx.AddPerson("Q", "77, A1"));
+        FIXTURE_OK(fx.AddPerson("Q", cards));
         FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, Oper_Type) "
                                 "VALUES (0, 5, 2, 0)"));
         if (!setup.isEmpty())

@@ -825,8 +825,10 @@ private slots:
     void everySequenceOfPersonLives_data()
     {
         // 302041, 600008: as the rows of personLivesEndAsTheDatabaseGrants
-        // named after them.
-        CheckSeeds::AddSeedRows({1, 2, 3, 4, 302041, 600008});
+        // named after them. 900343: a card given up as "A10000" and taken by
+        // another person as "00A10000" was removed from every controller by
+        // its old holder's download, which looked for its holders as text.
+        CheckSeeds::AddSeedRows({1, 2, 3, 4, 302041, 600008, 900343});
     }
 
     void everySequenceOfPersonLives()

@@ -587,7 +587,8 @@ void TestRightDownload::onlyWhatTheControllerAcceptedIsCommitted()
 // Across downloads, through the database: a card dropped from a person's list
 // is removed by the next download of the person's changes, and a card that
 // went to another person, whose right was written earlier, is never removed
-// by its old holder's download.
+// by its old holder's download, not even when the other person's list names
+// it in another form ("00000022" for "22") and beside a first card of its own.
 void TestRightDownload::cardsTheDatabaseGaveAwayStay()
 {
     RightsFixture fx("rdl_reissue");
@@ -620,6 +621,10 @@ void TestRightDownload::cardsTheDatabaseGaveAwayStay()
     staff.CARD_NUMBER = "11";
     QVERIFY2(pDb->ModifyStaff(staff, true, QString(), QString()), qPrintable(pDb->GetLastError()));
     QCOMPARE(fx.AdminValue("SELECT OLD_CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = 'P1'"), QString("22"));
+    // P4 takes card 22 padded, after a card of its own, and is written.
+    FIXTURE_OK(fx.AddPerson("P4", "33,00000022"));
+    FIXTURE_OK(fx.AddDeviceRight("P4", 1, 2, "FFFF01FF", 0x33));
+    QVERIFY(Run(*m_pFour, {"P4 mask=2 tt=FFFF01FF card=33,00000022"}).bQueued);
     // P2's pending change still names the record of the card P3 holds now.
     FIXTURE_OK(fx.AdminExec(QString("INSERT INTO `%1` (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, "
                                     "Oper_Type, RecNumber) VALUES ('P2', 8, 1, '01FFFFFF', 2, %2)")
@@ -629,7 +634,7 @@ void TestRightDownload::cardsTheDatabaseGaveAwayStay()
     const int nChanged = 1;
     pManager->AddTaskDownloadRight(nChanged);
     QTRY_VERIFY_WITH_TIMEOUT(batchEnded(), 20000);
-    QCOMPARE(Cards(*m_pEmulator, 0), (QStringList{"11:1:1", "1234:3:0", "5678:0:0"}));
+    QCOMPARE(Cards(*m_pEmulator, 0), (QStringList{"00000022:2:0", "11:1:1", "1234:3:0", "33:2:0", "5678:0:0"}));
     DeviceOperManager::ReleaseInstance();
 }
 
