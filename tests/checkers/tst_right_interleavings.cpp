@@ -842,8 +842,11 @@ private slots:
     void everySequenceOfPersonLives_data()
     {
         // 302041, 600008: as the rows of personLivesEndAsTheDatabaseGrants
-        // named after them.
-        CheckSeeds::AddSeedRows({1, 2, 3, 4, 302041, 600008});
+        // named after them. 900635: A's commit ran while A's download sent a
+        // companion of P3 again that an earlier download had written; B
+        // revoked P3 and took its card off, the late sending wrote it back,
+        // and the delete found nothing that linked P3 to that controller.
+        CheckSeeds::AddSeedRows({1, 2, 3, 4, 302041, 600008, 900635});
     }
 
     void everySequenceOfPersonLives()
