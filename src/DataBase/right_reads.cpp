@@ -249,13 +249,18 @@ bool CDataBase::PrepareChangedRights(qint64 nStoredStamp)
         // A row edited since it was last sent (an edit clears its base) or
         // never sent gets this download's stamp: an answer to an earlier
         // sending of it, still on its way to the right writer, may carry the
-        // person or the right as they were then, and marks nothing. A row sent
-        // before and unchanged since keeps its stamp here, so the answer to
-        // that sending still marks it when a later download for other persons
-        // comes first; the rows a download reads to send go out under a stamp
-        // of its own (GetDeviceRightList).
-        QString("UPDATE %1 SET SEND_STAMP = %2 WHERE SyncOK = 0 AND (BASE_RIGHT IS NULL OR SEND_STAMP IS NULL)")
-            .arg(D, strStamp),
+        // person or the right as they were then, and marks nothing. So does a
+        // row whose controller a full download (of any client) has written
+        // since it was sent: that download wrote the committed right over it,
+        // and the answer to the sending before it, weighed against the base
+        // made below, would be taken as written. A row sent before and
+        // unchanged since keeps its stamp here, so the answer to that sending
+        // still marks it when a later download for other persons comes first;
+        // the rows a download reads to send go out under a stamp of its own
+        // (GetDeviceRightList).
+        QString("UPDATE %1 X SET X.SEND_STAMP = %2 WHERE X.SyncOK = 0 AND (X.BASE_RIGHT IS NULL OR X.SEND_STAMP IS "
+                "NULL OR NOT (X.FULL_WRITES_BASE <=> %3))%4")
+            .arg(D, strStamp, FullWritesText("X"), strNotStored),
         QString("UPDATE %1 X LEFT JOIN ACM_ACCESS_DEVICE_RIGHT A ON A.OWNER_CODE = X.OWNER_CODE "
                 "AND A.DEVICE_CODE = X.DEVICE_CODE SET X.BASE_RIGHT = %2, X.FULL_WRITES_BASE = %3 "
                 "WHERE X.SyncOK = 0%4")

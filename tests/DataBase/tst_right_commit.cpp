@@ -308,6 +308,75 @@ private slots:
         QCOMPARE(fx.RewriteMarks(), QStringList({"P|5", "Q|5"}));
     }
 
+    // A grant sent to controller 5, then a full download wrote the
+    // committed right over it there, and the answer to the grant's sending
+    // reached the database only after a later download had read the
+    // changes (the right writer gathers answers for a while): a download of
+    // another person, or one the controller did not answer. That answer is
+    // out of date and takes nothing as written: the next download writes the
+    // grant, and its answer commits it.
+    void anAnswerFromBeforeAFullDownloadIsOutOfDate_data()
+    {
+        QTest::addColumn<QString>("later");
+        QTest::newRow("a download of another person") << "Q";
+        QTest::newRow("a download the controller did not answer") << "";
+    }
+
+    void anAnswerFromBeforeAFullDownloadIsOutOfDate()
+    {
+        QFETCH(QString, later);
+        RightsFixture fx("rcom_fullans");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.AddController(5, 4));
+        FIXTURE_OK(fx.AddPerson("P"));
+        FIXTURE_OK(fx.AddPerson("Q"));
+        FIXTURE_OK(fx.AddDeviceRight("P", 5, 8, "01FFFFFF", 11));
+        ACCESSRIGHT grant = Right("P", 5, 0, QString(), 0);
+        QCOMPARE(pDb->GetStaffRight(&grant, 0, true), 1);
+        grant.DOOR_CODE = 7;
+        grant.TIME_TEMPLATE_ID = "FF030301";
+        grant.Oper_Type = 2;
+        QVERIFY(pDb->SaveRightChange(grant, 0));
+        QVERIFY(pDb->SaveRightChange(Right("Q", 5, 8, "02FFFFFF", 1), 0));
+        std::vector<ACCESSRIGHT> first;
+        QVERIFY(pDb->GetDeviceRightList(&first, QString(), -1, -1, true, QString(), QString()));
+        const auto sentTo = [](const std::vector<ACCESSRIGHT>& rows, const QString& strOwner) {
+            for (const ACCESSRIGHT& row : rows) {
+                if (row.OWNER_CODE == strOwner && row.DEVICE_CODE == 5)
+                    return QString("%1:%2:%3").arg(row.DOOR_CODE).arg(row.TIME_TEMPLATE_ID).arg(row.SEND_STAMP);
+            }
+            return QString();
+        };
+        const QString strFirst = sentTo(first, "P");
+        QVERIFY2(strFirst.startsWith("7:FF030301:"), qPrintable(strFirst));
+        const qint64 nFirstStamp = strFirst.section(':', 2).toLongLong();
+        // The full download of controller 5 wrote P's committed right (door 0).
+        QHash<int, qint64> commits;
+        QVERIFY(pDb->ReadRightCommits(&commits));
+        QVERIFY2(pDb->NoteFullRightWrite(5, commits.value(5)), qPrintable(pDb->GetLastError()));
+        QVERIFY2(pDb->NoteFullRightWrite(5, commits.value(5), {"P", "Q"}), qPrintable(pDb->GetLastError()));
+
+        std::vector<ACCESSRIGHT> second;
+        QVERIFY(pDb->GetDeviceRightList(&second, later, -1, -1, true, QString(), QString()));
+        QCOMPARE(sentTo(second, "P").isEmpty(), !later.isEmpty());
+        QVERIFY(pDb->SetRightsSyncOK({{5, "P", 11, nFirstStamp}}));
+        QCOMPARE(pDb->CommitRightChanges(), 1);
+
+        // Controller 5 holds door 0 for P: the next download writes the grant.
+        std::vector<ACCESSRIGHT> next;
+        QVERIFY(pDb->GetDeviceRightList(&next, QString(), -1, -1, true, QString(), QString()));
+        const QString strNext = sentTo(next, "P");
+        QVERIFY2(strNext.startsWith("7:FF030301:"), qPrintable(fx.DeviceChanges(pDb).join(' ') + " / "
+                                                              + fx.RewriteMarks().join(' ') + " / " + strNext));
+        QVERIFY(pDb->SetRightsSyncOK({{5, "P", 11, strNext.section(':', 2).toLongLong()},
+                                      {5, "Q", 12, sentTo(next, "Q").section(':', 2).toLongLong()}}));
+        QCOMPARE(pDb->CommitRightChanges(), 1);
+        QCOMPARE(fx.DeviceRights(), QStringList({"P|5|7|FF030301|0|11", "Q|5|8|02FFFFFF|0|12"}));
+        QVERIFY(fx.DeviceChanges(pDb).isEmpty());
+        QVERIFY(fx.RewriteMarks().isEmpty());
+    }
+
     // A pending row edited while a download has it on the way: the
     // controller's answer is for the row as it was sent, so neither the
     // edited direct right nor the edited role is committed; both wait for the

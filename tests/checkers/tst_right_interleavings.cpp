@@ -831,8 +831,11 @@ private slots:
         // 900635: A's commit ran while A's download sent a companion of P3
         // again that an earlier download had written; B revoked P3 and took
         // its card off, the late sending wrote it back, and the delete found
-        // nothing that linked P3 to that controller.
-        CheckSeeds::AddSeedRows({1, 2, 3, 4, 302041, 600008, 900343, 900635});
+        // nothing that linked P3 to that controller. 900714: a grant's answer
+        // from before a full download reached the database after a later
+        // download had re-based the row, and the commit took the grant as
+        // written.
+        CheckSeeds::AddSeedRows({1, 2, 3, 4, 302041, 600008, 900343, 900635, 900714});
     }
 
     void everySequenceOfPersonLives()
@@ -885,6 +888,18 @@ private slots:
         QTest::newRow("companion dropped on its way, then the person deleted")
             << QStringList{"B person-reissue P2 P1 F1 short", "B doors 8 -1/3", "B download", "B commit",
                            "A persons-delete P5,P1"};
+        // A grant sent, then a full download wrote the committed right over
+        // it; the grant's answer, still with the right writer, reached the
+        // database after the next download (of another person) had read the
+        // changes and given the row the full writes of its time: the commit
+        // took the grant as written, and the controller kept the old doors
+        // with nothing pending (seed 900714; B's steps and the controller out
+        // of service only set the timing).
+        QTest::newRow("answer from before a full download")
+            << QStringList{"A grant P1 1 7 FF030301", "A doors 7 +3/1",       "A download",
+                           "A full-download",         "B fault 6 refusal sync-card P7 C1",
+                           "A download-person P2",    "A out-of-service 2",   "A commit",
+                           "B person-add P6 11111111,22222222"};
         // One card in two persons' lists, compared as text.
         QTest::newRow("card in another's list")
             << QStringList{"A person-add P5 11111111,22222222", "A person-add P6 22222222"};
