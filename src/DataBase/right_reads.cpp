@@ -254,10 +254,8 @@ bool CDataBase::PrepareChangedRights(qint64 nStoredStamp)
         // since it was sent: that download wrote the committed right over it,
         // and the answer to the sending before it, weighed against the base
         // made below, would be taken as written. A row sent before and
-        // unchanged since keeps its stamp here, so the answer to that sending
-        // still marks it when a later download for other persons comes first;
-        // the rows a download reads to send go out under a stamp of its own
-        // (GetDeviceRightList).
+        // unchanged since keeps its stamp, so the answer to that sending
+        // still marks it when a later download for other persons comes first.
         QString("UPDATE %1 X SET X.SEND_STAMP = %2 WHERE X.SyncOK = 0 AND (X.BASE_RIGHT IS NULL OR X.SEND_STAMP IS "
                 "NULL OR NOT (X.FULL_WRITES_BASE <=> %3))%4")
             .arg(D, strStamp, FullWritesText("X"), strNotStored),
@@ -431,25 +429,7 @@ bool CDataBase::GetDeviceRightList(std::vector<ACCESSRIGHT>* pList, QString strO
         conditions << QString("%1.BASE_RIGHT IS NOT NULL").arg(strDeviceTable);
 
     const QString strOrder = QString(" order by %1.DEVICE_CODE,%1.OWNER_CODE,%1.Oper_Type  ").arg(strDeviceTable);
-    if (!bFromChangeTables)
-        return ReadDeviceRights(pList, strDeviceTable, strRoleTable, conditions, strOrder);
-    // The rows read here go out again, under a stamp of this sending: a
-    // controller's answer to an earlier sending no longer marks them, and one
-    // taken already is taken back. A commit while this sending is on its way
-    // (the answers still to come) then leaves them pending, a companion
-    // kept without its stamp, as if never answered: this sending may reach
-    // the controller after another client's revoke of the person, and a row
-    // gone with that commit would leave nothing that links the person to
-    // the controller (no removal made of it, no card queued at its delete).
-    const QString strResent = QString("UPDATE %1 SET SyncOK = 0, SEND_STAMP = %2 WHERE %3")
-                                  .arg(strDeviceTable, QString::number(NewSendStamp()), conditions.join(" AND "));
-    const size_t nHad = pList->size();
-    return RunInTransaction([&] {
-        pList->erase(pList->begin() + std::ptrdiff_t(nHad), pList->end());
-        QSqlQuery query(ThreadConnection());
-        return ExecThreadSql(query, strResent, ErrorMode::Append)
-               && ReadDeviceRights(pList, strDeviceTable, strRoleTable, conditions, strOrder);
-    });
+    return ReadDeviceRights(pList, strDeviceTable, strRoleTable, conditions, strOrder);
 }
 
 bool CDataBase::GetAllDeviceRightList(std::vector<ACCESSRIGHT>* pList)

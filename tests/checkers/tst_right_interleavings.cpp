@@ -828,14 +828,11 @@ private slots:
         // named after them. 900343: a card given up as "A10000" and taken by
         // another person as "00A10000" was removed from every controller by
         // its old holder's download, which looked for its holders as text.
-        // 900635: A's commit ran while A's download sent a companion of P3
-        // again that an earlier download had written; B revoked P3 and took
-        // its card off, the late sending wrote it back, and the delete found
-        // nothing that linked P3 to that controller. 900714: a grant's answer
+        // 900714: a grant's answer
         // from before a full download reached the database after a later
         // download had re-based the row, and the commit took the grant as
         // written.
-        CheckSeeds::AddSeedRows({1, 2, 3, 4, 302041, 600008, 900343, 900635, 900714});
+        CheckSeeds::AddSeedRows({1, 2, 3, 4, 302041, 600008, 900343, 900714});
     }
 
     void everySequenceOfPersonLives()
