@@ -784,8 +784,10 @@ private slots:
         // was settled by the report of the store before. 80151: the two
         // clients' uploads of one slot reached a controller in either order,
         // and the report of the newer store settled a controller that kept
-        // the older one.
-        CheckSeeds::AddSeedRows({1, 2010, 2013, 80151});
+        // the older one. 81369: a grant's answer from before a full download
+        // marked the row after a later download had re-based it (as 900714
+        // of the person lives).
+        CheckSeeds::AddSeedRows({1, 2010, 2013, 80151, 81369});
     }
 
     void everySequenceEndsWithTheStoredSchedules()
