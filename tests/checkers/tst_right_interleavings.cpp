@@ -833,8 +833,10 @@ private slots:
         // 900714: a grant's answer
         // from before a full download reached the database after a later
         // download had re-based the row, and the commit took the grant as
-        // written.
-        CheckSeeds::AddSeedRows({1, 2, 3, 4, 302041, 600008, 900343, 900714});
+        // written. 1000500: a card of a person given a role after a delete
+        // missing on a controller, seen once while a mend since taken back was
+        // in (kept to catch it should it come back).
+        CheckSeeds::AddSeedRows({1, 2, 3, 4, 302041, 600008, 900343, 900714, 1000500});
     }
 
     void everySequenceOfPersonLives()
