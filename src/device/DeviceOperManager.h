@@ -284,6 +284,8 @@ private:
     // Forgets the oldest tasks beyond nBound (-1: none), then keeps the task.
     void KeepTask(const DEVICE_TASK& task, int nBound, const QMap<int, QString>& doorMap);
     void BeginBatch();
+    // Notes the end of m_openScheduleUploads for the other clients.
+    void EndScheduleUploads();
     // The controllers a task goes to: the filter's device IDs (empty: any)
     // and the door map (empty: every controller, all doors).
     struct Selection
@@ -381,7 +383,6 @@ private:
     // Uploads of time groups and holidays whose batch has not ended
     // (CDataBase::BeginScheduleUpload); ended with it.
     QList<qint64> m_openScheduleUploads;
-    void EndScheduleUploads();
     QStringList m_deferredOffline;
     // The login each deferred disconnect ended, in the same order (0: unknown).
     QList<qlonglong> m_deferredLogins;

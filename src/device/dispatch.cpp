@@ -263,7 +263,7 @@ void DeviceOperManager::HandOut(const DEVICE_TASK& task, const Selection& select
     // An upload ends with the batch it joined, when its controllers have
     // written; one that reached none ends now.
     if (pSchedules && pSchedules->nUploadId > 0) {
-        if (nReceived > 0 && bProgress)
+        if (nReceived > 0)
             m_openScheduleUploads.append(pSchedules->nUploadId);
         else
             CDataBase::GetInstance()->EndScheduleUploads({pSchedules->nUploadId});
