@@ -323,9 +323,14 @@ public:
     // carries data prepared for this controller is always queued. False when
     // the task was not queued for that reason: no TaskEndSignal comes for it.
     bool PushTask(const DEVICE_TASK& task);
-    bool RequestLogout(bool bRelogin);
+    // lDroppedHandle: the login a report of a dropped connection is about (0:
+    // whichever login the controller holds). A login that has replaced it by
+    // the time the request is handled stays.
+    bool RequestLogout(bool bRelogin, long lDroppedHandle = 0);
     bool RequestStop(bool bLogout);
     bool HandleRequests();
+    // A logout is asked for and still meant for the login held.
+    bool LogoutStands() const;
     // Asked by a running task between its items (the cards of a download):
     // the controller is to log out, drop its tasks or go, or its thread stops.
     bool IsTaskStopRequested() const;
@@ -487,6 +492,7 @@ private:
     bool m_bListening = false;
     std::atomic<bool> m_bLogoutRequested{false};
     std::atomic<bool> m_bReloginRequested{false};
+    std::atomic<long> m_lLogoutHandle{0};
     std::atomic<bool> m_bDropTasksRequested{false};
     std::atomic<bool> m_bDestroying{false};
     QString m_strRepeatEnterText;

@@ -160,7 +160,7 @@ void DeviceOper::ReportDoorAccessControlCfgs(const QString& strDoors)
 {
     const QString strIP = GetDeviceIP();
     for (const QChar c : strDoors) {
-        if (m_bLogoutRequested)
+        if (LogoutStands())
             return;
         CFG_ACCESS_EVENT_INFO info{};
         if (GetDoorAccessControlCfg(DoorDigit(c), &info))

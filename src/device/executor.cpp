@@ -55,13 +55,25 @@ bool DeviceOper::PushTask(const DEVICE_TASK& task)
     return true;
 }
 
-bool DeviceOper::RequestLogout(bool bRelogin)
+bool DeviceOper::RequestLogout(bool bRelogin, long lDroppedHandle)
 {
     QWriteLocker lock(&m_lock);
+    // A request for any login outweighs one for a particular login.
+    if (!m_bLogoutRequested || m_lLogoutHandle.load() != 0)
+        m_lLogoutHandle = lDroppedHandle;
     m_bLogoutRequested = true;
     if (bRelogin)
         m_bReloginRequested = true;
     return true;
+}
+
+bool DeviceOper::LogoutStands() const
+{
+    if (!m_bLogoutRequested)
+        return false;
+    const long lAbout = m_lLogoutHandle.load();
+    const long lHeld = GetLoginHandle();
+    return lAbout == 0 || lHeld == 0 || lHeld == lAbout;
 }
 
 bool DeviceOper::RequestStop(bool bLogout)
@@ -75,7 +87,7 @@ bool DeviceOper::RequestStop(bool bLogout)
 
 bool DeviceOper::IsTaskStopRequested() const
 {
-    return m_bLogoutRequested || m_bDropTasksRequested || m_bDestroying
+    return LogoutStands() || m_bDropTasksRequested || m_bDestroying
            || (m_pThread && m_pThread->IsStopRequested());
 }
 
@@ -87,7 +99,19 @@ void DeviceOper::TaskLeft(DEVICE_TASK& task)
 
 bool DeviceOper::HandleRequests()
 {
+    if (m_bLogoutRequested && !LogoutStands()) {
+        // The dropped login the request was about has been replaced already
+        // (the task at hand found the connection gone and logged in again):
+        // the new login stays.
+        QWriteLocker lock(&m_lock);
+        if (!LogoutStands()) {
+            m_bLogoutRequested = false;
+            m_bReloginRequested = false;
+            m_lLogoutHandle = 0;
+        }
+    }
     if (m_bLogoutRequested) {
+        m_lLogoutHandle = 0;
         if (GetLoginHandle() != 0) {
             StopListen(QString(), false);
             LogoutDevice();

@@ -428,7 +428,7 @@ void DeviceOperManager::HandleDisconnect(const QString& strIP, qlonglong lHandle
         // replacing right now) is old news, and a logout would end the new one.
         if (lHandle > 0 && pDevice->GetLoginHandle() != lHandle)
             return;
-        pDevice->RequestLogout(true);
+        pDevice->RequestLogout(true, long(lHandle));
         WakeThread(pDevice->GetThread());
         if (!m_pending.isEmpty())
             DeviceProcessSlot(strIP, 1, 1, QString::fromUtf8(TranslateText("device offline!")));

@@ -2,7 +2,8 @@
 // break), then each kind of task through the manager against the emulator:
 // the task logs the controller in again before its first call and does its
 // work, the login reports what a first login reports, listening goes on, and
-// the library's late report of the drop leaves the new login alone. A
+// the library's late report of the drop leaves the new login alone, however
+// late the controller's thread hears of it. A
 // controller that refuses the login fails the task as before.
 
 #include "DbTestFixture.h"
@@ -312,6 +313,10 @@ void TestDroppedConnection::taskAfterTheIdleConnectionWasDropped()
     // its second would be taken for that one delivered again.
     m_pEmulator->Command(EmulatorCommand("swipe", 0, {{"card", "CAFE01"}, {"door", int(kind) % 2}, {"reader", 1}}));
     QTRY_COMPARE_WITH_TIMEOUT(events.Count(ip, 0), 1, 20000);
+    // The report may also have been taken while the old login was still held
+    // and reach the controller's thread only after the new login: it is about
+    // a login that is gone and leaves the new one alone.
+    pDevice->RequestLogout(true, lOldHandle);
     m_pManager->AddTaskGetDeviceInfo(1);
     QVERIFY(TasksRun());
     QCOMPARE(pDevice->GetLoginHandle(), lNewHandle);
