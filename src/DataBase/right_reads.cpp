@@ -405,9 +405,6 @@ bool CDataBase::GetDeviceRightList(std::vector<ACCESSRIGHT>* pList, QString strO
     if (!bOk)
         return false;
 
-    if (bFromChangeTables && bPrepare && !PrepareChangedRights())
-        return false;
-
     const QString strDeviceTable = bFromChangeTables ? DeviceChangeTable() : QString(kDeviceRights);
     const QString strRoleTable = bFromChangeTables ? RoleChangeTable() : QString(kRoleRights);
 
@@ -422,14 +419,33 @@ bool CDataBase::GetDeviceRightList(std::vector<ACCESSRIGHT>* pList, QString strO
         conditions << QString("%1.DEVICE_CODE IN (%2)").arg(strDeviceTable, strDevices);
     if (!strOwners.isEmpty())
         conditions << QString("%1.OWNER_CODE IN (%2)").arg(strDeviceTable, strOwners);
-    // A row saved or edited after the preparation above has no base yet (and
-    // no stamp when new): the controller's answer to it could not be told
-    // from the answer to a later sending, so it waits for the next download.
+    // A row saved or edited after this download's preparation has no base
+    // yet (and no stamp when new): the controller's answer to it could not be
+    // told from the answer to a later sending, so it waits for the next
+    // download. A preparation gives every person with a row and a role a
+    // role row; a commit of this client after the preparation (a batch's
+    // rows are prepared with their store) drops the role companions and
+    // leaves the device companions without their stamps: such rows wait for
+    // the next preparation, which makes them anew. Sent now they would carry
+    // no role, and an answer without a stamp would mark them.
     if (bFromChangeTables)
-        conditions << QString("%1.BASE_RIGHT IS NOT NULL").arg(strDeviceTable);
+        conditions << QString("%1.BASE_RIGHT IS NOT NULL").arg(strDeviceTable)
+                   << QString("NOT (%1.Oper_Type = 4 AND %1.SEND_STAMP IS NULL)").arg(strDeviceTable)
+                   << QString("(EXISTS (SELECT 1 FROM %2 Q WHERE Q.OWNER_CODE = %1.OWNER_CODE) OR NOT EXISTS "
+                              "(SELECT 1 FROM ACM_ACCESS_ROLE_RIGHT G WHERE G.OWNER_CODE = %1.OWNER_CODE))")
+                          .arg(strDeviceTable, strRoleTable);
 
     const QString strOrder = QString(" order by %1.DEVICE_CODE,%1.OWNER_CODE,%1.Oper_Type  ").arg(strDeviceTable);
-    return ReadDeviceRights(pList, strDeviceTable, strRoleTable, conditions, strOrder);
+    if (!bFromChangeTables || !bPrepare)
+        return ReadDeviceRights(pList, strDeviceTable, strRoleTable, conditions, strOrder);
+    // The preparation and the read are one transaction: a commit of this
+    // client in between would drop the role companions the preparation made,
+    // and the persons' card records would go out without their role doors.
+    const size_t nHad = pList->size();
+    return RunInTransaction([&] {
+        pList->erase(pList->begin() + std::ptrdiff_t(nHad), pList->end());
+        return PrepareChangedRights() && ReadDeviceRights(pList, strDeviceTable, strRoleTable, conditions, strOrder);
+    });
 }
 
 bool CDataBase::GetAllDeviceRightList(std::vector<ACCESSRIGHT>* pList)

@@ -319,8 +319,7 @@ private slots:
             client().StartDownloadStaff("P1");
             bSecondReturned = true;
         });
-        QTRY_VERIFY_WITH_TIMEOUT(bSecondReturned, 20000);
-        QVERIFY(bSeen);
+        QTRY_VERIFY_WITH_TIMEOUT(bSecondReturned && bSeen, 20000);
         QVERIFY(bStillPreparing);
         QVERIFY(!bSecondQueued);
         QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::DevOperState(client()), 0, 20000);
