@@ -426,6 +426,14 @@ private:
     // other than strOwner: written by another entry of this download, or known
     // to the database as another person's written card.
     bool RecordOfAnother(quint32 nRecord, const QString& strOwner) const;
+    // Whether the record of a card strOwner dropped is kept for another
+    // person: written by another entry of this download, or the card held
+    // now by another person who reaches this controller. A committed record
+    // number of another person does not keep it: the record is removed only
+    // while it still holds the dropped card, and a person who no longer
+    // holds that card (a card changed, its confirmation not yet committed)
+    // has nothing there to keep.
+    bool DroppedCardOfAnother(quint32 nRecord, const QString& strOwner) const;
     // The cards the entry's person held before and holds no more (the right's
     // OLD_CARD_NUMBER less its cards), each once.
     static QStringList DroppedCards(const ACCESSRIGHT& right);
@@ -510,6 +518,7 @@ private:
     QString m_strRoleDoors;
     QStringList m_heldDoorRoles;
     QMultiHash<quint32, QString> m_recordOwners;
+    QMultiHash<quint32, QString> m_cardHolders;
     // The record numbers the write pass of the running download writes, with
     // the person each belongs to.
     QHash<quint32, QString> m_writtenRecords;

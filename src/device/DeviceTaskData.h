@@ -66,6 +66,11 @@ struct DeviceTaskData
     // as the database knows them (number -> person); a card the download takes
     // away never removes them.
     QMultiHash<quint32, QString> recordOwners;
+    // Of those, the record numbers of the persons who hold one of the
+    // dropped cards of these rows now and reach this controller (number ->
+    // person): the only ones a dropped card's record is kept for. A committed
+    // record number alone may be older than the person's cards.
+    QMultiHash<quint32, QString> cardHolders;
     // A full right download: the controller's count of commits as it was read
     // before the rights were (CDataBase::ReadRightCommits), -1 when not read.
     qint64 nRightCommitsBase = -1;

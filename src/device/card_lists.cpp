@@ -72,18 +72,30 @@ int32_t RecordNumberFor(int nIndex, int32_t nStored, const QList<quint32>& numbe
     return int32_t(numbers.at(nIndex));
 }
 
-}  // namespace
-
-bool DeviceOper::RecordOfAnother(quint32 nRecord, const QString& strOwner) const
+// Whether the record is written by this download, or known, for a person other than strOwner.
+bool OfAnother(const QHash<quint32, QString>& written, const QMultiHash<quint32, QString>& known, quint32 nRecord,
+               const QString& strOwner)
 {
-    const auto written = m_writtenRecords.constFind(nRecord);
-    if (written != m_writtenRecords.cend() && written.value() != strOwner)
+    const auto writtenFor = written.constFind(nRecord);
+    if (writtenFor != written.cend() && writtenFor.value() != strOwner)
         return true;
-    for (auto it = m_recordOwners.constFind(nRecord); it != m_recordOwners.cend() && it.key() == nRecord; ++it) {
+    for (auto it = known.constFind(nRecord); it != known.cend() && it.key() == nRecord; ++it) {
         if (it.value() != strOwner)
             return true;
     }
     return false;
+}
+
+}  // namespace
+
+bool DeviceOper::RecordOfAnother(quint32 nRecord, const QString& strOwner) const
+{
+    return OfAnother(m_writtenRecords, m_recordOwners, nRecord, strOwner);
+}
+
+bool DeviceOper::DroppedCardOfAnother(quint32 nRecord, const QString& strOwner) const
+{
+    return OfAnother(m_writtenRecords, m_cardHolders, nRecord, strOwner);
 }
 
 QStringList DeviceOper::DroppedCards(const ACCESSRIGHT& right)
@@ -109,7 +121,7 @@ QStringList DeviceOper::RemoveDroppedCards(const CardEntry& entry, const QList<q
     QStringList failures;
     for (const QString& strCard : DroppedCards(entry.right)) {
         const quint32 nNumber = CardRecordNumber(strCard);
-        if (current.contains(nNumber) || RecordOfAnother(nNumber, entry.strOwnerCode))
+        if (current.contains(nNumber) || DroppedCardOfAnother(nNumber, entry.strOwnerCode))
             continue;
         QString strText;
         const RecordOwner owner = ReadRecordOwner(nNumber, strCard, &strText);

@@ -451,6 +451,7 @@ void DeviceOper::DownloadRights()
     }
     m_writtenRecords.clear();
     m_recordOwners.clear();
+    m_cardHolders.clear();
     // The end is told before it is reported, so that a commit asked for at
     // the end of another client's download already sees it. Not told, the
     // persons it wrote over confirmations taken by a commit since its start

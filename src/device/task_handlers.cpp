@@ -138,6 +138,7 @@ void DeviceOper::TakeTaskData(const DEVICE_TASK& task)
         m_strRoleDoors.clear();
         m_heldDoorRoles.clear();
         m_recordOwners.clear();
+        m_cardHolders.clear();
         m_vecTimeGroup.clear();
         m_vecHoliday.clear();
         m_nScheduleUpload = 0;
@@ -147,6 +148,7 @@ void DeviceOper::TakeTaskData(const DEVICE_TASK& task)
     m_strRoleDoors = task.pData->strRoleDoors;
     m_heldDoorRoles = task.pData->heldDoorRoles;
     m_recordOwners = task.pData->recordOwners;
+    m_cardHolders = task.pData->cardHolders;
     m_vecTimeGroup = task.pData->vecTimeGroups;
     m_vecHoliday = task.pData->vecHolidays;
     m_nScheduleUpload = task.pData->nScheduleUpload;

@@ -835,8 +835,10 @@ private slots:
         // download had re-based the row, and the commit took the grant as
         // written. 1000500: a card of a person given a role after a delete
         // missing on a controller, seen once while a mend since taken back was
-        // in (kept to catch it should it come back).
-        CheckSeeds::AddSeedRows({1, 2, 3, 4, 302041, 600008, 900343, 900714, 1000500});
+        // in (kept to catch it should it come back). 1500072: a card a deleted
+        // person dropped stayed on controllers, its revoke's download kept
+        // from removing it by another person's committed record number.
+        CheckSeeds::AddSeedRows({1, 2, 3, 4, 302041, 600008, 900343, 900714, 1000500, 1500072});
     }
 
     void everySequenceOfPersonLives()

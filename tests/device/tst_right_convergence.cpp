@@ -88,15 +88,19 @@ class TestRightConvergence : public QObject
                     .toBool());
     }
 
-    // A download of changes to every controller that answers, with each
-    // controller's answers marked as the main window marks them.
-    void Download(int nFlag = 1)
+    // A download of changes (of one person's when strPerson is given) to
+    // every controller that answers, with each controller's answers marked
+    // as the main window marks them.
+    void Download(int nFlag = 1, const QString& strPerson = QString())
     {
         DeviceOperManager* pManager = DeviceOperManager::Instance();
         QSignalSpy messages(pManager, &DeviceOperManager::OpereMessageSignal);
         QSignalSpy progress(pManager, &DeviceOperManager::DeviceProcessSignal);
         pManager->ClearDeviceFilter();
-        pManager->AddTaskDownloadRight(nFlag);
+        if (strPerson.isEmpty())
+            pManager->AddTaskDownloadRight(nFlag);
+        else
+            pManager->QueueDownloadPersonRight(strPerson);
         QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(1).toInt() == progress.last().at(2).toInt(),
                                  20000);
         for (const QVariantList& args : messages) {
@@ -132,6 +136,13 @@ class TestRightConvergence : public QObject
             QCOMPARE(m_pDb->DeleteRole(words[2]), 1);
         else if (strWhat == "download")
             Download();
+        else if (strWhat == "download-person")
+            Download(1, words[2]);
+        else if (strWhat == "nobody") {
+            // No controller holds a card that no person holds.
+            for (int n = 0; n < 2; ++n)
+                QCOMPARE(CardsOfNobody(*m_fx, *m_pEmulator, n), QStringList());
+        }
         else if (strWhat == "full")
             Download(0);
         else if (strWhat == "commit")
@@ -250,6 +261,13 @@ private slots:
              {"A card P1 X1", "B card P3 A1", "B download", "B commit", "A download", "A commit"}},
             {"a dropped card reissued, both still pending",
              {"A card P1 X1", "B card P3 A1", "A download", "B download", "A commit", "B commit"}},
+            // P3's committed record is still that of D4 when P1, who took
+            // the card from it in another form, drops it with its right:
+            // the record holds P1's card, nobody holds it any more, and the
+            // download of P1 removes it.
+            {"a card dropped whose record another person's commit still names",
+             {"A card P3 D4", "A download", "A commit", "B card P3 N1", "B card P1 000000D4", "B download",
+              "A card P1 F2", "A grant P1 1 0", "A download-person P1", "A nobody", "B commit", "A commit"}},
             {"a role reaches a controller out of service",
              {"off 2", "A role P2 7 3", "A download", "A commit", "B grant P1 1 4 FF02FFFF", "B download",
               "B commit", "on 2"}},
