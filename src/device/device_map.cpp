@@ -68,6 +68,7 @@ DeviceOper::~DeviceOper()
 void DeviceOper::Release()
 {
     m_bDestroying = true;
+    m_lLogoutHandle = 0;
     m_bLogoutRequested = true;
     m_bDropTasksRequested = true;
     m_bReloginRequested = false;

@@ -79,8 +79,11 @@ bool DeviceOper::LogoutStands() const
 bool DeviceOper::RequestStop(bool bLogout)
 {
     QWriteLocker lock(&m_lock);
-    if (bLogout && GetLoginHandle() != 0)
+    if (bLogout && GetLoginHandle() != 0) {
+        // For whichever login is held, like any logout asked for directly.
+        m_lLogoutHandle = 0;
         m_bLogoutRequested = true;
+    }
     m_bDropTasksRequested = true;
     return true;
 }
