@@ -238,12 +238,17 @@ void CDataBase::RunRightCommit(Transaction& tx, bool& bOk, const std::function<b
     // That client's next download drops it unanswered and makes companions
     // only for marked pairs: the pair stays marked, so that one more download
     // writes it as the database has it.
+    // So may a row of another client that its controller confirmed: that
+    // client may send it again before it commits (a download of changes
+    // takes its confirmations back), and the mark lets the next download of
+    // either client write the pair as the database has it.
     for (const QString& strTable : deviceTables) {
         if (strTable.compare(D, Qt::CaseInsensitive) == 0)
             continue;
         run(QString("INSERT IGNORE INTO %1 (OWNER_CODE, DEVICE_CODE) SELECT O.OWNER_CODE, O.DEVICE_CODE FROM %2 O "
                     "JOIN %3 X ON X.OWNER_CODE = O.OWNER_CODE AND X.DEVICE_CODE = O.DEVICE_CODE WHERE X.SyncOK <> 0 "
-                    "AND O.Oper_Type = 4 AND O.SyncOK = 0 AND O.SEND_STAMP IS NULL AND O.BASE_RIGHT IS NOT NULL")
+                    "AND (O.SyncOK = 1 OR (O.Oper_Type = 4 AND O.SyncOK = 0 AND O.SEND_STAMP IS NULL "
+                    "AND O.BASE_RIGHT IS NOT NULL))")
                 .arg(W, strTable, D));
     }
 

@@ -436,15 +436,46 @@ bool CDataBase::GetDeviceRightList(std::vector<ACCESSRIGHT>* pList, QString strO
                           .arg(strDeviceTable, strRoleTable);
 
     const QString strOrder = QString(" order by %1.DEVICE_CODE,%1.OWNER_CODE,%1.Oper_Type  ").arg(strDeviceTable);
-    if (!bFromChangeTables || !bPrepare)
+    if (!bFromChangeTables)
         return ReadDeviceRights(pList, strDeviceTable, strRoleTable, conditions, strOrder);
-    // The preparation and the read are one transaction: a commit of this
-    // client in between would drop the role companions the preparation made,
-    // and the persons' card records would go out without their role doors.
+    // A row read here goes out again, and this sending may reach the
+    // controller after a commit took the row on an earlier answer and after
+    // another client's revoke or delete of the person: the row keeps no
+    // confirmation while a sending of it is on its way, and every row read
+    // goes out under a stamp of this sending, so only the answer to it marks.
+    // A download of changes takes the confirmations back before its
+    // preparation, which makes companions anew with the committed rights of
+    // now and re-bases the rest. A confirmed companion wrote the committed
+    // rights of its time, which may be gone since (another client's commit):
+    // its pair is marked for rewriting first, so that the preparation makes
+    // it anew and the mark stays until a commit takes an answer for the pair.
+    // A batch's rows were prepared with their store, and a read of them makes
+    // no companion: its confirmed companions stay as they are, for the commit
+    // to weigh.
+    if (!bPrepare)
+        conditions << QString("NOT (%1.Oper_Type = 4 AND %1.SyncOK = 1)").arg(strDeviceTable);
+    const QString strWhere = conditions.join(" AND ");
+    const QString strMarkCompanions =
+        QString("INSERT IGNORE INTO ACM_ACCESS_RIGHT_REWRITE (OWNER_CODE, DEVICE_CODE) SELECT %1.OWNER_CODE, "
+                "%1.DEVICE_CODE FROM %1 WHERE %1.SyncOK = 1 AND %1.Oper_Type = 4 AND %2")
+            .arg(strDeviceTable, strWhere);
+    const QString strTakeBack =
+        QString("UPDATE %1 SET SyncOK = 0 WHERE SyncOK = 1 AND %2").arg(strDeviceTable, strWhere);
+    const QString strSending = QString("UPDATE %1 SET SyncOK = 0, SEND_STAMP = %2 WHERE %3")
+                                   .arg(strDeviceTable, QString::number(NewSendStamp()), strWhere);
+    // The preparation, the stamps and the read are one transaction: a commit
+    // of this client in between would drop the role companions the
+    // preparation made, and the persons' card records would go out without
+    // their role doors.
     const size_t nHad = pList->size();
     return RunInTransaction([&] {
         pList->erase(pList->begin() + std::ptrdiff_t(nHad), pList->end());
-        return PrepareChangedRights() && ReadDeviceRights(pList, strDeviceTable, strRoleTable, conditions, strOrder);
+        QSqlQuery query(ThreadConnection());
+        return (!bPrepare
+                || (ExecThreadSql(query, strMarkCompanions, ErrorMode::Append)
+                    && ExecThreadSql(query, strTakeBack, ErrorMode::Append) && PrepareChangedRights()))
+               && ExecThreadSql(query, strSending, ErrorMode::Append)
+               && ReadDeviceRights(pList, strDeviceTable, strRoleTable, conditions, strOrder);
     });
 }
 

@@ -735,6 +735,71 @@ private slots:
                  QStringList({"5|1001|P"}));
     }
 
+    // A client's download sends a row again before its commit, and the
+    // commit runs while that sending is on its way: the answer to the first
+    // sending came before the second was read, or reached the database only
+    // after it. Either way the second sending may reach the controller after
+    // the other client's revoke of the person: the row stays pending (a
+    // removal once the revoke is made; a companion without its stamp), the
+    // answer to the second sending marks nothing, and the delete queues the
+    // person's card there.
+    void aRowSentAgainWhileItsCommitRunsKeepsItsPair_data()
+    {
+        QTest::addColumn<bool>("companion");
+        QTest::addColumn<bool>("answeredBefore");
+        QTest::newRow("companion, first answer stored before the second sending") << true << true;
+        QTest::newRow("grant, first answer stored before the second sending") << false << true;
+        QTest::newRow("grant, first answer stored after the second sending") << false << false;
+    }
+
+    void aRowSentAgainWhileItsCommitRunsKeepsItsPair()
+    {
+        QFETCH(bool, companion);
+        QFETCH(bool, answeredBefore);
+        RightsFixture fx("rcom_sentagain");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        if (companion) {
+            FIXTURE_OK(MarkedRoleHolder(fx, "1001"));
+        } else {
+            FIXTURE_OK(fx.AddController(5, 4));
+            FIXTURE_OK(fx.AddPerson("P", "1001"));
+            QVERIFY(pDb->SaveRightChange(Right("P", 5, 8, "01FFFFFF", 1), 0));
+        }
+        const QString strA = QHostAddress(pDb->GetChangeClient().toUInt()).toString();
+        const QString strB = "10.0.0.2";
+        const QString strPending = "SELECT OWNER_CODE, DEVICE_CODE, Oper_Type, SyncOK FROM `"
+                                   + pDb->GetDeviceRightChangeTable() + "`";
+        const QString strOper = companion ? "4" : "1";
+
+        std::vector<ACCESSRIGHT> first, second;
+        QVERIFY(pDb->GetDeviceRightList(&first, QString(), -1, -1, true, QString(), QString()));
+        QCOMPARE(int(first.size()), 1);
+        const auto answerFirst = [&] { return pDb->SetRightsSyncOK({{5, "P", 4097, first[0].SEND_STAMP}}); };
+        if (answeredBefore)
+            QVERIFY(answerFirst());
+        QVERIFY(pDb->GetDeviceRightList(&second, QString(), -1, -1, true, QString(), QString()));
+        QCOMPARE(int(second.size()), 1);
+        if (!answeredBefore)
+            QVERIFY(answerFirst());
+        QCOMPARE(pDb->CommitRightChanges(), 1);
+        QCOMPARE(fx.Rows(strPending), QStringList({"P|5|" + strOper + "|0"}));
+        QCOMPARE(fx.DeviceRights(), QStringList());
+
+        QVERIFY(pDb->UseChangeTablesOf(strB));
+        QVERIFY(pDb->DeleteStaffRight("P"));
+        FIXTURE_OK(fx.Download(pDb, {"5/P"}));
+        QCOMPARE(pDb->CommitRightChanges(), 1);
+        QCOMPARE(fx.RoleRights(), QStringList());
+        // The second sending wrote the card after the revoke.
+        QVERIFY(pDb->UseChangeTablesOf(strA));
+        QVERIFY(pDb->SetRightsSyncOK({{5, "P", 4097, second[0].SEND_STAMP}}));
+        QCOMPARE(fx.Rows(strPending), QStringList({"P|5|3|0"}));
+        QVERIFY2(pDb->DeleteStaff("P"), qPrintable(pDb->GetLastError()));
+        QCOMPARE(fx.Rows("SELECT DEVICE_CODE, CARD_NUMBER, OWNER_CODE FROM ACM_CARD_REMOVAL"),
+                 QStringList({"5|1001|P"}));
+    }
+
     void whatSurvivesACommit()
     {
         RightsFixture fx("rcom_keep");

@@ -180,13 +180,21 @@ private slots:
         QVERIFY(!sent[0].endsWith("|NULL") && !sent[0].endsWith("|0"));
         QCOMPARE(sent[0].section('|', 3), sent[1].section('|', 3));
 
+        // Each sending goes out under a stamp of its own, with the base the
+        // store made; preparing again leaves that base as it is.
+        const auto bases = [](const QStringList& rows) {
+            QStringList parts;
+            for (const QString& strRow : rows)
+                parts << strRow.section('|', 0, 2);
+            return parts;
+        };
         std::vector<ACCESSRIGHT> list;
         QVERIFY(pDb->GetDeviceRightList(&list, QString(), -1, -1, true, "2", QString(), false));
         QCOMPARE(int(list.size()), 2);
-        QCOMPARE(QString::number(list.front().SEND_STAMP), sent[0].section('|', 3));
+        QCOMPARE(fx.Rows(strSent).first().section('|', 3), QString::number(list.front().SEND_STAMP));
         list.clear();
         QVERIFY(pDb->GetDeviceRightList(&list, QString(), -1, -1, true, "2", QString()));
-        QCOMPARE(fx.Rows(strSent), sent);
+        QCOMPARE(bases(fx.Rows(strSent)), bases(sent));
 
         FIXTURE_OK(fx.AdminExec("UPDATE ACM_ACCESS_DEVICE_RIGHT SET DOOR_CODE = 9 WHERE OWNER_CODE = 'A'"));
         QVERIFY(pDb->GetDeviceRightList(&list, QString(), -1, -1, true, "2", QString()));

@@ -838,7 +838,15 @@ private slots:
         // in (kept to catch it should it come back). 1500072: a card a deleted
         // person dropped stayed on controllers, its revoke's download kept
         // from removing it by another person's committed record number.
-        CheckSeeds::AddSeedRows({1, 2, 3, 4, 302041, 600008, 900343, 900714, 1000500, 1500072});
+        // 900635: a download sent a row again while its commit took the row
+        // on the earlier answer; the other client revoked and deleted the
+        // person, and the late sending wrote the card back with nothing left
+        // pending for it (seen about one run in four). 1800097: the other
+        // client's card records with a role's doors, written after a revoke
+        // of the role, lost their confirmations to its next download, which
+        // dropped them as companions not answered: nothing took the doors
+        // off.
+        CheckSeeds::AddSeedRows({1, 2, 3, 4, 302041, 600008, 900343, 900714, 1000500, 1500072, 900635, 1800097});
     }
 
     void everySequenceOfPersonLives()
@@ -903,6 +911,13 @@ private slots:
                            "A full-download",         "B fault 6 refusal sync-card P7 C1",
                            "A download-person P2",    "A out-of-service 2",   "A commit",
                            "B person-add P6 11111111,22222222"};
+        // P1 gave up A1, P2 took it and was written and committed; the
+        // download of P1's change then could not read who holds the card
+        // and took it for nobody's: it removed A1, which P2 holds, and
+        // nothing pending would write it again.
+        QTest::newRow("card holders not read for a reissued card")
+            << QStringList{"A person-cards P1 F5", "A person-cards P2 A1", "A grant P2 1 8 02FFFFFF",
+                           "A download-person P2", "A quiet", "A commit", "A quiet", "A fail-read holders refusal"};
         // One card in two persons' lists, compared as text.
         QTest::newRow("card in another's list")
             << QStringList{"A person-add P5 11111111,22222222", "A person-add P6 22222222"};

@@ -268,6 +268,12 @@ private slots:
             {"a card dropped whose record another person's commit still names",
              {"A card P3 D4", "A download", "A commit", "B card P3 N1", "B card P1 000000D4", "B download",
               "A card P1 F2", "A grant P1 1 0", "A download-person P1", "A nobody", "B commit", "A commit"}},
+            // B's card records of P3, with the role's doors, reach the
+            // controllers after A's, which take the role away: the commit of
+            // A leaves B's written rows to be weighed, and B's next download
+            // sends them again.
+            {"a card change written after the other client's role revoke, then sent again",
+             {"A role P3 0 2", "B card P3 X3", "A download", "B download", "A commit"}},
             {"a role reaches a controller out of service",
              {"off 2", "A role P2 7 3", "A download", "A commit", "B grant P1 1 4 FF02FFFF", "B download",
               "B commit", "on 2"}},
