@@ -224,9 +224,10 @@ private slots:
     }
 
     // Two clients, each with its own change tables, change one person's right
-    // on one controller and both write it; the first commit wins, the second
-    // finds the right it was sent against gone, drops its row and marks the
-    // pair, and the next download of either writes the winner.
+    // on one controller and both write it; the first commit wins and marks
+    // the pair, as the other client may send its confirmed row again before
+    // it commits; the second finds the right it was sent against gone and
+    // drops its row, and the next download of either writes the winner.
     void aRowSentAgainstAnOutdatedRightIsNotCommitted()
     {
         RightsFixture fx("rcom_two");
@@ -253,7 +254,7 @@ private slots:
         FIXTURE_OK(fx.Download(pDb, {"5/P"}));
         QCOMPARE(pDb->CommitRightChanges(), 1);
         QCOMPARE(fx.DeviceRights(), QStringList({"P|5|4|FF02FFFF|0|11"}));
-        QVERIFY(fx.RewriteMarks().isEmpty());
+        QCOMPARE(fx.RewriteMarks(), QStringList({"P|5"}));
 
         QVERIFY(pDb->UseChangeTablesOf(strA));
         QCOMPARE(pDb->CommitRightChanges(), 1);
