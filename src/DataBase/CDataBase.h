@@ -398,8 +398,11 @@ public:
     // writtenCards: the cards the download wrote, person -> card list; a card
     // its person no longer holds (the person deleted meanwhile, or the card
     // given up) is queued for removal from the controller.
+    // The count is odd from the note before the writes to the one at their
+    // end: a full download is writing the controller, or its end was never
+    // noted, and every confirmation of the controller is out of date.
     bool NoteFullRightWrite(int nDeviceCode, qint64 nCommitsBase = -1, const QStringList& writtenOwners = {},
-                            const QHash<QString, QString>& writtenCards = {});
+                            const QHash<QString, QString>& writtenCards = {}, bool bBeforeWrites = false);
     // The cards of deleted persons queued for the controllers of the list
     // ("3,12"; "" every controller), taken up by the download that reads
     // them: one removal entry per controller, of no person (OWNER_CODE ""),

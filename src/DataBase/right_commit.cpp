@@ -208,9 +208,10 @@ void CDataBase::RunRightCommit(Transaction& tx, bool& bOk, const std::function<b
                 // it was sent: changed since, the controller is rewritten.
                 "WHEN EXISTS (SELECT 1 FROM %2 Q WHERE Q.OWNER_CODE = X.OWNER_CODE AND Q.ROLE_DOORS_BASE IS NOT NULL "
                 "AND Q.ROLE_DOORS_BASE <> %7) THEN %6 "
-                // A full download wrote the controller after this row.
-                "WHEN X.FULL_WRITES_BASE IS NOT NULL AND X.FULL_WRITES_BASE <> COALESCE(%8, X.FULL_WRITES_BASE) "
-                "THEN %6 "
+                // A full download wrote the controller after this row, or
+                // may be writing it still (its count odd: its end not noted).
+                "WHEN X.FULL_WRITES_BASE IS NOT NULL AND (X.FULL_WRITES_BASE <> COALESCE(%8, X.FULL_WRITES_BASE) "
+                "OR MOD(COALESCE(%8, 0), 2) = 1) THEN %6 "
                 "ELSE %5 END WHERE X.SyncOK = 1")
             .arg(D, R, CommittedDeviceRightText("A"), kWrittenStale, kSettled, kWrittenRoleBehind,
                  RoleDoorsText("Q"), FullWritesText("X")));

@@ -336,7 +336,7 @@ bool CDataBase::ReadControllersInService(QSet<int>* pCodes)
 }
 
 bool CDataBase::NoteFullRightWrite(int nDeviceCode, qint64 nCommitsBase, const QStringList& writtenOwners,
-                                   const QHash<QString, QString>& writtenCards)
+                                   const QHash<QString, QString>& writtenCards, bool bBeforeWrites)
 {
     // A full download notes itself before its card passes (no cards yet) and
     // at their end. The count first: it locks the controller's row, so a
@@ -351,12 +351,19 @@ bool CDataBase::NoteFullRightWrite(int nDeviceCode, qint64 nCommitsBase, const Q
     // deleted by another client while this download ran), or that its
     // person gave up, has nothing left that would take it off: it goes on
     // the controller's removal queue.
+    // The count goes to the next odd number before the writes and to the
+    // next even one at their end: every note moves it, and while it is odd a
+    // full download may be writing the controller (or its end was refused,
+    // and what it wrote after a confirmation is unknown). The commit takes
+    // every confirmation of such a controller as written over.
     const QString strDevice = QString::number(nDeviceCode);
+    const QString strCount = bBeforeWrites ? "RIGHT_FULL_WRITES + 1 + MOD(RIGHT_FULL_WRITES, 2)"
+                                           : "RIGHT_FULL_WRITES + 2 - MOD(RIGHT_FULL_WRITES, 2)";
     LastError().clear();
     return RunInTransaction([&] {
         QSqlQuery query(ThreadConnection());
-        if (!ExecThreadSql(query, "UPDATE acm_dev_control SET RIGHT_FULL_WRITES = RIGHT_FULL_WRITES + 1 "
-                                  "WHERE DEVICE_CODE = " + strDevice)
+        if (!ExecThreadSql(query, "UPDATE acm_dev_control SET RIGHT_FULL_WRITES = " + strCount
+                                      + " WHERE DEVICE_CODE = " + strDevice)
             || !QueueCardsNoLongerHeld(nDeviceCode, writtenCards)
             || !ExecThreadSql(query, "SELECT RIGHT_COMMITS FROM acm_dev_control WHERE DEVICE_CODE = " + strDevice))
             return false;

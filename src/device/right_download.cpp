@@ -361,6 +361,13 @@ QStringList DeviceOper::DroppedCardNumbers(const std::vector<ACCESSRIGHT>& right
 void DeviceOper::DownloadRights()
 {
     m_nDownloadFailures = 0;
+    // A full download's end the database refused to note is noted first; a
+    // refusal again leaves it for the next download.
+    if (m_pUnnotedFullWrite && CDataBase::HasInstance()
+        && CDataBase::GetInstance()->NoteFullRightWrite(GetDeviceID(), m_pUnnotedFullWrite->nCommitsBase,
+                                                        m_pUnnotedFullWrite->writtenOwners,
+                                                        m_pUnnotedFullWrite->writtenCards))
+        m_pUnnotedFullWrite.reset();
     // The entries refer to the rows the task carries: the rows stay until the
     // passes are over.
     const std::shared_ptr<const DeviceTaskData> pTask = std::move(m_pTaskData);
@@ -399,14 +406,16 @@ void DeviceOper::DownloadRights()
     // at its end (NoteFullRightWrite), and tells each time whom it writes.
     // (A controller driven without a database, as the card tools do, has
     // nobody to tell.) Noted before, a confirmation of this controller that
-    // the download may write over is seen so at its commit even when the
-    // note at the end is refused; not noted, the download writes nothing.
-    // A note refused fails the download, which says why.
+    // the download may write over is seen so at its commit, also one sent
+    // while the passes run, until the note at the end (refused, it is made
+    // by the controller's next right download); not noted before, the
+    // download writes nothing. A note refused fails the download, which says
+    // why.
     const bool bNoted = GetCurrentTaskType() == OPER_TASK_DOWNLOAD_ALL_RIGHT && CDataBase::HasInstance();
-    const auto note = [&](const QHash<QString, QString>& cards) {
+    const auto note = [&](const QHash<QString, QString>& cards, bool bBeforeWrites) {
         if (!bNoted
             || CDataBase::GetInstance()->NoteFullRightWrite(GetDeviceID(), pTask ? pTask->nRightCommitsBase : -1,
-                                                            writtenOwners, cards))
+                                                            writtenOwners, cards, bBeforeWrites))
             return true;
         emit DeviceProcessSignal(
             strIP, std::max(1, nRemove + nWrite), m_nDownloadTotal,
@@ -417,7 +426,7 @@ void DeviceOper::DownloadRights()
     // A pass that stopped early leaves its rest and the whole next pass
     // unwritten: those persons stay pending for the next download.
     CardPassEnd end;
-    const bool bStarted = note({});
+    const bool bStarted = note({}, true);
     if (!bStarted) {
         m_nDownloadFailures += std::max(1, nRemove + nWrite);
         std::vector<CardEntry>().swap(m_removeList);
@@ -457,8 +466,11 @@ void DeviceOper::DownloadRights()
     // persons it wrote over confirmations taken by a commit since its start
     // and the cards it wrote for persons deleted meanwhile would stay on the
     // controller unseen.
-    if (bStarted && !note(writtenCards))
+    if (bStarted && !note(writtenCards, false)) {
         ++m_nDownloadFailures;
+        m_pUnnotedFullWrite = std::make_unique<UnnotedFullWrite>(
+            UnnotedFullWrite{pTask ? pTask->nRightCommitsBase : -1, writtenOwners, writtenCards});
+    }
     const QString strId = QString::number(GetDeviceID());
     if (m_nDownloadFailures > 0)
         Emit(OPER_MSG_FAILED, strId + QLatin1Char('/') + QString::number(m_nDownloadFailures) + QStringLiteral("/-1/"),

@@ -309,6 +309,41 @@ private slots:
         QCOMPARE(fx.RewriteMarks(), QStringList({"P|5", "Q|5"}));
     }
 
+    // A grant read, sent and confirmed while a full download of its
+    // controller writes may be written over by that download's card pass
+    // after its answer. The note at the download's end is refused, so the
+    // count does not move after the grant's read: the commit takes the
+    // grant into the database all the same, but marks its pair (it took it
+    // as written, and the controller kept the committed right). The count
+    // stays open until the end of a full download is noted; the download
+    // after that writes the pair, and its answer settles it.
+    void aConfirmationWhileAFullDownloadWritesIsRewritten()
+    {
+        RightsFixture fx("rcom_fullopen");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.AddController(5, 4));
+        FIXTURE_OK(fx.AddPerson("P"));
+        FIXTURE_OK(fx.AddDeviceRight("P", 5, 8, "01FFFFFF", 12));
+        const QString strCount = "SELECT RIGHT_FULL_WRITES FROM acm_dev_control WHERE DEVICE_CODE = 5";
+        QVERIFY2(pDb->NoteFullRightWrite(5, -1, {"P"}, {}, true), qPrintable(pDb->GetLastError()));
+
+        QVERIFY(pDb->SaveRightChange(Right("P", 5, 4, "02FFFFFF", 2), 0));
+        FIXTURE_OK(fx.Download(pDb, {"5/P"}, "12"));
+        QCOMPARE(pDb->CommitRightChanges(), 1);
+        QCOMPARE(fx.DeviceRights(), QStringList({"P|5|4|02FFFFFF|0|12"}));
+        QCOMPARE(fx.RewriteMarks(), QStringList({"P|5"}));
+
+        // A full download ends as noted: the count is closed.
+        QVERIFY2(pDb->NoteFullRightWrite(5, -1, {"P"}, {}, true), qPrintable(pDb->GetLastError()));
+        QVERIFY2(pDb->NoteFullRightWrite(5, -1, {"P"}), qPrintable(pDb->GetLastError()));
+        QCOMPARE(fx.AdminValue(strCount), QString("4"));
+        FIXTURE_OK(fx.Download(pDb, {"5/P"}, "12"));
+        QCOMPARE(pDb->CommitRightChanges(), 1);
+        QVERIFY(fx.RewriteMarks().isEmpty());
+        QCOMPARE(fx.DeviceRights(), QStringList({"P|5|4|02FFFFFF|0|12"}));
+    }
+
     // A grant sent to controller 5, then a full download wrote the
     // committed right over it there, and the answer to the grant's sending
     // reached the database only after a later download had read the

@@ -147,7 +147,12 @@ public:
             } else if (nKind < 88) {
                 static const QStringList reads = {"holders", "owners", "note"};
                 const QString strRead = reads.value(random.bounded(3));
-                inserted << QString("fail-read %1 %2").arg(strRead, faults.value(random.bounded(4)));
+                const QString strFault = faults.value(random.bounded(4));
+                // A full download's note at the end of its card passes for
+                // half the faults, with no draw of its own: every seed keeps
+                // the steps it had.
+                const bool bAtEnd = strRead == "note" && (strFault == "lost" || strFault == "lockwait");
+                inserted << QString("fail-read %1 %2").arg(bAtEnd ? "note-end" : strRead, strFault);
             } else {
                 static const QStringList writes = {"person-delete %1", "persons-delete %1,P2", "person-add %1 %2",
                                                    "person-cards %1 %2", "sync-card %1 C1"};
@@ -444,14 +449,16 @@ private:
 
     // A download of changes whose read of the holders of the cards it drops
     // ("holders") or of the owners of the card records it would remove
-    // ("owners") fails, or a full download whose note of its end fails
-    // ("note"), on the thread that runs it. (A download that removes no card
-    // reads neither.)
+    // ("owners") fails, or a full download whose note before its card
+    // passes ("note") or at their end ("note-end") fails, on the thread that
+    // runs it. (A download that removes no card reads neither.)
     void FailRead(const QString& strWhich, CDataBase::StatementFault fault)
     {
-        const bool bNote = strWhich == "note";
+        const bool bNote = strWhich.startsWith("note");
         Settle();
-        const QString strPart = bNote                    ? "RIGHT_FULL_WRITES = RIGHT_FULL_WRITES + 1"
+        // The notes of a full download before its card passes and at their end.
+        const QString strPart = strWhich == "note"       ? "RIGHT_FULL_WRITES = RIGHT_FULL_WRITES + 1"
+                                : bNote                  ? "RIGHT_FULL_WRITES = RIGHT_FULL_WRITES + 2"
                                 : strWhich == "owners" ? "AND RecNumber IN ("
                                                          : "REPLACE(O.CARD_NUMBER";
         Db()->SetStatementHoldElsewhere(strPart, [fault] { return fault; });

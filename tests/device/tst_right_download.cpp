@@ -869,7 +869,8 @@ void TestRightDownload::aFailedReadOfCardOwnersFailsTheDownload()
 // refused before, it writes nothing; refused at its end, the count moved
 // before it wrote, and a grant confirmed before it, which it wrote over with
 // the committed right, is rewritten after its commit (it used to be taken
-// as written, and the controller kept the old right).
+// as written, and the controller kept the old right). The end refused is
+// noted by the next download of the controller.
 void TestRightDownload::aFullDownloadNotNotedFails_data()
 {
     QTest::addColumn<bool>("bAtEnd");
@@ -899,6 +900,23 @@ void TestRightDownload::aFullDownloadNotNotedFails()
     for (const QVariantList& args : messages)
         bFailed = bFailed || args.at(1).value<DEVICE_OPERATOR_MESSAGE_TYPE>() == OPER_MSG_FAILED;
     QVERIFY(bFailed);
+    if (bAtEnd) {
+        // Until its end is noted, every confirmation of the controller is
+        // taken as written over; the next download of the controller notes
+        // it before it writes, and the pair written after that settles.
+        const QString strCount = "SELECT RIGHT_FULL_WRITES FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = 1";
+        QCOMPARE(fx.AdminValue(strCount), QString("1"));
+        DeviceOperManager* pManager = DeviceOperManager::Instance();
+        QSignalSpy next(pManager, &DeviceOperManager::DeviceProcessSignal);
+        const int nChanged = 1;
+        pManager->QueueDownloadRight(nChanged);
+        QTRY_VERIFY_WITH_TIMEOUT(!next.isEmpty() && next.last().at(1).toInt() == next.last().at(2).toInt(), 20000);
+        QCOMPARE(fx.AdminValue(strCount), QString("2"));
+        FIXTURE_OK(fx.Download(pDb, {"1/P1"}, "4097"));
+        QCOMPARE(pDb->CommitRightChanges(), 1);
+        QVERIFY(fx.RewriteMarks().isEmpty());
+        QCOMPARE(fx.DeviceRights(), QStringList{"P1|1|8|02FFFFFF|0|4097"});
+    }
     DeviceOperManager::ReleaseInstance();
 }
 
