@@ -157,10 +157,11 @@ PreparedRights RightDownloadJob::Prepare(std::vector<ACCESSRIGHT>&& rows, const 
         for (auto it = read.cbegin(); it != read.cend(); ++it)
             owners.insert(quint32(it.key()), it.value());
         QMultiHash<quint32, QString> cardHolders;
-        for (auto it = holders.cbegin(); it != holders.cend(); ++it)
-            cardHolders.insert(DeviceOper::CardRecordNumber(it.key()), it.value());
-        for (auto it = cardHolders.cbegin(); it != cardHolders.cend(); ++it)
-            owners.insert(it.key(), it.value());
+        for (auto it = holders.cbegin(); it != holders.cend(); ++it) {
+            const quint32 nRecord = DeviceOper::CardRecordNumber(it.key());
+            cardHolders.insert(nRecord, it.value());
+            owners.insert(nRecord, it.value());
+        }
         std::shared_ptr<DeviceTaskData> pData = DeviceOper::PickRights(
             prepared.pRights, target.nDeviceId, target.strRoleDoors, owners, pRoleDoors, target.deviceMapRoles);
         pData->cardHolders = std::move(cardHolders);
