@@ -345,7 +345,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(LockHolder(), pClient->processId(), 20000);
         const qint64 nPid = pClient->processId();
         Kill(nPid, SIGSEGV);
-        QVERIFY(pClient->waitForFinished(30000));
+        // The report is flushed to the disk before the process ends: with the
+        // disk busy (the suite's servers writing beside it) that has been seen
+        // to take over 30 s.
+        QVERIFY(pClient->waitForFinished(90000));
         QCOMPARE(pClient->exitStatus(), QProcess::CrashExit);
 
         // Beside the executable, whatever the current folder.
