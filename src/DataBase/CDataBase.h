@@ -680,12 +680,15 @@ public:
     // consecutive ids.
     static QString NewTreeNodeId();
     // --- Time groups, holidays and multi-card groups (time_groups.cpp, holidays.cpp,
-    //     combo_cards.cpp) ---------------------------------------------------------
+    //     schedule_slots.cpp, combo_cards.cpp) ---------------------------------------
 
     // The 128 time-group slots. GetNewTimeGroupNo allots the lowest free slot (one
     // past the last named slot when none is free, 0 on failure) and seeds an empty
     // slot table. A group or holiday named with blanks only is refused. A day's DAY_ENABLE is kept in its TIME_Count: 0 a day without
     // time, non-zero (or NULL) an enabled day; the days of a free slot read as enabled.
+    // The readers give each group the slot's store (nSyncVersion) as read.
+    // ModifyTimeGroup stores by the number alone, over whatever the slot holds:
+    // an editor stores through SaveEditedTimeGroup.
     int GetNewTimeGroupNo();
     bool GetTimeGroup(int nGroupNo, TIME_GROUP* pGroup);
     bool GetAllTimeGroup(std::vector<TIME_GROUP>* pGroups);
@@ -722,10 +725,37 @@ public:
     // thread that makes this client's uploads (0 when it could not be
     // noted); the slots read and the store of each ((slot, SYNC_VERSION)),
     // noted before any is written; ended once no controller writes for it
-    // any more.
+    // any more. The uploads are this client's under a name it keeps for as
+    // long as it runs: a connection made again takes the client's lock again
+    // at once, and its uploads still running stay running.
     qint64 BeginScheduleUpload(bool bHolidays);
     bool NoteScheduleUploadSlots(qint64 nUpload, const QList<QPair<int, qint64>>& slotStores);
     bool EndScheduleUploads(const QList<qint64>& uploads);
+    // The name that tells this client's uploads from every other client's,
+    // made once per database object. A test names another to play a second
+    // client in one process; call it while no upload under the name in use
+    // is open.
+    QString GetScheduleClient() const { return m_strScheduleClient; }
+    void UseScheduleClient(const QString& strClient) { m_strScheduleClient = strClient; }
+
+    // How an editor's store of a time group or holiday ended
+    // (SaveEditedTimeGroup, SaveEditedHoliday).
+    enum class SlotStore
+    {
+        Stored,     // stored; the record holds its slot and the store it now is
+        Overtaken,  // another client freed, re-allotted or changed the slot since it was read
+        Full,       // a new entry found no free slot
+        Failed,     // the database refused the store
+    };
+    // The editor's store, decided by the database inside one transaction with
+    // the slot's row locked: a new group (bNew) takes the lowest slot free at
+    // the store, whatever number was free when the editor opened; a changed
+    // group is stored only when its slot still holds the store it was read at
+    // (nSyncVersion). Anything but Stored stores nothing, and the last error
+    // says why. On Stored the record holds its slot number (its days too) and
+    // the slot's new store.
+    SlotStore SaveEditedTimeGroup(TIME_GROUP* pGroup, bool bNew);
+    SlotStore SaveEditedHoliday(HOLIDAY* pHoliday, bool bNew);
 
     // The 128 holiday slots, allotted and freed like the time-group slots.
     int GetNewHolidayNo();
@@ -1147,6 +1177,7 @@ private:
     bool StoreTimeGroupRows(const TIME_GROUP& group, int nOperType);
     bool ReadHolidays(const QString& strSql, std::vector<HOLIDAY>* pHolidays, HOLIDAY* pOne);
     bool StoreHoliday(const HOLIDAY& holiday, int nOperType);
+    bool StoreHolidayRow(const HOLIDAY& holiday, int nOperType);
     // schedule_sync.cpp: the controllers that wrote a pending slot.
     struct ScheduleTable
     {
@@ -1154,7 +1185,23 @@ private:
         const char* pTable;
         const char* pNumberColumn;
         const char* pNameColumn;
+        // What an editor's store is told: no slot free, its slot freed, its
+        // slot stored by another client (schedule_slots.cpp).
+        const char* pNoFreeSlot;
+        const char* pSlotFreed;
+        const char* pSlotChanged;
     };
+    // schedule_slots.cpp: inside the editor's transaction, the slot its store
+    // takes, locked: the lowest free one for a new entry (bNew), else *pSlot
+    // as long as it is named and still at the store nReadVersion. *pSlot and
+    // *pVersion (the slot's store before this one) are set on Stored.
+    SlotStore TakeScheduleSlot(const ScheduleTable& table, bool bNew, qint64 nReadVersion, int* pSlot,
+                               qint64* pVersion);
+    // An editor's store of the entry read from slot nSlotRead (at the store
+    // nReadVersion), or of a new one: the slot taken, then store given the
+    // slot and the store it makes, all in one transaction.
+    SlotStore SaveEditedSlot(const ScheduleTable& table, bool bNew, int nSlotRead, const QString& strName,
+                             qint64 nReadVersion, const std::function<bool(int nSlot, qint64 nStore)>& store);
     static const ScheduleTable s_timeGroups;
     static const ScheduleTable s_holidays;
     static QString ScheduleSlot(const ScheduleTable& table, int nSlot);
@@ -1162,10 +1209,12 @@ private:
     bool ForgetScheduleWrites(const ScheduleTable& table, const QString& strSlots);
     bool SetScheduleSyncOK(const ScheduleTable& table, int nSlot, int nDeviceCode, qint64 nSyncVersion,
                            qint64 nUpload);
-    // schedule_uploads.cpp: the lock this client's connection holds while its
-    // uploads are open, as an SQL expression; the condition under which a
-    // report of nUpload counts.
+    // schedule_uploads.cpp: the name of the lock this client's connection
+    // holds while its uploads are open; the condition under which a report of
+    // nUpload counts. RetakeScheduleUploadLocks runs on a connection just
+    // (re)opened: a lock it held before takes it again.
     QString ScheduleUploadLock() const;
+    void RetakeScheduleUploadLocks(QSqlDatabase& db);
     static QString UploadRanAlone(const ScheduleTable& table, qint64 nUpload, int nSlot, qint64 nSyncVersion);
     bool GetScheduleWrites(const ScheduleTable& table, QHash<int, QSet<int>>* pWrittenBy);
     // The slots (a condition on the slot table) freed: pending until written.
@@ -1226,6 +1275,16 @@ private:
     // Names this client's upload lock (schedule_uploads.cpp), apart from
     // every other client's, whichever connection id the server gives.
     QString m_strScheduleClient;
+    // Per upload lock taken (by name): the connection that holds it and the
+    // uploads begun under it that have not ended; any thread's reopen reads
+    // it, under m_uploadLockMutex.
+    struct UploadLockHolder
+    {
+        QString strConnection;
+        QSet<qint64> open;
+    };
+    std::map<QString, UploadLockHolder> m_uploadLocks;
+    mutable QMutex m_uploadLockMutex;
     QString m_strDeviceRightChangeTable;
     QString m_strRoleRightChangeTable;
     CHECKCARD_INFO m_CheckCardInfo;

@@ -462,6 +462,9 @@ bool CDataBase::OpenConnection(QSqlDatabase& db)
         db.close();
         return false;
     }
+    // A lock of the session went with the connection before: taken again
+    // before anything else runs on the new one.
+    RetakeScheduleUploadLocks(db);
     return true;
 }
 

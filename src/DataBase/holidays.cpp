@@ -33,7 +33,7 @@ void FillHoliday(const QSqlQuery& query, HOLIDAY* pHoliday)
 }
 
 const char* const kHolidayWithGroup =
-    "SELECT ACM_HOLIDAY.*, ACM_TIME_GROUP.GROUP_NAME FROM ACM_HOLIDAY "
+    "SELECT ACM_HOLIDAY.*, ACM_HOLIDAY.SYNC_VERSION, ACM_TIME_GROUP.GROUP_NAME FROM ACM_HOLIDAY "
     "LEFT JOIN ACM_TIME_GROUP ON ACM_HOLIDAY.TIME_TEMP_ID = ACM_TIME_GROUP.GROUP_NUMBNER ";
 
 }  // namespace
@@ -102,6 +102,11 @@ bool CDataBase::StoreHoliday(const HOLIDAY& holiday, int nOperType)
     LastError().clear();
     if (RefuseBlankSlotName(holiday.HOLIDAY_NAME))
         return false;
+    return RunInTransaction([&] { return StoreHolidayRow(holiday, nOperType); });
+}
+
+bool CDataBase::StoreHolidayRow(const HOLIDAY& holiday, int nOperType)
+{
     // A null date is stored as the empty text, which reads back as a null date.
     const QString strStore =
         QString("UPDATE ACM_HOLIDAY SET TIME_TEMP_ID = '%1', HOLIDAY_NAME = %2, START_DATE = %3, END_DATE = %4, "
@@ -112,10 +117,22 @@ bool CDataBase::StoreHoliday(const HOLIDAY& holiday, int nOperType)
                  SqlQuote::Text(holiday.END_DATE.toString(kDateFormat)), SqlQuote::Text(holiday.MEMO),
                  QString::number(holiday.HOLIDAY_TYPE), QString::number(nOperType),
                  QString::number(holiday.HOLIDAY_NUMBNER));
-    return RunInTransaction([&] {
-        return ForgetScheduleWrites(s_holidays, ScheduleSlot(s_holidays, holiday.HOLIDAY_NUMBNER))
-               && ExecMainSql(strStore);
-    });
+    return ForgetScheduleWrites(s_holidays, ScheduleSlot(s_holidays, holiday.HOLIDAY_NUMBNER)) && ExecMainSql(strStore);
+}
+
+CDataBase::SlotStore CDataBase::SaveEditedHoliday(HOLIDAY* pHoliday, bool bNew)
+{
+    HOLIDAY stored;
+    const SlotStore outcome = SaveEditedSlot(s_holidays, bNew, pHoliday->HOLIDAY_NUMBNER, pHoliday->HOLIDAY_NAME,
+                                             pHoliday->nSyncVersion, [&](int nSlot, qint64 nStore) {
+                                                 stored = *pHoliday;
+                                                 stored.HOLIDAY_NUMBNER = nSlot;
+                                                 stored.nSyncVersion = nStore;
+                                                 return StoreHolidayRow(stored, 2);
+                                             });
+    if (outcome == SlotStore::Stored)
+        *pHoliday = stored;
+    return outcome;
 }
 
 bool CDataBase::ModifyHoliday(HOLIDAY holiday)

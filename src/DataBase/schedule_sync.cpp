@@ -15,8 +15,24 @@
 
 #include <map>
 
-const CDataBase::ScheduleTable CDataBase::s_timeGroups = {1, "ACM_TIME_GROUP", "GROUP_NUMBNER", "GROUP_NAME"};
-const CDataBase::ScheduleTable CDataBase::s_holidays = {2, "ACM_HOLIDAY", "HOLIDAY_NUMBNER", "HOLIDAY_NAME"};
+const CDataBase::ScheduleTable CDataBase::s_timeGroups = {
+    1,
+    "ACM_TIME_GROUP",
+    "GROUP_NUMBNER",
+    "GROUP_NAME",
+    "TimeZone limit exceeded",
+    "Another operator deleted this time group while it was open here. Nothing was saved.",
+    "Another operator changed this time group while it was open here. Nothing was saved; the list shows the time "
+    "group as it is stored now."};
+const CDataBase::ScheduleTable CDataBase::s_holidays = {
+    2,
+    "ACM_HOLIDAY",
+    "HOLIDAY_NUMBNER",
+    "HOLIDAY_NAME",
+    "Holiday limit exceeded",
+    "Another operator deleted this holiday while it was open here. Nothing was saved.",
+    "Another operator changed this holiday while it was open here. Nothing was saved; the list shows the holiday as "
+    "it is stored now."};
 
 QString CDataBase::NotWrittenBy(const ScheduleTable& table, int nDeviceCode)
 {

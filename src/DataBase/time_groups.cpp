@@ -134,7 +134,8 @@ static void FillTimeGroupSlot(const QSqlQuery& query, TIME_GROUP* pGroup)
     pGroup->REPEAT_TYPE = query.value("REPEAT_TYPE").toInt();
     pGroup->GROUP_NAME = query.value("GROUP_NAME").toString();
     pGroup->MEMO = query.value("MEMO").toString();
-    // Read only where an upload reads the slot (the column is invisible to "*").
+    // Read where the select names it (the column is invisible to "*"): an
+    // upload reports the store it wrote, an editor stores over the store it read.
     const int nVersion = query.record().indexOf("SYNC_VERSION");
     if (nVersion >= 0)
         pGroup->nSyncVersion = query.value(nVersion).toLongLong();
@@ -143,7 +144,7 @@ static void FillTimeGroupSlot(const QSqlQuery& query, TIME_GROUP* pGroup)
 bool CDataBase::GetTimeGroup(int nGroupNo, TIME_GROUP* pGroup)
 {
     LastError().clear();
-    if (!ExecMainSql(QString("SELECT * FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER = %1").arg(nGroupNo)))
+    if (!ExecMainSql(QString("SELECT *, SYNC_VERSION FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER = %1").arg(nGroupNo)))
         return false;
     if (!MainQuery()->next())
         return false;
@@ -173,7 +174,8 @@ bool CDataBase::GetTimeGroupBySql(std::vector<TIME_GROUP>* pGroups, QString strS
 bool CDataBase::GetAllTimeGroup(std::vector<TIME_GROUP>* pGroups)
 {
     return GetTimeGroupBySql(pGroups,
-                             "SELECT * FROM ACM_TIME_GROUP WHERE CHAR_LENGTH(GROUP_NAME) > 0 order by Update_TIME");
+                             "SELECT *, SYNC_VERSION FROM ACM_TIME_GROUP WHERE CHAR_LENGTH(GROUP_NAME) > 0 order by "
+                             "Update_TIME");
 }
 
 bool CDataBase::GetChangedTimeGroup(std::vector<TIME_GROUP>* pGroups)
@@ -225,6 +227,28 @@ bool CDataBase::StoreTimeGroupRows(const TIME_GROUP& group, int nOperType)
             return false;
     }
     return true;
+}
+
+CDataBase::SlotStore CDataBase::SaveEditedTimeGroup(TIME_GROUP* pGroup, bool bNew)
+{
+    TIME_GROUP stored;
+    const SlotStore outcome =
+        SaveEditedSlot(s_timeGroups, bNew, pGroup->GROUP_NUMBNER, pGroup->GROUP_NAME, pGroup->nSyncVersion,
+                       [&](int nSlot, qint64 nStore) {
+                           stored = *pGroup;
+                           stored.GROUP_NUMBNER = nSlot;
+                           stored.nSyncVersion = nStore;
+                           // The days go with the slot the store took, not the
+                           // one the editor read them from.
+                           for (TIME_GROUP_DAY& day : stored.days) {
+                               day.TIME_TEMP_ID = nSlot;
+                               day.GROUP_NAME = stored.GROUP_NAME;
+                           }
+                           return StoreTimeGroupRows(stored, 2);
+                       });
+    if (outcome == SlotStore::Stored)
+        *pGroup = stored;
+    return outcome;
 }
 
 bool CDataBase::ModifyTimeGroup(TIME_GROUP group)

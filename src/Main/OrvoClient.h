@@ -484,6 +484,8 @@ public:
     void ModifyTimeGroupRecord(TIME_GROUP group) override;
     void AddHolidayRecord(HOLIDAY holiday, bool bAdd) override;
     void ModifyHolidayRecord(HOLIDAY holiday) override;
+    void ReloadTimeGroupRecord(int nGroupNo) override;
+    void ReloadHolidayRecord(int nHolidayNo) override;
     void LoadTimeGroupChoices();
     TIME_GROUP* FindTimeGroup(int nGroupNo) override;
     int GetTimeGroupNoByName(QString strName);

@@ -56,12 +56,26 @@ void MoveToEnd(std::vector<Entry>& vecEntries, const Entry& entry, Number number
     vecEntries.push_back(entry);
 }
 
+template <typename Entry, typename Number>
+void EraseNumber(std::vector<Entry>& vecEntries, Number number, int nNumber)
+{
+    vecEntries.erase(std::remove_if(vecEntries.begin(), vecEntries.end(),
+                                    [&](const Entry& cached) { return number(cached) == nNumber; }),
+                     vecEntries.end());
+}
+
 }  // namespace
 
 // --- Time groups -----------------------------------------------------------------------
 
 void OrvoClient::AddTimeGroupRecord(TIME_GROUP group, bool bAdd)
 {
+    if (bAdd && FindTimeGroup(group.GROUP_NUMBNER)) {
+        // The slot of a group this window still lists, freed by another
+        // client and given to the new group: its row goes.
+        ModifyTimeGroupRecord(group);
+        return;
+    }
     if (bAdd) {
         ForgetQueuedScheduleWrites(false, group.GROUP_NUMBNER);
         m_vecTimeGroup.push_back(group);
@@ -81,6 +95,20 @@ void OrvoClient::ModifyTimeGroupRecord(TIME_GROUP group)
     ForgetQueuedScheduleWrites(false, group.GROUP_NUMBNER);
     MoveToEnd(m_vecTimeGroup, group, GroupNumber);
     EmitPageRow(QStringLiteral("ChangeTimeGroupToList"), TimeGroupRow(group));
+}
+
+void OrvoClient::ReloadTimeGroupRecord(int nGroupNo)
+{
+    TIME_GROUP group;
+    if (!CDataBase::GetInstance()->GetTimeGroup(nGroupNo, &group))
+        return;
+    if (!group.GROUP_NAME.isEmpty()) {
+        MoveToEnd(m_vecTimeGroup, group, GroupNumber);
+        EmitPageRow(QStringLiteral("ChangeTimeGroupToList"), TimeGroupRow(group));
+    } else if (FindTimeGroup(nGroupNo)) {
+        EraseNumber(m_vecTimeGroup, GroupNumber, nGroupNo);
+        ExcuteScript(QStringLiteral("RemoveTimeGroupFromList"), {nGroupNo});
+    }
 }
 
 TIME_GROUP* OrvoClient::FindTimeGroup(int nGroupNo)
@@ -147,6 +175,10 @@ void OrvoClient::OnDeleteTimeGroup(int nTimeGroupNo, bool bDown)
 
 void OrvoClient::AddHolidayRecord(HOLIDAY holiday, bool bAdd)
 {
+    if (bAdd && FirstOf(m_vecHoliday, HolidayNumber, holiday.HOLIDAY_NUMBNER)) {
+        ModifyHolidayRecord(holiday);
+        return;
+    }
     if (bAdd) {
         ForgetQueuedScheduleWrites(true, holiday.HOLIDAY_NUMBNER);
         m_vecHoliday.push_back(holiday);
@@ -166,6 +198,20 @@ void OrvoClient::ModifyHolidayRecord(HOLIDAY holiday)
     ForgetQueuedScheduleWrites(true, holiday.HOLIDAY_NUMBNER);
     MoveToEnd(m_vecHoliday, holiday, HolidayNumber);
     EmitPageRow(QStringLiteral("ChangeHolidayToList"), HolidayRow(holiday));
+}
+
+void OrvoClient::ReloadHolidayRecord(int nHolidayNo)
+{
+    HOLIDAY holiday;
+    if (!CDataBase::GetInstance()->GetHoliday(nHolidayNo, &holiday))
+        return;
+    if (!holiday.HOLIDAY_NAME.isEmpty()) {
+        MoveToEnd(m_vecHoliday, holiday, HolidayNumber);
+        EmitPageRow(QStringLiteral("ChangeHolidayToList"), HolidayRow(holiday));
+    } else if (FirstOf(m_vecHoliday, HolidayNumber, nHolidayNo)) {
+        EraseNumber(m_vecHoliday, HolidayNumber, nHolidayNo);
+        ExcuteScript(QStringLiteral("RemoveHolidayFromList"), {nHolidayNo});
+    }
 }
 
 void OrvoClient::OnAddHoliday()

@@ -124,9 +124,22 @@ void CHoliday::AddHoliday(QVariantList qList)
     holiday.HOLIDAY_TYPE = qList.value(4).toString().toInt();
 
     // A holiday the database did not take stays out of the cache and off the
-    // controllers; the form stays open as the operator left it, with the reason.
+    // controllers; the form stays open as the operator left it, with the
+    // reason. The slot is the database's to decide, as for a time group.
     CDataBase* pDb = CDataBase::GetInstance();
-    if (!pDb->ModifyHoliday(holiday)) {
+    switch (pDb->SaveEditedHoliday(&holiday, !m_bEdit)) {
+    case CDataBase::SlotStore::Stored:
+        break;
+    case CDataBase::SlotStore::Overtaken: {
+        const QString strWhy = pDb->GetLastError();
+        m_pMain->ReloadHolidayRecord(holiday.HOLIDAY_NUMBNER);
+        ShowError(strWhy);
+        return;
+    }
+    case CDataBase::SlotStore::Full:
+        ShowError(Tr("Holiday limit exceeded"));
+        return;
+    case CDataBase::SlotStore::Failed:
         ShowError(Tr("DB OPERATOR error:") + pDb->GetLastError());
         return;
     }

@@ -15,7 +15,8 @@ class Prompts;
 // The editor of one holiday: name, memo, first and last day and whether the
 // attendance counts its days as days off. OK stores it in its slot, hands it to
 // the main window's cache and list and has the holidays written to every
-// controller.
+// controller. The slot is decided by the database at the store, as for a time
+// group (COrvoTimeGroup).
 //
 // The form sent to the page: 0 whether an existing holiday is shown, 1 name,
 // 2 memo, 3 first and 4 last day ("yyyy-MM-dd"), 5 always 0, 6 the type. The page

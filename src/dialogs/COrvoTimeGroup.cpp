@@ -219,9 +219,25 @@ void COrvoTimeGroup::OnBtnClickOK(QVariantList qListTimeGroup)
     }
 
     // A group the database did not take stays out of the cache and off the
-    // controllers; the form stays open as the operator left it.
+    // controllers; the form stays open as the operator left it. The slot is
+    // the database's to decide: a new group takes the slot free now, which
+    // another operator may have taken since the form opened.
     CDataBase* pDb = CDataBase::GetInstance();
-    if (!pDb->ModifyTimeGroup(group)) {
+    switch (pDb->SaveEditedTimeGroup(&group, !m_bEdit)) {
+    case CDataBase::SlotStore::Stored:
+        break;
+    case CDataBase::SlotStore::Overtaken: {
+        // Another operator freed, gave again or changed the slot since the
+        // group was read: the list shows the slot as it is now.
+        const QString strWhy = pDb->GetLastError();
+        m_pMain->ReloadTimeGroupRecord(group.GROUP_NUMBNER);
+        ShowError(strWhy);
+        return;
+    }
+    case CDataBase::SlotStore::Full:
+        ShowError(Tr("TimeZone limit exceeded"));
+        return;
+    case CDataBase::SlotStore::Failed:
         ShowError(Tr("DB OPERATOR error:") + pDb->GetLastError());
         return;
     }

@@ -16,6 +16,10 @@ class Prompts;
 // the day flag and four time sections; the schedule of another group can be
 // copied into the form. OK stores the group in its slot, hands it to the main
 // window's cache and list and has the time groups written to every controller.
+// The slot is the database's to decide at the store: a new group takes the
+// slot free then; a changed group is refused when another client freed, gave
+// again or changed its slot since it was read (the window then shows the slot
+// as stored, and the form stays as typed).
 //
 // The page's form is a list of 123 items: 0 whether an existing group is shown
 // (also after a copy), 1 the name, 2 the repeat type, 3 the memo, then 17 items

@@ -120,13 +120,20 @@ public:
 
     // The schedule caches and lists of the main page: a saved time group or
     // holiday is appended (bAdd) or replaces the cached entry of its number, and
-    // its list row is sent either way.
+    // its list row is sent either way. A new entry whose number the cache still
+    // holds (its slot was freed by another client and given again) replaces it.
     virtual void AddTimeGroupRecord(TIME_GROUP group, bool bAdd) = 0;
     virtual void ModifyTimeGroupRecord(TIME_GROUP group) = 0;
     // The cached group of that number; null for none or a number below 1.
     virtual TIME_GROUP* FindTimeGroup(int nGroupNo) = 0;
     virtual void AddHolidayRecord(HOLIDAY holiday, bool bAdd) = 0;
     virtual void ModifyHolidayRecord(HOLIDAY holiday) = 0;
+    // The cached entry of that number read again from the database, once an
+    // editor found its slot changed by another client: replaced (or added),
+    // or dropped when the slot is free, its list row with it. A read that
+    // fails leaves the cache as it is.
+    virtual void ReloadTimeGroupRecord(int nGroupNo) = 0;
+    virtual void ReloadHolidayRecord(int nHolidayNo) = 0;
     // The next controller task goes to every controller with all its doors.
     virtual void ClearOperDevices() = 0;
     // Queue the writing of the changed time groups or holidays to the

@@ -207,6 +207,58 @@ private slots:
         QCOMPARE(m_pDb->GetNewHolidayNo(), 1);
     }
 
+    // The holiday editor's store, as the time group's: the slot is the
+    // database's to decide at the store.
+    void anEditorStoresInTheSlotTheDatabaseDecides_data()
+    {
+        QTest::addColumn<bool>("bNew");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<int>("nStoredIn");
+        QTest::newRow("new, its slot taken meanwhile") << true << "store 2" << int(CDataBase::SlotStore::Stored) << 3;
+        QTest::newRow("changed") << false << "" << int(CDataBase::SlotStore::Stored) << 2;
+        QTest::newRow("changed, its slot freed meanwhile") << false << "free 2" << int(CDataBase::SlotStore::Overtaken) << 0;
+        QTest::newRow("changed, its slot freed and given again")
+            << false << "free 2; store 2" << int(CDataBase::SlotStore::Overtaken) << 0;
+    }
+    void anEditorStoresInTheSlotTheDatabaseDecides()
+    {
+        QFETCH(bool, bNew);
+        QFETCH(QString, meanwhile);
+        QFETCH(int, outcome);
+        QFETCH(int, nStoredIn);
+        QVERIFY(m_pDb->ModifyHoliday(NamedHoliday(1, "New year")));
+        if (!bNew)
+            QVERIFY(m_pDb->ModifyHoliday(NamedHoliday(2, "Fair")));
+        HOLIDAY holiday;
+        QVERIFY(m_pDb->GetHoliday(bNew ? m_pDb->GetNewHolidayNo() : 2, &holiday));
+        QCOMPARE(holiday.HOLIDAY_NUMBNER, 2);
+        holiday.HOLIDAY_NAME = "Mine";
+        holiday.START_DATE = holiday.END_DATE = QDate(2026, 12, 24);
+        for (const QString& strStep : meanwhile.split("; ", Qt::SkipEmptyParts)) {
+            const int nSlot = strStep.section(' ', 1).toInt();
+            QVERIFY(strStep.startsWith("free") ? m_pDb->DeleteHoliday(nSlot)
+                                               : m_pDb->ModifyHoliday(NamedHoliday(nSlot, "Theirs")));
+        }
+        const QString strBefore =
+            m_fixture.AdminValue("SELECT GROUP_CONCAT(HOLIDAY_NUMBNER, ':', HOLIDAY_NAME, ':', SYNC_VERSION ORDER BY "
+                                 "HOLIDAY_NUMBNER) FROM ACM_HOLIDAY WHERE HOLIDAY_NUMBNER IN (2, 3)");
+
+        QCOMPARE(int(m_pDb->SaveEditedHoliday(&holiday, bNew)), outcome);
+        if (nStoredIn == 0) {
+            QVERIFY(!m_pDb->GetLastError().isEmpty());
+            QCOMPARE(m_fixture.AdminValue("SELECT GROUP_CONCAT(HOLIDAY_NUMBNER, ':', HOLIDAY_NAME, ':', SYNC_VERSION "
+                                          "ORDER BY HOLIDAY_NUMBNER) FROM ACM_HOLIDAY WHERE HOLIDAY_NUMBNER IN (2, 3)"),
+                     strBefore);
+            return;
+        }
+        QCOMPARE(holiday.HOLIDAY_NUMBNER, nStoredIn);
+        QCOMPARE(m_fixture.AdminValue(QString("SELECT CONCAT_WS('/', HOLIDAY_NAME, START_DATE, Oper_Type, SYNC_VERSION) "
+                                              "FROM ACM_HOLIDAY WHERE HOLIDAY_NUMBNER = %1")
+                                          .arg(nStoredIn)),
+                 QString("Mine/2026-12-24/2/%1").arg(holiday.nSyncVersion));
+    }
+
     void quotesInTextsAreStoredAsTyped()
     {
         HOLIDAY holiday = NamedHoliday(7, "St. John's Day %3 %5'); DROP TABLE ACM_HOLIDAY; --");

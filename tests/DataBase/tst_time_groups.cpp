@@ -2,9 +2,13 @@
 // lowest free slot, storing and loading with the day flag, and the pending state.
 
 #include "DbTestFixture.h"
+#include "Language.h"
+#include "OtherClientThread.h"
 #include "TestDevices.h"
 
 #include <QtTest>
+
+#include <memory>
 
 class TestTimeGroups : public QObject
 {
@@ -13,6 +17,64 @@ class TestTimeGroups : public QObject
 private:
     DbTestFixture m_fixture{"timegroups"};
     CDataBase* m_pDb = nullptr;
+
+    // work on the other client's thread, as the client strClient (its
+    // uploads apart from this one's), waited for.
+    qint64 OnOtherClient(OtherClientThread& other, const QString& strClient, const std::function<qint64()>& work)
+    {
+        return other.Run([&] {
+            const QString strOwn = m_pDb->GetScheduleClient();
+            m_pDb->UseScheduleClient(strClient);
+            const qint64 nResult = work();
+            m_pDb->UseScheduleClient(strOwn);
+            return nResult;
+        });
+    }
+    // Uploads of slot 3 to controller 5 alone: what was uploaded before is
+    // gone, and no holiday is pending.
+    void UploadSite()
+    {
+        Exec("DELETE FROM ACM_DEV_CONTROL");
+        Exec("DELETE FROM ACM_SCHEDULE_DEVICE_SYNC");
+        Exec("DELETE FROM ACM_SCHEDULE_UPLOAD_SLOT");
+        Exec("DELETE FROM ACM_SCHEDULE_UPLOAD");
+        Exec("INSERT INTO ACM_DEV_CONTROL (DEVICE_CODE, ENABLE) VALUES (5, 1)");
+        Exec("UPDATE ACM_HOLIDAY SET HOLIDAY_NAME = '', Oper_Type = '0'");
+    }
+    // Slot 3 stored again: the store it is now, -1 when refused.
+    qint64 StoreSlot3()
+    {
+        return m_pDb->ModifyTimeGroup(NamedGroup(3, "Day"))
+                   ? m_fixture.AdminValue("SELECT SYNC_VERSION FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER = 3").toLongLong()
+                   : -1;
+    }
+    // An upload of the calling thread's client that read slot 3 at nStore; 0 when refused.
+    qint64 BeginUpload(qint64 nStore)
+    {
+        const qint64 nUpload = m_pDb->BeginScheduleUpload(false);
+        return nUpload > 0 && m_pDb->NoteScheduleUploadSlots(nUpload, {{3, nStore}}) ? nUpload : 0;
+    }
+    // Controller 5's report that nUpload wrote slot 3 at nStore; 1 when taken.
+    qint64 Written(qint64 nStore, qint64 nUpload) { return m_pDb->SetTimeGroupSyncOK(3, 5, nStore, nUpload) ? 1 : 0; }
+    // The slots still offered to controller 5.
+    int Offered()
+    {
+        std::vector<TIME_GROUP> groups;
+        return m_pDb->GetChangedTimeGroup(&groups, 5) ? int(groups.size()) : -1;
+    }
+    // This client's database connection killed by the server; with bAgain
+    // made again at once (the next statement), else left for a later one.
+    void KillConnection(bool bAgain)
+    {
+        const QString strId = m_pDb->QueryFirstValue("SELECT CONNECTION_ID()", 0);
+        QVERIFY(!strId.isEmpty());
+        Exec("KILL CONNECTION " + strId);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_fixture.AdminValue("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + strId),
+            QString("0"), 10000);
+        if (bAgain)
+            QVERIFY(m_pDb->QueryFirstValue("SELECT CONNECTION_ID()", 0) != strId);
+    }
 
     void Exec(const QString& strSql) { QCOMPARE(m_fixture.AdminExec(strSql), QString()); }
 
@@ -392,38 +454,17 @@ private slots:
     // its upload running for the uploads begun before it went.
     void uploadsOfTwoClientsAtOnceSettleNothing()
     {
-        Exec("DELETE FROM ACM_DEV_CONTROL");
-        Exec("DELETE FROM ACM_SCHEDULE_DEVICE_SYNC");
-        Exec("DELETE FROM ACM_SCHEDULE_UPLOAD_SLOT");
-        Exec("DELETE FROM ACM_SCHEDULE_UPLOAD");
-        Exec("INSERT INTO ACM_DEV_CONTROL (DEVICE_CODE, ENABLE) VALUES (5, 1)");
-        Exec("UPDATE ACM_HOLIDAY SET HOLIDAY_NAME = '', Oper_Type = '0'");
-        // The other client: a thread of its own, with a connection of its own.
-        QThread other;
-        QObject otherContext;
-        otherContext.moveToThread(&other);
-        other.start();
+        UploadSite();
+        // The other client: a thread of its own, with a connection and a
+        // client name of its own.
+        auto pOther = std::make_unique<OtherClientThread>();
         const auto onOther = [&](const std::function<qint64()>& work) {
-            qint64 nResult = 0;
-            QMetaObject::invokeMethod(&otherContext, [&] { nResult = work(); }, Qt::BlockingQueuedConnection);
-            return nResult;
+            return OnOtherClient(*pOther, "two-at-once", work);
         };
-        const auto store = [&] {
-            return m_pDb->ModifyTimeGroup(NamedGroup(3, "Day"))
-                       ? m_fixture.AdminValue("SELECT SYNC_VERSION FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER = 3").toLongLong()
-                       : -1;
-        };
-        const auto begin = [this](qint64 nStore) {
-            const qint64 nUpload = m_pDb->BeginScheduleUpload(false);
-            return nUpload > 0 && m_pDb->NoteScheduleUploadSlots(nUpload, {{3, nStore}}) ? nUpload : 0;
-        };
-        const auto written = [this](qint64 nStore, qint64 nUpload) {
-            return m_pDb->SetTimeGroupSyncOK(3, 5, nStore, nUpload) ? 1 : 0;
-        };
-        const auto offered = [this] {
-            std::vector<TIME_GROUP> groups;
-            return m_pDb->GetChangedTimeGroup(&groups, 5) ? int(groups.size()) : -1;
-        };
+        const auto store = [this] { return StoreSlot3(); };
+        const auto begin = [this](qint64 nStore) { return BeginUpload(nStore); };
+        const auto written = [this](qint64 nStore, qint64 nUpload) { return Written(nStore, nUpload); };
+        const auto offered = [this] { return Offered(); };
 
         // A reads the slot; B stores it again, uploads it and reports it
         // written, while A's upload of the store before still runs.
@@ -459,8 +500,7 @@ private slots:
         const qint64 nBefore = m_pDb->BeginScheduleUpload(false);
         const qint64 nGone = store();
         QVERIFY(onOther([&] { return begin(nGone); }) > 0);
-        other.quit();
-        QVERIFY(other.wait());
+        pOther.reset();
         const qint64 nLatest = store();
         QVERIFY(m_pDb->NoteScheduleUploadSlots(nBefore, {{3, nLatest}}));
         QVERIFY(written(nLatest, nBefore));
@@ -470,6 +510,165 @@ private slots:
         QVERIFY(written(nLatest, nAfter));
         QCOMPARE(offered(), 0);
         QCOMPARE(m_fixture.AdminValue("SELECT COUNT(*) FROM ACM_SCHEDULE_UPLOAD WHERE ENDED IS NULL"), QString("1"));
+    }
+
+    // The editor's store, with another client's store or delete between the
+    // editor's read and its store ("store 3 Theirs", "free 3"): a new group
+    // takes the slot free at the store, whatever the editor read; a changed
+    // group goes only over the store it read. Anything else stores nothing.
+    void anEditorStoresInTheSlotTheDatabaseDecides_data()
+    {
+        QTest::addColumn<bool>("bNew");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<int>("nStoredIn");
+        QTest::addColumn<QString>("told");
+        const int nStored = int(CDataBase::SlotStore::Stored);
+        const int nOvertaken = int(CDataBase::SlotStore::Overtaken);
+        const QString strFreed = "Another operator deleted this time group while it was open here. Nothing was saved.";
+        const QString strChanged = "Another operator changed this time group while it was open here. Nothing was "
+                                   "saved; the list shows the time group as it is stored now.";
+        QTest::newRow("new") << true << "" << nStored << 3 << "";
+        QTest::newRow("new, its slot taken meanwhile") << true << "store 3 Theirs" << nStored << 5 << "";
+        QTest::newRow("new, every slot taken meanwhile")
+            << true << "store 3 Theirs; store 5 Too" << int(CDataBase::SlotStore::Full) << 0
+            << "TimeZone limit exceeded";
+        QTest::newRow("changed") << false << "" << nStored << 3 << "";
+        QTest::newRow("changed, its slot freed meanwhile") << false << "free 3" << nOvertaken << 0 << strFreed;
+        QTest::newRow("changed, its slot freed and given again")
+            << false << "free 3; store 3 Theirs" << nOvertaken << 0 << strChanged;
+        QTest::newRow("changed, stored by another meanwhile") << false << "store 3 Theirs" << nOvertaken << 0 << strChanged;
+        QTest::newRow("changed, stored again unchanged meanwhile") << false << "store 3 Day" << nOvertaken << 0 << strChanged;
+    }
+    void anEditorStoresInTheSlotTheDatabaseDecides()
+    {
+        QFETCH(bool, bNew);
+        QFETCH(QString, meanwhile);
+        QFETCH(int, outcome);
+        QFETCH(int, nStoredIn);
+        QFETCH(QString, told);
+        NameAllSlots();
+        Exec("UPDATE ACM_TIME_GROUP SET GROUP_NAME = '' WHERE GROUP_NUMBNER IN (3, 5)");
+        if (!bNew)
+            QVERIFY(m_pDb->ModifyTimeGroup(NamedGroup(3, "Day")));
+        TIME_GROUP group;
+        QVERIFY(m_pDb->GetTimeGroup(bNew ? m_pDb->GetNewTimeGroupNo() : 3, &group));
+        QCOMPARE(group.GROUP_NUMBNER, 3);
+        group.GROUP_NAME = "Mine";
+        for (TIME_GROUP_DAY& day : group.days)
+            day.TIME_START1 = "07:15";
+
+        for (const QString& strStep : meanwhile.split("; ", Qt::SkipEmptyParts)) {
+            const QStringList words = strStep.split(' ');
+            QVERIFY(words[0] == "free" ? m_pDb->DeleteTimeGroup(words[1].toInt())
+                                       : m_pDb->ModifyTimeGroup(NamedGroup(words[1].toInt(), words[2])));
+        }
+        const auto slotRows = [this] {
+            return m_fixture.AdminColumn("SELECT CONCAT_WS('/', G.GROUP_NUMBNER, G.GROUP_NAME, G.SYNC_VERSION, "
+                                         "G.Oper_Type, T.WEEEK_INDEX, T.TIME_START1) FROM ACM_TIME_GROUP G JOIN ACM_TIME "
+                                         "T ON T.TIME_TEMP_ID = G.GROUP_NUMBNER WHERE G.GROUP_NUMBNER IN (3, 5) ORDER BY "
+                                         "1");
+        };
+        const QStringList before = slotRows();
+
+        QCOMPARE(int(m_pDb->SaveEditedTimeGroup(&group, bNew)), outcome);
+        QCOMPARE(m_pDb->GetLastError(), told.isEmpty() ? QString() : TranslateToQString(qPrintable(told)));
+        if (nStoredIn == 0) {
+            QCOMPARE(slotRows(), before);
+            return;
+        }
+        QCOMPARE(group.GROUP_NUMBNER, nStoredIn);
+        QCOMPARE(m_fixture.AdminValue(QString("SELECT CONCAT_WS('/', GROUP_NAME, Oper_Type, SYNC_VERSION) FROM "
+                                              "ACM_TIME_GROUP WHERE GROUP_NUMBNER = %1")
+                                          .arg(nStoredIn)),
+                 QString("Mine/2/%1").arg(group.nSyncVersion));
+        QCOMPARE(m_fixture.AdminValue(QString("SELECT COUNT(*) FROM ACM_TIME WHERE TIME_TEMP_ID = %1 AND TIME_START1 = "
+                                              "'07:15'")
+                                          .arg(nStoredIn)),
+                 QString("7"));
+        for (const TIME_GROUP_DAY& day : group.days)
+            QCOMPARE(day.TIME_TEMP_ID, nStoredIn);
+        // Stored again from what it now holds, it goes over its own store.
+        group.GROUP_NAME = "Mine again";
+        QCOMPARE(m_pDb->SaveEditedTimeGroup(&group, false), CDataBase::SlotStore::Stored);
+    }
+
+    // Two new groups stored at once by two clients: the second store waits
+    // for the slot the first one took, and takes the next free one.
+    void twoNewGroupsStoredAtOnceTakeTwoSlots()
+    {
+        NameAllSlots();
+        Exec("UPDATE ACM_TIME_GROUP SET GROUP_NAME = '' WHERE GROUP_NUMBNER IN (3, 5)");
+        TIME_GROUP mine;
+        QVERIFY(m_pDb->GetTimeGroup(m_pDb->GetNewTimeGroupNo(), &mine));
+        TIME_GROUP theirs = mine;
+        mine.GROUP_NAME = "Mine";
+        theirs.GROUP_NAME = "Theirs";
+        OtherClientThread other;
+        // This client's store holds slot 3 when the other's starts; it goes on
+        // once the other waits for the slot (or, were nothing locked, stored).
+        other.Run([&] {
+            m_pDb->SetStatementHoldElsewhere("UPDATE ACM_TIME_GROUP SET GROUP_NAME", [&] {
+                other.Start([&] { return qint64(m_pDb->SaveEditedTimeGroup(&theirs, true)); });
+                if (!QTest::qWaitFor([&] { return other.Done() || LockingReads(m_fixture) > 0; }, 10000))
+                    qWarning("the other store neither waited nor ended");
+                return CDataBase::StatementFault::None;
+            });
+            return 0;
+        });
+        QCOMPARE(m_pDb->SaveEditedTimeGroup(&mine, true), CDataBase::SlotStore::Stored);
+        QTRY_VERIFY_WITH_TIMEOUT(other.Done(), 10000);
+        QCOMPARE(other.Result(), qint64(CDataBase::SlotStore::Stored));
+        QCOMPARE(mine.GROUP_NUMBNER, 3);
+        QCOMPARE(theirs.GROUP_NUMBNER, 5);
+        QCOMPARE(m_fixture.AdminValue("SELECT GROUP_CONCAT(GROUP_NUMBNER, ':', GROUP_NAME ORDER BY GROUP_NUMBNER) FROM "
+                                      "ACM_TIME_GROUP WHERE GROUP_NUMBNER IN (3, 5)"),
+                 QString("3:Mine,5:Theirs"));
+    }
+
+    // An upload keeps its client when the client's connection is made
+    // again: the other client's next upload does not end it, and the other's
+    // report of a newer store meanwhile settles nothing. Made again only
+    // after the other client began, it runs again from then on.
+    void anUploadOutlivesItsConnection_data()
+    {
+        QTest::addColumn<bool>("bAgainAtOnce");
+        QTest::newRow("made again at once") << true;
+        QTest::newRow("made again after the other client began") << false;
+    }
+    void anUploadOutlivesItsConnection()
+    {
+        QFETCH(bool, bAgainAtOnce);
+        UploadSite();
+        OtherClientThread other;
+        const QString strOther = QString("after-reconnect-%1").arg(bAgainAtOnce);
+        const auto running = [this](qint64 nUpload) {
+            return m_fixture.AdminValue(
+                QString("SELECT CONCAT(ENDED IS NULL, IS_USED_LOCK(CLIENT_LOCK) IS NOT NULL) FROM "
+                        "ACM_SCHEDULE_UPLOAD WHERE UPLOAD_ID = %1")
+                    .arg(nUpload));
+        };
+
+        const qint64 nMine = BeginUpload(StoreSlot3());
+        QVERIFY(nMine > 0);
+        KillConnection(bAgainAtOnce);
+        // The other client stores the slot again and uploads it, this
+        // client's connection still gone in the second row.
+        QCOMPARE(OnOtherClient(other, strOther,
+                               [&] { return m_pDb->ModifyTimeGroup(NamedGroup(3, "Night")) ? 1 : 0; }),
+                 1);
+        const qint64 nNewer =
+            m_fixture.AdminValue("SELECT SYNC_VERSION FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER = 3").toLongLong();
+        const qint64 nTheirs = OnOtherClient(other, strOther, [&] { return BeginUpload(nNewer); });
+        QVERIFY(nTheirs > 0);
+        if (!bAgainAtOnce)
+            QVERIFY(!m_pDb->QueryFirstValue("SELECT CONNECTION_ID()", 0).isEmpty());
+        QCOMPARE(running(nMine), QString("11"));
+        // The controller may get this client's older store after the other's.
+        QCOMPARE(OnOtherClient(other, strOther, [&] { return Written(nNewer, nTheirs); }), 1);
+        QCOMPARE(Offered(), 1);
+        QVERIFY(m_pDb->EndScheduleUploads({nMine}));
+        QCOMPARE(running(nMine).left(1), QString("0"));
     }
 
     void quotesInTextsAreStoredAsTyped()

@@ -263,6 +263,52 @@ private slots:
         QVERIFY(DoorMapOfTask(nTasks, OPER_TASK_DOWNLOAD_HOLIDAY).isEmpty());
     }
 
+    // Once an editor found a slot changed by another client, the window shows
+    // the slot as stored: a changed entry replaced, a freed one gone, a slot
+    // it never listed added. A new entry stored in a slot the window still
+    // lists (freed by another client) takes the place of the stale one.
+    void theWindowFollowsSlotsAnotherClientChanged()
+    {
+        CDataBase* pDb = CDataBase::GetInstance();
+        QVERIFY(pDb->GetNewTimeGroupNo() > 0);
+        QVERIFY(pDb->ModifyTimeGroup(Group(6, "Night")));
+        QVERIFY(pDb->DeleteTimeGroup(7));
+        QVERIFY(pDb->ModifyTimeGroup(Group(8, "Late")));
+        std::vector<TIME_GROUP>& groups = OrvoClientTestAccess::TimeGroups(client());
+        groups = {Group(6, "Day"), Group(7, "Early")};
+        for (const int nSlot : {6, 7, 8})
+            client().ReloadTimeGroupRecord(nSlot);
+        QStringList cached;
+        for (const TIME_GROUP& group : groups)
+            cached << QString("%1:%2").arg(group.GROUP_NUMBNER).arg(group.GROUP_NAME);
+        QCOMPARE(cached, QStringList({"6:Night", "8:Late"}));
+        QCOMPARE(window().ArgsOf("ChangeTimeGroupToList"),
+                 QList<QVariantList>({{6, "Night", "memo Night", 0, 0}, {8, "Late", "memo Late", 0, 0}}));
+        QCOMPARE(window().ArgsOf("RemoveTimeGroupFromList"), QList<QVariantList>({{7}}));
+
+        window().Forget();
+        client().AddTimeGroupRecord(Group(6, "Newer"), true);
+        QCOMPARE(groups.size(), size_t(2));
+        QCOMPARE(groups.back().GROUP_NAME, QString("Newer"));
+        QVERIFY(window().ArgsOf("AddTimeGroupToList").isEmpty());
+        QCOMPARE(window().ArgsOf("ChangeTimeGroupToList"), QList<QVariantList>({{6, "Newer", "memo Newer", 0, 0}}));
+
+        HOLIDAY stale;
+        stale.HOLIDAY_NUMBNER = 5;
+        stale.HOLIDAY_NAME = "Fair";
+        QVERIFY(pDb->GetNewHolidayNo() > 0);
+        QVERIFY(pDb->DeleteHoliday(5));
+        OrvoClientTestAccess::Holidays(client()) = {stale};
+        client().ReloadHolidayRecord(5);
+        QVERIFY(OrvoClientTestAccess::Holidays(client()).empty());
+        QCOMPARE(window().ArgsOf("RemoveHolidayFromList"), QList<QVariantList>({{5}}));
+        OrvoClientTestAccess::Holidays(client()) = {stale};
+        stale.HOLIDAY_NAME = "Spring";
+        client().AddHolidayRecord(stale, true);
+        QCOMPARE(OrvoClientTestAccess::Holidays(client()).size(), size_t(1));
+        QCOMPARE(OrvoClientTestAccess::Holidays(client())[0].HOLIDAY_NAME, QString("Spring"));
+    }
+
     void comboCardRowsAndPaging()
     {
         std::vector<COMBOCARD_GROUP>& groups = OrvoClientTestAccess::ComboCards(client());

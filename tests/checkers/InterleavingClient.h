@@ -22,6 +22,7 @@
 #include "DeviceTestSupport.h"
 #include "RightSyncWriter.h"
 #include "RightsFixture.h"
+#include "SqlQuote.h"
 
 #include <QDate>
 #include <QHostAddress>
@@ -111,10 +112,17 @@ public:
     void Step(const QStringList& words)
     {
         const bool bAnswersHeld = m_bHolding;
+        // A connection the server dropped is made again by the client's next
+        // statement, this step's first.
+        if (m_bConnectionDropped) {
+            m_bConnectionDropped = false;
+            ConnectAgain();
+        }
         Dispatch(words);
         // Answers held back by the step before go now, in the order they came.
         if (bAnswersHeld)
             ReleaseAnswers();
+        CheckRunningUpload();
     }
 
     // Waits until this client's download, its held answers, the confirmations
@@ -134,6 +142,7 @@ public:
     {
         if (!QTest::qWaitFor([this] { return !m_bDownloading; }, kTimeoutMs))
             Fail("a download did not end");
+        m_nRunningUpload = 0;
     }
 
     // A download of changes (nFlag 1, of one person's when strPerson is given)
@@ -179,10 +188,49 @@ public:
         DeviceOperManager* pManager = DeviceOperManager::Instance();
         m_bDownloading = true;
         pManager->ClearDeviceFilter();
+        const qint64 nBefore = LastUpload();
         if (bHolidays)
             pManager->AddTaskDownloadHoliday();
         else
             pManager->AddTaskDownloadTimeGroup();
+        // Begun as the task was handed to the controllers (0: not noted).
+        const qint64 nBegun = LastUpload();
+        m_nRunningUpload = nBegun > nBefore ? nBegun : 0;
+    }
+
+    // The database connection of this client's thread killed by the server,
+    // as in an outage or after a time-out; made again by the next statement,
+    // at once (bAgain) or at the client's next step.
+    void DropConnection(bool bAgain)
+    {
+        m_strDroppedId = m_pDb->QueryFirstValue("SELECT CONNECTION_ID()", 0);
+        if (m_strDroppedId.isEmpty()) {
+            Fail("no connection to kill: " + m_pDb->GetLastError());
+            return;
+        }
+        if (const QString strError = m_fx.AdminExec("KILL CONNECTION " + m_strDroppedId); !strError.isEmpty()) {
+            Fail("the connection was not killed: " + strError);
+            return;
+        }
+        if (!QTest::qWaitFor(
+                [&] {
+                    return m_fx.AdminValue("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = "
+                                           + m_strDroppedId)
+                           == "0";
+                },
+                kTimeoutMs))
+            Fail("the killed connection stayed");
+        if (bAgain)
+            ConnectAgain();
+        else
+            m_bConnectionDropped = true;
+    }
+
+    void ConnectAgain()
+    {
+        const QString strNewId = m_pDb->QueryFirstValue("SELECT CONNECTION_ID()", 0);
+        if (strNewId.isEmpty() || strNewId == m_strDroppedId)
+            Fail("the connection was not made again: " + m_pDb->GetLastError());
     }
 
     QString CardsOf(const QString& strOwner)
@@ -317,6 +365,8 @@ private:
             Commit();
         else if (strWhat == "quiet")
             Quiet();
+        else if (strWhat == "db-again")
+            ;  // the connection a step dropped is made again before the step (Step)
         else if (!ScheduleStep(words))
             Fail("no such step: " + words.join(' '));
     }
@@ -524,7 +574,10 @@ private:
     }
 
     // "timegroup 2 1 up": slot 2 stored in its variant 1 and uploaded;
-    // "timegroup-free 4 -", "holiday 3 2 up", "holiday-free 1 up", "upload-schedules".
+    // "timegroup-free 4 -", "holiday 3 2 up", "holiday-free 1 up", "upload-schedules";
+    // "timegroup 2 1 up reconnect": the connection made again during the
+    // upload; "timegroup 2 1 up drop-connection": made again at the client's
+    // next step ("db-again" makes none but that).
     bool ScheduleStep(const QStringList& words)
     {
         const QString strWhat = words.value(0);
@@ -546,9 +599,42 @@ private:
             bStored = m_pDb->DeleteHoliday(nSlot);
         else
             return false;
-        if (bStored && words.last() == "up")
+        // "up reconnect": the connection made again while the upload runs.
+        if (bStored && words.contains("up"))
             Upload(strWhat.startsWith("holiday"));
+        if (bStored && (words.last() == "reconnect" || words.last() == "drop-connection"))
+            DropConnection(words.last() == "reconnect");
         return true;
+    }
+
+    // The newest upload of this client, 0 for none.
+    qint64 LastUpload()
+    {
+        return m_fx
+            .AdminValue("SELECT IFNULL(MAX(UPLOAD_ID), 0) FROM ACM_SCHEDULE_UPLOAD WHERE CLIENT_LOCK LIKE "
+                        "CONCAT('orvo-upload-', " + SqlQuote::Text(m_pDb->GetScheduleClient()) + ", '%')")
+            .toLongLong();
+    }
+
+    // An upload this client has not ended runs, for every other client: open,
+    // and its client's lock held. Ended by another client, or ownerless, its
+    // reports would no longer meet another client's overlapping upload, and a
+    // controller could keep an older store of a slot the other settled.
+    void CheckRunningUpload()
+    {
+        if (!m_bDownloading)
+            m_nRunningUpload = 0;
+        // Until its connection is made again the client is away for the others.
+        if (m_nRunningUpload == 0 || m_bConnectionDropped)
+            return;
+        const QString strState = m_fx.AdminValue(
+            QString("SELECT CONCAT(ENDED IS NULL, IS_USED_LOCK(CLIENT_LOCK) IS NOT NULL) FROM ACM_SCHEDULE_UPLOAD "
+                    "WHERE UPLOAD_ID = %1")
+                .arg(m_nRunningUpload));
+        if (strState != "11")
+            Fail(QString("upload %1, still running, is %2 to the other clients")
+                     .arg(m_nRunningUpload)
+                     .arg(strState.startsWith('0') ? "ended" : "without its client"));
     }
 
     CDataBase* m_pDb;
@@ -569,6 +655,11 @@ private:
     // as an edit of the window does while the answers queue for the writer.
     bool m_bHolding = false;
     QList<QStringList> m_held;
+    // The upload of the running download, when it is one (0: none).
+    qint64 m_nRunningUpload = 0;
+    // The connection the server killed, not made again yet (DropConnection).
+    bool m_bConnectionDropped = false;
+    QString m_strDroppedId;
     QList<QStringList> m_notes;
     QStringList m_failures;
     QMetaObject::Connection m_progress, m_messages, m_commits, m_scheduleAnswers;

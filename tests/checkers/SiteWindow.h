@@ -97,6 +97,19 @@ public:
         return 1;
     }
 
+    // A time group or holiday another client stored, as this window holds it
+    // after its next start: nothing tells a window of other clients' entries
+    // before.
+    void LearnScheduleSlot(bool bHoliday, int nSlot)
+    {
+        const qsizetype nCalls = calls.size();
+        if (bHoliday)
+            ReloadHolidayRecord(nSlot);
+        else
+            ReloadTimeGroupRecord(nSlot);
+        calls = calls.mid(0, nCalls);
+    }
+
     static QString Single(QString strPath) { return strPath.replace(QLatin1String("\\\\"), QLatin1String("\\")); }
 };
 

@@ -8,7 +8,9 @@
 // same start with the database failing one of the statements the undisturbed
 // run made (DialogRefusals.h). Besides, a save meets input a check refuses,
 // or another edit of the same record by the window meanwhile (while the
-// dialog is open, or while a batch stores on its own thread). After each save:
+// dialog is open, or while a batch stores on its own thread); a time group or
+// holiday also meets another operator's client changing, deleting or giving
+// again its slot, or adding one first or at the same time. After each save:
 // it stored what the undisturbed run stored and said nothing, or it stored
 // nothing, said why in one message, and its dialog is open with the page as
 // the operator left it; a save over several persons or doors stored exactly
@@ -44,6 +46,7 @@
 #include "FakeMainWindow.h"
 #include "FingerprintReader.h"
 #include "SoundPlayer.h"
+#include "OtherClientThread.h"
 #include "ReaderBench.h"
 #include "RightEncoding.h"
 #include "SharedDbFixture.h"
@@ -55,6 +58,7 @@
 #include <QtTest>
 
 #include <array>
+#include <atomic>
 #include <memory>
 
 using namespace DialogRefusals;
@@ -193,6 +197,9 @@ struct Save
     std::function<QString()> otherEditKept;
     // The save may refuse what the other edit left (a record gone meanwhile).
     bool bOtherEditMayRefuse = false;
+    // The other edit was another client's: this window did not see it, and a
+    // refusal brings the window's caches to what the database holds.
+    bool bCachesFollowDatabase = false;
 };
 
 // What one run of a save left.
@@ -212,6 +219,7 @@ struct Result
     // What the save said of itself (Save).
     bool bClosesOnStore = true;
     bool bMayRefuse = false;
+    bool bCachesFollow = false;
     std::function<QStringList(const QString&)> refusedTargets;
 
     // Refused: a message, and the dialog open (or none to close). A message
@@ -250,6 +258,8 @@ class CheckDialogRefusals : public QObject
     std::unique_ptr<TableRows> m_pPristine;
     SiteWindow m_main;
     FakePrompts m_prompts;
+    // Another operator's client of the same database (ScheduleEditMeanwhile).
+    std::unique_ptr<OtherClientThread> m_pOther;
     // What one run builds: the dialogs (destroyed first) and a desk reader
     // that never sees a card.
     std::unique_ptr<ReaderBench> m_pReader;
@@ -955,16 +965,11 @@ class CheckDialogRefusals : public QObject
         const QVariantList form =
             TimeGroupForm(bRefused && n % 4 == 1 ? QString() : QStringLiteral("Group %1").arg(n % 13), n,
                           bRefused);
-        if (step.draw.meets == Meets::OtherEdit && nNumber > 0) {
-            // The window deletes the group meanwhile.
-            if (!m_pDb->DeleteTimeGroup(nNumber))
-                return "the other edit: " + m_pDb->GetLastError();
-            EraseIf(m_main.timeGroups, [&](const TIME_GROUP& g) { return g.GROUP_NUMBNER == nNumber; });
-            pSave->bOtherEditMayRefuse = true;
-        }
         pSave->pDialog = pDialog;
         pSave->pPage = pPage;
         pSave->press = [pDialog, form] { pDialog->OnBtnClickOK(form); };
+        if (step.draw.meets == Meets::OtherEdit)
+            return ScheduleEditMeanwhile(false, n, nNumber, form.value(1).toString(), pSave);
         return QString();
     }
 
@@ -985,15 +990,233 @@ class CheckDialogRefusals : public QObject
         const QVariantList typed{QStringLiteral("Holiday %1").arg(n % 13), QStringLiteral("memo %1").arg(n % 5),
                                  (bRefused ? end.addDays(1) : start).toString("yyyy-MM-dd"),
                                  end.toString("yyyy-MM-dd"), QString::number(n / 8 % 2)};
-        if (step.draw.meets == Meets::OtherEdit && nNumber > 0) {
-            if (!m_pDb->DeleteHoliday(nNumber))
-                return "the other edit: " + m_pDb->GetLastError();
-            EraseIf(m_main.holidays, [&](const HOLIDAY& h) { return h.HOLIDAY_NUMBNER == nNumber; });
-            pSave->bOtherEditMayRefuse = true;
-        }
         pSave->pDialog = pDialog;
         pSave->pPage = pPage;
         pSave->press = [pDialog, typed] { pDialog->AddHoliday(typed); };
+        if (step.draw.meets == Meets::OtherEdit)
+            return ScheduleEditMeanwhile(true, n, nNumber, typed.value(0).toString(), pSave);
+        return QString();
+    }
+
+    // --- Another edit of a time group or holiday ------------------------------------------
+    //
+    // Between the editor's read and its OK: this window deletes the entry, or
+    // another operator's client (a connection of its own, OtherClientThread)
+    // changes it, deletes it, or deletes it and gives its slot to a new entry
+    // of its own; for a new entry, the other client adds one first, or at the
+    // same time as this one is stored (its store waits for the slot this one
+    // holds). Whatever the other client stored or freed stays so, and this
+    // window learns the other client's new entry as it would at its next
+    // start.
+
+    enum class ScheduleMeanwhile
+    {
+        WindowDeletes,
+        OtherChanges,
+        OtherDeletes,
+        OtherGivesAgain,
+        OtherAddsFirst,
+        OtherAddsAtOnce,
+        OtherDeletesListed,
+    };
+    static QString ScheduleMeanwhileName(ScheduleMeanwhile what)
+    {
+        switch (what) {
+        case ScheduleMeanwhile::WindowDeletes: return QStringLiteral("this window deletes it");
+        case ScheduleMeanwhile::OtherChanges: return QStringLiteral("another client changes it");
+        case ScheduleMeanwhile::OtherDeletes: return QStringLiteral("another client deletes it");
+        case ScheduleMeanwhile::OtherGivesAgain: return QStringLiteral("another client deletes it and adds one");
+        case ScheduleMeanwhile::OtherAddsFirst: return QStringLiteral("another client adds one first");
+        case ScheduleMeanwhile::OtherAddsAtOnce: return QStringLiteral("another client adds one at the same time");
+        case ScheduleMeanwhile::OtherDeletesListed: return QStringLiteral("another client deletes one this window lists");
+        }
+        return QString();
+    }
+
+    // What the other client's editor does, on the calling thread (the other
+    // client's): the entry of the slot read, then stored (new: in the slot
+    // free at the store). "" or what failed; *pTheirs gets the slot it went
+    // to and what the slot then holds (StoredSlot).
+    QString StoreAsOtherClient(bool bHoliday, bool bNew, int nSlot, const QString& strName,
+                               std::pair<int, QString>* pTheirs)
+    {
+        CDataBase::SlotStore outcome;
+        qint64 nStore = 0;
+        if (bHoliday) {
+            HOLIDAY holiday;
+            if (!m_pDb->GetHoliday(bNew ? m_pDb->GetNewHolidayNo() : nSlot, &holiday))
+                return "the other client's read: " + m_pDb->GetLastError();
+            holiday.HOLIDAY_NAME = strName;
+            holiday.START_DATE = holiday.END_DATE = QDate(2027, 2, 3);
+            outcome = m_pDb->SaveEditedHoliday(&holiday, bNew);
+            pTheirs->first = holiday.HOLIDAY_NUMBNER;
+            nStore = holiday.nSyncVersion;
+        } else {
+            TIME_GROUP group;
+            if (!m_pDb->GetTimeGroup(bNew ? m_pDb->GetNewTimeGroupNo() : nSlot, &group))
+                return "the other client's read: " + m_pDb->GetLastError();
+            group.GROUP_NAME = strName;
+            for (TIME_GROUP_DAY& day : group.days)
+                day.TIME_END2 = QStringLiteral("05:00");
+            outcome = m_pDb->SaveEditedTimeGroup(&group, bNew);
+            pTheirs->first = group.GROUP_NUMBNER;
+            nStore = group.nSyncVersion;
+        }
+        if (outcome != CDataBase::SlotStore::Stored)
+            return "the other client's store: " + m_pDb->GetLastError();
+        pTheirs->second = QStringLiteral("%1/%2").arg(strName).arg(nStore);
+        return QString();
+    }
+
+    // The slot as stored: "name/store", "" when free.
+    QString StoredSlot(bool bHoliday, int nSlot)
+    {
+        return m_db->AdminValue(QString("SELECT IF(CHAR_LENGTH(%1) = 0, '', CONCAT(%1, '/', SYNC_VERSION)) FROM %2 "
+                                        "WHERE %3 = %4")
+                                    .arg(bHoliday ? "HOLIDAY_NAME" : "GROUP_NAME",
+                                         bHoliday ? "ACM_HOLIDAY" : "ACM_TIME_GROUP",
+                                         bHoliday ? "HOLIDAY_NUMBNER" : "GROUP_NUMBNER")
+                                    .arg(nSlot));
+    }
+
+    // The entry this editor stored as new, by the window's add: its slot
+    // holds what was typed, apart from the other client's. "" or what is wrong.
+    QString NewEntryStored(bool bHoliday, const QString& strTyped, const std::pair<int, QString>& theirs)
+    {
+        static const QRegularExpression added("^Add(?:TimeGroup|Holiday)Record\\((\\d+), 1\\)$");
+        for (const QString& strCall : m_main.calls) {
+            const QRegularExpressionMatch match = added.match(strCall);
+            if (!match.hasMatch())
+                continue;
+            const int nSlot = match.captured(1).toInt();
+            if (!theirs.second.isEmpty() && nSlot == theirs.first)
+                return QStringLiteral("the new entry went into slot %1, which the other client stored").arg(nSlot);
+            if (!StoredSlot(bHoliday, nSlot).startsWith(strTyped + '/'))
+                return QStringLiteral("slot %1, the new entry's, holds \"%2\"").arg(nSlot).arg(StoredSlot(bHoliday, nSlot));
+            return QString();
+        }
+        return QStringLiteral("the new entry was not handed to the window");
+    }
+
+    QString ScheduleEditMeanwhile(bool bHoliday, quint32 n, int nNumber, const QString& strTyped, Save* pSave)
+    {
+        int nListed = 0;
+        for (const TIME_GROUP& group : m_main.timeGroups)
+            if (!bHoliday && (nListed == 0 || group.GROUP_NUMBNER < nListed))
+                nListed = group.GROUP_NUMBNER;
+        for (const HOLIDAY& holiday : m_main.holidays)
+            if (bHoliday && (nListed == 0 || holiday.HOLIDAY_NUMBNER < nListed))
+                nListed = holiday.HOLIDAY_NUMBNER;
+        ScheduleMeanwhile what =
+            nNumber > 0 ? std::array{ScheduleMeanwhile::WindowDeletes, ScheduleMeanwhile::OtherChanges,
+                                     ScheduleMeanwhile::OtherDeletes, ScheduleMeanwhile::OtherGivesAgain}[(n >> 20) % 4]
+                        : std::array{ScheduleMeanwhile::OtherAddsFirst, ScheduleMeanwhile::OtherAddsAtOnce,
+                                     ScheduleMeanwhile::OtherDeletesListed}[(n >> 20) % 3];
+        if (what == ScheduleMeanwhile::OtherDeletesListed && nListed == 0)
+            what = ScheduleMeanwhile::OtherAddsFirst;
+        const QString strWhat = ScheduleMeanwhileName(what);
+        const QString strTheirs = QStringLiteral("Theirs %1").arg(n % 7);
+        pSave->bOtherEditMayRefuse = nNumber > 0;
+        pSave->bCachesFollowDatabase = what != ScheduleMeanwhile::WindowDeletes;
+        // The slot the other client's entry went to and what it holds after
+        // it ("" free); the error of a store made while this one runs.
+        auto pTheirs = std::make_shared<std::pair<int, QString>>(nNumber, QString());
+        auto pError = std::make_shared<QString>();
+        switch (what) {
+        case ScheduleMeanwhile::WindowDeletes:
+            if (!(bHoliday ? m_pDb->DeleteHoliday(nNumber) : m_pDb->DeleteTimeGroup(nNumber)))
+                return strWhat + ": " + m_pDb->GetLastError();
+            EraseIf(m_main.timeGroups, [&](const TIME_GROUP& g) { return !bHoliday && g.GROUP_NUMBNER == nNumber; });
+            EraseIf(m_main.holidays, [&](const HOLIDAY& h) { return bHoliday && h.HOLIDAY_NUMBNER == nNumber; });
+            break;
+        case ScheduleMeanwhile::OtherDeletes:
+        case ScheduleMeanwhile::OtherGivesAgain:
+        case ScheduleMeanwhile::OtherDeletesListed:
+            // The new entry then takes the slot freed, when no lower one is free.
+            if (what == ScheduleMeanwhile::OtherDeletesListed)
+                pTheirs->first = nListed;
+            *pError = m_pOther->Run([&] {
+                const int nSlot = pTheirs->first;
+                return qint64(bHoliday ? m_pDb->DeleteHoliday(nSlot) : m_pDb->DeleteTimeGroup(nSlot));
+            }) ? QString()
+               : QStringLiteral("the other client's delete failed");
+            if (pError->isEmpty() && what == ScheduleMeanwhile::OtherGivesAgain)
+                m_pOther->Run([&] {
+                    *pError = StoreAsOtherClient(bHoliday, true, 0, strTheirs, pTheirs.get());
+                    return 0;
+                });
+            break;
+        case ScheduleMeanwhile::OtherChanges:
+        case ScheduleMeanwhile::OtherAddsFirst:
+            m_pOther->Run([&] {
+                *pError = StoreAsOtherClient(bHoliday, what == ScheduleMeanwhile::OtherAddsFirst, nNumber, strTheirs,
+                                             pTheirs.get());
+                return 0;
+            });
+            break;
+        case ScheduleMeanwhile::OtherAddsAtOnce: {
+            // The other client's store starts once this one holds its slot
+            // (the hold is set from the other client's thread, so that it
+            // holds this one's statement), and this one goes on once the
+            // other waits for the slot.
+            const auto storeTheirs = [=] {
+                *pError = StoreAsOtherClient(bHoliday, true, 0, strTheirs, pTheirs.get());
+                return qint64(0);
+            };
+            auto pStarted = std::make_shared<std::atomic<bool>>(false);
+            m_pOther->Run([=] {
+                m_pDb->SetStatementHoldElsewhere(bHoliday ? "UPDATE ACM_HOLIDAY SET" : "UPDATE ACM_TIME_GROUP SET", [=] {
+                    *pStarted = true;
+                    m_pOther->Start(storeTheirs);
+                    if (!QTest::qWaitFor([this] { return m_pOther->Done() || LockingReads(*m_db.operator->()) > 0; }, kTimeoutMs))
+                        *pError = QStringLiteral("the other client's store neither waited nor ended");
+                    return CDataBase::StatementFault::None;
+                });
+                return 0;
+            });
+            pSave->press = [this, press = pSave->press, storeTheirs, pStarted, pError] {
+                press();
+                // A save that stored nothing leaves the other client's store to run alone.
+                m_pDb->SetStatementHoldElsewhere(QString(), {});
+                if (!*pStarted)
+                    m_pOther->Run(storeTheirs);
+                if (!QTest::qWaitFor([this] { return m_pOther->Done(); }, kTimeoutMs))
+                    *pError = QStringLiteral("the other client's store did not end");
+            };
+            break;
+        }
+        }
+        if (!pError->isEmpty())
+            return strWhat + ": " + *pError;
+        // This window learns of the other client's new entry at its next start.
+        const auto learn = [this, bHoliday, nNumber, pTheirs] {
+            if (pTheirs->first != nNumber && pTheirs->first > 0)
+                m_main.LearnScheduleSlot(bHoliday, pTheirs->first);
+        };
+        pSave->press = [press = pSave->press, learn] {
+            press();
+            learn();
+        };
+        pSave->otherEditKept = [this, bHoliday, nNumber, pTheirs, pError, strWhat, strTyped, what]() -> QString {
+            if (!pError->isEmpty())
+                return strWhat + ": " + *pError;
+            if (nNumber == 0) {
+                if (const QString strWrong = NewEntryStored(bHoliday, strTyped, *pTheirs); !strWrong.isEmpty())
+                    return strWhat + ": " + strWrong;
+            }
+            const QString strStored = StoredSlot(bHoliday, pTheirs->first);
+            // The slot freed may have gone to this editor's new entry.
+            if (what == ScheduleMeanwhile::OtherDeletesListed && strStored.startsWith(strTyped + '/'))
+                return QString();
+            if (strStored != pTheirs->second)
+                return QStringLiteral("%1: slot %2 holds \"%3\", not \"%4\"")
+                    .arg(strWhat)
+                    .arg(pTheirs->first)
+                    .arg(strStored, pTheirs->second);
+            if (nNumber > 0 && pTheirs->first != nNumber && !StoredSlot(bHoliday, nNumber).isEmpty())
+                return QStringLiteral("%1: slot %2, deleted meanwhile, is stored again").arg(strWhat).arg(nNumber);
+            return QString();
+        };
         return QString();
     }
 
@@ -1232,6 +1455,7 @@ class CheckDialogRefusals : public QObject
             pResult->strOtherEdit = save.otherEditKept();
         pResult->bClosesOnStore = save.pDialog != nullptr;
         pResult->bMayRefuse = save.bOtherEditMayRefuse;
+        pResult->bCachesFollow = save.bCachesFollowDatabase;
         pResult->refusedTargets = save.refusedTargets;
         EndRun();
         return strError;
@@ -1254,7 +1478,8 @@ class CheckDialogRefusals : public QObject
     {
         if (const QString strDiff = TableRows::Difference(got.rowsAtPress, got.rows); !strDiff.isEmpty())
             return "refused, yet the database changed:\n" + strDiff;
-        if (const QString strDiff = TableRows::Difference(got.cachesAtPress, got.caches); !strDiff.isEmpty())
+        if (const QString strDiff = TableRows::Difference(got.cachesAtPress, got.caches);
+            !strDiff.isEmpty() && !got.bCachesFollow)
             return "refused, yet the window's caches changed:\n" + strDiff;
         if (const QString strTold = OneMessage(got.boxes, reasons); !strTold.isEmpty())
             return "refused: " + strTold;
@@ -1408,6 +1633,24 @@ class CheckDialogRefusals : public QObject
         return steps;
     }
 
+    // Time-group and holiday saves alone, with another edit meanwhile drawn
+    // more often than the rest together: mostly another client's
+    // (ScheduleEditMeanwhile).
+    static QList<Step> GenerateSchedules(quint64 nSeed, int nCount)
+    {
+        QRandomGenerator random(nSeed ^ 0x5c4ed0u);
+        QList<Step> steps;
+        for (int i = 0; i < nCount; ++i) {
+            Step step;
+            step.kind = random.bounded(2) ? Holiday : TimeGroup;
+            step.draw = DrawOne(random, {Meets::Nothing, Meets::InputRefused, Meets::DatabaseFault, Meets::OtherEdit,
+                                         Meets::OtherEdit, Meets::OtherEdit, Meets::OtherEdit});
+            step.nInput = random.generate();
+            steps << step;
+        }
+        return steps;
+    }
+
     QString Run(const QList<Step>& steps)
     {
         if (const QString strError = Reset(); !strError.isEmpty())
@@ -1427,6 +1670,7 @@ private slots:
         m_pDb = m_db.Start("chk_dialog_refusals");
         if (!m_pDb)
             return;
+        m_pOther = std::make_unique<OtherClientThread>();
         m_tables = SiteTables(m_pDb);
         m_pRows = std::make_unique<TableRows>(m_db.operator->());
         QCOMPARE(m_pRows->Learn(m_tables), QString());
@@ -1446,6 +1690,7 @@ private slots:
             m_pDb->DisarmStatementFaultElsewhere();
         }
         DeviceOperManager::ReleaseInstance();
+        m_pOther.reset();
         m_pRows.reset();
         m_pPristine.reset();
         m_db.Release();
@@ -1467,6 +1712,22 @@ private slots:
         REQUIRE_TEST_DB(m_db->server);
         const QString strReport = CheckSeeds::RunAndReport<Step>(
             seed, Generate(seed, kStepsPerSequence), [this](const QList<Step>& steps) { return Run(steps); });
+        if (!strReport.isEmpty())
+            QFAIL(qPrintable(strReport));
+    }
+
+    // Time groups and holidays saved while another operator's client
+    // changes, deletes or gives again the slot, or adds one first or at the
+    // same time: nothing another client stored is stored over.
+    void schedulesOfTwoClientsAreAllOrNothing_data() { CheckSeeds::AddSeedRows({1, 2, 3, 4, 5, 6, 7, 8}); }
+    void schedulesOfTwoClientsAreAllOrNothing()
+    {
+        QFETCH(quint64, seed);
+        if (seed == 0)
+            QSKIP("no seed in this shard");
+        REQUIRE_TEST_DB(m_db->server);
+        const QString strReport = CheckSeeds::RunAndReport<Step>(
+            seed, GenerateSchedules(seed, kStepsPerSequence), [this](const QList<Step>& steps) { return Run(steps); });
         if (!strReport.isEmpty())
             QFAIL(qPrintable(strReport));
     }

@@ -229,6 +229,8 @@ class TestRightInterleavings : public QObject
         const QString strWhat = words.value(1);
         if (strWhat == "drop" || strWhat == "back") {
             Answer(words.value(2).toInt(), strWhat == "back");
+        } else if (strWhat == "slow" || strWhat == "fast") {
+            Slow(strWhat == "slow");
         } else if (strClient == "A") {
             m_pA->Step(words.mid(1));
             TakeNotes("A", m_pA->TakeNotes(), m_pA->TakeFailures(), m_pA->LastCommitFailed());
@@ -310,6 +312,16 @@ class TestRightInterleavings : public QObject
         }
     }
 
+    // Every controller answering after 600 ms (well below the second a
+    // schedule write waits), so that an upload still runs while the other
+    // client makes its step; or at once again.
+    void Slow(bool bSlow)
+    {
+        for (int i = 0; i < kControllers.size(); ++i)
+            if (!m_pEmulator->Command(EmulatorCommand("slow", i, {{"ms", bSlow ? 600 : 0}})).value("ok").toBool())
+                Fail("the emulator did not take slow");
+    }
+
     void Answer(int nCode, bool bAnswers)
     {
         if (!m_pEmulator->Command(EmulatorCommand("refuse", kControllers.indexOf(nCode), {{"on", !bAnswers}}))
@@ -375,6 +387,9 @@ class TestRightInterleavings : public QObject
     {
         QStringList steps = Generate(nSeed);
         QRandomGenerator random(quint32(nSeed) * 2654435761u ^ 0x5c4ed11eu);
+        // Drawn apart, so that a seed's edits stay what they were before
+        // reconnects were drawn.
+        QRandomGenerator reconnects(quint32(nSeed) * 2246822519u ^ 0x7ec0dd1eu);
         const int nEdits = random.bounded(3, 7);
         bool bHoliday = false;
         int nSlot = 0;
@@ -390,7 +405,16 @@ class TestRightInterleavings : public QObject
             } else {
                 ++nAt;
             }
-            const QString strUpload = random.bounded(4) == 0 ? "-" : "up";
+            QString strUpload = random.bounded(4) == 0 ? "-" : "up";
+            // Now and then the client's connection is made again while its
+            // upload runs: at once, or (with the controllers answering
+            // slowly, so that the upload still runs) only after the other
+            // client stored and uploaded the slot anew.
+            const int nReconnect = strUpload == "up" ? int(reconnects.bounded(6)) : 5;
+            if (nReconnect < 2)
+                strUpload += " reconnect";
+            else if (nReconnect == 2)
+                strUpload += " drop-connection";
             QString strStep;
             if (random.bounded(4) == 0)
                 strStep = QString("%1-free %2 %3").arg(bHoliday ? "holiday" : "timegroup").arg(nSlot).arg(strUpload);
@@ -400,7 +424,22 @@ class TestRightInterleavings : public QObject
                               .arg(nSlot)
                               .arg(random.bounded(1, 6))
                               .arg(strUpload);
-            steps.insert(nAt, strClient + " " + strStep);
+            if (nReconnect != 2) {
+                steps.insert(nAt, strClient + " " + strStep);
+                continue;
+            }
+            const QString strOther = strClient == "A" ? "B" : "A";
+            const QStringList together = {
+                strClient + " slow", strClient + " " + strStep,
+                QString("%1 %2 %3 %4 up")
+                    .arg(strOther, bHoliday ? "holiday" : "timegroup")
+                    .arg(nSlot)
+                    .arg(reconnects.bounded(1, 6)),
+                strClient + " db-again", strClient + " fast"};
+            for (qsizetype k = together.size() - 1; k >= 0; --k)
+                steps.insert(nAt, together.at(k));
+            // The same slot again comes after them.
+            nAt += int(together.size()) - 1;
         }
         return steps;
     }
@@ -626,6 +665,7 @@ class TestRightInterleavings : public QObject
             Step(strStep);
         // Everything back and quiet; each client sends and commits what it has.
         QuietAll();
+        Slow(false);
         for (int nCode : QList<int>(m_dropped.begin(), m_dropped.end()))
             Answer(nCode, true);
         for (int nCode : QList<int>(m_outOfService.begin(), m_outOfService.end()))
@@ -776,7 +816,10 @@ private slots:
                                                                 + "; the whole sequence: " + strWrong + ")")));
     }
     // The same sequences with time-group and holiday edits and uploads among
-    // them: the controllers end with exactly the stored slots, none pending.
+    // them, the database connection of a client now and then made again while
+    // its upload runs: the controllers end with exactly the stored slots, none
+    // pending, and an upload its client has not ended stays running for the
+    // other client.
     void everySequenceEndsWithTheStoredSchedules_data()
     {
         // 2010: a controller deleted before it wrote a pending slot left the

@@ -566,6 +566,25 @@ private:
                          }};
         ops << Operation{"holiday free", {"ACM_HOLIDAY", "ACM_SCHEDULE_DEVICE_SYNC"}, {},
                          [](CDataBase* pDb) { return pDb->DeleteHoliday(2); }};
+        // The editors' stores: the slot taken under its lock (the lowest free
+        // one for a new entry, the one read at its store for a changed one),
+        // then stored with its days.
+        for (const bool bNew : {true, false}) {
+            ops << Operation{bNew ? "time group stored by its editor, new" : "time group stored by its editor, changed",
+                             {"ACM_TIME_GROUP", "ACM_TIME", "ACM_SCHEDULE_DEVICE_SYNC"}, {}, [bNew](CDataBase* pDb) {
+                                 TIME_GROUP group = NamedGroup(2, "Late");
+                                 return pDb->SaveEditedTimeGroup(&group, bNew) == CDataBase::SlotStore::Stored;
+                             }};
+            ops << Operation{bNew ? "holiday stored by its editor, new" : "holiday stored by its editor, changed",
+                             {"ACM_HOLIDAY", "ACM_SCHEDULE_DEVICE_SYNC"}, {}, [bNew](CDataBase* pDb) {
+                                 HOLIDAY holiday;
+                                 holiday.HOLIDAY_NUMBNER = 2;
+                                 holiday.HOLIDAY_NAME = "Fair week";
+                                 holiday.START_DATE = QDate(2026, 6, 1);
+                                 holiday.END_DATE = QDate(2026, 6, 7);
+                                 return pDb->SaveEditedHoliday(&holiday, bNew) == CDataBase::SlotStore::Stored;
+                             }};
+        }
         ops << Operation{"time group report", {"ACM_TIME_GROUP", "ACM_SCHEDULE_DEVICE_SYNC"}, {},
                          [](CDataBase* pDb) { return pDb->SetTimeGroupSyncOK(2, 1, 0); }};
         // An upload of the time groups as the other clients see it: begun
@@ -702,9 +721,7 @@ private slots:
         QVERIFY2(m_pDb, qPrintable(strError));
         // The batch a door-record store keeps for the hand-off is new at every run.
         m_pRows = std::make_unique<TableRows>(m_fx, [this](const QString& strTable) { return Table(strTable); }, "chk_");
-        // An upload's lock names the connection it was taken on.
-        QCOMPARE(m_pRows->Learn(kAllTables, {"acm_record_handoff.BATCH", "acm_schedule_upload.CLIENT_LOCK",
-                                             "acm_schedule_upload_slot.UPLOAD_ID"}),
+        QCOMPARE(m_pRows->Learn(kAllTables, {"acm_record_handoff.BATCH", "acm_schedule_upload_slot.UPLOAD_ID"}),
                  QString());
     }
 

@@ -369,7 +369,7 @@ public:
     {
         calls << QString("AddTimeGroupRecord(%1, %2)").arg(group.GROUP_NUMBNER).arg(bAdd);
         if (bAdd)
-            timeGroups.push_back(group);
+            MoveToEnd(timeGroups, group, [](const TIME_GROUP& g) { return g.GROUP_NUMBNER; });
     }
     void ModifyTimeGroupRecord(TIME_GROUP group) override
     {
@@ -387,12 +387,37 @@ public:
     {
         calls << QString("AddHolidayRecord(%1, %2)").arg(holiday.HOLIDAY_NUMBNER).arg(bAdd);
         if (bAdd)
-            holidays.push_back(holiday);
+            MoveToEnd(holidays, holiday, [](const HOLIDAY& h) { return h.HOLIDAY_NUMBNER; });
     }
     void ModifyHolidayRecord(HOLIDAY holiday) override
     {
         calls << QString("ModifyHolidayRecord(%1)").arg(holiday.HOLIDAY_NUMBNER);
         MoveToEnd(holidays, holiday, [](const HOLIDAY& h) { return h.HOLIDAY_NUMBNER; });
+    }
+    // As the window: the slot read again, its entry replaced or dropped.
+    void ReloadTimeGroupRecord(int nGroupNo) override
+    {
+        calls << QString("ReloadTimeGroupRecord(%1)").arg(nGroupNo);
+        TIME_GROUP group;
+        if (!CDataBase::GetInstance()->GetTimeGroup(nGroupNo, &group))
+            return;
+        const auto number = [](const TIME_GROUP& g) { return g.GROUP_NUMBNER; };
+        if (!group.GROUP_NAME.isEmpty())
+            MoveToEnd(timeGroups, group, number);
+        else
+            EraseNumber(timeGroups, number, nGroupNo);
+    }
+    void ReloadHolidayRecord(int nHolidayNo) override
+    {
+        calls << QString("ReloadHolidayRecord(%1)").arg(nHolidayNo);
+        HOLIDAY holiday;
+        if (!CDataBase::GetInstance()->GetHoliday(nHolidayNo, &holiday))
+            return;
+        const auto number = [](const HOLIDAY& h) { return h.HOLIDAY_NUMBNER; };
+        if (!holiday.HOLIDAY_NAME.isEmpty())
+            MoveToEnd(holidays, holiday, number);
+        else
+            EraseNumber(holidays, number, nHolidayNo);
     }
     void ClearOperDevices() override
     {
@@ -417,6 +442,13 @@ public:
             }
         }
         entries.push_back(entry);
+    }
+    template <typename Entry, typename Number>
+    static void EraseNumber(std::vector<Entry>& entries, Number number, int nNumber)
+    {
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [&](const Entry& cached) { return number(cached) == nNumber; }),
+                      entries.end());
     }
 
     // --- Multi-card groups -------------------------------------------------------

@@ -84,6 +84,17 @@ class TestSchedDialogs : public QObject
                  .arg(strEvent, strTable, kRefuse));
     }
 
+    // A group as another client stores it over slot nNumber.
+    static TIME_GROUP StoredGroupRecord(int nNumber, const QString& strName)
+    {
+        TIME_GROUP group;
+        CDataBase::GetInstance()->GetTimeGroup(nNumber, &group);
+        group.GROUP_NAME = strName;
+        for (TIME_GROUP_DAY& day : group.days)
+            day.TIME_START1 = "06:00";
+        return group;
+    }
+
     // A stored, named group as the database reads it back.
     TIME_GROUP StoredGroup(int nNumber, const QString& strName)
     {
@@ -479,6 +490,158 @@ private slots:
                                             "StartUploadHolidays()"}));
         QCOMPARE(m_main.holidays.back().HOLIDAY_NAME, QString("Long summer"));
         QCOMPARE(Value("SELECT END_DATE FROM ACM_HOLIDAY WHERE HOLIDAY_NUMBNER = 7"), QString("2026-07-14"));
+    }
+
+    // --- Two operators ---------------------------------------------------------------
+
+    // Another operator's client frees, gives again or changes the slot between
+    // this editor's opening and its OK: nothing is stored over it, the
+    // operator is told once and keeps the form, and the window shows the slot
+    // as it is stored now.
+    void aSlotAnotherOperatorChangedIsNotStoredOver_data()
+    {
+        QTest::addColumn<bool>("bHoliday");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("left");  // the slot's name afterwards, "" free
+        QTest::addColumn<QString>("told");
+        for (const bool bHoliday : {false, true}) {
+            const char* pKind = bHoliday ? "holiday" : "time group";
+            const QString strFreed =
+                QString("Another operator deleted this %1 while it was open here. Nothing was saved.").arg(pKind);
+            const QString strChanged = QString("Another operator changed this %1 while it was open here. Nothing was "
+                                               "saved; the list shows the %1 as it is stored now.")
+                                           .arg(pKind);
+            QTest::addRow("%s deleted", pKind) << bHoliday << "free" << "" << strFreed;
+            QTest::addRow("%s deleted, its slot given to a new one", pKind)
+                << bHoliday << "free; store" << "Night" << strChanged;
+            QTest::addRow("%s changed", pKind) << bHoliday << "store" << "Night" << strChanged;
+        }
+    }
+    void aSlotAnotherOperatorChangedIsNotStoredOver()
+    {
+        QFETCH(bool, bHoliday);
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, left);
+        QFETCH(QString, told);
+        CDataBase* pDb = CDataBase::GetInstance();
+        FakePageHost* pPage = nullptr;
+        std::unique_ptr<PageDialog> pEditor;
+        if (bHoliday) {
+            Exec("UPDATE ACM_HOLIDAY SET HOLIDAY_NAME = 'Day', START_DATE = '2026-07-01', END_DATE = '2026-07-01' "
+                 "WHERE HOLIDAY_NUMBNER = 1");
+            HOLIDAY day;
+            QVERIFY(pDb->GetHoliday(1, &day));
+            m_main.holidays = {day};
+            auto pHoliday = Make<CHoliday>(&pPage);
+            QVERIFY(pHoliday->OpenHoliday(&m_main.holidays[0]));
+            pEditor = std::move(pHoliday);
+        } else {
+            m_main.timeGroups = {StoredGroup(1, "Day")};
+            auto pGroup = Make<COrvoTimeGroup>(&pPage);
+            QVERIFY(pGroup->OpenTimeGroup(&m_main.timeGroups[0]));
+            pEditor = std::move(pGroup);
+        }
+        pEditor->show();
+        const QVariantList form = Sent(pPage, "SetData").value(0);
+
+        // The other operator's client (a new entry takes the lowest free slot, 1).
+        for (const QString& strStep : meanwhile.split("; ")) {
+            HOLIDAY night;
+            night.HOLIDAY_NUMBNER = 1;
+            night.HOLIDAY_NAME = "Night";
+            night.START_DATE = night.END_DATE = QDate(2026, 8, 1);
+            if (strStep == "free")
+                QVERIFY(bHoliday ? pDb->DeleteHoliday(1) : pDb->DeleteTimeGroup(1));
+            else
+                QVERIFY(bHoliday ? pDb->ModifyHoliday(night) : pDb->ModifyTimeGroup(StoredGroupRecord(1, "Night")));
+        }
+        const QString strSlot = bHoliday ? "SELECT CONCAT_WS('/', HOLIDAY_NAME, START_DATE, SYNC_VERSION) FROM "
+                                           "ACM_HOLIDAY WHERE HOLIDAY_NUMBNER = 1"
+                                         : "SELECT CONCAT_WS('/', GROUP_NAME, MEMO, SYNC_VERSION) FROM ACM_TIME_GROUP "
+                                           "WHERE GROUP_NUMBNER = 1";
+        const QString strStored = Value(strSlot);
+        pPage->clearReceived();
+
+        if (bHoliday)
+            static_cast<CHoliday*>(pEditor.get())->AddHoliday({"Mine", "", "2026-07-01", "2026-07-02", "0"});
+        else
+            static_cast<COrvoTimeGroup*>(pEditor.get())->OnBtnClickOK(form);
+
+        QCOMPARE(Value(strSlot), strStored);
+        QCOMPARE(m_prompts.texts(), QStringList{Tr(qPrintable(told))});
+        QCOMPARE(m_prompts.boxes[0].strTitle, Tr("error"));
+        QVERIFY(pEditor->isVisible());
+        QVERIFY2(pPage->received().isEmpty(), qPrintable(pPage->receivedText().join("; ")));
+        QCOMPARE(m_main.calls, QStringList{QString(bHoliday ? "ReloadHolidayRecord(1)" : "ReloadTimeGroupRecord(1)")});
+        // The window follows the slot.
+        QStringList cached;
+        for (const HOLIDAY& holiday : m_main.holidays)
+            cached << holiday.HOLIDAY_NAME;
+        for (const TIME_GROUP& group : m_main.timeGroups)
+            cached << group.GROUP_NAME;
+        QCOMPARE(cached, left.isEmpty() ? QStringList() : QStringList{left});
+    }
+
+    // Two operators add an entry at once: both editors opened on the same
+    // free slot, and each entry is stored in a slot of its own.
+    void twoNewEntriesOfTwoOperatorsTakeTwoSlots_data()
+    {
+        QTest::addColumn<bool>("bHoliday");
+        QTest::newRow("time groups") << false;
+        QTest::newRow("holidays") << true;
+    }
+    void twoNewEntriesOfTwoOperatorsTakeTwoSlots()
+    {
+        QFETCH(bool, bHoliday);
+        FakeMainWindow otherWindow;
+        FakePrompts otherPrompts;
+        FakePageHost* pMine = nullptr;
+        std::unique_ptr<COrvoTimeGroup> pMyGroup;
+        std::unique_ptr<CHoliday> pMyHoliday;
+        auto* pTheirPage = new FakePageHost;
+        std::unique_ptr<PageDialog> pTheirs;
+        if (bHoliday) {
+            pMyHoliday = Make<CHoliday>(&pMine);
+            QVERIFY(pMyHoliday->OpenHoliday(nullptr));
+            auto pHoliday = std::make_unique<CHoliday>(nullptr, &otherWindow, &otherPrompts, pTheirPage);
+            LoadFakePage(pHoliday.get());
+            QVERIFY(pHoliday->OpenHoliday(nullptr));
+            pHoliday->AddHoliday({"Theirs", "", "2026-08-01", "2026-08-01", "0"});
+            pMyHoliday->AddHoliday({"Mine", "", "2026-07-01", "2026-07-01", "0"});
+            pTheirs = std::move(pHoliday);
+        } else {
+            pMyGroup = Make<COrvoTimeGroup>(&pMine);
+            QVERIFY(pMyGroup->OpenTimeGroup(nullptr));
+            auto pGroup = std::make_unique<COrvoTimeGroup>(nullptr, &otherWindow, &otherPrompts, pTheirPage);
+            LoadFakePage(pGroup.get());
+            QVERIFY(pGroup->OpenTimeGroup(nullptr));
+            QVariantList theirForm = Sent(pTheirPage, "SetData").value(0);
+            theirForm[1] = "Theirs";
+            pGroup->OnBtnClickOK(theirForm);
+            QVariantList myForm = Sent(pMine, "SetData").value(0);
+            QCOMPARE(myForm.value(1).toString(), Tr("TimeZone") + "1");
+            myForm[1] = "Mine";
+            pMyGroup->OnBtnClickOK(myForm);
+            pTheirs = std::move(pGroup);
+        }
+        QVERIFY(m_prompts.boxes.isEmpty());
+        QVERIFY(otherPrompts.boxes.isEmpty());
+        const QString strKind = bHoliday ? "Holiday" : "TimeGroup";
+        QCOMPARE(otherWindow.calls.value(0), QString("Add%1Record(1, 1)").arg(strKind));
+        QCOMPARE(m_main.calls.value(0), QString("Add%1Record(2, 1)").arg(strKind));
+        QCOMPARE(Value(bHoliday ? "SELECT GROUP_CONCAT(HOLIDAY_NUMBNER, ':', HOLIDAY_NAME ORDER BY HOLIDAY_NUMBNER) "
+                                  "FROM ACM_HOLIDAY WHERE CHAR_LENGTH(HOLIDAY_NAME) > 0"
+                                : "SELECT GROUP_CONCAT(GROUP_NUMBNER, ':', GROUP_NAME ORDER BY GROUP_NUMBNER) FROM "
+                                  "ACM_TIME_GROUP WHERE CHAR_LENGTH(GROUP_NAME) > 0"),
+                 QString("1:Theirs,2:Mine"));
+        if (bHoliday) {
+            QCOMPARE(m_main.holidays.back().HOLIDAY_NUMBNER, 2);
+            QCOMPARE(m_main.holidays.back().HOLIDAY_NAME, QString("Mine"));
+        } else {
+            QCOMPARE(m_main.timeGroups.back().GROUP_NUMBNER, 2);
+            QCOMPARE(m_main.timeGroups.back().GROUP_NAME, QString("Mine"));
+            QCOMPARE(Value("SELECT COUNT(*) FROM ACM_TIME WHERE TIME_TEMP_ID = 2 AND TIME_END1 = '23:59'"), QString("7"));
+        }
     }
 
     // --- Attendance rules ----------------------------------------------------------
