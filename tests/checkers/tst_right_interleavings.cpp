@@ -94,8 +94,10 @@ class TestRightInterleavings : public QObject
     // of the cards after the downloads' ends, and client B ended in the
     // middle of a full download and started again.
     bool m_bDownloadsHeld = false;
-    // Client B was ended ("B kill") and not started again yet.
+    // Client B was ended ("B kill") and not started again yet; it was
+    // started again in this sequence.
     bool m_bBEnded = false;
+    bool m_bRestarted = false;
 
     QString Fail(const QString& strWhat)
     {
@@ -172,6 +174,7 @@ class TestRightInterleavings : public QObject
     QString Reset()
     {
         m_bBEnded = false;
+        m_bRestarted = false;
         if (m_pB && m_pB->state() == QProcess::Running)
             SendB("reset");
         m_pA->Disconnect();
@@ -237,7 +240,7 @@ class TestRightInterleavings : public QObject
         if (strWhat == "drop" || strWhat == "back") {
             Answer(words.value(2).toInt(), strWhat == "back");
         } else if (strWhat == "check-cards") {
-            CheckCards(words.value(2) == "strict");
+            CheckCards(words.value(2));
         } else if (strClient == "B" && strWhat == "kill") {
             KillB();
         } else if (strClient == "B" && strWhat == "start") {
@@ -381,6 +384,7 @@ class TestRightInterleavings : public QObject
             return;
         }
         m_bBEnded = false;
+        m_bRestarted = true;
         TakeAnswer("B", SendB(QString("connect %1 %2 %3")
                                   .arg(m_pEmulator->Address(0))
                                   .arg(m_pEmulator->Port())
@@ -397,11 +401,20 @@ class TestRightInterleavings : public QObject
     // that no person holds waits for its removal there (queued by the end of
     // the download that wrote it, or a download that is noted and whose
     // client ended, or dropped by a person whose next download takes it
-    // off); bStrict: there is none. And no controller's count of full writes
-    // is left open without a full download noted for it.
-    void CheckCards(bool bStrict)
+    // off); "strict": there is none. And no controller's count of full writes
+    // is left open without a full download noted for it; "ended": no
+    // download of a client that is gone is left (a start or a download of
+    // its controller came since).
+    void CheckCards(const QString& strMode)
     {
+        const bool bStrict = strMode == "strict";
         QuietAll();
+        if (strMode == "ended") {
+            const QStringList gone =
+                m_fx->Rows("SELECT DOWNLOAD_ID FROM ACM_RIGHT_DOWNLOAD WHERE IS_USED_LOCK(CLIENT_LOCK) IS NULL");
+            if (!gone.isEmpty())
+                Fail("downloads of a client that is gone left open: " + gone.join(' '));
+        }
         const auto keys = [this](const QString& strSql) {
             QSet<QString> found;
             for (const QString& strCards : m_fx->Rows(strSql)) {
@@ -615,7 +628,7 @@ class TestRightInterleavings : public QObject
             const int nAt = hold("B", "full-download-paused 1", "full-download-resume-ending");
             steps.insert(nAt + 1, "B kill");
             steps.insert(nAt + 2, "B start");
-            steps.insert(nAt + 3, "A check-cards");
+            steps.insert(nAt + 3, "A check-cards ended");
         }
         const int nHeld = random.bounded(1, 3);
         for (int i = 0; i < nHeld; ++i) {
@@ -850,8 +863,20 @@ class TestRightInterleavings : public QObject
                 continue;
             if (const QStringList nobody = CardsOfNobody(*m_fx, *m_pEmulator, i); !nobody.isEmpty())
                 wrong << QString("controller %1 holds cards of nobody: %2").arg(kControllers[i]).arg(nobody.join(' '));
-            const QStringList granted = GrantedCards(*m_fx, kControllers[i]);
-            const QStringList held = HeldCards(*m_pEmulator, i);
+            QStringList granted = GrantedCards(*m_fx, kControllers[i]);
+            QStringList held = HeldCards(*m_pEmulator, i);
+            // A client's start writes the hexadecimal card numbers of the
+            // persons in upper case; a controller keeps the form it was
+            // written in ("b2" for "B2", one card) until it writes the card
+            // again. After a client started again, the cards are compared in
+            // their one form.
+            if (m_bRestarted) {
+                for (QStringList* pCards : {&granted, &held}) {
+                    for (QString& strCard : *pCards)
+                        strCard = CardKey(strCard.section(':', 0, 0)) + ':' + strCard.section(':', 1);
+                    pCards->sort();
+                }
+            }
             if (granted != held)
                 wrong << QString("controller %1 holds %2, the database grants %3")
                              .arg(kControllers[i])
@@ -1054,7 +1079,13 @@ private slots:
     // download and started again: besides the promises above, after every
     // download's end each card of nobody on a controller waits for its
     // removal there, and no controller's count of full writes is left open.
-    void everySequenceOfPersonLivesWithDownloadsHeld_data() { CheckSeeds::AddSeedRows({1, 2, 3}); }
+    void everySequenceOfPersonLivesWithDownloadsHeld_data()
+    {
+        // 1113: a person's card stored as "b2" was written in that form;
+        // client B's start then stored it as "B2" (one card), which the
+        // checker took for another.
+        CheckSeeds::AddSeedRows({1, 2, 3, 1113});
+    }
 
     void everySequenceOfPersonLivesWithDownloadsHeld()
     {
@@ -1152,11 +1183,11 @@ private slots:
         // closes the count and queues A1.
         QTest::newRow("client ended in a full download, closed by its start")
             << QStringList{"B full-download-paused 1", "A person-delete P1", "B full-download-resume-ending", "B kill",
-                           "B start",                  "A check-cards"};
+                           "B start",                  "A check-cards ended"};
         QTest::newRow("client ended in a full download, closed by a download")
             << QStringList{"B full-download-paused 1", "A person-delete P1", "B full-download-resume-ending",
                            "B kill",                   "A grant P3 1 8 01FFFFFF", "A download",
-                           "A check-cards",            "B start"};
+                           "A check-cards ended",      "B start"};
     }
 
     void personLivesEndAsTheDatabaseGrants()
