@@ -909,6 +909,19 @@ private:
     CDataBase();
     ~CDataBase() override;
 
+    // client_locks.cpp: the locks of the server that tell this client's
+    // running work (uploads, downloads) from a gone client's, named so that
+    // they outlive a connection. ClientLockName: "orvo-<kind>-<client>", and
+    // with bPerConnection the number of the calling thread's connection.
+    // HoldClientLock takes the lock on the calling thread's connection (kept
+    // when that connection holds it; refused with the last error set when
+    // another one does); whenever that connection is made again,
+    // RetakeClientLocks (from OpenConnection) takes it again before anything
+    // else runs on it, then runs the statement afterRetake gives ("" none).
+    QString ClientLockName(const QString& strKind, bool bPerConnection);
+    bool HoldClientLock(const QString& strName, std::function<QString()> afterRetake = {});
+    void RetakeClientLocks(QSqlDatabase& db);
+
     // connection.cpp
     bool CreateDbOn(const QString& strConnection, const QString& strHost, const QString& strDbName,
                     const QString& strUser, const QString& strPwd, int nPort, bool bStartService);
@@ -1093,10 +1106,10 @@ private:
     // The cards a download wrote (person -> its card list) that their
     // persons no longer hold (or whose persons are gone).
     bool QueueCardsNoLongerHeld(int nDeviceCode, const QHash<QString, QString>& writtenCards);
-    // right_downloads.cpp, inside the caller's transaction: the lock a client
-    // holds on each connection that runs its downloads, as an SQL expression;
-    // a download's end; the downloads of gone clients ended.
-    QString RightDownloadLock() const;
+    // right_downloads.cpp, inside the caller's transaction: the name of the
+    // lock a client holds on each connection that runs its downloads; a
+    // download's end; the downloads of gone clients ended.
+    QString RightDownloadLock();
     bool EndRightDownloadRows(const RightDownloadNote& note);
     bool CloseAbandonedDownloadRows(int nDeviceCode);
     // The statement that clears the queue entries the confirmations took ("" for none).
@@ -1239,10 +1252,10 @@ private:
                            qint64 nUpload);
     // schedule_uploads.cpp: the name of the lock this client's connection
     // holds while its uploads are open; the condition under which a report of
-    // nUpload counts. RetakeScheduleUploadLocks runs on a connection just
-    // (re)opened: a lock it held before takes it again.
-    QString ScheduleUploadLock() const;
-    void RetakeScheduleUploadLocks(QSqlDatabase& db);
+    // nUpload counts; the statement that runs again the client's uploads
+    // another client ended while the lock was down ("" none).
+    QString ScheduleUploadLock();
+    QString ReopenScheduleUploads(const QString& strLock);
     static QString UploadRanAlone(const ScheduleTable& table, qint64 nUpload, int nSlot, qint64 nSyncVersion);
     bool GetScheduleWrites(const ScheduleTable& table, QHash<int, QSet<int>>* pWrittenBy);
     // The slots (a condition on the slot table) freed: pending until written.
@@ -1303,16 +1316,21 @@ private:
     // Names this client's upload lock (schedule_uploads.cpp), apart from
     // every other client's, whichever connection id the server gives.
     QString m_strScheduleClient;
-    // Per upload lock taken (by name): the connection that holds it and the
-    // uploads begun under it that have not ended; any thread's reopen reads
-    // it, under m_uploadLockMutex.
-    struct UploadLockHolder
+    // client_locks.cpp, per lock of this client taken (by name): the
+    // connection that holds it, and what runs once it is taken again. The
+    // number of each connection in the names of per-connection locks. The
+    // uploads begun under each upload lock that have not ended
+    // (schedule_uploads.cpp). Any thread's reopen reads them, under
+    // m_clientLockMutex.
+    struct ClientLock
     {
         QString strConnection;
-        QSet<qint64> open;
+        std::function<QString()> afterRetake;
     };
-    std::map<QString, UploadLockHolder> m_uploadLocks;
-    mutable QMutex m_uploadLockMutex;
+    std::map<QString, ClientLock> m_clientLocks;
+    std::map<QString, int> m_connectionNumbers;
+    std::map<QString, QSet<qint64>> m_openScheduleUploads;
+    mutable QMutex m_clientLockMutex;
     QString m_strDeviceRightChangeTable;
     QString m_strRoleRightChangeTable;
     CHECKCARD_INFO m_CheckCardInfo;

@@ -469,7 +469,7 @@ bool CDataBase::OpenConnection(QSqlDatabase& db)
     }
     // A lock of the session went with the connection before: taken again
     // before anything else runs on the new one.
-    RetakeScheduleUploadLocks(db);
+    RetakeClientLocks(db);
     return true;
 }
 

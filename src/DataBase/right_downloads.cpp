@@ -13,7 +13,7 @@
 // never comes. So a download notes, before its first card goes out, which
 // cards it is about to write (ACM_RIGHT_DOWNLOAD, ACM_RIGHT_DOWNLOAD_CARD),
 // under a lock of the server that its connection holds while the client
-// runs. A note whose lock is free belongs to a client that is gone: the next
+// runs (and takes again when it is made again). A note whose lock is free belongs to a client that is gone: the next
 // start of any client, or the next download of that controller, ends it from
 // what it noted, as its own end would have (the count closed, the cards
 // checked), and the note goes.
@@ -31,12 +31,14 @@ constexpr int kChunk = 500;
 
 }  // namespace
 
-QString CDataBase::RightDownloadLock() const
+QString CDataBase::RightDownloadLock()
 {
-    // One lock per connection, named by this database object and the
-    // connection: a connection opened again (the old one lost) holds a new
-    // one, and the downloads noted under the old one count as gone.
-    return QString("CONCAT('orvo-rights-', '%1', '-', CONNECTION_ID())").arg(m_strScheduleClient);
+    // One lock per connection (the downloads of several controllers run at
+    // once, each on its thread's connection), named by this client and that
+    // connection, not by the server's connection id: a connection opened
+    // again (the old one lost) takes the same lock again at once
+    // (client_locks.cpp), and the downloads it runs stay its own.
+    return ClientLockName(QStringLiteral("rights"), true);
 }
 
 bool CDataBase::NoteFullRightWrite(int nDeviceCode, qint64 nCommitsBase, const QStringList& writtenOwners,
@@ -100,14 +102,9 @@ bool CDataBase::BeginRightDownload(RightDownloadNote* pNote)
         QSqlQuery query(ThreadConnection());
         if (!CloseAbandonedDownloadRows(pNote->nDeviceCode))
             return false;
-        // Taken once per connection and held while it lives.
-        if (!ExecThreadSql(query, QString("SELECT IF(IS_USED_LOCK(%1) <=> CONNECTION_ID(), 1, GET_LOCK(%1, 0))")
-                                      .arg(strLock)))
+        // Taken once per connection and held while the client runs.
+        if (!HoldClientLock(strLock))
             return false;
-        if (!query.next() || query.value(0).toInt() != 1) {
-            LastError() = QStringLiteral("The lock of this client's downloads is held by another connection.");
-            return false;
-        }
         if (pNote->bFull
             && !NoteFullRightWrite(pNote->nDeviceCode, pNote->nCommitsBase, pNote->writtenOwners, {}, true))
             return false;
@@ -116,7 +113,7 @@ bool CDataBase::BeginRightDownload(RightDownloadNote* pNote)
                                       .arg(pNote->nDeviceCode)
                                       .arg(pNote->bFull ? 1 : 0)
                                       .arg(pNote->nCommitsBase)
-                                      .arg(strLock))
+                                      .arg(SqlQuote::Text(strLock)))
             || !ExecThreadSql(query, "SELECT LAST_INSERT_ID()") || !query.next())
             return false;
         nDownload = query.value(0).toLongLong();

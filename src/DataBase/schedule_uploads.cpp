@@ -13,14 +13,14 @@
 // A client holds a lock of the server while its uploads are open; an open
 // upload whose client is gone (its connection dropped the lock) counts as
 // running until the next upload of any client ends it. The lock is named by
-// the client, not by its connection: when the connection is made again (the
-// server restarted, the connection was killed or timed out) the client takes
-// the same lock again at once, and its uploads that another client ended
-// meanwhile as those of a client that is gone run on. Named by the
-// connection, a running upload would stay ownerless after a reconnect:
-// another client's next upload would end it, the two would no longer count as
-// overlapping, and a controller could keep the older store of a slot that the
-// other client's report settled.
+// the client, not by its connection (client_locks.cpp): when the connection
+// is made again (the server restarted, the connection was killed or timed
+// out) the client takes the same lock again at once, and its uploads that
+// another client ended meanwhile as those of a client that is gone run on.
+// Named by the connection, a running upload would stay ownerless after a
+// reconnect: another client's next upload would end it, the two would no
+// longer count as overlapping, and a controller could keep the older store of
+// a slot that the other client's report settled.
 
 #include "CDataBase.h"
 #include "SqlQuote.h"
@@ -36,42 +36,25 @@ constexpr const char* kUploadsKept = "INTERVAL 1 DAY";
 
 }  // namespace
 
-QString CDataBase::ScheduleUploadLock() const
+QString CDataBase::ScheduleUploadLock()
 {
-    return QStringLiteral("orvo-upload-") + m_strScheduleClient;
+    // One for all of this client's uploads: they are made one after another.
+    return ClientLockName(QStringLiteral("upload"), false);
 }
 
-void CDataBase::RetakeScheduleUploadLocks(QSqlDatabase& db)
+QString CDataBase::ReopenScheduleUploads(const QString& strLock)
 {
-    std::vector<std::pair<QString, QSet<qint64>>> held;
+    QStringList ids;
     {
-        QMutexLocker lock(&m_uploadLockMutex);
-        for (const auto& [strLock, holder] : m_uploadLocks) {
-            if (holder.strConnection == db.connectionName())
-                held.emplace_back(strLock, holder.open);
-        }
-    }
-    for (const auto& [strLock, open] : held) {
-        // Statements of their own, on the new connection alone: this runs
-        // inside ExecSql's reopen. A connection the server is still ending may
-        // hold the lock for a moment.
-        QSqlQuery query(db);
-        const QString strName = SqlQuote::Text(strLock);
-        if (!query.exec(QString("SELECT GET_LOCK(%1, 2)").arg(strName)) || !query.next() || query.value(0).toInt() != 1) {
-            qWarning("The lock of this client's uploads was not taken again: %s", qPrintable(strLock));
-            continue;
-        }
-        if (open.isEmpty())
-            continue;
-        QStringList ids;
-        for (const qint64 nUpload : open)
+        QMutexLocker lock(&m_clientLockMutex);
+        for (const qint64 nUpload : m_openScheduleUploads[strLock])
             ids << QString::number(nUpload);
-        // Ended by another client while the lock was down, they still run.
-        if (!query.exec(QString("UPDATE ACM_SCHEDULE_UPLOAD SET ENDED = NULL WHERE CLIENT_LOCK = %1 AND UPLOAD_ID IN "
-                                "(%2)")
-                            .arg(strName, ids.join(','))))
-            qWarning("This client's running uploads were not taken up again after a reconnect");
     }
+    if (ids.isEmpty())
+        return QString();
+    // Ended by another client while the lock was down, they still run.
+    return QString("UPDATE ACM_SCHEDULE_UPLOAD SET ENDED = NULL WHERE CLIENT_LOCK = %1 AND UPLOAD_ID IN (%2)")
+        .arg(SqlQuote::Text(strLock), ids.join(','));
 }
 
 qint64 CDataBase::BeginScheduleUpload(bool bHolidays)
@@ -79,16 +62,8 @@ qint64 CDataBase::BeginScheduleUpload(bool bHolidays)
     LastError().clear();
     const QString strLockName = ScheduleUploadLock();
     const QString strLock = SqlQuote::Text(strLockName);
-    if (!ExecMainSql(QString("SELECT IF(IS_USED_LOCK(%1) <=> CONNECTION_ID(), 1, GET_LOCK(%1, 0))").arg(strLock)))
+    if (!HoldClientLock(strLockName, [this, strLockName] { return ReopenScheduleUploads(strLockName); }))
         return 0;
-    if (!MainQuery()->next() || MainQuery()->value(0).toInt() != 1) {
-        LastError() = QStringLiteral("The lock of this client's uploads is held by another connection.");
-        return 0;
-    }
-    {
-        QMutexLocker lock(&m_uploadLockMutex);
-        m_uploadLocks[strLockName].strConnection = ThreadConnection().connectionName();
-    }
     qint64 nUpload = 0;
     const bool bStarted = RunInTransaction([&] {
         nUpload = 0;
@@ -109,8 +84,8 @@ qint64 CDataBase::BeginScheduleUpload(bool bHolidays)
     });
     if (!bStarted)
         return 0;
-    QMutexLocker lock(&m_uploadLockMutex);
-    m_uploadLocks[strLockName].open.insert(nUpload);
+    QMutexLocker lock(&m_clientLockMutex);
+    m_openScheduleUploads[strLockName].insert(nUpload);
     return nUpload;
 }
 
@@ -136,10 +111,10 @@ bool CDataBase::EndScheduleUploads(const QList<qint64>& uploads)
     if (uploads.isEmpty())
         return true;
     {
-        QMutexLocker lock(&m_uploadLockMutex);
-        for (auto& [strLock, holder] : m_uploadLocks) {
+        QMutexLocker lock(&m_clientLockMutex);
+        for (auto& [strLock, open] : m_openScheduleUploads) {
             for (const qint64 nUpload : uploads)
-                holder.open.remove(nUpload);
+                open.remove(nUpload);
         }
     }
     QStringList ids;

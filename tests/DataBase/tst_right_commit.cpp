@@ -4,6 +4,7 @@
 // as one transaction that reports every failing statement; rights read back
 // from a controller.
 
+#include "OtherClientThread.h"
 #include "RightsFixture.h"
 
 #include <QHostAddress>
@@ -377,6 +378,51 @@ private slots:
         QCOMPARE(fx.AdminColumn("SELECT DOWNLOAD_ID FROM ACM_RIGHT_DOWNLOAD"), QStringList{"102"});
         QCOMPARE(fx.AdminColumn("SELECT DOWNLOAD_ID FROM ACM_RIGHT_DOWNLOAD_CARD"), QStringList{"102"});
         FIXTURE_OK(fx.AdminExec("DO RELEASE_LOCK('orvo-rights-running')"));
+    }
+
+    // A running download whose connection the server killed (an outage, an
+    // idle time-out) is still its client's once the connection is made
+    // again: another client's close of the downloads of gone clients leaves
+    // it (a full one's count open), and its own end closes it.
+    void aDownloadOutlivesItsConnection_data()
+    {
+        QTest::addColumn<bool>("bFull");
+        QTest::newRow("a full download") << true;
+        QTest::newRow("a download of changes") << false;
+    }
+    void aDownloadOutlivesItsConnection()
+    {
+        QFETCH(bool, bFull);
+        RightsFixture fx("rcom_again");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.AddController(5, 4));
+        FIXTURE_OK(fx.AddPerson("P", "1001"));
+        const QString strCount = "SELECT RIGHT_FULL_WRITES FROM acm_dev_control WHERE DEVICE_CODE = 5";
+        const QString strFullWrites = fx.AdminValue(strCount);
+        // The download runs on a thread of its own, as a controller's does.
+        OtherClientThread download;
+        RightDownloadNote note;
+        note.nDeviceCode = 5;
+        note.bFull = bFull;
+        note.writtenCards.insert("P", "1001");
+        if (bFull)
+            note.writtenOwners << "P";
+        QVERIFY2(download.Run([&] { return qint64(pDb->BeginRightDownload(&note)); }), qPrintable(pDb->GetLastError()));
+        const QString strId = QString::number(download.Run([&] { return pDb->ThreadConnectionId(); }));
+        FIXTURE_OK(fx.AdminExec("KILL CONNECTION " + strId));
+        QTRY_COMPARE_WITH_TIMEOUT(fx.AdminValue("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + strId),
+                                  QString("0"), 10000);
+        // Its next statement makes the connection again.
+        QVERIFY(download.Run([&] { return pDb->ThreadConnectionId(); }) > 0);
+
+        QVERIFY2(pDb->CloseAbandonedRightDownloads(), qPrintable(pDb->GetLastError()));
+        QCOMPARE(fx.AdminColumn("SELECT DOWNLOAD_ID FROM ACM_RIGHT_DOWNLOAD"), QStringList{QString::number(note.nDownloadId)});
+        const int nOpen = strFullWrites.toInt() + (bFull ? 1 : 0);
+        QCOMPARE(fx.AdminValue(strCount).toInt(), nOpen);
+        QVERIFY2(download.Run([&] { return qint64(pDb->EndRightDownload(note)); }), qPrintable(pDb->GetLastError()));
+        QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM ACM_RIGHT_DOWNLOAD"), QString("0"));
+        QCOMPARE(fx.AdminValue(strCount).toInt(), nOpen + (bFull ? 1 : 0));
     }
 
     // A grant sent to controller 5, then a full download wrote the
