@@ -342,6 +342,10 @@ public:
     bool FlushRightChangeBatch();
     bool CopyDoorRight(int nSourceDevice, int nSourceDoor, int nTargetDevice, int nTargetDoor);
     bool CopyStaffRight(QString strSourceOwner, QString strTargetOwner, int nSourceRole, int nTargetRole);
+    // The count of full downloads (FULL_WRITES_BASE) a confirmed change row
+    // gets when something else was written over it since: no count of full
+    // downloads is ever this, so its commit rewrites the pair.
+    static constexpr qint64 kWrittenOverFullWrites = -1;
 
     // Reads for the writers and editors. Device and person lists are SQL value
     // lists ("3,12" and "'A' ,'B' "); a list that is not one is refused.
@@ -1068,6 +1072,14 @@ private:
     // concerns (its new, old or committed role), as decimal texts.
     bool ReadRolesPendingElsewhere(QStringList* pRoles);
     QString RightChangeInsert(const ACCESSRIGHT& right, int nRightType) const;
+    // One edit into this client's change tables, within the caller's transaction.
+    bool StoreRightChange(ACCESSRIGHT right, int nRightType);
+    // After edits of this client: the removals a revoke of the persons left
+    // in other clients' tables for the keys edited give way (right_changes.cpp).
+    // By the edits themselves, or by conditions on alias O (each a statement:
+    // device rows, role rows).
+    bool RevokesYieldTo(const std::vector<std::pair<ACCESSRIGHT, int>>& edits);
+    bool RevokesYieldTo(const QStringList& deviceWhere, const QStringList& roleWhere);
     bool QueueRightChange(const QString& strSql);
     QString CheckedNumberList(const QString& strList, bool& bOk);
     QString CheckedTextList(const QString& strList, bool& bOk);
@@ -1110,6 +1122,7 @@ private:
     // right_batches.cpp: the rows of persons [nFrom, nTo) in one statement per
     // table; with nStamp >= 0 the device rows carry that stamp and their base.
     bool StoreBatchRows(const std::vector<BatchRows>& rows, size_t nFrom, size_t nTo, qint64 nStamp);
+    bool PartRevokesYield(const std::vector<BatchRows>& rows);
     BatchOutcome StoreRightBatchOnce(int nPersons, const BatchRowMaker& make,
                                      const std::function<bool(int nDone)>& progress, QStringList* pRefused,
                                      bool bPrepareDownload, bool* pbRunAgain);

@@ -470,6 +470,12 @@ bool CDataBase::CreateRightChangeTables()
     // names it, and only an answer to the last sending marks the row.
     const QString strSendStamp = "`SEND_STAMP` bigint NULL DEFAULT NULL INVISIBLE COMMENT 'the download that sent the "
                                  "row last'";
+    // BY_REVOKE: 1 for a removal a revoke of the person left in the table
+    // (the person's delete, or all of its rights taken away), whichever
+    // client ran it. Such a row gives way to a later edit of the same right
+    // by any client (RevokesYieldTo).
+    const QString strByRevoke = "`BY_REVOKE` tinyint NOT NULL DEFAULT 0 INVISIBLE COMMENT 'a removal left by a revoke "
+                                "of the person'";
     const QString strCurrent = "SELECT 1 FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
                                "TABLE_NAME = ";
     if (!RowExists(strCurrent + SqlQuote::Text(m_strRoleRightChangeTable.toLower()))
@@ -482,10 +488,10 @@ bool CDataBase::CreateRightChangeTables()
                                 "`RecNumber` bigint NULL DEFAULT -1 COMMENT 'record number in the controller; also the "
                                 "card number downloaded before',"
                                 "`SyncOK` int NULL DEFAULT 0 COMMENT '1 when the download to the controller succeeded',"
-                                "%3, %4,"
+                                "%3, %4, %5,"
                                 "PRIMARY KEY (`OWNER_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin "
                                 "COMMENT='changes of the assignment of persons to roles'")
-                            .arg(strRoleChange, BinVarchar(50), strBase, strDoorsBase),
+                            .arg(strRoleChange, BinVarchar(50), strBase, strDoorsBase, strByRevoke),
                         ErrorMode::AppendItem))
         return false;
     if (!RowExists(strCurrent + SqlQuote::Text(m_strDeviceRightChangeTable.toLower()))
@@ -497,10 +503,10 @@ bool CDataBase::CreateRightChangeTables()
                                 "`Oper_Type` int NOT NULL DEFAULT 1 COMMENT '1 add, 2 modify, 3 delete, 0 no change',"
                                 "`RecNumber` bigint NULL DEFAULT -1 COMMENT 'record number in the controller',"
                                 "`SyncOK` int NULL DEFAULT 0 COMMENT '1 when the download to the controller succeeded',"
-                                "%3, %4, %5,"
+                                "%3, %4, %5, %6,"
                                 "PRIMARY KEY (`OWNER_CODE`, `DEVICE_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 "
                                 "COLLATE=utf8mb4_bin COMMENT='changes of the device right table'")
-                            .arg(strDeviceChange, BinVarchar(50), strBase, strFullWritesBase, strSendStamp),
+                            .arg(strDeviceChange, BinVarchar(50), strBase, strFullWritesBase, strSendStamp, strByRevoke),
                         ErrorMode::AppendItem))
         return false;
     // Tables of older versions get the columns they lack, every client's
@@ -513,7 +519,7 @@ bool CDataBase::CreateRightChangeTables()
     QSet<QString> present;  // "table.column", lower case
     if (!ExecMainSql("SELECT LOWER(CONCAT(TABLE_NAME, '.', COLUMN_NAME)) FROM information_schema.COLUMNS "
                      "WHERE TABLE_SCHEMA = DATABASE() AND LOWER(TABLE_NAME) REGEXP '^[0-9]+_(device|role)_right_change$' "
-                     "AND COLUMN_NAME IN ('BASE_RIGHT', 'ROLE_DOORS_BASE', 'FULL_WRITES_BASE', 'SEND_STAMP')"))
+                     "AND COLUMN_NAME IN ('BASE_RIGHT', 'ROLE_DOORS_BASE', 'FULL_WRITES_BASE', 'SEND_STAMP', 'BY_REVOKE')"))
         return false;
     while (MainQuery()->next())
         present.insert(MainQuery()->value(0).toString());
@@ -529,9 +535,12 @@ bool CDataBase::CreateRightChangeTables()
         }
         return true;
     };
-    return addMissing(roleTables, {{"BASE_RIGHT", strBase}, {"ROLE_DOORS_BASE", strDoorsBase}})
-           && addMissing(deviceTables,
-                         {{"BASE_RIGHT", strBase}, {"FULL_WRITES_BASE", strFullWritesBase}, {"SEND_STAMP", strSendStamp}});
+    return addMissing(roleTables,
+                      {{"BASE_RIGHT", strBase}, {"ROLE_DOORS_BASE", strDoorsBase}, {"BY_REVOKE", strByRevoke}})
+           && addMissing(deviceTables, {{"BASE_RIGHT", strBase},
+                                        {"FULL_WRITES_BASE", strFullWritesBase},
+                                        {"SEND_STAMP", strSendStamp},
+                                        {"BY_REVOKE", strByRevoke}});
 }
 
 bool CDataBase::WidenRightRecordNumbers()

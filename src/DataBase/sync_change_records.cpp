@@ -184,13 +184,28 @@ void CDataBase::Task_LMTQReadChangePerson()
                 "INSERT INTO " + DeviceChangeTable()
                 + QString("(OWNER_CODE,DOOR_CODE, DEVICE_CODE,TIME_TEMPLATE_ID,Oper_Type,RecNumber)   VALUES ( "
                           "'%1',15, '%2','00000000',1 , -1) ON DUPLICATE KEY UPDATE  DOOR_CODE =15, "
-                          "TIME_TEMPLATE_ID= '00000000', Oper_Type =2, SyncOK = 0, BASE_RIGHT = NULL \t\t\t\t")
+                          "TIME_TEMPLATE_ID= '00000000', Oper_Type =2, SyncOK = 0, BASE_RIGHT = NULL, "
+                          "BY_REVOKE = 0 \t\t\t\t")
                       .arg(SqlQuote::Escape(row.first), SqlQuote::Escape(deviceByAddress.value(strAddress)));
             if (!ExecSql(&query, strSql, false)) {
                 emit SendFinshedResult(kReadPersonsJob, 0, StatementFailure(query));
                 return;
             }
         }
+    }
+    // The users' rights are edits made now: a removal a revoke of one of them
+    // left in another client's tables must not take them away later.
+    QStringList users;
+    for (const auto& row : staged)
+        users << SqlQuote::Text(row.first);
+    users.removeDuplicates();
+    constexpr int kUsersPerStatement = 500;
+    QStringList usersWhere;
+    for (qsizetype nFrom = 0; nFrom < users.size(); nFrom += kUsersPerStatement)
+        usersWhere << "O.OWNER_CODE IN (" + users.mid(nFrom, kUsersPerStatement).join(',') + ")";
+    if (!RevokesYieldTo(usersWhere, {})) {
+        emit SendFinshedResult(kReadPersonsJob, 0, LastError());
+        return;
     }
     emit SendFinshedResult(kReadPersonsJob, 1, QString());
 }

@@ -4,6 +4,7 @@
 
 #include "SyncTestFixture.h"
 
+#include <QHostAddress>
 #include <QtTest>
 
 namespace {
@@ -165,6 +166,49 @@ private slots:
         QCOMPARE(fx.local.AdminValue("SELECT COUNT(*) FROM ACM_LMTQ_CHANGERECORD"), QString("0"));
         QCOMPARE(fx.local.AdminColumn("SELECT USERID FROM ACM_LMTQ_CHANGERECORD_HISTORY ORDER BY PWID"),
                  QStringList({"U1", "O'Hara"}));
+    }
+
+    // Another client's delete of U1 failed on controller 7 and left its
+    // removal there. The customer's record given since is the later edit:
+    // the removal must not take it away with that client's next download.
+    void aStagedRightHoldsOverAnotherClientsRevoke()
+    {
+        SyncFixture fx("revoked");
+        REQUIRE_SYNC_DB(fx);
+        fx.ConfigureSqlServer(3);
+        fx.StartWorker();
+        CDataBase* pDb = fx.local.Start();
+        SyncReports reports(pDb);
+        const QString strOwn = QHostAddress(pDb->GetChangeClient().toUInt()).toString();
+        QVERIFY2(pDb->UseChangeTablesOf("10.0.0.2"), qPrintable(pDb->GetLastError()));
+        const QString strOther = pDb->GetDeviceRightChangeTable();
+        QVERIFY2(pDb->UseChangeTablesOf(strOwn), qPrintable(pDb->GetLastError()));
+
+        for (const QString& strSql :
+             {QString("INSERT INTO ACM_DEV_CONTROL (DEVICE_CODE, DEVICE_IP) VALUES (7, '10.0.0.1'), (8, '10.0.0.8')"),
+              QString("INSERT INTO ACM_owner (OWNER_CODE, OWNER_Name, CARD_NUMBER) VALUES ('U1', 'Name', 'OLD')"),
+              QString("INSERT INTO acm_access_device_right (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, "
+                      "Oper_Type, RecNumber) VALUES ('U1', 8, 7, '01FFFFFF', 0, 12)"),
+              // The revoke's removals: one where the record names the
+              // controller, one where it does not.
+              QString("INSERT INTO `%1` (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber, "
+                      "BY_REVOKE) VALUES ('U1', 8, 7, '01FFFFFF', 3, 12, 1), ('U1', 15, 8, 'FFFFFFFF', 3, -1, 1)")
+                  .arg(strOther),
+              QString("INSERT INTO ACM_LMTQ_CHANGERECORD (PWID, USERID, CARDID, TOVANA_CARDID, USERNAME, START_TIME, "
+                      "END_TIME, USER_Type, DEV_IP) VALUES (1, 'U1', 'C1', 'C1', 'Name', '', '', 1, '10.0.0.1')")})
+            QVERIFY2(fx.local.AdminExec(strSql).isEmpty(), qPrintable(fx.local.AdminExec(strSql)));
+
+        pDb->LMTQReadChangePerson();
+        fx.DrainWorker();
+        QCOMPARE(reports.OfType(2).size(), 1);
+        QVERIFY2(reports.OfType(2).last().nResult == 1, qPrintable(reports.OfType(2).last().strError));
+        // On controller 7 the removal is a companion of the committed right
+        // now, which no download sends unless the pair is to be rewritten;
+        // on controller 8 it stays.
+        QCOMPARE(fx.local.AdminColumn(QString("SELECT CONCAT_WS('|', DEVICE_CODE, DOOR_CODE, TIME_TEMPLATE_ID, "
+                                              "Oper_Type) FROM `%1` ORDER BY DEVICE_CODE")
+                                          .arg(strOther)),
+                 QStringList({"7|8|01FFFFFF|4", "8|15|FFFFFFFF|3"}));
     }
 };
 

@@ -17,6 +17,7 @@
 #include "TableRows.h"
 #include "TestDevices.h"
 
+#include <QHostAddress>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -61,7 +62,7 @@ const QStringList kAllTables = {"ACM_DEV_CONTROL",         "ACM_DEV_DOOR",      
                                 "ACM_RECORD_HANDOFF", "ACM_TIME_GROUP", "ACM_TIME", "ACM_HOLIDAY",
                                 "ACM_SCHEDULE_DEVICE_SYNC", "ACM_COMBOCARD_GROUP", "ACM_COMBOCARD_PERSON",
                                 "ACM_SYS_CHECKCARD_INFO", "ACM_OWNER_CARD", "ACM_CARD_REMOVAL",
-                                "ACM_SCHEDULE_UPLOAD", "ACM_SCHEDULE_UPLOAD_SLOT", "%D", "%R"};
+                                "ACM_SCHEDULE_UPLOAD", "ACM_SCHEDULE_UPLOAD_SLOT", "%D", "%R", "%OD", "%OR"};
 
 // A swipe at door 1 of controller 1, second nSecond of a morning.
 ACCESS_CARDEVENT Swipe(const QString& strCard, int nSecond, int nAttendance)
@@ -173,17 +174,26 @@ private:
     // What an operation on a thread of its own reported as its reason.
     QString m_strThreadError;
 
+    // Another client's change tables (%OD, %OR), beside this client's (%D, %R).
+    QString m_strOtherDevice, m_strOtherRole;
+
     QString Table(const QString& strTable) const
     {
         if (strTable == "%D")
             return m_pDb->GetDeviceRightChangeTable();
         if (strTable == "%R")
             return m_pDb->GetRoleRightChangeTable();
+        if (strTable == "%OD")
+            return m_strOtherDevice;
+        if (strTable == "%OR")
+            return m_strOtherRole;
         return strTable;
     }
     QString Sql(QString strSql) const
     {
-        return strSql.replace("%D", "`" + Table("%D") + "`").replace("%R", "`" + Table("%R") + "`");
+        for (const char* pTable : {"%OD", "%OR", "%D", "%R"})
+            strSql.replace(pTable, "`" + Table(pTable) + "`");
+        return strSql;
     }
 
     QString Copy(const QStringList& tables, bool bSave)
@@ -329,6 +339,23 @@ private:
                              batch.rights.push_back(Right("P3", 1, 8, "FFFFFF01", 0));
                              return pDb->StoreDrawnCards(batch);
                          }};
+        // Removals another client's revoke of P2 left (one sent and not
+        // answered, one confirmed, the role's): edits of the same rights made
+        // since turn them into companions, together with the edits or not.
+        const QStringList revokedElsewhere = {
+            "INSERT INTO %OD (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber, SyncOK, "
+            "BASE_RIGHT, SEND_STAMP, BY_REVOKE) VALUES ('P2', 2, 1, 'FF01FFFF', 3, 11, 0, NULL, 7, 1), "
+            "('P2', 3, 2, '0202FFFF', 3, -1, 1, '', 8, 1)",
+            "INSERT INTO %OR (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber, BY_REVOKE) "
+            "VALUES ('P2', 5, -1, '1', 3, 11, 1)"};
+        ops << Operation{"right edits after another client's revoke", {"%D", "%R", "%OD", "%OR"}, revokedElsewhere,
+                         [](CDataBase* pDb) {
+                             return pDb->SaveRightChanges({{Edit("P2", 2, 7, "020202FF", 2, 1), 0},
+                                                           {Edit("P2", 1, 4, "FF02FFFF", 2, 2), 0},
+                                                           {Edit("P2", 5, 0, "2", 2, 2), 1}});
+                         }};
+        ops << Operation{"batch grant after another client's revoke", {"%D", "%R", "%OD", "%OR"}, revokedElsewhere,
+                         batch({"P1", "P2"}, Right("", 2, 12, "FFFF0101", 1), Right("", 5, 0, "2", 2))};
         ops << Operation{"batch grant", {"%D", "%R"}, {},
                          batch({"P1", "P2", "P3"}, Right("", 2, 12, "FFFF0101", 1), Right("", 5, 0, "2", 2))};
         ops << Operation{"batch grant, its download prepared", {"%D", "%R"}, {},
@@ -700,6 +727,12 @@ private slots:
         m_fx->SetConfigValue("SyncDataBase.ini", "SyncDataBase/SyncType", "2");
         m_pDb = m_fx->StartClean(strError);
         QVERIFY2(m_pDb, qPrintable(strError));
+        // Another client's change tables, made by switching to its address and back.
+        const QString strOwnAddress = QHostAddress(m_pDb->GetChangeClient().toUInt()).toString();
+        QVERIFY2(m_pDb->UseChangeTablesOf("10.0.0.2"), qPrintable(m_pDb->GetLastError()));
+        m_strOtherDevice = m_pDb->GetDeviceRightChangeTable();
+        m_strOtherRole = m_pDb->GetRoleRightChangeTable();
+        QVERIFY2(m_pDb->UseChangeTablesOf(strOwnAddress), qPrintable(m_pDb->GetLastError()));
         // The batch a door-record store keeps for the hand-off is new at every run.
         m_pRows = std::make_unique<TableRows>(m_fx, [this](const QString& strTable) { return Table(strTable); }, "chk_");
         // An upload's lock names the connection it was taken on.
