@@ -184,6 +184,75 @@ public:
         return steps;
     }
 
+    // The steps with one to three deletes that fail on a controller put out
+    // of service or refusing, and an edit of the person's right there once
+    // it is back, mostly by the other client; now and then the edit of the
+    // client whose grant the delete revoked waits for that controller too.
+    // Drawn apart from the person lives, so that each seed keeps them.
+    static QStringList WithFailedDeletes(quint64 nSeed, QStringList steps)
+    {
+        QRandomGenerator random(quint32(nSeed) * 3266489917u ^ 0x2545f491u);
+        const QStringList persons = {"P1", "P2", "P3", "P4"};
+        const int nBlocks = random.bounded(1, 4);
+        for (int i = 0; i < nBlocks; ++i) {
+            const QString strPerson = persons.value(random.bounded(int(persons.size())));
+            const int nController = random.bounded(1, 4);
+            const bool bRefusing = random.bounded(3) != 0;
+            const QString strDeleter = random.bounded(2) == 0 ? "A" : "B";
+            const QString strOther = strDeleter == "A" ? "B" : "A";
+            const int nEditor = random.bounded(6);
+            const QString strEditor = nEditor == 0 ? strDeleter : strOther;
+            // A grant on door 0 or door 1: every controller of the site has both.
+            const auto grant = [&](const QString& strClient) {
+                const bool bDoor0 = random.bounded(2) == 0;
+                const int nGroup = random.bounded(4);
+                return QString("%1 grant %2 %3 %4 %5")
+                    .arg(strClient, strPerson)
+                    .arg(nController)
+                    .arg(bDoor0 ? 8 : 4)
+                    .arg(bDoor0 ? QString("0%1FFFFFF").arg(nGroup) : QString("FF0%1FFFF").arg(nGroup));
+            };
+            QStringList block = {bRefusing ? QString("A drop %1").arg(nController)
+                                           : QString("%1 out-of-service %2").arg(strDeleter).arg(nController)};
+            if (random.bounded(3) != 0)
+                block << grant(strOther) << strOther + " download";
+            block << (random.bounded(2) == 0 ? QString("%1 person-delete %2").arg(strDeleter, strPerson)
+                                             : QString("%1 persons-delete %2,%3")
+                                                   .arg(strDeleter, strPerson,
+                                                        persons.value(random.bounded(int(persons.size())))));
+            block << (bRefusing ? QString("A back %1").arg(nController)
+                                : QString("%1 in-service %2").arg(strDeleter).arg(nController));
+            const int nEdit = random.bounded(5);
+            if (nEdit == 0)
+                block << QString("%1 role %2 %3 %4").arg(strEditor, strPerson).arg(7 + random.bounded(2)).arg(
+                    random.bounded(1, 4));
+            else
+                block << grant(strEditor);
+            switch (random.bounded(4)) {
+            case 0:
+                block << strEditor + " download" << strEditor + " commit";
+                break;
+            case 1:
+                // Written and committed before anything else goes on.
+                block << strEditor + " download" << strEditor + " quiet" << strEditor + " commit"
+                      << strEditor + " quiet";
+                break;
+            case 2:
+                block << strEditor + " download";
+                break;
+            default:
+                break;
+            }
+            // The client whose removal the delete left downloads first, now and then.
+            if (random.bounded(2) == 0)
+                block << (strEditor == "A" ? "B download" : "A download");
+            const int nAt = random.bounded(int(steps.size()) + 1);
+            for (int j = 0; j < block.size(); ++j)
+                steps.insert(nAt + j, block.at(j));
+        }
+        return steps;
+    }
+
 private:
     InterleavingClient& m_client;
     QMap<QString, STAFF> m_editing;  // person -> the person as its editor read it
@@ -194,9 +263,10 @@ private:
     RightsFixture& Fx() const { return m_client.Fixture(); }
     // The person holds no right any more, committed or pending: its delete
     // took them, or a new person under the code starts without. bOthersToo:
-    // the revoke of a delete that stopped before the person went; every
-    // client's change tables hold its removals, and whichever client commits
-    // last decides a right edited since.
+    // the revoke of a delete, which may stop before the person goes (its
+    // download failed); every client's change tables hold its removals, and
+    // the person keeps no right but those edited after the revoke, by
+    // whichever client.
     void RightsGone(const QString& strPerson, bool bOthersToo)
     {
         m_client.Note({"rights-gone", strPerson, bOthersToo ? "*" : ""});

@@ -90,6 +90,8 @@ class TestRightInterleavings : public QObject
     bool m_bHeldAnswers = false;
     // Sequences with person lives among them (PersonLifeSteps.h).
     bool m_bPersonLives = false;
+    // ... and with deletes that fail on a controller, then edits of the same rights.
+    bool m_bFailedDeletes = false;
 
     QString Fail(const QString& strWhat)
     {
@@ -267,8 +269,10 @@ class TestRightInterleavings : public QObject
             if (strKind == "saved") {
                 m_expected.Saved(note.value(1), note.value(2), strClient);
             } else if (strKind == "rights-gone") {
-                // A person deleted or added holds nothing on any controller;
-                // "*": its revoke's removals wait in every client's tables.
+                // A person deleted or added holds nothing on any controller.
+                // "*": a revoke, whose removals wait in every client's
+                // tables should the person stay; an edit of either client
+                // made after it holds, so none competes with it.
                 const QString strPerson = note.value(1);
                 for (int nCode : kControllers)
                     m_expected.rights.insert(QString("%1,%2").arg(strPerson).arg(nCode), QString());
@@ -276,7 +280,7 @@ class TestRightInterleavings : public QObject
                 for (auto it = m_expected.rights.begin(); it != m_expected.rights.end(); ++it) {
                     if (it.key() == strPerson || it.key().startsWith(strPerson + ",")) {
                         it.value().clear();
-                        m_expected.editedBy[it.key()] = note.value(2) == "*" ? QString("*") : strClient;
+                        m_expected.editedBy[it.key()] = note.value(2) == "*" ? QString() : strClient;
                     }
                 }
             } else if (strKind == "role-deleted") {
@@ -760,6 +764,8 @@ private slots:
             QSKIP("no seed in this shard");
         const QStringList steps = m_bSchedules      ? GenerateWithSchedules(seed)
                                   : m_bHeldAnswers ? GenerateWithHeldAnswers(seed)
+                                  : m_bFailedDeletes
+                                      ? PersonLifeSteps::WithFailedDeletes(seed, PersonLifeSteps::Generate(seed, Generate(seed)))
                                   : m_bPersonLives ? PersonLifeSteps::Generate(seed, Generate(seed))
                                                    : Generate(seed);
         const QString strLast = seed % 2 == 0 ? "A" : "B";
@@ -856,6 +862,25 @@ private slots:
         everySequenceEndsAsTheDatabaseGrants();
     }
 
+    // The same person lives with deletes that fail on a controller out of
+    // service or refusing, and edits of the persons' rights there once it is
+    // back: an edit made after a revoke holds, whichever client made it, and
+    // the rights it revoked end removed.
+    void everySequenceOfPersonLivesWithFailedDeletes_data()
+    {
+        // 1006, 1015, 1035, 1038: an edit after a failed delete, taken away
+        // by the removal the delete left (seen with the removals made to
+        // give way taken out again).
+        CheckSeeds::AddSeedRows({1006, 1015, 1035, 1038});
+    }
+
+    void everySequenceOfPersonLivesWithFailedDeletes()
+    {
+        m_bPersonLives = m_bFailedDeletes = true;
+        const auto restore = qScopeGuard([this] { m_bPersonLives = m_bFailedDeletes = false; });
+        everySequenceEndsAsTheDatabaseGrants();
+    }
+
     // Person lives that once went wrong, each a sequence of its own.
     void personLivesEndAsTheDatabaseGrants_data()
     {
@@ -925,6 +950,15 @@ private slots:
             << QStringList{"A person-add P5 00210000,00A10000", "A person-add P6 A10000", "B person-add P7 00A10000"};
         QTest::newRow("customer card short")
             << QStringList{"A person-add P5 000000C1", "A person-add P6 -", "A sync-card P6 c1"};
+        // A's grant of P1 waited for controller 1; B's delete of P1 failed
+        // there and turned the grant into a removal. B granted P1 there again
+        // once it was back; A's next download sent the removal, and its
+        // commit took B's grant away.
+        QTest::newRow("a grant after a failed delete")
+            << QStringList{"A drop 1",   "A grant P1 1 12 0101FFFF", "A download", "B person-delete P1",
+                           "A back 1",   "B grant P1 1 4 FF02FFFF",  "B download", "B quiet",
+                           "B commit",   "B quiet",                  "A download", "A quiet",
+                           "A commit"};
     }
 
     void personLivesEndAsTheDatabaseGrants()
