@@ -1068,6 +1068,11 @@ private:
     // concerns (its new, old or committed role), as decimal texts.
     bool ReadRolesPendingElsewhere(QStringList* pRoles);
     QString RightChangeInsert(const ACCESSRIGHT& right, int nRightType) const;
+    // Inside the caller's transaction: false, and the last error "No such
+    // person:" with the code, when one of the persons is not stored (deleted
+    // by another client, say); the persons' rows stay locked to the commit,
+    // so that a delete waits for the rights stored with them.
+    bool RefuseMissingPersons(const QStringList& persons);
     bool QueueRightChange(const QString& strSql);
     QString CheckedNumberList(const QString& strList, bool& bOk);
     QString CheckedTextList(const QString& strList, bool& bOk);
