@@ -272,14 +272,31 @@ public:
     // Type 3: the change-record jobs, posted to the worker loop. 1 reload the
     // customer's change records into ACM_LMTQ_CHANGERECORD, 2 turn them into
     // persons and pending rights, 3 archive them; each reports
-    // SendFinshedResult(1, 2 or 3, 1 or 0, text).
+    // SendFinshedResult(1, 2 or 3, 1 or 0, text). Job 2 stores every staged
+    // row that passes and sets aside, staged with its reason, each row the
+    // database refuses (a card another person holds, say): it is taken again
+    // by every later job 2, and reported once, when it is refused anew or for
+    // another reason, as SendFinshedResult(5, 0, a line per row) before its
+    // own result, which is 1 when it stored a row. Job 3 archives the rows
+    // stored and leaves those set aside.
     void LMTQReloadChangeRecord();
     void LMTQReadChangePerson();
     void LMTQFinishedChangePerson();
     void Task_LMTQReloadChangeRecord(int nLastId);
     void Task_LMTQReadChangePerson();
     void Task_LMTQFinishedChangePerson();
-    bool ImportChangeRecordPersons(QString* pError);
+    // Job 2's store on the calling thread's connection, in one transaction:
+    // each staged row stored whole (its person, companion row, deletions of
+    // its rights and its rights on the named controllers) or set aside.
+    // False, with the reason and nothing stored, when the transaction failed
+    // (a lost connection, a deadlock's victim run again too often).
+    struct ChangeRecordIntake
+    {
+        int nStaged = 0;
+        int nStored = 0;
+        QStringList setAside;  // "user (card): reason" of each row refused anew
+    };
+    bool ImportChangeRecordPersons(ChangeRecordIntake* pIntake, QString* pError);
 
     // --- Private local database server (local_server.cpp) --------------------
 
@@ -920,8 +937,20 @@ private:
         bool bLost = false;    // the server no longer holds it (connection lost, deadlock)
         bool bRunAgain = false;  // lost to a deadlock or a lock wait: the work may run again whole
         QString strFailure;      // why it failed, once a statement in it failed
+        // Savepoint -> whether the transaction was failed when it was set, and why.
+        QHash<QString, QPair<bool, QString>> savepoints;
     };
     TransactionState TransactionOf(const QString& strConnection) const;
+    // Inside the calling thread's transaction: a point to go back to, and the
+    // way back to it. Going back undoes what ran after the point, so that a
+    // statement refused after it no longer fails the whole; the transaction
+    // is as it was at the point. False when the transaction is gone (the
+    // last error says why).
+    bool SetSavepoint(const QString& strName);
+    bool RollbackToSavepoint(const QString& strName);
+    // Whether the calling thread's transaction is gone with its connection
+    // (or as a deadlock's victim).
+    bool ThreadTransactionLost();
     void MarkTransactionLost(const QString& strConnection);
     // A statement of the open transaction failed: the transaction cannot
     // commit any more (bLost: the server already rolled it back).
@@ -999,6 +1028,20 @@ private:
     // to (else only after a success); true when nothing is left.
     bool SendSpooledCardEvents(bool bRetryRefused);
     bool TakeOverCardNumber(STAFF* pStaff, QString* pError);
+    // sync_change_records.cpp: a staged change record as the intake stores it.
+    struct StagedChangeRecord
+    {
+        QString strUser;
+        QString strCard;             // as the customer wrote it
+        QString strControllerCard;   // the person's card (TOVANA_CARDID)
+        QStringList devices;         // the codes of the named controllers this database has
+        QString strRefusal;          // why an earlier intake set it aside, "" when none did
+    };
+    // The records' persons and rights in a few statements, inside the
+    // intake's transaction; bCheckCards: the cards are checked first, so that
+    // a refusal names the holder. False with the reason in the last error.
+    bool StoreChangeRecords(const std::vector<StagedChangeRecord>& records, const QString& strCardPwd,
+                            bool bCheckCards);
 
     // local_server.cpp
     static bool IsThisMachine(const QString& strHost);
@@ -1045,10 +1088,11 @@ private:
     bool AddStaffsRows(std::vector<STAFF> persons);
     // OWNER_ACCESS_RIGHT_STATE as a person's change stores it.
     static int StoredRightState(const STAFF& staff);
-    // Every controller that may hold a card record of the person (strQuotedCode,
-    // quoted) but strExcludeDevice is marked for rewriting, and the person's
-    // rows already sent by any client go out again: its card data changed.
-    bool MarkCardRecordsForRewrite(const QString& strQuotedCode, const QString& strExcludeDevice);
+    // Every controller that may hold a card record of the persons
+    // (strQuotedCodes, quoted and joined by ",") but strExcludeDevice is
+    // marked for rewriting, and the persons' rows already sent by any client
+    // go out again: their card data changed.
+    bool MarkCardRecordsForRewrite(const QString& strQuotedCodes, const QString& strExcludeDevice);
     // The statements of DeleteStaffs, inside its transaction.
     bool DeleteStaffsRows(const QStringList& codes);
     // card_removals.cpp. The controllers a card record of the persons of
@@ -1108,6 +1152,11 @@ private:
     // device rows, role rows).
     bool RevokesYieldTo(const std::vector<std::pair<ACCESSRIGHT, int>>& edits);
     bool RevokesYieldTo(const QStringList& deviceWhere, const QStringList& roleWhere);
+    // Inside the caller's transaction: false, and the last error "No such
+    // person:" with the code, when one of the persons is not stored (deleted
+    // by another client, say); the persons' rows stay locked to the commit,
+    // so that a delete waits for the rights stored with them.
+    bool RefuseMissingPersons(const QStringList& persons);
     bool QueueRightChange(const QString& strSql);
     QString CheckedNumberList(const QString& strList, bool& bOk);
     QString CheckedTextList(const QString& strList, bool& bOk);

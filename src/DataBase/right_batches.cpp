@@ -167,6 +167,15 @@ bool CDataBase::StoreBatchRows(const std::vector<BatchRows>& rows, size_t nFrom,
         "TIME_TEMPLATE_ID = VALUES(TIME_TEMPLATE_ID), Oper_Type = VALUES(Oper_Type), RecNumber = VALUES(RecNumber), "
         "SyncOK = 0, BASE_RIGHT = NULL, BY_REVOKE = 0");
 
+    // Rights of a person another client deleted after the batch read its
+    // persons would never be written and wait for whoever is given the code
+    // next: the person is refused.
+    QStringList persons;
+    for (size_t i = nFrom; i < nTo; ++i)
+        persons << rows[i].strPerson;
+    if (!persons.isEmpty() && !RefuseMissingPersons(persons))
+        return false;
+
     // Each statement is made in one text, its rows written straight into it:
     // a part of a batch is some two hundred kilobytes of them.
     size_t nDeviceRows = 0;

@@ -46,23 +46,52 @@ bool CDataBase::StoreRightChange(ACCESSRIGHT right, int nRightType)
                       "TIME_TEMPLATE_ID = VALUES(TIME_TEMPLATE_ID), Oper_Type = VALUES(Oper_Type), "
                       "RecNumber = VALUES(RecNumber), SyncOK = 0, BASE_RIGHT = NULL, BY_REVOKE = 0";
     }
-    if (nRightType != 1 || (right.Oper_Type != 1 && right.Oper_Type != 2) || right.DEVICE_CODE == 0)
-        return ExecMainSql(strSql);
-    // A role another client deleted after the editor listed it is refused:
-    // saved, the person would hold a role that is gone and, once its number
-    // is given again, the doors of a role no controller wrote for them. The
-    // role's row stays locked until the save is in, so a delete waits for it
-    // (and then ends the switch with no role).
+    // A right for a person another client deleted after the editor read it
+    // (or the file was read) is refused: no download writes a person who is
+    // not stored, so the right would be reported saved, never reach a
+    // controller and wait for whoever is given the code next. A role another
+    // client deleted after the editor listed it is refused too: saved, the
+    // person would hold a role that is gone and, once its number is given
+    // again, the doors of a role no controller wrote for them. The person's
+    // and the role's rows stay locked until the save is in, so a delete
+    // waits for it (and then takes the right away with them).
+    const bool bRoleGiven = nRightType == 1 && (right.Oper_Type == 1 || right.Oper_Type == 2) && right.DEVICE_CODE != 0;
     return RunInTransaction([&] {
-        const QString strRole = QString::number(right.DEVICE_CODE);
-        if (!ExecMainSql("SELECT 1 FROM ACM_ACCESS_ROLE WHERE ROLE_CODE = " + strRole + " LOCK IN SHARE MODE"))
+        if (!RefuseMissingPersons({right.OWNER_CODE}))
             return false;
-        if (!MainQuery()->next()) {
-            LastError() = TranslateToQString("No such role:") + strRole;
-            return false;
+        if (bRoleGiven) {
+            const QString strRole = QString::number(right.DEVICE_CODE);
+            if (!ExecMainSql("SELECT 1 FROM ACM_ACCESS_ROLE WHERE ROLE_CODE = " + strRole + " LOCK IN SHARE MODE"))
+                return false;
+            if (!MainQuery()->next()) {
+                LastError() = TranslateToQString("No such role:") + strRole;
+                return false;
+            }
         }
         return ExecMainSql(strSql);
     });
+}
+
+bool CDataBase::RefuseMissingPersons(const QStringList& persons)
+{
+    // Each code compared as the person table compares codes; the persons'
+    // rows (and the gaps of those missing) stay locked to the commit.
+    QStringList codes;
+    for (int i = 0; i < persons.size(); ++i)
+        codes << QStringLiteral("SELECT %1 AS N, %2 AS CODE").arg(i).arg(SqlQuote::Text(persons[i]));
+    QSqlQuery query(ThreadConnection());
+    query.setForwardOnly(true);
+    if (!ExecThreadSql(query, "SELECT T.CODE, O.OWNER_CODE IS NULL FROM (" + codes.join(QStringLiteral(" UNION ALL "))
+                                  + ") T LEFT JOIN ACM_owner O ON O.OWNER_CODE = T.CODE AND O.STATUS <> 0 ORDER BY T.N "
+                                    "LOCK IN SHARE MODE"))
+        return false;
+    while (query.next()) {
+        if (query.value(1).toInt() != 0) {
+            LastError() = TranslateToQString("No such person:") + query.value(0).toString();
+            return false;
+        }
+    }
+    return true;
 }
 
 bool CDataBase::SaveRightChanges(const std::vector<std::pair<ACCESSRIGHT, int>>& changes)
@@ -350,7 +379,7 @@ bool CDataBase::CopyStaffRight(QString strSourceOwner, QString strTargetOwner, i
     // All of it or none: a copy stopped half-way would leave the target with
     // some of the source's controllers, and a second try would skip them.
     return RunInTransaction([&] {
-        if (!ExecMainSql(strRights))
+        if (!RefuseMissingPersons({strTargetOwner}) || !ExecMainSql(strRights))
             return false;
         std::vector<ACCESSRIGHT> changes;
         while (MainQuery()->next()) {

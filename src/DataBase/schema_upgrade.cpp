@@ -434,6 +434,12 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                             + "PRIMARY KEY (`USERID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin",
                         ErrorMode::AppendItem))
         return false;
+    // A staged row the intake could not store stays staged with its reason,
+    // so that the next intake takes it again and the operator is told once.
+    if (!ExecMainSql("ALTER TABLE `ACM_LMTQ_CHANGERECORD` ADD COLUMN IF NOT EXISTS `REFUSAL` text NULL DEFAULT NULL "
+                     "COMMENT 'why the last intake did not store the row; NULL when it was not refused'",
+                     ErrorMode::AppendItem))
+        return false;
 
     // Door records stored and not yet in the customer's spool
     // (door_record_handoff.cpp); a store of door records needs it whenever a

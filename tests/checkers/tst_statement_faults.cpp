@@ -52,6 +52,10 @@ struct Operation
     // download sends against): that read alone, as the next download makes
     // it. A read that failed may have left the change stored but unprepared.
     std::function<bool(CDataBase*)> readAgain;
+    // The operation runs on this thread but says why it failed in a report
+    // of its own, which the call keeps in TestStatementFaults::m_strThreadError
+    // (a job of the worker loop run here).
+    bool bReportsItsReason = false;
 };
 
 const QStringList kAllTables = {"ACM_DEV_CONTROL",         "ACM_DEV_DOOR",        "ACM_owner",
@@ -63,7 +67,16 @@ const QStringList kAllTables = {"ACM_DEV_CONTROL",         "ACM_DEV_DOOR",      
                                 "ACM_SCHEDULE_DEVICE_SYNC", "ACM_COMBOCARD_GROUP", "ACM_COMBOCARD_PERSON",
                                 "ACM_SYS_CHECKCARD_INFO", "ACM_OWNER_CARD", "ACM_CARD_REMOVAL",
                                 "ACM_SCHEDULE_UPLOAD", "ACM_SCHEDULE_UPLOAD_SLOT", "ACM_RIGHT_DOWNLOAD",
-                                "ACM_RIGHT_DOWNLOAD_CARD", "%D", "%R", "%OD", "%OR"};
+                                "ACM_RIGHT_DOWNLOAD_CARD", "ACM_LMTQ_CHANGERECORD",
+                                "ACM_LMTQ_CHANGERECORD_HISTORY", "%D", "%R", "%OD", "%OR"};
+
+// The customer's change records of P1 (a new card, its rights moved to
+// controller 2) and of a new person on both controllers, staged as the
+// reload stages them.
+const char* const kStagedChangeRecords =
+    "INSERT INTO ACM_LMTQ_CHANGERECORD (PWID, USERID, CARDID, TOVANA_CARDID, USERNAME, START_TIME, END_TIME, "
+    "USER_Type, DEV_IP) VALUES (1, 'P1', 'c101', 'C101', 'Ann B', '2026-01-01', '', 1, '127.0.0.3'), "
+    "(2, 'P8', 'c108', 'C108', 'Eve', '', '2030-12-31', 1, '127.0.0.2, 127.0.0.3')";
 
 // A swipe at door 1 of controller 1, second nSecond of a morning.
 ACCESS_CARDEVENT Swipe(const QString& strCard, int nSecond, int nAttendance)
@@ -205,6 +218,35 @@ private:
     static QString Difference(const QStringList& expected, const QStringList& actual)
     {
         return TableRows::Difference(expected, actual);
+    }
+
+    // A change-record job run on this thread, as the worker loop runs it:
+    // whether its result of nJob says success; its failure (or the rows it
+    // set aside, when it stored none) becomes the reason.
+    bool ChangeRecordJob(CDataBase* pDb, int nJob, const std::function<void()>& run)
+    {
+        int nResult = -1;
+        QStringList texts;
+        const QMetaObject::Connection results =
+            connect(pDb, &CDataBase::SendFinshedResult, [&](int nType, int nOutcome, QString strText) {
+                if (nType == nJob)
+                    nResult = nOutcome;
+                if (!strText.isEmpty())
+                    texts << strText;
+            });
+        run();
+        disconnect(results);
+        m_strThreadError = texts.join('\n');
+        return nResult == 1;
+    }
+    bool TakeInChangeRecords(CDataBase* pDb)
+    {
+        const bool bStored = ChangeRecordJob(pDb, 2, [pDb] { pDb->Task_LMTQReadChangePerson(); });
+        // A clean run that stored rows leaves no reason; rows set aside beside
+        // them are told through their own report.
+        if (bStored)
+            m_strThreadError.clear();
+        return bStored;
     }
 
     QList<Operation> Operations()
@@ -403,6 +445,10 @@ private:
                              return pDb->NoteFullRightWrite(1, 0, {"P1", "P2", "P3", "P9"},
                                                             {{"P1", "1001"}, {"P9", "1009"}});
                          }};
+        // One person's role saved from the person's right dialog: the
+        // person and the role each checked, and locked, before the row.
+        ops << Operation{"person role save", {"%D", "%R"}, {},
+                         [](CDataBase* pDb) { return pDb->SaveRightChange(Edit("P2", 5, 0, "1", 1, 0), 1); }};
         // Every download notes what it is about to write before its cards go
         // out (the controller's downloads whose client is gone closed first:
         // here a full one that wrote P1, who still holds the card, and P9,
@@ -728,6 +774,45 @@ private:
                              return m_strThreadError.isEmpty() && !batch.ControllersInService().isEmpty();
                          },
                          true, {}, true};
+        // The customer's change records taken in (sync type 3): every staged
+        // row stored whole, its person, companion row, the deletions of its
+        // rights, its rights on the named controllers, and the marks that
+        // write its new card where it holds one; the job's result says
+        // whether a row was stored.
+        const QStringList changeRecordTables = {"ACM_owner",        "ACM_OWNER_EXIT", "ACM_OWNER_CARD",
+                                                "ACM_ACCESS_RIGHT_REWRITE", "%D",   "ACM_LMTQ_CHANGERECORD"};
+        ops << Operation{"change-record intake", changeRecordTables, {kStagedChangeRecords},
+                         [this](CDataBase* pDb) { return TakeInChangeRecords(pDb); }, false, {}, false, {}, true};
+        // A removal another client's revoke of P1 left on controller 2: the
+        // rights the intake stores there turn it into a companion, together
+        // with them or not.
+        ops << Operation{"change-record intake after another client's revoke",
+                         QStringList(changeRecordTables) << "%OD",
+                         {kStagedChangeRecords,
+                          "INSERT INTO %OD (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber, "
+                          "SyncOK, BASE_RIGHT, SEND_STAMP, BY_REVOKE) VALUES ('P1', 2, 2, 'FF01FFFF', 3, 11, 0, NULL, 7, 1)"},
+                         [this](CDataBase* pDb) { return TakeInChangeRecords(pDb); }, false, {}, false, {}, true};
+        // A row whose card another person holds is set aside and the others
+        // stored; with a fault, a row is stored whole or set aside, and the
+        // job says why when it stored none. (Each run starts from rows no
+        // intake refused yet: their reasons are the job's own bookkeeping.)
+        ops << Operation{"change-record intake with a row refused",
+                         changeRecordTables.mid(0, changeRecordTables.size() - 1),
+                         {kStagedChangeRecords, "UPDATE ACM_LMTQ_CHANGERECORD SET TOVANA_CARDID = '1002' WHERE "
+                                                "USERID = 'P8'"},
+                         [this](CDataBase* pDb) {
+                             return m_fx->AdminExec("UPDATE ACM_LMTQ_CHANGERECORD SET REFUSAL = NULL").isEmpty()
+                                    && TakeInChangeRecords(pDb);
+                         },
+                         false, {}, false, {}, true};
+        // The rows stored archived and taken out of the staging together;
+        // a row set aside stays.
+        ops << Operation{"change-record archive", {"ACM_LMTQ_CHANGERECORD", "ACM_LMTQ_CHANGERECORD_HISTORY"},
+                         {kStagedChangeRecords, "UPDATE ACM_LMTQ_CHANGERECORD SET REFUSAL = 'held' WHERE USERID = 'P8'"},
+                         [this](CDataBase* pDb) {
+                             return ChangeRecordJob(pDb, 3, [pDb] { pDb->Task_LMTQFinishedChangePerson(); });
+                         },
+                         false, {}, false, {}, true};
         // The jobs of the window, each on a thread of its own.
         ops << Operation{"attendance build job", {"ACM_ATTENDANCE_PERSON_RECORD"}, {},
                          [this](CDataBase* pDb) {
@@ -833,7 +918,9 @@ private slots:
                 m_pDb->DisarmStatementFault();
             return nSeen;
         };
-        const auto lastError = [&] { return op.bOtherThread ? m_strThreadError : m_pDb->GetLastError(); };
+        const auto lastError = [&] {
+            return op.bOtherThread || op.bReportsItsReason ? m_strThreadError : m_pDb->GetLastError();
+        };
         arm(0, Fault::None);
         QVERIFY2(op.run(m_pDb), qPrintable(lastError()));
         const int nStatements = disarm();

@@ -46,6 +46,7 @@
 #include <QJsonArray>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QRandomGenerator>
@@ -1940,7 +1941,10 @@ class TestWindowCaches : public QObject
             // Two persons saved without a card; the customer's database names
             // a card for each (now and then one another person holds); "Sync
             // cards" runs, a delete of one of them pressed meanwhile, now and
-            // then Cancel. Without a customer database the step does nothing.
+            // then Cancel, and now and then the other given a card by the
+            // person dialog between the run's read of the persons and its
+            // store of that person's card: the card saved stays. Without a
+            // customer database the step does nothing.
             if (!m_pSync->server.available() || !m_pSync->setupError.isEmpty())
                 return QString();
             QStringList rows;
@@ -1959,15 +1963,53 @@ class TestWindowCaches : public QObject
                 return QStringLiteral("the customer's database: ") + strError;
             m_pSync->ConfigureSqlServer(1);
             const QString strDeleted = QStringLiteral("C%1").arg((step.a + step.b % 2) % 10);
+            // The run's store of the other person's card waits until the
+            // person dialog has saved that person.
+            const QString strSaved = QStringLiteral("C%1").arg((step.a + 1 - step.b % 2) % 10);
+            const bool bSaveMeanwhile = (step.b >> 6) & 1;
+            auto pEntered = std::make_shared<QAtomicInt>(0);
+            auto pResume = std::make_shared<QSemaphore>();
+            if (bSaveMeanwhile)
+                pDb->SetStatementHoldElsewhere("FROM ACM_owner WHERE OWNER_CODE = '" + strSaved + "' FOR UPDATE",
+                                               [pEntered, pResume] {
+                                                   pEntered->storeRelease(1);
+                                                   pResume->tryAcquire(1, 20000);
+                                                   return CDataBase::StatementFault::None;
+                                               });
+            QString strSavedCard;
             const QString strDiff = PressWhileItRuns(
-                [this] { client().OnBtnClickSync(); }, [this] { return client().IsJobRunning(); },
+                [this] { client().OnBtnClickSync(); },
+                [&] { return bSaveMeanwhile ? pEntered->loadAcquire() != 0 : client().IsJobRunning(); },
                 [&] {
+                    if (bSaveMeanwhile) {
+                        if (const STAFF* pCached = client().FindStaff(strSaved, QString(), QString())) {
+                            STAFF changed = *pCached;
+                            changed.CARD_NUMBER = Card(step.a * 613u + step.b);
+                            if (client().StaffRecordRefusal(changed, false, QString()).isEmpty()
+                                && pDb->ModifyStaff(changed, false, QString(), QString())) {
+                                client().ModifyStaffRecord(changed, QString());
+                                strSavedCard = changed.CARD_NUMBER;
+                            }
+                        }
+                        pResume->release();
+                    }
                     if ((step.b >> 3) & 1)
                         PressDelete(strDeleted, (step.b >> 4) & 1);
                 },
                 (step.b >> 5) & 1);
+            pDb->SetStatementHoldElsewhere(QString(), {});
+            pResume->release();
             m_pSync->SetSync("SyncType", "0");
-            return strDiff.isEmpty() ? ControllersHoldGrants(true) : strDiff;
+            if (!strDiff.isEmpty())
+                return strDiff;
+            if (!strSavedCard.isEmpty()) {
+                const QString strStored =
+                    m_db->AdminValue("SELECT CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = '" + strSaved + "'");
+                if (strStored != strSavedCard)
+                    return QStringLiteral("%1 was saved with the card %2 while \"Sync cards\" ran, and holds %3")
+                        .arg(strSaved, strSavedCard, strStored);
+            }
+            return ControllersHoldGrants(true);
         }
         case UpgradeDuring:
             return RunUpgradeDuring(step);
@@ -2053,7 +2095,15 @@ private slots:
         if (!m_db->server.available())
             return;
         QVERIFY(PutBuiltPages(m_db->appDir));
+        // "Sync cards" reaches the customer's database through the connection
+        // the database object registers at its start, for sync type 1; the
+        // steps offer the button only while they press it.
+        const bool bCustomer = m_pSync->server.available() && m_pSync->setupError.isEmpty();
+        if (bCustomer)
+            m_pSync->ConfigureSqlServer(1);
         m_db->Start();
+        if (bCustomer)
+            m_pSync->SetSync("SyncType", "0");
         QVERIFY(StartPageClient(*m_db, m_prompts, m_process, m_client));
         RunInPage(View(), "document.getElementById('tab-persons').click()");
     }
@@ -2102,7 +2152,9 @@ private slots:
     // pressed while the first waits, Cancel on their hints, and controllers
     // that refuse card writes: every controller holds what the database
     // grants after every step.
-    void operationSequences() { RunSiteSeeds({1, 2, 3}, kOperationKinds); }
+    // Seed 1000: "Sync cards" stored the customer's card over the card the
+    // person dialog had saved while the run waited before its store.
+    void operationSequences() { RunSiteSeeds({1, 2, 3, 1000}, kOperationKinds); }
 
     // The same with operations started over a running one: the firmware
     // upgrade pressed while a download, a delete or a drawing runs, a delete
