@@ -180,8 +180,10 @@ QList<Meets> MeetingsOf(Kind kind)
         return {Meets::Nothing, Meets::DatabaseFault, Meets::DatabaseFault};
     case OpenModeSections:
         return {Meets::Nothing, Meets::InputRefused};
+    // A Connect is refused before it writes (the schema upgrade a connection
+    // runs is no save of this dialog's).
     case ServerSettings:
-        return {Meets::Nothing, Meets::InputRefused, Meets::DatabaseFault, Meets::ServerFails, Meets::ServerFails};
+        return {Meets::Nothing, Meets::InputRefused, Meets::ServerFails, Meets::ServerFails};
     default:
         return {Meets::Nothing, Meets::InputRefused, Meets::DatabaseFault, Meets::DatabaseFault};
     }
