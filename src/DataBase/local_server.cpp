@@ -76,16 +76,7 @@ qint64 ReadPid()
 
 bool ProcessAlive(qint64 nPid)
 {
-    if (nPid <= 0 || kill(static_cast<pid_t>(nPid), 0) != 0)
-        return false;
-    // A server that ended stays a zombie until whoever adopted it reaps it,
-    // and kill() still reaches that: it is gone all the same.
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(nPid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const int nAfterName = line.lastIndexOf(')');
-    return nAfterName < 0 || line.mid(nAfterName + 2, 1) != "Z";
+    return nPid > 0 && kill(static_cast<pid_t>(nPid), 0) == 0;
 }
 
 // Whether nothing listens on the loopback port: the private server can take it.
