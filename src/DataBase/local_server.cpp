@@ -104,7 +104,8 @@ QString LastLines(const QByteArray& output, int nLines)
     return lines.mid(qMax(0, int(lines.size()) - nLines)).join(' ').right(600);
 }
 
-// The last error line the server wrote into its log, "" when there is none.
+// What the server's last start wrote into its log as its first error (the
+// cause; the last one only says "Aborting"), "" when there is none.
 QString LastLogError(const QString& strLog)
 {
     QFile file(strLog);
@@ -112,11 +113,22 @@ QString LastLogError(const QString& strLog)
         return QString();
     // Only the end: a log grows over the server's life.
     file.seek(qMax<qint64>(0, file.size() - 65536));
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    for (auto it = lines.crbegin(); it != lines.crend(); ++it)
-        if (it->contains("[ERROR]"))
-            return QString::fromLocal8Bit(it->trimmed()).right(600);
-    return QString();
+    QList<QByteArray> lines = file.readAll().split('\n');
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        if (lines[i].contains("] Starting MariaDB") || lines[i].contains(" starting as process ")) {
+            lines = lines.mid(i + 1);
+            break;
+        }
+    }
+    QString strLast;
+    for (const QByteArray& line : lines) {
+        if (!line.contains("[ERROR]"))
+            continue;
+        strLast = QString::fromLocal8Bit(line.trimmed()).right(600);
+        if (!line.trimmed().endsWith("Aborting"))
+            return strLast;
+    }
+    return strLast;
 }
 
 bool SocketAccepts()

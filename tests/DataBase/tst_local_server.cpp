@@ -396,7 +396,7 @@ private slots:
         QVERIFY(bin.isValid());
         for (const QString& strProgram : programs)
             QVERIFY(PutFakeProgram(bin.path(), strProgram));
-        const FakeServerPrograms fakes(bin.path());
+        const FakeServerPrograms fakes(bin.path(), programs.contains("mariadbd-slow") ? 1000 : 0);
         const int nPort = FreePort();
         WriteConfig(dir, strHost, nPort);
         if (!strInTheWay.isEmpty())
@@ -410,11 +410,12 @@ private slots:
             QVERIFY2(strReason.contains(strPart), qPrintable(strReason));
         if (!QFile::exists(dir.file("LocalDataBase/error.log")))
             QVERIFY2(!strReason.contains("error.log"), qPrintable(strReason));
+        QVERIFY2(!strReason.contains("earlier start"), qPrintable(strReason));
         QCOMPARE(DataBaseSettings(dir), config);
         // A server that was too slow was ended.
-        const qint64 nPid = ReadAll(bin.filePath("pid")).trimmed().toLongLong();
-        if (nPid > 0)
-            QTRY_VERIFY_WITH_TIMEOUT(Gone(pid_t(nPid)), 10000);
+        const pid_t pid = pid_t(ReadAll(bin.filePath("pid")).trimmed().toLongLong());
+        if (pid > 0)
+            QTRY_VERIFY_WITH_TIMEOUT(Gone(pid), 10000);
         // A set-up that failed leaves no half-made data folder behind.
         if (programs.contains("mariadb-install-db-fails"))
             QVERIFY(!QFile::exists(dir.file("LocalDataBase/data")));

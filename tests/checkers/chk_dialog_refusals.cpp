@@ -1245,7 +1245,8 @@ class CheckDialogRefusals : public QObject
             for (const QString& strKind : cause.fakes)
                 if (!PutFakeProgram(pBin->path(), strKind))
                     return "stand-in " + strKind + " not made";
-            *pFakes = std::make_unique<FakeServerPrograms>(pBin->path());
+            *pFakes = std::make_unique<FakeServerPrograms>(pBin->path(),
+                                                           cause.fakes.contains("mariadbd-slow") ? 1000 : 0);
             if (qstrcmp(cause.pFolder, "file") == 0)
                 m_db->appDir.write("LocalDataBase", "not a folder");
             else if (qstrcmp(cause.pFolder, "set up") == 0)
