@@ -303,14 +303,18 @@ public:
     // Starts the client's own MariaDB server on its data folder beside the
     // executable (initialised on first use) and waits for it. A server of that
     // folder that is already running is not touched. Start-up calls it only for
-    // an installation whose Config.ini chooses the private server.
+    // an installation whose Config.ini chooses the private server. When the
+    // server does not run afterwards, the last error says why.
     void StartMySqlService();
     // Whether a connection to strHost goes to the client's own server: the
     // host is this machine and Config.ini DataBase/PrivateServer chooses it. A
     // setting not made yet counts as the private server for a data folder of
-    // it (and is written so), and for a new installation whose Config.ini
-    // names no server (written once that server runs).
+    // it, and for a new installation whose Config.ini names no server; either
+    // is written into Config.ini once InitDB has opened the database there.
     bool UsesPrivateServer(const QString& strHost);
+    // The port of the server the last InitDB was asked for, or the free one
+    // the private server took instead when its folder was set up.
+    int ServerPort() const;
 
     // --- Schema upgrade and first-run grant (schema_upgrade.cpp) -------------
 
@@ -1048,6 +1052,12 @@ private:
     // Whether this installation runs its own server (Config.ini
     // DataBase/PrivateServer), deciding a missing setting on the way.
     bool PrivateServerChosen(bool bConfiguredServerAnswers);
+    // DataBase/PrivateServer as decided by this connection set-up, else as
+    // Config.ini holds it (-1: not decided).
+    int RecordedPrivateServer();
+    // Writes what the set-up decided into Config.ini; InitDB calls it only
+    // once the database has been opened on that server.
+    void RecordServerChoice();
     void ApplyLocalServer(QSqlDatabase& db) const;
     bool LocalServerRunning() const;
     bool UseRunningLocalServer(QSqlDatabase& db);
@@ -1361,6 +1371,11 @@ private:
     QString m_strServerPwd;
     // The socket of the private local server when the connections go there.
     QString m_strLocalSocket;
+    // What the current connection set-up decided for Config.ini (the server
+    // chosen, -1 nothing; the port the private server took, 0 none), kept
+    // until InitDB has worked: a set-up that fails records nothing.
+    int m_nServerChoice = -1;
+    int m_nPortToRecord = 0;
 
     static CDataBase* s_pInstance;
 };

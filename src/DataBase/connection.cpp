@@ -228,6 +228,8 @@ bool CDataBase::InitDB(const QString& strHost, const QString& strDbName, const Q
         QMutexLocker lock(&m_syncMutex);
         m_strSyncError.clear();
     }
+    m_nServerChoice = -1;
+    m_nPortToRecord = 0;
 
     delete m_pQuery;
     m_pQuery = nullptr;
@@ -300,6 +302,10 @@ bool CDataBase::InitDB(const QString& strHost, const QString& strDbName, const Q
     }
 
     GetCheckCardInfo(&m_CheckCardInfo);
+    // Config.ini learns the server only from a set-up that worked: one that
+    // failed half way must not send the next start elsewhere.
+    if (LastError().isEmpty())
+        RecordServerChoice();
     return true;
 }
 
@@ -378,12 +384,13 @@ bool CDataBase::CreateDbOn(const QString& strConnection, const QString& strHost,
             && (!IsThisMachine(strHost) || nCode < 2000 || nCode > 2999 || !PrivateServerChosen(false)))
             return false;
 
+        // The start says why it failed; a connection error from before it
+        // would only hide that.
+        LastError().clear();
         StartMySqlService();
-        // Without it there is nothing to wait for; what kept it says so.
         if (m_strLocalSocket.isEmpty()) {
             if (LastError().isEmpty())
-                LastError() = TranslateToQString("The client's own database server did not start; its log is "
-                                                 "LocalDataBase/error.log beside the program.");
+                LastError() = TranslateToQString("The client's own database server did not start.");
             return false;
         }
         db.close();

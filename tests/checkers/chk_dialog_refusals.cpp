@@ -19,6 +19,12 @@
 // to the window, whose downloads the interleavings checker covers. A role
 // save is drawn where it writes no controller (a new role, a name, a role
 // without doors deleted).
+//
+// The database server settings store Config.ini: among the saves of a second
+// set of sequences, a Connect either works and writes the settings typed, or
+// says why once (the private server not set up or started, for each of its
+// reasons; an account or a database refused), keeps the form and leaves
+// Config.ini as it was.
 
 #include "CAddRightNew.h"
 #include "CAddRole.h"
@@ -42,20 +48,30 @@
 #include "DeviceOperManager.h"
 #include "DialogRefusals.h"
 #include "FakeMainWindow.h"
+#include "FakeServerPrograms.h"
 #include "FingerprintReader.h"
 #include "SoundPlayer.h"
+#include "QServerConfigdlg.h"
 #include "ReaderBench.h"
 #include "RightEncoding.h"
 #include "SharedDbFixture.h"
 #include "SiteWindow.h"
 #include "TestDevices.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QHostAddress>
 #include <QRegularExpression>
 #include <QSemaphore>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <array>
 #include <memory>
+
+#include <signal.h>
 
 using namespace DialogRefusals;
 
@@ -134,13 +150,18 @@ enum Kind
     NewComboGroups,
     ComboGroup,
     OpenModeSections,
+    ServerSettings,
     KindCount
 };
+// The dialogs that store into the site's tables. The first sequences draw
+// among these alone, so that their fixed seeds keep the steps they had.
+constexpr int kTableKinds = ServerSettings;
 
 const char* const kKindNames[] = {"department tree", "person",           "card loss",          "batch person edit",
                                   "persons from a card range", "role",   "one person's rights", "batch rights",
                                   "copy rights",     "time group",       "holiday",            "attendance rules",
-                                  "new multi-card groups", "multi-card group", "open-mode time sections"};
+                                  "new multi-card groups", "multi-card group", "open-mode time sections",
+                                  "server settings"};
 
 // What a save of each kind may meet; a failing statement is drawn twice as
 // often as the others.
@@ -159,6 +180,10 @@ QList<Meets> MeetingsOf(Kind kind)
         return {Meets::Nothing, Meets::DatabaseFault, Meets::DatabaseFault};
     case OpenModeSections:
         return {Meets::Nothing, Meets::InputRefused};
+    // A Connect is refused before it writes (the schema upgrade a connection
+    // runs is no save of this dialog's).
+    case ServerSettings:
+        return {Meets::Nothing, Meets::InputRefused, Meets::ServerFails, Meets::ServerFails};
     default:
         return {Meets::Nothing, Meets::InputRefused, Meets::DatabaseFault, Meets::DatabaseFault};
     }
@@ -193,6 +218,14 @@ struct Save
     std::function<QString()> otherEditKept;
     // The save may refuse what the other edit left (a record gone meanwhile).
     bool bOtherEditMayRefuse = false;
+    // What its refusal must say (any of these; none: any text).
+    QStringList reasons;
+    // Page calls a refusal may make without touching the operator's input.
+    QStringList pageCallsAllowed;
+    // It stores Config.ini: its keys count among what is stored.
+    bool bConfig = false;
+    // Undoes what the run set up around the save, once it has been looked at.
+    std::function<QString()> after;
 };
 
 // What one run of a save left.
@@ -213,6 +246,7 @@ struct Result
     bool bClosesOnStore = true;
     bool bMayRefuse = false;
     std::function<QStringList(const QString&)> refusedTargets;
+    QStringList reasons;
 
     // Refused: a message, and the dialog open (or none to close). A message
     // after which the dialog closed tells of a save that stored.
@@ -254,6 +288,8 @@ class CheckDialogRefusals : public QObject
     // that never sees a card.
     std::unique_ptr<ReaderBench> m_pReader;
     std::vector<std::unique_ptr<QWidget>> m_dialogs;
+    // The server account without the right to make a database, once made.
+    bool m_bNoCreateUser = false;
 
     template <class Dialog, class... Args>
     Dialog* Make(FakePageHost** ppPage, Args&&... args)
@@ -1128,6 +1164,134 @@ class CheckDialogRefusals : public QObject
         return QString();
     }
 
+    // The database server settings, as the start shows them when it could not
+    // open the database, and a Connect with what the operator typed. It
+    // stores Config.ini. A Connect drawn to fail meets one of the reasons a
+    // machine gives: the private server's programs missing or failing, its
+    // folder in the way, a server that stops at once or never answers, its
+    // port taken; a server refusing the account; or a server of this machine
+    // on which the account may not make the database, tried by a new
+    // installation (its first set-up failed) that has recorded no server yet.
+    QString ServerSave(const Step& step, const Attempt&, Save* pSave)
+    {
+        struct Cause
+        {
+            bool bPrivate;          // the client's own server (the empty host), else the test server
+            QStringList fakes;      // the private server's stand-ins found
+            const char* pFolder;    // its folder: "" none, "file" a file in its place,
+                                    // "set up" set up by an earlier start (which keeps its port)
+            bool bPortTaken;        // the port typed held by another program
+            bool bNewInstallation;  // no server recorded yet, still the first run; on the
+                                    // test server: an account that may not make the database
+            const char* pReason;    // what the refusal names
+        };
+        static const QList<Cause> kCauses = {
+            {true, {}, "", false, false, "mariadbd"},
+            {true, {"mariadbd-never-run", "mariadb-install-db-fails"}, "", false, true, "cannot create the system tables"},
+            {true, {"mariadbd-never-run"}, "file", false, false, "LocalDataBase"},
+            {true, {"mariadbd-stops"}, "set up", false, false, "cannot lock ./ibdata1"},
+            {true, {"mariadbd-slow"}, "set up", false, false, "did not accept connections"},
+            {true, {"mariadbd-never-run"}, "set up", true, false, "DataBase/Port"},
+            {false, {}, "", false, false, "Access denied"},  // a wrong password
+            {false, {}, "", false, true, "denied"},
+        };
+        const TestDbServer& server = m_db->server;
+        const quint32 n = step.nInput;
+        const bool bFails = step.draw.meets == Meets::ServerFails;
+        const Cause cause = bFails ? kCauses.at(int(n % quint32(kCauses.size()))) : Cause{false, {}, "", false, false, ""};
+        const bool bPrivate = cause.bPrivate;
+        const QByteArray config = m_db->appDir.read("Config.ini");
+        auto pBin = std::make_shared<QTemporaryDir>();
+        auto pTaker = std::make_shared<QTcpServer>();
+        auto pFakes = std::make_shared<std::unique_ptr<FakeServerPrograms>>();
+        // Whatever the save meets, the fixture's server and Config.ini are
+        // taken again afterwards.
+        pSave->after = [this, config, pBin, pTaker, pFakes]() {
+            pFakes->reset();
+            // A server that never answered was ended by the client; should it
+            // still run, it goes now.
+            QFile pidFile(pBin->filePath("pid"));
+            const pid_t pid = pidFile.open(QIODevice::ReadOnly) ? pid_t(pidFile.readAll().trimmed().toLongLong()) : 0;
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (pid > 0 && cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(pBin->path().toUtf8()))
+                ::kill(pid, SIGKILL);
+            pTaker->close();
+            const QString strServerDir = m_db->appDir.file("LocalDataBase");
+            QFile::remove(strServerDir);
+            QDir(strServerDir).removeRecursively();
+            m_db->appDir.write("Config.ini", config);
+            const TestDbServer& server = m_db->server;
+            if (!m_pDb->InitDB(server.strHost, m_db->dbName(), server.strUser, server.strPwd, server.nPort, false))
+                return "the fixture's server could not be taken again: " + m_pDb->GetLastError();
+            return QString();
+        };
+
+        // What the start failed with: the private server's empty host, or a
+        // server that does not answer.
+        m_db->SetConfigValue("Config.ini", "DataBase/HostName", bPrivate ? "" : "192.0.2.1");
+        if (cause.bNewInstallation) {
+            QSettings settings(m_db->appDir.file("Config.ini"), QSettings::IniFormat);
+            settings.remove("DataBase/PrivateServer");
+            settings.setValue("DataBase/FirstRun", "0");
+        } else {
+            m_db->SetConfigValue("Config.ini", "DataBase/PrivateServer", bPrivate ? "1" : "0");
+        }
+        QString strHost = server.strHost;
+        QString strUser = server.strUser;
+        QString strPwd = server.strPwd;
+        QString strDbName = m_db->dbName();
+        QString strPort = QString::number(server.nPort);
+        if (bPrivate) {
+            for (const QString& strKind : cause.fakes)
+                if (!PutFakeProgram(pBin->path(), strKind))
+                    return "stand-in " + strKind + " not made";
+            *pFakes = std::make_unique<FakeServerPrograms>(pBin->path(),
+                                                           cause.fakes.contains("mariadbd-slow") ? 1000 : 0);
+            if (qstrcmp(cause.pFolder, "file") == 0)
+                m_db->appDir.write("LocalDataBase", "not a folder");
+            else if (qstrcmp(cause.pFolder, "set up") == 0)
+                QDir().mkpath(m_db->appDir.file("LocalDataBase/data/mysql"));
+            if (!pTaker->listen(QHostAddress::LocalHost, 0))
+                return "no port to take";
+            strHost.clear();
+            strPort = QString::number(pTaker->serverPort());
+            if (!cause.bPortTaken)
+                pTaker->close();
+        } else if (bFails && cause.bNewInstallation) {
+            if (!m_bNoCreateUser) {
+                if (const QString strError = m_db->CreateRestrictedUser("chk_nocreate", "pw", "SELECT");
+                    !strError.isEmpty())
+                    return "account: " + strError;
+                m_bNoCreateUser = true;
+            }
+            strUser = "chk_nocreate";
+            strPwd = "pw";
+            strDbName = "chk_not_made";
+        } else if (bFails) {
+            strPwd = "not-the-password";
+        }
+        if (bFails)
+            pSave->reasons = {QString::fromUtf8(cause.pReason)};
+        if (step.draw.meets == Meets::InputRefused) {
+            const QList<QString*> fields = {&strUser, &strDbName, &strPort, &strPort};
+            *fields[int(n % 4)] = n % 4 == 3 ? QStringLiteral("33o6") : n % 4 == 2 ? QStringLiteral("0") : QString();
+        }
+
+        FakePageHost* pPage = new FakePageHost;
+        auto pOwned = std::make_unique<QServerConfigdlg>(nullptr, &m_prompts, pPage);
+        QServerConfigdlg* pDialog = pOwned.get();
+        m_dialogs.push_back(std::move(pOwned));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        pPage->finishLoad(true);
+        pDialog->show();
+        pSave->pDialog = pDialog;
+        pSave->pPage = pPage;
+        pSave->bConfig = true;
+        pSave->pageCallsAllowed = {"OnSetReason"};
+        pSave->press = [=] { pDialog->SetServerInfo(strHost, strUser, strPwd, strDbName, strPort); };
+        return QString();
+    }
+
     QString Prepare(const Step& step, const Attempt& attempt, Save* pSave)
     {
         switch (step.kind) {
@@ -1161,6 +1325,8 @@ class CheckDialogRefusals : public QObject
             return ComboSave(step, attempt, pSave);
         case OpenModeSections:
             return SectionsSave(step, attempt, pSave);
+        case ServerSettings:
+            return ServerSave(step, attempt, pSave);
         case KindCount:
             break;
         }
@@ -1176,12 +1342,17 @@ class CheckDialogRefusals : public QObject
         m_main.bCommitAsked = false;
         Save save;
         QString strError = Prepare(step, attempt, &save);
+        const auto undo = [&save]() { return save.after ? save.after() : QString(); };
         if (!strError.isEmpty() || !save.press) {
             EndRun();
+            undo();
             return strError;
         }
+        const auto stored = [&]() {
+            return m_pRows->Rows(m_tables, true) + (save.bConfig ? ConfigLines() : QStringList());
+        };
         const Watch watch = Watch::Take(save.pPage, m_prompts);
-        pResult->rowsAtPress = m_pRows->Rows(m_tables, true);
+        pResult->rowsAtPress = stored();
         pResult->cachesAtPress = CachedLines(m_main);
         const qsizetype nCallsAtPress = m_main.calls.size();
         // The other edit while the save stores on its own thread: the save's
@@ -1223,18 +1394,35 @@ class CheckDialogRefusals : public QObject
         if (m_main.bCommitAsked && !m_pDb->CommitRightChanges())
             strError = "the window's commit failed: " + m_pDb->GetLastError();
         pResult->bOpen = save.pDialog && save.pDialog->isVisible();
-        pResult->strKept = watch.KeptInput();
+        pResult->strKept = watch.KeptInput(save.pageCallsAllowed);
         pResult->boxes = watch.Boxes(m_prompts, false);
         pResult->calls = m_main.calls.mid(nCallsAtPress);
-        pResult->rows = m_pRows->Rows(m_tables, true);
+        pResult->rows = stored();
         pResult->caches = CachedLines(m_main);
         if (save.otherEditKept)
             pResult->strOtherEdit = save.otherEditKept();
         pResult->bClosesOnStore = save.pDialog != nullptr;
         pResult->bMayRefuse = save.bOtherEditMayRefuse;
         pResult->refusedTargets = save.refusedTargets;
+        pResult->reasons = save.reasons;
         EndRun();
+        if (const QString strUndo = undo(); !strUndo.isEmpty() && strError.isEmpty())
+            strError = "after the save: " + strUndo;
         return strError;
+    }
+
+    // Config.ini's keys and values, as lines, and whether the private
+    // server's folder counts as set up (the next start would take it so).
+    QStringList ConfigLines() const
+    {
+        QSettings config(m_db->appDir.file("Config.ini"), QSettings::IniFormat);
+        QStringList lines;
+        for (const QString& strKey : config.allKeys())
+            lines << "Config.ini " + strKey + "=" + config.value(strKey).toString();
+        lines.sort();
+        if (QFileInfo(m_db->appDir.file("LocalDataBase/data/mysql")).isDir())
+            lines << "LocalDataBase/data set up";
+        return lines;
     }
 
     // The reach of the runs so far, per kind: saves, and of those with a
@@ -1317,6 +1505,11 @@ class CheckDialogRefusals : public QObject
                 return "input a check refuses was taken";
             strError = CheckRefused(undisturbed, {});
             break;
+        case Meets::ServerFails:
+            if (!undisturbed.Refused())
+                return "a connection that cannot work was taken";
+            strError = CheckRefused(undisturbed, undisturbed.reasons);
+            break;
         case Meets::OtherEdit:
             if (undisturbed.Refused() && !undisturbed.bMayRefuse)
                 return "refused after the other edit: " + undisturbed.Told();
@@ -1394,13 +1587,16 @@ class CheckDialogRefusals : public QObject
         return QString();
     }
 
-    static QList<Step> Generate(quint64 nSeed, int nCount)
+    // bServerSettings: every other step or so a Connect in the server
+    // settings, among saves of the other dialogs.
+    static QList<Step> Generate(quint64 nSeed, int nCount, bool bServerSettings = false)
     {
         QRandomGenerator random(nSeed);
         QList<Step> steps;
         for (int i = 0; i < nCount; ++i) {
             Step step;
-            step.kind = Kind(random.bounded(int(KindCount)));
+            step.kind = bServerSettings && random.bounded(2) == 0 ? ServerSettings
+                                                                   : Kind(random.bounded(kTableKinds));
             step.draw = DrawOne(random, MeetingsOf(step.kind));
             step.nInput = random.generate();
             steps << step;
@@ -1467,6 +1663,22 @@ private slots:
         REQUIRE_TEST_DB(m_db->server);
         const QString strReport = CheckSeeds::RunAndReport<Step>(
             seed, Generate(seed, kStepsPerSequence), [this](const QList<Step>& steps) { return Run(steps); });
+        if (!strReport.isEmpty())
+            QFAIL(qPrintable(strReport));
+    }
+
+    // The server settings among the other dialogs' saves: a Connect that works
+    // leaves the site as it was and the window's caches right, one that
+    // cannot work leaves Config.ini and the form as they were.
+    void connectsAreAllOrNothing_data() { CheckSeeds::AddSeedRows({1, 2, 3, 4}); }
+    void connectsAreAllOrNothing()
+    {
+        QFETCH(quint64, seed);
+        if (seed == 0)
+            QSKIP("no seed in this shard");
+        REQUIRE_TEST_DB(m_db->server);
+        const QString strReport = CheckSeeds::RunAndReport<Step>(
+            seed, Generate(seed, kStepsPerSequence, true), [this](const QList<Step>& steps) { return Run(steps); });
         if (!strReport.isEmpty())
             QFAIL(qPrintable(strReport));
     }
