@@ -281,6 +281,10 @@ public:
     const STAFF* FindStaffByCard(const QString& strCardNo);
     void StaffCacheChanged();
     void StaffEditedInPlace() { ++m_nStaffCacheGeneration; }
+    quint64 StaffCacheGeneration() const override { return m_nStaffCacheGeneration; }
+    // person_reload.cpp: the person cache read again on a job and swapped in,
+    // the person list redrawn.
+    void ReloadStaffCache() override;
 
     // --- Page operations of the device, person and record screens ----------------
 
@@ -946,12 +950,10 @@ private:
     void SetSelectedComboCards(int nOperType);
     void FinishBatchOperation();
 
-    // person_reload.cpp: the person cache read again on a job and swapped in,
-    // the person list redrawn. external_sync.cpp: the end of a change-record
-    // chain whose right download failed.
-    void ReloadStaffCache();
     // The window's part of "Sync cards" once its job ended.
     void FinishCardSync(const CardSyncRun& run);
+    // external_sync.cpp: the end of a change-record chain whose right
+    // download failed.
     void EndSyncAfterFailedDownload();
     void TellSyncFailure(const QString& strText);
     // Whether the settings name a customer's card-change table (sync type 1).

@@ -115,6 +115,14 @@ public:
                                          QString strDepartment) = 0;
     // Empties the selection of the person page.
     virtual void ClearOperIDs() = 0;
+    // Counts the changes of the person cache: a dialog that stores persons
+    // over many turns of the event loop compares it to learn whether the
+    // cache changed meanwhile (a reload of the customer sync, an import's or
+    // a drawing's end, an edit).
+    virtual quint64 StaffCacheGeneration() const = 0;
+    // The person cache and its list read again from the database, on a
+    // thread; what the database holds then is what the cache holds.
+    virtual void ReloadStaffCache() = 0;
 
     // --- Time groups, holidays and the attendance rules -------------------------
 
