@@ -1153,7 +1153,7 @@ private:
     std::unique_ptr<OperationChain> m_pOperations;
     std::unique_ptr<SoundPlayer> m_pOwnAlarmSound;
     // Cache indexes of the live events: device code and address to the
-    // position in m_vecDevice, lower-cased card to the position in m_vecStaff.
+    // position in m_vecDevice, card key to the position in m_vecStaff.
     QHash<int, int> m_mapDeviceByCode;
     QHash<QString, int> m_mapDeviceByIP;
     size_t m_nDeviceIndexSize = 0;
@@ -1167,8 +1167,11 @@ private:
     // the index again only where a card has changed since.
     std::vector<QString> m_staffIndexCards;
     bool StaffCardsChangedSinceIndex() const;
-    // Upper-cased card to the first position of its person in vecStaff; any thread.
+    // Each card key (CardNumberKey) of every person's card list to the first
+    // position of its person in vecStaff; any thread.
     static QHash<QString, int> StaffCardIndex(const std::vector<STAFF>& vecStaff);
+    // Whether a card of the person's list has that key.
+    static bool HoldsCardKey(const STAFF& staff, const QString& strKey);
     // Counts the changes of the person cache, so that a read taken meanwhile is not applied.
     quint64 m_nStaffCacheGeneration = 0;
     // The title-bar drag.

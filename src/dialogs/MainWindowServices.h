@@ -89,7 +89,8 @@ public:
     // empty when it would take it. Nothing is changed or shown, so a caller
     // checks before it stores and caches only what the database took.
     virtual QString StaffRecordRefusal(const STAFF& staff, bool bNew, const QString& strOldID) const = 0;
-    // The cached person of that id (else name, else card), or null.
+    // The cached person of that id (else name, else holding that card in its
+    // list, in any of the card's forms), or null.
     virtual STAFF* FindStaff(QString strID, QString strName, QString strCardNo) = 0;
     // An error box over the main window.
     virtual void OnAlert(QString strMsg) = 0;
