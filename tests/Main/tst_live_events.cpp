@@ -414,6 +414,15 @@ private slots:
             QVERIFY(pFound);
             QCOMPARE(pFound->OWNER_CODE, added.OWNER_CODE);
         }
+        // A person added with a list: each of its cards, in any form.
+        STAFF listed;
+        listed.OWNER_CODE = "D-list";
+        listed.CARD_NUMBER = "DE000001, 00de000002";
+        OrvoClientTestAccess::AppendPerson(client(), listed);
+        for (const char* pCard : {"de000001", "DE000002", "0000000000DE000002"}) {
+            const STAFF* pFound = client().FindStaffByCard(pCard);
+            QVERIFY2(pFound && pFound->OWNER_CODE == "D-list", pCard);
+        }
         STAFF holder;
         holder.OWNER_CODE = "D-late";
         holder.CARD_NUMBER = "A1B2C3";
