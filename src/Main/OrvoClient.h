@@ -281,6 +281,10 @@ public:
     const STAFF* FindStaffByCard(const QString& strCardNo);
     void StaffCacheChanged();
     void StaffEditedInPlace() { ++m_nStaffCacheGeneration; }
+    quint64 StaffCacheGeneration() const override { return m_nStaffCacheGeneration; }
+    // person_reload.cpp: the person cache read again on a job and swapped in,
+    // the person list redrawn.
+    void ReloadStaffCache() override;
 
     // --- Page operations of the device, person and record screens ----------------
 
@@ -951,12 +955,10 @@ private:
     void SetSelectedComboCards(int nOperType);
     void FinishBatchOperation();
 
-    // person_reload.cpp: the person cache read again on a job and swapped in,
-    // the person list redrawn. external_sync.cpp: the end of a change-record
-    // chain whose right download failed.
-    void ReloadStaffCache();
     // The window's part of "Sync cards" once its job ended.
     void FinishCardSync(const CardSyncRun& run);
+    // external_sync.cpp: the end of a change-record chain whose right
+    // download failed.
     void EndSyncAfterFailedDownload();
     void TellSyncFailure(const QString& strText);
     // Whether the settings name a customer's card-change table (sync type 1).
@@ -1156,7 +1158,7 @@ private:
     std::unique_ptr<OperationChain> m_pOperations;
     std::unique_ptr<SoundPlayer> m_pOwnAlarmSound;
     // Cache indexes of the live events: device code and address to the
-    // position in m_vecDevice, lower-cased card to the position in m_vecStaff.
+    // position in m_vecDevice, card key to the position in m_vecStaff.
     QHash<int, int> m_mapDeviceByCode;
     QHash<QString, int> m_mapDeviceByIP;
     size_t m_nDeviceIndexSize = 0;
@@ -1170,8 +1172,11 @@ private:
     // the index again only where a card has changed since.
     std::vector<QString> m_staffIndexCards;
     bool StaffCardsChangedSinceIndex() const;
-    // Upper-cased card to the first position of its person in vecStaff; any thread.
+    // Each card key (CardNumberKey) of every person's card list to the first
+    // position of its person in vecStaff; any thread.
     static QHash<QString, int> StaffCardIndex(const std::vector<STAFF>& vecStaff);
+    // Whether a card of the person's list has that key.
+    static bool HoldsCardKey(const STAFF& staff, const QString& strKey);
     // Counts the changes of the person cache, so that a read taken meanwhile is not applied.
     quint64 m_nStaffCacheGeneration = 0;
     // The title-bar drag.

@@ -13,8 +13,10 @@
 #include "CManualAdd.h"
 #include "CManualAddNext.h"
 #include "ClientHarness.h"
+#include "Helpers.h"
 #include "PageProbe.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -59,22 +61,40 @@ inline QString Persons(OrvoClient& client)
     });
 }
 
-// The card index: every card of the cache finds the first person holding it
-// (letter case aside), as a swipe at a door would.
+// The card index: every card of every person's card list, swiped as written,
+// in either letter case, in its one form (CardNumberKey) and without its
+// leading zeros, finds the first person of the cache whose list holds it in
+// any form, as a swipe at a door would.
 inline QString CardIndex(OrvoClient& client)
 {
     const std::vector<STAFF> persons = OrvoClientTestAccess::PersonCache(client);
+    QHash<QString, QString> firstHolder;
+    for (const STAFF& staff : persons)
+        for (const QString& strKey : CardNumberKeys(staff.CARD_NUMBER))
+            if (!firstHolder.contains(strKey))
+                firstHolder.insert(strKey, staff.OWNER_CODE);
     QSet<QString> seen;
     for (const STAFF& staff : persons) {
-        const QString strKey = staff.CARD_NUMBER.toLower();
-        if (strKey.isEmpty() || seen.contains(strKey))
-            continue;
-        seen.insert(strKey);
-        for (const QString& strSwiped : {staff.CARD_NUMBER.toUpper(), staff.CARD_NUMBER.toLower()}) {
-            const STAFF* pFound = client.FindStaffByCard(strSwiped);
-            if (!pFound || pFound->OWNER_CODE != staff.OWNER_CODE)
-                return QStringLiteral("card index: card %1 finds %2, the cache gives it to %3")
-                    .arg(strSwiped, pFound ? pFound->OWNER_CODE : QStringLiteral("nobody"), staff.OWNER_CODE);
+        for (const QString& strListed : staff.CARD_NUMBER.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QString strCard = strListed.trimmed();
+            const QString strKey = CardNumberKey(strCard);
+            if (strKey.isEmpty() || seen.contains(strCard))
+                continue;
+            seen.insert(strCard);
+            QString strShort = strKey;
+            while (strShort.size() > 1 && strShort.startsWith(QLatin1Char('0')))
+                strShort.remove(0, 1);
+            QString strHex;
+            const QStringList swiped{strCard.toUpper(), strCard.toLower(), strKey,
+                                     NormaliseCardNumber(strCard, strHex) ? strShort : strKey};
+            for (const QString& strSwiped : swiped) {
+                const STAFF* pFound = client.FindStaffByCard(strSwiped);
+                const QString strHolder = firstHolder.value(strKey);
+                if (!pFound || pFound->OWNER_CODE != strHolder)
+                    return QStringLiteral("card index: card %1 (of %2's \"%3\") finds %4, the cache gives it to %5")
+                        .arg(strSwiped, staff.OWNER_CODE, staff.CARD_NUMBER,
+                             pFound ? pFound->OWNER_CODE : QStringLiteral("nobody"), strHolder);
+            }
         }
     }
     return QString();
