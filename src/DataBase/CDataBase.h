@@ -105,7 +105,9 @@ public:
     // LockWait: the statement waited too long for a lock and the server undid
     // that statement alone (1205), the transaction around it still open.
     // None only counts. The switch counts every statement until disarmed and
-    // fires once.
+    // fires once; with nTimes above 1 the nTimes - 1 statements after that
+    // one fail as well (a read that is tried again), and with strOnly only
+    // the statements whose text contains it are counted and failed.
     enum class StatementFault
     {
         None,
@@ -114,7 +116,7 @@ public:
         Refusal,
         LockWait,
     };
-    void ArmStatementFault(int nStatement, StatementFault fault);
+    void ArmStatementFault(int nStatement, StatementFault fault, int nTimes = 1, const QString& strOnly = QString());
     void DisarmStatementFault();
     // The statements run since the calling thread's switch was armed.
     int StatementsSinceArmed() const;
@@ -930,8 +932,10 @@ private:
         int nSeen = 0;
         StatementFault fault = StatementFault::None;
         QString strExcept;  // the switch of the other threads: the connection it leaves out
+        int nTimes = 1;
+        QString strOnly;    // counts only the statements holding it; all when empty
     };
-    StatementFault TakeStatementFault(const QString& strConnection);
+    StatementFault TakeStatementFault(const QString& strConnection, const QString& strSql);
     bool RunStatementOrFault(QSqlQuery* pQuery, const QString& strSql, StatementFault fault);
     std::map<QString, StatementFaultSwitch> m_faultSwitches;
     std::atomic<int> m_nArmedSwitches{0};
