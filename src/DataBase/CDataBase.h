@@ -593,6 +593,14 @@ public:
     // DEVICE_LOGIN_PWD and PROJECT_PWD are stored as the controller needs them
     // back, and never written to the debug output.
     bool AddDevice(DEVICE device);
+    // A controller that takes the next free number: the largest stored one
+    // plus one, and at least nAtLeast (the caller's own controllers may hold
+    // numbers another client has freed). The number is decided under a lock
+    // in the store's transaction, so that two clients adding at once get two
+    // numbers; numbered then gives the record what follows from its number
+    // (its doors) before it is stored. On success *pDevice holds the record
+    // as stored.
+    bool AddDeviceWithNextCode(DEVICE* pDevice, int nAtLeast, const std::function<void(DEVICE*)>& numbered);
     // Every controller with at least one present door; the records are allocated
     // here and belong to the caller.
     bool GetAllDevice(std::vector<DEVICE*>* pVecDevice);
@@ -1210,6 +1218,9 @@ private:
     // A controller deleted: its reports go, and the slots only it had still
     // to write are settled. Inside the delete's transaction.
     bool SettleSchedulesWithout(qint64 nDeviceCode);
+    // devices.cpp: the rows of a new controller and its doors, inside the
+    // caller's transaction.
+    bool InsertDeviceRows(const DEVICE& device);
     // devices.cpp: one stored row of strTable (strWhere names it) locked, then
     // given the columns; refused with strMissing when there is no such row.
     bool UpdateLockedRow(const QString& strTable, const QString& strWhere, const SqlColumnValues& cols,

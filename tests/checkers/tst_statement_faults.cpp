@@ -204,6 +204,15 @@ private:
         ops << Operation{"controller add", {"ACM_DEV_CONTROL", "ACM_DEV_DOOR"}, {}, [](CDataBase* pDb) {
                              return pDb->AddDevice(MakeDevice(9, 4));
                          }};
+        // A controller found by the search: its number decided in the store.
+        ops << Operation{"controller add under the next number", {"ACM_DEV_CONTROL", "ACM_DEV_DOOR"}, {},
+                         [](CDataBase* pDb) {
+                             DEVICE device = MakeDevice(0, 4);
+                             return pDb->AddDeviceWithNextCode(&device, 1, [](DEVICE* pDevice) {
+                                 for (DEVICE_DOOR& door : pDevice->doors)
+                                     door.DEVICE_CODE = pDevice->DEVICE_CODE;
+                             });
+                         }};
         ops << Operation{"controller change", {"ACM_DEV_CONTROL", "ACM_DEV_DOOR"}, {}, [](CDataBase* pDb) {
                              DEVICE device = MakeDevice(1, 2);
                              device.DEVICE_Memo = "Two doors now";
