@@ -318,7 +318,11 @@ public:
     // Whether strPlain is the password whose hash is strStored (USER_PWD).
     static bool VerifySysUserPassword(const QString& strStored, const QString& strPlain);
 
-    bool SetCheckCardInfo(CHECKCARD_INFO info);
+    // pRead: the settings the change was made from. The change is then
+    // refused, and nothing stored, when the current settings are no longer
+    // those (another client stored its own meanwhile): they would be lost
+    // unseen.
+    bool SetCheckCardInfo(CHECKCARD_INFO info, const CHECKCARD_INFO* pRead = nullptr);
     bool GetCheckCardInfo(CHECKCARD_INFO* pInfo);
     bool GetCheckCardPasswordHistory(QList<STRING_PAIR>* pList);
     // The settings the object keeps: read at start-up, replaced by every
