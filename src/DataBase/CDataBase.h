@@ -105,7 +105,9 @@ public:
     // LockWait: the statement waited too long for a lock and the server undid
     // that statement alone (1205), the transaction around it still open.
     // None only counts. The switch counts every statement until disarmed and
-    // fires once.
+    // fires once; with nTimes above 1 the nTimes - 1 statements after that
+    // one fail as well (a read that is tried again), and with strOnly only
+    // the statements whose text contains it are counted and failed.
     enum class StatementFault
     {
         None,
@@ -114,7 +116,7 @@ public:
         Refusal,
         LockWait,
     };
-    void ArmStatementFault(int nStatement, StatementFault fault);
+    void ArmStatementFault(int nStatement, StatementFault fault, int nTimes = 1, const QString& strOnly = QString());
     void DisarmStatementFault();
     // The statements run since the calling thread's switch was armed.
     int StatementsSinceArmed() const;
@@ -337,7 +339,11 @@ public:
     // Whether strPlain is the password whose hash is strStored (USER_PWD).
     static bool VerifySysUserPassword(const QString& strStored, const QString& strPlain);
 
-    bool SetCheckCardInfo(CHECKCARD_INFO info);
+    // pRead: the settings the change was made from. The change is then
+    // refused, and nothing stored, when the current settings are no longer
+    // those (another client stored its own meanwhile): they would be lost
+    // unseen.
+    bool SetCheckCardInfo(CHECKCARD_INFO info, const CHECKCARD_INFO* pRead = nullptr);
     bool GetCheckCardInfo(CHECKCARD_INFO* pInfo);
     bool GetCheckCardPasswordHistory(QList<STRING_PAIR>* pList);
     // The settings the object keeps: read at start-up, replaced by every
@@ -616,6 +622,14 @@ public:
     // DEVICE_LOGIN_PWD and PROJECT_PWD are stored as the controller needs them
     // back, and never written to the debug output.
     bool AddDevice(DEVICE device);
+    // A controller that takes the next free number: the largest stored one
+    // plus one, and at least nAtLeast (the caller's own controllers may hold
+    // numbers another client has freed). The number is decided under a lock
+    // in the store's transaction, so that two clients adding at once get two
+    // numbers; numbered then gives the record what follows from its number
+    // (its doors) before it is stored. On success *pDevice holds the record
+    // as stored.
+    bool AddDeviceWithNextCode(DEVICE* pDevice, int nAtLeast, const std::function<void(DEVICE*)>& numbered);
     // Every controller with at least one present door; the records are allocated
     // here and belong to the caller.
     bool GetAllDevice(std::vector<DEVICE*>* pVecDevice);
@@ -967,8 +981,10 @@ private:
         int nSeen = 0;
         StatementFault fault = StatementFault::None;
         QString strExcept;  // the switch of the other threads: the connection it leaves out
+        int nTimes = 1;
+        QString strOnly;    // counts only the statements holding it; all when empty
     };
-    StatementFault TakeStatementFault(const QString& strConnection);
+    StatementFault TakeStatementFault(const QString& strConnection, const QString& strSql);
     bool RunStatementOrFault(QSqlQuery* pQuery, const QString& strSql, StatementFault fault);
     std::map<QString, StatementFaultSwitch> m_faultSwitches;
     std::atomic<int> m_nArmedSwitches{0};
@@ -1278,6 +1294,9 @@ private:
     // A controller deleted: its reports go, and the slots only it had still
     // to write are settled. Inside the delete's transaction.
     bool SettleSchedulesWithout(qint64 nDeviceCode);
+    // devices.cpp: the rows of a new controller and its doors, inside the
+    // caller's transaction.
+    bool InsertDeviceRows(const DEVICE& device);
     // devices.cpp: one stored row of strTable (strWhere names it) locked, then
     // given the columns; refused with strMissing when there is no such row.
     bool UpdateLockedRow(const QString& strTable, const QString& strWhere, const SqlColumnValues& cols,

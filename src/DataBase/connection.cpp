@@ -24,6 +24,7 @@
 #include <QTime>
 #include <QUuid>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -587,7 +588,8 @@ bool CDataBase::ExecSql(QSqlQuery* pQuery, const QString& strSql, bool bShowMsg)
         return false;
     }
     const QString strConnection = db.connectionName();
-    StatementFault fault = m_nArmedSwitches.load() > 0 ? TakeStatementFault(strConnection) : StatementFault::None;
+    StatementFault fault = m_nArmedSwitches.load() > 0 ? TakeStatementFault(strConnection, strSql)
+                                                        : StatementFault::None;
     if (m_bHoldArmed.load()) {
         const StatementFault held = RunStatementHold(strConnection, strSql);
         if (held != StatementFault::None)
@@ -659,13 +661,13 @@ bool CDataBase::ExecSql(QSqlQuery* pQuery, const QString& strSql, bool bShowMsg)
 
 // --- The fault switch of the checkers -------------------------------------------------
 
-void CDataBase::ArmStatementFault(int nStatement, StatementFault fault)
+void CDataBase::ArmStatementFault(int nStatement, StatementFault fault, int nTimes, const QString& strOnly)
 {
     const QString strConnection = ThreadConnection().connectionName();
     QMutexLocker lock(&m_transactionMutex);
     if (m_faultSwitches.find(strConnection) == m_faultSwitches.end())
         ++m_nArmedSwitches;
-    m_faultSwitches[strConnection] = StatementFaultSwitch{nStatement, 0, fault};
+    m_faultSwitches[strConnection] = StatementFaultSwitch{nStatement, 0, fault, QString(), std::max(1, nTimes), strOnly};
 }
 
 void CDataBase::DisarmStatementFault()
@@ -735,7 +737,7 @@ CDataBase::StatementFault CDataBase::RunStatementHold(const QString& strConnecti
     return hold();
 }
 
-CDataBase::StatementFault CDataBase::TakeStatementFault(const QString& strConnection)
+CDataBase::StatementFault CDataBase::TakeStatementFault(const QString& strConnection, const QString& strSql)
 {
     QMutexLocker lock(&m_transactionMutex);
     auto it = m_faultSwitches.find(strConnection);
@@ -744,7 +746,11 @@ CDataBase::StatementFault CDataBase::TakeStatementFault(const QString& strConnec
         if (it == m_faultSwitches.end() || it->second.strExcept == strConnection)
             return StatementFault::None;
     }
-    return ++it->second.nSeen == it->second.nAt ? it->second.fault : StatementFault::None;
+    StatementFaultSwitch& armed = it->second;
+    if (!armed.strOnly.isEmpty() && !strSql.contains(armed.strOnly))
+        return StatementFault::None;
+    ++armed.nSeen;
+    return armed.nSeen >= armed.nAt && armed.nSeen < armed.nAt + armed.nTimes ? armed.fault : StatementFault::None;
 }
 
 bool CDataBase::RunStatementOrFault(QSqlQuery* pQuery, const QString& strSql, StatementFault fault)

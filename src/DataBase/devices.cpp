@@ -20,6 +20,8 @@
 #include <QSqlRecord>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace {
 
 // The controller columns of a row, in the order AddDevice writes them; the
@@ -235,6 +237,42 @@ bool CDataBase::AddDevice(DEVICE device)
         LastError() = tx.ErrorText();
         return false;
     }
+    if (!InsertDeviceRows(device))
+        return false;
+    if (!tx.Commit()) {
+        LastError() = tx.ErrorText();
+        return false;
+    }
+    return true;
+}
+
+bool CDataBase::AddDeviceWithNextCode(DEVICE* pDevice, int nAtLeast, const std::function<void(DEVICE*)>& numbered)
+{
+    LastError().clear();
+    if (!pDevice || !MainQuery())
+        return false;
+    DEVICE device;
+    // The last stored row is read locked: another client's add waits here
+    // until this one is committed, and then reads the number it took. Into
+    // an empty table both may go on and one insert meets the other's lock:
+    // that one is run again from its read.
+    const bool bStored = RunInTransaction([&] {
+        if (!ExecMainSql("SELECT DEVICE_CODE FROM ACM_DEV_CONTROL ORDER BY DEVICE_CODE DESC LIMIT 1 FOR UPDATE"))
+            return false;
+        const int nLargest = MainQuery()->next() ? MainQuery()->value(0).toInt() : 0;
+        device = *pDevice;
+        device.DEVICE_CODE = std::max(nLargest + 1, nAtLeast);
+        if (numbered)
+            numbered(&device);
+        return InsertDeviceRows(device);
+    });
+    if (bStored)
+        *pDevice = device;
+    return bStored;
+}
+
+bool CDataBase::InsertDeviceRows(const DEVICE& device)
+{
     if (!ExecMainSql(ControllerColumns(device, true).InsertInto("ACM_DEV_CONTROL")))
         return false;
     for (const DEVICE_DOOR& door : device.doors) {
@@ -243,10 +281,6 @@ bool CDataBase::AddDevice(DEVICE device)
                                    .InsertInto("ACM_DEV_DOOR");
         if (!ExecMainSql(strSql))
             return false;
-    }
-    if (!tx.Commit()) {
-        LastError() = tx.ErrorText();
-        return false;
     }
     return true;
 }

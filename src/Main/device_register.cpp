@@ -210,13 +210,15 @@ bool OrvoClient::AddManualDevice(bool bClearCards, DEVICE device, bool bAdd, boo
 
 bool OrvoClient::AddSearchedDevices(DEVICE device)
 {
-    device.DEVICE_CODE = GetNextDeviceID();
-    BuildDoors(&device, {});
-    // Stored first: a controller the database refused is neither listed nor
-    // logged in.
-    if (RefusedAsRepeat(device, true))
+    if (RefusedAsRepeat(device, false))
         return false;
-    if (!CDataBase::GetInstance()->AddDevice(device)) {
+    // The number is the database's, taken in the store: other clients add
+    // controllers too, and this cache is read at start-up only. It stays
+    // above every number cached here, so that the controller never meets one
+    // of them (another client may have deleted it meanwhile). Stored first: a
+    // controller the database refused is neither listed nor logged in.
+    if (!CDataBase::GetInstance()->AddDeviceWithNextCode(&device, GetNextDeviceID(),
+                                                         [](DEVICE* pDevice) { BuildDoors(pDevice, {}); })) {
         ShowDbError();
         return false;
     }

@@ -7,8 +7,12 @@
 #include "TestDevices.h"
 
 #include <QHostAddress>
+#include <QScopeGuard>
+#include <QSqlQuery>
+#include <QThread>
 #include <QtTest>
 
+#include <memory>
 #include <thread>
 
 
@@ -283,6 +287,73 @@ private slots:
         QVERIFY(m_pDb->GetAllDevice(&list.devices));
         QVERIFY(list.Find(9));
         QCOMPARE(list.Find(9)->doors.size(), size_t(4));
+    }
+
+    // Two clients add a controller at the same moment, each asking the
+    // database for the next number: the fixture holds the controller table
+    // until both wait on it, then lets them go together. Each gets a number
+    // of its own, above the stored ones, with its doors under that number.
+    void twoClientsAddingAtOnceGetTwoNumbers()
+    {
+        QVERIFY(m_pDb->AddDevice(MakeDevice(3, 1)));
+        QSqlQuery hold = m_fx->Admin();
+        QVERIFY(hold.exec("START TRANSACTION"));
+        QVERIFY(hold.exec("SELECT DEVICE_CODE FROM ACM_DEV_CONTROL FOR UPDATE"));
+        struct Add
+        {
+            DEVICE device;
+            bool bStored = false;
+            QString strError;
+        };
+        Add adds[2];
+        std::vector<std::unique_ptr<QThread>> threads;
+        const auto release = qScopeGuard([&] {
+            hold.exec("ROLLBACK");
+            for (auto& pThread : threads)
+                pThread->wait();
+        });
+        for (int n = 0; n < 2; ++n) {
+            adds[n].device = MakeDevice(0, 2);
+            adds[n].device.DEVICE_IP = QString("127.0.1.%1").arg(n + 1);
+            threads.emplace_back(QThread::create([this, pAdd = &adds[n]] {
+                pAdd->bStored = m_pDb->AddDeviceWithNextCode(&pAdd->device, 1, [](DEVICE* pDevice) {
+                    for (DEVICE_DOOR& door : pDevice->doors) {
+                        door.DEVICE_CODE = pDevice->DEVICE_CODE;
+                        door.DOOR_NAME = QString("Door %1-%2").arg(pDevice->DEVICE_CODE).arg(door.DOOR_CODE);
+                    }
+                });
+                pAdd->strError = m_pDb->GetLastError();
+            }));
+            threads.back()->start();
+        }
+        QVERIFY(QTest::qWaitFor(
+            [this] {
+                return m_fx->AdminValue("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE "
+                                        "ID <> CONNECTION_ID() AND DB = DATABASE() AND COMMAND = 'Query' "
+                                        "AND INFO LIKE '%ACM_DEV_CONTROL%'")
+                       == "2";
+            },
+            20000));
+        QVERIFY(hold.exec("COMMIT"));
+        for (auto& pThread : threads)
+            QVERIFY(pThread->wait(20000));
+
+        for (const Add& add : adds)
+            QVERIFY2(add.bStored, qPrintable(add.strError));
+        QCOMPARE(QSet<int>({adds[0].device.DEVICE_CODE, adds[1].device.DEVICE_CODE}), QSet<int>({4, 5}));
+        for (const Add& add : adds) {
+            const QString strCode = QString::number(add.device.DEVICE_CODE);
+            QCOMPARE(m_fx->AdminValue("SELECT DEVICE_IP FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = " + strCode),
+                     add.device.DEVICE_IP);
+            QCOMPARE(m_fx->AdminColumn("SELECT DOOR_NAME FROM ACM_DEV_DOOR WHERE DEVICE_CODE = " + strCode
+                                       + " ORDER BY DOOR_CODE"),
+                     QStringList({"Door " + strCode + "-0", "Door " + strCode + "-1"}));
+        }
+        // A number the caller already holds is never given again.
+        DEVICE next = MakeDevice(0, 1);
+        next.DEVICE_IP = "127.0.1.9";
+        QVERIFY(m_pDb->AddDeviceWithNextCode(&next, 9, {}));
+        QCOMPARE(next.DEVICE_CODE, 9);
     }
 
     void aConnectionDroppedWhileIdleIsReopenedBeforeTheTransaction()

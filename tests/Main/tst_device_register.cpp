@@ -165,6 +165,7 @@ private slots:
         m_harness.reset();
         m_db->AdminExec("DROP TRIGGER IF EXISTS note_device_delete");
         m_db->AdminExec("DROP TRIGGER IF EXISTS change_slow");
+        m_db->AdminExec("DROP TRIGGER IF EXISTS door_refuses");
     }
 
     void addingByHand_data()
@@ -321,17 +322,73 @@ private slots:
         QCOMPARE(Calls("AddOrUpdatedoorIconEx").size(), 1);
     }
 
+    // A found controller takes its number from the database: controllers
+    // another client stored after this window read its cache take none of it
+    // (they would refuse every add until a restart), nor does a number cached
+    // here that another client has freed.
+    void aFoundControllerTakesTheNextFreeNumber_data()
+    {
+        QTest::addColumn<QList<int>>("stored");  // stored by another client, unknown here
+        QTest::addColumn<QList<int>>("cached");
+        QTest::addColumn<QList<int>>("freed");  // cached here, deleted by another client
+        QTest::addColumn<int>("number");
+        QTest::newRow("a new site") << QList<int>{} << QList<int>{} << QList<int>{} << 1;
+        QTest::newRow("another client's controller") << QList<int>{1} << QList<int>{} << QList<int>{} << 2;
+        QTest::newRow("another client's above this window's") << QList<int>{7} << QList<int>{1, 2} << QList<int>{}
+                                                              << 8;
+        QTest::newRow("this window's largest freed elsewhere") << QList<int>{} << QList<int>{1, 4} << QList<int>{4}
+                                                               << 5;
+    }
+
+    void aFoundControllerTakesTheNextFreeNumber()
+    {
+        QFETCH(QList<int>, stored);
+        QFETCH(QList<int>, cached);
+        QFETCH(QList<int>, freed);
+        QFETCH(int, number);
+        for (const int nCode : stored + cached)
+            QVERIFY(CDataBase::GetInstance()->AddDevice(Controller(nCode, 1)));
+        for (const int nCode : cached)
+            QVERIFY(client().AddManualDevice(false, Controller(nCode, 1), true, false));
+        for (const int nCode : freed)
+            QCOMPARE(m_db->AdminExec(QString("DELETE FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = %1").arg(nCode)),
+                     QString());
+        DEVICE found;
+        found.DEVICE_IP = Nowhere(20);
+        found.DEVICE_Type = 2;
+        QVERIFY(client().AddSearchedDevices(found));
+        QVERIFY2(m_harness->prompts.boxes.isEmpty(), qPrintable(m_harness->prompts.texts().join(" / ")));
+        // The database, the cache and the manager's copy hold it under that
+        // number, its doors named after it.
+        const QString strDoors = QString("%1_Door_1;%1_Door_2").arg(number);
+        QCOMPARE(DbValue(QString("SELECT CONCAT(DEVICE_IP, '/', CONTROL_DOORS) FROM ACM_DEV_CONTROL "
+                                 "WHERE DEVICE_CODE = %1").arg(number)),
+                 found.DEVICE_IP + "/" + strDoors);
+        QCOMPARE(DbValue(QString("SELECT GROUP_CONCAT(DOOR_NAME ORDER BY DOOR_CODE SEPARATOR ';') FROM ACM_DEV_DOOR "
+                                 "WHERE DEVICE_CODE = %1").arg(number)),
+                 strDoors);
+        const DEVICE& added = devices().back();
+        QCOMPARE(added.DEVICE_CODE, number);
+        QCOMPARE(added.CONTROL_DOORS, strDoors);
+        QCOMPARE(added.doors.front().DEVICE_CODE, number);
+        QVERIFY(manager()->FindDevice(number));
+        QCOMPARE(manager()->FindDevice(number)->GetDeviceIP(), found.DEVICE_IP);
+        QCOMPARE(Calls("AddDevToList").size(), cached.size() + 1);
+    }
+
     void aFoundControllerTheDatabaseRefusesIsNotKept()
     {
-        // The database holds a controller 1 the window does not know of.
-        QVERIFY(CDataBase::GetInstance()->AddDevice(Controller(1, 1, QString(), 30)));
+        QCOMPARE(m_db->AdminExec("CREATE TRIGGER door_refuses BEFORE INSERT ON ACM_DEV_DOOR FOR EACH ROW "
+                                 "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'door refused'"),
+                 QString());
         DEVICE found;
         found.DEVICE_IP = Nowhere(1);
         found.DEVICE_Type = 1;
         QVERIFY(!client().AddSearchedDevices(found));
         QCOMPARE(m_harness->prompts.boxes.size(), 1);
-        QVERIFY2(m_harness->prompts.boxes[0].strText.startsWith("DB OPERATOR error:Duplicate"),
+        QVERIFY2(m_harness->prompts.boxes[0].strText.startsWith("DB OPERATOR error:door refused"),
                  qPrintable(m_harness->prompts.boxes[0].strText));
+        QCOMPARE(DbValue("SELECT COUNT(*) FROM ACM_DEV_CONTROL"), QString("0"));
         QVERIFY(devices().empty());
         QVERIFY(!manager()->FindDevice(1));
         QVERIFY(Calls("AddDevToList").isEmpty());

@@ -1,6 +1,7 @@
 // Checker: every dialog that stores persons, departments, rights, roles,
-// schedules, attendance rules or multi-card groups keeps the database, the
-// window's caches and its own page together, whatever its save meets.
+// schedules, attendance rules, multi-card groups or the card-check settings
+// keeps the database, the window's caches and its own page together, whatever
+// its save meets.
 //
 // Seeded sequences of saves through the real dialogs (on fake pages, with a
 // fake window that keeps its caches as the program's window does), each save
@@ -13,7 +14,8 @@
 // nothing, said why in one message, and its dialog is open with the page as
 // the operator left it; a save over several persons or doors stored exactly
 // the targets it does not name as refused; and every cache of the window
-// equals what the database gives.
+// equals what the database gives. A dialog that closes after an error with
+// nothing stored is a refusal that lost what the operator typed.
 //
 // None of these dialogs calls a controller: their saves hand the controllers
 // to the window, whose downloads the interleavings checker covers. A role
@@ -39,6 +41,7 @@
 #include "CHoliday.h"
 #include "CManualAddStaff.h"
 #include "CModeTimeGroup.h"
+#include "CReadCardConfig.h"
 #include "COrvoTimeGroup.h"
 #include "CRoleManage.h"
 #include "CStaffCardLoss.h"
@@ -127,6 +130,7 @@ QStringList SiteTables(CDataBase* pDb)
             "ACM_COMBOCARD_GROUP",
             "ACM_COMBOCARD_PERSON",
             "ACM_ATTENDANCE_TIMEGROUP_INFO",
+            "ACM_SYS_CHECKCARD_INFO",
             pDb->GetDeviceRightChangeTable(),
             pDb->GetRoleRightChangeTable()};
 }
@@ -150,18 +154,19 @@ enum Kind
     NewComboGroups,
     ComboGroup,
     OpenModeSections,
+    CardCheck,
     ServerSettings,
     KindCount
 };
-// The dialogs that store into the site's tables. The first sequences draw
-// among these alone, so that their fixed seeds keep the steps they had.
-constexpr int kTableKinds = ServerSettings;
+// The dialogs before CardCheck are drawn by the seed's own generator; the
+// card-check settings and the server settings come between them, drawn apart,
+// so that the fixed seeds keep the steps they had.
 
 const char* const kKindNames[] = {"department tree", "person",           "card loss",          "batch person edit",
                                   "persons from a card range", "role",   "one person's rights", "batch rights",
                                   "copy rights",     "time group",       "holiday",            "attendance rules",
                                   "new multi-card groups", "multi-card group", "open-mode time sections",
-                                  "server settings"};
+                                  "card-check settings", "server settings"};
 
 // What a save of each kind may meet; a failing statement is drawn twice as
 // often as the others.
@@ -173,6 +178,7 @@ QList<Meets> MeetingsOf(Kind kind)
     case TimeGroup:
     case Holiday:
     case ComboGroup:
+    case CardCheck:
         return {Meets::Nothing, Meets::InputRefused, Meets::DatabaseFault, Meets::DatabaseFault, Meets::OtherEdit};
     case BatchRights:
         return {Meets::Nothing, Meets::DatabaseFault, Meets::DatabaseFault, Meets::OtherEdit};
@@ -251,6 +257,15 @@ struct Result
     // Refused: a message, and the dialog open (or none to close). A message
     // after which the dialog closed tells of a save that stored.
     bool Refused() const { return !boxes.isEmpty() && (bOpen || !bClosesOnStore); }
+    // An error after which the dialog closed with nothing stored: a refusal
+    // that took away what the operator typed.
+    bool ClosedOnRefusal() const
+    {
+        return bClosesOnStore && !bOpen && rows == rowsAtPress
+               && std::any_of(boxes.cbegin(), boxes.cend(),
+                              [](const FakePrompts::Box& box) { return box.nType == MESSAGEBOX_ALARM; });
+    }
+    QString ClosedText() const { return "refused, yet the dialog closed, and what was typed is lost: " + Told(); }
     QString Told() const
     {
         QStringList texts;
@@ -1292,6 +1307,76 @@ class CheckDialogRefusals : public QObject
         return QString();
     }
 
+    QString StoredCardCheck()
+    {
+        return m_db->AdminValue("SELECT CONCAT(CHECKCARD_TYPE, '/', CHECKCARD_PASSWORD, '/', PSAMCARD_SLOT) "
+                                "FROM ACM_SYS_CHECKCARD_INFO WHERE CITY_ID = '0'");
+    }
+
+    // The card-check settings: a type, a PSAM slot, now and then a new card
+    // password (16 hexadecimal digits, as type 2 takes). Refused input: a
+    // confirmation that differs, a wrong current password, or slot 4 of type
+    // 3. The other edit: another client stores settings of its own while the
+    // dialog is open.
+    QString CardCheckSave(const Step& step, const Attempt&, Save* pSave)
+    {
+        auto* pPage = new FakePageHost;
+        auto pOwned = std::make_unique<CReadCardConfig>(nullptr, &m_prompts, pPage);
+        CReadCardConfig* pDialog = pOwned.get();
+        m_dialogs.push_back(std::move(pOwned));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        pPage->finishLoad(true);
+        pDialog->OpenReadCardConfig();
+        pDialog->show();
+        const CHECKCARD_INFO read = pDialog->CardConfig();
+        const quint32 n = step.nInput;
+        int nType = int(n % 4);
+        int nSlot = int(n / 4 % 4);
+        const QString strKey = QStringLiteral("%1").arg(quint64(n) * 2654435761ULL, 16, 16, QLatin1Char('0')).toUpper();
+        QString strNew = n / 16 % 2 ? strKey.right(16) : QString();
+        QString strCurrent = strNew.isEmpty() ? QString() : read.CHECKCARD_PASSWORD;
+        QString strConfirm = strNew;
+        if (step.draw.meets == Meets::InputRefused) {
+            switch (n / 32 % 3) {
+            case 0:
+                strNew = strKey.right(16);
+                strCurrent = read.CHECKCARD_PASSWORD;
+                strConfirm = strNew.left(15) + (strNew.endsWith('0') ? "1" : "0");
+                break;
+            case 1:
+                strNew = strConfirm = strKey.right(16);
+                strCurrent = read.CHECKCARD_PASSWORD + "0";
+                break;
+            default:
+                nType = 3;
+                nSlot = 4;
+                break;
+            }
+        }
+        if (step.draw.meets == Meets::OtherEdit) {
+            CHECKCARD_INFO other = read;
+            other.CHECKCARD_TYPE = (read.CHECKCARD_TYPE + 1) % 4;
+            other.CHECKCARD_PASSWORD = QStringLiteral("%1").arg(n % 100000, 16, 10, QLatin1Char('0'));
+            if (!m_pDb->SetCheckCardInfo(other))
+                return "the other edit: " + m_pDb->GetLastError();
+            pSave->bOtherEditMayRefuse = true;
+            pSave->otherEditKept = [this, other] {
+                const QString strWanted = QStringLiteral("%1/%2/%3")
+                                              .arg(other.CHECKCARD_TYPE)
+                                              .arg(other.CHECKCARD_PASSWORD)
+                                              .arg(other.PSAMCARD_SLOT);
+                const QString strHeld = StoredCardCheck();
+                return strHeld == strWanted
+                           ? QString()
+                           : QStringLiteral("the settings stored meanwhile (%1) became %2").arg(strWanted, strHeld);
+            };
+        }
+        pSave->pDialog = pDialog;
+        pSave->pPage = pPage;
+        pSave->press = [=] { pDialog->OnBtnClickOK(strCurrent, strNew, strConfirm, nType, nSlot); };
+        return QString();
+    }
+
     QString Prepare(const Step& step, const Attempt& attempt, Save* pSave)
     {
         switch (step.kind) {
@@ -1327,6 +1412,8 @@ class CheckDialogRefusals : public QObject
             return SectionsSave(step, attempt, pSave);
         case ServerSettings:
             return ServerSave(step, attempt, pSave);
+        case CardCheck:
+            return CardCheckSave(step, attempt, pSave);
         case KindCount:
             break;
         }
@@ -1499,6 +1586,8 @@ class CheckDialogRefusals : public QObject
             return strError;
         if (!undisturbed.strOtherEdit.isEmpty())
             return undisturbed.strOtherEdit;
+        if (undisturbed.ClosedOnRefusal())
+            return undisturbed.ClosedText();
         switch (step.draw.meets) {
         case Meets::InputRefused:
             if (!undisturbed.Refused())
@@ -1545,7 +1634,9 @@ class CheckDialogRefusals : public QObject
         ++reach.nFaulted;
         reach.nRefused += got.Refused() ? 1 : 0;
         reach.nPartly += got.Refused() && got.refusedTargets && got.rows != got.rowsAtPress ? 1 : 0;
-        if (!got.Refused())
+        if (got.ClosedOnRefusal())
+            strError = got.ClosedText();
+        else if (!got.Refused())
             strError = CheckAsUndisturbed(got, undisturbed);
         else if (!got.refusedTargets)
             strError = CheckRefused(got, DatabaseReasons());
@@ -1592,14 +1683,24 @@ class CheckDialogRefusals : public QObject
     static QList<Step> Generate(quint64 nSeed, int nCount, bool bServerSettings = false)
     {
         QRandomGenerator random(nSeed);
+        // The card-check settings come between the others, drawn apart, so
+        // that a seed's other draws stay what they were.
+        QRandomGenerator cards(nSeed ^ 0xcadc4ecULL);
         QList<Step> steps;
         for (int i = 0; i < nCount; ++i) {
             Step step;
             step.kind = bServerSettings && random.bounded(2) == 0 ? ServerSettings
-                                                                   : Kind(random.bounded(kTableKinds));
+                                                                   : Kind(random.bounded(int(CardCheck)));
             step.draw = DrawOne(random, MeetingsOf(step.kind));
             step.nInput = random.generate();
             steps << step;
+            if (cards.bounded(4) == 0) {
+                Step card;
+                card.kind = CardCheck;
+                card.draw = DrawOne(cards, MeetingsOf(CardCheck));
+                card.nInput = cards.generate();
+                steps << card;
+            }
         }
         return steps;
     }
@@ -1609,11 +1710,28 @@ class CheckDialogRefusals : public QObject
         if (const QString strError = Reset(); !strError.isEmpty())
             return "set-up: " + strError;
         for (int i = 0; i < steps.size(); ++i) {
-            const QString strError = RunStep(steps[i]);
+            QString strError = RunStep(steps[i]);
+            if (strError.isEmpty() && steps[i].kind == CardCheck)
+                strError = PlainCardReading();
             if (!strError.isEmpty())
                 return QStringLiteral("step %1: %2").arg(i + 1).arg(strError);
         }
         return QString();
+    }
+
+    // The desk reader of the bench plays the plain reader only: after a save
+    // of the card-check settings, the person and card dialogs that follow
+    // read cards as the site's start has them (the password and the slot
+    // stay as saved, for the next save of the settings to start from).
+    QString PlainCardReading()
+    {
+        CHECKCARD_INFO check;
+        if (!m_pDb->GetCheckCardInfo(&check))
+            return "card check: " + m_pDb->GetLastError();
+        if (check.CHECKCARD_TYPE == 1)
+            return QString();
+        check.CHECKCARD_TYPE = 1;
+        return m_pDb->SetCheckCardInfo(check) ? QString() : "card check: " + m_pDb->GetLastError();
     }
 
 private slots:

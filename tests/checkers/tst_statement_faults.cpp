@@ -256,6 +256,15 @@ private:
         ops << Operation{"controller add", {"ACM_DEV_CONTROL", "ACM_DEV_DOOR"}, {}, [](CDataBase* pDb) {
                              return pDb->AddDevice(MakeDevice(9, 4));
                          }};
+        // A controller found by the search: its number decided in the store.
+        ops << Operation{"controller add under the next number", {"ACM_DEV_CONTROL", "ACM_DEV_DOOR"}, {},
+                         [](CDataBase* pDb) {
+                             DEVICE device = MakeDevice(0, 4);
+                             return pDb->AddDeviceWithNextCode(&device, 1, [](DEVICE* pDevice) {
+                                 for (DEVICE_DOOR& door : pDevice->doors)
+                                     door.DEVICE_CODE = pDevice->DEVICE_CODE;
+                             });
+                         }};
         ops << Operation{"controller change", {"ACM_DEV_CONTROL", "ACM_DEV_DOOR"}, {}, [](CDataBase* pDb) {
                              DEVICE device = MakeDevice(1, 2);
                              device.DEVICE_Memo = "Two doors now";
@@ -655,17 +664,25 @@ private:
         ops << Operation{"multi-card group delete", {"ACM_COMBOCARD_GROUP", "ACM_COMBOCARD_PERSON"}, comboSite,
                          [](CDataBase* pDb) { return pDb->DeleteMuchCardOpenDoor("1|1"); }};
         // The card-check settings: the current row becomes history as the new
-        // one is stored.
-        ops << Operation{"card-check settings", {"ACM_SYS_CHECKCARD_INFO"},
-                         {"INSERT INTO ACM_SYS_CHECKCARD_INFO (CITY_ID, COMPANY_ID, CHECKCARD_TYPE, PSAMCARD_SLOT, "
-                          "CHECKCARD_PASSWORD, USER_LOGINIP) VALUES ('0', '0', 1, 0, 'old', '')"},
-                         [](CDataBase* pDb) {
-                             CHECKCARD_INFO info;
-                             info.CHECKCARD_TYPE = 2;
-                             info.CHECKCARD_PASSWORD = "new";
-                             info.PSAMCARD_SLOT = 1;
-                             return pDb->SetCheckCardInfo(info);
-                         }};
+        // one is stored; from the dialog, only over the settings it was opened
+        // with (the current row read locked first and compared).
+        for (const bool bOverRead : {false, true}) {
+            ops << Operation{bOverRead ? "card-check settings over the ones read" : "card-check settings",
+                             {"ACM_SYS_CHECKCARD_INFO"},
+                             {"INSERT INTO ACM_SYS_CHECKCARD_INFO (CITY_ID, COMPANY_ID, CHECKCARD_TYPE, PSAMCARD_SLOT, "
+                              "CHECKCARD_PASSWORD, USER_LOGINIP) VALUES ('0', '0', 1, 0, 'old', '')"},
+                             [bOverRead](CDataBase* pDb) {
+                                 CHECKCARD_INFO read;
+                                 read.CHECKCARD_TYPE = 1;
+                                 read.CHECKCARD_PASSWORD = "old";
+                                 read.PSAMCARD_SLOT = 0;
+                                 CHECKCARD_INFO info;
+                                 info.CHECKCARD_TYPE = 2;
+                                 info.CHECKCARD_PASSWORD = "new";
+                                 info.PSAMCARD_SLOT = 1;
+                                 return pDb->SetCheckCardInfo(info, bOverRead ? &read : nullptr);
+                             }};
+        }
         ops << Operation{"time group store", {"ACM_TIME_GROUP", "ACM_TIME", "ACM_SCHEDULE_DEVICE_SYNC"}, {},
                          [](CDataBase* pDb) { return pDb->ModifyTimeGroup(NamedGroup(2, "Late")); }};
         ops << Operation{"time group free", {"ACM_TIME_GROUP", "ACM_TIME", "ACM_SCHEDULE_DEVICE_SYNC"}, {},

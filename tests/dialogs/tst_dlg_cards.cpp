@@ -199,6 +199,40 @@ private slots:
                      stored);
     }
 
+    // Settings another client stored while the dialog was open are not
+    // written over with what the dialog read before (here the other client's
+    // card password, under a change of the type alone): the save is refused
+    // with a word and the dialog stays open as typed; opened again, it starts
+    // from the other client's settings.
+    void cardCheckSettingsChangedMeanwhileStay()
+    {
+        SetCardCheck(1, kType1Key);
+        CReadCardConfig dialog(nullptr, &m_prompts, new FakePageHost);
+        FakePageHost* pPage = PageOf(&dialog);
+        dialog.show();
+        dialog.OpenReadCardConfig();
+        for (const char* pSql : {"UPDATE ACM_SYS_CHECKCARD_INFO SET CITY_ID = '1'",
+                                 "INSERT INTO ACM_SYS_CHECKCARD_INFO (CITY_ID, COMPANY_ID, CHECKCARD_TYPE, "
+                                 "CHECKCARD_PASSWORD, PSAMCARD_SLOT, USER_UPDATETIME, USER_LOGINIP) VALUES "
+                                 "('0', '0', 2, '1122334455667788', 0, NOW(), '10.0.0.2')"})
+            QCOMPARE(m_db->AdminExec(pSql), QString());
+        const QString strCurrent = "SELECT CONCAT(CHECKCARD_TYPE, '/', CHECKCARD_PASSWORD, '/', PSAMCARD_SLOT) "
+                                   "FROM ACM_SYS_CHECKCARD_INFO WHERE CITY_ID = '0'";
+        pPage->clearReceived();
+        QVERIFY(pPage->playPageCall("OnBtnClickOK", {"", "", "", 3, 1}));
+        QCOMPARE(m_prompts.texts(), QStringList{"DB OPERATOR error:The card settings were changed meanwhile; nothing "
+                                                "was stored. Open them again."});
+        QVERIFY(dialog.isVisible());
+        QVERIFY(pPage->receivedText().isEmpty());
+        QCOMPARE(Value(strCurrent), "2/" + kType2Key + "/0");
+        QCOMPARE(Value("SELECT COUNT(*) FROM ACM_SYS_CHECKCARD_INFO"), QString("2"));
+
+        dialog.OpenReadCardConfig();
+        QVERIFY(pPage->playPageCall("OnBtnClickOK", {"", "", "", 3, 1}));
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(Value(strCurrent), "3/" + kType2Key + "/1");
+    }
+
     // --- Card-password prompt ----------------------------------------------------
 
     void passwordPromptShowsTheNewestThousand()
