@@ -18,6 +18,7 @@
 #include "AccountRecords.h"
 #include "DeviceRecords.h"
 #include "PersonRecords.h"
+#include "RightDownloadNote.h"
 #include "ScheduleRecords.h"
 
 #include <QHash>
@@ -386,6 +387,27 @@ public:
         qint64 nSendStamp = -1;  // the sending the entry answers (SEND_STAMP), -1 when the answer names none
     };
     bool SetRightsSyncOK(const std::vector<RightConfirmation>& confirmations);
+    // right_downloads.cpp. Every right download, whatever its kind, is noted
+    // before its first card goes out and checked at its end, on the calling
+    // thread's connection, each in one transaction.
+    // BeginRightDownload: the controller's downloads whose client is gone are
+    // closed first (as CloseAbandonedRightDownloads); then the download with
+    // the cards it is about to write (pNote->writtenCards, and for a full one
+    // its persons and the full write as NoteFullRightWrite notes it before
+    // its writes); pNote->nDownloadId names it. Refused, the download must
+    // write nothing.
+    bool BeginRightDownload(RightDownloadNote* pNote);
+    // EndRightDownload: each card it wrote that its person no longer holds
+    // (the person deleted meanwhile, or the card given up) is queued for
+    // removal from the controller; a full one's end is noted
+    // (NoteFullRightWrite); the note goes. Refused, everything stays for the
+    // next try.
+    bool EndRightDownload(const RightDownloadNote& note);
+    // The downloads whose client ended before their end (its connection, and
+    // with it the lock it held, gone) are ended as EndRightDownload ends them,
+    // from what they noted; nDeviceCode 0: of every controller. At every
+    // start of a client, and by each download of the controller first.
+    bool CloseAbandonedRightDownloads(int nDeviceCode = 0);
     // A full right download has written the controller's card records over
     // whatever any client had written there: a confirmation sent to it before
     // is out of date at its commit. Noted before the download writes (a
@@ -1045,9 +1067,15 @@ private:
     // On the calling thread's connection, inside the caller's transaction.
     bool QueueCardRemovals(const std::vector<CardRemoval>& removals);
     bool QueueRemovalsOfDeleted(const QString& strIn, const QStringList& deviceTables, const QStringList& roleTables);
-    // The cards a full download wrote (person -> its card list) that their
+    // The cards a download wrote (person -> its card list) that their
     // persons no longer hold (or whose persons are gone).
     bool QueueCardsNoLongerHeld(int nDeviceCode, const QHash<QString, QString>& writtenCards);
+    // right_downloads.cpp, inside the caller's transaction: the lock a client
+    // holds on each connection that runs its downloads, as an SQL expression;
+    // a download's end; the downloads of gone clients ended.
+    QString RightDownloadLock() const;
+    bool EndRightDownloadRows(const RightDownloadNote& note);
+    bool CloseAbandonedDownloadRows(int nDeviceCode);
     // The statement that clears the queue entries the confirmations took ("" for none).
     static QString ClearCardRemovalsStatement(const std::vector<RightConfirmation>& confirmations);
     bool ModifyStaffRows(const STAFF& staff, int nRightState, bool bRewriteRights, const QString& strOldCode,

@@ -276,6 +276,11 @@ bool CDataBase::InitDB(const QString& strHost, const QString& strDbName, const Q
     // commit are merged now; everything else pending from that run is dropped.
     if (!CommitRightChanges())
         return false;
+    // Downloads of any client that ended before their end (this one's last
+    // run included): their controllers' counts are closed and their cards
+    // checked now.
+    if (!CloseAbandonedRightDownloads())
+        return false;
 
     if (m_bFirstRun) {
         IniConfigHelp ini;

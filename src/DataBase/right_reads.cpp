@@ -335,58 +335,6 @@ bool CDataBase::ReadControllersInService(QSet<int>* pCodes)
     return true;
 }
 
-bool CDataBase::NoteFullRightWrite(int nDeviceCode, qint64 nCommitsBase, const QStringList& writtenOwners,
-                                   const QHash<QString, QString>& writtenCards, bool bBeforeWrites)
-{
-    // A full download notes itself before its card passes (no cards yet) and
-    // at their end. The count first: it locks the controller's row, so a
-    // commit that folds in a confirmation of this controller runs wholly
-    // before this or wholly after it. After it, the commit sees the count moved and rewrites its
-    // pairs; before it, its commits count moved since this download's read,
-    // and what the download wrote may be older than what that commit took.
-    // Which persons the commit took is not kept: every person the download
-    // wrote and every one the controller now has a right or role door for is
-    // written again by the next download of changes.
-    // A card it wrote whose person is gone by now (revoked, committed and
-    // deleted by another client while this download ran), or that its
-    // person gave up, has nothing left that would take it off: it goes on
-    // the controller's removal queue.
-    // The count goes to the next odd number before the writes and to the
-    // next even one at their end: every note moves it, and while it is odd a
-    // full download may be writing the controller (or its end was refused,
-    // and what it wrote after a confirmation is unknown). The commit takes
-    // every confirmation of such a controller as written over.
-    const QString strDevice = QString::number(nDeviceCode);
-    const QString strCount = bBeforeWrites ? "RIGHT_FULL_WRITES + 1 + MOD(RIGHT_FULL_WRITES, 2)"
-                                           : "RIGHT_FULL_WRITES + 2 - MOD(RIGHT_FULL_WRITES, 2)";
-    LastError().clear();
-    return RunInTransaction([&] {
-        QSqlQuery query(ThreadConnection());
-        if (!ExecThreadSql(query, "UPDATE acm_dev_control SET RIGHT_FULL_WRITES = " + strCount
-                                      + " WHERE DEVICE_CODE = " + strDevice)
-            || !QueueCardsNoLongerHeld(nDeviceCode, writtenCards)
-            || !ExecThreadSql(query, "SELECT RIGHT_COMMITS FROM acm_dev_control WHERE DEVICE_CODE = " + strDevice))
-            return false;
-        if (nCommitsBase < 0 || !query.next() || query.value(0).toLongLong() == nCommitsBase)
-            return true;
-        const QString strMark = "INSERT IGNORE INTO ACM_ACCESS_RIGHT_REWRITE (OWNER_CODE, DEVICE_CODE) "
-                                "SELECT O.OWNER_CODE, " + strDevice + " FROM acm_owner O WHERE ";
-        if (!ExecThreadSql(query, strMark + "EXISTS (SELECT 1 FROM ACM_ACCESS_DEVICE_RIGHT A WHERE A.OWNER_CODE = "
-                                            "O.OWNER_CODE AND A.DEVICE_CODE = " + strDevice
-                                      + ") OR EXISTS (SELECT 1 FROM ACM_ACCESS_ROLE_RIGHT G JOIN ACM_ACCESS_ROLE_DOOR "
-                                        "T ON T.ROLE_CODE = G.ROLE_CODE WHERE G.OWNER_CODE = O.OWNER_CODE AND "
-                                        "T.DEVICE_CODE = " + strDevice + ")"))
-            return false;
-        constexpr int kChunk = 500;
-        for (int nAt = 0; nAt < writtenOwners.size(); nAt += kChunk) {
-            if (!ExecThreadSql(query, strMark + "O.OWNER_CODE IN (" + SqlQuote::TextList(writtenOwners.mid(nAt, kChunk))
-                                          + ")"))
-                return false;
-        }
-        return true;
-    });
-}
-
 QString CDataBase::RoleDoorsText(const QString& strAlias)
 {
     // The doors a download writes for a role: every door of it but those being

@@ -291,6 +291,28 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                          .arg(BinVarchar(255), BinVarchar(50)),
                      ErrorMode::AppendItem))
         return false;
+    // The right downloads running, with the cards each is about to write
+    // (right_downloads.cpp).
+    if (!ExecMainSql("CREATE TABLE IF NOT EXISTS `ACM_RIGHT_DOWNLOAD` ("
+                     "`DOWNLOAD_ID` bigint unsigned NOT NULL AUTO_INCREMENT,"
+                     "`DEVICE_CODE` int unsigned NOT NULL COMMENT 'controller number',"
+                     "`FULL_WRITE` tinyint NOT NULL DEFAULT 0 COMMENT '1 a full download',"
+                     "`COMMITS_BASE` bigint NOT NULL DEFAULT -1 COMMENT 'commits of the controller before its read',"
+                     "`CLIENT_LOCK` varchar(64) NOT NULL COMMENT 'the lock its client holds while it runs',"
+                     "`STARTED` datetime(6) NOT NULL,"
+                     "PRIMARY KEY (`DOWNLOAD_ID`), KEY `ACM_RIGHT_DOWNLOAD_DEVICE` (`DEVICE_CODE`)) ENGINE=InnoDB "
+                     "DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin COMMENT='right downloads whose end is not noted "
+                     "yet; one whose client is gone is ended by the next start or download'",
+                     ErrorMode::AppendItem)
+        || !ExecMainSql(QString("CREATE TABLE IF NOT EXISTS `ACM_RIGHT_DOWNLOAD_CARD` ("
+                                "`DOWNLOAD_ID` bigint unsigned NOT NULL,"
+                                "`OWNER_CODE` %1 NOT NULL COMMENT 'person number',"
+                                "`CARD_NUMBER` text NOT NULL COMMENT 'the cards written for the person, none: empty',"
+                                "PRIMARY KEY (`DOWNLOAD_ID`, `OWNER_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 "
+                                "COLLATE=utf8mb4_bin COMMENT='the card records a running right download writes'")
+                            .arg(BinVarchar(50)),
+                        ErrorMode::AppendItem))
+        return false;
     // The uploads of the time groups and holidays every client sees
     // (schedule_uploads.cpp).
     if (!ExecMainSql("CREATE TABLE IF NOT EXISTS `ACM_SCHEDULE_UPLOAD` ("

@@ -604,6 +604,9 @@ private:
 
     // device_operations.cpp
     bool IsOperationRunning() const;
+    // Says so once and returns true while a controller operation, a queued
+    // or prepared download or a job runs.
+    bool RefuseWhileOperationRuns();
     // The download step of an operation (OperationChain): a right download
     // (or a commit of edits) starts at once when no controller operation
     // runs, else it waits in a queue, with the target the caller set, and
@@ -880,7 +883,9 @@ private:
     void RefusedJobStart();
     // An import's rows(job) on a job of their own; after runs here once they returned.
     bool RunImportRows(std::function<void(BackgroundJob&)> rows, std::function<void()> after);
-    // The same for an import of a file: the job parses the file first.
+    // The same for an import of a file: the job parses the file first. A
+    // start refused (another job runs) closes the hint the file's choice
+    // opened and says so once.
     bool RunFileImport(std::shared_ptr<ImportFile> pFile, std::function<void(BackgroundJob&)> rows,
                        std::function<void()> after);
     void ShowJobProgress(int nDone, int nTotal);

@@ -89,7 +89,7 @@ bool OrvoClient::RunFileImport(std::shared_ptr<ImportFile> pFile, std::function<
 {
     // The file is read on the job's thread too: a refused or cancelled read
     // stores nothing, and the window only tells it.
-    return RunImportRows(
+    const bool bStarted = RunImportRows(
         [pFile, rows = std::move(rows)](BackgroundJob& job) {
             if (pFile->Parse(job))
                 rows(job);
@@ -101,6 +101,12 @@ bool OrvoClient::RunFileImport(std::shared_ptr<ImportFile> pFile, std::function<
             }
             after();
         });
+    // The notice and the file chooser let events run, and a job may have
+    // started meanwhile (a schedule store at the end of an upload): the hint
+    // the chosen file opened closes, and the operator hears why once.
+    if (!bStarted)
+        RefusedJobStart();
+    return bStarted;
 }
 
 void OrvoClient::ShowJobProgress(int nDone, int nTotal)

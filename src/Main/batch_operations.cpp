@@ -175,12 +175,20 @@ void OrvoClient::UpgradeSelectedControllers()
         FinishBatchOperation();
         return;
     }
+    // The upgrade steers the controllers' batches itself, one controller after
+    // another: beside a download, a delete, a drawing or a job it would take
+    // their batch's end for its own, and theirs would never end. Asked before
+    // the question and again after the file's choice: both let the page's
+    // calls run.
+    if (RefuseWhileOperationRuns())
+        return;
     if (m_pPrompts->ShowMessage(this, Tr("confirm"), Tr("Confirm  upgrade selected devices?"), 1) == 0)
         return;
-    m_strUpgradeFile = m_pPrompts->GetOpenFileName(this, Tr("please select upgrade file"), QStringLiteral("/"),
-                                                   QStringLiteral("upgrade file(*.bin)"));
-    if (m_strUpgradeFile.isEmpty())
+    const QString strFile = m_pPrompts->GetOpenFileName(this, Tr("please select upgrade file"), QStringLiteral("/"),
+                                                        QStringLiteral("upgrade file(*.bin)"));
+    if (strFile.isEmpty() || RefuseWhileOperationRuns())
         return;
+    m_strUpgradeFile = strFile;
     OpeningHint(*this);
     // The state and the list first: an upgrade that reaches no controller ends
     // inside the call, and that end takes the next id (download_progress.cpp).

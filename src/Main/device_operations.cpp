@@ -72,7 +72,18 @@ void OrvoClient::ReRegisterDevice(int nDeviceId)
 bool OrvoClient::IsOperationRunning() const
 {
     return m_nDevOperState != 0 || m_nOperDeviceCount > 0 || !m_pDevOperManager->IsIdle()
-           || m_pOperations->Count() > 0;
+           || !m_queuedRightOperations.empty() || m_pOperations->Count() > 0;
+}
+
+bool OrvoClient::RefuseWhileOperationRuns()
+{
+    // An operation that steers the controllers' batches itself (an upgrade,
+    // a drawing) would take the end of another one's batch for its own: the
+    // other would never end. A job counts too: its end starts work of its own.
+    if (!IsOperationRunning() && !m_pJob)
+        return false;
+    OnAlert(TranslateToQString("Another operation is still running. Try again when it has finished."));
+    return true;
 }
 
 // --- Target of the next controller task --------------------------------------------

@@ -37,18 +37,11 @@ void OrvoClient::OnBtnClickDrawRight()
     // upgrade, another controller batch, or a drawing whose job was cancelled
     // and whose read still runs. Asked before the question and again after
     // it: its box let the page's calls run.
-    const auto refused = [this] {
-        if (IsOperationRunning() && !m_pJob) {
-            OnAlert(Tr("Another operation is still running. Try again when it has finished."));
-            return true;
-        }
-        return RefuseWhileJobRuns();
-    };
-    if (refused())
+    if (RefuseWhileOperationRuns())
         return;
     if (m_pPrompts->ShowMessage(this, Tr("confirm"), Tr("Confirm  draw right from selected devices?"), 1) == 0)
         return;
-    if (ids.isEmpty() || refused())
+    if (ids.isEmpty() || RefuseWhileOperationRuns())
         return;
     ShowProcessHint(1, 0, Tr("Operation in progress."), Tr("wait..."), QString());
     if (!StartDrawingCards()) {

@@ -18,6 +18,7 @@
 #include "DeviceRecords.h"
 #include "DeviceTask.h"
 #include "PersonRecords.h"
+#include "RightDownloadNote.h"
 #include "ScheduleRecords.h"
 
 #include <QHash>
@@ -529,17 +530,12 @@ private:
     // The record numbers the write pass of the running download writes, with
     // the person each belongs to.
     QHash<quint32, QString> m_writtenRecords;
-    // The end of a full download the database refused to note (polling
-    // thread only): noted before the next right download of the controller
-    // writes anything, for until then every confirmation of the controller
-    // is taken as written over.
-    struct UnnotedFullWrite
-    {
-        qint64 nCommitsBase = -1;
-        QStringList writtenOwners;
-        QHash<QString, QString> writtenCards;
-    };
-    std::unique_ptr<UnnotedFullWrite> m_pUnnotedFullWrite;
+    // The end of a download the database refused to note (polling thread
+    // only): noted before the next right download of the controller writes
+    // anything, for until then the cards it wrote are not checked and, after
+    // a full one, every confirmation of the controller is taken as written
+    // over.
+    std::unique_ptr<RightDownloadNote> m_pUnnotedEnd;
     std::vector<TIME_GROUP> m_vecTimeGroup;
     std::vector<HOLIDAY> m_vecHoliday;
     qint64 m_nScheduleUpload = 0;

@@ -45,8 +45,18 @@ void DeviceOper::ReadCardRights()
         return;
     }
     emit DeviceProcessSignal(strIP, 2, 1, QString());
+    // A controller holds thousands of cards, each read with a call of its
+    // own: a stop (the program ending, the controller removed or logged out)
+    // is looked at between batches and between cards, or it would wait for
+    // the whole read and leave the controller logged in. A read cut short is
+    // a failed one.
+    bool bStopped = false;
     std::vector<CardRecord> batch(kBatchSize);
     for (;;) {
+        if (IsTaskStopRequested()) {
+            bStopped = true;
+            break;
+        }
         std::memset(static_cast<void*>(batch.data()), 0, batch.size() * sizeof(CardRecord));
         for (CardRecord& record : batch)
             record.size = int32_t(sizeof(record));
@@ -74,6 +84,10 @@ void DeviceOper::ReadCardRights()
 
     std::vector<unsigned char> prints(kFingerprintBufferSize);
     for (const int32_t nNumber : numbers) {
+        if (bStopped || IsTaskStopRequested()) {
+            bStopped = true;
+            break;
+        }
         CardRecord card{};
         card.size = int32_t(sizeof(card));
         card.recordNumber = nNumber;
@@ -135,4 +149,6 @@ void DeviceOper::ReadCardRights()
         right.RIGHT_SOURCE = kRightReadBack;
         emit GetCardRightSignal(strIP, right);
     }
+    if (bStopped)
+        Emit(OPER_MSG_FAILED, QString(), OPER_TASK_GET_CARD_RIGHT);
 }

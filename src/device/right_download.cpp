@@ -361,13 +361,13 @@ QStringList DeviceOper::DroppedCardNumbers(const std::vector<ACCESSRIGHT>& right
 void DeviceOper::DownloadRights()
 {
     m_nDownloadFailures = 0;
-    // A full download's end the database refused to note is noted first; a
+    // (A controller driven without a database, as the card tools do, has
+    // nobody to tell.)
+    CDataBase* pDb = CDataBase::HasInstance() ? CDataBase::GetInstance() : nullptr;
+    // A download's end the database refused to note is noted first; a
     // refusal again leaves it for the next download.
-    if (m_pUnnotedFullWrite && CDataBase::HasInstance()
-        && CDataBase::GetInstance()->NoteFullRightWrite(GetDeviceID(), m_pUnnotedFullWrite->nCommitsBase,
-                                                        m_pUnnotedFullWrite->writtenOwners,
-                                                        m_pUnnotedFullWrite->writtenCards))
-        m_pUnnotedFullWrite.reset();
+    if (m_pUnnotedEnd && pDb && pDb->EndRightDownload(*m_pUnnotedEnd))
+        m_pUnnotedEnd.reset();
     // The entries refer to the rows the task carries: the rows stay until the
     // passes are over.
     const std::shared_ptr<const DeviceTaskData> pTask = std::move(m_pTaskData);
@@ -379,20 +379,23 @@ void DeviceOper::DownloadRights()
     // removal never takes a record that another person's card of this
     // download holds or is about to hold, whatever the order of the entries.
     m_writtenRecords.clear();
-    // A full download tells at its end whom it wrote, and which cards
-    // (NoteFullRightWrite). The removal queue's entry is of no person.
-    QStringList writtenOwners;
-    QHash<QString, QString> writtenCards;
-    if (GetCurrentTaskType() == OPER_TASK_DOWNLOAD_ALL_RIGHT) {
+    // What the download is about to write, noted before the passes
+    // (BeginRightDownload) and checked at its end: whom a full one writes,
+    // and the cards every one writes. The removal queue's entry is of no
+    // person.
+    RightDownloadNote note;
+    note.nDeviceCode = GetDeviceID();
+    note.bFull = GetCurrentTaskType() == OPER_TASK_DOWNLOAD_ALL_RIGHT;
+    note.nCommitsBase = note.bFull && pTask ? pTask->nRightCommitsBase : -1;
+    if (note.bFull) {
         for (const std::vector<CardEntry>* pList : {&m_removeList, &m_writeList}) {
             for (const CardEntry& entry : *pList)
                 if (!entry.strOwnerCode.isEmpty())
-                    writtenOwners << entry.strOwnerCode;
+                    note.writtenOwners << entry.strOwnerCode;
         }
-        for (const CardEntry& entry : m_writeList)
-            writtenCards.insert(entry.strOwnerCode, entry.strCardNumbers);
     }
     for (const CardEntry& entry : m_writeList) {
+        note.writtenCards.insert(entry.strOwnerCode, entry.strCardNumbers);
         for (const QString& strCard : CardNumberList(entry.strCardNumbers))
             m_writtenRecords.insert(CardRecordNumber(strCard), entry.strOwnerCode);
     }
@@ -402,32 +405,25 @@ void DeviceOper::DownloadRights()
     const int nWrite = int(m_writeList.size());
     m_nDownloadTotal = nRemove + nWrite + 1;
     emit DeviceProcessSignal(strIP, 0, m_nDownloadTotal, QString());
-    // A full download is noted in the database before its passes as well as
-    // at its end (NoteFullRightWrite), and tells each time whom it writes.
-    // (A controller driven without a database, as the card tools do, has
-    // nobody to tell.) Noted before, a confirmation of this controller that
-    // the download may write over is seen so at its commit, also one sent
-    // while the passes run, until the note at the end (refused, it is made
-    // by the controller's next right download); not noted before, the
-    // download writes nothing. A note refused fails the download, which says
-    // why.
-    const bool bNoted = GetCurrentTaskType() == OPER_TASK_DOWNLOAD_ALL_RIGHT && CDataBase::HasInstance();
-    const auto note = [&](const QHash<QString, QString>& cards, bool bBeforeWrites) {
-        if (!bNoted
-            || CDataBase::GetInstance()->NoteFullRightWrite(GetDeviceID(), pTask ? pTask->nRightCommitsBase : -1,
-                                                            writtenOwners, cards, bBeforeWrites))
-            return true;
+    // Noted before, the cards this download writes are checked at its end,
+    // by this client or, should it end first, by the next start of any
+    // client or the next download of the controller; a full one's
+    // confirmation of this controller that it may write over is seen so at
+    // its commit, also one sent while the passes run, until its end is
+    // noted. Not noted before, the download writes nothing. A note refused
+    // fails the download, which says why.
+    const auto refused = [&] {
         emit DeviceProcessSignal(
             strIP, std::max(1, nRemove + nWrite), m_nDownloadTotal,
-            QString::fromUtf8(TranslateText("The full download could not be noted in the database:")) + QLatin1Char(' ')
-                + CDataBase::GetInstance()->GetLastError());
-        return false;
+            QString::fromUtf8(TranslateText("The download could not be noted in the database:")) + QLatin1Char(' ')
+                + pDb->GetLastError());
     };
     // A pass that stopped early leaves its rest and the whole next pass
     // unwritten: those persons stay pending for the next download.
     CardPassEnd end;
-    const bool bStarted = note({}, true);
+    const bool bStarted = !pDb || pDb->BeginRightDownload(&note);
     if (!bStarted) {
+        refused();
         m_nDownloadFailures += std::max(1, nRemove + nWrite);
         std::vector<CardEntry>().swap(m_removeList);
         std::vector<CardEntry>().swap(m_writeList);
@@ -463,13 +459,15 @@ void DeviceOper::DownloadRights()
     m_cardHolders.clear();
     // The end is told before it is reported, so that a commit asked for at
     // the end of another client's download already sees it. Not told, the
-    // persons it wrote over confirmations taken by a commit since its start
-    // and the cards it wrote for persons deleted meanwhile would stay on the
-    // controller unseen.
-    if (bStarted && !note(writtenCards, false)) {
+    // cards it wrote for persons deleted meanwhile would stay on the
+    // controller unseen, and after a full one the persons it wrote over
+    // confirmations taken by a commit since its start. (A card a pass left
+    // unwritten is checked all the same: its person's card is checked, not
+    // the controller.)
+    if (pDb && bStarted && !pDb->EndRightDownload(note)) {
+        refused();
         ++m_nDownloadFailures;
-        m_pUnnotedFullWrite = std::make_unique<UnnotedFullWrite>(
-            UnnotedFullWrite{pTask ? pTask->nRightCommitsBase : -1, writtenOwners, writtenCards});
+        m_pUnnotedEnd = std::make_unique<RightDownloadNote>(note);
     }
     const QString strId = QString::number(GetDeviceID());
     if (m_nDownloadFailures > 0)

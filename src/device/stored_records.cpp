@@ -3,8 +3,9 @@
 // live event (kind 17 a stored access record, 18 a log entry), the road a live
 // event takes to the event recorder; entries the database has already are
 // duplicates there and count as stored. A draw takes batches of ten until the
-// controller has no more, the count limit is reached or the last entry is as
-// old as the days limit.
+// controller has no more, the count limit is reached, the last entry is as
+// old as the days limit or the controller is to stop (the program ending, the
+// controller removed or logged out), which ends the draw as failed.
 
 #include "DeviceOper.h"
 
@@ -208,6 +209,12 @@ int DeviceOper::GetDoorRecords()
     qint64 nAgeDays = 0;
     bool bReported = false;
     while (nTaken < m_nLogCount && nAgeDays < m_nLogDays) {
+        // Thousands of batches: a stop is looked at between them.
+        if (IsTaskStopRequested()) {
+            Emit(OPER_MSG_FAILED, QString(), OPER_TASK_GET_DOOR_RECORD);
+            bReported = true;
+            break;
+        }
         std::memset(static_cast<void*>(records), 0, sizeof(records));
         for (AccessRecord& record : records)
             record.size = int32_t(sizeof(record));
@@ -263,6 +270,11 @@ void DeviceOper::GetDeviceLogs()
     qint64 nAgeDays = 0;
     bool bReported = false;
     while (nTaken < m_nLogCount && nAgeDays < m_nLogDays) {
+        if (IsTaskStopRequested()) {
+            Emit(OPER_MSG_FAILED, QString(), OPER_TASK_GET_DEVICE_LOG);
+            bReported = true;
+            break;
+        }
         std::memset(static_cast<void*>(entries.data()), 0, entries.size() * sizeof(LogEntry));
         for (LogEntry& entry : entries) {
             entry.size = int32_t(sizeof(entry));

@@ -344,6 +344,41 @@ private slots:
         QCOMPARE(fx.DeviceRights(), QStringList({"P|5|4|02FFFFFF|0|12"}));
     }
 
+    // A download whose client is gone (the lock its connection held is
+    // free) is ended by the next start of a client from what it noted: the
+    // count of full writes closed, the marks of a full download a commit
+    // overtook made, the card it wrote for a person deleted since queued.
+    // One whose client still runs (its lock held) stays.
+    void aStartEndsTheDownloadsOfClientsThatAreGone()
+    {
+        RightsFixture fx("rcom_gone");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.AddController(5, 4));
+        FIXTURE_OK(fx.AddPerson("P", "1001"));
+        FIXTURE_OK(fx.AddPerson("R", "3003"));
+        FIXTURE_OK(fx.AddDeviceRight("R", 5, 8, "01FFFFFF"));
+        FIXTURE_OK(fx.AdminExec("DO GET_LOCK('orvo-rights-running', 0)"));
+        FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_RIGHT_DOWNLOAD (DOWNLOAD_ID, DEVICE_CODE, FULL_WRITE, COMMITS_BASE, "
+                                "CLIENT_LOCK, STARTED) VALUES (101, 5, 1, 0, 'orvo-rights-gone', NOW(6)), "
+                                "(102, 5, 0, -1, 'orvo-rights-running', NOW(6))"));
+        FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_RIGHT_DOWNLOAD_CARD (DOWNLOAD_ID, OWNER_CODE, CARD_NUMBER) VALUES "
+                                "(101, 'P', '1001'), (101, 'Q', '2002,2003'), (101, 'S', ''), (102, 'T', '4004')"));
+        FIXTURE_OK(fx.AdminExec("UPDATE acm_dev_control SET RIGHT_FULL_WRITES = 7, RIGHT_COMMITS = 1 "
+                                "WHERE DEVICE_CODE = 5"));
+        pDb = fx.Start();
+        QVERIFY2(pDb->GetLastError().isEmpty(), qPrintable(pDb->GetLastError()));
+        QCOMPARE(fx.AdminValue("SELECT RIGHT_FULL_WRITES FROM acm_dev_control WHERE DEVICE_CODE = 5"), QString("8"));
+        QCOMPARE(fx.AdminColumn("SELECT CONCAT_WS('|', DEVICE_CODE, CARD_NUMBER, OWNER_CODE) FROM ACM_CARD_REMOVAL "
+                                "ORDER BY CARD_NUMBER"),
+                 (QStringList{"5|2002|Q", "5|2003|Q"}));
+        // Whom it wrote (or removed) and whom the controller grants; S and Q are gone.
+        QCOMPARE(fx.RewriteMarks(), (QStringList{"P|5", "R|5"}));
+        QCOMPARE(fx.AdminColumn("SELECT DOWNLOAD_ID FROM ACM_RIGHT_DOWNLOAD"), QStringList{"102"});
+        QCOMPARE(fx.AdminColumn("SELECT DOWNLOAD_ID FROM ACM_RIGHT_DOWNLOAD_CARD"), QStringList{"102"});
+        FIXTURE_OK(fx.AdminExec("DO RELEASE_LOCK('orvo-rights-running')"));
+    }
+
     // A grant sent to controller 5, then a full download wrote the
     // committed right over it there, and the answer to the grant's sending
     // reached the database only after a later download had read the

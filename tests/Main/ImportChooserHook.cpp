@@ -1,8 +1,9 @@
 // Built into a test copy of the client only (OrvoClientImportHook), never into
 // OrvoClient: the import's notice and its file chooser answer themselves with
 // the file named by ORVO_TEST_IMPORT_FILE, so that a process test can run an
-// import in a client that is another process. Without that variable the copy
-// is the client as built.
+// import in a client that is another process; a question asked before any
+// chooser (a drawing's) is answered as the notice is. Without that variable
+// the copy is the client as built.
 
 #include "CORVOMessageBox.h"
 

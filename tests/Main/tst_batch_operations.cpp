@@ -44,6 +44,29 @@ private:
     QTimer m_timer;
 };
 
+// Plays the operator who presses once more, from the event loop, as soon as a
+// controller operation runs (the first one waiting for its download).
+class PressWhileOperating
+{
+public:
+    PressWhileOperating(OrvoClient& client, std::function<void()> press)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, &client, press = std::move(press)] {
+            if (m_bPressed || OrvoClientTestAccess::DevOperState(client) == 0)
+                return;
+            m_bPressed = true;
+            m_timer.stop();
+            press();
+        });
+        m_timer.start(0);
+    }
+    bool Pressed() const { return m_bPressed; }
+
+private:
+    QTimer m_timer;
+    bool m_bPressed = false;
+};
+
 // A firmware file the emulated controllers take.
 QString FirmwareFile(const QTemporaryDir& dir)
 {
@@ -214,19 +237,12 @@ private slots:
         window().ReloadPersons();
         Tick(client(), {"P1"});
         // The page's next rows arrive once the delete waits for its download.
-        bool bSentMeanwhile = false;
-        QTimer page;
-        connect(&page, &QTimer::timeout, &client(), [&] {
-            if (bSentMeanwhile || OrvoClientTestAccess::DevOperState(client()) == 0)
-                return;
-            bSentMeanwhile = true;
+        PressWhileOperating page(client(), [this] {
             client().ClearOperIDs();
             Tick(client(), {"P3"});
         });
-        page.start(0);
         client().OnStartOper(1);
-        QTRY_VERIFY_WITH_TIMEOUT(bSentMeanwhile, 20000);
-        page.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(page.Pressed(), 20000);
         QCOMPARE(selected(), QList<QString>({"P3"}));
         client().OnStartOper(1);
         QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::OperationsInFlight(client()), 0, 20000);
@@ -683,6 +699,69 @@ private slots:
         QCOMPARE(m_db->AdminValue(QString("SELECT GROUP_CONCAT(Oper_Type) FROM `%1` WHERE OWNER_CODE = 'P1'")
                                       .arg(CDataBase::GetInstance()->GetDeviceRightChangeTable())),
                  QString("3"));
+    }
+
+    // The upgrade steers the controllers' batches itself: pressed while a
+    // person's delete waits for its download, while cards are drawn back or
+    // while a download runs, it is refused once, before its question, and
+    // the operation under way ends as it would have: the delete commits and
+    // the person goes, no controller is upgraded.
+    void anUpgradeIsRefusedWhileAnOperationRuns_data()
+    {
+        QTest::addColumn<int>("nRunning");
+        QTest::newRow("a delete's download") << 0;
+        QTest::newRow("a drawing of cards") << 1;
+        QTest::newRow("a download of every right") << 2;
+    }
+    void anUpgradeIsRefusedWhileAnOperationRuns()
+    {
+        QFETCH(int, nRunning);
+        QVERIFY(CDataBase::GetInstance()->AddStaff(Person("P1", "Ann", "00AB")));
+        QCOMPARE(GrantDoorZero(*m_db.operator->(), "P1", 11), QString());
+        QVERIFY(MonitoringHarness::StartInto(&m_h, {1}));
+        const auto idle = [this] {
+            return OrvoClientTestAccess::OperationsInFlight(client()) == 0
+                   && OrvoClientTestAccess::DevOperState(client()) == 0 && !client().IsJobRunning();
+        };
+        client().StartDownloadAllRights();
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 20000);
+        QCOMPARE(h().emulator.Dump(0).value("cards").toArray().size(), 1);
+        QTemporaryDir dir;
+        const QString strFirmware = FirmwareFile(dir);
+
+        HintAnswerer operatorAnswers(client());
+        const int nBoxes = int(prompts().boxes.size());
+        PressWhileOperating upgrade(client(), [&] {
+            prompts().openFileAnswers = {strFirmware};
+            Tick(client(), {QString::number(h().Code(0))});
+            client().OnStartOper(9);
+        });
+        switch (nRunning) {
+        case 0: client().OnDeleteStaff("P1", true); break;
+        case 1:
+            Tick(client(), {QString::number(h().Code(0))});
+            client().OnBtnClickDrawRight();
+            break;
+        case 2: client().StartDownloadAllRights(); break;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(upgrade.Pressed(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 20000);
+
+        const QString strBusy = Tr("Another operation is still running. Try again when it has finished.");
+        QCOMPARE(prompts().texts().mid(nBoxes).filter(strBusy).size(), 1);
+        QVERIFY(prompts().texts().mid(nBoxes).filter(Tr("Confirm  upgrade selected devices?")).isEmpty());
+        QCOMPARE(h().emulator.Dump(0).value("upgrades").toInt(), 0);
+        QVERIFY(OrvoClientTestAccess::OperIds(client()).isEmpty());
+        if (nRunning == 0) {
+            QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner WHERE OWNER_CODE = 'P1'"), QString("0"));
+            QCOMPARE(h().emulator.Dump(0).value("cards").toArray().size(), 0);
+        }
+        // Nothing is left running: the next upgrade goes through.
+        prompts().openFileAnswers = {strFirmware};
+        Tick(client(), {QString::number(h().Code(0))});
+        client().OnStartOper(9);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 20000);
+        QCOMPARE(h().emulator.Dump(0).value("upgrades").toInt(), 1);
     }
 
     // A download that fails keeps the persons, their rights marked for removal.

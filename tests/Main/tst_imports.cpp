@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -125,6 +126,18 @@ class TestImports : public QObject
                 rows << QStringList{QString::number(20 + i), "127.250.2." + strNo, "2", "", "In;Out"};
         }
         return rows;
+    }
+
+    // The persons P1 to P6, controller 15 and time group "Day": what the six
+    // rows of a right import (SixRows) grant on.
+    void StoreRightImportSite()
+    {
+        std::vector<STAFF> staff;
+        for (int i = 1; i <= 6; ++i)
+            staff.push_back(Person("P" + QString::number(i), "Name " + QString::number(i), "C" + QString::number(i)));
+        Store(staff);
+        QVERIFY(StoreControllers({Controller(15, "127.250.1.15")}));
+        OrvoClientTestAccess::TimeGroups(client()) = {Group(1, "Day")};
     }
 
     // What six rows of SixRows stored, row by row (the first nRows of them).
@@ -665,12 +678,9 @@ private slots:
     void secondJobRefused()
     {
         QFETCH(int, nSecond);
-        std::vector<STAFF> staff;
-        for (int i = 1; i <= 6; ++i)
-            staff.push_back(Person("P" + QString::number(i), "Name " + QString::number(i), "C" + QString::number(i)));
-        Store(staff);
-        QVERIFY(StoreControllers({Controller(15, "127.250.1.15")}));
-        OrvoClientTestAccess::TimeGroups(client()) = {Group(1, "Day")};
+        StoreRightImportSite();
+        if (QTest::currentTestFailed())
+            return;
         const QStringList personsBefore = Stored(PersonImport);
         const QStringList controllersBefore = Stored(DeviceImport);
 
@@ -692,6 +702,65 @@ private slots:
                  Tr("Another operation is still running. Try again when it has finished."));
         QCOMPARE(prompts().openFileCaptions.size(), nFileQuestions);
         QVERIFY(client().IsJobRunning());
+
+        watch.Release();
+        QTRY_VERIFY_WITH_TIMEOUT(!client().IsJobRunning(), 20000);
+        QCOMPARE(Stored(RightImport), StoredRowsExpected(RightImport, 6));
+        QCOMPARE(Stored(PersonImport), personsBefore);
+        QCOMPARE(Stored(DeviceImport), controllersBefore);
+    }
+
+    // A job that starts while an import's notice is open (a schedule store
+    // at an upload's end, another import) keeps the thread: the import is
+    // refused once, its hint closes, nothing of its file is stored, and the
+    // job that runs ends whole.
+    void jobStartedWhileTheNoticeIsOpen_data()
+    {
+        QTest::addColumn<int>("nSecond");
+        QTest::newRow("rights import") << int(RightImport);
+        QTest::newRow("persons import") << int(PersonImport);
+        QTest::newRow("controllers import") << int(DeviceImport);
+    }
+    void jobStartedWhileTheNoticeIsOpen()
+    {
+        QFETCH(int, nSecond);
+        QTRY_VERIFY_WITH_TIMEOUT(!client().IsJobRunning(), 20000);
+        StoreRightImportSite();
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList personsBefore = Stored(PersonImport);
+        const QStringList controllersBefore = Stored(DeviceImport);
+        const Import second = Import(nSecond);
+        const QString strSecond = WriteText("second", second == RightImport ? Rows{kRightHeader, {"P1", "", "Day:C", ""}}
+                                                                            : SixRows(second));
+
+        JobWatch watch(client(), 2);
+        // Whatever is checked, the held job ends before its watch goes.
+        const auto letGo = qScopeGuard([&] {
+            watch.Release();
+            (void)QTest::qWaitFor([&] { return !client().IsJobRunning(); }, 20000);
+        });
+        const int nBoxes = int(prompts().boxes.size());
+        prompts().hintResults.clear();
+        bool bStarted = false;
+        prompts().onMessage = [&](const QString&) {
+            if (bStarted)
+                return;
+            bStarted = true;
+            // The running import's file, then the second one's.
+            prompts().openFileAnswers = {WriteText("six", SixRows(RightImport)), strSecond};
+            client().OnImportRight();
+        };
+        Start(second, strSecond);
+        prompts().onMessage = nullptr;
+        QVERIFY(client().IsJobRunning());
+        // Held before anything is checked: a failed check lets it go.
+        QTRY_VERIFY_WITH_TIMEOUT(watch.Held(), 20000);
+        QCOMPARE(prompts().texts().mid(nBoxes).filter(Tr("Another operation is still running. Try again when it has "
+                                                         "finished."))
+                     .size(),
+                 1);
+        QCOMPARE(prompts().hintResults.filter(" (last)").size(), 1);
 
         watch.Release();
         QTRY_VERIFY_WITH_TIMEOUT(!client().IsJobRunning(), 20000);

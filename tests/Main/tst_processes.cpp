@@ -491,6 +491,51 @@ private slots:
         QVERIFY(emulator.Dump(0).value("cards").toArray().size() < kCards);
     }
 
+    // A drawing of a controller's cards or stored records, each card or batch
+    // a call that takes a while, stops between them: the client ends in order
+    // with the controller logged out, the drawing cut short.
+    void aStopSignalEndsADrawingBetweenItsEntries_data()
+    {
+        QTest::addColumn<QString>("strKind");
+        QTest::addColumn<int>("nCount");
+        QTest::addColumn<QString>("strCall");
+        QTest::addColumn<QString>("strArrived");
+        QTest::newRow("cards drawn back")
+            << "cards" << 1500 << "Page.callSlot('OnSetOperID', '40'); Page.callSlot('OnBtnClickDrawRight')"
+            << "SELECT COUNT(*) FROM ACM_owner";
+        QTest::newRow("door records drawn") << "records" << 10000 << "Page.callSlot('OperationSelDevID', '400=', 6, true)"
+                                            << "SELECT COUNT(*) FROM ACM_RECORD";
+    }
+    void aStopSignalEndsADrawingBetweenItsEntries()
+    {
+        QFETCH(QString, strKind);
+        QFETCH(int, nCount);
+        QFETCH(QString, strCall);
+        QFETCH(QString, strArrived);
+        EmulatorProcess emulator(QList<int>{4});
+        RegisterControllers(emulator, 1, 4);
+        if (QTest::currentTestFailed())
+            return;
+        m_db->AdminExec("DELETE FROM ACM_RECORD");
+        emulator.Command(QJsonObject{{"cmd", "fill"}, {"controller", 0}, {"kind", strKind}, {"count", nCount}});
+        emulator.Command(QJsonObject{{"cmd", "slow"}, {"controller", 0}, {"ms", 20}});
+        // The drawing's question is answered as an import's notice is.
+        QVERIFY(UseImportHookClient());
+
+        PutPageHooks(strCall);
+        QProcess* pClient = StartClient({"verko", "autostart"}, {{"ORVO_TEST_IMPORT_FILE", m_workDir.filePath("none")}});
+        const bool bDrawing = QTest::qWaitFor([&] { return m_db->AdminValue(strArrived).toInt() > 0; }, 60000);
+        RemovePageHooks();
+        m_said[pClient] += pClient->readAllStandardError();
+        QVERIFY2(bDrawing, m_said[pClient].right(3000).constData());
+
+        Kill(pClient->processId(), SIGTERM);
+        VerifyOrderlyEnd(pClient);
+        VerifyLoggedOut(emulator, 1);
+        QVERIFY(m_db->AdminValue(strArrived).toInt() < nCount);
+        m_db->AdminExec("DELETE FROM ACM_RECORD");
+    }
+
     // An operation that waits for its download (behind a download of every
     // right that takes minutes) ends at its step on a stop signal: the client
     // ends in order, and the person or role it was to delete or change on

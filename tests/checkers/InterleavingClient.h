@@ -130,6 +130,9 @@ public:
             Fail("the right writer did not become idle");
     }
 
+    // Whether a download of this client runs (its last progress report not come yet).
+    bool Downloading() const { return m_bDownloading; }
+
     void WaitForDownload()
     {
         if (!QTest::qWaitFor([this] { return !m_bDownloading; }, kTimeoutMs))
@@ -137,12 +140,15 @@ public:
     }
 
     // A download of changes (nFlag 1, of one person's when strPerson is given)
-    // or a full one (0). One at a time, as the window runs them.
-    void Download(int nFlag, const QString& strPerson = QString())
+    // or a full one (0), of every controller or of nController alone. One at
+    // a time, as the window runs them.
+    void Download(int nFlag, const QString& strPerson = QString(), int nController = 0)
     {
         WaitForDownload();
         DeviceOperManager* pManager = DeviceOperManager::Instance();
         pManager->ClearDeviceFilter();
+        if (nController > 0)
+            pManager->AddDeviceFilterId(nController);
         m_bDownloading = true;
         m_bConfirm = nFlag != 0;
         if (!strPerson.isEmpty())

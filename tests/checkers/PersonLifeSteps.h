@@ -72,10 +72,12 @@ public:
             FailRead(words[1], Fault(words.value(2)));
         else if (strWhat == "fault")
             FailWrite(words);
-        else if (strWhat == "full-download-paused")
-            PauseFullDownload();
-        else if (strWhat == "full-download-resume")
-            ResumeFullDownload();
+        else if (strWhat == "full-download-paused" || strWhat == "download-paused")
+            PauseDownload(strWhat == "download-paused" ? 1 : 0, words.value(1).toInt());
+        else if (strWhat == "full-download-resume" || strWhat == "download-resume")
+            ResumeDownload();
+        else if (strWhat == "full-download-resume-ending")
+            ResumeToTheEnd();
         else
             return PassOver(words);
         return true;
@@ -213,7 +215,7 @@ private:
     void Reset()
     {
         m_editing.clear();
-        ResumeFullDownload();
+        ResumeDownload();
         Db()->SetStatementHoldElsewhere(QString(), {});
     }
 
@@ -476,11 +478,12 @@ private:
         Db()->DisarmStatementFault();
     }
 
-    // A full download of this client that has read the rights and waits
-    // before it writes them (before its read of the removal queue), so that
-    // the other client's steps fall between its read and its card pass; and
-    // its resumption. Waits for at most a download's bound.
-    void PauseFullDownload()
+    // A download of this client (nFlag 1 of the changes, 0 a full one; of
+    // one controller when nController is given) that has read the rights and
+    // waits before it writes them (before its read of the removal queue), so
+    // that the other client's steps fall between its read and its card pass;
+    // and its resumption. Waits for at most a download's bound.
+    void PauseDownload(int nFlag, int nController)
     {
         Settle();
         auto pEntered = std::make_shared<QAtomicInt>(0);
@@ -491,15 +494,35 @@ private:
                                             pResume->tryAcquire(1, InterleavingClient::kTimeoutMs);
                                             return CDataBase::StatementFault::None;
                                         });
-        m_client.Download(0);
+        m_client.Download(nFlag, QString(), nController);
         if (!QTest::qWaitFor([pEntered] { return pEntered->loadAcquire() != 0; }, InterleavingClient::kTimeoutMs))
-            m_client.Fail("the full download did not come to its read of the removal queue");
+            m_client.Fail("the download did not come to its read of the removal queue");
     }
 
-    void ResumeFullDownload()
+    void ResumeDownload()
     {
         if (m_pResume)
             m_pResume->release();
         m_pResume.reset();
+    }
+
+    // The paused full download resumed and held again once its card passes
+    // are over, before its end is noted: the checker ends the client there
+    // (as a kill or a power loss would), so the end never comes. (A
+    // download that wrote no controller, its controller out of service or
+    // deleted, ends without one.)
+    void ResumeToTheEnd()
+    {
+        auto pEnded = std::make_shared<QAtomicInt>(0);
+        Db()->SetStatementHoldElsewhere("RIGHT_FULL_WRITES = RIGHT_FULL_WRITES + 2", [pEnded] {
+            pEnded->storeRelease(1);
+            QSemaphore never;
+            never.tryAcquire(1, InterleavingClient::kTimeoutMs);
+            return CDataBase::StatementFault::None;
+        });
+        ResumeDownload();
+        if (!QTest::qWaitFor([&] { return pEnded->loadAcquire() != 0 || !m_client.Downloading(); },
+                             InterleavingClient::kTimeoutMs))
+            m_client.Fail("the full download did not come to its end");
     }
 };

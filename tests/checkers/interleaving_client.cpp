@@ -113,7 +113,10 @@ int main(int argc, char* argv[])
     RightsFixture fx("interleaving_client", arguments[1]);
     QString strError;
     CDataBase* pDb = fx.StartClean(strError);
-    if (!pDb || !pDb->UseChangeTablesOf(arguments[2])) {
+    // Its own change tables from now on; what its controllers confirmed in a
+    // run that ended before its commit (a client killed by the checker) is
+    // committed, as a client's start does with its own.
+    if (!pDb || !pDb->UseChangeTablesOf(arguments[2]) || pDb->CommitRightChanges() != 1) {
         std::cerr << "database: " << qPrintable(pDb ? pDb->GetLastError() : strError) << std::endl;
         return 1;
     }

@@ -90,6 +90,14 @@ class TestRightInterleavings : public QObject
     bool m_bHeldAnswers = false;
     // Sequences with person lives among them (PersonLifeSteps.h).
     bool m_bPersonLives = false;
+    // ... and with downloads held between their read and their writes, checks
+    // of the cards after the downloads' ends, and client B ended in the
+    // middle of a full download and started again.
+    bool m_bDownloadsHeld = false;
+    // Client B was ended ("B kill") and not started again yet; it was
+    // started again in this sequence.
+    bool m_bBEnded = false;
+    bool m_bRestarted = false;
 
     QString Fail(const QString& strWhat)
     {
@@ -165,6 +173,8 @@ class TestRightInterleavings : public QObject
 
     QString Reset()
     {
+        m_bBEnded = false;
+        m_bRestarted = false;
         if (m_pB && m_pB->state() == QProcess::Running)
             SendB("reset");
         m_pA->Disconnect();
@@ -229,6 +239,12 @@ class TestRightInterleavings : public QObject
         const QString strWhat = words.value(1);
         if (strWhat == "drop" || strWhat == "back") {
             Answer(words.value(2).toInt(), strWhat == "back");
+        } else if (strWhat == "check-cards") {
+            CheckCards(words.value(2));
+        } else if (strClient == "B" && strWhat == "kill") {
+            KillB();
+        } else if (strClient == "B" && strWhat == "start") {
+            StartAgainB();
         } else if (strClient == "A") {
             m_pA->Step(words.mid(1));
             TakeNotes("A", m_pA->TakeNotes(), m_pA->TakeFailures(), m_pA->LastCommitFailed());
@@ -325,8 +341,115 @@ class TestRightInterleavings : public QObject
     // Both clients quiet: B's process, while A's work goes on here, then A.
     void QuietAll()
     {
-        Step("B quiet");
+        if (!m_bBEnded)
+            Step("B quiet");
         Step("A quiet");
+    }
+
+    // ---- A client that ends -------------------------------------------------------
+    //
+    // "B kill" ends client B's process at once, whatever it is doing (a full
+    // download held before its end is noted, say), as a kill or a power loss
+    // would; "B start" starts it again on the same change tables. Between the
+    // two only A's steps run.
+
+    void KillB()
+    {
+        // The downloads open now: B's end with it, once the server has seen
+        // its connections go (and with them the locks they held).
+        const QStringList open = m_fx->Rows("SELECT DOWNLOAD_ID FROM ACM_RIGHT_DOWNLOAD");
+        if (m_pB) {
+            m_pB->kill();
+            m_pB->waitForFinished(kTimeoutMs);
+            m_pB.reset();
+        }
+        m_bAnswers.clear();
+        m_bBEnded = true;
+        if (open.isEmpty())
+            return;
+        const QString strLive = "SELECT COUNT(*) FROM ACM_RIGHT_DOWNLOAD WHERE DOWNLOAD_ID IN (" + open.join(',')
+                                + ") AND IS_USED_LOCK(CLIENT_LOCK) IS NOT NULL";
+        // A's own downloads among them end by themselves.
+        if (!QTest::qWaitFor([&] { return m_fx->Rows(strLive).value(0) == "0"; }, kTimeoutMs))
+            Fail("client B's downloads were still held after it ended");
+    }
+
+    void StartAgainB()
+    {
+        // Its start commits the change tables named after this machine's
+        // address, A's (interleaving_client.cpp): A is quiet first.
+        Step("A quiet");
+        if (!StartB()) {
+            Fail("client B did not start again");
+            return;
+        }
+        m_bBEnded = false;
+        m_bRestarted = true;
+        TakeAnswer("B", SendB(QString("connect %1 %2 %3")
+                                  .arg(m_pEmulator->Address(0))
+                                  .arg(m_pEmulator->Port())
+                                  .arg(QString::fromLatin1(m_pEmulator->Password()))));
+        // Its window reads the controllers as they are now.
+        for (int nCode : QList<int>(m_outOfService.begin(), m_outOfService.end()))
+            TakeAnswer("B", SendB(QString("record %1 0").arg(nCode)));
+        for (int nCode : QList<int>(m_deleted.begin(), m_deleted.end()))
+            TakeAnswer("B", SendB(QString("remove %1").arg(nCode)));
+        Step("B person-lives-reset");
+    }
+
+    // Both clients quiet, every download ended: each card a controller holds
+    // that no person holds waits for its removal there (queued by the end of
+    // the download that wrote it, or a download that is noted and whose
+    // client ended, or dropped by a person whose next download takes it
+    // off); "strict": there is none. And no controller's count of full writes
+    // is left open without a full download noted for it; "ended": no
+    // download of a client that is gone is left (a start or a download of
+    // its controller came since).
+    void CheckCards(const QString& strMode)
+    {
+        const bool bStrict = strMode == "strict";
+        QuietAll();
+        if (strMode == "ended") {
+            const QStringList gone =
+                m_fx->Rows("SELECT DOWNLOAD_ID FROM ACM_RIGHT_DOWNLOAD WHERE IS_USED_LOCK(CLIENT_LOCK) IS NULL");
+            if (!gone.isEmpty())
+                Fail("downloads of a client that is gone left open: " + gone.join(' '));
+        }
+        const auto keys = [this](const QString& strSql) {
+            QSet<QString> found;
+            for (const QString& strCards : m_fx->Rows(strSql)) {
+                for (const QString& strCard : strCards.split(',', Qt::SkipEmptyParts))
+                    found.insert(CardKey(strCard));
+            }
+            return found;
+        };
+        const QSet<QString> dropped = keys("SELECT OLD_CARD_NUMBER FROM ACM_owner WHERE OLD_CARD_NUMBER IS NOT NULL");
+        for (int i = 0; i < kControllers.size(); ++i) {
+            if (m_deleted.contains(kControllers[i]))
+                continue;
+            const QStringList nobody = CardsOfNobody(*m_fx, *m_pEmulator, i);
+            const QString strDevice = QString::number(kControllers[i]);
+            const QSet<QString> waiting =
+                keys("SELECT CARD_NUMBER FROM ACM_CARD_REMOVAL WHERE DEVICE_CODE = " + strDevice)
+                + keys("SELECT W.CARD_NUMBER FROM ACM_RIGHT_DOWNLOAD_CARD W JOIN ACM_RIGHT_DOWNLOAD D ON D.DOWNLOAD_ID "
+                       "= W.DOWNLOAD_ID WHERE D.DEVICE_CODE = " + strDevice)
+                + dropped;
+            QStringList unwaited;
+            for (const QString& strCard : nobody) {
+                if (bStrict || !waiting.contains(CardKey(strCard)))
+                    unwaited << strCard;
+            }
+            if (!unwaited.isEmpty())
+                Fail(QString("after the downloads' ends controller %1 holds cards of nobody%2: %3")
+                         .arg(kControllers[i])
+                         .arg(bStrict ? QString() : QString(" that no removal waits for"))
+                         .arg(unwaited.join(' ')));
+        }
+        const QStringList open = m_fx->Rows(
+            "SELECT C.DEVICE_CODE FROM acm_dev_control C WHERE MOD(C.RIGHT_FULL_WRITES, 2) = 1 AND NOT EXISTS "
+            "(SELECT 1 FROM ACM_RIGHT_DOWNLOAD D WHERE D.DEVICE_CODE = C.DEVICE_CODE AND D.FULL_WRITE = 1)");
+        if (!open.isEmpty())
+            Fail("controllers whose count of full writes is open with no full download: " + open.join(' '));
     }
 
     // ---- Time groups and holidays ----------------------------------------------------
@@ -441,6 +564,85 @@ class TestRightInterleavings : public QObject
                 steps.insert(nAt, strClient + " commit");
             steps.insert(nAt, strClient + " " + strNext);
             steps.insert(nAt, strClient + " download-held");
+        }
+        return steps;
+    }
+
+    // The person lives of the seed, with one or two downloads held between
+    // their read and their writes while the other client's steps run (of
+    // the changes mostly, now and then a full one), a check of the cards
+    // after the downloads' ends now and then, and in one sequence of four
+    // client B ended in the middle of a full download of controller 1 and
+    // started again.
+    static QStringList GenerateWithDownloadsHeld(quint64 nSeed)
+    {
+        QStringList steps = PersonLifeSteps::Generate(nSeed, Generate(nSeed));
+        QRandomGenerator random(quint32(nSeed) * 3266489917u ^ 0x27d4eb2fu);
+        // A step that waits for both clients (or starts one): no download may
+        // be held across it.
+        const auto waitsForBoth = [](const QString& strStep) {
+            const QString strWhat = strStep.section(' ', 1, 1);
+            return strWhat == "kill" || strWhat == "start" || strWhat == "check-cards";
+        };
+        // The places a step may go where strClient ("" any client) holds no download.
+        const auto notHeld = [&](const QString& strClient) {
+            QList<int> places;
+            QSet<QString> held;
+            for (int nAt = 0; nAt <= steps.size(); ++nAt) {
+                if (strClient.isEmpty() ? held.isEmpty() : !held.contains(strClient))
+                    places << nAt;
+                if (nAt == steps.size())
+                    break;
+                // A download resumed to its end is held there until its client is killed.
+                const QString strWhat = steps[nAt].section(' ', 1, 1);
+                if (strWhat.endsWith("-paused"))
+                    held.insert(steps[nAt].section(' ', 0, 0));
+                else if ((strWhat.contains("-resume") && !strWhat.endsWith("-ending")) || strWhat == "kill")
+                    held.remove(steps[nAt].section(' ', 0, 0));
+            }
+            return places;
+        };
+        // A held download waits for its resumption; the steps between (up to
+        // four) are the other client's next ones, and the held client's own
+        // steps among them wait until after the resumption.
+        const auto hold = [&](const QString& strClient, const QString& strPause, const QString& strResume) {
+            const QList<int> places = notHeld(strClient);
+            const int nAt = places.value(random.bounded(int(places.size())));
+            QStringList others, own;
+            int nEnd = nAt;
+            for (int nOthers = random.bounded(1, 5); nOthers > 0 && nEnd < steps.size() && !waitsForBoth(steps[nEnd]);
+                 ++nEnd) {
+                if (steps[nEnd].startsWith(strClient + " ")) {
+                    own << steps[nEnd];
+                } else {
+                    others << steps[nEnd];
+                    --nOthers;
+                }
+            }
+            const QStringList held = QStringList{strClient + " " + strPause} + others
+                                     + QStringList{strClient + " " + strResume} + own;
+            steps = steps.mid(0, nAt) + held + steps.mid(nEnd);
+            return nAt + int(others.size()) + 1;
+        };
+        if (random.bounded(4) == 0) {
+            const int nAt = hold("B", "full-download-paused 1", "full-download-resume-ending");
+            steps.insert(nAt + 1, "B kill");
+            steps.insert(nAt + 2, "B start");
+            steps.insert(nAt + 3, "A check-cards ended");
+        }
+        const int nHeld = random.bounded(1, 3);
+        for (int i = 0; i < nHeld; ++i) {
+            const QString strClient = random.bounded(3) == 0 ? "B" : "A";
+            if (random.bounded(4) == 0)
+                hold(strClient, "full-download-paused", "full-download-resume");
+            else
+                hold(strClient, "download-paused", "download-resume");
+        }
+        // The checks where no download is held.
+        const int nChecks = random.bounded(1, 3);
+        for (int i = 0; i < nChecks; ++i) {
+            const QList<int> places = notHeld(QString());
+            steps.insert(places.value(random.bounded(int(places.size()))), "A check-cards");
         }
         return steps;
     }
@@ -624,6 +826,8 @@ class TestRightInterleavings : public QObject
         }
         for (const QString& strStep : steps)
             Step(strStep);
+        if (m_bBEnded)
+            StartAgainB();
         // Everything back and quiet; each client sends and commits what it has.
         QuietAll();
         for (int nCode : QList<int>(m_dropped.begin(), m_dropped.end()))
@@ -659,8 +863,20 @@ class TestRightInterleavings : public QObject
                 continue;
             if (const QStringList nobody = CardsOfNobody(*m_fx, *m_pEmulator, i); !nobody.isEmpty())
                 wrong << QString("controller %1 holds cards of nobody: %2").arg(kControllers[i]).arg(nobody.join(' '));
-            const QStringList granted = GrantedCards(*m_fx, kControllers[i]);
-            const QStringList held = HeldCards(*m_pEmulator, i);
+            QStringList granted = GrantedCards(*m_fx, kControllers[i]);
+            QStringList held = HeldCards(*m_pEmulator, i);
+            // A client's start writes the hexadecimal card numbers of the
+            // persons in upper case; a controller keeps the form it was
+            // written in ("b2" for "B2", one card) until it writes the card
+            // again. After a client started again, the cards are compared in
+            // their one form.
+            if (m_bRestarted) {
+                for (QStringList* pCards : {&granted, &held}) {
+                    for (QString& strCard : *pCards)
+                        strCard = CardKey(strCard.section(':', 0, 0)) + ':' + strCard.section(':', 1);
+                    pCards->sort();
+                }
+            }
             if (granted != held)
                 wrong << QString("controller %1 holds %2, the database grants %3")
                              .arg(kControllers[i])
@@ -760,6 +976,7 @@ private slots:
             QSKIP("no seed in this shard");
         const QStringList steps = m_bSchedules      ? GenerateWithSchedules(seed)
                                   : m_bHeldAnswers ? GenerateWithHeldAnswers(seed)
+                                  : m_bDownloadsHeld ? GenerateWithDownloadsHeld(seed)
                                   : m_bPersonLives ? PersonLifeSteps::Generate(seed, Generate(seed))
                                                    : Generate(seed);
         const QString strLast = seed % 2 == 0 ? "A" : "B";
@@ -856,6 +1073,27 @@ private slots:
         everySequenceEndsAsTheDatabaseGrants();
     }
 
+    // The same sequences with downloads held between their read and their
+    // writes while the other client's steps run, checks of the cards after
+    // the downloads' ends, and client B ended in the middle of a full
+    // download and started again: besides the promises above, after every
+    // download's end each card of nobody on a controller waits for its
+    // removal there, and no controller's count of full writes is left open.
+    void everySequenceOfPersonLivesWithDownloadsHeld_data()
+    {
+        // 1113: a person's card stored as "b2" was written in that form;
+        // client B's start then stored it as "B2" (one card), which the
+        // checker took for another.
+        CheckSeeds::AddSeedRows({1, 2, 3, 1113});
+    }
+
+    void everySequenceOfPersonLivesWithDownloadsHeld()
+    {
+        m_bDownloadsHeld = true;
+        const auto restore = qScopeGuard([this] { m_bDownloadsHeld = false; });
+        everySequenceEndsAsTheDatabaseGrants();
+    }
+
     // Person lives that once went wrong, each a sequence of its own.
     void personLivesEndAsTheDatabaseGrants_data()
     {
@@ -925,6 +1163,31 @@ private slots:
             << QStringList{"A person-add P5 00210000,00A10000", "A person-add P6 A10000", "B person-add P7 00A10000"};
         QTest::newRow("customer card short")
             << QStringList{"A person-add P5 000000C1", "A person-add P6 -", "A sync-card P6 c1"};
+        // A's download of changes read its grant of P1; B revoked and deleted
+        // P1 (its download took A1 off controller 1 and queued it there), then
+        // deleted P2, whose download took the queue up, found no A1 and
+        // cleared it; A's download then wrote A1. Only a full download
+        // checked what it wrote, and A1 stayed on controller 1 for good.
+        QTest::newRow("download of changes wrote a card after its removal found none")
+            << QStringList{"A grant P1 1 12 0101FFFF", "A download-paused",     "B person-delete P1",
+                           "B person-delete P2",       "A download-resume",      "A check-cards"};
+        // The same with A's download ended before P2's delete: that delete's
+        // own download takes A1 off.
+        QTest::newRow("card of a deleted person gone after the next delete's download")
+            << QStringList{"A grant P1 1 12 0101FFFF", "A download-paused", "B person-delete P1", "A download-resume",
+                           "A quiet",                  "B person-delete P2", "A check-cards strict"};
+        // B's full download of controller 1 read P1's right; A revoked and
+        // deleted P1; B wrote A1 and ended before its end was noted. The
+        // count of full writes stayed open for good, and A1 was never
+        // checked. B's next start (or the next download of controller 1)
+        // closes the count and queues A1.
+        QTest::newRow("client ended in a full download, closed by its start")
+            << QStringList{"B full-download-paused 1", "A person-delete P1", "B full-download-resume-ending", "B kill",
+                           "B start",                  "A check-cards ended"};
+        QTest::newRow("client ended in a full download, closed by a download")
+            << QStringList{"B full-download-paused 1", "A person-delete P1", "B full-download-resume-ending",
+                           "B kill",                   "A grant P3 1 8 01FFFFFF", "A download",
+                           "A check-cards ended",      "B start"};
     }
 
     void personLivesEndAsTheDatabaseGrants()

@@ -61,7 +61,8 @@ const QStringList kAllTables = {"ACM_DEV_CONTROL",         "ACM_DEV_DOOR",      
                                 "ACM_RECORD_HANDOFF", "ACM_TIME_GROUP", "ACM_TIME", "ACM_HOLIDAY",
                                 "ACM_SCHEDULE_DEVICE_SYNC", "ACM_COMBOCARD_GROUP", "ACM_COMBOCARD_PERSON",
                                 "ACM_SYS_CHECKCARD_INFO", "ACM_OWNER_CARD", "ACM_CARD_REMOVAL",
-                                "ACM_SCHEDULE_UPLOAD", "ACM_SCHEDULE_UPLOAD_SLOT", "%D", "%R"};
+                                "ACM_SCHEDULE_UPLOAD", "ACM_SCHEDULE_UPLOAD_SLOT", "ACM_RIGHT_DOWNLOAD",
+                                "ACM_RIGHT_DOWNLOAD_CARD", "%D", "%R"};
 
 // A swipe at door 1 of controller 1, second nSecond of a morning.
 ACCESS_CARDEVENT Swipe(const QString& strCard, int nSecond, int nAttendance)
@@ -378,6 +379,46 @@ private:
                              return pDb->NoteFullRightWrite(1, 0, {"P1", "P2", "P3", "P9"},
                                                             {{"P1", "1001"}, {"P9", "1009"}});
                          }};
+        // Every download notes what it is about to write before its cards go
+        // out (the controller's downloads whose client is gone closed first:
+        // here a full one that wrote P1, who still holds the card, and P9,
+        // who is gone, overtaken by a commit), and checks it at its end.
+        const QStringList downloadTables = {"ACM_DEV_CONTROL", "ACM_ACCESS_RIGHT_REWRITE", "ACM_CARD_REMOVAL",
+                                            "ACM_RIGHT_DOWNLOAD", "ACM_RIGHT_DOWNLOAD_CARD"};
+        const QStringList goneDownload = {
+            "UPDATE ACM_DEV_CONTROL SET RIGHT_COMMITS = 1, RIGHT_FULL_WRITES = 3 WHERE DEVICE_CODE = 1",
+            "INSERT INTO ACM_RIGHT_DOWNLOAD (DOWNLOAD_ID, DEVICE_CODE, FULL_WRITE, COMMITS_BASE, CLIENT_LOCK, STARTED) "
+            "VALUES (5, 1, 1, 0, 'orvo-rights-gone', NOW(6)), (6, 2, 0, -1, 'orvo-rights-gone', NOW(6))",
+            "INSERT INTO ACM_RIGHT_DOWNLOAD_CARD (DOWNLOAD_ID, OWNER_CODE, CARD_NUMBER) VALUES (5, 'P1', '1001'), "
+            "(5, 'P9', '1009,1010'), (5, 'P3', ''), (6, 'P8', '1008')"};
+        ops << Operation{"right download begun", downloadTables, goneDownload, [](CDataBase* pDb) {
+                             RightDownloadNote note;
+                             note.nDeviceCode = 1;
+                             note.bFull = true;
+                             note.nCommitsBase = 1;
+                             note.writtenOwners = {"P1", "P2", "P3"};
+                             note.writtenCards = {{"P1", "1001"}, {"P2", "1002"}};
+                             return pDb->BeginRightDownload(&note) && note.nDownloadId > 0;
+                         }};
+        ops << Operation{"right download ended", downloadTables,
+                         {"UPDATE ACM_DEV_CONTROL SET RIGHT_COMMITS = 1, RIGHT_FULL_WRITES = 1 WHERE DEVICE_CODE = 1",
+                          "INSERT INTO ACM_RIGHT_DOWNLOAD (DOWNLOAD_ID, DEVICE_CODE, FULL_WRITE, COMMITS_BASE, "
+                          "CLIENT_LOCK, STARTED) VALUES (7, 1, 1, 0, 'orvo-rights-here', NOW(6))",
+                          "INSERT INTO ACM_RIGHT_DOWNLOAD_CARD (DOWNLOAD_ID, OWNER_CODE, CARD_NUMBER) VALUES "
+                          "(7, 'P1', '1001'), (7, 'P9', '1009'), (7, 'P3', '')"},
+                         [](CDataBase* pDb) {
+                             RightDownloadNote note;
+                             note.nDownloadId = 7;
+                             note.nDeviceCode = 1;
+                             note.bFull = true;
+                             note.nCommitsBase = 0;
+                             note.writtenOwners = {"P1", "P9", "P3"};
+                             note.writtenCards = {{"P1", "1001"}, {"P9", "1009"}};
+                             return pDb->EndRightDownload(note);
+                         }};
+        // At a client's start: every controller's downloads whose client is gone.
+        ops << Operation{"abandoned downloads closed", downloadTables, goneDownload,
+                         [](CDataBase* pDb) { return pDb->CloseAbandonedRightDownloads(); }};
         ops << Operation{"right import row", {"%D", "%R"}, {}, [](CDataBase* pDb) {
                              // An edit of a pending row, a new row and a role, as one row of a file.
                              return pDb->SaveRightChanges({{Edit("P2", 2, 7, "020202FF", 1, 1), 0},
@@ -705,9 +746,11 @@ private slots:
         QVERIFY2(m_pDb, qPrintable(strError));
         // The batch a door-record store keeps for the hand-off is new at every run.
         m_pRows = std::make_unique<TableRows>(m_fx, [this](const QString& strTable) { return Table(strTable); }, "chk_");
-        // An upload's lock names the connection it was taken on.
+        // An upload's or a download's lock names the connection it was taken on,
+        // and a download's cards the download's id the server counted up.
         QCOMPARE(m_pRows->Learn(kAllTables, {"acm_record_handoff.BATCH", "acm_schedule_upload.CLIENT_LOCK",
-                                             "acm_schedule_upload_slot.UPLOAD_ID"}),
+                                             "acm_schedule_upload_slot.UPLOAD_ID", "acm_right_download.CLIENT_LOCK",
+                                             "acm_right_download_card.DOWNLOAD_ID"}),
                  QString());
     }
 

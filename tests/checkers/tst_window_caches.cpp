@@ -119,6 +119,11 @@ enum Kind {
     // "Sync cards": persons without a card take theirs from the customer's
     // database, a delete pressed meanwhile, now and then Cancel.
     SyncCards,
+    // An operation started over a running one: the firmware upgrade pressed
+    // while a download, a delete or a drawing runs (or a delete while an
+    // upgrade runs); an import whose notice is open while a job starts.
+    UpgradeDuring,
+    ImportDuringJob,
     // A door's state and anti-passback: the door-control buttons, the
     // anti-passback editor, "write door configuration" (also pressed while a
     // door control is on its way), a setting refused by the database or the
@@ -171,6 +176,9 @@ const QList<Kind> kOperationKinds{AddPerson,          GrantRights,        GrantR
                                   DeleteDuringDrawing, DeleteDuringDownload, ImportDeletes,
                                   RoleSave,           RoleSave,           RefuseCardWrites, CancelDuring,
                                   SyncCards};
+// The same with operations started over a running one.
+const QList<Kind> kOperationStartKinds =
+    kOperationKinds + QList<Kind>{UpgradeDuring, UpgradeDuring, UpgradeDuring, ImportDuringJob, ImportDuringJob};
 // The doors' state and anti-passback, with a right download now and then.
 const QList<Kind> kDoorKinds{DoorControl,          DoorControl,        PassbackEditor,
                              PassbackEditor,       WriteDoorConfig,    WriteDoorConfig,
@@ -249,6 +257,8 @@ struct Step
                                             "delete while a download runs", "import with deletes",
                                             "role save or delete", "a controller refuses card writes",
                                             "Cancel during an operation", "Sync cards",
+                                            "upgrade pressed while an operation runs, or a delete during an upgrade",
+                                            "import while a job starts at its notice",
                                             "door control buttons", "anti-passback editor",
                                             "write door configuration (a controller edited first, now and then)",
                                             "write door configuration while a door control runs",
@@ -301,6 +311,9 @@ class TestWindowCaches : public QObject
     // Steps run with a statement fault, and those that reached the failed statement.
     int m_nFaultSteps = 0;
     int m_nFaultsMade = 0;
+    // Operations started over a running one, and those that met it running.
+    int m_nStartSteps = 0;
+    int m_nStartsMet = 0;
 
     OrvoClient& client() { return *m_client; }
     QWidget* View() const { return m_client->centralWidget(); }
@@ -1238,6 +1251,161 @@ class TestWindowCaches : public QObject
                 .arg(nChecks)
                 .arg(strHeld);
         return QString();
+    }
+
+    // --- Operations started over a running one ------------------------------------
+
+    // The upgrades the site's controllers took so far, in all.
+    int Upgrades()
+    {
+        int nUpgrades = 0;
+        for (int i = 0; i < kSiteDevices.size(); ++i)
+            nUpgrades += m_pSite->Dump(i).value("upgrades").toInt();
+        return nUpgrades;
+    }
+
+    // The firmware upgrade of a site controller as the page asks for it.
+    void PressUpgrade(int nIndex)
+    {
+        const QString strFile = m_dir.filePath(QStringLiteral("firmware.bin"));
+        QFile file(strFile);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(QByteArray(3000, 'f'));
+        file.close();
+        m_prompts.openFileAnswers = {strFile};
+        OrvoClientTestAccess::OperIds(client()) = {QString::number(kSiteDevices[nIndex])};
+        client().OnStartOper(9);
+    }
+
+    // The upgrade steers the controllers' batches itself: pressed while a
+    // download, a person's delete or a drawing runs (now and then Cancel
+    // after it), it is refused once and upgrades nothing, and what ran ends
+    // as it would have. Or an upgrade runs and a person's delete is pressed
+    // meanwhile: the delete waits for it and goes on after it.
+    QString RunUpgradeDuring(const Step& step)
+    {
+        const int nVariant = int(step.b % 4);
+        const int nIndex = int(step.a % kSiteDevices.size());
+        const QString strId = RightHolder(step.a);
+        const QString strBusy = Tr("Another operation is still running. Try again when it has finished.");
+        const int nBoxes = int(m_prompts.boxes.size());
+        const int nUpgrades = Upgrades();
+        bool bPressed = false;
+        const auto start = [&] {
+            switch (nVariant) {
+            case 0:
+                client().StartDownloadAllRights();
+                break;
+            case 1:
+                if (!strId.isEmpty())
+                    PressDelete(strId, step.b & 8);
+                break;
+            case 2:
+                OrvoClientTestAccess::OperIds(client()) = {QString::number(kSiteDevices[nIndex])};
+                client().OnBtnClickDrawRight();
+                break;
+            default:
+                PressUpgrade(nIndex);
+                break;
+            }
+        };
+        const auto when = [this, nVariant] {
+            const int nState = OrvoClientTestAccess::DevOperState(client());
+            return nVariant == 3 ? nState == 2 : nState != 0;
+        };
+        const auto press = [&] {
+            bPressed = true;
+            if (nVariant == 3) {
+                if (!strId.isEmpty())
+                    PressDelete(strId, step.b & 8);
+                return;
+            }
+            PressUpgrade(int(step.b / 4 % kSiteDevices.size()));
+        };
+        const QString strDiff = PressWhileItRuns(start, when, press, step.b & 16);
+        m_prompts.openFileAnswers.clear();
+        ++m_nStartSteps;
+        m_nStartsMet += bPressed ? 1 : 0;
+        if (!strDiff.isEmpty())
+            return strDiff;
+        const QStringList told = m_prompts.texts().mid(nBoxes);
+        if (nVariant == 3) {
+            if (Upgrades() != nUpgrades + 1)
+                return QStringLiteral("the upgrade with a delete meanwhile upgraded %1 controllers (told: %2)")
+                    .arg(Upgrades() - nUpgrades)
+                    .arg(WindowCaches::Listed(told));
+        } else if (bPressed) {
+            if (told.count(strBusy) != 1 || Upgrades() != nUpgrades)
+                return QStringLiteral("the upgrade pressed while an operation ran upgraded %1 controllers and was "
+                                      "refused %2 times (told: %3)")
+                    .arg(Upgrades() - nUpgrades)
+                    .arg(told.count(strBusy))
+                    .arg(WindowCaches::Listed(told));
+        }
+        return ControllersHoldGrants(true);
+    }
+
+    // A job starts while an import's notice is open (as a schedule store
+    // does at an upload's end): the import is refused and said once, stores
+    // nothing of its file, and the job runs to its end.
+    QString RunImportDuringJob(const Step& step)
+    {
+        const bool bRights = step.a % 2 == 1;
+        const QStringList rightsBefore = GrantedRights();
+        const QStringList personsBefore = StoredIds();
+        const QString strBusy = Tr("Another operation is still running. Try again when it has finished.");
+        const QString strPerson = OtherPerson(step.b);
+        QList<QStringList> rows;
+        if (bRights) {
+            // The header as the right export writes it, and every door of
+            // controller 2 at any time for a stored person.
+            rows << QStringList{Tr("Staff Number"), Tr("Staff Name"), Tr("Door"), QString(), Tr("DeviceID")};
+            if (!strPerson.isEmpty())
+                rows << QStringList{strPerson, QString(), QStringLiteral(":Hall"), QString(), QStringLiteral("2")};
+        } else {
+            rows << QStringList{Tr("Staff Number"), Tr("Staff Name"), Tr("Card Number"), "Dept"};
+            rows << QStringList{QStringLiteral("J%1").arg(step.b % 20), kNames[step.a % kNames.size()],
+                                CardOf(step.b, step.a), QString()};
+        }
+        const QString strFile = WriteFile(rows);
+        const QString strExport = m_dir.filePath(QStringLiteral("meanwhile%1.txt").arg(++m_nFiles));
+        const QByteArray notice = bRights ? "Please notice: this function only import valid right data"
+                                          : "Please notice: this function only import valid Staff data";
+        const int nBoxes = int(m_prompts.boxes.size());
+        bool bJob = false;
+        m_prompts.onMessage = [&](const QString& strText) {
+            if (bJob || strText != Tr(notice.constData()))
+                return;
+            bJob = true;
+            // The right list exported, on a job of its own.
+            m_prompts.saveFileAnswers = {strExport};
+            client().OnStartOper(1003);
+        };
+        m_prompts.openFileAnswers = {strFile};
+        if (bRights)
+            client().OnImportRight();
+        else
+            client().OnImportStaff();
+        m_prompts.onMessage = nullptr;
+        const bool bEnded = AwaitIdle();
+        m_prompts.openFileAnswers.clear();
+        m_prompts.saveFileAnswers.clear();
+        ++m_nStartSteps;
+        m_nStartsMet += bJob ? 1 : 0;
+        if (!bEnded)
+            return QStringLiteral("the job or the import did not end");
+        const QStringList told = m_prompts.texts().mid(nBoxes);
+        if (!bJob)
+            return QStringLiteral("the import asked no notice (told: %1)").arg(WindowCaches::Listed(told));
+        if (told.count(strBusy) != 1)
+            return QStringLiteral("the import refused while a job ran was told %1 times (told: %2)")
+                .arg(told.count(strBusy))
+                .arg(WindowCaches::Listed(told));
+        if (!QFile::exists(strExport))
+            return QStringLiteral("the job started meanwhile wrote no file");
+        if (GrantedRights() != rightsBefore || StoredIds() != personsBefore)
+            return QStringLiteral("the refused import changed the rights or the persons");
+        return ControllersHoldGrants(true);
     }
 
     // One step through the page and the window's slots; "" when what the
@@ -2197,6 +2365,10 @@ class TestWindowCaches : public QObject
             m_pSync->SetSync("SyncType", "0");
             return strDiff.isEmpty() ? ControllersHoldGrants(true) : strDiff;
         }
+        case UpgradeDuring:
+            return RunUpgradeDuring(step);
+        case ImportDuringJob:
+            return RunImportDuringJob(step);
         case DoorControl:
         case PassbackEditor:
         case WriteDoorConfig:
@@ -2344,6 +2516,17 @@ private slots:
     // grants after every step.
     void operationSequences() { RunSiteSeeds({1, 2, 3}, kOperationKinds); }
 
+    // The same with operations started over a running one: the firmware
+    // upgrade pressed while a download, a delete or a drawing runs, a delete
+    // while an upgrade runs, an import whose notice is open while a job
+    // starts. Each is refused once and changes nothing, or waits its turn;
+    // what ran ends as it would have.
+    void operationStartSequences()
+    {
+        RunSiteSeeds({1, 2, 3}, kOperationStartKinds);
+        qInfo("%d of %d operations started over another met it running", m_nStartsMet, m_nStartSteps);
+    }
+
     // The doors' state and anti-passback set by the door-control buttons and
     // the anti-passback editor of the page, written by "write door
     // configuration" (also while a door control is on its way), refused by
@@ -2398,11 +2581,17 @@ private:
                 continue;
             const QList<Step> shortest = CheckSeeds::Shrink<Step>(
                 steps, [this](const QList<Step>& tried) { return !Replay(tried).isEmpty(); }, 40);
-            // A failure that does not come again is reported as first seen.
-            const QString strAgain = Replay(shortest);
+            // A failure that does not come again is reported as first seen;
+            // so is one that comes with no step at all: the window was left
+            // stuck (an operation that never ended), and every replay after
+            // it fails for that alone.
+            const QString strAgain = shortest.isEmpty() ? QString() : Replay(shortest);
             QFAIL(qPrintable(CheckSeeds::Report(
                 nSeed, Texts(strAgain.isEmpty() ? steps : shortest),
-                strAgain.isEmpty() ? strFailure + QStringLiteral(" (did not fail again on replay)") : strAgain)));
+                strAgain.isEmpty() ? strFailure
+                                         + (shortest.isEmpty() ? QStringLiteral(" (the window stayed stuck after it)")
+                                                               : QStringLiteral(" (did not fail again on replay)"))
+                                   : strAgain)));
         }
         qInfo("%d sequences of %d steps ran clean", nRan, nSteps);
         if (bFaults)

@@ -8,6 +8,7 @@
 #include "EmulatorDevices.h"
 #include "Language.h"
 #include "RightRows.h"
+#include "RightsFixture.h"
 #include "TempAppDir.h"
 
 #include <QJsonArray>
@@ -376,6 +377,11 @@ void TestPolling::removalDuringADownloadReturnsAtOnce_data()
 void TestPolling::removalDuringADownloadReturnsAtOnce()
 {
     QFETCH(bool, deleted);
+    // A right download notes in the database what it is about to write.
+    RightsFixture fx("poll_download");
+    REQUIRE_TEST_DB(fx.server);
+    START_CLEAN(fx, pDb);
+    Q_UNUSED(pDb);
     EmulatorProcess emulator(QList<int>{1});
     QVERIFY(emulator.IsReady());
     QVERIFY(ListenOn(emulator, 1, 1));
@@ -416,6 +422,11 @@ void TestPolling::removalDuringADownloadReturnsAtOnce()
 void TestPolling::silentControllerEndsItsDownload()
 {
     constexpr int kCards = 20;
+    // A right download notes in the database what it is about to write.
+    RightsFixture fx("poll_download");
+    REQUIRE_TEST_DB(fx.server);
+    START_CLEAN(fx, pDb);
+    Q_UNUSED(pDb);
     EmulatorProcess emulator(QList<int>{1});
     QVERIFY(emulator.IsReady());
     QVERIFY(ListenOn(emulator, 1, 1));
@@ -447,6 +458,11 @@ void TestPolling::silentControllerEndsItsDownload()
 // download did not run to its end first.
 void TestPolling::shutdownDuringADownloadEnds()
 {
+    // A right download notes in the database what it is about to write.
+    RightsFixture fx("poll_download");
+    REQUIRE_TEST_DB(fx.server);
+    START_CLEAN(fx, pDb);
+    Q_UNUSED(pDb);
     EmulatorProcess emulator(QList<int>{1});
     QVERIFY(emulator.IsReady());
     QVERIFY(ListenOn(emulator, 1, 1));

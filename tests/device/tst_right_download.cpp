@@ -10,6 +10,7 @@
 #include "RightRows.h"
 #include "RightsFixture.h"
 
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -60,6 +61,43 @@ struct Download
     bool bQueued = false;
     QStringList messages;          // "<type> <text>"
     QList<QVariantList> progress;  // DeviceProcessSignal
+};
+
+// Whether the last progress report a spy of DeviceProcessSignal took is a
+// batch's end (its step at its total).
+bool BatchEnded(const QSignalSpy& progress)
+{
+    return !progress.isEmpty() && progress.last().at(1).toInt() == progress.last().at(2).toInt();
+}
+
+// A download held at a statement of its own: the first statement of another
+// thread whose text contains strPart waits until Release (or 20 s), then
+// meets fault.
+class StatementHold
+{
+public:
+    StatementHold(CDataBase* pDb, const QString& strPart,
+                  CDataBase::StatementFault fault = CDataBase::StatementFault::None)
+        : m_pDb(pDb)
+    {
+        pDb->SetStatementHoldElsewhere(strPart, [pEntered = m_pEntered, pResume = m_pResume, fault] {
+            pEntered->storeRelease(1);
+            pResume->tryAcquire(1, 20000);
+            return fault;
+        });
+    }
+    ~StatementHold()
+    {
+        Release();
+        m_pDb->SetStatementHoldElsewhere(QString(), {});
+    }
+    bool Entered() const { return m_pEntered->loadAcquire() != 0; }
+    void Release() { m_pResume->release(); }
+
+private:
+    CDataBase* m_pDb;
+    std::shared_ptr<QAtomicInt> m_pEntered = std::make_shared<QAtomicInt>(0);
+    std::shared_ptr<QSemaphore> m_pResume = std::make_shared<QSemaphore>();
 };
 
 }  // namespace
@@ -115,6 +153,10 @@ private slots:
     void aFailedReadOfCardOwnersFailsTheDownload();
     void aFullDownloadNotNotedFails_data();
     void aFullDownloadNotNotedFails();
+    void everyDownloadChecksTheCardsItWrote_data();
+    void everyDownloadChecksTheCardsItWrote();
+    void aDownloadWhoseClientEndedIsClosed_data();
+    void aDownloadWhoseClientEndedIsClosed();
 
 private:
     Download Run(DeviceOper& oper, const QStringList& rights, const QString& strRoleDoors = QString());
@@ -491,6 +533,11 @@ void TestRightDownload::anotherPersonsCardIsNeverOverwrittenOrRemoved()
 // carries rows of its own: the first still writes what it was given.
 void TestRightDownload::laterDispatchLeavesAQueuedDownloadAlone()
 {
+    // Each download notes in the database what it is about to write.
+    RightsFixture fx("rdl_later");
+    REQUIRE_TEST_DB(fx.server);
+    START_CLEAN(fx, pDb);
+    Q_UNUSED(pDb);
     DeviceOperManager* pManager = DeviceOperManager::Instance();
     DEVICE device = EmulatedDevice(*m_pEmulator, 1, 2, 2);
     pManager->AddDevice(&device);
@@ -917,6 +964,144 @@ void TestRightDownload::aFullDownloadNotNotedFails()
         QVERIFY(fx.RewriteMarks().isEmpty());
         QCOMPARE(fx.DeviceRights(), QStringList{"P1|1|8|02FFFFFF|0|4097"});
     }
+    DeviceOperManager::ReleaseInstance();
+}
+
+// A download read a person's right; another client then revoked the person,
+// ran its download and commit and deleted it (the delete's queue entry taken
+// up by a download that found the card not there yet); the download wrote
+// the card after. Whatever its kind, its end checks the cards it wrote
+// against the persons of now and queues the card of the person gone: the
+// next download takes it off. (Only a full download used to check, and the
+// card stayed on the controller for good.)
+void TestRightDownload::everyDownloadChecksTheCardsItWrote_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("download of changes") << 1;
+    QTest::newRow("download of one person") << 2;
+    QTest::newRow("full download") << 0;
+}
+
+void TestRightDownload::everyDownloadChecksTheCardsItWrote()
+{
+    QFETCH(int, kind);
+    RightsFixture fx("rdl_checked");
+    REQUIRE_TEST_DB(fx.server);
+    START_CLEAN(fx, pDb);
+    FIXTURE_OK(fx.AddPerson("P1", "1001"));
+    FIXTURE_OK(fx.AddController(1, 4));
+    if (kind == 0)
+        FIXTURE_OK(fx.AddDeviceRight("P1", 1, 8, "01FFFFFF"));
+    else
+        FIXTURE_OK(SaveRightEdit(pDb, "P1", 1, 8, "01FFFFFF", 1));
+
+    DeviceOperManager* pManager = DeviceOperManager::Instance();
+    DEVICE device = EmulatedDevice(*m_pEmulator, 0, 1, 4);
+    pManager->AddDevice(&device);
+    QSignalSpy progress(pManager, &DeviceOperManager::DeviceProcessSignal);
+    {
+        // Held once its rows are read (before its read of the removal queue).
+        StatementHold hold(pDb, "UPDATE ACM_CARD_REMOVAL SET SEND_STAMP");
+        if (kind == 2)
+            pManager->QueueDownloadPersonRight("P1");
+        else
+            pManager->QueueDownloadRight(kind);
+        QTRY_VERIFY_WITH_TIMEOUT(hold.Entered(), 20000);
+        for (const QString& strTable : {QString("ACM_owner"), QString("ACM_OWNER_EXIT"),
+                                        QString("ACM_ACCESS_DEVICE_RIGHT"), "`" + pDb->GetDeviceRightChangeTable() + "`"})
+            FIXTURE_OK(fx.AdminExec("DELETE FROM " + strTable + " WHERE OWNER_CODE = 'P1'"));
+        hold.Release();
+        QTRY_VERIFY_WITH_TIMEOUT(BatchEnded(progress), 20000);
+    }
+    QCOMPARE(Cards(*m_pEmulator, 0), QStringList{"1001:0:0"});
+    QCOMPARE(fx.AdminColumn("SELECT CONCAT_WS('|', DEVICE_CODE, CARD_NUMBER, OWNER_CODE) FROM ACM_CARD_REMOVAL"),
+             QStringList{"1|1001|P1"});
+    QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM ACM_RIGHT_DOWNLOAD"), QString("0"));
+
+    progress.clear();
+    const int nChanged = 1;
+    pManager->QueueDownloadRight(nChanged);
+    QTRY_VERIFY_WITH_TIMEOUT(BatchEnded(progress), 20000);
+    QCOMPARE(Cards(*m_pEmulator, 0), QStringList());
+    DeviceOperManager::ReleaseInstance();
+}
+
+// A client that ended while its full download wrote (killed, power lost)
+// never noted the download's end: its controller's count of full writes
+// stayed odd, so every later confirmation of the controller was taken as
+// written over until some full download of it ended, and the card it wrote
+// for a person deleted meanwhile was never checked. What it was about to
+// write is in the database before the first card goes out: the next start of
+// any client, or the next download of the controller, closes the count and
+// queues that card, which the download after takes off.
+void TestRightDownload::aDownloadWhoseClientEndedIsClosed_data()
+{
+    QTest::addColumn<bool>("bByStart");
+    QTest::newRow("the next start of a client") << true;
+    QTest::newRow("the next download of the controller") << false;
+}
+
+void TestRightDownload::aDownloadWhoseClientEndedIsClosed()
+{
+    QFETCH(bool, bByStart);
+    RightsFixture fx("rdl_ended");
+    REQUIRE_TEST_DB(fx.server);
+    START_CLEAN(fx, pDb);
+    FIXTURE_OK(fx.AddPerson("P1", "1001"));
+    FIXTURE_OK(fx.AddPerson("P2", "1002"));
+    FIXTURE_OK(fx.AddController(1, 4));
+    FIXTURE_OK(fx.AddDeviceRight("P1", 1, 8, "01FFFFFF"));
+    const QString strCount = "SELECT RIGHT_FULL_WRITES FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = 1";
+    DEVICE device = EmulatedDevice(*m_pEmulator, 0, 1, 4);
+    {
+        DeviceOperManager* pManager = DeviceOperManager::Instance();
+        pManager->AddDevice(&device);
+        QSignalSpy progress(pManager, &DeviceOperManager::DeviceProcessSignal);
+        // The full download has written P1's card; before its end is noted,
+        // P1 is deleted, and the client goes (its end refused, then never
+        // noted: what it kept to note it goes with it).
+        StatementHold hold(pDb, "RIGHT_FULL_WRITES = RIGHT_FULL_WRITES + 2", CDataBase::StatementFault::Refusal);
+        const int nAll = 0;
+        pManager->QueueDownloadRight(nAll);
+        QTRY_VERIFY_WITH_TIMEOUT(hold.Entered(), 20000);
+        for (const char* pTable : {"ACM_owner", "ACM_OWNER_EXIT", "ACM_ACCESS_DEVICE_RIGHT"})
+            FIXTURE_OK(fx.AdminExec(QString("DELETE FROM %1 WHERE OWNER_CODE = 'P1'").arg(pTable)));
+        hold.Release();
+        QTRY_VERIFY_WITH_TIMEOUT(BatchEnded(progress), 20000);
+        // Its polling threads, and their connections, go.
+        DeviceOperManager::ReleaseInstance();
+    }
+    QCOMPARE(Cards(*m_pEmulator, 0), QStringList{"1001:0:0"});
+    QCOMPARE(fx.AdminValue(strCount), QString("1"));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        fx.AdminValue("SELECT COUNT(*) FROM ACM_RIGHT_DOWNLOAD WHERE IS_USED_LOCK(CLIENT_LOCK) IS NULL"), QString("1"),
+        5000);
+
+    if (bByStart) {
+        pDb = fx.Start();
+        QVERIFY2(pDb->GetLastError().isEmpty(), qPrintable(pDb->GetLastError()));
+    }
+    DeviceOperManager* pManager = DeviceOperManager::Instance();
+    pManager->AddDevice(&device);
+    QSignalSpy progress(pManager, &DeviceOperManager::DeviceProcessSignal);
+    if (!bByStart) {
+        // A download that has something to write there.
+        FIXTURE_OK(SaveRightEdit(pDb, "P2", 1, 8, "02FFFFFF", 1));
+        const int nChanged = 1;
+        pManager->QueueDownloadRight(nChanged);
+        QTRY_VERIFY_WITH_TIMEOUT(BatchEnded(progress), 20000);
+        QCOMPARE(Cards(*m_pEmulator, 0), (QStringList{"1001:0:0", "1002:0:1"}));
+    }
+    QCOMPARE(fx.AdminValue(strCount), QString("2"));
+    QCOMPARE(fx.AdminColumn("SELECT CONCAT_WS('|', DEVICE_CODE, CARD_NUMBER, OWNER_CODE) FROM ACM_CARD_REMOVAL"),
+             QStringList{"1|1001|P1"});
+    QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM ACM_RIGHT_DOWNLOAD"), QString("0"));
+
+    progress.clear();
+    const int nChanged = 1;
+    pManager->QueueDownloadRight(nChanged);
+    QTRY_VERIFY_WITH_TIMEOUT(BatchEnded(progress), 20000);
+    QVERIFY(!Cards(*m_pEmulator, 0).contains("1001:0:0"));
     DeviceOperManager::ReleaseInstance();
 }
 

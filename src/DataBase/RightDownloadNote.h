@@ -1,0 +1,28 @@
+#pragma once
+
+// A right download of one controller as the database knows it while it runs
+// (CDataBase::BeginRightDownload, right_downloads.cpp): what it is about to
+// write is noted before the first card goes out, so that it can be checked
+// against the persons at its end, also when the client that ran it ended
+// before (killed, power lost).
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+struct RightDownloadNote
+{
+    // Given by BeginRightDownload; 0 before (or when the note was refused).
+    qint64 nDownloadId = 0;
+    int nDeviceCode = 0;
+    // A full download: the controller's count of full writes stays open
+    // (odd) while it may write.
+    bool bFull = false;
+    // A full download: the controller's count of commits read before the
+    // rights were (CDataBase::ReadRightCommits), -1 when not read.
+    qint64 nCommitsBase = -1;
+    // A full download: every person it writes or removes.
+    QStringList writtenOwners;
+    // Every person whose card record it writes, with the card list written.
+    QHash<QString, QString> writtenCards;
+};
