@@ -647,6 +647,13 @@ public:
     // The controller's address, subnet mask, gateway and login password, and
     // nothing else of it; refused for a controller that is not stored.
     bool ModifyDeviceNetwork(const DEVICE& device);
+    // The access state and anti-passback (DoorSetting) of present doors of
+    // one controller, all or none: refused for a controller or door that is
+    // no longer stored.
+    bool StoreDoorSettings(int nDeviceCode, const std::vector<DoorSetting>& settings);
+    // The stored settings of every present door of the controllers named, by
+    // controller code.
+    bool ReadDoorSettings(const QList<int>& devices, QMap<int, std::vector<DoorSetting>>* pSettings);
     // Deletes the controller, its doors, its persons' rights and its role doors.
     // pSteps, when given, receives each statement's name and milliseconds (a
     // benchmark's breakdown).

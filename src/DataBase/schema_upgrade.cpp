@@ -375,6 +375,12 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                      "DEFAULT 0 INVISIBLE COMMENT 'commits that took a confirmation of the controller'",
                      ErrorMode::AppendItem))
         return false;
+    // Whether a door checks anti-passback, stored as its access state is: a
+    // write of the door's configuration sends both from what is stored.
+    if (!ExecMainSql("ALTER TABLE `acm_dev_door` ADD COLUMN IF NOT EXISTS `REPEAT_ENTER` int NOT NULL DEFAULT 0 "
+                     "COMMENT 'anti-passback (repeat-enter checking): 1 on'",
+                     ErrorMode::AppendItem))
+        return false;
     // How many times each time-group and holiday slot was stored or freed: a
     // controller's report names the store it wrote.
     for (const char* pTable : {"acm_time_group", "acm_holiday"}) {

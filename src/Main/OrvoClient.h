@@ -682,9 +682,30 @@ private:
     void ListenResult(const QString& strIP, int nMsgType, int nTask);
     void DoorControlResult(const QString& strIP, int nMsgType);
     void WriteResult(const QString& strIP, int nMsgType, const QString& strMessage, int nTask);
-    void RouteOrPairResult(const QString& strIP, int nMsgType, int nTask);
+    void RouteOrPairResult(const QString& strIP, int nMsgType, const QString& strMessage, int nTask);
     void QueueCheckLine(const QString& strPlace, const QString& strText, bool bFirst = false);
     void QueueTotalDoorIcon(const QString& strIP);
+
+    // door_settings.cpp: the settings (by door code) a controller reported
+    // or took from this window, when they differ from the cache: stored,
+    // then cached and copied to the manager. A store refused puts the
+    // controller's doors back to what is stored; the database's error is
+    // returned ("" when taken or nothing differed). pChanged tells whether
+    // anything was stored.
+    QString TakeDoorSettings(int nDeviceId, const std::vector<DoorSetting>& reported, bool* pChanged = nullptr);
+    // The controller writes the stored settings of these doors again.
+    void PutDoorSettingsBack(int nDeviceId, const QString& strDoors);
+    // Before a write of door configurations: settings another client stored
+    // meanwhile become this window's too. False, with the error said, when
+    // they could not be read.
+    bool TakeStoredDoorSettings(const QList<int>& devices);
+    // task_results.cpp: settings a controller reported, taken as above; a
+    // refusal goes to the check list.
+    void TakeReportedDoorSettings(const QString& strIP, int nDeviceId, const std::vector<DoorSetting>& reported);
+    // The anti-passback mark of the editor: on when a door of the controller checks.
+    void ShowRepeatEnterState(const DEVICE& device);
+    // The doors' anti-passback after a route write of this first door text.
+    static std::vector<DoorSetting> RouteDoorSettings(const DEVICE& device, const QString& strFirst);
 
     // script_queue.cpp: a line of the monitoring list from a live event. A swipe
     // line may be thinned when lines come faster than the list shows them; an
@@ -1040,6 +1061,9 @@ private:
     QString m_strLastError;
     int m_nOperDeviceCount = 0;
     int m_nOperDeviceType = 0;
+    // A refusal to store a door state of the last press of a hold button
+    // was said: the press's other doors are not said again.
+    bool m_bDoorStoreRefusalSaid = false;
     SoundPlayer* m_pAlarmSound = nullptr;
     // The script queue's regular tick; a backlog ticks at every turn of the event loop.
     static constexpr int kScriptTickMs = 600;

@@ -248,6 +248,19 @@ void OrvoClient::ModifyDevice(bool bClearCards, DEVICE device)
             for (size_t d = 0; d < device.doors.size(); ++d)
                 device.doors[d].DOOR_STATE = cached.doors[std::min(d, cached.doors.size() - 1)].DOOR_STATE;
         }
+        // Anti-passback and interlock are not the dialogs' to change: a door
+        // keeps them (the database keeps anti-passback too), and the
+        // door-configuration write that follows sends the door's own.
+        for (DEVICE_DOOR& door : device.doors) {
+            door.REPEAT_ENTER = 0;
+            door.DOOR_LOCK = 0;
+            for (const DEVICE_DOOR& before : cached.doors) {
+                if (before.DOOR_CODE != door.DOOR_CODE)
+                    continue;
+                door.REPEAT_ENTER = before.REPEAT_ENTER;
+                door.DOOR_LOCK = before.DOOR_LOCK;
+            }
+        }
         nPos = n;
         m_vecDevice.erase(m_vecDevice.begin() + std::ptrdiff_t(n));
         break;

@@ -30,7 +30,8 @@ void DeviceOper::SwitchRepeatEnter(int nDoor, bool bOn)
         return;
     info.route_flag = bOn ? 1 : 0;
     info.repeat_enter_alarm = bOn ? 1 : 0;
-    SetDoorAccessControlCfg(QString::number(nDoor), info);
+    if (SetDoorAccessControlCfg(QString::number(nDoor), info))
+        NoteDoorSettings(nDoor, -1, info.repeat_enter_alarm);
 }
 
 void DeviceOper::SetOpenDoorRoute(const QString& strFirst, const QString& strSecond)

@@ -111,6 +111,46 @@ private slots:
         QCOMPARE(pDevice->DEVICE_Memo, QString("Controller 5"));
     }
 
+    // A door's state and anti-passback, stored as a controller took them:
+    // every door named or none, never into a door the controller no longer
+    // has; read back with the controller. An edit of the controller keeps the
+    // anti-passback of its present doors (the edit does not set it), and a
+    // door that comes back comes back without it, as a new door would.
+    void doorSettingsAreStoredWithTheirDoors()
+    {
+        QVERIFY(m_pDb->AddDevice(MakeDevice(5, 4)));
+        QVERIFY(m_pDb->AddDevice(MakeDevice(6, 2)));
+        const auto stored = [this](int nCode) {
+            return m_fx->AdminColumn(QString("SELECT CONCAT(DOOR_CODE, ':', OPEN_MODE, '/', REPEAT_ENTER) FROM "
+                                             "ACM_DEV_DOOR WHERE DEVICE_CODE = %1 AND DOOR_INDEX <> '-1' ORDER BY DOOR_CODE")
+                                         .arg(nCode));
+        };
+        QVERIFY2(m_pDb->StoreDoorSettings(5, {{0, 2, 1}, {1, -1, 1}, {2, -1, 1}, {3, 1, -1}}),
+                 qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(stored(5), QStringList({"0:2/1", "1:0/1", "2:0/1", "3:1/0"}));
+        QCOMPARE(stored(6), QStringList({"0:0/0", "1:0/0"}));
+
+        QVERIFY(!m_pDb->StoreDoorSettings(5, {{1, 2, 0}, {7, 1, 0}}));
+        QCOMPARE(m_pDb->GetLastError(), QString("No door 7 on the controller with the code 5."));
+        QVERIFY(!m_pDb->StoreDoorSettings(8, {{0, 1, 1}}));
+        QCOMPARE(stored(5), QStringList({"0:2/1", "1:0/1", "2:0/1", "3:1/0"}));
+
+        QMap<int, std::vector<DoorSetting>> read;
+        QVERIFY(m_pDb->ReadDoorSettings({5, 6, 8}, &read));
+        QCOMPARE(read.keys(), QList<int>({5, 6}));
+        QCOMPARE(read[5].size(), size_t(4));
+        QCOMPARE(read[5][0].nOpenMode * 10 + read[5][0].nRepeatEnter, 21);
+        DeviceList list;
+        QVERIFY(m_pDb->GetAllDevice(&list.devices));
+        QCOMPARE(list.Find(5)->doors[2].REPEAT_ENTER, 1);
+        QCOMPARE(list.Find(5)->doors[3].OPEN_MODE, 1);
+
+        QVERIFY2(m_pDb->ModifyDevice(MakeDevice(5, 2)), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(stored(5), QStringList({"0:0/1", "1:0/1"}));
+        QVERIFY2(m_pDb->ModifyDevice(MakeDevice(5, 4)), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(stored(5), QStringList({"0:0/1", "1:0/1", "2:0/0", "3:0/0"}));
+    }
+
     void listIsOrderedAndSkipsControllersWithoutPresentDoors()
     {
         QVERIFY(m_pDb->AddDevice(MakeDevice(9, 2)));

@@ -615,13 +615,28 @@ private slots:
 
     // The editor of anti-passback and interlock: the controllers it lists, the
     // door flags in the cache, the tasks queued and what the page is told, in
-    // full however long the door names.
+    // full however long the door names. Anti-passback is taken (stored,
+    // cached, shown) only once the controller answered that it took it.
     void antiPassbackAndInterlock()
     {
         DEVICE four = Controller(13, 3);
         four.doors[0].DOOR_NAME = QString(150, QChar('N')) + " 'quoted'";
-        for (const DEVICE& device : {Controller(12, 2), four, Controller(14, 1)})
+        for (const DEVICE& device : {Controller(12, 2), four, Controller(14, 1)}) {
+            // Stored with the names a door row takes: the long one is for the page.
+            DEVICE stored = device;
+            for (DEVICE_DOOR& door : stored.doors)
+                door.DOOR_NAME = door.DOOR_NAME.left(100);
+            QVERIFY(CDataBase::GetInstance()->AddDevice(stored));
             QVERIFY(client().AddManualDevice(false, device, true, false));
+        }
+        const auto answer = [this](int nCode, const QString& strFirst) {
+            OrvoClientTestAccess::DeviceResult(client(), Nowhere(nCode), OPER_MSG_SUCCESS, strFirst,
+                                               OPER_TASK_SET_REPEAT_ENTER);
+        };
+        const auto stored = [this](int nCode) {
+            return DbValue(QString("SELECT GROUP_CONCAT(REPEAT_ENTER ORDER BY DOOR_CODE SEPARATOR '') FROM "
+                                   "ACM_DEV_DOOR WHERE DEVICE_CODE = %1").arg(nCode));
+        };
         const auto flags = [this](int nIndex, bool bLock) {
             QString strFlags;
             for (const DEVICE_DOOR& door : devices().at(size_t(nIndex)).doors)
@@ -641,15 +656,24 @@ private slots:
                                                             "InitDoorLockDevName(" + Nowhere(13) + ", 13)"}));
         QCOMPARE(Calls("AddOrUpdateDoorLock"), QStringList({"AddOrUpdateDoorLock(1)"}));
 
-        // Anti-passback on the second pair of a four-door controller.
+        // Anti-passback on the second pair of a four-door controller: nothing
+        // changes before the controller took it.
         int nFrom = manager()->GetTaskCount();
         client().UploadRepeatenterCfg("13", "3", "4", 1);
-        QCOMPARE(flags(1, false), QString("0011"));
         QCOMPARE(task(nFrom), QString("27|3|4|"));
+        QCOMPARE(flags(1, false), QString("0000"));
+        QVERIFY(Calls("changeRepeatEnterUseIcon").isEmpty());
+        answer(13, "3");
+        QCOMPARE(flags(1, false), QString("0011"));
+        QCOMPARE(stored(13), QString("0011"));
         QCOMPARE(Calls("changeRepeatEnterUseIcon"), QStringList({"changeRepeatEnterUseIcon(" + Nowhere(13) + ", 1)"}));
         client().GetUnQianhuiDoors("13");
+        nFrom = manager()->GetTaskCount();
         client().UseRepeatEnterCfg(1, Nowhere(12), "3");
+        QCOMPARE(task(nFrom), QString("27|3|4|"));
+        answer(12, "3");
         QCOMPARE(flags(0, false), QString("01"));
+        QCOMPARE(stored(12), QString("01"));
         client().GetUnQianhuiDoors("12");
         client().GetUnQianhuiDoors("14");
         QCOMPARE(Calls("InitQianhuiDoorName"), QStringList({"InitQianhuiDoorName(4, 2)", "InitQianhuiDoorName(4, 2)",
@@ -659,7 +683,10 @@ private slots:
         client().DeleteRepeatenter("130=131=120=");
         QCOMPARE(QStringList({task(nFrom), task(nFrom + 1)}), QStringList({"27|||", "27|||"}));
         QCOMPARE(manager()->GetTaskCount(), nFrom + 2);
+        answer(12, QString());
+        answer(13, QString());
         QCOMPARE(flags(0, false) + flags(1, false), QString("000000"));
+        QCOMPARE(stored(12) + stored(13), QString("000000"));
 
         // Interlock of doors 3 and 4 (as the page sends it), then switched off
         // by the pairs it holds.

@@ -2,10 +2,11 @@
 
 // What the main window holds against what the database holds and what its page
 // shows: every cache of the window (persons and their card index, the right
-// list, controllers and doors, roles, time groups, holidays, multi-card groups,
-// the department tree of its department dialog) and the ids the window would
-// act on, which are only ever ids the page shows ticked. Each comparison gives
-// "" when all agree, else the first disagreement in words.
+// list, controllers and doors with each door's state and anti-passback, the
+// controller manager's copy of them, roles, time groups, holidays, multi-card
+// groups, the department tree of its department dialog) and the ids the window
+// would act on, which are only ever ids the page shows ticked. Each comparison
+// gives "" when all agree, else the first disagreement in words.
 
 #include "CAreaManager.h"
 #include "CDataBase.h"
@@ -14,6 +15,9 @@
 #include "CManualAddNext.h"
 #include "ClientHarness.h"
 #include "Helpers.h"
+#include "DeviceMapKeys.h"
+#include "DeviceOper.h"
+#include "DeviceOperManager.h"
 #include "PageProbe.h"
 
 #include <QHash>
@@ -100,6 +104,33 @@ inline QString CardIndex(OrvoClient& client)
     return QString();
 }
 
+// The controller manager's copy of each cached controller it holds (what a
+// write of the doors' configuration sends): each door's state and
+// anti-passback as the window holds them.
+inline QString ManagerCopies(OrvoClient& client)
+{
+    for (const DEVICE& device : OrvoClientTestAccess::DeviceCache(client)) {
+        const DeviceOper* pOper = DeviceOperManager::Instance()->FindDevice(device.DEVICE_CODE);
+        if (!pOper)
+            continue;
+        const QMap<QString, QString> copy = pOper->GetDeviceMap();
+        for (const DEVICE_DOOR& door : device.doors) {
+            if (door.DOOR_INDEX < 0 || door.DOOR_INDEX >= DeviceMapKeys::kDoorKeyDoors)
+                continue;
+            const QString strCached = QStringLiteral("%1/%2").arg(door.OPEN_MODE).arg(door.REPEAT_ENTER);
+            const QString strCopy = copy.value(DeviceMapKeys::doorOPENDOORTYPETYPEKeys[door.DOOR_INDEX]) + '/'
+                                    + copy.value(DeviceMapKeys::doorREPEATENTERKeys[door.DOOR_INDEX]);
+            if (strCached != strCopy)
+                return QStringLiteral("door %1 of controller %2 (state/anti-passback): the window holds %3, the "
+                                      "controller manager's copy %4")
+                    .arg(door.DOOR_CODE)
+                    .arg(device.DEVICE_CODE)
+                    .arg(strCached, strCopy);
+        }
+    }
+    return QString();
+}
+
 inline QString Others(OrvoClient& client)
 {
     CDataBase* pDb = CDataBase::GetInstance();
@@ -113,13 +144,20 @@ inline QString Others(OrvoClient& client)
     }
     strDiff = CompareKeyed("controllers", OrvoClientTestAccess::DeviceCache(client), storedDevices,
                            [](const DEVICE& device) {
+                               // A door's state and anti-passback as well.
                                QStringList doors;
                                for (const DEVICE_DOOR& door : device.doors)
-                                   doors << QStringLiteral("%1=%2@%3").arg(door.DOOR_CODE).arg(door.DOOR_NAME,
-                                                                                               door.AREANAME);
+                                   doors << QStringLiteral("%1=%2@%3/%4/%5")
+                                                .arg(door.DOOR_CODE)
+                                                .arg(door.DOOR_NAME, door.AREANAME)
+                                                .arg(door.OPEN_MODE)
+                                                .arg(door.REPEAT_ENTER);
                                return QStringLiteral("%1/%2/%3").arg(device.DEVICE_CODE).arg(device.DEVICE_IP,
                                                                                            doors.join(","));
                            });
+    if (!strDiff.isEmpty())
+        return strDiff;
+    strDiff = ManagerCopies(client);
     if (!strDiff.isEmpty())
         return strDiff;
     std::vector<ACCESS_ROLE> roles;

@@ -279,6 +279,9 @@ private:
                              door.HOLIDAY_TIME_TEMP = "255";
                              return pDb->ModifyDoorParameters(door);
                          }};
+        ops << Operation{"door states and anti-passback", {"ACM_DEV_CONTROL", "ACM_DEV_DOOR"}, {}, [](CDataBase* pDb) {
+                             return pDb->StoreDoorSettings(1, {{0, 2, 1}, {1, -1, 1}, {3, 1, -1}});
+                         }};
         ops << Operation{"controller network", {"ACM_DEV_CONTROL", "ACM_DEV_DOOR"}, {}, [](CDataBase* pDb) {
                              DEVICE device = MakeDevice(1, 2);
                              device.DEVICE_IP = "127.0.0.90";

@@ -20,8 +20,11 @@
 // still owes it, and all of it after one more download; cards as lists and in
 // their other forms, given to persons, swiped card by card, drawn back and
 // kept by multi-card group members, persons made from card ranges while the
-// persons are read again; and the person steps with a statement failed in
-// every other step. A failing seed prints its seed and its steps, cut down to
+// persons are read again; the doors' state and anti-passback set by the hold
+// buttons and the page's anti-passback editor, written, refused and changed
+// elsewhere, each door the same on its controller, in the database, the cache
+// and the manager's copy after every step; and the person steps with a
+// statement failed in every other step. A failing seed prints its seed and its steps, cut down to
 // those that still fail (ORVO_CHECK_SEED replays it).
 
 #include "CAddRole.h"
@@ -33,6 +36,7 @@
 #include "ClientHarness.h"
 #include "ControllerGrants.h"
 #include "DbTestFixture.h"
+#include "DeviceMapKeys.h"
 #include "DeviceOper.h"
 #include "DeviceOperManager.h"
 #include "EmulatorDevices.h"
@@ -136,6 +140,18 @@ enum Kind {
     GroupMemberCards,
     RangeDuringReload,
     ImportReloadDelete,
+    // A door's state and anti-passback: the door-control buttons, the
+    // anti-passback editor, "write door configuration" (also pressed while a
+    // door control is on its way), a setting refused by the database or the
+    // controller, another client's store, and the controller changed behind
+    // the client and read again at its next login.
+    DoorControl,
+    PassbackEditor,
+    WriteDoorConfig,
+    WriteDuringDoorControl,
+    DoorSettingRefused,
+    OtherClientDoorStore,
+    ControllerChangedBehind,
     KindCount
 };
 
@@ -179,6 +195,11 @@ const QList<Kind> kOperationKinds{AddPerson,          GrantRights,        GrantR
 // The same with operations started over a running one.
 const QList<Kind> kOperationStartKinds =
     kOperationKinds + QList<Kind>{UpgradeDuring, UpgradeDuring, UpgradeDuring, ImportDuringJob, ImportDuringJob};
+// The doors' state and anti-passback, with a right download now and then.
+const QList<Kind> kDoorKinds{DoorControl,          DoorControl,        PassbackEditor,
+                             PassbackEditor,       WriteDoorConfig,    WriteDoorConfig,
+                             WriteDuringDoorControl, DoorSettingRefused, DoorSettingRefused,
+                             OtherClientDoorStore, ControllerChangedBehind, DownloadRights};
 
 // Cards as lists and in their other forms among the person operations: given
 // to persons, swiped card by card, persons made from card ranges while the
@@ -271,7 +292,12 @@ struct Step
                                             "draw the cards of a controller back, none refused",
                                             "a multi-card group member's cards written again",
                                             "persons from a card range, the persons read again meanwhile",
-                                            "import, the persons read again and an imported person deleted"};
+                                            "import, the persons read again and an imported person deleted",
+                                            "door control buttons", "anti-passback editor",
+                                            "write door configuration (a controller edited first, now and then)",
+                                            "write door configuration while a door control runs",
+                                            "a door setting refused", "another client's door setting",
+                                            "the controller changed behind the client"};
         return QStringLiteral("%1 (%2, %3)%4").arg(QLatin1String(names[kind])).arg(a).arg(b).arg(
             bFault ? FaultText() : QString());
     }
@@ -1357,6 +1383,376 @@ class TestWindowCaches : public QObject
         if (!stored.contains(strFirst))
             return QStringLiteral("%1 was deleted, though controller %2 kept its card").arg(strFirst).arg(kSiteDevices[0]);
         return ControllersHoldGrants(true);
+    }
+
+    // --- Door settings: a door's state and anti-passback ---------------------------------
+
+    // Each door of site controller nIndex as the emulated controller holds
+    // it: "state/anti-passback".
+    QStringList HeldDoorSettings(int nIndex)
+    {
+        const QJsonObject configs =
+            m_pSite->Dump(nIndex).value("configs").toObject().value("AccessControl").toObject();
+        QStringList held;
+        for (int d = 0; d < 4; ++d) {
+            const QJsonObject door = configs.value(QString::number(d)).toObject();
+            held << QStringLiteral("%1/%2").arg(door.value("doorState").toInt()).arg(door.value("repeatEnterAlarm").toInt());
+        }
+        return held;
+    }
+
+    // Every door of the site has the same state and anti-passback on its
+    // controller, in the database, in the window's cache and in the
+    // controller manager's copy (what a write of the door's configuration
+    // sends): "" when so.
+    QString SiteDoorsDiffer()
+    {
+        for (int i = 0; i < kSiteDevices.size(); ++i) {
+            const int nCode = kSiteDevices[i];
+            const QStringList held = HeldDoorSettings(i);
+            const QStringList stored = m_db->AdminColumn(
+                QStringLiteral("SELECT CONCAT(OPEN_MODE, '/', REPEAT_ENTER) FROM ACM_DEV_DOOR WHERE DEVICE_CODE = %1 "
+                               "AND DOOR_INDEX <> '-1' ORDER BY DOOR_CODE")
+                    .arg(nCode));
+            QStringList cached, copied;
+            for (const DEVICE& device : OrvoClientTestAccess::Devices(client()))
+                if (device.DEVICE_CODE == nCode)
+                    for (const DEVICE_DOOR& door : device.doors)
+                        cached << QStringLiteral("%1/%2").arg(door.OPEN_MODE).arg(door.REPEAT_ENTER);
+            if (const DeviceOper* pOper = DeviceOperManager::Instance()->FindDevice(nCode)) {
+                const QMap<QString, QString> copy = pOper->GetDeviceMap();
+                for (int d = 0; d < 4; ++d)
+                    copied << copy.value(DeviceMapKeys::doorOPENDOORTYPETYPEKeys[d]) + '/'
+                                  + copy.value(DeviceMapKeys::doorREPEATENTERKeys[d]);
+            }
+            if (held != stored || held != cached || held != copied)
+                return QStringLiteral("the doors of controller %1 (state/anti-passback) are %2 on the controller, %3 "
+                                      "in the database, %4 in the window's cache, %5 in the manager's copy")
+                    .arg(nCode)
+                    .arg(WindowCaches::Listed(held), WindowCaches::Listed(stored), WindowCaches::Listed(cached),
+                         WindowCaches::Listed(copied));
+        }
+        return QString();
+    }
+
+    // Once every task of the site's controllers has run and the window took
+    // their answers: "" when every door agrees everywhere.
+    QString SiteDoorsSettle()
+    {
+        const auto tasksRun = [] {
+            for (const int nCode : kSiteDevices)
+                if (const DeviceOper* pOper = DeviceOperManager::Instance()->FindDevice(nCode);
+                    pOper && pOper->GetTaskCount() > 0)
+                    return false;
+            return true;
+        };
+        QString strDiff = QStringLiteral("the controllers' tasks did not end");
+        QTest::qWaitFor([&] { return tasksRun() && Idle() && (strDiff = SiteDoorsDiffer()).isEmpty(); }, 20000);
+        return strDiff;
+    }
+
+    // The door selection of the page: the doors of the controller whose bit
+    // is set in nMask (door 0 when none is).
+    static QString DoorSelection(int nCode, quint32 nMask)
+    {
+        QString strSelection;
+        for (int d = 0; d < 4; ++d)
+            if ((nMask & 0xF) == 0 ? d == 0 : (nMask & (1u << d)) != 0)
+                strSelection += QString::number(nCode) + QString::number(d) + '=';
+        return strSelection;
+    }
+
+    // The anti-passback editor of the main page: opened, the controller
+    // chosen, a choice ("off", "first", "second", "both") ticked and written,
+    // or the setting removed.
+    QString PressPassbackEditor(int nCode, const QString& strChoice, bool bRemove)
+    {
+        RunInPage(View(), "IndexPassback.open()");
+        const QString strItem = QStringLiteral("#passbackDevices .list-item[data-id=\"%1\"]").arg(nCode);
+        if (!QTest::qWaitFor(
+                [&] { return RunInPage(View(), QStringLiteral("!!document.querySelector('%1')").arg(strItem)).toBool(); },
+                20000))
+            return QStringLiteral("the anti-passback editor does not list controller %1").arg(nCode);
+        RunInPage(View(), QStringLiteral("document.querySelector('%1').click()").arg(strItem));
+        const QString strOption = QStringLiteral("#passbackOptions input[value=\"%1\"]").arg(strChoice);
+        if (!QTest::qWaitFor(
+                [&] {
+                    return RunInPage(View(), QStringLiteral("!document.getElementById('passbackChoice').hidden && "
+                                                            "!!document.querySelector('%1')")
+                                                 .arg(strOption))
+                        .toBool();
+                },
+                20000))
+            return QStringLiteral("the anti-passback editor offers no choice %1").arg(strChoice);
+        RunInPage(View(), QStringLiteral("document.querySelector('%1').checked = true; document.getElementById('%2').click()")
+                              .arg(strOption, QLatin1String(bRemove ? "passbackRemove" : "passbackSave")));
+        return QString();
+    }
+
+    // What the editor shows of the controller: its mark ("1" on), and the
+    // choice still ticked in the open editor ("" when it was closed).
+    QString PassbackMark(int nCode)
+    {
+        return RunInPage(View(), QStringLiteral("(function () { const b = document.querySelector('#passbackDevices "
+                                                ".list-item[data-id=\"%1\"] .badge'); return b ? b.dataset.on : ''; })()")
+                                     .arg(nCode))
+            .toString();
+    }
+    QString PassbackChoiceKept()
+    {
+        return RunInPage(View(), "(function () { const r = document.querySelector('#passbackOptions input:checked');"
+                                 " return document.getElementById('passbackPanel').hidden || !r ? '' : r.value; })()")
+            .toString();
+    }
+
+    // The anti-passback each door of a four-door controller checks once a
+    // choice of the editor took (as the controller switches them).
+    static QStringList RouteChecks(const QString& strChoice)
+    {
+        const QString strOn = strChoice == "first" ? "1100" : strChoice == "second" ? "0011"
+                              : strChoice == "both"  ? "1111"
+                                                     : "0000";
+        QStringList checks;
+        for (const QChar c : strOn)
+            checks << QString(c);
+        return checks;
+    }
+
+    QString RunDoorStep(const Step& step)
+    {
+        // Doors need the emulated controllers of the site sequences.
+        if (!m_pSite)
+            return QString();
+        const int nIndex = int(step.a % kSiteDevices.size());
+        switch (step.kind) {
+        case DoorControl:
+            return DoorControlStep(nIndex, step.b, false);
+        case WriteDuringDoorControl:
+            return DoorControlStep(nIndex, step.b, true);
+        case PassbackEditor:
+            return PassbackEditorStep(nIndex, step.b);
+        case WriteDoorConfig:
+            return WriteDoorConfigStep(step.a, step.b);
+        case DoorSettingRefused:
+            return DoorSettingRefusedStep(nIndex, step);
+        case OtherClientDoorStore:
+            return DoorChangedElsewhereStep(nIndex, step.b, true);
+        case ControllerChangedBehind:
+            return DoorChangedElsewhereStep(nIndex, step.b, false);
+        default:
+            return QString();
+        }
+    }
+
+    // "Always open", "always closed" or "normal" on some doors of a
+    // controller; with bWriteAtOnce "write door configuration" (now and then
+    // with the rights) pressed in the same turn, before the controller
+    // answered: the write sends what the operator last set, so the doors keep it.
+    QString DoorControlStep(int nIndex, quint32 b, bool bWriteAtOnce)
+    {
+        static const int kButtons[] = {13, 14, 15};
+        static const int kStates[] = {2, 1, 0};
+        const int nWhich = int((b >> 4) % 3);
+        const int nCode = kSiteDevices[nIndex];
+        client().OperationSelDevID(DoorSelection(nCode, b), kButtons[nWhich], false);
+        if (bWriteAtOnce)
+            client().OperationSelDevID(DoorSelection(nCode, 0xF), (b >> 6) & 1 ? 9 : 7, false);
+        const QString strDiff = SiteDoorsSettle();
+        if (!strDiff.isEmpty())
+            return strDiff;
+        const QStringList held = HeldDoorSettings(nIndex);
+        for (int d = 0; d < 4; ++d)
+            if (DoorSelection(nCode, b).contains(QString::number(nCode) + QString::number(d) + '=')
+                && held[d].section('/', 0, 0).toInt() != kStates[nWhich])
+                return QStringLiteral("door %1 of controller %2 is %3 after the button %4")
+                    .arg(d)
+                    .arg(nCode)
+                    .arg(held[d])
+                    .arg(kButtons[nWhich]);
+        return QString();
+    }
+
+    // The anti-passback editor writes a choice (or removes the setting): one
+    // answer, the doors check as the choice says, the editor's mark shows it.
+    QString PassbackEditorStep(int nIndex, quint32 b)
+    {
+        static const char* const kChoices[] = {"off", "first", "second", "both"};
+        const int nCode = kSiteDevices[nIndex];
+        const bool bRemove = (b >> 2) % 4 == 3;
+        const QString strChoice = QLatin1String(kChoices[b % 4]);
+        const qsizetype nBoxes = m_prompts.boxes.size();
+        QString strDiff = PressPassbackEditor(nCode, strChoice, bRemove);
+        if (strDiff.isEmpty() && !QTest::qWaitFor([&] { return m_prompts.boxes.size() > nBoxes; }, 20000))
+            strDiff = QStringLiteral("the editor's write was not answered");
+        if (strDiff.isEmpty())
+            strDiff = SiteDoorsSettle();
+        const QStringList checks = RouteChecks(bRemove ? QStringLiteral("off") : strChoice);
+        QStringList held;
+        for (const QString& strDoor : HeldDoorSettings(nIndex))
+            held << strDoor.section('/', 1);
+        if (strDiff.isEmpty() && held != checks)
+            strDiff = QStringLiteral("controller %1 checks %2 after the editor's %3")
+                          .arg(nCode)
+                          .arg(held.join(""), bRemove ? QStringLiteral("removal") : strChoice);
+        const QString strMark = checks.contains("1") ? "1" : "0";
+        if (strDiff.isEmpty() && !QTest::qWaitFor([&] { return PassbackMark(nCode) == strMark; }, 20000))
+            strDiff = QStringLiteral("the editor marks controller %1 with %2, it checks %3")
+                          .arg(nCode)
+                          .arg(PassbackMark(nCode), held.join(""));
+        if (strDiff.isEmpty() && m_prompts.boxes.size() != nBoxes + 1)
+            strDiff = QStringLiteral("the editor's write told %1").arg(WindowCaches::Listed(m_prompts.texts().mid(nBoxes)));
+        RunInPage(View(), "IndexPage.closePanel('passbackPanel')");
+        return strDiff;
+    }
+
+    // A controller saved by its dialog: its doors built anew from the
+    // dialog's page (which shows each door's state as the window holds it),
+    // one of them renamed, or only its first nDoors doors (the others leave
+    // it). The save writes its doors' configuration too.
+    QString SaveControllerAsDialog(int nIndex, int nRenamed, size_t nDoors)
+    {
+        DEVICE edited = SiteDevice(nIndex);
+        const DEVICE cached = client().GetDeviceByID(edited.DEVICE_CODE);
+        for (size_t d = 0; d < edited.doors.size() && d < cached.doors.size(); ++d)
+            edited.doors[d].OPEN_MODE = cached.doors[d].OPEN_MODE;
+        edited.doors[size_t(nRenamed) % edited.doors.size()].DOOR_NAME += QStringLiteral(" (edited)");
+        if (nDoors < edited.doors.size()) {
+            edited.doors.resize(nDoors);
+            edited.DEVICE_Type = int(nDoors);
+        }
+        if (!CDataBase::GetInstance()->ModifyDevice(edited))
+            return QStringLiteral("the controller's edit was refused: ") + CDataBase::GetInstance()->GetLastError();
+        client().ModifyDevice(false, edited);
+        return QString();
+    }
+
+    // "Write door configuration" (now and then with the rights) on some doors
+    // of one controller or on every door of both; now and then a controller
+    // saved by its dialog first, with a door renamed, or with two doors and
+    // then with four again (two doors leave it and come back).
+    QString WriteDoorConfigStep(quint32 a, quint32 b)
+    {
+        if ((a >> 5) % 3 == 0) {
+            const int nIndex = int(a % kSiteDevices.size());
+            QString strDiff;
+            if ((b >> 8) % 2 == 1)
+                strDiff = SaveControllerAsDialog(nIndex, int(b % 2), 2);
+            if (strDiff.isEmpty())
+                strDiff = SaveControllerAsDialog(nIndex, int(b % 4), 4);
+            if (!strDiff.isEmpty())
+                return strDiff;
+        }
+        const int nWhich = int((a >> 3) % 3);
+        QString strSelection;
+        for (int i = 0; i < kSiteDevices.size(); ++i)
+            if (nWhich == 2 || nWhich == i)
+                strSelection += DoorSelection(kSiteDevices[i], nWhich == 2 ? 0xF : b);
+        client().OperationSelDevID(strSelection, (b >> 4) & 1 ? 9 : 7, (b >> 5) & 1);
+        return SiteDoorsSettle();
+    }
+
+    // A door setting refused: by the database (a trigger refusing every door
+    // row, or one of its statements failed through the fault switch) or by
+    // the controller. The door control or the editor's write changes nothing
+    // anywhere (a failed statement may also have been run again and taken),
+    // says so once (the controller's refusal of a door control shows on the
+    // page's list only), and the editor stays open with its choice.
+    QString DoorSettingRefusedStep(int nIndex, const Step& step)
+    {
+        const int nCode = kSiteDevices[nIndex];
+        const int nHow = int(step.b % 3);
+        const bool bEditor = (step.b >> 2) & 1;
+        const QStringList before = HeldDoorSettings(nIndex);
+        const qsizetype nBoxes = m_prompts.boxes.size();
+        CDataBase* pDb = CDataBase::GetInstance();
+        if (nHow == 0)
+            m_db->AdminExec("CREATE TRIGGER refuse_door_settings BEFORE UPDATE ON ACM_DEV_DOOR FOR EACH ROW "
+                            "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'doors locked by the checker'");
+        else if (nHow == 1)
+            pDb->ArmStatementFault(1 + int(step.a % 3), step.Fault());
+        else if (!m_pSite->Command(EmulatorCommand("failOps", nIndex, {{"ops", QJsonArray{"setConfig"}}}))
+                      .value("ok")
+                      .toBool(true))
+            return QStringLiteral("the emulator did not take the refusal");
+        const auto undo = qScopeGuard([&] {
+            m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_door_settings");
+            pDb->DisarmStatementFault();
+            m_pSite->Command(EmulatorCommand("failOps", nIndex, {{"ops", QJsonArray()}}));
+        });
+        // A setting other than the one the doors have.
+        const bool bAnyChecks = std::any_of(before.begin(), before.end(), [](const QString& strDoor) {
+            return strDoor.endsWith("/1");
+        });
+        const QString strChoice = bAnyChecks ? QStringLiteral("off") : QStringLiteral("both");
+        const int nDoor = int((step.b >> 3) % 4);
+        const bool bClosed = before[nDoor].startsWith("1/");
+        QString strDiff;
+        if (bEditor) {
+            strDiff = PressPassbackEditor(nCode, strChoice, false);
+            if (strDiff.isEmpty() && !QTest::qWaitFor([&] { return m_prompts.boxes.size() > nBoxes; }, 20000))
+                strDiff = QStringLiteral("the editor's write was not answered");
+        } else {
+            client().OperationSelDevID(DoorSelection(nCode, 1u << nDoor | (step.b >> 5)), bClosed ? 15 : 14, false);
+        }
+        if (strDiff.isEmpty())
+            strDiff = SiteDoorsSettle();
+        const QStringList after = HeldDoorSettings(nIndex);
+        const qsizetype nTold = m_prompts.boxes.size() - nBoxes;
+        if (strDiff.isEmpty() && nHow != 1 && after != before)
+            strDiff = QStringLiteral("controller %1's doors went from %2 to %3 though refused")
+                          .arg(nCode)
+                          .arg(WindowCaches::Listed(before), WindowCaches::Listed(after));
+        const qsizetype nMustTell = bEditor || nHow == 0 ? 1 : 0;
+        if (strDiff.isEmpty() && (nHow == 1 ? nTold > 1 : nTold != nMustTell))
+            strDiff = QStringLiteral("the refusal was told %1 times: %2").arg(nTold).arg(
+                WindowCaches::Listed(m_prompts.texts().mid(nBoxes)));
+        if (strDiff.isEmpty() && bEditor && PassbackChoiceKept() != strChoice)
+            strDiff = QStringLiteral("the editor kept %1 of the choice %2").arg(PassbackChoiceKept(), strChoice);
+        if (bEditor)
+            RunInPage(View(), "IndexPage.closePanel('passbackPanel')");
+        return strDiff;
+    }
+
+    // A door set on the controller by other means: by another client, which
+    // stored it, and then this window's "write door configuration" of the
+    // controller; or behind every client's back, and then read at the
+    // controller's next login (its connection dropped). Either way the door
+    // keeps it and every place holds it.
+    QString DoorChangedElsewhereStep(int nIndex, quint32 b, bool bStored)
+    {
+        const int nCode = kSiteDevices[nIndex];
+        const int nDoor = int(b % 4);
+        const int nState = int((b >> 2) % 3);
+        const int nChecks = int((b >> 4) & 1);
+        if (!SetControllerConfig(*m_pSite, nIndex, "AccessControl", nDoor,
+                                 {{"doorState", nState}, {"repeatEnterAlarm", nChecks}}))
+            return QStringLiteral("the controller's door was not set");
+        if (bStored) {
+            const QString strError = m_db->AdminExec(
+                QStringLiteral("UPDATE ACM_DEV_DOOR SET OPEN_MODE = %1, REPEAT_ENTER = %2 WHERE DEVICE_CODE = %3 AND "
+                               "DOOR_CODE = %4")
+                    .arg(nState)
+                    .arg(nChecks)
+                    .arg(nCode)
+                    .arg(nDoor));
+            if (!strError.isEmpty())
+                return strError;
+            client().OperationSelDevID(DoorSelection(nCode, 0xF), 7, false);
+        } else if (!m_pSite->Command(EmulatorCommand("drop", nIndex)).value("ok").toBool(true)) {
+            return QStringLiteral("the emulator did not drop the connection");
+        }
+        const QString strDiff = SiteDoorsSettle();
+        if (!strDiff.isEmpty())
+            return strDiff;
+        const QString strHeld = HeldDoorSettings(nIndex).value(nDoor);
+        if (strHeld != QStringLiteral("%1/%2").arg(nState).arg(nChecks))
+            return QStringLiteral("door %1 of controller %2 went from %3/%4 to %5")
+                .arg(nDoor)
+                .arg(nCode)
+                .arg(nState)
+                .arg(nChecks)
+                .arg(strHeld);
+        return QString();
     }
 
     // --- Operations started over a running one ------------------------------------
@@ -2475,6 +2871,14 @@ class TestWindowCaches : public QObject
                                                    return CDataBase::StatementFault::None;
                                                });
             QString strSavedCard;
+        case DoorControl:
+        case PassbackEditor:
+        case WriteDoorConfig:
+        case WriteDuringDoorControl:
+        case DoorSettingRefused:
+        case OtherClientDoorStore:
+        case ControllerChangedBehind:
+            return RunDoorStep(step);
             const QString strDiff = PressWhileItRuns(
                 [this] { client().OnBtnClickSync(); },
                 [&] { return bSaveMeanwhile ? pEntered->loadAcquire() != 0 : client().IsJobRunning(); },
@@ -2541,6 +2945,8 @@ class TestWindowCaches : public QObject
         if (!strReset.isEmpty())
             return QStringLiteral("reset: ") + strReset;
         QString strDiff = WindowCaches::Difference(client(), View());
+        if (strDiff.isEmpty() && m_pSite)
+            strDiff = SiteDoorsSettle();
         if (!strDiff.isEmpty())
             return QStringLiteral("at the start: ") + strDiff;
         // The operator closes each progress hint once its operation is done,
@@ -2578,6 +2984,10 @@ class TestWindowCaches : public QObject
             }
             if (strDiff.isEmpty())
                 strDiff = WindowCaches::Difference(client(), View());
+            // Each door's state and anti-passback: the same on its
+            // controller as in the database, the cache and the manager's copy.
+            if (strDiff.isEmpty() && m_pSite)
+                strDiff = SiteDoorsSettle();
             // Between operations the window holds no ids of its own.
             if (strDiff.isEmpty() && !OrvoClientTestAccess::OperIds(client()).isEmpty())
                 strDiff = QStringLiteral("ticked ids: the window still holds %1 after the operation")
@@ -2591,6 +3001,8 @@ class TestWindowCaches : public QObject
             strDiff = TakeCardWritesAgain();
             if (strDiff.isEmpty())
                 strDiff = WindowCaches::Difference(client(), View());
+            if (strDiff.isEmpty())
+                strDiff = SiteDoorsSettle();
             if (!strDiff.isEmpty())
                 return QStringLiteral("after one more download: ") + strDiff;
         }
@@ -2687,6 +3099,17 @@ private slots:
         RunSiteSeeds({1, 2, 3}, kOperationStartKinds);
         qInfo("%d of %d operations started over another met it running", m_nStartsMet, m_nStartSteps);
     }
+
+    // The doors' state and anti-passback set by the door-control buttons and
+    // the anti-passback editor of the page, written by "write door
+    // configuration" (also while a door control is on its way), refused by
+    // the database or the controller, set by another client or behind the
+    // client's back: after every step each door is the same on its
+    // controller, in the database, in the window's cache and in the
+    // controller manager's copy, which the write sends.
+    // Seed 1005: a controller saved by its dialog lost its doors'
+    // anti-passback, and the write after it took it from the controller.
+    void doorSequences() { RunSiteSeeds({1, 2, 3, 1005}, kDoorKinds); }
 
     // The persons' operations with a statement failed in every other step (a
     // deadlock's victim, a lost connection, a refusal or a lock wait, on the
