@@ -2871,14 +2871,6 @@ class TestWindowCaches : public QObject
                                                    return CDataBase::StatementFault::None;
                                                });
             QString strSavedCard;
-        case DoorControl:
-        case PassbackEditor:
-        case WriteDoorConfig:
-        case WriteDuringDoorControl:
-        case DoorSettingRefused:
-        case OtherClientDoorStore:
-        case ControllerChangedBehind:
-            return RunDoorStep(step);
             const QString strDiff = PressWhileItRuns(
                 [this] { client().OnBtnClickSync(); },
                 [&] { return bSaveMeanwhile ? pEntered->loadAcquire() != 0 : client().IsJobRunning(); },
@@ -2929,6 +2921,14 @@ class TestWindowCaches : public QObject
             return RangeWhileReloading(step);
         case ImportReloadDelete:
             return DeleteImportedDuringImport(step);
+        case DoorControl:
+        case PassbackEditor:
+        case WriteDoorConfig:
+        case WriteDuringDoorControl:
+        case DoorSettingRefused:
+        case OtherClientDoorStore:
+        case ControllerChangedBehind:
+            return RunDoorStep(step);
         case KindCount:
             break;
         }
