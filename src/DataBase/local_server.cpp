@@ -104,8 +104,27 @@ QString LastLines(const QByteArray& output, int nLines)
     return lines.mid(qMax(0, int(lines.size()) - nLines)).join(' ').right(600);
 }
 
-// What the server's last start wrote into its log as its first error (the
-// cause; the last one only says "Aborting"), "" when there is none.
+// The first line among a server's or its set-up program's words that says it
+// is an error: the cause (the last one only says "Aborting", and the set-up
+// program ends with advice and addresses); "" when none does.
+QString FirstError(const QList<QByteArray>& lines)
+{
+    QString strAborting;
+    for (const QByteArray& rawLine : lines) {
+        const QByteArray line = rawLine.trimmed();
+        if (!line.contains("[ERROR]") && !line.startsWith("ERROR") && !line.startsWith("Fatal error"))
+            continue;
+        const QString strLine = QString::fromLocal8Bit(line).right(600);
+        if (!line.endsWith("Aborting"))
+            return strLine;
+        if (strAborting.isEmpty())
+            strAborting = strLine;
+    }
+    return strAborting;
+}
+
+// What the server's last start wrote into its log as its first error, ""
+// when there is none.
 QString LastLogError(const QString& strLog)
 {
     QFile file(strLog);
@@ -120,15 +139,7 @@ QString LastLogError(const QString& strLog)
             break;
         }
     }
-    QString strLast;
-    for (const QByteArray& line : lines) {
-        if (!line.contains("[ERROR]"))
-            continue;
-        strLast = QString::fromLocal8Bit(line.trimmed()).right(600);
-        if (!line.trimmed().endsWith("Aborting"))
-            return strLast;
-    }
-    return strLast;
+    return FirstError(lines);
 }
 
 bool SocketAccepts()
@@ -337,7 +348,10 @@ void CDataBase::StartMySqlService()
                 strHow = TranslateToQString("ended abnormally");
             else
                 strHow = TranslateToQString("ended with code %1").arg(install.exitCode());
-            const QString strSaid = LastLines(install.readAll(), 3);
+            const QByteArray output = install.readAll();
+            QString strSaid = FirstError(output.split('\n'));
+            if (strSaid.isEmpty())
+                strSaid = LastLines(output, 3);
             install.kill();
             install.waitForFinished(3000);
             // A data folder it made and left half done would count as the

@@ -16,8 +16,9 @@
 // Kinds: "mariadbd-never-run" (a server program that is not reached),
 // "mariadb-install-db" (sets a data folder up as far as the client looks),
 // "mariadb-install-db-fails" (begins it and fails with code 3, saying
-// "cannot create the system tables"), "mariadbd-stops" (leaves a log whose
-// last start failed with "[ERROR] Fake: cannot lock ./ibdata1", and ends),
+// "[ERROR] Fake: cannot create the system tables" before lines of advice),
+// "mariadbd-stops" (leaves a log whose last start failed with
+// "[ERROR] Fake: cannot lock ./ibdata1", and ends),
 // "mariadbd-slow" (runs on without opening its socket, the folder it was
 // given on its command line). A server stand-in that runs leaves its process
 // id in strDir/pid.
@@ -28,10 +29,17 @@ inline bool PutFakeProgram(const QString& strDir, const QString& strKind)
     static const QMap<QString, QPair<QString, QByteArray>> kinds = {
         {"mariadbd-never-run", {"mariadbd", "#!/bin/sh\nexit 1\n"}},
         {"mariadb-install-db", {"mariadb-install-db", "#!/bin/sh\n" + kMakesData}},
+        // Its words as the set-up program's: the errors of the server it
+        // ran, then advice and addresses.
         {"mariadb-install-db-fails",
          {"mariadb-install-db", "#!/bin/sh\n" + kMakesData
-                                    + "echo 'Installing MariaDB system tables ...'\n"
-                                      "echo 'ERROR: cannot create the system tables' >&2\nexit 3\n"}},
+                                    + "echo 'Installing MariaDB/MySQL system tables ...'\n"
+                                      "echo '2026-01-01  0:00:00 0 [ERROR] Fake: cannot create the system tables' >&2\n"
+                                      "echo '2026-01-01  0:00:00 0 [ERROR] Aborting' >&2\n"
+                                      "echo; echo 'Installation of system tables failed!  Examine the logs in'\n"
+                                      "echo 'the data folder for more information.'\n"
+                                      "echo 'Please check all of the above before submitting a bug report'\n"
+                                      "echo 'at the bug tracker'\nexit 3\n"}},
         // Its log as a server leaves it after two failed starts.
         {"mariadbd-stops",
          {"mariadbd", "#!/bin/sh\necho $$ > \"$(dirname \"$0\")/pid\"\nfor a; do case \"$a\" in --log-error=*) cat > \"${a#--log-error=}\" <<'EOF'\n"
