@@ -713,13 +713,13 @@ class CheckControllerDialogs : public QObject
         // Drawn apart, so that a seed's other draws stay what they were.
         QRandomGenerator reads(nSeed ^ 0x7eadbac4ULL);
         const QList<CDataBase::StatementFault> readFaults{CDataBase::StatementFault::Refusal,
-                                                          CDataBase::StatementFault::Deadlock,
                                                           CDataBase::StatementFault::LockWait};
         QList<Save> saves;
         for (int i = 0; i < nCount; ++i) {
             Save save;
-            // A read that fails on a lost connection is made again at once,
-            // on a new one: it fails twice only in the other ways.
+            // A read that fails on a lost connection, or as a deadlock's
+            // victim, is made again at once: it fails twice only in the other
+            // ways.
             save.bReadBackFails = reads.bounded(3) == 0;
             save.readFault = readFaults.at(reads.bounded(int(readFaults.size())));
             save.dialog = Dialog(random.bounded(int(DialogCount)));
@@ -1661,9 +1661,9 @@ private slots:
         QFAIL(qPrintable(CheckSeeds::Report(seed, texts, Run(shortest))));
     }
 
-    // 103, 110, 116, 200 and 1032 failed once (110 on an area tree whose read
-    // back after a store failed, the others on the checker itself).
-    void everySaveWholeOrNot_data() { CheckSeeds::AddSeedRows({1, 2, 3, 4, 5, 103, 110, 116, 200, 1032}); }
+    // 103, 110, 116, 200, 1032 and 5002 failed once (110 on an area tree whose
+    // read back after a store failed, the others on the checker itself).
+    void everySaveWholeOrNot_data() { CheckSeeds::AddSeedRows({1, 2, 3, 4, 5, 103, 110, 116, 200, 1032, 5002}); }
     void everySaveWholeOrNot()
     {
         REQUIRE_TEST_DB(m_db->server);
