@@ -462,8 +462,9 @@ private:
     ACCESS_CARDEVENT LogEntryEvent(const controllerlib::LogEntry& entry, const QMap<QString, QString>& deviceMap) const;
 
     // door_route.cpp: reads the door's record and writes it back with
-    // repeat-enter checking on or off; a door that cannot be read is left alone.
-    void SwitchRepeatEnter(int nDoor, bool bOn);
+    // repeat-enter checking on or off; false when the controller refused
+    // either (the door is left as it was).
+    bool SwitchRepeatEnter(int nDoor, bool bOn);
     // ntp.cpp
     enum class NtpStep
     {

@@ -3109,7 +3109,9 @@ private slots:
     // controller manager's copy, which the write sends.
     // Seed 1005: a controller saved by its dialog lost its doors'
     // anti-passback, and the write after it took it from the controller.
-    void doorSequences() { RunSiteSeeds({1, 2, 3, 1005}, kDoorKinds); }
+    // Seed 3025: anti-passback switched off while the controller refused
+    // the door writes was answered as done, the doors still checking.
+    void doorSequences() { RunSiteSeeds({1, 2, 3, 1005, 3025}, kDoorKinds); }
 
     // The persons' operations with a statement failed in every other step (a
     // deadlock's victim, a lost connection, a refusal or a lock wait, on the
