@@ -878,16 +878,25 @@ class CheckDialogRefusals : public QObject
 
     QString BatchRightsSave(const Step& step, const Attempt&, Save* pSave)
     {
+        // The persons the window still lists (a person deleted meanwhile is
+        // gone from its list, and a right for it is refused).
+        QStringList listed;
+        for (const QString& strId : kPersons)
+            if (std::any_of(m_main.persons.begin(), m_main.persons.end(),
+                            [&](const STAFF& staff) { return staff.OWNER_CODE == strId; }))
+                listed << strId;
+        if (listed.isEmpty())
+            return QString();
         FakePageHost* pPage = nullptr;
         auto* pDialog = Make<CAddRightNew>(&pPage);
         pDialog->show();
         const quint32 n = step.nInput;
         QStringList persons;
-        for (int i = 0; i < kPersons.size(); ++i)
+        for (int i = 0; i < listed.size(); ++i)
             if (n & (1u << i))
-                persons << kPersons[i];
+                persons << listed[i];
         if (persons.isEmpty())
-            persons << kPersons[int(n % 4)];
+            persons << listed[int(n % quint32(listed.size()))];
         // Doors 0 to 2 of each controller: door 3 of controller 1 is the other edit's.
         QList<QPair<int, int>> doors;
         for (int i = 0; i < 1 + int(n / 16 % 3); ++i)
