@@ -491,6 +491,11 @@ private slots:
                  QString("16:4,17:8"));
         QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner"), QString("3"));
         QVERIFY(window().prompts().hintResults.filter(Tr("person card repeat")).isEmpty());
+        // Each controller returned one card of the list: the other is still
+        // to be written there.
+        QCOMPARE(m_db->AdminValue("SELECT GROUP_CONCAT(DEVICE_CODE ORDER BY DEVICE_CODE) FROM "
+                                  "ACM_ACCESS_RIGHT_REWRITE WHERE OWNER_CODE = 'P3'"),
+                 QString("16,17"));
     }
 
     // A card is matched whole: one that only ends like a person's longer card

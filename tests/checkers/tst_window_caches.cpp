@@ -1030,11 +1030,16 @@ class TestWindowCaches : public QObject
         changed.CARD_NUMBER = strCards;
         if (!client().StaffRecordRefusal(changed, false, QString()).isEmpty())
             return QString();
+        // As the person dialog saves it: a card changed marks the person's
+        // rights for rewriting on every controller the database grants it
+        // (whatever the cache lists), and a person the cache lists with rights
+        // has them written at once.
+        const bool bChanged = changed.CARD_NUMBER != pCached->CARD_NUMBER;
         const bool bRights = !changed.DOOR_RIGHT_DOOR.isEmpty() || changed.ROLE_CODE.toInt() >= 1;
-        if (!CDataBase::GetInstance()->ModifyStaff(changed, bRights, QString(), QString())
+        if (!CDataBase::GetInstance()->ModifyStaff(changed, bChanged, QString(), QString())
             || !client().ModifyStaffRecord(changed, QString()))
             return QString();
-        if (bRights) {
+        if (bChanged && bRights) {
             client().ClearOperDevices();
             client().StartDownloadStaff(changed.OWNER_CODE);
         }
@@ -3087,7 +3092,7 @@ private slots:
     // The same cards on the emulated controllers: granted, downloaded, drawn
     // back and swiped; a delete while a delete waits on a controller that
     // refuses card writes.
-    void cardSiteSequences() { RunSiteSeeds({1, 2, 3}, kCardSiteKinds); }
+    void cardSiteSequences() { RunSiteSeeds({1, 2, 3, 1093}, kCardSiteKinds); }
 
     // The same with operations started over a running one: the firmware
     // upgrade pressed while a download, a delete or a drawing runs, a delete
