@@ -105,7 +105,9 @@ public:
     // LockWait: the statement waited too long for a lock and the server undid
     // that statement alone (1205), the transaction around it still open.
     // None only counts. The switch counts every statement until disarmed and
-    // fires once.
+    // fires once; with nTimes above 1 the nTimes - 1 statements after that
+    // one fail as well (a read that is tried again), and with strOnly only
+    // the statements whose text contains it are counted and failed.
     enum class StatementFault
     {
         None,
@@ -114,7 +116,7 @@ public:
         Refusal,
         LockWait,
     };
-    void ArmStatementFault(int nStatement, StatementFault fault);
+    void ArmStatementFault(int nStatement, StatementFault fault, int nTimes = 1, const QString& strOnly = QString());
     void DisarmStatementFault();
     // The statements run since the calling thread's switch was armed.
     int StatementsSinceArmed() const;
@@ -272,28 +274,49 @@ public:
     // Type 3: the change-record jobs, posted to the worker loop. 1 reload the
     // customer's change records into ACM_LMTQ_CHANGERECORD, 2 turn them into
     // persons and pending rights, 3 archive them; each reports
-    // SendFinshedResult(1, 2 or 3, 1 or 0, text).
+    // SendFinshedResult(1, 2 or 3, 1 or 0, text). Job 2 stores every staged
+    // row that passes and sets aside, staged with its reason, each row the
+    // database refuses (a card another person holds, say): it is taken again
+    // by every later job 2, and reported once, when it is refused anew or for
+    // another reason, as SendFinshedResult(5, 0, a line per row) before its
+    // own result, which is 1 when it stored a row. Job 3 archives the rows
+    // stored and leaves those set aside.
     void LMTQReloadChangeRecord();
     void LMTQReadChangePerson();
     void LMTQFinishedChangePerson();
     void Task_LMTQReloadChangeRecord(int nLastId);
     void Task_LMTQReadChangePerson();
     void Task_LMTQFinishedChangePerson();
-    bool ImportChangeRecordPersons(QString* pError);
+    // Job 2's store on the calling thread's connection, in one transaction:
+    // each staged row stored whole (its person, companion row, deletions of
+    // its rights and its rights on the named controllers) or set aside.
+    // False, with the reason and nothing stored, when the transaction failed
+    // (a lost connection, a deadlock's victim run again too often).
+    struct ChangeRecordIntake
+    {
+        int nStaged = 0;
+        int nStored = 0;
+        QStringList setAside;  // "user (card): reason" of each row refused anew
+    };
+    bool ImportChangeRecordPersons(ChangeRecordIntake* pIntake, QString* pError);
 
     // --- Private local database server (local_server.cpp) --------------------
 
     // Starts the client's own MariaDB server on its data folder beside the
     // executable (initialised on first use) and waits for it. A server of that
     // folder that is already running is not touched. Start-up calls it only for
-    // an installation whose Config.ini chooses the private server.
+    // an installation whose Config.ini chooses the private server. When the
+    // server does not run afterwards, the last error says why.
     void StartMySqlService();
     // Whether a connection to strHost goes to the client's own server: the
     // host is this machine and Config.ini DataBase/PrivateServer chooses it. A
     // setting not made yet counts as the private server for a data folder of
-    // it (and is written so), and for a new installation whose Config.ini
-    // names no server (written once that server runs).
+    // it, and for a new installation whose Config.ini names no server; either
+    // is written into Config.ini once InitDB has opened the database there.
     bool UsesPrivateServer(const QString& strHost);
+    // The port of the server the last InitDB was asked for, or the free one
+    // the private server took instead when its folder was set up.
+    int ServerPort() const;
 
     // --- Schema upgrade and first-run grant (schema_upgrade.cpp) -------------
 
@@ -316,7 +339,11 @@ public:
     // Whether strPlain is the password whose hash is strStored (USER_PWD).
     static bool VerifySysUserPassword(const QString& strStored, const QString& strPlain);
 
-    bool SetCheckCardInfo(CHECKCARD_INFO info);
+    // pRead: the settings the change was made from. The change is then
+    // refused, and nothing stored, when the current settings are no longer
+    // those (another client stored its own meanwhile): they would be lost
+    // unseen.
+    bool SetCheckCardInfo(CHECKCARD_INFO info, const CHECKCARD_INFO* pRead = nullptr);
     bool GetCheckCardInfo(CHECKCARD_INFO* pInfo);
     bool GetCheckCardPasswordHistory(QList<STRING_PAIR>* pList);
     // The settings the object keeps: read at start-up, replaced by every
@@ -343,6 +370,10 @@ public:
     bool FlushRightChangeBatch();
     bool CopyDoorRight(int nSourceDevice, int nSourceDoor, int nTargetDevice, int nTargetDoor);
     bool CopyStaffRight(QString strSourceOwner, QString strTargetOwner, int nSourceRole, int nTargetRole);
+    // The count of full downloads (FULL_WRITES_BASE) a confirmed change row
+    // gets when something else was written over it since: no count of full
+    // downloads is ever this, so its commit rewrites the pair.
+    static constexpr qint64 kWrittenOverFullWrites = -1;
 
     // Reads for the writers and editors. Device and person lists are SQL value
     // lists ("3,12" and "'A' ,'B' "); a list that is not one is refused.
@@ -591,6 +622,14 @@ public:
     // DEVICE_LOGIN_PWD and PROJECT_PWD are stored as the controller needs them
     // back, and never written to the debug output.
     bool AddDevice(DEVICE device);
+    // A controller that takes the next free number: the largest stored one
+    // plus one, and at least nAtLeast (the caller's own controllers may hold
+    // numbers another client has freed). The number is decided under a lock
+    // in the store's transaction, so that two clients adding at once get two
+    // numbers; numbered then gives the record what follows from its number
+    // (its doors) before it is stored. On success *pDevice holds the record
+    // as stored.
+    bool AddDeviceWithNextCode(DEVICE* pDevice, int nAtLeast, const std::function<void(DEVICE*)>& numbered);
     // Every controller with at least one present door; the records are allocated
     // here and belong to the caller.
     bool GetAllDevice(std::vector<DEVICE*>* pVecDevice);
@@ -608,6 +647,13 @@ public:
     // The controller's address, subnet mask, gateway and login password, and
     // nothing else of it; refused for a controller that is not stored.
     bool ModifyDeviceNetwork(const DEVICE& device);
+    // The access state and anti-passback (DoorSetting) of present doors of
+    // one controller, all or none: refused for a controller or door that is
+    // no longer stored.
+    bool StoreDoorSettings(int nDeviceCode, const std::vector<DoorSetting>& settings);
+    // The stored settings of every present door of the controllers named, by
+    // controller code.
+    bool ReadDoorSettings(const QList<int>& devices, QMap<int, std::vector<DoorSetting>>* pSettings);
     // Deletes the controller, its doors, its persons' rights and its role doors.
     // pSteps, when given, receives each statement's name and milliseconds (a
     // benchmark's breakdown).
@@ -959,8 +1005,20 @@ private:
         bool bLost = false;    // the server no longer holds it (connection lost, deadlock)
         bool bRunAgain = false;  // lost to a deadlock or a lock wait: the work may run again whole
         QString strFailure;      // why it failed, once a statement in it failed
+        // Savepoint -> whether the transaction was failed when it was set, and why.
+        QHash<QString, QPair<bool, QString>> savepoints;
     };
     TransactionState TransactionOf(const QString& strConnection) const;
+    // Inside the calling thread's transaction: a point to go back to, and the
+    // way back to it. Going back undoes what ran after the point, so that a
+    // statement refused after it no longer fails the whole; the transaction
+    // is as it was at the point. False when the transaction is gone (the
+    // last error says why).
+    bool SetSavepoint(const QString& strName);
+    bool RollbackToSavepoint(const QString& strName);
+    // Whether the calling thread's transaction is gone with its connection
+    // (or as a deadlock's victim).
+    bool ThreadTransactionLost();
     void MarkTransactionLost(const QString& strConnection);
     // A statement of the open transaction failed: the transaction cannot
     // commit any more (bLost: the server already rolled it back).
@@ -973,8 +1031,10 @@ private:
         int nSeen = 0;
         StatementFault fault = StatementFault::None;
         QString strExcept;  // the switch of the other threads: the connection it leaves out
+        int nTimes = 1;
+        QString strOnly;    // counts only the statements holding it; all when empty
     };
-    StatementFault TakeStatementFault(const QString& strConnection);
+    StatementFault TakeStatementFault(const QString& strConnection, const QString& strSql);
     bool RunStatementOrFault(QSqlQuery* pQuery, const QString& strSql, StatementFault fault);
     std::map<QString, StatementFaultSwitch> m_faultSwitches;
     std::atomic<int> m_nArmedSwitches{0};
@@ -1038,12 +1098,32 @@ private:
     // to (else only after a success); true when nothing is left.
     bool SendSpooledCardEvents(bool bRetryRefused);
     bool TakeOverCardNumber(STAFF* pStaff, QString* pError);
+    // sync_change_records.cpp: a staged change record as the intake stores it.
+    struct StagedChangeRecord
+    {
+        QString strUser;
+        QString strCard;             // as the customer wrote it
+        QString strControllerCard;   // the person's card (TOVANA_CARDID)
+        QStringList devices;         // the codes of the named controllers this database has
+        QString strRefusal;          // why an earlier intake set it aside, "" when none did
+    };
+    // The records' persons and rights in a few statements, inside the
+    // intake's transaction; bCheckCards: the cards are checked first, so that
+    // a refusal names the holder. False with the reason in the last error.
+    bool StoreChangeRecords(const std::vector<StagedChangeRecord>& records, const QString& strCardPwd,
+                            bool bCheckCards);
 
     // local_server.cpp
     static bool IsThisMachine(const QString& strHost);
     // Whether this installation runs its own server (Config.ini
     // DataBase/PrivateServer), deciding a missing setting on the way.
     bool PrivateServerChosen(bool bConfiguredServerAnswers);
+    // DataBase/PrivateServer as decided by this connection set-up, else as
+    // Config.ini holds it (-1: not decided).
+    int RecordedPrivateServer();
+    // Writes what the set-up decided into Config.ini; InitDB calls it only
+    // once the database has been opened on that server.
+    void RecordServerChoice();
     void ApplyLocalServer(QSqlDatabase& db) const;
     bool LocalServerRunning() const;
     bool UseRunningLocalServer(QSqlDatabase& db);
@@ -1084,10 +1164,11 @@ private:
     bool AddStaffsRows(std::vector<STAFF> persons);
     // OWNER_ACCESS_RIGHT_STATE as a person's change stores it.
     static int StoredRightState(const STAFF& staff);
-    // Every controller that may hold a card record of the person (strQuotedCode,
-    // quoted) but strExcludeDevice is marked for rewriting, and the person's
-    // rows already sent by any client go out again: its card data changed.
-    bool MarkCardRecordsForRewrite(const QString& strQuotedCode, const QString& strExcludeDevice);
+    // Every controller that may hold a card record of the persons
+    // (strQuotedCodes, quoted and joined by ",") but strExcludeDevice is
+    // marked for rewriting, and the persons' rows already sent by any client
+    // go out again: their card data changed.
+    bool MarkCardRecordsForRewrite(const QString& strQuotedCodes, const QString& strExcludeDevice);
     // The statements of DeleteStaffs, inside its transaction.
     bool DeleteStaffsRows(const QStringList& codes);
     // card_removals.cpp. The controllers a card record of the persons of
@@ -1139,6 +1220,19 @@ private:
     // concerns (its new, old or committed role), as decimal texts.
     bool ReadRolesPendingElsewhere(QStringList* pRoles);
     QString RightChangeInsert(const ACCESSRIGHT& right, int nRightType) const;
+    // One edit into this client's change tables, within the caller's transaction.
+    bool StoreRightChange(ACCESSRIGHT right, int nRightType);
+    // After edits of this client: the removals a revoke of the persons left
+    // in other clients' tables for the keys edited give way (right_changes.cpp).
+    // By the edits themselves, or by conditions on alias O (each a statement:
+    // device rows, role rows).
+    bool RevokesYieldTo(const std::vector<std::pair<ACCESSRIGHT, int>>& edits);
+    bool RevokesYieldTo(const QStringList& deviceWhere, const QStringList& roleWhere);
+    // Inside the caller's transaction: false, and the last error "No such
+    // person:" with the code, when one of the persons is not stored (deleted
+    // by another client, say); the persons' rows stay locked to the commit,
+    // so that a delete waits for the rights stored with them.
+    bool RefuseMissingPersons(const QStringList& persons);
     bool QueueRightChange(const QString& strSql);
     QString CheckedNumberList(const QString& strList, bool& bOk);
     QString CheckedTextList(const QString& strList, bool& bOk);
@@ -1181,6 +1275,7 @@ private:
     // right_batches.cpp: the rows of persons [nFrom, nTo) in one statement per
     // table; with nStamp >= 0 the device rows carry that stamp and their base.
     bool StoreBatchRows(const std::vector<BatchRows>& rows, size_t nFrom, size_t nTo, qint64 nStamp);
+    bool PartRevokesYield(const std::vector<BatchRows>& rows);
     BatchOutcome StoreRightBatchOnce(int nPersons, const BatchRowMaker& make,
                                      const std::function<bool(int nDone)>& progress, QStringList* pRefused,
                                      bool bPrepareDownload, bool* pbRunAgain);
@@ -1268,6 +1363,9 @@ private:
     // A controller deleted: its reports go, and the slots only it had still
     // to write are settled. Inside the delete's transaction.
     bool SettleSchedulesWithout(qint64 nDeviceCode);
+    // devices.cpp: the rows of a new controller and its doors, inside the
+    // caller's transaction.
+    bool InsertDeviceRows(const DEVICE& device);
     // devices.cpp: one stored row of strTable (strWhere names it) locked, then
     // given the columns; refused with strMissing when there is no such row.
     bool UpdateLockedRow(const QString& strTable, const QString& strWhere, const SqlColumnValues& cols,
@@ -1376,6 +1474,11 @@ private:
     QString m_strServerPwd;
     // The socket of the private local server when the connections go there.
     QString m_strLocalSocket;
+    // What the current connection set-up decided for Config.ini (the server
+    // chosen, -1 nothing; the port the private server took, 0 none), kept
+    // until InitDB has worked: a set-up that fails records nothing.
+    int m_nServerChoice = -1;
+    int m_nPortToRecord = 0;
 
     static CDataBase* s_pInstance;
 };

@@ -226,3 +226,52 @@ bool CDataBase::Transaction::Commit()
     Leave();
     return true;
 }
+
+// --- Savepoints --------------------------------------------------------------------
+
+bool CDataBase::SetSavepoint(const QString& strName)
+{
+    const QString strConnection = ThreadConnection().connectionName();
+    QSqlQuery query(ThreadConnection());
+    if (!ExecSql(&query, "SAVEPOINT " + strName, true)) {
+        LastError() = StatementFailure(query);
+        return false;
+    }
+    QMutexLocker lock(&m_transactionMutex);
+    const auto it = m_transactions.find(strConnection);
+    if (it != m_transactions.end())
+        it->second.savepoints.insert(strName, {it->second.bDoomed, it->second.strFailure});
+    return true;
+}
+
+bool CDataBase::RollbackToSavepoint(const QString& strName)
+{
+    const QString strConnection = ThreadConnection().connectionName();
+    // What failed before the point still fails the transaction; what failed
+    // after it was undone with everything else after it. The server rolled
+    // a lost transaction back whole: there is no point to go back to.
+    if (TransactionOf(strConnection).bLost) {
+        LastError() = Transaction::LostText();
+        return false;
+    }
+    QSqlQuery query(ThreadConnection());
+    if (!ExecSql(&query, "ROLLBACK TO SAVEPOINT " + strName, true)) {
+        LastError() = StatementFailure(query);
+        return false;
+    }
+    QMutexLocker lock(&m_transactionMutex);
+    const auto it = m_transactions.find(strConnection);
+    if (it != m_transactions.end() && !it->second.bLost) {
+        const auto point = it->second.savepoints.constFind(strName);
+        if (point != it->second.savepoints.constEnd()) {
+            it->second.bDoomed = point->first;
+            it->second.strFailure = point->second;
+        }
+    }
+    return true;
+}
+
+bool CDataBase::ThreadTransactionLost()
+{
+    return TransactionOf(ThreadConnection().connectionName()).bLost;
+}

@@ -1,10 +1,12 @@
 // Multi-card groups: one group per door (ACM_COMBOCARD_GROUP) with up to five
-// small groups of members (ACM_COMBOCARD_PERSON), tied to persons by card number.
+// small groups of members (ACM_COMBOCARD_PERSON), tied to persons by their cards.
 
 #include "CDataBase.h"
+#include "Helpers.h"
 #include "SqlQuote.h"
 #include "Transaction.h"
 
+#include <QHash>
 #include <QMap>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -179,28 +181,64 @@ bool CDataBase::DeleteMuchCardOpenDoor(QString strGroupId)
 
 void CDataBase::ReadComboMembers(QSqlQuery& memberQuery, COMBOCARD_GROUP* pGroup)
 {
-    for (int n = 1; n <= kComboSmallGroups; ++n) {
-        // Members are tied to persons by card number only; a card that no active
-        // person holds drops out of the group here.
-        const QString strSql = QString(
-                                   "SELECT ACM_COMBOCARD_PERSON.*, ACM_owner.OWNER_CODE, ACM_owner.OWNER_Name "
-                                   "FROM ACM_COMBOCARD_PERSON LEFT JOIN ACM_owner ON ACM_COMBOCARD_PERSON.CARDID = "
-                                   "ACM_owner.CARD_NUMBER WHERE ACM_COMBOCARD_PERSON.GROUP_ID = %1 AND "
-                                   "ACM_COMBOCARD_PERSON.SMALLGROUPNO = '%2' AND ACM_owner.STATUS != '0'")
-                                   .arg(SqlQuote::Text(pGroup->GROUP_ID), QString::number(n));
-        if (!memberQuery.exec(strSql)) {
-            LastError() += memberQuery.lastError().text() + "\t;";
-            continue;
-        }
-        while (memberQuery.next()) {
-            COMBOCARD_PERSON member;
-            member.GROUP_ID = pGroup->GROUP_ID;
-            member.SMALLGROUPNO = n;
-            member.CARDID = memberQuery.value("CARDID").toString();
-            member.OWNER_CODE = memberQuery.value("OWNER_CODE").toString();
-            member.OWNER_Name = memberQuery.value("OWNER_Name").toString();
-            member.OPENTYPE = memberQuery.value("OPENTYPE").toInt();
-            pGroup->SMALLGROUP_PERSONS[n - 1].push_back(member);
+    // A member is tied to its person by the cards it was saved with, each in
+    // the cards' one form (the keys of ACM_OWNER_CARD): a person whose card
+    // was written in another form since, or who holds a list of cards, stays
+    // in the group. A member none of whose cards a person in service holds
+    // drops out of the group here.
+    struct Member
+    {
+        int nSmallGroup = 0;
+        COMBOCARD_PERSON person;
+        QStringList keys;
+    };
+    std::vector<Member> members;
+    const QString strMembers = QString(
+                                   "SELECT SMALLGROUPNO, CARDID, OPENTYPE FROM ACM_COMBOCARD_PERSON WHERE GROUP_ID = %1 "
+                                   "AND SMALLGROUPNO BETWEEN 1 AND %2")
+                                   .arg(SqlQuote::Text(pGroup->GROUP_ID), QString::number(kComboSmallGroups));
+    if (!memberQuery.exec(strMembers)) {
+        LastError() += memberQuery.lastError().text() + "\t;";
+        return;
+    }
+    QStringList keys;
+    while (memberQuery.next()) {
+        Member member;
+        member.nSmallGroup = memberQuery.value(0).toInt();
+        member.person.GROUP_ID = pGroup->GROUP_ID;
+        member.person.SMALLGROUPNO = member.nSmallGroup;
+        member.person.CARDID = memberQuery.value(1).toString();
+        member.person.OPENTYPE = memberQuery.value(2).toInt();
+        member.keys = CardNumberKeys(member.person.CARDID);
+        for (const QString& strKey : member.keys)
+            if (!keys.contains(strKey))
+                keys << strKey;
+        members.push_back(member);
+    }
+    if (keys.isEmpty())
+        return;
+    const QString strHolders = QString(
+                                   "SELECT C.CARD_KEY, O.OWNER_CODE, O.OWNER_Name FROM ACM_OWNER_CARD C JOIN ACM_owner O "
+                                   "ON O.OWNER_CODE = C.OWNER_CODE WHERE C.CARD_KEY IN (%1) AND O.STATUS != '0'")
+                                   .arg(SqlQuote::TextList(keys));
+    if (!memberQuery.exec(strHolders)) {
+        LastError() += memberQuery.lastError().text() + "\t;";
+        return;
+    }
+    QHash<QString, QPair<QString, QString>> holders;
+    while (memberQuery.next())
+        holders.insert(memberQuery.value(0).toString(),
+                       qMakePair(memberQuery.value(1).toString(), memberQuery.value(2).toString()));
+    // The first card of the member's list that a person holds names it.
+    for (Member& member : members) {
+        for (const QString& strKey : member.keys) {
+            const auto holder = holders.constFind(strKey);
+            if (holder == holders.cend())
+                continue;
+            member.person.OWNER_CODE = holder->first;
+            member.person.OWNER_Name = holder->second;
+            pGroup->SMALLGROUP_PERSONS[size_t(member.nSmallGroup - 1)].push_back(member.person);
+            break;
         }
     }
 }

@@ -24,6 +24,7 @@
 #include <QTime>
 #include <QUuid>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -228,6 +229,8 @@ bool CDataBase::InitDB(const QString& strHost, const QString& strDbName, const Q
         QMutexLocker lock(&m_syncMutex);
         m_strSyncError.clear();
     }
+    m_nServerChoice = -1;
+    m_nPortToRecord = 0;
 
     delete m_pQuery;
     m_pQuery = nullptr;
@@ -300,6 +303,10 @@ bool CDataBase::InitDB(const QString& strHost, const QString& strDbName, const Q
     }
 
     GetCheckCardInfo(&m_CheckCardInfo);
+    // Config.ini learns the server only from a set-up that worked: one that
+    // failed half way must not send the next start elsewhere.
+    if (LastError().isEmpty())
+        RecordServerChoice();
     return true;
 }
 
@@ -378,12 +385,13 @@ bool CDataBase::CreateDbOn(const QString& strConnection, const QString& strHost,
             && (!IsThisMachine(strHost) || nCode < 2000 || nCode > 2999 || !PrivateServerChosen(false)))
             return false;
 
+        // The start says why it failed; a connection error from before it
+        // would only hide that.
+        LastError().clear();
         StartMySqlService();
-        // Without it there is nothing to wait for; what kept it says so.
         if (m_strLocalSocket.isEmpty()) {
             if (LastError().isEmpty())
-                LastError() = TranslateToQString("The client's own database server did not start; its log is "
-                                                 "LocalDataBase/error.log beside the program.");
+                LastError() = TranslateToQString("The client's own database server did not start.");
             return false;
         }
         db.close();
@@ -583,7 +591,8 @@ bool CDataBase::ExecSql(QSqlQuery* pQuery, const QString& strSql, bool bShowMsg)
         return false;
     }
     const QString strConnection = db.connectionName();
-    StatementFault fault = m_nArmedSwitches.load() > 0 ? TakeStatementFault(strConnection) : StatementFault::None;
+    StatementFault fault = m_nArmedSwitches.load() > 0 ? TakeStatementFault(strConnection, strSql)
+                                                        : StatementFault::None;
     if (m_bHoldArmed.load()) {
         const StatementFault held = RunStatementHold(strConnection, strSql);
         if (held != StatementFault::None)
@@ -655,13 +664,13 @@ bool CDataBase::ExecSql(QSqlQuery* pQuery, const QString& strSql, bool bShowMsg)
 
 // --- The fault switch of the checkers -------------------------------------------------
 
-void CDataBase::ArmStatementFault(int nStatement, StatementFault fault)
+void CDataBase::ArmStatementFault(int nStatement, StatementFault fault, int nTimes, const QString& strOnly)
 {
     const QString strConnection = ThreadConnection().connectionName();
     QMutexLocker lock(&m_transactionMutex);
     if (m_faultSwitches.find(strConnection) == m_faultSwitches.end())
         ++m_nArmedSwitches;
-    m_faultSwitches[strConnection] = StatementFaultSwitch{nStatement, 0, fault};
+    m_faultSwitches[strConnection] = StatementFaultSwitch{nStatement, 0, fault, QString(), std::max(1, nTimes), strOnly};
 }
 
 void CDataBase::DisarmStatementFault()
@@ -731,7 +740,7 @@ CDataBase::StatementFault CDataBase::RunStatementHold(const QString& strConnecti
     return hold();
 }
 
-CDataBase::StatementFault CDataBase::TakeStatementFault(const QString& strConnection)
+CDataBase::StatementFault CDataBase::TakeStatementFault(const QString& strConnection, const QString& strSql)
 {
     QMutexLocker lock(&m_transactionMutex);
     auto it = m_faultSwitches.find(strConnection);
@@ -740,7 +749,11 @@ CDataBase::StatementFault CDataBase::TakeStatementFault(const QString& strConnec
         if (it == m_faultSwitches.end() || it->second.strExcept == strConnection)
             return StatementFault::None;
     }
-    return ++it->second.nSeen == it->second.nAt ? it->second.fault : StatementFault::None;
+    StatementFaultSwitch& armed = it->second;
+    if (!armed.strOnly.isEmpty() && !strSql.contains(armed.strOnly))
+        return StatementFault::None;
+    ++armed.nSeen;
+    return armed.nSeen >= armed.nAt && armed.nSeen < armed.nAt + armed.nTimes ? armed.fault : StatementFault::None;
 }
 
 bool CDataBase::RunStatementOrFault(QSqlQuery* pQuery, const QString& strSql, StatementFault fault)

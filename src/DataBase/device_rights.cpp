@@ -53,8 +53,10 @@ bool CDataBase::StoreDrawnCards(const DrawnCardBatch& batch)
         return false;
     QStringList holders;
     QStringList rows;
+    QStringList pairs;
     for (const ACCESSRIGHT& right : batch.rights) {
         holders << right.OWNER_CODE;
+        pairs << QString("(%1, %2)").arg(SqlQuote::Text(right.OWNER_CODE), QString::number(right.DEVICE_CODE));
         rows << QString("(%1, %2, %3, %4, 0, %5)")
                     .arg(SqlQuote::Text(right.OWNER_CODE), QString::number(right.DOOR_CODE),
                          QString::number(right.DEVICE_CODE), SqlQuote::Text(right.TIME_TEMPLATE_ID),
@@ -86,6 +88,13 @@ bool CDataBase::StoreDrawnCards(const DrawnCardBatch& batch)
                               + strHolders
                               + " GROUP BY OWNER_CODE) B SET A.DOOR_RIGHT_DOOR = B.CONCAT_RIGHT WHERE A.OWNER_CODE "
                                 "= B.OWNER_CODE")
-               && ExecMainSql("UPDATE ACM_owner SET OWNER_ACCESS_RIGHT_STATE = 1 WHERE OWNER_CODE IN " + strHolders);
+               && ExecMainSql("UPDATE ACM_owner SET OWNER_ACCESS_RIGHT_STATE = 1 WHERE OWNER_CODE IN " + strHolders)
+               // The controller returned one card of a holder's list; the
+               // right now covers every card of it, and the others are
+               // written there by the next download.
+               && ExecMainSql("INSERT IGNORE INTO ACM_ACCESS_RIGHT_REWRITE (OWNER_CODE, DEVICE_CODE) SELECT "
+                              "R.OWNER_CODE, R.DEVICE_CODE FROM ACM_ACCESS_DEVICE_RIGHT R JOIN ACM_owner O ON "
+                              "O.OWNER_CODE = R.OWNER_CODE WHERE (R.OWNER_CODE, R.DEVICE_CODE) IN ("
+                              + pairs.join(QLatin1Char(',')) + ") AND O.CARD_NUMBER LIKE '%,%'");
     });
 }

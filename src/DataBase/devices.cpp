@@ -20,6 +20,8 @@
 #include <QSqlRecord>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace {
 
 // The controller columns of a row, in the order AddDevice writes them; the
@@ -164,7 +166,8 @@ struct DoorPositions
           outType(col("OUT_READER_TYEP")), openMode(col("OPEN_MODE")), hold(col("LOCK_HOLD_DURATION")),
           closeTimeout(col("CLOSE_TIMEOUT")), openTemp(col("OPEN_TIME_TEMP")),
           holidayTemp(col("HOLIDAY_TIME_TEMP")), sectionTemp(col("SECTION_TIME_TEMP")),
-          attendance(col("READERS_ATTENDANCE")), areaName(col("AREANAME")), roleIds(col("ROLE_IDS"))
+          attendance(col("READERS_ATTENDANCE")), areaName(col("AREANAME")), roleIds(col("ROLE_IDS")),
+          repeatEnter(col("REPEAT_ENTER"))
     {
     }
 
@@ -190,12 +193,13 @@ struct DoorPositions
         door.SECTION_TIME_TEMP = TextAt(query, sectionTemp);
         door.READERS_ATTENDANCE = TextAt(query, attendance);
         door.AREANAME = TextAt(query, areaName);
+        door.REPEAT_ENTER = IntAt(query, repeatEnter);
         if (bWithRoles)
             door.ROLE_IDS = TextAt(query, roleIds);
     }
 
     int code, deviceCode, name, enable, inEnable, outEnable, inName, outName, inType, outType, openMode,
-        hold, closeTimeout, openTemp, holidayTemp, sectionTemp, attendance, areaName, roleIds;
+        hold, closeTimeout, openTemp, holidayTemp, sectionTemp, attendance, areaName, roleIds, repeatEnter;
 };
 
 QString NoControllerText(int nCode)
@@ -207,7 +211,7 @@ const char* const kDeviceListSql =
     "SELECT B.DOOR_CODE, B.DOOR_NAME, B.DOOR_INDEX, B.`ENABLE`, B.IN_READER_ENABLE, B.OUT_READER_ENABLE, "
     "B.IN_READER_NAME, B.OUT_READER_NAME, B.IN_READER_TYPE, B.OUT_READER_TYEP, B.OPEN_MODE, "
     "B.LOCK_HOLD_DURATION, B.CLOSE_TIMEOUT, B.OPEN_TIME_TEMP, B.HOLIDAY_TIME_TEMP, B.SECTION_TIME_TEMP, "
-    "B.READERS_ATTENDANCE, B.AREANAME, B.ROLE_IDS, "
+    "B.READERS_ATTENDANCE, B.AREANAME, B.ROLE_IDS, B.REPEAT_ENTER, "
     "A.DEVICE_CODE AS dDEVICE_CODE, A.DEVICE_IP AS dDEVICE_IP, A.DEVICE_PORT AS dDEVICE_PORT, "
     "A.DEVICE_SN AS dDEVICE_SN, A.DEVICE_Type AS dDEVICE_Type, A.DEVICE_LOGIN_USER AS dDEVICE_LOGIN_USER, "
     "A.DEVICE_LOGIN_PWD AS dDEVICE_LOGIN_PWD, A.SOFTWARE_VERSION AS dSOFTWARE_VERSION, "
@@ -235,6 +239,42 @@ bool CDataBase::AddDevice(DEVICE device)
         LastError() = tx.ErrorText();
         return false;
     }
+    if (!InsertDeviceRows(device))
+        return false;
+    if (!tx.Commit()) {
+        LastError() = tx.ErrorText();
+        return false;
+    }
+    return true;
+}
+
+bool CDataBase::AddDeviceWithNextCode(DEVICE* pDevice, int nAtLeast, const std::function<void(DEVICE*)>& numbered)
+{
+    LastError().clear();
+    if (!pDevice || !MainQuery())
+        return false;
+    DEVICE device;
+    // The last stored row is read locked: another client's add waits here
+    // until this one is committed, and then reads the number it took. Into
+    // an empty table both may go on and one insert meets the other's lock:
+    // that one is run again from its read.
+    const bool bStored = RunInTransaction([&] {
+        if (!ExecMainSql("SELECT DEVICE_CODE FROM ACM_DEV_CONTROL ORDER BY DEVICE_CODE DESC LIMIT 1 FOR UPDATE"))
+            return false;
+        const int nLargest = MainQuery()->next() ? MainQuery()->value(0).toInt() : 0;
+        device = *pDevice;
+        device.DEVICE_CODE = std::max(nLargest + 1, nAtLeast);
+        if (numbered)
+            numbered(&device);
+        return InsertDeviceRows(device);
+    });
+    if (bStored)
+        *pDevice = device;
+    return bStored;
+}
+
+bool CDataBase::InsertDeviceRows(const DEVICE& device)
+{
     if (!ExecMainSql(ControllerColumns(device, true).InsertInto("ACM_DEV_CONTROL")))
         return false;
     for (const DEVICE_DOOR& door : device.doors) {
@@ -243,10 +283,6 @@ bool CDataBase::AddDevice(DEVICE device)
                                    .InsertInto("ACM_DEV_DOOR");
         if (!ExecMainSql(strSql))
             return false;
-    }
-    if (!tx.Commit()) {
-        LastError() = tx.ErrorText();
-        return false;
     }
     return true;
 }
@@ -276,7 +312,12 @@ bool CDataBase::ModifyDevice(DEVICE device)
     if (!ExecMainSql("UPDATE ACM_DEV_CONTROL SET " + ControllerColumns(device, false).Assignments()
                      + " WHERE DEVICE_CODE = " + strCode))
         return false;
-    if (!ExecMainSql("UPDATE ACM_DEV_DOOR SET DOOR_INDEX = '-1', ENABLE = '0' WHERE DEVICE_CODE = " + strCode))
+    // Anti-passback is the controller's, not the dialog's: a present door
+    // keeps it. A door that had already left the controller comes back
+    // without it, as a new door would (the assignments run left to right,
+    // so the first still sees the door's old mark).
+    if (!ExecMainSql("UPDATE ACM_DEV_DOOR SET REPEAT_ENTER = IF(DOOR_INDEX = '-1', 0, REPEAT_ENTER), "
+                     "DOOR_INDEX = '-1', ENABLE = '0' WHERE DEVICE_CODE = " + strCode))
         return false;
 
     for (const DEVICE_DOOR& door : device.doors) {
@@ -346,6 +387,69 @@ bool CDataBase::ModifyDoorParameters(const DEVICE_DOOR& door)
                                + " AND DOOR_INDEX <> '-1'",
                            cols,
                            QString("No door %1 on the controller with the code %2.").arg(door.DOOR_CODE).arg(door.DEVICE_CODE));
+}
+
+bool CDataBase::StoreDoorSettings(int nDeviceCode, const std::vector<DoorSetting>& settings)
+{
+    LastError().clear();
+    if (settings.empty())
+        return true;
+    const QString strCode = SqlQuote::Text(QString::number(nDeviceCode));
+    return RunInTransaction([&] {
+        // The controller's present doors are locked first: a door (or the
+        // whole controller) removed meanwhile is refused rather than given a
+        // setting in a row nobody lists.
+        if (!ExecMainSql("SELECT DOOR_CODE FROM ACM_DEV_DOOR WHERE DEVICE_CODE = " + strCode
+                         + " AND DOOR_INDEX <> '-1' FOR UPDATE"))
+            return false;
+        QSet<int> present;
+        while (MainQuery()->next())
+            present.insert(MainQuery()->value(0).toInt());
+        for (const DoorSetting& setting : settings) {
+            if (!present.contains(setting.nDoorCode)) {
+                LastError() = QString("No door %1 on the controller with the code %2.")
+                                  .arg(setting.nDoorCode)
+                                  .arg(nDeviceCode);
+                return false;
+            }
+        }
+        for (const DoorSetting& setting : settings) {
+            if (setting.nOpenMode < 0 && setting.nRepeatEnter < 0)
+                continue;
+            SqlColumnValues cols;
+            if (setting.nOpenMode >= 0)
+                cols.Add("OPEN_MODE", setting.nOpenMode);
+            if (setting.nRepeatEnter >= 0)
+                cols.Add("REPEAT_ENTER", setting.nRepeatEnter);
+            if (!ExecMainSql("UPDATE ACM_DEV_DOOR SET " + cols.Assignments() + " WHERE DEVICE_CODE = " + strCode
+                             + " AND DOOR_CODE = " + SqlQuote::Text(QString::number(setting.nDoorCode))
+                             + " AND DOOR_INDEX <> '-1'"))
+                return false;
+        }
+        return true;
+    });
+}
+
+bool CDataBase::ReadDoorSettings(const QList<int>& devices, QMap<int, std::vector<DoorSetting>>* pSettings)
+{
+    LastError().clear();
+    if (!pSettings || !MainQuery())
+        return false;
+    pSettings->clear();
+    if (devices.isEmpty())
+        return true;
+    QStringList codes;
+    for (const int nCode : devices)
+        codes << SqlQuote::Text(QString::number(nCode));
+    if (!ExecMainSql("SELECT DEVICE_CODE, DOOR_CODE, OPEN_MODE, REPEAT_ENTER FROM ACM_DEV_DOOR WHERE DEVICE_CODE IN ("
+                     + codes.join(',') + ") AND DOOR_INDEX <> '-1'"))
+        return false;
+    while (MainQuery()->next()) {
+        const QSqlQuery& query = *MainQuery();
+        (*pSettings)[query.value(0).toInt()].push_back(
+            {query.value(1).toInt(), query.value(2).toInt(), query.value(3).toInt()});
+    }
+    return true;
 }
 
 bool CDataBase::ModifyDeviceNetwork(const DEVICE& device)

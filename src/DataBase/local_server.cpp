@@ -16,6 +16,7 @@
 #include "BufferPool.h"
 #include "IniConfigHelp.h"
 #include "Language.h"
+#include "LocalServerPrograms.h"
 #include "SqlQuote.h"
 
 #include <QDebug>
@@ -29,7 +30,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QTcpServer>
 #include <QThread>
 
@@ -40,8 +40,8 @@
 namespace {
 
 const char* const kSetupConnection = "orvo_local_server_setup";
-// How long a started server may take to accept connections.
-const int kStartWaitMs = 30000;
+// How long setting up a new data folder may take.
+constexpr int kInstallWaitMs = 120000;
 
 QString ServerDir()
 {
@@ -56,19 +56,6 @@ QString SocketPath()
 QString PidPath()
 {
     return ServerDir() + "/mysqld.pid";
-}
-
-QString FindProgram(const QStringList& names)
-{
-    const QStringList dirs = {"/usr/sbin", "/usr/bin", "/usr/local/sbin", "/usr/local/bin"};
-    for (const QString& strName : names) {
-        QString strPath = QStandardPaths::findExecutable(strName);
-        if (strPath.isEmpty())
-            strPath = QStandardPaths::findExecutable(strName, dirs);
-        if (!strPath.isEmpty())
-            return strPath;
-    }
-    return QString();
 }
 
 // The system account that may log in to a fresh server through its socket
@@ -103,6 +90,56 @@ int AnyFreePort()
 {
     QTcpServer probe;
     return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+// The last nLines lines of a program's output, on one line.
+QString LastLines(const QByteArray& output, int nLines)
+{
+    QStringList lines;
+    for (const QByteArray& line : output.split('\n')) {
+        const QString strLine = QString::fromLocal8Bit(line).trimmed();
+        if (!strLine.isEmpty())
+            lines << strLine;
+    }
+    return lines.mid(qMax(0, int(lines.size()) - nLines)).join(' ').right(600);
+}
+
+// The first line among a server's or its set-up program's words that says it
+// is an error: the cause (the last one only says "Aborting", and the set-up
+// program ends with advice and addresses); "" when none does.
+QString FirstError(const QList<QByteArray>& lines)
+{
+    QString strAborting;
+    for (const QByteArray& rawLine : lines) {
+        const QByteArray line = rawLine.trimmed();
+        if (!line.contains("[ERROR]") && !line.startsWith("ERROR") && !line.startsWith("Fatal error"))
+            continue;
+        const QString strLine = QString::fromLocal8Bit(line).right(600);
+        if (!line.endsWith("Aborting"))
+            return strLine;
+        if (strAborting.isEmpty())
+            strAborting = strLine;
+    }
+    return strAborting;
+}
+
+// What the server's last start wrote into its log as its first error, ""
+// when there is none.
+QString LastLogError(const QString& strLog)
+{
+    QFile file(strLog);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    // Only the end: a log grows over the server's life.
+    file.seek(qMax<qint64>(0, file.size() - 65536));
+    QList<QByteArray> lines = file.readAll().split('\n');
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        if (lines[i].contains("] Starting MariaDB") || lines[i].contains(" starting as process ")) {
+            lines = lines.mid(i + 1);
+            break;
+        }
+    }
+    return FirstError(lines);
 }
 
 bool SocketAccepts()
@@ -145,30 +182,34 @@ void CDataBase::ApplyLocalServer(QSqlDatabase& db) const
     db.setConnectOptions("UNIX_SOCKET=" + m_strLocalSocket);
 }
 
+int CDataBase::RecordedPrivateServer()
+{
+    return m_nServerChoice >= 0 ? m_nServerChoice : IniConfigHelp().GetPrivateServer();
+}
+
 bool CDataBase::UsesPrivateServer(const QString& strHost)
 {
-    IniConfigHelp ini;
-    if (ini.GetConnectType() == 3 || !IsThisMachine(strHost))
+    if (IniConfigHelp().GetConnectType() == 3 || !IsThisMachine(strHost))
         return false;
-    const int nSetting = ini.GetPrivateServer();
+    const int nSetting = RecordedPrivateServer();
     if (nSetting >= 0)
         return nSetting == 1;
     if (QFileInfo(ServerDir() + "/data").isDir()) {
-        ini.SetPrivateServer(true);
+        m_nServerChoice = 1;
         return true;
     }
     // An empty host names no server: the client library would take the
     // system's standard socket, where a distribution's server may answer (and
     // as root let the client in). A new installation is not that server's. The
-    // choice is written once its own server runs: should that fail, the
-    // operator may still name a server of this machine in the settings.
-    return strHost.trimmed().isEmpty() && ini.IsFirstRun();
+    // choice is kept once its own server runs and its database is there:
+    // should that fail, the operator may still name a server of this machine
+    // in the settings.
+    return strHost.trimmed().isEmpty() && IniConfigHelp().IsFirstRun();
 }
 
 bool CDataBase::PrivateServerChosen(bool bConfiguredServerAnswers)
 {
-    IniConfigHelp ini;
-    const int nSetting = ini.GetPrivateServer();
+    const int nSetting = RecordedPrivateServer();
     if (nSetting >= 0)
         return nSetting == 1;
     // Not decided yet (Config.ini of an older version, or a new installation).
@@ -185,15 +226,30 @@ bool CDataBase::PrivateServerChosen(bool bConfiguredServerAnswers)
         bPrivate = true;
     else
         return false;
-    ini.SetPrivateServer(bPrivate);
+    m_nServerChoice = bPrivate ? 1 : 0;
     return bPrivate;
+}
+
+void CDataBase::RecordServerChoice()
+{
+    IniConfigHelp ini;
+    if (m_nServerChoice >= 0 && ini.GetPrivateServer() != m_nServerChoice)
+        ini.SetPrivateServer(m_nServerChoice == 1);
+    if (m_nPortToRecord > 0 && ini.GetPort() != m_nPortToRecord)
+        ini.SetPort(m_nPortToRecord);
+    m_nServerChoice = -1;
+    m_nPortToRecord = 0;
+}
+
+int CDataBase::ServerPort() const
+{
+    return m_nServerPort;
 }
 
 bool CDataBase::UseRunningLocalServer(QSqlDatabase& db)
 {
     // The client's own server, started by an earlier run, is used as it is: no
-    // start and no wait, so the settings dialog (which never starts a server)
-    // reaches it too.
+    // start and no wait, also for a call that starts no server.
     if (m_nConnectType == 3 || !IsThisMachine(db.hostName()) || !LocalServerRunning() || !PrivateServerChosen(false))
         return false;
     m_strLocalSocket = SocketPath();
@@ -206,6 +262,8 @@ bool CDataBase::UseRunningLocalServer(QSqlDatabase& db)
     return false;
 }
 
+// Each way the start can fail leaves its cause in the last error, for the
+// server settings to show: the operator has no other place to read it.
 void CDataBase::StartMySqlService()
 {
     if (LocalServerRunning()) {
@@ -215,10 +273,14 @@ void CDataBase::StartMySqlService()
         return;
     }
 
-    const QString strServer = FindProgram({"mariadbd", "mysqld"});
-    const QString strInstall = FindProgram({"mariadb-install-db", "mysql_install_db"});
-    if (strServer.isEmpty() || strInstall.isEmpty()) {
-        qDebug() << "StartMySqlService: no database server program";
+    const auto fail = [this](const QString& strCause) {
+        LastError() = strCause;
+        qDebug().noquote() << "StartMySqlService:" << strCause;
+    };
+    const QString strServer = LocalServerPrograms::Find({"mariadbd", "mysqld"});
+    if (strServer.isEmpty()) {
+        fail(TranslateToQString("The client's own database server cannot start: its program (mariadbd) is not "
+                                "on this machine. Install the package mariadb-server."));
         QThread::msleep(3000);
         return;
     }
@@ -227,7 +289,13 @@ void CDataBase::StartMySqlService()
     const QString strData = strDir + "/data";
     if (!QDir().mkpath(strDir) || !QFile::setPermissions(strDir, QFile::ReadOwner | QFile::WriteOwner
                                                                       | QFile::ExeOwner)) {
-        qDebug() << "StartMySqlService: cannot make" << strDir;
+        const QFileInfo dir(strDir);
+        fail((dir.exists() && !dir.isDir()
+                  ? TranslateToQString("The folder of the client's own database server cannot be made: %1 is a "
+                                       "file.")
+                  : TranslateToQString("The folder of the client's own database server, %1, cannot be made or "
+                                       "written by this user."))
+                 .arg(QDir::toNativeSeparators(strDir)));
         QThread::msleep(3000);
         return;
     }
@@ -240,11 +308,10 @@ void CDataBase::StartMySqlService()
     int nPort = m_nServerPort > 0 ? m_nServerPort : 3306;
     if (!PortFree(nPort)) {
         if (!bNewFolder) {
-            LastError() = TranslateToQString("The port %1 of the client's own database server (Config.ini, "
-                                             "DataBase/Port) is taken by another program; end that program or "
-                                             "set a free port there.")
-                              .arg(nPort);
-            qDebug().noquote() << "StartMySqlService:" << LastError();
+            fail(TranslateToQString("The port %1 of the client's own database server (Config.ini, "
+                                    "DataBase/Port) is taken by another program; end that program or "
+                                    "set a free port there.")
+                     .arg(nPort));
             return;
         }
         nPort = AnyFreePort();
@@ -252,6 +319,15 @@ void CDataBase::StartMySqlService()
 
     const bool bRoot = geteuid() == 0;
     if (bNewFolder) {
+        const QString strInstall = LocalServerPrograms::Find({"mariadb-install-db", "mysql_install_db"});
+        if (strInstall.isEmpty()) {
+            fail(TranslateToQString("The client's own database server cannot be set up: its set-up program "
+                                    "(mariadb-install-db) is not on this machine. Install the package "
+                                    "mariadb-server."));
+            QThread::msleep(3000);
+            return;
+        }
+        const bool bHadData = QFileInfo::exists(strData);
         QStringList args = {"--no-defaults", "--datadir=" + strData, "--skip-test-db",
                             "--lower-case-table-names=1", "--auth-root-authentication-method=socket"};
         if (bRoot)
@@ -261,12 +337,31 @@ void CDataBase::StartMySqlService()
         QProcess install;
         install.setProcessChannelMode(QProcess::MergedChannels);
         install.start(strInstall, args);
-        if (!install.waitForFinished(120000) || install.exitStatus() != QProcess::NormalExit
-            || install.exitCode() != 0) {
-            qDebug() << "StartMySqlService: initialising the data folder failed:"
-                     << install.readAll().right(2000);
+        const bool bEnded = install.waitForFinished(kInstallWaitMs);
+        if (!bEnded || install.exitStatus() != QProcess::NormalExit || install.exitCode() != 0) {
+            QString strHow;
+            if (install.error() == QProcess::FailedToStart)
+                strHow = TranslateToQString("could not be run: %1").arg(install.errorString());
+            else if (!bEnded)
+                strHow = TranslateToQString("did not end within %1 s").arg(kInstallWaitMs / 1000);
+            else if (install.exitStatus() != QProcess::NormalExit)
+                strHow = TranslateToQString("ended abnormally");
+            else
+                strHow = TranslateToQString("ended with code %1").arg(install.exitCode());
+            const QByteArray output = install.readAll();
+            QString strSaid = FirstError(output.split('\n'));
+            if (strSaid.isEmpty())
+                strSaid = LastLines(output, 3);
             install.kill();
             install.waitForFinished(3000);
+            // A data folder it made and left half done would count as the
+            // private server's at the next start: it goes, so that the next
+            // start begins again from nothing.
+            if (!bHadData)
+                QDir(strData).removeRecursively();
+            fail(TranslateToQString("Setting up the client's own database server failed: %1 %2.")
+                     .arg(strInstall, strHow)
+                 + (strSaid.isEmpty() ? QString() : " " + strSaid));
             return;
         }
     }
@@ -275,6 +370,7 @@ void CDataBase::StartMySqlService()
     // process id, which another server over the same /tmp may have as well.
     const QString strTmp = strDir + "/tmp";
     QDir().mkpath(strTmp);
+    const QString strLog = strDir + "/error.log";
     QStringList args = {"--no-defaults",
                         "--datadir=" + strData,
                         "--tmpdir=" + strTmp,
@@ -283,7 +379,7 @@ void CDataBase::StartMySqlService()
                         "--bind-address=127.0.0.1",
                         "--lower-case-table-names=1",
                         "--pid-file=" + PidPath(),
-                        "--log-error=" + strDir + "/error.log",
+                        "--log-error=" + strLog,
                         "--skip-name-resolve",
                         "--innodb-buffer-pool-size="
                             + QString::number(BufferPool::SizeMB(IniConfigHelp().GetBufferPoolMB(),
@@ -293,34 +389,49 @@ void CDataBase::StartMySqlService()
         args << "--user=root";
     qint64 nPid = 0;
     if (!QProcess::startDetached(strServer, args, strDir, &nPid)) {
-        qDebug() << "StartMySqlService: the server did not start";
+        fail(TranslateToQString("The client's own database server (%1) could not be run.").arg(strServer));
         return;
     }
 
-    for (int nWaited = 0; nWaited < kStartWaitMs; nWaited += 200) {
+    // The server's own words, where it wrote any: the log is named only when
+    // it is there to be read.
+    const auto logSays = [&strLog]() {
+        if (!QFile::exists(strLog))
+            return QString();
+        const QString strError = LastLogError(strLog);
+        return strError.isEmpty()
+                   ? TranslateToQString("Its log is %1.").arg(QDir::toNativeSeparators(strLog))
+                   : TranslateToQString("Its log (%1) says: %2").arg(QDir::toNativeSeparators(strLog), strError);
+    };
+    const int nWaitMs = LocalServerPrograms::StartWaitMs();
+    bool bAccepts = false;
+    for (int nWaited = 0; !bAccepts && nWaited < nWaitMs; nWaited += 200) {
         if (!ProcessAlive(nPid)) {
-            qDebug() << "StartMySqlService: the server stopped; see" << strDir + "/error.log";
+            fail((TranslateToQString("The client's own database server stopped right after its start.") + " "
+                  + logSays())
+                     .trimmed());
             return;
         }
-        if (SocketAccepts())
-            break;
-        QThread::msleep(200);
+        bAccepts = SocketAccepts();
+        if (!bAccepts)
+            QThread::msleep(200);
     }
-    if (!SocketAccepts()) {
-        qDebug() << "StartMySqlService: the server did not come up in time";
+    if (!bAccepts && !SocketAccepts()) {
         kill(static_cast<pid_t>(nPid), SIGTERM);
+        fail((TranslateToQString("The client's own database server did not accept connections within %1 s and "
+                                 "was stopped.")
+                  .arg((nWaitMs + 999) / 1000)
+              + " " + logSays())
+                 .trimmed());
         return;
     }
 
     m_strLocalSocket = SocketPath();
-    {
-        IniConfigHelp ini;
-        if (ini.GetPrivateServer() < 0)
-            ini.SetPrivateServer(true);
-    }
+    if (RecordedPrivateServer() < 0)
+        m_nServerChoice = 1;
     if (nPort != m_nServerPort || bNewFolder) {
         m_nServerPort = nPort;
-        IniConfigHelp().SetPort(nPort);
+        m_nPortToRecord = nPort;
     }
     if (!CreateLocalServerAccount())
         qDebug() << "StartMySqlService: the account of Config.ini could not be set up";

@@ -266,9 +266,10 @@ bool CDataBase::ModifyStaffRows(const STAFF& staff, int nRightState, bool bRewri
     return strPhotoFile.isEmpty() || StorePictureRows(strNewCode, strPhotoFile, strOldCode, pFormat);
 }
 
-bool CDataBase::MarkCardRecordsForRewrite(const QString& strNew, const QString& strExcludeDevice)
+bool CDataBase::MarkCardRecordsForRewrite(const QString& strQuotedCodes, const QString& strExcludeDevice)
 {
-    // Every controller that holds a card record of the person (a direct
+    const QString strIn = " IN (" + strQuotedCodes + ")";
+    // Every controller that holds a card record of a person (a direct
     // right or a door of the role) is marked for rewriting, so the next
     // download of any client writes the card as it is now with the rights
     // committed then. Queuing the committed rights as edits of this client
@@ -280,11 +281,11 @@ bool CDataBase::MarkCardRecordsForRewrite(const QString& strNew, const QString& 
                                           : " AND " + strColumn + " <> " + SqlQuote::Text(strExcludeDevice);
     };
     if (!ExecMainSql("INSERT IGNORE INTO ACM_ACCESS_RIGHT_REWRITE (OWNER_CODE, DEVICE_CODE) "
-                     "SELECT A.OWNER_CODE, A.DEVICE_CODE FROM ACM_ACCESS_DEVICE_RIGHT A WHERE A.OWNER_CODE = "
-                     + strNew + except("A.DEVICE_CODE")
+                     "SELECT A.OWNER_CODE, A.DEVICE_CODE FROM ACM_ACCESS_DEVICE_RIGHT A WHERE A.OWNER_CODE"
+                     + strIn + except("A.DEVICE_CODE")
                      + " UNION SELECT G.OWNER_CODE, T.DEVICE_CODE FROM ACM_ACCESS_ROLE_RIGHT G "
-                       "JOIN ACM_ACCESS_ROLE_DOOR T ON T.ROLE_CODE = G.ROLE_CODE WHERE G.OWNER_CODE = "
-                     + strNew + except("T.DEVICE_CODE")))
+                       "JOIN ACM_ACCESS_ROLE_DOOR T ON T.ROLE_CODE = G.ROLE_CODE WHERE G.OWNER_CODE"
+                     + strIn + except("T.DEVICE_CODE")))
         return false;
     // Rows of any client already sent (their base set) carried the person
     // as they were: a controller may hold the old card through a row
@@ -300,10 +301,10 @@ bool CDataBase::MarkCardRecordsForRewrite(const QString& strNew, const QString& 
         return false;
     for (const QString& strTable : deviceTables) {
         if (!ExecMainSql("INSERT IGNORE INTO ACM_ACCESS_RIGHT_REWRITE (OWNER_CODE, DEVICE_CODE) "
-                         "SELECT S.OWNER_CODE, S.DEVICE_CODE FROM " + strTable + " S WHERE S.OWNER_CODE = "
-                         + strNew + " AND (S.SyncOK = 1 OR S.BASE_RIGHT IS NOT NULL)" + except("S.DEVICE_CODE"))
-            || !ExecMainSql("UPDATE " + strTable + " SET SyncOK = 0, BASE_RIGHT = NULL WHERE OWNER_CODE = "
-                            + strNew + " AND (SyncOK = 1 OR BASE_RIGHT IS NOT NULL)"))
+                         "SELECT S.OWNER_CODE, S.DEVICE_CODE FROM " + strTable + " S WHERE S.OWNER_CODE"
+                         + strIn + " AND (S.SyncOK = 1 OR S.BASE_RIGHT IS NOT NULL)" + except("S.DEVICE_CODE"))
+            || !ExecMainSql("UPDATE " + strTable + " SET SyncOK = 0, BASE_RIGHT = NULL WHERE OWNER_CODE"
+                            + strIn + " AND (SyncOK = 1 OR BASE_RIGHT IS NOT NULL)"))
             return false;
     }
     return true;

@@ -155,7 +155,7 @@ bool CDataBase::StoreBatchRows(const std::vector<BatchRows>& rows, size_t nFrom,
                         .arg(QString::number(nStamp), CommittedDeviceRightText("A"))
                   : QString())
         + " ON DUPLICATE KEY UPDATE DOOR_CODE = VALUES(DOOR_CODE), TIME_TEMPLATE_ID = VALUES(TIME_TEMPLATE_ID), "
-          "Oper_Type = VALUES(Oper_Type), RecNumber = VALUES(RecNumber), SyncOK = 0, "
+          "Oper_Type = VALUES(Oper_Type), RecNumber = VALUES(RecNumber), SyncOK = 0, BY_REVOKE = 0, "
         + (bStamped ? QStringLiteral("SEND_STAMP = VALUES(SEND_STAMP), BASE_RIGHT = VALUES(BASE_RIGHT), "
                                      "FULL_WRITES_BASE = VALUES(FULL_WRITES_BASE)")
                     : QStringLiteral("BASE_RIGHT = NULL"));
@@ -165,7 +165,16 @@ bool CDataBase::StoreBatchRows(const std::vector<BatchRows>& rows, size_t nFrom,
     const QString strRoleTail = QStringLiteral(
         " ON DUPLICATE KEY UPDATE ROLE_CODE = VALUES(ROLE_CODE), OLD_ROLE_CODE = VALUES(OLD_ROLE_CODE), "
         "TIME_TEMPLATE_ID = VALUES(TIME_TEMPLATE_ID), Oper_Type = VALUES(Oper_Type), RecNumber = VALUES(RecNumber), "
-        "SyncOK = 0, BASE_RIGHT = NULL");
+        "SyncOK = 0, BASE_RIGHT = NULL, BY_REVOKE = 0");
+
+    // Rights of a person another client deleted after the batch read its
+    // persons would never be written and wait for whoever is given the code
+    // next: the person is refused.
+    QStringList persons;
+    for (size_t i = nFrom; i < nTo; ++i)
+        persons << rows[i].strPerson;
+    if (!persons.isEmpty() && !RefuseMissingPersons(persons))
+        return false;
 
     // Each statement is made in one text, its rows written straight into it:
     // a part of a batch is some two hundred kilobytes of them.
@@ -200,6 +209,24 @@ bool CDataBase::StoreBatchRows(const std::vector<BatchRows>& rows, size_t nFrom,
     if (bRoleRows && !ExecThreadSql(query, strRoleSql))
         return false;
     return true;
+}
+
+bool CDataBase::PartRevokesYield(const std::vector<BatchRows>& rows)
+{
+    // The removals a revoke left in other clients' tables for the rights
+    // this part stored give way to them: each person's device rows, and the
+    // role rows of those given one.
+    QStringList devicePersons, rolePersons;
+    for (const BatchRows& person : rows) {
+        if (!person.deviceRows.empty())
+            devicePersons << SqlQuote::Text(person.strPerson);
+        if (!person.roleRows.empty())
+            rolePersons << SqlQuote::Text(person.strPerson);
+    }
+    const auto where = [](const QStringList& persons) {
+        return persons.isEmpty() ? QStringList() : QStringList{"O.OWNER_CODE IN (" + persons.join(',') + ")"};
+    };
+    return RevokesYieldTo(where(devicePersons), where(rolePersons));
 }
 
 CDataBase::BatchRight::BatchRight(const ACCESSRIGHT& right)
@@ -285,6 +312,8 @@ CDataBase::BatchOutcome CDataBase::StoreRightBatchOnce(int nPersons, const Batch
             }
             LastError().clear();
         }
+        if (!PartRevokesYield(part))
+            return failed();
         if (progress && !progress(nTo)) {
             tx.Rollback();
             return BatchOutcome::Cancelled;

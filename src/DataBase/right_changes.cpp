@@ -18,9 +18,15 @@ const int kBatchFlushAbove = 100;
 
 bool CDataBase::SaveRightChange(ACCESSRIGHT right, int nRightType)
 {
-    // An edited row is a change no controller has seen: a written mark left
-    // from an earlier download would have the commit take it as written.
     LastError().clear();
+    return RunInTransaction([&] { return StoreRightChange(right, nRightType) && RevokesYieldTo({{right, nRightType}}); });
+}
+
+bool CDataBase::StoreRightChange(ACCESSRIGHT right, int nRightType)
+{
+    // An edited row is a change no controller has seen: a written mark left
+    // from an earlier download would have the commit take it as written. A
+    // removal a revoke left in this client's table becomes this edit.
     if (right.OLD_ROLE_CODE.isEmpty())
         right.OLD_ROLE_CODE = "-1";
 
@@ -34,29 +40,58 @@ bool CDataBase::SaveRightChange(ACCESSRIGHT right, int nRightType)
         if (nRightType == 1)
             strSql += " ON DUPLICATE KEY UPDATE ROLE_CODE = VALUES(ROLE_CODE), OLD_ROLE_CODE = VALUES(OLD_ROLE_CODE), "
                       "TIME_TEMPLATE_ID = VALUES(TIME_TEMPLATE_ID), Oper_Type = VALUES(Oper_Type), "
-                      "RecNumber = VALUES(RecNumber), SyncOK = 0, BASE_RIGHT = NULL";
+                      "RecNumber = VALUES(RecNumber), SyncOK = 0, BASE_RIGHT = NULL, BY_REVOKE = 0";
         else
             strSql += " ON DUPLICATE KEY UPDATE DOOR_CODE = VALUES(DOOR_CODE), "
                       "TIME_TEMPLATE_ID = VALUES(TIME_TEMPLATE_ID), Oper_Type = VALUES(Oper_Type), "
-                      "RecNumber = VALUES(RecNumber), SyncOK = 0, BASE_RIGHT = NULL";
+                      "RecNumber = VALUES(RecNumber), SyncOK = 0, BASE_RIGHT = NULL, BY_REVOKE = 0";
     }
-    if (nRightType != 1 || (right.Oper_Type != 1 && right.Oper_Type != 2) || right.DEVICE_CODE == 0)
-        return ExecMainSql(strSql);
-    // A role another client deleted after the editor listed it is refused:
-    // saved, the person would hold a role that is gone and, once its number
-    // is given again, the doors of a role no controller wrote for them. The
-    // role's row stays locked until the save is in, so a delete waits for it
-    // (and then ends the switch with no role).
+    // A right for a person another client deleted after the editor read it
+    // (or the file was read) is refused: no download writes a person who is
+    // not stored, so the right would be reported saved, never reach a
+    // controller and wait for whoever is given the code next. A role another
+    // client deleted after the editor listed it is refused too: saved, the
+    // person would hold a role that is gone and, once its number is given
+    // again, the doors of a role no controller wrote for them. The person's
+    // and the role's rows stay locked until the save is in, so a delete
+    // waits for it (and then takes the right away with them).
+    const bool bRoleGiven = nRightType == 1 && (right.Oper_Type == 1 || right.Oper_Type == 2) && right.DEVICE_CODE != 0;
     return RunInTransaction([&] {
-        const QString strRole = QString::number(right.DEVICE_CODE);
-        if (!ExecMainSql("SELECT 1 FROM ACM_ACCESS_ROLE WHERE ROLE_CODE = " + strRole + " LOCK IN SHARE MODE"))
+        if (!RefuseMissingPersons({right.OWNER_CODE}))
             return false;
-        if (!MainQuery()->next()) {
-            LastError() = TranslateToQString("No such role:") + strRole;
-            return false;
+        if (bRoleGiven) {
+            const QString strRole = QString::number(right.DEVICE_CODE);
+            if (!ExecMainSql("SELECT 1 FROM ACM_ACCESS_ROLE WHERE ROLE_CODE = " + strRole + " LOCK IN SHARE MODE"))
+                return false;
+            if (!MainQuery()->next()) {
+                LastError() = TranslateToQString("No such role:") + strRole;
+                return false;
+            }
         }
         return ExecMainSql(strSql);
     });
+}
+
+bool CDataBase::RefuseMissingPersons(const QStringList& persons)
+{
+    // Each code compared as the person table compares codes; the persons'
+    // rows (and the gaps of those missing) stay locked to the commit.
+    QStringList codes;
+    for (int i = 0; i < persons.size(); ++i)
+        codes << QStringLiteral("SELECT %1 AS N, %2 AS CODE").arg(i).arg(SqlQuote::Text(persons[i]));
+    QSqlQuery query(ThreadConnection());
+    query.setForwardOnly(true);
+    if (!ExecThreadSql(query, "SELECT T.CODE, O.OWNER_CODE IS NULL FROM (" + codes.join(QStringLiteral(" UNION ALL "))
+                                  + ") T LEFT JOIN ACM_owner O ON O.OWNER_CODE = T.CODE AND O.STATUS <> 0 ORDER BY T.N "
+                                    "LOCK IN SHARE MODE"))
+        return false;
+    while (query.next()) {
+        if (query.value(1).toInt() != 0) {
+            LastError() = TranslateToQString("No such person:") + query.value(0).toString();
+            return false;
+        }
+    }
+    return true;
 }
 
 bool CDataBase::SaveRightChanges(const std::vector<std::pair<ACCESSRIGHT, int>>& changes)
@@ -64,11 +99,108 @@ bool CDataBase::SaveRightChanges(const std::vector<std::pair<ACCESSRIGHT, int>>&
     LastError().clear();
     return RunInTransaction([&] {
         for (const auto& change : changes) {
-            if (!SaveRightChange(change.first, change.second))
+            if (!StoreRightChange(change.first, change.second))
                 return false;
         }
-        return true;
+        return RevokesYieldTo(changes);
     });
+}
+
+bool CDataBase::RevokesYieldTo(const std::vector<std::pair<ACCESSRIGHT, int>>& edits)
+{
+    // The keys edited, persons a statement at most: a statement stays far
+    // below the server's packet limit and finds its rows by the key.
+    constexpr int kKeysPerStatement = 500;
+    QStringList devicePairs, rolePersons;
+    for (const auto& [right, nRightType] : edits) {
+        if (nRightType == 1)
+            rolePersons << SqlQuote::Text(right.OWNER_CODE);
+        else
+            devicePairs << QString("(O.OWNER_CODE = %1 AND O.DEVICE_CODE = %2)")
+                               .arg(SqlQuote::Text(right.OWNER_CODE), QString::number(right.DEVICE_CODE));
+    }
+    rolePersons.removeDuplicates();
+    devicePairs.removeDuplicates();
+    QStringList deviceWhere, roleWhere;
+    for (qsizetype nFrom = 0; nFrom < devicePairs.size(); nFrom += kKeysPerStatement)
+        deviceWhere << devicePairs.mid(nFrom, kKeysPerStatement).join(" OR ");
+    for (qsizetype nFrom = 0; nFrom < rolePersons.size(); nFrom += kKeysPerStatement)
+        roleWhere << "O.OWNER_CODE IN (" + rolePersons.mid(nFrom, kKeysPerStatement).join(',') + ")";
+    return RevokesYieldTo(deviceWhere, roleWhere);
+}
+
+bool CDataBase::RevokesYieldTo(const QStringList& deviceWhere, const QStringList& roleWhere)
+{
+    // A revoke of a person turns every row pending for the person, in every
+    // client's tables, into a removal (MarkPersonsRemoved). When its download
+    // fails the person stays, and those removals wait for their clients'
+    // next downloads. An edit of the same right made since, by any client, is
+    // the later word: a removal the revoke left in another client's table
+    // must not be sent after it and take it away. Such a removal becomes a
+    // companion (Oper_Type 4) carrying the committed right: no commit takes
+    // it, and its client's next download drops it (and writes the pair only
+    // should it be marked for rewriting).
+    //
+    // It keeps what tells of a sending of it that may still be on its way.
+    // One not yet answered marks nothing any more (no stamp), but keeps a
+    // base: a commit that takes this client's edit for the pair then marks
+    // the pair for rewriting, as for any companion on its way. One its
+    // controller confirmed already, not yet committed, counts as written
+    // over: its commit marks the pair for rewriting, so that the controller,
+    // which no longer holds the right, gets the database's right again.
+    //
+    // The statements pick the rows by the conditions (on alias O, which the
+    // edit chose: its keys); the edit is this client's row of the key that
+    // no revoke made and that is no companion.
+    if (deviceWhere.isEmpty() && roleWhere.isEmpty())
+        return true;
+    QStringList deviceTables, roleTables;
+    if (!ReadClientChangeTables(&deviceTables, &roleTables))
+        return false;
+    const QString D = DeviceChangeTable();
+    const QString R = RoleChangeTable();
+    QStringList statements;
+    for (const QString& strTable : deviceTables) {
+        if (strTable.compare(D, Qt::CaseInsensitive) == 0)
+            continue;
+        for (const QString& strWhere : deviceWhere)
+            statements << QString("UPDATE %1 O JOIN %2 E ON E.OWNER_CODE = O.OWNER_CODE AND E.DEVICE_CODE = "
+                                  "O.DEVICE_CODE LEFT JOIN ACM_ACCESS_DEVICE_RIGHT A ON A.OWNER_CODE = O.OWNER_CODE "
+                                  "AND A.DEVICE_CODE = O.DEVICE_CODE SET O.Oper_Type = 4, "
+                                  "O.DOOR_CODE = COALESCE(A.DOOR_CODE, 0), "
+                                  "O.TIME_TEMPLATE_ID = COALESCE(A.TIME_TEMPLATE_ID, 'FFFFFFFF'), "
+                                  "O.RecNumber = COALESCE(A.RecNumber, -1), O.BASE_RIGHT = COALESCE(O.BASE_RIGHT, %3), "
+                                  "O.SEND_STAMP = IF(O.SyncOK = 1, O.SEND_STAMP, NULL), "
+                                  "O.FULL_WRITES_BASE = IF(O.SyncOK = 1, %4, O.FULL_WRITES_BASE), O.BY_REVOKE = 0 "
+                                  "WHERE O.BY_REVOKE = 1 AND E.BY_REVOKE = 0 AND E.Oper_Type <> 4 AND (%5)")
+                              .arg(strTable, D, CommittedDeviceRightText("A"), QString::number(kWrittenOverFullWrites),
+                                   strWhere);
+    }
+    // A role row: the committed role rides along with the person's device
+    // rows as a companion; a person without a committed role needs none.
+    for (const QString& strTable : roleTables) {
+        if (strTable.compare(R, Qt::CaseInsensitive) == 0)
+            continue;
+        for (const QString& strWhere : roleWhere) {
+            const QString strJoin = QString("%1 O JOIN %2 E ON E.OWNER_CODE = O.OWNER_CODE "
+                                            "LEFT JOIN ACM_ACCESS_ROLE_RIGHT G ON G.OWNER_CODE = O.OWNER_CODE")
+                                        .arg(strTable, R);
+            const QString strPicked =
+                QString("O.BY_REVOKE = 1 AND E.BY_REVOKE = 0 AND E.Oper_Type <> 4 AND (%1)").arg(strWhere);
+            statements << QString("UPDATE %1 SET O.Oper_Type = 4, O.ROLE_CODE = G.ROLE_CODE, O.OLD_ROLE_CODE = -1, "
+                                  "O.TIME_TEMPLATE_ID = G.TIME_TEMPLATE_ID, O.RecNumber = G.RecNumber, O.BY_REVOKE = 0 "
+                                  "WHERE %2 AND G.OWNER_CODE IS NOT NULL")
+                              .arg(strJoin, strPicked)
+                       << QString("DELETE O FROM %1 WHERE %2 AND G.OWNER_CODE IS NULL").arg(strJoin, strPicked);
+        }
+    }
+    // On the calling thread's connection: a batch stores on a thread of its own.
+    QSqlQuery query(ThreadConnection());
+    for (const QString& strSql : statements) {
+        if (!ExecThreadSql(query, strSql))
+            return false;
+    }
+    return true;
 }
 
 QString CDataBase::RightChangeInsert(const ACCESSRIGHT& right, int nRightType) const
@@ -210,7 +342,11 @@ bool CDataBase::CopyDoorRight(int nSourceDevice, int nSourceDoor, int nTargetDev
                  QString::number(nTargetDevice), QString::number(nSourceDevice), QString::number(nSourceMask));
     // All three or none: a copy stopped half-way would send some persons the
     // door and not others, and a second try would skip those it reached.
-    return RunInTransaction([&] { return ExecMainSql(strNew) && ExecMainSql(strMerge) && ExecMainSql(strPending); });
+    // Rows of the target controller this copy wrote are edits made now.
+    return RunInTransaction([&] {
+        return ExecMainSql(strNew) && ExecMainSql(strMerge) && ExecMainSql(strPending)
+               && RevokesYieldTo({"O.DEVICE_CODE = " + QString::number(nTargetDevice)}, {});
+    });
 }
 
 bool CDataBase::CopyStaffRight(QString strSourceOwner, QString strTargetOwner, int nSourceRole, int nTargetRole)
@@ -237,13 +373,13 @@ bool CDataBase::CopyStaffRight(QString strSourceOwner, QString strTargetOwner, i
         QString("INSERT INTO %1 (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) "
                 "SELECT %2, ROLE_CODE, %3, TIME_TEMPLATE_ID, 2, -1 FROM ACM_ACCESS_ROLE_RIGHT WHERE OWNER_CODE = %4 "
                 "ON DUPLICATE KEY UPDATE ROLE_CODE = VALUES(ROLE_CODE), TIME_TEMPLATE_ID = VALUES(TIME_TEMPLATE_ID), "
-                "Oper_Type = 2, SyncOK = 0, BASE_RIGHT = NULL")
+                "Oper_Type = 2, SyncOK = 0, BASE_RIGHT = NULL, BY_REVOKE = 0")
             .arg(RoleChangeTable(), strTarget, QString::number(nTargetRole), strSource);
 
     // All of it or none: a copy stopped half-way would leave the target with
     // some of the source's controllers, and a second try would skip them.
     return RunInTransaction([&] {
-        if (!ExecMainSql(strRights))
+        if (!RefuseMissingPersons({strTargetOwner}) || !ExecMainSql(strRights))
             return false;
         std::vector<ACCESSRIGHT> changes;
         while (MainQuery()->next()) {
@@ -273,10 +409,22 @@ bool CDataBase::CopyStaffRight(QString strSourceOwner, QString strTargetOwner, i
             right.RIGHT_SOURCE = 1;
             changes.push_back(right);
         }
+        std::vector<std::pair<ACCESSRIGHT, int>> edits;
         for (const ACCESSRIGHT& right : changes) {
-            if (!SaveRightChange(right, 0))
+            if (!StoreRightChange(right, 0))
                 return false;
+            edits.push_back({right, 0});
         }
-        return nSourceRole <= 0 || nSourceRole == nTargetRole || ExecMainSql(strRole);
+        if (nSourceRole > 0 && nSourceRole != nTargetRole) {
+            if (!ExecMainSql(strRole))
+                return false;
+            // The target's role row, should the source hold a role to give.
+            if (MainQuery()->numRowsAffected() > 0) {
+                ACCESSRIGHT role;
+                role.OWNER_CODE = strTargetOwner;
+                edits.push_back({role, 1});
+            }
+        }
+        return RevokesYieldTo(edits);
     });
 }

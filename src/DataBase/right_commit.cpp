@@ -77,8 +77,8 @@ const QString kSettled = QStringLiteral("1");
 const QString kWrittenStale = QStringLiteral("2");
 const QString kWrittenRoleBehind = QStringLiteral("3");
 // The base of full writes of a confirmed row that another client's download
-// wrote over: no count of full downloads is ever this.
-const QString kWrittenOver = QStringLiteral("-1");
+// wrote over.
+const QString kWrittenOver = QString::number(CDataBase::kWrittenOverFullWrites);
 
 }  // namespace
 

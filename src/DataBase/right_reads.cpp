@@ -526,15 +526,20 @@ bool CDataBase::MarkPersonsRemoved(const QStringList& ownerCodes, bool bEveryCon
             // edit of the row (no base): an answer to an earlier sending of it
             // marks nothing. This client's download takes every controller
             // another client's rows concern as well, so that the removal does
-            // not wait for that client.
+            // not wait for that client. A removal pending already keeps its
+            // marks. Every removal the revoke leaves, in whichever client's
+            // table, is marked as the revoke's: should the person stay (its
+            // download failed), an edit of the same right made later by any
+            // client holds over it (RevokesYieldTo).
             const auto asRemovals = [&](const QStringList& tables, const QString& strOwn, const char* pColumns) {
                 for (const QString& strTable : tables) {
                     if (strTable.compare(strOwn, Qt::CaseInsensitive) != 0)
-                        statements << QString("INSERT IGNORE INTO %1 (%4, Oper_Type, RecNumber) SELECT %4, 3, "
-                                              "RecNumber FROM %2 WHERE OWNER_CODE IN (%3)")
+                        statements << QString("INSERT IGNORE INTO %1 (%4, Oper_Type, RecNumber, BY_REVOKE) SELECT "
+                                              "%4, 3, RecNumber, 1 FROM %2 WHERE OWNER_CODE IN (%3)")
                                           .arg(strOwn, strTable, strIn, QLatin1String(pColumns));
-                    statements << QString("UPDATE %1 SET Oper_Type = 3, SyncOK = 0, BASE_RIGHT = NULL "
-                                          "WHERE OWNER_CODE IN (%2) AND Oper_Type <> 3")
+                    statements << QString("UPDATE %1 SET SyncOK = IF(Oper_Type = 3, SyncOK, 0), "
+                                          "BASE_RIGHT = IF(Oper_Type = 3, BASE_RIGHT, NULL), Oper_Type = 3, "
+                                          "BY_REVOKE = 1 WHERE OWNER_CODE IN (%2)")
                                       .arg(strTable, strIn);
                 }
             };
@@ -548,17 +553,18 @@ bool CDataBase::MarkPersonsRemoved(const QStringList& ownerCodes, bool bEveryCon
             // the role's doors open.
             statements << (bEveryController
                                ? QString("INSERT IGNORE INTO %1 (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, "
-                                         "Oper_Type, RecNumber) SELECT K.CODE, 15, C.DEVICE_CODE, 'FFFFFFFF', 3, -1 "
-                                         "FROM (SELECT %2) K JOIN acm_dev_control C")
+                                         "Oper_Type, RecNumber, BY_REVOKE) SELECT K.CODE, 15, C.DEVICE_CODE, "
+                                         "'FFFFFFFF', 3, -1, 1 FROM (SELECT %2) K JOIN acm_dev_control C")
                                      .arg(D, codesTable)
                                : QString("INSERT IGNORE INTO %1 (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, "
-                                         "Oper_Type, RecNumber) SELECT OWNER_CODE, DOOR_CODE, DEVICE_CODE, "
-                                         "TIME_TEMPLATE_ID, 3, RecNumber FROM ACM_ACCESS_DEVICE_RIGHT "
+                                         "Oper_Type, RecNumber, BY_REVOKE) SELECT OWNER_CODE, DOOR_CODE, DEVICE_CODE, "
+                                         "TIME_TEMPLATE_ID, 3, RecNumber, 1 FROM ACM_ACCESS_DEVICE_RIGHT "
                                          "WHERE OWNER_CODE IN (%2)")
                                      .arg(D, strIn))
                        << QString("INSERT IGNORE INTO %1 (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, "
-                                  "Oper_Type, RecNumber) SELECT OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, "
-                                  "TIME_TEMPLATE_ID, 3, RecNumber FROM ACM_ACCESS_ROLE_RIGHT WHERE OWNER_CODE IN (%2)")
+                                  "Oper_Type, RecNumber, BY_REVOKE) SELECT OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, "
+                                  "TIME_TEMPLATE_ID, 3, RecNumber, 1 FROM ACM_ACCESS_ROLE_RIGHT "
+                                  "WHERE OWNER_CODE IN (%2)")
                               .arg(R, strIn);
             for (const QString& strSql : statements)
                 if (!ExecMainSql(strSql))

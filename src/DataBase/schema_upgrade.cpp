@@ -375,6 +375,12 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                      "DEFAULT 0 INVISIBLE COMMENT 'commits that took a confirmation of the controller'",
                      ErrorMode::AppendItem))
         return false;
+    // Whether a door checks anti-passback, stored as its access state is: a
+    // write of the door's configuration sends both from what is stored.
+    if (!ExecMainSql("ALTER TABLE `acm_dev_door` ADD COLUMN IF NOT EXISTS `REPEAT_ENTER` int NOT NULL DEFAULT 0 "
+                     "COMMENT 'anti-passback (repeat-enter checking): 1 on'",
+                     ErrorMode::AppendItem))
+        return false;
     // How many times each time-group and holiday slot was stored or freed: a
     // controller's report names the store it wrote.
     for (const char* pTable : {"acm_time_group", "acm_holiday"}) {
@@ -434,6 +440,12 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
                             + "PRIMARY KEY (`USERID`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin",
                         ErrorMode::AppendItem))
         return false;
+    // A staged row the intake could not store stays staged with its reason,
+    // so that the next intake takes it again and the operator is told once.
+    if (!ExecMainSql("ALTER TABLE `ACM_LMTQ_CHANGERECORD` ADD COLUMN IF NOT EXISTS `REFUSAL` text NULL DEFAULT NULL "
+                     "COMMENT 'why the last intake did not store the row; NULL when it was not refused'",
+                     ErrorMode::AppendItem))
+        return false;
 
     // Door records stored and not yet in the customer's spool
     // (door_record_handoff.cpp); a store of door records needs it whenever a
@@ -492,6 +504,12 @@ bool CDataBase::CreateRightChangeTables()
     // names it, and only an answer to the last sending marks the row.
     const QString strSendStamp = "`SEND_STAMP` bigint NULL DEFAULT NULL INVISIBLE COMMENT 'the download that sent the "
                                  "row last'";
+    // BY_REVOKE: 1 for a removal a revoke of the person left in the table
+    // (the person's delete, or all of its rights taken away), whichever
+    // client ran it. Such a row gives way to a later edit of the same right
+    // by any client (RevokesYieldTo).
+    const QString strByRevoke = "`BY_REVOKE` tinyint NOT NULL DEFAULT 0 INVISIBLE COMMENT 'a removal left by a revoke "
+                                "of the person'";
     const QString strCurrent = "SELECT 1 FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
                                "TABLE_NAME = ";
     if (!RowExists(strCurrent + SqlQuote::Text(m_strRoleRightChangeTable.toLower()))
@@ -504,10 +522,10 @@ bool CDataBase::CreateRightChangeTables()
                                 "`RecNumber` bigint NULL DEFAULT -1 COMMENT 'record number in the controller; also the "
                                 "card number downloaded before',"
                                 "`SyncOK` int NULL DEFAULT 0 COMMENT '1 when the download to the controller succeeded',"
-                                "%3, %4,"
+                                "%3, %4, %5,"
                                 "PRIMARY KEY (`OWNER_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin "
                                 "COMMENT='changes of the assignment of persons to roles'")
-                            .arg(strRoleChange, BinVarchar(50), strBase, strDoorsBase),
+                            .arg(strRoleChange, BinVarchar(50), strBase, strDoorsBase, strByRevoke),
                         ErrorMode::AppendItem))
         return false;
     if (!RowExists(strCurrent + SqlQuote::Text(m_strDeviceRightChangeTable.toLower()))
@@ -519,10 +537,10 @@ bool CDataBase::CreateRightChangeTables()
                                 "`Oper_Type` int NOT NULL DEFAULT 1 COMMENT '1 add, 2 modify, 3 delete, 0 no change',"
                                 "`RecNumber` bigint NULL DEFAULT -1 COMMENT 'record number in the controller',"
                                 "`SyncOK` int NULL DEFAULT 0 COMMENT '1 when the download to the controller succeeded',"
-                                "%3, %4, %5,"
+                                "%3, %4, %5, %6,"
                                 "PRIMARY KEY (`OWNER_CODE`, `DEVICE_CODE`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 "
                                 "COLLATE=utf8mb4_bin COMMENT='changes of the device right table'")
-                            .arg(strDeviceChange, BinVarchar(50), strBase, strFullWritesBase, strSendStamp),
+                            .arg(strDeviceChange, BinVarchar(50), strBase, strFullWritesBase, strSendStamp, strByRevoke),
                         ErrorMode::AppendItem))
         return false;
     // Tables of older versions get the columns they lack, every client's
@@ -535,7 +553,7 @@ bool CDataBase::CreateRightChangeTables()
     QSet<QString> present;  // "table.column", lower case
     if (!ExecMainSql("SELECT LOWER(CONCAT(TABLE_NAME, '.', COLUMN_NAME)) FROM information_schema.COLUMNS "
                      "WHERE TABLE_SCHEMA = DATABASE() AND LOWER(TABLE_NAME) REGEXP '^[0-9]+_(device|role)_right_change$' "
-                     "AND COLUMN_NAME IN ('BASE_RIGHT', 'ROLE_DOORS_BASE', 'FULL_WRITES_BASE', 'SEND_STAMP')"))
+                     "AND COLUMN_NAME IN ('BASE_RIGHT', 'ROLE_DOORS_BASE', 'FULL_WRITES_BASE', 'SEND_STAMP', 'BY_REVOKE')"))
         return false;
     while (MainQuery()->next())
         present.insert(MainQuery()->value(0).toString());
@@ -551,9 +569,12 @@ bool CDataBase::CreateRightChangeTables()
         }
         return true;
     };
-    return addMissing(roleTables, {{"BASE_RIGHT", strBase}, {"ROLE_DOORS_BASE", strDoorsBase}})
-           && addMissing(deviceTables,
-                         {{"BASE_RIGHT", strBase}, {"FULL_WRITES_BASE", strFullWritesBase}, {"SEND_STAMP", strSendStamp}});
+    return addMissing(roleTables,
+                      {{"BASE_RIGHT", strBase}, {"ROLE_DOORS_BASE", strDoorsBase}, {"BY_REVOKE", strByRevoke}})
+           && addMissing(deviceTables, {{"BASE_RIGHT", strBase},
+                                        {"FULL_WRITES_BASE", strFullWritesBase},
+                                        {"SEND_STAMP", strSendStamp},
+                                        {"BY_REVOKE", strByRevoke}});
 }
 
 bool CDataBase::WidenRightRecordNumbers()

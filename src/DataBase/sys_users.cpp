@@ -3,6 +3,7 @@
 
 #include "CDataBase.h"
 
+#include "Language.h"
 #include "SqlQuote.h"
 #include "Transaction.h"
 
@@ -148,7 +149,7 @@ QString CDataBase::GetSysUserPassword(const QString& strUserId)
 
 // --- Card-check settings ------------------------------------------------------------
 
-bool CDataBase::SetCheckCardInfo(CHECKCARD_INFO info)
+bool CDataBase::SetCheckCardInfo(CHECKCARD_INFO info, const CHECKCARD_INFO* pRead)
 {
     LastError().clear();
     // The old settings become history and the new ones current in one step: a
@@ -157,6 +158,21 @@ bool CDataBase::SetCheckCardInfo(CHECKCARD_INFO info)
     if (!tx.Begin()) {
         LastError() = tx.ErrorText();
         return false;
+    }
+    if (pRead) {
+        // Locked, so that another client's change waits for this one and then
+        // finds its own reading outdated.
+        if (!ExecMainSql("SELECT CHECKCARD_TYPE, CHECKCARD_PASSWORD, PSAMCARD_SLOT FROM ACM_SYS_CHECKCARD_INFO "
+                         "WHERE CITY_ID = '0' FOR UPDATE"))
+            return false;
+        if (MainQuery()->next()
+            && (MainQuery()->value(0).toInt() != pRead->CHECKCARD_TYPE
+                || MainQuery()->value(1).toString() != pRead->CHECKCARD_PASSWORD
+                || MainQuery()->value(2).toInt() != pRead->PSAMCARD_SLOT)) {
+            LastError() = TranslateToQString("The card settings were changed meanwhile; nothing was stored. "
+                                             "Open them again.");
+            return false;
+        }
     }
 
     const QString strSql =

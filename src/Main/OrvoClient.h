@@ -281,6 +281,10 @@ public:
     const STAFF* FindStaffByCard(const QString& strCardNo);
     void StaffCacheChanged();
     void StaffEditedInPlace() { ++m_nStaffCacheGeneration; }
+    quint64 StaffCacheGeneration() const override { return m_nStaffCacheGeneration; }
+    // person_reload.cpp: the person cache read again on a job and swapped in,
+    // the person list redrawn.
+    void ReloadStaffCache() override;
 
     // --- Page operations of the device, person and record screens ----------------
 
@@ -680,9 +684,30 @@ private:
     void ListenResult(const QString& strIP, int nMsgType, int nTask);
     void DoorControlResult(const QString& strIP, int nMsgType);
     void WriteResult(const QString& strIP, int nMsgType, const QString& strMessage, int nTask);
-    void RouteOrPairResult(const QString& strIP, int nMsgType, int nTask);
+    void RouteOrPairResult(const QString& strIP, int nMsgType, const QString& strMessage, int nTask);
     void QueueCheckLine(const QString& strPlace, const QString& strText, bool bFirst = false);
     void QueueTotalDoorIcon(const QString& strIP);
+
+    // door_settings.cpp: the settings (by door code) a controller reported
+    // or took from this window, when they differ from the cache: stored,
+    // then cached and copied to the manager. A store refused puts the
+    // controller's doors back to what is stored; the database's error is
+    // returned ("" when taken or nothing differed). pChanged tells whether
+    // anything was stored.
+    QString TakeDoorSettings(int nDeviceId, const std::vector<DoorSetting>& reported, bool* pChanged = nullptr);
+    // The controller writes the stored settings of these doors again.
+    void PutDoorSettingsBack(int nDeviceId, const QString& strDoors);
+    // Before a write of door configurations: settings another client stored
+    // meanwhile become this window's too. False, with the error said, when
+    // they could not be read.
+    bool TakeStoredDoorSettings(const QList<int>& devices);
+    // task_results.cpp: settings a controller reported, taken as above; a
+    // refusal goes to the check list.
+    void TakeReportedDoorSettings(const QString& strIP, int nDeviceId, const std::vector<DoorSetting>& reported);
+    // The anti-passback mark of the editor: on when a door of the controller checks.
+    void ShowRepeatEnterState(const DEVICE& device);
+    // The doors' anti-passback after a route write of this first door text.
+    static std::vector<DoorSetting> RouteDoorSettings(const DEVICE& device, const QString& strFirst);
 
     // script_queue.cpp: a line of the monitoring list from a live event. A swipe
     // line may be thinned when lines come faster than the list shows them; an
@@ -953,12 +978,10 @@ private:
     void SetSelectedComboCards(int nOperType);
     void FinishBatchOperation();
 
-    // person_reload.cpp: the person cache read again on a job and swapped in,
-    // the person list redrawn. external_sync.cpp: the end of a change-record
-    // chain whose right download failed.
-    void ReloadStaffCache();
     // The window's part of "Sync cards" once its job ended.
     void FinishCardSync(const CardSyncRun& run);
+    // external_sync.cpp: the end of a change-record chain whose right
+    // download failed.
     void EndSyncAfterFailedDownload();
     void TellSyncFailure(const QString& strText);
     // Whether the settings name a customer's card-change table (sync type 1).
@@ -1040,6 +1063,9 @@ private:
     QString m_strLastError;
     int m_nOperDeviceCount = 0;
     int m_nOperDeviceType = 0;
+    // A refusal to store a door state of the last press of a hold button
+    // was said: the press's other doors are not said again.
+    bool m_bDoorStoreRefusalSaid = false;
     SoundPlayer* m_pAlarmSound = nullptr;
     // The script queue's regular tick; a backlog ticks at every turn of the event loop.
     static constexpr int kScriptTickMs = 600;
@@ -1158,7 +1184,7 @@ private:
     std::unique_ptr<OperationChain> m_pOperations;
     std::unique_ptr<SoundPlayer> m_pOwnAlarmSound;
     // Cache indexes of the live events: device code and address to the
-    // position in m_vecDevice, lower-cased card to the position in m_vecStaff.
+    // position in m_vecDevice, card key to the position in m_vecStaff.
     QHash<int, int> m_mapDeviceByCode;
     QHash<QString, int> m_mapDeviceByIP;
     size_t m_nDeviceIndexSize = 0;
@@ -1172,8 +1198,11 @@ private:
     // the index again only where a card has changed since.
     std::vector<QString> m_staffIndexCards;
     bool StaffCardsChangedSinceIndex() const;
-    // Upper-cased card to the first position of its person in vecStaff; any thread.
+    // Each card key (CardNumberKey) of every person's card list to the first
+    // position of its person in vecStaff; any thread.
     static QHash<QString, int> StaffCardIndex(const std::vector<STAFF>& vecStaff);
+    // Whether a card of the person's list has that key.
+    static bool HoldsCardKey(const STAFF& staff, const QString& strKey);
     // Counts the changes of the person cache, so that a read taken meanwhile is not applied.
     quint64 m_nStaffCacheGeneration = 0;
     // The title-bar drag.

@@ -115,8 +115,9 @@ bool QServerConfigdlg::TryConnection(const QString& strHost, const QString& strD
                                      const QString& strPwd, int nPort)
 {
     CDataBase* pDb = CDataBase::GetInstance();
-    // The installation's own server is started when it is not running: it is
-    // the one server this dialog may start, and nothing else would.
+    // The installation's own server (an empty host, or any host of this
+    // machine once it is chosen) is set up or started when it is not running:
+    // it is the one server this dialog may start, and nothing else would.
     const bool bOk = pDb->InitDB(strHost, strDbName, strUser, strPwd, nPort, pDb->UsesPrivateServer(strHost));
     const QString strError = pDb->GetLastError();
     if (bOk && strError.isEmpty())
@@ -126,26 +127,30 @@ bool QServerConfigdlg::TryConnection(const QString& strHost, const QString& strD
     return false;
 }
 
+// An empty host is no missing value: it names the installation's own server
+// (Config.ini's HostName is empty for it), which Connect then sets up or starts.
+
 void QServerConfigdlg::GetServerIP(QString strip)
 {
-    if (strip.isEmpty()) {
-        ShowError(Tr("IP is not null"));
-        return;
-    }
+    strip = strip.trimmed();
     const StoredConnection stored = ReadStoredConnection();
     if (!TryConnection(strip, stored.strDbName, stored.strUser, stored.strPwd, stored.nPort))
         return;
-    IniConfigHelp().SetHostName(strip);
+    IniConfigHelp ini;
+    ini.SetHostName(strip);
+    // The private server, set up now, may have taken another port than the
+    // one asked for (that one being held by another program).
+    if (CDataBase::GetInstance()->ServerPort() != stored.nPort)
+        ini.SetPort(CDataBase::GetInstance()->ServerPort());
     accept();
 }
 
 void QServerConfigdlg::SetServerInfo(QString strip, QString strUser, QString strPWD, QString strDBName,
                                      QString strPort)
 {
+    strip = strip.trimmed();
     const int nPort = strPort.toInt();
     QString strComplaints;
-    if (strip.isEmpty())
-        strComplaints += Tr("IP is not null") + ";";
     if (strUser.isEmpty())
         strComplaints += Tr("Login user can not be null") + ";";
     if (strDBName.isEmpty())
@@ -163,7 +168,7 @@ void QServerConfigdlg::SetServerInfo(QString strip, QString strUser, QString str
     ini.SetUserName(strUser);
     ini.SetPwd(strPWD);
     ini.SetDBName(strDBName);
-    ini.SetPort(nPort);
+    ini.SetPort(CDataBase::GetInstance()->ServerPort());
     accept();
 }
 

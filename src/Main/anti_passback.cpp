@@ -1,7 +1,8 @@
 // OrvoClient: the anti-passback ("repeat enter") and interlock ("door lock")
 // editor of the main page: which controllers and doors can take part, the
-// per-door flags kept in the device cache, and the controller tasks that write
-// the settings. Their results count the operation down (task_results.cpp).
+// per-door flags of the device cache it shows, and the controller tasks that
+// write the settings. Their results count the operation down and, for
+// anti-passback, store what the controller took (task_results.cpp).
 
 #include "OrvoClient.h"
 
@@ -110,94 +111,45 @@ void OrvoClient::GetUnLockDoors(QString strDevID)
     ExcuteScript(QStringLiteral("InitLockDoorName"), {int(d.doors.size()), strNames, nState});
 }
 
-void OrvoClient::UploadRepeatenterCfg(QString strDevID, QString repeatEnterIn, QString repeatEnterOut,
-                                      int bUpdateIcon)
+// The doors' anti-passback flags, their store and the editor's mark follow the
+// controller's answer (RouteOrPairResult), never the request: a route the
+// controller refused, or one the database could not store, leaves every one of
+// them as it was, and what the doors check is always what a write of their
+// configuration sends. The mark goes with every answer that took, so the
+// editor shows what the controller now checks whichever slot asked.
+void OrvoClient::UploadRepeatenterCfg(QString strDevID, QString repeatEnterIn, QString repeatEnterOut, int)
 {
-    DEVICE* pDevice = CachedDevice(strDevID.toInt());
+    const DEVICE* pDevice = CachedDevice(strDevID.toInt());
     if (!pDevice)
         return;
-    DEVICE& d = *pDevice;
-    constexpr auto flag = &DEVICE_DOOR::REPEAT_ENTER;
-    int nResult = 0;
-    if (!repeatEnterIn.isEmpty()) {
-        if (d.DEVICE_Type == kOneDoor) {
-            SetFlag(d, {1}, flag, 1);
-        } else if (d.DEVICE_Type == kTwoDoors) {
-            if (repeatEnterIn == kRouteFirstIn) {
-                SetFlag(d, {1}, flag, 1);
-                SetFlag(d, {2}, flag, 0);
-            } else if (repeatEnterIn == kRouteSecondIn) {
-                SetFlag(d, {2}, flag, 1);
-                SetFlag(d, {1}, flag, 0);
-            } else if (repeatEnterIn == kRouteBothIn) {
-                SetFlag(d, {1, 2}, flag, 1);
-            }
-        } else if (d.DEVICE_Type == kFourDoors) {
-            if (repeatEnterIn == kRouteFirstIn) {
-                SetFlag(d, {1, 2}, flag, 1);
-                SetFlag(d, {3, 4}, flag, 0);
-            } else if (repeatEnterIn == kRouteSecondIn) {
-                SetFlag(d, {3, 4}, flag, 1);
-                SetFlag(d, {1, 2}, flag, 0);
-            } else if (repeatEnterIn == kRouteBothIn) {
-                SetFlag(d, {1, 2, 3, 4}, flag, 1);
-            }
-        }
-        m_pDevOperManager->AddTaskSetRepeatEnter(repeatEnterIn, repeatEnterOut, d.DEVICE_CODE);
-        nResult = 1;
-    } else {
-        for (DEVICE_DOOR& door : d.doors)
-            door.REPEAT_ENTER = 0;
-        m_pDevOperManager->AddTaskSetRepeatEnter(QString(), QString(), d.DEVICE_CODE);
-    }
-    if (bUpdateIcon == 1)
-        ExcuteScript(QStringLiteral("changeRepeatEnterUseIcon"), {d.DEVICE_IP, nResult});
+    if (repeatEnterIn.isEmpty())
+        m_pDevOperManager->AddTaskSetRepeatEnter(QString(), QString(), pDevice->DEVICE_CODE);
+    else
+        m_pDevOperManager->AddTaskSetRepeatEnter(repeatEnterIn, repeatEnterOut, pDevice->DEVICE_CODE);
 }
 
 void OrvoClient::UseRepeatEnterCfg(int bUse, QString strIP, QString strInfo)
 {
-    DEVICE* pDevice = CachedDeviceByIP(strIP);
+    const DEVICE* pDevice = CachedDeviceByIP(strIP);
     if (!pDevice)
         return;
-    DEVICE& d = *pDevice;
     const bool bFirst = strInfo.contains(QLatin1Char('1'));
     const bool bSecond = strInfo.contains(QLatin1Char('3'));
-    QList<int> doors;
-    if (bFirst && !bSecond && d.DEVICE_Type == kOneDoor) {
-        doors = {1};
-    } else if (d.DEVICE_Type == kTwoDoors) {
-        if (bFirst && bSecond)
-            doors = {1, 2};
-        else if (bFirst)
-            doors = {1};
-        else if (bSecond)
-            doors = {2};
-    } else if (d.DEVICE_Type == kFourDoors) {
-        if (bFirst && bSecond)
-            doors = {1, 2, 3, 4};
-        else if (bFirst)
-            doors = {1, 2};
-        else if (bSecond)
-            doors = {3, 4};
-    }
-    if (doors.isEmpty())
+    // A one-door controller has only the first group.
+    const bool bApplies = pDevice->DEVICE_Type == kOneDoor ? bFirst && !bSecond
+                          : pDevice->DEVICE_Type == kTwoDoors || pDevice->DEVICE_Type == kFourDoors
+                              ? bFirst || bSecond
+                              : false;
+    if (!bApplies)
         return;
-    QString strIn, strOut;
-    if (bFirst && bSecond) {
-        strIn = kRouteBothIn;
-        strOut = kRouteBothOut;
-    } else if (bFirst) {
-        strIn = kRouteFirstIn;
-        strOut = kRouteFirstOut;
-    } else {
-        strIn = kRouteSecondIn;
-        strOut = kRouteSecondOut;
-    }
-    SetFlag(d, doors, &DEVICE_DOOR::REPEAT_ENTER, bUse != 0 ? 1 : 0);
     if (bUse == 0)
-        m_pDevOperManager->AddTaskSetRepeatEnter(QString(), QString(), d.DEVICE_CODE);
+        m_pDevOperManager->AddTaskSetRepeatEnter(QString(), QString(), pDevice->DEVICE_CODE);
+    else if (bFirst && bSecond)
+        m_pDevOperManager->AddTaskSetRepeatEnter(kRouteBothIn, kRouteBothOut, pDevice->DEVICE_CODE);
+    else if (bFirst)
+        m_pDevOperManager->AddTaskSetRepeatEnter(kRouteFirstIn, kRouteFirstOut, pDevice->DEVICE_CODE);
     else
-        m_pDevOperManager->AddTaskSetRepeatEnter(strIn, strOut, d.DEVICE_CODE);
+        m_pDevOperManager->AddTaskSetRepeatEnter(kRouteSecondIn, kRouteSecondOut, pDevice->DEVICE_CODE);
 }
 
 void OrvoClient::DeleteRepeatenter(QString strAllDevID)

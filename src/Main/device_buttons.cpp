@@ -160,6 +160,10 @@ void OrvoClient::OperationSelDevID(QString strDevIdId, int btnClick, bool bMonit
         break;
     }
     case kButtonWriteDoorCfg:
+        // Each door's state and anti-passback as stored: another client may
+        // have set them since this window read them.
+        if (!TakeStoredDoorSettings(mapDoors.keys()))
+            break;
         m_pDevOperManager->SetDeviceDoorIndexes(mapDoors);
         m_pDevOperManager->AddTaskSetDoorCfgAll();
         break;
@@ -168,6 +172,8 @@ void OrvoClient::OperationSelDevID(QString strDevIdId, int btnClick, bool bMonit
         m_pDevOperManager->QueueDownloadRight(bMonitor ? 0 : 1);
         break;
     case kButtonWriteDoorCfgAndRights:
+        if (!TakeStoredDoorSettings(mapDoors.keys()))
+            break;
         m_pDevOperManager->SetDeviceDoorIndexes(mapDoors);
         m_pDevOperManager->AddTaskSetDoorCfgAll();
         m_pDevOperManager->QueueDownloadRight(bMonitor ? 0 : 1);
@@ -185,14 +191,17 @@ void OrvoClient::OperationSelDevID(QString strDevIdId, int btnClick, bool bMonit
         break;
     }
     case kButtonAlwaysOpen:
+        m_bDoorStoreRefusalSaid = false;
         controlDoors(kModeAlwaysOpen);
         IniConfigHelp().SetAllDoorStatus(QStringLiteral("1"));
         break;
     case kButtonAlwaysClosed:
+        m_bDoorStoreRefusalSaid = false;
         controlDoors(kModeAlwaysClosed);
         IniConfigHelp().SetAllDoorStatus(QStringLiteral("2"));
         break;
     case kButtonNormal:
+        m_bDoorStoreRefusalSaid = false;
         controlDoors(kModeNormal);
         IniConfigHelp().SetAllDoorStatus(QStringLiteral("0"));
         break;

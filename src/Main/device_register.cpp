@@ -210,13 +210,15 @@ bool OrvoClient::AddManualDevice(bool bClearCards, DEVICE device, bool bAdd, boo
 
 bool OrvoClient::AddSearchedDevices(DEVICE device)
 {
-    device.DEVICE_CODE = GetNextDeviceID();
-    BuildDoors(&device, {});
-    // Stored first: a controller the database refused is neither listed nor
-    // logged in.
-    if (RefusedAsRepeat(device, true))
+    if (RefusedAsRepeat(device, false))
         return false;
-    if (!CDataBase::GetInstance()->AddDevice(device)) {
+    // The number is the database's, taken in the store: other clients add
+    // controllers too, and this cache is read at start-up only. It stays
+    // above every number cached here, so that the controller never meets one
+    // of them (another client may have deleted it meanwhile). Stored first: a
+    // controller the database refused is neither listed nor logged in.
+    if (!CDataBase::GetInstance()->AddDeviceWithNextCode(&device, GetNextDeviceID(),
+                                                         [](DEVICE* pDevice) { BuildDoors(pDevice, {}); })) {
         ShowDbError();
         return false;
     }
@@ -245,6 +247,19 @@ void OrvoClient::ModifyDevice(bool bClearCards, DEVICE device)
         if (!cached.doors.empty()) {
             for (size_t d = 0; d < device.doors.size(); ++d)
                 device.doors[d].DOOR_STATE = cached.doors[std::min(d, cached.doors.size() - 1)].DOOR_STATE;
+        }
+        // Anti-passback and interlock are not the dialogs' to change: a door
+        // keeps them (the database keeps anti-passback too), and the
+        // door-configuration write that follows sends the door's own.
+        for (DEVICE_DOOR& door : device.doors) {
+            door.REPEAT_ENTER = 0;
+            door.DOOR_LOCK = 0;
+            for (const DEVICE_DOOR& before : cached.doors) {
+                if (before.DOOR_CODE != door.DOOR_CODE)
+                    continue;
+                door.REPEAT_ENTER = before.REPEAT_ENTER;
+                door.DOOR_LOCK = before.DOOR_LOCK;
+            }
         }
         nPos = n;
         m_vecDevice.erase(m_vecDevice.begin() + std::ptrdiff_t(n));

@@ -104,17 +104,23 @@ void OrvoClient::OpereDoorRecordMessageSlot(QString strIP, DoorRecordBatch strDe
 
 void OrvoClient::OpereDoorcfgMessageSlot(QString strIP, CFG_ACCESS_EVENT_INFO strDoorCfgMessage)
 {
-    // "<ip><door digit>"
-    DEVICE* pDevice = CachedDeviceByIP(strIP.left(strIP.size() - 1));
+    // "<ip><door digit>": a door's record as the controller holds it, read
+    // at login or just written. The login's results still waiting are older
+    // than it and go first.
+    const QString strAddress = strIP.left(strIP.size() - 1);
+    TakeHeldLoginResultsOf(strAddress);
+    DEVICE* pDevice = CachedDeviceByIP(strAddress);
     if (!pDevice)
         return;
     const int nDoor = strIP.right(1).toInt();
     for (DEVICE_DOOR& door : pDevice->doors) {
         if (door.DOOR_CODE != nDoor)
             continue;
-        door.OPEN_MODE = strDoorCfgMessage.door_state;
         door.CFG_VALUE1 = strDoorCfgMessage.hold_time;
         door.CFG_VALUE2 = strDoorCfgMessage.close_timeout;
+        TakeReportedDoorSettings(strAddress, pDevice->DEVICE_CODE,
+                                 {{nDoor, strDoorCfgMessage.door_state,
+                                   strDoorCfgMessage.repeat_enter_alarm != 0 ? 1 : 0}});
         return;
     }
 }

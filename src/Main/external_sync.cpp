@@ -25,6 +25,7 @@ enum SyncJob {
     kJobReadPersons = 2,
     kJobArchive = 3,
     kJobCardEvent = 4,
+    kJobSetAside = 5,
     kJobConnection = 99,
 };
 
@@ -232,6 +233,12 @@ void OrvoClient::SqlHelperSendFinshedResult(int nFinType, int nFinResult, QStrin
     case kJobCardEvent:
         strMessage = Tr("sync cardevent data error:");
         break;
+    case kJobSetAside:
+        // Each row once, when it is refused anew: the next sync takes it
+        // again, and it goes through once its card is free.
+        if (!sFinError.isEmpty())
+            OnAlert(Tr("Change records kept for the next sync, not taken in:") + QLatin1Char('\n') + sFinError);
+        return;
     case kJobConnection:
         // Told once per outage by the database object already.
         if (!sFinError.isEmpty())

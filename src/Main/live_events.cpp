@@ -182,7 +182,8 @@ QString OrvoClient::GetOpenMethodText(int nOpenType)
 // --- Persons by card -----------------------------------------------------------------
 // Every card event looks its person up: through an index of the cards in the
 // one form they are compared in (CardNumberKey; the first person of a card in
-// cache order), built again when the
+// cache order), every card of a person's list under its own key, since each
+// of them is written to the controllers and swiped; built again when the
 // person cache changed. A hit is checked against the cache; a miss builds the
 // index again once, since the cache hands out its records to change in place
 // and a card given or replaced that way must still open the person's record.
@@ -201,11 +202,29 @@ QHash<QString, int> OrvoClient::StaffCardIndex(const std::vector<STAFF>& vecStaf
     QHash<QString, int> index;
     index.reserve(qsizetype(vecStaff.size()));
     for (int n = int(vecStaff.size()) - 1; n >= 0; --n) {
-        const QString& strCard = vecStaff[size_t(n)].CARD_NUMBER;
-        if (!strCard.isEmpty())
-            index.insert(CardNumberKey(strCard), n);
+        const QString& strCards = vecStaff[size_t(n)].CARD_NUMBER;
+        if (strCards.isEmpty())
+            continue;
+        // Most persons hold one card: its key without a list made of it.
+        if (!strCards.contains(QLatin1Char(','))) {
+            const QString strKey = CardNumberKey(strCards);
+            if (!strKey.isEmpty())
+                index.insert(strKey, n);
+            continue;
+        }
+        for (const QString& strKey : CardNumberKeys(strCards))
+            index.insert(strKey, n);
     }
     return index;
+}
+
+bool OrvoClient::HoldsCardKey(const STAFF& staff, const QString& strKey)
+{
+    if (strKey.isEmpty())
+        return false;
+    if (!staff.CARD_NUMBER.contains(QLatin1Char(',')))
+        return CardNumberKey(staff.CARD_NUMBER) == strKey;
+    return CardNumberKeys(staff.CARD_NUMBER).contains(strKey);
 }
 
 const STAFF* OrvoClient::FindStaffByCard(const QString& strCardNo)
@@ -227,7 +246,7 @@ const STAFF* OrvoClient::FindStaffByCard(const QString& strCardNo)
             bBuilt = true;
         }
         const int n = m_mapStaffByCard.value(strKey, -1);
-        if (n >= 0 && CardNumberKey(m_vecStaff[size_t(n)].CARD_NUMBER) == strKey)
+        if (n >= 0 && HoldsCardKey(m_vecStaff[size_t(n)], strKey))
             return &m_vecStaff[size_t(n)];
         if (bBuilt || (n < 0 && !StaffCardsChangedSinceIndex()))
             return nullptr;

@@ -78,15 +78,13 @@ STAFF& OrvoClient::AppendStaff(const STAFF& staff)
     for (int i = 0; i < positions.size(); ++i)
         m_listStaffShow[i] = &m_vecStaff[size_t(positions[i])];
     StaffCacheChanged();
-    // A person added at the end moves no other: the card index takes the new
-    // card, unless an earlier person holds it, instead of being built again
+    // A person added at the end moves no other: the card index takes each of
+    // its cards, unless an earlier person holds it, instead of being built again
     // from every person (once per card drawn back, that grew with the site).
     if (bIndexCurrent) {
-        if (!staff.CARD_NUMBER.isEmpty()) {
-            const QString strKey = CardNumberKey(staff.CARD_NUMBER);
+        for (const QString& strKey : CardNumberKeys(staff.CARD_NUMBER))
             if (!m_mapStaffByCard.contains(strKey))
                 m_mapStaffByCard.insert(strKey, int(m_vecStaff.size()) - 1);
-        }
         m_nStaffIndexSize = m_vecStaff.size();
         m_bStaffIndexValid = true;
         if (m_staffIndexCards.size() + 1 == m_vecStaff.size())
@@ -238,7 +236,7 @@ STAFF* OrvoClient::FindStaff(QString strID, QString strName, QString strCardNo)
         } else if (!strName.trimmed().isEmpty()) {
             if (staff.OWNER_Name == strName)
                 return &staff;
-        } else if (CardNumberKey(staff.CARD_NUMBER) == strCardKey) {
+        } else if (HoldsCardKey(staff, strCardKey)) {
             return &staff;
         }
     }

@@ -128,7 +128,7 @@ const STAFF* OrvoClient::DrawnCardPerson(const QString& strCard)
         BuildDrawingCardIndex();
     const QString strKey = CardNumberKey(strCard);
     const int n = m_mapStaffByCard.value(strKey, -1);
-    if (n < 0 || CardNumberKey(m_vecStaff[size_t(n)].CARD_NUMBER) != strKey)
+    if (n < 0 || !HoldsCardKey(m_vecStaff[size_t(n)], strKey))
         return nullptr;
     return &m_vecStaff[size_t(n)];
 }

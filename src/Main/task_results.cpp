@@ -123,7 +123,7 @@ void OrvoClient::OpereMessageSlot(QString strIP, DEVICE_OPERATOR_MESSAGE_TYPE em
         break;
     case OPER_TASK_SET_REPEAT_ENTER:
     case OPER_TASK_SET_DOOR_LOCK:
-        RouteOrPairResult(strIP, nType, nTask);
+        RouteOrPairResult(strIP, nType, strMessage, nTask);
         break;
     default:
         WriteResult(strIP, nType, strMessage, nTask);
@@ -213,12 +213,14 @@ void OrvoClient::LoginResult(const QString& strIP, int nMsgType, const QString& 
         const QString strRest = strMessage.section(QLatin1Char('!'), 1);
         const int nRoute = strRest.section(QLatin1Char('='), 0, 0).toInt();
         QString strListenDoor;
+        std::vector<DoorSetting> reported;
         if (pDevice) {
             pDevice->LOGIN_ID = strRest.section(QLatin1Char('='), 1).toInt();
             std::vector<const DEVICE_DOOR*> changed;
             for (int k = 0; k < strFlags.size() && k < int(pDevice->doors.size()); ++k) {
                 DEVICE_DOOR& door = pDevice->doors[size_t(k)];
-                door.REPEAT_ENTER = strFlags.at(k) == QLatin1Char('1') ? 1 : 0;
+                // Flag k is the controller's door k.
+                reported.push_back({k, -1, strFlags.at(k) == QLatin1Char('1') ? 1 : 0});
                 if (door.DOOR_STATE == DoorState::Online)
                     continue;
                 door.DOOR_STATE = DoorState::Online;
@@ -233,6 +235,8 @@ void OrvoClient::LoginResult(const QString& strIP, int nMsgType, const QString& 
                                           strFlags.size() <= 1 ? 2 : 4, nRoute, 1});
         }
         QueueCheckLine(strIP, Tr("Logining is successful."));
+        if (pDevice)
+            TakeReportedDoorSettings(strIP, pDevice->DEVICE_CODE, reported);
         // A controller that was online already listens.
         if (!strListenDoor.isEmpty())
             OperationSelDevID(strListenDoor, 3, true);
@@ -356,8 +360,7 @@ void OrvoClient::DoorControlResult(const QString& strIP, int nMsgType)
                 pDoor = &door;
     }
     const QString strDoorId = DoorId(nDeviceId, nDoor);
-
-    if (nMsgType == OPER_MSG_FAILED) {
+    const auto showFailure = [&] {
         const char* pVerb = nCode == kControlOpened || nCode == kControlAlwaysOpen     ? "Opening "
                             : nCode == kControlNormal || nCode == kControlNormalFromOpen ? "All normal"
                                                                                           : "Closing ";
@@ -366,7 +369,37 @@ void OrvoClient::DoorControlResult(const QString& strIP, int nMsgType)
                                 + Tr(" door is failure!");
         AppendExcuteScriptToBuff(QStringLiteral("changeDoorIcon"),
                                  {kIconFailed, strDoorId, nCode, Now(), strAddress, strText});
+    };
+
+    if (nMsgType == OPER_MSG_FAILED) {
+        showFailure();
         return;
+    }
+
+    // The door's new state, when the controller switched it: stored before
+    // the window and the page take it.
+    const int nNewMode = nCode == kControlNormal || nCode == kControlNormalFromOpen ? kOpenModeNormal
+                         : nCode == kControlAlwaysClosed                            ? kOpenModeAlwaysClosed
+                         : nCode == kControlAlwaysOpen                              ? kOpenModeAlwaysOpen
+                                                                                    : -1;
+    if (pDoor && nNewMode >= 0) {
+        const QString strError = TakeDoorSettings(nDeviceId, {{nDoor, nNewMode, -1}});
+        if (!strError.isEmpty()) {
+            showFailure();
+            // Once per press of a hold button, however many doors it held.
+            if (!m_bDoorStoreRefusalSaid) {
+                m_bDoorStoreRefusalSaid = true;
+                OnAlert(Tr("DB OPERATOR error:") + strError + QLatin1Char('\n')
+                        + Tr("The door keeps the settings it had."));
+            }
+            return;
+        }
+        // The store may have shown a box (a lost connection): the door is looked up again.
+        pDoor = nullptr;
+        if (DEVICE* pDevice = CachedDevice(nDeviceId))
+            for (DEVICE_DOOR& door : pDevice->doors)
+                if (door.DOOR_CODE == nDoor)
+                    pDoor = &door;
     }
 
     int nSent = nCode;
@@ -383,22 +416,18 @@ void OrvoClient::DoorControlResult(const QString& strIP, int nMsgType)
             pDoor->DOOR_STATE = DoorState::WithDoor(pDoor->DOOR_STATE, false);
             break;
         case kControlNormal:
-            pDoor->OPEN_MODE = kOpenModeNormal;
             strText = doneText("All normal");
             break;
         case kControlNormalFromOpen:
-            pDoor->OPEN_MODE = kOpenModeNormal;
             nSent = kControlClosed;
             strText = doneText("All normal");
             break;
         case kControlAlwaysClosed:
-            pDoor->OPEN_MODE = kOpenModeAlwaysClosed;
             pDoor->DOOR_STATE = DoorState::WithDoor(pDoor->DOOR_STATE, false);
             nSent = kControlClosed;
             strText = doneText("always close");
             break;
         case kControlAlwaysOpen:
-            pDoor->OPEN_MODE = kOpenModeAlwaysOpen;
             pDoor->DOOR_STATE = DoorState::WithDoor(pDoor->DOOR_STATE, true);
             nSent = kControlOpened;
             strText = doneText("always open");
@@ -409,6 +438,24 @@ void OrvoClient::DoorControlResult(const QString& strIP, int nMsgType)
     }
     AppendExcuteScriptToBuff(QStringLiteral("changeDoorIcon"),
                              {kIconReported, strDoorId, nSent, Now(), strAddress, strText});
+}
+
+void OrvoClient::TakeReportedDoorSettings(const QString& strIP, int nDeviceId,
+                                          const std::vector<DoorSetting>& reported)
+{
+    // What the controller runs, set there by other means (another client,
+    // while this one was away) or by a write of this window: stored, so that
+    // the next write of its configuration sends it rather than undoes it.
+    bool bChanged = false;
+    const QString strError = TakeDoorSettings(nDeviceId, reported, &bChanged);
+    if (!strError.isEmpty()) {
+        QueueCheckLine(strIP, Tr("DB OPERATOR error:") + strError + QLatin1Char(' ')
+                                  + Tr("The door keeps the settings it had."));
+        return;
+    }
+    if (bChanged)
+        if (const DEVICE* pDevice = CachedDevice(nDeviceId))
+            ShowRepeatEnterState(*pDevice);
 }
 
 // --- Writes, draws, clock ------------------------------------------------------------
@@ -477,12 +524,31 @@ void OrvoClient::WriteResult(const QString& strIP, int nMsgType, const QString& 
 
 // --- Anti-passback and interlock writes ----------------------------------------------
 
-void OrvoClient::RouteOrPairResult(const QString& strIP, int nMsgType, int nTask)
+void OrvoClient::RouteOrPairResult(const QString& strIP, int nMsgType, const QString& strMessage, int nTask)
 {
     const bool bRoute = nTask == OPER_TASK_SET_REPEAT_ENTER;
     const QString strDone = Tr(bRoute ? "Repeating enter is successful." : "Locking doors is successful.");
+    DEVICE* pDevice = bRoute ? CachedDeviceByIP(strIP) : nullptr;
     switch (nMsgType) {
+    case OPER_MSG_SUCCESS:
+        if (!pDevice)
+            break;
+        // The doors checking anti-passback now (the message names the route's
+        // first door text) are stored before the window and the editor show
+        // them; a refusal leaves them as stored, on the controller too.
+        if (const QString strError = TakeDoorSettings(pDevice->DEVICE_CODE, RouteDoorSettings(*pDevice, strMessage));
+            !strError.isEmpty()) {
+            m_strOperResult += strIP + QLatin1Char(' ') + Tr("DB OPERATOR error:") + strError + QLatin1Char(' ')
+                               + Tr("The door keeps the settings it had.") + QLatin1Char('\n');
+        } else if (const DEVICE* pTaken = CachedDeviceByIP(strIP)) {
+            ShowRepeatEnterState(*pTaken);
+        }
+        break;
     case OPER_MSG_FAILED:
+        // The route was refused after some doors may have been switched:
+        // they go back to what is stored.
+        if (pDevice)
+            PutDoorSettingsBack(pDevice->DEVICE_CODE, DoorDigitsOf(pDevice->DEVICE_Type));
         m_strOperResult += strIP + QLatin1Char(' ')
                            + Tr(bRoute ? "Repeating enter is failure." : "Locking doors is failure.")
                            + QLatin1Char('\n');

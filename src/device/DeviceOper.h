@@ -69,6 +69,13 @@ public:
     // A copy of the device map, or one value of it (read under the lock).
     QMap<QString, QString> GetDeviceMap() const;
     QString GetDeviceMapValue(const QString& strKey, const QString& strDefault = QString()) const;
+    // A door's state and anti-passback in the device map (door digit 0 to 3;
+    // a value below 0 leaves that one). Noted by this object at once when it
+    // wrote them to the controller, so that a write of the door's
+    // configuration queued behind it sends them rather than what the window
+    // held before it stored the change; and by the window for each door it
+    // stored, without rewriting the doors it did not.
+    void NoteDoorSettings(int nDoor, int nOpenMode, int nRepeatEnter);
 
     bool IsLogin() const { return GetLoginHandle() > 0; }
     long GetLoginHandle() const { return m_lLoginHandle.load(); }
@@ -455,8 +462,9 @@ private:
     ACCESS_CARDEVENT LogEntryEvent(const controllerlib::LogEntry& entry, const QMap<QString, QString>& deviceMap) const;
 
     // door_route.cpp: reads the door's record and writes it back with
-    // repeat-enter checking on or off; a door that cannot be read is left alone.
-    void SwitchRepeatEnter(int nDoor, bool bOn);
+    // repeat-enter checking on or off; false when the controller refused
+    // either (the door is left as it was).
+    bool SwitchRepeatEnter(int nDoor, bool bOn);
     // ntp.cpp
     enum class NtpStep
     {

@@ -69,6 +69,9 @@ public:
     // Registers a controller, or refreshes the one with the same device code.
     void AddDevice(DEVICE* pDevice);
     void UpdateDeviceInfo(DEVICE* pDevice);
+    // One door's state and anti-passback in the controller's copy, the
+    // other doors as they are (DeviceOper::NoteDoorSettings).
+    void NoteDoorSettings(int nDeviceId, int nDoor, int nOpenMode, int nRepeatEnter);
     // Logs the controller of strIP out; without bDelete it stays registered and
     // an offline event (kind 16) goes out, with bDelete it is removed (its card
     // and password records cleared first when bClearCards is set).

@@ -148,6 +148,18 @@ void DeviceOper::RewriteDeviceMap(DEVICE* pDevice)
     m_deviceMap.insert(DOORISATTATTDANCE, strAttendance);
 }
 
+void DeviceOper::NoteDoorSettings(int nDoor, int nOpenMode, int nRepeatEnter)
+{
+    using namespace DeviceMapKeys;
+    if (nDoor < 0 || nDoor >= kDoorKeyDoors)
+        return;
+    QWriteLocker lock(&m_lock);
+    if (nOpenMode >= 0)
+        m_deviceMap.insert(QString::fromLatin1(doorOPENDOORTYPETYPEKeys[nDoor]), QString::number(nOpenMode));
+    if (nRepeatEnter >= 0)
+        m_deviceMap.insert(QString::fromLatin1(doorREPEATENTERKeys[nDoor]), QString::number(nRepeatEnter));
+}
+
 QMap<QString, QString> DeviceOper::GetDeviceMap() const
 {
     QReadLocker lock(&m_lock);

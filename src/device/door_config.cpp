@@ -124,6 +124,12 @@ bool DeviceOper::WriteDoorParameters(const QString& strDoors)
         }
         // The record was read from the door's own channel; it goes back there.
         bResult = StoreDoorRecord(nDoor, info, strName, OPER_TASK_SET_DOOR_CFG);
+        // What the door now runs goes to the window as a login's reading
+        // does, after the write's own result: a reading of the door taken
+        // before this write (a login just ahead of it) and handled after it
+        // must not stand as the door's settings.
+        if (bResult)
+            emit OpereDoorCfgMessageSignal(GetDeviceIP() + QString::number(nDoor), info);
     }
     return bResult;
 }

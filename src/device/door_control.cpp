@@ -85,6 +85,8 @@ void DeviceOper::ControlDoors(const QString& strDoors, int nMode)
                 info.door_state = kStateNormal;
             }
             bDone = IsLogin() && SetDoorAccessControlCfg(QString::number(nDoor), info);
+            if (bDone)
+                NoteDoorSettings(nDoor, info.door_state, -1);
         }
         EmitAt(strIP + QString::number(nDoor) + QString::number(nCode), bDone ? OPER_MSG_SUCCESS : OPER_MSG_FAILED,
                QString(), OPER_TASK_CONTROL_DOOR);

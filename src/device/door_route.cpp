@@ -23,14 +23,17 @@ constexpr int kRouteCount = 2;
 
 }  // namespace
 
-void DeviceOper::SwitchRepeatEnter(int nDoor, bool bOn)
+bool DeviceOper::SwitchRepeatEnter(int nDoor, bool bOn)
 {
     CFG_ACCESS_EVENT_INFO info{};
     if (!GetDoorAccessControlCfg(nDoor, &info))
-        return;
+        return false;
     info.route_flag = bOn ? 1 : 0;
     info.repeat_enter_alarm = bOn ? 1 : 0;
-    SetDoorAccessControlCfg(QString::number(nDoor), info);
+    if (!SetDoorAccessControlCfg(QString::number(nDoor), info))
+        return false;
+    NoteDoorSettings(nDoor, -1, info.repeat_enter_alarm);
+    return true;
 }
 
 void DeviceOper::SetOpenDoorRoute(const QString& strFirst, const QString& strSecond)
@@ -41,6 +44,14 @@ void DeviceOper::SetOpenDoorRoute(const QString& strFirst, const QString& strSec
     }
     controllerlib::DoorRouteConfig route{};
     const int nDoors = std::clamp(m_nDoorCount, 0, kMaxDoors);
+    // A door the controller refused to switch keeps checking as it did: the
+    // route is then a failure, whatever else took, so that the window never
+    // records a door as switched that was not.
+    bool bSwitched = true;
+    auto switchDoor = [&](int nDoor, bool bOn) {
+        if (nDoor < nDoors)
+            bSwitched = SwitchRepeatEnter(nDoor, bOn) && bSwitched;
+    };
     auto setDoor = [&route](int nRoute, int nIndex, const QString& strDoor) {
         const QByteArray door = strDoor.toLatin1();
         char* pField = route.routes[nRoute].doors[nIndex];
@@ -53,16 +64,16 @@ void DeviceOper::SetOpenDoorRoute(const QString& strFirst, const QString& strSec
         route.routes[1].doorCount = 1;
         setDoor(1, 0, strSecond);
         for (int d = 0; d < nDoors; ++d)
-            SwitchRepeatEnter(d, false);
+            switchDoor(d, false);
         // A route through doors 1 and 2 checks at the first door pair, any
         // other at the second; a controller of fewer doors has one door per pair.
         const int nFirst = strFirst.toInt();
         const bool bFirstPair = nFirst == 1 || nFirst == 2;
         if (m_nDoorCount == kMaxDoors) {
-            SwitchRepeatEnter(bFirstPair ? 0 : 2, true);
-            SwitchRepeatEnter(bFirstPair ? 1 : 3, true);
+            switchDoor(bFirstPair ? 0 : 2, true);
+            switchDoor(bFirstPair ? 1 : 3, true);
         } else {
-            SwitchRepeatEnter(bFirstPair ? 0 : 1, true);
+            switchDoor(bFirstPair ? 0 : 1, true);
         }
     } else if (strFirst.size() == kFourDoorRouteText) {
         route.routeCount = kRouteCount;
@@ -73,15 +84,16 @@ void DeviceOper::SetOpenDoorRoute(const QString& strFirst, const QString& strSec
             setDoor(r, 1, texts[r].mid(1, 1));
         }
         for (int d = 0; d < nDoors; ++d)
-            SwitchRepeatEnter(d, true);
+            switchDoor(d, true);
     } else {
         for (int d = 0; d < nDoors; ++d)
-            SwitchRepeatEnter(d, false);
+            switchDoor(d, false);
     }
 
     std::memset(m_pConfigBuffer.get(), 0, kConfigBufferSize);
-    bool bResult = controllerlib::PackConfig(kRouteConfig, &route, int(sizeof(route)), m_pConfigBuffer.get(),
-                                             kConfigBufferSize);
+    bool bResult = bSwitched
+                   && controllerlib::PackConfig(kRouteConfig, &route, int(sizeof(route)), m_pConfigBuffer.get(),
+                                                kConfigBufferSize);
     for (int r = 0; bResult && r < route.routeCount; ++r) {
         int nError = 0;
         int nRestart = 0;

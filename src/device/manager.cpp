@@ -160,6 +160,12 @@ void DeviceOperManager::UpdateDeviceInfo(DEVICE* pDevice)
         pKnown->UpdateDeviceMap(pDevice);
 }
 
+void DeviceOperManager::NoteDoorSettings(int nDeviceId, int nDoor, int nOpenMode, int nRepeatEnter)
+{
+    if (DeviceOper* pKnown = FindDevice(nDeviceId))
+        pKnown->NoteDoorSettings(nDoor, nOpenMode, nRepeatEnter);
+}
+
 void DeviceOperManager::RemoveDevice(QString strIP, bool bDelete, bool bClearCards)
 {
     DeviceOper* pOper = nullptr;

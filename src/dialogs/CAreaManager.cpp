@@ -145,8 +145,9 @@ void CAreaManager::OnBtnAreaOk(QVariantList qlistArea, QVariantList qlistAreaid,
         m_pNext->ExcuteScript(QStringLiteral("addAreaItem"), {strPath, strPath});
     };
     store.together = [pDb](const std::function<bool()>& stores) { return pDb->RunInTransaction(stores); };
+    std::vector<AREA> stored;
     const TreePath::SaveResult result =
-        TreePath::SaveTree(qlistArea, qlistAreaid, qlistAreaTid, m_vecArea, TreePath::AreaFields(), store);
+        TreePath::SaveTree(qlistArea, qlistAreaid, qlistAreaTid, m_vecArea, TreePath::AreaFields(), store, &stored);
     if (!result.bStored) {
         // Nothing was stored: the editor keeps what the operator made.
         m_pPrompts->ShowMessage(this, Tr("error"), Tr("DB OPERATOR error:") + pDb->GetLastError(), 0);
@@ -155,11 +156,17 @@ void CAreaManager::OnBtnAreaOk(QVariantList qlistArea, QVariantList qlistAreaid,
     m_bChanged = result.bAdded || result.bRenamed || result.bDeleted;
 
     // The tree as stored, read back. The store took: a read that fails is
-    // tried once more, and a second failure is said (the editor then keeps
-    // the tree it had until the next read).
-    if (!ReadAreas() && !ReadAreas())
+    // tried once more, and a second failure is said. The editor and the door
+    // page then hold the tree as this store left it (what others stored
+    // meanwhile comes with the next read), never the one from before the
+    // store, which would take back the names just sent to the door page.
+    if (!ReadAreas() && !ReadAreas()) {
         m_pPrompts->ShowMessage(this, Tr("error"),
                                 Tr("The areas are stored, but they could not be read again: ") + pDb->GetLastError(), 0);
+        m_vecArea = std::move(stored);
+        ClearTree();
+        BuildTree();
+    }
     if (m_bChanged) {
         m_pMain->ReloadListPage(5);
         m_pMain->GetAllArea();

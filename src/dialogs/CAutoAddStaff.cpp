@@ -415,6 +415,8 @@ struct CAutoAddStaff::PersonRun
     QSet<QString> runCards;
     QStringList refusals;
     std::function<void()> after;
+    // The person cache's count of changes when the run started.
+    quint64 nCacheGeneration = 0;
 };
 
 bool CAutoAddStaff::CreatePersons(std::function<void()> after)
@@ -426,6 +428,7 @@ bool CAutoAddStaff::CreatePersons(std::function<void()> after)
     m_pRun = std::make_unique<PersonRun>();
     m_pRun->entries = m_cards;
     m_pRun->after = std::move(after);
+    m_pRun->nCacheGeneration = m_pMain->StaffCacheGeneration();
     ShowProgress(int(m_pRun->entries.size()), 0);
     // A person a turn of the event loop, a pause between them: the page and
     // the window answer meanwhile, and no loop of the run's own waits here.
@@ -445,7 +448,8 @@ void CAutoAddStaff::CreateNextPerson()
 {
     // Each person is checked against the cache and the persons of this run,
     // then stored; only what the database took goes to the cache at the end,
-    // so a person the database refused can be created again.
+    // so a person the database refused can be created again. What the
+    // database took stays stored, whatever the cache makes of it later.
     PersonRun& run = *m_pRun;
     const QStringList parts = run.entries.at(run.nNext++).split('|');
     const QString strId = parts.size() > 1 ? parts.at(1) : parts.at(0);
@@ -484,15 +488,26 @@ void CAutoAddStaff::FinishPersons()
     // refusals, the last redraws the list and shows what it refused.
     if (m_pPrompts == Prompts::Standard())
         CSystemHint::GetInstance()->hide();
-    CDataBase* pDb = CDataBase::GetInstance();
     const int nStored = int(pRun->stored.size());
-    for (int i = 0; i < nStored; ++i) {
-        const bool bLast = i == nStored - 1;
-        const int nMode = bLast ? 3 : (i == 0 ? 1 : 2);
-        // A person the cache took meanwhile from elsewhere: the row stored
-        // here goes again, so the database keeps nothing the lists do not show.
-        if (!m_pMain->AddStaffRecord(pRun->stored[size_t(i)], true, bLast || i == 0, nMode, this))
-            pDb->DeleteStaff(pRun->stored[size_t(i)].OWNER_CODE);
+    if (nStored > 0 && m_pMain->StaffCacheGeneration() != pRun->nCacheGeneration) {
+        // The window changed its persons while the run stored these (a
+        // reload of the customer sync or at an import's or a drawing's end
+        // may have taken some of them in already, a delete may have taken
+        // one out again): the cache is read again, and holds what the
+        // database holds, every person the run stored among them.
+        m_pMain->ReloadStaffCache();
+    } else {
+        bool bRefused = false;
+        for (int i = 0; i < nStored; ++i) {
+            const bool bLast = i == nStored - 1;
+            const int nMode = bLast ? 3 : (i == 0 ? 1 : 2);
+            if (!m_pMain->AddStaffRecord(pRun->stored[size_t(i)], true, bLast || i == 0, nMode, this))
+                bRefused = true;
+        }
+        // Each was checked against this same cache before it was stored; one
+        // it refuses now is still stored, and the cache reads it from there.
+        if (bRefused)
+            m_pMain->ReloadStaffCache();
     }
     if (!pRun->refusals.isEmpty())
         ShowError(pRun->refusals.join(QString()));

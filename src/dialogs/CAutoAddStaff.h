@@ -75,9 +75,10 @@ private:
     bool BuildRange(const QString& strStart, const QString& strEnd, int nStartPersonNo, QString strAffix,
                     int nPersonIDLength);
     // Creates a person per entry of m_cards, one a turn of the event loop;
-    // then the cache takes those stored, and after runs when none was
-    // refused (a refusal leaves the dialog open, the refused named). False
-    // (said) while a run is under way.
+    // then the cache takes those stored (or, when it changed meanwhile, is
+    // read again from the database), and after runs when none was refused (a
+    // refusal leaves the dialog open, the refused named). What was stored is
+    // never deleted again. False (said) while a run is under way.
     struct PersonRun;
     bool CreatePersons(std::function<void()> after);
     void CreateNextPerson();

@@ -125,7 +125,7 @@ void CReadCardConfig::OnBtnClickOK(QString strCurPwd, QString strNewPwd, QString
     info.CHECKCARD_TYPE = nType;
 
     CDataBase* pDb = CDataBase::GetInstance();
-    if (!pDb->SetCheckCardInfo(info)) {
+    if (!pDb->SetCheckCardInfo(info, &m_info)) {
         ShowError(TranslateToQString("DB OPERATOR error:") + pDb->GetLastError());
         return;
     }

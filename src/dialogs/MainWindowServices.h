@@ -89,7 +89,8 @@ public:
     // empty when it would take it. Nothing is changed or shown, so a caller
     // checks before it stores and caches only what the database took.
     virtual QString StaffRecordRefusal(const STAFF& staff, bool bNew, const QString& strOldID) const = 0;
-    // The cached person of that id (else name, else card), or null.
+    // The cached person of that id (else name, else holding that card in its
+    // list, in any of the card's forms), or null.
     virtual STAFF* FindStaff(QString strID, QString strName, QString strCardNo) = 0;
     // An error box over the main window.
     virtual void OnAlert(QString strMsg) = 0;
@@ -115,6 +116,14 @@ public:
                                          QString strDepartment) = 0;
     // Empties the selection of the person page.
     virtual void ClearOperIDs() = 0;
+    // Counts the changes of the person cache: a dialog that stores persons
+    // over many turns of the event loop compares it to learn whether the
+    // cache changed meanwhile (a reload of the customer sync, an import's or
+    // a drawing's end, an edit).
+    virtual quint64 StaffCacheGeneration() const = 0;
+    // The person cache and its list read again from the database, on a
+    // thread; what the database holds then is what the cache holds.
+    virtual void ReloadStaffCache() = 0;
 
     // --- Time groups, holidays and the attendance rules -------------------------
 

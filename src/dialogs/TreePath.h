@@ -211,10 +211,13 @@ struct SaveResult
 // level of its id path, both id paths the id path, full name as sent). All of
 // it is one change: a store that fails undoes the others and the window hears
 // of none (bStored false, the reason in the database's last error). The caller
-// reads the nodes again afterwards.
+// reads the nodes again afterwards; pStored, when given, gets the nodes as this
+// store left them (the kept ones, the renamed ones under their new names, the
+// new ones), for a caller whose read fails.
 template <class Node>
 SaveResult SaveTree(const QVariantList& names, const QVariantList& ids, const QVariantList& tids,
-                    const std::vector<Node>& nodes, const Fields<Node>& f, const TreeStore<Node>& store)
+                    const std::vector<Node>& nodes, const Fields<Node>& f, const TreeStore<Node>& store,
+                    std::vector<Node>* pStored = nullptr)
 {
     struct Rename
     {
@@ -296,6 +299,30 @@ SaveResult SaveTree(const QVariantList& names, const QVariantList& ids, const QV
     result.bDeleted = !removed.empty();
     result.bRenamed = !renames.empty();
     result.bAdded = !added.empty();
+    if (pStored) {
+        // As the database keeps paths: with single backslashes.
+        const auto single = [](QString strPath) {
+            return strPath.replace(QLatin1String("\\\\"), QLatin1String("\\"));
+        };
+        pStored->clear();
+        for (const Node& node : nodes) {
+            if (std::find(removed.begin(), removed.end(), &node) != removed.end())
+                continue;
+            Node kept = node;
+            for (const Rename& rename : renames) {
+                if (rename.strId == node.*f.pId) {
+                    kept.*f.pIdPath = kept.*f.pFatherPath = single(rename.strIds);
+                    kept.*f.pFullName = rename.strFull;
+                }
+            }
+            pStored->push_back(kept);
+        }
+        for (Node node : added) {
+            node.*f.pIdPath = node.*f.pFatherPath = single(node.*f.pIdPath);
+            node.*f.pFullName = single(node.*f.pFullName);
+            pStored->push_back(node);
+        }
+    }
     return result;
 }
 

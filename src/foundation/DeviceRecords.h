@@ -41,6 +41,17 @@ struct DEVICE_DOOR
     int CFG_VALUE1 = 0;
 };
 
+// What a door runs that the operator sets at the door page rather than in a
+// dialog, stored with the door: its access state (OPEN_MODE: 0 normal, 1
+// always closed, 2 always open) and anti-passback (REPEAT_ENTER, 1 on). A
+// value below 0 names no change of that setting.
+struct DoorSetting
+{
+    int nDoorCode = 0;
+    int nOpenMode = -1;
+    int nRepeatEnter = -1;
+};
+
 struct DEVICE
 {
     DEVICE();

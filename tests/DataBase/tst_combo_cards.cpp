@@ -237,6 +237,42 @@ private slots:
         QCOMPARE(Cards(read.SMALLGROUP_PERSONS[0]), QStringList({"C1", "C2"}));
     }
 
+    // A member is its person's while the person holds a card of the
+    // member's list, in any of the card's forms: a card written again in
+    // another form since, a person holding a list, a member saved with one.
+    void membersFollowTheirPersonsCards_data()
+    {
+        QTest::addColumn<QString>("cardsNow");  // P1's cards when the group is read
+        QTest::addColumn<QString>("saved");     // the member's card as the group was saved
+        QTest::addColumn<QString>("member");    // the person read as the member, "" none
+        QTest::newRow("as saved") << "C1" << "C1" << "P1";
+        QTest::newRow("written again with zeros") << "000000C1" << "C1" << "P1";
+        QTest::newRow("written again in lower case") << "00ab12cd" << "AB12CD" << "P1";
+        QTest::newRow("a list holding the card") << "11111111,000000c1" << "c1" << "P1";
+        QTest::newRow("saved as a list, kept") << "11111111,22222222" << "11111111,22222222" << "P1";
+        QTest::newRow("saved as a list, one card left") << "22222222" << "11111111, 22222222" << "P1";
+        QTest::newRow("the card given up") << "D1" << "C1" << "";
+    }
+    void membersFollowTheirPersonsCards()
+    {
+        QFETCH(QString, cardsNow);
+        QFETCH(QString, saved);
+        QFETCH(QString, member);
+        COMBOCARD_GROUP group = GroupOf(0, 3);
+        group.SMALLGROUP_PERSONS[0] = {Member(saved), Member("C2")};
+        QVERIFY(m_pDb->AddMuchCardOpenDoor(group));
+        Exec(QString("UPDATE ACM_owner SET CARD_NUMBER = '%1' WHERE OWNER_CODE = 'P1'").arg(cardsNow));
+        COMBOCARD_GROUP read;
+        QVERIFY(m_pDb->GetMuchCardOpenDoor("0|3", &read));
+        QStringList members;
+        for (const COMBOCARD_PERSON& person : read.SMALLGROUP_PERSONS[0])
+            members << person.OWNER_CODE + ":" + person.CARDID;
+        QStringList expected{"P2:C2"};
+        if (!member.isEmpty())
+            expected.prepend(member + ":" + saved);
+        QCOMPARE(members, expected);
+    }
+
     void cardNumbersWithQuotesAreStoredAsTyped()
     {
         Exec("UPDATE ACM_owner SET CARD_NUMBER = 'O''Neil\\\\1' WHERE OWNER_CODE = 'P1'");

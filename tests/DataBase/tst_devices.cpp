@@ -7,8 +7,12 @@
 #include "TestDevices.h"
 
 #include <QHostAddress>
+#include <QScopeGuard>
+#include <QSqlQuery>
+#include <QThread>
 #include <QtTest>
 
+#include <memory>
 #include <thread>
 
 
@@ -105,6 +109,46 @@ private slots:
         QCOMPARE(pDevice->doors[3].ROLE_IDS, QString("7,9"));
         QCOMPARE(pDevice->DEVICE_LOGIN_PWD, QString("ctl-Pwd-7731"));
         QCOMPARE(pDevice->DEVICE_Memo, QString("Controller 5"));
+    }
+
+    // A door's state and anti-passback, stored as a controller took them:
+    // every door named or none, never into a door the controller no longer
+    // has; read back with the controller. An edit of the controller keeps the
+    // anti-passback of its present doors (the edit does not set it), and a
+    // door that comes back comes back without it, as a new door would.
+    void doorSettingsAreStoredWithTheirDoors()
+    {
+        QVERIFY(m_pDb->AddDevice(MakeDevice(5, 4)));
+        QVERIFY(m_pDb->AddDevice(MakeDevice(6, 2)));
+        const auto stored = [this](int nCode) {
+            return m_fx->AdminColumn(QString("SELECT CONCAT(DOOR_CODE, ':', OPEN_MODE, '/', REPEAT_ENTER) FROM "
+                                             "ACM_DEV_DOOR WHERE DEVICE_CODE = %1 AND DOOR_INDEX <> '-1' ORDER BY DOOR_CODE")
+                                         .arg(nCode));
+        };
+        QVERIFY2(m_pDb->StoreDoorSettings(5, {{0, 2, 1}, {1, -1, 1}, {2, -1, 1}, {3, 1, -1}}),
+                 qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(stored(5), QStringList({"0:2/1", "1:0/1", "2:0/1", "3:1/0"}));
+        QCOMPARE(stored(6), QStringList({"0:0/0", "1:0/0"}));
+
+        QVERIFY(!m_pDb->StoreDoorSettings(5, {{1, 2, 0}, {7, 1, 0}}));
+        QCOMPARE(m_pDb->GetLastError(), QString("No door 7 on the controller with the code 5."));
+        QVERIFY(!m_pDb->StoreDoorSettings(8, {{0, 1, 1}}));
+        QCOMPARE(stored(5), QStringList({"0:2/1", "1:0/1", "2:0/1", "3:1/0"}));
+
+        QMap<int, std::vector<DoorSetting>> read;
+        QVERIFY(m_pDb->ReadDoorSettings({5, 6, 8}, &read));
+        QCOMPARE(read.keys(), QList<int>({5, 6}));
+        QCOMPARE(read[5].size(), size_t(4));
+        QCOMPARE(read[5][0].nOpenMode * 10 + read[5][0].nRepeatEnter, 21);
+        DeviceList list;
+        QVERIFY(m_pDb->GetAllDevice(&list.devices));
+        QCOMPARE(list.Find(5)->doors[2].REPEAT_ENTER, 1);
+        QCOMPARE(list.Find(5)->doors[3].OPEN_MODE, 1);
+
+        QVERIFY2(m_pDb->ModifyDevice(MakeDevice(5, 2)), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(stored(5), QStringList({"0:0/1", "1:0/1"}));
+        QVERIFY2(m_pDb->ModifyDevice(MakeDevice(5, 4)), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(stored(5), QStringList({"0:0/1", "1:0/1", "2:0/0", "3:0/0"}));
     }
 
     void listIsOrderedAndSkipsControllersWithoutPresentDoors()
@@ -283,6 +327,73 @@ private slots:
         QVERIFY(m_pDb->GetAllDevice(&list.devices));
         QVERIFY(list.Find(9));
         QCOMPARE(list.Find(9)->doors.size(), size_t(4));
+    }
+
+    // Two clients add a controller at the same moment, each asking the
+    // database for the next number: the fixture holds the controller table
+    // until both wait on it, then lets them go together. Each gets a number
+    // of its own, above the stored ones, with its doors under that number.
+    void twoClientsAddingAtOnceGetTwoNumbers()
+    {
+        QVERIFY(m_pDb->AddDevice(MakeDevice(3, 1)));
+        QSqlQuery hold = m_fx->Admin();
+        QVERIFY(hold.exec("START TRANSACTION"));
+        QVERIFY(hold.exec("SELECT DEVICE_CODE FROM ACM_DEV_CONTROL FOR UPDATE"));
+        struct Add
+        {
+            DEVICE device;
+            bool bStored = false;
+            QString strError;
+        };
+        Add adds[2];
+        std::vector<std::unique_ptr<QThread>> threads;
+        const auto release = qScopeGuard([&] {
+            hold.exec("ROLLBACK");
+            for (auto& pThread : threads)
+                pThread->wait();
+        });
+        for (int n = 0; n < 2; ++n) {
+            adds[n].device = MakeDevice(0, 2);
+            adds[n].device.DEVICE_IP = QString("127.0.1.%1").arg(n + 1);
+            threads.emplace_back(QThread::create([this, pAdd = &adds[n]] {
+                pAdd->bStored = m_pDb->AddDeviceWithNextCode(&pAdd->device, 1, [](DEVICE* pDevice) {
+                    for (DEVICE_DOOR& door : pDevice->doors) {
+                        door.DEVICE_CODE = pDevice->DEVICE_CODE;
+                        door.DOOR_NAME = QString("Door %1-%2").arg(pDevice->DEVICE_CODE).arg(door.DOOR_CODE);
+                    }
+                });
+                pAdd->strError = m_pDb->GetLastError();
+            }));
+            threads.back()->start();
+        }
+        QVERIFY(QTest::qWaitFor(
+            [this] {
+                return m_fx->AdminValue("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE "
+                                        "ID <> CONNECTION_ID() AND DB = DATABASE() AND COMMAND = 'Query' "
+                                        "AND INFO LIKE '%ACM_DEV_CONTROL%'")
+                       == "2";
+            },
+            20000));
+        QVERIFY(hold.exec("COMMIT"));
+        for (auto& pThread : threads)
+            QVERIFY(pThread->wait(20000));
+
+        for (const Add& add : adds)
+            QVERIFY2(add.bStored, qPrintable(add.strError));
+        QCOMPARE(QSet<int>({adds[0].device.DEVICE_CODE, adds[1].device.DEVICE_CODE}), QSet<int>({4, 5}));
+        for (const Add& add : adds) {
+            const QString strCode = QString::number(add.device.DEVICE_CODE);
+            QCOMPARE(m_fx->AdminValue("SELECT DEVICE_IP FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = " + strCode),
+                     add.device.DEVICE_IP);
+            QCOMPARE(m_fx->AdminColumn("SELECT DOOR_NAME FROM ACM_DEV_DOOR WHERE DEVICE_CODE = " + strCode
+                                       + " ORDER BY DOOR_CODE"),
+                     QStringList({"Door " + strCode + "-0", "Door " + strCode + "-1"}));
+        }
+        // A number the caller already holds is never given again.
+        DEVICE next = MakeDevice(0, 1);
+        next.DEVICE_IP = "127.0.1.9";
+        QVERIFY(m_pDb->AddDeviceWithNextCode(&next, 9, {}));
+        QCOMPARE(next.DEVICE_CODE, 9);
     }
 
     void aConnectionDroppedWhileIdleIsReopenedBeforeTheTransaction()

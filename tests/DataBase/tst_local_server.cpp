@@ -7,12 +7,15 @@
 
 #include "CDataBase.h"
 #include "IniConfigHelp.h"
+#include "FakeServerPrograms.h"
 #include "TempAppDir.h"
 #include "TestPages.h"
 
 #include <QDirIterator>
 #include <QFile>
 #include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSettings>
@@ -128,6 +131,33 @@ QStringList ServerDatabases(const QString& strConnection)
         while (query.next())
             names << query.value(0).toString();
     return names;
+}
+
+QByteArray ReadAll(const QString& strFile)
+{
+    QFile file(strFile);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Ended, or ended and not yet reaped by whoever adopted it.
+bool Gone(pid_t pid)
+{
+    if (::kill(pid, 0) != 0)
+        return true;
+    const QByteArray stat = ReadAll(QString("/proc/%1/stat").arg(pid));
+    const int nAfterName = stat.lastIndexOf(')');
+    return nAfterName >= 0 && stat.mid(nAfterName + 2, 1) == "Z";
+}
+
+// The connection settings of Config.ini (group DataBase), as lines.
+QStringList DataBaseSettings(const TempAppDir& dir)
+{
+    QSettings settings(dir.file("Config.ini"), QSettings::IniFormat);
+    settings.beginGroup("DataBase");
+    QStringList lines;
+    for (const QString& strKey : settings.allKeys())
+        lines << strKey + "=" + settings.value(strKey).toString();
+    return lines;
 }
 
 void WriteConfig(const TempAppDir& dir, const QString& strHost, int nPort)
@@ -328,15 +358,67 @@ private slots:
         QCOMPARE(IniConfigHelp().GetPrivateServer(), strPrivateServer.isEmpty() ? -1 : 0);
     }
 
-    void serverThatCannotStartEndsInitWithTheConnectionError()
+    // A private server that cannot be set up or started says why, in the
+    // words the settings dialog shows (the operator has nothing else to read:
+    // a log is named only where there is one), and Config.ini records nothing:
+    // the next start, with the cause mended, tries again as a new installation.
+    void aServerThatCannotStartSaysWhy_data()
     {
+        QTest::addColumn<QString>("strHost");
+        QTest::addColumn<QStringList>("programs");  // the fake programs found
+        QTest::addColumn<QString>("strInTheWay");    // a file where the folder goes
+        QTest::addColumn<QStringList>("reasonHas");
+        const QStringList kServerMissing = {"mariadbd", "mariadb-server"};
+        QTest::newRow("no server program") << "" << QStringList{} << "" << kServerMissing;
+        QTest::newRow("no set-up program") << "" << QStringList{"mariadbd-never-run"} << ""
+                                           << QStringList{"mariadb-install-db", "mariadb-server"};
+        QTest::newRow("the set-up program fails")
+            << "" << QStringList{"mariadbd-never-run", "mariadb-install-db-fails"} << ""
+            << QStringList{"mariadb-install-db", "code 3", "cannot create the system tables"};
+        QTest::newRow("the folder cannot be made")
+            << "127.0.0.1" << QStringList{"mariadbd-never-run"} << "LocalDataBase"
+            << QStringList{"LocalDataBase", "is a file"};
+        QTest::newRow("the server stops at once")
+            << "" << QStringList{"mariadbd-stops", "mariadb-install-db"} << ""
+            << QStringList{"stopped", "Fake: cannot lock ./ibdata1", "error.log"};
+        QTest::newRow("the server is too slow")
+            << "" << QStringList{"mariadbd-slow", "mariadb-install-db"} << ""
+            << QStringList{"did not accept connections within 1 s", "stopped"};
+    }
+    void aServerThatCannotStartSaysWhy()
+    {
+        QFETCH(QString, strHost);
+        QFETCH(QStringList, programs);
+        QFETCH(QString, strInTheWay);
+        QFETCH(QStringList, reasonHas);
         TempAppDir dir;
-        WriteConfig(dir, "127.0.0.1", FreePort());
-        dir.write("LocalDataBase", "not a folder");
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        for (const QString& strProgram : programs)
+            QVERIFY(PutFakeProgram(bin.path(), strProgram));
+        const FakeServerPrograms fakes(bin.path(), programs.contains("mariadbd-slow") ? 1000 : 0);
+        const int nPort = FreePort();
+        WriteConfig(dir, strHost, nPort);
+        if (!strInTheWay.isEmpty())
+            dir.write(strInTheWay, "not a folder");
+        const QStringList config = DataBaseSettings(dir);
 
         CDataBase* pDb = CDataBase::GetInstance();
-        QVERIFY2(pDb->GetLastError().contains("connect", Qt::CaseInsensitive), qPrintable(pDb->GetLastError()));
+        const QString strReason = pDb->GetLastError();
         CDataBase::ReleaseInstance();
+        for (const QString& strPart : reasonHas)
+            QVERIFY2(strReason.contains(strPart), qPrintable(strReason));
+        if (!QFile::exists(dir.file("LocalDataBase/error.log")))
+            QVERIFY2(!strReason.contains("error.log"), qPrintable(strReason));
+        QVERIFY2(!strReason.contains("earlier start"), qPrintable(strReason));
+        QCOMPARE(DataBaseSettings(dir), config);
+        // A server that was too slow was ended.
+        const pid_t pid = pid_t(ReadAll(bin.filePath("pid")).trimmed().toLongLong());
+        if (pid > 0)
+            QTRY_VERIFY_WITH_TIMEOUT(Gone(pid), 10000);
+        // A set-up that failed leaves no half-made data folder behind.
+        if (programs.contains("mariadb-install-db-fails"))
+            QVERIFY(!QFile::exists(dir.file("LocalDataBase/data")));
     }
 };
 
@@ -406,85 +488,93 @@ private slots:
 
     void aNewInstallationTakesItsOwnServer()
     {
-        // A fresh installation: the programs, pages and files beside them,
-        // no Config.ini.
         QTemporaryDir app;
-        QVERIFY(app.isValid());
-        const QString strBuilt = QCoreApplication::applicationDirPath();
-        for (const char* pName : {"OrvoClient", "Lang_1.xml", "initDataBase.sql"})
-            QVERIFY(QFile::copy(strBuilt + "/" + pName, app.filePath(pName)));
-        QVERIFY(PutBuiltPagesInto(app.path()));
-        QVERIFY(AppendToPageFile(app.filePath("WebPage/page.js"), kPageShownHook));
-        QVERIFY(QDir().mkpath(app.filePath("home")));
-        if (!m_bAsRoot) {
-            QVERIFY(::chmod(QFile::encodeName(app.path()).constData(), 0755) == 0);
-            QVERIFY(ChownTree(app.path(), kUserId, kGroupId));
-        }
-
-        QProcess client;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        env.insert("HOME", app.filePath("home"));
-        env.remove("XDG_RUNTIME_DIR");
-        env.remove("XDG_CONFIG_HOME");
-        env.remove("XDG_CACHE_HOME");
-        env.remove("XDG_DATA_HOME");
-        env.remove("XDG_STATE_HOME");
-        env.remove("ORVO_INSTANCE_LOCK");
-        client.setProcessEnvironment(env);
-        client.setWorkingDirectory(app.filePath("home"));
-        client.setStandardOutputFile(QProcess::nullDevice());
-        if (!m_bAsRoot) {
-            client.setChildProcessModifier([] {
-                if (::setgroups(0, nullptr) != 0 || ::setgid(kGroupId) != 0 || ::setuid(kUserId) != 0)
-                    ::_exit(126);
-            });
-        }
-        client.start(app.filePath("OrvoClient"), {});
-        QVERIFY(client.waitForStarted(20000));
-        QByteArray said;
-        const auto shown = [&](const char* pPage) {
-            said += client.readAllStandardError();
-            return said.contains(QByteArray("page shown: ") + app.path().toUtf8() + "/WebPage/" + pPage);
-        };
+        QVERIFY(MakeInstallation(app));
         // The first start sets a server up: give it time, but stop at the
         // server settings, which a failed start shows instead.
-        const bool bSettled = QTest::qWaitFor(
-            [&] {
-                return shown("Index_login.html") || shown("ServerConfigdlg.html")
-                       || client.state() == QProcess::NotRunning;
-            },
-            150000);
-        const bool bLogin = bSettled && shown("Index_login.html");
-        ::kill(pid_t(client.processId()), SIGTERM);
-        if (!client.waitForFinished(30000)) {
-            client.kill();
-            client.waitForFinished(10000);
-        }
+        QByteArray said = RunClient(app.path(), {}, [&](const QByteArray& said) {
+            return Shown(said, app, "Index_login.html") || Shown(said, app, "ServerConfigdlg.html");
+        });
         const QSettings config(app.filePath("Config.ini"), QSettings::IniFormat);
         const QString strPrivateServer = config.value("DataBase/PrivateServer").toString();
         const QString strHost = config.value("DataBase/HostName").toString();
         const QStringList systemDatabases = ServerDatabases("system");
-        QStringList ownDatabases;
-        {
-            QSqlDatabase own = QSqlDatabase::addDatabase("QMYSQL", "own");
-            own.setHostName("localhost");
-            own.setUserName(config.value("DataBase/UserName", "root").toString());
-            own.setPassword(config.value("DataBase/Pwd", "1").toString());
-            own.setConnectOptions("UNIX_SOCKET=" + app.filePath("LocalDataBase/mysqld.sock"));
-            if (own.open())
-                ownDatabases = ServerDatabases("own");
-            own.close();
-        }
-        QSqlDatabase::removeDatabase("own");
+        const QStringList ownDatabases = OwnServer(app.path(), "SHOW DATABASES");
         EndServerOf(app.path());
-
-        QVERIFY2(bLogin, said.right(4000).constData());
+        QVERIFY2(Shown(said, app, "Index_login.html"), said.right(4000).constData());
         QCOMPARE(strPrivateServer, QString("1"));
         QCOMPARE(strHost, QString());
         QVERIFY2(ownDatabases.contains("orvo"), qPrintable(ownDatabases.join(' ')));
         QCOMPARE(systemDatabases, m_systemDatabases);
+
+        // Later another program holds its port (here the system's server):
+        // the start says so in the server settings, which keep the empty
+        // host of the private server; the operator types a free port and
+        // presses Connect, and the private server starts there and the login
+        // page comes.
+        QVERIFY(SetConfig(app.path(), "DataBase/Port", "3306"));
+        const int nFree = FreePort();
+        QVERIFY(UsePageHooks(app, QJsonObject{{"port", nFree}}));
+        said = RunClient(app.path(), {}, [&](const QByteArray& said) {
+            return Shown(said, app, "Index_login.html") || Reasons(said).size() > 1;
+        });
+        const QStringList ownPort = OwnServer(app.path(), "SELECT @@port");
+        const QSettings configThen(app.filePath("Config.ini"), QSettings::IniFormat);
+        EndServerOf(app.path());
+        const QStringList reasons = Reasons(said);
+        QVERIFY2(!reasons.isEmpty() && reasons[0].contains("3306") && reasons[0].contains("DataBase/Port"),
+                 said.right(4000).constData());
+        QVERIFY2(Shown(said, app, "Index_login.html"), said.right(4000).constData());
+        QCOMPARE(ownPort, QStringList{QString::number(nFree)});
+        QCOMPARE(configThen.value("DataBase/Port").toString(), QString::number(nFree));
+        QCOMPARE(configThen.value("DataBase/HostName").toString(), QString());
+        QCOMPARE(configThen.value("DataBase/PrivateServer").toString(), QString("1"));
+        QCOMPARE(ServerDatabases("system"), m_systemDatabases);
+    }
+
+    // As root, after the first set-up of the private server failed (its
+    // set-up program fails here): the server settings say why, with the empty
+    // host of a new installation. The operator types "localhost", which
+    // reaches the system's server through its socket; it keeps names as
+    // written and is refused, and the refusal records nothing: with the set-up
+    // mended, the next start takes the private server.
+    void aRefusedConnectRecordsNothing()
+    {
+        if (!m_bAsRoot)
+            QSKIP("the system's server lets only root in");
+        QTemporaryDir app;
+        QTemporaryDir bin;
+        QVERIFY(MakeInstallation(app) && bin.isValid());
+        QVERIFY(PutFakeProgram(bin.path(), "mariadb-install-db-fails"));
+        const auto reasonSays = [](const QString& strPart) {
+            return [strPart](const QByteArray& said) {
+                const QStringList reasons = Reasons(said);
+                return std::any_of(reasons.cbegin(), reasons.cend(),
+                                   [&](const QString& strReason) { return strReason.contains(strPart); });
+            };
+        };
+        QByteArray said = RunClient(app.path(), bin.path(), reasonSays("cannot create the system tables"));
+        QVERIFY2(reasonSays("mariadb-install-db")(said), said.right(4000).constData());
+        const QByteArray config = ReadAll(app.filePath("Config.ini"));
+
+        QVERIFY(UsePageHooks(app, QJsonObject{{"host", "localhost"}}));
+        said = RunClient(app.path(), bin.path(), reasonSays("lower_case_table_names"));
+        QVERIFY2(reasonSays("lower_case_table_names")(said), said.right(4000).constData());
+        QCOMPARE(ReadAll(app.filePath("Config.ini")), config);
+        QCOMPARE(ServerDatabases("system"), m_systemDatabases);
+
+        QVERIFY(UsePageHooks(app, QJsonObject()));
+        said = RunClient(app.path(), {}, [&](const QByteArray& said) {
+            return Shown(said, app, "Index_login.html") || Shown(said, app, "ServerConfigdlg.html");
+        });
+        const QSettings configThen(app.filePath("Config.ini"), QSettings::IniFormat);
+        const QStringList ownDatabases = OwnServer(app.path(), "SHOW DATABASES");
+        EndServerOf(app.path());
+        QVERIFY2(Shown(said, app, "Index_login.html"), said.right(4000).constData());
+        QCOMPARE(configThen.value("DataBase/PrivateServer").toString(), QString("1"));
+        QCOMPARE(configThen.value("DataBase/HostName").toString(), QString());
+        QVERIFY2(ownDatabases.contains("orvo"), qPrintable(ownDatabases.join(' ')));
+        QCOMPARE(ServerDatabases("system"), m_systemDatabases);
     }
 
     // The system's server named in Config.ini (root gets in through its
@@ -513,16 +603,163 @@ private slots:
     }
 
 private:
+    // A fresh installation: the programs, pages and files beside them, no
+    // Config.ini; the user's own when the run is a user's.
+    bool MakeInstallation(const QTemporaryDir& app)
+    {
+        if (!app.isValid())
+            return false;
+        const QString strBuilt = QCoreApplication::applicationDirPath();
+        for (const char* pName : {"OrvoClient", "Lang_1.xml", "initDataBase.sql"})
+            if (!QFile::copy(strBuilt + "/" + pName, app.filePath(pName)))
+                return false;
+        if (!PutBuiltPagesInto(app.path()) || !QDir().mkpath(app.filePath("home")))
+            return false;
+        m_pageScript = ReadAll(app.filePath("WebPage/page.js"));
+        if (!UsePageHooks(app, QJsonObject()))
+            return false;
+        return m_bAsRoot
+               || (::chmod(QFile::encodeName(app.path()).constData(), 0755) == 0
+                   && ChownTree(app.path(), kUserId, kGroupId));
+    }
+
+    // The hooks of every page in the installation: each says on the client's
+    // error output when it is shown, and the server settings each reason
+    // they show. With connect ({"host": ..., "port": ...}, either may be
+    // left out) the server settings put those values into their form after
+    // the start's reason and press Connect, once.
+    bool UsePageHooks(const QTemporaryDir& app, const QJsonObject& connect)
+    {
+        const QByteArray connectWith =
+            connect.isEmpty() ? QByteArray("null") : QJsonDocument(connect).toJson(QJsonDocument::Compact);
+        const QByteArray serverHook =
+            "(function () {\n"
+            "  var reason = document.getElementById('reason');\n"
+            "  if (!reason || !document.getElementById('connect')) return;\n"
+            "  var connect = " + connectWith + ";\n"
+            "  new MutationObserver(function () {\n"
+            "    console.error('server reason: ' + reason.textContent);\n"
+            "    if (!connect || !reason.textContent) return;\n"
+            "    if ('host' in connect) document.getElementById('host').value = connect.host;\n"
+            "    if ('port' in connect) document.getElementById('port').value = String(connect.port);\n"
+            "    connect = null;\n"
+            "    document.getElementById('connect').click();\n"
+            "  }).observe(reason, { childList: true, characterData: true, subtree: true });\n"
+            "})();\n";
+        // Written over the file, which keeps its owner.
+        QFile file(app.filePath("WebPage/page.js"));
+        const QByteArray script = m_pageScript + "\n" + kPageShownHook + "\n" + serverHook;
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(script) == script.size();
+    }
+
+    // A key of the installation's Config.ini, the file left to the run's user.
+    bool SetConfig(const QString& strApp, const QString& strKey, const QString& strValue)
+    {
+        {
+            QSettings settings(strApp + "/Config.ini", QSettings::IniFormat);
+            settings.setValue(strKey, strValue);
+            settings.sync();
+            if (settings.status() != QSettings::NoError)
+                return false;
+        }
+        return m_bAsRoot || ::chown(QFile::encodeName(strApp + "/Config.ini").constData(), kUserId, kGroupId) == 0;
+    }
+
+    // Starts the installation's client as the run's user (with the programs
+    // of strFirstOnPath, when given, found before the system's), and ends it
+    // once bDone says so of its error output, or when it ends by itself, or
+    // after two and a half minutes (a first start sets a server up). Returns
+    // what it said there.
+    QByteArray RunClient(const QString& strApp, const QString& strFirstOnPath,
+                         const std::function<bool(const QByteArray&)>& bDone)
+    {
+        QProcess client;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        env.insert("HOME", strApp + "/home");
+        if (!strFirstOnPath.isEmpty())
+            env.insert("PATH", strFirstOnPath + ":" + env.value("PATH"));
+        env.remove("XDG_RUNTIME_DIR");
+        env.remove("XDG_CONFIG_HOME");
+        env.remove("XDG_CACHE_HOME");
+        env.remove("XDG_DATA_HOME");
+        env.remove("XDG_STATE_HOME");
+        env.remove("ORVO_INSTANCE_LOCK");
+        client.setProcessEnvironment(env);
+        client.setWorkingDirectory(strApp + "/home");
+        client.setStandardOutputFile(QProcess::nullDevice());
+        if (!m_bAsRoot) {
+            client.setChildProcessModifier([] {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(kGroupId) != 0 || ::setuid(kUserId) != 0)
+                    ::_exit(126);
+            });
+        }
+        client.start(strApp + "/OrvoClient", {});
+        if (!client.waitForStarted(20000))
+            return "the client did not start";
+        QByteArray said;
+        if (!QTest::qWaitFor(
+                [&] {
+                    said += client.readAllStandardError();
+                    return bDone(said) || client.state() == QProcess::NotRunning;
+                },
+                150000))
+            said += "\n(the client was ended after two and a half minutes)\n";
+        ::kill(pid_t(client.processId()), SIGTERM);
+        if (!client.waitForFinished(30000)) {
+            client.kill();
+            client.waitForFinished(10000);
+        }
+        return said + client.readAllStandardError();
+    }
+
+    static bool Shown(const QByteArray& said, const QTemporaryDir& app, const char* pPage)
+    {
+        return said.contains(QByteArray("page shown: ") + app.path().toUtf8() + "/WebPage/" + pPage);
+    }
+
+    // The reasons the server settings showed, in order.
+    static QStringList Reasons(const QByteArray& said)
+    {
+        QStringList reasons;
+        for (const QByteArray& line : said.split('\n')) {
+            const int nAt = line.indexOf("server reason: ");
+            if (nAt >= 0 && line.size() > nAt + 15)
+                reasons << QString::fromUtf8(line.mid(nAt + 15));
+        }
+        return reasons;
+    }
+
+    // The first column of a statement on the installation's own server, as
+    // its account of Config.ini reaches it through the server's socket.
+    static QStringList OwnServer(const QString& strApp, const QString& strSql)
+    {
+        const QSettings config(strApp + "/Config.ini", QSettings::IniFormat);
+        QStringList values;
+        {
+            QSqlDatabase own = QSqlDatabase::addDatabase("QMYSQL", "own");
+            own.setHostName("localhost");
+            own.setUserName(config.value("DataBase/UserName", "root").toString());
+            own.setPassword(config.value("DataBase/Pwd", "1").toString());
+            own.setConnectOptions("UNIX_SOCKET=" + strApp + "/LocalDataBase/mysqld.sock");
+            QSqlQuery query(own);
+            if (own.open() && query.exec(strSql))
+                while (query.next())
+                    values << query.value(0).toString();
+            own.close();
+        }
+        QSqlDatabase::removeDatabase("own");
+        return values;
+    }
+
     // The private server the client started in the folder, by its process id.
     static void EndServerOf(const QString& strApp)
     {
-        QFile file(strApp + "/LocalDataBase/mysqld.pid");
-        if (!file.open(QIODevice::ReadOnly))
-            return;
-        const pid_t pid = pid_t(file.readAll().trimmed().toLongLong());
+        const pid_t pid = pid_t(ReadAll(strApp + "/LocalDataBase/mysqld.pid").trimmed().toLongLong());
         if (pid <= 0 || ::kill(pid, SIGTERM) != 0)
             return;
-        if (!QTest::qWaitFor([pid] { return ::kill(pid, 0) != 0; }, 30000))
+        if (!QTest::qWaitFor([pid] { return Gone(pid); }, 30000))
             ::kill(pid, SIGKILL);
     }
 
@@ -530,6 +767,8 @@ private:
     QTemporaryDir m_system;
     QProcess m_server;
     QStringList m_systemDatabases;
+    // The build's page.js, without the hooks.
+    QByteArray m_pageScript;
 };
 
 int main(int argc, char** argv)

@@ -296,9 +296,11 @@ private slots:
         m_fx->AdminExec("INSERT INTO ACM_ACCESS_RIGHT_REWRITE (OWNER_CODE, DEVICE_CODE) VALUES ('700', 7)");
         QVERIFY(m_pDb->UseChangeTablesOf("10.0.0.9"));
         QVERIFY(m_pDb->SaveRightChange(Right("700", 3, 4, "FF01FFFF", 1), 0));
-        // Left behind under a code nobody holds.
-        QVERIFY(m_pDb->SaveRightChange(Right("701", 3, 4, "FF01FFFF", 1), 0));
+        // Left behind under a code nobody holds (older data: a save of it is refused).
         const QString strOther = m_pDb->GetDeviceRightChangeTable();
+        QCOMPARE(m_fx->AdminExec("INSERT INTO `" + strOther + "` (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, "
+                                 "Oper_Type, RecNumber) VALUES ('701', 4, 3, 'FF01FFFF', 1, -1)"),
+                 QString());
         QVERIFY(m_pDb->UseChangeTablesOf(strOwn));
 
         QVERIFY2(m_pDb->DeleteStaff("700"), qPrintable(m_pDb->GetLastError()));

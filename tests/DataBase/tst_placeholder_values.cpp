@@ -91,6 +91,10 @@ private slots:
             right.DOOR_CODE = 8;
             right.TIME_TEMPLATE_ID = value;
             right.Oper_Type = 1;
+            // A right is stored for a stored person only.
+            QCOMPARE(m_fx->AdminExec("INSERT INTO ACM_owner (OWNER_CODE, OWNER_Name, CARD_NUMBER) VALUES ('"
+                                     + right.OWNER_CODE + "', 'Holder', '1001')"),
+                     QString());
             QVERIFY2(m_pDb->SaveRightChange(right, 0), qPrintable(m_pDb->GetLastError()));
             // The second edit updates the pending row.
             ACCESSRIGHT pending;

@@ -2,6 +2,7 @@
 // 100/101 boundary and after a failed flush, and the two copies with their
 // door-mask and time-template arithmetic.
 
+#include "Language.h"
 #include "RightsFixture.h"
 
 #include <QtTest>
@@ -20,6 +21,8 @@ private slots:
         FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_ROLE (ROLE_CODE, ROLE_NAME) VALUES (6, 'Six'), (8, 'Eight')"));
         // A code with a quote and a backslash is stored as it is.
         const QString strOdd = "O'Neil\\1";
+        FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_owner (OWNER_CODE, OWNER_Name, CARD_NUMBER) VALUES ('O''Neil\\\\1', "
+                                "'Odd', '1001')"));
         QVERIFY2(pDb->SaveRightChange(Right(strOdd, 3, 8, "01FFFFFF", 1), 0), qPrintable(pDb->GetLastError()));
         ACCESSRIGHT role = Right(strOdd, 6, 0, "2", 1);
         QVERIFY(pDb->SaveRightChange(role, 1));
@@ -78,6 +81,7 @@ private slots:
         REQUIRE_TEST_DB(fx.server);
         START_CLEAN(fx, pDb);
         FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_ROLE (ROLE_CODE, ROLE_NAME) VALUES (6, 'Six')"));
+        FIXTURE_OK(fx.AddPerson("P"));
         const QString strTable = nRightType == 1 ? pDb->GetRoleRightChangeTable() : pDb->GetDeviceRightChangeTable();
         QVERIFY(pDb->SaveRightChange(Right("P", nRightType == 1 ? 6 : 3, 4, nRightType == 1 ? "2" : "01FFFFFF", 1),
                                      nRightType));
@@ -129,6 +133,7 @@ private slots:
         RightsFixture fx("rchg_flushfail");
         REQUIRE_TEST_DB(fx.server);
         START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.AddPerson("B"));
         QVERIFY(pDb->SaveRightChange(Right("B", 3, 8, "01FFFFFF", 1), 0));
 
         QVERIFY(pDb->AddRightChangeToBatch(Right("A", 3, 4, "FF02FFFF", 1), 0));
@@ -168,6 +173,7 @@ private slots:
         FIXTURE_OK(fx.AddDeviceRight("HAS", 5, 4, "FF07FFFF", 25));
         FIXTURE_OK(fx.AddDeviceRight("HAS", 7, 1, "FFFFFF01", 26));    // already holds the target door
         FIXTURE_OK(fx.AddDeviceRight("NOT", 5, 8, "08FFFFFF", 27));    // lacks the source door
+        FIXTURE_OK(fx.AddPerson("PEND"));
         QVERIFY(pDb->SaveRightChange(Right("PEND", 7, 8, "02FFFFFF", 3), 0));
 
         QVERIFY(pDb->CopyDoorRight(5, 1, 5, 1));
@@ -196,6 +202,8 @@ private slots:
         FIXTURE_OK(fx.AddDeviceRight("Q", 4, 2, "FFFF07FF", 31));
         FIXTURE_OK(fx.AddDeviceRight("Q", 6, 3, "FFFF0904", 32));  // differs only where P has no right
         FIXTURE_OK(fx.AddDeviceRight("Q", 8, 8, "03FFFFFF", 33));
+        for (const char* pPerson : {"P", "Q", "R"})
+            FIXTURE_OK(fx.AddPerson(pPerson));
 
         QVERIFY(pDb->CopyStaffRight("P", "P", 2, 0));
         QVERIFY(fx.DeviceChanges(pDb).isEmpty());
@@ -223,6 +231,72 @@ private slots:
         QVERIFY(pDb->CopyStaffRight("P", "Q", 2, 2));
         QVERIFY(pDb->CopyStaffRight("P", "R", 0, 2));
         QVERIFY(fx.RoleChanges(pDb).isEmpty());
+    }
+
+    // A right for a person that is not stored (another client deleted it
+    // after the editor, the batch or the file read it) is refused with the
+    // code on every path that stores one, and nothing of the save stays:
+    // stored, it would be reported saved, never reach a controller (a
+    // download writes stored persons only) and wait for whoever is given
+    // the code next. The same save for a stored person goes through.
+    void aRightForAPersonNotStoredIsRefused_data()
+    {
+        QTest::addColumn<int>("nPath");
+        QTest::newRow("one person's rights, a door") << 0;
+        QTest::newRow("one person's rights, a role") << 1;
+        QTest::newRow("one person's rights, a door taken away") << 2;
+        QTest::newRow("a row of the right import") << 3;
+        QTest::newRow("copy rights to the person") << 4;
+        QTest::newRow("batch grant") << 5;
+        QTest::newRow("batch grant with its download prepared") << 6;
+    }
+    void aRightForAPersonNotStoredIsRefused()
+    {
+        QFETCH(int, nPath);
+        RightsFixture fx("rchg_no_person");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.AddController(3, 4));
+        FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_ROLE (ROLE_CODE, ROLE_NAME) VALUES (6, 'Six')"));
+        for (const char* pPerson : {"SRC", "KEPT", "GONE"})
+            FIXTURE_OK(fx.AddPerson(pPerson));
+        FIXTURE_OK(fx.AddDeviceRight("SRC", 3, 8, "01FFFFFF", 11));
+        FIXTURE_OK(fx.AddDeviceRight("KEPT", 3, 4, "FF02FFFF", 12));
+        FIXTURE_OK(fx.AddDeviceRight("GONE", 3, 4, "FF02FFFF", 13));
+        // Deleted by another client after the read.
+        QVERIFY(pDb->DeleteStaff("GONE"));
+
+        // The save for a person; "" when stored, else why not.
+        const auto save = [&](const QString& strPerson) -> QString {
+            bool bOk = false;
+            QStringList refused;
+            const auto batch = [&](bool bPrepare) {
+                CDataBase::BatchRows rows;
+                rows.strPerson = strPerson;
+                rows.deviceRows.push_back(Right(strPerson, 3, 2, "FFFF03FF", 1));
+                return pDb->StoreRightBatch({rows}, {}, &refused, bPrepare) == CDataBase::BatchOutcome::Stored;
+            };
+            switch (nPath) {
+            case 0: bOk = pDb->SaveRightChange(Right(strPerson, 3, 2, "FFFF03FF", 2), 0); break;
+            case 1: bOk = pDb->SaveRightChange(Right(strPerson, 6, 0, "1", 1), 1); break;
+            case 2: bOk = pDb->SaveRightChange(Right(strPerson, 3, 4, "FF02FFFF", 3), 0); break;
+            case 3: bOk = pDb->SaveRightChanges({{Right(strPerson, 3, 6, "FF0203FF", 2), 0},
+                                                 {Right(strPerson, 6, 0, "1", 1), 1}});
+                    break;
+            case 4: bOk = pDb->CopyStaffRight("SRC", strPerson, 0, 0); break;
+            case 5: bOk = batch(false); break;
+            case 6: bOk = batch(true); break;
+            }
+            return bOk ? QString() : refused.isEmpty() ? pDb->GetLastError() : refused.join("; ");
+        };
+        const QString strNoSuchPerson = TranslateToQString("No such person:") + "GONE";
+        const QString strRefused = save("GONE");
+        QVERIFY2(strRefused == strNoSuchPerson || strRefused == "GONE\t" + strNoSuchPerson, qPrintable(strRefused));
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList());
+        QCOMPARE(fx.RoleChanges(pDb), QStringList());
+
+        QCOMPARE(save("KEPT"), QString());
+        QVERIFY(!(fx.DeviceChanges(pDb) + fx.RoleChanges(pDb)).isEmpty());
     }
 };
 

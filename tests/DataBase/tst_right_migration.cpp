@@ -90,6 +90,7 @@ private slots:
         START_CLEAN(fx, pDb);
         // A commit takes rights only for controllers that exist.
         FIXTURE_OK(fx.AddController(3, 4));
+        FIXTURE_OK(fx.AddPerson("P"));
         // A database whose record numbers are still 32-bit columns is widened at the start.
         const QString D = "`" + pDb->GetDeviceRightChangeTable() + "`";
         FIXTURE_OK(fx.AdminExec("ALTER TABLE ACM_ACCESS_DEVICE_RIGHT MODIFY COLUMN RecNumber int NULL DEFAULT -1"));

@@ -103,8 +103,15 @@ private slots:
         const QStringList rights = {"A/3", "A/12", "B/3", "GONE/3"};
         const bool bChanges = source != "committed";
         if (source == "batch") {
+            // A batch refuses a person who is gone: that row is one left from
+            // older data.
+            FIXTURE_OK(fx.AdminExec(QString("INSERT INTO `%1` (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, "
+                                            "Oper_Type, RecNumber) VALUES ('GONE', 8, 3, '01FFFFFF', 1, -1)")
+                                        .arg(pDb->GetDeviceRightChangeTable())));
             std::vector<CDataBase::BatchRows> rows;
             for (const QString& strRight : rights) {
+                if (strRight.startsWith("GONE"))
+                    continue;
                 CDataBase::BatchRows person;
                 person.strPerson = strRight.section('/', 0, 0);
                 person.deviceRows.push_back(Right(person.strPerson, strRight.section('/', 1).toInt(), 8, "01FFFFFF", 1));
@@ -207,6 +214,7 @@ private slots:
         RightsFixture fx("rrd_sync");
         REQUIRE_TEST_DB(fx.server);
         START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.AddPerson("P"));
         const QString D = "`" + pDb->GetDeviceRightChangeTable() + "`";
         const QString R = "`" + pDb->GetRoleRightChangeTable() + "`";
         FIXTURE_OK(fx.AdminExec("INSERT INTO " + D + " VALUES ('P', 8, 3, '01FFFFFF', 1, 44, 0), "

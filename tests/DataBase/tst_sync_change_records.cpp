@@ -4,6 +4,7 @@
 
 #include "SyncTestFixture.h"
 
+#include <QHostAddress>
 #include <QtTest>
 
 namespace {
@@ -140,6 +141,12 @@ private slots:
                  QStringList({"O'Hara|D'Arcy|C2|-|2025-01-01||246810|1|2", "U1|New name|C1|2024-01-01|-|555||1|2"}));
         QCOMPARE(fx.local.AdminValue("SELECT COUNT(*) FROM ACM_OWNER_EXIT WHERE OWNER_CODE IN ('U1', 'O''Hara')"),
                  QString("2"));
+        // U1's new card reaches every controller that holds its card record,
+        // and its old card is removed where it is left.
+        QCOMPARE(fx.local.AdminColumn("SELECT CONCAT(OWNER_CODE, '|', DEVICE_CODE) FROM ACM_ACCESS_RIGHT_REWRITE ORDER "
+                                      "BY OWNER_CODE, DEVICE_CODE"),
+                 QStringList({"U1|7", "U1|9"}));
+        QCOMPARE(fx.local.AdminValue("SELECT OLD_CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = 'U1'"), QString("OLD"));
 
         // All doors of the named controllers; the right on a controller no
         // longer named is deleted, from the record the controller holds. A
@@ -165,6 +172,176 @@ private slots:
         QCOMPARE(fx.local.AdminValue("SELECT COUNT(*) FROM ACM_LMTQ_CHANGERECORD"), QString("0"));
         QCOMPARE(fx.local.AdminColumn("SELECT USERID FROM ACM_LMTQ_CHANGERECORD_HISTORY ORDER BY PWID"),
                  QStringList({"U1", "O'Hara"}));
+    }
+
+    // Another client's delete of U1 failed on controller 7 and left its
+    // removal there. The customer's record given since is the later edit:
+    // the removal must not take it away with that client's next download.
+    void aStagedRightHoldsOverAnotherClientsRevoke()
+    {
+        SyncFixture fx("revoked");
+        REQUIRE_SYNC_DB(fx);
+        fx.ConfigureSqlServer(3);
+        fx.StartWorker();
+        CDataBase* pDb = fx.local.Start();
+        SyncReports reports(pDb);
+        const QString strOwn = QHostAddress(pDb->GetChangeClient().toUInt()).toString();
+        QVERIFY2(pDb->UseChangeTablesOf("10.0.0.2"), qPrintable(pDb->GetLastError()));
+        const QString strOther = pDb->GetDeviceRightChangeTable();
+        QVERIFY2(pDb->UseChangeTablesOf(strOwn), qPrintable(pDb->GetLastError()));
+
+        for (const QString& strSql :
+             {QString("INSERT INTO ACM_DEV_CONTROL (DEVICE_CODE, DEVICE_IP) VALUES (7, '10.0.0.1'), (8, '10.0.0.8')"),
+              QString("INSERT INTO ACM_owner (OWNER_CODE, OWNER_Name, CARD_NUMBER) VALUES ('U1', 'Name', 'OLD')"),
+              QString("INSERT INTO acm_access_device_right (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, "
+                      "Oper_Type, RecNumber) VALUES ('U1', 8, 7, '01FFFFFF', 0, 12)"),
+              // The revoke's removals: one where the record names the
+              // controller, one where it does not.
+              QString("INSERT INTO `%1` (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber, "
+                      "BY_REVOKE) VALUES ('U1', 8, 7, '01FFFFFF', 3, 12, 1), ('U1', 15, 8, 'FFFFFFFF', 3, -1, 1)")
+                  .arg(strOther),
+              QString("INSERT INTO ACM_LMTQ_CHANGERECORD (PWID, USERID, CARDID, TOVANA_CARDID, USERNAME, START_TIME, "
+                      "END_TIME, USER_Type, DEV_IP) VALUES (1, 'U1', 'C1', 'C1', 'Name', '', '', 1, '10.0.0.1')")})
+            QVERIFY2(fx.local.AdminExec(strSql).isEmpty(), qPrintable(fx.local.AdminExec(strSql)));
+
+        pDb->LMTQReadChangePerson();
+        fx.DrainWorker();
+        QCOMPARE(reports.OfType(2).size(), 1);
+        QVERIFY2(reports.OfType(2).last().nResult == 1, qPrintable(reports.OfType(2).last().strError));
+        // On controller 7 the removal is a companion of the committed right
+        // now, which no download sends unless the pair is to be rewritten;
+        // on controller 8 it stays.
+        QCOMPARE(fx.local.AdminColumn(QString("SELECT CONCAT_WS('|', DEVICE_CODE, DOOR_CODE, TIME_TEMPLATE_ID, "
+                                              "Oper_Type) FROM `%1` ORDER BY DEVICE_CODE")
+                                          .arg(strOther)),
+                 QStringList({"7|8|01FFFFFF|4", "8|15|FFFFFFFF|3"}));
+    }
+
+    // One refused change record stops nothing. L9 holds the card "000000C1";
+    // the customer gives U1 the same card as "C1" and U2 a card nobody holds:
+    // U2 is stored with its rights and archived, U1 stays staged with its
+    // reason, told once; later cycles take U1 again, silently, and once L9
+    // has another card, U1 goes through.
+    void aRefusedRowIsSetAsideAndTakenAgain()
+    {
+        SyncFixture fx("setaside");
+        REQUIRE_SYNC_DB(fx);
+        fx.ConfigureSqlServer(3);
+        fx.StartWorker();
+        CDataBase* pDb = fx.local.Start();
+        SyncReports reports(pDb);
+        const QString strChanges = pDb->GetDeviceRightChangeTable();
+        for (const QString& strSql :
+             {QString("INSERT INTO ACM_DEV_CONTROL (DEVICE_CODE, DEVICE_IP) VALUES (7, '10.0.0.1')"),
+              QString("INSERT INTO ACM_owner (OWNER_CODE, OWNER_Name, CARD_NUMBER) VALUES ('L9', 'Lee', '000000C1')"),
+              QString("INSERT INTO ACM_LMTQ_CHANGERECORD (PWID, USERID, CARDID, TOVANA_CARDID, USERNAME, START_TIME, "
+                      "END_TIME, USER_Type, DEV_IP) VALUES (1, 'U1', 'c1', 'C1', 'Une', '', '', 1, '10.0.0.1'), "
+                      "(2, 'U2', 'C2', 'C2', 'Deux', '', '', 1, '10.0.0.1')")})
+            QVERIFY2(fx.local.AdminExec(strSql).isEmpty(), qPrintable(fx.local.AdminExec(strSql)));
+
+        // A cycle as the window chains it: the persons, then (the rights
+        // written) the archive; the reports of the cycle.
+        const auto cycle = [&] {
+            reports.results.clear();
+            pDb->LMTQReadChangePerson();
+            fx.DrainWorker();
+            if (!reports.OfType(2).isEmpty() && reports.OfType(2).last().nResult == 1) {
+                pDb->LMTQFinishedChangePerson();
+                fx.DrainWorker();
+            }
+            QStringList seen;
+            for (const SyncReports::Result& result : reports.results)
+                seen << QString("%1/%2").arg(result.nType).arg(result.nResult);
+            return seen;
+        };
+        const auto persons = [&] {
+            return fx.local.AdminColumn("SELECT CONCAT(OWNER_CODE, ':', CARD_NUMBER) FROM ACM_owner ORDER BY OWNER_CODE");
+        };
+        const QString strRights = QString("SELECT CONCAT_WS('|', OWNER_CODE, DEVICE_CODE, DOOR_CODE, TIME_TEMPLATE_ID, "
+                                          "Oper_Type) FROM `%1` ORDER BY OWNER_CODE").arg(strChanges);
+        const QString strStaged = "SELECT CONCAT(USERID, ':', REFUSAL IS NOT NULL) FROM ACM_LMTQ_CHANGERECORD";
+        const QString strArchived = "SELECT USERID FROM ACM_LMTQ_CHANGERECORD_HISTORY ORDER BY ID";
+
+        QCOMPARE(cycle(), QStringList({"5/0", "2/1", "3/1"}));
+        const QString strTold = reports.OfType(5).value(0).strError;
+        QVERIFY2(strTold.startsWith("U1 (c1): ") && strTold.contains("Lee(L9)") && strTold.contains("C1")
+                     && !strTold.contains('\n'),
+                 qPrintable(strTold));
+        QCOMPARE(persons(), QStringList({"L9:000000C1", "U2:C2"}));
+        QCOMPARE(fx.local.AdminColumn(strRights), QStringList({"U2|7|15|00000000|1"}));
+        QCOMPARE(fx.local.AdminColumn(strStaged), QStringList({"U1:1"}));
+        QCOMPARE(fx.local.AdminColumn(strArchived), QStringList({"U2"}));
+
+        // Taken again and refused again for the same reason: not told again,
+        // and nothing to write or archive.
+        for (int nCycle = 0; nCycle < 2; ++nCycle)
+            QCOMPARE(cycle(), QStringList({"2/0"}));
+        QCOMPARE(persons(), QStringList({"L9:000000C1", "U2:C2"}));
+        QCOMPARE(fx.local.AdminColumn(strStaged), QStringList({"U1:1"}));
+
+        // L9 re-carded: the next cycle stores U1.
+        STAFF lee;
+        lee.OWNER_CODE = "L9";
+        QVERIFY(pDb->GetStaff(&lee));
+        lee.CARD_NUMBER = "000000D9";
+        QVERIFY2(pDb->ModifyStaff(lee, true, "L9", QString()), qPrintable(pDb->GetLastError()));
+        QCOMPARE(cycle(), QStringList({"2/1", "3/1"}));
+        QCOMPARE(persons(), QStringList({"L9:000000D9", "U1:C1", "U2:C2"}));
+        QCOMPARE(fx.local.AdminColumn(strRights), QStringList({"U1|7|15|00000000|1", "U2|7|15|00000000|1"}));
+        QCOMPARE(fx.local.AdminColumn(strStaged), QStringList());
+        QCOMPARE(fx.local.AdminColumn(strArchived), QStringList({"U2", "U1"}));
+    }
+
+    // A card given again is ordinary in the customer's records: a row whose
+    // card a later row of the same intake takes from its holder is stored in
+    // that intake, whatever their order, and a row that cannot pass is told
+    // by name. Rows of a part, and a part, are each stored whole.
+    void aCardGivenAgainPassesInOneIntake()
+    {
+        SyncFixture fx("cardagain");
+        REQUIRE_SYNC_DB(fx);
+        fx.ConfigureSqlServer(3);
+        fx.StartWorker();
+        CDataBase* pDb = fx.local.Start();
+        SyncReports reports(pDb);
+        for (const QString& strSql :
+             {QString("INSERT INTO ACM_owner (OWNER_CODE, OWNER_Name, CARD_NUMBER) VALUES ('U3', 'Trois', 'C3'), "
+                      "('L8', 'Lou', 'C8')"),
+              // U4 takes U3's card, which U3 gives up for C9 in a later
+              // record; U5 wants L8's card, which nobody gives up.
+              QString("INSERT INTO ACM_LMTQ_CHANGERECORD (PWID, USERID, CARDID, TOVANA_CARDID, USERNAME, START_TIME, "
+                      "END_TIME, USER_Type, DEV_IP) VALUES (1, 'U4', 'c3', 'C3', 'Quatre', '', '', 1, ''), "
+                      "(2, 'U3', 'C9', 'C9', 'Trois', '', '', 1, ''), (3, 'U5', 'C8', 'C8', 'Cinq', '', '', 1, '')")})
+            QVERIFY2(fx.local.AdminExec(strSql).isEmpty(), qPrintable(fx.local.AdminExec(strSql)));
+        pDb->LMTQReadChangePerson();
+        fx.DrainWorker();
+        QCOMPARE(reports.OfType(2).size(), 1);
+        QCOMPARE(reports.OfType(2).first().nResult, 1);
+        QCOMPARE(reports.OfType(5).size(), 1);
+        QVERIFY2(reports.OfType(5).first().strError.startsWith("U5 (C8): ")
+                     && reports.OfType(5).first().strError.contains("L8"),
+                 qPrintable(reports.OfType(5).first().strError));
+        QCOMPARE(fx.local.AdminColumn("SELECT CONCAT(OWNER_CODE, ':', CARD_NUMBER, ':', IFNULL(OLD_CARD_NUMBER, '')) "
+                                      "FROM ACM_owner ORDER BY OWNER_CODE"),
+                 QStringList({"L8:C8:", "U3:C9:C3", "U4:C3:"}));
+        QCOMPARE(fx.local.AdminColumn("SELECT USERID FROM ACM_LMTQ_CHANGERECORD WHERE REFUSAL IS NOT NULL"),
+                 QStringList{"U5"});
+
+        // The next cycle stores U3 again with the card it holds beside U4's
+        // new card, in one part: U3 keeps the card it gave up queued for
+        // removal, and U4's old card joins its own.
+        pDb->LMTQFinishedChangePerson();
+        fx.DrainWorker();
+        QVERIFY(fx.local.AdminExec("INSERT INTO ACM_LMTQ_CHANGERECORD (PWID, USERID, CARDID, TOVANA_CARDID, USERNAME, "
+                                   "START_TIME, END_TIME, USER_Type, DEV_IP) VALUES (4, 'U3', 'C9', 'C9', 'Trois', '', "
+                                   "'', 1, ''), (5, 'U4', 'C4', 'C4', 'Quatre', '', '', 1, '')")
+                    .isEmpty());
+        pDb->LMTQReadChangePerson();
+        fx.DrainWorker();
+        QCOMPARE(reports.OfType(2).last().nResult, 1);
+        QCOMPARE(fx.local.AdminColumn("SELECT CONCAT(OWNER_CODE, ':', CARD_NUMBER, ':', IFNULL(OLD_CARD_NUMBER, '')) "
+                                      "FROM ACM_owner ORDER BY OWNER_CODE"),
+                 QStringList({"L8:C8:", "U3:C9:C3", "U4:C4:C3"}));
     }
 };
 

@@ -350,7 +350,10 @@ private slots:
         QTest::newRow("archive failed") << 3 << 0 << "full" << Tr("update History data error:") + "full" << false;
         QTest::newRow("card event failed") << 4 << 0 << "late" << Tr("sync cardevent data error:") + "late" << true;
         QTest::newRow("connection") << 99 << 0 << "no server" << "no server" << true;
-        QTest::newRow("other") << 5 << 0 << "odd" << "" << true;
+        QTest::newRow("rows set aside") << 5 << 0 << "U1 (C1): held"
+                                        << Tr("Change records kept for the next sync, not taken in:") + "\nU1 (C1): held"
+                                        << true;
+        QTest::newRow("other") << 6 << 0 << "odd" << "" << true;
     }
     void changeRecordJobResults()
     {
@@ -931,6 +934,53 @@ private slots:
         QCOMPARE(OrvoClientTestAccess::PersonsShown(window.client()), QStringList{"U1"});
         QCOMPARE(fx.local.AdminColumn("SELECT USERID FROM ACM_LMTQ_CHANGERECORD_HISTORY"), QStringList{"U1"});
         QVERIFY(window.prompts().boxes.isEmpty());
+    }
+
+    // A change record whose card a person holds does not stop the others: the
+    // chain stores and archives them, the operator is told once which record
+    // waits, for which card and which holder, and the record goes through in
+    // the chain after the holder was given another card.
+    void aRefusedChangeRecordIsToldOnceAndTakenLater()
+    {
+        SyncFixture fx("window_chain_refused");
+        REQUIRE_SYNC_DB(fx);
+        fx.ConfigureSqlServer(3);
+        fx.StartWorker();
+        QVERIFY(fx.local.Start());
+        QVERIFY(CDataBase::GetInstance()->AddStaff(Person("L9", "Lee", "000000C1")));
+        QVERIFY(fx.CustomerExec("INSERT INTO t_changerecord VALUES (1, 'U1', 'C1', NULL, NULL, 1, '10.0.0.1', 'Une'), "
+                                "(2, 'U2', 'C2', NULL, NULL, 1, '10.0.0.1', 'Deux')")
+                    .isEmpty());
+        ListWindow window(fx.local);
+        QVERIFY(window.Start());
+        const auto chain = [&] {
+            window.client().RefreshLoginDev(QString());
+            QTRY_VERIFY_WITH_TIMEOUT(!OrvoClientTestAccess::SyncRunning(window.client()), 20000);
+        };
+
+        chain();
+        QCOMPARE(OrvoClientTestAccess::PersonsShown(window.client()), QStringList({"L9", "U2"}));
+        QCOMPARE(fx.local.AdminColumn("SELECT USERID FROM ACM_LMTQ_CHANGERECORD_HISTORY"), QStringList{"U2"});
+        QCOMPARE(window.prompts().texts().size(), 1);
+        const QString strTold = window.prompts().texts().first();
+        QVERIFY2(strTold.startsWith(Tr("Change records kept for the next sync, not taken in:") + "\nU1 (C1): ")
+                     && strTold.contains("(L9)"),
+                 qPrintable(strTold));
+
+        chain();
+        QCOMPARE(window.prompts().texts().size(), 1);
+        QCOMPARE(fx.local.AdminColumn("SELECT USERID FROM ACM_LMTQ_CHANGERECORD"), QStringList{"U1"});
+
+        STAFF lee;
+        lee.OWNER_CODE = "L9";
+        QVERIFY(CDataBase::GetInstance()->GetStaff(&lee));
+        lee.CARD_NUMBER = "000000D9";
+        QVERIFY(CDataBase::GetInstance()->ModifyStaff(lee, false, QString(), QString()));
+        chain();
+        QCOMPARE(OrvoClientTestAccess::PersonsShown(window.client()), QStringList({"L9", "U1", "U2"}));
+        QCOMPARE(fx.local.AdminColumn("SELECT USERID FROM ACM_LMTQ_CHANGERECORD_HISTORY ORDER BY ID"),
+                 QStringList({"U2", "U1"}));
+        QCOMPARE(window.prompts().texts().size(), 1);
     }
 };
 

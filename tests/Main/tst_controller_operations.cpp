@@ -4,8 +4,12 @@
 // download of edited rights.
 
 #include "CDevDoorParameter.h"
+#include "DeviceMapKeys.h"
+#include "DeviceOper.h"
+#include "EmulatorDevices.h"
 #include "MonitoringHarness.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 class TestControllerOperations : public QObject
@@ -27,6 +31,32 @@ class TestControllerOperations : public QObject
     {
         return h().emulator.Dump(nIndex).value("configs").toObject().value(szName).toObject().value(
             QString::number(nChannel)).toObject();
+    }
+
+    // Door nDoor of the first controller: its state and anti-passback on the
+    // controller, in the database, in the window's cache and in the
+    // controller manager's copy (what a write of the door's configuration
+    // sends), one line per place.
+    QStringList DoorEverywhere(int nDoor)
+    {
+        const QJsonObject config = Config(0, "AccessControl", nDoor);
+        const int nCode = h().Code(0);
+        const DeviceOper* pOper = DeviceOperManager::Instance()->FindDevice(nCode);
+        const QMap<QString, QString> copy = pOper ? pOper->GetDeviceMap() : QMap<QString, QString>();
+        return {QString("controller %1/%2").arg(config.value("doorState").toInt()).arg(config.value("repeatEnterAlarm").toInt()),
+                "database " + m_db->AdminValue(QString("SELECT CONCAT(OPEN_MODE, '/', REPEAT_ENTER) FROM ACM_DEV_DOOR "
+                                                       "WHERE DEVICE_CODE = %1 AND DOOR_CODE = %2").arg(nCode).arg(nDoor)),
+                QString("cache %1/%2").arg(h().Door(0, nDoor).OPEN_MODE).arg(h().Door(0, nDoor).REPEAT_ENTER),
+                QString("manager's copy %1/%2")
+                    .arg(copy.value(DeviceMapKeys::doorOPENDOORTYPETYPEKeys[nDoor]),
+                         copy.value(DeviceMapKeys::doorREPEATENTERKeys[nDoor]))};
+    }
+    static QStringList Everywhere(int nState, int nRepeat)
+    {
+        QStringList lines;
+        for (const char* pPlace : {"controller", "database", "cache", "manager's copy"})
+            lines << QString("%1 %2/%3").arg(QLatin1String(pPlace)).arg(nState).arg(nRepeat);
+        return lines;
     }
 
     // P001 with card 1A2B3C, without rights or pending changes.
@@ -154,6 +184,125 @@ private slots:
         QCOMPARE(m_db->AdminValue(QString("SELECT OPEN_MODE FROM ACM_DEV_DOOR WHERE DEVICE_CODE = %1 AND DOOR_CODE = 1")
                                       .arg(h().Code(0))),
                  QString("1"));
+    }
+
+    // "Write door configuration" sends each door's state and anti-passback as
+    // the operator last set them and the page shows them, however they were
+    // set: the door-control buttons, the anti-passback editor, the controller
+    // itself (read at login, as after the client's restart), or another
+    // client, which stored them after this window had read its doors. A door
+    // edited in the controller dialog keeps its anti-passback.
+    void theDoorConfigurationWriteSendsWhatThePageShows_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("repeat");
+        QTest::newRow("always closed button") << "button" << 1 << 0;
+        QTest::newRow("always open button") << "button" << 2 << 0;
+        QTest::newRow("anti-passback editor") << "editor" << 0 << 1;
+        QTest::newRow("anti-passback, then the doors renamed") << "renamed" << 0 << 1;
+        QTest::newRow("anti-passback read at login") << "login" << 0 << 1;
+        QTest::newRow("door state read at login") << "login" << 2 << 0;
+        QTest::newRow("another client's store") << "other client" << 1 << 1;
+    }
+
+    void theDoorConfigurationWriteSendsWhatThePageShows()
+    {
+        QFETCH(QString, source);
+        QFETCH(int, state);
+        QFETCH(int, repeat);
+        m_h = std::make_unique<MonitoringHarness>(QList<int>{2});
+        QVERIFY(h().emulator.IsReady());
+        const QJsonObject settings{{"doorState", state}, {"repeatEnterAlarm", repeat}};
+        if (source == "login")
+            QVERIFY(SetControllerConfig(h().emulator, 0, "AccessControl", 1, settings));
+        QString strError;
+        QVERIFY2(h().Start(&strError), qPrintable(strError));
+        const QString strId = QString::number(h().Code(0));
+        if (source == "button") {
+            client().OperationSelDevID(strId + "1=", state == 1 ? 14 : 13, false);
+        } else if (source == "editor" || source == "renamed") {
+            client().SetOperDeviceCount(1, 1);
+            client().UploadRepeatenterCfg(strId, "3", "4", 1);
+        } else if (source == "other client") {
+            QVERIFY(SetControllerConfig(h().emulator, 0, "AccessControl", 1, settings));
+            QCOMPARE(m_db->AdminExec(QString("UPDATE ACM_DEV_DOOR SET OPEN_MODE = %1, REPEAT_ENTER = %2 WHERE "
+                                             "DEVICE_CODE = %3 AND DOOR_CODE = 1")
+                                         .arg(state)
+                                         .arg(repeat)
+                                         .arg(strId)),
+                     QString());
+        }
+        // The controller has it, and (but for the other client's store) the
+        // window shows it.
+        QTRY_COMPARE_WITH_TIMEOUT(DoorEverywhere(1).first(), Everywhere(state, repeat).first(), 20000);
+        if (source != "other client")
+            QTRY_COMPARE_WITH_TIMEOUT(DoorEverywhere(1).at(2), Everywhere(state, repeat).at(2), 20000);
+        if (source == "renamed") {
+            // As the controller dialog saves it: its doors built anew from the page.
+            DEVICE renamed = h().Device(0);
+            renamed.doors[1].DOOR_NAME = "Renamed";
+            QVERIFY(CDataBase::GetInstance()->ModifyDevice(renamed));
+            client().ModifyDevice(false, renamed);
+        }
+        h().Drain();
+        h().page()->clearReceived();
+
+        client().OperationSelDevID(strId + "1=", 7, false);
+        QVERIFY(h().WaitForCall("OnAddCheckDoorInfoToList", Tr("Uploading door config is sucessful.")));
+        QTRY_COMPARE_WITH_TIMEOUT(DoorEverywhere(1), Everywhere(state, repeat), 20000);
+        QCOMPARE(DoorEverywhere(0), Everywhere(0, 0));
+        // And the page shows it: the door's panel and the anti-passback editor.
+        h().page()->clearReceived();
+        client().GetDoorInfo(strId + "1");
+        client().GetUnQianhuiDoors(strId);
+        const char* pShown = state == 1 ? "always close" : state == 2 ? "always open" : "Normal";
+        QVERIFY2(h().Calls("GetDoorInfo").value(0).startsWith(QString("GetDoorInfo(%1, %2, ").arg(strId, Tr(pShown))),
+                 qPrintable(h().Calls("GetDoorInfo").join('|')));
+        QCOMPARE(h().Calls("InitQianhuiDoorName"), QStringList{QString("InitQianhuiDoorName(4, %1)").arg(repeat ? 2 : 0)});
+    }
+
+    // A door setting that is refused does not stay anywhere: not on the
+    // controller when the database refuses to store it (the door goes back
+    // to what is stored), nowhere when the controller refuses it. The
+    // operator reads it once, however many doors it concerned.
+    void aRefusedDoorSettingStaysNowhere_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("always closed, the database refuses") << "button" << "doors locked by the test";
+        QTest::newRow("anti-passback, the database refuses") << "editor" << "doors locked by the test";
+        QTest::newRow("anti-passback, the controller refuses") << "controller refuses"
+                                                                << "Repeating enter is failure.";
+    }
+
+    void aRefusedDoorSettingStaysNowhere()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, told);
+        QVERIFY(StartWith({2}));
+        const QString strId = QString::number(h().Code(0));
+        const auto dropTrigger = qScopeGuard([this] { m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_door_settings"); });
+        if (what == "controller refuses")
+            QVERIFY(h().Command("failOps", 0, {{"ops", QJsonArray{"setConfig"}}}).value("ok").toBool());
+        else
+            QCOMPARE(m_db->AdminExec("CREATE TRIGGER refuse_door_settings BEFORE UPDATE ON ACM_DEV_DOOR FOR EACH ROW "
+                                     "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'doors locked by the test'"),
+                     QString());
+        h().window.prompts.boxes.clear();
+        if (what == "button") {
+            client().OperationSelDevID(strId + "0=" + strId + "1=", 14, false);
+        } else {
+            client().SetOperDeviceCount(1, 1);
+            client().UploadRepeatenterCfg(strId, "13", "24", 1);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(h().window.prompts.boxes.size(), 1, 20000);
+        QVERIFY2(h().window.prompts.texts().value(0).contains(what == "controller refuses" ? Tr(qPrintable(told)) : told),
+                 qPrintable(h().window.prompts.texts().join('|')));
+        for (const int nDoor : {0, 1})
+            QTRY_COMPARE_WITH_TIMEOUT(DoorEverywhere(nDoor), Everywhere(0, 0), 20000);
+        QVERIFY(h().Calls("changeRepeatEnterUseIcon").filter(", 1)").isEmpty());
+        QCOMPARE(h().window.prompts.boxes.size(), 1);
     }
 
     // Rights edited for two controllers: the download from the window writes

@@ -165,6 +165,7 @@ private slots:
         m_harness.reset();
         m_db->AdminExec("DROP TRIGGER IF EXISTS note_device_delete");
         m_db->AdminExec("DROP TRIGGER IF EXISTS change_slow");
+        m_db->AdminExec("DROP TRIGGER IF EXISTS door_refuses");
     }
 
     void addingByHand_data()
@@ -321,17 +322,73 @@ private slots:
         QCOMPARE(Calls("AddOrUpdatedoorIconEx").size(), 1);
     }
 
+    // A found controller takes its number from the database: controllers
+    // another client stored after this window read its cache take none of it
+    // (they would refuse every add until a restart), nor does a number cached
+    // here that another client has freed.
+    void aFoundControllerTakesTheNextFreeNumber_data()
+    {
+        QTest::addColumn<QList<int>>("stored");  // stored by another client, unknown here
+        QTest::addColumn<QList<int>>("cached");
+        QTest::addColumn<QList<int>>("freed");  // cached here, deleted by another client
+        QTest::addColumn<int>("number");
+        QTest::newRow("a new site") << QList<int>{} << QList<int>{} << QList<int>{} << 1;
+        QTest::newRow("another client's controller") << QList<int>{1} << QList<int>{} << QList<int>{} << 2;
+        QTest::newRow("another client's above this window's") << QList<int>{7} << QList<int>{1, 2} << QList<int>{}
+                                                              << 8;
+        QTest::newRow("this window's largest freed elsewhere") << QList<int>{} << QList<int>{1, 4} << QList<int>{4}
+                                                               << 5;
+    }
+
+    void aFoundControllerTakesTheNextFreeNumber()
+    {
+        QFETCH(QList<int>, stored);
+        QFETCH(QList<int>, cached);
+        QFETCH(QList<int>, freed);
+        QFETCH(int, number);
+        for (const int nCode : stored + cached)
+            QVERIFY(CDataBase::GetInstance()->AddDevice(Controller(nCode, 1)));
+        for (const int nCode : cached)
+            QVERIFY(client().AddManualDevice(false, Controller(nCode, 1), true, false));
+        for (const int nCode : freed)
+            QCOMPARE(m_db->AdminExec(QString("DELETE FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = %1").arg(nCode)),
+                     QString());
+        DEVICE found;
+        found.DEVICE_IP = Nowhere(20);
+        found.DEVICE_Type = 2;
+        QVERIFY(client().AddSearchedDevices(found));
+        QVERIFY2(m_harness->prompts.boxes.isEmpty(), qPrintable(m_harness->prompts.texts().join(" / ")));
+        // The database, the cache and the manager's copy hold it under that
+        // number, its doors named after it.
+        const QString strDoors = QString("%1_Door_1;%1_Door_2").arg(number);
+        QCOMPARE(DbValue(QString("SELECT CONCAT(DEVICE_IP, '/', CONTROL_DOORS) FROM ACM_DEV_CONTROL "
+                                 "WHERE DEVICE_CODE = %1").arg(number)),
+                 found.DEVICE_IP + "/" + strDoors);
+        QCOMPARE(DbValue(QString("SELECT GROUP_CONCAT(DOOR_NAME ORDER BY DOOR_CODE SEPARATOR ';') FROM ACM_DEV_DOOR "
+                                 "WHERE DEVICE_CODE = %1").arg(number)),
+                 strDoors);
+        const DEVICE& added = devices().back();
+        QCOMPARE(added.DEVICE_CODE, number);
+        QCOMPARE(added.CONTROL_DOORS, strDoors);
+        QCOMPARE(added.doors.front().DEVICE_CODE, number);
+        QVERIFY(manager()->FindDevice(number));
+        QCOMPARE(manager()->FindDevice(number)->GetDeviceIP(), found.DEVICE_IP);
+        QCOMPARE(Calls("AddDevToList").size(), cached.size() + 1);
+    }
+
     void aFoundControllerTheDatabaseRefusesIsNotKept()
     {
-        // The database holds a controller 1 the window does not know of.
-        QVERIFY(CDataBase::GetInstance()->AddDevice(Controller(1, 1, QString(), 30)));
+        QCOMPARE(m_db->AdminExec("CREATE TRIGGER door_refuses BEFORE INSERT ON ACM_DEV_DOOR FOR EACH ROW "
+                                 "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'door refused'"),
+                 QString());
         DEVICE found;
         found.DEVICE_IP = Nowhere(1);
         found.DEVICE_Type = 1;
         QVERIFY(!client().AddSearchedDevices(found));
         QCOMPARE(m_harness->prompts.boxes.size(), 1);
-        QVERIFY2(m_harness->prompts.boxes[0].strText.startsWith("DB OPERATOR error:Duplicate"),
+        QVERIFY2(m_harness->prompts.boxes[0].strText.startsWith("DB OPERATOR error:door refused"),
                  qPrintable(m_harness->prompts.boxes[0].strText));
+        QCOMPARE(DbValue("SELECT COUNT(*) FROM ACM_DEV_CONTROL"), QString("0"));
         QVERIFY(devices().empty());
         QVERIFY(!manager()->FindDevice(1));
         QVERIFY(Calls("AddDevToList").isEmpty());
@@ -558,13 +615,28 @@ private slots:
 
     // The editor of anti-passback and interlock: the controllers it lists, the
     // door flags in the cache, the tasks queued and what the page is told, in
-    // full however long the door names.
+    // full however long the door names. Anti-passback is taken (stored,
+    // cached, shown) only once the controller answered that it took it.
     void antiPassbackAndInterlock()
     {
         DEVICE four = Controller(13, 3);
         four.doors[0].DOOR_NAME = QString(150, QChar('N')) + " 'quoted'";
-        for (const DEVICE& device : {Controller(12, 2), four, Controller(14, 1)})
+        for (const DEVICE& device : {Controller(12, 2), four, Controller(14, 1)}) {
+            // Stored with the names a door row takes: the long one is for the page.
+            DEVICE stored = device;
+            for (DEVICE_DOOR& door : stored.doors)
+                door.DOOR_NAME = door.DOOR_NAME.left(100);
+            QVERIFY(CDataBase::GetInstance()->AddDevice(stored));
             QVERIFY(client().AddManualDevice(false, device, true, false));
+        }
+        const auto answer = [this](int nCode, const QString& strFirst) {
+            OrvoClientTestAccess::DeviceResult(client(), Nowhere(nCode), OPER_MSG_SUCCESS, strFirst,
+                                               OPER_TASK_SET_REPEAT_ENTER);
+        };
+        const auto stored = [this](int nCode) {
+            return DbValue(QString("SELECT GROUP_CONCAT(REPEAT_ENTER ORDER BY DOOR_CODE SEPARATOR '') FROM "
+                                   "ACM_DEV_DOOR WHERE DEVICE_CODE = %1").arg(nCode));
+        };
         const auto flags = [this](int nIndex, bool bLock) {
             QString strFlags;
             for (const DEVICE_DOOR& door : devices().at(size_t(nIndex)).doors)
@@ -584,15 +656,24 @@ private slots:
                                                             "InitDoorLockDevName(" + Nowhere(13) + ", 13)"}));
         QCOMPARE(Calls("AddOrUpdateDoorLock"), QStringList({"AddOrUpdateDoorLock(1)"}));
 
-        // Anti-passback on the second pair of a four-door controller.
+        // Anti-passback on the second pair of a four-door controller: nothing
+        // changes before the controller took it.
         int nFrom = manager()->GetTaskCount();
         client().UploadRepeatenterCfg("13", "3", "4", 1);
-        QCOMPARE(flags(1, false), QString("0011"));
         QCOMPARE(task(nFrom), QString("27|3|4|"));
+        QCOMPARE(flags(1, false), QString("0000"));
+        QVERIFY(Calls("changeRepeatEnterUseIcon").isEmpty());
+        answer(13, "3");
+        QCOMPARE(flags(1, false), QString("0011"));
+        QCOMPARE(stored(13), QString("0011"));
         QCOMPARE(Calls("changeRepeatEnterUseIcon"), QStringList({"changeRepeatEnterUseIcon(" + Nowhere(13) + ", 1)"}));
         client().GetUnQianhuiDoors("13");
+        nFrom = manager()->GetTaskCount();
         client().UseRepeatEnterCfg(1, Nowhere(12), "3");
+        QCOMPARE(task(nFrom), QString("27|3|4|"));
+        answer(12, "3");
         QCOMPARE(flags(0, false), QString("01"));
+        QCOMPARE(stored(12), QString("01"));
         client().GetUnQianhuiDoors("12");
         client().GetUnQianhuiDoors("14");
         QCOMPARE(Calls("InitQianhuiDoorName"), QStringList({"InitQianhuiDoorName(4, 2)", "InitQianhuiDoorName(4, 2)",
@@ -602,7 +683,10 @@ private slots:
         client().DeleteRepeatenter("130=131=120=");
         QCOMPARE(QStringList({task(nFrom), task(nFrom + 1)}), QStringList({"27|||", "27|||"}));
         QCOMPARE(manager()->GetTaskCount(), nFrom + 2);
+        answer(12, QString());
+        answer(13, QString());
         QCOMPARE(flags(0, false) + flags(1, false), QString("000000"));
+        QCOMPARE(stored(12) + stored(13), QString("000000"));
 
         // Interlock of doors 3 and 4 (as the page sends it), then switched off
         // by the pairs it holds.

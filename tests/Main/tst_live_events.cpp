@@ -361,6 +361,39 @@ private slots:
         QVERIFY(!client().FindStaffByCard("BEEF01"));
     }
 
+    // Every card of a person's list is written to the controllers, so each
+    // of them, in any of its forms, names the person at the door: the door
+    // record and its attendance copy carry the person.
+    void everyCardOfAListNamesItsPerson_data()
+    {
+        QTest::addColumn<QString>("swiped");
+        QTest::addColumn<QString>("person");
+        QTest::newRow("first of two") << "11111111" << "P-20|Cy Lo";
+        QTest::newRow("second of two") << "22222222" << "P-20|Cy Lo";
+        QTest::newRow("listed with zeros, swiped without") << "ab12cd" << "P-21|Di Ma";
+        QTest::newRow("listed short after a blank, swiped whole") << "00003344" << "P-21|Di Ma";
+        QTest::newRow("a customer's number, lower case") << "c123456789012" << "P-22|Ed Ko";
+        QTest::newRow("listed with zeros beyond 8 digits") << "55667788" << "P-22|Ed Ko";
+    }
+    void everyCardOfAListNamesItsPerson()
+    {
+        QFETCH(QString, swiped);
+        QFETCH(QString, person);
+        AddPerson("P-20", "Cy Lo", "11111111,22222222");
+        AddPerson("P-21", "Di Ma", "00AB12CD, 3344");
+        AddPerson("P-22", "Ed Ko", "C123456789012,0000000055667788");
+        QVERIFY(StartWith({2}));
+        const qint64 nBefore = Stored();
+        ACCESS_CARDEVENT swipe = Opening(2, swiped);
+        swipe.ATTENDANCE_FLAG = 1;
+        Send(swipe);
+        QVERIFY(WaitStored(nBefore + 1));
+        QCOMPARE(Db("SELECT CONCAT(SWIPE_CODE, '|', SWIPE_NAME) FROM ACM_RECORD"), person);
+        QCOMPARE(Db("SELECT CONCAT(SWIPE_CODE, '|', SWIPE_NAME) FROM ACM_ATTENDANCE_RECORD"), person);
+        client().GetStaffByCardNo(swiped);
+        QVERIFY(h().Calls("DialayPersonInfo").last().contains(", " + person.section('|', 0, 0) + ", "));
+    }
+
     // Cards drawn back look their person up, find none and add one: the
     // miss and the person added go into the card index as they come (each
     // new person is found at once, a card an earlier person holds stays that
@@ -380,6 +413,15 @@ private slots:
             const STAFF* pFound = client().FindStaffByCard(added.CARD_NUMBER.toLower());
             QVERIFY(pFound);
             QCOMPARE(pFound->OWNER_CODE, added.OWNER_CODE);
+        }
+        // A person added with a list: each of its cards, in any form.
+        STAFF listed;
+        listed.OWNER_CODE = "D-list";
+        listed.CARD_NUMBER = "DE000001, 00de000002";
+        OrvoClientTestAccess::AppendPerson(client(), listed);
+        for (const char* pCard : {"de000001", "DE000002", "0000000000DE000002"}) {
+            const STAFF* pFound = client().FindStaffByCard(pCard);
+            QVERIFY2(pFound && pFound->OWNER_CODE == "D-list", pCard);
         }
         STAFF holder;
         holder.OWNER_CODE = "D-late";

@@ -474,6 +474,30 @@ private slots:
         QVERIFY(OrvoClientTestAccess::PersonsShown(client()).contains("00c0ffee"));
     }
 
+    // Every card of a person's list is the person's, in any of its forms:
+    // drawn back, each finds it and records its controller's right there;
+    // none makes a person of its own, nor is refused as another's card.
+    void everyCardOfAListFindsItsPerson()
+    {
+        QVERIFY(CDataBase::GetInstance()->AddStaff(Person("P3", "Cy", "11111111,00ab12cd")));
+        window().ReloadPersons();
+        Draw({CardRecord("11111111", 17, 8), CardRecord("AB12CD", 16, 4)});
+        QStringList rights = Cached("P3")->DOOR_RIGHT_DOOR.split(',');
+        rights.sort();
+        QCOMPARE(rights, (QStringList{"00000000:16:4", "00000000:17:8"}));
+        QCOMPARE(persons().size(), size_t(3));
+        QCOMPARE(m_db->AdminValue("SELECT GROUP_CONCAT(CONCAT(DEVICE_CODE, ':', DOOR_CODE) ORDER BY DEVICE_CODE) "
+                                  "FROM ACM_ACCESS_DEVICE_RIGHT WHERE OWNER_CODE = 'P3'"),
+                 QString("16:4,17:8"));
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner"), QString("3"));
+        QVERIFY(window().prompts().hintResults.filter(Tr("person card repeat")).isEmpty());
+        // Each controller returned one card of the list: the other is still
+        // to be written there.
+        QCOMPARE(m_db->AdminValue("SELECT GROUP_CONCAT(DEVICE_CODE ORDER BY DEVICE_CODE) FROM "
+                                  "ACM_ACCESS_RIGHT_REWRITE WHERE OWNER_CODE = 'P3'"),
+                 QString("16,17"));
+    }
+
     // A card is matched whole: one that only ends like a person's longer card
     // is another card, and its rights are not that person's.
     void aCardThatOnlyEndsLikeALongOneIsAnotherCard()

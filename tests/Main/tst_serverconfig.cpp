@@ -8,6 +8,7 @@
 #include "SharedDbFixture.h"
 
 #include <QDir>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QtTest>
@@ -65,9 +66,9 @@ private slots:
     {
         QTest::addColumn<QStringList>("values");  // host, user, password, database, port
         QTest::addColumn<QString>("complaint");
+        // An empty host is the installation's own server, no missing value.
         QTest::newRow("all empty") << QStringList{"", "", "", "", ""}
-                                   << "IP is not null;Login user can not be null;DataBase name can not be null;"
-                                      "Port is not null;";
+                                   << "Login user can not be null;DataBase name can not be null;Port is not null;";
         QTest::newRow("port 0") << QStringList{"127.0.0.1", "u", "p", "d", "0"} << "Port is not null;";
         QTest::newRow("port not a number") << QStringList{"127.0.0.1", "u", "p", "d", "33o6"} << "Port is not null;";
         QTest::newRow("no user") << QStringList{"127.0.0.1", "", "p", "d", "3306"} << "Login user can not be null;";
@@ -120,15 +121,35 @@ private slots:
 
     void aNewHostAlone()
     {
-        m_dialog->GetServerIP("");
-        QCOMPARE(m_prompts.texts(), QStringList{"IP is not null"});
-
         m_db->WriteConfig(m_db->dbName());
         m_db->SetConfigValue("Config.ini", "DataBase/HostName", "192.0.2.1");
         m_dialog->GetServerIP(m_db->server.strHost);
-        QCOMPARE(m_prompts.boxes.size(), 1);
+        QCOMPARE(m_prompts.boxes.size(), 0);
         QCOMPARE(m_dialog->result(), int(QDialog::Accepted));
         QCOMPARE(m_db->ConfigValue("Config.ini", "DataBase/HostName"), m_db->server.strHost);
+    }
+
+    // A server of this machine that answers, tried on an installation that
+    // has not recorded its server yet (its first set-up of the private server
+    // failed): the database cannot be made there, and the refusal records
+    // nothing, neither the server nor the values typed.
+    void aRefusedConnectRecordsNothing()
+    {
+        QCOMPARE(m_db->CreateRestrictedUser("orvo_nocreate", "pw", "SELECT"), QString());
+        m_db->SetConfigValue("Config.ini", "DataBase/HostName", "");
+        {
+            QSettings settings(m_db->appDir.file("Config.ini"), QSettings::IniFormat);
+            settings.remove("DataBase/PrivateServer");
+        }
+        const QByteArray config = m_db->appDir.read("Config.ini");
+        m_dialog->SetServerInfo(m_db->server.strHost, "orvo_nocreate", "pw", "orvo_not_made",
+                                QString::number(m_db->server.nPort));
+        QCOMPARE(m_prompts.boxes.size(), 1);
+        QVERIFY2(m_prompts.boxes[0].strText.contains("denied", Qt::CaseInsensitive),
+                 qPrintable(m_prompts.boxes[0].strText));
+        QCOMPARE(m_dialog->result(), 0);
+        QCOMPARE(m_db->appDir.read("Config.ini"), config);
+        QVERIFY(!m_db->DatabaseExists("orvo_not_made"));
     }
 
     void theDialogShowsTheStoredSettingsAndAnswersWhetherItWasAccepted()
@@ -173,20 +194,45 @@ private slots:
 
     // An installation that chose its own server: Connect starts that server
     // when it is not running, as the start would (the dialog could otherwise
-    // reach only a server that some other program started).
-    void connectStartsTheChosenPrivateServer()
+    // reach only a server that some other program started), at the port
+    // typed. An empty host is that server too: a new installation (its first
+    // set-up failed) whose port is taken sets its server up on a free one,
+    // and that is the port kept.
+    void connectStartsThePrivateServer_data()
     {
+        QTest::addColumn<QString>("strHost");
+        QTest::addColumn<QString>("strChosen");  // DataBase/PrivateServer, "" for none yet
+        QTest::addColumn<bool>("bPortTaken");
+        QTest::newRow("an address of this machine") << "127.0.0.1" << "1" << false;
+        QTest::newRow("a new installation, its port taken") << "" << "" << true;
+    }
+    void connectStartsThePrivateServer()
+    {
+        QFETCH(QString, strHost);
+        QFETCH(QString, strChosen);
+        QFETCH(bool, bPortTaken);
         const QStringList dirs = {"/usr/sbin", "/usr/bin"};
         if (QStandardPaths::findExecutable("mariadbd", dirs).isEmpty()
             || QStandardPaths::findExecutable("mariadb-install-db", dirs).isEmpty())
             QSKIP("no MariaDB server programs on this machine");
-        const int nPort = FreePort();
-        m_db->SetConfigValue("Config.ini", "DataBase/PrivateServer", "1");
-        m_dialog->SetServerInfo("127.0.0.1", "orvo_local", "p'w", "orvo_dialog", QString::number(nPort));
-        const bool bRunning =
-            CDataBase::GetInstance()->QueryFirstValue("SELECT @@socket", 0).endsWith("LocalDataBase/mysqld.sock");
+        QTcpServer taker;
+        QVERIFY(taker.listen(QHostAddress::LocalHost, 0));
+        const int nPort = bPortTaken ? taker.serverPort() : FreePort();
+        m_db->SetConfigValue("Config.ini", "DataBase/HostName", strHost);
+        if (strChosen.isEmpty()) {
+            QSettings settings(m_db->appDir.file("Config.ini"), QSettings::IniFormat);
+            settings.remove("DataBase/PrivateServer");
+            settings.setValue("DataBase/FirstRun", "0");
+        } else {
+            m_db->SetConfigValue("Config.ini", "DataBase/PrivateServer", strChosen);
+        }
+        m_dialog->SetServerInfo(strHost, "orvo_local", "p'w", "orvo_dialog", QString::number(nPort));
+        const QString strSocket = CDataBase::GetInstance()->QueryFirstValue("SELECT @@socket", 0);
+        const QString strServerPort = CDataBase::GetInstance()->QueryFirstValue("SELECT @@port", 0);
         const QStringList texts = m_prompts.texts();
         const int nResult = m_dialog->result();
+        const QStringList settings = Settings();
+        const QString strChosenThen = m_db->ConfigValue("Config.ini", "DataBase/PrivateServer");
 
         // The private server goes with its folder, and the fixture's server
         // is taken again for what follows.
@@ -195,12 +241,19 @@ private slots:
             ::kill(pid, SIGKILL);
         QDir(m_db->appDir.file("LocalDataBase")).removeRecursively();
         m_db->SetConfigValue("Config.ini", "DataBase/PrivateServer", "0");
+        m_db->SetConfigValue("Config.ini", "DataBase/FirstRun", "1");
         m_db->WriteConfig(m_db->dbName());
         m_db->Start();
 
         QVERIFY2(texts.isEmpty(), qPrintable(texts.join('\n')));
         QCOMPARE(nResult, int(QDialog::Accepted));
-        QVERIFY(bRunning);
+        QVERIFY2(strSocket.endsWith("LocalDataBase/mysqld.sock"), qPrintable(strSocket));
+        QCOMPARE(strChosenThen, QString("1"));
+        if (bPortTaken)
+            QVERIFY(strServerPort != QString::number(nPort));
+        else
+            QCOMPARE(strServerPort, QString::number(nPort));
+        QCOMPARE(settings, (QStringList{strHost, "orvo_local", "p'w", "orvo_dialog", strServerPort}));
     }
 
 private:

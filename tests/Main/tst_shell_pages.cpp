@@ -241,16 +241,22 @@ private slots:
         LetThePagePaint();
         QVERIFY(Save(&loading, "loading"));
 
+        // As a start shows it to an installation of the client's own server
+        // (the empty address, which the field names): with the reason the
+        // database could not be opened.
+        m_db->SetConfigValue("Config.ini", "DataBase/HostName", "");
+        m_db->SetConfigValue("Config.ini", "DataBase/Port", 3306);
         QServerConfigdlg server(nullptr, &m_prompts);
-        // As a start shows it: with the reason the database could not be opened.
         const QString strReason = "The port 3306 of the client's own database server (Config.ini, DataBase/Port) is "
                                   "taken by another program; end that program or set a free port there.";
         QString strShown;
+        QString strPlaceholder;
         bool bWhole = false;
         bool bShot = false;
         m_prompts.onExec = [&](QDialog*) {
             server.show();
-            Value(server.GetWebView(), "host", m_db->server.strHost, "value");
+            Value(server.GetWebView(), "port", "3306", "value");
+            strPlaceholder = Value(server.GetWebView(), "host", "This computer's own server", "placeholder");
             strShown = Value(server.GetWebView(), "reason", strReason);
             // Read whole, without scrolling, and the hint above it whole too.
             bWhole = RunInPage(server.GetWebView(),
@@ -264,9 +270,12 @@ private slots:
             return 0;
         };
         QVERIFY(server.WaitForPage());
-        QVERIFY(!server.ExecConfig(strReason));
+        const bool bAccepted = server.ExecConfig(strReason);
+        m_db->WriteConfig(m_db->dbName());
+        QVERIFY(!bAccepted);
         QVERIFY(bShot);
         QCOMPARE(strShown, strReason);
+        QCOMPARE(strPlaceholder, QString("This computer's own server"));
         QVERIFY(bWhole);
         // The stored password stays in its masked field.
         QCOMPARE(RunInPage(server.GetWebView(), "document.getElementById('password').type").toString(),

@@ -167,6 +167,9 @@ private slots:
         QVERIFY(first.LOGIN_ID > 0);
         QCOMPARE(first.doors[0].REPEAT_ENTER, 0);
         QCOMPARE(first.doors[1].REPEAT_ENTER, 1);
+        // Stored as well: a write of the doors' configuration sends what is stored.
+        QCOMPARE(m_db->AdminColumn("SELECT REPEAT_ENTER FROM ACM_DEV_DOOR WHERE DEVICE_CODE = 11 ORDER BY DOOR_CODE"),
+                 QStringList({"0", "1"}));
         QCOMPARE(first.doors[0].DOOR_LOCK, 1);
         QCOMPARE(first.doors[1].DOOR_LOCK, 1);
         QVERIFY(first.SOFTWARE_VERSION.startsWith("V2.1.0"));
@@ -329,6 +332,9 @@ private slots:
             QCOMPARE(nGot, dumpValue);
             QCOMPARE(h().Door(0, d).DOOR_STATE, doorState);
             QCOMPARE(h().Door(0, d).OPEN_MODE, openMode);
+            QCOMPARE(m_db->AdminValue(QString("SELECT OPEN_MODE FROM ACM_DEV_DOOR WHERE DEVICE_CODE = 11 AND "
+                                              "DOOR_CODE = %1").arg(d)),
+                     QString::number(openMode));
         }
         QCOMPARE(m_db->ConfigValue("Config.ini", "SystemSet/AllDoorStatus"), allDoorStatus);
     }

@@ -39,6 +39,7 @@ enum class Meets
     DatabaseFault,      // one statement of the save fails (FaultKinds)
     ControllerRefuses,  // the controller refuses its call
     OtherEdit,          // another edit of the same record meanwhile
+    ServerFails,        // the database server cannot be reached or set up
 };
 
 inline QString MeetsName(Meets meets)
@@ -54,6 +55,8 @@ inline QString MeetsName(Meets meets)
         return QStringLiteral("the controller refuses");
     case Meets::OtherEdit:
         return QStringLiteral("another edit meanwhile");
+    case Meets::ServerFails:
+        return QStringLiteral("the server cannot be reached or set up");
     }
     return QString();
 }

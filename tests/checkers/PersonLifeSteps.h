@@ -78,6 +78,10 @@ public:
             ResumeDownload();
         else if (strWhat == "full-download-resume-ending")
             ResumeToTheEnd();
+        else if (strWhat == "stage")
+            Stage(words.value(1), words.value(2), words.value(3));
+        else if (strWhat == "intake")
+            Intake(words.mid(1));
         else
             return PassOver(words);
         return true;
@@ -186,19 +190,139 @@ public:
         return steps;
     }
 
+    // The steps with one to three deletes that fail on a controller put out
+    // of service or refusing, and an edit of the person's right there once
+    // it is back, mostly by the other client; now and then the edit of the
+    // client whose grant the delete revoked waits for that controller too.
+    // Drawn apart from the person lives, so that each seed keeps them.
+    static QStringList WithFailedDeletes(quint64 nSeed, QStringList steps)
+    {
+        QRandomGenerator random(quint32(nSeed) * 3266489917u ^ 0x2545f491u);
+        const QStringList persons = {"P1", "P2", "P3", "P4"};
+        const int nBlocks = random.bounded(1, 4);
+        for (int i = 0; i < nBlocks; ++i) {
+            const QString strPerson = persons.value(random.bounded(int(persons.size())));
+            const int nController = random.bounded(1, 4);
+            const bool bRefusing = random.bounded(3) != 0;
+            const QString strDeleter = random.bounded(2) == 0 ? "A" : "B";
+            const QString strOther = strDeleter == "A" ? "B" : "A";
+            const int nEditor = random.bounded(6);
+            const QString strEditor = nEditor == 0 ? strDeleter : strOther;
+            // A grant on door 0 or door 1: every controller of the site has both.
+            const auto grant = [&](const QString& strClient) {
+                const bool bDoor0 = random.bounded(2) == 0;
+                const int nGroup = random.bounded(4);
+                return QString("%1 grant %2 %3 %4 %5")
+                    .arg(strClient, strPerson)
+                    .arg(nController)
+                    .arg(bDoor0 ? 8 : 4)
+                    .arg(bDoor0 ? QString("0%1FFFFFF").arg(nGroup) : QString("FF0%1FFFF").arg(nGroup));
+            };
+            QStringList block = {bRefusing ? QString("A drop %1").arg(nController)
+                                           : QString("%1 out-of-service %2").arg(strDeleter).arg(nController)};
+            if (random.bounded(3) != 0)
+                block << grant(strOther) << strOther + " download";
+            block << (random.bounded(2) == 0 ? QString("%1 person-delete %2").arg(strDeleter, strPerson)
+                                             : QString("%1 persons-delete %2,%3")
+                                                   .arg(strDeleter, strPerson,
+                                                        persons.value(random.bounded(int(persons.size())))));
+            block << (bRefusing ? QString("A back %1").arg(nController)
+                                : QString("%1 in-service %2").arg(strDeleter).arg(nController));
+            const int nEdit = random.bounded(5);
+            if (nEdit == 0)
+                block << QString("%1 role %2 %3 %4").arg(strEditor, strPerson).arg(7 + random.bounded(2)).arg(
+                    random.bounded(1, 4));
+            else
+                block << grant(strEditor);
+            switch (random.bounded(4)) {
+            case 0:
+                block << strEditor + " download" << strEditor + " commit";
+                break;
+            case 1:
+                // Written and committed before anything else goes on.
+                block << strEditor + " download" << strEditor + " quiet" << strEditor + " commit"
+                      << strEditor + " quiet";
+                break;
+            case 2:
+                block << strEditor + " download";
+                break;
+            default:
+                break;
+            }
+            // The client whose removal the delete left downloads first, now and then.
+            if (random.bounded(2) == 0)
+                block << (strEditor == "A" ? "B download" : "A download");
+            const int nAt = random.bounded(int(steps.size()) + 1);
+            for (int j = 0; j < block.size(); ++j)
+                steps.insert(nAt + j, block.at(j));
+        }
+        return steps;
+    }
+
+    // The seed's steps with the customer's change records among them (a
+    // generator of its own, so that the other steps stay those of the seed):
+    // rows staged and taken in, often with a card another person holds or
+    // held, the intake again over what waits, and now and then an intake
+    // with a statement failed.
+    static QStringList InsertChangeRecords(quint64 nSeed, QStringList steps)
+    {
+        QRandomGenerator random(quint32(nSeed) * 2891336453u ^ 0x1ca7e5edu);
+        const QStringList persons = {"P1", "P2", "P3", "P4", "P5", "P6", "P7"};
+        // Cards of the site's persons and of the person lives, in the
+        // customer's forms, and cards of nobody.
+        const QStringList cards = {"C1", "A1", "B2", "D4", "E5", "22222222", "A10000", "C3", "N7", "F1", "F2", "F3"};
+        const QStringList faults = {"deadlock", "lost", "refusal", "lockwait"};
+        const auto row = [&] {
+            const QString strWho = persons.value(random.bounded(int(persons.size())));
+            const QString strCard = cards.value(random.bounded(int(cards.size())));
+            QStringList controllers;
+            for (const char* pCode : {"1", "2", "3"}) {
+                if (random.bounded(2) == 0)
+                    controllers << pCode;
+            }
+            // Now and then an address no controller of the site has.
+            if (controllers.isEmpty())
+                controllers << (random.bounded(2) == 0 ? "9" : "2");
+            return QString("%1 %2 %3").arg(strWho, strCard, controllers.join(','));
+        };
+        const int nIntakes = random.bounded(2, 6);
+        for (int i = 0; i < nIntakes; ++i) {
+            const QString strClient = random.bounded(3) == 0 ? "B" : "A";
+            const int nKind = random.bounded(100);
+            QString strStep;
+            if (nKind < 45) {
+                strStep = "intake " + row();
+            } else if (nKind < 70) {
+                // Staged now, taken in by a later intake (with others).
+                strStep = "stage " + row();
+            } else if (nKind < 88) {
+                strStep = "intake";
+            } else {
+                const int nStatement = random.bounded(1, 14);
+                const QString strFault = faults.value(random.bounded(int(faults.size())));
+                strStep = QString("fault %1 %2 intake %3").arg(nStatement).arg(strFault, row());
+            }
+            steps.insert(random.bounded(int(steps.size()) + 1), strClient + " " + strStep);
+        }
+        return steps;
+    }
+
 private:
     InterleavingClient& m_client;
     QMap<QString, STAFF> m_editing;  // person -> the person as its editor read it
     // A full download held after its read of the rights, until resumed.
     std::shared_ptr<QSemaphore> m_pResume;
+    // A step runs with a statement fault armed (FailWrite).
+    bool m_bFaultArmed = false;
 
     CDataBase* Db() const { return m_client.Db(); }
     RightsFixture& Fx() const { return m_client.Fixture(); }
     // The person holds no right any more, committed or pending: its delete
     // took them, or a new person under the code starts without. bOthersToo:
-    // the revoke of a delete that stopped before the person went; every
-    // client's change tables hold its removals, and whichever client commits
-    // last decides a right edited since.
+    // the revoke of a delete, which may stop before the person goes (its
+    // download failed); every client's change tables hold its removals, and
+    // the person keeps no right but those edited after the revoke, by
+    // whichever client.
     void RightsGone(const QString& strPerson, bool bOthersToo)
     {
         m_client.Note({"rights-gone", strPerson, bOthersToo ? "*" : ""});
@@ -236,15 +360,17 @@ private:
         return !Fx().Rows("SELECT 1 FROM ACM_owner WHERE OWNER_CODE = '" + strCode + "'").isEmpty();
     }
 
+    // A right step for a person who is not stored is made: an editor or a
+    // batch opened on a list read before the person went saves it, and the
+    // database refuses it (saved, it would be reported saved and never
+    // written). A card step is passed over: the person's dialog reads the
+    // person it edits.
     bool PassOver(const QStringList& words)
     {
-        static const QStringList kOnePerson = {"grant", "change", "revoke", "role", "cards"};
         QStringList named;
         const QString strWhat = words.value(0);
-        if (kOnePerson.contains(strWhat))
+        if (strWhat == "cards")
             named << words.value(1);
-        else if (strWhat == "batch" || strWhat == "dialog-batch")
-            named = words.value(1).split(',');
         else if (strWhat == "reissue")
             named << words.value(1) << words.value(2);
         for (const QString& strCode : named) {
@@ -411,16 +537,135 @@ private:
         return strCard;
     }
 
-    // "Sync cards" for a person the window listed without a card: the
-    // customer's card, stored only while the person still has none.
+    // "Sync cards" for a person the window listed without a card, stored
+    // whatever the person holds now (the window's list may be older than a
+    // card given meanwhile): the store itself keeps a card the person has,
+    // and takes the customer's card only while the person has none.
     void SyncCard(const QString& strCode, const QString& strCustomerCard)
     {
         STAFF staff;
         staff.OWNER_CODE = strCode;
-        if (!Db()->GetStaff(&staff) || !staff.CARD_NUMBER.isEmpty())
+        if (!Db()->GetStaff(&staff))
             return;
+        const QString strHeld = staff.CARD_NUMBER;
+        staff.CARD_NUMBER.clear();
         QString strError;
-        Db()->StoreCustomerCard(&staff, strCustomerCard.trimmed().toUpper(), &strError);
+        if (!Db()->StoreCustomerCard(&staff, strCustomerCard.trimmed().toUpper(), &strError) || strHeld.isEmpty())
+            return;
+        const QString strNow = m_client.CardsOf(strCode);
+        if (strNow != strHeld)
+            m_client.Fail(QString("\"Sync cards\" replaced the card \"%1\" of %2 with \"%3\"").arg(strHeld, strCode, strNow));
+    }
+
+    // The customer's change record of a person staged as the reload stages
+    // it (a later record of the person replaces the one staged): its card,
+    // and the addresses of the controllers ("1,3"; "9" is no controller).
+    void Stage(const QString& strUser, const QString& strCard, const QString& strControllers)
+    {
+        QStringList addresses;
+        for (const QString& strCode : strControllers.split(',', Qt::SkipEmptyParts)) {
+            const QString strAddress =
+                Fx().Rows("SELECT DEVICE_IP FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = " + strCode).value(0);
+            addresses << (strAddress.isEmpty() ? "10.9.9." + strCode : strAddress);
+        }
+        const QString strError = Fx().AdminExec(
+            QString("INSERT INTO ACM_LMTQ_CHANGERECORD (PWID, USERID, CARDID, TOVANA_CARDID, USERNAME, START_TIME, "
+                    "END_TIME, USER_Type, DEV_IP) SELECT COALESCE(MAX(PWID), 0) + 1, '%1', '%2', '%3', 'Customer %1', "
+                    "'2026-01-01', '2030-12-31', 1, '%4' FROM ACM_LMTQ_CHANGERECORD ON DUPLICATE KEY UPDATE "
+                    "PWID = VALUES(PWID), CARDID = VALUES(CARDID), TOVANA_CARDID = VALUES(TOVANA_CARDID), "
+                    "DEV_IP = VALUES(DEV_IP)")
+                .arg(strUser, strCard, strCard.trimmed().toUpper(), addresses.join(',')));
+        if (!strError.isEmpty())
+            m_client.Fail("not staged: " + strError);
+    }
+
+    // One cycle of the change-record jobs as the window chains them: the
+    // row given staged, every staged row stored or set aside, the rights of
+    // those stored written by a download of changes and committed, and the
+    // rows stored archived once the download went through. A row set aside
+    // waits for a later intake.
+    void Intake(const QStringList& row)
+    {
+        if (row.size() >= 2)
+            Stage(row.value(0), row.value(1), row.value(2));
+        Settle();
+        QSet<QString> existing;
+        for (const QString& strStaged : Fx().Rows("SELECT C.USERID FROM ACM_LMTQ_CHANGERECORD C JOIN ACM_owner O ON "
+                                                  "O.OWNER_CODE = C.USERID"))
+            existing.insert(strStaged);
+        int nResult = -1;
+        QString strFailure;
+        const QMetaObject::Connection results =
+            QObject::connect(Db(), &CDataBase::SendFinshedResult, [&](int nType, int nResult2, QString strText) {
+                if (nType == 2) {
+                    nResult = nResult2;
+                    strFailure = strText;
+                }
+            });
+        Db()->Task_LMTQReadChangePerson();
+        QObject::disconnect(results);
+        // Every staged row is stored with its card, or set aside for a card
+        // another person in service holds; a failure of the whole intake
+        // only where a statement was failed on purpose.
+        if (!strFailure.isEmpty()) {
+            if (!m_bFaultArmed)
+                m_client.Fail("the intake failed: " + strFailure);
+            return;
+        }
+        QStringList stored;
+        for (const QString& strRow : Fx().Rows(
+                 "SELECT C.USERID, C.TOVANA_CARDID, C.DEV_IP, C.REFUSAL IS NOT NULL, O.CARD_NUMBER, "
+                 "(SELECT COUNT(*) FROM ACM_OWNER_CARD K WHERE K.CARD_KEY = fCardKey(C.TOVANA_CARDID) AND "
+                 "K.OWNER_CODE <> C.USERID) FROM ACM_LMTQ_CHANGERECORD C LEFT JOIN ACM_owner O ON "
+                 "O.OWNER_CODE = C.USERID")) {
+            const QStringList values = strRow.split('|');
+            const QString strUser = values.value(0);
+            if (values.value(3) == "1") {
+                if (values.value(5) == "0" && !m_bFaultArmed)
+                    m_client.Fail("the change record of " + strUser + " was set aside, its card free");
+                continue;
+            }
+            if (values.value(4) != values.value(1)) {
+                m_client.Fail(QString("the change record of %1 was neither stored nor set aside (card \"%2\")")
+                                  .arg(strUser, values.value(4)));
+                continue;
+            }
+            stored << strUser;
+            // A new person starts with nothing; a person stored before
+            // keeps its role, and its rights on the controllers not named
+            // are queued for removal, which a commit of another client may
+            // meet with an edit of its own.
+            if (!existing.contains(strUser))
+                RightsGone(strUser, false);
+            QSet<QString> named;
+            for (const QString& strAddress : values.value(2).split(','))
+                named.insert(Fx().Rows("SELECT DEVICE_CODE FROM ACM_DEV_CONTROL WHERE DEVICE_IP = '" + strAddress.trimmed() + "'").value(0));
+            for (int nCode : InterleavingClient::kControllers) {
+                const QString strKey = QString("%1,%2").arg(strUser).arg(nCode);
+                if (named.contains(QString::number(nCode)))
+                    m_client.Note({"saved", strKey, "15:00000000"});
+                else if (existing.contains(strUser))
+                    m_client.Note({"unpredicted", strKey});
+            }
+        }
+        if ((nResult == 1) != !stored.isEmpty())
+            m_client.Fail(QString("the intake reported %1 with %2 rows stored").arg(nResult).arg(stored.size()));
+        if (stored.isEmpty())
+            return;
+        DownloadWatch watch;
+        m_client.Download(1);
+        Settle();
+        m_client.Commit();
+        Settle();
+        if (*watch.pError)
+            return;
+        const QMetaObject::Connection archived =
+            QObject::connect(Db(), &CDataBase::SendFinshedResult, [&](int nType, int nResult3, QString strText) {
+                if (nType == 3 && nResult3 != 1 && !m_bFaultArmed)
+                    m_client.Fail("the archive failed: " + strText);
+            });
+        Db()->Task_LMTQFinishedChangePerson();
+        QObject::disconnect(archived);
     }
 
     // The person dialog opened: the person as read now.
@@ -474,7 +719,9 @@ private:
     void FailWrite(const QStringList& words)
     {
         Db()->ArmStatementFault(words.value(1).toInt(), Fault(words.value(2)));
+        m_bFaultArmed = true;
         Step(words.mid(3));
+        m_bFaultArmed = false;
         Db()->DisarmStatementFault();
     }
 

@@ -210,12 +210,23 @@ inline QStringList DepartmentLines(const std::vector<DEPARTMENT>& departments, c
     return lines;
 }
 
+// The card-check settings, which the database object keeps for the readers.
+inline QString CardCheckLine(const QString& strSettings)
+{
+    return QStringLiteral("card check ") + strSettings;
+}
+
 inline QStringList CachedLines(const SiteWindow& main)
 {
     QStringList lines = PersonLines(main.persons) + GroupLines(main.timeGroups) + HolidayLines(main.holidays)
                         + RoleLines(main.roles) + ComboLines(main.groups)
                         + DepartmentLines(main.departments, "department ");
     lines << RulesLine(main.attendanceRules);
+    const CDataBase* pDb = CDataBase::GetInstance();
+    lines << CardCheckLine(QStringLiteral("%1/%2/%3")
+                               .arg(pDb->GetCheckCardType())
+                               .arg(pDb->GetCheckCardPassword())
+                               .arg(pDb->GetPsamCardSlot()));
     for (const QString& strName : main.staffDlgDepartments)
         lines << "person dialog department " + SiteWindow::Single(strName);
     lines.sort();
@@ -243,6 +254,10 @@ inline QStringList StoredLines()
                         + ComboLines(combos) + DepartmentLines(departments, "department ")
                         + DepartmentLines(departments, "person dialog department ");
     lines << RulesLine(rules);
+    lines << CardCheckLine(pDb->QueryFirstValue(
+        "SELECT CONCAT(CHECKCARD_TYPE, '/', CHECKCARD_PASSWORD, '/', PSAMCARD_SLOT) FROM ACM_SYS_CHECKCARD_INFO "
+        "WHERE CITY_ID = '0'",
+        0));
     lines.sort();
     return lines;
 }

@@ -2,10 +2,11 @@
 
 // What the main window holds against what the database holds and what its page
 // shows: every cache of the window (persons and their card index, the right
-// list, controllers and doors, roles, time groups, holidays, multi-card groups,
-// the department tree of its department dialog) and the ids the window would
-// act on, which are only ever ids the page shows ticked. Each comparison gives
-// "" when all agree, else the first disagreement in words.
+// list, controllers and doors with each door's state and anti-passback, the
+// controller manager's copy of them, roles, time groups, holidays, multi-card
+// groups, the department tree of its department dialog) and the ids the window
+// would act on, which are only ever ids the page shows ticked. Each comparison
+// gives "" when all agree, else the first disagreement in words.
 
 #include "CAreaManager.h"
 #include "CDataBase.h"
@@ -13,8 +14,13 @@
 #include "CManualAdd.h"
 #include "CManualAddNext.h"
 #include "ClientHarness.h"
+#include "Helpers.h"
+#include "DeviceMapKeys.h"
+#include "DeviceOper.h"
+#include "DeviceOperManager.h"
 #include "PageProbe.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -59,22 +65,67 @@ inline QString Persons(OrvoClient& client)
     });
 }
 
-// The card index: every card of the cache finds the first person holding it
-// (letter case aside), as a swipe at a door would.
+// The card index: every card of every person's card list, swiped as written,
+// in either letter case, in its one form (CardNumberKey) and without its
+// leading zeros, finds the first person of the cache whose list holds it in
+// any form, as a swipe at a door would.
 inline QString CardIndex(OrvoClient& client)
 {
     const std::vector<STAFF> persons = OrvoClientTestAccess::PersonCache(client);
+    QHash<QString, QString> firstHolder;
+    for (const STAFF& staff : persons)
+        for (const QString& strKey : CardNumberKeys(staff.CARD_NUMBER))
+            if (!firstHolder.contains(strKey))
+                firstHolder.insert(strKey, staff.OWNER_CODE);
     QSet<QString> seen;
     for (const STAFF& staff : persons) {
-        const QString strKey = staff.CARD_NUMBER.toLower();
-        if (strKey.isEmpty() || seen.contains(strKey))
+        for (const QString& strListed : staff.CARD_NUMBER.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QString strCard = strListed.trimmed();
+            const QString strKey = CardNumberKey(strCard);
+            if (strKey.isEmpty() || seen.contains(strCard))
+                continue;
+            seen.insert(strCard);
+            QString strShort = strKey;
+            while (strShort.size() > 1 && strShort.startsWith(QLatin1Char('0')))
+                strShort.remove(0, 1);
+            QString strHex;
+            const QStringList swiped{strCard.toUpper(), strCard.toLower(), strKey,
+                                     NormaliseCardNumber(strCard, strHex) ? strShort : strKey};
+            for (const QString& strSwiped : swiped) {
+                const STAFF* pFound = client.FindStaffByCard(strSwiped);
+                const QString strHolder = firstHolder.value(strKey);
+                if (!pFound || pFound->OWNER_CODE != strHolder)
+                    return QStringLiteral("card index: card %1 (of %2's \"%3\") finds %4, the cache gives it to %5")
+                        .arg(strSwiped, staff.OWNER_CODE, staff.CARD_NUMBER,
+                             pFound ? pFound->OWNER_CODE : QStringLiteral("nobody"), strHolder);
+            }
+        }
+    }
+    return QString();
+}
+
+// The controller manager's copy of each cached controller it holds (what a
+// write of the doors' configuration sends): each door's state and
+// anti-passback as the window holds them.
+inline QString ManagerCopies(OrvoClient& client)
+{
+    for (const DEVICE& device : OrvoClientTestAccess::DeviceCache(client)) {
+        const DeviceOper* pOper = DeviceOperManager::Instance()->FindDevice(device.DEVICE_CODE);
+        if (!pOper)
             continue;
-        seen.insert(strKey);
-        for (const QString& strSwiped : {staff.CARD_NUMBER.toUpper(), staff.CARD_NUMBER.toLower()}) {
-            const STAFF* pFound = client.FindStaffByCard(strSwiped);
-            if (!pFound || pFound->OWNER_CODE != staff.OWNER_CODE)
-                return QStringLiteral("card index: card %1 finds %2, the cache gives it to %3")
-                    .arg(strSwiped, pFound ? pFound->OWNER_CODE : QStringLiteral("nobody"), staff.OWNER_CODE);
+        const QMap<QString, QString> copy = pOper->GetDeviceMap();
+        for (const DEVICE_DOOR& door : device.doors) {
+            if (door.DOOR_INDEX < 0 || door.DOOR_INDEX >= DeviceMapKeys::kDoorKeyDoors)
+                continue;
+            const QString strCached = QStringLiteral("%1/%2").arg(door.OPEN_MODE).arg(door.REPEAT_ENTER);
+            const QString strCopy = copy.value(DeviceMapKeys::doorOPENDOORTYPETYPEKeys[door.DOOR_INDEX]) + '/'
+                                    + copy.value(DeviceMapKeys::doorREPEATENTERKeys[door.DOOR_INDEX]);
+            if (strCached != strCopy)
+                return QStringLiteral("door %1 of controller %2 (state/anti-passback): the window holds %3, the "
+                                      "controller manager's copy %4")
+                    .arg(door.DOOR_CODE)
+                    .arg(device.DEVICE_CODE)
+                    .arg(strCached, strCopy);
         }
     }
     return QString();
@@ -93,13 +144,20 @@ inline QString Others(OrvoClient& client)
     }
     strDiff = CompareKeyed("controllers", OrvoClientTestAccess::DeviceCache(client), storedDevices,
                            [](const DEVICE& device) {
+                               // A door's state and anti-passback as well.
                                QStringList doors;
                                for (const DEVICE_DOOR& door : device.doors)
-                                   doors << QStringLiteral("%1=%2@%3").arg(door.DOOR_CODE).arg(door.DOOR_NAME,
-                                                                                               door.AREANAME);
+                                   doors << QStringLiteral("%1=%2@%3/%4/%5")
+                                                .arg(door.DOOR_CODE)
+                                                .arg(door.DOOR_NAME, door.AREANAME)
+                                                .arg(door.OPEN_MODE)
+                                                .arg(door.REPEAT_ENTER);
                                return QStringLiteral("%1/%2/%3").arg(device.DEVICE_CODE).arg(device.DEVICE_IP,
                                                                                            doors.join(","));
                            });
+    if (!strDiff.isEmpty())
+        return strDiff;
+    strDiff = ManagerCopies(client);
     if (!strDiff.isEmpty())
         return strDiff;
     std::vector<ACCESS_ROLE> roles;

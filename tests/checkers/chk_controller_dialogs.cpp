@@ -18,17 +18,30 @@
 //   edited elsewhere. After each save everything is compared with a model:
 //   the save took everywhere or nowhere (the edit made meanwhile stays), a
 //   refused dialog is open with nothing sent over what was typed, and the
-//   operator read one message that says what failed.
+//   operator read one message that says what failed (a dialog that closed
+//   after an error is a refusal that lost what was typed). A tree save now
+//   and then has its read back fail twice after the store took: the editor
+//   and the door page then hold the tree as stored.
+// - foundControllersWholeOrNot: controllers found by the search added in a
+//   real window, each add meeting nothing, a failing statement, another
+//   client's add on another connection between the search and the press, or
+//   a controller added already: stored under the database's next number in
+//   the database, the window's cache and the manager alike, or nowhere, said
+//   once, the dialog keeping its list.
 
 #include "CAreaManager.h"
+#include "CAutoAddDev.h"
+#include "CORVOMessageBox.h"
 #include "CDevDoorParameter.h"
 #include "CDevNetConfig.h"
 #include "CDevOpenMode.h"
 #include "CManualAdd.h"
 #include "CManualAddNext.h"
 #include "CheckSeeds.h"
+#include "ClientHarness.h"
 #include "ControllerCallWait.h"
 #include "DeviceMetaTypes.h"
+#include "DeviceOperManager.h"
 #include "EmulatorDevices.h"
 #include "FakeMainWindow.h"
 #include "FakePageHost.h"
@@ -130,6 +143,9 @@ struct Save
     int nDoor = 0;
     int nValue = 0;   // hold step, method, network change, tree edit
     int nValue2 = 0;  // door state, which area
+    // A tree save that took, whose read back then fails twice (drawn apart).
+    bool bReadBackFails = false;
+    CDataBase::StatementFault readFault = CDataBase::StatementFault::Refusal;
 
     QString Text() const
     {
@@ -153,6 +169,8 @@ struct Save
         case SlowAndEdited: strRefusal = "slow, with another edit meanwhile"; break;
         default: break;
         }
+        if (bReadBackFails && dialog == AreaTree && trouble == NoTrouble)
+            strRefusal += QString(", the read back failing twice (%1)").arg(FaultName(readFault));
         return QString("%1%2%3: %4")
             .arg(QLatin1String(kDialogNames[dialog]), bAgain ? " (again, in the open dialog)" : "",
                  strWhat.isEmpty() ? QString() : ", " + strWhat, strRefusal);
@@ -195,12 +213,48 @@ struct Model
 
 }  // namespace Whole
 
+
+// --- Controllers found by the search, added beside another client ---------------
+
+namespace Found {
+
+// What an add meets: nothing, the database failing one of its statements,
+// another client adding a controller between the search and the press (it
+// takes the number this window would take from its own cache), or a found
+// controller this window has added already.
+enum Trouble { NoTrouble, DatabaseFails, OtherClientAdds, AddedAlready, TroubleCount };
+const char* const kTroubleNames[] = {"nothing in the way", "the database fails", "another client adds one meanwhile",
+                                     "added already"};
+
+// The controllers the search finds, by their door counts.
+const QList<int> kFoundDoors = {1, 2, 4, 1, 4, 2};
+
+struct Add
+{
+    int nFound = 0;
+    Trouble trouble = NoTrouble;
+    int nStatement = 1;
+    CDataBase::StatementFault fault = CDataBase::StatementFault::Refusal;
+
+    QString Text() const
+    {
+        QString strTrouble = QLatin1String(kTroubleNames[trouble]);
+        if (trouble == DatabaseFails)
+            strTrouble += QString(" at statement %1 (%2)").arg(nStatement).arg(FaultName(fault));
+        return QString("found controller %1: %2").arg(nFound).arg(strTrouble);
+    }
+};
+
+}  // namespace Found
+
 class CheckControllerDialogs : public QObject
 {
     Q_OBJECT
 
     SharedDbFixture m_db;
     std::unique_ptr<EmulatorProcess> m_pEmulator;
+    // The controllers the search finds (foundControllersWholeOrNot).
+    std::unique_ptr<EmulatorProcess> m_pFound;
 
     void FailOps(const QJsonArray& ops, int nAfter)
     {
@@ -527,8 +581,10 @@ class CheckControllerDialogs : public QObject
         // The tree the area page holds (names, ids, tids), and what it stores.
         QList<QStringList> pendingTree;
         QMap<QString, QPair<QString, QString>> pendingAreas;
-        // An area save took since the last comparison.
+        // An area save took since the last comparison, and the areas its
+        // editor and the door page must offer since.
         bool bAreasSaved = false;
+        QMap<QString, QPair<QString, QString>> editorAreas;
 
         CManualAddNext* Next() const { return pAdd->GetNextPage(); }
         CAreaManager* Areas() const { return Next()->GetAreaManager(); }
@@ -654,9 +710,18 @@ class CheckControllerDialogs : public QObject
     {
         using namespace Whole;
         QRandomGenerator random(nSeed);
+        // Drawn apart, so that a seed's other draws stay what they were.
+        QRandomGenerator reads(nSeed ^ 0x7eadbac4ULL);
+        const QList<CDataBase::StatementFault> readFaults{CDataBase::StatementFault::Refusal,
+                                                          CDataBase::StatementFault::LockWait};
         QList<Save> saves;
         for (int i = 0; i < nCount; ++i) {
             Save save;
+            // A read that fails on a lost connection, or as a deadlock's
+            // victim, is made again at once: it fails twice only in the other
+            // ways.
+            save.bReadBackFails = reads.bounded(3) == 0;
+            save.readFault = readFaults.at(reads.bounded(int(readFaults.size())));
             save.dialog = Dialog(random.bounded(int(DialogCount)));
             save.trouble = Trouble(random.bounded(int(TroubleCount)));
             save.bAgain = random.bounded(2) == 0;
@@ -758,6 +823,9 @@ class CheckControllerDialogs : public QObject
         std::function<void()> took;
         bool bSpeaksWhenTaken = true;
         QString strOkText;
+        int nOkType = MESSAGEBOX_OK;
+        // The read back after the store failing twice, when set.
+        std::optional<CDataBase::StatementFault> readBack;
         // What the message names when the controller or the database refused,
         // and whether the controller refuses in any case (a wrong login).
         QString strControllerError;
@@ -998,14 +1066,23 @@ class CheckControllerDialogs : public QObject
                     tids << strText;
                 pAreas->OnBtnAreaOk(names, ids, tids, QString::number(names.size()));
             };
-            took = [&model, &d, expected] {
+            const bool bReadBackFails = save.bReadBackFails && trouble == NoTrouble;
+            took = [&model, &d, expected, bReadBackFails] {
                 model.areas = expected;
+                // A read back that failed leaves the editor with the tree as
+                // the page sent it, stored: what it did not know stays unknown.
+                d.editorAreas = bReadBackFails ? d.pendingAreas : expected;
                 d.pendingTree.clear();
                 d.bAreasSaved = true;
             };
             pDialog = pAreas;
             pages = {d.childPages.value(0), d.childPages.value(1)};
-            bSpeaksWhenTaken = false;
+            bSpeaksWhenTaken = bReadBackFails;
+            if (bReadBackFails) {
+                strOkText = Tr("The areas are stored, but they could not be read again: ");
+                nOkType = MESSAGEBOX_ALARM;
+                readBack = save.readFault;
+            }
             bControllerWork = false;
             break;
         }
@@ -1028,6 +1105,8 @@ class CheckControllerDialogs : public QObject
             pDb->ArmStatementFault(save.nStatement, save.fault);
             pDb->ArmStatementFaultElsewhere(save.nStatement, save.fault);
         }
+        if (readBack)
+            pDb->ArmStatementFault(1, *readBack, 2, QStringLiteral("SELECT AREAR_ID"));
         if (trouble == SlowAndEdited && nController >= 0) {
             // The press returns while the controller holds its answer.
             HeldAnswers held(*m_pEmulator, nController);
@@ -1055,6 +1134,12 @@ class CheckControllerDialogs : public QObject
             pDb->DisarmStatementFault();
             pDb->DisarmStatementFaultElsewhere();
         }
+        if (readBack) {
+            const int nReads = pDb->StatementsSinceArmed();
+            pDb->DisarmStatementFault();
+            if (nReads != 2)
+                return QString("the read back after the store ran %1 times, not twice").arg(nReads);
+        }
         if (trouble == ControllerFails)
             m_pEmulator->Command(EmulatorCommand("failOps", nController, {{"ops", QJsonArray()}}));
         if (!bEnded)
@@ -1065,11 +1150,17 @@ class CheckControllerDialogs : public QObject
         const bool bTaken = pDialog->isHidden();
         const bool bRefusedByController = trouble == ControllerFails || bRefusedAnyway;
         if (bTaken) {
-            if (bRefusedByController)
-                return "a save the controller or the database refused ended as taken; told: " + strTold;
+            // A closed dialog after an error is a refusal that lost what was
+            // typed, whatever the database then holds.
+            const bool bToldError =
+                std::any_of(prompts.boxes.cbegin(), prompts.boxes.cend(),
+                            [](const FakePrompts::Box& box) { return box.nType == MESSAGEBOX_ALARM; });
+            if (bRefusedByController || (bToldError && nOkType != MESSAGEBOX_ALARM))
+                return "the dialog closed after a refusal, losing what was typed; told: " + strTold;
             if (prompts.boxes.size() != (bSpeaksWhenTaken ? 1 : 0))
                 return QString("%1 messages on a save that took: %2").arg(prompts.boxes.size()).arg(strTold);
-            if (bSpeaksWhenTaken && (!prompts.boxes[0].strText.contains(strOkText) || prompts.boxes[0].nType != 2))
+            if (bSpeaksWhenTaken
+                && (!prompts.boxes[0].strText.contains(strOkText) || prompts.boxes[0].nType != nOkType))
                 return "a save that took told: " + strTold;
             took();
             // The window heard of the group the controller took.
@@ -1269,11 +1360,17 @@ class CheckControllerDialogs : public QObject
             return differ("the area table", storedAreas.join(", "), wantedAreas.join(", "));
         if (!std::exchange(d.bAreasSaved, false))
             return QString();
+        // What the editor offers: the areas as read back after the save, or,
+        // when that read failed, as the save stored them.
+        QStringList editorAreas;
+        for (auto it = d.editorAreas.cbegin(); it != d.editorAreas.cend(); ++it)
+            editorAreas << it.key() + "|" + it.value().first + "|" + it.value().second;
+        editorAreas.sort();
         for (const AREA& area : d.Areas()->GetAreaList())
             listedAreas << area.AREAR_ID + "|" + area.AREAR_TID + "|" + area.FULL_NAME;
         listedAreas.sort();
-        if (listedAreas != wantedAreas)
-            return differ("the area editor", listedAreas.join(", "), wantedAreas.join(", "));
+        if (listedAreas != editorAreas)
+            return differ("the area editor", listedAreas.join(", "), editorAreas.join(", "));
         for (const PageHost::Message& message : d.childPages.value(0)->received()) {
             if (message.strName == "deleteAllArea")
                 choices.clear();
@@ -1281,7 +1378,7 @@ class CheckControllerDialogs : public QObject
                 choices << message.args.value(0).toString();
         }
         QStringList wantedChoices;
-        for (auto it = model.areas.cbegin(); it != model.areas.cend(); ++it)
+        for (auto it = d.editorAreas.cbegin(); it != d.editorAreas.cend(); ++it)
             wantedChoices << it.value().second;
         choices.sort();
         wantedChoices.sort();
@@ -1290,13 +1387,245 @@ class CheckControllerDialogs : public QObject
         return QString();
     }
 
+
+    // --- Controllers found by the search (foundControllersWholeOrNot) --------------
+
+    static QList<Found::Add> GenerateAdds(quint64 nSeed, int nCount)
+    {
+        using namespace Found;
+        QRandomGenerator random(nSeed);
+        QList<Add> adds;
+        for (int i = 0; i < nCount; ++i) {
+            Add add;
+            add.nFound = random.bounded(int(kFoundDoors.size()));
+            add.trouble = Trouble(random.bounded(int(TroubleCount)));
+            // Up to the statements of a four-door controller's store.
+            add.nStatement = 1 + random.bounded(9);
+            add.fault = FaultKinds().at(random.bounded(FaultKinds().size()));
+            adds << add;
+        }
+        return adds;
+    }
+
+    // The controllers as stored, one line each with its doors.
+    QStringList StoredControllers()
+    {
+        return m_db->AdminColumn(
+            "SELECT CONCAT_WS('|', C.DEVICE_CODE, C.DEVICE_IP, C.CONTROL_DOORS, "
+            "(SELECT GROUP_CONCAT(CONCAT(D.DOOR_CODE, ':', D.DOOR_NAME) ORDER BY D.DOOR_CODE SEPARATOR ';') "
+            "FROM ACM_DEV_DOOR AS D WHERE D.DEVICE_CODE = C.DEVICE_CODE)) FROM ACM_DEV_CONTROL AS C "
+            "ORDER BY C.DEVICE_CODE");
+    }
+    // The same of the window's cache.
+    static QStringList CachedControllers(const OrvoClient& client)
+    {
+        QStringList lines;
+        for (const DEVICE& device : OrvoClientTestAccess::Devices(client)) {
+            QStringList doors;
+            for (const DEVICE_DOOR& door : device.doors)
+                doors << QString("%1:%2").arg(door.DOOR_CODE).arg(door.DOOR_NAME);
+            lines << QString("%1|%2|%3|%4").arg(device.DEVICE_CODE).arg(device.DEVICE_IP, device.CONTROL_DOORS,
+                                                                        doors.join(';'));
+        }
+        lines.sort();
+        return lines;
+    }
+    // The same of the controller manager's copies of the cached controllers
+    // (and of the numbers in codes).
+    static QStringList ManagerCopies(const OrvoClient& client, const QList<int>& codes)
+    {
+        QStringList lines;
+        QList<int> all = codes;
+        for (const DEVICE& device : OrvoClientTestAccess::Devices(client))
+            all << device.DEVICE_CODE;
+        std::sort(all.begin(), all.end());
+        all.erase(std::unique(all.begin(), all.end()), all.end());
+        for (const int nCode : all) {
+            const DeviceOper* pCopy = DeviceOperManager::Instance()->FindDevice(nCode);
+            if (!pCopy)
+                continue;
+            QStringList doors;
+            for (int n = 1; n <= 4 && !pCopy->GetDeviceMapValue(QString("door%1NAME").arg(n)).isEmpty(); ++n)
+                doors << pCopy->GetDeviceMapValue(QString("door%1NAME").arg(n));
+            lines << QString("%1|%2|%3").arg(nCode).arg(pCopy->GetDeviceIP(), doors.join(';'));
+        }
+        return lines;
+    }
+
+    // One add from where the run stands; checks what the operator reads and
+    // where each part stands. "" when all held.
+    QString RunAdd(const Found::Add& add, OrvoClient& client, CAutoAddDev& dialog, FakePageHost* pPage,
+                   FakePrompts& prompts, QList<int>& taken, QMap<QString, int>& added)
+    {
+        using namespace Found;
+        CDataBase* pDb = CDataBase::GetInstance();
+        Trouble trouble = add.trouble;
+        QString strIP = m_pFound->Address(add.nFound);
+        if (trouble == AddedAlready && added.isEmpty())
+            trouble = NoTrouble;
+        if (trouble == AddedAlready) {
+            strIP = added.keys().at(add.nFound % int(added.size()));
+        } else {
+            // The next found controller not added yet; none left: one added already.
+            for (int n = 0; n < kFoundDoors.size() && added.contains(strIP); ++n)
+                strIP = m_pFound->Address((add.nFound + n + 1) % int(kFoundDoors.size()));
+            if (added.contains(strIP))
+                trouble = AddedAlready;
+        }
+        // The number the database gives: above the stored and the cached ones.
+        int nLargest = m_db->AdminValue("SELECT COALESCE(MAX(DEVICE_CODE), 0) FROM ACM_DEV_CONTROL").toInt();
+        for (const DEVICE& device : OrvoClientTestAccess::Devices(client))
+            nLargest = std::max(nLargest, device.DEVICE_CODE);
+        if (trouble == OtherClientAdds) {
+            // On another connection, as another client's add: the number its
+            // window took from its own cache, which is this one's too.
+            const int nOther = nLargest + 1;
+            for (const QString& strSql :
+                 {QString("INSERT INTO ACM_DEV_CONTROL (DEVICE_CODE, DEVICE_IP, CONTROL_DOORS) VALUES "
+                          "(%1, '127.7.1.%1', 'Door of another client')").arg(nOther),
+                  QString("INSERT INTO ACM_DEV_DOOR (DEVICE_CODE, DOOR_CODE, DOOR_NAME, DOOR_INDEX) VALUES "
+                          "(%1, 0, 'Door of another client', 0)").arg(nOther)})
+                if (const QString strError = m_db->AdminExec(strSql); !strError.isEmpty())
+                    return "the other client's add: " + strError;
+            taken << nOther;
+            nLargest = nOther;
+        }
+        const QStringList storedBefore = StoredControllers();
+        const QStringList cachedBefore = CachedControllers(client);
+        const QStringList copiesBefore = ManagerCopies(client, taken);
+        const int nFoundBefore = dialog.FoundCount();
+        prompts.boxes.clear();
+        pPage->clearReceived();
+        // The press as the page's call makes it, with no turn of the event
+        // loop between: nothing else of the window's runs a statement.
+        if (trouble == DatabaseFails)
+            pDb->ArmStatementFault(add.nStatement, add.fault);
+        dialog.AddDevice(strIP);
+        bool bFired = false;
+        if (trouble == DatabaseFails) {
+            bFired = pDb->StatementsSinceArmed() >= add.nStatement;
+            pDb->DisarmStatementFault();
+        }
+        const QStringList sent = pPage->receivedText();
+        const QString strTold = prompts.texts().join(" / ");
+        if (sent == QStringList{"OnAddDev(true)"}) {
+            if (trouble == AddedAlready)
+                return "a controller added already was added again";
+            if (!prompts.boxes.isEmpty())
+                return "an add that took told: " + strTold;
+            const int nCode = nLargest + 1;
+            added.insert(strIP, nCode);
+            int nDoors = 0;
+            for (int n = 0; n < kFoundDoors.size(); ++n)
+                if (m_pFound->Address(n) == strIP)
+                    nDoors = kFoundDoors[n];
+            // Stored under the number, its doors named after it.
+            const QString strLine =
+                StoredControllers().filter(QRegularExpression(QString("^%1\\|").arg(nCode))).value(0);
+            const QStringList parts = strLine.split('|');
+            if (parts.value(1) != strIP || parts.value(3).split(';').size() != nDoors
+                || !parts.value(2).startsWith(QString("%1_").arg(nCode)))
+                return QString("the add is stored as \"%1\", not as controller %2 at %3 with %4 doors")
+                    .arg(strLine).arg(nCode).arg(strIP).arg(nDoors);
+        } else if (sent == QStringList{"OnAddDev(false)"}) {
+            // Refused: said once, by what refused; nothing changed anywhere;
+            // the dialog open with its list.
+            if (trouble != AddedAlready && !(trouble == DatabaseFails && bFired))
+                return "an add nothing refused was refused; told: " + strTold;
+            if (prompts.boxes.size() != 1 || prompts.boxes[0].nType != MESSAGEBOX_ALARM)
+                return QString("%1 messages on a refused add: %2").arg(prompts.boxes.size()).arg(strTold);
+            const QString strWhy = Tr(trouble == AddedAlready ? "Device IP  cannot repeat!" : "DB OPERATOR error:");
+            if (!strTold.contains(strWhy))
+                return QString("a refused add told \"%1\", without \"%2\"").arg(strTold, strWhy);
+            if (StoredControllers() != storedBefore)
+                return "a refused add changed the database: " + StoredControllers().join(", ");
+            if (CachedControllers(client) != cachedBefore)
+                return "a refused add changed the window's cache: " + CachedControllers(client).join(", ");
+            if (ManagerCopies(client, taken) != copiesBefore)
+                return "a refused add changed the manager: " + ManagerCopies(client, taken).join(", ");
+            if (!dialog.isVisible() || dialog.FoundCount() != nFoundBefore)
+                return "a refused add took the dialog's list away";
+        } else {
+            return "the page was sent " + sent.join(" / ");
+        }
+
+        // The database holds what the window holds and what the other client
+        // added; the manager holds a copy of each cached controller.
+        QStringList stored = StoredControllers();
+        QStringList others;
+        for (const int nCode : taken)
+            others << stored.filter(QRegularExpression(QString("^%1\\|").arg(nCode)));
+        for (const QString& strOther : others)
+            stored.removeAll(strOther);
+        stored.sort();
+        if (others.size() != taken.size())
+            return "the other client's controllers are not all stored: " + others.join(", ");
+        if (stored != CachedControllers(client))
+            return QString("the database holds %1, the window %2")
+                .arg(stored.join(", "), CachedControllers(client).join(", "));
+        QStringList wantedCopies;
+        for (const DEVICE& device : OrvoClientTestAccess::Devices(client)) {
+            QStringList doors;
+            for (const DEVICE_DOOR& door : device.doors)
+                doors << door.DOOR_NAME;
+            wantedCopies << QString("%1|%2|%3").arg(device.DEVICE_CODE).arg(device.DEVICE_IP, doors.join(';'));
+        }
+        std::sort(wantedCopies.begin(), wantedCopies.end(), [](const QString& a, const QString& b) {
+            return a.section('|', 0, 0).toInt() < b.section('|', 0, 0).toInt();
+        });
+        if (ManagerCopies(client, taken) != wantedCopies)
+            return QString("the manager holds %1, not %2")
+                .arg(ManagerCopies(client, taken).join(", "), wantedCopies.join(", "));
+        return QString();
+    }
+
+    // Runs the adds in a new window on an empty site; the first broken
+    // promise, "" when none.
+    QString RunAdds(const QList<Found::Add>& adds)
+    {
+        if (const QString strError = m_db.Clear({"ACM_DEV_CONTROL", "ACM_DEV_DOOR"}); !strError.isEmpty())
+            return "set-up: " + strError;
+        ClientHarness harness;
+        harness.Build({"verko", "autostart"});
+        if (!harness.LoadPage() || !harness.Started())
+            return "set-up: the window did not start";
+        OrvoClient& client = *harness.client;
+        if (auto* pQueue = client.findChild<QTimer*>("scriptQueueTimer"))
+            pQueue->stop();
+        auto* pPage = new FakePageHost;
+        CAutoAddDev dialog(nullptr, &client, pPage);
+        QCoreApplication::sendPostedEvents(&dialog, QEvent::MetaCall);
+        pPage->finishLoad(true);
+        dialog.SetSearchBusyMs(50);
+        dialog.show();
+        qputenv("ORVO_CONTROLLER_SEARCH_PORT", QByteArray::number(m_pFound->SearchPort()));
+        dialog.AutoSearchDev();
+        const bool bFound =
+            QTest::qWaitFor([&dialog] { return dialog.FoundCount() == int(Found::kFoundDoors.size()); }, 20000);
+        DeviceOper::StopSearchDevice();
+        if (!bFound)
+            return QString("set-up: the search found %1 controllers").arg(dialog.FoundCount());
+        QList<int> taken;
+        QMap<QString, int> added;
+        for (int i = 0; i < adds.size(); ++i) {
+            const QString strError = RunAdd(adds[i], client, dialog, pPage, harness.prompts, taken, added);
+            if (!strError.isEmpty())
+                return QString("add %1: %2").arg(i + 1).arg(strError);
+        }
+        return QString();
+    }
+
 private slots:
     void initTestCase()
     {
         RegisterDeviceMetaTypes();
-        m_db.Start("chk_controller_dialogs");
+        if (m_db.Start("chk_controller_dialogs"))
+            m_db->SetConfigValue("Config.ini", "SystemSet/AutoStartUser", "admin");
         m_pEmulator = std::make_unique<EmulatorProcess>(QList<int>{kDoors, 1});
         QVERIFY2(m_pEmulator->IsReady(), qPrintable(m_pEmulator->ErrorText()));
+        // Found controllers log in with the password a found one is given.
+        m_pFound = std::make_unique<EmulatorProcess>(Found::kFoundDoors, DEVICE().DEVICE_LOGIN_PWD);
+        QVERIFY2(m_pFound->IsReady(), qPrintable(m_pFound->ErrorText()));
     }
     void cleanupTestCase()
     {
@@ -1305,7 +1634,9 @@ private slots:
             m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_group");
         }
         m_pEmulator.reset();
+        m_pFound.reset();
         m_db.Release();
+        DestroyPageSingletons();
     }
 
     void doorsStayTogether_data()
@@ -1330,9 +1661,9 @@ private slots:
         QFAIL(qPrintable(CheckSeeds::Report(seed, texts, Run(shortest))));
     }
 
-    // 103, 110, 116, 200 and 1032 failed once (110 on an area tree whose read
-    // back after a store failed, the others on the checker itself).
-    void everySaveWholeOrNot_data() { CheckSeeds::AddSeedRows({1, 2, 3, 4, 5, 103, 110, 116, 200, 1032}); }
+    // 103, 110, 116, 200, 1032 and 5002 failed once (110 on an area tree whose
+    // read back after a store failed, the others on the checker itself).
+    void everySaveWholeOrNot_data() { CheckSeeds::AddSeedRows({1, 2, 3, 4, 5, 103, 110, 116, 200, 1032, 5002}); }
     void everySaveWholeOrNot()
     {
         REQUIRE_TEST_DB(m_db->server);
@@ -1350,6 +1681,24 @@ private slots:
             texts << save.Text();
         const QString strShortest = RunSaves(shortest);
         QFAIL(qPrintable(CheckSeeds::Report(seed, texts, strShortest.isEmpty() ? strFailure : strShortest)));
+    }
+
+    // Controllers found by the search added in a window, each add meeting
+    // nothing, a failing statement, another client's add or a controller
+    // added already: the database decides the number, and the database, the
+    // window's cache and the manager hold the controller alike, or none of
+    // them does and the operator read why once.
+    void foundControllersWholeOrNot_data() { CheckSeeds::AddSeedRows({1, 2, 3}); }
+    void foundControllersWholeOrNot()
+    {
+        REQUIRE_TEST_DB(m_db->server);
+        QFETCH(quint64, seed);
+        if (seed == 0)
+            QSKIP("no seed in this shard");
+        const QString strReport = CheckSeeds::RunAndReport<Found::Add>(
+            seed, GenerateAdds(seed, 8), [this](const QList<Found::Add>& adds) { return RunAdds(adds); }, 20);
+        if (!strReport.isEmpty())
+            QFAIL(qPrintable(strReport));
     }
 };
 

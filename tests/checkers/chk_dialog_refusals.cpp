@@ -1,6 +1,7 @@
 // Checker: every dialog that stores persons, departments, rights, roles,
-// schedules, attendance rules or multi-card groups keeps the database, the
-// window's caches and its own page together, whatever its save meets.
+// schedules, attendance rules, multi-card groups or the card-check settings
+// keeps the database, the window's caches and its own page together, whatever
+// its save meets.
 //
 // Seeded sequences of saves through the real dialogs (on fake pages, with a
 // fake window that keeps its caches as the program's window does), each save
@@ -15,12 +16,19 @@
 // nothing, said why in one message, and its dialog is open with the page as
 // the operator left it; a save over several persons or doors stored exactly
 // the targets it does not name as refused; and every cache of the window
-// equals what the database gives.
+// equals what the database gives. A dialog that closes after an error with
+// nothing stored is a refusal that lost what the operator typed.
 //
 // None of these dialogs calls a controller: their saves hand the controllers
 // to the window, whose downloads the interleavings checker covers. A role
 // save is drawn where it writes no controller (a new role, a name, a role
 // without doors deleted).
+//
+// The database server settings store Config.ini: among the saves of a second
+// set of sequences, a Connect either works and writes the settings typed, or
+// says why once (the private server not set up or started, for each of its
+// reasons; an account or a database refused), keeps the form and leaves
+// Config.ini as it was.
 
 #include "CAddRightNew.h"
 #include "CAddRole.h"
@@ -35,6 +43,7 @@
 #include "CHoliday.h"
 #include "CManualAddStaff.h"
 #include "CModeTimeGroup.h"
+#include "CReadCardConfig.h"
 #include "COrvoTimeGroup.h"
 #include "CRoleManage.h"
 #include "CStaffCardLoss.h"
@@ -44,22 +53,32 @@
 #include "DeviceOperManager.h"
 #include "DialogRefusals.h"
 #include "FakeMainWindow.h"
+#include "FakeServerPrograms.h"
 #include "FingerprintReader.h"
 #include "SoundPlayer.h"
 #include "OtherClientThread.h"
+#include "QServerConfigdlg.h"
 #include "ReaderBench.h"
 #include "RightEncoding.h"
 #include "SharedDbFixture.h"
 #include "SiteWindow.h"
 #include "TestDevices.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QHostAddress>
 #include <QRegularExpression>
 #include <QSemaphore>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <array>
 #include <atomic>
 #include <memory>
+
+#include <signal.h>
 
 using namespace DialogRefusals;
 
@@ -115,6 +134,7 @@ QStringList SiteTables(CDataBase* pDb)
             "ACM_COMBOCARD_GROUP",
             "ACM_COMBOCARD_PERSON",
             "ACM_ATTENDANCE_TIMEGROUP_INFO",
+            "ACM_SYS_CHECKCARD_INFO",
             pDb->GetDeviceRightChangeTable(),
             pDb->GetRoleRightChangeTable()};
 }
@@ -138,13 +158,19 @@ enum Kind
     NewComboGroups,
     ComboGroup,
     OpenModeSections,
+    CardCheck,
+    ServerSettings,
     KindCount
 };
+// The dialogs before CardCheck are drawn by the seed's own generator; the
+// card-check settings and the server settings come between them, drawn apart,
+// so that the fixed seeds keep the steps they had.
 
 const char* const kKindNames[] = {"department tree", "person",           "card loss",          "batch person edit",
                                   "persons from a card range", "role",   "one person's rights", "batch rights",
                                   "copy rights",     "time group",       "holiday",            "attendance rules",
-                                  "new multi-card groups", "multi-card group", "open-mode time sections"};
+                                  "new multi-card groups", "multi-card group", "open-mode time sections",
+                                  "card-check settings", "server settings"};
 
 // What a save of each kind may meet; a failing statement is drawn twice as
 // often as the others.
@@ -156,6 +182,7 @@ QList<Meets> MeetingsOf(Kind kind)
     case TimeGroup:
     case Holiday:
     case ComboGroup:
+    case CardCheck:
         return {Meets::Nothing, Meets::InputRefused, Meets::DatabaseFault, Meets::DatabaseFault, Meets::OtherEdit};
     case BatchRights:
         return {Meets::Nothing, Meets::DatabaseFault, Meets::DatabaseFault, Meets::OtherEdit};
@@ -163,6 +190,10 @@ QList<Meets> MeetingsOf(Kind kind)
         return {Meets::Nothing, Meets::DatabaseFault, Meets::DatabaseFault};
     case OpenModeSections:
         return {Meets::Nothing, Meets::InputRefused};
+    // A Connect is refused before it writes (the schema upgrade a connection
+    // runs is no save of this dialog's).
+    case ServerSettings:
+        return {Meets::Nothing, Meets::InputRefused, Meets::ServerFails, Meets::ServerFails};
     default:
         return {Meets::Nothing, Meets::InputRefused, Meets::DatabaseFault, Meets::DatabaseFault};
     }
@@ -200,6 +231,14 @@ struct Save
     // The other edit was another client's: this window did not see it, and a
     // refusal brings the window's caches to what the database holds.
     bool bCachesFollowDatabase = false;
+    // What its refusal must say (any of these; none: any text).
+    QStringList reasons;
+    // Page calls a refusal may make without touching the operator's input.
+    QStringList pageCallsAllowed;
+    // It stores Config.ini: its keys count among what is stored.
+    bool bConfig = false;
+    // Undoes what the run set up around the save, once it has been looked at.
+    std::function<QString()> after;
 };
 
 // What one run of a save left.
@@ -221,10 +260,20 @@ struct Result
     bool bMayRefuse = false;
     bool bCachesFollow = false;
     std::function<QStringList(const QString&)> refusedTargets;
+    QStringList reasons;
 
     // Refused: a message, and the dialog open (or none to close). A message
     // after which the dialog closed tells of a save that stored.
     bool Refused() const { return !boxes.isEmpty() && (bOpen || !bClosesOnStore); }
+    // An error after which the dialog closed with nothing stored: a refusal
+    // that took away what the operator typed.
+    bool ClosedOnRefusal() const
+    {
+        return bClosesOnStore && !bOpen && rows == rowsAtPress
+               && std::any_of(boxes.cbegin(), boxes.cend(),
+                              [](const FakePrompts::Box& box) { return box.nType == MESSAGEBOX_ALARM; });
+    }
+    QString ClosedText() const { return "refused, yet the dialog closed, and what was typed is lost: " + Told(); }
     QString Told() const
     {
         QStringList texts;
@@ -264,6 +313,8 @@ class CheckDialogRefusals : public QObject
     // that never sees a card.
     std::unique_ptr<ReaderBench> m_pReader;
     std::vector<std::unique_ptr<QWidget>> m_dialogs;
+    // The server account without the right to make a database, once made.
+    bool m_bNoCreateUser = false;
 
     template <class Dialog, class... Args>
     Dialog* Make(FakePageHost** ppPage, Args&&... args)
@@ -837,16 +888,25 @@ class CheckDialogRefusals : public QObject
 
     QString BatchRightsSave(const Step& step, const Attempt&, Save* pSave)
     {
+        // The persons the window still lists (a person deleted meanwhile is
+        // gone from its list, and a right for it is refused).
+        QStringList listed;
+        for (const QString& strId : kPersons)
+            if (std::any_of(m_main.persons.begin(), m_main.persons.end(),
+                            [&](const STAFF& staff) { return staff.OWNER_CODE == strId; }))
+                listed << strId;
+        if (listed.isEmpty())
+            return QString();
         FakePageHost* pPage = nullptr;
         auto* pDialog = Make<CAddRightNew>(&pPage);
         pDialog->show();
         const quint32 n = step.nInput;
         QStringList persons;
-        for (int i = 0; i < kPersons.size(); ++i)
+        for (int i = 0; i < listed.size(); ++i)
             if (n & (1u << i))
-                persons << kPersons[i];
+                persons << listed[i];
         if (persons.isEmpty())
-            persons << kPersons[int(n % 4)];
+            persons << listed[int(n % quint32(listed.size()))];
         // Doors 0 to 2 of each controller: door 3 of controller 1 is the other edit's.
         QList<QPair<int, int>> doors;
         for (int i = 0; i < 1 + int(n / 16 % 3); ++i)
@@ -1351,6 +1411,204 @@ class CheckDialogRefusals : public QObject
         return QString();
     }
 
+    // The database server settings, as the start shows them when it could not
+    // open the database, and a Connect with what the operator typed. It
+    // stores Config.ini. A Connect drawn to fail meets one of the reasons a
+    // machine gives: the private server's programs missing or failing, its
+    // folder in the way, a server that stops at once or never answers, its
+    // port taken; a server refusing the account; or a server of this machine
+    // on which the account may not make the database, tried by a new
+    // installation (its first set-up failed) that has recorded no server yet.
+    QString ServerSave(const Step& step, const Attempt&, Save* pSave)
+    {
+        struct Cause
+        {
+            bool bPrivate;          // the client's own server (the empty host), else the test server
+            QStringList fakes;      // the private server's stand-ins found
+            const char* pFolder;    // its folder: "" none, "file" a file in its place,
+                                    // "set up" set up by an earlier start (which keeps its port)
+            bool bPortTaken;        // the port typed held by another program
+            bool bNewInstallation;  // no server recorded yet, still the first run; on the
+                                    // test server: an account that may not make the database
+            const char* pReason;    // what the refusal names
+        };
+        static const QList<Cause> kCauses = {
+            {true, {}, "", false, false, "mariadbd"},
+            {true, {"mariadbd-never-run", "mariadb-install-db-fails"}, "", false, true, "cannot create the system tables"},
+            {true, {"mariadbd-never-run"}, "file", false, false, "LocalDataBase"},
+            {true, {"mariadbd-stops"}, "set up", false, false, "cannot lock ./ibdata1"},
+            {true, {"mariadbd-slow"}, "set up", false, false, "did not accept connections"},
+            {true, {"mariadbd-never-run"}, "set up", true, false, "DataBase/Port"},
+            {false, {}, "", false, false, "Access denied"},  // a wrong password
+            {false, {}, "", false, true, "denied"},
+        };
+        const TestDbServer& server = m_db->server;
+        const quint32 n = step.nInput;
+        const bool bFails = step.draw.meets == Meets::ServerFails;
+        const Cause cause = bFails ? kCauses.at(int(n % quint32(kCauses.size()))) : Cause{false, {}, "", false, false, ""};
+        const bool bPrivate = cause.bPrivate;
+        const QByteArray config = m_db->appDir.read("Config.ini");
+        auto pBin = std::make_shared<QTemporaryDir>();
+        auto pTaker = std::make_shared<QTcpServer>();
+        auto pFakes = std::make_shared<std::unique_ptr<FakeServerPrograms>>();
+        // Whatever the save meets, the fixture's server and Config.ini are
+        // taken again afterwards.
+        pSave->after = [this, config, pBin, pTaker, pFakes]() {
+            pFakes->reset();
+            // A server that never answered was ended by the client; should it
+            // still run, it goes now.
+            QFile pidFile(pBin->filePath("pid"));
+            const pid_t pid = pidFile.open(QIODevice::ReadOnly) ? pid_t(pidFile.readAll().trimmed().toLongLong()) : 0;
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (pid > 0 && cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(pBin->path().toUtf8()))
+                ::kill(pid, SIGKILL);
+            pTaker->close();
+            const QString strServerDir = m_db->appDir.file("LocalDataBase");
+            QFile::remove(strServerDir);
+            QDir(strServerDir).removeRecursively();
+            m_db->appDir.write("Config.ini", config);
+            const TestDbServer& server = m_db->server;
+            if (!m_pDb->InitDB(server.strHost, m_db->dbName(), server.strUser, server.strPwd, server.nPort, false))
+                return "the fixture's server could not be taken again: " + m_pDb->GetLastError();
+            return QString();
+        };
+
+        // What the start failed with: the private server's empty host, or a
+        // server that does not answer.
+        m_db->SetConfigValue("Config.ini", "DataBase/HostName", bPrivate ? "" : "192.0.2.1");
+        if (cause.bNewInstallation) {
+            QSettings settings(m_db->appDir.file("Config.ini"), QSettings::IniFormat);
+            settings.remove("DataBase/PrivateServer");
+            settings.setValue("DataBase/FirstRun", "0");
+        } else {
+            m_db->SetConfigValue("Config.ini", "DataBase/PrivateServer", bPrivate ? "1" : "0");
+        }
+        QString strHost = server.strHost;
+        QString strUser = server.strUser;
+        QString strPwd = server.strPwd;
+        QString strDbName = m_db->dbName();
+        QString strPort = QString::number(server.nPort);
+        if (bPrivate) {
+            for (const QString& strKind : cause.fakes)
+                if (!PutFakeProgram(pBin->path(), strKind))
+                    return "stand-in " + strKind + " not made";
+            *pFakes = std::make_unique<FakeServerPrograms>(pBin->path(),
+                                                           cause.fakes.contains("mariadbd-slow") ? 1000 : 0);
+            if (qstrcmp(cause.pFolder, "file") == 0)
+                m_db->appDir.write("LocalDataBase", "not a folder");
+            else if (qstrcmp(cause.pFolder, "set up") == 0)
+                QDir().mkpath(m_db->appDir.file("LocalDataBase/data/mysql"));
+            if (!pTaker->listen(QHostAddress::LocalHost, 0))
+                return "no port to take";
+            strHost.clear();
+            strPort = QString::number(pTaker->serverPort());
+            if (!cause.bPortTaken)
+                pTaker->close();
+        } else if (bFails && cause.bNewInstallation) {
+            if (!m_bNoCreateUser) {
+                if (const QString strError = m_db->CreateRestrictedUser("chk_nocreate", "pw", "SELECT");
+                    !strError.isEmpty())
+                    return "account: " + strError;
+                m_bNoCreateUser = true;
+            }
+            strUser = "chk_nocreate";
+            strPwd = "pw";
+            strDbName = "chk_not_made";
+        } else if (bFails) {
+            strPwd = "not-the-password";
+        }
+        if (bFails)
+            pSave->reasons = {QString::fromUtf8(cause.pReason)};
+        if (step.draw.meets == Meets::InputRefused) {
+            const QList<QString*> fields = {&strUser, &strDbName, &strPort, &strPort};
+            *fields[int(n % 4)] = n % 4 == 3 ? QStringLiteral("33o6") : n % 4 == 2 ? QStringLiteral("0") : QString();
+        }
+
+        FakePageHost* pPage = new FakePageHost;
+        auto pOwned = std::make_unique<QServerConfigdlg>(nullptr, &m_prompts, pPage);
+        QServerConfigdlg* pDialog = pOwned.get();
+        m_dialogs.push_back(std::move(pOwned));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        pPage->finishLoad(true);
+        pDialog->show();
+        pSave->pDialog = pDialog;
+        pSave->pPage = pPage;
+        pSave->bConfig = true;
+        pSave->pageCallsAllowed = {"OnSetReason"};
+        pSave->press = [=] { pDialog->SetServerInfo(strHost, strUser, strPwd, strDbName, strPort); };
+        return QString();
+    }
+
+    QString StoredCardCheck()
+    {
+        return m_db->AdminValue("SELECT CONCAT(CHECKCARD_TYPE, '/', CHECKCARD_PASSWORD, '/', PSAMCARD_SLOT) "
+                                "FROM ACM_SYS_CHECKCARD_INFO WHERE CITY_ID = '0'");
+    }
+
+    // The card-check settings: a type, a PSAM slot, now and then a new card
+    // password (16 hexadecimal digits, as type 2 takes). Refused input: a
+    // confirmation that differs, a wrong current password, or slot 4 of type
+    // 3. The other edit: another client stores settings of its own while the
+    // dialog is open.
+    QString CardCheckSave(const Step& step, const Attempt&, Save* pSave)
+    {
+        auto* pPage = new FakePageHost;
+        auto pOwned = std::make_unique<CReadCardConfig>(nullptr, &m_prompts, pPage);
+        CReadCardConfig* pDialog = pOwned.get();
+        m_dialogs.push_back(std::move(pOwned));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        pPage->finishLoad(true);
+        pDialog->OpenReadCardConfig();
+        pDialog->show();
+        const CHECKCARD_INFO read = pDialog->CardConfig();
+        const quint32 n = step.nInput;
+        int nType = int(n % 4);
+        int nSlot = int(n / 4 % 4);
+        const QString strKey = QStringLiteral("%1").arg(quint64(n) * 2654435761ULL, 16, 16, QLatin1Char('0')).toUpper();
+        QString strNew = n / 16 % 2 ? strKey.right(16) : QString();
+        QString strCurrent = strNew.isEmpty() ? QString() : read.CHECKCARD_PASSWORD;
+        QString strConfirm = strNew;
+        if (step.draw.meets == Meets::InputRefused) {
+            switch (n / 32 % 3) {
+            case 0:
+                strNew = strKey.right(16);
+                strCurrent = read.CHECKCARD_PASSWORD;
+                strConfirm = strNew.left(15) + (strNew.endsWith('0') ? "1" : "0");
+                break;
+            case 1:
+                strNew = strConfirm = strKey.right(16);
+                strCurrent = read.CHECKCARD_PASSWORD + "0";
+                break;
+            default:
+                nType = 3;
+                nSlot = 4;
+                break;
+            }
+        }
+        if (step.draw.meets == Meets::OtherEdit) {
+            CHECKCARD_INFO other = read;
+            other.CHECKCARD_TYPE = (read.CHECKCARD_TYPE + 1) % 4;
+            other.CHECKCARD_PASSWORD = QStringLiteral("%1").arg(n % 100000, 16, 10, QLatin1Char('0'));
+            if (!m_pDb->SetCheckCardInfo(other))
+                return "the other edit: " + m_pDb->GetLastError();
+            pSave->bOtherEditMayRefuse = true;
+            pSave->otherEditKept = [this, other] {
+                const QString strWanted = QStringLiteral("%1/%2/%3")
+                                              .arg(other.CHECKCARD_TYPE)
+                                              .arg(other.CHECKCARD_PASSWORD)
+                                              .arg(other.PSAMCARD_SLOT);
+                const QString strHeld = StoredCardCheck();
+                return strHeld == strWanted
+                           ? QString()
+                           : QStringLiteral("the settings stored meanwhile (%1) became %2").arg(strWanted, strHeld);
+            };
+        }
+        pSave->pDialog = pDialog;
+        pSave->pPage = pPage;
+        pSave->press = [=] { pDialog->OnBtnClickOK(strCurrent, strNew, strConfirm, nType, nSlot); };
+        return QString();
+    }
+
     QString Prepare(const Step& step, const Attempt& attempt, Save* pSave)
     {
         switch (step.kind) {
@@ -1384,6 +1642,10 @@ class CheckDialogRefusals : public QObject
             return ComboSave(step, attempt, pSave);
         case OpenModeSections:
             return SectionsSave(step, attempt, pSave);
+        case ServerSettings:
+            return ServerSave(step, attempt, pSave);
+        case CardCheck:
+            return CardCheckSave(step, attempt, pSave);
         case KindCount:
             break;
         }
@@ -1399,12 +1661,17 @@ class CheckDialogRefusals : public QObject
         m_main.bCommitAsked = false;
         Save save;
         QString strError = Prepare(step, attempt, &save);
+        const auto undo = [&save]() { return save.after ? save.after() : QString(); };
         if (!strError.isEmpty() || !save.press) {
             EndRun();
+            undo();
             return strError;
         }
+        const auto stored = [&]() {
+            return m_pRows->Rows(m_tables, true) + (save.bConfig ? ConfigLines() : QStringList());
+        };
         const Watch watch = Watch::Take(save.pPage, m_prompts);
-        pResult->rowsAtPress = m_pRows->Rows(m_tables, true);
+        pResult->rowsAtPress = stored();
         pResult->cachesAtPress = CachedLines(m_main);
         const qsizetype nCallsAtPress = m_main.calls.size();
         // The other edit while the save stores on its own thread: the save's
@@ -1446,10 +1713,10 @@ class CheckDialogRefusals : public QObject
         if (m_main.bCommitAsked && !m_pDb->CommitRightChanges())
             strError = "the window's commit failed: " + m_pDb->GetLastError();
         pResult->bOpen = save.pDialog && save.pDialog->isVisible();
-        pResult->strKept = watch.KeptInput();
+        pResult->strKept = watch.KeptInput(save.pageCallsAllowed);
         pResult->boxes = watch.Boxes(m_prompts, false);
         pResult->calls = m_main.calls.mid(nCallsAtPress);
-        pResult->rows = m_pRows->Rows(m_tables, true);
+        pResult->rows = stored();
         pResult->caches = CachedLines(m_main);
         if (save.otherEditKept)
             pResult->strOtherEdit = save.otherEditKept();
@@ -1457,8 +1724,25 @@ class CheckDialogRefusals : public QObject
         pResult->bMayRefuse = save.bOtherEditMayRefuse;
         pResult->bCachesFollow = save.bCachesFollowDatabase;
         pResult->refusedTargets = save.refusedTargets;
+        pResult->reasons = save.reasons;
         EndRun();
+        if (const QString strUndo = undo(); !strUndo.isEmpty() && strError.isEmpty())
+            strError = "after the save: " + strUndo;
         return strError;
+    }
+
+    // Config.ini's keys and values, as lines, and whether the private
+    // server's folder counts as set up (the next start would take it so).
+    QStringList ConfigLines() const
+    {
+        QSettings config(m_db->appDir.file("Config.ini"), QSettings::IniFormat);
+        QStringList lines;
+        for (const QString& strKey : config.allKeys())
+            lines << "Config.ini " + strKey + "=" + config.value(strKey).toString();
+        lines.sort();
+        if (QFileInfo(m_db->appDir.file("LocalDataBase/data/mysql")).isDir())
+            lines << "LocalDataBase/data set up";
+        return lines;
     }
 
     // The reach of the runs so far, per kind: saves, and of those with a
@@ -1536,11 +1820,18 @@ class CheckDialogRefusals : public QObject
             return strError;
         if (!undisturbed.strOtherEdit.isEmpty())
             return undisturbed.strOtherEdit;
+        if (undisturbed.ClosedOnRefusal())
+            return undisturbed.ClosedText();
         switch (step.draw.meets) {
         case Meets::InputRefused:
             if (!undisturbed.Refused())
                 return "input a check refuses was taken";
             strError = CheckRefused(undisturbed, {});
+            break;
+        case Meets::ServerFails:
+            if (!undisturbed.Refused())
+                return "a connection that cannot work was taken";
+            strError = CheckRefused(undisturbed, undisturbed.reasons);
             break;
         case Meets::OtherEdit:
             if (undisturbed.Refused() && !undisturbed.bMayRefuse)
@@ -1577,7 +1868,9 @@ class CheckDialogRefusals : public QObject
         ++reach.nFaulted;
         reach.nRefused += got.Refused() ? 1 : 0;
         reach.nPartly += got.Refused() && got.refusedTargets && got.rows != got.rowsAtPress ? 1 : 0;
-        if (!got.Refused())
+        if (got.ClosedOnRefusal())
+            strError = got.ClosedText();
+        else if (!got.Refused())
             strError = CheckAsUndisturbed(got, undisturbed);
         else if (!got.refusedTargets)
             strError = CheckRefused(got, DatabaseReasons());
@@ -1619,16 +1912,29 @@ class CheckDialogRefusals : public QObject
         return QString();
     }
 
-    static QList<Step> Generate(quint64 nSeed, int nCount)
+    // bServerSettings: every other step or so a Connect in the server
+    // settings, among saves of the other dialogs.
+    static QList<Step> Generate(quint64 nSeed, int nCount, bool bServerSettings = false)
     {
         QRandomGenerator random(nSeed);
+        // The card-check settings come between the others, drawn apart, so
+        // that a seed's other draws stay what they were.
+        QRandomGenerator cards(nSeed ^ 0xcadc4ecULL);
         QList<Step> steps;
         for (int i = 0; i < nCount; ++i) {
             Step step;
-            step.kind = Kind(random.bounded(int(KindCount)));
+            step.kind = bServerSettings && random.bounded(2) == 0 ? ServerSettings
+                                                                   : Kind(random.bounded(int(CardCheck)));
             step.draw = DrawOne(random, MeetingsOf(step.kind));
             step.nInput = random.generate();
             steps << step;
+            if (cards.bounded(4) == 0) {
+                Step card;
+                card.kind = CardCheck;
+                card.draw = DrawOne(cards, MeetingsOf(CardCheck));
+                card.nInput = cards.generate();
+                steps << card;
+            }
         }
         return steps;
     }
@@ -1656,11 +1962,28 @@ class CheckDialogRefusals : public QObject
         if (const QString strError = Reset(); !strError.isEmpty())
             return "set-up: " + strError;
         for (int i = 0; i < steps.size(); ++i) {
-            const QString strError = RunStep(steps[i]);
+            QString strError = RunStep(steps[i]);
+            if (strError.isEmpty() && steps[i].kind == CardCheck)
+                strError = PlainCardReading();
             if (!strError.isEmpty())
                 return QStringLiteral("step %1: %2").arg(i + 1).arg(strError);
         }
         return QString();
+    }
+
+    // The desk reader of the bench plays the plain reader only: after a save
+    // of the card-check settings, the person and card dialogs that follow
+    // read cards as the site's start has them (the password and the slot
+    // stay as saved, for the next save of the settings to start from).
+    QString PlainCardReading()
+    {
+        CHECKCARD_INFO check;
+        if (!m_pDb->GetCheckCardInfo(&check))
+            return "card check: " + m_pDb->GetLastError();
+        if (check.CHECKCARD_TYPE == 1)
+            return QString();
+        check.CHECKCARD_TYPE = 1;
+        return m_pDb->SetCheckCardInfo(check) ? QString() : "card check: " + m_pDb->GetLastError();
     }
 
 private slots:
@@ -1728,6 +2051,22 @@ private slots:
         REQUIRE_TEST_DB(m_db->server);
         const QString strReport = CheckSeeds::RunAndReport<Step>(
             seed, GenerateSchedules(seed, kStepsPerSequence), [this](const QList<Step>& steps) { return Run(steps); });
+        if (!strReport.isEmpty())
+            QFAIL(qPrintable(strReport));
+    }
+
+    // The server settings among the other dialogs' saves: a Connect that works
+    // leaves the site as it was and the window's caches right, one that
+    // cannot work leaves Config.ini and the form as they were.
+    void connectsAreAllOrNothing_data() { CheckSeeds::AddSeedRows({1, 2, 3, 4}); }
+    void connectsAreAllOrNothing()
+    {
+        QFETCH(quint64, seed);
+        if (seed == 0)
+            QSKIP("no seed in this shard");
+        REQUIRE_TEST_DB(m_db->server);
+        const QString strReport = CheckSeeds::RunAndReport<Step>(
+            seed, Generate(seed, kStepsPerSequence, true), [this](const QList<Step>& steps) { return Run(steps); });
         if (!strReport.isEmpty())
             QFAIL(qPrintable(strReport));
     }

@@ -90,6 +90,10 @@ class TestRightInterleavings : public QObject
     bool m_bHeldAnswers = false;
     // Sequences with person lives among them (PersonLifeSteps.h).
     bool m_bPersonLives = false;
+    // ... and with deletes that fail on a controller, then edits of the same rights.
+    bool m_bFailedDeletes = false;
+    // Person lives with the customer's change records among them.
+    bool m_bChangeRecords = false;
     // ... and with downloads held between their read and their writes, checks
     // of the cards after the downloads' ends, and client B ended in the
     // middle of a full download and started again.
@@ -185,9 +189,12 @@ class TestRightInterleavings : public QObject
             return strError;
         if (!m_pDb->UseChangeTablesOf(m_clients.value("A")))
             return "change tables of A";
-        // No card of an earlier sequence's persons waits for removal.
-        if (const QString strError = m_fx->AdminExec("DELETE FROM ACM_CARD_REMOVAL"); !strError.isEmpty())
-            return strError;
+        // No card of an earlier sequence's persons waits for removal, and no
+        // change record of the customer's waits to be taken in.
+        for (const char* pTable : {"ACM_CARD_REMOVAL", "ACM_LMTQ_CHANGERECORD", "ACM_LMTQ_CHANGERECORD_HISTORY"}) {
+            if (const QString strError = m_fx->AdminExec(QString("DELETE FROM %1").arg(pTable)); !strError.isEmpty())
+                return strError;
+        }
         QStringList errors;
         for (int i = 0; i < kControllers.size(); ++i)
             errors << m_fx->AddController(kControllers[i], kDoors[i]);
@@ -285,8 +292,10 @@ class TestRightInterleavings : public QObject
             if (strKind == "saved") {
                 m_expected.Saved(note.value(1), note.value(2), strClient);
             } else if (strKind == "rights-gone") {
-                // A person deleted or added holds nothing on any controller;
-                // "*": its revoke's removals wait in every client's tables.
+                // A person deleted or added holds nothing on any controller.
+                // "*": a revoke, whose removals wait in every client's
+                // tables should the person stay; an edit of either client
+                // made after it holds, so none competes with it.
                 const QString strPerson = note.value(1);
                 for (int nCode : kControllers)
                     m_expected.rights.insert(QString("%1,%2").arg(strPerson).arg(nCode), QString());
@@ -294,9 +303,13 @@ class TestRightInterleavings : public QObject
                 for (auto it = m_expected.rights.begin(); it != m_expected.rights.end(); ++it) {
                     if (it.key() == strPerson || it.key().startsWith(strPerson + ",")) {
                         it.value().clear();
-                        m_expected.editedBy[it.key()] = note.value(2) == "*" ? QString("*") : strClient;
+                        m_expected.editedBy[it.key()] = note.value(2) == "*" ? QString() : strClient;
                     }
                 }
+            } else if (strKind == "unpredicted") {
+                // An edit whose outcome depends on when another client's
+                // commit falls: not checked.
+                m_expected.editedBy[note.value(1)] = "*";
             } else if (strKind == "role-deleted") {
                 // Its persons, and those saved as switching to it, end with no role.
                 for (auto it = m_expected.rights.begin(); it != m_expected.rights.end(); ++it) {
@@ -1014,11 +1027,14 @@ private slots:
         QFETCH(quint64, seed);
         if (seed == 0)
             QSKIP("no seed in this shard");
-        const QStringList steps = m_bSchedules      ? GenerateWithSchedules(seed)
-                                  : m_bHeldAnswers ? GenerateWithHeldAnswers(seed)
-                                  : m_bDownloadsHeld ? GenerateWithDownloadsHeld(seed)
-                                  : m_bPersonLives ? PersonLifeSteps::Generate(seed, Generate(seed))
-                                                   : Generate(seed);
+        const QStringList steps =
+            m_bSchedules       ? GenerateWithSchedules(seed)
+            : m_bHeldAnswers   ? GenerateWithHeldAnswers(seed)
+            : m_bFailedDeletes ? PersonLifeSteps::WithFailedDeletes(seed, PersonLifeSteps::Generate(seed, Generate(seed)))
+            : m_bDownloadsHeld ? GenerateWithDownloadsHeld(seed)
+            : m_bChangeRecords ? PersonLifeSteps::InsertChangeRecords(seed, PersonLifeSteps::Generate(seed, Generate(seed)))
+            : m_bPersonLives   ? PersonLifeSteps::Generate(seed, Generate(seed))
+                               : Generate(seed);
         const QString strLast = seed % 2 == 0 ? "A" : "B";
         const QString strWrong = Run(steps, strLast);
         if (strWrong.isEmpty())
@@ -1116,6 +1132,48 @@ private slots:
         everySequenceEndsAsTheDatabaseGrants();
     }
 
+    // The same person lives with deletes that fail on a controller out of
+    // service or refusing, and edits of the persons' rights there once it is
+    // back: an edit made after a revoke holds, whichever client made it, and
+    // the rights it revoked end removed.
+    void everySequenceOfPersonLivesWithFailedDeletes_data()
+    {
+        // 1006, 1015, 1035, 1038: an edit after a failed delete, taken away
+        // by the removal the delete left (seen with the removals made to
+        // give way taken out again).
+        CheckSeeds::AddSeedRows({1006, 1015, 1035, 1038});
+    }
+
+    void everySequenceOfPersonLivesWithFailedDeletes()
+    {
+        m_bPersonLives = m_bFailedDeletes = true;
+        const auto restore = qScopeGuard([this] { m_bPersonLives = m_bFailedDeletes = false; });
+        everySequenceEndsAsTheDatabaseGrants();
+    }
+
+    // The same person lives with the customer's change records taken in
+    // among them (sync type 3), by either client: rows with cards other
+    // persons hold or held, set aside and taken again later, the rows that
+    // pass stored, written and archived, intakes with a statement failed.
+    // Every intake stores each staged row or sets it aside for a card
+    // another person holds, besides the promises above.
+    void everySequenceOfPersonLivesWithChangeRecords_data()
+    {
+        // 10257: an intake that stored a person whose card changed beside a
+        // person stored again with the card it had cleared the latter's
+        // dropped cards, and its old card stayed on a controller that had
+        // been off (as the row "change record stored again beside a card
+        // change" of personLivesEndAsTheDatabaseGrants).
+        CheckSeeds::AddSeedRows({1, 2, 3, 10257});
+    }
+
+    void everySequenceOfPersonLivesWithChangeRecords()
+    {
+        m_bChangeRecords = true;
+        const auto restore = qScopeGuard([this] { m_bChangeRecords = false; });
+        everySequenceOfPersonLives();
+    }
+
     // The same sequences with downloads held between their read and their
     // writes while the other client's steps run, checks of the cards after
     // the downloads' ends, and client B ended in the middle of a full
@@ -1206,6 +1264,38 @@ private slots:
             << QStringList{"A person-add P5 00210000,00A10000", "A person-add P6 A10000", "B person-add P7 00A10000"};
         QTest::newRow("customer card short")
             << QStringList{"A person-add P5 000000C1", "A person-add P6 -", "A sync-card P6 c1"};
+        // A's grant of P1 waited for controller 1; B's delete of P1 failed
+        // there and turned the grant into a removal. B granted P1 there again
+        // once it was back; A's next download sent the removal, and its
+        // commit took B's grant away.
+        QTest::newRow("a grant after a failed delete")
+            << QStringList{"A drop 1",   "A grant P1 1 12 0101FFFF", "A download", "B person-delete P1",
+                           "A back 1",   "B grant P1 1 4 FF02FFFF",  "B download", "B quiet",
+                           "B commit",   "B quiet",                  "A download", "A quiet",
+                           "A commit"};
+        // "Sync cards" listed P6 without a card; the other client gave P6 one
+        // before the run's store: the card given stays.
+        QTest::newRow("customer card for a person given a card meanwhile")
+            << QStringList{"A person-add P6 -", "B person-cards P6 11111111", "A sync-card P6 C1"};
+        // The customer's change records of P6 (a card P5 holds, in another
+        // form) and P7: each intake failed on P6's row as a whole, and P7,
+        // which conflicts with nothing, was never stored. P6's row waits
+        // until P5 gives the card up.
+        QTest::newRow("change record with a card another person holds")
+            << QStringList{"A person-add P5 000000C1", "A stage P6 C1 1", "A intake P7 C2 2", "B intake",
+                           "A intake",                 "A person-cards P5 F1", "B intake"};
+        // P4's change record (a new card, no controller of the site) stored
+        // while controller 3 was off, and taken in again by the other
+        // client's intake beside P2's card change: that store cleared P4's
+        // dropped cards, and controller 3 kept them (seed 10257 above).
+        QTest::newRow("change record stored again beside a card change")
+            << QStringList{"A drop 3", "B intake P4 F2 9", "A grant P1 2 8 01FFFFFF", "B grant P1 3 4 FF03FFFF",
+                           "A intake P2 F1 1,3"};
+        // A right saved for a person another client deleted after the
+        // editor read the person: refused, not left pending for nobody.
+        QTest::newRow("right for a person deleted meanwhile")
+            << QStringList{"A person-add P5 11111111", "B person-delete P5", "A grant P5 2 8 01FFFFFF",
+                           "A batch P5,P1 1 8 01FFFFFF", "A dialog-batch P1,P5 3 4 FF01FFFF", "A role P5 7 1"};
         // A's download of changes read its grant of P1; B revoked and deleted
         // P1 (its download took A1 off controller 1 and queued it there), then
         // deleted P2, whose download took the queue up, found no A1 and

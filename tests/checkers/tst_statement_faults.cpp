@@ -17,6 +17,7 @@
 #include "TableRows.h"
 #include "TestDevices.h"
 
+#include <QHostAddress>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -51,6 +52,10 @@ struct Operation
     // download sends against): that read alone, as the next download makes
     // it. A read that failed may have left the change stored but unprepared.
     std::function<bool(CDataBase*)> readAgain;
+    // The operation runs on this thread but says why it failed in a report
+    // of its own, which the call keeps in TestStatementFaults::m_strThreadError
+    // (a job of the worker loop run here).
+    bool bReportsItsReason = false;
 };
 
 const QStringList kAllTables = {"ACM_DEV_CONTROL",         "ACM_DEV_DOOR",        "ACM_owner",
@@ -62,7 +67,16 @@ const QStringList kAllTables = {"ACM_DEV_CONTROL",         "ACM_DEV_DOOR",      
                                 "ACM_SCHEDULE_DEVICE_SYNC", "ACM_COMBOCARD_GROUP", "ACM_COMBOCARD_PERSON",
                                 "ACM_SYS_CHECKCARD_INFO", "ACM_OWNER_CARD", "ACM_CARD_REMOVAL",
                                 "ACM_SCHEDULE_UPLOAD", "ACM_SCHEDULE_UPLOAD_SLOT", "ACM_RIGHT_DOWNLOAD",
-                                "ACM_RIGHT_DOWNLOAD_CARD", "%D", "%R"};
+                                "ACM_RIGHT_DOWNLOAD_CARD", "ACM_LMTQ_CHANGERECORD",
+                                "ACM_LMTQ_CHANGERECORD_HISTORY", "%D", "%R", "%OD", "%OR"};
+
+// The customer's change records of P1 (a new card, its rights moved to
+// controller 2) and of a new person on both controllers, staged as the
+// reload stages them.
+const char* const kStagedChangeRecords =
+    "INSERT INTO ACM_LMTQ_CHANGERECORD (PWID, USERID, CARDID, TOVANA_CARDID, USERNAME, START_TIME, END_TIME, "
+    "USER_Type, DEV_IP) VALUES (1, 'P1', 'c101', 'C101', 'Ann B', '2026-01-01', '', 1, '127.0.0.3'), "
+    "(2, 'P8', 'c108', 'C108', 'Eve', '', '2030-12-31', 1, '127.0.0.2, 127.0.0.3')";
 
 // A swipe at door 1 of controller 1, second nSecond of a morning.
 ACCESS_CARDEVENT Swipe(const QString& strCard, int nSecond, int nAttendance)
@@ -174,17 +188,26 @@ private:
     // What an operation on a thread of its own reported as its reason.
     QString m_strThreadError;
 
+    // Another client's change tables (%OD, %OR), beside this client's (%D, %R).
+    QString m_strOtherDevice, m_strOtherRole;
+
     QString Table(const QString& strTable) const
     {
         if (strTable == "%D")
             return m_pDb->GetDeviceRightChangeTable();
         if (strTable == "%R")
             return m_pDb->GetRoleRightChangeTable();
+        if (strTable == "%OD")
+            return m_strOtherDevice;
+        if (strTable == "%OR")
+            return m_strOtherRole;
         return strTable;
     }
     QString Sql(QString strSql) const
     {
-        return strSql.replace("%D", "`" + Table("%D") + "`").replace("%R", "`" + Table("%R") + "`");
+        for (const char* pTable : {"%OD", "%OR", "%D", "%R"})
+            strSql.replace(pTable, "`" + Table(pTable) + "`");
+        return strSql;
     }
 
     QString Copy(const QStringList& tables, bool bSave)
@@ -197,12 +220,50 @@ private:
         return TableRows::Difference(expected, actual);
     }
 
+    // A change-record job run on this thread, as the worker loop runs it:
+    // whether its result of nJob says success; its failure (or the rows it
+    // set aside, when it stored none) becomes the reason.
+    bool ChangeRecordJob(CDataBase* pDb, int nJob, const std::function<void()>& run)
+    {
+        int nResult = -1;
+        QStringList texts;
+        const QMetaObject::Connection results =
+            connect(pDb, &CDataBase::SendFinshedResult, [&](int nType, int nOutcome, QString strText) {
+                if (nType == nJob)
+                    nResult = nOutcome;
+                if (!strText.isEmpty())
+                    texts << strText;
+            });
+        run();
+        disconnect(results);
+        m_strThreadError = texts.join('\n');
+        return nResult == 1;
+    }
+    bool TakeInChangeRecords(CDataBase* pDb)
+    {
+        const bool bStored = ChangeRecordJob(pDb, 2, [pDb] { pDb->Task_LMTQReadChangePerson(); });
+        // A clean run that stored rows leaves no reason; rows set aside beside
+        // them are told through their own report.
+        if (bStored)
+            m_strThreadError.clear();
+        return bStored;
+    }
+
     QList<Operation> Operations()
     {
         QList<Operation> ops;
         const QString strPhoto = m_strPhoto;
         ops << Operation{"controller add", {"ACM_DEV_CONTROL", "ACM_DEV_DOOR"}, {}, [](CDataBase* pDb) {
                              return pDb->AddDevice(MakeDevice(9, 4));
+                         }};
+        // A controller found by the search: its number decided in the store.
+        ops << Operation{"controller add under the next number", {"ACM_DEV_CONTROL", "ACM_DEV_DOOR"}, {},
+                         [](CDataBase* pDb) {
+                             DEVICE device = MakeDevice(0, 4);
+                             return pDb->AddDeviceWithNextCode(&device, 1, [](DEVICE* pDevice) {
+                                 for (DEVICE_DOOR& door : pDevice->doors)
+                                     door.DEVICE_CODE = pDevice->DEVICE_CODE;
+                             });
                          }};
         ops << Operation{"controller change", {"ACM_DEV_CONTROL", "ACM_DEV_DOOR"}, {}, [](CDataBase* pDb) {
                              DEVICE device = MakeDevice(1, 2);
@@ -217,6 +278,9 @@ private:
                              door.OPEN_TIME_TEMP = "3";
                              door.HOLIDAY_TIME_TEMP = "255";
                              return pDb->ModifyDoorParameters(door);
+                         }};
+        ops << Operation{"door states and anti-passback", {"ACM_DEV_CONTROL", "ACM_DEV_DOOR"}, {}, [](CDataBase* pDb) {
+                             return pDb->StoreDoorSettings(1, {{0, 2, 1}, {1, -1, 1}, {3, 1, -1}});
                          }};
         ops << Operation{"controller network", {"ACM_DEV_CONTROL", "ACM_DEV_DOOR"}, {}, [](CDataBase* pDb) {
                              DEVICE device = MakeDevice(1, 2);
@@ -330,6 +394,23 @@ private:
                              batch.rights.push_back(Right("P3", 1, 8, "FFFFFF01", 0));
                              return pDb->StoreDrawnCards(batch);
                          }};
+        // Removals another client's revoke of P2 left (one sent and not
+        // answered, one confirmed, the role's): edits of the same rights made
+        // since turn them into companions, together with the edits or not.
+        const QStringList revokedElsewhere = {
+            "INSERT INTO %OD (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber, SyncOK, "
+            "BASE_RIGHT, SEND_STAMP, BY_REVOKE) VALUES ('P2', 2, 1, 'FF01FFFF', 3, 11, 0, NULL, 7, 1), "
+            "('P2', 3, 2, '0202FFFF', 3, -1, 1, '', 8, 1)",
+            "INSERT INTO %OR (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber, BY_REVOKE) "
+            "VALUES ('P2', 5, -1, '1', 3, 11, 1)"};
+        ops << Operation{"right edits after another client's revoke", {"%D", "%R", "%OD", "%OR"}, revokedElsewhere,
+                         [](CDataBase* pDb) {
+                             return pDb->SaveRightChanges({{Edit("P2", 2, 7, "020202FF", 2, 1), 0},
+                                                           {Edit("P2", 1, 4, "FF02FFFF", 2, 2), 0},
+                                                           {Edit("P2", 5, 0, "2", 2, 2), 1}});
+                         }};
+        ops << Operation{"batch grant after another client's revoke", {"%D", "%R", "%OD", "%OR"}, revokedElsewhere,
+                         batch({"P1", "P2"}, Right("", 2, 12, "FFFF0101", 1), Right("", 5, 0, "2", 2))};
         ops << Operation{"batch grant", {"%D", "%R"}, {},
                          batch({"P1", "P2", "P3"}, Right("", 2, 12, "FFFF0101", 1), Right("", 5, 0, "2", 2))};
         ops << Operation{"batch grant, its download prepared", {"%D", "%R"}, {},
@@ -376,6 +457,10 @@ private:
                              return pDb->NoteFullRightWrite(1, 0, {"P1", "P2", "P3", "P9"},
                                                             {{"P1", "1001"}, {"P9", "1009"}});
                          }};
+        // One person's role saved from the person's right dialog: the
+        // person and the role each checked, and locked, before the row.
+        ops << Operation{"person role save", {"%D", "%R"}, {},
+                         [](CDataBase* pDb) { return pDb->SaveRightChange(Edit("P2", 5, 0, "1", 1, 0), 1); }};
         // Every download notes what it is about to write before its cards go
         // out (the controller's downloads whose client is gone closed first:
         // here a full one that wrote P1, who still holds the card, and P9,
@@ -582,17 +667,25 @@ private:
         ops << Operation{"multi-card group delete", {"ACM_COMBOCARD_GROUP", "ACM_COMBOCARD_PERSON"}, comboSite,
                          [](CDataBase* pDb) { return pDb->DeleteMuchCardOpenDoor("1|1"); }};
         // The card-check settings: the current row becomes history as the new
-        // one is stored.
-        ops << Operation{"card-check settings", {"ACM_SYS_CHECKCARD_INFO"},
-                         {"INSERT INTO ACM_SYS_CHECKCARD_INFO (CITY_ID, COMPANY_ID, CHECKCARD_TYPE, PSAMCARD_SLOT, "
-                          "CHECKCARD_PASSWORD, USER_LOGINIP) VALUES ('0', '0', 1, 0, 'old', '')"},
-                         [](CDataBase* pDb) {
-                             CHECKCARD_INFO info;
-                             info.CHECKCARD_TYPE = 2;
-                             info.CHECKCARD_PASSWORD = "new";
-                             info.PSAMCARD_SLOT = 1;
-                             return pDb->SetCheckCardInfo(info);
-                         }};
+        // one is stored; from the dialog, only over the settings it was opened
+        // with (the current row read locked first and compared).
+        for (const bool bOverRead : {false, true}) {
+            ops << Operation{bOverRead ? "card-check settings over the ones read" : "card-check settings",
+                             {"ACM_SYS_CHECKCARD_INFO"},
+                             {"INSERT INTO ACM_SYS_CHECKCARD_INFO (CITY_ID, COMPANY_ID, CHECKCARD_TYPE, PSAMCARD_SLOT, "
+                              "CHECKCARD_PASSWORD, USER_LOGINIP) VALUES ('0', '0', 1, 0, 'old', '')"},
+                             [bOverRead](CDataBase* pDb) {
+                                 CHECKCARD_INFO read;
+                                 read.CHECKCARD_TYPE = 1;
+                                 read.CHECKCARD_PASSWORD = "old";
+                                 read.PSAMCARD_SLOT = 0;
+                                 CHECKCARD_INFO info;
+                                 info.CHECKCARD_TYPE = 2;
+                                 info.CHECKCARD_PASSWORD = "new";
+                                 info.PSAMCARD_SLOT = 1;
+                                 return pDb->SetCheckCardInfo(info, bOverRead ? &read : nullptr);
+                             }};
+        }
         ops << Operation{"time group store", {"ACM_TIME_GROUP", "ACM_TIME", "ACM_SCHEDULE_DEVICE_SYNC"}, {},
                          [](CDataBase* pDb) { return pDb->ModifyTimeGroup(NamedGroup(2, "Late")); }};
         ops << Operation{"time group free", {"ACM_TIME_GROUP", "ACM_TIME", "ACM_SCHEDULE_DEVICE_SYNC"}, {},
@@ -720,6 +813,45 @@ private:
                              return m_strThreadError.isEmpty() && !batch.ControllersInService().isEmpty();
                          },
                          true, {}, true};
+        // The customer's change records taken in (sync type 3): every staged
+        // row stored whole, its person, companion row, the deletions of its
+        // rights, its rights on the named controllers, and the marks that
+        // write its new card where it holds one; the job's result says
+        // whether a row was stored.
+        const QStringList changeRecordTables = {"ACM_owner",        "ACM_OWNER_EXIT", "ACM_OWNER_CARD",
+                                                "ACM_ACCESS_RIGHT_REWRITE", "%D",   "ACM_LMTQ_CHANGERECORD"};
+        ops << Operation{"change-record intake", changeRecordTables, {kStagedChangeRecords},
+                         [this](CDataBase* pDb) { return TakeInChangeRecords(pDb); }, false, {}, false, {}, true};
+        // A removal another client's revoke of P1 left on controller 2: the
+        // rights the intake stores there turn it into a companion, together
+        // with them or not.
+        ops << Operation{"change-record intake after another client's revoke",
+                         QStringList(changeRecordTables) << "%OD",
+                         {kStagedChangeRecords,
+                          "INSERT INTO %OD (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber, "
+                          "SyncOK, BASE_RIGHT, SEND_STAMP, BY_REVOKE) VALUES ('P1', 2, 2, 'FF01FFFF', 3, 11, 0, NULL, 7, 1)"},
+                         [this](CDataBase* pDb) { return TakeInChangeRecords(pDb); }, false, {}, false, {}, true};
+        // A row whose card another person holds is set aside and the others
+        // stored; with a fault, a row is stored whole or set aside, and the
+        // job says why when it stored none. (Each run starts from rows no
+        // intake refused yet: their reasons are the job's own bookkeeping.)
+        ops << Operation{"change-record intake with a row refused",
+                         changeRecordTables.mid(0, changeRecordTables.size() - 1),
+                         {kStagedChangeRecords, "UPDATE ACM_LMTQ_CHANGERECORD SET TOVANA_CARDID = '1002' WHERE "
+                                                "USERID = 'P8'"},
+                         [this](CDataBase* pDb) {
+                             return m_fx->AdminExec("UPDATE ACM_LMTQ_CHANGERECORD SET REFUSAL = NULL").isEmpty()
+                                    && TakeInChangeRecords(pDb);
+                         },
+                         false, {}, false, {}, true};
+        // The rows stored archived and taken out of the staging together;
+        // a row set aside stays.
+        ops << Operation{"change-record archive", {"ACM_LMTQ_CHANGERECORD", "ACM_LMTQ_CHANGERECORD_HISTORY"},
+                         {kStagedChangeRecords, "UPDATE ACM_LMTQ_CHANGERECORD SET REFUSAL = 'held' WHERE USERID = 'P8'"},
+                         [this](CDataBase* pDb) {
+                             return ChangeRecordJob(pDb, 3, [pDb] { pDb->Task_LMTQFinishedChangePerson(); });
+                         },
+                         false, {}, false, {}, true};
         // The jobs of the window, each on a thread of its own.
         ops << Operation{"attendance build job", {"ACM_ATTENDANCE_PERSON_RECORD"}, {},
                          [this](CDataBase* pDb) {
@@ -760,6 +892,12 @@ private slots:
         m_fx->SetConfigValue("SyncDataBase.ini", "SyncDataBase/SyncType", "2");
         m_pDb = m_fx->StartClean(strError);
         QVERIFY2(m_pDb, qPrintable(strError));
+        // Another client's change tables, made by switching to its address and back.
+        const QString strOwnAddress = QHostAddress(m_pDb->GetChangeClient().toUInt()).toString();
+        QVERIFY2(m_pDb->UseChangeTablesOf("10.0.0.2"), qPrintable(m_pDb->GetLastError()));
+        m_strOtherDevice = m_pDb->GetDeviceRightChangeTable();
+        m_strOtherRole = m_pDb->GetRoleRightChangeTable();
+        QVERIFY2(m_pDb->UseChangeTablesOf(strOwnAddress), qPrintable(m_pDb->GetLastError()));
         // The batch a door-record store keeps for the hand-off is new at every run.
         m_pRows = std::make_unique<TableRows>(m_fx, [this](const QString& strTable) { return Table(strTable); }, "chk_");
         // A download's lock names the connection it was taken on, and a
@@ -818,7 +956,9 @@ private slots:
                 m_pDb->DisarmStatementFault();
             return nSeen;
         };
-        const auto lastError = [&] { return op.bOtherThread ? m_strThreadError : m_pDb->GetLastError(); };
+        const auto lastError = [&] {
+            return op.bOtherThread || op.bReportsItsReason ? m_strThreadError : m_pDb->GetLastError();
+        };
         arm(0, Fault::None);
         QVERIFY2(op.run(m_pDb), qPrintable(lastError()));
         const int nStatements = disarm();

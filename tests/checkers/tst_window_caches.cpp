@@ -17,22 +17,31 @@
 // with deletes, role saves and deletes, "Sync cards") with a second one
 // pressed while the first waits, Cancel on their hints and controllers that
 // refuse card writes, every controller holding what the database grants or
-// still owes it, and all of it after one more download; and the person steps
-// with a statement failed in every other step. A failing seed prints its
-// seed and its steps, cut down to those that still fail (ORVO_CHECK_SEED
-// replays it).
+// still owes it, and all of it after one more download; cards as lists and in
+// their other forms, given to persons, swiped card by card, drawn back and
+// kept by multi-card group members, persons made from card ranges while the
+// persons are read again; the doors' state and anti-passback set by the hold
+// buttons and the page's anti-passback editor, written, refused and changed
+// elsewhere, each door the same on its controller, in the database, the cache
+// and the manager's copy after every step; and the person steps with a
+// statement failed in every other step. A failing seed prints its seed and its steps, cut down to
+// those that still fail (ORVO_CHECK_SEED replays it).
 
 #include "CAddRole.h"
 #include "CAddStaffRight.h"
+#include "CAutoAddStaff.h"
 #include "CBatchModifyStaff.h"
 #include "CRoleManage.h"
 #include "CheckSeeds.h"
 #include "ClientHarness.h"
 #include "ControllerGrants.h"
 #include "DbTestFixture.h"
+#include "DeviceMapKeys.h"
 #include "DeviceOper.h"
 #include "DeviceOperManager.h"
 #include "EmulatorDevices.h"
+#include "EventRecorder.h"
+#include "Helpers.h"
 #include "JobWatch.h"
 #include "Language.h"
 #include "ListWindow.h"
@@ -46,6 +55,7 @@
 #include <QJsonArray>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QRandomGenerator>
@@ -120,6 +130,28 @@ enum Kind {
     // upgrade runs); an import whose notice is open while a job starts.
     UpgradeDuring,
     ImportDuringJob,
+    // Cards as lists and in their other forms: persons given them, every card
+    // of a list swiped at a door, and drawn back from a controller; persons
+    // made from a card range while the persons are read again; an imported
+    // person deleted while the import waits, the persons read again first.
+    CardForms,
+    SwipeCards,
+    DrawListCards,
+    GroupMemberCards,
+    RangeDuringReload,
+    ImportReloadDelete,
+    // A door's state and anti-passback: the door-control buttons, the
+    // anti-passback editor, "write door configuration" (also pressed while a
+    // door control is on its way), a setting refused by the database or the
+    // controller, another client's store, and the controller changed behind
+    // the client and read again at its next login.
+    DoorControl,
+    PassbackEditor,
+    WriteDoorConfig,
+    WriteDuringDoorControl,
+    DoorSettingRefused,
+    OtherClientDoorStore,
+    ControllerChangedBehind,
     KindCount
 };
 
@@ -163,6 +195,24 @@ const QList<Kind> kOperationKinds{AddPerson,          GrantRights,        GrantR
 // The same with operations started over a running one.
 const QList<Kind> kOperationStartKinds =
     kOperationKinds + QList<Kind>{UpgradeDuring, UpgradeDuring, UpgradeDuring, ImportDuringJob, ImportDuringJob};
+// The doors' state and anti-passback, with a right download now and then.
+const QList<Kind> kDoorKinds{DoorControl,          DoorControl,        PassbackEditor,
+                             PassbackEditor,       WriteDoorConfig,    WriteDoorConfig,
+                             WriteDuringDoorControl, DoorSettingRefused, DoorSettingRefused,
+                             OtherClientDoorStore, ControllerChangedBehind, DownloadRights};
+
+// Cards as lists and in their other forms among the person operations: given
+// to persons, swiped card by card, persons made from card ranges while the
+// persons are read again, an imported person deleted during its import.
+const QList<Kind> kCardKinds{AddPerson,          CardForms,          CardForms,    SwipeCards,
+                             SwipeCards,         RangeDuringReload,  RangeDuringReload, ImportReloadDelete,
+                             ReplaceCard,        DeleteTicked,       BatchEditOk,  SyncReload,
+                             ImportWithReload,   EditDuringReload};
+// The same cards on the controllers: granted, downloaded, drawn back, swiped,
+// and persons deleted while a controller refuses card writes.
+const QList<Kind> kCardSiteKinds{CardForms,      CardForms,     GrantRights,      GrantRights,
+                                 DownloadRights, DrawListCards, SwipeCards,       DeleteDuringDelete,
+                                 RevokeRights,   RefuseCardWrites, GroupMemberCards};
 
 // The site of the right sequences: two emulated controllers, each name one a
 // right file could take for something else. Controller 15 has a door "Hall@2"
@@ -237,7 +287,17 @@ struct Step
                                             "role save or delete", "a controller refuses card writes",
                                             "Cancel during an operation", "Sync cards",
                                             "upgrade pressed while an operation runs, or a delete during an upgrade",
-                                            "import while a job starts at its notice"};
+                                            "import while a job starts at its notice",
+                                            "cards as a list or in another form", "swipe every card of a list",
+                                            "draw the cards of a controller back, none refused",
+                                            "a multi-card group member's cards written again",
+                                            "persons from a card range, the persons read again meanwhile",
+                                            "import, the persons read again and an imported person deleted",
+                                            "door control buttons", "anti-passback editor",
+                                            "write door configuration (a controller edited first, now and then)",
+                                            "write door configuration while a door control runs",
+                                            "a door setting refused", "another client's door setting",
+                                            "the controller changed behind the client"};
         return QStringLiteral("%1 (%2, %3)%4").arg(QLatin1String(names[kind])).arg(a).arg(b).arg(
             bFault ? FaultText() : QString());
     }
@@ -288,6 +348,11 @@ class TestWindowCaches : public QObject
     // Operations started over a running one, and those that met it running.
     int m_nStartSteps = 0;
     int m_nStartsMet = 0;
+    // Swipes made (each at a second of its own); card ranges run, and those
+    // whose reload was taken in while the range was still being created.
+    int m_nSwipes = 0;
+    int m_nRangeRuns = 0;
+    int m_nRangeReloadsInside = 0;
 
     OrvoClient& client() { return *m_client; }
     QWidget* View() const { return m_client->centralWidget(); }
@@ -474,7 +539,8 @@ class TestWindowCaches : public QObject
         m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_checker");
         m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_device");
         for (const char* pTable : {"ACM_owner", "ACM_OWNER_EXIT", "ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_ROLE_RIGHT",
-                                   "ACM_DEPT", "ACM_OWNER_PIC", "ACM_DEV_CONTROL", "ACM_DEV_DOOR", "ACM_AREAR"}) {
+                                   "ACM_DEPT", "ACM_OWNER_PIC", "ACM_DEV_CONTROL", "ACM_DEV_DOOR", "ACM_AREAR",
+                                   "ACM_RECORD", "ACM_ATTENDANCE_RECORD"}) {
             const QString strError = m_db->AdminExec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(pTable)));
             if (!strError.isEmpty())
                 return strError;
@@ -661,7 +727,18 @@ class TestWindowCaches : public QObject
         for (int i = 0; i < kSiteDevices.size(); ++i) {
             const QStringList granted = ControllerGrants::GrantedCards(*m_db, kSiteDevices[i]);
             const QStringList held = ControllerGrants::HeldCards(*m_pSite, i);
-            if (granted == held)
+            // A card goes to the controller in its one form ("0000000010000001"
+            // as "10000001"): the two are compared in it.
+            const auto keyed = [](const QStringList& cards) {
+                QStringList keys;
+                for (const QString& strCard : cards)
+                    keys << ControllerGrants::CardKey(strCard.section(':', 0, 0)) + ':' + strCard.section(':', 1);
+                keys.sort();
+                return keys;
+            };
+            const QStringList grantedKeys = keyed(granted);
+            const QStringList heldKeys = keyed(held);
+            if (grantedKeys == heldKeys)
                 continue;
             const QString strDiff = QStringLiteral("controller %1 holds %2, the database grants %3")
                                         .arg(kSiteDevices[i])
@@ -670,10 +747,10 @@ class TestWindowCaches : public QObject
                 return strDiff;
             QStringList differing;
             for (const QString& strCard : held)
-                if (!granted.contains(strCard))
+                if (!grantedKeys.contains(keyed({strCard}).first()))
                     differing << strCard.section(':', 0, 0);
             for (const QString& strCard : granted)
-                if (!held.contains(strCard))
+                if (!heldKeys.contains(keyed({strCard}).first()))
                     differing << strCard.section(':', 0, 0);
             for (const QString& strCard : differing)
                 if (!StillToBeWritten(strCard, kSiteDevices[i]))
@@ -687,8 +764,13 @@ class TestWindowCaches : public QObject
     bool StillToBeWritten(const QString& strCard, int nDevice)
     {
         CDataBase* pDb = CDataBase::GetInstance();
+        // The person whose list holds the card in any of its forms, or who
+        // gave it up (its downloads remove it).
         const QString strPerson = m_db->AdminValue(
-            QStringLiteral("SELECT OWNER_CODE FROM ACM_owner WHERE CARD_NUMBER = '%1'").arg(strCard));
+            QStringLiteral("SELECT OWNER_CODE FROM ACM_owner WHERE CARD_NUMBER = '%1' OR FIND_IN_SET('%1', "
+                           "REPLACE(COALESCE(OLD_CARD_NUMBER, ''), ' ', '')) > 0 UNION SELECT OWNER_CODE FROM "
+                           "ACM_OWNER_CARD WHERE CARD_KEY = '%2' LIMIT 1")
+                .arg(QString(strCard).replace("'", "''"), CardNumberKey(strCard).replace("'", "''")));
         if (strPerson.isEmpty())
             return false;
         const QString strWhere = QStringLiteral(" WHERE OWNER_CODE = '%1'").arg(strPerson);
@@ -855,6 +937,827 @@ class TestWindowCaches : public QObject
         const QStringList ids = m_db->AdminColumn("SELECT OWNER_CODE FROM ACM_ACCESS_DEVICE_RIGHT UNION SELECT "
                                                   "OWNER_CODE FROM ACM_ACCESS_ROLE_RIGHT ORDER BY 1");
         return ids.isEmpty() ? OtherPerson(n) : ids[int(n % quint32(ids.size()))];
+    }
+
+    // --- Cards as lists and in their other forms ---------------------------------------
+
+    // A card in one of its forms: as written, in lower case, without its
+    // leading zeros, with zeros before its 8 digits, as its 8 digits; a
+    // customer's longer number stays whole, in either case.
+    static QString CardForm(const QString& strCard, quint32 nForm)
+    {
+        QString strHex;
+        const bool bHex = NormaliseCardNumber(strCard, strHex) && !strHex.isEmpty();
+        switch (nForm % 5) {
+        case 1:
+            return strCard.trimmed().toLower();
+        case 2: {
+            if (!bHex)
+                return strCard.trimmed().toUpper();
+            QString strShort = strHex;
+            while (strShort.size() > 1 && strShort.startsWith(QLatin1Char('0')))
+                strShort.remove(0, 1);
+            return strShort;
+        }
+        case 3:
+            return bHex ? QStringLiteral("00000000") + strHex : strCard.trimmed();
+        case 4:
+            return bHex ? strHex : strCard.trimmed();
+        default:
+            return strCard.trimmed();
+        }
+    }
+
+    // A person's cards: a list of one to three, each its own (a customer's
+    // number among them) or, now and then, one a stored person holds, each
+    // in a form of its own; as long as the person's card column takes.
+    QString CardList(quint32 a, quint32 b)
+    {
+        const std::vector<STAFF> persons = Stored();
+        const QString strSeparator = (b >> 29) & 1 ? QStringLiteral(", ") : QStringLiteral(",");
+        QStringList cards;
+        for (int i = 0; i < 1 + int((b >> 3) % 3); ++i) {
+            const quint32 nPick = (b >> (5 + 4 * i)) & 15;
+            QString strCard;
+            if (nPick == 0 && !persons.empty()) {
+                const QStringList held =
+                    persons[(a + quint32(i)) % persons.size()].CARD_NUMBER.split(',', Qt::SkipEmptyParts);
+                if (!held.isEmpty())
+                    strCard = held[int(a % quint32(held.size()))].trimmed();
+            }
+            const quint32 n = a * 2654435761u + quint32(i) * 40503u + b;
+            if (strCard.isEmpty() && nPick == 1)
+                strCard = QString::number(900000000000ULL + quint64(n) % 99999999999ULL);
+            else if (strCard.isEmpty())
+                strCard = QString::number(nPick % 2 ? n % 0x01000000u : 0x10000000u + n % 0xE0000000u, 16)
+                              .toUpper()
+                              .rightJustified(8, QLatin1Char('0'));
+            const QString strForm = CardForm(strCard, b >> (17 + 3 * i));
+            if ((cards + QStringList{strForm}).join(strSeparator).size() > 50)
+                break;
+            // A list names each card once.
+            if (!CardNumberKeys(cards.join(QLatin1Char(','))).contains(CardNumberKey(strForm)))
+                cards << strForm;
+        }
+        return cards.join(strSeparator);
+    }
+
+    // A person added with such cards, or a stored person given them, as the
+    // person dialog saves them (the window refusing a card another person
+    // holds in any form); a person with rights has its new cards written.
+    QString GiveCardForms(const Step& step)
+    {
+        CDataBase* pDb = CDataBase::GetInstance();
+        const QString strCards = CardList(step.a, step.b);
+        if (step.b % 2 == 0) {
+            STAFF staff = Person(QStringLiteral("F%1").arg(step.a % 30), kNames[step.b % kNames.size()], strCards);
+            if (client().StaffRecordRefusal(staff, true, QString()).isEmpty()
+                && pDb->AddStaff(staff, QString(), {}, true))
+                client().AddStaffRecord(staff, true, true, 0);
+            return QString();
+        }
+        const std::vector<STAFF> persons = Stored();
+        if (persons.empty())
+            return QString();
+        return GiveCards(persons[step.a % persons.size()].OWNER_CODE, strCards);
+    }
+    QString GiveCards(const QString& strId, const QString& strCards)
+    {
+        const STAFF* pCached = client().FindStaff(strId, QString(), QString());
+        if (!pCached)
+            return QStringLiteral("a stored person is not in the cache");
+        STAFF changed = *pCached;
+        changed.CARD_NUMBER = strCards;
+        if (!client().StaffRecordRefusal(changed, false, QString()).isEmpty())
+            return QString();
+        // As the person dialog saves it: a card changed marks the person's
+        // rights for rewriting on every controller the database grants it
+        // (whatever the cache lists), and a person the cache lists with rights
+        // has them written at once.
+        const bool bChanged = changed.CARD_NUMBER != pCached->CARD_NUMBER;
+        const bool bRights = !changed.DOOR_RIGHT_DOOR.isEmpty() || changed.ROLE_CODE.toInt() >= 1;
+        if (!CDataBase::GetInstance()->ModifyStaff(changed, bChanged, QString(), QString())
+            || !client().ModifyStaffRecord(changed, QString()))
+            return QString();
+        if (bChanged && bRights) {
+            client().ClearOperDevices();
+            client().StartDownloadStaff(changed.OWNER_CODE);
+        }
+        return QString();
+    }
+
+    // Every card of a stored person's list (one with a list, mostly) swiped
+    // at a door, each in a form of its own: the door record and its
+    // attendance copy name the person.
+    QString SwipeEveryCard(const Step& step)
+    {
+        EventRecorder* pRecorder = OrvoClientTestAccess::Recorder(client());
+        if (!pRecorder)
+            return QStringLiteral("the window records no live event");
+        std::vector<STAFF> holders, lists;
+        for (const STAFF& staff : Stored()) {
+            if (CardNumberKeys(staff.CARD_NUMBER).isEmpty())
+                continue;
+            holders.push_back(staff);
+            if (staff.CARD_NUMBER.contains(QLatin1Char(',')))
+                lists.push_back(staff);
+        }
+        const std::vector<STAFF>& from = !lists.empty() && step.b % 4 != 0 ? lists : holders;
+        if (from.empty())
+            return QString();
+        const STAFF person = from[step.a % from.size()];
+        const qint64 nBefore = pRecorder->GetCounts().nStored;
+        QList<QPair<QString, QDateTime>> swipes;
+        for (const QString& strCard : person.CARD_NUMBER.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            if (CardNumberKey(strCard).isEmpty())
+                continue;
+            ACCESS_CARDEVENT ev;
+            ev.DEVICE_CODE = 99;
+            ev.CHANNEL_SEQ = 0;
+            ev.CHANNEL_NAME = QStringLiteral("Gate");
+            ev.UNIT_SEQ = 1;
+            ev.ALARM_TYPE = 0;
+            ev.OPEN_TYPE = 2;
+            ev.EVENT_STATUS = 1;
+            ev.ATTENDANCE_FLAG = 1;
+            ev.CARD_NUMBER = CardForm(strCard, step.b >> (3 * swipes.size()));
+            // A second of its own: a swipe again in the same second is the same event.
+            ev.SWIPE_TIME = QDateTime(QDate(2031, 1, 1), QTime(0, 0)).addSecs(++m_nSwipes);
+            swipes.append({ev.CARD_NUMBER, ev.SWIPE_TIME});
+            client().ORVOListenMessageSlot(QStringLiteral("127.0.0.1"), ev);
+        }
+        if (!QTest::qWaitFor([&] { return pRecorder->GetCounts().nStored >= nBefore + swipes.size(); }, 20000))
+            return QStringLiteral("the swipes of %1 were not stored").arg(person.OWNER_CODE);
+        const bool bAttends =
+            m_db->AdminValue(QStringLiteral("SELECT ATTSTATUS FROM ACM_owner WHERE OWNER_CODE = '%1'")
+                                 .arg(QString(person.OWNER_CODE).replace("'", "''")))
+            == QLatin1String("0");
+        const QString strPerson = person.OWNER_CODE + QLatin1Char('|') + person.OWNER_Name;
+        for (const auto& [strSwiped, when] : swipes) {
+            const QString strWhen = when.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+            const QString strRecord = m_db->AdminValue(
+                QStringLiteral("SELECT CONCAT(SWIPE_CODE, '|', SWIPE_NAME) FROM ACM_RECORD WHERE SWIPE_TIME = '%1'")
+                    .arg(strWhen));
+            if (strRecord != strPerson)
+                return QStringLiteral("card %1 of %2 (%3) swiped: stored as \"%4\"")
+                    .arg(strSwiped, person.OWNER_CODE, person.CARD_NUMBER, strRecord);
+            const QString strAttendance = m_db->AdminValue(
+                QStringLiteral("SELECT SWIPE_CODE FROM ACM_ATTENDANCE_RECORD WHERE SWIPE_TIME = '%1'").arg(strWhen));
+            if (bAttends && strAttendance != person.OWNER_CODE)
+                return QStringLiteral("card %1 of %2 (%3) swiped: its attendance copy names \"%4\"")
+                    .arg(strSwiped, person.OWNER_CODE, person.CARD_NUMBER, strAttendance);
+        }
+        return QString();
+    }
+
+    // The cards of a controller drawn back: a card a stored person holds (in
+    // any form, in any place of its list) is that person's, never refused as
+    // another's.
+    QString DrawCardsNoneRefused(const Step& step)
+    {
+        const int nResults = int(m_prompts.hintResults.size());
+        const QString strDiff = Run({DrawCards, step.a, step.b});
+        const QStringList results = m_prompts.hintResults.mid(nResults);
+        for (const QString& strRefusal : {Tr("person card repeat"), QStringLiteral(" is held by person ")})
+            if (!results.filter(strRefusal).isEmpty())
+                return QStringLiteral("the drawing refused a card its person holds: %1")
+                    .arg(WindowCaches::Listed(results.filter(strRefusal)));
+        return strDiff;
+    }
+
+    // A multi-card group of a site door with a stored person as its member,
+    // stored as the group dialog stores it; then the member's cards written
+    // again, its card in another form, now and then within a list: read from
+    // the database (as a controller's group download and the next start read
+    // it), the group keeps its member. The group goes again at the end.
+    QString KeepGroupMember(const Step& step)
+    {
+        std::vector<STAFF> holders;
+        for (const STAFF& staff : Stored())
+            if (!CardNumberKeys(staff.CARD_NUMBER).isEmpty())
+                holders.push_back(staff);
+        if (holders.empty())
+            return QString();
+        const STAFF member = holders[step.a % holders.size()];
+        COMBOCARD_GROUP group;
+        group.DEVICENO = kSiteDevices[int(step.b % 2)];
+        group.DOORNO = 3;
+        group.GROUP_ID = ComboCardGroupId(group.DOORNO, group.DEVICENO);
+        group.ENABLE = true;
+        group.VALIDPERSONCOUNT = 1;
+        group.GROUPCOUNT = 1;
+        group.VALIDGROUPCOUNT = 1;
+        group.SMALLGROUP1_VALIDPERSONCOUNT = 1;
+        COMBOCARD_PERSON person;
+        person.GROUP_ID = group.GROUP_ID;
+        person.SMALLGROUPNO = 1;
+        person.CARDID = member.CARD_NUMBER;
+        person.OWNER_CODE = member.OWNER_CODE;
+        person.OWNER_Name = member.OWNER_Name;
+        person.OPENTYPE = 1;
+        group.SMALLGROUP_PERSONS[0] = {person};
+        CDataBase* pDb = CDataBase::GetInstance();
+        if (!client().AddMuchCardOpenDoorRecord(group, true))
+            return QString();
+        const auto removed = qScopeGuard([&] { client().OnDeleteMuchCardOpenDoor(group.GROUP_ID, false); });
+        if (!pDb->AddMuchCardOpenDoor(group))
+            return QString();
+        const QStringList cards = member.CARD_NUMBER.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        QString strCards = CardForm(cards[int(step.b % quint32(cards.size()))], 1 + (step.b >> 3) % 4);
+        const QString strOther = CardList(step.b, step.a).section(QLatin1Char(','), 0, 0);
+        if (((step.b >> 5) & 1) && !CardNumberKeys(member.CARD_NUMBER).contains(CardNumberKey(strOther)))
+            strCards = strOther + QLatin1Char(',') + strCards;
+        const QString strBefore = member.CARD_NUMBER;
+        GiveCards(member.OWNER_CODE, strCards);
+        COMBOCARD_GROUP read;
+        if (!pDb->GetMuchCardOpenDoor(group.GROUP_ID, &read))
+            return QStringLiteral("the multi-card group was not read: ") + pDb->GetLastError();
+        QString strNow;
+        for (const STAFF& staff : Stored())
+            if (staff.OWNER_CODE == member.OWNER_CODE)
+                strNow = staff.CARD_NUMBER;
+        QStringList members;
+        for (const COMBOCARD_PERSON& kept : read.SMALLGROUP_PERSONS[0])
+            members << kept.OWNER_CODE;
+        if (members != QStringList{member.OWNER_CODE})
+            return QStringLiteral("the group member %1, saved with \"%2\", its cards now \"%3\", reads as %4")
+                .arg(member.OWNER_CODE, strBefore, strNow, WindowCaches::Listed(members));
+        return QString();
+    }
+
+    // Persons made from a card range (numbered, or named after their cards;
+    // now and then the range meets cards or ids stored persons hold) while
+    // the customer sync reads the persons again: the reload lands in the
+    // middle of the run. Every entry no stored person clashed with is stored
+    // and stays stored.
+    QString RangeWhileReloading(const Step& step)
+    {
+        client().OnAddAutoStaff();
+        CAutoAddStaff* pDialog = client().findChild<CAutoAddStaff*>();
+        if (!pDialog || !pDialog->isVisible())
+            return QStringLiteral("the card-range dialog did not open");
+        const std::vector<STAFF> before = Stored();
+        QSet<QString> heldIds, heldKeys;
+        for (const STAFF& staff : before) {
+            heldIds.insert(staff.OWNER_CODE);
+            for (const QString& strKey : CardNumberKeys(staff.CARD_NUMBER))
+                heldKeys.insert(strKey);
+        }
+        const int nCount = 16 + int(step.b % 16);
+        quint32 nStart = 0x00A00000u + (step.a % 4096u) * 32u;
+        if (step.b % 5 == 0) {
+            for (const QString& strKey : heldKeys) {
+                bool bHex = false;
+                const quint32 nHeld = strKey.toUInt(&bHex, 16);
+                if (bHex && strKey.size() == 8 && nHeld > 3) {
+                    nStart = nHeld - 3;
+                    break;
+                }
+            }
+        }
+        const bool bNumbered = (step.b >> 4) % 3 != 0;
+        const int nFirstNumber = int(step.a % 40);
+        const auto hex = [](quint32 n) { return QString::number(n, 16).toUpper().rightJustified(8, QLatin1Char('0')); };
+        QStringList expected;
+        for (int i = 0; i < nCount; ++i) {
+            const QString strCard = hex(nStart + quint32(i));
+            const QString strId = bNumbered ? QStringLiteral("R%1").arg(nFirstNumber + i) : strCard;
+            if (!heldIds.contains(strId) && !heldKeys.contains(strCard))
+                expected << strId;
+        }
+        const int nBoxes = int(m_prompts.boxes.size());
+        const int nPersons = int(before.size());
+        bool bReloaded = false;
+        bool bLanded = false;
+        QTimer meanwhile;
+        connect(&meanwhile, &QTimer::timeout, this, [&] {
+            if (!bReloaded) {
+                if (m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner").toInt() >= nPersons + 2) {
+                    bReloaded = true;
+                    OrvoClientTestAccess::ReloadPersons(client());
+                }
+            } else if (!bLanded && !client().IsStaffReloadRunning() && pDialog->IsCreating()) {
+                bLanded = true;
+            }
+        });
+        meanwhile.start(2);
+        pDialog->DeptSelected(QString());
+        pDialog->AddPersons(hex(nStart), hex(nStart + quint32(nCount) - 1), bNumbered ? nFirstNumber : -1,
+                            QStringLiteral("R"), 0);
+        const bool bEnded =
+            QTest::qWaitFor([&] { return !pDialog->IsCreating() && !client().IsStaffReloadRunning(); }, 20000);
+        meanwhile.stop();
+        if (pDialog->isVisible())
+            pDialog->OnBtnClickClose();
+        if (!bEnded)
+            return QStringLiteral("the card range did not end");
+        ++m_nRangeRuns;
+        if (bLanded)
+            ++m_nRangeReloadsInside;
+        const QStringList stored = StoredIds();
+        for (const QString& strId : expected)
+            if (!stored.contains(strId))
+                return QStringLiteral("the card range from %1 lost %2 (told: %3)")
+                    .arg(hex(nStart), strId, WindowCaches::Listed(m_prompts.texts().mid(nBoxes)));
+        return QString();
+    }
+
+    // A person import waits after its first row; the persons are read again
+    // (taking the first row's person in) and that person is deleted from its
+    // row; the import ends: the person stays deleted, in the database and in
+    // every cache.
+    QString DeleteImportedDuringImport(const Step& step)
+    {
+        QList<QStringList> rows{{Tr("Staff Number"), Tr("Staff Name"), Tr("Card Number"), "Dept"}};
+        for (quint32 i = 0; i < 3; ++i)
+            rows << QStringList{QStringLiteral("N%1").arg((step.a + i) % 30), kNames[(step.b + i) % kNames.size()],
+                                Card(step.a * 37u + i), QString()};
+        const QString strFirst = rows[1][0];
+        const bool bKnown = StoredIds().contains(strFirst);
+        JobWatch watch(client(), 1);
+        ImportFromPage(WriteFile(rows));
+        if (!QTest::qWaitFor([&] { return watch.Held(); }, 20000))
+            return QStringLiteral("the import did not start");
+        OrvoClientTestAccess::ReloadPersonsAsSync(client());
+        const bool bImported = !bKnown && StoredIds().contains(strFirst);
+        if (bImported) {
+            if (!client().FindStaff(strFirst, QString(), QString())) {
+                watch.Release();
+                return QStringLiteral("the reload did not take the imported %1 in").arg(strFirst);
+            }
+            // Deleted from the database and then from the cache, while the
+            // import still waits.
+            client().OnDeleteStaff(strFirst, true);
+            QTest::qWaitFor(
+                [&] { return !client().FindStaff(strFirst, QString(), QString()) && !StoredIds().contains(strFirst); },
+                20000);
+        }
+        watch.Release();
+        if (!QTest::qWaitFor([&] { return !client().IsJobRunning(); }, 20000))
+            return QStringLiteral("the import did not end");
+        if (bImported && StoredIds().contains(strFirst))
+            return QStringLiteral("%1, deleted while its import waited, is stored again").arg(strFirst);
+        return QString();
+    }
+
+    // The person's right dialog opened from the right list; null when it did not open.
+    CAddStaffRight* OpenRightDialog(const QString& strId)
+    {
+        client().OnClickModifyStaffRight(strId);
+        CAddStaffRight* pDialog = nullptr;
+        const bool bOpen = QTest::qWaitFor(
+            [&] {
+                pDialog = client().findChild<CAddStaffRight*>();
+                return pDialog && pDialog->isVisible();
+            },
+            20000);
+        return bOpen ? pDialog : nullptr;
+    }
+
+    // The person's right dialog leaves the person door 0 of site controller
+    // nIndex alone, and no role; "" once saved and its download ended.
+    QString GrantDoorZeroOnly(const QString& strId, int nIndex)
+    {
+        CAddStaffRight* pDialog = OpenRightDialog(strId);
+        if (!pDialog)
+            return QStringLiteral("the right dialog did not open");
+        for (const SiteDoor& door : kSiteDoors) {
+            const QString strDoor = QStringLiteral("%1/%2").arg(door.nDevice).arg(door.nDoor);
+            if (door.nDevice == kSiteDevices[nIndex] && door.nDoor == 0)
+                pDialog->OnAddStaffDoorRight(strDoor, 0);
+            else
+                pDialog->OnDelStaffDoorRight(strDoor, 0);
+        }
+        pDialog->OnBtnClickOK(QStringLiteral("0"), 0);
+        if (!QTest::qWaitFor([&] { return !pDialog->isVisible(); }, 20000))
+            return QStringLiteral("the right dialog did not close");
+        return AwaitIdle() ? QString() : QStringLiteral("the download of %1's rights did not end").arg(strId);
+    }
+
+    // Whether site controller nIndex holds a card of the stored person, in any form.
+    bool HoldsCardOf(int nIndex, const QString& strId)
+    {
+        QStringList keys;
+        for (const STAFF& staff : Stored())
+            if (staff.OWNER_CODE == strId)
+                keys = CardNumberKeys(staff.CARD_NUMBER);
+        for (const QString& strHeld : ControllerGrants::HeldCards(*m_pSite, nIndex))
+            if (keys.contains(CardNumberKey(strHeld.section(QLatin1Char(':'), 0, 0))))
+                return true;
+        return false;
+    }
+
+    // A delete while a delete waits, with what it needs to tell the two
+    // downloads apart: the first person's card written to the first
+    // controller before it starts refusing card writes, the second person's
+    // to the second controller alone, its delete pressed alone while the
+    // first one waits. Each goes on from its own download: the first person,
+    // whose card the controller kept, stays, whatever the second one's
+    // download did.
+    QString DeleteDuringRefusedDelete(const Step& step)
+    {
+        QStringList ids;
+        for (const STAFF& staff : Stored())
+            if (!CardNumberKeys(staff.CARD_NUMBER).isEmpty())
+                ids << staff.OWNER_CODE;
+        if (ids.size() < 2)
+            return QString();
+        const QString strFirst = ids.takeAt(int(step.a % quint32(ids.size())));
+        const QString strSecond = ids[int((step.a / 7) % quint32(ids.size()))];
+        QString strDiff = GrantDoorZeroOnly(strFirst, 0);
+        if (strDiff.isEmpty())
+            strDiff = GrantDoorZeroOnly(strSecond, 1);
+        if (strDiff.isEmpty())
+            strDiff = TakeCardWritesAgain();
+        if (!strDiff.isEmpty())
+            return strDiff;
+        // The grants did not reach the controllers (a right the dialog could
+        // not give, a withdrawal an earlier step left pending there): there
+        // is nothing to tell the downloads apart by.
+        if (!HoldsCardOf(0, strFirst) || !HoldsCardOf(1, strSecond) || HoldsCardOf(0, strSecond))
+            return QString();
+        if (strDiff.isEmpty())
+            strDiff = SetRefusing(0, true);
+        if (strDiff.isEmpty())
+            strDiff = PressWhileItRuns([&] { PressDelete(strFirst, step.b & 1); },
+                                       [this] { return OrvoClientTestAccess::DevOperState(client()) != 0; },
+                                       [&] { PressDelete(strSecond, false); }, false);
+        if (!strDiff.isEmpty())
+            return strDiff;
+        const QStringList stored = StoredIds();
+        if (!stored.contains(strFirst))
+            return QStringLiteral("%1 was deleted, though controller %2 kept its card").arg(strFirst).arg(kSiteDevices[0]);
+        return ControllersHoldGrants(true);
+    }
+
+    // --- Door settings: a door's state and anti-passback ---------------------------------
+
+    // Each door of site controller nIndex as the emulated controller holds
+    // it: "state/anti-passback".
+    QStringList HeldDoorSettings(int nIndex)
+    {
+        const QJsonObject configs =
+            m_pSite->Dump(nIndex).value("configs").toObject().value("AccessControl").toObject();
+        QStringList held;
+        for (int d = 0; d < 4; ++d) {
+            const QJsonObject door = configs.value(QString::number(d)).toObject();
+            held << QStringLiteral("%1/%2").arg(door.value("doorState").toInt()).arg(door.value("repeatEnterAlarm").toInt());
+        }
+        return held;
+    }
+
+    // Every door of the site has the same state and anti-passback on its
+    // controller, in the database, in the window's cache and in the
+    // controller manager's copy (what a write of the door's configuration
+    // sends): "" when so.
+    QString SiteDoorsDiffer()
+    {
+        for (int i = 0; i < kSiteDevices.size(); ++i) {
+            const int nCode = kSiteDevices[i];
+            const QStringList held = HeldDoorSettings(i);
+            const QStringList stored = m_db->AdminColumn(
+                QStringLiteral("SELECT CONCAT(OPEN_MODE, '/', REPEAT_ENTER) FROM ACM_DEV_DOOR WHERE DEVICE_CODE = %1 "
+                               "AND DOOR_INDEX <> '-1' ORDER BY DOOR_CODE")
+                    .arg(nCode));
+            QStringList cached, copied;
+            for (const DEVICE& device : OrvoClientTestAccess::Devices(client()))
+                if (device.DEVICE_CODE == nCode)
+                    for (const DEVICE_DOOR& door : device.doors)
+                        cached << QStringLiteral("%1/%2").arg(door.OPEN_MODE).arg(door.REPEAT_ENTER);
+            if (const DeviceOper* pOper = DeviceOperManager::Instance()->FindDevice(nCode)) {
+                const QMap<QString, QString> copy = pOper->GetDeviceMap();
+                for (int d = 0; d < 4; ++d)
+                    copied << copy.value(DeviceMapKeys::doorOPENDOORTYPETYPEKeys[d]) + '/'
+                                  + copy.value(DeviceMapKeys::doorREPEATENTERKeys[d]);
+            }
+            if (held != stored || held != cached || held != copied)
+                return QStringLiteral("the doors of controller %1 (state/anti-passback) are %2 on the controller, %3 "
+                                      "in the database, %4 in the window's cache, %5 in the manager's copy")
+                    .arg(nCode)
+                    .arg(WindowCaches::Listed(held), WindowCaches::Listed(stored), WindowCaches::Listed(cached),
+                         WindowCaches::Listed(copied));
+        }
+        return QString();
+    }
+
+    // Once every task of the site's controllers has run and the window took
+    // their answers: "" when every door agrees everywhere.
+    QString SiteDoorsSettle()
+    {
+        const auto tasksRun = [] {
+            for (const int nCode : kSiteDevices)
+                if (const DeviceOper* pOper = DeviceOperManager::Instance()->FindDevice(nCode);
+                    pOper && pOper->GetTaskCount() > 0)
+                    return false;
+            return true;
+        };
+        QString strDiff = QStringLiteral("the controllers' tasks did not end");
+        QTest::qWaitFor([&] { return tasksRun() && Idle() && (strDiff = SiteDoorsDiffer()).isEmpty(); }, 20000);
+        return strDiff;
+    }
+
+    // The door selection of the page: the doors of the controller whose bit
+    // is set in nMask (door 0 when none is).
+    static QString DoorSelection(int nCode, quint32 nMask)
+    {
+        QString strSelection;
+        for (int d = 0; d < 4; ++d)
+            if ((nMask & 0xF) == 0 ? d == 0 : (nMask & (1u << d)) != 0)
+                strSelection += QString::number(nCode) + QString::number(d) + '=';
+        return strSelection;
+    }
+
+    // The anti-passback editor of the main page: opened, the controller
+    // chosen, a choice ("off", "first", "second", "both") ticked and written,
+    // or the setting removed.
+    QString PressPassbackEditor(int nCode, const QString& strChoice, bool bRemove)
+    {
+        RunInPage(View(), "IndexPassback.open()");
+        const QString strItem = QStringLiteral("#passbackDevices .list-item[data-id=\"%1\"]").arg(nCode);
+        if (!QTest::qWaitFor(
+                [&] { return RunInPage(View(), QStringLiteral("!!document.querySelector('%1')").arg(strItem)).toBool(); },
+                20000))
+            return QStringLiteral("the anti-passback editor does not list controller %1").arg(nCode);
+        RunInPage(View(), QStringLiteral("document.querySelector('%1').click()").arg(strItem));
+        const QString strOption = QStringLiteral("#passbackOptions input[value=\"%1\"]").arg(strChoice);
+        if (!QTest::qWaitFor(
+                [&] {
+                    return RunInPage(View(), QStringLiteral("!document.getElementById('passbackChoice').hidden && "
+                                                            "!!document.querySelector('%1')")
+                                                 .arg(strOption))
+                        .toBool();
+                },
+                20000))
+            return QStringLiteral("the anti-passback editor offers no choice %1").arg(strChoice);
+        RunInPage(View(), QStringLiteral("document.querySelector('%1').checked = true; document.getElementById('%2').click()")
+                              .arg(strOption, QLatin1String(bRemove ? "passbackRemove" : "passbackSave")));
+        return QString();
+    }
+
+    // What the editor shows of the controller: its mark ("1" on), and the
+    // choice still ticked in the open editor ("" when it was closed).
+    QString PassbackMark(int nCode)
+    {
+        return RunInPage(View(), QStringLiteral("(function () { const b = document.querySelector('#passbackDevices "
+                                                ".list-item[data-id=\"%1\"] .badge'); return b ? b.dataset.on : ''; })()")
+                                     .arg(nCode))
+            .toString();
+    }
+    QString PassbackChoiceKept()
+    {
+        return RunInPage(View(), "(function () { const r = document.querySelector('#passbackOptions input:checked');"
+                                 " return document.getElementById('passbackPanel').hidden || !r ? '' : r.value; })()")
+            .toString();
+    }
+
+    // The anti-passback each door of a four-door controller checks once a
+    // choice of the editor took (as the controller switches them).
+    static QStringList RouteChecks(const QString& strChoice)
+    {
+        const QString strOn = strChoice == "first" ? "1100" : strChoice == "second" ? "0011"
+                              : strChoice == "both"  ? "1111"
+                                                     : "0000";
+        QStringList checks;
+        for (const QChar c : strOn)
+            checks << QString(c);
+        return checks;
+    }
+
+    QString RunDoorStep(const Step& step)
+    {
+        // Doors need the emulated controllers of the site sequences.
+        if (!m_pSite)
+            return QString();
+        const int nIndex = int(step.a % kSiteDevices.size());
+        switch (step.kind) {
+        case DoorControl:
+            return DoorControlStep(nIndex, step.b, false);
+        case WriteDuringDoorControl:
+            return DoorControlStep(nIndex, step.b, true);
+        case PassbackEditor:
+            return PassbackEditorStep(nIndex, step.b);
+        case WriteDoorConfig:
+            return WriteDoorConfigStep(step.a, step.b);
+        case DoorSettingRefused:
+            return DoorSettingRefusedStep(nIndex, step);
+        case OtherClientDoorStore:
+            return DoorChangedElsewhereStep(nIndex, step.b, true);
+        case ControllerChangedBehind:
+            return DoorChangedElsewhereStep(nIndex, step.b, false);
+        default:
+            return QString();
+        }
+    }
+
+    // "Always open", "always closed" or "normal" on some doors of a
+    // controller; with bWriteAtOnce "write door configuration" (now and then
+    // with the rights) pressed in the same turn, before the controller
+    // answered: the write sends what the operator last set, so the doors keep it.
+    QString DoorControlStep(int nIndex, quint32 b, bool bWriteAtOnce)
+    {
+        static const int kButtons[] = {13, 14, 15};
+        static const int kStates[] = {2, 1, 0};
+        const int nWhich = int((b >> 4) % 3);
+        const int nCode = kSiteDevices[nIndex];
+        client().OperationSelDevID(DoorSelection(nCode, b), kButtons[nWhich], false);
+        if (bWriteAtOnce)
+            client().OperationSelDevID(DoorSelection(nCode, 0xF), (b >> 6) & 1 ? 9 : 7, false);
+        const QString strDiff = SiteDoorsSettle();
+        if (!strDiff.isEmpty())
+            return strDiff;
+        const QStringList held = HeldDoorSettings(nIndex);
+        for (int d = 0; d < 4; ++d)
+            if (DoorSelection(nCode, b).contains(QString::number(nCode) + QString::number(d) + '=')
+                && held[d].section('/', 0, 0).toInt() != kStates[nWhich])
+                return QStringLiteral("door %1 of controller %2 is %3 after the button %4")
+                    .arg(d)
+                    .arg(nCode)
+                    .arg(held[d])
+                    .arg(kButtons[nWhich]);
+        return QString();
+    }
+
+    // The anti-passback editor writes a choice (or removes the setting): one
+    // answer, the doors check as the choice says, the editor's mark shows it.
+    QString PassbackEditorStep(int nIndex, quint32 b)
+    {
+        static const char* const kChoices[] = {"off", "first", "second", "both"};
+        const int nCode = kSiteDevices[nIndex];
+        const bool bRemove = (b >> 2) % 4 == 3;
+        const QString strChoice = QLatin1String(kChoices[b % 4]);
+        const qsizetype nBoxes = m_prompts.boxes.size();
+        QString strDiff = PressPassbackEditor(nCode, strChoice, bRemove);
+        if (strDiff.isEmpty() && !QTest::qWaitFor([&] { return m_prompts.boxes.size() > nBoxes; }, 20000))
+            strDiff = QStringLiteral("the editor's write was not answered");
+        if (strDiff.isEmpty())
+            strDiff = SiteDoorsSettle();
+        const QStringList checks = RouteChecks(bRemove ? QStringLiteral("off") : strChoice);
+        QStringList held;
+        for (const QString& strDoor : HeldDoorSettings(nIndex))
+            held << strDoor.section('/', 1);
+        if (strDiff.isEmpty() && held != checks)
+            strDiff = QStringLiteral("controller %1 checks %2 after the editor's %3")
+                          .arg(nCode)
+                          .arg(held.join(""), bRemove ? QStringLiteral("removal") : strChoice);
+        const QString strMark = checks.contains("1") ? "1" : "0";
+        if (strDiff.isEmpty() && !QTest::qWaitFor([&] { return PassbackMark(nCode) == strMark; }, 20000))
+            strDiff = QStringLiteral("the editor marks controller %1 with %2, it checks %3")
+                          .arg(nCode)
+                          .arg(PassbackMark(nCode), held.join(""));
+        if (strDiff.isEmpty() && m_prompts.boxes.size() != nBoxes + 1)
+            strDiff = QStringLiteral("the editor's write told %1").arg(WindowCaches::Listed(m_prompts.texts().mid(nBoxes)));
+        RunInPage(View(), "IndexPage.closePanel('passbackPanel')");
+        return strDiff;
+    }
+
+    // A controller saved by its dialog: its doors built anew from the
+    // dialog's page (which shows each door's state as the window holds it),
+    // one of them renamed, or only its first nDoors doors (the others leave
+    // it). The save writes its doors' configuration too.
+    QString SaveControllerAsDialog(int nIndex, int nRenamed, size_t nDoors)
+    {
+        DEVICE edited = SiteDevice(nIndex);
+        const DEVICE cached = client().GetDeviceByID(edited.DEVICE_CODE);
+        for (size_t d = 0; d < edited.doors.size() && d < cached.doors.size(); ++d)
+            edited.doors[d].OPEN_MODE = cached.doors[d].OPEN_MODE;
+        edited.doors[size_t(nRenamed) % edited.doors.size()].DOOR_NAME += QStringLiteral(" (edited)");
+        if (nDoors < edited.doors.size()) {
+            edited.doors.resize(nDoors);
+            edited.DEVICE_Type = int(nDoors);
+        }
+        if (!CDataBase::GetInstance()->ModifyDevice(edited))
+            return QStringLiteral("the controller's edit was refused: ") + CDataBase::GetInstance()->GetLastError();
+        client().ModifyDevice(false, edited);
+        return QString();
+    }
+
+    // "Write door configuration" (now and then with the rights) on some doors
+    // of one controller or on every door of both; now and then a controller
+    // saved by its dialog first, with a door renamed, or with two doors and
+    // then with four again (two doors leave it and come back).
+    QString WriteDoorConfigStep(quint32 a, quint32 b)
+    {
+        if ((a >> 5) % 3 == 0) {
+            const int nIndex = int(a % kSiteDevices.size());
+            QString strDiff;
+            if ((b >> 8) % 2 == 1)
+                strDiff = SaveControllerAsDialog(nIndex, int(b % 2), 2);
+            if (strDiff.isEmpty())
+                strDiff = SaveControllerAsDialog(nIndex, int(b % 4), 4);
+            if (!strDiff.isEmpty())
+                return strDiff;
+        }
+        const int nWhich = int((a >> 3) % 3);
+        QString strSelection;
+        for (int i = 0; i < kSiteDevices.size(); ++i)
+            if (nWhich == 2 || nWhich == i)
+                strSelection += DoorSelection(kSiteDevices[i], nWhich == 2 ? 0xF : b);
+        client().OperationSelDevID(strSelection, (b >> 4) & 1 ? 9 : 7, (b >> 5) & 1);
+        return SiteDoorsSettle();
+    }
+
+    // A door setting refused: by the database (a trigger refusing every door
+    // row, or one of its statements failed through the fault switch) or by
+    // the controller. The door control or the editor's write changes nothing
+    // anywhere (a failed statement may also have been run again and taken),
+    // says so once (the controller's refusal of a door control shows on the
+    // page's list only), and the editor stays open with its choice.
+    QString DoorSettingRefusedStep(int nIndex, const Step& step)
+    {
+        const int nCode = kSiteDevices[nIndex];
+        const int nHow = int(step.b % 3);
+        const bool bEditor = (step.b >> 2) & 1;
+        const QStringList before = HeldDoorSettings(nIndex);
+        const qsizetype nBoxes = m_prompts.boxes.size();
+        CDataBase* pDb = CDataBase::GetInstance();
+        if (nHow == 0)
+            m_db->AdminExec("CREATE TRIGGER refuse_door_settings BEFORE UPDATE ON ACM_DEV_DOOR FOR EACH ROW "
+                            "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'doors locked by the checker'");
+        else if (nHow == 1)
+            pDb->ArmStatementFault(1 + int(step.a % 3), step.Fault());
+        else if (!m_pSite->Command(EmulatorCommand("failOps", nIndex, {{"ops", QJsonArray{"setConfig"}}}))
+                      .value("ok")
+                      .toBool(true))
+            return QStringLiteral("the emulator did not take the refusal");
+        const auto undo = qScopeGuard([&] {
+            m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_door_settings");
+            pDb->DisarmStatementFault();
+            m_pSite->Command(EmulatorCommand("failOps", nIndex, {{"ops", QJsonArray()}}));
+        });
+        // A setting other than the one the doors have.
+        const bool bAnyChecks = std::any_of(before.begin(), before.end(), [](const QString& strDoor) {
+            return strDoor.endsWith("/1");
+        });
+        const QString strChoice = bAnyChecks ? QStringLiteral("off") : QStringLiteral("both");
+        const int nDoor = int((step.b >> 3) % 4);
+        const bool bClosed = before[nDoor].startsWith("1/");
+        QString strDiff;
+        if (bEditor) {
+            strDiff = PressPassbackEditor(nCode, strChoice, false);
+            if (strDiff.isEmpty() && !QTest::qWaitFor([&] { return m_prompts.boxes.size() > nBoxes; }, 20000))
+                strDiff = QStringLiteral("the editor's write was not answered");
+        } else {
+            client().OperationSelDevID(DoorSelection(nCode, 1u << nDoor | (step.b >> 5)), bClosed ? 15 : 14, false);
+        }
+        if (strDiff.isEmpty())
+            strDiff = SiteDoorsSettle();
+        const QStringList after = HeldDoorSettings(nIndex);
+        const qsizetype nTold = m_prompts.boxes.size() - nBoxes;
+        if (strDiff.isEmpty() && nHow != 1 && after != before)
+            strDiff = QStringLiteral("controller %1's doors went from %2 to %3 though refused")
+                          .arg(nCode)
+                          .arg(WindowCaches::Listed(before), WindowCaches::Listed(after));
+        const qsizetype nMustTell = bEditor || nHow == 0 ? 1 : 0;
+        if (strDiff.isEmpty() && (nHow == 1 ? nTold > 1 : nTold != nMustTell))
+            strDiff = QStringLiteral("the refusal was told %1 times: %2").arg(nTold).arg(
+                WindowCaches::Listed(m_prompts.texts().mid(nBoxes)));
+        if (strDiff.isEmpty() && bEditor && PassbackChoiceKept() != strChoice)
+            strDiff = QStringLiteral("the editor kept %1 of the choice %2").arg(PassbackChoiceKept(), strChoice);
+        if (bEditor)
+            RunInPage(View(), "IndexPage.closePanel('passbackPanel')");
+        return strDiff;
+    }
+
+    // A door set on the controller by other means: by another client, which
+    // stored it, and then this window's "write door configuration" of the
+    // controller; or behind every client's back, and then read at the
+    // controller's next login (its connection dropped). Either way the door
+    // keeps it and every place holds it.
+    QString DoorChangedElsewhereStep(int nIndex, quint32 b, bool bStored)
+    {
+        const int nCode = kSiteDevices[nIndex];
+        const int nDoor = int(b % 4);
+        const int nState = int((b >> 2) % 3);
+        const int nChecks = int((b >> 4) & 1);
+        if (!SetControllerConfig(*m_pSite, nIndex, "AccessControl", nDoor,
+                                 {{"doorState", nState}, {"repeatEnterAlarm", nChecks}}))
+            return QStringLiteral("the controller's door was not set");
+        if (bStored) {
+            const QString strError = m_db->AdminExec(
+                QStringLiteral("UPDATE ACM_DEV_DOOR SET OPEN_MODE = %1, REPEAT_ENTER = %2 WHERE DEVICE_CODE = %3 AND "
+                               "DOOR_CODE = %4")
+                    .arg(nState)
+                    .arg(nChecks)
+                    .arg(nCode)
+                    .arg(nDoor));
+            if (!strError.isEmpty())
+                return strError;
+            client().OperationSelDevID(DoorSelection(nCode, 0xF), 7, false);
+        } else if (!m_pSite->Command(EmulatorCommand("drop", nIndex)).value("ok").toBool(true)) {
+            return QStringLiteral("the emulator did not drop the connection");
+        }
+        const QString strDiff = SiteDoorsSettle();
+        if (!strDiff.isEmpty())
+            return strDiff;
+        const QString strHeld = HeldDoorSettings(nIndex).value(nDoor);
+        if (strHeld != QStringLiteral("%1/%2").arg(nState).arg(nChecks))
+            return QStringLiteral("door %1 of controller %2 went from %3/%4 to %5")
+                .arg(nDoor)
+                .arg(nCode)
+                .arg(nState)
+                .arg(nChecks)
+                .arg(strHeld);
+        return QString();
     }
 
     // --- Operations started over a running one ------------------------------------
@@ -1490,14 +2393,8 @@ class TestWindowCaches : public QObject
             // told to get one first.
             if (persons[step.a % persons.size()].CARD_NUMBER.isEmpty())
                 return QString();
-            client().OnClickModifyStaffRight(strId);
-            CAddStaffRight* pDialog = nullptr;
-            if (!QTest::qWaitFor(
-                    [&] {
-                        pDialog = client().findChild<CAddStaffRight*>();
-                        return pDialog && pDialog->isVisible();
-                    },
-                    20000))
+            CAddStaffRight* pDialog = OpenRightDialog(strId);
+            if (!pDialog)
                 return QStringLiteral("the right dialog did not open");
             for (int i = 0; i < kSiteDoors.size(); ++i) {
                 const QString strDoor = QStringLiteral("%1/%2").arg(kSiteDoors[i].nDevice).arg(kSiteDoors[i].nDoor);
@@ -1785,6 +2682,9 @@ class TestWindowCaches : public QObject
             return ControllersHoldGrants();
         }
         case DeleteDuringDelete: {
+            // Now and then with what tells the two downloads apart.
+            if ((step.b >> 10) & 1)
+                return DeleteDuringRefusedDelete(step);
             // A person's delete (its row's button or the batch) waits for its
             // download; a second person's delete is pressed meanwhile; now
             // and then Cancel after it. Each goes on from its own download:
@@ -1940,7 +2840,10 @@ class TestWindowCaches : public QObject
             // Two persons saved without a card; the customer's database names
             // a card for each (now and then one another person holds); "Sync
             // cards" runs, a delete of one of them pressed meanwhile, now and
-            // then Cancel. Without a customer database the step does nothing.
+            // then Cancel, and now and then the other given a card by the
+            // person dialog between the run's read of the persons and its
+            // store of that person's card: the card saved stays. Without a
+            // customer database the step does nothing.
             if (!m_pSync->server.available() || !m_pSync->setupError.isEmpty())
                 return QString();
             QStringList rows;
@@ -1959,20 +2862,78 @@ class TestWindowCaches : public QObject
                 return QStringLiteral("the customer's database: ") + strError;
             m_pSync->ConfigureSqlServer(1);
             const QString strDeleted = QStringLiteral("C%1").arg((step.a + step.b % 2) % 10);
+            // The run's store of the other person's card waits until the
+            // person dialog has saved that person.
+            const QString strSaved = QStringLiteral("C%1").arg((step.a + 1 - step.b % 2) % 10);
+            const bool bSaveMeanwhile = (step.b >> 6) & 1;
+            auto pEntered = std::make_shared<QAtomicInt>(0);
+            auto pResume = std::make_shared<QSemaphore>();
+            if (bSaveMeanwhile)
+                pDb->SetStatementHoldElsewhere("FROM ACM_owner WHERE OWNER_CODE = '" + strSaved + "' FOR UPDATE",
+                                               [pEntered, pResume] {
+                                                   pEntered->storeRelease(1);
+                                                   pResume->tryAcquire(1, 20000);
+                                                   return CDataBase::StatementFault::None;
+                                               });
+            QString strSavedCard;
             const QString strDiff = PressWhileItRuns(
-                [this] { client().OnBtnClickSync(); }, [this] { return client().IsJobRunning(); },
+                [this] { client().OnBtnClickSync(); },
+                [&] { return bSaveMeanwhile ? pEntered->loadAcquire() != 0 : client().IsJobRunning(); },
                 [&] {
+                    if (bSaveMeanwhile) {
+                        if (const STAFF* pCached = client().FindStaff(strSaved, QString(), QString())) {
+                            STAFF changed = *pCached;
+                            changed.CARD_NUMBER = Card(step.a * 613u + step.b);
+                            if (client().StaffRecordRefusal(changed, false, QString()).isEmpty()
+                                && pDb->ModifyStaff(changed, false, QString(), QString())) {
+                                client().ModifyStaffRecord(changed, QString());
+                                strSavedCard = changed.CARD_NUMBER;
+                            }
+                        }
+                        pResume->release();
+                    }
                     if ((step.b >> 3) & 1)
                         PressDelete(strDeleted, (step.b >> 4) & 1);
                 },
                 (step.b >> 5) & 1);
+            pDb->SetStatementHoldElsewhere(QString(), {});
+            pResume->release();
             m_pSync->SetSync("SyncType", "0");
-            return strDiff.isEmpty() ? ControllersHoldGrants(true) : strDiff;
+            if (!strDiff.isEmpty())
+                return strDiff;
+            if (!strSavedCard.isEmpty()) {
+                const QString strStored =
+                    m_db->AdminValue("SELECT CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = '" + strSaved + "'");
+                if (strStored != strSavedCard)
+                    return QStringLiteral("%1 was saved with the card %2 while \"Sync cards\" ran, and holds %3")
+                        .arg(strSaved, strSavedCard, strStored);
+            }
+            return ControllersHoldGrants(true);
         }
         case UpgradeDuring:
             return RunUpgradeDuring(step);
         case ImportDuringJob:
             return RunImportDuringJob(step);
+        case CardForms:
+            return GiveCardForms(step);
+        case SwipeCards:
+            return SwipeEveryCard(step);
+        case GroupMemberCards:
+            return KeepGroupMember(step);
+        case DrawListCards:
+            return DrawCardsNoneRefused(step);
+        case RangeDuringReload:
+            return RangeWhileReloading(step);
+        case ImportReloadDelete:
+            return DeleteImportedDuringImport(step);
+        case DoorControl:
+        case PassbackEditor:
+        case WriteDoorConfig:
+        case WriteDuringDoorControl:
+        case DoorSettingRefused:
+        case OtherClientDoorStore:
+        case ControllerChangedBehind:
+            return RunDoorStep(step);
         case KindCount:
             break;
         }
@@ -1989,6 +2950,8 @@ class TestWindowCaches : public QObject
         if (!strReset.isEmpty())
             return QStringLiteral("reset: ") + strReset;
         QString strDiff = WindowCaches::Difference(client(), View());
+        if (strDiff.isEmpty() && m_pSite)
+            strDiff = SiteDoorsSettle();
         if (!strDiff.isEmpty())
             return QStringLiteral("at the start: ") + strDiff;
         // The operator closes each progress hint once its operation is done,
@@ -2026,6 +2989,10 @@ class TestWindowCaches : public QObject
             }
             if (strDiff.isEmpty())
                 strDiff = WindowCaches::Difference(client(), View());
+            // Each door's state and anti-passback: the same on its
+            // controller as in the database, the cache and the manager's copy.
+            if (strDiff.isEmpty() && m_pSite)
+                strDiff = SiteDoorsSettle();
             // Between operations the window holds no ids of its own.
             if (strDiff.isEmpty() && !OrvoClientTestAccess::OperIds(client()).isEmpty())
                 strDiff = QStringLiteral("ticked ids: the window still holds %1 after the operation")
@@ -2039,6 +3006,8 @@ class TestWindowCaches : public QObject
             strDiff = TakeCardWritesAgain();
             if (strDiff.isEmpty())
                 strDiff = WindowCaches::Difference(client(), View());
+            if (strDiff.isEmpty())
+                strDiff = SiteDoorsSettle();
             if (!strDiff.isEmpty())
                 return QStringLiteral("after one more download: ") + strDiff;
         }
@@ -2053,7 +3022,15 @@ private slots:
         if (!m_db->server.available())
             return;
         QVERIFY(PutBuiltPages(m_db->appDir));
+        // "Sync cards" reaches the customer's database through the connection
+        // the database object registers at its start, for sync type 1; the
+        // steps offer the button only while they press it.
+        const bool bCustomer = m_pSync->server.available() && m_pSync->setupError.isEmpty();
+        if (bCustomer)
+            m_pSync->ConfigureSqlServer(1);
         m_db->Start();
+        if (bCustomer)
+            m_pSync->SetSync("SyncType", "0");
         QVERIFY(StartPageClient(*m_db, m_prompts, m_process, m_client));
         RunInPage(View(), "document.getElementById('tab-persons').click()");
     }
@@ -2102,7 +3079,20 @@ private slots:
     // pressed while the first waits, Cancel on their hints, and controllers
     // that refuse card writes: every controller holds what the database
     // grants after every step.
-    void operationSequences() { RunSiteSeeds({1, 2, 3}, kOperationKinds); }
+    // Seed 1000: "Sync cards" stored the customer's card over the card the
+    // person dialog had saved while the run waited before its store.
+    void operationSequences() { RunSiteSeeds({1, 2, 3, 4, 5, 6, 7, 8, 1000}, kOperationKinds); }
+
+    // Cards as lists and in their other forms among the person operations:
+    // given, swiped card by card, persons made from card ranges while the
+    // persons are read again, an imported person deleted while its import
+    // waits.
+    void cardSequences() { RunSeeds({1, 2, 3, 1002}, kCardKinds); }
+
+    // The same cards on the emulated controllers: granted, downloaded, drawn
+    // back and swiped; a delete while a delete waits on a controller that
+    // refuses card writes.
+    void cardSiteSequences() { RunSiteSeeds({1, 2, 3, 1093}, kCardSiteKinds); }
 
     // The same with operations started over a running one: the firmware
     // upgrade pressed while a download, a delete or a drawing runs, a delete
@@ -2114,6 +3104,19 @@ private slots:
         RunSiteSeeds({1, 2, 3}, kOperationStartKinds);
         qInfo("%d of %d operations started over another met it running", m_nStartsMet, m_nStartSteps);
     }
+
+    // The doors' state and anti-passback set by the door-control buttons and
+    // the anti-passback editor of the page, written by "write door
+    // configuration" (also while a door control is on its way), refused by
+    // the database or the controller, set by another client or behind the
+    // client's back: after every step each door is the same on its
+    // controller, in the database, in the window's cache and in the
+    // controller manager's copy, which the write sends.
+    // Seed 1005: a controller saved by its dialog lost its doors'
+    // anti-passback, and the write after it took it from the controller.
+    // Seed 3025: anti-passback switched off while the controller refused
+    // the door writes was answered as done, the doors still checking.
+    void doorSequences() { RunSiteSeeds({1, 2, 3, 1005, 3025}, kDoorKinds); }
 
     // The persons' operations with a statement failed in every other step (a
     // deadlock's victim, a lost connection, a refusal or a lock wait, on the
@@ -2171,6 +3174,9 @@ private:
                                    : strAgain)));
         }
         qInfo("%d sequences of %d steps ran clean", nRan, nSteps);
+        if (m_nRangeRuns > 0)
+            qInfo("%d of %d card ranges had the persons' reload taken in while they ran", m_nRangeReloadsInside,
+                  m_nRangeRuns);
         if (bFaults)
             qInfo("%d of %d steps with a fault reached the failed statement", m_nFaultsMade, m_nFaultSteps);
     }

@@ -317,7 +317,8 @@ void TestControllerObjects::doorControlModes()
 }
 
 // The door-parameter task writes the access state and repeat-enter setting of
-// the device map into each door's own record; "F" (a newly added controller)
+// the device map into each door's own record, and reports each record as
+// written, as a login reports what it read; "F" (a newly added controller)
 // also clears the remote-check fields.
 void TestControllerObjects::doorConfigurationFromTheDeviceMap()
 {
@@ -333,6 +334,7 @@ void TestControllerObjects::doorConfigurationFromTheDeviceMap()
     device.doors[3].REPEAT_ENTER = 1;
     pManager->AddDevice(&device);
     QSignalSpy messages(pManager, &DeviceOperManager::OpereMessageSignal);
+    QSignalSpy written(pManager, &DeviceOperManager::OpereDoorCfgMessageSignal);
 
     auto doorMessages = [&] {
         QList<Message> list;
@@ -354,6 +356,14 @@ void TestControllerObjects::doorConfigurationFromTheDeviceMap()
         QCOMPARE(config.value("repeatEnterAlarm").toInt(), d == 3 ? 1 : 0);
         QCOMPARE(config.value("remoteCheckCapable").toInt(), 1);
         QCOMPARE(config.value("remoteCheck").toInt(), 1);
+    }
+    // After the login's four readings (the task logged in first), the four writes.
+    QTRY_COMPARE_WITH_TIMEOUT(written.count(), 8, 20000);
+    for (int d = 0; d < 4; ++d) {
+        QCOMPARE(written.at(4 + d).at(0).toString(), emulator.Address(0) + QString::number(d));
+        const auto record = written.at(4 + d).at(1).value<CFG_ACCESS_EVENT_INFO>();
+        QCOMPARE(record.door_state, d == 2 ? 2 : 0);
+        QCOMPARE(record.repeat_enter_alarm, d == 3 ? 1 : 0);
     }
 
     // Parameter 1 empty: the task's own door string; "F" clears remote checking.

@@ -7,6 +7,7 @@
 #include "DbTestFixture.h"
 #include "EmulatorDevices.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -95,6 +96,8 @@ private slots:
     void doorGroupOfAnotherDoorIsLeftAlone();
     void repeatEnterRoute_data();
     void repeatEnterRoute();
+    void refusedDoorSwitchFailsTheRoute_data();
+    void refusedDoorSwitchFailsTheRoute();
     void interlock_data();
     void interlock();
 
@@ -417,6 +420,39 @@ void TestDoorSettings::repeatEnterRoute()
         QCOMPARE(door.value("routeFlag").toInt(), door.value("repeatEnterAlarm").toInt());
         strChecking += QString::number(door.value("repeatEnterAlarm").toInt());
     }
+    QCOMPARE(strChecking, checking);
+}
+
+// Anti-passback switched off on a four-door controller that checks at every
+// door, the controller refusing the door writes from the first one or after
+// two took: the route is a failure (the window then rewrites what it stored),
+// never a success over doors that still check.
+void TestDoorSettings::refusedDoorSwitchFailsTheRoute_data()
+{
+    QTest::addColumn<int>("after");     // door writes the controller takes before it refuses
+    QTest::addColumn<QString>("checking");  // repeat-enter checking per door afterwards
+
+    QTest::newRow("every door refused") << 0 << "1111";
+    QTest::newRow("refused after two doors") << 2 << "0011";
+}
+
+void TestDoorSettings::refusedDoorSwitchFailsTheRoute()
+{
+    QFETCH(int, after);
+    QFETCH(QString, checking);
+
+    for (int d = 0; d < 4; ++d)
+        QVERIFY(SetControllerConfig(*m_pEmulator, 0, "AccessControl", d, {{"repeatEnterAlarm", 1}, {"routeFlag", 1}}));
+    const auto undo = qScopeGuard([this] { m_pEmulator->Command(EmulatorCommand("failOps", 0, {{"ops", QJsonArray()}})); });
+    QVERIFY(m_pEmulator->Command(EmulatorCommand("failOps", 0, {{"ops", QJsonArray{"setConfig"}}, {"after", after}}))
+                .value("ok")
+                .toBool());
+    m_pManager->AddTaskSetRepeatEnter(QString(), QString(), 1);
+    QVERIFY(WaitFor(OPER_MSG_FAILED, OPER_TASK_SET_REPEAT_ENTER, 1));
+    QCOMPARE(Messages(OPER_TASK_SET_REPEAT_ENTER), QStringList{"4 "});
+    QString strChecking;
+    for (int d = 0; d < 4; ++d)
+        strChecking += QString::number(DoorConfigInDump(*m_pEmulator, 0, d).value("repeatEnterAlarm").toInt());
     QCOMPARE(strChecking, checking);
 }
 

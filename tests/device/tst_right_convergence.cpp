@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <utility>
+
 using namespace ControllerGrants;
 
 class TestRightConvergence : public QObject
@@ -22,7 +24,9 @@ class TestRightConvergence : public QObject
     CDataBase* m_pDb = nullptr;
     std::unique_ptr<EmulatorProcess> m_pEmulator;
     std::vector<DEVICE> m_devices;
-    QMap<QString, QString> m_clients;  // "A", "B" -> the address naming the client's change tables
+    QMap<QString, QString> m_clients;  // "A", "B", "C" -> the address naming the client's change tables
+    // Answers of a download not yet handed to the database ("A download-unanswered", then "A answers").
+    QList<QVariantList> m_unanswered;
 
     void Use(const QString& strClient) { QVERIFY(m_pDb->UseChangeTablesOf(m_clients.value(strClient))); }
 
@@ -91,7 +95,7 @@ class TestRightConvergence : public QObject
     // A download of changes (of one person's when strPerson is given) to
     // every controller that answers, with each controller's answers marked
     // as the main window marks them.
-    void Download(int nFlag = 1, const QString& strPerson = QString())
+    void Download(int nFlag = 1, const QString& strPerson = QString(), bool bAnswerLater = false)
     {
         DeviceOperManager* pManager = DeviceOperManager::Instance();
         QSignalSpy messages(pManager, &DeviceOperManager::OpereMessageSignal);
@@ -103,12 +107,31 @@ class TestRightConvergence : public QObject
             pManager->QueueDownloadPersonRight(strPerson);
         QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(1).toInt() == progress.last().at(2).toInt(),
                                  20000);
+        if (bAnswerLater) {
+            m_unanswered = messages;
+            return;
+        }
         for (const QVariantList& args : messages) {
             const auto type = args.at(1).value<DEVICE_OPERATOR_MESSAGE_TYPE>();
             const QStringList parts = args.at(2).toString().split('/');
             if (nFlag != 0 && (type == OPER_MSG_CARD_WRITTEN || type == OPER_MSG_CARD_REMOVED))
                 QVERIFY(m_pDb->SetRightSyncOK(parts[0].toInt(), parts[1], parts[2]));
         }
+    }
+
+    // The answers kept back by "download-unanswered", handed over as the
+    // window's right writer does: each names the sending it answers.
+    void Answers()
+    {
+        std::vector<CDataBase::RightConfirmation> confirmations;
+        for (const QVariantList& args : std::exchange(m_unanswered, {})) {
+            const auto type = args.at(1).value<DEVICE_OPERATOR_MESSAGE_TYPE>();
+            const QStringList parts = args.at(2).toString().split('/');
+            if (type == OPER_MSG_CARD_WRITTEN || type == OPER_MSG_CARD_REMOVED)
+                confirmations.push_back({parts[0].toInt(), parts[1], parts[2].toLongLong(),
+                                         parts.value(4).isEmpty() ? -1 : parts.value(4).toLongLong()});
+        }
+        QVERIFY2(m_pDb->SetRightsSyncOK(confirmations), qPrintable(m_pDb->GetLastError()));
     }
 
     void Step(const QString& strStep)
@@ -138,6 +161,14 @@ class TestRightConvergence : public QObject
             Download();
         else if (strWhat == "download-person")
             Download(1, words[2]);
+        else if (strWhat == "download-unanswered")
+            Download(1, QString(), true);
+        else if (strWhat == "answers")
+            Answers();
+        else if (strWhat == "revoke")
+            // The window's delete of a person, or its removal of a person's
+            // rights: every right marked for removal, in every client's tables.
+            QVERIFY2(m_pDb->DeleteStaffRight(words[2]), qPrintable(m_pDb->GetLastError()));
         else if (strWhat == "nobody") {
             // No controller holds a card that no person holds.
             for (int n = 0; n < 2; ++n)
@@ -155,6 +186,17 @@ class TestRightConvergence : public QObject
             QFAIL(qPrintable("no such step: " + strStep));
     }
 
+    // The steps in order; false once one has failed.
+    bool RunSteps(const QStringList& steps)
+    {
+        for (const QString& strStep : steps) {
+            Step(strStep);
+            if (QTest::currentTestFailed())
+                return false;
+        }
+        return true;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -163,6 +205,11 @@ private slots:
         // Both clients' change tables exist from here on.
         m_pDb = TwoClients::Start("conv", &m_fx, &m_clients, strError);
         QVERIFY2(m_pDb || strError.isEmpty(), qPrintable(strError));
+        // A third client for the orders where neither of the two edits.
+        if (m_pDb) {
+            m_clients.insert("C", "10.0.0.3");
+            QVERIFY2(m_pDb->UseChangeTablesOf(m_clients.value("C")), qPrintable(m_pDb->GetLastError()));
+        }
     }
 
     void cleanupTestCase()
@@ -291,11 +338,8 @@ private slots:
     {
         QFETCH(QStringList, steps);
         QFETCH(QString, last);
-        for (const QString& strStep : steps) {
-            Step(strStep);
-            if (QTest::currentTestFailed())
-                return;
-        }
+        if (!RunSteps(steps))
+            return;
         for (int nController : {1, 2})
             Step(QString("on %1").arg(nController));
         Step(last + " download");
@@ -306,6 +350,81 @@ private slots:
             QVERIFY(!granted.isEmpty());
             QCOMPARE(HeldCards(*m_pEmulator, n), granted);
         }
+    }
+
+    // A person's revoke whose download failed (a delete that kept the
+    // person) turned every client's pending rows of the person into
+    // removals. An edit of the same right made after it, by whichever
+    // client, holds: no removal the revoke left behind takes it away.
+    void aLaterEditOutlivesAFailedRevoke_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("key");       // "P1,1" a direct right, "P3" a role
+        QTest::addColumn<QString>("expected");  // what the database commits for it, "" for none
+        // A edits P1 on controller 1 while it is down; B's delete of P1 fails there.
+        const QStringList revoked = {"down 1", "A grant P1 1 12 0101FFFF", "A download", "A commit", "B revoke P1",
+                                     "B download-person P1", "B commit", "up 1"};
+        QTest::newRow("granted again by the revoking client, committed")
+            << revoked + QStringList{"B grant P1 1 4 FF02FFFF", "B download", "B commit", "A download", "A commit"}
+            << "P1,1" << "4:FF02FFFF";
+        QTest::newRow("granted again by the revoking client, still pending")
+            << revoked + QStringList{"B grant P1 1 4 FF02FFFF", "A download", "A commit"} << "P1,1" << "4:FF02FFFF";
+        QTest::newRow("granted again by the client whose edit was revoked")
+            << revoked + QStringList{"A grant P1 1 4 FF02FFFF", "A download", "A commit", "B download", "B commit"}
+            << "P1,1" << "4:FF02FFFF";
+        QTest::newRow("granted again by a third client")
+            << revoked + QStringList{"C grant P1 1 4 FF02FFFF", "C download", "C commit", "A download", "A commit",
+                                     "B download", "B commit"}
+            << "P1,1" << "4:FF02FFFF";
+        // A's stale removal reached the controller before B's grant did; its
+        // answer comes after B's edit.
+        QTest::newRow("the removal sent, answered after the later grant")
+            << revoked + QStringList{"A download-unanswered", "B grant P1 1 4 FF02FFFF", "B download", "A answers",
+                                     "A commit", "B commit"}
+            << "P1,1" << "4:FF02FFFF";
+        // Granted again as it was before the revoke.
+        QTest::newRow("the removal sent and answered, the later grant committed first")
+            << revoked + QStringList{"A download-unanswered", "A answers", "B grant P1 1 8 01FFFFFF", "B download",
+                                     "B commit", "A commit"}
+            << "P1,1" << "8:01FFFFFF";
+        // The delete tried again after the grant: the revoke is the later edit.
+        QTest::newRow("the delete retried after the later grant")
+            << revoked + QStringList{"B grant P1 1 4 FF02FFFF", "B download", "B commit", "B revoke P1",
+                                     "B download-person P1", "B commit", "A download", "A commit"}
+            << "P1,1" << "";
+        // The same for a role: A switches P3's role while both controllers are down.
+        QTest::newRow("a role given again by the revoking client")
+            << QStringList{"down 1", "down 2", "A role P3 7 4", "A download", "A commit", "B revoke P3",
+                           "B download-person P3", "B commit", "up 1", "up 2", "B role P3 7 3", "B download",
+                           "B commit", "A download", "A commit"}
+            << "P3" << "7:3";
+    }
+
+    void aLaterEditOutlivesAFailedRevoke()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        if (!RunSteps(steps))
+            return;
+        // Whatever is still pending anywhere goes out and is committed.
+        for (const QString& strClient : m_clients.keys()) {
+            Step(strClient + " download");
+            Step(strClient + " commit");
+        }
+        const QString strCommitted =
+            key.contains(',')
+                ? m_fx->Rows(QString("SELECT CONCAT(DOOR_CODE, ':', TIME_TEMPLATE_ID) FROM ACM_ACCESS_DEVICE_RIGHT "
+                                     "WHERE OWNER_CODE = '%1' AND DEVICE_CODE = %2")
+                                 .arg(key.section(',', 0, 0), key.section(',', 1)))
+                      .value(0)
+                : m_fx->Rows(QString("SELECT CONCAT(ROLE_CODE, ':', TIME_TEMPLATE_ID) FROM ACM_ACCESS_ROLE_RIGHT "
+                                     "WHERE OWNER_CODE = '%1'")
+                                 .arg(key))
+                      .value(0);
+        QCOMPARE(strCommitted, expected);
+        for (int n = 0; n < 2; ++n)
+            QCOMPARE(HeldCards(*m_pEmulator, n), GrantedCards(*m_fx, n + 1));
     }
 
     // A controller one client deletes while the other's right to it is on
@@ -327,11 +446,8 @@ private slots:
     void aDeletedControllerKeepsNoRight()
     {
         QFETCH(QStringList, steps);
-        for (const QString& strStep : steps) {
-            Step(strStep);
-            if (QTest::currentTestFailed())
-                return;
-        }
+        if (!RunSteps(steps))
+            return;
         QCOMPARE(m_fx->Rows("SELECT OWNER_CODE FROM ACM_ACCESS_DEVICE_RIGHT WHERE DEVICE_CODE = 2"), QStringList());
         QCOMPARE(m_fx->Rows("SELECT OWNER_CODE FROM ACM_OWNER_EXIT WHERE DOOR_RIGHT_DOOR LIKE '%:2:%'"), QStringList());
         for (const QString& strClient : m_clients.keys()) {

@@ -270,6 +270,7 @@ public:
             }
         }
         persons.push_back(person);
+        ++nStaffGeneration;
         return true;
     }
     QString StaffRecordRefusal(const STAFF& person, bool bNew, const QString& strOldID) const override
@@ -302,6 +303,7 @@ public:
                 return false;
             }
         }
+        ++nStaffGeneration;
         for (STAFF& cached : persons) {
             if (cached.OWNER_CODE == strId) {
                 cached = person;
@@ -356,6 +358,18 @@ public:
         return batchModifyRefusals;
     }
     void ClearOperIDs() override { calls << "ClearOperIDs()"; }
+    // Counts the person cache's changes through the calls above; a test that
+    // changes persons itself as the window would changes it too.
+    quint64 nStaffGeneration = 0;
+    quint64 StaffCacheGeneration() const override { return nStaffGeneration; }
+    // The persons read again from the database, at once.
+    void ReloadStaffCache() override
+    {
+        calls << "ReloadStaffCache()";
+        persons.clear();
+        CDataBase::GetInstance()->GetAllStaff(&persons);
+        ++nStaffGeneration;
+    }
 
     // --- Time groups, holidays and the attendance rules -------------------------
 

@@ -349,6 +349,44 @@ private slots:
         }
     }
 
+    // A save that took, whose read back failed twice: said once, and the
+    // editor and the door page hold the tree as the save stored it, not the
+    // one from before it; an area another client stored meanwhile comes with
+    // the next read.
+    void areaSaveWhoseReadBackFailsTwiceKeepsWhatItStored()
+    {
+        AddArea("a1", "a1", "Site");
+        AddArea("c1", "c1", "Car park");
+        MakeManualAdd();
+        AddArea("o1", "o1", "Other");
+        Areas()->show();
+        NextPage()->clearReceived();
+        m_pDb->ArmStatementFault(1, CDataBase::StatementFault::Refusal, 2, "SELECT AREAR_ID");
+        Areas()->OnBtnAreaOk(List({"Campus", "Campus\\Hall"}), List({"a1", "a1\\n1"}), List({"a1", "a1\\add"}),
+                             "2");
+        const int nFailed = m_pDb->StatementsSinceArmed();
+        m_pDb->DisarmStatementFault();
+        QCOMPARE(nFailed, 2);
+        QCOMPARE(m_prompts.texts().size(), 1);
+        QVERIFY2(m_prompts.texts()[0].startsWith("The areas are stored, but they could not be read again: "),
+                 qPrintable(m_prompts.texts()[0]));
+        QVERIFY(!Areas()->isVisible());
+        QCOMPARE(Rows("SELECT CONCAT_WS('|', AREAR_ID, AREAR_TID, FULL_NAME) FROM ACM_AREAR ORDER BY AREAR_ID"),
+                 QStringList({"a1|a1|Campus", "n1|a1\\n1|Campus\\Hall", "o1|o1|Other"}));
+        QStringList listed;
+        for (const AREA& area : Areas()->GetAreaList())
+            listed << area.AREAR_ID + "|" + area.AREAR_TID + "|" + area.FULL_NAME;
+        QCOMPARE(listed, QStringList({"a1|a1|Campus", "n1|a1\\n1|Campus\\Hall"}));
+        QCOMPARE(m_add->GetAreaTree().size(), size_t(2));
+        const QStringList doorPage = NextPage()->receivedText();
+        QCOMPARE(doorPage.mid(doorPage.lastIndexOf("deleteAllArea()")),
+                 QStringList({"deleteAllArea()", "addAreaItem(Campus, Campus)",
+                              "addAreaItem(Campus\\Hall, Campus\\Hall)"}));
+
+        QVERIFY(m_add->RefreshAreas());
+        QCOMPARE(m_add->GetAreaTree().size(), size_t(3));
+    }
+
     void areaExportWritesTheFullNamesAndOpensTheWorkbook_data()
     {
         QTest::addColumn<QString>("answer");

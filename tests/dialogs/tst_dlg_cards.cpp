@@ -115,6 +115,8 @@ private slots:
         m_main.refusedIds.clear();
         m_main.bRefuseAll = false;
         m_main.onAddStaff = nullptr;
+        m_main.onStaffCheck = nullptr;
+        m_main.nStaffRefusals = 0;
         m_main.batchModifyRefusals.clear();
         QVERIFY(m_db.Clear({"ACM_owner", "ACM_OWNER_EXIT"}).isEmpty());
     }
@@ -195,6 +197,40 @@ private slots:
             QCOMPARE(QString("%1/%2/%3").arg(m_pDb->GetCheckCardType()).arg(m_pDb->GetCheckCardPassword())
                          .arg(m_pDb->GetPsamCardSlot()),
                      stored);
+    }
+
+    // Settings another client stored while the dialog was open are not
+    // written over with what the dialog read before (here the other client's
+    // card password, under a change of the type alone): the save is refused
+    // with a word and the dialog stays open as typed; opened again, it starts
+    // from the other client's settings.
+    void cardCheckSettingsChangedMeanwhileStay()
+    {
+        SetCardCheck(1, kType1Key);
+        CReadCardConfig dialog(nullptr, &m_prompts, new FakePageHost);
+        FakePageHost* pPage = PageOf(&dialog);
+        dialog.show();
+        dialog.OpenReadCardConfig();
+        for (const char* pSql : {"UPDATE ACM_SYS_CHECKCARD_INFO SET CITY_ID = '1'",
+                                 "INSERT INTO ACM_SYS_CHECKCARD_INFO (CITY_ID, COMPANY_ID, CHECKCARD_TYPE, "
+                                 "CHECKCARD_PASSWORD, PSAMCARD_SLOT, USER_UPDATETIME, USER_LOGINIP) VALUES "
+                                 "('0', '0', 2, '1122334455667788', 0, NOW(), '10.0.0.2')"})
+            QCOMPARE(m_db->AdminExec(pSql), QString());
+        const QString strCurrent = "SELECT CONCAT(CHECKCARD_TYPE, '/', CHECKCARD_PASSWORD, '/', PSAMCARD_SLOT) "
+                                   "FROM ACM_SYS_CHECKCARD_INFO WHERE CITY_ID = '0'";
+        pPage->clearReceived();
+        QVERIFY(pPage->playPageCall("OnBtnClickOK", {"", "", "", 3, 1}));
+        QCOMPARE(m_prompts.texts(), QStringList{"DB OPERATOR error:The card settings were changed meanwhile; nothing "
+                                                "was stored. Open them again."});
+        QVERIFY(dialog.isVisible());
+        QVERIFY(pPage->receivedText().isEmpty());
+        QCOMPARE(Value(strCurrent), "2/" + kType2Key + "/0");
+        QCOMPARE(Value("SELECT COUNT(*) FROM ACM_SYS_CHECKCARD_INFO"), QString("2"));
+
+        dialog.OpenReadCardConfig();
+        QVERIFY(pPage->playPageCall("OnBtnClickOK", {"", "", "", 3, 1}));
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(Value(strCurrent), "3/" + kType2Key + "/1");
     }
 
     // --- Card-password prompt ----------------------------------------------------
@@ -687,6 +723,48 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.IsCreating(), 20000);
         QCOMPARE(m_main.persons.size(), size_t(2));
         QCOMPARE(Value("SELECT COUNT(*) FROM ACM_owner"), QString("2"));
+    }
+
+    // The person cache changes while a range is created: read again (the
+    // customer sync's reload, an import's or a drawing's end), taking in the
+    // persons stored so far, or another person saved. Every person the run
+    // stored stays stored, none is named a repeat, and the cache ends as the
+    // database holds them.
+    void aCacheChangedMeanwhileLosesNoPerson_data()
+    {
+        QTest::addColumn<bool>("reload");
+        QTest::newRow("the persons read again") << true;
+        QTest::newRow("another person saved") << false;
+    }
+    void aCacheChangedMeanwhileLosesNoPerson()
+    {
+        QFETCH(bool, reload);
+        CAutoAddStaff dialog(nullptr, &m_main, &m_prompts, new FakePageHost, nullptr, DeviceOperManager::Instance());
+        PageOf(&dialog);
+        int nChecked = 0;
+        m_main.onStaffCheck = [&] {
+            if (++nChecked != 4)
+                return;
+            if (reload) {
+                m_main.ReloadStaffCache();
+                return;
+            }
+            const STAFF other = Person("X1", "0000FF01");
+            if (m_pDb->AddStaff(other)) {
+                m_main.persons.push_back(other);
+                ++m_main.nStaffGeneration;
+            }
+        };
+        dialog.AddPersons("1", "8", 1, "", 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.IsCreating(), 20000);
+        QCOMPARE(m_prompts.texts(), QStringList());
+        QCOMPARE(m_main.nStaffRefusals, 0);
+        QCOMPARE(Value("SELECT COUNT(*) FROM ACM_owner WHERE OWNER_CODE <> 'X1'"), QString("8"));
+        QStringList cached;
+        for (const STAFF& staff : m_main.persons)
+            cached << staff.OWNER_CODE;
+        cached.sort();
+        QCOMPARE(cached, m_db->AdminColumn("SELECT OWNER_CODE FROM ACM_owner ORDER BY OWNER_CODE"));
     }
 
     void rangeRefusedByTheDatabaseCanBeCreatedAgain()

@@ -88,6 +88,20 @@ class TestDlgRights : public QObject
         pPage->clearReceived();
     }
 
+    // The page's persons, stored first: a right is saved for a stored person only.
+    QVariantList Stored(const QStringList& ids)
+    {
+        QStringList rows;
+        for (const QString& strId : ids)
+            rows << QString("('%1', 'Name %1', '', 1)").arg(strId);
+        const QString strError = rows.isEmpty() ? QString()
+                                                : m_fx->AdminExec("INSERT IGNORE INTO ACM_owner (OWNER_CODE, OWNER_Name, "
+                                                                  "CARD_NUMBER, STATUS) VALUES " + rows.join(','));
+        if (!strError.isEmpty())
+            QTest::qFail(qPrintable(strError), __FILE__, __LINE__);
+        return Persons(ids);
+    }
+
     QStringList DeviceChanges() { return m_fx->DeviceChanges(m_pDb); }
     // What the batch's download reads, as its job reads it: person and
     // controller of each device row.
@@ -265,9 +279,9 @@ private slots:
         m_pBatch->show();
 
         if (bGrant)
-            m_pBatch->OnOKClick(Persons({"P1"}), doors, strTimeZone, 0);
+            m_pBatch->OnOKClick(Stored({"P1"}), doors, strTimeZone, 0);
         else
-            m_pBatch->OnUnOKClick(Persons({"P1"}), doors, 0);
+            m_pBatch->OnUnOKClick(Stored({"P1"}), doors, 0);
         WaitForBatch(*m_pBatch);
 
         QCOMPARE(DeviceChanges(), strExpected.isEmpty() ? QStringList() : QStringList{strExpected});
@@ -293,7 +307,7 @@ private slots:
         FIXTURE_OK(m_fx->AddController(12, 4, false));
         FIXTURE_OK(m_fx->AddPerson("P1", "11"));
         m_pBatch->show();
-        m_pBatch->OnOKClick(Persons({"P1"}), Doors({{3, 0}, {12, 0}}), "1", 0);
+        m_pBatch->OnOKClick(Stored({"P1"}), Doors({{3, 0}, {12, 0}}), "1", 0);
         WaitForBatch(*m_pBatch);
         QCOMPARE(DownloadRows(), (QStringList{"P1|3", "P1|12"}));
         QCOMPARE(m_main.downloadInService, QSet<int>{3});
@@ -352,9 +366,9 @@ private slots:
         m_main.roles.push_back(role);
 
         if (bGrant)
-            m_pBatch->OnOKClick(Persons(persons), Doors({}), "5", 7);
+            m_pBatch->OnOKClick(Stored(persons), Doors({}), "5", 7);
         else
-            m_pBatch->OnUnOKClick(Persons(persons), Doors({}), 7);
+            m_pBatch->OnUnOKClick(Stored(persons), Doors({}), 7);
         WaitForBatch(*m_pBatch);
 
         QCOMPARE(RoleChangeOf(persons[0]), strExpected.isEmpty() ? QString() : strExpected.arg(persons[0]));
@@ -370,7 +384,7 @@ private slots:
         ACCESS_ROLE role;
         role.ROLE_CODE = 7;
         m_main.roles.push_back(role);
-        m_pBatch->OnOKClick(Persons({"P1", "P2"}), Doors({}), "3", 7);
+        m_pBatch->OnOKClick(Stored({"P1", "P2"}), Doors({}), "3", 7);
         WaitForBatch(*m_pBatch);
 
         QVERIFY(RoleChanges().isEmpty());
@@ -434,7 +448,7 @@ private slots:
                                        .arg(m_pDb->GetDeviceRightChangeTable(), persons[3])));
         QList<QPair<int, int>> doors = FourDoorsOf(3).mid(0, nDoors);
 
-        m_pBatch->OnOKClick(Persons(persons), Doors(doors), "1", 0);
+        m_pBatch->OnOKClick(Stored(persons), Doors(doors), "1", 0);
         WaitForBatch(*m_pBatch);
 
         QVERIFY2(m_prompts.boxes.isEmpty(), qPrintable(m_prompts.texts().join('\n')));
@@ -457,7 +471,7 @@ private slots:
         FIXTURE_OK(m_fx->AdminExec(QString("RENAME TABLE `%1` TO `%1_away`").arg(strTable)));
         m_pBatch->show();
         const int nLoads = m_pBatchPage->loadCount();
-        m_pBatch->OnOKClick(Persons({"P1", "P2"}), Doors({{3, 0}, {5, 1}}), "1", 0);
+        m_pBatch->OnOKClick(Stored({"P1", "P2"}), Doors({{3, 0}, {5, 1}}), "1", 0);
         WaitForBatch(*m_pBatch);
         FIXTURE_OK(m_fx->AdminExec(QString("RENAME TABLE `%1_away` TO `%1`").arg(strTable)));
 
@@ -472,7 +486,7 @@ private slots:
         QVERIFY(m_pBatch->isVisible());
         QCOMPARE(m_pBatchPage->loadCount(), nLoads);
 
-        m_pBatch->OnOKClick(Persons({"P1", "P2"}), Doors({{3, 0}, {5, 1}}), "1", 0);
+        m_pBatch->OnOKClick(Stored({"P1", "P2"}), Doors({{3, 0}, {5, 1}}), "1", 0);
         WaitForBatch(*m_pBatch);
         QCOMPARE(DeviceChanges().size(), 4);
         QCOMPARE(m_prompts.boxes.size(), 1);
@@ -489,7 +503,7 @@ private slots:
         FIXTURE_OK(m_fx->AddPerson("P1", "11"));
         FIXTURE_OK(m_fx->AddPerson("P2", "12"));
         const auto grant = [this] {
-            m_pBatch->OnOKClick(Persons({"P1", "P2"}), Doors({{3, 0}, {5, 1}}), "1", 0);
+            m_pBatch->OnOKClick(Stored({"P1", "P2"}), Doors({{3, 0}, {5, 1}}), "1", 0);
             WaitForBatch(*m_pBatch);
         };
         grant();
@@ -533,7 +547,7 @@ private slots:
         FIXTURE_OK(m_fx->AddDeviceRight("B0999", 3, 1, "FFFFFF01", 21));
         m_pBatch->show();
         const int nLoads = m_pBatchPage->loadCount();
-        m_pBatch->OnOKClick(Persons(persons), Doors({{3, 0}, {4, 1}}), "2", 0);
+        m_pBatch->OnOKClick(Stored(persons), Doors({{3, 0}, {4, 1}}), "2", 0);
         WaitForBatch(*m_pBatch);
         m_fx->AdminExec("DROP TRIGGER batch_refuses");
 
@@ -567,7 +581,7 @@ private slots:
             pGo->acquire();
             return CDataBase::StatementFault::None;
         });
-        m_pBatch->OnOKClick(Persons({"P1"}), Doors({{3, 1}}), "2", 0);
+        m_pBatch->OnOKClick(Stored({"P1"}), Doors({{3, 1}}), "2", 0);
         const bool bReached = QTest::qWaitFor([&] { return pReached->tryAcquire(); }, 20000);
         // Door 3 in group 5 beside the held door 0, stored meanwhile.
         ACCESSRIGHT edit = Right("P1", 3, 9, "01FFFF05", 2);
@@ -591,7 +605,7 @@ private slots:
         QStringList persons = Ids("T", 200);
         persons.insert(50, persons[10]);
         FIXTURE_OK(m_fx->AddDeviceRight(persons[10], 3, 1, "FFFFFF04", 31));
-        m_pBatch->OnOKClick(Persons(persons), Doors({{3, 0}, {3, 1}, {3, 2}}), "1", 0);
+        m_pBatch->OnOKClick(Stored(persons), Doors({{3, 0}, {3, 1}, {3, 2}}), "1", 0);
         WaitForBatch(*m_pBatch);
 
         QVERIFY2(m_prompts.boxes.isEmpty(), qPrintable(m_prompts.texts().join('\n')));
@@ -611,6 +625,7 @@ private slots:
                                            "Oper_Type, RecNumber) VALUES ('C1500', 3, 1, 'FFFFFF05', 1, -1)")
                                        .arg(strTable)));
         const QStringList before = DeviceChanges();
+        const QVariantList stored = Stored(persons);
         // The batch waits at C1500's row until the operator has pressed Cancel
         // (the row alone is locked: the rows before it go in).
         FIXTURE_OK(m_fx->AdminExec("START TRANSACTION"));
@@ -622,7 +637,7 @@ private slots:
         FIXTURE_OK(m_fx->AdminExec(
             QString("SELECT * FROM `%1` WHERE OWNER_CODE = 'C1500' AND DEVICE_CODE = 3 FOR UPDATE").arg(strTable)));
         m_pBatch->show();
-        m_pBatch->OnOKClick(Persons(persons), Doors({{3, 0}}), "1", 0);
+        m_pBatch->OnOKClick(stored, Doors({{3, 0}}), "1", 0);
         auto progressShown = [&] {
             for (const QString& strText : m_prompts.hintTexts)
                 if (strText.endsWith(" / 2000"))
@@ -656,7 +671,7 @@ private slots:
         QVERIFY(pPage->playPageCall("OnNextPage", {1}));
 
         const int nLoads = pPage->loadCount();
-        paged.OnOKClick(Persons({"P1"}), Doors({{3, 0}}), "5", 7);
+        paged.OnOKClick(Stored({"P1"}), Doors({{3, 0}}), "5", 7);
         WaitForBatch(paged);
         QCOMPARE(DeviceChanges(), QStringList({"P1|3|8|05FFFFFF|1|-1|0"}));
         QCOMPARE(RoleChanges(), QStringList({"P1|7|-1|5|2|41|0"}));
@@ -769,6 +784,7 @@ private slots:
             staff.ROLE_CODE = "0";
             m_main.persons.push_back(staff);
         }
+        Stored({"S", "T", "U"});
         FIXTURE_OK(m_fx->AddDeviceRight("S", 3, 8, "01FFFFFF", 21));
         m_fx->AdminExec("DROP TRIGGER IF EXISTS copy_refuses");
         FIXTURE_OK(m_fx->AdminExec(QString("CREATE TRIGGER copy_refuses BEFORE INSERT ON `%1` FOR EACH ROW "
@@ -803,6 +819,7 @@ private slots:
             m_main.persons[i].ROLE_CODE = "0";
         }
         m_main.persons[0].ROLE_CODE = "4";
+        Stored({"S", "T", "U"});
         FIXTURE_OK(m_fx->AddDeviceRight("S", 3, 4, "FF02FFFF", 31));
         FIXTURE_OK(m_fx->AddRoleRight("S", 4, "2", 32));
 

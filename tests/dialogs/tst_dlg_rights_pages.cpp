@@ -99,6 +99,9 @@ private slots:
         QWidget* pView = dialog.GetWebView();
         QCOMPARE(RowCount(pView, "staffs", "2"), QString("2"));
         QCOMPARE(RowCount(pView, "doors", "3"), QString("3"));
+        // A right is saved for a stored person only.
+        for (const char* pPerson : {"P1", "P2"})
+            FIXTURE_OK(m_fx->AddPerson(pPerson));
 
         MoveRow(pView, "staffs", "P1");
         MoveRow(pView, "doors", "3|1");

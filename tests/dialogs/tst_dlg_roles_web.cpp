@@ -194,6 +194,9 @@ private slots:
         rights.show();
         QVERIFY(rights.WaitForPage());
         STAFF person = Person("P3", "Cleo", "1003");
+        QCOMPARE(m_db->AdminExec("INSERT INTO ACM_owner (OWNER_CODE, OWNER_Name, CARD_NUMBER, STATUS) VALUES ('P3', "
+                                 "'Cleo', '1003', 1)"),
+                 QString());
         person.ROLE_CODE = "7";
         rights.OpenForPerson(&person);
         std::vector<TIME_GROUP> groups(2);

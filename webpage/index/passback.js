@@ -23,6 +23,8 @@ const IndexPassback = (function () {
     const passbackOn = new Map();
     const interlockOn = new Map();
     const ipToId = new Map();
+    // Anti-passback of controllers not listed yet, by address.
+    const passbackByIp = new Map();
 
     function list() {
         return byId("passbackDevices");
@@ -34,6 +36,10 @@ const IndexPassback = (function () {
 
     function addDevice(ip, id) {
         ipToId.set(String(ip), String(id));
+        if (passbackByIp.has(String(ip))) {
+            passbackOn.set(String(id), passbackByIp.get(String(ip)));
+            passbackByIp.delete(String(ip));
+        }
         const item = document.createElement("button");
         item.className = "list-item";
         item.setAttribute("role", "option");
@@ -156,8 +162,15 @@ const IndexPassback = (function () {
             offerChoices([Page.tr("Off"), pair(0, 1), four ? pair(2, 3) : null, four ? Page.tr("Both pairs") : null],
                          Number(state));
         },
+        // What a controller checks once it took (or reported) a change; a
+        // controller the editor has not listed yet is drawn so when it is.
         changeRepeatEnterUseIcon: function (ip, on) {
-            passbackOn.set(ipToId.get(String(ip)), Number(on) === 1);
+            const id = ipToId.get(String(ip));
+            if (id === undefined) {
+                passbackByIp.set(String(ip), Number(on) === 1);
+                return;
+            }
+            passbackOn.set(id, Number(on) === 1);
             redrawBadges();
         },
         changeDoorlockUseIcon: function (ip, on) {
@@ -167,6 +180,7 @@ const IndexPassback = (function () {
         // What a controller reported at login.
         AddQianhuiDateFirst: function (id, ip, readers, route, on) {
             ipToId.set(String(ip), String(id));
+            passbackByIp.delete(String(ip));
             passbackOn.set(String(id), Number(on) === 1 && Number(route) > 0);
             redrawBadges();
         },
