@@ -552,7 +552,10 @@ public slots:
     // A controller's live events of one batch: each as ORVOListenMessageSlot,
     // and what they store handed to the recorder at once.
     void ORVOListenMessagesSlot(QString strIP, QList<ACCESS_CARDEVENT> events);
-    void OpereDoorcfgMessageSlot(QString strIP, CFG_ACCESS_EVENT_INFO strDoorCfgMessage);
+    // nStamp: the reading's stamp (DeviceOper::DoorReadingStamp; -1, taken
+    // always); its door settings are left when a write of the door was
+    // queued since.
+    void OpereDoorcfgMessageSlot(QString strIP, CFG_ACCESS_EVENT_INFO strDoorCfgMessage, qint64 nStamp = -1);
     // A card record a controller's read brought, handed to the drawing's job
     // with the cached person of its card (rights_drawn_back.cpp).
     void QueueDrawnCard(QString strIP, ACCESSRIGHT orvoMessage);

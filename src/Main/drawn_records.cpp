@@ -102,7 +102,7 @@ void OrvoClient::OpereDoorRecordMessageSlot(QString strIP, DoorRecordBatch strDe
         m_pEventRecorder->AddOpenDoorRecords(events);
 }
 
-void OrvoClient::OpereDoorcfgMessageSlot(QString strIP, CFG_ACCESS_EVENT_INFO strDoorCfgMessage)
+void OrvoClient::OpereDoorcfgMessageSlot(QString strIP, CFG_ACCESS_EVENT_INFO strDoorCfgMessage, qint64 nStamp)
 {
     // "<ip><door digit>": a door's record as the controller holds it, read
     // at login or just written. The login's results still waiting are older
@@ -118,9 +118,12 @@ void OrvoClient::OpereDoorcfgMessageSlot(QString strIP, CFG_ACCESS_EVENT_INFO st
             continue;
         door.CFG_VALUE1 = strDoorCfgMessage.hold_time;
         door.CFG_VALUE2 = strDoorCfgMessage.close_timeout;
-        TakeReportedDoorSettings(strAddress, pDevice->DEVICE_CODE,
-                                 {{nDoor, strDoorCfgMessage.door_state,
-                                   strDoorCfgMessage.repeat_enter_alarm != 0 ? 1 : 0}});
+        // A reading older than a write of the door queued since is no news:
+        // the write sends what is stored.
+        if (m_pDevOperManager->DoorReadingCurrent(pDevice->DEVICE_CODE, nDoor, nStamp))
+            TakeReportedDoorSettings(strAddress, pDevice->DEVICE_CODE,
+                                     {{nDoor, strDoorCfgMessage.door_state,
+                                       strDoorCfgMessage.repeat_enter_alarm != 0 ? 1 : 0}});
         return;
     }
 }

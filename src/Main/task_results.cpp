@@ -6,6 +6,8 @@
 
 #include "OrvoClient.h"
 
+#include "DeviceOper.h"
+#include "DeviceOperManager.h"
 #include "DoorState.h"
 #include "Language.h"
 
@@ -208,19 +210,27 @@ void OrvoClient::LoginResult(const QString& strIP, int nMsgType, const QString& 
         break;
     }
     case OPER_MSG_REPEAT_ENTER_CFG: {
-        // "<a repeat-enter flag per door>!<route number>=<login handle>"
+        // "<a repeat-enter flag per door>!<route number>=<login handle>", then
+        // "#" and each door's reading stamp (none: taken as they are).
         const QString strFlags = strMessage.section(QLatin1Char('!'), 0, 0);
         const QString strRest = strMessage.section(QLatin1Char('!'), 1);
         const int nRoute = strRest.section(QLatin1Char('='), 0, 0).toInt();
+        const QString strLogin = strRest.section(QLatin1Char('='), 1);
+        const QStringList stamps = strLogin.section(QLatin1Char('#'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
         QString strListenDoor;
         std::vector<DoorSetting> reported;
         if (pDevice) {
-            pDevice->LOGIN_ID = strRest.section(QLatin1Char('='), 1).toInt();
+            pDevice->LOGIN_ID = strLogin.section(QLatin1Char('#'), 0, 0).toInt();
             std::vector<const DEVICE_DOOR*> changed;
             for (int k = 0; k < strFlags.size() && k < int(pDevice->doors.size()); ++k) {
                 DEVICE_DOOR& door = pDevice->doors[size_t(k)];
-                // Flag k is the controller's door k.
-                reported.push_back({k, -1, strFlags.at(k) == QLatin1Char('1') ? 1 : 0});
+                // Flag k is the controller's door k; a reading older than a
+                // write of the door queued since is no news.
+                bool bStamp = false;
+                const qint64 nStamp = stamps.value(k).toLongLong(&bStamp);
+                if (m_pDevOperManager->DoorReadingCurrent(pDevice->DEVICE_CODE, k,
+                                                          bStamp ? nStamp : DeviceOper::kDoorReadingAlways))
+                    reported.push_back({k, -1, strFlags.at(k) == QLatin1Char('1') ? 1 : 0});
                 if (door.DOOR_STATE == DoorState::Online)
                     continue;
                 door.DOOR_STATE = DoorState::Online;

@@ -77,6 +77,23 @@ public:
     // stored, without rewriting the doors it did not.
     void NoteDoorSettings(int nDoor, int nOpenMode, int nRepeatEnter);
 
+    // Readings of a door's state and anti-passback against the writes of
+    // them. Each task that writes them takes the next number of this
+    // controller's door writes when it is queued. A reading carries the
+    // number it was taken at, or kDoorReadingStale when a write of that door
+    // was queued or running then (the write sets the door after it); the
+    // window takes it only while no write of that door was queued since: a
+    // reading older than a write must not stand over what the write sends.
+    static constexpr qint64 kDoorReadingAlways = -1;
+    static constexpr qint64 kDoorReadingStale = -2;
+    // Before a door is read (polling thread); a write's own reading of what
+    // it wrote takes DoorWriteCount before the write reads what to send.
+    qint64 DoorReadingStamp(int nDoor) const;
+    qint64 DoorWriteCount() const;
+    bool DoorReadingCurrent(int nDoor, qint64 nStamp) const;
+    // The doors (bit per door digit) whose state or anti-passback a task writes.
+    static int DoorsWrittenBy(const DEVICE_TASK& task);
+
     bool IsLogin() const { return GetLoginHandle() > 0; }
     long GetLoginHandle() const { return m_lLoginHandle.load(); }
     int GetDeviceID() const { return m_nDeviceID.load(); }
@@ -357,7 +374,8 @@ signals:
                             DEVICE_OPER_TASK_TYPE task);
     void OpereLogMessageSignal(QString strIP, DeviceLogBatch strLogMessage);
     void OpereDoorRecordMessageSignal(QString strIP, DoorRecordBatch strRecordMessage);
-    void OpereDoorCfgMessageSignal(QString strIP, CFG_ACCESS_EVENT_INFO strDoorCfgMessage);
+    // nStamp: the reading's DoorReadingStamp.
+    void OpereDoorCfgMessageSignal(QString strIP, CFG_ACCESS_EVENT_INFO strDoorCfgMessage, qint64 nStamp);
     void ListenMessageSignal(QString strIP, ACCESS_CARDEVENT orvoMessage);
     void GetCardRightSignal(QString strIP, ACCESSRIGHT orvoCardRight);
     // A queued task left the list, run or dropped (the manager's bookkeeping of
@@ -549,6 +567,10 @@ private:
     OrvoDeviceThread* m_pThread = nullptr;
     // This controller's own copies of its tasks, in arrival order.
     QList<DEVICE_TASK> m_tasks;
+    // The door writes queued so far, and the number of the last one of each
+    // door (under the lock).
+    qint64 m_nDoorWrites = 0;
+    qint64 m_lastDoorWrite[kMaxDoors] = {};
     // Guards the task list, the request flags' writers and the device map.
     mutable QReadWriteLock m_lock;
     std::unique_ptr<char[]> m_pConfigBuffer;

@@ -72,6 +72,11 @@ public:
     // One door's state and anti-passback in the controller's copy, the
     // other doors as they are (DeviceOper::NoteDoorSettings).
     void NoteDoorSettings(int nDeviceId, int nDoor, int nOpenMode, int nRepeatEnter);
+    // Whether a reading of a door with this stamp is still the door's news:
+    // no write of the door was queued since it was taken
+    // (DeviceOper::DoorReadingCurrent). An unknown controller's is not,
+    // unless it is to be taken always.
+    bool DoorReadingCurrent(int nDeviceId, int nDoor, qint64 nStamp) const;
     // Logs the controller of strIP out; without bDelete it stays registered and
     // an offline event (kind 16) goes out, with bDelete it is removed (its card
     // and password records cleared first when bClearCards is set).
@@ -246,7 +251,7 @@ signals:
                             DEVICE_OPER_TASK_TYPE task);
     void OpereLogMessageSignal(QString strIP, DeviceLogBatch strDevLogMessage);
     void OpereDoorRecordMessageSignal(QString strIP, DoorRecordBatch strRecordMessage);
-    void OpereDoorCfgMessageSignal(QString strIP, CFG_ACCESS_EVENT_INFO strDoorcfgMessage);
+    void OpereDoorCfgMessageSignal(QString strIP, CFG_ACCESS_EVENT_INFO strDoorcfgMessage, qint64 nStamp);
     void ListenMessageSignal(QString strIP, ACCESS_CARDEVENT orvoMessage);
     // The same events a batch at a time: each time the GUI thread takes them,
     // one signal per controller with its events in the order they came (its
@@ -261,7 +266,7 @@ public slots:
                           DEVICE_OPER_TASK_TYPE task);
     void OpereLogMessageSlot(QString strIP, DeviceLogBatch strMessage);
     void OpereDoorRecordMessageSlot(QString strIP, DoorRecordBatch strMessage);
-    void OpereDoorcfgMessageSlot(QString strIP, CFG_ACCESS_EVENT_INFO strMessage);
+    void OpereDoorcfgMessageSlot(QString strIP, CFG_ACCESS_EVENT_INFO strMessage, qint64 nStamp);
     void ListenMessageSlot(QString strIP, ACCESS_CARDEVENT orvoMessage);
     void GetCardRightSlot(QString strIP, ACCESSRIGHT orvoCardRight);
     void DisconnectSlot(QString strIP);

@@ -160,6 +160,32 @@ void DeviceOper::NoteDoorSettings(int nDoor, int nOpenMode, int nRepeatEnter)
         m_deviceMap.insert(QString::fromLatin1(doorREPEATENTERKeys[nDoor]), QString::number(nRepeatEnter));
 }
 
+qint64 DeviceOper::DoorReadingStamp(int nDoor) const
+{
+    QReadLocker lock(&m_lock);
+    if (nDoor >= 0 && nDoor < kMaxDoors)
+        for (const DEVICE_TASK& task : m_tasks)
+            if (DoorsWrittenBy(task) & (1 << nDoor))
+                return kDoorReadingStale;
+    return m_nDoorWrites;
+}
+
+qint64 DeviceOper::DoorWriteCount() const
+{
+    QReadLocker lock(&m_lock);
+    return m_nDoorWrites;
+}
+
+bool DeviceOper::DoorReadingCurrent(int nDoor, qint64 nStamp) const
+{
+    if (nStamp == kDoorReadingAlways)
+        return true;
+    if (nStamp < 0)
+        return false;
+    QReadLocker lock(&m_lock);
+    return nDoor < 0 || nDoor >= kMaxDoors || m_lastDoorWrite[nDoor] <= nStamp;
+}
+
 QMap<QString, QString> DeviceOper::GetDeviceMap() const
 {
     QReadLocker lock(&m_lock);

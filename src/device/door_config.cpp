@@ -106,6 +106,9 @@ bool DeviceOper::WriteDoorParameters(const QString& strDoors)
     for (const QChar c : strDigits) {
         const int nDoor = DoorDigit(c);
         const bool bKnown = nDoor >= 0 && nDoor < kMaxDoors;
+        // Taken before the settings to send are read: a write queued after
+        // that sends its own, and this one's reading must not stand over them.
+        const qint64 nStamp = DoorWriteCount();
         const QString strName = bKnown ? DoorName(nDoor) : QString();
         const int nState = bKnown ? GetDeviceMapValue(doorOPENDOORTYPETYPEKeys[nDoor], QStringLiteral("0")).toInt() : 0;
         const int nRepeat = bKnown ? GetDeviceMapValue(doorREPEATENTERKeys[nDoor], QStringLiteral("0")).toInt() : 0;
@@ -129,7 +132,7 @@ bool DeviceOper::WriteDoorParameters(const QString& strDoors)
         // before this write (a login just ahead of it) and handled after it
         // must not stand as the door's settings.
         if (bResult)
-            emit OpereDoorCfgMessageSignal(GetDeviceIP() + QString::number(nDoor), info);
+            emit OpereDoorCfgMessageSignal(GetDeviceIP() + QString::number(nDoor), info, nStamp);
     }
     return bResult;
 }
@@ -169,7 +172,8 @@ void DeviceOper::ReportDoorAccessControlCfgs(const QString& strDoors)
         if (LogoutStands())
             return;
         CFG_ACCESS_EVENT_INFO info{};
+        const qint64 nStamp = DoorReadingStamp(DoorDigit(c));
         if (GetDoorAccessControlCfg(DoorDigit(c), &info))
-            emit OpereDoorCfgMessageSignal(strIP + c, info);
+            emit OpereDoorCfgMessageSignal(strIP + c, info, nStamp);
     }
 }

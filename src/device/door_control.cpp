@@ -45,6 +45,33 @@ enum DoorResult
 
 }  // namespace
 
+int DeviceOper::DoorsWrittenBy(const DEVICE_TASK& task)
+{
+    const auto digits = [](const QString& strDoors) {
+        int nDoors = 0;
+        for (const QChar c : strDoors)
+            if (const int nDoor = c.digitValue(); nDoor >= 0 && nDoor < kMaxDoors)
+                nDoors |= 1 << nDoor;
+        return nDoors;
+    };
+    switch (task.nTaskType) {
+    case OPER_TASK_CONTROL_DOOR: {
+        // Opening or closing once leaves the door's state as it is.
+        const int nMode = task.strParam2.toInt();
+        return nMode == kModeAlwaysOpen || nMode == kModeAlwaysClosed || nMode == kModeNormal
+                   ? digits(task.strParam1)
+                   : 0;
+    }
+    case OPER_TASK_SET_DOOR_CFG:
+        return digits(task.strParam1.isEmpty() ? task.strDoors : task.strParam1);
+    case OPER_TASK_SET_REPEAT_ENTER:
+        // A route switches the anti-passback of every door.
+        return (1 << kMaxDoors) - 1;
+    default:
+        return 0;
+    }
+}
+
 void DeviceOper::ControlDoors(const QString& strDoors, int nMode)
 {
     if (nMode < kModeOpen || nMode > kModeNormal)

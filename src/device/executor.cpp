@@ -47,6 +47,14 @@ bool SameTask(const DEVICE_TASK& a, const DEVICE_TASK& b)
 bool DeviceOper::PushTask(const DEVICE_TASK& task)
 {
     QWriteLocker lock(&m_lock);
+    // Numbered even when it joins the one queued: the window may have taken
+    // new settings for it to send since that one was queued.
+    if (const int nDoors = DoorsWrittenBy(task)) {
+        ++m_nDoorWrites;
+        for (int nDoor = 0; nDoor < kMaxDoors; ++nDoor)
+            if (nDoors & (1 << nDoor))
+                m_lastDoorWrite[nDoor] = m_nDoorWrites;
+    }
     // A second identical request while the first is still queued (or running)
     // would only repeat it: two clicks on one door button, two logins.
     if (!m_tasks.isEmpty() && !HasPreparedData(task.nTaskType) && SameTask(m_tasks.last(), task))

@@ -115,11 +115,14 @@ void DeviceOper::RunLoginStages()
     GetAccessCaps(&m_nDoorCount);
 
     // Repeat-enter flags of the doors, then the route number (only when a door
-    // checks repeated entry) and the login handle.
+    // checks repeated entry), the login handle and each door's reading stamp:
+    // "<flags>!<route>=<handle>#<stamp>,<stamp>...".
     QString strRepeat;
+    QStringList stamps;
     CFG_ACCESS_EVENT_INFO door{};
     const int nDoors = std::clamp(m_nDoorCount, 0, kMaxDoors);
     for (int nDoor = 0; nDoor < nDoors; ++nDoor) {
+        stamps << QString::number(DoorReadingStamp(nDoor));
         GetDoorAccessControlCfg(nDoor, &door);
         strRepeat += door.repeat_enter_alarm != 0 ? QLatin1Char('1') : QLatin1Char('0');
     }
@@ -127,6 +130,7 @@ void DeviceOper::RunLoginStages()
     strRepeat += QLatin1Char('!');
     strRepeat += strRepeat.contains(QLatin1Char('1')) ? QString::number(nRoute) : QStringLiteral("0");
     strRepeat += QLatin1Char('=') + QString::number(GetLoginHandle());
+    strRepeat += QLatin1Char('#') + stamps.join(QLatin1Char(','));
     m_strRepeatEnterText = strRepeat;
 
     Emit(OPER_MSG_REPEAT_ENTER_CFG, strRepeat, OPER_TASK_LOGIN);

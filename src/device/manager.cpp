@@ -166,6 +166,14 @@ void DeviceOperManager::NoteDoorSettings(int nDeviceId, int nDoor, int nOpenMode
         pKnown->NoteDoorSettings(nDoor, nOpenMode, nRepeatEnter);
 }
 
+bool DeviceOperManager::DoorReadingCurrent(int nDeviceId, int nDoor, qint64 nStamp) const
+{
+    if (nStamp == DeviceOper::kDoorReadingAlways)
+        return true;
+    const DeviceOper* pKnown = FindDevice(nDeviceId);
+    return pKnown && pKnown->DoorReadingCurrent(nDoor, nStamp);
+}
+
 void DeviceOperManager::RemoveDevice(QString strIP, bool bDelete, bool bClearCards)
 {
     DeviceOper* pOper = nullptr;
@@ -321,9 +329,9 @@ void DeviceOperManager::OpereDoorRecordMessageSlot(QString strIP, DoorRecordBatc
     emit OpereDoorRecordMessageSignal(strIP, strMessage);
 }
 
-void DeviceOperManager::OpereDoorcfgMessageSlot(QString strIP, CFG_ACCESS_EVENT_INFO strMessage)
+void DeviceOperManager::OpereDoorcfgMessageSlot(QString strIP, CFG_ACCESS_EVENT_INFO strMessage, qint64 nStamp)
 {
-    emit OpereDoorCfgMessageSignal(strIP, strMessage);
+    emit OpereDoorCfgMessageSignal(strIP, strMessage, nStamp);
 }
 
 void DeviceOperManager::GetCardRightSlot(QString strIP, ACCESSRIGHT orvoCardRight)

@@ -3,6 +3,8 @@
 // page, door control, listening, the writes a controller confirms in the
 // database, and the summary of an operation on several controllers.
 
+#include "DeviceOper.h"
+#include "DeviceOperManager.h"
 #include "EmulatorDevices.h"
 #include "Language.h"
 #include "MonitoringHarness.h"
@@ -229,6 +231,56 @@ private slots:
                  QStringList{QString("AddDoorLoackDateFirst(, 11, %1, 2, 2, 1)").arg(h().Ip(0))});
         Result(0, OPER_MSG_DOOR_STATUS, "0-1;", OPER_TASK_LOGIN);
         QCOMPARE(h().Door(0, 0).DOOR_STATE, 3);
+    }
+
+    // A door's reading taken before a write of that door was queued is no
+    // news: the write sends what is stored, and the reading is left, at login
+    // (door by door) and in a door record read back; so is one taken while a
+    // write of the door waited. A door no write touched takes its reading,
+    // and a reading taken after the write stands.
+    void aReadingOlderThanAQueuedWriteIsLeft()
+    {
+        QVERIFY(StartWith({2}));
+        DeviceOperManager* pManager = DeviceOperManager::Instance();
+        DeviceOper* pOper = nullptr;
+        for (int i = 0; i < pManager->GetDeviceCount(); ++i)
+            if (pManager->GetDevice(i)->GetDeviceID() == 11)
+                pOper = pManager->GetDevice(i);
+        QVERIFY(pOper);
+        QTRY_COMPARE_WITH_TIMEOUT(pOper->GetTaskCount(), 0, 20000);
+        const qint64 nBefore = pOper->DoorReadingStamp(1);
+        QVERIFY(nBefore >= 0);
+        pManager->AddTaskSetDoorCfg("1", 11);
+        QTRY_COMPARE_WITH_TIMEOUT(pOper->GetTaskCount(), 0, 20000);
+        const auto stored = [this](const char* pColumn) {
+            return m_db->AdminColumn(
+                QString("SELECT %1 FROM ACM_DEV_DOOR WHERE DEVICE_CODE = 11 ORDER BY DOOR_CODE").arg(pColumn));
+        };
+        QCOMPARE(stored("REPEAT_ENTER"), QStringList({"0", "0"}));
+
+        Result(0, OPER_MSG_REPEAT_ENTER_CFG, QString("11!0=77#%1,%1").arg(nBefore), OPER_TASK_LOGIN);
+        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::LoginResultsHeld(client()), 0, 20000);
+        QCOMPARE(OrvoClientTestAccess::Devices(client())[0].LOGIN_ID, 77);
+        QCOMPARE(stored("REPEAT_ENTER"), QStringList({"1", "0"}));
+        QCOMPARE(h().Door(0, 0).REPEAT_ENTER, 1);
+        QCOMPARE(h().Door(0, 1).REPEAT_ENTER, 0);
+
+        CFG_ACCESS_EVENT_INFO info{};
+        info.door_state = 1;
+        info.repeat_enter_alarm = 1;
+        info.hold_time = 4321;
+        for (const qint64 nStale : {nBefore, DeviceOper::kDoorReadingStale}) {
+            client().OpereDoorcfgMessageSlot(h().Ip(0) + "1", info, nStale);
+            QCOMPARE(stored("OPEN_MODE"), QStringList({"0", "0"}));
+            QCOMPARE(stored("REPEAT_ENTER"), QStringList({"1", "0"}));
+            QCOMPARE(h().Door(0, 1).OPEN_MODE, 0);
+            QCOMPARE(h().Door(0, 1).REPEAT_ENTER, 0);
+            QCOMPARE(h().Door(0, 1).CFG_VALUE1, 4321);
+        }
+        client().OpereDoorcfgMessageSlot(h().Ip(0) + "1", info, pOper->DoorReadingStamp(1));
+        QCOMPARE(stored("OPEN_MODE"), QStringList({"0", "1"}));
+        QCOMPARE(stored("REPEAT_ENTER"), QStringList({"1", "1"}));
+        QCOMPARE(h().Door(0, 1).REPEAT_ENTER, 1);
     }
 
     // Login results that come all at once wait in turn and are taken on later

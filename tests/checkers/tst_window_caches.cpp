@@ -3116,7 +3116,10 @@ private slots:
     // anti-passback, and the write after it took it from the controller.
     // Seed 3025: anti-passback switched off while the controller refused
     // the door writes was answered as done, the doors still checking.
-    void doorSequences() { RunSiteSeeds({1, 2, 3, 1005, 3025}, kDoorKinds); }
+    // Seed 3051: a login's reading taken before another client's store and
+    // handled after "write door configuration" had taken the store stood
+    // over it, and the write sent the older setting.
+    void doorSequences() { RunSiteSeeds({1, 2, 3, 1005, 3025, 3051}, kDoorKinds); }
 
     // The persons' operations with a statement failed in every other step (a
     // deadlock's victim, a lost connection, a refusal or a lock wait, on the
