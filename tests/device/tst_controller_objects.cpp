@@ -135,7 +135,11 @@ void TestControllerObjects::loginStages()
     const QList<Message> got = Messages(messages);
     QCOMPARE(got.size(), 4);
     QCOMPARE(got[0].nType, int(OPER_MSG_REPEAT_ENTER_CFG));
-    QCOMPARE(got[0].strText, repeat + "=" + QString::number(lHandle));
+    // Each door read while no write of it was ever queued: stamp 0.
+    QStringList stamps;
+    for (qsizetype d = 0; d < repeat.section('!', 0, 0).size(); ++d)
+        stamps << "0";
+    QCOMPARE(got[0].strText, repeat + "=" + QString::number(lHandle) + "#" + stamps.join(','));
     QCOMPARE(oper.GetRepeatEnterText(), got[0].strText);
     QCOMPARE(got[1].nType, int(OPER_MSG_DOOR_LOCK_CFG));
     QCOMPARE(got[1].strText, doorLock);

@@ -299,7 +299,7 @@ void TestDroppedConnection::taskAfterTheIdleConnectionWasDropped()
     QVERIFY(lNewHandle > 0);
     QVERIFY(lNewHandle != lOldHandle);
     const QStringList stages = Messages(OPER_TASK_LOGIN);
-    QVERIFY2(stages.filter(QRegularExpression(QString("^%1 [01]{4}!\\d+=%2$").arg(int(OPER_MSG_REPEAT_ENTER_CFG)).arg(lNewHandle)))
+    QVERIFY2(stages.filter(QRegularExpression(QString("^%1 [01]{4}!\\d+=%2#[-\\d,]+$").arg(int(OPER_MSG_REPEAT_ENTER_CFG)).arg(lNewHandle)))
                      .size()
                  == 1,
              qPrintable(stages.join('|')));

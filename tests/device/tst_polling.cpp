@@ -132,7 +132,7 @@ void TestPolling::droppedConnectionLogsInAndListensAgain()
     QCOMPARE(CountMessages(messages, OPER_MSG_REPEAT_ENTER_CFG, OPER_TASK_LOGIN), 1);
     for (const QVariantList& args : messages) {
         if (args.at(1).value<DEVICE_OPERATOR_MESSAGE_TYPE>() == OPER_MSG_REPEAT_ENTER_CFG)
-            QVERIFY(args.at(2).toString().endsWith("=" + QString::number(lNewHandle)));
+            QVERIFY(args.at(2).toString().section('#', 0, 0).endsWith("=" + QString::number(lNewHandle)));
     }
     QCOMPARE(CountMessages(messages, OPER_MSG_DOOR_STATUS, OPER_TASK_LOGIN), 1);
     emulator.Command(EmulatorCommand("swipe", 0, {{"card", "CAFE01"}, {"door", 1}, {"reader", 1}}));
