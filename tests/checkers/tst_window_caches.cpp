@@ -152,6 +152,7 @@ enum Kind {
     DoorSettingRefused,
     OtherClientDoorStore,
     ControllerChangedBehind,
+    SlotFreedElsewhere,
     KindCount
 };
 
@@ -204,6 +205,10 @@ const QList<Kind> kDoorKinds{DoorControl,          DoorControl,        PassbackE
 // Cards as lists and in their other forms among the person operations: given
 // to persons, swiped card by card, persons made from card ranges while the
 // persons are read again, an imported person deleted during its import.
+// Time groups and holidays freed by another client and added by this window
+// (the new one given the freed slot), among persons added.
+const QList<Kind> kScheduleSlotKinds{SlotFreedElsewhere, SlotFreedElsewhere, AddPerson};
+
 const QList<Kind> kCardKinds{AddPerson,          CardForms,          CardForms,    SwipeCards,
                              SwipeCards,         RangeDuringReload,  RangeDuringReload, ImportReloadDelete,
                              ReplaceCard,        DeleteTicked,       BatchEditOk,  SyncReload,
@@ -297,7 +302,8 @@ struct Step
                                             "write door configuration (a controller edited first, now and then)",
                                             "write door configuration while a door control runs",
                                             "a door setting refused", "another client's door setting",
-                                            "the controller changed behind the client"};
+                                            "the controller changed behind the client",
+                                            "a time group or holiday freed by another client, then one added"};
         return QStringLiteral("%1 (%2, %3)%4").arg(QLatin1String(names[kind])).arg(a).arg(b).arg(
             bFault ? FaultText() : QString());
     }
@@ -1760,6 +1766,62 @@ class TestWindowCaches : public QObject
         return QString();
     }
 
+    // --- Time-group and holiday slots ---------------------------------------------
+
+    // A time group or holiday this window lists is freed by another client
+    // (the window is not told), then the editor stores a new one, which the
+    // database gives the lowest free slot: the one freed, when no lower one
+    // is free. The window then lists the new entry in place of the stale one.
+    QString FreeSlotElsewhere(const Step& step)
+    {
+        CDataBase* pDb = CDataBase::GetInstance();
+        const bool bHoliday = step.b % 2;
+        // As the editor hands a stored entry to the window.
+        const auto addAsEditor = [&](quint32 n) {
+            const QString strName = QStringLiteral("%1 %2").arg(bHoliday ? "Holiday" : "Group").arg(n % 97);
+            CDataBase::SlotStore stored;
+            if (bHoliday) {
+                HOLIDAY holiday;
+                holiday.HOLIDAY_NAME = strName;
+                holiday.START_DATE = QDate(2026, 1 + int(n % 12), 1 + int(n / 12 % 20));
+                holiday.END_DATE = holiday.START_DATE.addDays(n / 7 % 4);
+                stored = pDb->SaveEditedHoliday(&holiday, true);
+                if (stored == CDataBase::SlotStore::Stored)
+                    client().AddHolidayRecord(holiday, true);
+            } else {
+                TIME_GROUP group;
+                group.GROUP_NAME = strName;
+                group.MEMO = QStringLiteral("memo ") + strName;
+                stored = pDb->SaveEditedTimeGroup(&group, true);
+                if (stored == CDataBase::SlotStore::Stored)
+                    client().AddTimeGroupRecord(group, true);
+            }
+            return stored == CDataBase::SlotStore::Stored
+                       ? QString()
+                       : QStringLiteral("the new %1 was not stored: %2").arg(strName, pDb->GetLastError());
+        };
+        const auto lowestListed = [&] {
+            int nLowest = 0;
+            if (bHoliday) {
+                for (const HOLIDAY& holiday : OrvoClientTestAccess::Holidays(client()))
+                    if (nLowest == 0 || holiday.HOLIDAY_NUMBNER < nLowest)
+                        nLowest = holiday.HOLIDAY_NUMBNER;
+            } else {
+                for (const TIME_GROUP& group : OrvoClientTestAccess::TimeGroups(client()))
+                    if (nLowest == 0 || group.GROUP_NUMBNER < nLowest)
+                        nLowest = group.GROUP_NUMBNER;
+            }
+            return nLowest;
+        };
+        if (lowestListed() == 0)
+            if (const QString strError = addAsEditor(step.a); !strError.isEmpty())
+                return strError;
+        const int nFreed = lowestListed();
+        if (!(bHoliday ? pDb->DeleteHoliday(nFreed) : pDb->DeleteTimeGroup(nFreed)))
+            return QStringLiteral("the other client's delete: ") + pDb->GetLastError();
+        return addAsEditor(step.a + 1);
+    }
+
     // --- Operations started over a running one ------------------------------------
 
     // The upgrades the site's controllers took so far, in all.
@@ -2934,6 +2996,8 @@ class TestWindowCaches : public QObject
         case OtherClientDoorStore:
         case ControllerChangedBehind:
             return RunDoorStep(step);
+        case SlotFreedElsewhere:
+            return FreeSlotElsewhere(step);
         case KindCount:
             break;
         }
@@ -3120,6 +3184,11 @@ private slots:
     // handled after "write door configuration" had taken the store stood
     // over it, and the write sent the older setting.
     void doorSequences() { RunSiteSeeds({1, 2, 3, 1005, 3025, 3051}, kDoorKinds); }
+
+    // A time group or holiday the window lists, freed by another client and
+    // given by the database to the next one this window's editor adds: the
+    // window lists the new entry in the stale one's place.
+    void scheduleSlotSequences() { RunSeeds({1, 2, 3}, kScheduleSlotKinds); }
 
     // The persons' operations with a statement failed in every other step (a
     // deadlock's victim, a lost connection, a refusal or a lock wait, on the
