@@ -16,6 +16,7 @@
 // Each thread also keeps its own last error (GetLastError).
 
 #include "AccountRecords.h"
+#include "CardGrant.h"
 #include "DeviceRecords.h"
 #include "PersonRecords.h"
 #include "RightDownloadNote.h"
@@ -518,6 +519,19 @@ public:
     // given is theirs on that controller.
     // False when the read failed.
     bool GetCardHolders(int nDevice, const QStringList& cards, QMultiHash<QString, QString>* pHolders);
+    // card_grants.cpp, on the calling thread's connection. The person who
+    // holds each card now (card key -> person code), any card of a list
+    // included; a card nobody holds is not among them.
+    bool ReadCardHolders(const QStringList& cards, QHash<QString, QString>* pHolders);
+    // What each person is granted on the controller now (person code ->
+    // grant; a person granted nothing there is absent): the committed rights
+    // and role, overlaid with the rows other clients' downloads already
+    // confirmed on controllers and with this client's own rows that its
+    // commit takes (confirmed, or of the persons in sentOwners, whom the
+    // running download has sent). With no persons named, every person
+    // granted anything there.
+    bool ReadCommittedGrants(int nDevice, const QStringList& owners, const QSet<QString>& sentOwners,
+                             QHash<QString, CardGrant>* pGrants);
 
     // The commit of written rights (right_commit.cpp tells how several clients
     // converge): all of it or, on any failure, none of it (the change rows then

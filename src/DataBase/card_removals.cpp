@@ -9,17 +9,18 @@
 // So a deleted person's cards stay queued in ACM_CARD_REMOVAL for every
 // controller they may be on, filled inside the delete's transaction; a
 // download of any kind that wrote a card its person no longer holds (deleted
-// meanwhile, or the card given up) queues it for that controller at its end
-// (right_downloads.cpp; that end is made by the next start or download when
-// its client ended first). Every download of any client takes up the queue
+// meanwhile, or the card given up) and could not settle it on the controller
+// itself queues it for that controller at its end (right_downloads.cpp; that
+// end is made by the next start or download when its client ended first). Every download of any client takes up the queue
 // of its controllers as one more card entry (no person: ReadCardRemovals),
 // which removes each card where the controller's record still holds it and
-// no other person's right there holds it now; the controller's answer clears
+// no other person's right there holds it now (a card another person holds
+// now gets that person's grant at the download's end, or goes when that
+// person is granted nothing there); the controller's answer clears
 // the cards of that download's reading (SEND_STAMP) only, so a card queued
 // again meanwhile stays. An answer that found no card to remove (a download
 // that read the card before the delete had not written it yet) clears it as
-// well: that download's own end finds the card's person gone and queues it
-// again.
+// well: that download's own end finds the card's person gone and removes it.
 
 #include "CDataBase.h"
 

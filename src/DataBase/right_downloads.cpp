@@ -3,11 +3,15 @@
 // A download writes cards it read some time before: the person may have been
 // revoked and deleted by another client meanwhile (its card queued for
 // removal, and that removal already run), or may have given the card up. So
-// every download, whatever its kind, checks at its end each card it wrote
-// against the persons of now, and queues for removal (ACM_CARD_REMOVAL) a card
-// its person no longer holds; the next download of the controller takes it
-// off. A full download also keeps its controller's count of full writes open
-// while it writes (NoteFullRightWrite).
+// every download, whatever its kind, settles at its end each card it wrote
+// with what its holder is granted now, on the controller it has at hand
+// (card_reconcile.cpp, card_grants.cpp). What it could not settle there (a
+// write that failed, a download stopped), and every card of an end made by
+// another client for a client that is gone, is checked here against the
+// persons of now: a card its person no longer holds is queued for removal
+// (ACM_CARD_REMOVAL), which the next download of the controller takes off.
+// A full download also keeps its controller's count of full writes open while
+// it writes (NoteFullRightWrite).
 //
 // A client can end in the middle of a download (killed, power lost): its end
 // never comes. So a download notes, before its first card goes out, which

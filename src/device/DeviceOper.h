@@ -14,6 +14,7 @@
 // thread reads the map for live events. No library call is made and no signal
 // is emitted while the lock is held.
 
+#include "CardGrant.h"
 #include "DeviceMetaTypes.h"
 #include "DeviceRecords.h"
 #include "DeviceTask.h"
@@ -34,6 +35,8 @@
 #include <atomic>
 #include <memory>
 #include <vector>
+
+class CDataBase;
 
 class OrvoDeviceThread;
 struct DeviceTaskData;
@@ -262,6 +265,31 @@ public:
     };
     CardPassEnd WriteCardList();
     CardPassEnd RemoveCardList();
+    // card_reconcile.cpp. What a download's end did to make the controller
+    // hold what the database grants now: records removed, records written
+    // again, and the cards (by person) it could not settle, left to the
+    // removal queue.
+    struct SettleEnd
+    {
+        int nRemoved = 0;
+        int nRewritten = 0;
+        QHash<QString, QString> unsettled;
+    };
+    // A card record as a download wrote it, kept for its end.
+    struct TouchedCard
+    {
+        QString strCard;
+        QString strOwnerCode;
+        // False: written by nobody here (a dropped card kept for its holder);
+        // what the controller holds for it is not known.
+        bool bKnown = true;
+        // Read back: the record's number; -1 doors for a record of more
+        // doors than a controller has.
+        quint32 nRecord = 0;
+        int8_t nDoors = 0;
+        int8_t doors[kMaxDoors] = {};
+        int32_t schedules[kMaxDoors] = {};
+    };
     // The first nCount bytes from the text's hexadecimal pairs (0 for a pair
     // that is not hexadecimal) in a zeroed buffer of 768 bytes; nCount is kept
     // within the buffer.
@@ -443,6 +471,31 @@ private:
 
     // card_lists.cpp
     struct CardEntry;
+    // The doors and schedules of a card record that opens the doors of a
+    // direct right's mask with its template's schedules.
+    static void SetGrantedDoors(CardEntry* pEntry, int nMask, const QString& strTemplate);
+    // card_reconcile.cpp. The cards the write list is about to write (before the passes).
+    void NoteTouchedCards();
+    // Every card this download wrote, and every dropped card it left for
+    // another holder, compared with what its holder is granted here now:
+    // written again with that grant where it differs, removed where nobody
+    // holding it is granted anything here.
+    SettleEnd SettleTouchedCards(CDataBase* pDb);
+    // A full download's end: every card record the controller holds read
+    // back and compared with the database's grants for it, records no grant
+    // backs removed (whatever their number), records that differ or are
+    // missing written; cards whose write failed in this download are left.
+    // False when the controller or the database could not be read.
+    bool ReconcileController(CDataBase* pDb, SettleEnd* pEnd);
+    // The holder's grant written to the card's record; "" or what went wrong.
+    QString WriteGrant(const CardGrant& grant, const QString& strCard);
+    // The card's record removed (only while it holds the card, or whatever
+    // it holds), and its password record; "" or what went wrong.
+    QString RemoveCardOf(const QString& strCard, quint32 nRecord, bool bOnlyWhileItHoldsTheCard);
+    void ReportSettleFailure(const QString& strWhy);
+    // Every card record the controller holds, read in chunks; false when
+    // the read failed or was stopped.
+    bool ReadHeldCards(std::vector<TouchedCard>* pHeld);
     // The card numbers of a right's CARD_NUMBER ("11,22"), each trimmed; empty
     // parts are no card.
     static QStringList CardNumberList(const QString& strCardNumbers);
@@ -549,6 +602,12 @@ private:
     // The record numbers the write pass of the running download writes, with
     // the person each belongs to.
     QHash<quint32, QString> m_writtenRecords;
+    // The cards of the running download's write list and the dropped cards
+    // it kept for another holder (card_reconcile.cpp), and the persons whose
+    // entries were written or removed without failure.
+    std::vector<TouchedCard> m_touchedCards;
+    QStringList m_keptDroppedCards;
+    QSet<QString> m_writtenOwners;
     // The end of a download the database refused to note (polling thread
     // only): noted before the next right download of the controller writes
     // anything, for until then the cards it wrote are not checked and, after

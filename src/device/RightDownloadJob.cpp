@@ -165,6 +165,7 @@ PreparedRights RightDownloadJob::Prepare(std::vector<ACCESSRIGHT>&& rows, const 
         std::shared_ptr<DeviceTaskData> pData = DeviceOper::PickRights(
             prepared.pRights, target.nDeviceId, target.strRoleDoors, owners, pRoleDoors, target.deviceMapRoles);
         pData->cardHolders = std::move(cardHolders);
+        prepared.targets << target.nDeviceId;
         if (!pData->rightRows.empty())
             prepared.byDevice.insert(target.nDeviceId, std::move(pData));
     }

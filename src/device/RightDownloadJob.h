@@ -53,6 +53,10 @@ struct PreparedRights
 {
     std::shared_ptr<const std::vector<ACCESSRIGHT>> pRights;
     QHash<int, std::shared_ptr<const DeviceTaskData>> byDevice;
+    // Every controller prepared for, with rows or without: a full download
+    // reaches one the database grants nothing on too (its end removes what
+    // the controller holds).
+    QList<int> targets;
     // Why the preparation failed ("" when it did not): a controller's card
     // owners could not be read. Nothing is prepared then: a removal made
     // without them could take a card that another person holds now.

@@ -115,14 +115,21 @@ QStringList DeviceOper::DroppedCards(const ACCESSRIGHT& right)
 
 // A dropped card's record goes only while it still holds that card; a record
 // the card gave up to another person (reissued, written by this download or
-// known to the database) stays.
+// known to the database) stays until the download's end, which gives it its
+// holder's grant here, or removes it when that holder is granted nothing here.
 QStringList DeviceOper::RemoveDroppedCards(const CardEntry& entry, const QList<quint32>& current)
 {
     QStringList failures;
     for (const QString& strCard : DroppedCards(entry.right)) {
         const quint32 nNumber = CardRecordNumber(strCard);
-        if (current.contains(nNumber) || DroppedCardOfAnother(nNumber, entry.strOwnerCode))
+        if (current.contains(nNumber))
             continue;
+        if (DroppedCardOfAnother(nNumber, entry.strOwnerCode)) {
+            // Its holder's grant here is settled at the download's end (a
+            // holder granted nothing here has it removed there).
+            m_keptDroppedCards << strCard;
+            continue;
+        }
         QString strText;
         const RecordOwner owner = ReadRecordOwner(nNumber, strCard, &strText);
         if (owner == RecordOwner::Unknown) {
@@ -289,12 +296,14 @@ DeviceOper::CardPassEnd DeviceOper::RunCardPass(std::vector<CardEntry>& list, bo
                                                    bWrite ? m_strUpdateFailure : m_strDeleteFailure, strFailures));
         } else if (bWrite) {
             nSilent = 0;
+            m_writtenOwners.insert(entry.strOwnerCode);
             Emit(OPER_MSG_CARD_WRITTEN,
                  strId + QLatin1Char('/') + entry.strOwnerCode + QLatin1Char('/')
                      + QString::number(quint32(entry.nRecordNumber)) + QStringLiteral("/ok") + SendStampPart(entry),
                  GetCurrentTaskType());
         } else {
             nSilent = 0;
+            m_writtenOwners.insert(entry.strOwnerCode);
             Emit(OPER_MSG_CARD_REMOVED,
                  strId + QLatin1Char('/') + entry.strOwnerCode + QStringLiteral("/-1/ok") + SendStampPart(entry),
                  GetCurrentTaskType());

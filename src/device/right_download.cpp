@@ -223,6 +223,19 @@ void DeviceOper::CardEntry::FillRecord(controllerlib::CardRecord* pRecord,
     }
 }
 
+void DeviceOper::SetGrantedDoors(CardEntry* pEntry, int nMask, const QString& strTemplate)
+{
+    pEntry->nDoors = 0;
+    for (int d = 0; d < kMaskDoors; ++d) {
+        const int nSchedule = MaskHasDoor(nMask, d) ? DirectSchedule(strTemplate, d) : kNoSchedule;
+        if (nSchedule == kNoSchedule)
+            continue;
+        pEntry->doors[pEntry->nDoors] = int8_t(d);
+        pEntry->schedules[pEntry->nDoors] = nSchedule;
+        ++pEntry->nDoors;
+    }
+}
+
 std::unique_ptr<unsigned char[]> DeviceOper::HexToBytes(const QString& strHex, int nCount)
 {
     std::unique_ptr<unsigned char[]> pBytes(new unsigned char[kFingerprintBufferSize]());
@@ -394,6 +407,7 @@ void DeviceOper::DownloadRights()
                     note.writtenOwners << entry.strOwnerCode;
         }
     }
+    NoteTouchedCards();
     for (const CardEntry& entry : m_writeList) {
         note.writtenCards.insert(entry.strOwnerCode, entry.strCardNumbers);
         for (const QString& strCard : CardNumberList(entry.strCardNumbers))
@@ -454,6 +468,24 @@ void DeviceOper::DownloadRights()
         // so that the window knows this controller's persons were not all written.
         emit DeviceProcessSignal(strIP, std::max(1, nRemove + nWrite - end.nUntried), m_nDownloadTotal, strWhy);
     }
+    // Before its end is reported, the download makes the controller hold
+    // what the database grants now (card_reconcile.cpp): the cards it wrote,
+    // and after a full one every card the controller holds. What it could
+    // not settle is left to the removal queue's check at its end noted
+    // below. A download stopped or given up leaves it all to that check.
+    SettleEnd settled;
+    if (pDb && bStarted && end.nUntried == 0) {
+        if (note.bFull) {
+            if (ReconcileController(pDb, &settled))
+                note.writtenCards = settled.unsettled;
+        } else {
+            settled = SettleTouchedCards(pDb);
+            note.writtenCards = settled.unsettled;
+        }
+    }
+    std::vector<TouchedCard>().swap(m_touchedCards);
+    m_keptDroppedCards.clear();
+    m_writtenOwners.clear();
     m_writtenRecords.clear();
     m_recordOwners.clear();
     m_cardHolders.clear();
@@ -472,6 +504,12 @@ void DeviceOper::DownloadRights()
     const QString strId = QString::number(GetDeviceID());
     if (m_nDownloadFailures > 0)
         Emit(OPER_MSG_FAILED, strId + QLatin1Char('/') + QString::number(m_nDownloadFailures) + QStringLiteral("/-1/"),
+             GetCurrentTaskType());
+    else if (note.bFull)
+        // A full download's end adds the records it removed and wrote again.
+        Emit(OPER_MSG_SUCCESS,
+             strId + QStringLiteral("/0/0/") + QString::number(settled.nRemoved) + QLatin1Char('/')
+                 + QString::number(settled.nRewritten),
              GetCurrentTaskType());
     else
         Emit(OPER_MSG_SUCCESS, strId + QStringLiteral("/0/0/"), GetCurrentTaskType());

@@ -115,6 +115,17 @@ void DeviceOperManager::CarryCommitBases(const std::shared_ptr<const QHash<int, 
         pData->nRightCommitsBase = pCommitBases->value(it.key(), -1);
         it.value() = std::move(pData);
     }
+    // Only a full download carries the counts: it reaches every controller
+    // prepared for, also one without rows, whose end makes it hold exactly
+    // what the database grants there (nothing).
+    for (const int nDevice : pPrepared->targets) {
+        if (pPrepared->byDevice.contains(nDevice))
+            continue;
+        auto pData = std::make_shared<DeviceTaskData>();
+        pData->pRightList = pPrepared->pRights;
+        pData->nRightCommitsBase = pCommitBases->value(nDevice, -1);
+        pPrepared->byDevice.insert(nDevice, std::move(pData));
+    }
 }
 
 void DeviceOperManager::CancelPreparations()

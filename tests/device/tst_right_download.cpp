@@ -157,6 +157,12 @@ private slots:
     void everyDownloadChecksTheCardsItWrote();
     void aDownloadWhoseClientEndedIsClosed_data();
     void aDownloadWhoseClientEndedIsClosed();
+    void aDownloadsEndWritesWhatTheCardsHolderIsGranted_data();
+    void aDownloadsEndWritesWhatTheCardsHolderIsGranted();
+    void aQueuedRemovalOfACardAnotherHoldsGivesItTheHoldersGrant_data();
+    void aQueuedRemovalOfACardAnotherHoldsGivesItTheHoldersGrant();
+    void aFullDownloadLeavesExactlyTheGrants_data();
+    void aFullDownloadLeavesExactlyTheGrants();
 
 private:
     Download Run(DeviceOper& oper, const QStringList& rights, const QString& strRoleDoors = QString());
@@ -538,6 +544,12 @@ void TestRightDownload::laterDispatchLeavesAQueuedDownloadAlone()
     REQUIRE_TEST_DB(fx.server);
     START_CLEAN(fx, pDb);
     Q_UNUSED(pDb);
+    // What they write is granted (a download's end takes off what nobody is granted).
+    FIXTURE_OK(fx.AddController(2, 2));
+    FIXTURE_OK(fx.AddPerson("P1", "61"));
+    FIXTURE_OK(fx.AddPerson("P2", "62"));
+    FIXTURE_OK(fx.AddDeviceRight("P1", 2, 8, "01FFFFFF"));
+    FIXTURE_OK(fx.AddDeviceRight("P2", 2, 4, "FF01FFFF"));
     DeviceOperManager* pManager = DeviceOperManager::Instance();
     DEVICE device = EmulatedDevice(*m_pEmulator, 1, 2, 2);
     pManager->AddDevice(&device);
@@ -795,8 +807,9 @@ void TestRightDownload::fullDownloadOvertakenByACommitMarksItsPersons()
 
 // A person's card leaves the controller once the person is deleted, also
 // where a full download that read the rights before the delete wrote it
-// again afterwards: the delete (or the full download's end) queues it, and
-// the next download of changes takes it off; its answer clears the queue.
+// again afterwards: the full download's end takes it off itself; the delete
+// queues it, and the next download of changes takes it off; its answer
+// clears the queue.
 void TestRightDownload::aDeletedPersonsCardLeavesTheController_data()
 {
     QTest::addColumn<bool>("bDuringFullDownload");
@@ -834,11 +847,17 @@ void TestRightDownload::aDeletedPersonsCardLeavesTheController()
     const int nAll = 0;
     pManager->AddTaskDownloadRight(nAll);
     QTRY_VERIFY_WITH_TIMEOUT(batchEnded(), 20000);
-    QCOMPARE(Cards(*m_pEmulator, 0), (QStringList{"1001:0:0", "1002:0:0"}));
-    if (bDuringFullDownload)
+    if (bDuringFullDownload) {
+        // The download's own end takes the card off: nothing waits for a
+        // next download that nothing starts.
         FIXTURE_OK(fx.AdminExec("DROP TRIGGER p1_deleted"));
-    else
-        QVERIFY2(pDb->DeleteStaff("P1"), qPrintable(pDb->GetLastError()));
+        QCOMPARE(Cards(*m_pEmulator, 0), QStringList{"1002:0:0"});
+        QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM ACM_CARD_REMOVAL"), QString("0"));
+        DeviceOperManager::ReleaseInstance();
+        return;
+    }
+    QCOMPARE(Cards(*m_pEmulator, 0), (QStringList{"1001:0:0", "1002:0:0"}));
+    QVERIFY2(pDb->DeleteStaff("P1"), qPrintable(pDb->GetLastError()));
     QCOMPARE(fx.AdminColumn("SELECT CONCAT_WS('|', DEVICE_CODE, CARD_NUMBER, OWNER_CODE) FROM ACM_CARD_REMOVAL"),
              QStringList{"1|1001|P1"});
 
@@ -935,7 +954,9 @@ void TestRightDownload::aFullDownloadNotNotedFails()
     const QString strRefuse = "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the test';";
     FullDownloadOfP1(fx, bAtEnd ? "IF OLD.RIGHT_FULL_WRITES > 0 THEN " + strRefuse + " END IF;" : strRefuse, false,
                      &progress, &messages, true);
-    QCOMPARE(Cards(*m_pEmulator, 0), bAtEnd ? QStringList{"1001:0:0"} : QStringList());
+    // Written over by the committed right, the confirmed grant (which the
+    // commit takes) is written again by the download's end.
+    QCOMPARE(Cards(*m_pEmulator, 0), bAtEnd ? QStringList{"1001:0:1"} : QStringList());
     QCOMPARE(pDb->CommitRightChanges(), 1);
     QCOMPARE(fx.DeviceRights(), QStringList{"P1|1|8|02FFFFFF|0|4097"});
     QCOMPARE(fx.RewriteMarks(), bAtEnd ? QStringList{"P1|1"} : QStringList());
@@ -971,9 +992,10 @@ void TestRightDownload::aFullDownloadNotNotedFails()
 // ran its download and commit and deleted it (the delete's queue entry taken
 // up by a download that found the card not there yet); the download wrote
 // the card after. Whatever its kind, its end checks the cards it wrote
-// against the persons of now and queues the card of the person gone: the
-// next download takes it off. (Only a full download used to check, and the
-// card stayed on the controller for good.)
+// against the persons of now and takes the card of the person gone off the
+// controller itself. (Only a full download used to check, and the card
+// stayed on the controller for good; then the check queued it for a next
+// download that nothing started.)
 void TestRightDownload::everyDownloadChecksTheCardsItWrote_data()
 {
     QTest::addColumn<int>("kind");
@@ -1013,16 +1035,9 @@ void TestRightDownload::everyDownloadChecksTheCardsItWrote()
         hold.Release();
         QTRY_VERIFY_WITH_TIMEOUT(BatchEnded(progress), 20000);
     }
-    QCOMPARE(Cards(*m_pEmulator, 0), QStringList{"1001:0:0"});
-    QCOMPARE(fx.AdminColumn("SELECT CONCAT_WS('|', DEVICE_CODE, CARD_NUMBER, OWNER_CODE) FROM ACM_CARD_REMOVAL"),
-             QStringList{"1|1001|P1"});
-    QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM ACM_RIGHT_DOWNLOAD"), QString("0"));
-
-    progress.clear();
-    const int nChanged = 1;
-    pManager->QueueDownloadRight(nChanged);
-    QTRY_VERIFY_WITH_TIMEOUT(BatchEnded(progress), 20000);
     QCOMPARE(Cards(*m_pEmulator, 0), QStringList());
+    QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM ACM_CARD_REMOVAL"), QString("0"));
+    QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM ACM_RIGHT_DOWNLOAD"), QString("0"));
     DeviceOperManager::ReleaseInstance();
 }
 
@@ -1107,3 +1122,182 @@ void TestRightDownload::aDownloadWhoseClientEndedIsClosed()
 
 QTEST_GUILESS_MAIN(TestRightDownload)
 #include "tst_right_download.moc"
+
+// A download of changes writes what it read; by its end another client may
+// have given the code again (deleted and added with the same card) or given
+// the card to another person with other doors. Its end compares each card it
+// wrote with what the card's holder is granted there now and writes that, or
+// removes the card when nobody holding it is granted anything there, before
+// it reports: nothing waits for a later download that nothing starts.
+void TestRightDownload::aDownloadsEndWritesWhatTheCardsHolderIsGranted_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QStringList>("cards");
+    QTest::newRow("P1 deleted and added again with its card and no right") << "again" << QStringList();
+    QTest::newRow("P1 deleted, its card given to P5 with door 0") << "deleted" << QStringList{"1001:0:0"};
+    QTest::newRow("P1's card reissued to P5 with door 0") << "reissued" << QStringList{"1001:0:0"};
+}
+
+void TestRightDownload::aDownloadsEndWritesWhatTheCardsHolderIsGranted()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(QStringList, cards);
+    RightsFixture fx("rdl_holder");
+    REQUIRE_TEST_DB(fx.server);
+    START_CLEAN(fx, pDb);
+    FIXTURE_OK(fx.AddPerson("P1", "1001"));
+    FIXTURE_OK(fx.AddController(1, 4));
+    // Doors 0 and 1, granted by this client.
+    FIXTURE_OK(SaveRightEdit(pDb, "P1", 1, 12, "0101FFFF", 1));
+
+    DeviceOperManager* pManager = DeviceOperManager::Instance();
+    DEVICE device = EmulatedDevice(*m_pEmulator, 0, 1, 4);
+    pManager->AddDevice(&device);
+    QSignalSpy progress(pManager, &DeviceOperManager::DeviceProcessSignal);
+    {
+        // Held once its rows are read; another client works meanwhile.
+        StatementHold hold(pDb, "UPDATE ACM_CARD_REMOVAL SET SEND_STAMP");
+        const int nChanged = 1;
+        pManager->QueueDownloadRight(nChanged);
+        QTRY_VERIFY_WITH_TIMEOUT(hold.Entered(), 20000);
+        if (meanwhile != "reissued") {
+            // The delete revokes every client's rows of the person.
+            for (const QString& strTable : {QString("ACM_owner"), QString("ACM_OWNER_EXIT"),
+                                            QString("ACM_ACCESS_DEVICE_RIGHT"),
+                                            "`" + pDb->GetDeviceRightChangeTable() + "`"})
+                FIXTURE_OK(fx.AdminExec("DELETE FROM " + strTable + " WHERE OWNER_CODE = 'P1'"));
+        } else {
+            FIXTURE_OK(fx.AdminExec("UPDATE ACM_owner SET CARD_NUMBER = '2002' WHERE OWNER_CODE = 'P1'"));
+        }
+        if (meanwhile == "again") {
+            FIXTURE_OK(fx.AddPerson("P1", "1001"));
+        } else {
+            // Granted, downloaded and committed by the other client.
+            FIXTURE_OK(fx.AddPerson("P5", "1001"));
+            FIXTURE_OK(fx.AddDeviceRight("P5", 1, 8, "01FFFFFF", 0x1001));
+        }
+        hold.Release();
+        QTRY_VERIFY_WITH_TIMEOUT(BatchEnded(progress), 20000);
+    }
+    QCOMPARE(Cards(*m_pEmulator, 0), cards);
+    QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM ACM_CARD_REMOVAL"), QString("0"));
+    QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM ACM_RIGHT_DOWNLOAD"), QString("0"));
+    DeviceOperManager::ReleaseInstance();
+}
+
+// A queued removal of a card that a stored person holds now is not skipped
+// for that person's sake: the card gets that person's grant there, or goes
+// when that person is granted nothing there.
+void TestRightDownload::aQueuedRemovalOfACardAnotherHoldsGivesItTheHoldersGrant_data()
+{
+    QTest::addColumn<bool>("bGranted");
+    QTest::addColumn<QStringList>("cards");
+    QTest::newRow("holder granted nothing there (another client's revoke pending)") << false << QStringList();
+    QTest::newRow("holder granted door 0 there") << true << QStringList{"1001:0:0"};
+}
+
+void TestRightDownload::aQueuedRemovalOfACardAnotherHoldsGivesItTheHoldersGrant()
+{
+    QFETCH(bool, bGranted);
+    QFETCH(QStringList, cards);
+    RightsFixture fx("rdl_queued");
+    REQUIRE_TEST_DB(fx.server);
+    START_CLEAN(fx, pDb);
+    FIXTURE_OK(fx.AddController(1, 4));
+    FIXTURE_OK(fx.AddPerson("P5", "1001"));
+    if (bGranted) {
+        FIXTURE_OK(fx.AddDeviceRight("P5", 1, 8, "01FFFFFF", 0x1001));
+    } else {
+        // A row that reaches the controller and grants nothing: another
+        // client's revoke of a right already gone, not sent yet.
+        const QString strOther = "`99_device_right_change`";
+        FIXTURE_OK(fx.AdminExec("CREATE TABLE " + strOther + " LIKE `" + pDb->GetDeviceRightChangeTable() + "`"));
+        FIXTURE_OK(fx.AdminExec("INSERT INTO " + strOther + " (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, "
+                                "Oper_Type, RecNumber) VALUES ('P5', 8, 1, 'FFFFFFFF', 3, -1)"));
+    }
+    // The card as a deleted person had it (doors 0 and 1), queued for removal.
+    QVERIFY(Command("putCard", 0,
+                    {{"card", QJsonObject{{"cardNumber", "1001"}, {"doors", QJsonArray{0, 1}},
+                                          {"schedules", QJsonArray{0, 0}}}}})
+                .value("ok")
+                .toBool());
+    FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_CARD_REMOVAL (DEVICE_CODE, CARD_NUMBER, OWNER_CODE) "
+                            "VALUES (1, '1001', 'P1')"));
+
+    DeviceOperManager* pManager = DeviceOperManager::Instance();
+    DEVICE device = EmulatedDevice(*m_pEmulator, 0, 1, 4);
+    pManager->AddDevice(&device);
+    QSignalSpy progress(pManager, &DeviceOperManager::DeviceProcessSignal);
+    const int nChanged = 1;
+    pManager->QueueDownloadRight(nChanged);
+    QTRY_VERIFY_WITH_TIMEOUT(BatchEnded(progress), 20000);
+    QCOMPARE(Cards(*m_pEmulator, 0), cards);
+    DeviceOperManager::ReleaseInstance();
+}
+
+// A full download ends with the controller holding exactly what the database
+// grants there, card by card, whatever put a record there: a stored person's
+// card without a right there, a card another program wrote under a number
+// of its own, a granted card also held under another number with other
+// doors; also a controller the database grants nothing on. Its end says how
+// many records it removed and wrote again.
+void TestRightDownload::aFullDownloadLeavesExactlyTheGrants_data()
+{
+    QTest::addColumn<bool>("bGranted");
+    QTest::addColumn<QJsonObject>("stray");
+    QTest::addColumn<QStringList>("cards");
+    QTest::addColumn<QString>("end");
+    const QStringList granted{"1001:0:0"};
+    QTest::newRow("stored person without a right there")
+        << true << QJsonObject{{"cardNumber", "1002"}, {"doors", QJsonArray{1}}, {"schedules", QJsonArray{255}}}
+        << granted << "1/0/0/1/0";
+    QTest::newRow("card written behind the clients under a number of its own")
+        << true
+        << QJsonObject{{"cardNumber", "9999"}, {"recordNumber", 77}, {"doors", QJsonArray{0}},
+                       {"schedules", QJsonArray{255}}}
+        << granted << "1/0/0/1/0";
+    QTest::newRow("granted card under another number with other doors")
+        << true
+        << QJsonObject{{"cardNumber", "1001"}, {"recordNumber", 55}, {"doors", QJsonArray{0, 1, 2}},
+                       {"schedules", QJsonArray{255, 255, 255}}}
+        << granted << "1/0/0/1/0";
+    QTest::newRow("nothing granted on the controller")
+        << false << QJsonObject{{"cardNumber", "1002"}, {"doors", QJsonArray{1}}, {"schedules", QJsonArray{255}}}
+        << QStringList() << "1/0/0/1/0";
+}
+
+void TestRightDownload::aFullDownloadLeavesExactlyTheGrants()
+{
+    QFETCH(bool, bGranted);
+    QFETCH(QJsonObject, stray);
+    QFETCH(QStringList, cards);
+    QFETCH(QString, end);
+    RightsFixture fx("rdl_exact");
+    REQUIRE_TEST_DB(fx.server);
+    START_CLEAN(fx, pDb);
+    FIXTURE_OK(fx.AddController(1, 4));
+    FIXTURE_OK(fx.AddPerson("P1", "1001"));
+    FIXTURE_OK(fx.AddPerson("P2", "1002"));
+    if (bGranted)
+        FIXTURE_OK(fx.AddDeviceRight("P1", 1, 8, "01FFFFFF", 0x1001));
+    QVERIFY(Command("putCard", 0, {{"card", stray}}).value("ok").toBool());
+
+    DeviceOperManager* pManager = DeviceOperManager::Instance();
+    DEVICE device = EmulatedDevice(*m_pEmulator, 0, 1, 4);
+    pManager->AddDevice(&device);
+    QSignalSpy messages(pManager, &DeviceOperManager::OpereMessageSignal);
+    QSignalSpy progress(pManager, &DeviceOperManager::DeviceProcessSignal);
+    const int nAll = 0;
+    pManager->AddTaskDownloadRight(nAll);
+    QTRY_VERIFY_WITH_TIMEOUT(BatchEnded(progress), 20000);
+    QCOMPARE(Cards(*m_pEmulator, 0), cards);
+    QStringList ends;
+    for (const QVariantList& args : messages) {
+        const auto type = args.at(1).value<DEVICE_OPERATOR_MESSAGE_TYPE>();
+        if ((type == OPER_MSG_SUCCESS || type == OPER_MSG_FAILED)
+            && args.at(3).value<DEVICE_OPER_TASK_TYPE>() == OPER_TASK_DOWNLOAD_ALL_RIGHT)
+            ends << args.at(2).toString();
+    }
+    QCOMPARE(ends.join(" "), end);
+    DeviceOperManager::ReleaseInstance();
+}
