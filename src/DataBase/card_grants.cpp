@@ -101,11 +101,12 @@ bool CDataBase::ReadCommittedGrants(int nDevice, const QStringList& owners, cons
     }
     const QString strOwnRole = RoleChangeTable();
 
-    // The role doors of the controller, as door indexes.
+    // The role doors of the controller (a role door's code is the door's
+    // place on its controller, as a download reads it), those being
+    // withdrawn left out.
     QHash<QString, QList<int>> roleDoors;
-    if (!ExecThreadSql(query, "SELECT T.ROLE_CODE, COALESCE(V.DOOR_INDEX, T.DOOR_CODE) FROM ACM_ACCESS_ROLE_DOOR T "
-                              "LEFT JOIN ACM_DEV_DOOR V ON V.DEVICE_CODE = T.DEVICE_CODE AND V.DOOR_CODE = T.DOOR_CODE "
-                              "WHERE T.DEVICE_CODE = " + strDevice + " AND T.Oper_Type <> 3"))
+    if (!ExecThreadSql(query, "SELECT ROLE_CODE, DOOR_CODE FROM ACM_ACCESS_ROLE_DOOR WHERE DEVICE_CODE = " + strDevice
+                                  + " AND Oper_Type <> 3"))
         return false;
     while (query.next()) {
         const int nDoor = query.value(1).toInt();

@@ -434,6 +434,20 @@ private slots:
         QCOMPARE(h().Calls("UpdateRealmonitorText").last(), QString("UpdateRealmonitorText(1)"));
     }
 
+    // A full download's end says what it did to make its controller equal to
+    // the database: a line of the download's summary when it removed or wrote
+    // again any card, none otherwise.
+    void aFullDownloadsEndTellsTheCardsItSettled()
+    {
+        QVERIFY(StartWith({4}));
+        Result(0, OPER_MSG_SUCCESS, "11/0/0/0/0", OPER_TASK_DOWNLOAD_ALL_RIGHT);
+        QVERIFY(OrvoClientTestAccess::OperResult(client()).isEmpty());
+        Result(0, OPER_MSG_SUCCESS, "11/0/0/3/2", OPER_TASK_DOWNLOAD_ALL_RIGHT);
+        QCOMPARE(OrvoClientTestAccess::OperResult(client()),
+                 h().Ip(0) + ": " + Tr("Cards no right backs removed: %1; cards written again as granted: %2.").arg(3).arg(2)
+                     + "\r\n");
+    }
+
     void writesConfirmedByAController()
     {
         QVERIFY(StartWith({2}));

@@ -128,7 +128,9 @@ void TestCardReadBack::Download(const QStringList& rights)
     QSignalSpy messages(m_pOper.get(), &DeviceOper::OpereMessageSignal);
     m_pOper->PushTask(task);
     m_pOper->ExecuteTasks();
-    QCOMPARE(messages.last().at(2).toString(), QString("6/0/0/"));
+    // A full download's end adds the records it removed and wrote again
+    // (none here: no database to compare with).
+    QCOMPARE(messages.last().at(2).toString(), QString("6/0/0/0/0"));
 }
 
 void TestCardReadBack::emptyController()
