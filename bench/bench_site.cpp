@@ -12,6 +12,13 @@
 //
 //   bench_site [--persons N] [--controllers N] [--right-controllers N] [--records N] [--deletes N]
 //              [--time-groups N] [--sync-persons N] [--draw-cards N] [--query-rounds N]
+//              [--full-cards N] [--full-strays N]
+//
+// A full download of the last controller holding --full-cards cards of which
+// --full-strays no right backs (FullDownloadOfFilledController): the card
+// passes' time (the full download as it was before its end made the
+// controller equal to the database) beside the whole download's, whose end
+// reads every card back and removes the strays.
 //
 // The record and attendance queries are timed in --query-rounds rounds, each
 // side in turn (QueryRounds).
@@ -26,6 +33,7 @@
 #include "BenchDatabase.h"
 #include "ClientHarness.h"
 #include "DbTestFixture.h"
+#include "DeviceOper.h"
 #include "DeviceOperManager.h"
 #include "EmulatorDevices.h"
 #include "GuiProbe.h"
@@ -52,6 +60,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -67,6 +76,8 @@ struct Options
     int nSyncPersons = 100;
     int nDrawCards = 10000;
     int nQueryRounds = 5;
+    int nFullCards = 100000;
+    int nFullStrays = 1000;
 };
 
 // The goals of every line.
@@ -722,6 +733,9 @@ private:
             Print(sync);
         }
 
+        if (m_options.nFullCards > 0 && !FullDownloadOfFilledController(client, probe))
+            return 2;
+
         if (m_options.nDrawCards > 0 && !DrawCardsBack(client, probe))
             return 2;
 
@@ -734,6 +748,91 @@ private:
         m_nMissed += bMemory ? 0 : 1;
         std::printf("goal lines missed: %d\n", m_nMissed);
         return 0;
+    }
+
+    // A full download of the last controller, filled with --full-cards cards
+    // (all four doors at any time) of which all but --full-strays are granted
+    // so to persons of their own: the time of its card passes (the full
+    // download as it was, which left the strays) beside its whole time up to
+    // its end, which reads the controller back and removes the strays.
+    // The persons go again afterwards.
+    bool FullDownloadOfFilledController(OrvoClient& client, GuiProbe& probe)
+    {
+        const int nIndex = m_options.nControllers - 1;
+        const int nDevice = m_options.nControllers;
+        const int nStrays = std::clamp(m_options.nFullStrays, 0, m_options.nFullCards);
+        const int nGranted = m_options.nFullCards - nStrays;
+        const QJsonObject filled = m_pEmulator->Command(
+            EmulatorCommand("fill", nIndex, {{"kind", "cards"}, {"count", m_options.nFullCards}}));
+        if (!filled.value("ok").toBool(true)) {
+            std::fprintf(stderr, "the emulator was not filled with cards\n");
+            return false;
+        }
+        const QString strCode = "CONCAT('F', LPAD(s.seq, 6, '0'))";
+        if (nGranted > 0
+            && (!Exec("INSERT INTO ACM_owner (OWNER_CODE, OWNER_Name, CARD_NUMBER, CARD_TYPE, START_DATE, END_DATE,"
+                      " PASSWORD, STATUS, ATTSTATUS) SELECT " + strCode + ", CONCAT('Filled ', s.seq),"
+                      " LPAD(HEX(268435456 + s.seq), 8, '0'), '0', '2026-01-01', '2036-12-31', '', 1, 0 FROM seq_0_to_"
+                      + QString::number(nGranted - 1) + " s")
+                || !Exec("INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID,"
+                         " Oper_Type, RecNumber) SELECT " + strCode + ", 15, " + QString::number(nDevice)
+                         + ", '00000000', 0, 268435456 + s.seq FROM seq_0_to_" + QString::number(nGranted - 1) + " s")
+                || !Exec("INSERT INTO ACM_OWNER_EXIT (OWNER_CODE, ROLE_CODE, ROLE_TIME_ID, DOOR_RIGHT_DOOR) SELECT "
+                         + strCode + ", 0, '', CONCAT('00000000:', " + QString::number(nDevice)
+                         + ", ':15') FROM seq_0_to_" + QString::number(nGranted - 1) + " s")))
+            return false;
+        DeviceOperManager* pManager = DeviceOperManager::Instance();
+        const QString strIP = m_pEmulator->Address(nIndex);
+        QElapsedTimer clock;
+        std::atomic<qint64> nPassesMs{-1};
+        QString strEnd;
+        DeviceOper* pOper = pManager->FindDevice(nDevice);
+        if (!pOper) {
+            std::fprintf(stderr, "controller %d is not registered\n", nDevice);
+            return false;
+        }
+        // Taken on the controller's thread as it reports: the passes' end,
+        // every entry reported and the end not yet.
+        const QMetaObject::Connection passes = QObject::connect(
+            pOper, &DeviceOper::DeviceProcessSignal, pOper,
+            [&](QString, int nStep, int nTotal, QString strText) {
+                qint64 nUnset = -1;
+                if (nTotal > 1 && nStep == nTotal - 1 && strText.isEmpty())
+                    nPassesMs.compare_exchange_strong(nUnset, clock.elapsed());
+            },
+            Qt::DirectConnection);
+        const QMetaObject::Connection ends = QObject::connect(
+            pManager, &DeviceOperManager::OpereMessageSignal, &client,
+            [&](QString strFrom, DEVICE_OPERATOR_MESSAGE_TYPE type, QString strText, DEVICE_OPER_TASK_TYPE task) {
+                if (strFrom == strIP && task == OPER_TASK_DOWNLOAD_ALL_RIGHT
+                    && (type == OPER_MSG_SUCCESS || type == OPER_MSG_FAILED))
+                    strEnd = strText;
+            });
+        pManager->ClearDeviceFilter();
+        pManager->AddDeviceFilterId(nDevice);
+        Line line = Operation(QString("full download, %1 cards, %2 strays").arg(m_options.nFullCards).arg(nStrays),
+                              probe, [&] {
+                                  clock.start();
+                                  client.StartDownloadAllRights();
+                              },
+                              [&] { return !strEnd.isEmpty() && Idle(client); });
+        QObject::disconnect(passes);
+        QObject::disconnect(ends);
+        pManager->ClearDeviceFilter();
+        const QStringList parts = strEnd.split('/');
+        line.nBareMs = nPassesMs.load();
+        line.strBareWhat = "its card passes (the full download before)";
+        const int nHeld = m_pEmulator->Dump(nIndex).value("cards").toArray().size();
+        line.strNote = QString("end \"%1\": %2 cards removed, %3 written again; the controller holds %4 cards"
+                               " (%5 granted there)")
+                           .arg(strEnd, parts.value(3, "?"), parts.value(4, "?"))
+                           .arg(nHeld)
+                           .arg(m_fx.AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_DEVICE_RIGHT WHERE DEVICE_CODE = "
+                                                + QString::number(nDevice)));
+        Print(line);
+        return Exec("DELETE FROM ACM_ACCESS_DEVICE_RIGHT WHERE OWNER_CODE LIKE 'F%'")
+               && Exec("DELETE FROM ACM_OWNER_EXIT WHERE OWNER_CODE LIKE 'F%'")
+               && Exec("DELETE FROM ACM_owner WHERE OWNER_CODE LIKE 'F%'");
     }
 
     // --draw-cards cards drawn back from the first controller, twice: once
@@ -818,7 +917,10 @@ int main(int argc, char** argv)
              {"draw-cards", "Cards drawn back from one controller (default 10000, 0 leaves it out).",
               &options.nDrawCards, true},
              {"query-rounds", "Rounds of each query line, ours and the bare server's in turn (default 5).",
-              &options.nQueryRounds}}))
+              &options.nQueryRounds},
+             {"full-cards", "Cards on the controller of the full download line (default 100000, 0 leaves it out).",
+              &options.nFullCards, true},
+             {"full-strays", "Of them, cards no right backs (default 1000).", &options.nFullStrays, true}}))
         return 2;
     return Bench(options).Run();
 }
