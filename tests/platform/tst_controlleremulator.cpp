@@ -23,6 +23,7 @@ private slots:
     void commandLineClient();
     void carriesAThousandControllers();
     void controlPortRefusesBadCommands();
+    void putCardReplacesByCardNumber();
     void restartTakesNewAddress_data();
     void restartTakesNewAddress();
     void badFrameDropsOnlyThatConnection_data();
@@ -155,6 +156,31 @@ void TestControllerEmulator::controlPortRefusesBadCommands()
     raw.write("{\"cmd\":\"list\"}\n");
     QVERIFY(raw.waitForReadyRead(3000));
     QVERIFY(raw.readLine().contains("\"ok\":true"));
+}
+
+void TestControllerEmulator::putCardReplacesByCardNumber()
+{
+    EmulatorProcess emu(QList<int>{4});
+    QVERIFY(emu.IsReady());
+    QVERIFY(!emu.Command(QJsonObject{{"cmd", "putCard"}, {"controller", 0}, {"card", QJsonObject()}}).value("ok").toBool());
+    // A card stored under another record number is replaced, not doubled.
+    QVERIFY(emu.Command(QJsonObject{{"cmd", "putCard"}, {"controller", 0},
+                                    {"card", QJsonObject{{"cardNumber", "00A1"}, {"recordNumber", 7}, {"doors", QJsonArray{0, 1}},
+                                                         {"schedules", QJsonArray{255, 255}}}}})
+                .value("ok").toBool());
+    QVERIFY(emu.Command(QJsonObject{{"cmd", "putCard"}, {"controller", emu.Address(0)},
+                                    {"card", QJsonObject{{"cardNumber", "00a1"}, {"doors", QJsonArray{2}}, {"schedules", QJsonArray{255}}}}})
+                .value("ok").toBool());
+    const QJsonArray cards = emu.Dump(0).value("cards").toArray();
+    QCOMPARE(cards.size(), 1);
+    const QJsonObject card = cards.at(0).toObject();
+    QCOMPARE(card.value("recordNumber").toInt(), 0xA1);
+    QCOMPARE(card.value("doorCount").toInt(), 1);
+    QCOMPARE(card.value("status").toInt(), 0);
+    QCOMPARE(emu.Command(QJsonObject{{"cmd", "swipe"}, {"controller", 0}, {"card", "00a1"}, {"door", 2}})
+                 .value("result").toObject().value("granted").toBool(), true);
+    QCOMPARE(emu.Command(QJsonObject{{"cmd", "swipe"}, {"controller", 0}, {"card", "00a1"}, {"door", 0}})
+                 .value("result").toObject().value("granted").toBool(), false);
 }
 
 void TestControllerEmulator::restartTakesNewAddress_data()

@@ -769,6 +769,40 @@ void EmulatedController::Fill(const QString& kind, int count, int spacingMinutes
     }
 }
 
+bool EmulatedController::PutCard(const QJsonObject& fields)
+{
+    const QString number = fields.value(QStringLiteral("cardNumber")).toString();
+    if (number.isEmpty())
+        return false;
+    for (auto it = m_cards.begin(); it != m_cards.end();) {
+        if (it->value(QStringLiteral("cardNumber")).toString().compare(number, Qt::CaseInsensitive) == 0)
+            it = m_cards.erase(it);
+        else
+            ++it;
+    }
+    QJsonObject card{{QStringLiteral("recordNumber"), CardRecordNumber(number)},
+                     {QStringLiteral("cardNumber"), number},
+                     {QStringLiteral("status"), 0},
+                     {QStringLiteral("type"), 0},
+                     {QStringLiteral("password"), QString()},
+                     {QStringLiteral("doorCount"), 0},
+                     {QStringLiteral("doors"), QJsonArray()},
+                     {QStringLiteral("scheduleCount"), 0},
+                     {QStringLiteral("schedules"), QJsonArray()},
+                     {QStringLiteral("useTimes"), 0},
+                     {QStringLiteral("isValid"), 1},
+                     {QStringLiteral("firstEnter"), 0}};
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        card.insert(it.key(), it.value());
+    // Counts follow the lists unless they were given.
+    if (!fields.contains(QStringLiteral("doorCount")))
+        card.insert(QStringLiteral("doorCount"), card.value(QStringLiteral("doors")).toArray().size());
+    if (!fields.contains(QStringLiteral("scheduleCount")))
+        card.insert(QStringLiteral("scheduleCount"), card.value(QStringLiteral("schedules")).toArray().size());
+    m_cards[card.value(QStringLiteral("recordNumber")).toInt()] = card;
+    return true;
+}
+
 QJsonObject EmulatedController::Dump() const
 {
     auto values = [](const QMap<int, QJsonObject>& m) {

@@ -67,6 +67,10 @@ public:
     // Pushes the next flood event of the kind ("swipes", "alarms" or "mixed"):
     // each one differs from every other of this controller in card and second.
     void FloodEvent(const QString& kind);
+    // Stores a card record as another program would, behind every client: the
+    // fields given over those of a fresh record, in place of any record of the
+    // same card number. False without a card number.
+    bool PutCard(const QJsonObject& fields);
     void SetUpgradeFails(bool fails) { m_upgradeFails = fails; }
     // The requests of these ops are refused with the error code from now on
     // (an empty list: none is); the first nAfter of them still succeed, so a

@@ -500,6 +500,11 @@ QJsonObject Emulator::Command(const QJsonObject& command)
                 command.value(QStringLiteral("fields")).toObject());
         return Answer(true);
     }
+    if (cmd == QLatin1String("putCard")) {
+        return c->PutCard(command.value(QStringLiteral("card")).toObject())
+                   ? Answer(true)
+                   : Answer(false, QStringLiteral("card needs a cardNumber"));
+    }
     if (cmd == QLatin1String("upgradeResult")) {
         c->SetUpgradeFails(command.value(QStringLiteral("fail")).toBool());
         return Answer(true);
