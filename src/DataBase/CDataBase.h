@@ -1247,6 +1247,10 @@ private:
     // by another client, say); the persons' rows stay locked to the commit,
     // so that a delete waits for the rights stored with them.
     bool RefuseMissingPersons(const QStringList& persons);
+    // The same for controllers: "No such controller:" with the codes of those
+    // not stored, their rows locked to the commit, so that a delete of the
+    // controller waits for the rights stored for it (and takes them away).
+    bool RefuseMissingControllers(const QList<int>& controllers);
     bool QueueRightChange(const QString& strSql);
     QString CheckedNumberList(const QString& strList, bool& bOk);
     QString CheckedTextList(const QString& strList, bool& bOk);

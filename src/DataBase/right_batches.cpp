@@ -175,6 +175,17 @@ bool CDataBase::StoreBatchRows(const std::vector<BatchRows>& rows, size_t nFrom,
         persons << rows[i].strPerson;
     if (!persons.isEmpty() && !RefuseMissingPersons(persons))
         return false;
+    // So are rights on a controller another client deleted meanwhile: its
+    // delete took its pending rows, a row stored after it would be dropped.
+    QList<int> controllers;
+    for (size_t i = nFrom; i < nTo; ++i) {
+        for (const BatchRight& right : rows[i].deviceRows) {
+            if (!controllers.contains(right.DEVICE_CODE))
+                controllers << right.DEVICE_CODE;
+        }
+    }
+    if (!controllers.isEmpty() && !RefuseMissingControllers(controllers))
+        return false;
 
     // Each statement is made in one text, its rows written straight into it:
     // a part of a batch is some two hundred kilobytes of them.

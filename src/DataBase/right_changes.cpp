@@ -55,9 +55,15 @@ bool CDataBase::StoreRightChange(ACCESSRIGHT right, int nRightType)
     // again, the doors of a role no controller wrote for them. The person's
     // and the role's rows stay locked until the save is in, so a delete
     // waits for it (and then takes the right away with them).
+    // A right on a controller another client deleted after the editor listed
+    // it is refused alike: the delete took every pending row of the
+    // controller, a row stored after it would be reported saved and then
+    // dropped, or sent to whichever controller takes the number next.
     const bool bRoleGiven = nRightType == 1 && (right.Oper_Type == 1 || right.Oper_Type == 2) && right.DEVICE_CODE != 0;
     return RunInTransaction([&] {
         if (!RefuseMissingPersons({right.OWNER_CODE}))
+            return false;
+        if (nRightType == 0 && !RefuseMissingControllers({right.DEVICE_CODE}))
             return false;
         if (bRoleGiven) {
             const QString strRole = QString::number(right.DEVICE_CODE);
@@ -92,6 +98,26 @@ bool CDataBase::RefuseMissingPersons(const QStringList& persons)
         }
     }
     return true;
+}
+
+bool CDataBase::RefuseMissingControllers(const QList<int>& controllers)
+{
+    QStringList codes;
+    for (int nCode : controllers)
+        codes << QStringLiteral("SELECT %1 AS CODE").arg(nCode);
+    QSqlQuery query(ThreadConnection());
+    query.setForwardOnly(true);
+    if (!ExecThreadSql(query, "SELECT T.CODE FROM (" + codes.join(QStringLiteral(" UNION ")) + ") T LEFT JOIN "
+                              "ACM_DEV_CONTROL C ON C.DEVICE_CODE = T.CODE WHERE C.DEVICE_CODE IS NULL ORDER BY T.CODE "
+                              "LOCK IN SHARE MODE"))
+        return false;
+    QStringList missing;
+    while (query.next())
+        missing << query.value(0).toString();
+    if (missing.isEmpty())
+        return true;
+    LastError() = TranslateToQString("No such controller:") + missing.join(',');
+    return false;
 }
 
 bool CDataBase::SaveRightChanges(const std::vector<std::pair<ACCESSRIGHT, int>>& changes)
@@ -343,8 +369,11 @@ bool CDataBase::CopyDoorRight(int nSourceDevice, int nSourceDoor, int nTargetDev
     // All three or none: a copy stopped half-way would send some persons the
     // door and not others, and a second try would skip those it reached.
     // Rows of the target controller this copy wrote are edits made now.
+    // A target controller another client deleted is refused, as a right
+    // saved for it is; its row stays locked until the copy is in.
     return RunInTransaction([&] {
-        return ExecMainSql(strNew) && ExecMainSql(strMerge) && ExecMainSql(strPending)
+        return RefuseMissingControllers({nTargetDevice}) && ExecMainSql(strNew) && ExecMainSql(strMerge)
+               && ExecMainSql(strPending)
                && RevokesYieldTo({"O.DEVICE_CODE = " + QString::number(nTargetDevice)}, {});
     });
 }

@@ -63,11 +63,13 @@ public:
         return strError;
     }
 
-    // A controller with its doors 0 .. nDoors-1.
+    // A controller with its doors 0 .. nDoors-1 (one a right named before
+    // takes them).
     QString AddController(int nCode, int nDoors, bool bEnabled = true)
     {
         QString strError = AdminExec(QString("INSERT INTO ACM_DEV_CONTROL (DEVICE_CODE, DEVICE_IP, FULL_AREA_NAME, "
-                                             "ENABLE) VALUES (%1, '127.0.0.%1', 'Site\\\\Hall %1', %2)")
+                                             "ENABLE) VALUES (%1, '127.0.0.%1', 'Site\\\\Hall %1', %2) ON DUPLICATE KEY "
+                                             "UPDATE ENABLE = VALUES(ENABLE)")
                                          .arg(nCode)
                                          .arg(bEnabled ? 1 : 0));
         for (int nDoor = 0; strError.isEmpty() && nDoor < nDoors; ++nDoor)
@@ -76,6 +78,14 @@ public:
                                      .arg(nCode)
                                      .arg(nDoor));
         return strError;
+    }
+
+    // The controller's row, when no controller of the code is stored.
+    QString EnsureController(int nCode)
+    {
+        return AdminExec(QString("INSERT IGNORE INTO ACM_DEV_CONTROL (DEVICE_CODE, DEVICE_IP, FULL_AREA_NAME, ENABLE) "
+                                 "VALUES (%1, '127.0.0.%1', 'Site\\\\Hall %1', 1)")
+                             .arg(nCode));
     }
 
     // Every row of a SELECT as its values joined by "|" (NULL as "NULL").
@@ -114,10 +124,14 @@ public:
         return Rows("SELECT OWNER_CODE, ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber FROM ACM_ACCESS_ROLE_RIGHT "
                     "ORDER BY OWNER_CODE");
     }
-    // A committed right as the commit would leave it.
+    // A committed right as the commit would leave it, and the controller it
+    // names: a right is saved only for a controller there is (a fixture
+    // that adds the controller itself keeps its own).
     QString AddDeviceRight(const QString& strOwner, int nDevice, int nMask, const QString& strTemplate,
                            qint64 nRecNumber = -1)
     {
+        if (const QString strError = EnsureController(nDevice); !strError.isEmpty())
+            return strError;
         return AdminExec(QString("INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DEVICE_CODE, DOOR_CODE, "
                                  "TIME_TEMPLATE_ID, Oper_Type, RecNumber) VALUES ('%1', %2, %3, '%4', 0, %5)")
                              .arg(strOwner)

@@ -91,7 +91,9 @@ private slots:
             right.DOOR_CODE = 8;
             right.TIME_TEMPLATE_ID = value;
             right.Oper_Type = 1;
-            // A right is stored for a stored person only.
+            // A right is stored for a stored person on a stored controller only.
+            QCOMPARE(m_fx->AdminExec("INSERT IGNORE INTO ACM_DEV_CONTROL (DEVICE_CODE, DEVICE_IP) VALUES (3, '127.0.0.3')"),
+                     QString());
             QCOMPARE(m_fx->AdminExec("INSERT INTO ACM_owner (OWNER_CODE, OWNER_Name, CARD_NUMBER) VALUES ('"
                                      + right.OWNER_CODE + "', 'Holder', '1001')"),
                      QString());

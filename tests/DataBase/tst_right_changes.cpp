@@ -17,6 +17,7 @@ private slots:
         RightsFixture fx("rchg_single");
         REQUIRE_TEST_DB(fx.server);
         START_CLEAN(fx, pDb);
+        FIXTURE_OK(fx.EnsureController(3));
         // The roles given (a switch to a role the database lacks is refused).
         FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_ROLE (ROLE_CODE, ROLE_NAME) VALUES (6, 'Six'), (8, 'Eight')"));
         // A code with a quote and a backslash is stored as it is.
@@ -81,6 +82,7 @@ private slots:
         REQUIRE_TEST_DB(fx.server);
         START_CLEAN(fx, pDb);
         FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_ROLE (ROLE_CODE, ROLE_NAME) VALUES (6, 'Six')"));
+        FIXTURE_OK(fx.EnsureController(3));
         FIXTURE_OK(fx.AddPerson("P"));
         const QString strTable = nRightType == 1 ? pDb->GetRoleRightChangeTable() : pDb->GetDeviceRightChangeTable();
         QVERIFY(pDb->SaveRightChange(Right("P", nRightType == 1 ? 6 : 3, 4, nRightType == 1 ? "2" : "01FFFFFF", 1),
@@ -134,6 +136,7 @@ private slots:
         REQUIRE_TEST_DB(fx.server);
         START_CLEAN(fx, pDb);
         FIXTURE_OK(fx.AddPerson("B"));
+        FIXTURE_OK(fx.EnsureController(3));
         QVERIFY(pDb->SaveRightChange(Right("B", 3, 8, "01FFFFFF", 1), 0));
 
         QVERIFY(pDb->AddRightChangeToBatch(Right("A", 3, 4, "FF02FFFF", 1), 0));
@@ -238,64 +241,83 @@ private slots:
     // code on every path that stores one, and nothing of the save stays:
     // stored, it would be reported saved, never reach a controller (a
     // download writes stored persons only) and wait for whoever is given
-    // the code next. The same save for a stored person goes through.
-    void aRightForAPersonNotStoredIsRefused_data()
+    // the code next. A right on a controller another client deleted after
+    // the editor listed it is refused alike, with the controller's code:
+    // the delete took the controller's pending rows, a row stored after it
+    // would be reported saved and then dropped, or sent to whichever
+    // controller is given the number next. The same save for a stored
+    // person on a stored controller goes through.
+    void aRightForAPersonOrControllerNotStoredIsRefused_data()
     {
         QTest::addColumn<int>("nPath");
-        QTest::newRow("one person's rights, a door") << 0;
-        QTest::newRow("one person's rights, a role") << 1;
-        QTest::newRow("one person's rights, a door taken away") << 2;
-        QTest::newRow("a row of the right import") << 3;
-        QTest::newRow("copy rights to the person") << 4;
-        QTest::newRow("batch grant") << 5;
-        QTest::newRow("batch grant with its download prepared") << 6;
+        QTest::addColumn<bool>("bController");
+        QTest::newRow("one person's rights, a door") << 0 << false;
+        QTest::newRow("one person's rights, a role") << 1 << false;
+        QTest::newRow("one person's rights, a door taken away") << 2 << false;
+        QTest::newRow("a row of the right import") << 3 << false;
+        QTest::newRow("copy rights to the person") << 4 << false;
+        QTest::newRow("batch grant") << 5 << false;
+        QTest::newRow("batch grant with its download prepared") << 6 << false;
+        QTest::newRow("controller: one person's rights, a door") << 0 << true;
+        QTest::newRow("controller: one person's rights, a door taken away") << 2 << true;
+        QTest::newRow("controller: a row of the right import") << 3 << true;
+        QTest::newRow("controller: batch grant") << 5 << true;
+        QTest::newRow("controller: batch grant with its download prepared") << 6 << true;
+        QTest::newRow("controller: copy a door's rights") << 7 << true;
     }
-    void aRightForAPersonNotStoredIsRefused()
+    void aRightForAPersonOrControllerNotStoredIsRefused()
     {
         QFETCH(int, nPath);
-        RightsFixture fx("rchg_no_person");
+        QFETCH(bool, bController);
+        RightsFixture fx("rchg_not_stored");
         REQUIRE_TEST_DB(fx.server);
         START_CLEAN(fx, pDb);
-        FIXTURE_OK(fx.AddController(3, 4));
+        for (int nCode : {3, 4, 5})
+            FIXTURE_OK(fx.AddController(nCode, 4));
         FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_ROLE (ROLE_CODE, ROLE_NAME) VALUES (6, 'Six')"));
         for (const char* pPerson : {"SRC", "KEPT", "GONE"})
             FIXTURE_OK(fx.AddPerson(pPerson));
         FIXTURE_OK(fx.AddDeviceRight("SRC", 3, 8, "01FFFFFF", 11));
         FIXTURE_OK(fx.AddDeviceRight("KEPT", 3, 4, "FF02FFFF", 12));
+        FIXTURE_OK(fx.AddDeviceRight("KEPT", 5, 4, "FF02FFFF", 12));
         FIXTURE_OK(fx.AddDeviceRight("GONE", 3, 4, "FF02FFFF", 13));
         // Deleted by another client after the read.
         QVERIFY(pDb->DeleteStaff("GONE"));
+        QVERIFY(pDb->DeleteDevice("5"));
 
-        // The save for a person; "" when stored, else why not.
-        const auto save = [&](const QString& strPerson) -> QString {
+        // The save for a person on a controller; "" when stored, else why not.
+        const auto save = [&](const QString& strPerson, int nDevice) -> QString {
             bool bOk = false;
             QStringList refused;
             const auto batch = [&](bool bPrepare) {
                 CDataBase::BatchRows rows;
                 rows.strPerson = strPerson;
-                rows.deviceRows.push_back(Right(strPerson, 3, 2, "FFFF03FF", 1));
+                rows.deviceRows.push_back(Right(strPerson, nDevice, 2, "FFFF03FF", 1));
                 return pDb->StoreRightBatch({rows}, {}, &refused, bPrepare) == CDataBase::BatchOutcome::Stored;
             };
             switch (nPath) {
-            case 0: bOk = pDb->SaveRightChange(Right(strPerson, 3, 2, "FFFF03FF", 2), 0); break;
+            case 0: bOk = pDb->SaveRightChange(Right(strPerson, nDevice, 2, "FFFF03FF", 2), 0); break;
             case 1: bOk = pDb->SaveRightChange(Right(strPerson, 6, 0, "1", 1), 1); break;
-            case 2: bOk = pDb->SaveRightChange(Right(strPerson, 3, 4, "FF02FFFF", 3), 0); break;
+            case 2: bOk = pDb->SaveRightChange(Right(strPerson, nDevice, 4, "FF02FFFF", 3), 0); break;
             case 3: bOk = pDb->SaveRightChanges({{Right(strPerson, 3, 6, "FF0203FF", 2), 0},
+                                                 {Right(strPerson, nDevice, 2, "FFFF03FF", 1), 0},
                                                  {Right(strPerson, 6, 0, "1", 1), 1}});
                     break;
             case 4: bOk = pDb->CopyStaffRight("SRC", strPerson, 0, 0); break;
             case 5: bOk = batch(false); break;
             case 6: bOk = batch(true); break;
+            case 7: bOk = pDb->CopyDoorRight(3, 1, nDevice, 0); break;
             }
             return bOk ? QString() : refused.isEmpty() ? pDb->GetLastError() : refused.join("; ");
         };
-        const QString strNoSuchPerson = TranslateToQString("No such person:") + "GONE";
-        const QString strRefused = save("GONE");
-        QVERIFY2(strRefused == strNoSuchPerson || strRefused == "GONE\t" + strNoSuchPerson, qPrintable(strRefused));
+        const QString strWhy = bController ? TranslateToQString("No such controller:") + "5"
+                                           : TranslateToQString("No such person:") + "GONE";
+        const QString strRefused = bController ? save("KEPT", 5) : save("GONE", 4);
+        QVERIFY2(strRefused == strWhy || strRefused.endsWith("\t" + strWhy), qPrintable(strRefused));
         QCOMPARE(fx.DeviceChanges(pDb), QStringList());
         QCOMPARE(fx.RoleChanges(pDb), QStringList());
 
-        QCOMPARE(save("KEPT"), QString());
+        QCOMPARE(save("KEPT", 4), QString());
         QVERIFY(!(fx.DeviceChanges(pDb) + fx.RoleChanges(pDb)).isEmpty());
     }
 };

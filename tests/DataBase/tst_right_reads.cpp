@@ -98,6 +98,8 @@ private slots:
         START_CLEAN(fx, pDb);
         FIXTURE_OK(fx.AddPerson("A", "AA01"));
         FIXTURE_OK(fx.AddPerson("B", "BB02"));
+        for (int nCode : {3, 12})
+            FIXTURE_OK(fx.EnsureController(nCode));
         FIXTURE_OK(fx.AdminExec("UPDATE ACM_owner SET END_DATE = '2028-06-30', PASSWORD = '77', FingerPrint1Data = "
                                 "'print of B' WHERE OWNER_CODE = 'B'"));
         const QStringList rights = {"A/3", "A/12", "B/3", "GONE/3"};
@@ -215,6 +217,7 @@ private slots:
         REQUIRE_TEST_DB(fx.server);
         START_CLEAN(fx, pDb);
         FIXTURE_OK(fx.AddPerson("P"));
+        FIXTURE_OK(fx.EnsureController(4));
         const QString D = "`" + pDb->GetDeviceRightChangeTable() + "`";
         const QString R = "`" + pDb->GetRoleRightChangeTable() + "`";
         FIXTURE_OK(fx.AdminExec("INSERT INTO " + D + " VALUES ('P', 8, 3, '01FFFFFF', 1, 44, 0), "

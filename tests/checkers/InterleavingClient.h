@@ -366,7 +366,7 @@ private:
         } else if (strWhat == "download-person")
             Download(1, words[1]);
         else if (strWhat == "full-download")
-            Download(0);
+            Download(0, QString(), words.value(1).toInt());
         else if (strWhat == "commit")
             Commit();
         else if (strWhat == "quiet")

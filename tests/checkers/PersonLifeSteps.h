@@ -56,6 +56,10 @@ public:
             AddPerson(words[1], Cards(words.value(2)));
         else if (strWhat == "person-delete")
             DeletePerson(words[1]);
+        else if (strWhat == "person-again")
+            GiveCodeAgain(words[1]);
+        else if (strWhat == "download-kill")
+            KillDownloadConnection();
         else if (strWhat == "persons-delete")
             DeletePersons(words[1].split(','));
         else if (strWhat == "person-cards")
@@ -312,6 +316,8 @@ private:
     QMap<QString, STAFF> m_editing;  // person -> the person as its editor read it
     // A full download held after its read of the rights, until resumed.
     std::shared_ptr<QSemaphore> m_pResume;
+    // The notes of the held download whose connections were killed.
+    QStringList m_killed;
     // A step runs with a statement fault armed (FailWrite).
     bool m_bFaultArmed = false;
 
@@ -339,6 +345,7 @@ private:
     void Reset()
     {
         m_editing.clear();
+        m_killed.clear();
         ResumeDownload();
         Db()->SetStatementHoldElsewhere(QString(), {});
     }
@@ -748,9 +755,83 @@ private:
 
     void ResumeDownload()
     {
+        if (!m_killed.isEmpty() && m_pResume) {
+            ResumeKilled();
+            return;
+        }
         if (m_pResume)
             m_pResume->release();
         m_pResume.reset();
+    }
+
+    // The code given again: the person deleted as the window deletes it,
+    // then added anew with the cards it held.
+    void GiveCodeAgain(const QString& strCode)
+    {
+        if (!Stored(strCode))
+            return;
+        const QString strCards = m_client.CardsOf(strCode);
+        DeletePerson(strCode);
+        if (!Stored(strCode))
+            AddPerson(strCode, strCards);
+    }
+
+    // The server kills the connections of this client's held download (those
+    // holding the locks of its notes), as in an outage: the download goes on
+    // on a connection made again, which takes its locks again first.
+    void KillDownloadConnection()
+    {
+        if (!m_pResume)
+            return;
+        const QStringList rows = Fx().Rows(
+            "SELECT DOWNLOAD_ID, IS_USED_LOCK(CLIENT_LOCK) FROM ACM_RIGHT_DOWNLOAD WHERE CLIENT_LOCK LIKE "
+            + SqlQuote::Text("orvo-rights-" + Db()->GetScheduleClient() + "%") + " AND IS_USED_LOCK(CLIENT_LOCK) IS NOT NULL");
+        QSet<QString> connections;
+        for (const QString& strRow : rows) {
+            m_killed << strRow.section('|', 0, 0);
+            connections.insert(strRow.section('|', 1));
+        }
+        for (const QString& strId : connections) {
+            if (const QString strError = Fx().AdminExec("KILL CONNECTION " + strId); !strError.isEmpty())
+                m_client.Fail("the download's connection was not killed: " + strError);
+            if (!QTest::qWaitFor(
+                    [&] {
+                        return Fx().AdminValue("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + strId)
+                               == "0";
+                    },
+                    InterleavingClient::kTimeoutMs))
+                m_client.Fail("the download's killed connection stayed");
+        }
+    }
+
+    // The download whose connection was killed resumed and held again
+    // before its end: each of its notes still there is held by its lock
+    // again (else another client would take the download for one whose
+    // client is gone and end it while it writes), then it goes on.
+    void ResumeKilled()
+    {
+        auto pEnding = std::make_shared<QAtomicInt>(0);
+        auto pGo = std::make_shared<QSemaphore>();
+        Db()->SetStatementHoldElsewhere("DELETE FROM ACM_RIGHT_DOWNLOAD_CARD WHERE DOWNLOAD_ID", [pEnding, pGo] {
+            pEnding->storeRelease(1);
+            pGo->tryAcquire(1, InterleavingClient::kTimeoutMs);
+            return CDataBase::StatementFault::None;
+        });
+        m_pResume->release();
+        m_pResume.reset();
+        if (QTest::qWaitFor([&] { return pEnding->loadAcquire() != 0 || !m_client.Downloading(); },
+                            InterleavingClient::kTimeoutMs)
+            && pEnding->loadAcquire() != 0) {
+            const QStringList ownerless =
+                Fx().Rows("SELECT DOWNLOAD_ID FROM ACM_RIGHT_DOWNLOAD WHERE DOWNLOAD_ID IN (" + m_killed.join(',')
+                          + ") AND IS_USED_LOCK(CLIENT_LOCK) IS NULL");
+            if (!ownerless.isEmpty())
+                m_client.Fail("downloads going on without their lock after their connection was made again: "
+                              + ownerless.join(' '));
+        }
+        m_killed.clear();
+        Db()->SetStatementHoldElsewhere(QString(), {});
+        pGo->release(1000);
     }
 
     // The paused full download resumed and held again once its card passes

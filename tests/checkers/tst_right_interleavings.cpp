@@ -81,6 +81,7 @@ class TestRightInterleavings : public QObject
     QSet<int> m_deleted;   // controllers deleted in this sequence
     QSet<int> m_dropped;   // controllers that do not answer
     QSet<int> m_outOfService;
+    QMap<int, QSet<QString>> m_strays;  // controller -> keys of the cards put on it behind the clients
     QMap<QString, bool> m_lastCommitFailed;  // client -> its last commit was refused
     QStringList m_failures;  // what the sequence found wrong along the way
     // Sequences with time-group and holiday edits.
@@ -213,6 +214,7 @@ class TestRightInterleavings : public QObject
         m_deleted.clear();
         m_dropped.clear();
         m_outOfService.clear();
+        m_strays.clear();
         m_lastCommitFailed.clear();
         m_failures.clear();
         m_pEmulator = std::make_unique<EmulatorProcess>(QList<int>(kDoors.begin(), kDoors.end()));
@@ -250,6 +252,8 @@ class TestRightInterleavings : public QObject
             Slow(strWhat == "slow");
         } else if (strWhat == "check-cards") {
             CheckCards(words.value(2));
+        } else if (strWhat == "stray") {
+            PutStray(words.value(2).toInt(), words.value(3), words.value(4).toInt());
         } else if (strClient == "B" && strWhat == "kill") {
             KillB();
         } else if (strClient == "B" && strWhat == "start") {
@@ -290,6 +294,16 @@ class TestRightInterleavings : public QObject
         for (const QStringList& note : notes) {
             const QString strKind = note.value(0);
             if (strKind == "saved") {
+                // A right on a controller deleted before is refused: stored,
+                // it would be reported saved and dropped. (The deletes'
+                // Forget marks the rights there were then; this is one
+                // saved after.)
+                const QString strController = note.value(1).section(',', 1);
+                if (!strController.isEmpty() && m_deleted.contains(strController.toInt())) {
+                    Fail(QString("%1: a right of %2 reported saved on controller %3, deleted before")
+                             .arg(strClient, note.value(1).section(',', 0, 0), strController));
+                    continue;
+                }
                 m_expected.Saved(note.value(1), note.value(2), strClient);
             } else if (strKind == "rights-gone") {
                 // A person deleted or added holds nothing on any controller.
@@ -382,7 +396,10 @@ class TestRightInterleavings : public QObject
     {
         // The downloads open now: B's end with it, once the server has seen
         // its connections go (and with them the locks they held).
-        const QStringList open = m_fx->Rows("SELECT DOWNLOAD_ID FROM ACM_RIGHT_DOWNLOAD");
+        // A's own notes are not among them: A's download whose end note the
+        // database refused stays open while A lives, and is no business of B.
+        const QStringList open = m_fx->Rows("SELECT DOWNLOAD_ID FROM ACM_RIGHT_DOWNLOAD WHERE CLIENT_LOCK NOT LIKE "
+                                            + SqlQuote::Text("%-" + m_pDb->GetScheduleClient() + "%"));
         if (m_pB) {
             m_pB->kill();
             m_pB->waitForFinished(kTimeoutMs);
@@ -394,7 +411,6 @@ class TestRightInterleavings : public QObject
             return;
         const QString strLive = "SELECT COUNT(*) FROM ACM_RIGHT_DOWNLOAD WHERE DOWNLOAD_ID IN (" + open.join(',')
                                 + ") AND IS_USED_LOCK(CLIENT_LOCK) IS NOT NULL";
-        // A's own downloads among them end by themselves.
         if (!QTest::qWaitFor([&] { return m_fx->Rows(strLive).value(0) == "0"; }, kTimeoutMs))
             Fail("client B's downloads were still held after it ended");
     }
@@ -426,13 +442,20 @@ class TestRightInterleavings : public QObject
     // that no person holds waits for its removal there (queued by the end of
     // the download that wrote it, or a download that is noted and whose
     // client ended, or dropped by a person whose next download takes it
-    // off); "strict": there is none. And no controller's count of full writes
-    // is left open without a full download noted for it; "ended": no
-    // download of a client that is gone is left (a start or a download of
-    // its controller came since).
+    // off); "strict": there is none. Each card a person holds carries there
+    // the doors and time groups the person is granted there now, unless
+    // something of the person is still on its way there (a change pending
+    // in a client's tables, a rewrite mark, a door of its role being added
+    // or withdrawn) or, not strict, the card waits for its removal there.
+    // A controller that does not answer, or is out of service, is left to
+    // the sequence's end; so are the cards put on a controller behind the
+    // clients, which a full download removes (Run). And no controller's
+    // count of full writes is left open without a full download noted for
+    // it; "ended": no download of a client that is gone is left (a start or
+    // a download of its controller came since).
     void CheckCards(const QString& strMode)
     {
-        const bool bStrict = strMode == "strict";
+        const bool bStrict = strMode == "strict" && !m_bBEnded;
         QuietAll();
         if (strMode == "ended") {
             const QStringList gone =
@@ -449,32 +472,134 @@ class TestRightInterleavings : public QObject
             return found;
         };
         const QSet<QString> dropped = keys("SELECT OLD_CARD_NUMBER FROM ACM_owner WHERE OLD_CARD_NUMBER IS NOT NULL");
+        // What is on its way: "P" (a role change), "P,2" (a right on controller 2).
+        QSet<QString> unsettled;
+        for (const QString& strClient : m_clients.keys()) {
+            m_pDb->UseChangeTablesOf(m_clients.value(strClient));
+            for (const QString& strRow :
+                 m_fx->Rows("SELECT CONCAT(OWNER_CODE, ',', DEVICE_CODE) FROM `" + m_pDb->GetDeviceRightChangeTable() + "`")
+                     + m_fx->Rows("SELECT OWNER_CODE FROM `" + m_pDb->GetRoleRightChangeTable() + "`"))
+                unsettled.insert(strRow);
+        }
+        m_pDb->UseChangeTablesOf(m_clients.value("A"));
+        for (const QString& strRow :
+             m_fx->Rows("SELECT CONCAT(OWNER_CODE, ',', DEVICE_CODE) FROM ACM_ACCESS_RIGHT_REWRITE")
+                 + m_fx->Rows("SELECT DISTINCT CONCAT(G.OWNER_CODE, ',', T.DEVICE_CODE) FROM ACM_ACCESS_ROLE_DOOR T "
+                              "JOIN ACM_ACCESS_ROLE_RIGHT G ON G.ROLE_CODE = T.ROLE_CODE WHERE T.Oper_Type <> 0"))
+            unsettled.insert(strRow);
+        QMap<QString, QString> holders;  // card key -> person
+        const QMap<QString, QStringList> persons = CardKeysOfPersons(*m_fx);
+        for (auto it = persons.cbegin(); it != persons.cend(); ++it) {
+            for (const QString& strKey : it.value())
+                holders.insert(strKey, it.key());
+        }
         for (int i = 0; i < kControllers.size(); ++i) {
-            if (m_deleted.contains(kControllers[i]))
+            const int nCode = kControllers[i];
+            if (m_deleted.contains(nCode))
                 continue;
-            const QStringList nobody = CardsOfNobody(*m_fx, *m_pEmulator, i);
-            const QString strDevice = QString::number(kControllers[i]);
+            const bool bAnswers = !m_dropped.contains(nCode) && !m_outOfService.contains(nCode);
+            const QString strDevice = QString::number(nCode);
             const QSet<QString> waiting =
                 keys("SELECT CARD_NUMBER FROM ACM_CARD_REMOVAL WHERE DEVICE_CODE = " + strDevice)
                 + keys("SELECT W.CARD_NUMBER FROM ACM_RIGHT_DOWNLOAD_CARD W JOIN ACM_RIGHT_DOWNLOAD D ON D.DOWNLOAD_ID "
                        "= W.DOWNLOAD_ID WHERE D.DEVICE_CODE = " + strDevice)
                 + dropped;
+            // Strict, a card a person dropped that the person's own next
+            // download takes off still waits.
+            QSet<QString> droppedOfStored;
+            for (const QString& strCards : m_fx->Rows("SELECT OLD_CARD_NUMBER FROM ACM_owner WHERE OLD_CARD_NUMBER IS NOT NULL"))
+                for (const QString& strCard : strCards.split(',', Qt::SkipEmptyParts))
+                    droppedOfStored.insert(CardKey(strCard));
+            const QSet<QString> strays = m_strays.value(nCode);
             QStringList unwaited;
-            for (const QString& strCard : nobody) {
-                if (bStrict || !waiting.contains(CardKey(strCard)))
+            for (const QString& strCard : CardsOfNobody(*m_fx, *m_pEmulator, i)) {
+                const QString strKey = CardKey(strCard);
+                if (strays.contains(strKey))
+                    continue;
+                if (bStrict && bAnswers ? !droppedOfStored.contains(strKey) : !waiting.contains(strKey))
                     unwaited << strCard;
             }
             if (!unwaited.isEmpty())
                 Fail(QString("after the downloads' ends controller %1 holds cards of nobody%2: %3")
-                         .arg(kControllers[i])
-                         .arg(bStrict ? QString() : QString(" that no removal waits for"))
+                         .arg(nCode)
+                         .arg(bStrict && bAnswers ? QString() : QString(" that no removal waits for"))
                          .arg(unwaited.join(' ')));
+            if (!bAnswers)
+                continue;
+            QMap<QString, QString> granted;  // card key -> "doors:schedules"
+            for (const QString& strCard : GrantedCards(*m_fx, nCode))
+                granted.insert(CardKey(strCard.section(':', 0, 0)), strCard.section(':', 1));
+            QStringList wrong;
+            for (const QString& strCard : HeldCards(*m_pEmulator, i)) {
+                const QString strKey = CardKey(strCard.section(':', 0, 0));
+                const QString strPerson = holders.value(strKey);
+                if (strPerson.isEmpty() || strays.contains(strKey))
+                    continue;
+                const QString strHeld = strCard.section(':', 1);
+                const QString strGranted = granted.value(strKey);
+                if (strHeld == strGranted || unsettled.contains(strPerson) || unsettled.contains(strPerson + "," + strDevice)
+                    || (!bStrict && waiting.contains(strKey)))
+                    continue;
+                wrong << QString("%1 of %2 with %3, granted %4")
+                             .arg(strCard.section(':', 0, 0), strPerson, strHeld,
+                                  strGranted.isEmpty() ? QString("nothing") : strGranted);
+            }
+            if (!wrong.isEmpty())
+                Fail(QString("after the downloads' ends controller %1 holds, with nothing on its way: %2")
+                         .arg(nCode)
+                         .arg(wrong.join("; ")));
         }
         const QStringList open = m_fx->Rows(
             "SELECT C.DEVICE_CODE FROM acm_dev_control C WHERE MOD(C.RIGHT_FULL_WRITES, 2) = 1 AND NOT EXISTS "
             "(SELECT 1 FROM ACM_RIGHT_DOWNLOAD D WHERE D.DEVICE_CODE = C.DEVICE_CODE AND D.FULL_WRITE = 1)");
         if (!open.isEmpty())
             Fail("controllers whose count of full writes is open with no full download: " + open.join(' '));
+    }
+
+    // "A stray 2 5A000001 12": a card record put on controller 2 behind the
+    // clients (another program, a restored backup), with the doors of the
+    // mask, at any time; the next full download of the controller removes it.
+    void PutStray(int nCode, const QString& strCard, int nMask)
+    {
+        QJsonArray doors, schedules;
+        for (int d = 0; d < kDoors.value(kControllers.indexOf(nCode)); ++d) {
+            if (nMask & (8 >> d)) {
+                doors.append(d);
+                schedules.append(255);
+            }
+        }
+        if (!m_pEmulator->Command(EmulatorCommand("putCard", kControllers.indexOf(nCode),
+                                                  {{"card", QJsonObject{{"cardNumber", strCard},
+                                                                        {"doors", doors},
+                                                                        {"schedules", schedules}}}}))
+                 .value("ok")
+                 .toBool())
+            Fail("the emulator did not take putCard");
+        m_strays[nCode].insert(CardKey(strCard));
+    }
+
+    // Every card put behind the clients is gone once a full download of its
+    // controller by strClient ended (the controllers all back by now), and
+    // the controller holds what the database grants.
+    QString RemoveStrays(const QString& strClient)
+    {
+        QStringList wrong;
+        for (auto it = m_strays.cbegin(); it != m_strays.cend(); ++it) {
+            if (m_deleted.contains(it.key()) || it.value().isEmpty())
+                continue;
+            Step(QString("%1 full-download %2").arg(strClient).arg(it.key()));
+            Step(strClient + " quiet");
+            const int nIndex = kControllers.indexOf(it.key());
+            for (const QString& strCard : CardsOfNobody(*m_fx, *m_pEmulator, nIndex)) {
+                if (it.value().contains(CardKey(strCard)))
+                    wrong << QString("controller %1 kept the card %2 put on it behind the clients after a full download")
+                                 .arg(it.key())
+                                 .arg(strCard);
+            }
+        }
+        if (!m_failures.isEmpty())
+            wrong << m_failures;
+        return wrong.join("\n");
     }
 
     // ---- Time groups and holidays ----------------------------------------------------
@@ -696,6 +821,57 @@ class TestRightInterleavings : public QObject
             const QList<int> places = notHeld(QString());
             steps.insert(places.value(random.bounded(int(places.size()))), "A check-cards");
         }
+        // Drawn apart, so that each seed keeps the steps above: a code given
+        // again (the person deleted and added with the same cards), a card
+        // reissued to a person granted at once, a card put on a controller
+        // behind the clients, the connection of a held download killed, and
+        // a strict check of the cards right after a delete's own download.
+        QRandomGenerator more(quint32(nSeed) * 2654435761u ^ 0x61c88647u);
+        const auto somewhere = [&](const QString& strClient) {
+            const QList<int> places = notHeld(strClient);
+            return places.value(more.bounded(int(places.size())));
+        };
+        const auto client = [&] { return more.bounded(3) == 0 ? QString("B") : QString("A"); };
+        if (more.bounded(2) == 0) {
+            const QString strClient = client();
+            steps.insert(somewhere(strClient), QString("%1 person-again %2").arg(strClient, kPersons.value(more.bounded(4))));
+        }
+        if (more.bounded(2) == 0) {
+            const QString strClient = client();
+            const QString strFrom = kPersons.value(more.bounded(4));
+            const QString strTo = more.bounded(2) == 0 ? QString("P5") : kPersons.value(more.bounded(4));
+            const int nController = kControllers.value(more.bounded(3));
+            const int nAt = somewhere(strClient);
+            if (strFrom != strTo) {
+                steps.insert(nAt, QString("%1 grant %2 %3 8 0%4FFFFFF").arg(strClient, strTo).arg(nController).arg(more.bounded(4)));
+                steps.insert(nAt, QString("%1 person-reissue %2 %3 F%4 same").arg(strClient, strFrom, strTo).arg(90 + more.bounded(9)));
+            }
+        }
+        if (more.bounded(2) == 0) {
+            const int nController = kControllers.value(more.bounded(3));
+            const int nMask = (more.bounded(1, 4) << 2) & 0xC;
+            steps.insert(more.bounded(int(steps.size()) + 1),
+                         QString("A stray %1 5A0000%2 %3").arg(nController).arg(10 + more.bounded(80)).arg(nMask));
+        }
+        if (more.bounded(3) == 0) {
+            QList<int> pauses;
+            for (int nAt = 0; nAt < steps.size(); ++nAt) {
+                // Not a download resumed to its end and held there until its client is killed.
+                if (steps[nAt].section(' ', 1, 1).endsWith("-paused") && steps[nAt].count(' ') == 1)
+                    pauses << nAt;
+            }
+            if (!pauses.isEmpty()) {
+                const int nAt = pauses.value(more.bounded(int(pauses.size())));
+                steps.insert(nAt + 1, steps[nAt].section(' ', 0, 0) + " download-kill");
+            }
+        }
+        for (int nAt = int(steps.size()) - 1; nAt >= 0; --nAt) {
+            const QString strWhat = steps[nAt].section(' ', 1, 1);
+            if (strWhat != "person-delete" && strWhat != "persons-delete" && strWhat != "person-again")
+                continue;
+            if (more.bounded(2) == 0 && notHeld(QString()).contains(nAt + 1))
+                steps.insert(nAt + 1, "A check-cards strict");
+        }
         return steps;
     }
 
@@ -904,6 +1080,11 @@ class TestRightInterleavings : public QObject
         QStringList wrong = {Compare()};
         if (m_bSchedules)
             wrong << CompareSchedules();
+        if (wrong.join(QString()).isEmpty() && !m_strays.isEmpty()) {
+            wrong << RemoveStrays(strLast);
+            m_strays.clear();
+            wrong << Compare();
+        }
         wrong.removeAll(QString());
         return wrong.join("\n");
     }
@@ -914,10 +1095,16 @@ class TestRightInterleavings : public QObject
         for (int i = 0; i < kControllers.size(); ++i) {
             if (m_deleted.contains(kControllers[i]))
                 continue;
-            if (const QStringList nobody = CardsOfNobody(*m_fx, *m_pEmulator, i); !nobody.isEmpty())
+            // The cards put behind the clients wait for the full download after this (RemoveStrays).
+            const QSet<QString> strays = m_strays.value(kControllers[i]);
+            const auto notStray = [&strays](QStringList cards) {
+                cards.removeIf([&strays](const QString& strCard) { return strays.contains(CardKey(strCard.section(':', 0, 0))); });
+                return cards;
+            };
+            if (const QStringList nobody = notStray(CardsOfNobody(*m_fx, *m_pEmulator, i)); !nobody.isEmpty())
                 wrong << QString("controller %1 holds cards of nobody: %2").arg(kControllers[i]).arg(nobody.join(' '));
             QStringList granted = GrantedCards(*m_fx, kControllers[i]);
-            QStringList held = HeldCards(*m_pEmulator, i);
+            QStringList held = notStray(HeldCards(*m_pEmulator, i));
             // A client's start writes the hexadecimal card numbers of the
             // persons in upper case; a controller keeps the form it was
             // written in ("b2" for "B2", one card) until it writes the card
@@ -1164,7 +1351,8 @@ private slots:
         // dropped cards, and its old card stayed on a controller that had
         // been off (as the row "change record stored again beside a card
         // change" of personLivesEndAsTheDatabaseGrants).
-        CheckSeeds::AddSeedRows({1, 2, 3, 10257});
+        // 5: stages cards other persons hold (P2's B2 for P6, P3's C3 for P2).
+        CheckSeeds::AddSeedRows({1, 2, 3, 5, 10257});
     }
 
     void everySequenceOfPersonLivesWithChangeRecords()
@@ -1184,8 +1372,13 @@ private slots:
     {
         // 1113: a person's card stored as "b2" was written in that form;
         // client B's start then stored it as "B2" (one card), which the
-        // checker took for another.
-        CheckSeeds::AddSeedRows({1, 2, 3, 1113});
+        // checker took for another. 7023: a grant saved for a controller
+        // the other client had deleted was reported saved, then dropped
+        // (the model then expected it, its delete having marked only the
+        // rights there were). 7026: B ended while A's own full download,
+        // whose end note the database refused, stayed open: B's end waited
+        // for it.
+        CheckSeeds::AddSeedRows({1, 2, 3, 1113, 7023, 7026});
     }
 
     void everySequenceOfPersonLivesWithDownloadsHeld()
@@ -1317,6 +1510,36 @@ private slots:
         QTest::newRow("client ended in a full download, closed by its start")
             << QStringList{"B full-download-paused 1", "A person-delete P1", "B full-download-resume-ending", "B kill",
                            "B start",                  "A check-cards ended"};
+        // A's download of changes read its grant of P1 (card A1) on
+        // controller 1, doors 0 and 1, and waited; meanwhile B gave the
+        // code or the card again. The download's end found A1 held and left
+        // it: controller 1 kept doors the database grants nobody, and a
+        // full download left them too. Strict: a removal B's delete or
+        // reissue queued for A1 does not excuse what A's download wrote.
+        QTest::newRow("code given again while a download wrote its grant")
+            << QStringList{"A grant P1 1 12 0101FFFF", "A download-paused", "B person-delete P1", "B person-add P1 A1",
+                           "A download-resume",        "A check-cards strict", "A full-download",  "A check-cards strict"};
+        QTest::newRow("card given to another person while a download wrote its grant")
+            << QStringList{"A grant P1 1 12 0101FFFF", "A download-paused", "B person-delete P1",
+                           "B person-add P5 A1",       "B grant P5 1 8 01FFFFFF", "B download",
+                           "B commit",                 "A download-resume",       "A check-cards strict"};
+        QTest::newRow("card reissued while a download wrote its grant")
+            << QStringList{"A person-add P5 -",       "A grant P1 1 12 0101FFFF", "A download-paused",
+                           "B person-reissue P1 P5 F1 same", "B grant P5 1 8 01FFFFFF", "B download",
+                           "B commit",                "A download-resume",        "A check-cards strict"};
+        // Cards no grant backs on a controller: one of nobody, one of a
+        // person granted nothing there; a full download removes both.
+        QTest::newRow("full download leaves no stray card")
+            << QStringList{"A stray 1 5A000001 12", "A stray 1 B2 8", "B full-download", "A check-cards"};
+        // A right saved for a controller the other client deleted after the
+        // editor listed it (seed 7023 of the held downloads): refused.
+        QTest::newRow("right for a controller deleted meanwhile")
+            << QStringList{"B delete-controller 2", "A grant P1 2 8 01FFFFFF", "A batch P1,P2 2 8 01FFFFFF"};
+        // The connection of a held download killed: the download takes its
+        // lock again on the connection made again and ends as its own.
+        QTest::newRow("connection killed during a download")
+            << QStringList{"A grant P1 2 8 01FFFFFF", "A download-paused", "A download-kill", "B grant P2 2 4 FF01FFFF",
+                           "B download",               "A download-resume", "A check-cards strict"};
         QTest::newRow("client ended in a full download, closed by a download")
             << QStringList{"B full-download-paused 1", "A person-delete P1", "B full-download-resume-ending",
                            "B kill",                   "A grant P3 1 8 01FFFFFF", "A download",
