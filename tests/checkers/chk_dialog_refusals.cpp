@@ -186,6 +186,8 @@ QList<Meets> MeetingsOf(Kind kind)
         return {Meets::Nothing, Meets::InputRefused, Meets::DatabaseFault, Meets::DatabaseFault, Meets::OtherEdit};
     case BatchRights:
         return {Meets::Nothing, Meets::DatabaseFault, Meets::DatabaseFault, Meets::OtherEdit};
+    case PersonRights:
+        return {Meets::Nothing, Meets::InputRefused, Meets::DatabaseFault, Meets::DatabaseFault, Meets::OtherEdit};
     case CopyRights:
         return {Meets::Nothing, Meets::DatabaseFault, Meets::DatabaseFault};
     case OpenModeSections:
@@ -848,11 +850,20 @@ class CheckDialogRefusals : public QObject
                 pDialog->OnDelStaffDoorRight(strId, 0);
         }
         // Refused input: a role, or else a door the person does not hold,
-        // given at a time group there is not.
+        // given at a time group there is not. The other edit: a door the
+        // person does not hold, given at a time group the dialog lists and
+        // another client changes before the press.
         const bool bRefused = step.draw.meets == Meets::InputRefused;
-        const QString strZone = bRefused ? "9" : Pick(QStringList{"1", "2", "0"}, n / 5);
+        const bool bGroupChanged = step.draw.meets == Meets::OtherEdit && !m_main.timeGroups.empty();
+        QString strZone = bRefused ? "9" : Pick(QStringList{"1", "2", "0"}, n / 5);
+        if (bGroupChanged)
+            strZone = QString::number(m_main.timeGroups[size_t(n / 3 % m_main.timeGroups.size())].GROUP_NUMBNER);
         int nRole = Pick(QList<int>{-1, 0, 1, 2}, n / 11);
-        if (bRefused && !m_main.roles.empty()) {
+        if (bGroupChanged) {
+            nRole = -1;
+            if (!AddDoorNotHeld(pDialog, person.OWNER_CODE, doors))
+                return QString();
+        } else if (bRefused && !m_main.roles.empty()) {
             nRole = m_main.roles[size_t(n % m_main.roles.size())].ROLE_CODE;
         } else if (bRefused) {
             nRole = -1;
@@ -870,6 +881,74 @@ class CheckDialogRefusals : public QObject
         pSave->pDialog = pDialog;
         pSave->pPage = pPage;
         pSave->press = [pDialog, strZone, nRole] { pDialog->OnBtnClickOK(strZone, nRole); };
+        if (bGroupChanged)
+            return GroupChangedBeforeStore(n, strZone.toInt(), pDialog, pSave);
+        return QString();
+    }
+
+    // Moves into the person's rights dialog a door the person does not hold;
+    // false when it holds every door.
+    bool AddDoorNotHeld(CAddStaffRight* pDialog, const QString& strPerson, const QList<DEVICE_DOOR>& doors)
+    {
+        for (const DEVICE_DOOR& door : doors) {
+            ACCESSRIGHT committed;
+            committed.OWNER_CODE = strPerson;
+            committed.DEVICE_CODE = door.DEVICE_CODE;
+            m_pDb->GetStaffRight(&committed, 0, false);
+            if ((committed.DOOR_CODE & RightEncoding::DoorMask(door.DOOR_CODE)) == 0
+                && (HeldMask(strPerson, door.DEVICE_CODE) & RightEncoding::DoorMask(door.DOOR_CODE)) == 0) {
+                pDialog->OnAddStaffDoorRight(QStringLiteral("%1/%2").arg(door.DEVICE_CODE).arg(door.DOOR_CODE), 0);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // A rights dialog lists time group nSlot, the operator gives it, and
+    // before the press another operator's client changes that group, or
+    // deletes it and gives its slot to one of its own: the rights are not
+    // stored under hours the operator did not choose. The save is refused
+    // whole, told once; the dialog stays with the persons and doors chosen,
+    // and lists the time groups as stored now.
+    QString GroupChangedBeforeStore(quint32 n, int nSlot, QWidget* pDialog, Save* pSave)
+    {
+        const bool bGivesAgain = (n >> 20) % 2;
+        const QString strWhat = bGivesAgain ? QStringLiteral("deleted and gave again") : QStringLiteral("changed");
+        const QString strTheirs = QStringLiteral("Theirs %1").arg(n % 7);
+        auto pTheirs = std::make_shared<std::pair<int, QString>>(nSlot, QString());
+        QString strError;
+        m_pOther->Run([&] {
+            if (bGivesAgain) {
+                TIME_GROUP group;
+                group.GROUP_NUMBNER = nSlot;
+                group.GROUP_NAME = strTheirs;
+                if (!m_pDb->DeleteTimeGroup(nSlot) || !m_pDb->ModifyTimeGroup(group))
+                    strError = "the other client's delete and store: " + m_pDb->GetLastError();
+            } else {
+                strError = StoreAsOtherClient(false, false, nSlot, strTheirs, pTheirs.get());
+            }
+            return 0;
+        });
+        if (!strError.isEmpty())
+            return strError;
+        if (bGivesAgain)
+            pTheirs->second = StoredSlot(false, nSlot);
+        pSave->bOtherEditMayRefuse = true;
+        pSave->bCachesFollowDatabase = true;
+        // The dialog's time-group list, made again.
+        pSave->pageCallsAllowed = {"deleteAllNoDefaultItem", "addSelectItemValue"};
+        pSave->otherEditKept = [this, pDialog, nSlot, pTheirs, strWhat]() -> QString {
+            if (!pDialog->isVisible())
+                return QStringLiteral("rights were stored at time group %1, which another client %2 after the dialog "
+                                      "listed it")
+                    .arg(nSlot)
+                    .arg(strWhat);
+            if (const QString strStored = StoredSlot(false, nSlot); strStored != pTheirs->second)
+                return QStringLiteral("time group %1, which another client %2, holds \"%3\", not \"%4\"")
+                    .arg(nSlot)
+                    .arg(strWhat, strStored, pTheirs->second);
+            return QString();
+        };
         return QString();
     }
 
@@ -899,6 +978,7 @@ class CheckDialogRefusals : public QObject
             return QString();
         FakePageHost* pPage = nullptr;
         auto* pDialog = Make<CAddRightNew>(&pPage);
+        pDialog->InitTimeGroupList(m_main.timeGroups);
         pDialog->show();
         const quint32 n = step.nInput;
         QStringList persons;
@@ -915,7 +995,13 @@ class CheckDialogRefusals : public QObject
         for (const auto& door : doors)
             doorList << QString::number(door.first) << QString::number(door.second);
         const bool bGrant = n / 1024 % 3 != 0;
-        const QString strZone = Pick(QStringList{"1", "2", ""}, n / 2048);
+        // A time group the dialog lists (the first two), or none.
+        QStringList zones;
+        for (const TIME_GROUP& group : m_main.timeGroups)
+            if (zones.size() < 2)
+                zones << QString::number(group.GROUP_NUMBNER);
+        zones << QString();
+        const QString strZone = Pick(zones, n / 2048);
         const int nRole = Pick(QList<int>{0, 0, 1, 2}, n / 8192);
         pSave->pDialog = pDialog;
         pSave->pPage = pPage;
@@ -928,6 +1014,13 @@ class CheckDialogRefusals : public QObject
                 pDialog->OnUnOKClick(personList, doorList, nRole);
         };
         pSave->busy = [pDialog] { return pDialog->IsBatchRunning(); };
+        // Half the other edits: the time group granted, changed by another client.
+        if (step.draw.meets == Meets::OtherEdit && (n >> 21) % 2 && !m_main.timeGroups.empty()) {
+            const int nSlot = m_main.timeGroups[size_t(n / 3 % m_main.timeGroups.size())].GROUP_NUMBNER;
+            pDialog->InitTimeGroupList(m_main.timeGroups);
+            pSave->press = [=] { pDialog->OnOKClick(personList, doorList, QString::number(nSlot), 0); };
+            return GroupChangedBeforeStore(n, nSlot, pDialog, pSave);
+        }
         if (step.draw.meets == Meets::OtherEdit) {
             // While the batch stores, the person's rights dialog gives the
             // first person door 3 of controller 1 (no door of the batch).
