@@ -1387,7 +1387,8 @@ class CheckDialogRefusals : public QObject
             if (!pError->isEmpty())
                 return strWhat + ": " + *pError;
             if (nNumber == 0) {
-                if (const QString strWrong = NewEntryStored(bHoliday, strTyped, *pTheirs, bDefaultKept); !strWrong.isEmpty())
+                const QString strWrong = NewEntryStored(bHoliday, strTyped, *pTheirs, bDefaultKept);
+                if (!strWrong.isEmpty())
                     return strWhat + ": " + strWrong;
             }
             const QString strStored = StoredSlot(bHoliday, pTheirs->first);
