@@ -836,8 +836,27 @@ public:
     // (nSyncVersion). Anything but Stored stores nothing, and the last error
     // says why. On Stored the record holds its slot number (its days too) and
     // the slot's new store.
-    SlotStore SaveEditedTimeGroup(TIME_GROUP* pGroup, bool bNew);
-    SlotStore SaveEditedHoliday(HOLIDAY* pHoliday, bool bNew);
+    // nameOfSlot: the name a new entry is stored under, made from the slot
+    // the store takes (a default name kept by the operator names that slot,
+    // not the one free when the editor opened).
+    SlotStore SaveEditedTimeGroup(TIME_GROUP* pGroup, bool bNew,
+                                  const std::function<QString(int nSlot)>& nameOfSlot = {});
+    SlotStore SaveEditedHoliday(HOLIDAY* pHoliday, bool bNew,
+                                const std::function<QString(int nSlot)>& nameOfSlot = {});
+    // A delete from the window's list: the slot is freed only while it still
+    // holds the store the list read (nReadVersion), in one transaction with
+    // the row locked. Overtaken when another client freed, gave again or
+    // changed it since (the last error says so, in the editors' words):
+    // nothing is freed then.
+    SlotStore FreeListedTimeGroup(int nGroupNo, qint64 nReadVersion);
+    SlotStore FreeListedHoliday(int nHolidayNo, qint64 nReadVersion);
+    // Inside the transaction of a right store: the time group slot a dialog
+    // offered still holds the group it listed (named, at the store
+    // nListedVersion). The row is share-locked until the transaction ends, so
+    // no delete or store of the slot comes between. False: the reason is in
+    // the last error; *pbChanged (if given) tells a slot changed from a
+    // failed read.
+    bool HoldsListedTimeGroup(int nGroupNo, qint64 nListedVersion, bool* pbChanged = nullptr);
 
     // The 128 holiday slots, allotted and freed like the time-group slots.
     int GetNewHolidayNo();
@@ -1356,6 +1375,8 @@ private:
     // slot and the store it makes, all in one transaction.
     SlotStore SaveEditedSlot(const ScheduleTable& table, bool bNew, int nSlotRead, const QString& strName,
                              qint64 nReadVersion, const std::function<bool(int nSlot, qint64 nStore)>& store);
+    // The slot read at the store nReadVersion freed, with the row locked.
+    SlotStore FreeListedSlot(const ScheduleTable& table, int nSlot, qint64 nReadVersion);
     static const ScheduleTable s_timeGroups;
     static const ScheduleTable s_holidays;
     static QString ScheduleSlot(const ScheduleTable& table, int nSlot);

@@ -120,7 +120,8 @@ bool CDataBase::StoreHolidayRow(const HOLIDAY& holiday, int nOperType)
     return ForgetScheduleWrites(s_holidays, ScheduleSlot(s_holidays, holiday.HOLIDAY_NUMBNER)) && ExecMainSql(strStore);
 }
 
-CDataBase::SlotStore CDataBase::SaveEditedHoliday(HOLIDAY* pHoliday, bool bNew)
+CDataBase::SlotStore CDataBase::SaveEditedHoliday(HOLIDAY* pHoliday, bool bNew,
+                                                  const std::function<QString(int nSlot)>& nameOfSlot)
 {
     HOLIDAY stored;
     const SlotStore outcome = SaveEditedSlot(s_holidays, bNew, pHoliday->HOLIDAY_NUMBNER, pHoliday->HOLIDAY_NAME,
@@ -128,6 +129,8 @@ CDataBase::SlotStore CDataBase::SaveEditedHoliday(HOLIDAY* pHoliday, bool bNew)
                                                  stored = *pHoliday;
                                                  stored.HOLIDAY_NUMBNER = nSlot;
                                                  stored.nSyncVersion = nStore;
+                                                 if (bNew && nameOfSlot)
+                                                     stored.HOLIDAY_NAME = nameOfSlot(nSlot);
                                                  return StoreHolidayRow(stored, 2);
                                              });
     if (outcome == SlotStore::Stored)

@@ -73,3 +73,57 @@ CDataBase::SlotStore CDataBase::SaveEditedSlot(const ScheduleTable& table, bool 
     // A commit that failed after the work stored nothing either.
     return bStored ? SlotStore::Stored : outcome == SlotStore::Stored ? SlotStore::Failed : outcome;
 }
+
+CDataBase::SlotStore CDataBase::FreeListedSlot(const ScheduleTable& table, int nSlot, qint64 nReadVersion)
+{
+    // The list may be stale: the slot freed by another client and given to
+    // another entry since. Freeing it by number alone would free that entry,
+    // on every controller too, with nobody told.
+    LastError().clear();
+    SlotStore outcome = SlotStore::Failed;
+    const bool bFreed = RunInTransaction([&] {
+        int nTaken = nSlot;
+        qint64 nVersion = 0;
+        outcome = TakeScheduleSlot(table, false, nReadVersion, &nTaken, &nVersion);
+        if (outcome != SlotStore::Stored)
+            return false;
+        outcome = SlotStore::Failed;
+        if (!FreeScheduleSlots(table, ScheduleSlot(table, nTaken)))
+            return false;
+        outcome = SlotStore::Stored;
+        return true;
+    });
+    return bFreed ? SlotStore::Stored : outcome == SlotStore::Stored ? SlotStore::Failed : outcome;
+}
+
+CDataBase::SlotStore CDataBase::FreeListedTimeGroup(int nGroupNo, qint64 nReadVersion)
+{
+    // The day rows stay: the next group stored in the slot overwrites them.
+    return FreeListedSlot(s_timeGroups, nGroupNo, nReadVersion);
+}
+
+CDataBase::SlotStore CDataBase::FreeListedHoliday(int nHolidayNo, qint64 nReadVersion)
+{
+    return FreeListedSlot(s_holidays, nHolidayNo, nReadVersion);
+}
+
+bool CDataBase::HoldsListedTimeGroup(int nGroupNo, qint64 nListedVersion, bool* pbChanged)
+{
+    if (pbChanged)
+        *pbChanged = false;
+    // A shared lock: rights stored at once by several dialogs do not wait on
+    // each other, a delete or store of the slot waits for them (and they for it).
+    if (!ExecMainSql(QString("SELECT 1 FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER = %1 AND CHAR_LENGTH(GROUP_NAME) > 0 "
+                             "AND SYNC_VERSION = %2 LOCK IN SHARE MODE")
+                         .arg(nGroupNo)
+                         .arg(nListedVersion)))
+        return false;
+    if (MainQuery()->next())
+        return true;
+    if (pbChanged)
+        *pbChanged = true;
+    LastError() = TranslateToQString("Another operator changed or deleted the chosen time group while this dialog was "
+                                     "open. No right was changed; the list shows the time groups as they are stored "
+                                     "now.");
+    return false;
+}

@@ -229,7 +229,8 @@ bool CDataBase::StoreTimeGroupRows(const TIME_GROUP& group, int nOperType)
     return true;
 }
 
-CDataBase::SlotStore CDataBase::SaveEditedTimeGroup(TIME_GROUP* pGroup, bool bNew)
+CDataBase::SlotStore CDataBase::SaveEditedTimeGroup(TIME_GROUP* pGroup, bool bNew,
+                                                    const std::function<QString(int nSlot)>& nameOfSlot)
 {
     TIME_GROUP stored;
     const SlotStore outcome =
@@ -238,6 +239,8 @@ CDataBase::SlotStore CDataBase::SaveEditedTimeGroup(TIME_GROUP* pGroup, bool bNe
                            stored = *pGroup;
                            stored.GROUP_NUMBNER = nSlot;
                            stored.nSyncVersion = nStore;
+                           if (bNew && nameOfSlot)
+                               stored.GROUP_NAME = nameOfSlot(nSlot);
                            // The days go with the slot the store took, not the
                            // one the editor read them from.
                            for (TIME_GROUP_DAY& day : stored.days) {

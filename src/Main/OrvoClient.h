@@ -491,6 +491,11 @@ public:
     void ReloadTimeGroupRecord(int nGroupNo) override;
     void ReloadHolidayRecord(int nHolidayNo) override;
     void LoadTimeGroupChoices();
+    // The time group or holiday this window lists in nSlot freed, cache and
+    // list row with it; false when it is not listed, or *pWhy says why it
+    // was not freed (another operator changed the slot since it was read: the
+    // row is read again).
+    bool FreeListedSchedule(bool bHoliday, int nSlot, QString* pWhy);
     TIME_GROUP* FindTimeGroup(int nGroupNo) override;
     int GetTimeGroupNoByName(QString strName);
     void StartUploadTimeGroups() override;

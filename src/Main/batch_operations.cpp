@@ -207,12 +207,16 @@ void OrvoClient::DeleteSelectedSchedules(bool bHolidays)
         return;
     }
     OpeningHint(*this);
+    // What was not freed is told once, for all the rows.
+    QStringList refusals;
     for (const QString& strId : ids) {
-        if (bHolidays)
-            OnDeleteHoliday(strId.toInt(), false);
-        else
-            OnDeleteTimeGroup(strId.toInt(), false);
+        QString strWhy;
+        if (!FreeListedSchedule(bHolidays, strId.toInt(), &strWhy) && !strWhy.isEmpty())
+            refusals << strWhy;
     }
+    refusals.removeDuplicates();
+    if (!refusals.isEmpty())
+        OnAlert(refusals.join(QStringLiteral("\r\n")));
     ClearOperDevices();
     if (bHolidays)
         StartUploadHolidays();

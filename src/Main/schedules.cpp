@@ -153,22 +153,56 @@ void OrvoClient::OnModifyTimeGroup(int nTimeGroupNo)
 
 void OrvoClient::OnDeleteTimeGroup(int nTimeGroupNo, bool bDown)
 {
-    if (!FindTimeGroup(nTimeGroupNo))
-        return;
-    CDataBase* pDb = CDataBase::GetInstance();
-    if (!pDb->DeleteTimeGroup(nTimeGroupNo)) {
-        ShowDbError(pDb->GetLastError());
+    QString strWhy;
+    if (!FreeListedSchedule(false, nTimeGroupNo, &strWhy)) {
+        if (!strWhy.isEmpty())
+            OnAlert(strWhy);
         return;
     }
-    ForgetQueuedScheduleWrites(false, nTimeGroupNo);
-    m_vecTimeGroup.erase(std::find_if(m_vecTimeGroup.begin(), m_vecTimeGroup.end(),
-                                      [nTimeGroupNo](const TIME_GROUP& g) { return g.GROUP_NUMBNER == nTimeGroupNo; }));
-    // The list is not paged: the page drops the row once the database let the entry go.
-    ExcuteScript(QStringLiteral("RemoveTimeGroupFromList"), {nTimeGroupNo});
     if (bDown) {
         ClearOperDevices();
         StartUploadTimeGroups();
     }
+}
+
+bool OrvoClient::FreeListedSchedule(bool bHoliday, int nSlot, QString* pWhy)
+{
+    pWhy->clear();
+    const TIME_GROUP* pGroup = bHoliday ? nullptr : FindTimeGroup(nSlot);
+    const HOLIDAY* pHoliday = bHoliday ? FirstOf(m_vecHoliday, HolidayNumber, nSlot) : nullptr;
+    if (!pGroup && !pHoliday)
+        return false;
+    // Only the entry this list shows is freed: another client may have freed
+    // its slot and given it to an entry of its own since the list was read.
+    CDataBase* pDb = CDataBase::GetInstance();
+    switch (bHoliday ? pDb->FreeListedHoliday(nSlot, pHoliday->nSyncVersion)
+                     : pDb->FreeListedTimeGroup(nSlot, pGroup->nSyncVersion)) {
+    case CDataBase::SlotStore::Stored:
+        break;
+    case CDataBase::SlotStore::Overtaken:
+        // The list shows the slot as it is stored now.
+        *pWhy = pDb->GetLastError();
+        if (bHoliday) {
+            ReloadHolidayRecord(nSlot);
+        } else {
+            ReloadTimeGroupRecord(nSlot);
+            LoadTimeGroupChoices();
+        }
+        return false;
+    default:
+        *pWhy = TranslateToQString("DB OPERATOR error:") + pDb->GetLastError();
+        return false;
+    }
+    ForgetQueuedScheduleWrites(bHoliday, nSlot);
+    if (bHoliday) {
+        EraseNumber(m_vecHoliday, HolidayNumber, nSlot);
+        ExcuteScript(QStringLiteral("RemoveHolidayFromList"), {nSlot});
+    } else {
+        EraseNumber(m_vecTimeGroup, GroupNumber, nSlot);
+        // The list is not paged: the page drops the row once the database let the entry go.
+        ExcuteScript(QStringLiteral("RemoveTimeGroupFromList"), {nSlot});
+    }
+    return true;
 }
 
 // --- Holidays ------------------------------------------------------------------------------
@@ -228,17 +262,12 @@ void OrvoClient::OnModifyHoliday(int nHolidayNo)
 
 void OrvoClient::OnDeleteHoliday(int nHolidayNo, bool bDown)
 {
-    if (!FirstOf(m_vecHoliday, HolidayNumber, nHolidayNo))
-        return;
-    CDataBase* pDb = CDataBase::GetInstance();
-    if (!pDb->DeleteHoliday(nHolidayNo)) {
-        ShowDbError(pDb->GetLastError());
+    QString strWhy;
+    if (!FreeListedSchedule(true, nHolidayNo, &strWhy)) {
+        if (!strWhy.isEmpty())
+            OnAlert(strWhy);
         return;
     }
-    ForgetQueuedScheduleWrites(true, nHolidayNo);
-    m_vecHoliday.erase(std::find_if(m_vecHoliday.begin(), m_vecHoliday.end(),
-                                    [nHolidayNo](const HOLIDAY& h) { return h.HOLIDAY_NUMBNER == nHolidayNo; }));
-    ExcuteScript(QStringLiteral("RemoveHolidayFromList"), {nHolidayNo});
     if (bDown) {
         ClearOperDevices();
         StartUploadHolidays();

@@ -77,6 +77,7 @@ void CAddRightNew::InitAreaList(const std::vector<TREE_NODE_PATH>& vecTree)
 
 void CAddRightNew::InitTimeGroupList(const std::vector<TIME_GROUP>& vecGroups)
 {
+    m_listedGroups = vecGroups;
     ExcuteScript(QStringLiteral("deleteAllNoDefaultItem"), {QStringLiteral("TimeZoneSelect")});
     // The newest group first.
     for (auto it = vecGroups.rbegin(); it != vecGroups.rend(); ++it)
@@ -173,8 +174,9 @@ void CAddRightNew::StartBatch(const RightBatch::Selection& selection, bool bGran
             pThis->ProcessCancel();
     });
     ShowProgress(int(selection.persons.size()), 0);
+    m_strTimeZone = strTimeZone;
     if (bGrant)
-        m_pBatch->StartGrant(strTimeZone);
+        m_pBatch->StartGrant(strTimeZone, RightDialogLists::ListedVersion(m_listedGroups, strTimeZone));
     else
         m_pBatch->StartRevoke();
 }
@@ -231,6 +233,13 @@ void CAddRightNew::FinishBatch()
         break;
     case CDataBase::BatchOutcome::Failed:
         m_pPrompts->SetHintText(Tr("Finish"));
+        if (pBatch->TimeGroupChanged()) {
+            // The group chosen is no longer the one listed: the list shows the
+            // time groups as stored now, the persons and doors stay chosen.
+            m_pPrompts->ShowMessage(this, m_strErrorTitle, pBatch->ErrorText(), 0);
+            InitTimeGroupList(RightDialogLists::Relisted(m_pMain, *m_listedGroups, m_strTimeZone.toInt()));
+            break;
+        }
         m_pPrompts->ShowMessage(this, m_strErrorTitle,
                                 Tr("DB OPERATOR error:") + Tr("No right was changed.") + QStringLiteral("\r\n")
                                     + pBatch->ErrorText(),

@@ -3,11 +3,13 @@
 #include "PageBridge.h"
 #include "PageDialog.h"
 #include "RightBatch.h"
+#include "ScheduleRecords.h"
 
 #include <QString>
 #include <QVariantList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class MainWindowServices;
@@ -81,6 +83,10 @@ private:
     Variant m_variant;
     bool m_bCancel = false;
     std::unique_ptr<RightBatch> m_pBatch;
+    // The time groups the page offers, as listed (none before a list was
+    // given: nothing to compare a store with).
+    std::optional<std::vector<TIME_GROUP>> m_listedGroups;
+    QString m_strTimeZone;  // the time group of the running grant
     QString m_strErrorTitle;
     QMetaObject::Connection m_hintCancel;
 };

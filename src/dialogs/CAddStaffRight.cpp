@@ -7,6 +7,7 @@
 #include "PageHost.h"
 #include "Prompts.h"
 #include "RightEncoding.h"
+#include "RightDialogLists.h"
 
 namespace {
 
@@ -127,6 +128,7 @@ void CAddStaffRight::LoadPerson()
 
 void CAddStaffRight::InitTimeGroupList(const std::vector<TIME_GROUP>& vecTimeGroups)
 {
+    m_listedGroups = vecTimeGroups;
     ExcuteScript(QStringLiteral("deleteAllNoDefaultItem"), {QStringLiteral("TimeZoneSelect")});
     for (auto it = vecTimeGroups.rbegin(); it != vecTimeGroups.rend(); ++it)
         ExcuteScript(QStringLiteral("addSelectItemValue"),
@@ -360,7 +362,8 @@ void CAddStaffRight::OnBtnClickOK(QString strTimeZone, int nRoleSelect)
     // deleted since, and what the page sends is checked here: a door given or
     // a role given is stored only at a time group the database has. A door
     // taken away does not use it.
-    if (!m_tables.Added().empty() || (bRoleChanged && role.Oper_Type != 3)) {
+    const bool bGivesGroup = !m_tables.Added().empty() || (bRoleChanged && role.Oper_Type != 3);
+    if (bGivesGroup) {
         const QString strRefusal = TimeGroupRefusal(strTimeZone);
         if (!strRefusal.isEmpty()) {
             m_pPrompts->ShowMessage(this, TranslateToQString("error"), strRefusal, 0);
@@ -370,8 +373,23 @@ void CAddStaffRight::OnBtnClickOK(QString strTimeZone, int nRoleSelect)
 
     // All of the person's changes or none: a refusal leaves the dialog open
     // with the operator's moves, and nothing goes to a controller.
+    // The time group given is the one the list showed: its slot is checked
+    // in the store's transaction, where no other client can free or change
+    // it until the rights are stored.
     CDataBase* pDb = CDataBase::GetInstance();
-    if (!changes.empty() && !pDb->SaveRightChanges(changes)) {
+    const std::optional<qint64> listedVersion =
+        bGivesGroup ? RightDialogLists::ListedVersion(m_listedGroups, strTimeZone) : std::nullopt;
+    bool bGroupChanged = false;
+    if (!changes.empty() && !pDb->RunInTransaction([&] {
+            return (!listedVersion || pDb->HoldsListedTimeGroup(strTimeZone.toInt(), *listedVersion, &bGroupChanged))
+                   && pDb->SaveRightChanges(changes);
+        })) {
+        if (bGroupChanged) {
+            // The operator's moves stay; the list shows the time groups as stored now.
+            m_pPrompts->ShowMessage(this, TranslateToQString("error"), pDb->GetLastError(), 0);
+            InitTimeGroupList(RightDialogLists::Relisted(m_pMain, *m_listedGroups, strTimeZone.toInt()));
+            return;
+        }
         m_pPrompts->ShowMessage(this, TranslateToQString("error"),
                                 TranslateToQString("DB OPERATOR error:") + pDb->GetLastError(), 0);
         return;

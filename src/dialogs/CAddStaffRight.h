@@ -8,6 +8,7 @@
 #include <QMap>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 class MainWindowServices;
@@ -73,4 +74,7 @@ private:
     mutable QString m_strReadError;
     std::vector<DEVICE_DOOR> m_held;
     DoorMoveTables m_tables;
+    // The time groups the page offers, as listed (none before a list was
+    // given: nothing to compare a store with).
+    std::optional<std::vector<TIME_GROUP>> m_listedGroups;
 };

@@ -19,6 +19,11 @@ QString Tr(const char* pKey)
     return TranslateToQString(pKey);
 }
 
+QString DefaultHolidayName(int nSlot)
+{
+    return Tr("Holiday") + QString::number(nSlot);
+}
+
 PageDialog::Frame HolidayFrame()
 {
     PageDialog::Frame frame;
@@ -79,7 +84,7 @@ bool CHoliday::OpenHoliday(HOLIDAY* pHoliday)
             ShowError(strError.isEmpty() ? Tr("Holiday limit exceeded") : Tr("DB OPERATOR error:") + strError);
             return false;
         }
-        holiday.HOLIDAY_NAME = Tr("Holiday") + QString::number(nHolidayNo);
+        holiday.HOLIDAY_NAME = DefaultHolidayName(nHolidayNo);
         holiday.MEMO.clear();
         holiday.HOLIDAY_TYPE = 0;
         holiday.START_DATE = QDate::currentDate();
@@ -126,8 +131,12 @@ void CHoliday::AddHoliday(QVariantList qList)
     // A holiday the database did not take stays out of the cache and off the
     // controllers; the form stays open as the operator left it, with the
     // reason. The slot is the database's to decide, as for a time group.
+    // A default name kept as shown is made again from the slot the store takes.
+    std::function<QString(int)> nameOfSlot;
+    if (!m_bEdit && holiday.HOLIDAY_NAME == DefaultHolidayName(m_holiday->HOLIDAY_NUMBNER))
+        nameOfSlot = DefaultHolidayName;
     CDataBase* pDb = CDataBase::GetInstance();
-    switch (pDb->SaveEditedHoliday(&holiday, !m_bEdit)) {
+    switch (pDb->SaveEditedHoliday(&holiday, !m_bEdit, nameOfSlot)) {
     case CDataBase::SlotStore::Stored:
         break;
     case CDataBase::SlotStore::Overtaken: {

@@ -61,11 +61,16 @@ QVariantList FormOf(int nShown, const QString& strName, const TIME_GROUP& source
     return form;
 }
 
+QString DefaultGroupName(int nSlot)
+{
+    return Tr("TimeZone") + QString::number(nSlot);
+}
+
 void SetNewGroupDefaults(TIME_GROUP* pGroup)
 {
     pGroup->REPEAT_TYPE = 3;
     pGroup->MEMO.clear();
-    pGroup->GROUP_NAME = Tr("TimeZone") + QString::number(pGroup->GROUP_NUMBNER);
+    pGroup->GROUP_NAME = DefaultGroupName(pGroup->GROUP_NUMBNER);
     for (TIME_GROUP_DAY& day : pGroup->days) {
         day.TIME_Count = 1;
         day.TIME_START1 = QStringLiteral("00:00");
@@ -222,8 +227,13 @@ void COrvoTimeGroup::OnBtnClickOK(QVariantList qListTimeGroup)
     // controllers; the form stays open as the operator left it. The slot is
     // the database's to decide: a new group takes the slot free now, which
     // another operator may have taken since the form opened.
+    // A new group's default name kept as it was shown names the slot free
+    // when the form opened: it is made again from the slot the store takes.
+    std::function<QString(int)> nameOfSlot;
+    if (!m_bEdit && group.GROUP_NAME == DefaultGroupName(m_group->GROUP_NUMBNER))
+        nameOfSlot = DefaultGroupName;
     CDataBase* pDb = CDataBase::GetInstance();
-    switch (pDb->SaveEditedTimeGroup(&group, !m_bEdit)) {
+    switch (pDb->SaveEditedTimeGroup(&group, !m_bEdit, nameOfSlot)) {
     case CDataBase::SlotStore::Stored:
         break;
     case CDataBase::SlotStore::Overtaken: {

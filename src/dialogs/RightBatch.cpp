@@ -108,8 +108,9 @@ QString RightBatch::TimeCode(const QString& strTimeZone)
     return QStringLiteral("%1").arg(nGroup, 2, 16, QLatin1Char('0'));
 }
 
-void RightBatch::StartGrant(QString strTimeZone)
+void RightBatch::StartGrant(QString strTimeZone, std::optional<qint64> listedVersion)
 {
+    m_listedVersion = listedVersion;
     Start(true, strTimeZone.isEmpty() ? QStringLiteral("0") : strTimeZone);
 }
 
@@ -159,6 +160,12 @@ void RightBatch::Run(bool bGrant, QString strTimeZone)
     // read found. A deadlock's victim reads again as it runs again.
     const QList<int> devices = m_sel.doorMasks.keys();
     const auto make = [&](int nFrom, int nTo, std::vector<CDataBase::BatchRows>* pRows) {
+        // The slot is share-locked with the first part until the store
+        // ends: a group freed and given again, or changed, since the dialog
+        // listed it is not granted under the new one's hours.
+        if (nFrom == 0 && bGrant && m_listedVersion && strTimeZone.toInt() > 0
+            && !pDb->HoldsListedTimeGroup(strTimeZone.toInt(), *m_listedVersion, &m_bTimeGroupChanged))
+            return false;
         const QStringList persons = m_persons.mid(nFrom, nTo - nFrom);
         m_deviceRights.clear();
         m_roleRights.clear();

@@ -12,6 +12,7 @@
 #include <QVariantList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct ACCESS_ROLE;
@@ -72,7 +73,10 @@ public:
     void SetWriteOldRole(bool bWrite) { m_bWriteOldRole = bWrite; }
 
     // strTimeZone: the time group's number in decimal; empty for none ("0").
-    void StartGrant(QString strTimeZone);
+    // listedVersion: the store of that slot the dialog's list showed; the
+    // batch stores only while the slot still holds it (else Failed, and
+    // TimeGroupChanged()).
+    void StartGrant(QString strTimeZone, std::optional<qint64> listedVersion = std::nullopt);
     void StartRevoke();
     // Cancel (any thread): the batch stops at its next part and stores nothing.
 
@@ -82,6 +86,8 @@ public:
     const QStringList& Refused() const { return m_refused; }
     // Why the batch failed (Failed).
     QString ErrorText() const { return m_strError; }
+    // Failed because the time group slot no longer holds the group listed.
+    bool TimeGroupChanged() const { return m_bTimeGroupChanged; }
     // Distinct persons of the batch.
     int PersonCount() const { return int(m_persons.size()); }
     // Controller code -> "0123" for every controller the batch concerns.
@@ -121,6 +127,8 @@ private:
     QStringList m_persons;          // the selected persons, each once
     QList<int> m_roleControllers;
     bool m_bWriteOldRole = true;
+    std::optional<qint64> m_listedVersion;
+    bool m_bTimeGroupChanged = false;
     bool m_bDevicesPreloaded = false;
     bool m_bRolesPreloaded = false;
     QHash<QString, CDataBase::BatchRight> m_deviceRights;  // "person,device" -> right now

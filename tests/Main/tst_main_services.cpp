@@ -227,6 +227,8 @@ private slots:
         TIME_GROUP day = Group(1, "Day");
         day.days.resize(7);
         QVERIFY(CDataBase::GetInstance()->ModifyTimeGroup(day));
+        // As the window reads it: at the store it is now.
+        QVERIFY(CDataBase::GetInstance()->GetTimeGroup(1, &day));
         OrvoClientTestAccess::TimeGroups(client()) = {day};
         Refuse("ACM_TIME_GROUP", "UPDATE");
         client().OnDeleteTimeGroup(1, false);
@@ -247,11 +249,13 @@ private slots:
 
         // Deleted from the page, an entry is written away from every controller at once.
         QVERIFY(CDataBase::GetInstance()->ModifyTimeGroup(day));
+        QVERIFY(CDataBase::GetInstance()->GetTimeGroup(1, &day));
         HOLIDAY holiday;
         holiday.HOLIDAY_NUMBNER = CDataBase::GetInstance()->GetNewHolidayNo();
         holiday.HOLIDAY_NAME = "New year";
         holiday.START_DATE = holiday.END_DATE = QDate(2027, 1, 1);
         QVERIFY(CDataBase::GetInstance()->ModifyHoliday(holiday));
+        QVERIFY(CDataBase::GetInstance()->GetHoliday(holiday.HOLIDAY_NUMBNER, &holiday));
         OrvoClientTestAccess::TimeGroups(client()) = {day};
         OrvoClientTestAccess::Holidays(client()) = {holiday};
         DeviceOperManager::Instance()->SetOneDeviceDoors("15", "1");
@@ -261,6 +265,62 @@ private slots:
         QCOMPARE(TasksSince(nTasks), QStringList({"29:", "30:"}));
         QVERIFY(DoorMapOfTask(nTasks, OPER_TASK_DOWNLOAD_TIME_GROUP).isEmpty());
         QVERIFY(DoorMapOfTask(nTasks, OPER_TASK_DOWNLOAD_HOLIDAY).isEmpty());
+    }
+
+    // Another client deleted a time group or holiday this window lists and
+    // gave its slot to one of its own ("Night shift"); the window's delete of
+    // its stale entry frees nothing, says so once in the editors' words, and
+    // the list shows the other client's entry; nothing goes to the controllers.
+    void aStaleEntryDeletedLeavesAnotherClientsInItsSlot_data()
+    {
+        QTest::addColumn<bool>("bHoliday");
+        QTest::newRow("time group") << false;
+        QTest::newRow("holiday") << true;
+    }
+    void aStaleEntryDeletedLeavesAnotherClientsInItsSlot()
+    {
+        QFETCH(bool, bHoliday);
+        CDataBase* pDb = CDataBase::GetInstance();
+        QVERIFY(pDb->GetNewTimeGroupNo() > 0 && pDb->GetNewHolidayNo() > 0);
+        HOLIDAY holiday;
+        holiday.HOLIDAY_NUMBNER = 3;
+        holiday.HOLIDAY_NAME = "Fair";
+        holiday.START_DATE = holiday.END_DATE = QDate(2027, 5, 1);
+        QVERIFY(bHoliday ? pDb->ModifyHoliday(holiday) : pDb->ModifyTimeGroup(Group(3, "Day")));
+        TIME_GROUP group;
+        QVERIFY(bHoliday ? pDb->GetHoliday(3, &holiday) : pDb->GetTimeGroup(3, &group));
+        OrvoClientTestAccess::TimeGroups(client()).clear();
+        OrvoClientTestAccess::Holidays(client()).clear();
+        if (bHoliday)
+            OrvoClientTestAccess::Holidays(client()) = {holiday};
+        else
+            OrvoClientTestAccess::TimeGroups(client()) = {group};
+
+        // The other client's delete, then its new entry in the slot freed.
+        holiday.HOLIDAY_NAME = "Night shift";
+        QVERIFY(bHoliday ? pDb->DeleteHoliday(3) && pDb->ModifyHoliday(holiday)
+                         : pDb->DeleteTimeGroup(3) && pDb->ModifyTimeGroup(Group(3, "Night shift")));
+        window().Forget();
+        const int nTasks = TaskCount();
+        if (bHoliday)
+            client().OnDeleteHoliday(3, true);
+        else
+            client().OnDeleteTimeGroup(3, true);
+
+        QCOMPARE(m_db->AdminValue(bHoliday ? "SELECT HOLIDAY_NAME FROM ACM_HOLIDAY WHERE HOLIDAY_NUMBNER = 3"
+                                           : "SELECT GROUP_NAME FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER = 3"),
+                 QString("Night shift"));
+        QCOMPARE(window().prompts().texts(),
+                 QStringList{Tr(bHoliday ? "Another operator changed this holiday while it was open here. Nothing was "
+                                           "saved; the list shows the holiday as it is stored now."
+                                         : "Another operator changed this time group while it was open here. Nothing "
+                                           "was saved; the list shows the time group as it is stored now.")});
+        QCOMPARE(TasksSince(nTasks), QStringList());
+        QCOMPARE(bHoliday ? OrvoClientTestAccess::Holidays(client()).at(0).HOLIDAY_NAME
+                          : OrvoClientTestAccess::TimeGroups(client()).at(0).GROUP_NAME,
+                 QString("Night shift"));
+        OrvoClientTestAccess::TimeGroups(client()).clear();
+        OrvoClientTestAccess::Holidays(client()).clear();
     }
 
     // Once an editor found a slot changed by another client, the window shows

@@ -186,6 +186,8 @@ QList<Meets> MeetingsOf(Kind kind)
         return {Meets::Nothing, Meets::InputRefused, Meets::DatabaseFault, Meets::DatabaseFault, Meets::OtherEdit};
     case BatchRights:
         return {Meets::Nothing, Meets::DatabaseFault, Meets::DatabaseFault, Meets::OtherEdit};
+    case PersonRights:
+        return {Meets::Nothing, Meets::InputRefused, Meets::DatabaseFault, Meets::DatabaseFault, Meets::OtherEdit};
     case CopyRights:
         return {Meets::Nothing, Meets::DatabaseFault, Meets::DatabaseFault};
     case OpenModeSections:
@@ -848,11 +850,26 @@ class CheckDialogRefusals : public QObject
                 pDialog->OnDelStaffDoorRight(strId, 0);
         }
         // Refused input: a role, or else a door the person does not hold,
-        // given at a time group there is not.
+        // given at a time group there is not. The other edit: a door the
+        // person does not hold, given at a time group the dialog lists and
+        // another client changes before the press.
         const bool bRefused = step.draw.meets == Meets::InputRefused;
-        const QString strZone = bRefused ? "9" : Pick(QStringList{"1", "2", "0"}, n / 5);
+        const bool bGroupChanged = step.draw.meets == Meets::OtherEdit && !m_main.timeGroups.empty();
+        // The page offers the time groups the window lists (the first two here).
+        QStringList zones;
+        for (const TIME_GROUP& group : m_main.timeGroups)
+            if (zones.size() < 2)
+                zones << QString::number(group.GROUP_NUMBNER);
+        zones << "0";
+        QString strZone = bRefused ? "9" : Pick(zones, n / 5);
+        if (bGroupChanged)
+            strZone = QString::number(m_main.timeGroups[size_t(n / 3 % m_main.timeGroups.size())].GROUP_NUMBNER);
         int nRole = Pick(QList<int>{-1, 0, 1, 2}, n / 11);
-        if (bRefused && !m_main.roles.empty()) {
+        if (bGroupChanged) {
+            nRole = -1;
+            if (!AddDoorNotHeld(pDialog, person.OWNER_CODE, doors))
+                return QString();
+        } else if (bRefused && !m_main.roles.empty()) {
             nRole = m_main.roles[size_t(n % m_main.roles.size())].ROLE_CODE;
         } else if (bRefused) {
             nRole = -1;
@@ -870,6 +887,75 @@ class CheckDialogRefusals : public QObject
         pSave->pDialog = pDialog;
         pSave->pPage = pPage;
         pSave->press = [pDialog, strZone, nRole] { pDialog->OnBtnClickOK(strZone, nRole); };
+        if (bGroupChanged)
+            return GroupChangedBeforeStore(n, strZone.toInt(), pDialog, pSave);
+        return QString();
+    }
+
+    // Moves into the person's rights dialog a door the person does not hold;
+    // false when it holds every door.
+    bool AddDoorNotHeld(CAddStaffRight* pDialog, const QString& strPerson, const QList<DEVICE_DOOR>& doors)
+    {
+        for (const DEVICE_DOOR& door : doors) {
+            ACCESSRIGHT committed;
+            committed.OWNER_CODE = strPerson;
+            committed.DEVICE_CODE = door.DEVICE_CODE;
+            m_pDb->GetStaffRight(&committed, 0, false);
+            if ((committed.DOOR_CODE & RightEncoding::DoorMask(door.DOOR_CODE)) == 0
+                && (HeldMask(strPerson, door.DEVICE_CODE) & RightEncoding::DoorMask(door.DOOR_CODE)) == 0) {
+                pDialog->OnAddStaffDoorRight(QStringLiteral("%1/%2").arg(door.DEVICE_CODE).arg(door.DOOR_CODE), 0);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // A rights dialog lists time group nSlot, the operator gives it, and
+    // before the press another operator's client changes that group, or
+    // deletes it and gives its slot to one of its own: the rights are not
+    // stored under hours the operator did not choose. The save is refused
+    // whole, told once; the dialog stays with the persons and doors chosen,
+    // and lists the time groups as stored now.
+    QString GroupChangedBeforeStore(quint32 n, int nSlot, QWidget* pDialog, Save* pSave)
+    {
+        const bool bGivesAgain = (n >> 20) % 2;
+        const QString strWhat = bGivesAgain ? QStringLiteral("deleted and gave again") : QStringLiteral("changed");
+        const QString strTheirs = QStringLiteral("Theirs %1").arg(n % 7);
+        auto pTheirs = std::make_shared<std::pair<int, QString>>(nSlot, QString());
+        QString strError;
+        m_pOther->Run([&] {
+            if (bGivesAgain) {
+                TIME_GROUP group;
+                group.GROUP_NUMBNER = nSlot;
+                group.GROUP_NAME = strTheirs;
+                if (!m_pDb->DeleteTimeGroup(nSlot) || !m_pDb->ModifyTimeGroup(group))
+                    strError = "the other client's delete and store: " + m_pDb->GetLastError();
+            } else {
+                strError = StoreAsOtherClient(false, false, nSlot, strTheirs, pTheirs.get());
+            }
+            return 0;
+        });
+        if (!strError.isEmpty())
+            return strError;
+        if (bGivesAgain)
+            pTheirs->second = StoredSlot(false, nSlot);
+        ++m_nGroupChangedSaves;
+        pSave->bOtherEditMayRefuse = true;
+        pSave->bCachesFollowDatabase = true;
+        // The dialog's time-group list, made again.
+        pSave->pageCallsAllowed = {"deleteAllNoDefaultItem", "addSelectItemValue"};
+        pSave->otherEditKept = [this, pDialog, nSlot, pTheirs, strWhat]() -> QString {
+            if (!pDialog->isVisible())
+                return QStringLiteral("rights were stored at time group %1, which another client %2 after the dialog "
+                                      "listed it")
+                    .arg(nSlot)
+                    .arg(strWhat);
+            if (const QString strStored = StoredSlot(false, nSlot); strStored != pTheirs->second)
+                return QStringLiteral("time group %1, which another client %2, holds \"%3\", not \"%4\"")
+                    .arg(nSlot)
+                    .arg(strWhat, strStored, pTheirs->second);
+            return QString();
+        };
         return QString();
     }
 
@@ -899,6 +985,7 @@ class CheckDialogRefusals : public QObject
             return QString();
         FakePageHost* pPage = nullptr;
         auto* pDialog = Make<CAddRightNew>(&pPage);
+        pDialog->InitTimeGroupList(m_main.timeGroups);
         pDialog->show();
         const quint32 n = step.nInput;
         QStringList persons;
@@ -915,7 +1002,13 @@ class CheckDialogRefusals : public QObject
         for (const auto& door : doors)
             doorList << QString::number(door.first) << QString::number(door.second);
         const bool bGrant = n / 1024 % 3 != 0;
-        const QString strZone = Pick(QStringList{"1", "2", ""}, n / 2048);
+        // A time group the dialog lists (the first two), or none.
+        QStringList zones;
+        for (const TIME_GROUP& group : m_main.timeGroups)
+            if (zones.size() < 2)
+                zones << QString::number(group.GROUP_NUMBNER);
+        zones << QString();
+        const QString strZone = Pick(zones, n / 2048);
         const int nRole = Pick(QList<int>{0, 0, 1, 2}, n / 8192);
         pSave->pDialog = pDialog;
         pSave->pPage = pPage;
@@ -928,6 +1021,13 @@ class CheckDialogRefusals : public QObject
                 pDialog->OnUnOKClick(personList, doorList, nRole);
         };
         pSave->busy = [pDialog] { return pDialog->IsBatchRunning(); };
+        // Half the other edits: the time group granted, changed by another client.
+        if (step.draw.meets == Meets::OtherEdit && (n >> 21) % 2 && !m_main.timeGroups.empty()) {
+            const int nSlot = m_main.timeGroups[size_t(n / 3 % m_main.timeGroups.size())].GROUP_NUMBNER;
+            pDialog->InitTimeGroupList(m_main.timeGroups);
+            pSave->press = [=] { pDialog->OnOKClick(personList, doorList, QString::number(nSlot), 0); };
+            return GroupChangedBeforeStore(n, nSlot, pDialog, pSave);
+        }
         if (step.draw.meets == Meets::OtherEdit) {
             // While the batch stores, the person's rights dialog gives the
             // first person door 3 of controller 1 (no door of the batch).
@@ -1018,18 +1118,22 @@ class CheckDialogRefusals : public QObject
                                  ? &m_main.timeGroups[size_t(n / 2 % m_main.timeGroups.size())]
                                  : nullptr;
         const int nNumber = pGroup ? pGroup->GROUP_NUMBNER : 0;
+        // The slot a new group's form opens on, whose default name it shows.
+        const int nShown = pGroup ? nNumber : m_pDb->GetNewTimeGroupNo();
         if (!pDialog->OpenTimeGroup(pGroup))
             return "the time group did not open: " + m_prompts.texts().join(" / ");
         pDialog->show();
         const bool bRefused = step.draw.meets == Meets::InputRefused;
-        const QVariantList form =
-            TimeGroupForm(bRefused && n % 4 == 1 ? QString() : QStringLiteral("Group %1").arg(n % 13), n,
-                          bRefused);
+        // Now and then the operator keeps a new group's default name.
+        const QString strName = bRefused && n % 4 == 1 ? QString()
+                                : !pGroup && KeepsDefaultName(n) ? Tr("TimeZone") + QString::number(nShown)
+                                                        : QStringLiteral("Group %1").arg(n % 13);
+        const QVariantList form = TimeGroupForm(strName, n, bRefused);
         pSave->pDialog = pDialog;
         pSave->pPage = pPage;
         pSave->press = [pDialog, form] { pDialog->OnBtnClickOK(form); };
         if (step.draw.meets == Meets::OtherEdit)
-            return ScheduleEditMeanwhile(false, n, nNumber, form.value(1).toString(), pSave);
+            return ScheduleEditMeanwhile(false, n, nNumber, nShown, form.value(1).toString(), pSave);
         return QString();
     }
 
@@ -1041,20 +1145,23 @@ class CheckDialogRefusals : public QObject
         HOLIDAY* pHoliday =
             n % 2 && !m_main.holidays.empty() ? &m_main.holidays[size_t(n / 2 % m_main.holidays.size())] : nullptr;
         const int nNumber = pHoliday ? pHoliday->HOLIDAY_NUMBNER : 0;
+        const int nShown = pHoliday ? nNumber : m_pDb->GetNewHolidayNo();
         if (!pDialog->OpenHoliday(pHoliday))
             return "the holiday did not open: " + m_prompts.texts().join(" / ");
         pDialog->show();
         const QDate start(2026, 1 + int(n / 4 % 12), 1 + int(n / 64 % 20));
         const QDate end = start.addDays(n / 16 % 5);
         const bool bRefused = step.draw.meets == Meets::InputRefused;
-        const QVariantList typed{QStringLiteral("Holiday %1").arg(n % 13), QStringLiteral("memo %1").arg(n % 5),
+        const QString strName = !pHoliday && KeepsDefaultName(n) ? Tr("Holiday") + QString::number(nShown)
+                                                         : QStringLiteral("Holiday %1").arg(n % 13);
+        const QVariantList typed{strName, QStringLiteral("memo %1").arg(n % 5),
                                  (bRefused ? end.addDays(1) : start).toString("yyyy-MM-dd"),
                                  end.toString("yyyy-MM-dd"), QString::number(n / 8 % 2)};
         pSave->pDialog = pDialog;
         pSave->pPage = pPage;
         pSave->press = [pDialog, typed] { pDialog->AddHoliday(typed); };
         if (step.draw.meets == Meets::OtherEdit)
-            return ScheduleEditMeanwhile(true, n, nNumber, typed.value(0).toString(), pSave);
+            return ScheduleEditMeanwhile(true, n, nNumber, nShown, typed.value(0).toString(), pSave);
         return QString();
     }
 
@@ -1141,7 +1248,19 @@ class CheckDialogRefusals : public QObject
 
     // The entry this editor stored as new, by the window's add: its slot
     // holds what was typed, apart from the other client's. "" or what is wrong.
-    QString NewEntryStored(bool bHoliday, const QString& strTyped, const std::pair<int, QString>& theirs)
+    // The name a new entry typed as strTyped is stored under in nSlot: a
+    // default name the operator kept (bDefaultKept) names the slot the store
+    // gave, whichever slot the form opened on.
+    static QString NameInSlot(bool bHoliday, const QString& strTyped, int nSlot, bool bDefaultKept)
+    {
+        return bDefaultKept ? Tr(bHoliday ? "Holiday" : "TimeZone") + QString::number(nSlot) : strTyped;
+    }
+
+    // A new entry's form keeps its default name now and then (TimeGroupSave, HolidaySave).
+    static bool KeepsDefaultName(quint32 n) { return n % 8 == 6; }
+
+    QString NewEntryStored(bool bHoliday, const QString& strTyped, const std::pair<int, QString>& theirs,
+                           bool bDefaultKept)
     {
         static const QRegularExpression added("^Add(?:TimeGroup|Holiday)Record\\((\\d+), 1\\)$");
         for (const QString& strCall : m_main.calls) {
@@ -1151,14 +1270,18 @@ class CheckDialogRefusals : public QObject
             const int nSlot = match.captured(1).toInt();
             if (!theirs.second.isEmpty() && nSlot == theirs.first)
                 return QStringLiteral("the new entry went into slot %1, which the other client stored").arg(nSlot);
-            if (!StoredSlot(bHoliday, nSlot).startsWith(strTyped + '/'))
-                return QStringLiteral("slot %1, the new entry's, holds \"%2\"").arg(nSlot).arg(StoredSlot(bHoliday, nSlot));
+            if (!StoredSlot(bHoliday, nSlot).startsWith(NameInSlot(bHoliday, strTyped, nSlot, bDefaultKept) + '/'))
+                return QStringLiteral("slot %1, the new entry's, holds \"%2\", not \"%3\"")
+                    .arg(nSlot)
+                    .arg(StoredSlot(bHoliday, nSlot), NameInSlot(bHoliday, strTyped, nSlot, bDefaultKept));
             return QString();
         }
         return QStringLiteral("the new entry was not handed to the window");
     }
 
-    QString ScheduleEditMeanwhile(bool bHoliday, quint32 n, int nNumber, const QString& strTyped, Save* pSave)
+    // nShown: the slot the form opened on (a new entry's default name is made from it).
+    QString ScheduleEditMeanwhile(bool bHoliday, quint32 n, int nNumber, int nShown, const QString& strTyped,
+                                  Save* pSave)
     {
         int nListed = 0;
         for (const TIME_GROUP& group : m_main.timeGroups)
@@ -1257,16 +1380,21 @@ class CheckDialogRefusals : public QObject
             press();
             learn();
         };
-        pSave->otherEditKept = [this, bHoliday, nNumber, pTheirs, pError, strWhat, strTyped, what]() -> QString {
+        // A name typed as the default one shown counts as kept.
+        const bool bDefaultKept = nNumber == 0 && strTyped == NameInSlot(bHoliday, strTyped, nShown, true);
+        pSave->otherEditKept = [this, bHoliday, nNumber, pTheirs, pError, strWhat, strTyped, what,
+                                bDefaultKept]() -> QString {
             if (!pError->isEmpty())
                 return strWhat + ": " + *pError;
             if (nNumber == 0) {
-                if (const QString strWrong = NewEntryStored(bHoliday, strTyped, *pTheirs); !strWrong.isEmpty())
+                const QString strWrong = NewEntryStored(bHoliday, strTyped, *pTheirs, bDefaultKept);
+                if (!strWrong.isEmpty())
                     return strWhat + ": " + strWrong;
             }
             const QString strStored = StoredSlot(bHoliday, pTheirs->first);
             // The slot freed may have gone to this editor's new entry.
-            if (what == ScheduleMeanwhile::OtherDeletesListed && strStored.startsWith(strTyped + '/'))
+            if (what == ScheduleMeanwhile::OtherDeletesListed
+                && strStored.startsWith(NameInSlot(bHoliday, strTyped, pTheirs->first, bDefaultKept) + '/'))
                 return QString();
             if (strStored != pTheirs->second)
                 return QStringLiteral("%1: slot %2 holds \"%3\", not \"%4\"")
@@ -1755,6 +1883,8 @@ class CheckDialogRefusals : public QObject
         int nPartly = 0;
     };
     std::array<Reach, KindCount> m_reach;
+    // Rights saves that met their time group changed by another client.
+    int m_nGroupChangedSaves = 0;
 
     // A refused save: nothing changed, one message that says why, the dialog
     // open with the operator's input, nothing handed to the controllers.
@@ -2007,6 +2137,8 @@ private slots:
             qInfo("%s: %d saves, %d with a failing statement: %d refused (%d of them in part), the others stored",
                   kKindNames[i], m_reach[size_t(i)].nSaves, m_reach[size_t(i)].nFaulted, m_reach[size_t(i)].nRefused,
                   m_reach[size_t(i)].nPartly);
+        qInfo("rights given at a time group another client changed after the dialog listed it: %d saves",
+              m_nGroupChangedSaves);
         EndRun();
         if (m_pDb) {
             m_pDb->DisarmStatementFault();
@@ -2025,7 +2157,7 @@ private slots:
         CheckSeeds::AddSeedRows({1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,
                                  14,   15,   16,   17,   18,   19,   20,   21,   22,   23,   24,   25,   26,
                                  27,   28,   29,   30,   1001, 1008, 1009, 1011, 1012, 1017, 1027, 1035, 1042,
-                                 1053, 1058, 1079, 1138, 2194, 2321});
+                                 1053, 1058, 1079, 1138, 2194, 2321, 10043});
     }
     void savesAreAllOrNothing()
     {

@@ -153,6 +153,7 @@ enum Kind {
     OtherClientDoorStore,
     ControllerChangedBehind,
     SlotFreedElsewhere,
+    StaleSlotDeleted,
     KindCount
 };
 
@@ -206,8 +207,11 @@ const QList<Kind> kDoorKinds{DoorControl,          DoorControl,        PassbackE
 // to persons, swiped card by card, persons made from card ranges while the
 // persons are read again, an imported person deleted during its import.
 // Time groups and holidays freed by another client and added by this window
-// (the new one given the freed slot), among persons added.
-const QList<Kind> kScheduleSlotKinds{SlotFreedElsewhere, SlotFreedElsewhere, AddPerson};
+// (the new one given the freed slot), deleted from this window's stale list
+// after another client freed them and gave their slot again, among persons
+// added.
+const QList<Kind> kScheduleSlotKinds{SlotFreedElsewhere, SlotFreedElsewhere, StaleSlotDeleted, StaleSlotDeleted,
+                                     AddPerson};
 
 const QList<Kind> kCardKinds{AddPerson,          CardForms,          CardForms,    SwipeCards,
                              SwipeCards,         RangeDuringReload,  RangeDuringReload, ImportReloadDelete,
@@ -303,7 +307,9 @@ struct Step
                                             "write door configuration while a door control runs",
                                             "a door setting refused", "another client's door setting",
                                             "the controller changed behind the client",
-                                            "a time group or holiday freed by another client, then one added"};
+                                            "a time group or holiday freed by another client, then one added",
+                                            "a listed time group or holiday another client freed and gave again, "
+                                            "deleted here"};
         return QStringLiteral("%1 (%2, %3)%4").arg(QLatin1String(names[kind])).arg(a).arg(b).arg(
             bFault ? FaultText() : QString());
     }
@@ -1768,6 +1774,49 @@ class TestWindowCaches : public QObject
 
     // --- Time-group and holiday slots ---------------------------------------------
 
+    // As the editor stores a new time group or holiday (the database gives
+    // it the lowest free slot) and hands it to the window.
+    QString AddScheduleAsEditor(bool bHoliday, quint32 n)
+    {
+        CDataBase* pDb = CDataBase::GetInstance();
+        const QString strName = QStringLiteral("%1 %2").arg(bHoliday ? "Holiday" : "Group").arg(n % 97);
+        CDataBase::SlotStore stored;
+        if (bHoliday) {
+            HOLIDAY holiday;
+            holiday.HOLIDAY_NAME = strName;
+            holiday.START_DATE = QDate(2026, 1 + int(n % 12), 1 + int(n / 12 % 20));
+            holiday.END_DATE = holiday.START_DATE.addDays(n / 7 % 4);
+            stored = pDb->SaveEditedHoliday(&holiday, true);
+            if (stored == CDataBase::SlotStore::Stored)
+                client().AddHolidayRecord(holiday, true);
+        } else {
+            TIME_GROUP group;
+            group.GROUP_NAME = strName;
+            group.MEMO = QStringLiteral("memo ") + strName;
+            stored = pDb->SaveEditedTimeGroup(&group, true);
+            if (stored == CDataBase::SlotStore::Stored)
+                client().AddTimeGroupRecord(group, true);
+        }
+        return stored == CDataBase::SlotStore::Stored
+                   ? QString()
+                   : QStringLiteral("the new %1 was not stored: %2").arg(strName, pDb->GetLastError());
+    }
+
+    // The slots the window lists, lowest first.
+    QList<int> ListedSlots(bool bHoliday)
+    {
+        QList<int> numbers;
+        if (bHoliday) {
+            for (const HOLIDAY& holiday : OrvoClientTestAccess::Holidays(client()))
+                numbers << holiday.HOLIDAY_NUMBNER;
+        } else {
+            for (const TIME_GROUP& group : OrvoClientTestAccess::TimeGroups(client()))
+                numbers << group.GROUP_NUMBNER;
+        }
+        std::sort(numbers.begin(), numbers.end());
+        return numbers;
+    }
+
     // A time group or holiday this window lists is freed by another client
     // (the window is not told), then the editor stores a new one, which the
     // database gives the lowest free slot: the one freed, when no lower one
@@ -1776,50 +1825,78 @@ class TestWindowCaches : public QObject
     {
         CDataBase* pDb = CDataBase::GetInstance();
         const bool bHoliday = step.b % 2;
-        // As the editor hands a stored entry to the window.
-        const auto addAsEditor = [&](quint32 n) {
-            const QString strName = QStringLiteral("%1 %2").arg(bHoliday ? "Holiday" : "Group").arg(n % 97);
-            CDataBase::SlotStore stored;
-            if (bHoliday) {
-                HOLIDAY holiday;
-                holiday.HOLIDAY_NAME = strName;
-                holiday.START_DATE = QDate(2026, 1 + int(n % 12), 1 + int(n / 12 % 20));
-                holiday.END_DATE = holiday.START_DATE.addDays(n / 7 % 4);
-                stored = pDb->SaveEditedHoliday(&holiday, true);
-                if (stored == CDataBase::SlotStore::Stored)
-                    client().AddHolidayRecord(holiday, true);
-            } else {
-                TIME_GROUP group;
-                group.GROUP_NAME = strName;
-                group.MEMO = QStringLiteral("memo ") + strName;
-                stored = pDb->SaveEditedTimeGroup(&group, true);
-                if (stored == CDataBase::SlotStore::Stored)
-                    client().AddTimeGroupRecord(group, true);
-            }
-            return stored == CDataBase::SlotStore::Stored
-                       ? QString()
-                       : QStringLiteral("the new %1 was not stored: %2").arg(strName, pDb->GetLastError());
-        };
-        const auto lowestListed = [&] {
-            int nLowest = 0;
-            if (bHoliday) {
-                for (const HOLIDAY& holiday : OrvoClientTestAccess::Holidays(client()))
-                    if (nLowest == 0 || holiday.HOLIDAY_NUMBNER < nLowest)
-                        nLowest = holiday.HOLIDAY_NUMBNER;
-            } else {
-                for (const TIME_GROUP& group : OrvoClientTestAccess::TimeGroups(client()))
-                    if (nLowest == 0 || group.GROUP_NUMBNER < nLowest)
-                        nLowest = group.GROUP_NUMBNER;
-            }
-            return nLowest;
-        };
-        if (lowestListed() == 0)
-            if (const QString strError = addAsEditor(step.a); !strError.isEmpty())
+        if (ListedSlots(bHoliday).isEmpty())
+            if (const QString strError = AddScheduleAsEditor(bHoliday, step.a); !strError.isEmpty())
                 return strError;
-        const int nFreed = lowestListed();
+        const int nFreed = ListedSlots(bHoliday).first();
         if (!(bHoliday ? pDb->DeleteHoliday(nFreed) : pDb->DeleteTimeGroup(nFreed)))
             return QStringLiteral("the other client's delete: ") + pDb->GetLastError();
-        return addAsEditor(step.a + 1);
+        return AddScheduleAsEditor(bHoliday, step.a + 1);
+    }
+
+    // Another client deletes a time group or holiday this window lists and
+    // gives its slot to one of its own; the window, not told, deletes its
+    // stale entry. The other client's entry must stay, in the database and
+    // (read again) in the window, and the operator is told once that another
+    // operator changed it.
+    QString DeleteStaleSlot(const Step& step)
+    {
+        CDataBase* pDb = CDataBase::GetInstance();
+        const bool bHoliday = step.b % 2;
+        if (ListedSlots(bHoliday).isEmpty())
+            if (const QString strError = AddScheduleAsEditor(bHoliday, step.a); !strError.isEmpty())
+                return strError;
+        const QList<int> listed = ListedSlots(bHoliday);
+        const int nSlot = listed[int(step.a % quint32(listed.size()))];
+        const QString strOthers = QStringLiteral("Night shift %1").arg(step.a % 89);
+        bool bGiven = false;
+        if (bHoliday) {
+            HOLIDAY holiday;
+            holiday.HOLIDAY_NUMBNER = nSlot;
+            holiday.HOLIDAY_NAME = strOthers;
+            holiday.START_DATE = QDate(2026, 12, 24);
+            holiday.END_DATE = holiday.START_DATE.addDays(2);
+            bGiven = pDb->DeleteHoliday(nSlot) && pDb->ModifyHoliday(holiday);
+        } else {
+            TIME_GROUP group;
+            group.GROUP_NUMBNER = nSlot;
+            group.GROUP_NAME = strOthers;
+            bGiven = pDb->DeleteTimeGroup(nSlot) && pDb->ModifyTimeGroup(group);
+        }
+        if (!bGiven)
+            return QStringLiteral("the other client's delete and store: ") + pDb->GetLastError();
+        const int nBoxes = int(m_prompts.boxes.size());
+        const bool bDown = (step.b / 2) % 2;
+        if (bHoliday)
+            client().OnDeleteHoliday(nSlot, bDown);
+        else
+            client().OnDeleteTimeGroup(nSlot, bDown);
+        if (!AwaitIdle())
+            return QStringLiteral("the delete did not end");
+        QString strStored;
+        if (bHoliday) {
+            HOLIDAY holiday;
+            pDb->GetHoliday(nSlot, &holiday);
+            strStored = holiday.HOLIDAY_NAME;
+        } else {
+            TIME_GROUP group;
+            pDb->GetTimeGroup(nSlot, &group);
+            strStored = group.GROUP_NAME;
+        }
+        if (strStored != strOthers)
+            return QStringLiteral("the stale delete of slot %1 freed the other client's \"%2\" (the slot holds \"%3\")")
+                .arg(nSlot)
+                .arg(strOthers, strStored);
+        const QStringList told = m_prompts.texts().mid(nBoxes);
+        const char* pChanged = bHoliday ? "Another operator changed this holiday while it was open here. Nothing was "
+                                          "saved; the list shows the holiday as it is stored now."
+                                        : "Another operator changed this time group while it was open here. Nothing "
+                                          "was saved; the list shows the time group as it is stored now.";
+        if (told.size() != 1 || !told.first().contains(Tr(pChanged)))
+            return QStringLiteral("the refused delete of slot %1 was told as: %2")
+                .arg(nSlot)
+                .arg(WindowCaches::Listed(told));
+        return QString();
     }
 
     // --- Operations started over a running one ------------------------------------
@@ -2998,6 +3075,8 @@ class TestWindowCaches : public QObject
             return RunDoorStep(step);
         case SlotFreedElsewhere:
             return FreeSlotElsewhere(step);
+        case StaleSlotDeleted:
+            return DeleteStaleSlot(step);
         case KindCount:
             break;
         }

@@ -584,15 +584,22 @@ private slots:
 
     // Two operators add an entry at once: both editors opened on the same
     // free slot, and each entry is stored in a slot of its own.
+    // A default name the operator kept names the slot the entry is stored
+    // in, not the one free when the editor opened.
     void twoNewEntriesOfTwoOperatorsTakeTwoSlots_data()
     {
         QTest::addColumn<bool>("bHoliday");
-        QTest::newRow("time groups") << false;
-        QTest::newRow("holidays") << true;
+        QTest::addColumn<bool>("bDefaultName");
+        QTest::newRow("time groups") << false << false;
+        QTest::newRow("holidays") << true << false;
+        QTest::newRow("time groups, the default name kept") << false << true;
+        QTest::newRow("holidays, the default name kept") << true << true;
     }
     void twoNewEntriesOfTwoOperatorsTakeTwoSlots()
     {
         QFETCH(bool, bHoliday);
+        QFETCH(bool, bDefaultName);
+        const QString strMine = bDefaultName ? Tr(bHoliday ? "Holiday" : "TimeZone") + "2" : QString("Mine");
         FakeMainWindow otherWindow;
         FakePrompts otherPrompts;
         FakePageHost* pMine = nullptr;
@@ -607,7 +614,9 @@ private slots:
             LoadFakePage(pHoliday.get());
             QVERIFY(pHoliday->OpenHoliday(nullptr));
             pHoliday->AddHoliday({"Theirs", "", "2026-08-01", "2026-08-01", "0"});
-            pMyHoliday->AddHoliday({"Mine", "", "2026-07-01", "2026-07-01", "0"});
+            const QString strShown = Sent(pMine, "SetData").value(0).value(1).toString();
+            QCOMPARE(strShown, Tr("Holiday") + "1");
+            pMyHoliday->AddHoliday({bDefaultName ? strShown : "Mine", "", "2026-07-01", "2026-07-01", "0"});
             pTheirs = std::move(pHoliday);
         } else {
             pMyGroup = Make<COrvoTimeGroup>(&pMine);
@@ -620,7 +629,8 @@ private slots:
             pGroup->OnBtnClickOK(theirForm);
             QVariantList myForm = Sent(pMine, "SetData").value(0);
             QCOMPARE(myForm.value(1).toString(), Tr("TimeZone") + "1");
-            myForm[1] = "Mine";
+            if (!bDefaultName)
+                myForm[1] = "Mine";
             pMyGroup->OnBtnClickOK(myForm);
             pTheirs = std::move(pGroup);
         }
@@ -633,13 +643,13 @@ private slots:
                                   "FROM ACM_HOLIDAY WHERE CHAR_LENGTH(HOLIDAY_NAME) > 0"
                                 : "SELECT GROUP_CONCAT(GROUP_NUMBNER, ':', GROUP_NAME ORDER BY GROUP_NUMBNER) FROM "
                                   "ACM_TIME_GROUP WHERE CHAR_LENGTH(GROUP_NAME) > 0"),
-                 QString("1:Theirs,2:Mine"));
+                 "1:Theirs,2:" + strMine);
         if (bHoliday) {
             QCOMPARE(m_main.holidays.back().HOLIDAY_NUMBNER, 2);
-            QCOMPARE(m_main.holidays.back().HOLIDAY_NAME, QString("Mine"));
+            QCOMPARE(m_main.holidays.back().HOLIDAY_NAME, strMine);
         } else {
             QCOMPARE(m_main.timeGroups.back().GROUP_NUMBNER, 2);
-            QCOMPARE(m_main.timeGroups.back().GROUP_NAME, QString("Mine"));
+            QCOMPARE(m_main.timeGroups.back().GROUP_NAME, strMine);
             QCOMPARE(Value("SELECT COUNT(*) FROM ACM_TIME WHERE TIME_TEMP_ID = 2 AND TIME_END1 = '23:59'"), QString("7"));
         }
     }
