@@ -223,6 +223,7 @@ public:
     bool AddManualDevice(bool bClearCards, DEVICE device, bool bAdd, bool bLogin) override;
     bool AddSearchedDevices(DEVICE device) override;
     void ModifyDevice(bool bClearCards, DEVICE device) override;
+    QString ConnectionEditRefusal(const DEVICE& device) const override;
     bool CheckDevIsOK(DEVICE Device, bool bModify) override;
     bool CheckDevIPRepeat(int nDeviceId, QString strIP, QString& strMessage, bool bShow) override;
     int GetNextDeviceID() const override;
@@ -1028,6 +1029,8 @@ private:
     // The controllers an upgrade, and a drawing of rights, still has to reach.
     QStringList m_upgradeQueue;
     QStringList m_drawRightsQueue;
+    // The controller a drawing reads now (its id), until its read has ended.
+    QString m_strDrawingDevice;
     std::vector<ACCESS_CARDEVENT> m_vecOpenDoorRecord;
     std::vector<ACCESS_CARDEVENT> m_vecAlarmRecord;
     std::unique_ptr<QMap<QString, int>> m_pMapDoorGroup;
@@ -1157,6 +1160,8 @@ private:
     // A drawing that ends without its download (cancelled): the state goes
     // back, a download that waited for it starts, its operation ends.
     void EndDrawing();
+    // Whether a running drawing reads the controller now or still has to.
+    bool IsDrawingDevice(int nDeviceId) const;
     std::function<void()> m_drawingEnd;
     void EndDrawnCards(const DownloadEnd& end);
     void DrawnCardsStored(DrawnCardStore& store, quint64 nGeneration);

@@ -236,9 +236,7 @@ void OrvoClient::ModifyDevice(bool bClearCards, DEVICE device)
         const DEVICE& cached = m_vecDevice[n];
         if (cached.DEVICE_CODE != device.DEVICE_CODE)
             continue;
-        if (cached.DEVICE_IP != device.DEVICE_IP || cached.DEVICE_PORT != device.DEVICE_PORT
-            || cached.DEVICE_LOGIN_PWD != device.DEVICE_LOGIN_PWD
-            || cached.DEVICE_LOGIN_USER != device.DEVICE_LOGIN_USER) {
+        if (!SameConnection(cached, device)) {
             m_pDevOperManager->RemoveDevice(cached.DEVICE_IP, false, false);
             device.LOGIN_ID = 0;
             bRelogin = true;

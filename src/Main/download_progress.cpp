@@ -82,11 +82,14 @@ void OrvoClient::DeviceProcessSlot(QString strIP, int nProgress, int nTotalSize,
         QMetaObject::invokeMethod(this, &OrvoClient::StartQueuedRightOperation, Qt::QueuedConnection);
     }
     if (m_nDevOperState == kStateDrawRights) {
+        // The read has ended: what it told (a read cut short or refused by
+        // the controller) is said now, the last one's too.
+        m_strDrawingDevice.clear();
+        if (!m_strOperResult.isEmpty()) {
+            hint(nProgress - 1, m_strOperResult);
+            m_strOperResult.clear();
+        }
         if (!m_drawRightsQueue.isEmpty()) {
-            if (!m_strOperResult.isEmpty()) {
-                hint(nProgress - 1, m_strOperResult);
-                m_strOperResult.clear();
-            }
             QueueCardRightRead(m_drawRightsQueue.takeFirst());
             hint(nProgress - 1, bError ? strErrorLine : QString());
             return;

@@ -79,6 +79,7 @@ bool OrvoClient::StartDrawingCards()
 void OrvoClient::EndDrawing()
 {
     m_nDevOperState = 0;
+    m_strDrawingDevice.clear();
     // A download asked for meanwhile (a person's delete, say) waited for the
     // drawing: it starts now, whichever way the drawing ended.
     StartQueuedRightOperation();
@@ -91,8 +92,32 @@ void OrvoClient::EndDrawing()
 // The card read of one controller (task type 36), aimed at it alone.
 void OrvoClient::QueueCardRightRead(const QString& strDeviceID)
 {
+    m_strDrawingDevice = strDeviceID;
     m_pDevOperManager->SetOneDeviceDoors(strDeviceID, kAllDoors);
     m_pDevOperManager->AddTaskGetCardRight();
+}
+
+bool OrvoClient::IsDrawingDevice(int nDeviceId) const
+{
+    if (m_nDevOperState != kDrawingRights)
+        return false;
+    const QString strId = QString::number(nDeviceId);
+    return m_strDrawingDevice == strId || m_drawRightsQueue.contains(strId);
+}
+
+// A drawing reads a controller's cards on the login it started with, and a
+// changed address or password would end that login under it: the change is
+// refused until the drawing has read the controller, rather than queued
+// behind it.
+QString OrvoClient::ConnectionEditRefusal(const DEVICE& device) const
+{
+    if (!IsDrawingDevice(device.DEVICE_CODE))
+        return QString();
+    for (const DEVICE& cached : m_vecDevice)
+        if (cached.DEVICE_CODE == device.DEVICE_CODE && !SameConnection(cached, device))
+            return Tr("The controller's cards are being drawn: its address, port, user and password can be changed "
+                      "when the drawing has ended.");
+    return QString();
 }
 
 // A controller sends its thousands of cards faster than each could be stored:

@@ -387,6 +387,9 @@ public:
     // Asked by a running task between its items (the cards of a download):
     // the controller is to log out, drop its tasks or go, or its thread stops.
     bool IsTaskStopRequested() const;
+    // Narrower: the controller drops its tasks or goes, or its thread stops.
+    // A logout asked for meanwhile waits for the task.
+    bool IsDropRequested() const;
     // Stops listening and logs out for good (no later login); what the
     // destructor does, run early on the polling thread at shutdown.
     void Release();

@@ -5,6 +5,7 @@
 #include "DeviceOper.h"
 
 #include "ControllerLib.h"
+#include "Language.h"
 #include "RecordFields.h"
 
 #include <QDateTime>
@@ -34,28 +35,42 @@ void DeviceOper::ReadCardRights()
     using namespace controllerlib;
     const QString strIP = GetDeviceIP();
 
+    // A read that ends early is a failed one, whatever ended it, and says how
+    // far it came: the cards read are stored, the rest are not.
     std::vector<int32_t> numbers;
+    int nRead = 0;
+    const auto fail = [&](const char* szWhy) {
+        QString strText = QStringLiteral("%1 %2 / %3 %4")
+                              .arg(QString::fromUtf8(TranslateText("Drawing cards is failure:")))
+                              .arg(nRead)
+                              .arg(numbers.size())
+                              .arg(QString::fromUtf8(TranslateText("entries read.")));
+        if (szWhy)
+            strText += QStringLiteral(" %1 %2").arg(QString::fromUtf8(TranslateText(szWhy))).arg(GetLastError());
+        Emit(OPER_MSG_FAILED, strText, OPER_TASK_GET_CARD_RIGHT);
+    };
+
     FindStartIn in{};
     in.size = int32_t(sizeof(in));
     in.type = RECORD_TYPE_CARD;
     FindStartOut out{};
     out.size = int32_t(sizeof(out));
     if (!FindRecordsStart(GetLoginHandle(), &in, &out, kBatchWaitMs)) {
-        ReportDrawFailure("Get records failed:", OPER_TASK_GET_CARD_RIGHT);
+        fail("Get records failed:");
         return;
     }
     emit DeviceProcessSignal(strIP, 2, 1, QString());
     // A controller holds thousands of cards, each read with a call of its
-    // own: a stop (the program ending, the controller removed or logged out)
-    // is looked at between batches and between cards, or it would wait for
-    // the whole read and leave the controller logged in. A read cut short is
-    // a failed one.
-    bool bStopped = false;
+    // own: the program ending or the controller removed is looked at between
+    // batches and between cards, or the read would hold them up. A logout
+    // asked for meanwhile (the controller's connection edited) waits for the
+    // read, which goes on on the login it started with.
     std::vector<CardRecord> batch(kBatchSize);
     for (;;) {
-        if (IsTaskStopRequested()) {
-            bStopped = true;
-            break;
+        if (IsDropRequested()) {
+            FindRecordsClose(out.findHandle);
+            fail(nullptr);
+            return;
         }
         std::memset(static_cast<void*>(batch.data()), 0, batch.size() * sizeof(CardRecord));
         for (CardRecord& record : batch)
@@ -70,13 +85,12 @@ void DeviceOper::ReadCardRights()
         nextOut.capacity = kBatchSize;
         const int nReturned = FindRecordsNext(&nextIn, &nextOut, kBatchWaitMs);
         if (nReturned < 0 || !IsLogin()) {
-            ReportDrawFailure("Get records failed:", OPER_TASK_GET_CARD_RIGHT);
-            break;
+            fail("Get records failed:");
+            FindRecordsClose(out.findHandle);
+            return;
         }
-        if (nReturned == 0) {
-            Emit(OPER_MSG_SUCCESS, QString(), OPER_TASK_GET_CARD_RIGHT);
+        if (nReturned == 0)
             break;
-        }
         for (int i = 0; i < std::min(nReturned, kBatchSize); ++i)
             numbers.push_back(batch[size_t(i)].recordNumber);
     }
@@ -84,9 +98,9 @@ void DeviceOper::ReadCardRights()
 
     std::vector<unsigned char> prints(kFingerprintBufferSize);
     for (const int32_t nNumber : numbers) {
-        if (bStopped || IsTaskStopRequested()) {
-            bStopped = true;
-            break;
+        if (IsDropRequested()) {
+            fail(nullptr);
+            return;
         }
         CardRecord card{};
         card.size = int32_t(sizeof(card));
@@ -103,8 +117,11 @@ void DeviceOper::ReadCardRights()
         if (!QueryDeviceState(GetLoginHandle(), QUERY_CARD_RECORD_WITH_FINGERPRINT, reinterpret_cast<char*>(&block),
                               kRecordBlockQuerySize, &nReturned, kBatchWaitMs)
             && !QueryDeviceState(GetLoginHandle(), QUERY_CARD_RECORD, reinterpret_cast<char*>(&block),
-                                 kRecordBlockQuerySize, &nReturned, kBatchWaitMs))
-            continue;
+                                 kRecordBlockQuerySize, &nReturned, kBatchWaitMs)) {
+            // A card the controller would not give: the drawing is not whole.
+            fail("Get records failed:");
+            return;
+        }
 
         ACCESSRIGHT right;
         right.DEVICE_CODE = GetDeviceID();
@@ -148,7 +165,7 @@ void DeviceOper::ReadCardRights()
         right.DOOR_CODE = nMask;
         right.RIGHT_SOURCE = kRightReadBack;
         emit GetCardRightSignal(strIP, right);
+        ++nRead;
     }
-    if (bStopped)
-        Emit(OPER_MSG_FAILED, QString(), OPER_TASK_GET_CARD_RIGHT);
+    Emit(OPER_MSG_SUCCESS, QString(), OPER_TASK_GET_CARD_RIGHT);
 }

@@ -98,8 +98,12 @@ bool DeviceOper::RequestStop(bool bLogout)
 
 bool DeviceOper::IsTaskStopRequested() const
 {
-    return LogoutStands() || m_bDropTasksRequested || m_bDestroying
-           || (m_pThread && m_pThread->IsStopRequested());
+    return LogoutStands() || IsDropRequested();
+}
+
+bool DeviceOper::IsDropRequested() const
+{
+    return m_bDropTasksRequested || m_bDestroying || (m_pThread && m_pThread->IsStopRequested());
 }
 
 void DeviceOper::TaskLeft(DEVICE_TASK& task)

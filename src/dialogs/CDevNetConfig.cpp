@@ -263,6 +263,21 @@ void CDevNetConfig::OnDevConfig(QVariantList qListDev)
         if (!m_pMain->CheckDevIPRepeat(m_strDeviceId.toInt(), strNewIP, strMessage, true))
             return;
     }
+    // The window may not take a new address or password of this controller
+    // now; asked before the controller is called.
+    if (m_bInDataBase && m_pMain) {
+        DEVICE connection = device;
+        if (bNewIP)
+            connection.DEVICE_IP = strNewIP;
+        if (!strNewPwd.isEmpty())
+            connection.DEVICE_LOGIN_PWD = strNewPwd;
+        else if (!strLoginPwd.isEmpty())
+            connection.DEVICE_LOGIN_PWD = strLoginPwd;
+        if (const QString strRefusal = m_pMain->ConnectionEditRefusal(connection); !strRefusal.isEmpty()) {
+            m_pPrompts->ShowMessage(this, Tr("error"), strRefusal, 0);
+            return;
+        }
+    }
 
     change.strOldIP = m_strCurIP;
     change.strOldMask = device.SUBNET_MASK.isEmpty() ? m_strSubnet : device.SUBNET_MASK;

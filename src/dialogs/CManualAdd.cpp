@@ -270,6 +270,10 @@ bool CManualAdd::StoreDevice(const QString& strType, const QVariantList& qListDo
         QString strMessage;
         if (!m_pMain->CheckDevIPRepeat(m_device.DEVICE_CODE, m_device.DEVICE_IP, strMessage, true))
             return false;
+        if (const QString strRefusal = m_pMain->ConnectionEditRefusal(m_device); !strRefusal.isEmpty()) {
+            ShowError(strRefusal);
+            return false;
+        }
         if (!pDb->ModifyDevice(m_device)) {
             ShowError(Tr("DB OPERATOR error:") + pDb->GetLastError());
             return false;

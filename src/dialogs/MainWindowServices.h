@@ -36,6 +36,10 @@ public:
     virtual bool CheckDevIPRepeat(int nDeviceId, QString strIP, QString& strMessage, bool bShow) = 0;
     virtual bool AddManualDevice(bool bClearCards, DEVICE device, bool bAdd, bool bLogin) = 0;
     virtual void ModifyDevice(bool bClearCards, DEVICE device) = 0;
+    // Why a change of the controller's connection (address, port, user,
+    // password) cannot be made now; empty when it can, or when the record
+    // changes none of them. Asked before anything is stored or sent.
+    virtual QString ConnectionEditRefusal(const DEVICE& device) const = 0;
     virtual int GetNextDeviceID() const = 0;
     virtual void ListDoorIcon(QString strAreaID, QString strAreaname, int nOperationtype) = 0;
     // Opens the manual adding again for the next controller.

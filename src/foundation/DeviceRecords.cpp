@@ -19,3 +19,9 @@ size_t DoorCountOfType(int nDeviceType)
 }
 
 ACCESS_CARDEVENT::ACCESS_CARDEVENT() : SWIPE_TIME(QDateTime::currentDateTime()), OPERATE_TIME(SWIPE_TIME) {}
+
+bool SameConnection(const DEVICE& a, const DEVICE& b)
+{
+    return a.DEVICE_IP == b.DEVICE_IP && a.DEVICE_PORT == b.DEVICE_PORT && a.DEVICE_LOGIN_USER == b.DEVICE_LOGIN_USER
+           && a.DEVICE_LOGIN_PWD == b.DEVICE_LOGIN_PWD;
+}

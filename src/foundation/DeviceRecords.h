@@ -86,6 +86,10 @@ struct DEVICE
 // four; none for another type.
 size_t DoorCountOfType(int nDeviceType);
 
+// Whether two records of a controller log in the same way: address, port,
+// user and password. A change of any of them is a new login.
+bool SameConnection(const DEVICE& a, const DEVICE& b);
+
 // One live controller event; also a stored door record or alarm when read back.
 struct ACCESS_CARDEVENT
 {

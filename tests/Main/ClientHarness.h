@@ -171,6 +171,7 @@ public:
     static CDevDoorParameter* DoorParameterDlg(const OrvoClient& client) { return client.m_pDevDoorParameterDlg; }
     // The controller dialog (and its area tree), made on demand; null until made.
     static CManualAdd* ManualAdd(OrvoClient& client) { return client.ManualAddDlg(); }
+    static DeviceOperManager* Manager(OrvoClient& client) { return client.m_pDevOperManager; }
     static CManualAdd* ManualAddIfMade(const OrvoClient& client) { return client.m_pManualAddDlg; }
     static void ForgetDevices(OrvoClient& client)
     {

@@ -12,6 +12,10 @@
 #include "RightSyncWriter.h"
 #include "ScheduleSyncStore.h"
 
+#include "CManualAdd.h"
+
+#include <QSignalSpy>
+
 #include <QtTest>
 
 class TestTaskResults : public QObject
@@ -144,6 +148,79 @@ private slots:
         QVERIFY2(rights["10000001"].contains(strFirst) && !rights["10000001"].contains(strSecond),
                  qPrintable(rights["10000001"]));
         QVERIFY(!h().Calls("AddStaffToList").isEmpty());
+    }
+
+    // 300 cards drawn from a slow controller. Its password edited in the
+    // controller dialog meanwhile is refused, said once, and the drawing takes
+    // every card; a card the controller will not give ends the read, and the
+    // drawing is told failed with the controller's address and how far it came.
+    void aDrawingIsWholeOrToldFailed_data()
+    {
+        QTest::addColumn<bool>("bEdit");
+        QTest::addColumn<int>("nStored");
+        QTest::newRow("the password edited while it runs") << true << 300;
+        QTest::newRow("the 41st card refused by the controller") << false << 40;
+    }
+    void aDrawingIsWholeOrToldFailed()
+    {
+        QFETCH(bool, bEdit);
+        QFETCH(int, nStored);
+        QVERIFY(StartWith({2}));
+        QVERIFY(h().Command("fill", 0, {{"kind", "cards"}, {"count", 300}}).value("ok").toBool());
+        if (bEdit)
+            h().Command("slow", 0, {{"ms", 10}});
+        else
+            h().Command("failOps", 0, {{"ops", QJsonArray{"recordRead"}}, {"after", 40}});
+        FakePrompts& prompts = h().window.prompts;
+        prompts.answers = {1};
+        prompts.hintResults.clear();
+        QSignalSpy drawn(OrvoClientTestAccess::Manager(client()), &DeviceOperManager::GetCardRightSignal);
+        OrvoClientTestAccess::OperIds(client()) = {QString::number(h().Code(0))};
+        client().OnBtnClickDrawRight();
+
+        const DEVICE before = client().GetDeviceByID(h().Code(0));
+        const QString strStoredQuery = QString("SELECT CONCAT(DEVICE_LOGIN_PWD, '|', COALESCE(DEVICE_Memo, '')) FROM "
+                                               "ACM_DEV_CONTROL WHERE DEVICE_CODE = %1")
+                                           .arg(h().Code(0));
+        const QString strStoredBefore = m_db->AdminValue(strStoredQuery);
+        if (bEdit) {
+            QTRY_VERIFY_WITH_TIMEOUT(drawn.size() >= 20, 20000);
+            const int nBoxes = int(prompts.boxes.size());
+            CManualAdd* pAdd = OrvoClientTestAccess::ManualAdd(client());
+            pAdd->OpenModifyDevice(before);
+            pAdd->OnClickNext({{"selected", Tr("two two")}, {"ControllerSNEdit", QString::number(before.DEVICE_CODE)},
+                               {"DevSNEdit", before.DEVICE_SN}, {"DevIPEdit", before.DEVICE_IP},
+                               {"DevPortEdit", QString::number(before.DEVICE_PORT)},
+                               {"DevUserEdit", before.DEVICE_LOGIN_USER}, {"DevPWDEdit", "another-pw"},
+                               {"RemarksEdit", "edited"}});
+            QVERIFY(!pAdd->SaveDevice("2", {1, "D11-0", 0, 5, "", 1, "D11-1", 0, 5, ""}, QVariantList(12, 0), 1,
+                                      false));
+            QCOMPARE(prompts.texts().mid(nBoxes),
+                     QStringList{Tr("The controller's cards are being drawn: its address, port, user and password "
+                                    "can be changed when the drawing has ended.")});
+            pAdd->close();
+            QVERIFY(drawn.size() < 300);
+            h().Command("slow", 0, {{"ms", 0}});
+            h().Command("release", 0);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(OrvoClientTestAccess::DevOperState(client()) == 0 && !client().IsJobRunning()
+                                     && OrvoClientTestAccess::OperationsInFlight(client()) == 0,
+                                 60000);
+        h().Command("failOps", 0, {{"ops", QJsonArray()}});
+
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner"), QString::number(nStored));
+        // Nothing of the refused edit is stored or cached.
+        QCOMPARE(m_db->AdminValue(strStoredQuery), strStoredBefore);
+        QCOMPARE(client().GetDeviceByID(h().Code(0)).DEVICE_LOGIN_PWD, before.DEVICE_LOGIN_PWD);
+        const QStringList failures = prompts.hintResults.filter(Tr("Drawing cards is failure:"));
+        if (nStored == 300) {
+            QVERIFY2(failures.isEmpty(), qPrintable(failures.join(" / ")));
+            return;
+        }
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures.first().startsWith(h().Ip(0) + "/")
+                     && failures.first().contains(QString(" 40 / 300 %1").arg(Tr("entries read."))),
+                 qPrintable(failures.first()));
     }
 
     void whatALoginReports()

@@ -28,6 +28,13 @@
 //   a controller added already: stored under the database's next number in
 //   the database, the window's cache and the manager alike, or nowhere, said
 //   once, the dialog keeping its list.
+// - drawingsWholeOrToldFailed: cards drawn from a controller in a real window,
+//   each drawing meeting nothing, a card the controller refuses to give, or
+//   the controller's connection edited in the controller dialog or the
+//   network dialog while the drawing holds a call on it: the edit is refused
+//   and said once, nothing of it stored or cached; a drawing is whole (a
+//   person for every card the controller holds) or told failed with the
+//   controller's address and how many of its cards were read.
 
 #include "CAreaManager.h"
 #include "CAutoAddDev.h"
@@ -246,6 +253,40 @@ struct Add
 };
 
 }  // namespace Found
+
+// --- Cards drawn from a controller while its connection is edited ---------------
+
+namespace Drawn {
+
+enum Trouble { NoTrouble, CardRefused, ManualEdit, NetworkEdit, TroubleCount };
+const char* const kTroubleNames[] = {"nothing in the way", "the controller refuses a card",
+                                     "the connection edited in the controller dialog",
+                                     "the address or password edited in the network dialog"};
+const char* const kFields[] = {"address", "port", "user", "password"};
+
+struct Drawing
+{
+    int nFill = 0;     // the cards the controller holds from then on, at least
+    Trouble trouble = NoTrouble;
+    int nValue = 0;    // the card refused (0-based), the field edited
+
+    QString Text() const
+    {
+        QString strTrouble = QLatin1String(kTroubleNames[trouble]);
+        if (trouble == CardRefused)
+            strTrouble += QString(" after %1").arg(nValue);
+        else if (trouble == ManualEdit)
+            strTrouble += QString(" (%1)").arg(QLatin1String(kFields[nValue % 4]));
+        else if (trouble == NetworkEdit)
+            strTrouble += nValue % 2 ? QString(" (address)") : QString(" (password)");
+        return QString("a drawing of %1 or more cards: %2").arg(nFill).arg(strTrouble);
+    }
+};
+
+// The controller the drawings read: the emulator's first, four doors.
+constexpr int kDrawnController = 1;
+
+}  // namespace Drawn
 
 class CheckControllerDialogs : public QObject
 {
@@ -1615,6 +1656,177 @@ class CheckControllerDialogs : public QObject
         return QString();
     }
 
+    static QList<Drawn::Drawing> GenerateDrawings(quint64 nSeed, int nCount)
+    {
+        using namespace Drawn;
+        QRandomGenerator random(nSeed);
+        QList<Drawing> drawings;
+        for (int i = 0; i < nCount; ++i) {
+            Drawing drawing;
+            drawing.nFill = random.bounded(13);
+            drawing.trouble = Trouble(random.bounded(int(TroubleCount)));
+            drawing.nValue = random.bounded(8);
+            drawings << drawing;
+        }
+        return drawings;
+    }
+
+    // One drawing in the window; the first broken promise, "" when none.
+    QString RunDrawing(const Drawn::Drawing& drawing, OrvoClient& client, FakePrompts& prompts, CDevNetConfig& net)
+    {
+        using namespace Drawn;
+        if (drawing.nFill > 0)
+            m_pEmulator->Command(EmulatorCommand("fill", 0, {{"kind", "cards"}, {"count", drawing.nFill}}));
+        QStringList held;
+        for (const QJsonValue& card : m_pEmulator->Dump(0).value("cards").toArray())
+            held << card.toObject().value("cardNumber").toString();
+        const DEVICE before = client.GetDeviceByID(kDrawnController);
+        const QString strStored = QString("SELECT CONCAT_WS('|', DEVICE_IP, DEVICE_PORT, DEVICE_LOGIN_USER, "
+                                          "DEVICE_LOGIN_PWD, DEVICE_Memo) FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = %1")
+                                      .arg(kDrawnController);
+        const QString strStoredBefore = m_db->AdminValue(strStored);
+        const int nResults = int(prompts.hintResults.size());
+        int nBoxes = int(prompts.boxes.size());
+        const auto start = [&] {
+            prompts.answers = {1};
+            OrvoClientTestAccess::OperIds(client) = {QString::number(kDrawnController)};
+            client.OnBtnClickDrawRight();
+        };
+        const QString strRefusal = Tr("The controller's cards are being drawn: its address, port, user and password "
+                                      "can be changed when the drawing has ended.");
+
+        if (drawing.trouble == CardRefused) {
+            FailOps({"recordRead"}, drawing.nValue);
+            start();
+        } else if (drawing.trouble == ManualEdit || drawing.trouble == NetworkEdit) {
+            if (drawing.trouble == NetworkEdit) {
+                net.close();
+                if (!net.OpenDevNetConfig(before, true))
+                    return "the network dialog did not open";
+                net.show();
+                if (!CallsEnded(net))
+                    return "the network dialog did not read the controller";
+            }
+            bool bSaved = false;
+            {
+                HeldAnswers answers(*m_pEmulator, 0);
+                start();
+                if (!QTest::qWaitFor(
+                        [&] { return OrvoClientTestAccess::DevOperState(client) == 3 && answers.Count() > 0; }, 20000))
+                    return "the drawing reached no controller";
+                // What is told from here on is the edit's.
+                nBoxes = int(prompts.boxes.size());
+                if (drawing.trouble == NetworkEdit) {
+                    const bool bAddress = drawing.nValue % 2 == 1;
+                    net.OnDevConfig(QVariantList{bAddress ? m_pEmulator->Address(6) : QString(),
+                                                 before.SUBNET_MASK.isEmpty() ? QString("255.0.0.0") : before.SUBNET_MASK,
+                                                 before.GATEWAY.isEmpty() ? QString("127.0.0.1") : before.GATEWAY,
+                                                 before.DEVICE_LOGIN_PWD, bAddress ? QString() : Whole::kSecondPwd});
+                    bSaved = prompts.texts().mid(nBoxes) != QStringList{strRefusal};
+                } else {
+                    QVariantMap values{{"selected", Tr("four one")},
+                                       {"ControllerSNEdit", QString::number(kDrawnController)},
+                                       {"DevSNEdit", before.DEVICE_SN},
+                                       {"DevIPEdit", before.DEVICE_IP},
+                                       {"DevPortEdit", QString::number(before.DEVICE_PORT)},
+                                       {"DevUserEdit", before.DEVICE_LOGIN_USER},
+                                       {"DevPWDEdit", before.DEVICE_LOGIN_PWD},
+                                       {"RemarksEdit", "edited while drawn"}};
+                    static const char* const kEdits[] = {"DevIPEdit", "DevPortEdit", "DevUserEdit", "DevPWDEdit"};
+                    values[kEdits[drawing.nValue % 4]] = drawing.nValue % 4 == 0 ? m_pEmulator->Address(6)
+                                                         : drawing.nValue % 4 == 1
+                                                             ? QString::number(before.DEVICE_PORT + 1)
+                                                             : QString("edited");
+                    QVariantList doors;
+                    QVariantList readers;
+                    for (const DEVICE_DOOR& door : before.doors) {
+                        doors << 1 << door.DOOR_NAME << 0 << 5 << door.AREANAME;
+                        readers << door.IN_READER_NAME << 0 << 0;
+                    }
+                    CManualAdd* pAdd = OrvoClientTestAccess::ManualAdd(client);
+                    pAdd->OpenModifyDevice(before);
+                    pAdd->OnClickNext(values);
+                    bSaved = pAdd->SaveDevice("3", doors, readers, 1, false);
+                    pAdd->close();
+                }
+            }
+            // A change the dialog took goes on once the controller answers.
+            if (drawing.trouble == NetworkEdit && !CallsEnded(net))
+                return "the network dialog's change did not end";
+            if (bSaved || prompts.texts().mid(nBoxes) != QStringList{strRefusal})
+                return "the connection edit while the drawing ran was not refused (told: "
+                       + prompts.texts().mid(nBoxes).join(" / ") + ")";
+        } else {
+            start();
+        }
+        const bool bEnded = QTest::qWaitFor(
+            [&] {
+                return OrvoClientTestAccess::DevOperState(client) == 0 && !client.IsJobRunning()
+                       && OrvoClientTestAccess::OperationsInFlight(client) == 0;
+            },
+            30000);
+        FailOps(QJsonArray(), 0);
+        if (!bEnded)
+            return "the drawing did not end";
+        if (m_db->AdminValue(strStored) != strStoredBefore)
+            return "a refused connection edit was stored: " + m_db->AdminValue(strStored);
+        const DEVICE after = client.GetDeviceByID(kDrawnController);
+        if (!SameConnection(after, before) || after.DEVICE_Memo != before.DEVICE_Memo)
+            return "a refused connection edit reached the window's cache";
+
+        const QStringList failures = prompts.hintResults.mid(nResults).filter(Tr("Drawing cards is failure:"));
+        if (drawing.trouble == CardRefused && drawing.nValue < held.size()) {
+            const QString strWanted = QString("%1/%2 %3 / %4 %5")
+                                          .arg(m_pEmulator->Address(0), Tr("Drawing cards is failure:"))
+                                          .arg(drawing.nValue)
+                                          .arg(held.size())
+                                          .arg(Tr("entries read."));
+            if (failures.size() != 1 || !failures.first().startsWith(strWanted))
+                return QString("a drawing whose controller refused card %1 of %2 was told: %3")
+                    .arg(drawing.nValue + 1)
+                    .arg(held.size())
+                    .arg(prompts.hintResults.mid(nResults).join(" / "));
+            return QString();
+        }
+        if (!failures.isEmpty())
+            return "a whole drawing was told failed: " + failures.join(" / ");
+        for (const QString& strCard : held)
+            if (m_db->AdminValue(QString("SELECT COUNT(*) FROM ACM_owner WHERE CARD_NUMBER = '%1'").arg(strCard))
+                    .toInt()
+                < 1)
+                return QString("the whole drawing left card %1 of %2 without its person").arg(strCard).arg(held.size());
+        return QString();
+    }
+
+    // Runs the drawings in a new window over the emulator's first controller;
+    // the first broken promise, "" when none.
+    QString RunDrawings(const QList<Drawn::Drawing>& drawings)
+    {
+        if (const QString strError = m_db.Clear({"ACM_DEV_CONTROL", "ACM_DEV_DOOR", "ACM_owner", "ACM_OWNER_EXIT",
+                                                 "ACM_ACCESS_DEVICE_RIGHT"});
+            !strError.isEmpty())
+            return "set-up: " + strError;
+        FailOps(QJsonArray(), 0);
+        if (!CDataBase::GetInstance()->AddDevice(EmulatedDevice(*m_pEmulator, 0, Drawn::kDrawnController, kDoors)))
+            return "set-up: " + CDataBase::GetInstance()->GetLastError();
+        ClientHarness harness;
+        harness.Build({"verko", "autostart"});
+        if (!harness.LoadPage() || !harness.Started())
+            return "set-up: the window did not start";
+        OrvoClient& client = *harness.client;
+        auto* pNetPage = new FakePageHost;
+        CDevNetConfig net(nullptr, &client, &harness.prompts, pNetPage);
+        QCoreApplication::sendPostedEvents(&net, QEvent::MetaCall);
+        pNetPage->finishLoad(true);
+        net.SetRestartPauseMs(250);
+        for (int i = 0; i < drawings.size(); ++i) {
+            const QString strError = RunDrawing(drawings[i], client, harness.prompts, net);
+            if (!strError.isEmpty())
+                return QString("drawing %1: %2").arg(i + 1).arg(strError);
+        }
+        return QString();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -1697,6 +1909,22 @@ private slots:
             QSKIP("no seed in this shard");
         const QString strReport = CheckSeeds::RunAndReport<Found::Add>(
             seed, GenerateAdds(seed, 8), [this](const QList<Found::Add>& adds) { return RunAdds(adds); }, 20);
+        if (!strReport.isEmpty())
+            QFAIL(qPrintable(strReport));
+    }
+
+    // Cards drawn from a controller, now and then with a card the controller
+    // refuses or the controller's connection edited while the drawing runs.
+    void drawingsWholeOrToldFailed_data() { CheckSeeds::AddSeedRows({1, 2, 3}); }
+    void drawingsWholeOrToldFailed()
+    {
+        REQUIRE_TEST_DB(m_db->server);
+        QFETCH(quint64, seed);
+        if (seed == 0)
+            QSKIP("no seed in this shard");
+        const QString strReport = CheckSeeds::RunAndReport<Drawn::Drawing>(
+            seed, GenerateDrawings(seed, 6),
+            [this](const QList<Drawn::Drawing>& drawings) { return RunDrawings(drawings); }, 10);
         if (!strReport.isEmpty())
             QFAIL(qPrintable(strReport));
     }

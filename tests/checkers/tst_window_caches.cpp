@@ -32,6 +32,7 @@
 #include "CAutoAddStaff.h"
 #include "CBatchModifyStaff.h"
 #include "CRoleManage.h"
+#include "CManualAdd.h"
 #include "CheckSeeds.h"
 #include "ClientHarness.h"
 #include "ControllerGrants.h"
@@ -1120,6 +1121,132 @@ class TestWindowCaches : public QObject
                     .arg(strSwiped, person.OWNER_CODE, person.CARD_NUMBER, strAttendance);
         }
         return QString();
+    }
+
+    // A drawing of site controller nIndex; "" once it has ended.
+    QString Draw(int nIndex)
+    {
+        m_prompts.answers = {1};
+        OrvoClientTestAccess::OperIds(client()) = {QString::number(kSiteDevices[nIndex])};
+        client().OnBtnClickDrawRight();
+        if (!AwaitIdle())
+            return QStringLiteral("the drawing did not end");
+        return QString();
+    }
+    // The failures a drawing told since the nResults-th hint result.
+    QStringList DrawFailuresTold(int nResults) const
+    {
+        return m_prompts.hintResults.mid(nResults).filter(Tr("Drawing cards is failure:"));
+    }
+
+    // The controller refuses its (nAfter + 1)-th card of the read: a drawing
+    // of a controller holding more cards than that is told failed, with the
+    // controller's address and how many of them were read; one holding no
+    // more is whole. A drawing once the controller gives every card makes
+    // the database whole again.
+    QString DrawWithCardRefused(int nIndex, quint32 nAfter)
+    {
+        const int nHeld = int(ControllerGrants::HeldCards(*m_pSite, nIndex).size());
+        if (!m_pSite->Command(EmulatorCommand("failOps", nIndex, {{"ops", QJsonArray{"recordRead"}}, {"after", int(nAfter)}}))
+                 .value("ok")
+                 .toBool(true))
+            return QStringLiteral("the emulator did not take the read refusal");
+        const int nResults = int(m_prompts.hintResults.size());
+        const QString strDrawn = Draw(nIndex);
+        m_pSite->Command(EmulatorCommand("failOps", nIndex, {{"ops", QJsonArray()}}));
+        if (!strDrawn.isEmpty())
+            return strDrawn;
+        const QStringList failures = DrawFailuresTold(nResults);
+        const QString strWanted = QStringLiteral("%1/%2 %3 / %4 %5")
+                                      .arg(m_pSite->Address(nIndex), Tr("Drawing cards is failure:"))
+                                      .arg(nAfter)
+                                      .arg(nHeld)
+                                      .arg(Tr("entries read."));
+        if (int(nAfter) < nHeld && (failures.size() != 1 || !failures.first().startsWith(strWanted)))
+            return QStringLiteral("a drawing whose read the controller refused after %1 of %2 cards was told %3")
+                .arg(nAfter)
+                .arg(nHeld)
+                .arg(WindowCaches::Listed(m_prompts.hintResults.mid(nResults)));
+        if (int(nAfter) >= nHeld && !failures.isEmpty())
+            return QStringLiteral("a whole drawing of %1 cards was told failed: %2")
+                .arg(nHeld)
+                .arg(WindowCaches::Listed(failures));
+        const int nAgain = int(m_prompts.hintResults.size());
+        if (const QString strAgain = Draw(nIndex); !strAgain.isEmpty())
+            return strAgain;
+        if (!DrawFailuresTold(nAgain).isEmpty())
+            return QStringLiteral("a whole drawing was told failed: %1").arg(WindowCaches::Listed(DrawFailuresTold(nAgain)));
+        return ControllersHoldGrants();
+    }
+
+    // The controller's address, port, user or password edited in the
+    // controller dialog while its drawing holds a call on the controller:
+    // refused, said once, nothing stored or cached of it, and the drawing
+    // takes every card and is told whole.
+    QString DrawWithConnectionEdit(int nIndex, quint32 nWhich)
+    {
+        const int nResults = int(m_prompts.hintResults.size());
+        int nBoxes = int(m_prompts.boxes.size());
+        const DEVICE before = client().GetDeviceByID(kSiteDevices[nIndex]);
+        const QString strStored = QStringLiteral("SELECT CONCAT_WS('|', DEVICE_IP, DEVICE_PORT, DEVICE_LOGIN_USER, "
+                                                 "DEVICE_LOGIN_PWD, DEVICE_Memo) FROM ACM_DEV_CONTROL WHERE "
+                                                 "DEVICE_CODE = %1")
+                                      .arg(before.DEVICE_CODE);
+        const QString strStoredBefore = m_db->AdminValue(strStored);
+        bool bSaved = false;
+        {
+            HeldAnswers held(*m_pSite, nIndex);
+            m_prompts.answers = {1};
+            OrvoClientTestAccess::OperIds(client()) = {QString::number(kSiteDevices[nIndex])};
+            client().OnBtnClickDrawRight();
+            if (!QTest::qWaitFor([&] { return OrvoClientTestAccess::DevOperState(client()) == 3 && held.Count() > 0; },
+                                 20000))
+                return QStringLiteral("the drawing reached no controller");
+            // What is told from here on is the edit's.
+            nBoxes = int(m_prompts.boxes.size());
+            QVariantMap values{{"selected", Tr("four one")},
+                               {"ControllerSNEdit", QString::number(before.DEVICE_CODE)},
+                               {"DevSNEdit", before.DEVICE_SN},
+                               {"DevIPEdit", before.DEVICE_IP},
+                               {"DevPortEdit", QString::number(before.DEVICE_PORT)},
+                               {"DevUserEdit", before.DEVICE_LOGIN_USER},
+                               {"DevPWDEdit", before.DEVICE_LOGIN_PWD},
+                               {"RemarksEdit", QStringLiteral("edited while drawn")}};
+            static const char* const kFields[] = {"DevIPEdit", "DevPortEdit", "DevUserEdit", "DevPWDEdit"};
+            const char* pField = kFields[nWhich % 4];
+            values[pField] = nWhich % 4 == 0   ? QStringLiteral("127.0.0.250")
+                             : nWhich % 4 == 1 ? QString::number(before.DEVICE_PORT + 1)
+                                               : QStringLiteral("edited");
+            QVariantList doors;
+            QVariantList readers;
+            for (const DEVICE_DOOR& door : before.doors) {
+                doors << 1 << door.DOOR_NAME << 0 << 5 << door.AREANAME;
+                readers << door.IN_READER_NAME << 0 << 0;
+            }
+            CManualAdd* pAdd = OrvoClientTestAccess::ManualAdd(client());
+            pAdd->OpenModifyDevice(before);
+            pAdd->OnClickNext(values);
+            bSaved = pAdd->SaveDevice("3", doors, readers, 1, false);
+            pAdd->close();
+        }
+        const QString strTold = WindowCaches::Listed(m_prompts.texts().mid(nBoxes));
+        if (bSaved)
+            return QStringLiteral("the controller's connection was changed while its drawing ran (told: %1)").arg(strTold);
+        if (m_prompts.texts().mid(nBoxes)
+            != QStringList{Tr("The controller's cards are being drawn: its address, port, user and password can be "
+                              "changed when the drawing has ended.")})
+            return QStringLiteral("a connection edit during a drawing was told %1").arg(strTold);
+        if (!AwaitIdle())
+            return QStringLiteral("the drawing did not end");
+        if (m_db->AdminValue(strStored) != strStoredBefore)
+            return QStringLiteral("a refused connection edit was stored: %1").arg(m_db->AdminValue(strStored));
+        const DEVICE after = client().GetDeviceByID(before.DEVICE_CODE);
+        if (!SameConnection(after, before) || after.DEVICE_Memo != before.DEVICE_Memo)
+            return QStringLiteral("a refused connection edit reached the window's cache");
+        if (!DrawFailuresTold(nResults).isEmpty())
+            return QStringLiteral("a drawing whose controller's connection edit was refused was told failed: %1")
+                .arg(WindowCaches::Listed(DrawFailuresTold(nResults)));
+        return ControllersHoldGrants();
     }
 
     // The cards of a controller drawn back: a card a stored person holds (in
@@ -2813,11 +2940,15 @@ class TestWindowCaches : public QObject
                         .value("ok")
                         .toBool(true))
                 return QStringLiteral("the emulator was not filled with cards");
-            m_prompts.answers = {1};
-            OrvoClientTestAccess::OperIds(client()) = {QString::number(kSiteDevices[nIndex])};
-            client().OnBtnClickDrawRight();
-            if (!AwaitIdle())
-                return QStringLiteral("the drawing did not end");
+            // Now and then the controller refuses a card of the read, or the
+            // controller's connection is edited while the drawing runs (not
+            // while card writes are refused or Cancel is pressed: those steps
+            // have their own).
+            const quint32 nTrouble = (step.b >> 20) % 4;
+            if (nTrouble >= 2 && m_refusing.isEmpty() && !m_bCancelling)
+                return nTrouble == 2 ? DrawWithCardRefused(nIndex, step.a % 4) : DrawWithConnectionEdit(nIndex, step.a);
+            if (const QString strDiff = Draw(nIndex); !strDiff.isEmpty())
+                return strDiff;
             return ControllersHoldGrants();
         }
         case DeleteDuringDelete: {

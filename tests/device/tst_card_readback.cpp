@@ -4,9 +4,11 @@
 // where a date taken for UTC would come back a day early.
 
 #include "EmulatorDevices.h"
+#include "Language.h"
 #include "RightRows.h"
 #include "TempAppDir.h"
 
+#include <QJsonArray>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -61,6 +63,8 @@ private slots:
     void doorsOutsideTheControllerAreSkipped();
     void fingerprintsComeBack();
     void recordAsText();
+    void aReadCutShortIsAFailedOne_data();
+    void aReadCutShortIsAFailedOne();
 
 private:
     ReadBack Read();
@@ -233,6 +237,54 @@ void TestCardReadBack::recordAsText()
                           + " 00:00:00;stuValidStartTime=" + defaults.START_DATE.date().toString("yyyy-MM-dd")
                           + " 00:00:00;szPsw=;nUserTime=0;");
     QVERIFY(m_pOper->ReadCardRecordText("80", &strText).startsWith("Insert card failed:6"));
+}
+
+// Five cards on the controller; the read meets a card the controller will not
+// give, a logout asked for, or the controller's removal. Only the first and
+// the last cut it, and a read cut is a failed one that says how far it came.
+void TestCardReadBack::aReadCutShortIsAFailedOne_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("nRead");
+    QTest::addColumn<QString>("strTold");
+    const QString strFailed = QString("4 %1 %2 / 5 %3").arg(QString::fromUtf8(TranslateText("Drawing cards is failure:")));
+    const QString strEntries = QString::fromUtf8(TranslateText("entries read."));
+    QTest::newRow("the third card refused") << "refuse" << 2 << strFailed.arg(2).arg(strEntries);
+    QTest::newRow("a logout asked for at the first card") << "logout" << 5 << "3  36";
+    QTest::newRow("the controller removed at the first card") << "remove" << 1 << strFailed.arg(1).arg(strEntries);
+}
+
+void TestCardReadBack::aReadCutShortIsAFailedOne()
+{
+    QFETCH(QString, what);
+    QFETCH(int, nRead);
+    QFETCH(QString, strTold);
+    const auto command = [this](QJsonObject fields) {
+        fields.insert("controller", 0);
+        return m_pEmulator->Command(fields).value("ok").toBool();
+    };
+    QVERIFY(command({{"cmd", "fill"}, {"kind", "cards"}, {"count", 5}}));
+    if (what == "refuse")
+        QVERIFY(command({{"cmd", "failOps"}, {"ops", QJsonArray{"recordRead"}}, {"after", 2}}));
+    QMetaObject::Connection asked = connect(m_pOper.get(), &DeviceOper::GetCardRightSignal, this, [&] {
+        if (what == "logout")
+            m_pOper->RequestLogout(false);
+        else if (what == "remove")
+            m_pOper->RequestStop(false);
+        disconnect(asked);
+    });
+    const ReadBack back = Read();
+    disconnect(asked);
+    QVERIFY(command({{"cmd", "failOps"}, {"ops", QJsonArray()}}));
+    // What was asked for is done now; the next case logs in again.
+    m_pOper->HandleRequests();
+    if (!m_pOper->IsLogin())
+        QVERIFY(m_pOper->LoginDevice(false) > 0);
+
+    QCOMPARE(back.rights.size(), nRead);
+    QCOMPARE(back.messages.size(), 1);
+    QVERIFY2(back.messages.first().startsWith(strTold) && back.messages.first().endsWith(" 36"),
+             qPrintable(back.messages.first()));
 }
 
 int main(int argc, char** argv)

@@ -84,6 +84,15 @@ public:
                 cached = device;
         RegisterWithManager(device);
     }
+    // A test sets it to have every connection edit refused with this text.
+    QString strConnectionRefusal;
+    QString ConnectionEditRefusal(const DEVICE& device) const override
+    {
+        for (const DEVICE& cached : devices)
+            if (cached.DEVICE_CODE == device.DEVICE_CODE && !SameConnection(cached, device))
+                return strConnectionRefusal;
+        return QString();
+    }
     int GetNextDeviceID() const override
     {
         int nLargest = 0;
