@@ -2178,7 +2178,7 @@ private slots:
     // The server settings among the other dialogs' saves: a Connect that works
     // leaves the site as it was and the window's caches right, one that
     // cannot work leaves Config.ini and the form as they were.
-    void connectsAreAllOrNothing_data() { CheckSeeds::AddSeedRows({1, 2, 3, 4}); }
+    void connectsAreAllOrNothing_data() { CheckSeeds::AddSeedRows({1, 2, 3, 4, 1004}); }
     void connectsAreAllOrNothing()
     {
         QFETCH(quint64, seed);
