@@ -315,8 +315,8 @@ public:
     // it, and for a new installation whose Config.ini names no server; either
     // is written into Config.ini once InitDB has opened the database there.
     bool UsesPrivateServer(const QString& strHost);
-    // The port of the server the last InitDB was asked for, or the free one
-    // the private server took instead when its folder was set up.
+    // The port of the server the last InitDB was asked for; for the private
+    // server, the one it listens on.
     int ServerPort() const;
 
     // --- Schema upgrade and first-run grant (schema_upgrade.cpp) -------------
@@ -1160,6 +1160,10 @@ private:
     void ApplyLocalServer(QSqlDatabase& db) const;
     bool LocalServerRunning() const;
     bool UseRunningLocalServer(QSqlDatabase& db);
+    // The private server, open on db through its socket, tells the port it
+    // listens on; that one is used and kept (Config.ini) when the given
+    // one differs.
+    void TakeLocalServerPort(QSqlDatabase& db);
     bool CreateLocalServerAccount();
 
     // schema_upgrade.cpp

@@ -15,6 +15,7 @@
 #include <QHostAddress>
 #include <QMutexLocker>
 #include <QNetworkInterface>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -229,8 +230,15 @@ bool CDataBase::InitDB(const QString& strHost, const QString& strDbName, const Q
         QMutexLocker lock(&m_syncMutex);
         m_strSyncError.clear();
     }
+    // The server choice and port a set-up found are Config.ini's only through
+    // RecordServerChoice; whatever this call did not record is forgotten when
+    // it ends, so that a refused attempt steers no later one.
     m_nServerChoice = -1;
     m_nPortToRecord = 0;
+    const auto forgetChoice = qScopeGuard([this] {
+        m_nServerChoice = -1;
+        m_nPortToRecord = 0;
+    });
 
     delete m_pQuery;
     m_pQuery = nullptr;
@@ -410,6 +418,11 @@ bool CDataBase::CreateDbOn(const QString& strConnection, const QString& strHost,
         LastError().clear();
         QThread::msleep(100);
     }
+
+    // The private server is reached through its socket, whatever port was
+    // given: the port kept is the one it listens on.
+    if (!m_strLocalSocket.isEmpty())
+        TakeLocalServerPort(db);
 
     QSqlQuery query(db);
     // LIKE, because that is what answers "is there such a database" without

@@ -262,6 +262,18 @@ bool CDataBase::UseRunningLocalServer(QSqlDatabase& db)
     return false;
 }
 
+void CDataBase::TakeLocalServerPort(QSqlDatabase& db)
+{
+    QSqlQuery query(db);
+    if (!query.exec("SELECT @@port") || !query.next())
+        return;
+    const int nListening = query.value(0).toInt();
+    if (nListening <= 0 || nListening == m_nServerPort)
+        return;
+    m_nServerPort = nListening;
+    m_nPortToRecord = nListening;
+}
+
 // Each way the start can fail leaves its cause in the last error, for the
 // server settings to show: the operator has no other place to read it.
 void CDataBase::StartMySqlService()

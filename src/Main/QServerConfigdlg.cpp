@@ -98,6 +98,7 @@ QServerConfigdlg::QServerConfigdlg(QWidget* pParent, Prompts* pPrompts, PageHost
 
 bool QServerConfigdlg::ExecConfig(const QString& strReason)
 {
+    m_bAccepted = false;
     const StoredConnection stored = ReadStoredConnection();
     // The page shows the password only in a password field.
     ExcuteScript(QStringLiteral("OnSetIP"),
@@ -130,24 +131,50 @@ bool QServerConfigdlg::TryConnection(const QString& strHost, const QString& strD
 // An empty host is no missing value: it names the installation's own server
 // (Config.ini's HostName is empty for it), which Connect then sets up or starts.
 
+bool QServerConfigdlg::BeginConnect()
+{
+    if (m_bConnecting || m_bAccepted)
+        return false;
+    m_bConnecting = true;
+    ExcuteScript(QStringLiteral("OnSetBusy"), {true});
+    return true;
+}
+
+void QServerConfigdlg::EndConnect(bool bConnected)
+{
+    m_bConnecting = false;
+    if (bConnected) {
+        m_bAccepted = true;
+        accept();
+        return;
+    }
+    ExcuteScript(QStringLiteral("OnSetBusy"), {false});
+}
+
 void QServerConfigdlg::GetServerIP(QString strip)
 {
+    if (!BeginConnect())
+        return;
     strip = strip.trimmed();
     const StoredConnection stored = ReadStoredConnection();
-    if (!TryConnection(strip, stored.strDbName, stored.strUser, stored.strPwd, stored.nPort))
+    if (!TryConnection(strip, stored.strDbName, stored.strUser, stored.strPwd, stored.nPort)) {
+        EndConnect(false);
         return;
+    }
     IniConfigHelp ini;
     ini.SetHostName(strip);
-    // The private server, set up now, may have taken another port than the
-    // one asked for (that one being held by another program).
+    // The private server may listen on another port than the one asked for
+    // (set up on a free one, that one being held by another program).
     if (CDataBase::GetInstance()->ServerPort() != stored.nPort)
         ini.SetPort(CDataBase::GetInstance()->ServerPort());
-    accept();
+    EndConnect(true);
 }
 
 void QServerConfigdlg::SetServerInfo(QString strip, QString strUser, QString strPWD, QString strDBName,
                                      QString strPort)
 {
+    if (!BeginConnect())
+        return;
     strip = strip.trimmed();
     const int nPort = strPort.toInt();
     QString strComplaints;
@@ -159,21 +186,29 @@ void QServerConfigdlg::SetServerInfo(QString strip, QString strUser, QString str
         strComplaints += Tr("Port is not null") + ";";
     if (!strComplaints.isEmpty()) {
         ShowError(strComplaints);
+        EndConnect(false);
         return;
     }
-    if (!TryConnection(strip, strDBName, strUser, strPWD, nPort))
+    if (!TryConnection(strip, strDBName, strUser, strPWD, nPort)) {
+        EndConnect(false);
         return;
+    }
     IniConfigHelp ini;
     ini.SetHostName(strip);
     ini.SetUserName(strUser);
     ini.SetPwd(strPWD);
     ini.SetDBName(strDBName);
+    // The port the server listens on, which for the private server may not
+    // be the one typed.
     ini.SetPort(CDataBase::GetInstance()->ServerPort());
-    accept();
+    EndConnect(true);
 }
 
 void QServerConfigdlg::OnBtnClickClose()
 {
+    // A Connect that runs ends by itself: the dialog closes or comes back.
+    if (m_bConnecting)
+        return;
     reject();
 }
 

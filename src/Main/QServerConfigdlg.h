@@ -38,10 +38,21 @@ protected:
     void keyPressEvent(QKeyEvent* pEvent) override;
 
 private:
+    // A Connect runs once at a time, and none after the dialog was accepted:
+    // a second press (a double click, a call queued while the first waits
+    // for its server) would connect again with what the page held then and
+    // write that over what the first one found. False when one may not
+    // begin now; else the page shows the dialog busy until EndConnect.
+    bool BeginConnect();
+    // Ends the Connect begun: accepts the dialog when it worked, else gives
+    // the page back to the operator.
+    void EndConnect(bool bConnected);
     // Connects the database object with these values; on failure shows why and
     // returns false.
     bool TryConnection(const QString& strHost, const QString& strDbName, const QString& strUser,
                        const QString& strPwd, int nPort);
 
     Prompts* m_pPrompts = nullptr;
+    bool m_bConnecting = false;
+    bool m_bAccepted = false;
 };

@@ -4,6 +4,7 @@
 
 #include "FakePageHost.h"
 #include "FakePrompts.h"
+#include "FakeServerPrograms.h"
 #include "QServerConfigdlg.h"
 #include "SharedDbFixture.h"
 
@@ -11,7 +12,10 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <optional>
 
 #include <signal.h>
 
@@ -150,6 +154,118 @@ private slots:
         QCOMPARE(m_dialog->result(), 0);
         QCOMPARE(m_db->appDir.read("Config.ini"), config);
         QVERIFY(!m_db->DatabaseExists("orvo_not_made"));
+    }
+
+    // After that refusal, a Connect with the empty host in the same dialog
+    // goes where a new installation's empty host goes: its own server (whose
+    // programs are missing here), not the server the refused one reached.
+    void aRefusedConnectSteersNoOther()
+    {
+        QCOMPARE(m_db->CreateRestrictedUser("orvo_nocreate", "pw", "SELECT"), QString());
+        m_db->SetConfigValue("Config.ini", "DataBase/HostName", "");
+        m_db->SetConfigValue("Config.ini", "DataBase/FirstRun", "0");
+        {
+            QSettings settings(m_db->appDir.file("Config.ini"), QSettings::IniFormat);
+            settings.remove("DataBase/PrivateServer");
+        }
+        QTemporaryDir bin;
+        std::optional<FakeServerPrograms> programs(std::in_place, bin.path());
+        const QByteArray config = m_db->appDir.read("Config.ini");
+        const QString strPort = QString::number(m_db->server.nPort);
+        m_dialog->SetServerInfo(m_db->server.strHost, "orvo_nocreate", "pw", "orvo_not_made", strPort);
+        m_dialog->SetServerInfo("", "orvo_nocreate", "pw", "orvo_not_made", strPort);
+        const QStringList texts = m_prompts.texts();
+        const QByteArray configThen = m_db->appDir.read("Config.ini");
+        programs.reset();
+        QDir(m_db->appDir.file("LocalDataBase")).removeRecursively();
+        m_db->SetConfigValue("Config.ini", "DataBase/FirstRun", "1");
+
+        QCOMPARE(texts.size(), 2);
+        QVERIFY2(texts[0].contains("denied", Qt::CaseInsensitive), qPrintable(texts[0]));
+        QVERIFY2(texts[1].contains("mariadbd"), qPrintable(texts[1]));
+        QCOMPARE(configThen, config);
+        QCOMPARE(m_dialog->result(), 0);
+    }
+
+    // Connect is single-shot: a press while one runs (here while its error
+    // shows) or after the dialog was accepted changes nothing, and the page
+    // shows the dialog busy meanwhile.
+    void aSecondPressChangesNothing()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        m_pPage->finishLoad(true);
+        const TestDbServer& server = m_db->server;
+        const QString strPort = QString::number(server.nPort);
+        const QStringList before = Settings();
+        QStringList pageWhileShown;
+        m_prompts.onMessage = [&](const QString&) {
+            pageWhileShown = m_pPage->receivedText();
+            m_dialog->SetServerInfo(server.strHost, server.strUser, server.strPwd, m_db->dbName(), strPort);
+        };
+        m_dialog->SetServerInfo(server.strHost, server.strUser, "not-the-password", m_db->dbName(), strPort);
+        m_prompts.onMessage = nullptr;
+        QCOMPARE(m_prompts.boxes.size(), 1);
+        QCOMPARE(m_dialog->result(), 0);
+        QCOMPARE(Settings(), before);
+        QVERIFY2(pageWhileShown.contains("OnSetBusy(true)"), qPrintable(pageWhileShown.join('\n')));
+        QCOMPARE(m_pPage->receivedText().constLast(), QString("OnSetBusy(false)"));
+
+        // A double click: both presses reach the dialog, the second with the
+        // password field changed meanwhile.
+        QObject* pBridge = m_pPage->bridge();
+        QVERIFY(pBridge);
+        for (const QString& strPwd : {server.strPwd, QString("not-the-password")})
+            QMetaObject::invokeMethod(pBridge, "SetServerInfo", Qt::QueuedConnection, Q_ARG(QString, server.strHost),
+                                      Q_ARG(QString, server.strUser), Q_ARG(QString, strPwd),
+                                      Q_ARG(QString, m_db->dbName()), Q_ARG(QString, strPort));
+        // Each page call reaches the bridge and is deferred from there.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QCOMPARE(m_dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(m_prompts.boxes.size(), 1);
+        QCOMPARE(Settings(), (QStringList{server.strHost, server.strUser, server.strPwd, m_db->dbName(), strPort}));
+        QVERIFY(CDataBase::GetInstance()->GetLastError().isEmpty());
+    }
+
+    // The private server an earlier run left running, reached through its
+    // socket whatever port is typed: the port kept is the one it listens on.
+    void theRunningPrivateServerKeepsItsPort()
+    {
+        const QString strSocket = qEnvironmentVariable("ORVO_TEST_DB_SOCKET");
+        if (strSocket.isEmpty())
+            QSKIP("the test server's socket is not known (ORVO_TEST_DB_SOCKET unset)");
+        const QString strDb = m_db->dbName().toLower();
+        for (const QString& strSql :
+             {QString("CREATE USER IF NOT EXISTS 'orvo_sock'@'localhost' IDENTIFIED BY 'pw'"),
+              "GRANT ALL PRIVILEGES ON `" + strDb + "`.* TO 'orvo_sock'@'localhost'",
+              QString("GRANT SELECT ON `mysql`.`help_topic` TO 'orvo_sock'@'localhost'")})
+            QCOMPARE(m_db->AdminExec(strSql), QString());
+        m_db->SetConfigValue("Config.ini", "DataBase/HostName", "");
+        m_db->SetConfigValue("Config.ini", "DataBase/PrivateServer", "1");
+        QTcpServer taker;
+        QVERIFY(taker.listen(QHostAddress::LocalHost, 0));
+        QStringList settings;
+        QStringList texts;
+        int nResult = 0;
+        {
+            BorrowedPrivateServer running(m_db->appDir.path(), strSocket);
+            QVERIFY(running.ready());
+            m_dialog->SetServerInfo("", "orvo_sock", "pw", m_db->dbName(), QString::number(taker.serverPort()));
+            settings = Settings();
+            texts = m_prompts.texts();
+            nResult = m_dialog->result();
+        }
+        // The client, taking the test server for a private one it may set up,
+        // could have given the account a twin at the loopback address.
+        for (const char* pHost : {"localhost", "127.0.0.1"})
+            m_db->AdminExec(QString("DROP USER IF EXISTS 'orvo_sock'@'%1'").arg(pHost));
+        m_db->SetConfigValue("Config.ini", "DataBase/PrivateServer", "0");
+        m_db->WriteConfig(m_db->dbName());
+        m_db->Start();
+
+        QVERIFY2(texts.isEmpty(), qPrintable(texts.join('\n')));
+        QCOMPARE(nResult, int(QDialog::Accepted));
+        QCOMPARE(settings, (QStringList{"", "orvo_sock", "pw", m_db->dbName(), QString::number(m_db->server.nPort)}));
     }
 
     void theDialogShowsTheStoredSettingsAndAnswersWhetherItWasAccepted()

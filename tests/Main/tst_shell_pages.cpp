@@ -253,6 +253,10 @@ private slots:
         QString strPlaceholder;
         bool bWhole = false;
         bool bShot = false;
+        QString strBusy;
+        bool bNothingToPress = false;
+        bool bBusyShot = false;
+        QString strIdle;
         m_prompts.onExec = [&](QDialog*) {
             server.show();
             Value(server.GetWebView(), "port", "3306", "value");
@@ -267,6 +271,17 @@ private slots:
                          .toBool();
             LetThePagePaint();
             bShot = Save(&server, "server_settings");
+            // While a Connect runs, nothing can be pressed again.
+            server.ExcuteScript("OnSetBusy", {true});
+            strBusy = Value(server.GetWebView(), "connect", "Connecting...");
+            bNothingToPress = RunInPage(server.GetWebView(),
+                                        "Array.prototype.every.call(document.querySelectorAll('button'),"
+                                        " function (b) { return b.disabled; })")
+                                  .toBool();
+            LetThePagePaint();
+            bBusyShot = Save(&server, "server_settings_connecting");
+            server.ExcuteScript("OnSetBusy", {false});
+            strIdle = Value(server.GetWebView(), "connect", "Connect");
             return 0;
         };
         QVERIFY(server.WaitForPage());
@@ -277,6 +292,10 @@ private slots:
         QCOMPARE(strShown, strReason);
         QCOMPARE(strPlaceholder, QString("This computer's own server"));
         QVERIFY(bWhole);
+        QCOMPARE(strBusy, QString("Connecting..."));
+        QVERIFY(bNothingToPress);
+        QVERIFY(bBusyShot);
+        QCOMPARE(strIdle, QString("Connect"));
         // The stored password stays in its masked field.
         QCOMPARE(RunInPage(server.GetWebView(), "document.getElementById('password').type").toString(),
                  QString("password"));

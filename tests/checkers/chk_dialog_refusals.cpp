@@ -25,10 +25,12 @@
 // without doors deleted).
 //
 // The database server settings store Config.ini: among the saves of a second
-// set of sequences, a Connect either works and writes the settings typed, or
-// says why once (the private server not set up or started, for each of its
-// reasons; an account or a database refused), keeps the form and leaves
-// Config.ini as it was.
+// set of sequences, a Connect either works and writes the settings typed
+// (with the port of the server reached, which for the private server may not
+// be the one typed), or says why once (the private server not set up or
+// started, for each of its reasons; an account or a database refused), keeps
+// the form and leaves Config.ini as it was; so too when it is pressed twice at
+// once, or follows a refused Connect in the same dialog.
 
 #include "CAddRightNew.h"
 #include "CAddRole.h"
@@ -239,6 +241,8 @@ struct Save
     QStringList pageCallsAllowed;
     // It stores Config.ini: its keys count among what is stored.
     bool bConfig = false;
+    // "" when what it stored, if it stored, is what it had to store.
+    std::function<QString()> storedRight;
     // Undoes what the run set up around the save, once it has been looked at.
     std::function<QString()> after;
 };
@@ -256,6 +260,7 @@ struct Result
     QStringList rowsAtPress;   // as the operator pressed save (after an other edit)
     QStringList cachesAtPress;
     QString strOtherEdit;
+    QString strStoredWrong;
 
     // What the save said of itself (Save).
     bool bClosesOnStore = true;
@@ -315,8 +320,10 @@ class CheckDialogRefusals : public QObject
     // that never sees a card.
     std::unique_ptr<ReaderBench> m_pReader;
     std::vector<std::unique_ptr<QWidget>> m_dialogs;
-    // The server account without the right to make a database, once made.
+    // The server accounts of the Connects, once made: one without the right to
+    // make a database, one at "localhost" for the private server's socket.
     bool m_bNoCreateUser = false;
+    bool m_bSocketUser = false;
 
     template <class Dialog, class... Args>
     Dialog* Make(FakePageHost** ppPage, Args&&... args)
@@ -1547,6 +1554,13 @@ class CheckDialogRefusals : public QObject
     // port taken; a server refusing the account; or a server of this machine
     // on which the account may not make the database, tried by a new
     // installation (its first set-up failed) that has recorded no server yet.
+    // A Connect that works goes to the test server by its address or, now and
+    // then, through the private server an earlier run left running (played
+    // by the test server), whatever port is typed. Besides, the Connect may
+    // be pressed twice at once (a double click; the second press carries the
+    // password field changed meanwhile), or come after a refused Connect in
+    // the same dialog: a server of this machine that let the account in and
+    // on which it may not make the database.
     QString ServerSave(const Step& step, const Attempt&, Save* pSave)
     {
         struct Cause
@@ -1570,19 +1584,29 @@ class CheckDialogRefusals : public QObject
             {false, {}, "", false, false, "Access denied"},  // a wrong password
             {false, {}, "", false, true, "denied"},
         };
+        enum Presses { Once, Twice, AfterARefusal };
         const TestDbServer& server = m_db->server;
         const quint32 n = step.nInput;
         const bool bFails = step.draw.meets == Meets::ServerFails;
-        const Cause cause = bFails ? kCauses.at(int(n % quint32(kCauses.size()))) : Cause{false, {}, "", false, false, ""};
+        Presses presses = Presses((n >> 16) % 3);
+        const QString strSocket = qEnvironmentVariable("ORVO_TEST_DB_SOCKET");
+        const bool bRunning = step.draw.meets == Meets::Nothing && (n >> 20) % 2 == 1 && !strSocket.isEmpty();
+        const Cause cause = bFails ? kCauses.at(int(n % quint32(kCauses.size()))) : Cause{bRunning, {}, "", false, false, ""};
         const bool bPrivate = cause.bPrivate;
+        // The refused Connect before goes to the test server by its address,
+        // which is the private server's once that is recorded.
+        if (presses == AfterARefusal && bPrivate && !cause.bNewInstallation)
+            presses = Once;
         const QByteArray config = m_db->appDir.read("Config.ini");
         auto pBin = std::make_shared<QTemporaryDir>();
         auto pTaker = std::make_shared<QTcpServer>();
         auto pFakes = std::make_shared<std::unique_ptr<FakeServerPrograms>>();
+        auto pRunning = std::make_shared<std::unique_ptr<BorrowedPrivateServer>>();
         // Whatever the save meets, the fixture's server and Config.ini are
         // taken again afterwards.
-        pSave->after = [this, config, pBin, pTaker, pFakes]() {
+        pSave->after = [this, config, pBin, pTaker, pFakes, pRunning]() {
             pFakes->reset();
+            pRunning->reset();
             // A server that never answered was ended by the client; should it
             // still run, it goes now.
             QFile pidFile(pBin->filePath("pid"));
@@ -1630,19 +1654,26 @@ class CheckDialogRefusals : public QObject
                 return "no port to take";
             strHost.clear();
             strPort = QString::number(pTaker->serverPort());
-            if (!cause.bPortTaken)
+            if (!cause.bPortTaken && !bRunning)
                 pTaker->close();
-        } else if (bFails && cause.bNewInstallation) {
-            if (!m_bNoCreateUser) {
-                if (const QString strError = m_db->CreateRestrictedUser("chk_nocreate", "pw", "SELECT");
-                    !strError.isEmpty())
-                    return "account: " + strError;
-                m_bNoCreateUser = true;
-            }
+        }
+        if (bRunning) {
+            // On a port another program holds: the typed port is not the
+            // server's.
+            if (const QString strError = SocketUser(); !strError.isEmpty())
+                return "account: " + strError;
+            *pRunning = std::make_unique<BorrowedPrivateServer>(m_db->appDir.path(), strSocket);
+            if (!(*pRunning)->ready())
+                return "the running private server was not set up";
+            strUser = SocketUserName();
+            strPwd = "pw";
+        } else if (!bPrivate && bFails && cause.bNewInstallation) {
+            if (const QString strError = NoCreateUser(); !strError.isEmpty())
+                return "account: " + strError;
             strUser = "chk_nocreate";
             strPwd = "pw";
             strDbName = "chk_not_made";
-        } else if (bFails) {
+        } else if (!bPrivate && bFails) {
             strPwd = "not-the-password";
         }
         if (bFails)
@@ -1662,10 +1693,92 @@ class CheckDialogRefusals : public QObject
         pSave->pDialog = pDialog;
         pSave->pPage = pPage;
         pSave->bConfig = true;
-        pSave->pageCallsAllowed = {"OnSetReason"};
-        pSave->press = [=] { pDialog->SetServerInfo(strHost, strUser, strPwd, strDbName, strPort); };
+        pSave->pageCallsAllowed = {"OnSetReason", "OnSetBusy"};
+        if (presses == AfterARefusal) {
+            if (const QString strError = NoCreateUser(); !strError.isEmpty())
+                return "account: " + strError;
+            const QByteArray configBefore = m_db->appDir.read("Config.ini");
+            pDialog->SetServerInfo(server.strHost, "chk_nocreate", "pw", "chk_not_made", QString::number(server.nPort));
+            if (m_prompts.boxes.size() != 1 || !pDialog->isVisible())
+                return QStringLiteral("the refused Connect before: %1 messages (%2), the dialog %3")
+                    .arg(m_prompts.boxes.size())
+                    .arg(m_prompts.texts().join(" | "), pDialog->isVisible() ? "open" : "closed");
+            if (m_db->appDir.read("Config.ini") != configBefore)
+                return "the refused Connect before changed Config.ini";
+        }
+        const qsizetype nBoxesAtPress = m_prompts.boxes.size();
+        if (presses == Twice) {
+            // Both presses reach the dialog through its page; a message box
+            // shown meanwhile runs the events, the second press among them.
+            m_prompts.onMessage = [](const QString&) {
+                for (int i = 0; i < 2; ++i)
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+            };
+            QObject* pBridge = pPage->bridge();
+            pSave->press = [=] {
+                for (const QString& strTyped : {strPwd, QStringLiteral("not-the-password")})
+                    QMetaObject::invokeMethod(pBridge, "SetServerInfo", Qt::QueuedConnection, Q_ARG(QString, strHost),
+                                              Q_ARG(QString, strUser), Q_ARG(QString, strTyped),
+                                              Q_ARG(QString, strDbName), Q_ARG(QString, strPort));
+                for (int i = 0; i < 3; ++i)
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+            };
+        } else {
+            pSave->press = [=] { pDialog->SetServerInfo(strHost, strUser, strPwd, strDbName, strPort); };
+        }
+        // A Connect that worked said nothing, left the database object
+        // connected and wrote what was typed, with the port of the server
+        // reached.
+        if (step.draw.meets == Meets::Nothing) {
+            pSave->storedRight = [=]() -> QString {
+                if (pDialog->result() != QDialog::Accepted)
+                    return QString();
+                if (m_prompts.boxes.size() != nBoxesAtPress)
+                    return "the Connect worked and said: " + m_prompts.texts().mid(nBoxesAtPress).join(" | ");
+                if (!m_pDb->GetLastError().isEmpty())
+                    return "the Connect worked, yet the database object says: " + m_pDb->GetLastError();
+                const QStringList wanted = {strHost, strUser, strPwd, strDbName, QString::number(server.nPort)};
+                QStringList written;
+                QSettings config(m_db->appDir.file("Config.ini"), QSettings::IniFormat);
+                for (const char* pKey : {"HostName", "UserName", "Pwd", "DBName", "Port"})
+                    written << config.value(QString("DataBase/") + pKey).toString();
+                return written == wanted ? QString()
+                                         : QStringLiteral("the Connect wrote %1, not %2")
+                                               .arg(written.join(" | "), wanted.join(" | "));
+            };
+        }
         return QString();
     }
+
+    // The server account without the right to make a database, once made.
+    QString NoCreateUser()
+    {
+        if (m_bNoCreateUser)
+            return QString();
+        const QString strError = m_db->CreateRestrictedUser("chk_nocreate", "pw", "SELECT");
+        m_bNoCreateUser = strError.isEmpty();
+        return strError;
+    }
+
+    // The account of the private server played by the test server, reached
+    // through its socket (so at "localhost").
+    // Made again each time: a client that takes the test server for a
+    // private server it may set up gives the account what it likes.
+    QString SocketUser()
+    {
+        m_bSocketUser = true;
+        const QString strAccount = "'" + SocketUserName() + "'@'localhost'";
+        for (const QString& strSql :
+             {"CREATE USER IF NOT EXISTS " + strAccount + " IDENTIFIED BY 'pw'",
+              "ALTER USER " + strAccount + " IDENTIFIED BY 'pw'",
+              "GRANT ALL PRIVILEGES ON `" + m_db->dbName().toLower() + "`.* TO " + strAccount,
+              "GRANT SELECT ON `mysql`.`help_topic` TO " + strAccount})
+            if (const QString strError = m_db->AdminExec(strSql); !strError.isEmpty())
+                return strError;
+        return QString();
+    }
+    // Of this process alone: shards of the checker run side by side.
+    static QString SocketUserName() { return QStringLiteral("chk_sock_%1").arg(QCoreApplication::applicationPid()); }
 
     QString StoredCardCheck()
     {
@@ -1848,6 +1961,8 @@ class CheckDialogRefusals : public QObject
         pResult->caches = CachedLines(m_main);
         if (save.otherEditKept)
             pResult->strOtherEdit = save.otherEditKept();
+        if (save.storedRight)
+            pResult->strStoredWrong = save.storedRight();
         pResult->bClosesOnStore = save.pDialog != nullptr;
         pResult->bMayRefuse = save.bOtherEditMayRefuse;
         pResult->bCachesFollow = save.bCachesFollowDatabase;
@@ -1950,6 +2065,8 @@ class CheckDialogRefusals : public QObject
             return strError;
         if (!undisturbed.strOtherEdit.isEmpty())
             return undisturbed.strOtherEdit;
+        if (!undisturbed.strStoredWrong.isEmpty())
+            return undisturbed.strStoredWrong;
         if (undisturbed.ClosedOnRefusal())
             return undisturbed.ClosedText();
         switch (step.draw.meets) {
@@ -2148,6 +2265,9 @@ private slots:
         m_pOther.reset();
         m_pRows.reset();
         m_pPristine.reset();
+        if (m_bSocketUser)
+            for (const char* pHost : {"localhost", "127.0.0.1"})
+                m_db->AdminExec("DROP USER IF EXISTS '" + SocketUserName() + "'@'" + pHost + "'");
         m_db.Release();
         qInstallMessageHandler(g_testMessages);
     }
@@ -2190,7 +2310,7 @@ private slots:
     // The server settings among the other dialogs' saves: a Connect that works
     // leaves the site as it was and the window's caches right, one that
     // cannot work leaves Config.ini and the form as they were.
-    void connectsAreAllOrNothing_data() { CheckSeeds::AddSeedRows({1, 2, 3, 4}); }
+    void connectsAreAllOrNothing_data() { CheckSeeds::AddSeedRows({1, 2, 3, 4, 1004}); }
     void connectsAreAllOrNothing()
     {
         QFETCH(quint64, seed);

@@ -7,9 +7,11 @@
 
 #include "LocalServerPrograms.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QPair>
+#include <QProcess>
 #include <QString>
 
 // Puts the stand-in strKind into strDir under the name the client looks for.
@@ -81,4 +83,44 @@ public:
     }
     FakeServerPrograms(const FakeServerPrograms&) = delete;
     FakeServerPrograms& operator=(const FakeServerPrograms&) = delete;
+};
+
+// The private server of an application folder as an earlier run left it
+// running, played by the test server: its folder set up, its process id that
+// of a process that lives as long as this object, its socket a link to the
+// test server's socket. The client finds it running and reaches the test
+// server through it, whose port is not the one Config.ini or the operator
+// gives. The folder goes with this object.
+class BorrowedPrivateServer
+{
+public:
+    BorrowedPrivateServer(const QString& strAppDir, const QString& strServerSocket)
+        : m_strDir(strAppDir + "/LocalDataBase")
+    {
+        if (strServerSocket.isEmpty() || !QDir().mkpath(m_strDir + "/data/mysql"))
+            return;
+        m_process.start("sleep", {"600"});
+        if (!m_process.waitForStarted(10000))
+            return;
+        QFile pid(m_strDir + "/mysqld.pid");
+        m_bReady = pid.open(QIODevice::WriteOnly) && pid.write(QByteArray::number(m_process.processId())) > 0
+                   && QFile::link(strServerSocket, m_strDir + "/mysqld.sock");
+    }
+    ~BorrowedPrivateServer()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+        QDir(m_strDir).removeRecursively();
+    }
+    BorrowedPrivateServer(const BorrowedPrivateServer&) = delete;
+    BorrowedPrivateServer& operator=(const BorrowedPrivateServer&) = delete;
+
+    bool ready() const { return m_bReady; }
+
+private:
+    QString m_strDir;
+    QProcess m_process;
+    bool m_bReady = false;
 };
