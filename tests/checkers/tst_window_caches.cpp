@@ -3200,6 +3200,8 @@ private slots:
     // The same cards on the emulated controllers: granted, downloaded, drawn
     // back and swiped; a delete while a delete waits on a controller that
     // refuses card writes.
+    // Seed 3: a multi-card group member given a list of cards was written to
+    // its controller as the card text the window's record of the group held.
     void cardSiteSequences() { RunSiteSeeds({1, 2, 3, 1093}, kCardSiteKinds); }
 
     // The same with operations started over a running one: the firmware
