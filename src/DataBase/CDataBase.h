@@ -875,6 +875,10 @@ public:
     bool GetAllMuchCardOpenDoor(std::vector<COMBOCARD_GROUP>* pGroups);
     bool GetDeviceMuchCardOpenDoor(std::vector<COMBOCARD_GROUP>* pGroups, int nDeviceCode);
     bool GetMuchCardOpenDoor(QString strGroupId, COMBOCARD_GROUP* pGroup);
+    // The cards of the persons in service among ownerCodes as they hold them
+    // now (person code -> card number or list); a person out of service or
+    // unknown is missing. What a group write sends for its members.
+    bool GetComboMemberCards(const QStringList& ownerCodes, QHash<QString, QString>* pCards);
     bool AddMuchCardOpenDoor(COMBOCARD_GROUP group);
     bool ModifyMuchCardOpenDoor(COMBOCARD_GROUP group);
     bool SetMuchCardOpenDoorEnable(QString strGroupId, bool bEnable);

@@ -318,6 +318,19 @@ bool CDataBase::GetMuchCardOpenDoor(QString strGroupId, COMBOCARD_GROUP* pGroup)
     return LastError().isEmpty();
 }
 
+bool CDataBase::GetComboMemberCards(const QStringList& ownerCodes, QHash<QString, QString>* pCards)
+{
+    LastError().clear();
+    if (ownerCodes.isEmpty())
+        return true;
+    if (!ExecMainSql(QString("SELECT OWNER_CODE, CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE IN (%1) AND STATUS != '0'")
+                         .arg(SqlQuote::TextList(ownerCodes))))
+        return false;
+    while (MainQuery()->next())
+        pCards->insert(MainQuery()->value(0).toString(), MainQuery()->value(1).toString());
+    return true;
+}
+
 bool CDataBase::GetDoorRightStaff(std::vector<STAFF>* pStaffs, QMap<int, QString>* pDoorsByDevice,
                                   QString strRoleCodes)
 {

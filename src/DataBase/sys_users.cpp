@@ -169,6 +169,11 @@ bool CDataBase::SetCheckCardInfo(CHECKCARD_INFO info, const CHECKCARD_INFO* pRea
             && (MainQuery()->value(0).toInt() != pRead->CHECKCARD_TYPE
                 || MainQuery()->value(1).toString() != pRead->CHECKCARD_PASSWORD
                 || MainQuery()->value(2).toInt() != pRead->PSAMCARD_SLOT)) {
+            // The readers of this client go on with the settings in force,
+            // the other client's, not with the ones this store was refused over.
+            m_CheckCardInfo.CHECKCARD_TYPE = MainQuery()->value(0).toInt();
+            m_CheckCardInfo.CHECKCARD_PASSWORD = MainQuery()->value(1).toString();
+            m_CheckCardInfo.PSAMCARD_SLOT = MainQuery()->value(2).toInt();
             LastError() = TranslateToQString("The card settings were changed meanwhile; nothing was stored. "
                                              "Open them again.");
             return false;

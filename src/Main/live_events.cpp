@@ -220,11 +220,7 @@ QHash<QString, int> OrvoClient::StaffCardIndex(const std::vector<STAFF>& vecStaf
 
 bool OrvoClient::HoldsCardKey(const STAFF& staff, const QString& strKey)
 {
-    if (strKey.isEmpty())
-        return false;
-    if (!staff.CARD_NUMBER.contains(QLatin1Char(',')))
-        return CardNumberKey(staff.CARD_NUMBER) == strKey;
-    return CardNumberKeys(staff.CARD_NUMBER).contains(strKey);
+    return CardsHoldKey(staff.CARD_NUMBER, strKey);
 }
 
 const STAFF* OrvoClient::FindStaffByCard(const QString& strCardNo)

@@ -621,6 +621,7 @@ private:
     std::vector<HOLIDAY> m_vecHoliday;
     qint64 m_nScheduleUpload = 0;
     std::vector<COMBOCARD_GROUP> m_vecGroup;
+    QString m_strGroupsUnread;
     std::vector<CardEntry> m_writeList;
     std::vector<CardEntry> m_removeList;
     // The creation time of the card records of the running download.

@@ -79,6 +79,8 @@ struct DeviceTaskData
     // The upload the time groups or holidays belong to; each report names it.
     qint64 nScheduleUpload = 0;
     std::vector<COMBOCARD_GROUP> vecGroups;
+    // Why the group members' cards were not read ("" when they were).
+    QString strGroupsUnread;
 
     // Copies of the rows this controller takes.
     std::vector<ACCESSRIGHT> Rights() const

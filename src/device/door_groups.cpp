@@ -8,6 +8,7 @@
 #include "CDataBase.h"
 #include "ControllerLib.h"
 #include "DeviceTaskData.h"
+#include "Helpers.h"
 #include "Language.h"
 
 #include <QThread>
@@ -53,12 +54,48 @@ bool CopyCard(const QString& strCard, char (&field)[N])
     return true;
 }
 
+// The members as the controller's member records take them: a member saved
+// with its person stands for the cards the person holds now, read from the
+// database, one record per card of a list, each in the card's one form (the
+// text saved with the member may be a list, or a form the person's card no
+// longer has); a person out of service or without a card has none. A member
+// saved without its person keeps the cards saved. "" or why they were not read.
+QString TakeMembersCards(std::vector<COMBOCARD_GROUP>& vecGroups)
+{
+    QStringList owners;
+    for (const COMBOCARD_GROUP& group : vecGroups)
+        for (const std::vector<COMBOCARD_PERSON>& members : group.SMALLGROUP_PERSONS)
+            for (const COMBOCARD_PERSON& member : members)
+                if (!member.OWNER_CODE.isEmpty() && !owners.contains(member.OWNER_CODE))
+                    owners << member.OWNER_CODE;
+    QHash<QString, QString> cards;
+    CDataBase* pDb = CDataBase::GetInstance();
+    if (!pDb->GetComboMemberCards(owners, &cards))
+        return pDb->GetLastError();
+    for (COMBOCARD_GROUP& group : vecGroups) {
+        for (std::vector<COMBOCARD_PERSON>& members : group.SMALLGROUP_PERSONS) {
+            std::vector<COMBOCARD_PERSON> written;
+            for (const COMBOCARD_PERSON& member : members) {
+                const QString strCards = member.OWNER_CODE.isEmpty() ? member.CARDID : cards.value(member.OWNER_CODE);
+                for (const QString& strKey : CardNumberKeys(strCards)) {
+                    COMBOCARD_PERSON card = member;
+                    card.CARDID = strKey;
+                    written.push_back(card);
+                }
+            }
+            members.swap(written);
+        }
+    }
+    return QString();
+}
+
 }  // namespace
 
 bool DeviceOper::PrepareAllDoorGroups()
 {
     auto pData = std::make_shared<DeviceTaskData>();
     CDataBase::GetInstance()->GetDeviceMuchCardOpenDoor(&pData->vecGroups, GetDeviceID());
+    pData->strGroupsUnread = TakeMembersCards(pData->vecGroups);
     return KeepPrepared(pData, true);
 }
 
@@ -69,6 +106,8 @@ bool DeviceOper::PrepareDoorGroups(const std::vector<COMBOCARD_GROUP>& vecGroups
         if (group.DEVICENO == GetDeviceID())
             pData->vecGroups.push_back(group);
     }
+    if (!pData->vecGroups.empty())
+        pData->strGroupsUnread = TakeMembersCards(pData->vecGroups);
     return KeepPrepared(pData, !pData->vecGroups.empty());
 }
 
@@ -81,6 +120,16 @@ void DeviceOper::DownloadDoorGroups(const QString& strDoors)
         const bool bDeleted = group.OPER_TYPE == kGroupDeleted;
         const bool bEnabled = group.ENABLE && !bDeleted;
         const QString strDoor = QString::number(group.DOORNO);
+        auto failed = [&](const QString& strText) {
+            Emit(OPER_MSG_COMBO_CARD_FAILED, strId + QLatin1Char('/') + group.GROUP_ID + QStringLiteral("/-1/") + strText,
+                 GetCurrentTaskType());
+        };
+        // Without its members' cards a group is not written at all: the door
+        // keeps what it had.
+        if (!bDeleted && !m_strGroupsUnread.isEmpty()) {
+            failed(QString::fromUtf8(TranslateText("DB OPERATOR error:")) + m_strGroupsUnread);
+            continue;
+        }
 
         QThread::msleep(kPauseBeforeGroupMs);
         CFG_ACCESS_EVENT_INFO info{};
@@ -113,10 +162,6 @@ void DeviceOper::DownloadDoorGroups(const QString& strDoors)
             }
         }
 
-        auto failed = [&](const QString& strText) {
-            Emit(OPER_MSG_COMBO_CARD_FAILED, strId + QLatin1Char('/') + group.GROUP_ID + QStringLiteral("/-1/") + strText,
-                 GetCurrentTaskType());
-        };
         auto pRecord = std::make_unique<controllerlib::DoorGroupConfig>();
         controllerlib::DoorGroupConfig& record = *pRecord;
         std::memset(m_pConfigBuffer.get(), 0, kConfigBufferSize);

@@ -143,6 +143,7 @@ void DeviceOper::TakeTaskData(const DEVICE_TASK& task)
         m_vecHoliday.clear();
         m_nScheduleUpload = 0;
         m_vecGroup.clear();
+        m_strGroupsUnread.clear();
         return;
     }
     m_strRoleDoors = task.pData->strRoleDoors;
@@ -153,6 +154,7 @@ void DeviceOper::TakeTaskData(const DEVICE_TASK& task)
     m_vecHoliday = task.pData->vecHolidays;
     m_nScheduleUpload = task.pData->nScheduleUpload;
     m_vecGroup = task.pData->vecGroups;
+    m_strGroupsUnread = task.pData->strGroupsUnread;
 }
 
 void DeviceOper::RunDownloadRightsTask(const DEVICE_TASK& task)

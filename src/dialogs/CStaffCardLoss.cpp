@@ -96,6 +96,7 @@ void CStaffCardLoss::OpenForPerson(const STAFF* pPerson)
     m_strIssuePassword.clear();
     SendReadCardType();
     m_strHandledCard.clear();
+    m_strReturnedCard.clear();
 
     if (m_bHavePerson) {
         m_nCheckOut = 0;
@@ -266,8 +267,10 @@ void CStaffCardLoss::CardInCheckOut(const QString& strCard, bool& bClose)
             m_nLogoutAnswer =
                 Confirm(Tr("Confirmed logout the card") + m_person.OWNER_Name + "(" + strCard + ") ?");
         } else {
-            if (m_bHavePerson)
+            if (m_bHavePerson) {
                 m_strHandledCard = strCard;
+                m_strReturnedCard = strCard;
+            }
             m_nLogoutAnswer = 0;
         }
     }
@@ -279,6 +282,8 @@ void CStaffCardLoss::CardInCheckOut(const QString& strCard, bool& bClose)
                 return;
         }
         m_strHandledCard = strCard;
+        if (m_bHavePerson)
+            m_strReturnedCard = strCard;
     }
     RestartReader();
 }
@@ -286,8 +291,9 @@ void CStaffCardLoss::CardInCheckOut(const QString& strCard, bool& bClose)
 void CStaffCardLoss::CardForPerson(const QString& strCard, bool& bClose)
 {
     if (m_strHandledCard.isEmpty() && !m_person.CARD_NUMBER.isEmpty()) {
-        // The reader and the database may spell one card differently.
-        if (CardNumberKey(strCard) != CardNumberKey(m_person.CARD_NUMBER)) {
+        // The reader and the database may spell one card differently; any
+        // card of the person's list is the old card.
+        if (!CardsHoldKey(m_person.CARD_NUMBER, CardNumberKey(strCard))) {
             if (strCard != m_strLastCard)
                 ShowError(Tr("old card is not right!"));
             m_strLastCard = strCard;
@@ -297,6 +303,7 @@ void CStaffCardLoss::CardForPerson(const QString& strCard, bool& bClose)
             if (!LogoutCard(QString(), bClose) && bClose)
                 return;
             m_strHandledCard = strCard;
+            m_strReturnedCard = strCard;
         }
         RestartReader();
         return;
@@ -340,7 +347,9 @@ void CStaffCardLoss::OnBtnClickOK(QString strCard)
         return;
     }
     m_strNewCard = strCard;
-    if (CardNumberKey(m_strNewCard) == CardNumberKey(m_person.CARD_NUMBER)) {
+    // A card the person holds already, alone or in its list, changes nothing.
+    const QString strNewKey = CardNumberKey(m_strNewCard);
+    if (strNewKey == CardNumberKey(m_person.CARD_NUMBER) || CardsHoldKey(m_person.CARD_NUMBER, strNewKey)) {
         Finish();
         return;
     }
@@ -371,7 +380,7 @@ void CStaffCardLoss::OnBtnClickOK(QString strCard)
     if (!NormaliseCardNumber(m_strNewCard, strNewCard))
         strRefusal = CardNumberRefusal(m_strNewCard);
     else
-        changed.CARD_NUMBER = strNewCard;
+        changed.CARD_NUMBER = ReplaceCardInList(changed.CARD_NUMBER, CardNumberKey(m_strReturnedCard), strNewCard);
     if (strRefusal.isEmpty())
         strRefusal = m_pMain->StaffRecordRefusal(changed, false, QString());
     // The database first, then the cache: a card the database refuses leaves

@@ -83,6 +83,10 @@ private:
     QList<STRING_PAIR> m_queue;
     QString m_strNewCard;
     QString m_strHandledCard;
+    // The card of the person's list read on the reader as the card handed in
+    // (the old card, or the card checked out); the new card takes its place
+    // alone. Empty when none was read: the new card replaces the card number.
+    QString m_strReturnedCard;
     QString m_strLastCard;
     int m_nLogoutAnswer = -1;
     int m_nCheckCardType = 0;

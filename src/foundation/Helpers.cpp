@@ -129,6 +129,34 @@ QStringList CardNumberKeys(const QString& strCards)
     return keys;
 }
 
+bool CardsHoldKey(const QString& strCards, const QString& strKey)
+{
+    if (strKey.isEmpty())
+        return false;
+    if (!strCards.contains(QLatin1Char(',')))
+        return CardNumberKey(strCards) == strKey;
+    return CardNumberKeys(strCards).contains(strKey);
+}
+
+QString ReplaceCardInList(const QString& strCards, const QString& strKey, const QString& strNew)
+{
+    QStringList cards;
+    bool bReplaced = false;
+    for (const QString& strCard : strCards.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString strTrimmed = strCard.trimmed();
+        if (strTrimmed.isEmpty())
+            continue;
+        if (!bReplaced && !strKey.isEmpty() && CardNumberKey(strTrimmed) == strKey) {
+            bReplaced = true;
+            if (!strNew.isEmpty())
+                cards << strNew;
+        } else {
+            cards << strTrimmed;
+        }
+    }
+    return bReplaced ? cards.join(QLatin1Char(',')) : strNew;
+}
+
 QString CustomerCardNumber(const QString& strCard)
 {
     return strCard.trimmed().toUpper();

@@ -45,6 +45,12 @@ QString CardNumberKey(const QString& strCard);
 // The keys of every card of a person's card list ("11, 22"), each once, in
 // their order; two persons share a card when their lists share a key.
 QStringList CardNumberKeys(const QString& strCards);
+// Whether a card list ("11, 22", or one card) holds the card key strKey; an
+// empty key is no card.
+bool CardsHoldKey(const QString& strCards, const QString& strKey);
+// The card list strCards with the card of key strKey, where the list holds it,
+// replaced by strNew; a list without it becomes strNew alone.
+QString ReplaceCardInList(const QString& strCards, const QString& strKey, const QString& strNew);
 // A card number taken from a customer's database: kept as the customer writes
 // it (a longer decimal number stays whole), trimmed, in upper case.
 QString CustomerCardNumber(const QString& strCard);

@@ -3,6 +3,7 @@
 // the persons a group dialog may offer for a door.
 
 #include "DbTestFixture.h"
+#include "Helpers.h"
 
 #include <QtTest>
 
@@ -245,13 +246,19 @@ private slots:
         QTest::addColumn<QString>("cardsNow");  // P1's cards when the group is read
         QTest::addColumn<QString>("saved");     // the member's card as the group was saved
         QTest::addColumn<QString>("member");    // the person read as the member, "" none
-        QTest::newRow("as saved") << "C1" << "C1" << "P1";
-        QTest::newRow("written again with zeros") << "000000C1" << "C1" << "P1";
-        QTest::newRow("written again in lower case") << "00ab12cd" << "AB12CD" << "P1";
-        QTest::newRow("a list holding the card") << "11111111,000000c1" << "c1" << "P1";
-        QTest::newRow("saved as a list, kept") << "11111111,22222222" << "11111111,22222222" << "P1";
-        QTest::newRow("saved as a list, one card left") << "22222222" << "11111111, 22222222" << "P1";
-        QTest::newRow("the card given up") << "D1" << "C1" << "";
+        // The cards a group write sends for P1, whatever the member was saved
+        // with: each card P1 holds now, in the card's one form.
+        QTest::addColumn<QStringList>("written");
+        QTest::newRow("as saved") << "C1" << "C1" << "P1" << QStringList{"000000C1"};
+        QTest::newRow("written again with zeros") << "000000C1" << "C1" << "P1" << QStringList{"000000C1"};
+        QTest::newRow("written again in lower case") << "00ab12cd" << "AB12CD" << "P1" << QStringList{"00AB12CD"};
+        QTest::newRow("a list holding the card") << "11111111,000000c1" << "c1" << "P1"
+                                                 << QStringList{"11111111", "000000C1"};
+        QTest::newRow("saved as a list, kept") << "11111111,22222222" << "11111111,22222222" << "P1"
+                                               << QStringList{"11111111", "22222222"};
+        QTest::newRow("saved as a list, one card left") << "22222222" << "11111111, 22222222" << "P1"
+                                                        << QStringList{"22222222"};
+        QTest::newRow("the card given up") << "D1" << "C1" << "" << QStringList{"000000D1"};
     }
     void membersFollowTheirPersonsCards()
     {
@@ -271,6 +278,11 @@ private slots:
         if (!member.isEmpty())
             expected.prepend(member + ":" + saved);
         QCOMPARE(members, expected);
+        QFETCH(QStringList, written);
+        QHash<QString, QString> cards;
+        QVERIFY2(m_pDb->GetComboMemberCards({"P1", "P4", "nobody"}, &cards), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(cards.keys(), QStringList{"P1"});  // P4 was removed
+        QCOMPARE(CardNumberKeys(cards.value("P1")), written);
     }
 
     void cardNumbersWithQuotesAreStoredAsTyped()

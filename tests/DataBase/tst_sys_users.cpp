@@ -183,6 +183,30 @@ private slots:
         QVERIFY(pDb->GetLastError().isEmpty());
         QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM ACM_SYS_CHECKCARD_INFO"), QString("2"));
     }
+
+    // Another client stored settings of its own since this one read them: the
+    // store is refused, and this client's readers go on with the settings in
+    // force, the other client's.
+    void storeOverAnotherClientsChangeTakesTheirs()
+    {
+        DbTestFixture fx("ccother");
+        REQUIRE_TEST_DB(fx.server);
+        CDataBase* pDb = fx.Start();
+        CHECKCARD_INFO read;
+        QVERIFY(pDb->GetCheckCardInfo(&read));
+        QCOMPARE(fx.AdminExec("UPDATE ACM_SYS_CHECKCARD_INFO SET CHECKCARD_TYPE = 3, CHECKCARD_PASSWORD = 'THEIRS', "
+                              "PSAMCARD_SLOT = 2 WHERE CITY_ID = '0'"),
+                 QString());
+        CHECKCARD_INFO mine = read;
+        mine.CHECKCARD_TYPE = 2;
+        mine.CHECKCARD_PASSWORD = "MINE";
+        QVERIFY(!pDb->SetCheckCardInfo(mine, &read));
+        QVERIFY(pDb->GetLastError().contains("changed meanwhile"));
+        QCOMPARE(QString("%1/%2/%3").arg(pDb->GetCheckCardType()).arg(pDb->GetCheckCardPassword()).arg(pDb->GetPsamCardSlot()),
+                 QString("3/THEIRS/2"));
+        QCOMPARE(fx.AdminColumn("SELECT CONCAT(CITY_ID, '|', CHECKCARD_PASSWORD) FROM ACM_SYS_CHECKCARD_INFO"),
+                 QStringList{"0|THEIRS"});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSysUsers)

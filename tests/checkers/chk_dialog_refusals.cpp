@@ -57,6 +57,7 @@
 #include "FakeMainWindow.h"
 #include "FakeServerPrograms.h"
 #include "FingerprintReader.h"
+#include "Helpers.h"
 #include "SoundPlayer.h"
 #include "OtherClientThread.h"
 #include "QServerConfigdlg.h"
@@ -228,7 +229,8 @@ struct Save
     std::function<QStringList(const QString&)> refusedTargets;
     // Runs while the save stores on its own thread (the other edit then).
     std::function<void()> whileStoring;
-    // "" when the other edit (done before or while storing) survived the save.
+    // "" when the other edit (done before or while storing) survived the save,
+    // or, for a save with no other edit, when it stored what it had to.
     std::function<QString()> otherEditKept;
     // The save may refuse what the other edit left (a record gone meanwhile).
     bool bOtherEditMayRefuse = false;
@@ -508,7 +510,7 @@ class CheckDialogRefusals : public QObject
         for (;; ++nFrom) {
             const QString strCard = QStringLiteral("%1").arg(nFrom, 8, 16, QLatin1Char('0')).toUpper();
             if (!std::any_of(m_main.persons.begin(), m_main.persons.end(),
-                             [&](const STAFF& s) { return s.CARD_NUMBER.compare(strCard, Qt::CaseInsensitive) == 0; }))
+                             [&](const STAFF& s) { return CardsHoldKey(s.CARD_NUMBER, strCard); }))
                 return strCard;
         }
     }
@@ -660,7 +662,20 @@ class CheckDialogRefusals : public QObject
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         pPage->finishLoad(true);
         const quint32 n = step.nInput;
-        const STAFF person = persons[size_t(n % persons.size())];
+        STAFF person = persons[size_t(n % persons.size())];
+        // Now and then the person holds a list of cards, given as the person
+        // dialog gives it; then and then the card typed is one of its list,
+        // which leaves the person as it was.
+        const bool bList = (n >> 8) & 1 && !person.CARD_NUMBER.isEmpty() && !person.CARD_NUMBER.contains(',');
+        if (bList) {
+            STAFF listed = person;
+            listed.CARD_NUMBER = FreeCard(0xD000 + n % 89) + "," + person.CARD_NUMBER;
+            if (!m_pDb->ModifyStaff(listed, false, QString(), QString()))
+                return "the list of cards: " + m_pDb->GetLastError();
+            if (!m_main.ModifyStaffRecord(listed, QString()))
+                return "the list of cards: the window refused " + listed.CARD_NUMBER;
+            person = listed;
+        }
         pDialog->OpenForPerson(&person);
         pDialog->show();
         // Refused input: the card another person holds.
@@ -669,6 +684,20 @@ class CheckDialogRefusals : public QObject
             if (step.draw.meets == Meets::InputRefused && other.OWNER_CODE != person.OWNER_CODE
                 && !other.CARD_NUMBER.isEmpty())
                 strCard = other.CARD_NUMBER;
+        if (bList && (n >> 9) & 1 && step.draw.meets != Meets::InputRefused) {
+            const QStringList held = CardNumberKeys(person.CARD_NUMBER);
+            strCard = held[int(n >> 10) % held.size()].toLower();
+            const QString strId = person.OWNER_CODE;
+            const QString strCards = person.CARD_NUMBER;
+            pSave->otherEditKept = [this, strId, strCards] {
+                const QString strHeld =
+                    m_db->AdminValue("SELECT CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = '" + strId + "'");
+                return strHeld == strCards ? QString()
+                                           : QStringLiteral("%1, holding %2, was given a card of its list as the new "
+                                                            "card and holds %3")
+                                                 .arg(strId, strCards, strHeld);
+            };
+        }
         pSave->pDialog = pDialog;
         pSave->pPage = pPage;
         pSave->press = [pDialog, strCard] { pDialog->OnBtnClickOK(strCard); };
@@ -1789,8 +1818,11 @@ class CheckDialogRefusals : public QObject
     // The card-check settings: a type, a PSAM slot, now and then a new card
     // password (16 hexadecimal digits, as type 2 takes). Refused input: a
     // confirmation that differs, a wrong current password, or slot 4 of type
-    // 3. The other edit: another client stores settings of its own while the
-    // dialog is open.
+    // 3. The other edit: another operator's client (a connection of its own,
+    // not this client's database object, so this client's settings in force
+    // learn nothing of it) stores settings of its own while the dialog is
+    // open; the refused save leaves this client with the other client's
+    // settings in force.
     QString CardCheckSave(const Step& step, const Attempt&, Save* pSave)
     {
         auto* pPage = new FakePageHost;
@@ -1830,9 +1862,24 @@ class CheckDialogRefusals : public QObject
             CHECKCARD_INFO other = read;
             other.CHECKCARD_TYPE = (read.CHECKCARD_TYPE + 1) % 4;
             other.CHECKCARD_PASSWORD = QStringLiteral("%1").arg(n % 100000, 16, 10, QLatin1Char('0'));
-            if (!m_pDb->SetCheckCardInfo(other))
-                return "the other edit: " + m_pDb->GetLastError();
+            // As another client's SetCheckCardInfo stores them: the settings in
+            // force become history, the new ones current, in one transaction.
+            for (const QString& strSql :
+                 {QStringLiteral("START TRANSACTION"),
+                  QStringLiteral("UPDATE ACM_SYS_CHECKCARD_INFO SET CITY_ID = '1' WHERE CITY_ID = '0'"),
+                  QStringLiteral("INSERT INTO ACM_SYS_CHECKCARD_INFO (CITY_ID, COMPANY_ID, CHECKCARD_TYPE, "
+                                 "CHECKCARD_PASSWORD, PSAMCARD_SLOT, USER_UPDATETIME, USER_LOGINIP) VALUES "
+                                 "('0', '0', '%1', '%2', %3, NOW(), '10.0.0.2')")
+                      .arg(other.CHECKCARD_TYPE)
+                      .arg(other.CHECKCARD_PASSWORD)
+                      .arg(other.PSAMCARD_SLOT),
+                  QStringLiteral("COMMIT")})
+                if (const QString strError = m_db->AdminExec(strSql); !strError.isEmpty()) {
+                    m_db->AdminExec(QStringLiteral("ROLLBACK"));
+                    return "the other edit: " + strError;
+                }
             pSave->bOtherEditMayRefuse = true;
+            pSave->bCachesFollowDatabase = true;
             pSave->otherEditKept = [this, other] {
                 const QString strWanted = QStringLiteral("%1/%2/%3")
                                               .arg(other.CHECKCARD_TYPE)
@@ -1847,6 +1894,17 @@ class CheckDialogRefusals : public QObject
         pSave->pDialog = pDialog;
         pSave->pPage = pPage;
         pSave->press = [=] { pDialog->OnBtnClickOK(strCurrent, strNew, strConfirm, nType, nSlot); };
+        if (step.draw.meets == Meets::OtherEdit) {
+            // A dialog closed with nothing to store (nothing changed, or the
+            // new password not confirmed) never met the other client's
+            // settings: this client learns them at its next start.
+            pSave->press = [=, this] {
+                pDialog->OnBtnClickOK(strCurrent, strNew, strConfirm, nType, nSlot);
+                CHECKCARD_INFO learnt;
+                if (!pDialog->isVisible())
+                    m_pDb->GetCheckCardInfo(&learnt);
+            };
+        }
         return QString();
     }
 

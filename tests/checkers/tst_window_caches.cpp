@@ -1268,7 +1268,9 @@ class TestWindowCaches : public QObject
     // stored as the group dialog stores it; then the member's cards written
     // again, its card in another form, now and then within a list: read from
     // the database (as a controller's group download and the next start read
-    // it), the group keeps its member. The group goes again at the end.
+    // it), the group keeps its member; on the site's controllers the group
+    // written holds the member's cards as they are now. The group goes again
+    // at the end.
     QString KeepGroupMember(const Step& step)
     {
         std::vector<STAFF> holders;
@@ -1321,6 +1323,48 @@ class TestWindowCaches : public QObject
         if (members != QStringList{member.OWNER_CODE})
             return QStringLiteral("the group member %1, saved with \"%2\", its cards now \"%3\", reads as %4")
                 .arg(member.OWNER_CODE, strBefore, strNow, WindowCaches::Listed(members));
+        if (!m_pSite)
+            return QString();
+        // Written to its controller as the window writes it: from the window's
+        // record of the group (the card text the member was saved with) or from
+        // the database. The controller's member records are the cards the
+        // person holds now, each card of a list a record of its own, each in
+        // the card's one form.
+        const int nIndex = int(step.b % 2);
+        const bool bFromDatabase = (step.b >> 6) & 1;
+        QSignalSpy messages(DeviceOperManager::Instance(), &DeviceOperManager::OpereMessageSignal);
+        if (bFromDatabase) {
+            client().AddOperDevice(QString::number(group.DEVICENO), QString::number(group.DOORNO));
+            client().StartUploadMuchCardOpenDoor();
+        } else {
+            client().OnModifyMuchCardOpenDoorStatus(group.GROUP_ID, 1);
+        }
+        const QString strAddress = m_pSite->Address(nIndex);
+        const auto written = [&] {
+            for (const QVariantList& args : messages)
+                if (args.at(0).toString() == strAddress
+                    && args.at(1).value<DEVICE_OPERATOR_MESSAGE_TYPE>() == OPER_MSG_SUCCESS
+                    && args.at(3).value<DEVICE_OPER_TASK_TYPE>() == OPER_TASK_DOWNLOAD_COMBO_CARD)
+                    return true;
+            return false;
+        };
+        if (!QTest::qWaitFor(written, 20000))
+            return QStringLiteral("the multi-card group was not written to controller %1").arg(group.DEVICENO);
+        const QJsonObject small = m_pSite->Dump(nIndex)
+                                      .value("configs").toObject()
+                                      .value("OpenDoorGroup").toObject()
+                                      .value(QString::number(group.DOORNO)).toObject()
+                                      .value("groups").toArray().at(0).toObject();
+        QStringList held;
+        for (int i = 0; i < small.value("listed").toInt(); ++i)
+            held << small.value("members").toArray().at(i).toObject().value("cardNumber").toString();
+        if (held != CardNumberKeys(strNow))
+            return QStringLiteral("the group member %1, saved with \"%2\", its cards now \"%3\", written %4 to "
+                                  "controller %5 as %6")
+                .arg(member.OWNER_CODE, strBefore, strNow,
+                     bFromDatabase ? QStringLiteral("from the database") : QStringLiteral("from the window's record"))
+                .arg(group.DEVICENO)
+                .arg(WindowCaches::Listed(held));
         return QString();
     }
 
@@ -3366,6 +3410,8 @@ private slots:
     // The same cards on the emulated controllers: granted, downloaded, drawn
     // back and swiped; a delete while a delete waits on a controller that
     // refuses card writes.
+    // Seed 3: a multi-card group member given a list of cards was written to
+    // its controller as the card text the window's record of the group held.
     void cardSiteSequences() { RunSiteSeeds({1, 2, 3, 1093}, kCardSiteKinds); }
 
     // The same with operations started over a running one: the firmware

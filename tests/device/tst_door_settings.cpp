@@ -94,6 +94,8 @@ private slots:
     void doorGroups_data();
     void doorGroups();
     void doorGroupOfAnotherDoorIsLeftAlone();
+    void doorGroupMembersAreTheirPersonsCards_data();
+    void doorGroupMembersAreTheirPersonsCards();
     void repeatEnterRoute_data();
     void repeatEnterRoute();
     void refusedDoorSwitchFailsTheRoute_data();
@@ -287,15 +289,17 @@ void TestDoorSettings::doorGroups_data()
     QTest::addColumn<bool>("deleted");
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<int>("methodAfter");
-    QTest::addColumn<QString>("record");  // "<small groups>:<needed>/<listed>:<first card>", "" when not written
+    // "<small groups>:<needed>/<listed>:<first card>", "" when not written; a
+    // member saved without its person is written with its card in the card's one form.
+    QTest::addColumn<QString>("record");
 
-    QTest::newRow("enabled on a card door") << 3 << false << 3 << 2 << false << true << kByGroup << "2:2/3:C0";
+    QTest::newRow("enabled on a card door") << 3 << false << 3 << 2 << false << true << kByGroup << "2:2/3:000000C0";
     QTest::newRow("70 members, 80 needed: 64 and 64") << 3 << false << 70 << 80 << false << true << kByGroup
-                                                     << "2:64/64:C0";
+                                                     << "2:64/64:000000C0";
     QTest::newRow("needed beyond the members listed") << 3 << false << 3 << 5 << false << true << kByGroup
-                                                      << "2:3/3:C0";
+                                                      << "2:3/3:000000C0";
     QTest::newRow("enabled on a group door") << kByGroup << false << 3 << 2 << false << true << kByGroup
-                                             << "2:2/3:C0";
+                                             << "2:2/3:000000C0";
     QTest::newRow("switched off on a group door: door back, no record")
         << kByGroup << false << 3 << 2 << false << false << kAfterGroup << "";
     QTest::newRow("deleted on a group door: door back, no record")
@@ -303,9 +307,9 @@ void TestDoorSettings::doorGroups_data()
     QTest::newRow("deleted on a card door: no card left in the group")
         << 3 << false << 3 << 2 << true << true << 3 << "1:1/1:FFFFFFFF";
     QTest::newRow("per-section door, enabled") << kPerSection << false << 3 << 2 << false << true << kByGroup
-                                               << "2:2/3:C0";
+                                               << "2:2/3:000000C0";
     QTest::newRow("per-section door with group sections, switched off")
-        << kPerSection << true << 3 << 2 << false << false << kByGroup << "2:2/3:C0";
+        << kPerSection << true << 3 << 2 << false << false << kByGroup << "2:2/3:000000C0";
 }
 
 void TestDoorSettings::doorGroups()
@@ -366,6 +370,81 @@ void TestDoorSettings::doorGroupOfAnotherDoorIsLeftAlone()
     QCOMPARE(Messages(OPER_TASK_DOWNLOAD_COMBO_CARD), QStringList{"3 "});
     QCOMPARE(DoorConfigInDump(*m_pEmulator, 0, 1).value("openMethod").toInt(), 3);
     QCOMPARE(Config(*m_pEmulator, 0, "OpenDoorGroup", 1).value("groupCount").toInt(), 0);
+}
+
+// A member saved with its person is written as the cards the person holds
+// when the group is written, each card of a list a member record of its own in
+// the card's one form, whatever text the member was saved with; a person out of
+// service is no member. Both a group sent from the window's list and the
+// groups read from the database.
+void TestDoorSettings::doorGroupMembersAreTheirPersonsCards_data()
+{
+    QTest::addColumn<bool>("fromDatabase");
+    QTest::addColumn<QString>("saved");      // the member's card text as saved
+    QTest::addColumn<QString>("cards");      // P1's cards when the group is written
+    QTest::addColumn<int>("status");         // P1's STATUS
+    QTest::addColumn<QStringList>("written");  // small group 1's member records
+    for (const bool bDatabase : {false, true}) {
+        const QByteArray from = bDatabase ? " (database)" : " (list)";
+        QTest::newRow("a list holder" + from) << bDatabase << "11111111,22222222" << "11111111,22222222" << 1
+                                              << QStringList{"11111111", "22222222", "000000C2"};
+        QTest::newRow("saved in another form" + from) << bDatabase << "c1" << "000000C1" << 1
+                                                      << QStringList{"000000C1", "000000C2"};
+        QTest::newRow("a list changed since" + from) << bDatabase << "11111111,22222222" << "22222222, 3333" << 1
+                                                     << QStringList{"22222222", "00003333", "000000C2"};
+    }
+    QTest::newRow("out of service (list)") << false << "C1" << "C1" << 0 << QStringList{"000000C2"};
+}
+
+void TestDoorSettings::doorGroupMembersAreTheirPersonsCards()
+{
+    REQUIRE_TEST_DB(m_pFixture->server);
+    QFETCH(bool, fromDatabase);
+    QFETCH(QString, saved);
+    QFETCH(QString, cards);
+    QFETCH(int, status);
+    QFETCH(QStringList, written);
+    for (const char* pszTable : {"ACM_owner", "ACM_COMBOCARD_GROUP", "ACM_COMBOCARD_PERSON", "ACM_DEV_DOOR",
+                                 "ACM_DEV_CONTROL"})
+        QCOMPARE(m_pFixture->AdminExec(QString("DELETE FROM %1").arg(pszTable)), QString());
+    QCOMPARE(m_pFixture->AdminExec(QString("INSERT INTO ACM_owner (OWNER_CODE, OWNER_Name, CARD_NUMBER, STATUS) "
+                                           "VALUES ('P1', 'One', '%1', '%2'), ('P2', 'Two', 'C2', '1')")
+                                       .arg(cards)
+                                       .arg(status)),
+             QString());
+    COMBOCARD_GROUP group = Group(1, 1, 0, 2);
+    group.SMALLGROUP_PERSONS[1].clear();
+    group.VALIDGROUPCOUNT = 1;
+    for (const auto& [strCode, strCard] : {std::pair<QString, QString>{"P1", saved}, {"P2", "C2"}}) {
+        COMBOCARD_PERSON member;
+        member.GROUP_ID = group.GROUP_ID;
+        member.SMALLGROUPNO = 1;
+        member.CARDID = strCard;
+        member.OWNER_CODE = strCode;
+        member.OPENTYPE = 2;
+        group.SMALLGROUP_PERSONS[0].push_back(member);
+    }
+    if (fromDatabase) {
+        QCOMPARE(m_pFixture->AdminExec("INSERT INTO ACM_DEV_CONTROL (DEVICE_CODE, DEVICE_IP, ENABLE) VALUES "
+                                       "('1', '127.0.0.1', '1')"),
+                 QString());
+        QCOMPARE(m_pFixture->AdminExec("INSERT INTO ACM_DEV_DOOR (DEVICE_CODE, DOOR_CODE, DOOR_NAME, DOOR_INDEX, "
+                                       "ENABLE) VALUES ('1', '1', 'Door', '1', '1')"),
+                 QString());
+        QVERIFY2(m_pDb->AddMuchCardOpenDoor(group), qPrintable(m_pDb->GetLastError()));
+        m_pManager->AddTaskDownloadComboCard();
+    } else {
+        m_pManager->AddTaskDownloadComboCardList({group});
+    }
+    // Both controllers take the task; the group is controller 1's.
+    QVERIFY(WaitFor(OPER_MSG_SUCCESS, OPER_TASK_DOWNLOAD_COMBO_CARD, 2));
+    QCOMPARE(Messages(OPER_TASK_DOWNLOAD_COMBO_CARD, m_pEmulator->Address(0)),
+             (QStringList{"15 1/1|1/1|1/ok", "3 "}));
+    const QJsonObject first = Config(*m_pEmulator, 0, "OpenDoorGroup", 1).value("groups").toArray().at(0).toObject();
+    QStringList got;
+    for (int i = 0; i < first.value("listed").toInt(); ++i)
+        got << first.value("members").toArray().at(i).toObject().value("cardNumber").toString();
+    QCOMPARE(got, written);
 }
 
 void TestDoorSettings::repeatEnterRoute_data()

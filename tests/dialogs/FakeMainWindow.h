@@ -10,6 +10,7 @@
 #include "CDataBase.h"
 #include "DeviceOper.h"
 #include "DeviceRecords.h"
+#include "Helpers.h"
 #include "PersonRecords.h"
 #include "ScheduleRecords.h"
 
@@ -253,7 +254,7 @@ public:
         for (STAFF& cached : persons) {
             if ((!strID.isEmpty() && cached.OWNER_CODE == strID)
                 || (strID.isEmpty() && !strName.isEmpty() && cached.OWNER_Name == strName)
-                || (strID.isEmpty() && strName.isEmpty() && !strCardNo.isEmpty() && cached.CARD_NUMBER == strCardNo))
+                || (strID.isEmpty() && strName.isEmpty() && CardsHoldKey(cached.CARD_NUMBER, CardNumberKey(strCardNo))))
                 return &cached;
         }
         return nullptr;

@@ -433,6 +433,51 @@ private slots:
         QCOMPARE(m_prompts.texts().count("old card is not right!"), 1);
     }
 
+    // A person holding a list of cards: any card of the list is the old card
+    // (in person mode and when checked out), the new card takes the place of
+    // the card handed in alone, and a card of the list as the new card
+    // changes nothing.
+    void listHolderReplacesTheCardHandedIn_data()
+    {
+        QTest::addColumn<bool>("checkOut");
+        QTest::addColumn<QString>("cards");   // the person's cards
+        QTest::addColumn<QString>("newCard");
+        QTest::addColumn<QString>("stored");  // the cards after OK
+        QTest::newRow("old card amid the list") << false << "11111111,a1b2c3d4,22222222" << kNewCard
+                                                << "11111111," + kNewCard + ",22222222";
+        QTest::newRow("old card last of the list") << false << "11111111, " + kOldCard << kNewCard
+                                                   << "11111111," + kNewCard;
+        QTest::newRow("checked out of the list") << true << kOldCard + ",22222222" << kNewCard
+                                                 << kNewCard + ",22222222";
+        QTest::newRow("a card of the list as the new card") << false << "11111111," + kOldCard << "11111111"
+                                                            << "11111111," + kOldCard;
+    }
+    void listHolderReplacesTheCardHandedIn()
+    {
+        QFETCH(bool, checkOut);
+        QFETCH(QString, cards);
+        QFETCH(QString, newCard);
+        QFETCH(QString, stored);
+        const STAFF person = Person("P1", cards);
+        ReaderBench bench;
+        auto pDialog = CardLoss(bench, 2, kType2Key, &person);
+        FakePageHost* pPage = PageOf(pDialog.get());
+        m_prompts.answers = {1};  // yes, log the card out
+        pDialog->OpenForPerson(checkOut ? nullptr : &person);
+        pDialog->show();
+        bench.lay(kOldCard);
+        QTRY_COMPARE_WITH_TIMEOUT(pDialog->HandledCard(), kOldCard, kTryMsec);
+        QVERIFY(bench.reader->commands().contains(kCmdLogoutConfirm));
+        QVERIFY(!m_prompts.texts().contains("old card is not right!"));
+        bench.lay(newCard);
+        QTRY_COMPARE_WITH_TIMEOUT(pDialog->NewCard(), newCard, kTryMsec);
+        QVERIFY(pPage->playPageCall("OnBtnClickOK", {newCard}));
+        QVERIFY(!pDialog->isVisible());
+        QCOMPARE(Value("SELECT CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = 'P1'"), stored);
+        QCOMPARE(m_main.calls.contains("StartDownloadStaff(P1)"), stored != cards);
+        QVERIFY(!m_prompts.texts().contains("old card is not right!"));
+    }
+
     void checkOutOfACardNobodyOwns()
     {
         ReaderBench bench;
