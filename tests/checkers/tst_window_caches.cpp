@@ -1761,19 +1761,32 @@ class TestWindowCaches : public QObject
                                  {{"doorState", nState}, {"repeatEnterAlarm", nChecks}}))
             return QStringLiteral("the controller's door was not set");
         if (bStored) {
-            const QString strError = m_db->AdminExec(
-                QStringLiteral("UPDATE ACM_DEV_DOOR SET OPEN_MODE = %1, REPEAT_ENTER = %2 WHERE DEVICE_CODE = %3 AND "
-                               "DOOR_CODE = %4")
-                    .arg(nState)
-                    .arg(nChecks)
-                    .arg(nCode)
-                    .arg(nDoor));
+            const QString strError = StoreDoorElsewhere(nCode, nDoor, nState, nChecks);
             if (!strError.isEmpty())
                 return strError;
             client().OperationSelDevID(DoorSelection(nCode, 0xF), 7, false);
         } else if (!m_pSite->Command(EmulatorCommand("drop", nIndex)).value("ok").toBool(true)) {
             return QStringLiteral("the emulator did not drop the connection");
         }
+        return DoorSettlesAt(nIndex, nDoor, nState, nChecks);
+    }
+
+    // Another client's store of a door's state and anti-passback: "" once stored.
+    QString StoreDoorElsewhere(int nCode, int nDoor, int nState, int nChecks)
+    {
+        return m_db->AdminExec(
+            QStringLiteral("UPDATE ACM_DEV_DOOR SET OPEN_MODE = %1, REPEAT_ENTER = %2 WHERE DEVICE_CODE = %3 AND "
+                           "DOOR_CODE = %4")
+                .arg(nState)
+                .arg(nChecks)
+                .arg(nCode)
+                .arg(nDoor));
+    }
+
+    // Once the site settled (SiteDoorsSettle): "" when the door has the state
+    // and anti-passback it was given.
+    QString DoorSettlesAt(int nIndex, int nDoor, int nState, int nChecks)
+    {
         const QString strDiff = SiteDoorsSettle();
         if (!strDiff.isEmpty())
             return strDiff;
@@ -1781,7 +1794,7 @@ class TestWindowCaches : public QObject
         if (strHeld != QStringLiteral("%1/%2").arg(nState).arg(nChecks))
             return QStringLiteral("door %1 of controller %2 went from %3/%4 to %5")
                 .arg(nDoor)
-                .arg(nCode)
+                .arg(kSiteDevices[nIndex])
                 .arg(nState)
                 .arg(nChecks)
                 .arg(strHeld);
@@ -1804,7 +1817,6 @@ class TestWindowCaches : public QObject
         const int nState = int((b >> 2) % 3);
         // The other of the door's anti-passback, which every login reads.
         const int nChecks = HeldDoorSettings(nIndex).value(nDoor).endsWith("/1") ? 0 : 1;
-        QString strDiff;
         {
             HeldRequests held(*m_pSite, nIndex,
                               {{"getConfig", "AccessControl", nDoor}, {"setConfig", "AccessControl", 0}});
@@ -1815,15 +1827,9 @@ class TestWindowCaches : public QObject
             if (!QTest::qWaitFor([&] { return held.Count() > 0; }, 20000))
                 return QStringLiteral("no login read door %1 of controller %2").arg(nDoor).arg(nCode);
             ++m_nHeldReadingSteps;
-            strDiff = m_db->AdminExec(
-                QStringLiteral("UPDATE ACM_DEV_DOOR SET OPEN_MODE = %1, REPEAT_ENTER = %2 WHERE DEVICE_CODE = %3 AND "
-                               "DOOR_CODE = %4")
-                    .arg(nState)
-                    .arg(nChecks)
-                    .arg(nCode)
-                    .arg(nDoor));
-            if (!strDiff.isEmpty())
-                return strDiff;
+            const QString strError = StoreDoorElsewhere(nCode, nDoor, nState, nChecks);
+            if (!strError.isEmpty())
+                return strError;
             client().OperationSelDevID(DoorSelection(nCode, 0xF), 7, false);
             held.Release();
             // The write reached its first door: the login ended before it,
@@ -1836,18 +1842,7 @@ class TestWindowCaches : public QObject
             if (!QTest::qWaitFor([&] { return OrvoClientTestAccess::LoginResultsHeld(client()) == 0; }, 20000))
                 return QStringLiteral("the login's results were not taken");
         }
-        strDiff = SiteDoorsSettle();
-        if (!strDiff.isEmpty())
-            return strDiff;
-        const QString strHeld = HeldDoorSettings(nIndex).value(nDoor);
-        if (strHeld != QStringLiteral("%1/%2").arg(nState).arg(nChecks))
-            return QStringLiteral("door %1 of controller %2, stored as %3/%4 by another client, went to %5")
-                .arg(nDoor)
-                .arg(nCode)
-                .arg(nState)
-                .arg(nChecks)
-                .arg(strHeld);
-        return QString();
+        return DoorSettlesAt(nIndex, nDoor, nState, nChecks);
     }
 
     // --- Time-group and holiday slots ---------------------------------------------

@@ -230,6 +230,18 @@ private:
     std::thread m_thread;
 };
 
+// A thread making a call the test holds: a failed check still waits for the
+// call, which ends within its wait.
+struct JoinedAtEnd
+{
+    std::thread& thread;
+    ~JoinedAtEnd()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
 }  // namespace
 
 class TestControllerLib : public QObject
@@ -1235,16 +1247,7 @@ void TestControllerLib::heldAnswersGoOutOnRelease()
         bRead = GetDeviceTime(h, &t, 20000);
         bDone = true;
     });
-    // A failed check still waits for the call (it ends within its wait).
-    struct Joined
-    {
-        std::thread& thread;
-        ~Joined()
-        {
-            if (thread.joinable())
-                thread.join();
-        }
-    } joined{call};
+    const JoinedAtEnd joined{call};
     QTRY_COMPARE_WITH_TIMEOUT(Cmd("delayed", 0).value("count").toInt(), 1, 20000);
     QVERIFY(!bDone);
     QVERIFY(Cmd("slow", 0, {{"ms", 0}}).value("ok").toBool());
@@ -1281,15 +1284,7 @@ void TestControllerLib::aHoldKeepsTheAnswerOfTheRequestItNames()
         bLaterRead = GetDeviceTime(h, &t, 20000);
         bDone = true;
     });
-    struct Joined
-    {
-        std::thread& thread;
-        ~Joined()
-        {
-            if (thread.joinable())
-                thread.join();
-        }
-    } joined{call};
+    const JoinedAtEnd joined{call};
     QTRY_COMPARE_WITH_TIMEOUT(Cmd("delayed", 0).value("count").toInt(), 1, 20000);
     QVERIFY(!bDone);
     QCOMPARE(Cmd("release", 0).value("count").toInt(), 1);
