@@ -1,8 +1,9 @@
 // Built into a test copy of the client only (OrvoClientImportHook), never into
 // OrvoClient: the import's notice and its file chooser answer themselves with
 // the file named by ORVO_TEST_IMPORT_FILE, so that a process test can run an
-// import in a client that is another process; a question asked before any
-// chooser (a drawing's) is answered as the notice is. Without that variable
+// import in a client that is another process (the chosen file is said on the
+// error output); a question asked before any chooser (a drawing's) is
+// answered as the notice is. Without that variable
 // the copy is the client as built.
 
 #include "CORVOMessageBox.h"
@@ -14,6 +15,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace {
 
@@ -35,6 +38,9 @@ protected:
                 if (!pOpen)
                     return;
                 pOpen->selectFile(strFile);
+                // The test times the import from here, not from the start.
+                std::fprintf(stderr, "import file chosen\n");
+                std::fflush(stderr);
                 QMetaObject::invokeMethod(pOpen.data(), "accept");
             });
         } else if (auto* pBox = qobject_cast<CORVOMessageBox*>(pWatched)) {

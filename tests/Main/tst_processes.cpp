@@ -636,9 +636,18 @@ private slots:
 
         PutPageHooks("Page.callSlot('OnImportStaff')");
         QProcess* pClient = StartClient({"verko", "autostart"}, {{"ORVO_TEST_IMPORT_FILE", strFile}});
+        // The client's start and the import's first rows each have their own
+        // bound: a start slow under load leaves the import its whole time.
+        const bool bChosen = QTest::qWaitFor(
+            [&] {
+                m_said[pClient] += pClient->readAllStandardError();
+                return m_said[pClient].contains("import file chosen");
+            },
+            60000);
+        RemovePageHooks();
+        QVERIFY2(bChosen, m_said[pClient].right(800).constData());
         const bool bStoring = QTest::qWaitFor(
             [&] { return m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner").toInt() > 0; }, 60000);
-        RemovePageHooks();
         QVERIFY2(bStoring, m_said[pClient].right(800).constData());
 
         Kill(pClient->processId(), SIGTERM);

@@ -14,8 +14,10 @@
 #include <QTest>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 
 namespace CheckSeeds {
 
@@ -43,6 +45,25 @@ inline QList<quint64> Seeds(std::initializer_list<quint64> fixed)
     for (qsizetype i = nShard; i < seeds.size(); i += nShards)
         mine.append(seeds[i]);
     return mine;
+}
+
+// The test library gives one test function five minutes; a checker that runs
+// all its seeds in one function outlasts that once ORVO_CHECK_SEEDS adds many.
+// Called before the test library starts (Q_CONSTRUCTOR_FUNCTION): unless
+// QTEST_FUNCTION_TIMEOUT is set, a function gets five minutes more than
+// nMsPerSeed for every seed added to this shard's share and for the replays of
+// cutting a failing seed down (nReplays), so that a failure is still reported.
+inline void AllowTimeForSeeds(int nMsPerSeed, int nReplays)
+{
+    if (qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT") || qEnvironmentVariableIsSet("ORVO_CHECK_SEED"))
+        return;
+    const int nMore = qEnvironmentVariableIntValue("ORVO_CHECK_SEEDS");
+    if (nMore <= 0)
+        return;
+    const QStringList shard = qEnvironmentVariable("ORVO_CHECK_SHARD").split(QLatin1Char('/'));
+    const int nShards = shard.size() == 2 ? std::max(1, shard[1].toInt()) : 1;
+    const qint64 nMs = 5 * 60 * 1000 + qint64(nMore / nShards + 1 + nReplays) * nMsPerSeed;
+    qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(std::min<qint64>(nMs, std::numeric_limits<int>::max())));
 }
 
 // The data rows of a seeded test function: a column "seed" and a row per seed.

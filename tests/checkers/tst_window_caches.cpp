@@ -155,6 +155,9 @@ enum Kind {
     ControllerChangedBehind,
     SlotFreedElsewhere,
     StaleSlotDeleted,
+    // A login's reading of one door held by the controller while another
+    // client stores the door and this window writes it.
+    HeldDoorReading,
     KindCount
 };
 
@@ -203,6 +206,9 @@ const QList<Kind> kDoorKinds{DoorControl,          DoorControl,        PassbackE
                              PassbackEditor,       WriteDoorConfig,    WriteDoorConfig,
                              WriteDuringDoorControl, DoorSettingRefused, DoorSettingRefused,
                              OtherClientDoorStore, ControllerChangedBehind, DownloadRights};
+// The same with a login's reading of a door held while another client stores
+// the door and this window writes it.
+const QList<Kind> kDoorReadingKinds = kDoorKinds + QList<Kind>{HeldDoorReading, HeldDoorReading, HeldDoorReading};
 
 // Cards as lists and in their other forms among the person operations: given
 // to persons, swiped card by card, persons made from card ranges while the
@@ -310,7 +316,9 @@ struct Step
                                             "the controller changed behind the client",
                                             "a time group or holiday freed by another client, then one added",
                                             "a listed time group or holiday another client freed and gave again, "
-                                            "deleted here"};
+                                            "deleted here",
+                                            "a login's reading of a door held while another client stores it and "
+                                            "this window writes it"};
         return QStringLiteral("%1 (%2, %3)%4").arg(QLatin1String(names[kind])).arg(a).arg(b).arg(
             bFault ? FaultText() : QString());
     }
@@ -324,6 +332,14 @@ QList<Step> Sequence(quint64 nSeed, int nSteps, const QList<Kind>& kinds)
         steps.append({kinds[rng.bounded(int(kinds.size()))], rng.generate(), rng.generate()});
     return steps;
 }
+
+// A sequence takes up to a minute on a loaded machine, and a failing one is
+// replayed up to 40 times while it is cut down (RunSeeds).
+void AllowTimeForSeeds()
+{
+    CheckSeeds::AllowTimeForSeeds(60000, 40);
+}
+Q_CONSTRUCTOR_FUNCTION(AllowTimeForSeeds)
 
 QStringList Texts(const QList<Step>& steps)
 {
@@ -361,6 +377,10 @@ class TestWindowCaches : public QObject
     // Operations started over a running one, and those that met it running.
     int m_nStartSteps = 0;
     int m_nStartsMet = 0;
+    // Steps that held a login's door reading, and those whose write reached
+    // its first door after the reading (the login ended before the write).
+    int m_nHeldReadingSteps = 0;
+    int m_nHeldReadingsBeforeWrite = 0;
     // Swipes made (each at a second of its own); card ranges run, and those
     // whose reload was taken in while the range was still being created.
     int m_nSwipes = 0;
@@ -1727,6 +1747,8 @@ class TestWindowCaches : public QObject
             return DoorChangedElsewhereStep(nIndex, step.b, true);
         case ControllerChangedBehind:
             return DoorChangedElsewhereStep(nIndex, step.b, false);
+        case HeldDoorReading:
+            return HeldDoorReadingStep(nIndex, step.b);
         default:
             return QString();
         }
@@ -1916,19 +1938,32 @@ class TestWindowCaches : public QObject
                                  {{"doorState", nState}, {"repeatEnterAlarm", nChecks}}))
             return QStringLiteral("the controller's door was not set");
         if (bStored) {
-            const QString strError = m_db->AdminExec(
-                QStringLiteral("UPDATE ACM_DEV_DOOR SET OPEN_MODE = %1, REPEAT_ENTER = %2 WHERE DEVICE_CODE = %3 AND "
-                               "DOOR_CODE = %4")
-                    .arg(nState)
-                    .arg(nChecks)
-                    .arg(nCode)
-                    .arg(nDoor));
+            const QString strError = StoreDoorElsewhere(nCode, nDoor, nState, nChecks);
             if (!strError.isEmpty())
                 return strError;
             client().OperationSelDevID(DoorSelection(nCode, 0xF), 7, false);
         } else if (!m_pSite->Command(EmulatorCommand("drop", nIndex)).value("ok").toBool(true)) {
             return QStringLiteral("the emulator did not drop the connection");
         }
+        return DoorSettlesAt(nIndex, nDoor, nState, nChecks);
+    }
+
+    // Another client's store of a door's state and anti-passback: "" once stored.
+    QString StoreDoorElsewhere(int nCode, int nDoor, int nState, int nChecks)
+    {
+        return m_db->AdminExec(
+            QStringLiteral("UPDATE ACM_DEV_DOOR SET OPEN_MODE = %1, REPEAT_ENTER = %2 WHERE DEVICE_CODE = %3 AND "
+                           "DOOR_CODE = %4")
+                .arg(nState)
+                .arg(nChecks)
+                .arg(nCode)
+                .arg(nDoor));
+    }
+
+    // Once the site settled (SiteDoorsSettle): "" when the door has the state
+    // and anti-passback it was given.
+    QString DoorSettlesAt(int nIndex, int nDoor, int nState, int nChecks)
+    {
         const QString strDiff = SiteDoorsSettle();
         if (!strDiff.isEmpty())
             return strDiff;
@@ -1936,11 +1971,55 @@ class TestWindowCaches : public QObject
         if (strHeld != QStringLiteral("%1/%2").arg(nState).arg(nChecks))
             return QStringLiteral("door %1 of controller %2 went from %3/%4 to %5")
                 .arg(nDoor)
-                .arg(nCode)
+                .arg(kSiteDevices[nIndex])
                 .arg(nState)
                 .arg(nChecks)
                 .arg(strHeld);
         return QString();
+    }
+
+    // A login's reading of one door (not the first) is held by the controller
+    // (its connection dropped, the login made again); meanwhile another
+    // client stores a new setting of the door, which it has not written to
+    // the controller yet, and this window's "write door configuration" of the
+    // controller takes the store and is queued behind the login. The write's
+    // first door is held in turn until the window has taken every result of
+    // the login, so the write reads what to send of the door after them. The
+    // reading is older than the write: the write sends what is stored, and
+    // the door keeps the other client's setting everywhere.
+    QString HeldDoorReadingStep(int nIndex, quint32 b)
+    {
+        const int nCode = kSiteDevices[nIndex];
+        const int nDoor = 1 + int(b % 3);
+        const int nState = int((b >> 2) % 3);
+        // The other of the door's anti-passback, which every login reads.
+        const int nChecks = HeldDoorSettings(nIndex).value(nDoor).endsWith("/1") ? 0 : 1;
+        {
+            HeldRequests held(*m_pSite, nIndex,
+                              {{"getConfig", "AccessControl", nDoor}, {"setConfig", "AccessControl", 0}});
+            if (!held.Taken())
+                return QStringLiteral("the emulator did not take the holds");
+            if (!m_pSite->Command(EmulatorCommand("drop", nIndex)).value("ok").toBool(true))
+                return QStringLiteral("the emulator did not drop the connection");
+            if (!QTest::qWaitFor([&] { return held.Count() > 0; }, 20000))
+                return QStringLiteral("no login read door %1 of controller %2").arg(nDoor).arg(nCode);
+            ++m_nHeldReadingSteps;
+            const QString strError = StoreDoorElsewhere(nCode, nDoor, nState, nChecks);
+            if (!strError.isEmpty())
+                return strError;
+            client().OperationSelDevID(DoorSelection(nCode, 0xF), 7, false);
+            held.Release();
+            // The write reached its first door: the login ended before it,
+            // its results on their way to the window.
+            if (!QTest::qWaitFor([&] { return held.Count() > 0; }, 20000))
+                return QStringLiteral("the write did not reach door 0 of controller %1").arg(nCode);
+            ++m_nHeldReadingsBeforeWrite;
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+            if (!QTest::qWaitFor([&] { return OrvoClientTestAccess::LoginResultsHeld(client()) == 0; }, 20000))
+                return QStringLiteral("the login's results were not taken");
+        }
+        return DoorSettlesAt(nIndex, nDoor, nState, nChecks);
     }
 
     // --- Time-group and holiday slots ---------------------------------------------
@@ -2163,13 +2242,22 @@ class TestWindowCaches : public QObject
     }
 
     // A job starts while an import's notice is open (as a schedule store
-    // does at an upload's end): the import is refused and said once, stores
-    // nothing of its file, and the job runs to its end.
+    // does at an upload's end): the import of persons, rights or controllers
+    // is refused and said once, stores nothing of its file, and the job runs
+    // to its end.
     QString RunImportDuringJob(const Step& step)
     {
-        const bool bRights = step.a % 2 == 1;
+        enum What { Persons, Rights, Controllers };
+        const What what = What(step.a % 3);
+        const bool bRights = what == Rights;
         const QStringList rightsBefore = GrantedRights();
         const QStringList personsBefore = StoredIds();
+        // The stored controllers and areas.
+        const auto site = [this] {
+            return m_db->AdminColumn("SELECT CONCAT(DEVICE_CODE, '@', DEVICE_IP) FROM ACM_DEV_CONTROL ORDER BY DEVICE_CODE")
+                   + m_db->AdminColumn("SELECT FULL_NAME FROM ACM_AREAR ORDER BY FULL_NAME");
+        };
+        const QStringList siteBefore = site();
         const QString strBusy = Tr("Another operation is still running. Try again when it has finished.");
         const QString strPerson = OtherPerson(step.b);
         QList<QStringList> rows;
@@ -2179,6 +2267,12 @@ class TestWindowCaches : public QObject
             rows << QStringList{Tr("Staff Number"), Tr("Staff Name"), Tr("Door"), QString(), Tr("DeviceID")};
             if (!strPerson.isEmpty())
                 rows << QStringList{strPerson, QString(), QStringLiteral(":Hall"), QString(), QStringLiteral("2")};
+        } else if (what == Controllers) {
+            // A controller nobody has, with an area of its own.
+            const int nId = 40 + int(step.b % 20);
+            rows << QStringList{Tr("DeviceID"), Tr("DeviceIP"), Tr("DeviceType"), "Areas", "Doors"};
+            rows << QStringList{QString::number(nId), QStringLiteral("127.252.%1.%2").arg(step.b % 200).arg(nId), "2",
+                                QStringLiteral("Imported %1\\Hall;").arg(nId), QStringLiteral("Door %1").arg(nId)};
         } else {
             rows << QStringList{Tr("Staff Number"), Tr("Staff Name"), Tr("Card Number"), "Dept"};
             rows << QStringList{QStringLiteral("J%1").arg(step.b % 20), kNames[step.a % kNames.size()],
@@ -2186,8 +2280,9 @@ class TestWindowCaches : public QObject
         }
         const QString strFile = WriteFile(rows);
         const QString strExport = m_dir.filePath(QStringLiteral("meanwhile%1.txt").arg(++m_nFiles));
-        const QByteArray notice = bRights ? "Please notice: this function only import valid right data"
-                                          : "Please notice: this function only import valid Staff data";
+        const QByteArray notice = bRights                ? "Please notice: this function only import valid right data"
+                                  : what == Controllers ? "Please notice: this function only import valid Device data"
+                                                        : "Please notice: this function only import valid Staff data";
         const int nBoxes = int(m_prompts.boxes.size());
         bool bJob = false;
         m_prompts.onMessage = [&](const QString& strText) {
@@ -2201,6 +2296,8 @@ class TestWindowCaches : public QObject
         m_prompts.openFileAnswers = {strFile};
         if (bRights)
             client().OnImportRight();
+        else if (what == Controllers)
+            client().OnImportDevice();
         else
             client().OnImportStaff();
         m_prompts.onMessage = nullptr;
@@ -2222,6 +2319,8 @@ class TestWindowCaches : public QObject
             return QStringLiteral("the job started meanwhile wrote no file");
         if (GrantedRights() != rightsBefore || StoredIds() != personsBefore)
             return QStringLiteral("the refused import changed the rights or the persons");
+        if (site() != siteBefore)
+            return QStringLiteral("the refused import changed the controllers or the areas");
         return ControllersHoldGrants(true);
     }
 
@@ -3247,6 +3346,7 @@ class TestWindowCaches : public QObject
         case DoorSettingRefused:
         case OtherClientDoorStore:
         case ControllerChangedBehind:
+        case HeldDoorReading:
             return RunDoorStep(step);
         case SlotFreedElsewhere:
             return FreeSlotElsewhere(step);
@@ -3421,7 +3521,9 @@ private slots:
     // what ran ends as it would have.
     void operationStartSequences()
     {
-        RunSiteSeeds({1, 2, 3}, kOperationStartKinds);
+        // Seed 32 imports controllers while a job starts, at its first and
+        // third steps.
+        RunSiteSeeds({1, 2, 3, 32}, kOperationStartKinds);
         qInfo("%d of %d operations started over another met it running", m_nStartsMet, m_nStartSteps);
     }
 
@@ -3440,6 +3542,16 @@ private slots:
     // handled after "write door configuration" had taken the store stood
     // over it, and the write sent the older setting.
     void doorSequences() { RunSiteSeeds({1, 2, 3, 1005, 3025, 3051}, kDoorKinds); }
+
+    // The same with a login's reading of a door held by the controller while
+    // another client stores the door and this window writes it: the reading,
+    // older than the write, never stands over the store, whatever the timing.
+    void doorReadingSequences()
+    {
+        RunSiteSeeds({1, 2, 3}, kDoorReadingKinds);
+        qInfo("%d of %d steps held a login's door reading until the write behind it was queued",
+              m_nHeldReadingsBeforeWrite, m_nHeldReadingSteps);
+    }
 
     // A time group or holiday the window lists, freed by another client and
     // given by the database to the next one this window's editor adds: the

@@ -77,6 +77,18 @@ inline QJsonObject EmulatorCommand(const char* szCmd, int nController, QJsonObje
     return fields;
 }
 
+// The library's waits for the login as a whole, each of its answers and
+// every call (0: the library's defaults): raised while a test holds answers,
+// so that a held call is not given up first.
+inline void SetLibraryWaits(int nMs)
+{
+    controllerlib::NetworkParams params{};
+    params.values[0] = nMs;
+    params.values[1] = nMs;
+    params.values[4] = nMs;
+    controllerlib::SetNetworkParams(&params);
+}
+
 // Every answer of one emulated controller held until Release (or the end of
 // the scope): the client's calls to it wait for as long as a test looks at
 // what happens meanwhile. The library's waits are raised for that time, so
@@ -87,13 +99,13 @@ class HeldAnswers
 public:
     HeldAnswers(EmulatorProcess& emulator, int nIndex) : m_emulator(emulator), m_nIndex(nIndex)
     {
-        SetWaits(kLongWaitMs);
+        SetLibraryWaits(kLongWaitMs);
         m_emulator.Command(EmulatorCommand("slow", m_nIndex, {{"ms", 60000}}));
     }
     ~HeldAnswers()
     {
         Release();
-        SetWaits(0);
+        SetLibraryWaits(0);
     }
     HeldAnswers(const HeldAnswers&) = delete;
     HeldAnswers& operator=(const HeldAnswers&) = delete;
@@ -110,17 +122,60 @@ public:
 private:
     static constexpr int kLongWaitMs = 20000;
 
-    // The login's whole wait, each of its answers' and every call's.
-    static void SetWaits(int nMs)
+    EmulatorProcess& m_emulator;
+    int m_nIndex;
+};
+
+// The answers to chosen requests of one emulated controller held (the
+// emulator's "hold": an op, with the configuration name and channel it
+// carries), each the next time it comes, with whatever follows it on that
+// connection, until Release; the holds not yet met are dropped and
+// everything held goes out at the end of the scope. The library's waits are
+// raised meanwhile, as for HeldAnswers.
+class HeldRequests
+{
+public:
+    struct Request
     {
-        controllerlib::NetworkParams params{};
-        params.values[0] = nMs;
-        params.values[1] = nMs;
-        params.values[4] = nMs;
-        controllerlib::SetNetworkParams(&params);
+        QString strOp;
+        QString strName;
+        int nChannel;
+    };
+    HeldRequests(EmulatorProcess& emulator, int nIndex, const QList<Request>& requests)
+        : m_emulator(emulator), m_nIndex(nIndex)
+    {
+        SetLibraryWaits(kLongWaitMs);
+        for (const Request& request : requests)
+            m_bTaken = m_emulator
+                           .Command(EmulatorCommand("hold", m_nIndex,
+                                                    {{"ops", QJsonArray{request.strOp}},
+                                                     {"name", request.strName},
+                                                     {"channel", request.nChannel}}))
+                           .value("ok")
+                           .toBool()
+                       && m_bTaken;
     }
+    ~HeldRequests()
+    {
+        m_emulator.Command(EmulatorCommand("hold", m_nIndex, {{"ops", QJsonArray()}}));
+        Release();
+        SetLibraryWaits(0);
+    }
+    HeldRequests(const HeldRequests&) = delete;
+    HeldRequests& operator=(const HeldRequests&) = delete;
+
+    // Whether the emulator took every hold.
+    bool Taken() const { return m_bTaken; }
+    // Answers the controller holds now.
+    int Count() const { return m_emulator.Command(EmulatorCommand("delayed", m_nIndex)).value("count").toInt(); }
+    // The held answers go out; the holds not yet met stay.
+    void Release() { m_emulator.Command(EmulatorCommand("release", m_nIndex)); }
+
+private:
+    static constexpr int kLongWaitMs = 20000;
 
     EmulatorProcess& m_emulator;
     int m_nIndex;
+    bool m_bTaken = true;
 };
 

@@ -230,6 +230,18 @@ private:
     std::thread m_thread;
 };
 
+// A thread making a call the test holds: a failed check still waits for the
+// call, which ends within its wait.
+struct JoinedAtEnd
+{
+    std::thread& thread;
+    ~JoinedAtEnd()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
 }  // namespace
 
 class TestControllerLib : public QObject
@@ -272,6 +284,7 @@ private slots:
     void disconnectCallbackOnce();
     void slowAnswerHonoursWait();
     void heldAnswersGoOutOnRelease();
+    void aHoldKeepsTheAnswerOfTheRequestItNames();
     void loginWaitBoundsTheWholeLogin();
     void pushesBeforeLoginAndListeningAreDropped();
     void refusedConnection();
@@ -1234,16 +1247,7 @@ void TestControllerLib::heldAnswersGoOutOnRelease()
         bRead = GetDeviceTime(h, &t, 20000);
         bDone = true;
     });
-    // A failed check still waits for the call (it ends within its wait).
-    struct Joined
-    {
-        std::thread& thread;
-        ~Joined()
-        {
-            if (thread.joinable())
-                thread.join();
-        }
-    } joined{call};
+    const JoinedAtEnd joined{call};
     QTRY_COMPARE_WITH_TIMEOUT(Cmd("delayed", 0).value("count").toInt(), 1, 20000);
     QVERIFY(!bDone);
     QVERIFY(Cmd("slow", 0, {{"ms", 0}}).value("ok").toBool());
@@ -1251,6 +1255,43 @@ void TestControllerLib::heldAnswersGoOutOnRelease()
     QTRY_VERIFY_WITH_TIMEOUT(bDone, 20000);
     QVERIFY(bRead);
     QVERIFY(t.year >= 2024);
+    QCOMPARE(Cmd("delayed", 0).value("count").toInt(), 0);
+    Logout(h);
+}
+
+// A hold keeps the answer to the next request it names (op, configuration
+// name and channel) until release, with every answer after it on the same
+// connection; other requests before it are answered at once, and a request
+// after the release is not held again.
+void TestControllerLib::aHoldKeepsTheAnswerOfTheRequestItNames()
+{
+    const LoginHandle h = LoginTo(0);
+    QVERIFY(Cmd("hold", 0, {{"ops", QJsonArray{"getConfig"}}, {"name", "AccessControl"}, {"channel", 1}})
+                .value("ok")
+                .toBool());
+    char text[4096] = {};
+    int error = 0;
+    QVERIFY(GetConfig(h, "AccessControl", 0, text, sizeof(text), &error, 3000));
+    QCOMPARE(Cmd("delayed", 0).value("count").toInt(), 0);
+    std::atomic<bool> bDone{false};
+    bool bHeldRead = false;
+    bool bLaterRead = false;
+    DeviceTime t{};
+    std::thread call([&] {
+        char held[4096] = {};
+        int nError = 0;
+        bHeldRead = GetConfig(h, "AccessControl", 1, held, sizeof(held), &nError, 20000);
+        bLaterRead = GetDeviceTime(h, &t, 20000);
+        bDone = true;
+    });
+    const JoinedAtEnd joined{call};
+    QTRY_COMPARE_WITH_TIMEOUT(Cmd("delayed", 0).value("count").toInt(), 1, 20000);
+    QVERIFY(!bDone);
+    QCOMPARE(Cmd("release", 0).value("count").toInt(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(bDone, 20000);
+    QVERIFY(bHeldRead);
+    QVERIFY(bLaterRead);
+    QVERIFY(GetConfig(h, "AccessControl", 1, text, sizeof(text), &error, 3000));
     QCOMPARE(Cmd("delayed", 0).value("count").toInt(), 0);
     Logout(h);
 }

@@ -48,6 +48,19 @@ struct Emulator::Unit
     };
     QMap<quint64, Held> held;
     quint64 nextHeld = 0;
+    // The requests "hold" keeps the answers of: an op, and the configuration
+    // name and channel it must carry when given; count answers still to keep.
+    struct Hold
+    {
+        QString op;
+        QString name;
+        int channel = -1;
+        int count = 1;
+    };
+    QList<Hold> holds;
+    // The connections with an answer kept by a hold: later answers on them
+    // wait behind it until "release", so that answers keep their order.
+    QList<QPointer<QTcpSocket>> holding;
     QByteArray searchChallenge;
 };
 
@@ -220,7 +233,11 @@ void Emulator::OnFrames(Link* link)
         QJsonObject reply = unit->controller->Handle(frame, &link->state);
         reply.insert(QStringLiteral("id"), frame.value(QStringLiteral("id")));
         const bool restart = unit->controller->TakeRestart();
-        if (unit->delayMs > 0) {
+        if (TakeHold(unit, frame) || unit->holding.contains(socket)) {
+            if (!unit->holding.contains(socket))
+                unit->holding.append(socket);
+            unit->held.insert(unit->nextHeld++, {socket, reply, restart});
+        } else if (unit->delayMs > 0) {
             const quint64 number = unit->nextHeld++;
             unit->held.insert(number, {socket, reply, restart});
             QTimer::singleShot(unit->delayMs, this, [this, unit, number] {
@@ -241,6 +258,22 @@ void Emulator::OnFrames(Link* link)
         // A peer out of step cannot be answered any more.
         socket->abort();
     }
+}
+
+bool Emulator::TakeHold(Unit* unit, const QJsonObject& request)
+{
+    const QString op = request.value(QStringLiteral("op")).toString();
+    for (qsizetype i = 0; i < unit->holds.size(); ++i) {
+        Unit::Hold& hold = unit->holds[i];
+        if (hold.op != op
+            || (!hold.name.isEmpty() && request.value(QStringLiteral("name")).toString() != hold.name)
+            || (hold.channel >= 0 && request.value(QStringLiteral("channel")).toInt(-1) != hold.channel))
+            continue;
+        if (--hold.count <= 0)
+            unit->holds.removeAt(i);
+        return true;
+    }
+    return false;
 }
 
 // A controller restarts as soon as it has answered the reboot, not some time
@@ -487,12 +520,26 @@ QJsonObject Emulator::Command(const QJsonObject& command)
     // The answers held by "slow" go out now, in the order they were held: a
     // test holds a call for as long as it looks, then lets it end.
     if (cmd == QLatin1String("release")) {
+        unit->holding.clear();
         const QMap<quint64, Unit::Held> held = std::exchange(unit->held, {});
         for (const Unit::Held& h : held)
             SendAnswer(unit, h.target, h.reply, h.restart);
         QJsonObject a = Answer(true);
         a.insert(QStringLiteral("count"), int(held.size()));
         return a;
+    }
+    // The answers to the next requests of these ops (with this configuration
+    // name and channel, when given) are kept until "release": a test holds
+    // one call of a client while it acts, then lets it end.
+    if (cmd == QLatin1String("hold")) {
+        const QJsonArray ops = command.value(QStringLiteral("ops")).toArray();
+        if (ops.isEmpty())
+            unit->holds.clear();
+        for (const QJsonValue& op : ops)
+            unit->holds.append({op.toString(), command.value(QStringLiteral("name")).toString(),
+                                command.value(QStringLiteral("channel")).toInt(-1),
+                                std::max(1, command.value(QStringLiteral("count")).toInt(1))});
+        return Answer(true);
     }
     if (cmd == QLatin1String("fill")) {
         c->Fill(command.value(QStringLiteral("kind")).toString(QStringLiteral("records")),

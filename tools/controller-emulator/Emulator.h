@@ -41,6 +41,8 @@ private:
     void OnConnection(Unit* unit);
     void OnFrames(Link* link);
     void SendAnswer(Unit* unit, QTcpSocket* socket, const QJsonObject& reply, bool restart);
+    // Whether a hold keeps the answer to this request (and counts it).
+    bool TakeHold(Unit* unit, const QJsonObject& request);
     void Drop(Unit* unit);
     void Restart(Unit* unit);
     bool BindSearch(Unit* unit);
