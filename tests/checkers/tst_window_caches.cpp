@@ -3490,7 +3490,8 @@ private slots:
 
     // The right list's operations with the controllers' cards drawn back on
     // the drawing's job.
-    void drawSequences() { RunSiteSeeds({1, 2, 3}, kDrawKinds); }
+    // Seed 1000 edits a controller's connection while its drawing runs.
+    void drawSequences() { RunSiteSeeds({1, 2, 3, 1000}, kDrawKinds); }
 
     // Operations of several steps (person deletes, drawings, downloads,
     // imports with deletes, role saves and deletes) with a second operation
