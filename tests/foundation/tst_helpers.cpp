@@ -85,6 +85,28 @@ private slots:
         QTEST(CardNumberKey(in), "key");
     }
 
+    // A card handed in replaced in its list: the other cards stay as they
+    // are, in their places; a list without it becomes the new card alone.
+    void cardReplacedInItsList_data()
+    {
+        QTest::addColumn<QString>("cards");
+        QTest::addColumn<QString>("handedIn");
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("one card") << "A1B2C3D4" << "a1b2c3d4" << true << "00FF0010";
+        QTest::newRow("amid a list, in another form") << "11111111, a1b2c3d4 ,22222222" << "A1B2C3D4" << true
+                                                      << "11111111,00FF0010,22222222";
+        QTest::newRow("not in the list") << "11111111,22222222" << "33333333" << false << "00FF0010";
+        QTest::newRow("nothing handed in") << "11111111,22222222" << "" << false << "00FF0010";
+    }
+    void cardReplacedInItsList()
+    {
+        QFETCH(QString, cards);
+        QFETCH(QString, handedIn);
+        QTEST(CardsHoldKey(cards, CardNumberKey(handedIn)), "held");
+        QTEST(ReplaceCardInList(cards, CardNumberKey(handedIn), "00FF0010"), "result");
+    }
+
     void hexBytes()
     {
         const char bytes[] = {0x0A, char(0xFF)};
