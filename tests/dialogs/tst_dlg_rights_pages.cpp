@@ -90,6 +90,11 @@ private slots:
         groups[0].GROUP_NAME = "Office hours";
         groups[1].GROUP_NUMBNER = 2;
         groups[1].GROUP_NAME = "Night shift";
+        // Listed as the window lists them: as stored. A right is stored only
+        // at a time group its slot still holds.
+        QVERIFY(m_pDb->GetNewTimeGroupNo() > 0);
+        for (TIME_GROUP& group : groups)
+            QVERIFY(m_pDb->ModifyTimeGroup(group) && m_pDb->GetTimeGroup(group.GROUP_NUMBNER, &group));
 
         dialog.InitDeptList({Branch({"HQ"}), Branch({"HQ", "Sales"})});
         dialog.InitAreaList({Branch({"Site"}), Branch({"Site", "Hall"})});
