@@ -281,13 +281,15 @@ private slots:
             group.GROUP_NUMBNER = pDb->GetNewTimeGroupNo();
             group.GROUP_NAME = QString("Group %1").arg(n);
             group.days.resize(7);
-            QVERIFY(pDb->ModifyTimeGroup(group));
+            // Listed as the window lists them: as stored. A delete frees
+            // only the slot that still holds the entry listed.
+            QVERIFY(pDb->ModifyTimeGroup(group) && pDb->GetTimeGroup(group.GROUP_NUMBNER, &group));
             groups.push_back(group);
             HOLIDAY holiday;
             holiday.HOLIDAY_NUMBNER = pDb->GetNewHolidayNo();
             holiday.HOLIDAY_NAME = QString("Holiday %1").arg(n);
             holiday.START_DATE = holiday.END_DATE = QDate(2027, 1, 1 + n);
-            QVERIFY(pDb->ModifyHoliday(holiday));
+            QVERIFY(pDb->ModifyHoliday(holiday) && pDb->GetHoliday(holiday.HOLIDAY_NUMBNER, &holiday));
             holidays.push_back(holiday);
         }
         const QString strGroups = QString("%1=%2").arg(groups[0].GROUP_NUMBNER).arg(groups[1].GROUP_NUMBNER);

@@ -102,6 +102,17 @@ class TestDlgRights : public QObject
         return Persons(ids);
     }
 
+    // The controllers a batch or copy names, stored first: a right is saved
+    // only for a controller there is.
+    QString StoreControllers(std::initializer_list<int> codes)
+    {
+        for (int nCode : codes) {
+            if (const QString strError = m_fx->EnsureController(nCode); !strError.isEmpty())
+                return strError;
+        }
+        return QString();
+    }
+
     QStringList DeviceChanges() { return m_fx->DeviceChanges(m_pDb); }
     // What the batch's download reads, as its job reads it: person and
     // controller of each device row.
@@ -179,9 +190,9 @@ private slots:
     {
         m_pBatch.reset();
         m_pCopy.reset();
-        // Controllers of a test that needs them: the others' batches reach none.
+        // The controllers a test stored: the next one stores those it names.
         for (const char* pTable : {"ACM_DEV_CONTROL", "ACM_DEV_DOOR"})
-            FIXTURE_OK(m_fx->AdminExec(QString("DELETE FROM %1 WHERE DEVICE_CODE IN (3, 12)").arg(pTable)));
+            FIXTURE_OK(m_fx->AdminExec(QString("DELETE FROM %1 WHERE DEVICE_CODE IN (3, 4, 5, 12)").arg(pTable)));
     }
 
     // --- The batch rights dialog's page --------------------------------------------
@@ -272,6 +283,7 @@ private slots:
         QFETCH(QString, strTimeZone);
         QFETCH(QString, strExpected);
         FIXTURE_OK(m_fx->AddPerson("P1", "11"));
+        FIXTURE_OK(StoreControllers({3}));
         if (!strHeld.isEmpty()) {
             const QStringList held = strHeld.split(',');
             FIXTURE_OK(m_fx->AddDeviceRight("P1", 3, held[0].toInt(), held[1], held[2].toLongLong()));
@@ -468,6 +480,7 @@ private slots:
     void aFailedBatchChangesNothingAndSaysSo()
     {
         const QString strTable = m_pDb->GetDeviceRightChangeTable();
+        FIXTURE_OK(StoreControllers({3, 5}));
         FIXTURE_OK(m_fx->AdminExec(QString("RENAME TABLE `%1` TO `%1_away`").arg(strTable)));
         m_pBatch->show();
         const int nLoads = m_pBatchPage->loadCount();
@@ -502,6 +515,7 @@ private slots:
     {
         FIXTURE_OK(m_fx->AddPerson("P1", "11"));
         FIXTURE_OK(m_fx->AddPerson("P2", "12"));
+        FIXTURE_OK(StoreControllers({3, 5}));
         const auto grant = [this] {
             m_pBatch->OnOKClick(Stored({"P1", "P2"}), Doors({{3, 0}, {5, 1}}), "1", 0);
             WaitForBatch(*m_pBatch);
@@ -544,6 +558,8 @@ private slots:
                                            "SET MESSAGE_TEXT = 'person refused here'; END IF")
                                        .arg(strTable)));
         const QStringList persons = Ids("B", 2000);
+        // Both controllers stored: the person is refused for its own reason.
+        FIXTURE_OK(StoreControllers({3, 4}));
         FIXTURE_OK(m_fx->AddDeviceRight("B0999", 3, 1, "FFFFFF01", 21));
         m_pBatch->show();
         const int nLoads = m_pBatchPage->loadCount();
@@ -624,6 +640,7 @@ private slots:
         FIXTURE_OK(m_fx->AdminExec(QString("INSERT INTO `%1` (OWNER_CODE, DEVICE_CODE, DOOR_CODE, TIME_TEMPLATE_ID, "
                                            "Oper_Type, RecNumber) VALUES ('C1500', 3, 1, 'FFFFFF05', 1, -1)")
                                        .arg(strTable)));
+        FIXTURE_OK(StoreControllers({3}));
         const QStringList before = DeviceChanges();
         const QVariantList stored = Stored(persons);
         // The batch waits at C1500's row until the operator has pressed Cancel
@@ -665,6 +682,7 @@ private slots:
         CAddRight paged(nullptr, &m_main, &m_prompts, pPage);
         BringUp(pPage);
         FIXTURE_OK(m_fx->AddRoleRight("P1", 6, "5", 41));
+        FIXTURE_OK(StoreControllers({3}));
         paged.OnShowStaff(Tr("All"));
         paged.OnShowDoor(Tr("All"));
         QVERIFY(m_main.calls.isEmpty());
@@ -731,6 +749,7 @@ private slots:
             m_main.doors.push_back(door);
         }
         FIXTURE_OK(m_fx->AddDeviceRight("P1", 3, 8, "01FFFFFF", 21));
+        FIXTURE_OK(StoreControllers({5}));
         m_pCopy->show();
 
         QVERIFY(m_pCopyPage->playPageCall("OnOKClick", {QVariantList{"3", "3|0", "3|1", "5|2"}, 0, "3|0"}));

@@ -104,9 +104,10 @@ private slots:
         QWidget* pView = dialog.GetWebView();
         QCOMPARE(RowCount(pView, "staffs", "2"), QString("2"));
         QCOMPARE(RowCount(pView, "doors", "3"), QString("3"));
-        // A right is saved for a stored person only.
+        // A right is saved for a stored person and controller only.
         for (const char* pPerson : {"P1", "P2"})
             FIXTURE_OK(m_fx->AddPerson(pPerson));
+        FIXTURE_OK(m_fx->EnsureController(3));
 
         MoveRow(pView, "staffs", "P1");
         MoveRow(pView, "doors", "3|1");
