@@ -1395,6 +1395,13 @@ private slots:
         // A ticked person deleted while its grant waited for a controller
         // that was off: the delete's download wrote the grant, and the card
         // stayed on the controller of a person gone.
+        // B's full download wrote P2's card; A's revoke of P2 took it off
+        // again, and the full download's end, reading the grants before A's
+        // answer was stored, wrote it back with the old doors. A then deleted
+        // P2 and added it again with the card and no right (seed 3 of the
+        // held downloads).
+        QTest::newRow("full download's end beside another client's revoke")
+            << QStringList{"B full-download", "A person-again P2", "A check-cards strict"};
         QTest::newRow("batch delete of a pending grant")
             << QStringList{"A person-add P5 11111111", "A drop 2",      "A grant P5 2 8 01FFFFFF",
                            "A download",               "A back 2",      "A persons-delete P5,P1"};
