@@ -446,7 +446,8 @@ class TestRightInterleavings : public QObject
     // the doors and time groups the person is granted there now, unless
     // something of the person is still on its way there (a change pending
     // in a client's tables, a rewrite mark, a door of its role being added
-    // or withdrawn) or, not strict, the card waits for its removal there.
+    // or withdrawn), another person who dropped the card still has to take
+    // it off, or, not strict, the card waits for its removal there.
     // A controller that does not answer, or is out of service, is left to
     // the sequence's end; so are the cards put on a controller behind the
     // clients, which a full download removes (Run). And no controller's
@@ -537,8 +538,10 @@ class TestRightInterleavings : public QObject
                     continue;
                 const QString strHeld = strCard.section(':', 1);
                 const QString strGranted = granted.value(strKey);
+                // Strict too, a card another person dropped waits for that
+                // person's next download, which gives it its holder's grant.
                 if (strHeld == strGranted || unsettled.contains(strPerson) || unsettled.contains(strPerson + "," + strDevice)
-                    || (!bStrict && waiting.contains(strKey)))
+                    || droppedOfStored.contains(strKey) || (!bStrict && waiting.contains(strKey)))
                     continue;
                 wrong << QString("%1 of %2 with %3, granted %4")
                              .arg(strCard.section(':', 0, 0), strPerson, strHeld,
@@ -1378,7 +1381,10 @@ private slots:
         // rights there were). 7026: B ended while A's own full download,
         // whose end note the database refused, stayed open: B's end waited
         // for it.
-        CheckSeeds::AddSeedRows({1, 2, 3, 1113, 7023, 7026});
+        // 8092: a card reissued by client B, its download still to come,
+        // held by its new holder with the old holder's doors at a strict
+        // check: the old holder's next download settles it.
+        CheckSeeds::AddSeedRows({1, 2, 3, 1113, 7023, 7026, 8092});
     }
 
     void everySequenceOfPersonLivesWithDownloadsHeld()
