@@ -7,8 +7,8 @@
 //
 // A grant is what the database will hold once the rows in flight are
 // committed: the committed rights and roles; over them the rows other
-// clients' downloads have confirmed on a controller (their commit takes
-// them, whatever this client does); over those this client's own rows that
+// clients' downloads have sent or confirmed on a controller (their answers
+// confirm them, their commit takes them, whatever this client does); over those this client's own rows that
 // its commit takes: those confirmed, and those the running download has just
 // sent (its answers confirm them). Rows not confirmed yet are written by the
 // downloads that send them, which settle their cards at their end in turn;
@@ -153,8 +153,12 @@ bool CDataBase::ReadCommittedGrants(int nDevice, const QStringList& owners, cons
         const QString strOf = " WHERE DEVICE_CODE = " + strDevice + strOwnerCondition;
         if (!readDirect(strDirectColumns + "ACM_ACCESS_DEVICE_RIGHT" + strOf, 0))
             return false;
+        // Another client's row is taken once its download has sent it (its
+        // base noted): the controller may have taken it already, its answer
+        // not stored yet, and that download's end may have come before this
+        // one wrote the card again.
         for (const QString& strTable : otherDeviceTables) {
-            if (!readDirect(strDirectColumns + strTable + strOf + " AND SyncOK = 1", 1))
+            if (!readDirect(strDirectColumns + strTable + strOf + " AND (SyncOK = 1 OR BASE_RIGHT IS NOT NULL)", 1))
                 return false;
         }
         // This client's rows are taken by its commit once confirmed; a row

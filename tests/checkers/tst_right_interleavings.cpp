@@ -446,7 +446,8 @@ class TestRightInterleavings : public QObject
     // the doors and time groups the person is granted there now, unless
     // something of the person is still on its way there (a change pending
     // in a client's tables, a rewrite mark, a door of its role being added
-    // or withdrawn) or, not strict, the card waits for its removal there.
+    // or withdrawn), another person who dropped the card still has to take
+    // it off, or, not strict, the card waits for its removal there.
     // A controller that does not answer, or is out of service, is left to
     // the sequence's end; so are the cards put on a controller behind the
     // clients, which a full download removes (Run). And no controller's
@@ -537,8 +538,10 @@ class TestRightInterleavings : public QObject
                     continue;
                 const QString strHeld = strCard.section(':', 1);
                 const QString strGranted = granted.value(strKey);
+                // Strict too, a card another person dropped waits for that
+                // person's next download, which gives it its holder's grant.
                 if (strHeld == strGranted || unsettled.contains(strPerson) || unsettled.contains(strPerson + "," + strDevice)
-                    || (!bStrict && waiting.contains(strKey)))
+                    || droppedOfStored.contains(strKey) || (!bStrict && waiting.contains(strKey)))
                     continue;
                 wrong << QString("%1 of %2 with %3, granted %4")
                              .arg(strCard.section(':', 0, 0), strPerson, strHeld,
@@ -1378,7 +1381,10 @@ private slots:
         // rights there were). 7026: B ended while A's own full download,
         // whose end note the database refused, stayed open: B's end waited
         // for it.
-        CheckSeeds::AddSeedRows({1, 2, 3, 1113, 7023, 7026});
+        // 8092: a card reissued by client B, its download still to come,
+        // held by its new holder with the old holder's doors at a strict
+        // check: the old holder's next download settles it.
+        CheckSeeds::AddSeedRows({1, 2, 3, 1113, 7023, 7026, 8092});
     }
 
     void everySequenceOfPersonLivesWithDownloadsHeld()
@@ -1395,6 +1401,13 @@ private slots:
         // A ticked person deleted while its grant waited for a controller
         // that was off: the delete's download wrote the grant, and the card
         // stayed on the controller of a person gone.
+        // B's full download wrote P2's card; A's revoke of P2 took it off
+        // again, and the full download's end, reading the grants before A's
+        // answer was stored, wrote it back with the old doors. A then deleted
+        // P2 and added it again with the card and no right (seed 3 of the
+        // held downloads).
+        QTest::newRow("full download's end beside another client's revoke")
+            << QStringList{"B full-download", "A person-again P2", "A check-cards strict"};
         QTest::newRow("batch delete of a pending grant")
             << QStringList{"A person-add P5 11111111", "A drop 2",      "A grant P5 2 8 01FFFFFF",
                            "A download",               "A back 2",      "A persons-delete P5,P1"};

@@ -1244,31 +1244,39 @@ void TestRightDownload::aQueuedRemovalOfACardAnotherHoldsGivesItTheHoldersGrant(
 void TestRightDownload::aFullDownloadLeavesExactlyTheGrants_data()
 {
     QTest::addColumn<bool>("bGranted");
+    QTest::addColumn<bool>("bRevokeSent");
     QTest::addColumn<QJsonObject>("stray");
     QTest::addColumn<QStringList>("cards");
     QTest::addColumn<QString>("end");
     const QStringList granted{"1001:0:0"};
     QTest::newRow("stored person without a right there")
-        << true << QJsonObject{{"cardNumber", "1002"}, {"doors", QJsonArray{1}}, {"schedules", QJsonArray{255}}}
+        << true << false << QJsonObject{{"cardNumber", "1002"}, {"doors", QJsonArray{1}}, {"schedules", QJsonArray{255}}}
         << granted << "1/0/0/1/0";
     QTest::newRow("card written behind the clients under a number of its own")
-        << true
+        << true << false
         << QJsonObject{{"cardNumber", "9999"}, {"recordNumber", 77}, {"doors", QJsonArray{0}},
                        {"schedules", QJsonArray{255}}}
         << granted << "1/0/0/1/0";
     QTest::newRow("granted card under another number with other doors")
-        << true
+        << true << false
         << QJsonObject{{"cardNumber", "1001"}, {"recordNumber", 55}, {"doors", QJsonArray{0, 1, 2}},
                        {"schedules", QJsonArray{255, 255, 255}}}
         << granted << "1/0/0/1/0";
     QTest::newRow("nothing granted on the controller")
-        << false << QJsonObject{{"cardNumber", "1002"}, {"doors", QJsonArray{1}}, {"schedules", QJsonArray{255}}}
+        << false << false << QJsonObject{{"cardNumber", "1002"}, {"doors", QJsonArray{1}}, {"schedules", QJsonArray{255}}}
         << QStringList() << "1/0/0/1/0";
+    // Another client's revoke of the right, sent and taken by the controller
+    // while this download wrote, its answer not stored yet: the right is on
+    // its way out, and the card this download wrote goes again.
+    QTest::newRow("right another client's download has sent the revoke of")
+        << true << true << QJsonObject{{"cardNumber", "1002"}, {"doors", QJsonArray{1}}, {"schedules", QJsonArray{255}}}
+        << QStringList() << "1/0/0/2/0";
 }
 
 void TestRightDownload::aFullDownloadLeavesExactlyTheGrants()
 {
     QFETCH(bool, bGranted);
+    QFETCH(bool, bRevokeSent);
     QFETCH(QJsonObject, stray);
     QFETCH(QStringList, cards);
     QFETCH(QString, end);
@@ -1280,6 +1288,14 @@ void TestRightDownload::aFullDownloadLeavesExactlyTheGrants()
     FIXTURE_OK(fx.AddPerson("P2", "1002"));
     if (bGranted)
         FIXTURE_OK(fx.AddDeviceRight("P1", 1, 8, "01FFFFFF", 0x1001));
+    if (bRevokeSent) {
+        // Sent: the row carries the committed right it went out against.
+        const QString strOther = "`99_device_right_change`";
+        FIXTURE_OK(fx.AdminExec("CREATE TABLE " + strOther + " LIKE `" + pDb->GetDeviceRightChangeTable() + "`"));
+        FIXTURE_OK(fx.AdminExec("INSERT INTO " + strOther + " (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, "
+                                "Oper_Type, RecNumber, SyncOK, BASE_RIGHT) VALUES ('P1', 8, 1, '01FFFFFF', 3, -1, 0, "
+                                "'8:01FFFFFF')"));
+    }
     QVERIFY(Command("putCard", 0, {{"card", stray}}).value("ok").toBool());
 
     DeviceOperManager* pManager = DeviceOperManager::Instance();
