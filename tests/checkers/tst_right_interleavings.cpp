@@ -875,6 +875,17 @@ class TestRightInterleavings : public QObject
             if (more.bounded(2) == 0 && notHeld(QString()).contains(nAt + 1))
                 steps.insert(nAt + 1, "A check-cards strict");
         }
+        // Between "B kill" and "B start" only A's steps run: a step of B the
+        // draws above put there (a held download, a reissue) goes right
+        // after the start, in its order.
+        const qsizetype nKill = steps.indexOf("B kill");
+        const qsizetype nStart = steps.indexOf("B start");
+        if (nKill >= 0 && nStart > nKill) {
+            QStringList ownSteps, between;
+            for (qsizetype nAt = nKill + 1; nAt < nStart; ++nAt)
+                (steps[nAt].startsWith("B ") ? ownSteps : between) << steps[nAt];
+            steps = steps.mid(0, nKill + 1) + between + QStringList{"B start"} + ownSteps + steps.mid(nStart + 1);
+        }
         return steps;
     }
 
@@ -1380,11 +1391,12 @@ private slots:
         // (the model then expected it, its delete having marked only the
         // rights there were). 7026: B ended while A's own full download,
         // whose end note the database refused, stayed open: B's end waited
-        // for it.
-        // 8092: a card reissued by client B, its download still to come,
-        // held by its new holder with the old holder's doors at a strict
-        // check: the old holder's next download settles it.
-        CheckSeeds::AddSeedRows({1, 2, 3, 1113, 7023, 7026, 8092});
+        // for it. 8092: a card reissued by client B, its download still to
+        // come, held by its new holder with the old holder's doors at a
+        // strict check: the old holder's next download settles it. 9102: a
+        // held full download of B was drawn between B's kill and its start,
+        // where B takes no step.
+        CheckSeeds::AddSeedRows({1, 2, 3, 1113, 7023, 7026, 8092, 9102});
     }
 
     void everySequenceOfPersonLivesWithDownloadsHeld()
