@@ -463,6 +463,9 @@ public:
     // its cards as dropped ones, with a stamp of this reading. Its
     // confirmation (SetRightsSyncOK) clears what this reading took.
     bool ReadCardRemovals(std::vector<ACCESSRIGHT>* pList, const QString& strDeviceList);
+    // The controllers whose removal queue holds cards of these persons: a
+    // delete that queued them starts their download itself.
+    bool CardRemovalControllers(const QStringList& owners, QList<int>* pControllers);
     // Every controller's count of commits that took a confirmation of it.
     bool ReadRightCommits(QHash<int, qint64>* pCommits);
     // The codes of the controllers in service: no right download writes the others.

@@ -21,6 +21,11 @@
 // again meanwhile stays. An answer that found no card to remove (a download
 // that read the card before the delete had not written it yet) clears it as
 // well: that download's own end finds the card's person gone and removes it.
+// A delete that queued cards starts a download of those controllers itself
+// (a download that read the persons' rights before the delete, another
+// client's full download say, may have written a card back after the
+// delete's own download took it off): no removal waits for a download that
+// nothing starts.
 
 #include "CDataBase.h"
 
@@ -216,6 +221,24 @@ bool CDataBase::ReadCardRemovals(std::vector<ACCESSRIGHT>* pList, const QString&
         removal.OLD_ROLE_CODE = QStringLiteral("-1");
         removal.SEND_STAMP = nStamp;
         pList->push_back(removal);
+    }
+    return true;
+}
+
+bool CDataBase::CardRemovalControllers(const QStringList& owners, QList<int>* pControllers)
+{
+    LastError().clear();
+    pControllers->clear();
+    QSqlQuery query(ThreadConnection());
+    for (qsizetype nFrom = 0; nFrom < owners.size(); nFrom += kChunk) {
+        if (!ExecThreadSql(query, "SELECT DISTINCT DEVICE_CODE FROM ACM_CARD_REMOVAL WHERE OWNER_CODE IN ("
+                                      + SqlQuote::TextList(owners.mid(nFrom, kChunk)) + ")"))
+            return false;
+        while (query.next()) {
+            const int nDevice = query.value(0).toInt();
+            if (!pControllers->contains(nDevice))
+                pControllers->append(nDevice);
+        }
     }
     return true;
 }

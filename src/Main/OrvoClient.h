@@ -815,6 +815,9 @@ private:
     // goes to the delete, which goes on from it.
     void RunDeleteDownload(const std::shared_ptr<PersonsDelete>& pDelete, OperationChain::Operation& operation,
                            std::function<void()> queueTask);
+    // The last step of a delete: a download of the controllers whose removal
+    // queue it filled, which takes the queue up there.
+    void RunRemovalDownload(const std::shared_ptr<PersonsDelete>& pDelete, OperationChain::Operation& operation);
     // The end of a delete, however it ended: the cache and the person list
     // take what the database did, the refusals are told once, a cancel says
     // how far the delete came.

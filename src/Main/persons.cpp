@@ -22,6 +22,7 @@
 namespace {
 
 constexpr int kStaffList = 6;
+const QString kAllDoors = QStringLiteral("0123");
 
 QString Tr(const char* pKey)
 {
@@ -377,6 +378,9 @@ struct OrvoClient::PersonsDelete
     // Whether the delete of the database ran, and whom it deleted.
     bool bDeleteRan = false;
     QSet<QString> deleted;
+    // The controllers whose removal queue the delete filled with the
+    // deleted persons' cards: a download of theirs takes them up.
+    QList<int> removalControllers;
     // The database's refusals, told once at the end.
     QString strErrors;
 };
@@ -434,12 +438,16 @@ void OrvoClient::OnDeleteStaff(QString strPersonID, bool bStartDown)
         const QString strId = pDelete->ids.first();
         CDataBase* pDb = CDataBase::GetInstance();
         pDelete->bDeleteRan = true;
-        if (pDb->DeleteStaff(strId))
+        if (pDb->DeleteStaff(strId)) {
             pDelete->deleted.insert(strId);
-        else
+            if (!pDb->CardRemovalControllers({strId}, &pDelete->removalControllers))
+                pDelete->strErrors = pDb->GetLastError();
+        } else {
             pDelete->strErrors = pDb->GetLastError();
+        }
         operation.Next();
     });
+    steps.push_back([this, pDelete](OperationChain::Operation& operation) { RunRemovalDownload(pDelete, operation); });
     m_pOperations->Start(std::move(steps),
                          [this, pDelete](OperationChain::End end) { FinishPersonsDelete(*pDelete, end); });
 }
@@ -506,8 +514,14 @@ void OrvoClient::DeletePersons(const QStringList& ids, int nPageIdx, bool bRight
                 pDelete->revoked, [](CDataBase* pDb, const QStringList& all) { return pDb->DeleteStaffs(all); },
                 [](CDataBase* pDb, const QString& strId) { return pDb->DeleteStaff(strId); }, &pDelete->strErrors));
             pDelete->deleted = std::move(deleted);
+            CDataBase* pDb = CDataBase::GetInstance();
+            if (!pDelete->deleted.isEmpty()
+                && !pDb->CardRemovalControllers(pDelete->deleted.values(), &pDelete->removalControllers))
+                pDelete->strErrors += (pDelete->strErrors.isEmpty() ? QString() : QStringLiteral("\n"))
+                                      + pDb->GetLastError();
         });
     });
+    steps.push_back([this, pDelete](OperationChain::Operation& operation) { RunRemovalDownload(pDelete, operation); });
     m_pOperations->Start(std::move(steps),
                          [this, pDelete](OperationChain::End end) { FinishPersonsDelete(*pDelete, end); });
 }
@@ -525,6 +539,29 @@ void OrvoClient::RunDeleteDownload(const std::shared_ptr<PersonsDelete>& pDelete
             next();
         },
         pDelete->nHold);
+}
+
+void OrvoClient::RunRemovalDownload(const std::shared_ptr<PersonsDelete>& pDelete,
+                                    OperationChain::Operation& operation)
+{
+    // A download that read the persons' rights before the delete (another
+    // client's full download, say) may have written their cards after the
+    // delete's own download took them off; the delete queued them for
+    // removal, and no other download may come to those controllers soon.
+    if (pDelete->removalControllers.isEmpty()) {
+        operation.Next();
+        return;
+    }
+    ClearOperDevices();
+    QMap<int, QString> target;
+    for (const int nDevice : pDelete->removalControllers)
+        target.insert(nDevice, kAllDoors);
+    SetOperDevices(target);
+    pDelete->bDownloaded = true;
+    const std::function<void()> next = operation.Later();
+    const QStringList deleted = pDelete->deleted.values();
+    RunRightOperation([this, deleted] { m_pDevOperManager->QueueDownloadPersonsRight(deleted); },
+                      [next](bool) { next(); });
 }
 
 void OrvoClient::FinishPersonsDelete(PersonsDelete& del, OperationChain::End end)

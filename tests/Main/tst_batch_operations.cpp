@@ -706,6 +706,35 @@ private slots:
                  QString("3"));
     }
 
+    // Another client's full download of the controller, still open, keeps
+    // the delete's removal pending after its commit: the delete queues the
+    // person's card for removal there, and it takes the queue up itself: no
+    // card of nobody stays on the controller, nothing waits in the queue.
+    void aDeleteTakesUpTheRemovalsItQueued()
+    {
+        QVERIFY(CDataBase::GetInstance()->AddStaff(Person("P1", "Ann", "00AB")));
+        QCOMPARE(GrantDoorZero(*m_db.operator->(), "P1", 11), QString());
+        QVERIFY(MonitoringHarness::StartInto(&m_h, {1}));
+        const auto idle = [this] {
+            return OrvoClientTestAccess::OperationsInFlight(client()) == 0
+                   && OrvoClientTestAccess::DevOperState(client()) == 0 && !client().IsJobRunning();
+        };
+        client().StartDownloadAllRights();
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 20000);
+        QCOMPARE(h().emulator.Dump(0).value("cards").toArray().size(), 1);
+        // The other client's full download has begun its writes.
+        QCOMPARE(m_db->AdminExec("UPDATE acm_dev_control SET RIGHT_FULL_WRITES = RIGHT_FULL_WRITES + 1 "
+                                 "+ MOD(RIGHT_FULL_WRITES, 2) WHERE DEVICE_CODE = 11"),
+                 QString());
+
+        HintAnswerer operatorAnswers(client());
+        client().OnDeleteStaff("P1", true);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 20000);
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner WHERE OWNER_CODE = 'P1'"), QString("0"));
+        QCOMPARE(h().emulator.Dump(0).value("cards").toArray().size(), 0);
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_CARD_REMOVAL"), QString("0"));
+    }
+
     // The upgrade steers the controllers' batches itself: pressed while a
     // person's delete waits for its download, while cards are drawn back or
     // while a download runs, it is refused once, before its question, and

@@ -1391,13 +1391,15 @@ private slots:
         // (the model then expected it, its delete having marked only the
         // rights there were). 7026: B ended while A's own full download,
         // whose end note the database refused, stayed open: B's end waited
-        // for it.
-        // 8092: a card reissued by client B, its download still to come,
-        // held by its new holder with the old holder's doors at a strict
-        // check: the old holder's next download settles it. 9102: a held
-        // full download of B was drawn between B's kill and its start, where
-        // B takes no step.
-        CheckSeeds::AddSeedRows({1, 2, 3, 1113, 7023, 7026, 8092, 9102});
+        // for it. 8092: a card reissued by client B, its download still to
+        // come, held by its new holder with the old holder's doors at a
+        // strict check: the old holder's next download settles it. 9102: a
+        // held full download of B was drawn between B's kill and its start,
+        // where B takes no step. 9131, 9134: B deleted a person while A's
+        // full download of the same controller, open, wrote the card back and
+        // kept B's removal pending: the card, queued for removal by the
+        // delete, stayed there with no download to take the queue up.
+        CheckSeeds::AddSeedRows({1, 2, 3, 1113, 7023, 7026, 8092, 9102, 9131, 9134});
     }
 
     void everySequenceOfPersonLivesWithDownloadsHeld()
