@@ -103,6 +103,15 @@ void PassMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
     g_testMessages(type, context, strMessage);
 }
 
+// A department id as the tree page and the program make them: 17 digits (the
+// clock to the millisecond). The upgrade every connection runs takes a node's
+// id from the last 17 characters of its id path, so a shorter id would become
+// its whole path at the next Connect.
+QString TreeId(int n)
+{
+    return QStringLiteral("20260101000000%1").arg(n, 3, 10, QLatin1Char('0'));
+}
+
 constexpr int kTimeoutMs = 20000;
 constexpr int kStepsPerSequence = 10;
 const QList<int> kControllers = {1, 2};
@@ -368,9 +377,11 @@ class CheckDialogRefusals : public QObject
             for (const DEVICE_DOOR& door : device.doors)
                 m_main.doors.push_back(door);
         }
-        for (const DEPARTMENT& dept : {DEPARTMENT{"d1", "d1", "d1", "Head", ""},
-                                       DEPARTMENT{"d2", "d1\\d2", "d1\\d2", "Head\\Sales", ""},
-                                       DEPARTMENT{"d3", "d1\\d3", "d1\\d3", "Head\\Works", ""}})
+        const QString strHead = TreeId(1);
+        for (const DEPARTMENT& dept :
+             {DEPARTMENT{strHead, strHead, strHead, "Head", ""},
+              DEPARTMENT{TreeId(2), strHead + "\\" + TreeId(2), strHead + "\\" + TreeId(2), "Head\\Sales", ""},
+              DEPARTMENT{TreeId(3), strHead + "\\" + TreeId(3), strHead + "\\" + TreeId(3), "Head\\Works", ""}})
             if (!m_pDb->AddDepartment(dept))
                 return "department: " + m_pDb->GetLastError();
         for (int i = 0; i < kPersons.size(); ++i) {
@@ -548,9 +559,9 @@ class CheckDialogRefusals : public QObject
             // (as the page gives it).
             int nId = int(n % 7);
             while (std::any_of(stored.begin(), stored.end(),
-                               [&](const DEPARTMENT& d) { return d.DEPT_ID == QStringLiteral("n%1").arg(nId); }))
+                               [&](const DEPARTMENT& d) { return d.DEPT_ID == TreeId(100 + nId); }))
                 ++nId;
-            const QString strId = QStringLiteral("n%1").arg(nId);
+            const QString strId = TreeId(100 + nId);
             names << names.value(0).toString() + "\\New " + QString::number(nId);
             ids << ids.value(0).toString() + "\\" + strId;
             tids << tids.value(0).toString() + "\\add";
@@ -2368,7 +2379,7 @@ private slots:
     // The server settings among the other dialogs' saves: a Connect that works
     // leaves the site as it was and the window's caches right, one that
     // cannot work leaves Config.ini and the form as they were.
-    void connectsAreAllOrNothing_data() { CheckSeeds::AddSeedRows({1, 2, 3, 4, 1004}); }
+    void connectsAreAllOrNothing_data() { CheckSeeds::AddSeedRows({1, 2, 3, 4, 1004, 1290}); }
     void connectsAreAllOrNothing()
     {
         QFETCH(quint64, seed);
