@@ -309,11 +309,13 @@ private slots:
         operatorMeanwhile.stop();
 
         QCOMPARE(strWhileDrawing, QString());
-        // The drawing's download, then the delete's.
-        QCOMPARE(TaskIndexesSince(nTasks, OPER_TASK_DOWNLOAD_CHANGED_RIGHT).size(), 1);
+        // The drawing's download, then the delete's, then the download of
+        // the cards the delete queued for removal.
+        const QList<int> changes = TaskIndexesSince(nTasks, OPER_TASK_DOWNLOAD_CHANGED_RIGHT);
+        QCOMPARE(changes.size(), 2);
         QCOMPARE(TaskIndexesSince(nTasks, OPER_TASK_DOWNLOAD_PERSON_RIGHT).size(), 1);
-        QVERIFY(TaskIndexesSince(nTasks, OPER_TASK_DOWNLOAD_CHANGED_RIGHT).first()
-                < TaskIndexesSince(nTasks, OPER_TASK_DOWNLOAD_PERSON_RIGHT).first());
+        QVERIFY(changes.first() < TaskIndexesSince(nTasks, OPER_TASK_DOWNLOAD_PERSON_RIGHT).first());
+        QVERIFY(TaskIndexesSince(nTasks, OPER_TASK_DOWNLOAD_PERSON_RIGHT).first() < changes.last());
         QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner WHERE OWNER_CODE = 'P1'"), QString("0"));
         QVERIFY(!Cached("P1"));
     }
