@@ -1396,8 +1396,11 @@ private slots:
         // held by its new holder with the old holder's doors at a strict
         // check: the old holder's next download settles it. 9102: a held
         // full download of B was drawn between B's kill and its start, where
-        // B takes no step.
-        CheckSeeds::AddSeedRows({1, 2, 3, 1113, 7023, 7026, 8092, 9102});
+        // B takes no step. 8031: client B's role change for a person, sent
+        // and not yet committed, while A's download wrote the person's
+        // reissued card with the committed time group: A's end settled the
+        // card without B's role row, and B's commit then took it.
+        CheckSeeds::AddSeedRows({1, 2, 3, 1113, 7023, 7026, 8031, 8092, 9102});
     }
 
     void everySequenceOfPersonLivesWithDownloadsHeld()
