@@ -13,7 +13,8 @@
 // sent (its answers confirm them). Rows not confirmed yet are written by the
 // downloads that send them, which settle their cards at their end in turn;
 // the others are discarded by the commit. A role row of this client is
-// taken as it stands (its commit takes every role row of a clean download).
+// taken as it stands (its commit takes every role row of a clean download);
+// a companion row, which carries the committed role, adds nothing.
 
 #include "CDataBase.h"
 
@@ -186,8 +187,9 @@ bool CDataBase::ReadCommittedGrants(int nDevice, const QStringList& owners, cons
             if (!readRole(strRoleColumns + strTable + strOtherRoleOf, 1))
                 return false;
         }
-        QString strOwnRoleOf = strOwnerCondition.isEmpty() ? QString() : " WHERE 1 = 1" + strOwnerCondition;
-        return readRole(strRoleColumns + strOwnRole + strOwnRoleOf, 2);
+        // This client's companions carry the committed role as well: over
+        // another client's sent row they would bring back the role it changes.
+        return readRole(strRoleColumns + strOwnRole + " WHERE Oper_Type <> 4" + strOwnerCondition, 2);
     };
     if (owners.isEmpty()) {
         if (!readAll(QString()))

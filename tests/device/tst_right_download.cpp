@@ -1274,7 +1274,8 @@ void TestRightDownload::aFullDownloadLeavesExactlyTheGrants_data()
     // Another client's change of the role's time group, sent (the person
     // confirmed on some controller, its answer not stored yet): its commit
     // takes the role, and the card this download wrote with the committed
-    // time group is written again with the sent one.
+    // time group is written again with the sent one; this client's companion
+    // of the person, carrying the committed role, does not bring it back.
     QTest::newRow("role another client's download has sent a change of")
         << true << QString("role") << QJsonObject{{"cardNumber", "1002"}, {"doors", QJsonArray{1}}, {"schedules", QJsonArray{255}}}
         << QStringList{"1001:0,1:0,1"} << "1/0/0/1/1";
@@ -1305,6 +1306,10 @@ void TestRightDownload::aFullDownloadLeavesExactlyTheGrants()
         FIXTURE_OK(fx.AdminExec("CREATE TABLE " + strOther + " LIKE `" + pDb->GetRoleRightChangeTable() + "`"));
         FIXTURE_OK(fx.AdminExec("INSERT INTO " + strOther + " (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, "
                                 "Oper_Type, RecNumber, SyncOK, BASE_RIGHT) VALUES ('P1', 8, '8', '2', 2, -1, 0, '8:3')"));
+        // This client's companion of P1, carrying the committed role.
+        FIXTURE_OK(fx.AdminExec("INSERT INTO `" + pDb->GetRoleRightChangeTable() + "` (OWNER_CODE, ROLE_CODE, "
+                                "TIME_TEMPLATE_ID, Oper_Type, RecNumber, SyncOK, BASE_RIGHT) VALUES ('P1', 8, '3', 4, -1, "
+                                "0, '8:3')"));
     }
     if (sent == "revoke") {
         // Sent: the row carries the committed right it went out against.
