@@ -6,14 +6,15 @@
 // every card the controller holds (card_reconcile.cpp): both read here.
 //
 // A grant is what the database will hold once the rows in flight are
-// committed: the committed rights and roles; over them the rows other
-// clients' downloads have sent or confirmed on a controller (their answers
+// committed: the committed rights and roles; over them the rows (direct or
+// role) other clients' downloads have sent or confirmed on a controller (their answers
 // confirm them, their commit takes them, whatever this client does); over those this client's own rows that
 // its commit takes: those confirmed, and those the running download has just
 // sent (its answers confirm them). Rows not confirmed yet are written by the
 // downloads that send them, which settle their cards at their end in turn;
 // the others are discarded by the commit. A role row of this client is
-// taken as it stands (its commit takes every role row of a clean download).
+// taken as it stands (its commit takes every role row of a clean download);
+// a companion row, which carries the committed role, adds nothing.
 
 #include "CDataBase.h"
 
@@ -89,17 +90,20 @@ bool CDataBase::ReadCommittedGrants(int nDevice, const QStringList& owners, cons
     QSqlQuery query(ThreadConnection());
     query.setForwardOnly(true);
     // Every client's change tables, found on this thread's connection.
-    QStringList otherDeviceTables;
+    QStringList otherDeviceTables, otherRoleTables;
     if (!ExecThreadSql(query, "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
-                              "AND LOWER(TABLE_NAME) REGEXP '^[0-9]+_device_right_change$' ORDER BY TABLE_NAME"))
+                              "AND LOWER(TABLE_NAME) REGEXP '^[0-9]+_(device|role)_right_change$' ORDER BY TABLE_NAME"))
         return false;
     const QString strOwnDevice = DeviceChangeTable();
-    while (query.next()) {
-        const QString strQuoted = SqlQuote::Identifier(query.value(0).toString());
-        if (!strQuoted.isEmpty() && strQuoted.compare(strOwnDevice, Qt::CaseInsensitive) != 0)
-            otherDeviceTables << strQuoted;
-    }
     const QString strOwnRole = RoleChangeTable();
+    while (query.next()) {
+        const QString strName = query.value(0).toString();
+        const QString strQuoted = SqlQuote::Identifier(strName);
+        const bool bDevice = strName.toLower().contains(QLatin1String("_device_"));
+        if (strQuoted.isEmpty() || strQuoted.compare(bDevice ? strOwnDevice : strOwnRole, Qt::CaseInsensitive) == 0)
+            continue;
+        (bDevice ? otherDeviceTables : otherRoleTables) << strQuoted;
+    }
 
     // The role doors of the controller (a role door's code is the door's
     // place on its controller, as a download reads it), those being
@@ -174,8 +178,18 @@ bool CDataBase::ReadCommittedGrants(int nDevice, const QStringList& owners, cons
         const QString strRoleOf = strRoles.isEmpty() ? QString() : " WHERE ROLE_CODE IN (" + strRoles + ")" + strOwnerCondition;
         if (!strRoleOf.isEmpty() && !readRole(strRoleColumns + "ACM_ACCESS_ROLE_RIGHT" + strRoleOf, 0))
             return false;
-        QString strOwnRoleOf = strOwnerCondition.isEmpty() ? QString() : " WHERE 1 = 1" + strOwnerCondition;
-        return readRole(strRoleColumns + strOwnRole + strOwnRoleOf, 2);
+        // Another client's role row is taken once its download has sent it
+        // (its base noted): that download's commit takes it as soon as one
+        // controller confirms the person. A companion only carries the
+        // committed role, read above.
+        const QString strOtherRoleOf = " WHERE BASE_RIGHT IS NOT NULL AND Oper_Type <> 4" + strOwnerCondition;
+        for (const QString& strTable : otherRoleTables) {
+            if (!readRole(strRoleColumns + strTable + strOtherRoleOf, 1))
+                return false;
+        }
+        // This client's companions carry the committed role as well: over
+        // another client's sent row they would bring back the role it changes.
+        return readRole(strRoleColumns + strOwnRole + " WHERE Oper_Type <> 4" + strOwnerCondition, 2);
     };
     if (owners.isEmpty()) {
         if (!readAll(QString()))

@@ -1244,39 +1244,47 @@ void TestRightDownload::aQueuedRemovalOfACardAnotherHoldsGivesItTheHoldersGrant(
 void TestRightDownload::aFullDownloadLeavesExactlyTheGrants_data()
 {
     QTest::addColumn<bool>("bGranted");
-    QTest::addColumn<bool>("bRevokeSent");
+    QTest::addColumn<QString>("sent");
     QTest::addColumn<QJsonObject>("stray");
     QTest::addColumn<QStringList>("cards");
     QTest::addColumn<QString>("end");
     const QStringList granted{"1001:0:0"};
     QTest::newRow("stored person without a right there")
-        << true << false << QJsonObject{{"cardNumber", "1002"}, {"doors", QJsonArray{1}}, {"schedules", QJsonArray{255}}}
+        << true << QString() << QJsonObject{{"cardNumber", "1002"}, {"doors", QJsonArray{1}}, {"schedules", QJsonArray{255}}}
         << granted << "1/0/0/1/0";
     QTest::newRow("card written behind the clients under a number of its own")
-        << true << false
+        << true << QString()
         << QJsonObject{{"cardNumber", "9999"}, {"recordNumber", 77}, {"doors", QJsonArray{0}},
                        {"schedules", QJsonArray{255}}}
         << granted << "1/0/0/1/0";
     QTest::newRow("granted card under another number with other doors")
-        << true << false
+        << true << QString()
         << QJsonObject{{"cardNumber", "1001"}, {"recordNumber", 55}, {"doors", QJsonArray{0, 1, 2}},
                        {"schedules", QJsonArray{255, 255, 255}}}
         << granted << "1/0/0/1/0";
     QTest::newRow("nothing granted on the controller")
-        << false << false << QJsonObject{{"cardNumber", "1002"}, {"doors", QJsonArray{1}}, {"schedules", QJsonArray{255}}}
+        << false << QString() << QJsonObject{{"cardNumber", "1002"}, {"doors", QJsonArray{1}}, {"schedules", QJsonArray{255}}}
         << QStringList() << "1/0/0/1/0";
     // Another client's revoke of the right, sent and taken by the controller
     // while this download wrote, its answer not stored yet: the right is on
     // its way out, and the card this download wrote goes again.
     QTest::newRow("right another client's download has sent the revoke of")
-        << true << true << QJsonObject{{"cardNumber", "1002"}, {"doors", QJsonArray{1}}, {"schedules", QJsonArray{255}}}
+        << true << QString("revoke") << QJsonObject{{"cardNumber", "1002"}, {"doors", QJsonArray{1}}, {"schedules", QJsonArray{255}}}
         << QStringList() << "1/0/0/2/0";
+    // Another client's change of the role's time group, sent (the person
+    // confirmed on some controller, its answer not stored yet): its commit
+    // takes the role, and the card this download wrote with the committed
+    // time group is written again with the sent one; this client's companion
+    // of the person, carrying the committed role, does not bring it back.
+    QTest::newRow("role another client's download has sent a change of")
+        << true << QString("role") << QJsonObject{{"cardNumber", "1002"}, {"doors", QJsonArray{1}}, {"schedules", QJsonArray{255}}}
+        << QStringList{"1001:0,1:0,1"} << "1/0/0/1/1";
 }
 
 void TestRightDownload::aFullDownloadLeavesExactlyTheGrants()
 {
     QFETCH(bool, bGranted);
-    QFETCH(bool, bRevokeSent);
+    QFETCH(QString, sent);
     QFETCH(QJsonObject, stray);
     QFETCH(QStringList, cards);
     QFETCH(QString, end);
@@ -1288,7 +1296,22 @@ void TestRightDownload::aFullDownloadLeavesExactlyTheGrants()
     FIXTURE_OK(fx.AddPerson("P2", "1002"));
     if (bGranted)
         FIXTURE_OK(fx.AddDeviceRight("P1", 1, 8, "01FFFFFF", 0x1001));
-    if (bRevokeSent) {
+    if (sent == "role") {
+        // P1 holds role 8 (door 1) with time group 3; the other client's row gives it time group 2.
+        FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_ROLE (ROLE_CODE, ROLE_NAME) VALUES (8, 'Day')"));
+        FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, Oper_Type) "
+                                "VALUES (1, 1, 8, 0)"));
+        FIXTURE_OK(fx.AddRoleRight("P1", 8, "3"));
+        const QString strOther = "`99_role_right_change`";
+        FIXTURE_OK(fx.AdminExec("CREATE TABLE " + strOther + " LIKE `" + pDb->GetRoleRightChangeTable() + "`"));
+        FIXTURE_OK(fx.AdminExec("INSERT INTO " + strOther + " (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, "
+                                "Oper_Type, RecNumber, SyncOK, BASE_RIGHT) VALUES ('P1', 8, '8', '2', 2, -1, 0, '8:3')"));
+        // This client's companion of P1, carrying the committed role.
+        FIXTURE_OK(fx.AdminExec("INSERT INTO `" + pDb->GetRoleRightChangeTable() + "` (OWNER_CODE, ROLE_CODE, "
+                                "TIME_TEMPLATE_ID, Oper_Type, RecNumber, SyncOK, BASE_RIGHT) VALUES ('P1', 8, '3', 4, -1, "
+                                "0, '8:3')"));
+    }
+    if (sent == "revoke") {
         // Sent: the row carries the committed right it went out against.
         const QString strOther = "`99_device_right_change`";
         FIXTURE_OK(fx.AdminExec("CREATE TABLE " + strOther + " LIKE `" + pDb->GetDeviceRightChangeTable() + "`"));
