@@ -2184,7 +2184,12 @@ class CheckDialogRefusals : public QObject
         ++reach.nFaulted;
         reach.nRefused += got.Refused() ? 1 : 0;
         reach.nPartly += got.Refused() && got.refusedTargets && got.rows != got.rowsAtPress ? 1 : 0;
-        if (got.ClosedOnRefusal())
+        // A save with nothing to change (a revoke of rights no one holds)
+        // stores no row undisturbed either: that it closed with its rows as
+        // they were does not show a refusal. It may say, once, what did not
+        // follow its store (the download that waits), as any save that stored.
+        const bool bStoresRows = undisturbed.rows != undisturbed.rowsAtPress;
+        if (got.ClosedOnRefusal() && bStoresRows)
             strError = got.ClosedText();
         else if (!got.Refused())
             strError = CheckAsUndisturbed(got, undisturbed);
@@ -2346,7 +2351,7 @@ private slots:
         CheckSeeds::AddSeedRows({1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,
                                  14,   15,   16,   17,   18,   19,   20,   21,   22,   23,   24,   25,   26,
                                  27,   28,   29,   30,   1001, 1008, 1009, 1011, 1012, 1017, 1027, 1035, 1042,
-                                 1053, 1058, 1079, 1138, 2194, 2321, 10043});
+                                 1053, 1058, 1079, 1138, 1241, 2194, 2321, 10043});
     }
     void savesAreAllOrNothing()
     {
