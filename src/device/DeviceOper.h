@@ -201,6 +201,9 @@ public:
     // gets one made from the whole text (never 0 or 0xFFFFFFFF), so two such
     // cards never share a number by accident. 0 for an empty text.
     static quint32 CardRecordNumber(const QString& strCardNumber);
+    // The next records of a card search into *pBatch (cleared first, up to
+    // its size): how many came, or below 0 when the read failed.
+    static int NextCardRecords(int32_t nFindHandle, std::vector<controllerlib::CardRecord>* pBatch, int nWaitMs);
     QString InsertCardRecord(controllerlib::CardRecord* pRecord);
     QString UpdateCardRecord(controllerlib::CardRecord* pRecord);
     QString UpdatePasswordRecord(const QString& strPassword, const QString& strCardNumber,

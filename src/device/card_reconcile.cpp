@@ -232,18 +232,7 @@ bool DeviceOper::ReadHeldCards(std::vector<TouchedCard>* pHeld)
             bRead = false;
             break;
         }
-        std::memset(static_cast<void*>(batch.data()), 0, batch.size() * sizeof(CardRecord));
-        for (CardRecord& record : batch)
-            record.size = int32_t(sizeof(record));
-        FindNextIn nextIn{};
-        nextIn.size = int32_t(sizeof(nextIn));
-        nextIn.findHandle = out.findHandle;
-        nextIn.count = kReadBatch;
-        FindNextOut nextOut{};
-        nextOut.size = int32_t(sizeof(nextOut));
-        nextOut.records = batch.data();
-        nextOut.capacity = kReadBatch;
-        const int nReturned = FindRecordsNext(&nextIn, &nextOut, kReadWaitMs);
+        const int nReturned = NextCardRecords(out.findHandle, &batch, kReadWaitMs);
         if (nReturned < 0) {
             bRead = false;
             break;

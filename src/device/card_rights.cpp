@@ -72,18 +72,7 @@ void DeviceOper::ReadCardRights()
             fail(nullptr);
             return;
         }
-        std::memset(static_cast<void*>(batch.data()), 0, batch.size() * sizeof(CardRecord));
-        for (CardRecord& record : batch)
-            record.size = int32_t(sizeof(record));
-        FindNextIn nextIn{};
-        nextIn.size = int32_t(sizeof(nextIn));
-        nextIn.findHandle = out.findHandle;
-        nextIn.count = kBatchSize;
-        FindNextOut nextOut{};
-        nextOut.size = int32_t(sizeof(nextOut));
-        nextOut.records = batch.data();
-        nextOut.capacity = kBatchSize;
-        const int nReturned = FindRecordsNext(&nextIn, &nextOut, kBatchWaitMs);
+        const int nReturned = NextCardRecords(out.findHandle, &batch, kBatchWaitMs);
         if (nReturned < 0 || !IsLogin()) {
             fail("Get records failed:");
             FindRecordsClose(out.findHandle);
@@ -168,4 +157,21 @@ void DeviceOper::ReadCardRights()
         ++nRead;
     }
     Emit(OPER_MSG_SUCCESS, QString(), OPER_TASK_GET_CARD_RIGHT);
+}
+
+int DeviceOper::NextCardRecords(int32_t nFindHandle, std::vector<controllerlib::CardRecord>* pBatch, int nWaitMs)
+{
+    using namespace controllerlib;
+    std::memset(static_cast<void*>(pBatch->data()), 0, pBatch->size() * sizeof(CardRecord));
+    for (CardRecord& record : *pBatch)
+        record.size = int32_t(sizeof(record));
+    FindNextIn nextIn{};
+    nextIn.size = int32_t(sizeof(nextIn));
+    nextIn.findHandle = nFindHandle;
+    nextIn.count = int32_t(pBatch->size());
+    FindNextOut nextOut{};
+    nextOut.size = int32_t(sizeof(nextOut));
+    nextOut.records = pBatch->data();
+    nextOut.capacity = int32_t(pBatch->size());
+    return FindRecordsNext(&nextIn, &nextOut, nWaitMs);
 }
