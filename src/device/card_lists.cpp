@@ -10,6 +10,7 @@
 
 #include "CardEntry.h"
 #include "ControllerLib.h"
+#include "Helpers.h"
 #include "Language.h"
 
 #include <QSet>
@@ -52,8 +53,13 @@ QStringList DeviceOper::CardNumberList(const QString& strCardNumbers)
     QStringList cards;
     for (const QString& strPart : strCardNumbers.split(QLatin1Char(','))) {
         const QString strCard = strPart.trimmed();
-        if (!strCard.isEmpty())
-            cards << strCard;
+        if (strCard.isEmpty())
+            continue;
+        // A card given in a long form ("0000000010000000") is the card of its
+        // short one ("10000000"): written in that, under that's record
+        // number, or the controller would hold the one card twice.
+        QString strKey;
+        cards << (strCard.size() > 8 && NormaliseCardNumber(strCard, strKey) ? strKey : strCard);
     }
     return cards;
 }

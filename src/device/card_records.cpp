@@ -11,6 +11,7 @@
 #include "DeviceOper.h"
 
 #include "ControllerLib.h"
+#include "Helpers.h"
 #include "RecordFields.h"
 #include "Language.h"
 
@@ -75,6 +76,9 @@ quint32 DeviceOper::CardRecordNumber(const QString& strCardNumber)
 {
     if (strCardNumber.isEmpty())
         return kUnsetZero;
+    // A long form of a card ("0000000010000000") has its short one's number.
+    if (QString strKey; strCardNumber.size() > kMaxHexDigits && NormaliseCardNumber(strCardNumber, strKey))
+        return strKey.toUInt(nullptr, 16);
     if (IsHexCardNumber(strCardNumber))
         return strCardNumber.toUInt(nullptr, 16);
     quint32 nHash = kHashOffset;

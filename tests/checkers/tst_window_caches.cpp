@@ -3513,7 +3513,10 @@ private slots:
     // refuses card writes.
     // Seed 3: a multi-card group member given a list of cards was written to
     // its controller as the card text the window's record of the group held.
-    void cardSiteSequences() { RunSiteSeeds({1, 2, 3, 1093}, kCardSiteKinds); }
+    // Seed 1259: a card given in its long form was written under another
+    // record number than its short form, and a controller holding both kept
+    // the long one's old doors after a drawing.
+    void cardSiteSequences() { RunSiteSeeds({1, 2, 3, 1093, 1259}, kCardSiteKinds); }
 
     // The same with operations started over a running one: the firmware
     // upgrade pressed while a download, a delete or a drawing runs, a delete

@@ -265,6 +265,7 @@ void TestRightDownload::cardRecordNumbers_data()
     QTest::newRow("eight hex digits") << "1A2B3C4D" << "1a2b3c4d" << qint64(0x1A2B3C4D);
     QTest::newRow("short hex, leading zeros") << "A" << "0000000A" << qint64(10);
     QTest::newRow("above 2^31") << "F0000001" << "" << qint64(0xF0000001u);
+    QTest::newRow("long form of a card") << "0000000010000000" << "10000000" << qint64(0x10000000);
     QTest::newRow("nine digits") << "123456789" << "" << qint64(-1);
     QTest::newRow("not hexadecimal") << "AB-CD-01" << "ab-cd-01" << qint64(-1);
     QTest::newRow("a 0x prefix is text") << "0x1A" << "" << qint64(-1);
