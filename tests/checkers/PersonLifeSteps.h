@@ -26,6 +26,7 @@
 #include <QStringList>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -804,32 +805,54 @@ private:
         }
     }
 
-    // The download whose connection was killed resumed and held again
-    // before its end: each of its notes still there is held by its lock
-    // again (else another client would take the download for one whose
-    // client is gone and end it while it writes), then it goes on.
+    // The download whose connection was killed resumed, and each killed
+    // download held again at its own end: its note, if still there, is held
+    // by its lock again (else another client would take the download for one
+    // whose client is gone and end it while it writes), then it goes on.
+    // Held at its own end, not at the first end of any download: the
+    // downloads of the other controllers run beside it and may end before
+    // its connection is made again.
     void ResumeKilled()
     {
-        auto pEnding = std::make_shared<QAtomicInt>(0);
-        auto pGo = std::make_shared<QSemaphore>();
-        Db()->SetStatementHoldElsewhere("DELETE FROM ACM_RIGHT_DOWNLOAD_CARD WHERE DOWNLOAD_ID", [pEnding, pGo] {
-            pEnding->storeRelease(1);
-            pGo->tryAcquire(1, InterleavingClient::kTimeoutMs);
-            return CDataBase::StatementFault::None;
-        });
-        m_pResume->release();
-        m_pResume.reset();
-        if (QTest::qWaitFor([&] { return pEnding->loadAcquire() != 0 || !m_client.Downloading(); },
-                            InterleavingClient::kTimeoutMs)
-            && pEnding->loadAcquire() != 0) {
-            const QStringList ownerless =
-                Fx().Rows("SELECT DOWNLOAD_ID FROM ACM_RIGHT_DOWNLOAD WHERE DOWNLOAD_ID IN (" + m_killed.join(',')
-                          + ") AND IS_USED_LOCK(CLIENT_LOCK) IS NULL");
-            if (!ownerless.isEmpty())
-                m_client.Fail("downloads going on without their lock after their connection was made again: "
-                              + ownerless.join(' '));
-        }
+        QStringList killed = m_killed;
         m_killed.clear();
+        std::sort(killed.begin(), killed.end(), [](const QString& a, const QString& b) { return a.toLongLong() < b.toLongLong(); });
+        auto pGo = std::make_shared<QSemaphore>();
+        // (Ids count up: no download ending meanwhile has a longer id that
+        // begins with a killed one's.)
+        const auto arm = [&](const QString& strId, const std::shared_ptr<QAtomicInt>& pEnding) {
+            Db()->SetStatementHoldElsewhere("DELETE FROM ACM_RIGHT_DOWNLOAD_CARD WHERE DOWNLOAD_ID = " + strId,
+                                            [pEnding, pGo] {
+                                                pEnding->storeRelease(1);
+                                                pGo->tryAcquire(1, InterleavingClient::kTimeoutMs);
+                                                return CDataBase::StatementFault::None;
+                                            });
+        };
+        const auto noted = [&](const QString& strId) {
+            return !Fx().Rows("SELECT 1 FROM ACM_RIGHT_DOWNLOAD WHERE DOWNLOAD_ID = " + strId).isEmpty();
+        };
+        for (int nAt = 0; nAt < killed.size(); ++nAt) {
+            const QString& strId = killed[nAt];
+            auto pEnding = std::make_shared<QAtomicInt>(0);
+            arm(strId, pEnding);
+            if (nAt == 0) {
+                m_pResume->release();
+                m_pResume.reset();
+            } else if (!noted(strId)) {
+                continue;  // Ended (or closed) while an earlier one was held.
+            }
+            if (QTest::qWaitFor([&] { return pEnding->loadAcquire() != 0 || !m_client.Downloading(); },
+                                InterleavingClient::kTimeoutMs)
+                && pEnding->loadAcquire() != 0) {
+                const QStringList ownerless = Fx().Rows("SELECT DOWNLOAD_ID FROM ACM_RIGHT_DOWNLOAD WHERE DOWNLOAD_ID = "
+                                                        + strId + " AND IS_USED_LOCK(CLIENT_LOCK) IS NULL");
+                if (!ownerless.isEmpty())
+                    m_client.Fail("downloads going on without their lock after their connection was made again: "
+                                  + ownerless.join(' '));
+            }
+            Db()->SetStatementHoldElsewhere(QString(), {});
+            pGo->release(1);
+        }
         Db()->SetStatementHoldElsewhere(QString(), {});
         pGo->release(1000);
     }

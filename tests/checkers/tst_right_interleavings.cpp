@@ -1395,12 +1395,16 @@ private slots:
         // come, held by its new holder with the old holder's doors at a
         // strict check: the old holder's next download settles it. 9102: a
         // held full download of B was drawn between B's kill and its start,
-        // where B takes no step. (Still failing, replay them with
+        // where B takes no step. 11208: a held full download's connection
+        // killed; the check of its lock, made at the first end of any
+        // download, met that of another controller's download, which ended
+        // before the killed one had made its connection again (each killed
+        // download is now checked at its own end). (Still failing, replay them with
         // ORVO_CHECK_SEED: 8031, a person deleted by B beside A's full
         // download; 9131 and 9134, a person deleted while the other client's
         // full download of the same controller is open, which leave a card
         // of nobody there now and then under load.)
-        CheckSeeds::AddSeedRows({1, 2, 3, 1113, 7023, 7026, 8092, 9102});
+        CheckSeeds::AddSeedRows({1, 2, 3, 1113, 7023, 7026, 8092, 9102, 11208});
     }
 
     void everySequenceOfPersonLivesWithDownloadsHeld()
