@@ -784,9 +784,29 @@ private:
     {
         if (!m_pResume)
             return;
-        const QStringList rows = Fx().Rows(
+        const QString strHeld =
             "SELECT DOWNLOAD_ID, IS_USED_LOCK(CLIENT_LOCK) FROM ACM_RIGHT_DOWNLOAD WHERE CLIENT_LOCK LIKE "
-            + SqlQuote::Text("orvo-rights-" + Db()->GetScheduleClient() + "%") + " AND IS_USED_LOCK(CLIENT_LOCK) IS NOT NULL");
+            + SqlQuote::Text("orvo-rights-" + Db()->GetScheduleClient() + "%") + " AND IS_USED_LOCK(CLIENT_LOCK) IS NOT NULL";
+        if (Fx().Rows(strHeld).isEmpty()) {
+            // Held at its read, the download has noted nothing yet: it goes
+            // on past its note and card passes to its end's read of the
+            // grants, and is held there while its connection is killed.
+            auto pEntered = std::make_shared<QAtomicInt>(0);
+            auto pResume = std::make_shared<QSemaphore>();
+            Db()->SetStatementHoldElsewhere("REGEXP '^[0-9]+_(device|role)_right_change$' ORDER BY TABLE_NAME",
+                                            [pEntered, pResume] {
+                                                pEntered->storeRelease(1);
+                                                pResume->tryAcquire(1, InterleavingClient::kTimeoutMs);
+                                                return CDataBase::StatementFault::None;
+                                            });
+            m_pResume->release();
+            m_pResume = pResume;
+            if (!QTest::qWaitFor([&] { return pEntered->loadAcquire() != 0 || !m_client.Downloading(); },
+                                 InterleavingClient::kTimeoutMs)
+                || pEntered->loadAcquire() == 0)
+                Db()->SetStatementHoldElsewhere(QString(), {});
+        }
+        const QStringList rows = Fx().Rows(strHeld);
         QSet<QString> connections;
         for (const QString& strRow : rows) {
             m_killed << strRow.section('|', 0, 0);

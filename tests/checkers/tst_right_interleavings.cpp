@@ -1573,6 +1573,11 @@ private slots:
         QTest::newRow("connection killed during a download")
             << QStringList{"A grant P1 2 8 01FFFFFF", "A download-paused", "A download-kill", "B grant P2 2 4 FF01FFFF",
                            "B download",               "A download-resume", "A check-cards strict"};
+        // Killed after its note, with no other download between: the
+        // download's end finds its note held by its lock again.
+        QTest::newRow("connection killed after a download's note")
+            << QStringList{"A grant P1 2 8 01FFFFFF", "A download-paused", "A download-kill", "A download-resume",
+                           "B download",               "A check-cards strict"};
         QTest::newRow("client ended in a full download, closed by a download")
             << QStringList{"B full-download-paused 1", "A person-delete P1", "B full-download-resume-ending",
                            "B kill",                   "A grant P3 1 8 01FFFFFF", "A download",
