@@ -82,6 +82,10 @@ class TestRightInterleavings : public QObject
     QSet<int> m_dropped;   // controllers that do not answer
     QSet<int> m_outOfService;
     QMap<int, QSet<QString>> m_strays;  // controller -> keys of the cards put on it behind the clients
+    // Controller back in service or answering again -> its queued removals
+    // then (card key -> the reading that stamped it, "" none): a removal
+    // whose stamp is still that one has been read by no download since.
+    QMap<int, QMap<QString, QString>> m_queuedWhenBack;
     QMap<QString, bool> m_lastCommitFailed;  // client -> its last commit was refused
     QStringList m_failures;  // what the sequence found wrong along the way
     // Sequences with time-group and holiday edits.
@@ -215,6 +219,7 @@ class TestRightInterleavings : public QObject
         m_dropped.clear();
         m_outOfService.clear();
         m_strays.clear();
+        m_queuedWhenBack.clear();
         m_lastCommitFailed.clear();
         m_failures.clear();
         m_pEmulator = std::make_unique<EmulatorProcess>(QList<int>(kDoors.begin(), kDoors.end()));
@@ -337,6 +342,7 @@ class TestRightInterleavings : public QObject
                     m_outOfService.remove(nCode);
                 else
                     m_outOfService.insert(nCode);
+                NoteBack(nCode, bInService);
                 if (strOther == "A")
                     m_pA->ServiceRecord(nCode, bInService);
                 else
@@ -375,6 +381,22 @@ class TestRightInterleavings : public QObject
             m_dropped.remove(nCode);
         else
             m_dropped.insert(nCode);
+        NoteBack(nCode, bAnswers);
+    }
+
+    // The removals queued for a controller as it comes back (in service, or
+    // answering again): until a download reaches it, they wait for that
+    // download, strict checks too. Every download reads the queue of every
+    // controller it writes, giving its rows its own stamp.
+    void NoteBack(int nCode, bool bBack)
+    {
+        m_queuedWhenBack.remove(nCode);
+        if (!bBack || m_dropped.contains(nCode) || m_outOfService.contains(nCode))
+            return;
+        QMap<QString, QString>& queued = m_queuedWhenBack[nCode];
+        for (const QString& strRow : m_fx->Rows("SELECT CARD_NUMBER, COALESCE(SEND_STAMP, '') FROM ACM_CARD_REMOVAL "
+                                                "WHERE DEVICE_CODE = " + QString::number(nCode)))
+            queued.insert(CardKey(strRow.section('|', 0, 0)), strRow.section('|', 1));
     }
 
     // Both clients quiet: B's process, while A's work goes on here, then A.
@@ -453,7 +475,9 @@ class TestRightInterleavings : public QObject
     // clients, which a full download removes (Run). And no controller's
     // count of full writes is left open without a full download noted for
     // it; "ended": no download of a client that is gone is left (a start or
-    // a download of its controller came since).
+    // a download of its controller came since). A removal queued while a
+    // controller was away waits, strict too, until a download reads it
+    // after the controller is back (NoteBack).
     void CheckCards(const QString& strMode)
     {
         const bool bStrict = strMode == "strict" && !m_bBEnded;
@@ -512,12 +536,26 @@ class TestRightInterleavings : public QObject
                 for (const QString& strCard : strCards.split(',', Qt::SkipEmptyParts))
                     droppedOfStored.insert(CardKey(strCard));
             const QSet<QString> strays = m_strays.value(nCode);
+            // Strict too, a removal queued while the controller was away
+            // that no download has read since it is back waits for the next one.
+            QSet<QString> unread;
+            if (const auto back = m_queuedWhenBack.constFind(nCode); back != m_queuedWhenBack.cend()) {
+                for (const QString& strRow :
+                     m_fx->Rows("SELECT CARD_NUMBER, COALESCE(SEND_STAMP, '') FROM ACM_CARD_REMOVAL WHERE DEVICE_CODE = "
+                                + strDevice)) {
+                    const QString strKey = CardKey(strRow.section('|', 0, 0));
+                    const auto stamp = back->constFind(strKey);
+                    if (stamp != back->cend() && stamp.value() == strRow.section('|', 1))
+                        unread.insert(strKey);
+                }
+            }
             QStringList unwaited;
             for (const QString& strCard : CardsOfNobody(*m_fx, *m_pEmulator, i)) {
                 const QString strKey = CardKey(strCard);
                 if (strays.contains(strKey))
                     continue;
-                if (bStrict && bAnswers ? !droppedOfStored.contains(strKey) : !waiting.contains(strKey))
+                if (bStrict && bAnswers ? !droppedOfStored.contains(strKey) && !unread.contains(strKey)
+                                        : !waiting.contains(strKey))
                     unwaited << strCard;
             }
             if (!unwaited.isEmpty())
@@ -541,7 +579,7 @@ class TestRightInterleavings : public QObject
                 // Strict too, a card another person dropped waits for that
                 // person's next download, which gives it its holder's grant.
                 if (strHeld == strGranted || unsettled.contains(strPerson) || unsettled.contains(strPerson + "," + strDevice)
-                    || droppedOfStored.contains(strKey) || (!bStrict && waiting.contains(strKey)))
+                    || droppedOfStored.contains(strKey) || unread.contains(strKey) || (!bStrict && waiting.contains(strKey)))
                     continue;
                 wrong << QString("%1 of %2 with %3, granted %4")
                              .arg(strCard.section(':', 0, 0), strPerson, strHeld,
@@ -1399,12 +1437,16 @@ private slots:
         // killed; the check of its lock, made at the first end of any
         // download, met that of another controller's download, which ended
         // before the killed one had made its connection again (each killed
-        // download is now checked at its own end). (Still failing, replay them with
+        // download is now checked at its own end). 10035, 11249: a person deleted (and added
+        // again with its card) while controller 2 was out of service queued
+        // its card's removal there; a strict check after the controller was
+        // back, before any download reached it, took the card for one left
+        // by a download. (Still failing, replay them with
         // ORVO_CHECK_SEED: 8031, a person deleted by B beside A's full
         // download; 9131 and 9134, a person deleted while the other client's
         // full download of the same controller is open, which leave a card
         // of nobody there now and then under load.)
-        CheckSeeds::AddSeedRows({1, 2, 3, 1113, 7023, 7026, 8092, 9102, 11208});
+        CheckSeeds::AddSeedRows({1, 2, 3, 1113, 7023, 7026, 8092, 9102, 10035, 11208, 11249});
     }
 
     void everySequenceOfPersonLivesWithDownloadsHeld()
@@ -1428,6 +1470,15 @@ private slots:
         // held downloads).
         QTest::newRow("full download's end beside another client's revoke")
             << QStringList{"B full-download", "A person-again P2", "A check-cards strict"};
+        // P2 deleted and added again with its card while controller 2 was out
+        // of service: the card's removal waits in the queue, P2 now holds the
+        // card and nothing there. Back in service, the controller keeps the
+        // old doors until a download reaches it; that download settles the
+        // card, here taken off, P2 being granted nothing there (seeds 10035
+        // and 11249 of the held downloads checked it before any download).
+        QTest::newRow("queued removal of a card given again, controller back in service")
+            << QStringList{"A out-of-service 2", "A person-again P2", "A in-service 2", "A check-cards strict",
+                           "B download",         "A check-cards strict"};
         QTest::newRow("batch delete of a pending grant")
             << QStringList{"A person-add P5 11111111", "A drop 2",      "A grant P5 2 8 01FFFFFF",
                            "A download",               "A back 2",      "A persons-delete P5,P1"};
