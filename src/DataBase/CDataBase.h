@@ -535,6 +535,9 @@ public:
     // granted anything there.
     bool ReadCommittedGrants(int nDevice, const QStringList& owners, const QSet<QString>& sentOwners,
                              QHash<QString, CardGrant>* pGrants);
+    // The same for every person granted anything on the controller, each
+    // with its doors and card numbers only (person code -> cards).
+    bool ReadGrantedCards(int nDevice, QHash<QString, GrantDoorsAndCards>* pCards);
 
     // The commit of written rights (right_commit.cpp tells how several clients
     // converge): all of it or, on any failure, none of it (the change rows then
@@ -1034,6 +1037,12 @@ private:
     // (ThreadConnection()), for the reads and writes that also run off the
     // thread of the windows.
     bool ExecThreadSql(QSqlQuery& query, const QString& strSql, ErrorMode mode = ErrorMode::Replace);
+
+    // card_grants.cpp: the doors each person (those named, else everyone) is
+    // granted on the controller now, as ReadCommittedGrants tells them, without
+    // the persons' card data.
+    bool ReadGrantDoors(int nDevice, const QStringList& owners, const QSet<QString>& sentOwners,
+                        QHash<QString, CardGrant>* pGrants);
 
     // Transaction.cpp: the open transactions, one per connection (by name).
     class Transaction;

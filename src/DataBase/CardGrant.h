@@ -17,3 +17,13 @@ struct CardGrant
     int nMask = 0;
     QString strTemplate = QStringLiteral("FFFFFFFF");
 };
+
+// A grant as a full download's end compares every card record with it: the
+// doors as above, and the person's card numbers ("11,22") without the rest of
+// the card data.
+struct GrantDoorsAndCards
+{
+    QString strCardNumbers;
+    int nMask = 0;
+    QString strTemplate;
+};

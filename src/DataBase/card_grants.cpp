@@ -81,10 +81,9 @@ bool CDataBase::ReadCardHolders(const QStringList& cards, QHash<QString, QString
     return true;
 }
 
-bool CDataBase::ReadCommittedGrants(int nDevice, const QStringList& owners, const QSet<QString>& sentOwners,
-                                    QHash<QString, CardGrant>* pGrants)
+bool CDataBase::ReadGrantDoors(int nDevice, const QStringList& owners, const QSet<QString>& sentOwners,
+                               QHash<QString, CardGrant>* pGrants)
 {
-    LastError().clear();
     pGrants->clear();
     const QString strDevice = QString::number(nDevice);
     QSqlQuery query(ThreadConnection());
@@ -202,8 +201,6 @@ bool CDataBase::ReadCommittedGrants(int nDevice, const QStringList& owners, cons
     }
 
     // The doors each person is granted, merged as a card record merges them.
-    QHash<QString, CardGrant> grants;
-    QStringList granted;
     QSet<QString> everyone;
     for (auto it = direct.cbegin(); it != direct.cend(); ++it)
         everyone.insert(it.key());
@@ -233,10 +230,20 @@ bool CDataBase::ReadCommittedGrants(int nDevice, const QStringList& owners, cons
         }
         if (grant.nMask == 0)
             continue;
-        grants.insert(strOwner, grant);
-        granted << strOwner;
+        pGrants->insert(strOwner, grant);
     }
+    return true;
+}
 
+bool CDataBase::ReadCommittedGrants(int nDevice, const QStringList& owners, const QSet<QString>& sentOwners,
+                                    QHash<QString, CardGrant>* pGrants)
+{
+    LastError().clear();
+    pGrants->clear();
+    QHash<QString, CardGrant> grants;
+    if (!ReadGrantDoors(nDevice, owners, sentOwners, &grants))
+        return false;
+    const QStringList granted = grants.keys();
     // The card data of the persons granted something.
     for (qsizetype nFrom = 0; nFrom < granted.size(); nFrom += kChunk) {
         QHash<QString, ACCESSRIGHT> persons;
@@ -249,6 +256,35 @@ bool CDataBase::ReadCommittedGrants(int nDevice, const QStringList& owners, cons
             grant.person.DOOR_CODE = grant.nMask;
             grant.person.TIME_TEMPLATE_ID = grant.strTemplate;
             pGrants->insert(it.key(), grant);
+        }
+    }
+    return true;
+}
+
+bool CDataBase::ReadGrantedCards(int nDevice, QHash<QString, GrantDoorsAndCards>* pCards)
+{
+    LastError().clear();
+    pCards->clear();
+    QHash<QString, CardGrant> grants;
+    if (!ReadGrantDoors(nDevice, {}, {}, &grants))
+        return false;
+    const QStringList granted = grants.keys();
+    pCards->reserve(granted.size());
+    QSqlQuery query(ThreadConnection());
+    query.setForwardOnly(true);
+    // Only the card numbers: a controller can hold a hundred thousand
+    // persons' cards, whose whole card data would be read for nothing.
+    for (qsizetype nFrom = 0; nFrom < granted.size(); nFrom += kChunk) {
+        if (!ExecThreadSql(query, "SELECT OWNER_CODE, CARD_NUMBER FROM acm_owner WHERE OWNER_CODE IN ("
+                                      + SqlQuote::TextList(granted.mid(nFrom, kChunk)) + ")"))
+            return false;
+        while (query.next()) {
+            const QString strOwner = query.value(0).toString();
+            const CardGrant& grant = grants[strOwner];
+            GrantDoorsAndCards& cards = (*pCards)[strOwner];
+            cards.strCardNumbers = query.value(1).toString();
+            cards.nMask = grant.nMask;
+            cards.strTemplate = grant.strTemplate;
         }
     }
     return true;

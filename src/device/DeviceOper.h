@@ -490,9 +490,10 @@ private:
     // A full download's end: every card record the controller holds read
     // back and compared with the database's grants for it, records no grant
     // backs removed (whatever their number), records that differ or are
-    // missing written; cards whose write failed in this download are left.
-    // False when the controller or the database could not be read.
-    bool ReconcileController(CDataBase* pDb, SettleEnd* pEnd);
+    // missing written; cards whose write failed in this download (of the
+    // persons' cards it meant to write, writtenCards) are left. False when
+    // the controller or the database could not be read.
+    bool ReconcileController(CDataBase* pDb, const QHash<QString, QString>& writtenCards, SettleEnd* pEnd);
     // The holder's grant written to the card's record; "" or what went wrong.
     QString WriteGrant(const CardGrant& grant, const QString& strCard);
     // The card's record removed (only while it holds the card, or whatever

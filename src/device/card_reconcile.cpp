@@ -37,6 +37,8 @@ namespace {
 constexpr int kReadBatch = 100;
 constexpr int kReadWaitMs = 2000;
 constexpr int kPauseAfterCardMs = 1;
+// Holders whose card a full download's end writes again, read per statement.
+constexpr int kRewriteChunk = 500;
 
 }  // namespace
 
@@ -261,41 +263,55 @@ bool DeviceOper::ReadHeldCards(std::vector<TouchedCard>* pHeld)
     return bRead;
 }
 
-bool DeviceOper::ReconcileController(CDataBase* pDb, SettleEnd* pEnd)
+bool DeviceOper::ReconcileController(CDataBase* pDb, const QHash<QString, QString>& writtenCards, SettleEnd* pEnd)
 {
     // Cards whose write failed in this download are left as they are (its
     // failure is reported, the person stays pending).
     QSet<QString> failed;
-    for (const TouchedCard& card : m_touchedCards) {
-        if (!m_writtenOwners.contains(card.strOwnerCode)) {
-            failed.insert(CardNumberKey(card.strCard));
-            QString& strCards = pEnd->unsettled[card.strOwnerCode];
-            strCards += (strCards.isEmpty() ? QString() : QStringLiteral(",")) + card.strCard;
-        }
+    for (auto it = writtenCards.cbegin(); it != writtenCards.cend(); ++it) {
+        if (m_writtenOwners.contains(it.key()))
+            continue;
+        const QStringList cards = CardNumberList(it.value());
+        for (const QString& strCard : cards)
+            failed.insert(CardNumberKey(strCard));
+        if (!cards.isEmpty())
+            pEnd->unsettled.insert(it.key(), cards.join(QLatin1Char(',')));
     }
+    // The records first, then the grants: a card another client's download
+    // grants and writes meanwhile is either not read back yet or granted.
     std::vector<TouchedCard> held;
-    QHash<QString, CardGrant> grants;
     if (!ReadHeldCards(&held)) {
         ReportSettleFailure(QString::fromUtf8(TranslateText("The controller's cards could not be read.")));
         return false;
     }
-    if (!pDb->ReadCommittedGrants(GetDeviceID(), {}, {}, &grants)) {
+    // Only the doors and card numbers of every grant: the whole card data of
+    // a hundred thousand persons is read only for the cards written again.
+    QHash<QString, GrantDoorsAndCards> grants;
+    if (!pDb->ReadGrantedCards(GetDeviceID(), &grants)) {
         ReportSettleFailure(pDb->GetLastError());
         return false;
     }
     // Every granted card, by its key, with its holder.
-    QHash<QString, QPair<QString, QString>> expected;  // key -> holder, card as the holder's list names it
+    struct Expected
+    {
+        QString strOwner;
+        QString strCard;  // as the holder's list names it
+        bool bMatching = false;
+    };
+    QHash<QString, Expected> expected;
+    expected.reserve(grants.size());
     QStringList order;
     for (auto it = grants.cbegin(); it != grants.cend(); ++it) {
-        for (const QString& strCard : CardNumberList(it->person.CARD_NUMBER)) {
+        for (const QString& strCard : CardNumberList(it->strCardNumbers)) {
             const QString strKey = CardNumberKey(strCard);
             if (strKey.isEmpty() || expected.contains(strKey))
                 continue;
-            expected.insert(strKey, {it.key(), strCard});
+            expected.insert(strKey, {it.key(), strCard, false});
             order << strKey;
         }
     }
-    QSet<QString> matching;
+    const ACCESSRIGHT blank;
+    CardEntry granted(blank, m_cardsBuilt);
     QStringList failures;
     for (const TouchedCard& record : held) {
         if (IsTaskStopRequested())
@@ -303,11 +319,11 @@ bool DeviceOper::ReconcileController(CDataBase* pDb, SettleEnd* pEnd)
         const QString strKey = CardNumberKey(record.strCard);
         if (failed.contains(strKey))
             continue;
-        const auto want = expected.constFind(strKey);
+        const auto want = expected.find(strKey);
         // A record no grant backs, or a granted card under a number not its
         // own (written by another program), goes; the card is written under
         // its own number below.
-        if (want == expected.cend() || record.nRecord != CardRecordNumber(want->second)) {
+        if (want == expected.end() || record.nRecord != CardRecordNumber(want->strCard)) {
             const QString strFailure = RemoveCardOf(record.strCard, record.nRecord, false);
             if (strFailure.isEmpty())
                 ++pEnd->nRemoved;
@@ -315,24 +331,53 @@ bool DeviceOper::ReconcileController(CDataBase* pDb, SettleEnd* pEnd)
                 failures << record.strCard + QStringLiteral(" /") + m_strDeleteFailure + QLatin1Char(' ') + strFailure;
             continue;
         }
-        const CardGrant& grant = grants[want->first];
-        ACCESSRIGHT probe = grant.person;
-        CardEntry granted(probe, m_cardsBuilt);
+        const GrantDoorsAndCards& grant = grants[want->strOwner];
         SetGrantedDoors(&granted, grant.nMask, grant.strTemplate);
         if (SameDoors(record, granted.nDoors, granted.doors, granted.schedules))
-            matching.insert(strKey);
+            want->bMatching = true;
     }
+    std::vector<TouchedCard>().swap(held);
+    QStringList rewrite;
     for (const QString& strKey : order) {
-        if (matching.contains(strKey) || failed.contains(strKey))
-            continue;
-        if (IsTaskStopRequested())
+        if (!expected[strKey].bMatching && !failed.contains(strKey))
+            rewrite << strKey;
+    }
+    // Written with the holders' whole card data, read a chunk of them at a
+    // time. A holder whose grant or card changed since (another client's
+    // change) is left to that change's own download.
+    for (qsizetype nFrom = 0; nFrom < rewrite.size(); nFrom += kRewriteChunk) {
+        const QStringList keys = rewrite.mid(nFrom, kRewriteChunk);
+        QStringList owners;
+        for (const QString& strKey : keys)
+            owners << expected[strKey].strOwner;
+        owners.removeDuplicates();
+        QHash<QString, CardGrant> holders;
+        if (!pDb->ReadCommittedGrants(GetDeviceID(), owners, {}, &holders)) {
+            ReportSettleFailure(pDb->GetLastError());
             return false;
-        const auto& want = expected[strKey];
-        const QString strFailure = WriteGrant(grants[want.first], want.second);
-        if (strFailure.isEmpty())
-            ++pEnd->nRewritten;
-        else
-            failures << want.second + QStringLiteral(" /") + m_strUpdateFailure + QLatin1Char(' ') + strFailure;
+        }
+        for (const QString& strKey : keys) {
+            if (IsTaskStopRequested())
+                return false;
+            const Expected& want = expected[strKey];
+            const auto holder = holders.constFind(want.strOwner);
+            if (holder == holders.cend())
+                continue;
+            QString strHeld;
+            for (const QString& strOwn : CardNumberList(holder->person.CARD_NUMBER)) {
+                if (CardNumberKey(strOwn) == strKey) {
+                    strHeld = strOwn;
+                    break;
+                }
+            }
+            if (strHeld.isEmpty())
+                continue;
+            const QString strFailure = WriteGrant(holder.value(), strHeld);
+            if (strFailure.isEmpty())
+                ++pEnd->nRewritten;
+            else
+                failures << strHeld + QStringLiteral(" /") + m_strUpdateFailure + QLatin1Char(' ') + strFailure;
+        }
     }
     for (const QString& strFailure : failures) {
         ++m_nDownloadFailures;

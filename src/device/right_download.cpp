@@ -407,7 +407,15 @@ void DeviceOper::DownloadRights()
                     note.writtenOwners << entry.strOwnerCode;
         }
     }
-    NoteTouchedCards();
+    // A full download's end compares the whole controller, not the cards
+    // it touched.
+    if (note.bFull) {
+        std::vector<TouchedCard>().swap(m_touchedCards);
+        m_keptDroppedCards.clear();
+        m_writtenOwners.clear();
+    } else {
+        NoteTouchedCards();
+    }
     for (const CardEntry& entry : m_writeList) {
         note.writtenCards.insert(entry.strOwnerCode, entry.strCardNumbers);
         for (const QString& strCard : CardNumberList(entry.strCardNumbers))
@@ -476,7 +484,7 @@ void DeviceOper::DownloadRights()
     SettleEnd settled;
     if (pDb && bStarted && end.nUntried == 0) {
         if (note.bFull) {
-            if (ReconcileController(pDb, &settled))
+            if (ReconcileController(pDb, note.writtenCards, &settled))
                 note.writtenCards = settled.unsettled;
         } else {
             settled = SettleTouchedCards(pDb);
