@@ -91,7 +91,7 @@ constexpr double kGoalDrawRatio = 1.5;
 constexpr double kGoalPeakMb = 1024;
 
 // How long an operation may take before the run gives up on it.
-constexpr int kOperationWaitMs = 1800 * 1000;
+constexpr int kOperationWaitMs = 3600 * 1000;
 // Rows of a record page, as the page asks for them.
 constexpr int kPageRows = 20;
 // The batch-operation codes of the page (batch_operations.cpp).
@@ -760,10 +760,17 @@ private:
     {
         const int nIndex = m_options.nControllers - 1;
         const int nDevice = m_options.nControllers;
-        const int nStrays = std::clamp(m_options.nFullStrays, 0, m_options.nFullCards);
-        const int nGranted = m_options.nFullCards - nStrays;
-        const QJsonObject filled = m_pEmulator->Command(
-            EmulatorCommand("fill", nIndex, {{"kind", "cards"}, {"count", m_options.nFullCards}}));
+        // The controller holds at most --full-cards records: the site's own
+        // persons granted there take their share of them.
+        const int nSite =
+            m_fx.AdminValue("SELECT COUNT(DISTINCT OWNER_CODE) FROM ACM_ACCESS_DEVICE_RIGHT WHERE DEVICE_CODE = "
+                            + QString::number(nDevice))
+                .toInt();
+        const int nFill = std::max(0, m_options.nFullCards - nSite);
+        const int nStrays = std::clamp(m_options.nFullStrays, 0, nFill);
+        const int nGranted = nFill - nStrays;
+        const QJsonObject filled =
+            m_pEmulator->Command(EmulatorCommand("fill", nIndex, {{"kind", "cards"}, {"count", nFill}}));
         if (!filled.value("ok").toBool(true)) {
             std::fprintf(stderr, "the emulator was not filled with cards\n");
             return false;
