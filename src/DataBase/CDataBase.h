@@ -535,6 +535,9 @@ public:
     // granted anything there.
     bool ReadCommittedGrants(int nDevice, const QStringList& owners, const QSet<QString>& sentOwners,
                              QHash<QString, CardGrant>* pGrants);
+    // Its reads, within the one transaction ReadCommittedGrants opens.
+    bool ReadCommittedGrantsRows(int nDevice, const QStringList& owners, const QSet<QString>& sentOwners,
+                                 QHash<QString, CardGrant>* pGrants);
 
     // The commit of written rights (right_commit.cpp tells how several clients
     // converge): all of it or, on any failure, none of it (the change rows then

@@ -84,7 +84,15 @@ bool CDataBase::ReadCardHolders(const QStringList& cards, QHash<QString, QString
 bool CDataBase::ReadCommittedGrants(int nDevice, const QStringList& owners, const QSet<QString>& sentOwners,
                                     QHash<QString, CardGrant>* pGrants)
 {
-    LastError().clear();
+    // One snapshot for all the reads: another client's commit between them
+    // (its sent row gone from its table, the committed row it replaced read
+    // before) would show a revoked person granted.
+    return RunInTransaction([&] { return ReadCommittedGrantsRows(nDevice, owners, sentOwners, pGrants); });
+}
+
+bool CDataBase::ReadCommittedGrantsRows(int nDevice, const QStringList& owners, const QSet<QString>& sentOwners,
+                                        QHash<QString, CardGrant>* pGrants)
+{
     pGrants->clear();
     const QString strDevice = QString::number(nDevice);
     QSqlQuery query(ThreadConnection());

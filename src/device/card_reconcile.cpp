@@ -11,6 +11,13 @@
 // again with that grant where it differs, removed where nobody holding it is
 // granted anything here.
 //
+// A grant read at the end is written some time after the read: another
+// client may meanwhile have sent the person's revoke, taken the card off and
+// deleted the person. So every record an end writes is looked at again once
+// it is written, against what the database grants then (a read that sees
+// the revoke, or the person gone); a revoke sent after that read reaches the
+// controller after the record.
+//
 // A full download goes further: it reads back every record the controller
 // holds and makes it equal to the database's grants, card by card, whatever
 // put the record there (another program, an older installation, a controller
@@ -37,6 +44,9 @@ namespace {
 constexpr int kReadBatch = 100;
 constexpr int kReadWaitMs = 2000;
 constexpr int kPauseAfterCardMs = 1;
+// Rounds of looking again at what an end wrote before the rest is left to the
+// removal queue.
+constexpr int kSettleRounds = 3;
 
 }  // namespace
 
@@ -73,6 +83,24 @@ bool SameDoors(const DeviceOper::TouchedCard& card, int nDoors, const int8_t* do
 
 }  // namespace
 
+namespace {
+
+// A card record as WriteGrant writes the holder's grant.
+DeviceOper::TouchedCard WrittenByEnd(const QString& strCard, const QString& strHolder, int nDoors, const int8_t* doors,
+                                     const int32_t* schedules)
+{
+    DeviceOper::TouchedCard card;
+    card.strCard = strCard;
+    card.strOwnerCode = strHolder;
+    card.bByEnd = true;
+    card.nDoors = int8_t(nDoors);
+    std::memcpy(card.doors, doors, sizeof(card.doors));
+    std::memcpy(card.schedules, schedules, sizeof(card.schedules));
+    return card;
+}
+
+}  // namespace
+
 QString DeviceOper::WriteGrant(const CardGrant& grant, const QString& strCard)
 {
     ACCESSRIGHT right = grant.person;
@@ -87,7 +115,7 @@ QString DeviceOper::WriteGrant(const CardGrant& grant, const QString& strCard)
     return WriteCardEntry(entry);
 }
 
-DeviceOper::SettleEnd DeviceOper::SettleTouchedCards(CDataBase* pDb)
+DeviceOper::SettleEnd DeviceOper::SettleTouchedCards(CDataBase* pDb, std::vector<TouchedCard>* pWritten)
 {
     SettleEnd end;
     // Each card once, by its key; a card this download wrote is compared
@@ -95,7 +123,7 @@ DeviceOper::SettleEnd DeviceOper::SettleTouchedCards(CDataBase* pDb)
     QHash<QString, TouchedCard> touched;
     QStringList order;
     for (const TouchedCard& card : m_touchedCards) {
-        if (!m_writtenOwners.contains(card.strOwnerCode)) {
+        if (!card.bByEnd && !m_writtenOwners.contains(card.strOwnerCode)) {
             // Not written without failure: left to the removal queue's check.
             QString& strCards = end.unsettled[card.strOwnerCode];
             strCards += (strCards.isEmpty() ? QString() : QStringLiteral(",")) + card.strCard;
@@ -169,8 +197,11 @@ DeviceOper::SettleEnd DeviceOper::SettleTouchedCards(CDataBase* pDb)
                     strHeld = strOwn;
             }
             strFailure = WriteGrant(grant.value(), strHeld);
-            if (strFailure.isEmpty())
+            if (strFailure.isEmpty()) {
                 ++end.nRewritten;
+                if (pWritten)
+                    pWritten->push_back(WrittenByEnd(strHeld, strHolder, granted.nDoors, granted.doors, granted.schedules));
+            }
         }
         if (!strFailure.isEmpty()) {
             ++m_nDownloadFailures;
@@ -184,6 +215,29 @@ DeviceOper::SettleEnd DeviceOper::SettleTouchedCards(CDataBase* pDb)
         }
     }
     return end;
+}
+
+void DeviceOper::SettleWhatTheEndWrote(CDataBase* pDb, std::vector<TouchedCard> written, SettleEnd* pEnd)
+{
+    for (int nRound = 0; !written.empty(); ++nRound) {
+        if (nRound == kSettleRounds) {
+            for (const TouchedCard& card : written) {
+                QString& strCards = pEnd->unsettled[card.strOwnerCode];
+                strCards += (strCards.isEmpty() ? QString() : QStringLiteral(",")) + card.strCard;
+            }
+            return;
+        }
+        m_touchedCards = std::move(written);
+        written.clear();
+        m_keptDroppedCards.clear();
+        const SettleEnd again = SettleTouchedCards(pDb, &written);
+        pEnd->nRemoved += again.nRemoved;
+        pEnd->nRewritten += again.nRewritten;
+        for (auto it = again.unsettled.cbegin(); it != again.unsettled.cend(); ++it) {
+            QString& strCards = pEnd->unsettled[it.key()];
+            strCards += (strCards.isEmpty() ? QString() : QStringLiteral(",")) + it.value();
+        }
+    }
 }
 
 QString DeviceOper::RemoveCardOf(const QString& strCard, quint32 nRecord, bool bOnlyWhileItHoldsTheCard)
@@ -261,7 +315,7 @@ bool DeviceOper::ReadHeldCards(std::vector<TouchedCard>* pHeld)
     return bRead;
 }
 
-bool DeviceOper::ReconcileController(CDataBase* pDb, SettleEnd* pEnd)
+bool DeviceOper::ReconcileController(CDataBase* pDb, SettleEnd* pEnd, std::vector<TouchedCard>* pWritten)
 {
     // Cards whose write failed in this download are left as they are (its
     // failure is reported, the person stays pending).
@@ -328,10 +382,15 @@ bool DeviceOper::ReconcileController(CDataBase* pDb, SettleEnd* pEnd)
         if (IsTaskStopRequested())
             return false;
         const auto& want = expected[strKey];
-        const QString strFailure = WriteGrant(grants[want.first], want.second);
-        if (strFailure.isEmpty())
+        const CardGrant& grant = grants[want.first];
+        const QString strFailure = WriteGrant(grant, want.second);
+        if (strFailure.isEmpty()) {
             ++pEnd->nRewritten;
-        else
+            ACCESSRIGHT probe = grant.person;
+            CardEntry granted(probe, m_cardsBuilt);
+            SetGrantedDoors(&granted, grant.nMask, grant.strTemplate);
+            pWritten->push_back(WrittenByEnd(want.second, want.first, granted.nDoors, granted.doors, granted.schedules));
+        } else
             failures << want.second + QStringLiteral(" /") + m_strUpdateFailure + QLatin1Char(' ') + strFailure;
     }
     for (const QString& strFailure : failures) {
