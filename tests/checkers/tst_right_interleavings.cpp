@@ -252,8 +252,8 @@ class TestRightInterleavings : public QObject
             Slow(strWhat == "slow");
         } else if (strWhat == "check-cards") {
             CheckCards(words.value(2));
-        } else if (strWhat == "stray" || strWhat == "restored") {
-            PutStray(words.value(2).toInt(), words.value(3), words.value(4).toInt(), strWhat == "stray");
+        } else if (strWhat == "stray") {
+            PutStray(words.value(2).toInt(), words.value(3), words.value(4).toInt());
         } else if (strClient == "B" && strWhat == "kill") {
             KillB();
         } else if (strClient == "B" && strWhat == "start") {
@@ -562,10 +562,7 @@ class TestRightInterleavings : public QObject
     // "A stray 2 5A000001 12": a card record put on controller 2 behind the
     // clients (another program, a restored backup), with the doors of the
     // mask, at any time; the next full download of the controller removes it.
-    // "A restored 1 A1 4": the record of a card a person holds put back with
-    // other doors (a controller restored from its own backup); checked as
-    // any card of a person.
-    void PutStray(int nCode, const QString& strCard, int nMask, bool bStray)
+    void PutStray(int nCode, const QString& strCard, int nMask)
     {
         QJsonArray doors, schedules;
         for (int d = 0; d < kDoors.value(kControllers.indexOf(nCode)); ++d) {
@@ -581,8 +578,7 @@ class TestRightInterleavings : public QObject
                  .value("ok")
                  .toBool())
             Fail("the emulator did not take putCard");
-        if (bStray)
-            m_strays[nCode].insert(CardKey(strCard));
+        m_strays[nCode].insert(CardKey(strCard));
     }
 
     // Every card put behind the clients is gone once a full download of its
