@@ -1038,6 +1038,11 @@ private:
     // thread of the windows.
     bool ExecThreadSql(QSqlQuery& query, const QString& strSql, ErrorMode mode = ErrorMode::Replace);
 
+    // The reads of ReadCommittedGrants and ReadGrantedCards, within the one
+    // transaction each opens.
+    bool ReadCommittedGrantsRows(int nDevice, const QStringList& owners, const QSet<QString>& sentOwners,
+                                 QHash<QString, CardGrant>* pGrants);
+    bool ReadGrantedCardsRows(int nDevice, QHash<QString, GrantDoorsAndCards>* pCards);
     // card_grants.cpp: the doors each person (those named, else everyone) is
     // granted on the controller now, as ReadCommittedGrants tells them, without
     // the persons' card data.

@@ -240,6 +240,16 @@ bool CDataBase::ReadCommittedGrants(int nDevice, const QStringList& owners, cons
 {
     LastError().clear();
     pGrants->clear();
+    // One snapshot for all the reads: another client's commit between them
+    // (its sent row gone from its table, the committed row it replaced read
+    // before) would show a revoked person granted.
+    return RunInTransaction([&] { return ReadCommittedGrantsRows(nDevice, owners, sentOwners, pGrants); });
+}
+
+bool CDataBase::ReadCommittedGrantsRows(int nDevice, const QStringList& owners, const QSet<QString>& sentOwners,
+                                        QHash<QString, CardGrant>* pGrants)
+{
+    pGrants->clear();
     QHash<QString, CardGrant> grants;
     if (!ReadGrantDoors(nDevice, owners, sentOwners, &grants))
         return false;
@@ -264,6 +274,13 @@ bool CDataBase::ReadCommittedGrants(int nDevice, const QStringList& owners, cons
 bool CDataBase::ReadGrantedCards(int nDevice, QHash<QString, GrantDoorsAndCards>* pCards)
 {
     LastError().clear();
+    pCards->clear();
+    // One snapshot, as ReadCommittedGrants.
+    return RunInTransaction([&] { return ReadGrantedCardsRows(nDevice, pCards); });
+}
+
+bool CDataBase::ReadGrantedCardsRows(int nDevice, QHash<QString, GrantDoorsAndCards>* pCards)
+{
     pCards->clear();
     QHash<QString, CardGrant> grants;
     if (!ReadGrantDoors(nDevice, {}, {}, &grants))

@@ -286,6 +286,8 @@ public:
         // False: written by nobody here (a dropped card kept for its holder);
         // what the controller holds for it is not known.
         bool bKnown = true;
+        // Written by the download's end for its holder (not by a pass).
+        bool bByEnd = false;
         // Read back: the record's number; -1 doors for a record of more
         // doors than a controller has.
         quint32 nRecord = 0;
@@ -486,14 +488,21 @@ private:
     // another holder, compared with what its holder is granted here now:
     // written again with that grant where it differs, removed where nobody
     // holding it is granted anything here.
-    SettleEnd SettleTouchedCards(CDataBase* pDb);
+    // The cards it wrote so go to pWritten, as written.
+    SettleEnd SettleTouchedCards(CDataBase* pDb, std::vector<TouchedCard>* pWritten = nullptr);
+    // The cards an end wrote, looked at again once written, until what they
+    // hold is what their holders are granted then; what a few rounds do not
+    // settle is left to the removal queue.
+    void SettleWhatTheEndWrote(CDataBase* pDb, std::vector<TouchedCard> written, SettleEnd* pEnd);
     // A full download's end: every card record the controller holds read
     // back and compared with the database's grants for it, records no grant
     // backs removed (whatever their number), records that differ or are
     // missing written; cards whose write failed in this download (of the
     // persons' cards it meant to write, writtenCards) are left. False when
-    // the controller or the database could not be read.
-    bool ReconcileController(CDataBase* pDb, const QHash<QString, QString>& writtenCards, SettleEnd* pEnd);
+    // the controller or the database could not be read. The cards it wrote
+    // go to pWritten, as written.
+    bool ReconcileController(CDataBase* pDb, const QHash<QString, QString>& writtenCards, SettleEnd* pEnd,
+                             std::vector<TouchedCard>* pWritten);
     // The holder's grant written to the card's record; "" or what went wrong.
     QString WriteGrant(const CardGrant& grant, const QString& strCard);
     // The card's record removed (only while it holds the card, or whatever

@@ -11,6 +11,13 @@
 // again with that grant where it differs, removed where nobody holding it is
 // granted anything here.
 //
+// A grant read at the end is written some time after the read: another
+// client may meanwhile have sent the person's revoke, taken the card off and
+// deleted the person. So every record an end writes is looked at again once
+// it is written, against what the database grants then (a read that sees
+// the revoke, or the person gone); a revoke sent after that read reaches the
+// controller after the record.
+//
 // A full download goes further: it reads back every record the controller
 // holds and makes it equal to the database's grants, card by card, whatever
 // put the record there (another program, an older installation, a controller
@@ -39,6 +46,9 @@ constexpr int kReadWaitMs = 2000;
 constexpr int kPauseAfterCardMs = 1;
 // Holders whose card a full download's end writes again, read per statement.
 constexpr int kRewriteChunk = 500;
+// Rounds of looking again at what an end wrote before the rest is left to the
+// removal queue.
+constexpr int kSettleRounds = 3;
 
 }  // namespace
 
@@ -75,6 +85,24 @@ bool SameDoors(const DeviceOper::TouchedCard& card, int nDoors, const int8_t* do
 
 }  // namespace
 
+namespace {
+
+// A card record as WriteGrant writes the holder's grant.
+DeviceOper::TouchedCard WrittenByEnd(const QString& strCard, const QString& strHolder, int nDoors, const int8_t* doors,
+                                     const int32_t* schedules)
+{
+    DeviceOper::TouchedCard card;
+    card.strCard = strCard;
+    card.strOwnerCode = strHolder;
+    card.bByEnd = true;
+    card.nDoors = int8_t(nDoors);
+    std::memcpy(card.doors, doors, sizeof(card.doors));
+    std::memcpy(card.schedules, schedules, sizeof(card.schedules));
+    return card;
+}
+
+}  // namespace
+
 QString DeviceOper::WriteGrant(const CardGrant& grant, const QString& strCard)
 {
     ACCESSRIGHT right = grant.person;
@@ -89,7 +117,7 @@ QString DeviceOper::WriteGrant(const CardGrant& grant, const QString& strCard)
     return WriteCardEntry(entry);
 }
 
-DeviceOper::SettleEnd DeviceOper::SettleTouchedCards(CDataBase* pDb)
+DeviceOper::SettleEnd DeviceOper::SettleTouchedCards(CDataBase* pDb, std::vector<TouchedCard>* pWritten)
 {
     SettleEnd end;
     // Each card once, by its key; a card this download wrote is compared
@@ -97,7 +125,7 @@ DeviceOper::SettleEnd DeviceOper::SettleTouchedCards(CDataBase* pDb)
     QHash<QString, TouchedCard> touched;
     QStringList order;
     for (const TouchedCard& card : m_touchedCards) {
-        if (!m_writtenOwners.contains(card.strOwnerCode)) {
+        if (!card.bByEnd && !m_writtenOwners.contains(card.strOwnerCode)) {
             // Not written without failure: left to the removal queue's check.
             QString& strCards = end.unsettled[card.strOwnerCode];
             strCards += (strCards.isEmpty() ? QString() : QStringLiteral(",")) + card.strCard;
@@ -171,8 +199,11 @@ DeviceOper::SettleEnd DeviceOper::SettleTouchedCards(CDataBase* pDb)
                     strHeld = strOwn;
             }
             strFailure = WriteGrant(grant.value(), strHeld);
-            if (strFailure.isEmpty())
+            if (strFailure.isEmpty()) {
                 ++end.nRewritten;
+                if (pWritten)
+                    pWritten->push_back(WrittenByEnd(strHeld, strHolder, granted.nDoors, granted.doors, granted.schedules));
+            }
         }
         if (!strFailure.isEmpty()) {
             ++m_nDownloadFailures;
@@ -186,6 +217,29 @@ DeviceOper::SettleEnd DeviceOper::SettleTouchedCards(CDataBase* pDb)
         }
     }
     return end;
+}
+
+void DeviceOper::SettleWhatTheEndWrote(CDataBase* pDb, std::vector<TouchedCard> written, SettleEnd* pEnd)
+{
+    for (int nRound = 0; !written.empty(); ++nRound) {
+        if (nRound == kSettleRounds) {
+            for (const TouchedCard& card : written) {
+                QString& strCards = pEnd->unsettled[card.strOwnerCode];
+                strCards += (strCards.isEmpty() ? QString() : QStringLiteral(",")) + card.strCard;
+            }
+            return;
+        }
+        m_touchedCards = std::move(written);
+        written.clear();
+        m_keptDroppedCards.clear();
+        const SettleEnd again = SettleTouchedCards(pDb, &written);
+        pEnd->nRemoved += again.nRemoved;
+        pEnd->nRewritten += again.nRewritten;
+        for (auto it = again.unsettled.cbegin(); it != again.unsettled.cend(); ++it) {
+            QString& strCards = pEnd->unsettled[it.key()];
+            strCards += (strCards.isEmpty() ? QString() : QStringLiteral(",")) + it.value();
+        }
+    }
 }
 
 QString DeviceOper::RemoveCardOf(const QString& strCard, quint32 nRecord, bool bOnlyWhileItHoldsTheCard)
@@ -263,7 +317,8 @@ bool DeviceOper::ReadHeldCards(std::vector<TouchedCard>* pHeld)
     return bRead;
 }
 
-bool DeviceOper::ReconcileController(CDataBase* pDb, const QHash<QString, QString>& writtenCards, SettleEnd* pEnd)
+bool DeviceOper::ReconcileController(CDataBase* pDb, const QHash<QString, QString>& writtenCards, SettleEnd* pEnd,
+                                     std::vector<TouchedCard>* pWritten)
 {
     // Cards whose write failed in this download are left as they are (its
     // failure is reported, the person stays pending).
@@ -373,9 +428,13 @@ bool DeviceOper::ReconcileController(CDataBase* pDb, const QHash<QString, QStrin
             if (strHeld.isEmpty())
                 continue;
             const QString strFailure = WriteGrant(holder.value(), strHeld);
-            if (strFailure.isEmpty())
+            if (strFailure.isEmpty()) {
                 ++pEnd->nRewritten;
-            else
+                CardEntry written(holder->person, m_cardsBuilt);
+                SetGrantedDoors(&written, holder->nMask, holder->strTemplate);
+                pWritten->push_back(
+                    WrittenByEnd(strHeld, want.strOwner, written.nDoors, written.doors, written.schedules));
+            } else
                 failures << strHeld + QStringLiteral(" /") + m_strUpdateFailure + QLatin1Char(' ') + strFailure;
         }
     }

@@ -481,13 +481,18 @@ void DeviceOper::DownloadRights()
     // and after a full one every card the controller holds. What it could
     // not settle is left to the removal queue's check at its end noted
     // below. A download stopped or given up leaves it all to that check.
+    // What the end writes itself is looked at again once written.
     SettleEnd settled;
     if (pDb && bStarted && end.nUntried == 0) {
+        std::vector<TouchedCard> written;
         if (note.bFull) {
-            if (ReconcileController(pDb, note.writtenCards, &settled))
+            if (ReconcileController(pDb, note.writtenCards, &settled, &written)) {
+                SettleWhatTheEndWrote(pDb, std::move(written), &settled);
                 note.writtenCards = settled.unsettled;
+            }
         } else {
-            settled = SettleTouchedCards(pDb);
+            settled = SettleTouchedCards(pDb, &written);
+            SettleWhatTheEndWrote(pDb, std::move(written), &settled);
             note.writtenCards = settled.unsettled;
         }
     }

@@ -83,6 +83,8 @@ public:
             ResumeDownload();
         else if (strWhat == "full-download-resume-ending")
             ResumeToTheEnd();
+        else if (strWhat == "full-download-resume-at-grants")
+            ResumeToTheGrants();
         else if (strWhat == "stage")
             Stage(words.value(1), words.value(2), words.value(3));
         else if (strWhat == "intake")
@@ -763,6 +765,31 @@ private:
         if (m_pResume)
             m_pResume->release();
         m_pResume.reset();
+    }
+
+    // The held full download goes on and is held again at its end, once it
+    // has read the controller back and read what the database grants, before
+    // it writes what differs ("full-download-resume" lets it go on).
+    void ResumeToTheGrants()
+    {
+        auto pEntered = std::make_shared<QAtomicInt>(0);
+        auto pOnce = std::make_shared<QAtomicInt>(0);
+        auto pResume = std::make_shared<QSemaphore>();
+        // The last read of the grants (this client's own role rows).
+        Db()->SetStatementHoldElsewhere(" WHERE Oper_Type <> 4", [pEntered, pOnce, pResume] {
+            if (!pOnce->testAndSetOrdered(0, 1))
+                return CDataBase::StatementFault::None;
+            pEntered->storeRelease(1);
+            pResume->tryAcquire(1, InterleavingClient::kTimeoutMs);
+            return CDataBase::StatementFault::None;
+        });
+        ResumeDownload();
+        m_pResume = pResume;
+        // A download that wrote nothing there (its controller did not
+        // answer) ends without that read.
+        if (!QTest::qWaitFor([&] { return pEntered->loadAcquire() != 0 || !m_client.Downloading(); },
+                             InterleavingClient::kTimeoutMs))
+            m_client.Fail("the full download did not come to its read of the grants");
     }
 
     // The code given again: the person deleted as the window deletes it,

@@ -913,6 +913,46 @@ class TestRightInterleavings : public QObject
             if (more.bounded(2) == 0 && notHeld(QString()).contains(nAt + 1))
                 steps.insert(nAt + 1, "A check-cards strict");
         }
+        // Now and then a held full download goes on to its end's read of the
+        // grants and is held there while the other client's step before its
+        // resumption runs: a delete there meets the end's writes.
+        for (int nAt = 2; nAt < steps.size(); ++nAt) {
+            if (!steps[nAt].endsWith(" full-download-resume"))
+                continue;
+            const QString strClient = steps[nAt].section(' ', 0, 0);
+            if (steps[nAt - 1].startsWith(strClient + " ") || steps[nAt - 2].startsWith(strClient + " ")
+                || more.bounded(2) != 0)
+                continue;
+            steps.insert(nAt - 1, strClient + " full-download-resume-at-grants");
+            ++nAt;
+        }
+        // Now and then a full download of every controller followed soon by
+        // the other client's delete is held at its end's read of the grants
+        // until the delete is over; its client's own steps between wait
+        // until after.
+        const auto deletes = [](const QString& strStep) {
+            const QString strWhat = strStep.section(' ', 1, 1);
+            return strWhat == "person-delete" || strWhat == "persons-delete" || strWhat == "person-again";
+        };
+        for (int nAt = 0; nAt < steps.size(); ++nAt) {
+            const QString strClient = steps[nAt].section(' ', 0, 0);
+            if (steps[nAt] != strClient + " full-download" || !notHeld(strClient).contains(nAt))
+                continue;
+            QStringList others, own;
+            int nEnd = nAt + 1;
+            for (; nEnd < steps.size() && nEnd <= nAt + 4 && !waitsForBoth(steps[nEnd]); ++nEnd) {
+                (steps[nEnd].startsWith(strClient + " ") ? own : others) << steps[nEnd];
+                if (!steps[nEnd].startsWith(strClient + " ") && deletes(steps[nEnd]))
+                    break;
+            }
+            if (others.isEmpty() || !deletes(others.last()) || nEnd >= steps.size() || more.bounded(2) != 0)
+                continue;
+            const QStringList held = QStringList{strClient + " full-download-paused",
+                                                 strClient + " full-download-resume-at-grants"}
+                                     + others + QStringList{strClient + " full-download-resume"} + own;
+            steps = steps.mid(0, nAt) + held + steps.mid(nEnd + 1);
+            nAt += int(held.size()) - 1;
+        }
         // Between "B kill" and "B start" only A's steps run: a step of B the
         // draws above put there (a held download, a reissue) goes right
         // after the start, in its order.
@@ -1433,20 +1473,23 @@ private slots:
         // come, held by its new holder with the old holder's doors at a
         // strict check: the old holder's next download settles it. 9102: a
         // held full download of B was drawn between B's kill and its start,
-        // where B takes no step. 11208: a held full download's connection
-        // killed; the check of its lock, made at the first end of any
-        // download, met that of another controller's download, which ended
-        // before the killed one had made its connection again (each killed
-        // download is now checked at its own end). 10035, 11249: a person deleted (and added
-        // again with its card) while controller 2 was out of service queued
-        // its card's removal there; a strict check after the controller was
+        // where B takes no step. 9131, 9134, 11073: a person deleted while
+        // the other client's full download of the same controller was open;
+        // its end had read the person's grant and wrote the card after the
+        // delete took it off (a full download followed by the other client's
+        // delete is now held at its end's read of the grants until the
+        // delete is over). 10035, 11249: a person deleted (and added again
+        // with its card) while controller 2 was out of service queued its
+        // card's removal there; a strict check after the controller was
         // back, before any download reached it, took the card for one left
-        // by a download. (Still failing, replay them with
+        // by a download. 11208: a held full download's connection killed;
+        // the check of its lock, made at the first end of any download, met
+        // that of another controller's download, which ended before the
+        // killed one had made its connection again (each killed download is
+        // now checked at its own end). (Still failing, replay it with
         // ORVO_CHECK_SEED: 8031, a person deleted by B beside A's full
-        // download; 9131 and 9134, a person deleted while the other client's
-        // full download of the same controller is open, which leave a card
-        // of nobody there now and then under load.)
-        CheckSeeds::AddSeedRows({1, 2, 3, 1113, 7023, 7026, 8092, 9102, 10035, 11208, 11249});
+        // download.)
+        CheckSeeds::AddSeedRows({1, 2, 3, 1113, 7023, 7026, 8092, 9102, 9131, 9134, 10035, 11073, 11208, 11249});
     }
 
     void everySequenceOfPersonLivesWithDownloadsHeld()
@@ -1493,6 +1536,16 @@ private slots:
         // wrote its card, and nothing took it off.
         QTest::newRow("person deleted while a full download wrote")
             << QStringList{"A full-download-paused", "B person-delete P1", "A full-download-resume"};
+        // A full download of controller 1 read P1's right (door 0); B then
+        // granted P1 doors 0 and 1 there and committed. The full download
+        // wrote door 0, read A1 back and read P1's grant at its end, and
+        // waited; B revoked P1's rights, took A1 off and deleted P1. The end
+        // then wrote A1 as granted, and nothing took it off (seeds 9131,
+        // 9134 and 11073 of the held downloads, by timing).
+        QTest::newRow("person deleted while a full download's end wrote its grant")
+            << QStringList{"A full-download-paused 1", "B grant P1 1 12 0101FFFF", "B download",
+                           "B commit",                 "B quiet",                  "A full-download-resume-at-grants",
+                           "B person-delete P1",       "A full-download-resume",   "A check-cards strict"};
         // A card reissued while the other client's download wrote the
         // person's committed right over the batch grant of this client's
         // download, before its commit took the grant as written (found by

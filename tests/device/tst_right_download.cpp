@@ -163,6 +163,7 @@ private slots:
     void aQueuedRemovalOfACardAnotherHoldsGivesItTheHoldersGrant();
     void aFullDownloadLeavesExactlyTheGrants_data();
     void aFullDownloadLeavesExactlyTheGrants();
+    void aFullDownloadsEndLooksAgainAtWhatItWrote();
 
 private:
     Download Run(DeviceOper& oper, const QStringList& rights, const QString& strRoleDoors = QString());
@@ -1122,6 +1123,52 @@ void TestRightDownload::aDownloadWhoseClientEndedIsClosed()
 }
 
 QTEST_GUILESS_MAIN(TestRightDownload)
+// The full download's end read P1's grant (doors 0 and 1, the other
+// client's sent change over the committed door 0 its passes wrote) and was
+// about to write it; meanwhile the other client revoked P1 and deleted it.
+// The card the end wrote is looked at again: nobody holds it, it goes.
+void TestRightDownload::aFullDownloadsEndLooksAgainAtWhatItWrote()
+{
+    RightsFixture fx("rdl_again");
+    REQUIRE_TEST_DB(fx.server);
+    START_CLEAN(fx, pDb);
+    FIXTURE_OK(fx.AddController(1, 4));
+    FIXTURE_OK(fx.AddPerson("P1", "1001"));
+    FIXTURE_OK(fx.AddDeviceRight("P1", 1, 8, "01FFFFFF", 0x1001));
+    const QString strOther = "`99_device_right_change`";
+    FIXTURE_OK(fx.AdminExec("CREATE TABLE " + strOther + " LIKE `" + pDb->GetDeviceRightChangeTable() + "`"));
+    FIXTURE_OK(fx.AdminExec("INSERT INTO " + strOther + " (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, "
+                            "Oper_Type, RecNumber, SyncOK, BASE_RIGHT) VALUES ('P1', 12, 1, '0101FFFF', 2, -1, 0, "
+                            "'8:01FFFFFF')"));
+
+    DeviceOperManager* pManager = DeviceOperManager::Instance();
+    DEVICE device = EmulatedDevice(*m_pEmulator, 0, 1, 4);
+    pManager->AddDevice(&device);
+    QSignalSpy messages(pManager, &DeviceOperManager::OpereMessageSignal);
+    QSignalSpy progress(pManager, &DeviceOperManager::DeviceProcessSignal);
+    {
+        // Held within the end's read of the grants (this client's role rows, its last table).
+        StatementHold hold(pDb, " WHERE Oper_Type <> 4");
+        const int nAll = 0;
+        pManager->AddTaskDownloadRight(nAll);
+        QTRY_VERIFY_WITH_TIMEOUT(hold.Entered(), 20000);
+        for (const QString& strTable : {QString("ACM_owner"), QString("ACM_OWNER_EXIT"),
+                                        QString("ACM_ACCESS_DEVICE_RIGHT"), strOther})
+            FIXTURE_OK(fx.AdminExec("DELETE FROM " + strTable + " WHERE OWNER_CODE = 'P1'"));
+        hold.Release();
+        QTRY_VERIFY_WITH_TIMEOUT(BatchEnded(progress), 20000);
+    }
+    QCOMPARE(Cards(*m_pEmulator, 0), QStringList());
+    QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM ACM_CARD_REMOVAL"), QString("0"));
+    bool bSucceeded = false;
+    for (const QVariantList& args : messages) {
+        if (args.at(3).value<DEVICE_OPER_TASK_TYPE>() == OPER_TASK_DOWNLOAD_ALL_RIGHT)
+            bSucceeded = args.at(1).value<DEVICE_OPERATOR_MESSAGE_TYPE>() == OPER_MSG_SUCCESS;
+    }
+    QVERIFY(bSucceeded);
+    DeviceOperManager::ReleaseInstance();
+}
+
 #include "tst_right_download.moc"
 
 // A download of changes writes what it read; by its end another client may
