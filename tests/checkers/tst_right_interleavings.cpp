@@ -889,6 +889,45 @@ class TestRightInterleavings : public QObject
         return steps;
     }
 
+    // Whether the held downloads of a cut-down list still pair up as drawn: a
+    // pause whose resumption was cut, a client's own step between its pause
+    // and its resumption, or a step that waits for both clients while a
+    // download is held would only wait out the bounds (a download that does
+    // not end, a client that does not answer), which is not the failure cut
+    // down.
+    static bool HoldsPaired(const QStringList& steps)
+    {
+        // Made on the emulator, whichever client the step names.
+        static const QStringList kControllerSteps = {"drop", "back", "slow", "fast", "stray"};
+        QSet<QString> held, ending;
+        for (const QString& strStep : steps) {
+            const QString strClient = strStep.section(' ', 0, 0);
+            const QString strWhat = strStep.section(' ', 1, 1);
+            if (ending.contains(strClient)) {
+                if (strWhat != "kill")
+                    return false;
+                ending.remove(strClient);
+                continue;
+            }
+            if (strWhat.endsWith("-paused")) {
+                if (held.contains(strClient))
+                    return false;
+                held.insert(strClient);
+            } else if (strWhat.contains("-resume")) {
+                if (!held.remove(strClient))
+                    return false;
+                if (strWhat.endsWith("-ending"))
+                    ending.insert(strClient);
+            } else if (strWhat == "kill" || strWhat == "start" || strWhat == "check-cards") {
+                if (!held.isEmpty())
+                    return false;
+            } else if (held.contains(strClient) && strWhat != "download-kill" && !kControllerSteps.contains(strWhat)) {
+                return false;
+            }
+        }
+        return held.isEmpty() && ending.isEmpty();
+    }
+
     // Every controller holds exactly the stored time groups and holidays, and none is pending.
     QString CompareSchedules()
     {
@@ -1245,7 +1284,8 @@ private slots:
         if (qEnvironmentVariableIsSet("ORVO_CHECK_SEEDS"))
             QFAIL(qPrintable(CheckSeeds::Report(seed, steps, strWrong + "\n(last download by " + strLast + ")")));
         const QStringList shortest = CheckSeeds::Shrink<QString>(
-            steps, [&](const QStringList& fewer) { return !Run(fewer, strLast).isEmpty(); }, 24);
+            steps, [&](const QStringList& fewer) { return HoldsPaired(fewer) && !Run(fewer, strLast).isEmpty(); },
+            24);
         QFAIL(qPrintable(CheckSeeds::Report(seed, shortest, Run(shortest, strLast) + "\n(last download by " + strLast
                                                                 + "; the whole sequence: " + strWrong + ")")));
     }
