@@ -1435,12 +1435,17 @@ private slots:
         // come, held by its new holder with the old holder's doors at a
         // strict check: the old holder's next download settles it. 9102: a
         // held full download of B was drawn between B's kill and its start,
-        // where B takes no step. (Still failing, replay them with
-        // ORVO_CHECK_SEED: 8031, a person deleted by B beside A's full
-        // download; 9131 and 9134, a person deleted while the other client's
-        // full download of the same controller is open, which leave a card
-        // of nobody there now and then under load.)
-        CheckSeeds::AddSeedRows({1, 2, 3, 1113, 7023, 7026, 8092, 9102});
+        // where B takes no step. 8031: A's download wrote a companion of a
+        // pair marked after B's card change over B's grant there, and the
+        // controller went out of service before the answer was stored; A's
+        // next download dropped the companion, so B's commit of the grant
+        // cleared the mark and the card stayed off. (Still failing, replay
+        // them with ORVO_CHECK_SEED: 9131 and 9134, a person deleted while
+        // the other client's full download of the same controller is open,
+        // which leave a card of nobody there now and then under load; 11044,
+        // B's held download does not come to its read of the removal queue
+        // now and then.)
+        CheckSeeds::AddSeedRows({1, 2, 3, 1113, 7023, 7026, 8031, 8092, 9102});
     }
 
     void everySequenceOfPersonLivesWithDownloadsHeld()
