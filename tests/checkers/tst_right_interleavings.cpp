@@ -1439,13 +1439,14 @@ private slots:
         // pair marked after B's card change over B's grant there, and the
         // controller went out of service before the answer was stored; A's
         // next download dropped the companion, so B's commit of the grant
-        // cleared the mark and the card stayed off. (Still failing, replay
-        // them with ORVO_CHECK_SEED: 9131 and 9134, a person deleted while
-        // the other client's full download of the same controller is open,
-        // which leave a card of nobody there now and then under load; 11044,
-        // B's held download does not come to its read of the removal queue
-        // now and then.)
-        CheckSeeds::AddSeedRows({1, 2, 3, 1113, 7023, 7026, 8031, 8092, 9102});
+        // cleared the mark and the card stayed off. 11044: B's held download
+        // lost its read of the rights to a deadlock with A's full download
+        // and ended before the point where it is held, which the pause took
+        // for a download that never came there. (Still failing, replay them
+        // with ORVO_CHECK_SEED: 9131 and 9134, a person deleted while the
+        // other client's full download of the same controller is open, which
+        // leave a card of nobody there now and then under load.)
+        CheckSeeds::AddSeedRows({1, 2, 3, 1113, 7023, 7026, 8031, 8092, 9102, 11044});
     }
 
     void everySequenceOfPersonLivesWithDownloadsHeld()
