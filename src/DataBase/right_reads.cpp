@@ -211,8 +211,15 @@ bool CDataBase::PrepareChangedRights(qint64 nStoredStamp)
     const QStringList statements = {
         // Companions left from an earlier download that no controller
         // answered carry the committed rights of that time, and would go out
-        // again under a base made now: they are made anew below.
-        QString("DELETE FROM %1 WHERE Oper_Type = 4 AND SyncOK = 0").arg(D),
+        // again under a base made now: they are made anew below. Only those
+        // of controllers in service are: a mark of a controller out of
+        // service makes no companion until it is back, and its old companion
+        // may have been written with its answer still on its way. It stays,
+        // so that another client's commit of the pair sees that this
+        // client's download may have gone over its row, and keeps the mark.
+        QString("DELETE X FROM %1 X JOIN acm_dev_control C ON C.DEVICE_CODE = X.DEVICE_CODE AND C.ENABLE = 1 "
+                "WHERE X.Oper_Type = 4 AND X.SyncOK = 0")
+            .arg(D),
         QString("DELETE X FROM %2 X WHERE X.Oper_Type = 4 AND NOT EXISTS (SELECT 1 FROM %1 E "
                 "WHERE E.OWNER_CODE = X.OWNER_CODE AND E.SyncOK = 1)")
             .arg(D, R),

@@ -852,6 +852,51 @@ private slots:
                  QStringList({"5|1001|P"}));
     }
 
+    // A client's download writes a companion of a marked pair, its answer
+    // still on its way, and the controller goes out of service (it stays
+    // reachable); that client's next download makes no companion for it
+    // then. The other client's grant of the pair, written before the
+    // companion, is answered and committed: the companion may have gone over
+    // it, so the pair stays marked, and the first download after the
+    // controller is back writes it as the database has it.
+    void aCompanionOfAControllerOutOfServiceKeepsItsPair()
+    {
+        RightsFixture fx("rcom_compout");
+        REQUIRE_TEST_DB(fx.server);
+        START_CLEAN(fx, pDb);
+        for (const QString& strError :
+             {fx.AddController(5, 4), fx.AddPerson("P", "1001"),
+              fx.AdminExec("INSERT INTO ACM_ACCESS_RIGHT_REWRITE (OWNER_CODE, DEVICE_CODE) VALUES ('P', 5)")})
+            FIXTURE_OK(strError);
+        const QString strA = QHostAddress(pDb->GetChangeClient().toUInt()).toString();
+        const QString strB = "10.0.0.2";
+
+        QVERIFY(pDb->UseChangeTablesOf(strB));
+        QVERIFY(pDb->SaveRightChange(Right("P", 5, 8, "01FFFFFF", 1), 0));
+        FIXTURE_OK(fx.Download(pDb, {}));
+
+        QVERIFY(pDb->UseChangeTablesOf(strA));
+        FIXTURE_OK(fx.Download(pDb, {}));
+        QCOMPARE(fx.DeviceChanges(pDb), QStringList({"P|5|0|FFFFFFFF|4|-1|0"}));
+        FIXTURE_OK(fx.AdminExec("UPDATE acm_dev_control SET ENABLE = 0 WHERE DEVICE_CODE = 5"));
+        FIXTURE_OK(fx.Download(pDb, {}));
+
+        QVERIFY(pDb->UseChangeTablesOf(strB));
+        QVERIFY(pDb->SetRightSyncOK(5, "P", "11"));
+        QCOMPARE(pDb->CommitRightChanges(), 1);
+        QCOMPARE(fx.DeviceRights(), QStringList({"P|5|8|01FFFFFF|0|11"}));
+        QCOMPARE(fx.RewriteMarks(), QStringList({"P|5"}));
+
+        FIXTURE_OK(fx.AdminExec("UPDATE acm_dev_control SET ENABLE = 1 WHERE DEVICE_CODE = 5"));
+        QVERIFY(pDb->UseChangeTablesOf(strA));
+        std::vector<ACCESSRIGHT> sent;
+        QVERIFY2(pDb->GetDeviceRightList(&sent, QString(), -1, -1, true, QString(), QString()),
+                 qPrintable(pDb->GetLastError()));
+        QCOMPARE(int(sent.size()), 1);
+        QCOMPARE(sent[0].DEVICE_CODE, 5);
+        QCOMPARE(sent[0].DOOR_CODE, 8);
+    }
+
     // A client's download sends a row again before its commit, and the
     // commit runs while that sending is on its way: the answer to the first
     // sending came before the second was read, or reached the database only

@@ -752,8 +752,14 @@ private:
                                             return CDataBase::StatementFault::None;
                                         });
         m_client.Download(nFlag, QString(), nController);
-        if (!QTest::qWaitFor([pEntered] { return pEntered->loadAcquire() != 0; }, InterleavingClient::kTimeoutMs))
+        if (!QTest::qWaitFor([&] { return pEntered->loadAcquire() != 0 || !m_client.Downloading(); },
+                             InterleavingClient::kTimeoutMs))
             m_client.Fail("the download did not come to its read of the removal queue");
+        else if (pEntered->loadAcquire() == 0)
+            // Ended before it (its read of the rights refused, say, by a
+            // deadlock with the other client's download, the tries spent):
+            // nothing is held, and the download failed as any can.
+            Db()->SetStatementHoldElsewhere(QString(), {});
     }
 
     void ResumeDownload()

@@ -967,6 +967,45 @@ class TestRightInterleavings : public QObject
         return steps;
     }
 
+    // Whether the held downloads of a cut-down list still pair up as drawn: a
+    // pause whose resumption was cut, a client's own step between its pause
+    // and its resumption, or a step that waits for both clients while a
+    // download is held would only wait out the bounds (a download that does
+    // not end, a client that does not answer), which is not the failure cut
+    // down.
+    static bool HoldsPaired(const QStringList& steps)
+    {
+        // Made on the emulator, whichever client the step names.
+        static const QStringList kControllerSteps = {"drop", "back", "slow", "fast", "stray"};
+        QSet<QString> held, ending;
+        for (const QString& strStep : steps) {
+            const QString strClient = strStep.section(' ', 0, 0);
+            const QString strWhat = strStep.section(' ', 1, 1);
+            if (ending.contains(strClient)) {
+                if (strWhat != "kill")
+                    return false;
+                ending.remove(strClient);
+                continue;
+            }
+            if (strWhat.endsWith("-paused")) {
+                if (held.contains(strClient))
+                    return false;
+                held.insert(strClient);
+            } else if (strWhat.contains("-resume")) {
+                if (!held.remove(strClient))
+                    return false;
+                if (strWhat.endsWith("-ending"))
+                    ending.insert(strClient);
+            } else if (strWhat == "kill" || strWhat == "start" || strWhat == "check-cards") {
+                if (!held.isEmpty())
+                    return false;
+            } else if (held.contains(strClient) && strWhat != "download-kill" && !kControllerSteps.contains(strWhat)) {
+                return false;
+            }
+        }
+        return held.isEmpty() && ending.isEmpty();
+    }
+
     // Every controller holds exactly the stored time groups and holidays, and none is pending.
     QString CompareSchedules()
     {
@@ -1323,7 +1362,8 @@ private slots:
         if (qEnvironmentVariableIsSet("ORVO_CHECK_SEEDS"))
             QFAIL(qPrintable(CheckSeeds::Report(seed, steps, strWrong + "\n(last download by " + strLast + ")")));
         const QStringList shortest = CheckSeeds::Shrink<QString>(
-            steps, [&](const QStringList& fewer) { return !Run(fewer, strLast).isEmpty(); }, 24);
+            steps, [&](const QStringList& fewer) { return HoldsPaired(fewer) && !Run(fewer, strLast).isEmpty(); },
+            24);
         QFAIL(qPrintable(CheckSeeds::Report(seed, shortest, Run(shortest, strLast) + "\n(last download by " + strLast
                                                                 + "; the whole sequence: " + strWrong + ")")));
     }
@@ -1473,23 +1513,29 @@ private slots:
         // come, held by its new holder with the old holder's doors at a
         // strict check: the old holder's next download settles it. 9102: a
         // held full download of B was drawn between B's kill and its start,
-        // where B takes no step. 9131, 9134, 11073: a person deleted while
-        // the other client's full download of the same controller was open;
-        // its end had read the person's grant and wrote the card after the
-        // delete took it off (a full download followed by the other client's
-        // delete is now held at its end's read of the grants until the
-        // delete is over). 10035, 11249: a person deleted (and added again
-        // with its card) while controller 2 was out of service queued its
-        // card's removal there; a strict check after the controller was
-        // back, before any download reached it, took the card for one left
-        // by a download. 11208: a held full download's connection killed;
-        // the check of its lock, made at the first end of any download, met
-        // that of another controller's download, which ended before the
-        // killed one had made its connection again (each killed download is
-        // now checked at its own end). (Still failing, replay it with
-        // ORVO_CHECK_SEED: 8031, a person deleted by B beside A's full
-        // download.)
-        CheckSeeds::AddSeedRows({1, 2, 3, 1113, 7023, 7026, 8092, 9102, 9131, 9134, 10035, 11073, 11208, 11249});
+        // where B takes no step. 8031: A's download wrote a companion of a
+        // pair marked after B's card change over B's grant there, and the
+        // controller went out of service before the answer was stored; A's
+        // next download dropped the companion, so B's commit of the grant
+        // cleared the mark and the card stayed off. 9131, 9134, 11073: a
+        // person deleted while the other client's full download of the same
+        // controller was open; its end had read the person's grant and wrote
+        // the card after the delete took it off (a full download followed by
+        // the other client's delete is now held at its end's read of the
+        // grants until the delete is over). 10035, 11249: a person deleted
+        // (and added again with its card) while controller 2 was out of
+        // service queued its card's removal there; a strict check after the
+        // controller was back, before any download reached it, took the card
+        // for one left by a download. 11044: B's held download lost its read
+        // of the rights to a deadlock with A's full download and ended before
+        // the point where it is held, which the pause took for a download
+        // that never came there. 11208: a held full download's connection
+        // killed; the check of its lock, made at the first end of any
+        // download, met that of another controller's download, which ended
+        // before the killed one had made its connection again (each killed
+        // download is now checked at its own end).
+        CheckSeeds::AddSeedRows(
+            {1, 2, 3, 1113, 7023, 7026, 8031, 8092, 9102, 9131, 9134, 10035, 11044, 11073, 11208, 11249});
     }
 
     void everySequenceOfPersonLivesWithDownloadsHeld()
