@@ -398,8 +398,9 @@ bool DeviceOper::ReconcileController(CDataBase* pDb, const QHash<QString, QStrin
             rewrite << strKey;
     }
     // Written with the holders' whole card data, read a chunk of them at a
-    // time. A holder whose grant or card changed since (another client's
-    // change) is left to that change's own download.
+    // time. A card whose holder is no longer granted there or no longer
+    // holds it (another client's change since) is looked at again with the
+    // cards the end wrote: its holder now decides.
     for (qsizetype nFrom = 0; nFrom < rewrite.size(); nFrom += kRewriteChunk) {
         const QStringList keys = rewrite.mid(nFrom, kRewriteChunk);
         QStringList owners;
@@ -416,17 +417,23 @@ bool DeviceOper::ReconcileController(CDataBase* pDb, const QHash<QString, QStrin
                 return false;
             const Expected& want = expected[strKey];
             const auto holder = holders.constFind(want.strOwner);
-            if (holder == holders.cend())
-                continue;
             QString strHeld;
-            for (const QString& strOwn : CardNumberList(holder->person.CARD_NUMBER)) {
-                if (CardNumberKey(strOwn) == strKey) {
-                    strHeld = strOwn;
-                    break;
+            if (holder != holders.cend()) {
+                for (const QString& strOwn : CardNumberList(holder->person.CARD_NUMBER)) {
+                    if (CardNumberKey(strOwn) == strKey) {
+                        strHeld = strOwn;
+                        break;
+                    }
                 }
             }
-            if (strHeld.isEmpty())
+            if (strHeld.isEmpty()) {
+                TouchedCard again;
+                again.strCard = want.strCard;
+                again.bKnown = false;
+                again.bByEnd = true;
+                pWritten->push_back(again);
                 continue;
+            }
             const QString strFailure = WriteGrant(holder.value(), strHeld);
             if (strFailure.isEmpty()) {
                 ++pEnd->nRewritten;
