@@ -124,6 +124,9 @@ public:
     void ClearDeviceFilter();
     void AddDeviceFilterId(int nDeviceId);
     QString GetDeviceIdList() const;
+    // The same, of the controllers the current filter keeps (a full download
+    // of a few controllers reads only their rights, not the whole site's).
+    QString SelectedDeviceIdList() const;
     // The door map the next task goes by (empty: every controller, all doors).
     QMap<int, QString> GetDeviceDoorMap() const { return m_mapDoors; }
     void ClearRightList();

@@ -193,7 +193,7 @@ void DeviceOperManager::AddTaskDownloadRight(const int& nFlag)
     // A full download carries the controllers' commit counts, as the queued one does.
     DEVICE_TASK task = NewTask(RightTaskType(nFlag));
     const auto pCommitBases = nFlag != 0 ? nullptr : std::make_shared<QHash<int, qint64>>();
-    DispatchReadRights(task, RightsRead(nFlag, GetDeviceIdList(), pCommitBases), pCommitBases);
+    DispatchReadRights(task, RightsRead(nFlag, nFlag != 0 ? GetDeviceIdList() : SelectedDeviceIdList(), pCommitBases), pCommitBases);
 }
 
 void DeviceOperManager::AddTaskDownloadDeviceRight(const int& nFlag, int nDeviceId)

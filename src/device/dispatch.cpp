@@ -402,6 +402,19 @@ QString DeviceOperManager::GetDeviceIdList() const
     return ids.join(QLatin1Char(','));
 }
 
+QString DeviceOperManager::SelectedDeviceIdList() const
+{
+    const Selection selection = CurrentSelection();
+    QStringList ids;
+    for (DeviceOper* pDevice : qAsConst(m_devices)) {
+        if (SelectedDoors(selection, pDevice->GetDeviceID()) != kNoDoors)
+            ids << QString::number(pDevice->GetDeviceID());
+    }
+    // An empty list would read every controller's rows: the whole list then,
+    // as before (a download that reaches no controller writes nothing).
+    return ids.isEmpty() ? GetDeviceIdList() : ids.join(QLatin1Char(','));
+}
+
 void DeviceOperManager::ClearRightList()
 {
     std::vector<ACCESSRIGHT>().swap(m_vecRight);

@@ -25,7 +25,7 @@ void DeviceOperManager::QueueDownloadRight(int nFlag)
     const auto pCommitBases = nFlag != 0 ? nullptr : std::make_shared<QHash<int, qint64>>();
     QueuePreparation(
         NewTask(nFlag != 0 ? OPER_TASK_DOWNLOAD_CHANGED_RIGHT : OPER_TASK_DOWNLOAD_ALL_RIGHT),
-        RightsRead(nFlag, GetDeviceIdList(), pCommitBases), {}, true, pCommitBases);
+        RightsRead(nFlag, nFlag != 0 ? GetDeviceIdList() : SelectedDeviceIdList(), pCommitBases), {}, true, pCommitBases);
 }
 
 void DeviceOperManager::QueueDownloadPersonsRight(const QList<QString>& listPersonCode)
