@@ -166,6 +166,24 @@ public:
             pManager->QueueDownloadRight(nFlag);
     }
 
+    // The download a person delete ends with when its transaction queued
+    // card removals: of the deleted persons, aimed at the controllers the
+    // removals wait for (another client's download may have written a card
+    // back after the delete's own download took it off).
+    void RemovalDownload(const QStringList& persons, const QList<int>& controllers)
+    {
+        WaitForDownload();
+        DeviceOperManager* pManager = DeviceOperManager::Instance();
+        pManager->ClearDeviceFilter();
+        QMap<int, QString> target;
+        for (const int nController : controllers)
+            target.insert(nController, QStringLiteral("0123"));
+        pManager->SetDeviceDoorMap(target);
+        m_bDownloading = true;
+        m_bConfirm = true;
+        pManager->QueueDownloadPersonsRight(persons);
+    }
+
     // The window's download of several persons' changes (the ticked ones).
     void Download(int nFlag, const QStringList& persons)
     {

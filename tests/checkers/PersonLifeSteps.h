@@ -57,6 +57,10 @@ public:
             AddPerson(words[1], Cards(words.value(2)));
         else if (strWhat == "person-delete")
             DeletePerson(words[1]);
+        else if (strWhat == "person-delete-revoked")
+            DeletePerson(words[1], true);
+        else if (strWhat == "person-delete-rest")
+            FinishDelete(words[1]);
         else if (strWhat == "person-again")
             GiveCodeAgain(words[1]);
         else if (strWhat == "download-kill")
@@ -83,7 +87,7 @@ public:
             ResumeDownload();
         else if (strWhat == "full-download-resume-ending")
             ResumeToTheEnd();
-        else if (strWhat == "full-download-resume-at-grants")
+        else if (strWhat == "full-download-resume-at-grants" || strWhat == "download-resume-at-grants")
             ResumeToTheGrants();
         else if (strWhat == "stage")
             Stage(words.value(1), words.value(2), words.value(3));
@@ -321,6 +325,8 @@ private:
     std::shared_ptr<QSemaphore> m_pResume;
     // The notes of the held download whose connections were killed.
     QStringList m_killed;
+    // Persons whose delete stopped after its download ("person-delete-revoked").
+    QStringList m_revokedForDelete;
     // A step runs with a statement fault armed (FailWrite).
     bool m_bFaultArmed = false;
 
@@ -349,6 +355,7 @@ private:
     {
         m_editing.clear();
         m_killed.clear();
+        m_revokedForDelete.clear();
         ResumeDownload();
         Db()->SetStatementHoldElsewhere(QString(), {});
     }
@@ -440,7 +447,11 @@ private:
     // person holds a right; if so it marks every right for removal, runs the
     // person's download and its commit, and deletes the person only when
     // that went through. A person holding nothing is deleted at once.
-    void DeletePerson(const QString& strCode)
+    // With bRevokeOnly the delete stops once its download is committed
+    // ("person-delete-revoked"): the other client's steps fall between that
+    // step and the delete itself ("person-delete-rest"), as they may between
+    // the window's queued steps.
+    void DeletePerson(const QString& strCode, bool bRevokeOnly = false)
     {
         if (!Stored(strCode))
             return;
@@ -456,8 +467,33 @@ private:
             if (!RevokeDownload({strCode}))
                 return;
         }
-        if (pDb->DeleteStaff(strCode))
+        if (bRevokeOnly)
+            m_revokedForDelete << strCode;
+        else
+            FinishDelete(strCode, true);
+    }
+
+    // The rest of a delete: the person deleted, then the download of the
+    // removals its transaction queued.
+    void FinishDelete(const QString& strCode, bool bGoingOn = false)
+    {
+        if (!bGoingOn && !m_revokedForDelete.removeOne(strCode))
+            return;
+        if (Db()->DeleteStaff(strCode)) {
             RightsGone(strCode, false);
+            RemovalDownload({strCode});
+        }
+    }
+
+    // The window's delete ends with a download of the controllers the
+    // deleted persons' cards are queued for.
+    void RemovalDownload(const QStringList& deleted)
+    {
+        QList<int> controllers;
+        if (deleted.isEmpty() || !Db()->CardRemovalControllers(deleted, &controllers) || controllers.isEmpty())
+            return;
+        m_client.RemovalDownload(deleted, controllers);
+        Settle();
     }
 
     // The window's delete of the ticked persons (DeletePersons): every
@@ -498,6 +534,7 @@ private:
         }
         for (const QString& strCode : deleted)
             RightsGone(strCode, false);
+        RemovalDownload(deleted);
     }
 
     // The person dialog's save of a new card list, read and stored at once.

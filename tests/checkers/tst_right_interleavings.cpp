@@ -259,6 +259,8 @@ class TestRightInterleavings : public QObject
             CheckCards(words.value(2));
         } else if (strWhat == "stray") {
             PutStray(words.value(2).toInt(), words.value(3), words.value(4).toInt());
+        } else if (strWhat == "gone") {
+            RemoveBehind(words.value(2));
         } else if (strClient == "B" && strWhat == "kill") {
             KillB();
         } else if (strClient == "B" && strWhat == "start") {
@@ -619,6 +621,25 @@ class TestRightInterleavings : public QObject
         m_strays[nCode].insert(CardKey(strCard));
     }
 
+    // "A gone P1": a person removed from the database behind the clients
+    // (another program), its rights and every row pending for it with it,
+    // and no download: its cards stay on the controllers until a full
+    // download of each removes them (a step of fixed rows only).
+    void RemoveBehind(const QString& strPerson)
+    {
+        QStringList tables = {"ACM_owner", "ACM_OWNER_EXIT", "ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_ROLE_RIGHT",
+                              "ACM_ACCESS_RIGHT_REWRITE"};
+        tables << m_fx->Rows("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
+                             "TABLE_NAME REGEXP '^[0-9]+_(device|role)_right_change$'");
+        for (const QString& strTable : tables) {
+            if (const QString strError = m_fx->AdminExec(QString("DELETE FROM `%1` WHERE OWNER_CODE = %2")
+                                                             .arg(strTable, SqlQuote::Text(strPerson)));
+                !strError.isEmpty())
+                Fail("the person was not removed behind the clients: " + strError);
+        }
+        TakeNotes("A", {{"rights-gone", strPerson, "*"}}, {}, m_lastCommitFailed.value("A"));
+    }
+
     // Every card put behind the clients is gone once a full download of its
     // controller by strClient ended (the controllers all back by now), and
     // the controller holds what the database grants.
@@ -952,6 +973,30 @@ class TestRightInterleavings : public QObject
                                      + others + QStringList{strClient + " full-download-resume"} + own;
             steps = steps.mid(0, nAt) + held + steps.mid(nEnd + 1);
             nAt += int(held.size()) - 1;
+        }
+        // Drawn apart as well: now and then a delete stops once its download
+        // is committed, the other client's next steps run (as they may
+        // between the window's queued steps), and then the person is deleted
+        // and the removals the delete queued are downloaded; a strict check
+        // follows now and then.
+        QRandomGenerator split(quint32(nSeed) * 2246822519u ^ 0x165667b1u);
+        for (int nAt = 0; nAt < steps.size(); ++nAt) {
+            const QString strClient = steps[nAt].section(' ', 0, 0);
+            if (steps[nAt].section(' ', 1, 1) != "person-delete" || split.bounded(3) != 0)
+                continue;
+            int nEnd = nAt + 1;
+            for (int nOthers = split.bounded(1, 4); nOthers > 0 && nEnd < steps.size() && !waitsForBoth(steps[nEnd])
+                                                    && !steps[nEnd].startsWith(strClient + " ");
+                 --nOthers)
+                ++nEnd;
+            if (nEnd == nAt + 1)
+                continue;
+            const QString strPerson = steps[nAt].section(' ', 2, 2);
+            steps[nAt] = strClient + " person-delete-revoked " + strPerson;
+            steps.insert(nEnd, strClient + " person-delete-rest " + strPerson);
+            if (split.bounded(2) == 0 && notHeld(QString()).contains(nEnd + 1))
+                steps.insert(nEnd + 1, "A check-cards strict");
+            nAt = nEnd;
         }
         // Between "B kill" and "B start" only A's steps run: a step of B the
         // draws above put there (a held download, a reissue) goes right
@@ -1728,6 +1773,36 @@ private slots:
         QTest::newRow("connection killed after a download's note")
             << QStringList{"A grant P1 2 8 01FFFFFF", "A download-paused", "A download-kill", "A download-resume",
                            "B download",               "A check-cards strict"};
+        // B's download of its grant of P1 read it; A deleted P1, gave A1 to
+        // P5 with another door of controller 1, and wrote and committed it;
+        // B then wrote A1 with P1's doors and ended before its end's read of
+        // the grants. B's start queued A1's removal there; A's next download
+        // found A1 held by P5, whose right reaches controller 1 with nothing
+        // pending, and must give it P5's door rather than leave P1's.
+        QTest::newRow("queued removal of a card its new holder's download wrote before")
+            << QStringList{"B grant P1 1 12 0101FFFF",        "B download-paused", "A person-delete P1",
+                           "A person-add P5 A1",              "A grant P5 1 4 FF01FFFF", "A download",
+                           "A commit",                        "A quiet",           "B download-resume-at-grants",
+                           "B kill",                          "B start",           "A download",
+                           "A check-cards strict"};
+        // B's download of its grant of P1 read it; A's delete of P1 took A1
+        // off controller 1 and committed; B then wrote A1 back and ended
+        // before its end's read of the grants. A's delete then queued A1
+        // there: its own download of the removals it queued takes A1 off, as
+        // no other download may come there soon.
+        QTest::newRow("card written back between a delete's download and the delete")
+            << QStringList{"B grant P1 1 12 0101FFFF", "B download-paused",      "A person-delete-revoked P1",
+                           "B download-resume-at-grants", "B kill",              "A person-delete-rest P1",
+                           "B start",                  "A check-cards strict"};
+        // A full download of controller 1 wrote P1's door 0 and found P1
+        // granted doors 0 and 1 (B's grant since) at its end; before it
+        // wrote that, P1 was removed behind the clients. The end's look
+        // again finds A1 of nobody and removes it: the full download leaves
+        // exactly the grants.
+        QTest::newRow("person removed behind the clients while a full download's end wrote its grant")
+            << QStringList{"A full-download-paused 1", "B grant P1 1 12 0101FFFF", "B download",
+                           "B commit",                 "B quiet",                  "A full-download-resume-at-grants",
+                           "A gone P1",                "A full-download-resume",   "A check-cards strict"};
         QTest::newRow("client ended in a full download, closed by a download")
             << QStringList{"B full-download-paused 1", "A person-delete P1", "B full-download-resume-ending",
                            "B kill",                   "A grant P3 1 8 01FFFFFF", "A download",
