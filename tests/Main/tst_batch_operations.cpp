@@ -588,6 +588,25 @@ class TestBatchOnControllers : public QObject
     OrvoClient& client() { return m_h->client(); }
     FakePrompts& prompts() { return m_h->window.prompts; }
 
+    // Nothing runs in the window: no operation, no batch on the controllers, no job.
+    bool Idle()
+    {
+        return OrvoClientTestAccess::OperationsInFlight(client()) == 0
+               && OrvoClientTestAccess::DevOperState(client()) == 0 && !client().IsJobRunning();
+    }
+
+    // P1 (card 00AB) granted door zero of the one controller, which holds
+    // that card after a full download; a failure is the test's.
+    void StartWithP1Written()
+    {
+        QVERIFY(CDataBase::GetInstance()->AddStaff(Person("P1", "Ann", "00AB")));
+        QCOMPARE(GrantDoorZero(*m_db.operator->(), "P1", 11), QString());
+        QVERIFY(MonitoringHarness::StartInto(&m_h, {1}));
+        client().StartDownloadAllRights();
+        QTRY_VERIFY_WITH_TIMEOUT(Idle(), 20000);
+        QCOMPARE(h().emulator.Dump(0).value("cards").toArray().size(), 1);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -712,16 +731,9 @@ private slots:
     // card of nobody stays on the controller, nothing waits in the queue.
     void aDeleteTakesUpTheRemovalsItQueued()
     {
-        QVERIFY(CDataBase::GetInstance()->AddStaff(Person("P1", "Ann", "00AB")));
-        QCOMPARE(GrantDoorZero(*m_db.operator->(), "P1", 11), QString());
-        QVERIFY(MonitoringHarness::StartInto(&m_h, {1}));
-        const auto idle = [this] {
-            return OrvoClientTestAccess::OperationsInFlight(client()) == 0
-                   && OrvoClientTestAccess::DevOperState(client()) == 0 && !client().IsJobRunning();
-        };
-        client().StartDownloadAllRights();
-        QTRY_VERIFY_WITH_TIMEOUT(idle(), 20000);
-        QCOMPARE(h().emulator.Dump(0).value("cards").toArray().size(), 1);
+        StartWithP1Written();
+        if (QTest::currentTestFailed())
+            return;
         // The other client's full download has begun its writes.
         QCOMPARE(m_db->AdminExec("UPDATE acm_dev_control SET RIGHT_FULL_WRITES = RIGHT_FULL_WRITES + 1 "
                                  "+ MOD(RIGHT_FULL_WRITES, 2) WHERE DEVICE_CODE = 11"),
@@ -729,7 +741,7 @@ private slots:
 
         HintAnswerer operatorAnswers(client());
         client().OnDeleteStaff("P1", true);
-        QTRY_VERIFY_WITH_TIMEOUT(idle(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(Idle(), 20000);
         QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner WHERE OWNER_CODE = 'P1'"), QString("0"));
         QCOMPARE(h().emulator.Dump(0).value("cards").toArray().size(), 0);
         QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_CARD_REMOVAL"), QString("0"));
@@ -750,16 +762,9 @@ private slots:
     void anUpgradeIsRefusedWhileAnOperationRuns()
     {
         QFETCH(int, nRunning);
-        QVERIFY(CDataBase::GetInstance()->AddStaff(Person("P1", "Ann", "00AB")));
-        QCOMPARE(GrantDoorZero(*m_db.operator->(), "P1", 11), QString());
-        QVERIFY(MonitoringHarness::StartInto(&m_h, {1}));
-        const auto idle = [this] {
-            return OrvoClientTestAccess::OperationsInFlight(client()) == 0
-                   && OrvoClientTestAccess::DevOperState(client()) == 0 && !client().IsJobRunning();
-        };
-        client().StartDownloadAllRights();
-        QTRY_VERIFY_WITH_TIMEOUT(idle(), 20000);
-        QCOMPARE(h().emulator.Dump(0).value("cards").toArray().size(), 1);
+        StartWithP1Written();
+        if (QTest::currentTestFailed())
+            return;
         QTemporaryDir dir;
         const QString strFirmware = FirmwareFile(dir);
 
@@ -779,7 +784,7 @@ private slots:
         case 2: client().StartDownloadAllRights(); break;
         }
         QTRY_VERIFY_WITH_TIMEOUT(upgrade.Pressed(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(idle(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(Idle(), 20000);
 
         const QString strBusy = Tr("Another operation is still running. Try again when it has finished.");
         QCOMPARE(prompts().texts().mid(nBoxes).filter(strBusy).size(), 1);
@@ -794,7 +799,7 @@ private slots:
         prompts().openFileAnswers = {strFirmware};
         Tick(client(), {QString::number(h().Code(0))});
         client().OnStartOper(9);
-        QTRY_VERIFY_WITH_TIMEOUT(idle(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(Idle(), 20000);
         QCOMPARE(h().emulator.Dump(0).value("upgrades").toInt(), 1);
     }
 
