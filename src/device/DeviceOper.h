@@ -21,6 +21,7 @@
 #include "PersonRecords.h"
 #include "RightDownloadNote.h"
 #include "ScheduleRecords.h"
+#include "UnnotedRightEnd.h"
 
 #include <QHash>
 #include <QList>
@@ -247,6 +248,9 @@ public:
                                                       const QStringList& deviceMapRoles);
     // The role lists of doors 0 to 3 from the device map.
     void ReadDoorRoleLists(QStringList* pLists) const;
+    // The end of its last right download the database refused to note, if
+    // any (any thread).
+    std::shared_ptr<UnnotedRightEnd> UnnotedEnd() const { return m_pUnnotedEnd; }
     // Polling thread: writes and removes the card records of the rights the
     // running task carries, reporting every person and the end. The passes
     // stop between cards when the controller is to stop (IsTaskStopRequested)
@@ -624,12 +628,10 @@ private:
     std::vector<TouchedCard> m_touchedCards;
     QStringList m_keptDroppedCards;
     QSet<QString> m_writtenOwners;
-    // The end of a download the database refused to note (polling thread
-    // only): noted before the next right download of the controller writes
-    // anything, for until then the cards it wrote are not checked and, after
-    // a full one, every confirmation of the controller is taken as written
-    // over.
-    std::unique_ptr<RightDownloadNote> m_pUnnotedEnd;
+    // The end of a download the database refused to note: noted before the
+    // rights of this client's next download are read, or before the next
+    // right download of the controller writes anything.
+    std::shared_ptr<UnnotedRightEnd> m_pUnnotedEnd = std::make_shared<UnnotedRightEnd>();
     std::vector<TIME_GROUP> m_vecTimeGroup;
     std::vector<HOLIDAY> m_vecHoliday;
     qint64 m_nScheduleUpload = 0;

@@ -64,6 +64,14 @@ void RightDownloadJob::Run()
         m_nConnection = nConnection;
     }
     std::shared_ptr<RoleDoorLists> pRoleDoors;
+    // An earlier download's end the database refused to note is noted before
+    // the read: what noting it marks for rewriting is among what this one
+    // writes (noted at the controller's next download instead, the marks
+    // would wait for one more download).
+    for (const RightTarget& target : m_targets) {
+        if (target.pUnnotedEnd && !IsCancelled())
+            target.pUnnotedEnd->Note(pDb);
+    }
     m_strReadError = ReadForControllersInService(pDb, m_read, &m_rows, &m_targets, [this] { return IsCancelled(); });
     if (!m_strReadError.isEmpty())
         std::vector<ACCESSRIGHT>().swap(m_rows);

@@ -35,6 +35,7 @@
 #include <vector>
 
 class CDataBase;
+class UnnotedRightEnd;
 
 // One controller a right download is meant for.
 struct RightTarget
@@ -45,6 +46,9 @@ struct RightTarget
     // The role lists of its doors 0 to 3 from its device map, which serve when
     // the role doors could not be read from the database.
     QStringList deviceMapRoles;
+    // Where its controller keeps the end of a download the database refused
+    // to note: noted before the rows are read.
+    std::shared_ptr<UnnotedRightEnd> pUnnotedEnd;
 };
 
 // What every controller of a download takes: the shared rows, and per

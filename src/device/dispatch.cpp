@@ -178,6 +178,7 @@ QList<RightTarget> DeviceOperManager::RightTargets(const Selection& selection) c
         target.nDeviceId = pDevice->GetDeviceID();
         target.strRoleDoors = RoleDoorsOf(strDoors);
         pDevice->ReadDoorRoleLists(&target.deviceMapRoles);
+        target.pUnnotedEnd = pDevice->UnnotedEnd();
         targets.append(target);
     }
     return targets;

@@ -377,10 +377,10 @@ void DeviceOper::DownloadRights()
     // (A controller driven without a database, as the card tools do, has
     // nobody to tell.)
     CDataBase* pDb = CDataBase::HasInstance() ? CDataBase::GetInstance() : nullptr;
-    // A download's end the database refused to note is noted first; a
-    // refusal again leaves it for the next download.
-    if (m_pUnnotedEnd && pDb && pDb->EndRightDownload(*m_pUnnotedEnd))
-        m_pUnnotedEnd.reset();
+    // A download's end the database refused to note is noted first (unless
+    // this download's read of the rights noted it already); a refusal again
+    // leaves it for the next download.
+    m_pUnnotedEnd->Note(pDb);
     // The entries refer to the rows the task carries: the rows stay until the
     // passes are over.
     const std::shared_ptr<const DeviceTaskData> pTask = std::move(m_pTaskData);
@@ -512,7 +512,7 @@ void DeviceOper::DownloadRights()
     if (pDb && bStarted && !pDb->EndRightDownload(note)) {
         refused();
         ++m_nDownloadFailures;
-        m_pUnnotedEnd = std::make_unique<RightDownloadNote>(note);
+        m_pUnnotedEnd->Keep(note);
     }
     const QString strId = QString::number(GetDeviceID());
     if (m_nDownloadFailures > 0)

@@ -1578,9 +1578,11 @@ private slots:
         // killed; the check of its lock, made at the first end of any
         // download, met that of another controller's download, which ended
         // before the killed one had made its connection again (each killed
-        // download is now checked at its own end).
+        // download is now checked at its own end). 15024: a full download's
+        // end refused was noted by the last download as it began, after its
+        // read: the pairs that marked were left marked.
         CheckSeeds::AddSeedRows(
-            {1, 2, 3, 1113, 7023, 7026, 8031, 8092, 9102, 9131, 9134, 10035, 11044, 11073, 11208, 11249});
+            {1, 2, 3, 1113, 7023, 7026, 8031, 8092, 9102, 9131, 9134, 10035, 11044, 11073, 11208, 11249, 15024});
     }
 
     void everySequenceOfPersonLivesWithDownloadsHeld()
@@ -1803,6 +1805,19 @@ private slots:
             << QStringList{"A full-download-paused 1", "B grant P1 1 12 0101FFFF", "B download",
                            "B commit",                 "B quiet",                  "A full-download-resume-at-grants",
                            "A gone P1",                "A full-download-resume",   "A check-cards strict"};
+        // A's full download lost its connection as it noted its end; B's
+        // commit since moved controller 1's count of commits. The next
+        // download of A's that reached controller 1 noted that end as it
+        // began, after its read of the rights: the pairs it marked for
+        // rewriting waited for yet another download (seed 15024 of the held
+        // downloads). Noted before the read, they are among what it writes.
+        QTest::newRow("full download's end refused, noted by the last download")
+            << QStringList{"A full-download",           "B full-download-paused 1", "A person-add P2 n7,E5",
+                           "A grant P2 2 8 00FFFFFF",   "B full-download-resume-ending", "B kill",
+                           "B start",                   "B grant P1 2 4 FF00FFFF",  "A check-cards",
+                           "B delete-controller 3",     "B grant P1 1 6 FF0303FF",  "B cards P2 N2",
+                           "A fail-read note-end lost", "A fault 4 lockwait sync-card P2 C1", "A commit",
+                           "A download",                "A sync-card P6 C1",        "B download"};
         QTest::newRow("client ended in a full download, closed by a download")
             << QStringList{"B full-download-paused 1", "A person-delete P1", "B full-download-resume-ending",
                            "B kill",                   "A grant P3 1 8 01FFFFFF", "A download",
