@@ -1635,10 +1635,13 @@ private slots:
         // waited; B revoked P1's rights, took A1 off and deleted P1. The end
         // then wrote A1 as granted, and nothing took it off (seeds 9131,
         // 9134 and 11073 of the held downloads, by timing).
+        const auto whileAFullDownloadsEndWrote = [](const QString& strMeanwhile) {
+            return QStringList{"A full-download-paused 1", "B grant P1 1 12 0101FFFF", "B download",
+                               "B commit",                 "B quiet",                  "A full-download-resume-at-grants",
+                               strMeanwhile,               "A full-download-resume",   "A check-cards strict"};
+        };
         QTest::newRow("person deleted while a full download's end wrote its grant")
-            << QStringList{"A full-download-paused 1", "B grant P1 1 12 0101FFFF", "B download",
-                           "B commit",                 "B quiet",                  "A full-download-resume-at-grants",
-                           "B person-delete P1",       "A full-download-resume",   "A check-cards strict"};
+            << whileAFullDownloadsEndWrote("B person-delete P1");
         // A card reissued while the other client's download wrote the
         // person's committed right over the batch grant of this client's
         // download, before its commit took the grant as written (found by
@@ -1802,9 +1805,7 @@ private slots:
         // again finds A1 of nobody and removes it: the full download leaves
         // exactly the grants.
         QTest::newRow("person removed behind the clients while a full download's end wrote its grant")
-            << QStringList{"A full-download-paused 1", "B grant P1 1 12 0101FFFF", "B download",
-                           "B commit",                 "B quiet",                  "A full-download-resume-at-grants",
-                           "A gone P1",                "A full-download-resume",   "A check-cards strict"};
+            << whileAFullDownloadsEndWrote("A gone P1");
         // A's full download lost its connection as it noted its end; B's
         // commit since moved controller 1's count of commits. The next
         // download of A's that reached controller 1 noted that end as it
