@@ -24,5 +24,15 @@ struct RightDownloadNote
     // A full download: every person it writes or removes.
     QStringList writtenOwners;
     // Every person whose card record it writes, with the card list written.
+    // At its end: the cards of the persons it could not write (their rows
+    // stay pending); a card of them its person no longer holds is queued for
+    // removal.
     QHash<QString, QString> writtenCards;
+    // At its end: the cards it wrote, kept for their holders or removed that
+    // its end could not settle with what the database grants (a refused
+    // read or write, a stop), by the person it wrote or dropped them for
+    // ("" for the removal queue's own): nothing pending would come back to
+    // them, so each is queued, whoever holds it now, and the next download
+    // of the controller settles it.
+    QHash<QString, QString> unsettledCards;
 };

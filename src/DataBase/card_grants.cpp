@@ -21,6 +21,7 @@
 #include "Helpers.h"
 #include "SqlQuote.h"
 
+#include <QSet>
 #include <QSqlQuery>
 
 namespace {
@@ -63,11 +64,16 @@ bool CDataBase::ReadCardHolders(const QStringList& cards, QHash<QString, QString
 {
     LastError().clear();
     pHolders->clear();
+    // A full download's end asks for every card it removed: a hundred
+    // thousand of them, looked up by a set.
     QStringList keys;
+    QSet<QString> seen;
     for (const QString& strCard : cards) {
         const QString strKey = CardNumberKey(strCard);
-        if (!strKey.isEmpty() && !keys.contains(strKey))
+        if (!strKey.isEmpty() && !seen.contains(strKey)) {
+            seen.insert(strKey);
             keys << strKey;
+        }
     }
     QSqlQuery query(ThreadConnection());
     query.setForwardOnly(true);

@@ -11,7 +11,10 @@
 // download of any kind that wrote a card its person no longer holds (deleted
 // meanwhile, or the card given up) and could not settle it on the controller
 // itself queues it for that controller at its end (right_downloads.cpp; that
-// end is made by the next start or download when its client ended first). Every download of any client takes up the queue
+// end is made by the next start or download when its client ended first),
+// and so does one that took a queued card another person holds now and
+// could not give it that person's grant (its answer clears the row it read,
+// the row queued again stays). Every download of any client takes up the queue
 // of its controllers as one more card entry (no person: ReadCardRemovals),
 // which removes each card where the controller's record still holds it and
 // no other person's right there holds it now (a card another person holds
@@ -110,10 +113,13 @@ bool CDataBase::QueueCardRemovals(const std::vector<CardRemoval>& removals)
             return true;
         // A card queued again waits for a download that reads it from now
         // on: an answer to an earlier reading may have come before a write
-        // that put the card back.
+        // that put the card back, or the download that took it could not
+        // settle it. A card queued again from the queue's own entry (no
+        // person) keeps the person it was queued for.
         const QString strSql = "INSERT INTO ACM_CARD_REMOVAL (DEVICE_CODE, CARD_NUMBER, OWNER_CODE) VALUES "
                                + values.join(QLatin1Char(','))
-                               + " ON DUPLICATE KEY UPDATE OWNER_CODE = VALUES(OWNER_CODE), SEND_STAMP = NULL";
+                               + " ON DUPLICATE KEY UPDATE OWNER_CODE = IF(VALUES(OWNER_CODE) = '', OWNER_CODE, "
+                                 "VALUES(OWNER_CODE)), SEND_STAMP = NULL";
         values.clear();
         QSqlQuery query(ThreadConnection());
         return ExecThreadSql(query, strSql);

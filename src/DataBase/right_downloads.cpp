@@ -5,11 +5,14 @@
 // removal, and that removal already run), or may have given the card up. So
 // every download, whatever its kind, settles at its end each card it wrote
 // with what its holder is granted now, on the controller it has at hand
-// (card_reconcile.cpp, card_grants.cpp). What it could not settle there (a
-// write that failed, a download stopped), and every card of an end made by
+// (card_reconcile.cpp, card_grants.cpp). What it could not write (an entry
+// that failed, a download stopped), and every card of an end made by
 // another client for a client that is gone, is checked here against the
 // persons of now: a card its person no longer holds is queued for removal
-// (ACM_CARD_REMOVAL), which the next download of the controller takes off.
+// (ACM_CARD_REMOVAL), which the next download of the controller takes off;
+// the person's rows stay pending for the rest. What its end could not
+// settle (a refused read or write) is queued whoever holds it: the next
+// download of the controller gives it its holder's grant or removes it.
 // A full download also keeps its controller's count of full writes open while
 // it writes (NoteFullRightWrite).
 //
@@ -152,6 +155,19 @@ bool CDataBase::EndRightDownloadRows(const RightDownloadNote& note)
 {
     if (note.bFull ? !NoteFullRightWrite(note.nDeviceCode, note.nCommitsBase, note.writtenOwners, note.writtenCards)
                    : !QueueCardsNoLongerHeld(note.nDeviceCode, note.writtenCards))
+        return false;
+    std::vector<CardRemoval> unsettled;
+    for (auto it = note.unsettledCards.cbegin(); it != note.unsettledCards.cend(); ++it) {
+        QStringList cards;
+        for (const QString& strPart : it.value().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QString strCard = strPart.trimmed();
+            if (!strCard.isEmpty() && !cards.contains(strCard))
+                cards << strCard;
+        }
+        for (const QString& strCard : cards)
+            unsettled.push_back({note.nDeviceCode, strCard, it.key()});
+    }
+    if (!QueueCardRemovals(unsettled))
         return false;
     if (note.nDownloadId <= 0)
         return true;

@@ -493,9 +493,10 @@ void OrvoClient::WriteResult(const QString& strIP, int nMsgType, const QString& 
                    && (nMsgType == OPER_MSG_SUCCESS || nMsgType == OPER_MSG_FAILED)) {
             QueueCheckLine(strIP, Tr(nMsgType == OPER_MSG_SUCCESS ? "Uploading  right by all is sucessful."
                                                                   : "Uploading  right by all is failure."));
-            // "<device id>/0/0/<removed>/<written again>": what the end of the
-            // full download did to make the controller equal to the database.
-            if (nMsgType == OPER_MSG_SUCCESS && parts.size() >= 5 && (parts.at(3) != "0" || parts.at(4) != "0"))
+            // "<device id>/0/0/<removed>/<written again>" ("<device id>/<failures>/-1/..." when it failed):
+            // what the end of the full download did to make the controller
+            // equal to the database, as far as it came.
+            if (parts.size() >= 5 && (parts.at(3) != "0" || parts.at(4) != "0"))
                 m_strOperResult += strIP + QStringLiteral(": ")
                                    + TranslateToQString("Cards no right backs removed: %1; cards written again as "
                                                         "granted: %2.")

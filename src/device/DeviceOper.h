@@ -274,24 +274,32 @@ public:
     CardPassEnd RemoveCardList();
     // card_reconcile.cpp. What a download's end did to make the controller
     // hold what the database grants now: records removed, records written
-    // again, and the cards (by person) it could not settle, left to the
-    // removal queue.
+    // again, and the cards (by person) it left: those of entries not written
+    // (their rows stay pending: queued where the person no longer holds
+    // them), and those it could not settle (queued whoever holds them).
     struct SettleEnd
     {
         int nRemoved = 0;
         int nRewritten = 0;
+        QHash<QString, QString> unwritten;
         QHash<QString, QString> unsettled;
+        static void Add(QHash<QString, QString>* pCards, const QString& strOwnerCode, const QString& strCard);
+        void Leave(const QString& strOwnerCode, const QString& strCard) { Add(&unsettled, strOwnerCode, strCard); }
     };
     // A card record as a download wrote it, kept for its end.
     struct TouchedCard
     {
         QString strCard;
         QString strOwnerCode;
-        // False: written by nobody here (a dropped card kept for its holder);
+        // False: written by nobody here (a dropped card kept for its holder,
+        // strOwnerCode the person who dropped it, "" for the removal queue);
         // what the controller holds for it is not known.
         bool bKnown = true;
         // Written by the download's end for its holder (not by a pass).
         bool bByEnd = false;
+        // Removed by the download's end: looked at again, and written only
+        // when a holder of the card is granted something here by then.
+        bool bRemoved = false;
         // Read back: the record's number; -1 doors for a record of more
         // doors than a controller has.
         quint32 nRecord = 0;
@@ -507,12 +515,28 @@ private:
     // go to pWritten, as written.
     bool ReconcileController(CDataBase* pDb, const QHash<QString, QString>& writtenCards, SettleEnd* pEnd,
                              std::vector<TouchedCard>* pWritten);
+    // The holder of each card (by its key), and what each holder is granted
+    // on this controller now (CDataBase::ReadCommittedGrants, sentOwners the
+    // persons whose rows this download sent); false when a read failed.
+    bool ReadHoldersAndGrants(CDataBase* pDb, const QStringList& cards, const QSet<QString>& sentOwners,
+                              QHash<QString, QString>* pHolders, QHash<QString, CardGrant>* pGrants);
+    // The card of key strKey as the person's list names it, "" when the
+    // person does not hold it.
+    static QString HeldForm(const ACCESSRIGHT& person, const QString& strKey);
     // The holder's grant written to the card's record; "" or what went wrong.
     QString WriteGrant(const CardGrant& grant, const QString& strCard);
     // The card's record removed (only while it holds the card, or whatever
     // it holds), and its password record; "" or what went wrong.
     QString RemoveCardOf(const QString& strCard, quint32 nRecord, bool bOnlyWhileItHoldsTheCard);
     void ReportSettleFailure(const QString& strWhy);
+    // A failure of a step of the running download before its end, never
+    // reported as its end: the batch takes a report whose step is the
+    // download's total as this controller's end, which comes only once the
+    // download's end is noted.
+    void ReportDownloadStep(int nStep, const QString& strText);
+    // Cards a download leaves to the removal queue, by the person it wrote
+    // or dropped them for, joined to pCards.
+    static void LeaveToTheQueue(const std::vector<TouchedCard>& cards, QHash<QString, QString>* pCards);
     // Every card record the controller holds, read in chunks; false when
     // the read failed or was stopped.
     bool ReadHeldCards(std::vector<TouchedCard>* pHeld);
@@ -626,7 +650,7 @@ private:
     // it kept for another holder (card_reconcile.cpp), and the persons whose
     // entries were written or removed without failure.
     std::vector<TouchedCard> m_touchedCards;
-    QStringList m_keptDroppedCards;
+    std::vector<TouchedCard> m_keptDroppedCards;
     QSet<QString> m_writtenOwners;
     // The end of a download the database refused to note: noted before the
     // rights of this client's next download are read, or before the next

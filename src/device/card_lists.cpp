@@ -132,8 +132,13 @@ QStringList DeviceOper::RemoveDroppedCards(const CardEntry& entry, const QList<q
             continue;
         if (DroppedCardOfAnother(nNumber, entry.strOwnerCode)) {
             // Its holder's grant here is settled at the download's end (a
-            // holder granted nothing here has it removed there).
-            m_keptDroppedCards << strCard;
+            // holder granted nothing here has it removed there); an end that
+            // cannot settle it queues it again.
+            TouchedCard kept;
+            kept.strCard = strCard;
+            kept.strOwnerCode = entry.strOwnerCode;
+            kept.bKnown = false;
+            m_keptDroppedCards.push_back(kept);
             continue;
         }
         QString strText;

@@ -22,7 +22,15 @@
 // holds and makes it equal to the database's grants, card by card, whatever
 // put the record there (another program, an older installation, a controller
 // restored from its own backup). It never clears the controller first: the
-// granted cards stay usable at the doors throughout.
+// granted cards stay usable at the doors throughout. A record the grants it
+// read back nothing for is removed only after the card's holders and grants
+// are read again: another client may have granted the card since, and its
+// download written it already.
+//
+// What an end cannot settle (a read or a write refused, a stop) goes to the
+// removal queue whoever holds the card: the rows that brought it there count
+// as done, a queued removal it took too, and only the next download of the
+// controller comes back to it.
 
 #include "DeviceOper.h"
 
@@ -101,6 +109,16 @@ DeviceOper::TouchedCard WrittenByEnd(const QString& strCard, const QString& strH
     return card;
 }
 
+// A card record the end removed, to be looked at again.
+DeviceOper::TouchedCard RemovedByEnd(const QString& strCard)
+{
+    DeviceOper::TouchedCard card;
+    card.strCard = strCard;
+    card.bByEnd = true;
+    card.bRemoved = true;
+    return card;
+}
+
 }  // namespace
 
 QString DeviceOper::WriteGrant(const CardGrant& grant, const QString& strCard)
@@ -117,6 +135,18 @@ QString DeviceOper::WriteGrant(const CardGrant& grant, const QString& strCard)
     return WriteCardEntry(entry);
 }
 
+void DeviceOper::SettleEnd::Add(QHash<QString, QString>* pCards, const QString& strOwnerCode, const QString& strCard)
+{
+    QString& strCards = (*pCards)[strOwnerCode];
+    strCards += (strCards.isEmpty() ? QString() : QStringLiteral(",")) + strCard;
+}
+
+void DeviceOper::LeaveToTheQueue(const std::vector<TouchedCard>& cards, QHash<QString, QString>* pCards)
+{
+    for (const TouchedCard& card : cards)
+        SettleEnd::Add(pCards, card.strOwnerCode, card.strCard);
+}
+
 DeviceOper::SettleEnd DeviceOper::SettleTouchedCards(CDataBase* pDb, std::vector<TouchedCard>* pWritten)
 {
     SettleEnd end;
@@ -126,9 +156,8 @@ DeviceOper::SettleEnd DeviceOper::SettleTouchedCards(CDataBase* pDb, std::vector
     QStringList order;
     for (const TouchedCard& card : m_touchedCards) {
         if (!card.bByEnd && !m_writtenOwners.contains(card.strOwnerCode)) {
-            // Not written without failure: left to the removal queue's check.
-            QString& strCards = end.unsettled[card.strOwnerCode];
-            strCards += (strCards.isEmpty() ? QString() : QStringLiteral(",")) + card.strCard;
+            // Not written without failure: its rows stay pending.
+            SettleEnd::Add(&end.unwritten, card.strOwnerCode, card.strCard);
             continue;
         }
         const QString strKey = CardNumberKey(card.strCard);
@@ -136,42 +165,29 @@ DeviceOper::SettleEnd DeviceOper::SettleTouchedCards(CDataBase* pDb, std::vector
             order << strKey;
         touched.insert(strKey, card);
     }
-    for (const QString& strCard : m_keptDroppedCards) {
-        const QString strKey = CardNumberKey(strCard);
+    for (const TouchedCard& card : m_keptDroppedCards) {
+        const QString strKey = CardNumberKey(card.strCard);
         if (touched.contains(strKey))
             continue;
-        TouchedCard card;
-        card.strCard = strCard;
-        card.bKnown = false;
         touched.insert(strKey, card);
         order << strKey;
     }
     if (touched.isEmpty())
         return end;
+    // What is not settled here is queued, whoever holds it: the rows that
+    // brought it count as done once the pass took them (a kept dropped
+    // card's queued removal or its person's drop too), and nothing else
+    // would come back to it.
     const auto leaveAll = [&] {
-        for (const TouchedCard& card : touched) {
-            if (!card.bKnown)
-                continue;
-            QString& strCards = end.unsettled[card.strOwnerCode];
-            strCards += (strCards.isEmpty() ? QString() : QStringLiteral(",")) + card.strCard;
-        }
+        for (const TouchedCard& card : touched)
+            end.Leave(card.strOwnerCode, card.strCard);
     };
     QStringList cards;
     for (const TouchedCard& card : touched)
         cards << card.strCard;
     QHash<QString, QString> holders;
     QHash<QString, CardGrant> grants;
-    if (!pDb->ReadCardHolders(cards, &holders)) {
-        leaveAll();
-        ReportSettleFailure(pDb->GetLastError());
-        return end;
-    }
-    QStringList owners;
-    for (const QString& strOwner : holders) {
-        if (!owners.contains(strOwner))
-            owners << strOwner;
-    }
-    if (!owners.isEmpty() && !pDb->ReadCommittedGrants(GetDeviceID(), owners, m_writtenOwners, &grants)) {
+    if (!ReadHoldersAndGrants(pDb, cards, m_writtenOwners, &holders, &grants)) {
         leaveAll();
         ReportSettleFailure(pDb->GetLastError());
         return end;
@@ -182,9 +198,17 @@ DeviceOper::SettleEnd DeviceOper::SettleTouchedCards(CDataBase* pDb, std::vector
         const auto grant = grants.constFind(strHolder);
         QString strFailure;
         if (grant == grants.cend() || strHolder.isEmpty()) {
+            // Removed already, and nobody holding it is granted it yet.
+            if (card.bRemoved)
+                continue;
             strFailure = RemoveCardOf(card.strCard, CardRecordNumber(card.strCard), true);
-            if (strFailure.isEmpty())
+            if (strFailure.isEmpty()) {
                 ++end.nRemoved;
+                // A grant sent after the read above would find the record
+                // gone and write it; one sent before it is seen once more.
+                if (pWritten)
+                    pWritten->push_back(RemovedByEnd(card.strCard));
+            }
         } else {
             ACCESSRIGHT probe = grant->person;
             CardEntry granted(probe, m_cardsBuilt);
@@ -193,11 +217,9 @@ DeviceOper::SettleEnd DeviceOper::SettleTouchedCards(CDataBase* pDb, std::vector
                 && SameDoors(card, granted.nDoors, granted.doors, granted.schedules))
                 continue;
             // Written in the form the holder's list gives it.
-            QString strHeld = card.strCard;
-            for (const QString& strOwn : CardNumberList(grant->person.CARD_NUMBER)) {
-                if (CardNumberKey(strOwn) == strKey)
-                    strHeld = strOwn;
-            }
+            QString strHeld = HeldForm(grant->person, strKey);
+            if (strHeld.isEmpty())
+                strHeld = card.strCard;
             strFailure = WriteGrant(grant.value(), strHeld);
             if (strFailure.isEmpty()) {
                 ++end.nRewritten;
@@ -206,27 +228,41 @@ DeviceOper::SettleEnd DeviceOper::SettleTouchedCards(CDataBase* pDb, std::vector
             }
         }
         if (!strFailure.isEmpty()) {
+            end.Leave(card.strOwnerCode, card.strCard);
             ++m_nDownloadFailures;
-            if (card.bKnown) {
-                QString& strCards = end.unsettled[card.strOwnerCode];
-                strCards += (strCards.isEmpty() ? QString() : QStringLiteral(",")) + card.strCard;
-            }
-            emit DeviceProcessSignal(GetDeviceIP(), std::max(1, m_nDownloadTotal - 1), m_nDownloadTotal,
-                                     card.strCard + QStringLiteral(" /") + m_strUpdateFailure + QLatin1Char(' ')
-                                         + strFailure);
+            ReportDownloadStep(m_nDownloadTotal - 1,
+                               card.strCard + QStringLiteral(" /") + m_strUpdateFailure + QLatin1Char(' ') + strFailure);
         }
     }
     return end;
+}
+
+QString DeviceOper::HeldForm(const ACCESSRIGHT& person, const QString& strKey)
+{
+    for (const QString& strOwn : CardNumberList(person.CARD_NUMBER)) {
+        if (CardNumberKey(strOwn) == strKey)
+            return strOwn;
+    }
+    return QString();
+}
+
+bool DeviceOper::ReadHoldersAndGrants(CDataBase* pDb, const QStringList& cards, const QSet<QString>& sentOwners,
+                                      QHash<QString, QString>* pHolders, QHash<QString, CardGrant>* pGrants)
+{
+    pGrants->clear();
+    if (!pDb->ReadCardHolders(cards, pHolders))
+        return false;
+    QStringList owners = pHolders->values();
+    owners.removeDuplicates();
+    return owners.isEmpty() || pDb->ReadCommittedGrants(GetDeviceID(), owners, sentOwners, pGrants);
 }
 
 void DeviceOper::SettleWhatTheEndWrote(CDataBase* pDb, std::vector<TouchedCard> written, SettleEnd* pEnd)
 {
     for (int nRound = 0; !written.empty(); ++nRound) {
         if (nRound == kSettleRounds) {
-            for (const TouchedCard& card : written) {
-                QString& strCards = pEnd->unsettled[card.strOwnerCode];
-                strCards += (strCards.isEmpty() ? QString() : QStringLiteral(",")) + card.strCard;
-            }
+            for (const TouchedCard& card : written)
+                pEnd->Leave(card.strOwnerCode, card.strCard);
             return;
         }
         m_touchedCards = std::move(written);
@@ -235,10 +271,10 @@ void DeviceOper::SettleWhatTheEndWrote(CDataBase* pDb, std::vector<TouchedCard> 
         const SettleEnd again = SettleTouchedCards(pDb, &written);
         pEnd->nRemoved += again.nRemoved;
         pEnd->nRewritten += again.nRewritten;
-        for (auto it = again.unsettled.cbegin(); it != again.unsettled.cend(); ++it) {
-            QString& strCards = pEnd->unsettled[it.key()];
-            strCards += (strCards.isEmpty() ? QString() : QStringLiteral(",")) + it.value();
-        }
+        for (auto it = again.unsettled.cbegin(); it != again.unsettled.cend(); ++it)
+            pEnd->Leave(it.key(), it.value());
+        for (auto it = again.unwritten.cbegin(); it != again.unwritten.cend(); ++it)
+            SettleEnd::Add(&pEnd->unwritten, it.key(), it.value());
     }
 }
 
@@ -264,10 +300,15 @@ QString DeviceOper::RemoveCardOf(const QString& strCard, quint32 nRecord, bool b
 void DeviceOper::ReportSettleFailure(const QString& strWhy)
 {
     ++m_nDownloadFailures;
-    emit DeviceProcessSignal(
-        GetDeviceIP(), std::max(1, m_nDownloadTotal - 1), m_nDownloadTotal,
-        QString::fromUtf8(TranslateText("The cards written could not be compared with the database:"))
-            + QLatin1Char(' ') + strWhy);
+    ReportDownloadStep(m_nDownloadTotal - 1,
+                       QString::fromUtf8(TranslateText("The cards written could not be compared with the database:"))
+                           + QLatin1Char(' ') + strWhy);
+}
+
+void DeviceOper::ReportDownloadStep(int nStep, const QString& strText)
+{
+    nStep = std::max(1, nStep);
+    emit DeviceProcessSignal(GetDeviceIP(), nStep, std::max(m_nDownloadTotal, nStep + 1), strText);
 }
 
 bool DeviceOper::ReadHeldCards(std::vector<TouchedCard>* pHeld)
@@ -330,7 +371,7 @@ bool DeviceOper::ReconcileController(CDataBase* pDb, const QHash<QString, QStrin
         for (const QString& strCard : cards)
             failed.insert(CardNumberKey(strCard));
         if (!cards.isEmpty())
-            pEnd->unsettled.insert(it.key(), cards.join(QLatin1Char(',')));
+            pEnd->unwritten.insert(it.key(), cards.join(QLatin1Char(',')));
     }
     // The records first, then the grants: a card another client's download
     // grants and writes meanwhile is either not read back yet or granted.
@@ -367,18 +408,48 @@ bool DeviceOper::ReconcileController(CDataBase* pDb, const QHash<QString, QStrin
     }
     const ACCESSRIGHT blank;
     CardEntry granted(blank, m_cardsBuilt);
+    // Every failure is told, each as a step before the download's end, also
+    // when the end is cut short.
     QStringList failures;
-    for (const TouchedCard& record : held) {
-        if (IsTaskStopRequested())
+    const auto tellFailures = [&] {
+        for (const QString& strFailure : failures) {
+            ++m_nDownloadFailures;
+            ReportDownloadStep(m_nDownloadTotal - 1, strFailure);
+        }
+        failures.clear();
+    };
+    // A stop ends the comparison between two records; what it left is told.
+    const auto stopped = [&](qsizetype nLeft) {
+        if (!IsTaskStopRequested())
+            return false;
+        tellFailures();
+        ++m_nDownloadFailures;
+        ReportDownloadStep(m_nDownloadTotal - 1,
+                           QString::fromUtf8(TranslateText("The download was stopped before its end had settled "
+                                                           "every card: %1 card records of controller %2 were left "
+                                                           "as they were."))
+                               .arg(nLeft)
+                               .arg(GetDeviceID()));
+        return true;
+    };
+    // Records no grant of the read backs: removed below, unless a holder of
+    // the card is granted it by then.
+    std::vector<TouchedCard> strays;
+    for (size_t i = 0; i < held.size(); ++i) {
+        const TouchedCard& record = held[i];
+        if (stopped(qsizetype(held.size() - i) + qsizetype(strays.size())))
             return false;
         const QString strKey = CardNumberKey(record.strCard);
         if (failed.contains(strKey))
             continue;
         const auto want = expected.find(strKey);
-        // A record no grant backs, or a granted card under a number not its
-        // own (written by another program), goes; the card is written under
-        // its own number below.
-        if (want == expected.end() || record.nRecord != CardRecordNumber(want->strCard)) {
+        if (want == expected.end()) {
+            strays.push_back(record);
+            continue;
+        }
+        // A granted card under a number not its own (written by another
+        // program) goes; the card is written under its own number below.
+        if (record.nRecord != CardRecordNumber(want->strCard)) {
             const QString strFailure = RemoveCardOf(record.strCard, record.nRecord, false);
             if (strFailure.isEmpty())
                 ++pEnd->nRemoved;
@@ -397,6 +468,65 @@ bool DeviceOper::ReconcileController(CDataBase* pDb, const QHash<QString, QStrin
         if (!expected[strKey].bMatching && !failed.contains(strKey))
             rewrite << strKey;
     }
+    // The strays, a chunk at a time, with their holders and grants read
+    // again: a card another client granted since the read above (its
+    // download may have written it already) is written with its grant, not
+    // removed. A grant sent after this read finds the record gone and
+    // writes it; the records removed are looked at again with the cards the
+    // end wrote.
+    QSet<QString> strayWritten;
+    for (size_t nFrom = 0; nFrom < strays.size(); nFrom += kRewriteChunk) {
+        const size_t nTo = std::min(strays.size(), nFrom + kRewriteChunk);
+        QStringList cards;
+        for (size_t i = nFrom; i < nTo; ++i)
+            cards << strays[i].strCard;
+        QHash<QString, QString> holders;
+        QHash<QString, CardGrant> holderGrants;
+        if (!ReadHoldersAndGrants(pDb, cards, {}, &holders, &holderGrants)) {
+            tellFailures();
+            ReportSettleFailure(pDb->GetLastError());
+            return false;
+        }
+        for (size_t i = nFrom; i < nTo; ++i) {
+            if (stopped(qsizetype(strays.size() - i) + rewrite.size()))
+                return false;
+            const TouchedCard& record = strays[i];
+            const QString strKey = CardNumberKey(record.strCard);
+            const QString strHolder = holders.value(strKey);
+            const auto grant = strHolder.isEmpty() ? holderGrants.cend() : holderGrants.constFind(strHolder);
+            const QString strHeld = grant != holderGrants.cend() ? HeldForm(grant->person, strKey) : QString();
+            // Nobody holding it is granted it (or this is a second record
+            // of one card, under a number not its own): it goes.
+            if (strHeld.isEmpty() || record.nRecord != CardRecordNumber(strHeld)) {
+                const QString strFailure = RemoveCardOf(record.strCard, record.nRecord, false);
+                if (!strFailure.isEmpty()) {
+                    pEnd->Leave(QString(), record.strCard);
+                    failures << record.strCard + QStringLiteral(" /") + m_strDeleteFailure + QLatin1Char(' ')
+                                    + strFailure;
+                    continue;
+                }
+                ++pEnd->nRemoved;
+                if (strHeld.isEmpty()) {
+                    pWritten->push_back(RemovedByEnd(record.strCard));
+                    continue;
+                }
+            }
+            if (strayWritten.contains(strKey))
+                continue;
+            strayWritten.insert(strKey);
+            const QString strFailure = WriteGrant(grant.value(), strHeld);
+            if (strFailure.isEmpty()) {
+                ++pEnd->nRewritten;
+                CardEntry written(grant->person, m_cardsBuilt);
+                SetGrantedDoors(&written, grant->nMask, grant->strTemplate);
+                pWritten->push_back(WrittenByEnd(strHeld, strHolder, written.nDoors, written.doors, written.schedules));
+            } else {
+                pEnd->Leave(strHolder, strHeld);
+                failures << strHeld + QStringLiteral(" /") + m_strUpdateFailure + QLatin1Char(' ') + strFailure;
+            }
+        }
+    }
+    std::vector<TouchedCard>().swap(strays);
     // Written with the holders' whole card data, read a chunk of them at a
     // time. A card whose holder is no longer granted there or no longer
     // holds it (another client's change since) is looked at again with the
@@ -409,23 +539,17 @@ bool DeviceOper::ReconcileController(CDataBase* pDb, const QHash<QString, QStrin
         owners.removeDuplicates();
         QHash<QString, CardGrant> holders;
         if (!pDb->ReadCommittedGrants(GetDeviceID(), owners, {}, &holders)) {
+            tellFailures();
             ReportSettleFailure(pDb->GetLastError());
             return false;
         }
-        for (const QString& strKey : keys) {
-            if (IsTaskStopRequested())
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            if (stopped(rewrite.size() - nFrom - i))
                 return false;
+            const QString& strKey = keys.at(i);
             const Expected& want = expected[strKey];
             const auto holder = holders.constFind(want.strOwner);
-            QString strHeld;
-            if (holder != holders.cend()) {
-                for (const QString& strOwn : CardNumberList(holder->person.CARD_NUMBER)) {
-                    if (CardNumberKey(strOwn) == strKey) {
-                        strHeld = strOwn;
-                        break;
-                    }
-                }
-            }
+            const QString strHeld = holder != holders.cend() ? HeldForm(holder->person, strKey) : QString();
             if (strHeld.isEmpty()) {
                 TouchedCard again;
                 again.strCard = want.strCard;
@@ -441,13 +565,12 @@ bool DeviceOper::ReconcileController(CDataBase* pDb, const QHash<QString, QStrin
                 SetGrantedDoors(&written, holder->nMask, holder->strTemplate);
                 pWritten->push_back(
                     WrittenByEnd(strHeld, want.strOwner, written.nDoors, written.doors, written.schedules));
-            } else
+            } else {
+                pEnd->Leave(want.strOwner, strHeld);
                 failures << strHeld + QStringLiteral(" /") + m_strUpdateFailure + QLatin1Char(' ') + strFailure;
+            }
         }
     }
-    for (const QString& strFailure : failures) {
-        ++m_nDownloadFailures;
-        emit DeviceProcessSignal(GetDeviceIP(), std::max(1, m_nDownloadTotal - 1), m_nDownloadTotal, strFailure);
-    }
+    tellFailures();
     return true;
 }

@@ -435,10 +435,9 @@ void DeviceOper::DownloadRights()
     // noted. Not noted before, the download writes nothing. A note refused
     // fails the download, which says why.
     const auto refused = [&] {
-        emit DeviceProcessSignal(
-            strIP, std::max(1, nRemove + nWrite), m_nDownloadTotal,
-            QString::fromUtf8(TranslateText("The download could not be noted in the database:")) + QLatin1Char(' ')
-                + pDb->GetLastError());
+        ReportDownloadStep(nRemove + nWrite,
+                           QString::fromUtf8(TranslateText("The download could not be noted in the database:"))
+                               + QLatin1Char(' ') + pDb->GetLastError());
     };
     // A pass that stopped early leaves its rest and the whole next pass
     // unwritten: those persons stay pending for the next download.
@@ -474,27 +473,45 @@ void DeviceOper::DownloadRights()
                       .arg(end.nUntried);
         // Reported as a step (never 0, which the batch skips after its start),
         // so that the window knows this controller's persons were not all written.
-        emit DeviceProcessSignal(strIP, std::max(1, nRemove + nWrite - end.nUntried), m_nDownloadTotal, strWhy);
+        ReportDownloadStep(nRemove + nWrite - end.nUntried, strWhy);
     }
     // Before its end is reported, the download makes the controller hold
     // what the database grants now (card_reconcile.cpp): the cards it wrote,
     // and after a full one every card the controller holds. What it could
     // not settle is left to the removal queue's check at its end noted
-    // below. A download stopped or given up leaves it all to that check.
-    // What the end writes itself is looked at again once written.
+    // below. A download stopped or given up leaves it all to that check,
+    // the dropped cards its passes kept for their holders included (their
+    // removal counts as done once the pass took it). What the end writes or
+    // removes itself is looked at again once done, also after an end cut
+    // short.
     SettleEnd settled;
     if (pDb && bStarted && end.nUntried == 0) {
         std::vector<TouchedCard> written;
         if (note.bFull) {
-            if (ReconcileController(pDb, note.writtenCards, &settled, &written)) {
-                SettleWhatTheEndWrote(pDb, std::move(written), &settled);
-                note.writtenCards = settled.unsettled;
-            }
+            // Cut short, it leaves every card it wrote to the check at its
+            // end, and every dropped card its passes kept.
+            const bool bReconciled = ReconcileController(pDb, note.writtenCards, &settled, &written);
+            SettleWhatTheEndWrote(pDb, std::move(written), &settled);
+            if (bReconciled)
+                note.writtenCards = settled.unwritten;
+            else
+                LeaveToTheQueue(m_keptDroppedCards, &settled.unsettled);
         } else {
             settled = SettleTouchedCards(pDb, &written);
             SettleWhatTheEndWrote(pDb, std::move(written), &settled);
-            note.writtenCards = settled.unsettled;
+            note.writtenCards = settled.unwritten;
         }
+        note.unsettledCards = settled.unsettled;
+    } else if (bStarted) {
+        // Stopped or given up: the cards it wrote (their rows confirmed) are
+        // settled by the next download, as is every dropped card it kept.
+        std::vector<TouchedCard> written;
+        for (const TouchedCard& card : m_touchedCards) {
+            if (m_writtenOwners.contains(card.strOwnerCode))
+                written.push_back(card);
+        }
+        LeaveToTheQueue(written, &note.unsettledCards);
+        LeaveToTheQueue(m_keptDroppedCards, &note.unsettledCards);
     }
     std::vector<TouchedCard>().swap(m_touchedCards);
     m_keptDroppedCards.clear();
@@ -515,16 +532,16 @@ void DeviceOper::DownloadRights()
         m_pUnnotedEnd->Keep(note);
     }
     const QString strId = QString::number(GetDeviceID());
+    // A full download's end adds the records it removed and wrote again,
+    // also when it failed or was cut short: what it did, not what was left.
+    const QString strSettled = note.bFull ? QString::number(settled.nRemoved) + QLatin1Char('/')
+                                                + QString::number(settled.nRewritten)
+                                          : QString();
     if (m_nDownloadFailures > 0)
-        Emit(OPER_MSG_FAILED, strId + QLatin1Char('/') + QString::number(m_nDownloadFailures) + QStringLiteral("/-1/"),
-             GetCurrentTaskType());
-    else if (note.bFull)
-        // A full download's end adds the records it removed and wrote again.
-        Emit(OPER_MSG_SUCCESS,
-             strId + QStringLiteral("/0/0/") + QString::number(settled.nRemoved) + QLatin1Char('/')
-                 + QString::number(settled.nRewritten),
+        Emit(OPER_MSG_FAILED,
+             strId + QLatin1Char('/') + QString::number(m_nDownloadFailures) + QStringLiteral("/-1/") + strSettled,
              GetCurrentTaskType());
     else
-        Emit(OPER_MSG_SUCCESS, strId + QStringLiteral("/0/0/"), GetCurrentTaskType());
+        Emit(OPER_MSG_SUCCESS, strId + QStringLiteral("/0/0/") + strSettled, GetCurrentTaskType());
     emit DeviceProcessSignal(strIP, m_nDownloadTotal, m_nDownloadTotal, QString());
 }

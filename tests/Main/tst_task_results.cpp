@@ -520,9 +520,19 @@ private slots:
         Result(0, OPER_MSG_SUCCESS, "11/0/0/0/0", OPER_TASK_DOWNLOAD_ALL_RIGHT);
         QVERIFY(OrvoClientTestAccess::OperResult(client()).isEmpty());
         Result(0, OPER_MSG_SUCCESS, "11/0/0/3/2", OPER_TASK_DOWNLOAD_ALL_RIGHT);
+        const QString strSettled =
+            h().Ip(0) + ": " + Tr("Cards no right backs removed: %1; cards written again as granted: %2.").arg(3).arg(2)
+            + "\r\n";
+        QCOMPARE(OrvoClientTestAccess::OperResult(client()), strSettled);
+        // An end that failed or was cut short tells what it did before.
+        Result(0, OPER_MSG_FAILED, "11/1/-1/1/0", OPER_TASK_DOWNLOAD_ALL_RIGHT);
         QCOMPARE(OrvoClientTestAccess::OperResult(client()),
-                 h().Ip(0) + ": " + Tr("Cards no right backs removed: %1; cards written again as granted: %2.").arg(3).arg(2)
+                 strSettled + h().Ip(0) + ": "
+                     + Tr("Cards no right backs removed: %1; cards written again as granted: %2.").arg(1).arg(0)
                      + "\r\n");
+        // A download of changes that failed adds nothing of the kind.
+        Result(0, OPER_MSG_FAILED, "11/1/-1/", OPER_TASK_DOWNLOAD_CHANGED_RIGHT);
+        QCOMPARE(OrvoClientTestAccess::OperResult(client()).count("\r\n"), 2);
     }
 
     void writesConfirmedByAController()

@@ -750,11 +750,16 @@ private:
     {
         const bool bNote = strWhich.startsWith("note");
         Settle();
-        // The notes of a full download before its card passes and at their end.
-        const QString strPart = strWhich == "note"       ? "RIGHT_FULL_WRITES = RIGHT_FULL_WRITES + 1"
-                                : bNote                  ? "RIGHT_FULL_WRITES = RIGHT_FULL_WRITES + 2"
-                                : strWhich == "owners" ? "AND RecNumber IN ("
-                                                         : "REPLACE(O.CARD_NUMBER";
+        // The notes of a full download before its card passes and at their
+        // end; a download's end's reads of the cards' holders and of the
+        // grants (what it wrote or took is then left to the removal queue).
+        const QString strPart = strWhich == "note"          ? "RIGHT_FULL_WRITES = RIGHT_FULL_WRITES + 1"
+                                : bNote                     ? "RIGHT_FULL_WRITES = RIGHT_FULL_WRITES + 2"
+                                : strWhich == "owners"      ? "AND RecNumber IN ("
+                                : strWhich == "end-holders" ? "SELECT K.CARD_KEY, K.OWNER_CODE FROM ACM_OWNER_CARD"
+                                : strWhich == "end-grants"
+                                    ? "REGEXP '^[0-9]+_(device|role)_right_change$' ORDER BY TABLE_NAME"
+                                    : "REPLACE(O.CARD_NUMBER";
         Db()->SetStatementHoldElsewhere(strPart, [fault] { return fault; });
         m_client.Download(bNote ? 0 : 1);
         Settle();

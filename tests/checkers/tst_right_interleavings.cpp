@@ -86,6 +86,11 @@ class TestRightInterleavings : public QObject
     // then (card key -> the reading that stamped it, "" none): a removal
     // whose stamp is still that one has been read by no download since.
     QMap<int, QMap<QString, QString>> m_queuedWhenBack;
+    // Controller -> its queued removals after a download's end that could not
+    // settle what it wrote (fail-read end-..., refuse-writes): card key -> the
+    // reading that stamped it; what that end left waits, strict checks too,
+    // until a download reads it.
+    QMap<int, QMap<QString, QString>> m_leftByEnds;
     QMap<QString, bool> m_lastCommitFailed;  // client -> its last commit was refused
     QStringList m_failures;  // what the sequence found wrong along the way
     // Sequences with time-group and holiday edits.
@@ -220,6 +225,7 @@ class TestRightInterleavings : public QObject
         m_outOfService.clear();
         m_strays.clear();
         m_queuedWhenBack.clear();
+        m_leftByEnds.clear();
         m_lastCommitFailed.clear();
         m_failures.clear();
         m_pEmulator = std::make_unique<EmulatorProcess>(QList<int>(kDoors.begin(), kDoors.end()));
@@ -256,9 +262,19 @@ class TestRightInterleavings : public QObject
         } else if (strWhat == "slow" || strWhat == "fast") {
             Slow(strWhat == "slow");
         } else if (strWhat == "check-cards") {
-            CheckCards(words.value(2));
+            CheckCards(words.value(2), words.value(3).toInt());
         } else if (strWhat == "stray") {
             PutStray(words.value(2).toInt(), words.value(3), words.value(4).toInt());
+        } else if (strWhat == "refuse-writes") {
+            RefuseWrites(strClient);
+        } else if (strWhat == "fail-read" && words.value(2).startsWith("end-")) {
+            if (strClient == "A") {
+                m_pA->Step(words.mid(1));
+                TakeNotes("A", m_pA->TakeNotes(), m_pA->TakeFailures(), m_pA->LastCommitFailed());
+            } else {
+                TakeAnswer("B", SendB(words.mid(1).join(' ')));
+            }
+            NoteLeftByEnds();
         } else if (strWhat == "gone") {
             RemoveBehind(words.value(2));
         } else if (strClient == "B" && strWhat == "kill") {
@@ -312,6 +328,14 @@ class TestRightInterleavings : public QObject
                     continue;
                 }
                 m_expected.Saved(note.value(1), note.value(2), strClient);
+                // A card put on the controller behind the clients is an
+                // ordinary card of its holder once that holder is granted
+                // something there.
+                if (!strController.isEmpty() && !note.value(2).isEmpty() && m_strays.contains(strController.toInt())) {
+                    QSet<QString>& strays = m_strays[strController.toInt()];
+                    for (const QString& strKey : CardKeysOfPersons(*m_fx).value(note.value(1).section(',', 0, 0)))
+                        strays.remove(strKey);
+                }
             } else if (strKind == "rights-gone") {
                 // A person deleted or added holds nothing on any controller.
                 // "*": a revoke, whose removals wait in every client's
@@ -401,6 +425,42 @@ class TestRightInterleavings : public QObject
             queued.insert(CardKey(strRow.section('|', 0, 0)), strRow.section('|', 1));
     }
 
+    // After a download whose end could not settle what it wrote or took
+    // (its read of the cards' holders or of the grants refused, the
+    // controllers refusing its writes): what it left is queued for removal
+    // on each controller, and waits there until a download reads it.
+    void NoteLeftByEnds()
+    {
+        for (int nCode : kControllers) {
+            QMap<QString, QString>& left = m_leftByEnds[nCode];
+            left.clear();
+            for (const QString& strRow :
+                 m_fx->Rows("SELECT CARD_NUMBER, COALESCE(SEND_STAMP, '') FROM ACM_CARD_REMOVAL WHERE DEVICE_CODE = "
+                            + QString::number(nCode)))
+                left.insert(CardKey(strRow.section('|', 0, 0)), strRow.section('|', 1));
+        }
+    }
+
+    // "A refuse-writes": a download of A's changes while every controller
+    // refuses each card record written (its passes' writes and its end's):
+    // the persons it could not write stay pending, and what its end could
+    // not settle is queued.
+    void RefuseWrites(const QString& strClient)
+    {
+        const auto refuse = [this](const QJsonArray& ops) {
+            for (int i = 0; i < kControllers.size(); ++i) {
+                if (!m_pEmulator->Command(EmulatorCommand("failOps", i, {{"ops", ops}})).value("ok").toBool())
+                    Fail("the emulator did not take failOps");
+            }
+        };
+        Step(strClient + " quiet");
+        refuse(QJsonArray{"recordUpdate"});
+        Step(strClient + " download");
+        Step(strClient + " quiet");
+        refuse(QJsonArray());
+        NoteLeftByEnds();
+    }
+
     // Both clients quiet: B's process, while A's work goes on here, then A.
     void QuietAll()
     {
@@ -480,10 +540,19 @@ class TestRightInterleavings : public QObject
     // a download of its controller came since). A removal queued while a
     // controller was away waits, strict too, until a download reads it
     // after the controller is back (NoteBack).
-    void CheckCards(const QString& strMode)
+    // "after-full 2": a full download of controller 2 ended just before:
+    // strict, and controller 2 holds every granted card too, its strays
+    // gone, unless a row of the person there is still pending in a client's
+    // tables (a rewrite mark excuses nothing: the full download's end
+    // compared every card with the grants).
+    void CheckCards(const QString& strMode, int nFullController = 0)
     {
-        const bool bStrict = strMode == "strict" && !m_bBEnded;
+        const bool bAfterFull = strMode == "after-full";
+        const bool bStrict = (strMode == "strict" || bAfterFull) && !m_bBEnded;
         QuietAll();
+        // (A controller out of service or not answering took no full download.)
+        if (bAfterFull && !m_dropped.contains(nFullController) && !m_outOfService.contains(nFullController))
+            m_strays.remove(nFullController);
         if (strMode == "ended") {
             const QStringList gone =
                 m_fx->Rows("SELECT DOWNLOAD_ID FROM ACM_RIGHT_DOWNLOAD WHERE IS_USED_LOCK(CLIENT_LOCK) IS NULL");
@@ -510,9 +579,12 @@ class TestRightInterleavings : public QObject
         }
         m_pDb->UseChangeTablesOf(m_clients.value("A"));
         for (const QString& strRow :
-             m_fx->Rows("SELECT CONCAT(OWNER_CODE, ',', DEVICE_CODE) FROM ACM_ACCESS_RIGHT_REWRITE")
-                 + m_fx->Rows("SELECT DISTINCT CONCAT(G.OWNER_CODE, ',', T.DEVICE_CODE) FROM ACM_ACCESS_ROLE_DOOR T "
-                              "JOIN ACM_ACCESS_ROLE_RIGHT G ON G.ROLE_CODE = T.ROLE_CODE WHERE T.Oper_Type <> 0"))
+             m_fx->Rows("SELECT DISTINCT CONCAT(G.OWNER_CODE, ',', T.DEVICE_CODE) FROM ACM_ACCESS_ROLE_DOOR T "
+                        "JOIN ACM_ACCESS_ROLE_RIGHT G ON G.ROLE_CODE = T.ROLE_CODE WHERE T.Oper_Type <> 0"))
+            unsettled.insert(strRow);
+        // On its way, rewrite marks left out.
+        const QSet<QString> pending = unsettled;
+        for (const QString& strRow : m_fx->Rows("SELECT CONCAT(OWNER_CODE, ',', DEVICE_CODE) FROM ACM_ACCESS_RIGHT_REWRITE"))
             unsettled.insert(strRow);
         QMap<QString, QString> holders;  // card key -> person
         const QMap<QString, QStringList> persons = CardKeysOfPersons(*m_fx);
@@ -541,7 +613,10 @@ class TestRightInterleavings : public QObject
             // Strict too, a removal queued while the controller was away
             // that no download has read since it is back waits for the next one.
             QSet<QString> unread;
-            if (const auto back = m_queuedWhenBack.constFind(nCode); back != m_queuedWhenBack.cend()) {
+            for (const QMap<int, QMap<QString, QString>>* pWaiting : {&m_queuedWhenBack, &m_leftByEnds}) {
+                const auto back = pWaiting->constFind(nCode);
+                if (back == pWaiting->cend())
+                    continue;
                 for (const QString& strRow :
                      m_fx->Rows("SELECT CARD_NUMBER, COALESCE(SEND_STAMP, '') FROM ACM_CARD_REMOVAL WHERE DEVICE_CODE = "
                                 + strDevice)) {
@@ -586,6 +661,17 @@ class TestRightInterleavings : public QObject
                 wrong << QString("%1 of %2 with %3, granted %4")
                              .arg(strCard.section(':', 0, 0), strPerson, strHeld,
                                   strGranted.isEmpty() ? QString("nothing") : strGranted);
+            }
+            if (bAfterFull && bStrict && nCode == nFullController && !m_strays.contains(nCode)) {
+                QSet<QString> held;
+                for (const QString& strCard : HeldCards(*m_pEmulator, i))
+                    held.insert(CardKey(strCard.section(':', 0, 0)));
+                for (auto it = granted.cbegin(); it != granted.cend(); ++it) {
+                    const QString strPerson = holders.value(it.key());
+                    if (!held.contains(it.key()) && !pending.contains(strPerson)
+                        && !pending.contains(strPerson + "," + strDevice))
+                        wrong << QString("%1 of %2 missing, granted %3").arg(it.key(), strPerson, it.value());
+                }
             }
             if (!wrong.isEmpty())
                 Fail(QString("after the downloads' ends controller %1 holds, with nothing on its way: %2")
@@ -997,6 +1083,130 @@ class TestRightInterleavings : public QObject
             if (split.bounded(2) == 0 && notHeld(QString()).contains(nEnd + 1))
                 steps.insert(nEnd + 1, "A check-cards strict");
             nAt = nEnd;
+        }
+        // Drawn apart as well, each now and then: a code or a card given
+        // again by one client while the other's download of changes holds
+        // its grant of the person; a download whose end cannot settle what
+        // it wrote or took (its reads refused, the controllers refusing its
+        // writes); a card of a person put on a controller behind the
+        // clients, and granted there by one client while the other's full
+        // download of that controller is held at its end's read of the
+        // grants, or later.
+        QRandomGenerator ends(quint32(nSeed) * 374761393u ^ 0x3c6ef372u);
+        // Where no download is held (one held again at its end's read of
+        // the grants is held until its resumption), outside B's end.
+        const auto freePlace = [&] {
+            QList<int> places;
+            QSet<QString> held;
+            bool bEnded = false;
+            for (int nAt = 0; nAt <= steps.size(); ++nAt) {
+                if (held.isEmpty() && !bEnded)
+                    places << nAt;
+                if (nAt == steps.size())
+                    break;
+                const QString strWho = steps[nAt].section(' ', 0, 0);
+                const QString strWhat = steps[nAt].section(' ', 1, 1);
+                if (strWhat.endsWith("-paused"))
+                    held.insert(strWho);
+                else if (strWhat == "full-download-resume" || strWhat == "download-resume")
+                    held.remove(strWho);
+                else if (strWhat == "kill")
+                    bEnded = true, held.remove(strWho);
+                else if (strWhat == "start")
+                    bEnded = false;
+            }
+            return places.value(ends.bounded(int(places.size())));
+        };
+        const auto otherOf = [](const QString& strClient) { return strClient == "A" ? QString("B") : QString("A"); };
+        const auto doorsOf = [](int nController) { return nController == 1 ? 12 : 8; };
+        if (ends.bounded(2) == 0) {
+            const QString strHolder = ends.bounded(3) == 0 ? "B" : "A";
+            const QString strOther = otherOf(strHolder);
+            const QString strPerson = kPersons.value(ends.bounded(4));
+            const int nController = kControllers.value(ends.bounded(3));
+            QStringList block = {QString("%1 grant %2 %3 %4 %5")
+                                     .arg(strHolder, strPerson)
+                                     .arg(nController)
+                                     .arg(doorsOf(nController))
+                                     .arg(nController == 1 ? "0102FFFF" : "01FFFFFF"),
+                                 strHolder + " download-paused"};
+            if (ends.bounded(2) == 0) {
+                block << QString("%1 person-again %2").arg(strOther, strPerson);
+            } else {
+                const QString strTo = ends.bounded(2) == 0 ? QString("P5") : kPersons.value((kPersons.indexOf(strPerson) + 1) % 4);
+                block << QString("%1 person-reissue %2 %3 F%4 same").arg(strOther, strPerson, strTo).arg(90 + ends.bounded(9))
+                      << QString("%1 grant %2 %3 8 0%4FFFFFF").arg(strOther, strTo).arg(nController).arg(ends.bounded(4))
+                      << strOther + " download" << strOther + " commit";
+            }
+            block << strHolder + " download-resume";
+            if (ends.bounded(2) == 0)
+                block << "A check-cards strict";
+            const int nAt = freePlace();
+            steps = steps.mid(0, nAt) + block + steps.mid(nAt);
+        }
+        if (ends.bounded(2) == 0) {
+            static const QStringList kEndFaults = {"fail-read end-holders refusal", "fail-read end-grants refusal",
+                                                   "refuse-writes"};
+            const QString strClient = ends.bounded(3) == 0 ? "B" : "A";
+            const int nAt = freePlace();
+            steps.insert(nAt, strClient + " " + kEndFaults.value(ends.bounded(3)));
+            if (ends.bounded(2) == 0)
+                steps.insert(nAt + 1, ends.bounded(2) == 0 ? "A check-cards" : "A check-cards strict");
+        }
+        if (ends.bounded(2) == 0) {
+            const QString strClient = ends.bounded(3) == 0 ? "B" : "A";
+            const QString strOther = otherOf(strClient);
+            const int nPerson = ends.bounded(4);
+            const QString strPerson = kPersons.value(nPerson);
+            const QString strCard = QStringList{"A1", "B2", "C3", "D4"}.value(nPerson);
+            const int nController = kControllers.value(ends.bounded(3));
+            const QString strGrant = QString("%1 grant %2 %3 8 0%4FFFFFF").arg(strOther, strPerson).arg(nController).arg(ends.bounded(4));
+            QStringList block = {QString("%1 stray %2 %3 %4").arg(strClient).arg(nController).arg(strCard).arg(doorsOf(nController))};
+            if (ends.bounded(2) == 0) {
+                // Granted while the full download's end compares the controller.
+                block << strClient + QString(" full-download-paused %1").arg(nController)
+                      << strClient + " full-download-resume-at-grants" << strGrant << strOther + " download"
+                      << strOther + " quiet" << strClient + " full-download-resume";
+                if (ends.bounded(2) == 0)
+                    block << strOther + " commit";
+                block << QString("A check-cards after-full %1").arg(nController);
+            } else {
+                block << strGrant;
+            }
+            const int nAt = freePlace();
+            steps = steps.mid(0, nAt) + block + steps.mid(nAt);
+        }
+        // Now and then, where B is not ended already: B's download of its
+        // grant of a person ends with B before its end's read (B killed
+        // and started again), after A deleted the person and gave its card
+        // to a new person granted on the controller; B's start queues the
+        // card's removal there, which A's next download takes up with its
+        // end refused.
+        if (steps.indexOf("B kill") < 0 && ends.bounded(4) == 0) {
+            const int nPerson = ends.bounded(4);
+            const QString strPerson = kPersons.value(nPerson);
+            const QString strCard = QStringList{"A1", "B2", "C3", "D4"}.value(nPerson);
+            const int nController = kControllers.value(ends.bounded(3));
+            static const QStringList kEndFaults = {"fail-read end-holders refusal", "fail-read end-grants refusal",
+                                                   "refuse-writes"};
+            const QStringList block = {
+                QString("B grant %1 %2 %3 %4").arg(strPerson).arg(nController).arg(doorsOf(nController))
+                    .arg(nController == 1 ? "0101FFFF" : "01FFFFFF"),
+                "B download-paused",
+                "A person-delete " + strPerson,
+                "A person-add P5 " + strCard,
+                QString("A grant P5 %1 4 FF01FFFF").arg(nController),
+                "A download",
+                "A commit",
+                "A quiet",
+                "B download-resume-at-grants",
+                "B kill",
+                "B start",
+                "A " + kEndFaults.value(ends.bounded(3)),
+                "A commit",
+                "A check-cards"};
+            const int nAt = freePlace();
+            steps = steps.mid(0, nAt) + block + steps.mid(nAt);
         }
         // Between "B kill" and "B start" only A's steps run: a step of B the
         // draws above put there (a held download, a reissue) goes right
@@ -1580,9 +1790,12 @@ private slots:
         // before the killed one had made its connection again (each killed
         // download is now checked at its own end). 15024: a full download's
         // end refused was noted by the last download as it began, after its
-        // read: the pairs that marked were left marked.
-        CheckSeeds::AddSeedRows(
-            {1, 2, 3, 1113, 7023, 7026, 8031, 8092, 9102, 9131, 9134, 10035, 11044, 11073, 11208, 11249, 15024});
+        // read: the pairs that marked were left marked. 22170, 22174: a
+        // check after a full download of a controller out of service took
+        // the cards put there behind the clients for cards the download
+        // left (a controller it did not reach keeps them).
+        CheckSeeds::AddSeedRows({1, 2, 3, 1113, 7023, 7026, 8031, 8092, 9102, 9131, 9134, 10035, 11044, 11073, 11208,
+                                 11249, 15024, 22170, 22174});
     }
 
     void everySequenceOfPersonLivesWithDownloadsHeld()
@@ -1763,7 +1976,17 @@ private slots:
         // Cards no grant backs on a controller: one of nobody, one of a
         // person granted nothing there; a full download removes both.
         QTest::newRow("full download leaves no stray card")
-            << QStringList{"A stray 1 5A000001 12", "A stray 1 B2 8", "B full-download", "A check-cards"};
+            << QStringList{"A stray 1 5A000001 12", "A stray 1 B2 8", "B full-download", "A check-cards after-full 1"};
+        // P2's card B2 put on controller 1 behind the clients; B's full
+        // download of controller 1 compared it with the grants (none) and
+        // waited; A then granted P2 door 0 there and its download wrote B2.
+        // B's end removed B2 as a stray, and A's commit after it left P2
+        // with nothing pending and no card there.
+        QTest::newRow("stray granted while a full download's end compared it")
+            << QStringList{"A stray 1 B2 12",           "B full-download-paused 1", "B full-download-resume-at-grants",
+                           "A grant P2 1 8 01FFFFFF",   "A download",               "A quiet",
+                           "B full-download-resume",    "B quiet",                  "A commit",
+                           "A check-cards after-full 1"};
         // A right saved for a controller the other client deleted after the
         // editor listed it (seed 7023 of the held downloads): refused.
         QTest::newRow("right for a controller deleted meanwhile")
@@ -1790,6 +2013,19 @@ private slots:
                            "A commit",                        "A quiet",           "B download-resume-at-grants",
                            "B kill",                          "B start",           "A download",
                            "A check-cards strict"};
+        // The same, with the end of A's download that took the queued
+        // removal up unable to settle it (the database refusing its read of
+        // the card's holders, the controllers refusing its write): the
+        // removal counted as done, and A1 kept P1's doors for good.
+        for (const QString& strFault : {QString("fail-read end-holders refusal"), QString("refuse-writes")})
+            QTest::newRow(qPrintable("queued removal of a card its new holder's download wrote before, end refused: "
+                                     + strFault))
+                << QStringList{"B grant P1 1 12 0101FFFF",   "B download-paused", "A person-delete P1",
+                               "A person-add P5 A1",         "A grant P5 1 4 FF01FFFF", "A download",
+                               "A commit",                   "A quiet",           "B download-resume-at-grants",
+                               "B kill",                     "B start",           "A " + strFault,
+                               "A commit",                   "A check-cards",     "A download",
+                               "A check-cards strict"};
         // B's download of its grant of P1 read it; A's delete of P1 took A1
         // off controller 1 and committed; B then wrote A1 back and ended
         // before its end's read of the grants. A's delete then queued A1

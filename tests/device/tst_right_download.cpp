@@ -164,6 +164,11 @@ private slots:
     void aFullDownloadLeavesExactlyTheGrants_data();
     void aFullDownloadLeavesExactlyTheGrants();
     void aFullDownloadsEndLooksAgainAtWhatItWrote();
+    void aQueuedRemovalTheEndCannotSettleStaysQueued_data();
+    void aQueuedRemovalTheEndCannotSettleStaysQueued();
+    void aStrayGrantedWhileTheEndRanIsWrittenNotRemoved();
+    void aFullDownloadsEndCutShortFails();
+    void everyFailureOfAFullDownloadsEndIsTold();
 
 private:
     Download Run(DeviceOper& oper, const QStringList& rights, const QString& strRoleDoors = QString());
@@ -178,6 +183,14 @@ private:
     QJsonObject Command(const char* szCmd, int nIndex, const QJsonObject& fields = QJsonObject())
     {
         return m_pEmulator->Command(EmulatorCommand(szCmd, nIndex, fields));
+    }
+    // A card record put on controller nIndex behind every client.
+    bool PutCard(int nIndex, const QString& strCard, const QJsonArray& doors, const QJsonArray& schedules)
+    {
+        return Command("putCard", nIndex,
+                       {{"card", QJsonObject{{"cardNumber", strCard}, {"doors", doors}, {"schedules", schedules}}}})
+            .value("ok")
+            .toBool();
     }
 
     std::unique_ptr<TempAppDir> m_pAppDir;
@@ -1386,5 +1399,213 @@ void TestRightDownload::aFullDownloadLeavesExactlyTheGrants()
             ends << args.at(2).toString();
     }
     QCOMPARE(ends.join(" "), end);
+    DeviceOperManager::ReleaseInstance();
+}
+
+// The answers of a download as the window stores them: every card written or
+// removed, the removal queue's entry (of no person) with the reading it answers.
+static std::vector<CDataBase::RightConfirmation> Confirmations(const QSignalSpy& messages)
+{
+    std::vector<CDataBase::RightConfirmation> confirmations;
+    for (const QVariantList& args : messages) {
+        const auto type = args.at(1).value<DEVICE_OPERATOR_MESSAGE_TYPE>();
+        const QStringList parts = args.at(2).toString().split('/');
+        if ((type == OPER_MSG_CARD_WRITTEN || type == OPER_MSG_CARD_REMOVED) && parts.size() >= 3)
+            confirmations.push_back({parts[0].toInt(), parts[1], parts[2].toLongLong(),
+                                     parts.value(4, "-1").toLongLong()});
+    }
+    return confirmations;
+}
+
+// The end message of a full download: "<type> <text>".
+static QStringList FullDownloadEnds(const QSignalSpy& messages)
+{
+    QStringList ends;
+    for (const QVariantList& args : messages) {
+        const auto type = args.at(1).value<DEVICE_OPERATOR_MESSAGE_TYPE>();
+        if ((type == OPER_MSG_SUCCESS || type == OPER_MSG_FAILED)
+            && args.at(3).value<DEVICE_OPER_TASK_TYPE>() == OPER_TASK_DOWNLOAD_ALL_RIGHT)
+            ends << QString("%1 %2").arg(int(type)).arg(args.at(2).toString());
+    }
+    return ends;
+}
+
+// A queued removal of a card another person holds now counts as taken once
+// the removal pass took it (the controller's answer clears the queue's row);
+// settling it is the download's end's. An end that cannot settle it (the
+// database refuses its read of the card's holders, the controller refuses the
+// holder's grant) queues it again: the answer clears nothing, and the next
+// download gives the card its holder's grant.
+void TestRightDownload::aQueuedRemovalTheEndCannotSettleStaysQueued_data()
+{
+    QTest::addColumn<QString>("refused");
+    QTest::newRow("the end's read of the card's holders refused") << "read";
+    QTest::newRow("the holder's grant refused by the controller") << "write";
+}
+
+void TestRightDownload::aQueuedRemovalTheEndCannotSettleStaysQueued()
+{
+    QFETCH(QString, refused);
+    RightsFixture fx("rdl_requeue");
+    REQUIRE_TEST_DB(fx.server);
+    START_CLEAN(fx, pDb);
+    FIXTURE_OK(fx.AddController(1, 4));
+    FIXTURE_OK(fx.AddPerson("P5", "1001"));
+    FIXTURE_OK(fx.AddDeviceRight("P5", 1, 8, "01FFFFFF", 0x1001));
+    // The card as deleted P1 had it (doors 0 and 1), queued for removal.
+    QVERIFY(PutCard(0, "1001", QJsonArray{0, 1}, QJsonArray{0, 0}));
+    FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_CARD_REMOVAL (DEVICE_CODE, CARD_NUMBER, OWNER_CODE) "
+                            "VALUES (1, '1001', 'P1')"));
+
+    DeviceOperManager* pManager = DeviceOperManager::Instance();
+    DEVICE device = EmulatedDevice(*m_pEmulator, 0, 1, 4);
+    pManager->AddDevice(&device);
+    QSignalSpy messages(pManager, &DeviceOperManager::OpereMessageSignal);
+    QSignalSpy progress(pManager, &DeviceOperManager::DeviceProcessSignal);
+    const int nChanged = 1;
+    {
+        std::unique_ptr<StatementHold> hold;
+        if (refused == "read") {
+            hold = std::make_unique<StatementHold>(pDb, "SELECT K.CARD_KEY, K.OWNER_CODE FROM ACM_OWNER_CARD",
+                                                   CDataBase::StatementFault::Refusal);
+            hold->Release();
+        } else {
+            Command("failOps", 0, {{"ops", QJsonArray{"recordUpdate"}}});
+        }
+        pManager->QueueDownloadRight(nChanged);
+        QTRY_VERIFY_WITH_TIMEOUT(BatchEnded(progress), 20000);
+    }
+    Command("failOps", 0, {{"ops", QJsonArray()}});
+    QVERIFY(pDb->SetRightsSyncOK(Confirmations(messages)));
+    QCOMPARE(Cards(*m_pEmulator, 0), QStringList{"1001:0,1:0,0"});
+    QCOMPARE(fx.AdminValue("SELECT GROUP_CONCAT(CONCAT(DEVICE_CODE, '|', CARD_NUMBER, '|', OWNER_CODE)) "
+                           "FROM ACM_CARD_REMOVAL"),
+             QString("1|1001|P1"));
+
+    progress.clear();
+    messages.clear();
+    pManager->QueueDownloadRight(nChanged);
+    QTRY_VERIFY_WITH_TIMEOUT(BatchEnded(progress), 20000);
+    QVERIFY(pDb->SetRightsSyncOK(Confirmations(messages)));
+    QCOMPARE(Cards(*m_pEmulator, 0), QStringList{"1001:0:0"});
+    QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM ACM_CARD_REMOVAL"), QString("0"));
+    DeviceOperManager::ReleaseInstance();
+}
+
+// A full download's end compares the records it read back with one read of
+// the grants; a card no grant backs in that read may be granted by another
+// client by the time the end comes to it, its download even written it. The
+// end reads the strays' holders again before it removes them: a card granted
+// meanwhile is written with its grant and counted so, not removed.
+void TestRightDownload::aStrayGrantedWhileTheEndRanIsWrittenNotRemoved()
+{
+    RightsFixture fx("rdl_stray_granted");
+    REQUIRE_TEST_DB(fx.server);
+    START_CLEAN(fx, pDb);
+    FIXTURE_OK(fx.AddController(1, 4));
+    FIXTURE_OK(fx.AddPerson("P1", "1001"));
+    FIXTURE_OK(fx.AddPerson("P2", "1002"));
+    FIXTURE_OK(fx.AddDeviceRight("P1", 1, 8, "01FFFFFF", 0x1001));
+    // P2's card, written behind the clients: nothing grants it yet.
+    QVERIFY(PutCard(0, "1002", QJsonArray{1}, QJsonArray{255}));
+
+    DeviceOperManager* pManager = DeviceOperManager::Instance();
+    DEVICE device = EmulatedDevice(*m_pEmulator, 0, 1, 4);
+    pManager->AddDevice(&device);
+    QSignalSpy messages(pManager, &DeviceOperManager::OpereMessageSignal);
+    QSignalSpy progress(pManager, &DeviceOperManager::DeviceProcessSignal);
+    {
+        // Held within the end's read of the grants (this client's role rows, its last table).
+        StatementHold hold(pDb, " WHERE Oper_Type <> 4");
+        const int nAll = 0;
+        pManager->AddTaskDownloadRight(nAll);
+        QTRY_VERIFY_WITH_TIMEOUT(hold.Entered(), 20000);
+        // Another client grants P2 door 0, downloads (its card written) and commits.
+        FIXTURE_OK(fx.AddDeviceRight("P2", 1, 8, "01FFFFFF", 0x1002));
+        QVERIFY(PutCard(0, "1002", QJsonArray{0}, QJsonArray{0}));
+        hold.Release();
+        QTRY_VERIFY_WITH_TIMEOUT(BatchEnded(progress), 20000);
+    }
+    QCOMPARE(Cards(*m_pEmulator, 0), (QStringList{"1001:0:0", "1002:0:0"}));
+    QCOMPARE(FullDownloadEnds(messages), QStringList{"3 1/0/0/0/1"});
+    QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM ACM_CARD_REMOVAL"), QString("0"));
+    DeviceOperManager::ReleaseInstance();
+}
+
+// A full download stopped while its end compares the controller with the
+// database (a logout asked by an edit of the controller's connection, its
+// removal) fails, naming the controller and how many of its records were
+// left as they were; it claims no stray removed that it left.
+void TestRightDownload::aFullDownloadsEndCutShortFails()
+{
+    RightsFixture fx("rdl_end_stopped");
+    REQUIRE_TEST_DB(fx.server);
+    START_CLEAN(fx, pDb);
+    FIXTURE_OK(fx.AddController(1, 4));
+    FIXTURE_OK(fx.AddPerson("P1", "1001"));
+    FIXTURE_OK(fx.AddDeviceRight("P1", 1, 8, "01FFFFFF", 0x1001));
+    for (const char* szStray : {"2001", "2002"})
+        QVERIFY(PutCard(0, szStray, QJsonArray{1}, QJsonArray{255}));
+
+    DeviceOperManager* pManager = DeviceOperManager::Instance();
+    DEVICE device = EmulatedDevice(*m_pEmulator, 0, 1, 4);
+    pManager->AddDevice(&device);
+    QSignalSpy messages(pManager, &DeviceOperManager::OpereMessageSignal);
+    QSignalSpy progress(pManager, &DeviceOperManager::DeviceProcessSignal);
+    {
+        StatementHold hold(pDb, " WHERE Oper_Type <> 4");
+        const int nAll = 0;
+        pManager->AddTaskDownloadRight(nAll);
+        QTRY_VERIFY_WITH_TIMEOUT(hold.Entered(), 20000);
+        DeviceOper* pOper = pManager->FindDevice(1);
+        QVERIFY(pOper);
+        pOper->RequestStop(false);
+        hold.Release();
+        QTRY_VERIFY_WITH_TIMEOUT(BatchEnded(progress), 20000);
+    }
+    QCOMPARE(Cards(*m_pEmulator, 0), (QStringList{"1001:0:0", "2001:1:255", "2002:1:255"}));
+    QCOMPARE(FullDownloadEnds(messages), QStringList{"4 1/1/-1/0/0"});
+    QStringList told;
+    for (const QVariantList& args : progress)
+        told << args.at(3).toString();
+    QVERIFY2(told.filter("3 card records of controller 1 were left as they were").size() == 1,
+             qPrintable(told.join(" | ")));
+    DeviceOperManager::ReleaseInstance();
+}
+
+// Every failure of a full download's end is told, also on a controller the
+// database grants nothing on (a download of one step), and the controller's
+// part of the batch ends only once the download's end is noted.
+void TestRightDownload::everyFailureOfAFullDownloadsEndIsTold()
+{
+    RightsFixture fx("rdl_end_failures");
+    REQUIRE_TEST_DB(fx.server);
+    START_CLEAN(fx, pDb);
+    FIXTURE_OK(fx.AddController(1, 4));
+    for (const char* szStray : {"2001", "2002", "2003"})
+        QVERIFY(PutCard(0, szStray, QJsonArray{1}, QJsonArray{255}));
+    Command("failOps", 0, {{"ops", QJsonArray{"recordRemove"}}});
+
+    DeviceOperManager* pManager = DeviceOperManager::Instance();
+    DEVICE device = EmulatedDevice(*m_pEmulator, 0, 1, 4);
+    pManager->AddDevice(&device);
+    QSignalSpy messages(pManager, &DeviceOperManager::OpereMessageSignal);
+    QSignalSpy progress(pManager, &DeviceOperManager::DeviceProcessSignal);
+    const int nAll = 0;
+    pManager->AddTaskDownloadRight(nAll);
+    QTRY_VERIFY_WITH_TIMEOUT(BatchEnded(progress), 20000);
+    QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM ACM_RIGHT_DOWNLOAD"), QString("0"));
+    QStringList told;
+    for (const QVariantList& args : progress) {
+        if (!args.at(3).toString().isEmpty())
+            told << args.at(3).toString().section(' ', 0, 0);
+    }
+    told.sort();
+    QCOMPARE(told, (QStringList{"2001", "2002", "2003"}));
+    QCOMPARE(FullDownloadEnds(messages), QStringList{"4 1/3/-1/0/0"});
+    // What the end could not remove waits for the next download there.
+    QCOMPARE(fx.AdminValue("SELECT GROUP_CONCAT(CARD_NUMBER ORDER BY CARD_NUMBER) FROM ACM_CARD_REMOVAL "
+                           "WHERE DEVICE_CODE = 1"),
+             QString("2001,2002,2003"));
     DeviceOperManager::ReleaseInstance();
 }
