@@ -852,16 +852,16 @@ public:
     // A delete from the window's list: the slot is freed only while it still
     // holds the store the list read (nReadVersion), in one transaction with
     // the row locked. Overtaken when another client freed, gave again or
-    // changed it since (the last error says so, in the editors' words):
-    // nothing is freed then.
+    // changed it since (the last error says so, in words of its own: nothing
+    // was deleted): nothing is freed then.
     SlotStore FreeListedTimeGroup(int nGroupNo, qint64 nReadVersion);
     SlotStore FreeListedHoliday(int nHolidayNo, qint64 nReadVersion);
-    // Inside the transaction of a right store: the time group slot a dialog
-    // offered still holds the group it listed (named, at the store
-    // nListedVersion). The row is share-locked until the transaction ends, so
-    // no delete or store of the slot comes between. False: the reason is in
-    // the last error; *pbChanged (if given) tells a slot changed from a
-    // failed read.
+    // Inside the transaction of a right store or a door's schedule write: the
+    // time group slot a dialog offered still holds the group it listed
+    // (named, at the store nListedVersion). The row is share-locked until the
+    // transaction ends, so no delete or store of the slot comes between.
+    // False: the reason is in the last error; *pbChanged (if given) tells a
+    // slot changed from a failed read.
     bool HoldsListedTimeGroup(int nGroupNo, qint64 nListedVersion, bool* pbChanged = nullptr);
 
     // The 128 holiday slots, allotted and freed like the time-group slots.
@@ -1384,10 +1384,12 @@ private:
         const char* pNumberColumn;
         const char* pNameColumn;
         // What an editor's store is told: no slot free, its slot freed, its
-        // slot stored by another client (schedule_slots.cpp).
+        // slot stored by another client (schedule_slots.cpp); what a delete
+        // from the window's list is told when the slot is not the one listed.
         const char* pNoFreeSlot;
         const char* pSlotFreed;
         const char* pSlotChanged;
+        const char* pDeleteOvertaken;
     };
     // schedule_slots.cpp: inside the editor's transaction, the slot its store
     // takes, locked: the lowest free one for a new entry (bNew), else *pSlot

@@ -85,6 +85,8 @@ CDataBase::SlotStore CDataBase::FreeListedSlot(const ScheduleTable& table, int n
         int nTaken = nSlot;
         qint64 nVersion = 0;
         outcome = TakeScheduleSlot(table, false, nReadVersion, &nTaken, &nVersion);
+        if (outcome == SlotStore::Overtaken)
+            LastError() = TranslateToQString(table.pDeleteOvertaken);
         if (outcome != SlotStore::Stored)
             return false;
         outcome = SlotStore::Failed;
@@ -122,8 +124,10 @@ bool CDataBase::HoldsListedTimeGroup(int nGroupNo, qint64 nListedVersion, bool* 
         return true;
     if (pbChanged)
         *pbChanged = true;
+    // The words of every dialog that writes a chosen time group (a right, a
+    // door's schedule): none of them changed anything.
     LastError() = TranslateToQString("Another operator changed or deleted the chosen time group while this dialog was "
-                                     "open. No right was changed; the list shows the time groups as they are stored "
+                                     "open. Nothing was changed; the list shows the time groups as they are stored "
                                      "now.");
     return false;
 }

@@ -23,7 +23,9 @@ const CDataBase::ScheduleTable CDataBase::s_timeGroups = {
     "TimeZone limit exceeded",
     "Another operator deleted this time group while it was open here. Nothing was saved.",
     "Another operator changed this time group while it was open here. Nothing was saved; the list shows the time "
-    "group as it is stored now."};
+    "group as it is stored now.",
+    "Another operator changed or deleted this time group after the list showed it. Nothing was deleted; the list "
+    "shows the time group as it is stored now."};
 const CDataBase::ScheduleTable CDataBase::s_holidays = {
     2,
     "ACM_HOLIDAY",
@@ -32,7 +34,9 @@ const CDataBase::ScheduleTable CDataBase::s_holidays = {
     "Holiday limit exceeded",
     "Another operator deleted this holiday while it was open here. Nothing was saved.",
     "Another operator changed this holiday while it was open here. Nothing was saved; the list shows the holiday as "
-    "it is stored now."};
+    "it is stored now.",
+    "Another operator changed or deleted this holiday after the list showed it. Nothing was deleted; the list shows "
+    "the holiday as it is stored now."};
 
 QString CDataBase::NotWrittenBy(const ScheduleTable& table, int nDeviceCode)
 {

@@ -59,9 +59,7 @@ void OrvoClient::OpenDevDoorParameterDlg(const DEVICE& device, QString strDoor)
         return;
     if (!m_pDevDoorParameterDlg)
         m_pDevDoorParameterDlg = new CDevDoorParameter(this, this, m_pPrompts, MakePageHost());
-    m_pDevDoorParameterDlg->ClearTimeGroupInfo();
-    for (const TIME_GROUP& group : m_vecTimeGroup)
-        m_pDevDoorParameterDlg->AddTimeGroupInfo({group.GROUP_NUMBNER, group.GROUP_NAME});
+    m_pDevDoorParameterDlg->InitTimeGroupList(m_vecTimeGroup);
     // The dialog changes the door fields of the cached controller itself.
     if (m_pDevDoorParameterDlg->OpenDoorParameter(CachedDevice(device.DEVICE_CODE), strDoor))
         m_pDevDoorParameterDlg->show();

@@ -180,8 +180,10 @@ bool OrvoClient::FreeListedSchedule(bool bHoliday, int nSlot, QString* pWhy)
     case CDataBase::SlotStore::Stored:
         break;
     case CDataBase::SlotStore::Overtaken:
-        // The list shows the slot as it is stored now.
-        *pWhy = pDb->GetLastError();
+        // Named as the list showed it: the ticked rows' refusals are told
+        // together. The list then shows the slot as it is stored now.
+        *pWhy = QStringLiteral("%1: %2").arg(pGroup ? pGroup->GROUP_NAME : pHoliday->HOLIDAY_NAME,
+                                             pDb->GetLastError());
         if (bHoliday) {
             ReloadHolidayRecord(nSlot);
         } else {

@@ -8,6 +8,7 @@
 #include "PageLanguage.h"
 #include "Prompts.h"
 #include "RightBatch.h"
+#include "ListedTimeGroups.h"
 #include "RightDialogLists.h"
 #include "PersonRecords.h"
 #include "ScheduleRecords.h"
@@ -176,7 +177,7 @@ void CAddRightNew::StartBatch(const RightBatch::Selection& selection, bool bGran
     ShowProgress(int(selection.persons.size()), 0);
     m_strTimeZone = strTimeZone;
     if (bGrant)
-        m_pBatch->StartGrant(strTimeZone, RightDialogLists::ListedVersion(m_listedGroups, strTimeZone));
+        m_pBatch->StartGrant(strTimeZone, ListedTimeGroups::ListedVersion(m_listedGroups, strTimeZone));
     else
         m_pBatch->StartRevoke();
 }
@@ -237,7 +238,7 @@ void CAddRightNew::FinishBatch()
             // The group chosen is no longer the one listed: the list shows the
             // time groups as stored now, the persons and doors stay chosen.
             m_pPrompts->ShowMessage(this, m_strErrorTitle, pBatch->ErrorText(), 0);
-            InitTimeGroupList(RightDialogLists::Relisted(m_pMain, *m_listedGroups, m_strTimeZone.toInt()));
+            InitTimeGroupList(ListedTimeGroups::Relisted(m_pMain, *m_listedGroups, m_strTimeZone.toInt()));
             break;
         }
         m_pPrompts->ShowMessage(this, m_strErrorTitle,

@@ -7,7 +7,7 @@
 #include "PageHost.h"
 #include "Prompts.h"
 #include "RightEncoding.h"
-#include "RightDialogLists.h"
+#include "ListedTimeGroups.h"
 
 namespace {
 
@@ -378,7 +378,7 @@ void CAddStaffRight::OnBtnClickOK(QString strTimeZone, int nRoleSelect)
     // it until the rights are stored.
     CDataBase* pDb = CDataBase::GetInstance();
     const std::optional<qint64> listedVersion =
-        bGivesGroup ? RightDialogLists::ListedVersion(m_listedGroups, strTimeZone) : std::nullopt;
+        bGivesGroup ? ListedTimeGroups::ListedVersion(m_listedGroups, strTimeZone) : std::nullopt;
     bool bGroupChanged = false;
     if (!changes.empty() && !pDb->RunInTransaction([&] {
             return (!listedVersion || pDb->HoldsListedTimeGroup(strTimeZone.toInt(), *listedVersion, &bGroupChanged))
@@ -387,7 +387,7 @@ void CAddStaffRight::OnBtnClickOK(QString strTimeZone, int nRoleSelect)
         if (bGroupChanged) {
             // The operator's moves stay; the list shows the time groups as stored now.
             m_pPrompts->ShowMessage(this, TranslateToQString("error"), pDb->GetLastError(), 0);
-            InitTimeGroupList(RightDialogLists::Relisted(m_pMain, *m_listedGroups, strTimeZone.toInt()));
+            InitTimeGroupList(ListedTimeGroups::Relisted(m_pMain, *m_listedGroups, strTimeZone.toInt()));
             return;
         }
         m_pPrompts->ShowMessage(this, TranslateToQString("error"),

@@ -5,6 +5,7 @@
 #include "DeviceOper.h"
 #include "DialogMessages.h"
 #include "Language.h"
+#include "ListedTimeGroups.h"
 #include "MainWindowServices.h"
 #include "PageBridge.h"
 #include "PageHost.h"
@@ -12,6 +13,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMap>
 #include <QPointer>
 
 #include <algorithm>
@@ -129,10 +131,15 @@ struct CDevDoorParameter::Save
     int nZone = -1;
     bool bSetZone = false;
     bool bSetClock = false;
+    // The time groups the form names: slot -> the store the dialog listed.
+    QMap<int, qint64> groups;
 
     CFG_ACCESS_EVENT_INFO written{};
+    bool bWriteTried = false;
     bool bWritten = false;
     bool bStored = false;
+    // A time group named is no longer the one listed.
+    bool bGroupChanged = false;
     QString strDbError;
     bool bPutBack = false;
     bool bZoneSet = false;
@@ -242,6 +249,14 @@ void CDevDoorParameter::ShowError(const QString& strText)
     m_pPrompts->ShowMessage(this, Tr("error"), strText, 0);
 }
 
+void CDevDoorParameter::InitTimeGroupList(const std::vector<TIME_GROUP>& vecGroups)
+{
+    m_listedGroups = vecGroups;
+    ClearTimeGroupInfo();
+    for (const TIME_GROUP& group : vecGroups)
+        AddTimeGroupInfo({group.GROUP_NUMBNER, group.GROUP_NAME});
+}
+
 void CDevDoorParameter::ClearTimeGroupInfo()
 {
     host()->emitRow(QStringLiteral("ClearTimeGroupToList"), {});
@@ -250,6 +265,42 @@ void CDevDoorParameter::ClearTimeGroupInfo()
 void CDevDoorParameter::AddTimeGroupInfo(QVariantList qList)
 {
     host()->emitRow(QStringLiteral("AddTimeGroupInfoToList"), qList);
+}
+
+void CDevDoorParameter::RefreshTimeGroups(const QList<int>& slotNumbers)
+{
+    if (!m_pMain || slotNumbers.isEmpty())
+        return;
+    bool bChanged = false;
+    std::vector<TIME_GROUP> listed = ListedTimeGroups::Refreshed(m_pMain, *m_listedGroups, slotNumbers, &bChanged);
+    // The page keeps what the operator chose in its selects.
+    if (bChanged)
+        InitTimeGroupList(listed);
+}
+
+QList<int> CDevDoorParameter::ChosenTimeGroups(const QVariantList& qListDev)
+{
+    QList<int> positions{4, 5, 12};
+    if (qListDev.value(13).toInt() != 0)
+        positions << 15;
+    QList<int> groups;
+    for (const int nPosition : positions) {
+        const int nGroup = qListDev.value(nPosition).toInt();
+        if (nGroup != kNoSchedule && !groups.contains(nGroup))
+            groups << nGroup;
+    }
+    return groups;
+}
+
+QList<int> CDevDoorParameter::HeldTimeGroups(const CFG_ACCESS_EVENT_INFO& info)
+{
+    QList<int> groups;
+    for (const int nIndex : {info.always_open_index, info.holiday_index, info.first_card_index, info.auto_remote_index}) {
+        const int nGroup = IndexToGroup(nIndex);
+        if (nIndex != kNoSchedule && nGroup > 0 && !groups.contains(nGroup))
+            groups << nGroup;
+    }
+    return groups;
 }
 
 bool CDevDoorParameter::OpenDoorParameter(DEVICE* pDevice, QString strDoor)
@@ -328,6 +379,9 @@ void CDevDoorParameter::OpeningEnded(const OpeningRead& read)
         return;
     }
     m_nNtpZone = read.nZone;
+    // The door's schedules under the names their slots hold now, not those
+    // of a list another client has overtaken.
+    RefreshTimeGroups(HeldTimeGroups(m_info));
 
     ExcuteScript(QStringLiteral("NTPTimeTimeZoneSelectClear"));
     const QStringList& zones = TimeZoneNames();
@@ -409,6 +463,14 @@ void CDevDoorParameter::OnAddCDevDoorParameter(QVariantList qListDev)
         close();
         return;
     }
+    // A group the page did not list (a number the controller held for a
+    // group deleted before the opening) names nothing the operator chose.
+    for (const int nGroup : ChosenTimeGroups(qListDev)) {
+        if (ListedTimeGroups::ListedVersion(m_listedGroups, QString::number(nGroup)).value_or(-1) < 0) {
+            ShowError(Tr("No such time group:") + QLatin1Char(' ') + QString::number(nGroup));
+            return;
+        }
+    }
     auto pSave = std::make_shared<Save>();
     pSave->nDoor = m_nDoor;
     pSave->form = qListDev;
@@ -419,6 +481,8 @@ void CDevDoorParameter::OnAddCDevDoorParameter(QVariantList qListDev)
     pSave->nZone = qListDev.value(16).toInt();
     pSave->bSetZone = pSave->nZone != m_nNtpZone;
     pSave->bSetClock = qListDev.value(14).toInt() != 0;
+    for (const int nGroup : ChosenTimeGroups(qListDev))
+        pSave->groups.insert(nGroup, *ListedTimeGroups::ListedVersion(m_listedGroups, QString::number(nGroup)));
 
     // The controller first: the stored door and the window's cache take the
     // door's values only once the controller holds them, so the screen never
@@ -436,19 +500,33 @@ void CDevDoorParameter::OnAddCDevDoorParameter(QVariantList qListDev)
             save.written = save.held;
             ApplyForm(save.form, &save.written);
             const QString strDoor = QString::number(save.nDoor);
-            save.bWritten = pOper->SetDoorAccessControlCfg(strDoor, save.written);
-            if (!save.bWritten)
-                return;
             // Stored here, with the write: a save is whole even when the
-            // dialog or the window goes before its end is shown.
+            // dialog or the window goes before its end is shown. The time
+            // groups the form names are checked in the store's transaction
+            // before the controller is written, their slots share-locked
+            // until the door is stored: a group another client freed and gave
+            // again, or changed, since the dialog listed it never reaches the
+            // door, where it would open or verify at hours nobody chose. A
+            // transaction run again (a deadlock's victim) checks again but
+            // does not write the controller twice.
             CDataBase* pDb = CDataBase::GetInstance();
-            save.bStored = pDb->ModifyDoorParameters(save.door);
+            save.bStored = pDb->RunInTransaction([&] {
+                for (auto it = save.groups.cbegin(); it != save.groups.cend(); ++it)
+                    if (!pDb->HoldsListedTimeGroup(it.key(), it.value(), &save.bGroupChanged))
+                        return false;
+                if (!save.bWriteTried) {
+                    save.bWriteTried = true;
+                    save.bWritten = pOper->SetDoorAccessControlCfg(strDoor, save.written);
+                }
+                return save.bWritten && pDb->ModifyDoorParameters(save.door);
+            });
             if (!save.bStored) {
+                save.strDbError = pDb->GetLastError();
                 // The controller goes back to the stored values: left with the
                 // new ones it would run what no list shows, until the next
                 // door write silently put the stored ones back.
-                save.strDbError = pDb->GetLastError();
-                save.bPutBack = pOper->SetDoorAccessControlCfg(strDoor, save.held);
+                if (save.bWritten)
+                    save.bPutBack = pOper->SetDoorAccessControlCfg(strDoor, save.held);
                 return;
             }
             // Zone and clock are the controller's alone: the door is stored
@@ -463,7 +541,16 @@ void CDevDoorParameter::SaveEnded(const Save& save)
 {
     const int nNewState = save.form.value(0).toInt();
     // A refusal keeps the dialog, its login and what the operator typed.
-    if (!save.bWritten) {
+    if (save.bGroupChanged && !(save.bWritten && !save.bPutBack)) {
+        // Nothing of the save took: the operator reads why, and the list
+        // shows the groups the form named as they are stored now.
+        m_info = save.held;
+        ShowError(save.strDbError);
+        RefreshTimeGroups(save.groups.keys());
+        KeepLoginIfOpen();
+        return;
+    }
+    if (save.bWriteTried && !save.bWritten) {
         m_info = save.held;
         ShowError(Tr("DoorParameter set error!"));
         KeepLoginIfOpen();
@@ -475,12 +562,17 @@ void CDevDoorParameter::SaveEnded(const Save& save)
     const int nOldState = pDoor ? pDoor->OPEN_MODE : nNewState;
     const DEVICE_DOOR reported = pDoor ? *pDoor : save.door;
     const QString strIP = pDevice ? pDevice->DEVICE_IP : save.strIP;
-    // The dialog's record is what the controller runs now.
-    m_info = save.bStored || !save.bPutBack ? save.written : save.held;
+    // The dialog's record is what the controller runs now: the new settings
+    // only when it took them and did not take the stored ones back.
+    const bool bRunsNew = save.bStored || (save.bWritten && !save.bPutBack);
+    m_info = bRunsNew ? save.written : save.held;
     if (!save.bStored) {
-        ShowError(Tr("DB OPERATOR error:") + save.strDbError + QLatin1Char('\n') + DoorAfterRefusedStore(save.bPutBack));
-        if (!save.bPutBack)
+        const QString strWhy = save.bGroupChanged ? save.strDbError : Tr("DB OPERATOR error:") + save.strDbError;
+        ShowError(strWhy + QLatin1Char('\n') + DoorAfterRefusedStore(!bRunsNew));
+        if (bRunsNew)
             ReportDoorState(strIP, reported, nOldState, nNewState);
+        if (save.bGroupChanged)
+            RefreshTimeGroups(save.groups.keys());
         KeepLoginIfOpen();
         return;
     }

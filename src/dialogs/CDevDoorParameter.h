@@ -3,12 +3,16 @@
 #include "ControllerRecords.h"
 #include "DeviceRecords.h"
 #include "PageDialog.h"
+#include "ScheduleRecords.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 class ControllerCalls;
 class DeviceOper;
@@ -32,7 +36,12 @@ class Prompts;
 // follows on its own thread.
 //
 // The page speaks time-group numbers, the controller schedule indexes: group n
-// is schedule n - 1, and 255 (none) is the same on both sides.
+// is schedule n - 1, and 255 (none) is the same on both sides. The time groups
+// the page offers may be stale (another client freed a slot and gave it to a
+// group of its own): a door's schedules are shown under the names their
+// slots hold when the door is read, and a save writes a chosen group only
+// while its slot still holds what the dialog listed, checked in the store's
+// transaction before the controller is written.
 class CDevDoorParameter : public PageDialog
 {
     Q_OBJECT
@@ -50,9 +59,10 @@ public:
     CDevDoorParameter(QWidget* pParent, MainWindowServices* pMain, Prompts* pPrompts, PageHost* pHost = nullptr);
     ~CDevDoorParameter() override;
 
-    // The time groups the page offers: emptied, then one [number, name] row each.
-    void ClearTimeGroupInfo();
-    void AddTimeGroupInfo(QVariantList qList);
+    // The time groups the page offers, as the window lists them (each with
+    // the store of its slot as read): the page's list emptied, then one
+    // [number, name] row each.
+    void InitTimeGroupList(const std::vector<TIME_GROUP>& vecGroups);
     // Starts the login to the controller and the reads that fill the page for
     // door strDoor of the cached controller; true: the dialog is to be shown
     // (a read that fails says so and closes it). False without a message when
@@ -79,6 +89,17 @@ private:
     struct OpeningRead;
     struct Save;
 
+    void ClearTimeGroupInfo();
+    void AddTimeGroupInfo(QVariantList qList);
+    // Each slot of slotNumbers read again where it is not as listed, and
+    // the page's list made again when one was.
+    void RefreshTimeGroups(const QList<int>& slotNumbers);
+    // The time groups the form names (positions 4, 5, 12, and 15 with remote
+    // verification on), none (255) left out.
+    static QList<int> ChosenTimeGroups(const QVariantList& qListDev);
+    // Those the controller's record names, as the page shows them.
+    static QList<int> HeldTimeGroups(const CFG_ACCESS_EVENT_INFO& info);
+
     void DropController();
     // After a refusal the login stays for another press, unless the dialog
     // was closed while the call ran.
@@ -104,6 +125,9 @@ private:
     int m_nDoor = 0;
     int m_nNtpZone = -1;
     CFG_ACCESS_EVENT_INFO m_info{};
+    // The time groups the page offers, with the stores they were listed at;
+    // a group not among them is refused.
+    std::optional<std::vector<TIME_GROUP>> m_listedGroups{std::in_place};
     // The running call is an opening's read.
     bool m_bReading = false;
     // The dialog was closed while a save ran.

@@ -4,11 +4,9 @@
 #include "Language.h"
 #include "MainWindowServices.h"
 #include "PageDialog.h"
-#include "ScheduleRecords.h"
 
 #include <QStringList>
 
-#include <algorithm>
 
 namespace RightDialogLists {
 
@@ -37,35 +35,6 @@ void AddDoor(PageDialog* pDialog, const QString& strDoorName, int nDeviceCode, i
 {
     strAreaName.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
     pDialog->ExcuteScript(QStringLiteral("AddDoor"), {strDoorName, nDeviceCode, nDoorNo, strAreaName, 1});
-}
-
-std::optional<qint64> ListedVersion(const std::optional<std::vector<TIME_GROUP>>& listed,
-                                    const QString& strTimeZone)
-{
-    const int nSlot = strTimeZone.toInt();
-    if (nSlot <= 0 || !listed)
-        return std::nullopt;
-    for (const TIME_GROUP& group : *listed)
-        if (group.GROUP_NUMBNER == nSlot)
-            return group.nSyncVersion;
-    return -1;
-}
-
-std::vector<TIME_GROUP> Relisted(MainWindowServices* pMain, std::vector<TIME_GROUP> listed, int nSlot)
-{
-    pMain->ReloadTimeGroupRecord(nSlot);
-    const auto it = std::find_if(listed.begin(), listed.end(),
-                                 [nSlot](const TIME_GROUP& group) { return group.GROUP_NUMBNER == nSlot; });
-    const TIME_GROUP* pNow = pMain->FindTimeGroup(nSlot);
-    if (it != listed.end()) {
-        if (pNow)
-            *it = *pNow;
-        else
-            listed.erase(it);
-    } else if (pNow) {
-        listed.push_back(*pNow);
-    }
-    return listed;
 }
 
 }  // namespace RightDialogLists

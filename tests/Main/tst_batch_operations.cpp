@@ -315,6 +315,96 @@ private slots:
         QVERIFY(DoorMapOfTask(nTasks, OPER_TASK_DOWNLOAD_HOLIDAY).isEmpty());
     }
 
+    // Two ticked rows, one of them stale: another operator deleted that entry
+    // and gave its slot to one of its own. The current entry is deleted; the
+    // other operator's entry stays, in the database and (read again) in the
+    // list, and the operator is told once, by the name the list showed, that
+    // nothing of it was deleted. One upload writes what was deleted.
+    void aTickedDeleteLeavesAStaleEntry_data()
+    {
+        QTest::addColumn<bool>("bHolidays");
+        QTest::newRow("time groups") << false;
+        QTest::newRow("holidays") << true;
+    }
+    void aTickedDeleteLeavesAStaleEntry()
+    {
+        QFETCH(bool, bHolidays);
+        CDataBase* pDb = CDataBase::GetInstance();
+        std::vector<TIME_GROUP>& groups = OrvoClientTestAccess::TimeGroups(client());
+        std::vector<HOLIDAY>& holidays = OrvoClientTestAccess::Holidays(client());
+        groups.clear();
+        holidays.clear();
+        QList<int> slotNumbers;
+        for (const char* pName : {"Day shift", "Late shift"}) {
+            if (bHolidays) {
+                HOLIDAY holiday;
+                holiday.HOLIDAY_NUMBNER = pDb->GetNewHolidayNo();
+                holiday.HOLIDAY_NAME = pName;
+                holiday.START_DATE = holiday.END_DATE = QDate(2027, 3, 1 + int(slotNumbers.size()));
+                QVERIFY(pDb->ModifyHoliday(holiday) && pDb->GetHoliday(holiday.HOLIDAY_NUMBNER, &holiday));
+                holidays.push_back(holiday);
+                slotNumbers << holiday.HOLIDAY_NUMBNER;
+            } else {
+                TIME_GROUP group;
+                group.GROUP_NUMBNER = pDb->GetNewTimeGroupNo();
+                group.GROUP_NAME = pName;
+                group.days.resize(7);
+                QVERIFY(pDb->ModifyTimeGroup(group) && pDb->GetTimeGroup(group.GROUP_NUMBNER, &group));
+                groups.push_back(group);
+                slotNumbers << group.GROUP_NUMBNER;
+            }
+        }
+        // The other operator's delete of "Day shift", then its entry in the slot freed.
+        const int nStale = slotNumbers[0];
+        const int nCurrent = slotNumbers[1];
+        if (bHolidays) {
+            HOLIDAY night;
+            night.HOLIDAY_NUMBNER = nStale;
+            night.HOLIDAY_NAME = "Night shift";
+            night.START_DATE = night.END_DATE = QDate(2027, 4, 1);
+            QVERIFY(pDb->DeleteHoliday(nStale) && pDb->ModifyHoliday(night));
+        } else {
+            TIME_GROUP night;
+            night.GROUP_NUMBNER = nStale;
+            night.GROUP_NAME = "Night shift";
+            QVERIFY(pDb->DeleteTimeGroup(nStale) && pDb->ModifyTimeGroup(night));
+        }
+        window().prompts().boxes.clear();
+
+        const int nTasks = TaskCount();
+        Tick(client(), {QString::number(nStale), QString::number(nCurrent)});
+        client().OnStartOper(bHolidays ? 202 : 201);
+
+        const QString strTable = bHolidays ? "ACM_HOLIDAY" : "ACM_TIME_GROUP";
+        const QString strName = bHolidays ? "HOLIDAY_NAME" : "GROUP_NAME";
+        const QString strNumber = bHolidays ? "HOLIDAY_NUMBNER" : "GROUP_NUMBNER";
+        QCOMPARE(m_db->AdminValue(QString("SELECT CONCAT(%1, '|', Oper_Type) FROM %2 WHERE %3 = %4")
+                                      .arg(strName, strTable, strNumber)
+                                      .arg(nStale)),
+                 QString("Night shift|2"));
+        QCOMPARE(m_db->AdminValue(QString("SELECT CONCAT(%1, '|', Oper_Type) FROM %2 WHERE %3 = %4")
+                                      .arg(strName, strTable, strNumber)
+                                      .arg(nCurrent)),
+                 QString("|3"));
+        QStringList listed;
+        for (const TIME_GROUP& group : groups)
+            listed << QString("%1 %2").arg(group.GROUP_NUMBNER).arg(group.GROUP_NAME);
+        for (const HOLIDAY& holiday : holidays)
+            listed << QString("%1 %2").arg(holiday.HOLIDAY_NUMBNER).arg(holiday.HOLIDAY_NAME);
+        QCOMPARE(listed, QStringList{QString("%1 Night shift").arg(nStale)});
+        QCOMPARE(window().prompts().texts(),
+                 QStringList{"Day shift: "
+                             + Tr(bHolidays ? "Another operator changed or deleted this holiday after the list showed "
+                                              "it. Nothing was deleted; the list shows the holiday as it is stored now."
+                                            : "Another operator changed or deleted this time group after the list "
+                                              "showed it. Nothing was deleted; the list shows the time group as it is "
+                                              "stored now.")});
+        QCOMPARE(TasksSince(nTasks), QStringList{bHolidays ? "30:" : "29:"});
+        QVERIFY(selected().isEmpty());
+        groups.clear();
+        holidays.clear();
+    }
+
     // The upgrade asks first and then for the file; a refusal and no file both
     // empty the selection (the page reports it again for the next operation),
     // and neither queues anything.

@@ -269,7 +269,7 @@ private slots:
 
     // Another client deleted a time group or holiday this window lists and
     // gave its slot to one of its own ("Night shift"); the window's delete of
-    // its stale entry frees nothing, says so once in the editors' words, and
+    // its stale entry frees nothing, says so once in a delete's words, and
     // the list shows the other client's entry; nothing goes to the controllers.
     void aStaleEntryDeletedLeavesAnotherClientsInItsSlot_data()
     {
@@ -311,10 +311,12 @@ private slots:
                                            : "SELECT GROUP_NAME FROM ACM_TIME_GROUP WHERE GROUP_NUMBNER = 3"),
                  QString("Night shift"));
         QCOMPARE(window().prompts().texts(),
-                 QStringList{Tr(bHoliday ? "Another operator changed this holiday while it was open here. Nothing was "
-                                           "saved; the list shows the holiday as it is stored now."
-                                         : "Another operator changed this time group while it was open here. Nothing "
-                                           "was saved; the list shows the time group as it is stored now.")});
+                 QStringList{(bHoliday ? "Fair: " : "Day: ")
+                             + Tr(bHoliday ? "Another operator changed or deleted this holiday after the list showed "
+                                             "it. Nothing was deleted; the list shows the holiday as it is stored now."
+                                           : "Another operator changed or deleted this time group after the list "
+                                             "showed it. Nothing was deleted; the list shows the time group as it is "
+                                             "stored now.")});
         QCOMPARE(TasksSince(nTasks), QStringList());
         QCOMPARE(bHoliday ? OrvoClientTestAccess::Holidays(client()).at(0).HOLIDAY_NAME
                           : OrvoClientTestAccess::TimeGroups(client()).at(0).GROUP_NAME,

@@ -15,7 +15,13 @@
 //   tree), each drawing no refusal, the database failing one of its
 //   statements (each of the four ways, at a drawn statement), the controller
 //   refusing, or the controller answering slowly while the same controller is
-//   edited elsewhere. After each save everything is compared with a model:
+//   edited elsewhere. A door-parameter save also names the door's
+//   always-open and holiday time groups, and now and then another operator's
+//   client changes a time group, or deletes it and gives its slot to a group
+//   of its own, after the dialog listed it or before it opens: a group no
+//   longer as the dialog listed it is refused before the controller is
+//   written, and the door's schedules are shown under the names their slots
+//   hold when it opens. After each save everything is compared with a model:
 //   the save took everywhere or nowhere (the edit made meanwhile stays), a
 //   refused dialog is open with nothing sent over what was typed, and the
 //   operator read one message that says what failed (a dialog that closed
@@ -131,6 +137,20 @@ const char* const kDialogNames[] = {"door parameters", "open mode", "network and
 
 enum Trouble { NoTrouble, DatabaseFails, ControllerFails, SlowAndEdited, TroubleCount };
 
+// The time groups of the door-parameter saves: slots 1 to 3, named at the
+// start. What another operator's client does to one of them, drawn apart:
+// nothing, change it, or delete it and give its slot to a group of its own,
+// after the dialog listed it (between the opening and the press) or before
+// the dialog opens (the window, not told, lists the group as it was).
+constexpr int kGroupSlots = 3;
+constexpr int kNoGroup = 255;
+enum GroupMeanwhile { GroupLeft, GroupChanged, GroupGivenAgain, GroupChangedBeforeOpening, GroupMeanwhileCount };
+const char* const kGroupMeanwhileNames[] = {
+    "", "after the opening another client changes the first time group the save names (else %1)",
+    "after the opening another client deletes and gives again the first time group the save names (else %1)",
+    "before the opening another client changes (on an odd step: deletes and gives again) the door's first "
+    "schedule (else time group %1)"};
+
 // The network change a save makes: another address, another subnet mask,
 // another account password, or only the login password the client keeps.
 enum NetworkChange { NewAddress, NewMask, NewPassword, LoginPassword, NetworkChangeCount };
@@ -153,13 +173,26 @@ struct Save
     // A tree save that took, whose read back then fails twice (drawn apart).
     bool bReadBackFails = false;
     CDataBase::StatementFault readFault = CDataBase::StatementFault::Refusal;
+    // A door-parameter save's always-open and holiday groups (0: none), and
+    // what another client does to a time group meanwhile (drawn apart).
+    int nOpenGroup = 0;
+    int nHolidayGroup = 0;
+    GroupMeanwhile groupMeanwhile = GroupLeft;
+    int nGroupTouched = 1;
 
     QString Text() const
     {
         QString strWhat;
         switch (dialog) {
         case DoorParameters:
-            strWhat = QString("door %1, hold step %2, state %3").arg(nDoor).arg(nValue).arg(nValue2);
+            strWhat = QString("door %1, hold step %2, state %3, groups %4/%5")
+                          .arg(nDoor)
+                          .arg(nValue)
+                          .arg(nValue2)
+                          .arg(nOpenGroup)
+                          .arg(nHolidayGroup);
+            if (groupMeanwhile != GroupLeft)
+                strWhat += ", " + QString(QLatin1String(kGroupMeanwhileNames[groupMeanwhile])).arg(nGroupTouched);
             break;
         case OpenModes: strWhat = QString("door %1, method %2").arg(nDoor).arg(kMethods[nValue % 3]); break;
         case Network: strWhat = kNetworkNames[nValue % NetworkChangeCount]; break;
@@ -201,6 +234,9 @@ struct Model
     // Controller 1: per door, on the controller and stored.
     std::array<int, kDoors> holdOn{}, stateOn{}, methodOn{};
     std::array<int, kDoors> holdStored{}, stateStored{};
+    // The always-open and holiday time groups (255: none), on the controller
+    // (as groups) and stored.
+    std::array<int, kDoors> openOn{}, holidayOn{}, openStored{}, holidayStored{};
     std::array<int, kDoors> groupStored{}, groupTold{};
     // The remark and the first door's name of each controller (another edit
     // meanwhile changes them).
@@ -296,6 +332,11 @@ class CheckControllerDialogs : public QObject
     std::unique_ptr<EmulatorProcess> m_pEmulator;
     // The controllers the search finds (foundControllersWholeOrNot).
     std::unique_ptr<EmulatorProcess> m_pFound;
+    // The reach of everySaveWholeOrNot's time groups: door-parameter saves
+    // that named a group another client changed after the dialog listed it,
+    // and openings on a door whose schedule the window listed stale.
+    int m_nStaleGroupSaves = 0;
+    int m_nStaleOpenings = 0;
 
     void FailOps(const QJsonArray& ops, int nAfter)
     {
@@ -331,7 +372,9 @@ class CheckControllerDialogs : public QObject
     {
         for (int n = 0; n < kDoors; ++n) {
             if (!SetControllerConfig(*m_pEmulator, 0, "AccessControl", n,
-                                     {{"holdTime", 2000}, {"doorState", 0}, {"closeTimeout", 30}, {"openMethod", 4}}))
+                                     {{"holdTime", 2000}, {"doorState", 0}, {"closeTimeout", 30}, {"openMethod", 4},
+                                      {"alwaysOpenIndex", 255}, {"holidayIndex", 255}, {"firstCardIndex", 255},
+                                      {"autoRemoteEnable", 0}, {"autoRemoteIndex", 255}}))
                 return "the emulator took no door configuration";
             COMBOCARD_GROUP group;
             group.DOORNO = n;
@@ -626,6 +669,9 @@ class CheckControllerDialogs : public QObject
         // editor and the door page must offer since.
         bool bAreasSaved = false;
         QMap<QString, QPair<QString, QString>> editorAreas;
+        // The time groups the door-parameter dialog lists: slot to the store
+        // it was listed at.
+        QMap<int, qint64> doorListed;
 
         CManualAddNext* Next() const { return pAdd->GetNextPage(); }
         CAreaManager* Areas() const { return Next()->GetAreaManager(); }
@@ -693,6 +739,22 @@ class CheckControllerDialogs : public QObject
         model.holdOn.fill(2000);
         model.holdStored.fill(2000);
         model.methodOn.fill(4);
+        for (auto* pGroups : {&model.openOn, &model.holidayOn, &model.openStored, &model.holidayStored})
+            pGroups->fill(Whole::kNoGroup);
+        // Time groups 1 to 3 named, the other slots free; the window lists them as stored.
+        strError = m_db.Clear({"ACM_TIME_GROUP", "ACM_TIME"});
+        if (!strError.isEmpty())
+            return strError;
+        if (pDb->GetNewTimeGroupNo() != 1)
+            return "no time-group slots: " + pDb->GetLastError();
+        for (int nSlot = 1; nSlot <= kGroupSlots; ++nSlot) {
+            TIME_GROUP group;
+            group.GROUP_NUMBNER = nSlot;
+            group.GROUP_NAME = QString("Group %1").arg(nSlot);
+            if (!pDb->ModifyTimeGroup(group) || !pDb->GetTimeGroup(nSlot, &group))
+                return "no time group: " + pDb->GetLastError();
+            main.timeGroups.push_back(group);
+        }
 
         DEVICE doors = EmulatedDevice(*m_pEmulator, 0, kDoorController, kDoors);
         for (DEVICE_DOOR& door : doors.doors) {
@@ -753,6 +815,7 @@ class CheckControllerDialogs : public QObject
         QRandomGenerator random(nSeed);
         // Drawn apart, so that a seed's other draws stay what they were.
         QRandomGenerator reads(nSeed ^ 0x7eadbac4ULL);
+        QRandomGenerator groups(nSeed ^ 0x9e0c5c4edULL);
         const QList<CDataBase::StatementFault> readFaults{CDataBase::StatementFault::Refusal,
                                                           CDataBase::StatementFault::LockWait};
         QList<Save> saves;
@@ -763,6 +826,10 @@ class CheckControllerDialogs : public QObject
             // ways.
             save.bReadBackFails = reads.bounded(3) == 0;
             save.readFault = readFaults.at(reads.bounded(int(readFaults.size())));
+            save.nOpenGroup = groups.bounded(kGroupSlots + 1);
+            save.nHolidayGroup = groups.bounded(kGroupSlots + 1);
+            save.groupMeanwhile = GroupMeanwhile(std::max(0, int(groups.bounded(6)) - 2));
+            save.nGroupTouched = 1 + groups.bounded(kGroupSlots);
             save.dialog = Dialog(random.bounded(int(DialogCount)));
             save.trouble = Trouble(random.bounded(int(TroubleCount)));
             save.bAgain = random.bounded(2) == 0;
@@ -845,6 +912,70 @@ class CheckControllerDialogs : public QObject
         return QString();
     }
 
+    // Time group nSlot as stored: the store of its slot and its name; the
+    // store -2, which no listing holds, when the slot is free.
+    QPair<qint64, QString> StoredGroup(int nSlot)
+    {
+        const QString strRow = m_db->AdminValue(
+            QString("SELECT IF(CHAR_LENGTH(GROUP_NAME) = 0, '-2|', CONCAT(SYNC_VERSION, '|', GROUP_NAME)) FROM "
+                    "ACM_TIME_GROUP WHERE GROUP_NUMBNER = %1")
+                .arg(nSlot));
+        if (strRow.isEmpty())
+            return {-2, QString()};
+        return {strRow.section('|', 0, 0).toLongLong(), strRow.section('|', 1)};
+    }
+
+    // Another operator's client changes time group nSlot, or deletes it and
+    // gives its slot to a group of its own; the window is not told.
+    QString TouchGroup(int nSlot, bool bGiveAgain, int nStep)
+    {
+        CDataBase* pDb = CDataBase::GetInstance();
+        if (bGiveAgain && !pDb->DeleteTimeGroup(nSlot))
+            return "the other client's delete: " + pDb->GetLastError();
+        TIME_GROUP group;
+        group.GROUP_NUMBNER = nSlot;
+        group.GROUP_NAME = QString("Theirs %1").arg(nStep + 1);
+        return pDb->ModifyTimeGroup(group) ? QString() : "the other client's store: " + pDb->GetLastError();
+    }
+
+    // The door page's time-group list as last made: slot to name.
+    static QMap<int, QString> ListedOnPage(const FakePageHost* pPage)
+    {
+        QMap<int, QString> listed;
+        for (const PageHost::Message& message : pPage->received()) {
+            if (message.strName == "ClearTimeGroupToList")
+                listed.clear();
+            else if (message.strName == "AddTimeGroupInfoToList")
+                listed.insert(message.args.value(0).toInt(), message.args.value(1).toString());
+        }
+        return listed;
+    }
+
+    // The door dialog's page and the window list the time groups of the
+    // slots given as stored (a free slot not at all); the dialog lists them
+    // at their stores now. "" or what differs.
+    QString ListedAsStored(const QList<int>& slotNumbers, FakeMainWindow& main, Dialogs& d)
+    {
+        const QMap<int, QString> onPage = ListedOnPage(d.pDoorPage);
+        for (const int nSlot : slotNumbers) {
+            const auto [nStore, strName] = StoredGroup(nSlot);
+            if (onPage.value(nSlot) != strName)
+                return QString("the door dialog lists time group %1 as \"%2\", not as stored \"%3\"")
+                    .arg(nSlot)
+                    .arg(onPage.value(nSlot), strName);
+            const TIME_GROUP* pCached = main.FindTimeGroup(nSlot);
+            if ((pCached ? pCached->GROUP_NAME : QString()) != strName)
+                return QString("the window lists time group %1 as \"%2\", not as stored \"%3\"")
+                    .arg(nSlot)
+                    .arg(pCached ? pCached->GROUP_NAME : QString(), strName);
+            if (nStore == -2)
+                d.doorListed.remove(nSlot);
+            else
+                d.doorListed[nSlot] = nStore;
+        }
+        return QString();
+    }
+
     // One save from the model's state; checks what the operator reads and
     // where the dialog stands, and moves the model on. "" when all held.
     QString RunSave(const Whole::Save& save, int nStep, FakeMainWindow& main, FakePrompts& prompts,
@@ -874,6 +1005,10 @@ class CheckControllerDialogs : public QObject
         bool bRefusedAnyway = false;
         bool bControllerWork = true;
         QString strError;
+        // The time groups a door-parameter save names, and whether one of
+        // them is no longer as the dialog listed it at the press.
+        QList<int> namedGroups;
+        bool bGroupStale = false;
         // The door dialogs: the door controller's, and a database refusal
         // puts the door back.
         const auto doorDialog = [&](QWidget* pDoorDialog, FakePageHost* pPage, const char* pOk, const char* pRefused) {
@@ -888,22 +1023,69 @@ class CheckControllerDialogs : public QObject
         switch (save.dialog) {
         case DoorParameters: {
             const int nDoor = save.nDoor;
+            const int nOpen = save.nOpenGroup == 0 ? kNoGroup : save.nOpenGroup;
+            const int nHoliday = save.nHolidayGroup == 0 ? kNoGroup : save.nHolidayGroup;
+            for (const int nGroup : {nOpen, nHoliday})
+                if (nGroup != kNoGroup && !namedGroups.contains(nGroup))
+                    namedGroups << nGroup;
+            // The door's schedules as the controller holds them.
+            QList<int> heldGroups;
+            for (const int nGroup : {model.openOn[size_t(nDoor)], model.holidayOn[size_t(nDoor)]})
+                if (nGroup != kNoGroup && !heldGroups.contains(nGroup))
+                    heldGroups << nGroup;
+            if (save.groupMeanwhile == GroupChangedBeforeOpening) {
+                const int nSlot = heldGroups.isEmpty() ? save.nGroupTouched : heldGroups.first();
+                strError = TouchGroup(nSlot, nStep % 2 == 1, nStep);
+                if (!strError.isEmpty())
+                    return strError;
+            }
+            // The window hands the dialog its time groups at every opening.
+            const bool bOpens = !(save.bAgain && d.pDoor->isVisible() && d.nDoorOpen == nDoor);
+            if (bOpens) {
+                d.pDoor->InitTimeGroupList(main.timeGroups);
+                d.doorListed.clear();
+                for (const TIME_GROUP& group : main.timeGroups)
+                    d.doorListed.insert(group.GROUP_NUMBNER, group.nSyncVersion);
+            }
             strError = OpenOnDoor(*d.pDoor, save.bAgain, nDoor, &d.nDoorOpen, prompts, [&] {
                 return d.pDoor->OpenDoorParameter(main.FindDeviceByID(QString::number(kDoorController)),
                                                   QString::number(nDoor));
             });
             if (!strError.isEmpty())
                 return "door parameters: " + strError;
+            // The door's schedules are shown under the names their slots hold.
+            if (bOpens) {
+                for (const int nGroup : heldGroups)
+                    if (StoredGroup(nGroup).first != d.doorListed.value(nGroup, -1)) {
+                        ++m_nStaleOpenings;
+                        break;
+                    }
+                strError = ListedAsStored(heldGroups, main, d);
+            }
+            if (!strError.isEmpty())
+                return "door parameters, opened: " + strError;
+            if (save.groupMeanwhile == GroupChanged || save.groupMeanwhile == GroupGivenAgain) {
+                strError = TouchGroup(namedGroups.isEmpty() ? save.nGroupTouched : namedGroups.first(),
+                                      save.groupMeanwhile == GroupGivenAgain, nStep);
+                if (!strError.isEmpty())
+                    return strError;
+            }
+            for (const int nGroup : namedGroups)
+                bGroupStale = bGroupStale || d.doorListed.value(nGroup, -1) != StoredGroup(nGroup).first;
+            m_nStaleGroupSaves += bGroupStale ? 1 : 0;
             int nHold = 1000 + 250 * save.nValue;
             if (nHold == model.holdStored[size_t(nDoor)])
                 nHold += 250;
             const int nState = save.nValue2;
-            press = [&d, nHold, nState] {
-                d.pDoor->OnAddCDevDoorParameter({nState, 0, nHold, 30, 255, 255, 0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0});
+            press = [&d, nHold, nState, nOpen, nHoliday] {
+                d.pDoor->OnAddCDevDoorParameter(
+                    {nState, 0, nHold, 30, nOpen, nHoliday, 0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0});
             };
-            took = [&model, nDoor, nHold, nState] {
+            took = [&model, nDoor, nHold, nState, nOpen, nHoliday] {
                 model.holdOn[size_t(nDoor)] = model.holdStored[size_t(nDoor)] = nHold;
                 model.stateOn[size_t(nDoor)] = model.stateStored[size_t(nDoor)] = nState;
+                model.openOn[size_t(nDoor)] = model.openStored[size_t(nDoor)] = nOpen;
+                model.holidayOn[size_t(nDoor)] = model.holidayStored[size_t(nDoor)] = nHoliday;
             };
             doorDialog(d.pDoor.get(), d.pDoorPage, "DoorParameter set ok!", "DoorParameter set error!");
             break;
@@ -1142,8 +1324,11 @@ class CheckControllerDialogs : public QObject
         for (FakePageHost* pPage : pages)
             pPage->clearReceived();
         if (trouble == DatabaseFails) {
-            // Whichever thread stores: the dialog's call or the window's.
-            pDb->ArmStatementFault(save.nStatement, save.fault);
+            // Whichever thread stores: the dialog's call or the window's. The
+            // door-parameter dialog stores on its call; on the window's thread
+            // it only reads the time groups it lists again.
+            if (save.dialog != DoorParameters)
+                pDb->ArmStatementFault(save.nStatement, save.fault);
             pDb->ArmStatementFaultElsewhere(save.nStatement, save.fault);
         }
         if (readBack)
@@ -1190,6 +1375,13 @@ class CheckControllerDialogs : public QObject
         const QString strTold = prompts.texts().join(" / ");
         const bool bTaken = pDialog->isHidden();
         const bool bRefusedByController = trouble == ControllerFails || bRefusedAnyway;
+        QStringList named;
+        for (const int nGroup : namedGroups)
+            named << QString::number(nGroup);
+        if (bTaken && bGroupStale)
+            return QString("the door was written with time group %1, which another client changed after the dialog "
+                           "listed it; told: %2")
+                .arg(named.join(", "), strTold);
         if (bTaken) {
             // A closed dialog after an error is a refusal that lost what was
             // typed, whatever the database then holds.
@@ -1217,20 +1409,41 @@ class CheckControllerDialogs : public QObject
             return QString();
         }
         // Refused: said once, by what refused; the dialog open with nothing
-        // sent over what was typed; the window told nothing.
-        if (!bRefusedByController && !bFired)
+        // sent over what was typed; the window told nothing. A time group
+        // named that is no longer as listed is refused before anything is
+        // written (unless a failing statement came first), and the dialog
+        // lists the groups named as they are stored now.
+        if (!bRefusedByController && !bFired && !bGroupStale)
             return "a save nothing refused was refused; told: " + strTold;
         if (prompts.boxes.size() != 1 || prompts.boxes[0].nType != 0)
             return QString("%1 messages on a refused save: %2").arg(prompts.boxes.size()).arg(strTold);
-        const QStringList expectedTexts = bRefusedByController
+        const QString strGroupText = Tr("Another operator changed or deleted the chosen time group while this dialog "
+                                        "was open. Nothing was changed; the list shows the time groups as they are "
+                                        "stored now.");
+        const bool bGroupTold = bGroupStale && prompts.boxes[0].strText == strGroupText;
+        if (bGroupStale && !bFired && !bGroupTold)
+            return QString("a save naming time group %1, which another client changed after the dialog listed it, "
+                           "told: %2")
+                .arg(named.join(", "), strTold);
+        const QStringList expectedTexts = bGroupTold ? QStringList{strGroupText}
+                                          : bRefusedByController
                                               ? (strControllerError.isEmpty() ? dbTexts : QStringList{strControllerError})
                                               : dbTexts;
         for (const QString& strPart : expectedTexts)
             if (!prompts.boxes[0].strText.contains(strPart))
                 return QString("a trouble told \"%1\", without \"%2\"").arg(strTold, strPart);
-        for (FakePageHost* pPage : pages)
-            if (!SentSince(pPage).isEmpty())
-                return "the page of a refused save was sent " + SentSince(pPage).join(" / ");
+        for (FakePageHost* pPage : pages) {
+            QStringList sent = SentSince(pPage);
+            if (bGroupTold)
+                sent.removeIf([](const QString& strCall) {
+                    return strCall.startsWith("ClearTimeGroupToList") || strCall.startsWith("AddTimeGroupInfoToList");
+                });
+            if (!sent.isEmpty())
+                return "the page of a refused save was sent " + sent.join(" / ");
+        }
+        if (bGroupTold)
+            if (const QString strListed = ListedAsStored(namedGroups, main, d); !strListed.isEmpty())
+                return "after the refusal " + strListed;
         const QStringList windowCalls = main.calls.filter(
             QRegularExpression("^(ModifyDevice|AddManualDevice|CachedDeviceChanged|SetMuchCardOpenDoorStatus|"
                                "RenameDeviceArea|RemoveDeviceArea|ReloadListPage|ListDoorIcon)"));
@@ -1265,17 +1478,37 @@ class CheckControllerDialogs : public QObject
         for (int n = 0; n < kDoors; ++n) {
             const size_t i = size_t(n);
             const QJsonObject on = DoorConfigInDump(*m_pEmulator, 0, n);
-            const QString strOn = QString("%1/%2/%3").arg(on.value("holdTime").toInt()).arg(on.value("doorState").toInt())
-                                      .arg(on.value("openMethod").toInt());
-            const QString strModelOn =
-                QString("%1/%2/%3").arg(model.holdOn[i]).arg(model.stateOn[i]).arg(model.methodOn[i]);
+            // A schedule index as the time group it is.
+            const auto groupOf = [&on](const char* pKey) {
+                const int nIndex = on.value(pKey).toInt();
+                return nIndex == kNoGroup ? kNoGroup : nIndex + 1;
+            };
+            const QString strOn = QString("%1/%2/%3/%4/%5")
+                                      .arg(on.value("holdTime").toInt())
+                                      .arg(on.value("doorState").toInt())
+                                      .arg(on.value("openMethod").toInt())
+                                      .arg(groupOf("alwaysOpenIndex"))
+                                      .arg(groupOf("holidayIndex"));
+            const QString strModelOn = QString("%1/%2/%3/%4/%5")
+                                           .arg(model.holdOn[i])
+                                           .arg(model.stateOn[i])
+                                           .arg(model.methodOn[i])
+                                           .arg(model.openOn[i])
+                                           .arg(model.holidayOn[i]);
             if (strOn != strModelOn)
                 return differ(QString("door %1 of the controller").arg(n), strOn, strModelOn);
-            const QString strWanted = QString("%1/%2").arg(model.holdStored[i]).arg(model.stateStored[i]);
+            const QString strWanted = QString("%1/%2/%3/%4")
+                                          .arg(model.holdStored[i])
+                                          .arg(model.stateStored[i])
+                                          .arg(model.openStored[i])
+                                          .arg(model.holidayStored[i]);
             const auto doorOf = [n](const DEVICE& device) {
                 for (const DEVICE_DOOR& door : device.doors)
                     if (door.DOOR_CODE == n)
-                        return QString("%1/%2").arg(door.LOCK_HOLD_DURATION).arg(door.OPEN_MODE);
+                        return QString("%1/%2/%3/%4")
+                            .arg(door.LOCK_HOLD_DURATION)
+                            .arg(door.OPEN_MODE)
+                            .arg(door.OPEN_TIME_TEMP, door.HOLIDAY_TIME_TEMP);
                 return QString("none");
             };
             if (doorOf(stored1) != strWanted)
@@ -1284,7 +1517,9 @@ class CheckControllerDialogs : public QObject
                 return differ(QString("door %1 in the window").arg(n), doorOf(*pCached1), strWanted);
             const QString strKey = QString("door%1").arg(n + 1);
             const QString strCopy = pCopy1->GetDeviceMapValue(strKey + "HOLDINTERVAL") + "/"
-                                    + pCopy1->GetDeviceMapValue(strKey + "OPENDOORTYPETYPE");
+                                    + pCopy1->GetDeviceMapValue(strKey + "OPENDOORTYPETYPE") + "/"
+                                    + pCopy1->GetDeviceMapValue(strKey + "ALWAYSOPENTIMEIDX") + "/"
+                                    + pCopy1->GetDeviceMapValue(strKey + "HOLIDAYTIMEIDX");
             if (strCopy != strWanted)
                 return differ(QString("door %1 in the manager's copy").arg(n), strCopy, strWanted);
             const QString strGroup =
@@ -1841,6 +2076,9 @@ private slots:
     }
     void cleanupTestCase()
     {
+        qInfo("door-parameter saves naming a time group another client changed after the dialog listed it: %d; "
+              "openings on a door whose schedule the window listed stale: %d",
+              m_nStaleGroupSaves, m_nStaleOpenings);
         if (m_db.operator->()) {
             m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_device");
             m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_group");
@@ -1875,7 +2113,12 @@ private slots:
 
     // 103, 110, 116, 200, 1032 and 5002 failed once (110 on an area tree whose
     // read back after a store failed, the others on the checker itself).
-    void everySaveWholeOrNot_data() { CheckSeeds::AddSeedRows({1, 2, 3, 4, 5, 103, 110, 116, 200, 1032, 5002}); }
+    // 1025 and 1064 open the door dialog on a door whose schedule another
+    // client changed behind the window.
+    void everySaveWholeOrNot_data()
+    {
+        CheckSeeds::AddSeedRows({1, 2, 3, 4, 5, 103, 110, 116, 200, 1025, 1032, 1064, 5002});
+    }
     void everySaveWholeOrNot()
     {
         REQUIRE_TEST_DB(m_db->server);

@@ -2037,6 +2037,9 @@ class CheckDialogRefusals : public QObject
         pResult->bCachesFollow = save.bCachesFollowDatabase;
         pResult->refusedTargets = save.refusedTargets;
         pResult->reasons = save.reasons;
+        // A handler a save set for its own boxes (a Connect pressed twice)
+        // ends with it: a seed's run must not depend on the saves before it.
+        m_prompts.onMessage = {};
         EndRun();
         if (const QString strUndo = undo(); !strUndo.isEmpty() && strError.isEmpty())
             strError = "after the save: " + strUndo;

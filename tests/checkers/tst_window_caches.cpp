@@ -2088,7 +2088,7 @@ class TestWindowCaches : public QObject
     // gives its slot to one of its own; the window, not told, deletes its
     // stale entry. The other client's entry must stay, in the database and
     // (read again) in the window, and the operator is told once that another
-    // operator changed it.
+    // operator changed or deleted it and nothing was deleted.
     QString DeleteStaleSlot(const Step& step)
     {
         CDataBase* pDb = CDataBase::GetInstance();
@@ -2138,10 +2138,10 @@ class TestWindowCaches : public QObject
                 .arg(nSlot)
                 .arg(strOthers, strStored);
         const QStringList told = m_prompts.texts().mid(nBoxes);
-        const char* pChanged = bHoliday ? "Another operator changed this holiday while it was open here. Nothing was "
-                                          "saved; the list shows the holiday as it is stored now."
-                                        : "Another operator changed this time group while it was open here. Nothing "
-                                          "was saved; the list shows the time group as it is stored now.";
+        const char* pChanged = bHoliday ? "Another operator changed or deleted this holiday after the list showed it. "
+                                          "Nothing was deleted; the list shows the holiday as it is stored now."
+                                        : "Another operator changed or deleted this time group after the list showed "
+                                          "it. Nothing was deleted; the list shows the time group as it is stored now.";
         if (told.size() != 1 || !told.first().contains(Tr(pChanged)))
             return QStringLiteral("the refused delete of slot %1 was told as: %2")
                 .arg(nSlot)

@@ -17,8 +17,10 @@
 #include "FakePrompts.h"
 #include "Language.h"
 #include "SharedDbFixture.h"
+#include "StoredTimeGroups.h"
 
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <optional>
@@ -129,6 +131,40 @@ class TestDevSet : public QObject
     {
         m_pEmulator->Command(EmulatorCommand("failOps", nIndex, {{"ops", ops}, {"after", nAfter}}));
     }
+    // Time groups stored in the slots named, as the window lists them.
+    std::vector<TIME_GROUP> WindowListsTimeGroups(const QList<QPair<int, QString>>& named)
+    {
+        m_main.timeGroups = StoredTimeGroups(named);
+        return m_main.timeGroups;
+    }
+    // Another operator's client: time group nSlot changed (renamed), or
+    // deleted and its slot given to a group of its own; "" when deleted only.
+    // The window is not told.
+    static void ChangeElsewhere(int nSlot, const QString& strName, bool bDeleteFirst)
+    {
+        CDataBase* pDb = CDataBase::GetInstance();
+        if (bDeleteFirst)
+            QVERIFY(pDb->DeleteTimeGroup(nSlot));
+        if (strName.isEmpty())
+            return;
+        TIME_GROUP group;
+        group.GROUP_NUMBNER = nSlot;
+        group.GROUP_NAME = strName;
+        QVERIFY2(pDb->ModifyTimeGroup(group), qPrintable(pDb->GetLastError()));
+    }
+    // The page's time-group list as last made: "number name" each.
+    static QStringList ListedOnPage(const FakePageHost* pPage)
+    {
+        QStringList rows;
+        for (const PageHost::Message& message : pPage->received()) {
+            if (message.strName == "ClearTimeGroupToList")
+                rows.clear();
+            else if (message.strName == "AddTimeGroupInfoToList")
+                rows << message.args.value(0).toString() + " " + message.args.value(1).toString();
+        }
+        return rows;
+    }
+
     // A press whose controller nIndex answers slowly, and meanwhile another
     // edit of that controller, as the window stores and caches it: its
     // remark and its first door's name.
@@ -166,6 +202,8 @@ private slots:
         QCOMPARE(m_db.Clear({"ACM_DEV_DOOR", "ACM_DEV_CONTROL"}), QString());
         m_prompts = FakePrompts();
         m_main = FakeMainWindow();
+        // No time group is named: a test names those it lists.
+        QCOMPARE(m_db->AdminExec("UPDATE ACM_TIME_GROUP SET GROUP_NAME = ''"), QString());
         // The controllers taken are those of takenIPs only.
         m_main.bIPsOfDevicesTaken = false;
         for (int i = 0; i < 3; ++i) {
@@ -510,8 +548,7 @@ private slots:
                                      {"holdTime", 4500}, {"openMethod", 6}}));
         QVERIFY(SetControllerConfig(*m_pEmulator, 0, "NTP", -1, {{"timeZone", 9}}));
         OnFakePage<CDevDoorParameter> dlg(&m_main, &m_prompts);
-        dlg->ClearTimeGroupInfo();
-        dlg->AddTimeGroupInfo({3, "Day shift"});
+        dlg->InitTimeGroupList(WindowListsTimeGroups({{3, "Day shift"}}));
         QVERIFY(dlg->OpenDoorParameter(&m_main.devices[0], "2"));
         QVERIFY(dlg.Ended());
         QVERIFY(m_prompts.boxes.isEmpty());
@@ -611,6 +648,8 @@ private slots:
         QFETCH(QString, report);
         m_main.devices[0].doors[1].OPEN_MODE = oldState;
         OnFakePage<CDevDoorParameter> dlg(&m_main, &m_prompts);
+        // The groups the rows choose are those the window lists, as stored.
+        dlg->InitTimeGroupList(WindowListsTimeGroups({{1, "Early"}, {3, "Day shift"}, {4, "Late"}}));
         QVERIFY(dlg->OpenDoorParameter(&m_main.devices[0], "1"));
         QVERIFY(dlg.Ended());
         QVERIFY(dlg.pPage->playPageCall("OnAddCDevDoorParameter", QVariantList{QVariant(page)}));
@@ -711,6 +750,7 @@ private slots:
         QVERIFY(SetControllerConfig(*m_pEmulator, 0, "NTP", -1, {{"timeZone", 9}}));
         const DEVICE_DOOR before = m_main.devices[0].doors[3];
         OnFakePage<CDevDoorParameter> dlg(&m_main, &m_prompts);
+        dlg->InitTimeGroupList(WindowListsTimeGroups({{7, "Weekend"}}));
         QVERIFY(dlg->OpenDoorParameter(&m_main.devices[0], "3"));
         QVERIFY(dlg.Ended());
         dlg->show();
@@ -764,6 +804,124 @@ private slots:
                  0);
         QVERIFY(!dlg->isVisible());
         QVERIFY(!dlg->IsControllerLoggedIn());
+    }
+
+    // The window lists time group 3 as "Day shift" and the operator chooses
+    // it for one of the door's schedules; before the save another operator's
+    // client changes that group, or deletes it (and gives its slot to "Night
+    // shift"). Nothing reaches the controller, the database or the window's
+    // door: the operator is told once, the dialog keeps its login and what
+    // was typed, and lists group 3 as stored now, as the window does. Pressed
+    // again, a group given again is written as now listed; a group deleted is
+    // no longer offered, and its number is refused.
+    void aTimeGroupChangedSinceListedIsNotWritten_data()
+    {
+        QTest::addColumn<int>("position");       // of the form's time group
+        QTest::addColumn<QString>("theirs");     // the name the other client stores, "" none
+        QTest::addColumn<bool>("bDeleteFirst");
+        QTest::addColumn<QString>("field");      // of the controller's record
+        QTest::newRow("always-open group deleted and given again") << 4 << "Night shift" << true << "alwaysOpenIndex";
+        QTest::newRow("holiday group changed") << 5 << "Day shift, later" << false << "holidayIndex";
+        QTest::newRow("first-card group deleted") << 12 << "" << true << "firstCardIndex";
+        QTest::newRow("verification group deleted and given again")
+            << 15 << "Night shift" << true << "autoRemoteIndex";
+    }
+    void aTimeGroupChangedSinceListedIsNotWritten()
+    {
+        QFETCH(int, position);
+        QFETCH(QString, theirs);
+        QFETCH(bool, bDeleteFirst);
+        QFETCH(QString, field);
+        QVERIFY(SetControllerConfig(*m_pEmulator, 0, "AccessControl", 1,
+                                    {{"holdTime", 3000}, {"alwaysOpenIndex", 255}, {"holidayIndex", 255},
+                                     {"firstCardIndex", 255}, {"remoteCheck", 0}, {"autoRemoteEnable", 0},
+                                     {"autoRemoteIndex", 255}}));
+        const DEVICE_DOOR before = m_main.devices[0].doors[1];
+        OnFakePage<CDevDoorParameter> dlg(&m_main, &m_prompts);
+        dlg->InitTimeGroupList(WindowListsTimeGroups({{2, "Early"}, {3, "Day shift"}}));
+        QVERIFY(dlg->OpenDoorParameter(&m_main.devices[0], "1"));
+        QVERIFY(dlg.Ended());
+        dlg->show();
+        ChangeElsewhere(3, theirs, bDeleteFirst);
+        QVERIFY(!QTest::currentTestFailed());
+        dlg.pPage->clearReceived();
+
+        QVariantList form{0, 0, 5000, 20, 255, 255, 0, 0, 0, 0, 1, 0, 255, 0, 0, 255, 0};
+        form[position] = 3;
+        if (position == 15)
+            form[13] = 1;
+        dlg->OnAddCDevDoorParameter(form);
+        QVERIFY(dlg.Ended());
+
+        const QString strRefused = Tr("Another operator changed or deleted the chosen time group while this dialog "
+                                      "was open. Nothing was changed; the list shows the time groups as they are "
+                                      "stored now.");
+        QCOMPARE(m_prompts.texts(), QStringList{strRefused});
+        const QJsonObject held = DoorConfigInDump(*m_pEmulator, 0, 1);
+        QCOMPARE(held.value("holdTime").toInt(), 3000);
+        QCOMPARE(held.value(field).toInt(), 255);
+        for (const DEVICE_DOOR& door : {StoredDevice(1).doors.at(1), m_main.devices[0].doors[1]}) {
+            QCOMPARE(door.LOCK_HOLD_DURATION, before.LOCK_HOLD_DURATION);
+            QCOMPARE(door.OPEN_TIME_TEMP, before.OPEN_TIME_TEMP);
+            QCOMPARE(door.HOLIDAY_TIME_TEMP, before.HOLIDAY_TIME_TEMP);
+        }
+        QVERIFY(m_main.calls.filter(QRegularExpression("^(ShowDoorControlResult|CachedDeviceChanged)")).isEmpty());
+        QVERIFY(dlg->isVisible());
+        QVERIFY(dlg->IsControllerLoggedIn());
+        // Listed again as stored now, in the dialog and the window alike;
+        // the page was sent nothing over what was typed.
+        const QStringList listed = theirs.isEmpty() ? QStringList{"2 Early"} : QStringList{"2 Early", "3 " + theirs};
+        QCOMPARE(ListedOnPage(dlg.pPage), listed);
+        QCOMPARE(dlg.Count("SetData"), 0);
+        QStringList cached;
+        for (const TIME_GROUP& group : m_main.timeGroups)
+            cached << QString::number(group.GROUP_NUMBNER) + " " + group.GROUP_NAME;
+        QCOMPARE(cached, listed);
+
+        m_prompts.boxes.clear();
+        dlg->OnAddCDevDoorParameter(form);
+        QVERIFY(dlg.Ended());
+        if (theirs.isEmpty()) {
+            // The slot is free: the list offers no group 3 any more.
+            QCOMPARE(m_prompts.texts(), QStringList{Tr("No such time group:") + " 3"});
+            QCOMPARE(DoorConfigInDump(*m_pEmulator, 0, 1).value("holdTime").toInt(), 3000);
+            return;
+        }
+        QCOMPARE(m_prompts.texts(), QStringList{Tr("DoorParameter set ok!")});
+        QCOMPARE(DoorConfigInDump(*m_pEmulator, 0, 1).value(field).toInt(), 2);
+        QCOMPARE(StoredDevice(1).doors.at(1).LOCK_HOLD_DURATION, 5000);
+    }
+
+    // The controller holds group 3 as the door's always-open schedule; the
+    // window still lists group 3 as "Day shift", which another operator has
+    // deleted and whose slot went to "Night shift". Opened on the door, the
+    // dialog shows the schedule under the name its slot holds now, and the
+    // window lists it so too.
+    void theDoorsScheduleIsShownUnderItsStoredName()
+    {
+        QVERIFY(SetControllerConfig(*m_pEmulator, 0, "AccessControl", 0,
+                                    {{"alwaysOpenIndex", 2}, {"holidayIndex", 255}, {"firstCardIndex", 255},
+                                     {"autoRemoteEnable", 0}, {"autoRemoteIndex", 255}}));
+        OnFakePage<CDevDoorParameter> dlg(&m_main, &m_prompts);
+        dlg->InitTimeGroupList(WindowListsTimeGroups({{2, "Early"}, {3, "Day shift"}}));
+        ChangeElsewhere(3, "Night shift", true);
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY(dlg->OpenDoorParameter(&m_main.devices[0], "0"));
+        QVERIFY(dlg.Ended());
+        QCOMPARE(dlg.Last("SetData").value(3).toString(), QString("3"));
+        QCOMPARE(ListedOnPage(dlg.pPage), (QStringList{"2 Early", "3 Night shift"}));
+        QCOMPARE(m_main.FindTimeGroup(3) ? m_main.FindTimeGroup(3)->GROUP_NAME : QString(), QString("Night shift"));
+        // The list came before the values that show the door's schedule.
+        const auto& received = dlg.pPage->received();
+        qsizetype nLastRow = -1, nValues = -1;
+        for (qsizetype i = 0; i < received.size(); ++i) {
+            if (received[i].strName == "AddTimeGroupInfoToList")
+                nLastRow = i;
+            else if (received[i].strName == "SetData")
+                nValues = i;
+        }
+        QVERIFY(nLastRow < nValues);
+        QVERIFY(m_prompts.boxes.isEmpty());
     }
 
     // The controller answers slowly, and meanwhile the controller's remark

@@ -17,6 +17,7 @@
 #include "IniConfigHelp.h"
 #include "Language.h"
 #include "PageProbe.h"
+#include "StoredTimeGroups.h"
 #include "TestPages.h"
 
 #include <QtTest>
@@ -116,9 +117,9 @@ private slots:
         dlg.show();
         QVERIFY(dlg.WaitForPage());
         QWidget* pView = dlg.GetWebView();
-        dlg.ClearTimeGroupInfo();
-        dlg.AddTimeGroupInfo({2, "Office hours"});
-        dlg.AddTimeGroupInfo({5, "Night"});
+        m_main.timeGroups = StoredTimeGroups({{2, "Office hours"}, {5, "Night"}});
+        QCOMPARE(int(m_main.timeGroups.size()), 2);
+        dlg.InitTimeGroupList(m_main.timeGroups);
         QVERIFY(dlg.OpenDoorParameter(&m_main.devices[0], "1"));
         const QString strName = m_main.devices[0].doors[1].DOOR_NAME;
         QCOMPARE(Value(pView, "document.getElementById('doorName').textContent", strName), strName);
@@ -155,6 +156,38 @@ private slots:
         QVERIFY(!dlg.isVisible());
     }
 
+    // A save refused for a time group another operator gave again since the
+    // dialog listed it: the page lists the groups as stored now and keeps
+    // what was typed and chosen, the chosen group under its new name.
+    void aRefusedScheduleKeepsTheFormOnThePage()
+    {
+        CDevDoorParameter dlg(nullptr, &m_main, &m_prompts);
+        dlg.show();
+        QVERIFY(dlg.WaitForPage());
+        QWidget* pView = dlg.GetWebView();
+        m_main.timeGroups = StoredTimeGroups({{2, "Office hours"}, {5, "Night"}});
+        dlg.InitTimeGroupList(m_main.timeGroups);
+        QVERIFY(dlg.OpenDoorParameter(&m_main.devices[0], "0"));
+        QCOMPARE(Value(pView, "document.getElementById('timeZone').options.length", "33"), QString("33"));
+        Run(pView, "document.getElementById('holdTime').value = '4300';"
+                   "document.getElementById('holidayGroup').value = '5';");
+        CDataBase* pDb = CDataBase::GetInstance();
+        TIME_GROUP late;
+        late.GROUP_NUMBNER = 5;
+        late.GROUP_NAME = "Late shift";
+        QVERIFY(pDb->DeleteTimeGroup(5) && pDb->ModifyTimeGroup(late));
+        Run(pView, "document.getElementById('save').click()");
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompts.boxes.size(), qsizetype(1), 20000);
+        QVERIFY(m_prompts.boxes[0].strText.startsWith(Tr("Another operator changed or deleted the chosen time group")));
+        const char* pChosen = "(function () { const s = document.getElementById('holidayGroup');"
+                              " return s.value + ' ' + s.options[s.selectedIndex].textContent; })()";
+        QCOMPARE(Value(pView, pChosen, "5 5 Late shift"), QString("5 5 Late shift"));
+        QCOMPARE(Value(pView, "document.getElementById('holdTime').value", "4300"), QString("4300"));
+        QVERIFY(dlg.isVisible());
+        QVERIFY(Picture(&dlg, "dev_door_parameter_group_refused"));
+        dlg.close();
+    }
+
     void searchPage()
     {
         CAutoAddDev dlg(nullptr, &m_main);
@@ -185,10 +218,9 @@ private slots:
         OrvoClient& client = *harness.client;
         const DEVICE device = EmulatedDevice(*m_pEmulator, 0, 1, 2);
         OrvoClientTestAccess::DeviceCache(client).push_back(device);
-        TIME_GROUP group;
-        group.GROUP_NUMBNER = 4;
-        group.GROUP_NAME = "Weekend";
-        OrvoClientTestAccess::TimeGroups(client).push_back(group);
+        // The window lists its time groups as stored.
+        for (const TIME_GROUP& group : StoredTimeGroups({{4, "Weekend"}}))
+            OrvoClientTestAccess::TimeGroups(client).push_back(group);
 
         client.OpenDevDoorParameterDlg(device, "1");
         auto* pDoorDlg = client.findChild<CDevDoorParameter*>();

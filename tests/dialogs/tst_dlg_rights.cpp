@@ -5,6 +5,7 @@
 
 #include "CAddRight.h"
 #include "CAddRightNew.h"
+#include "CAddStaffRight.h"
 #include "CCopyRight.h"
 #include "ClientHarness.h"
 #include "DeviceOperManager.h"
@@ -672,6 +673,93 @@ private slots:
         QCOMPARE(m_prompts.hintTexts.last(), Tr("Cancelled: no right was changed."));
         QVERIFY(m_prompts.boxes.isEmpty());
         QVERIFY(!m_pBatch->isVisible());
+    }
+
+    // A rights dialog listed time group 5 ("Day"); before the operator's OK
+    // another operator's client changed that group, or deleted it and gave
+    // its slot to a group of its own. No right is given under hours the
+    // operator did not choose: nothing is stored, the operator is told once,
+    // and the dialog stays open with its choices and lists the time groups as
+    // they are stored now (the window's entry read again). The same OK then
+    // gives the group as now listed.
+    void aGroupAnotherClientChangedIsNotGiven_data()
+    {
+        QTest::addColumn<bool>("bBatch");
+        QTest::addColumn<bool>("bGivesAgain");
+        QTest::newRow("person's rights, group changed") << false << false;
+        QTest::newRow("person's rights, group deleted and given again") << false << true;
+        QTest::newRow("batch rights, group changed") << true << false;
+        QTest::newRow("batch rights, group deleted and given again") << true << true;
+    }
+    void aGroupAnotherClientChangedIsNotGiven()
+    {
+        QFETCH(bool, bBatch);
+        QFETCH(bool, bGivesAgain);
+        FIXTURE_OK(m_fx->AddPerson("P1", "11"));
+        FIXTURE_OK(StoreControllers({3}));
+        QVERIFY(m_pDb->GetNewTimeGroupNo() > 0);
+        TIME_GROUP day;
+        day.GROUP_NUMBNER = 5;
+        day.GROUP_NAME = "Day";
+        QVERIFY(m_pDb->ModifyTimeGroup(day) && m_pDb->GetTimeGroup(5, &day));
+        m_main.timeGroups = {day};
+
+        auto* pPersonPage = new FakePageHost;
+        CAddStaffRight personDialog(nullptr, &m_main, &m_prompts, pPersonPage);
+        BringUp(pPersonPage);
+        FakePageHost* pPage = bBatch ? m_pBatchPage : pPersonPage;
+        QWidget* pDialog = bBatch ? static_cast<QWidget*>(m_pBatch.get()) : &personDialog;
+        DEVICE_DOOR door;
+        door.DEVICE_CODE = 3;
+        door.DOOR_NAME = "Door 3-0";
+        m_main.freeDoors = {door};
+        STAFF person;
+        person.OWNER_CODE = "P1";
+        person.OWNER_Name = "Name P1";
+        person.CARD_NUMBER = "11";
+        if (bBatch) {
+            m_pBatch->InitTimeGroupList(m_main.timeGroups);
+        } else {
+            personDialog.OpenForPerson(&person);
+            personDialog.InitTimeGroupList(m_main.timeGroups);
+            QVERIFY(pPersonPage->playPageCall("OnAddStaffDoorRight", {"3/0", 0}));
+        }
+        pDialog->show();
+        const auto press = [&] {
+            if (bBatch) {
+                m_pBatch->OnOKClick(Stored({"P1"}), Doors({{3, 0}}), "5", 0);
+                WaitForBatch(*m_pBatch);
+            } else {
+                QVERIFY(pPersonPage->playPageCall("OnBtnClickOK", {"5", -1}));
+            }
+        };
+
+        TIME_GROUP theirs = day;
+        theirs.GROUP_NAME = bGivesAgain ? "Night shift" : "Day, later";
+        if (bGivesAgain)
+            QVERIFY(m_pDb->DeleteTimeGroup(5));
+        QVERIFY(m_pDb->ModifyTimeGroup(theirs) && m_pDb->GetTimeGroup(5, &theirs));
+        pPage->clearReceived();
+        m_main.calls.clear();
+        press();
+
+        QVERIFY(DeviceChanges().isEmpty());
+        QCOMPARE(m_prompts.texts(),
+                 QStringList{Tr("Another operator changed or deleted the chosen time group while this dialog was open. "
+                                "Nothing was changed; the list shows the time groups as they are stored now.")});
+        QVERIFY(pDialog->isVisible());
+        QVERIFY(m_main.calls.filter(QRegularExpression("^(Start|SetOperDevices|CommitPendingRights)")).isEmpty());
+        QCOMPARE(int(m_main.timeGroups.size()), 1);
+        QCOMPARE(m_main.timeGroups[0].GROUP_NAME, theirs.GROUP_NAME);
+        QCOMPARE(pPage->receivedText().filter("TimeZoneSelect"),
+                 (QStringList{"deleteAllNoDefaultItem(TimeZoneSelect)",
+                              QString("addSelectItemValue(TimeZoneSelect, %1, 5)").arg(theirs.GROUP_NAME)}));
+
+        m_prompts.boxes.clear();
+        press();
+        QVERIFY(m_prompts.boxes.isEmpty());
+        QCOMPARE(DeviceChanges().size(), 1);
+        QVERIFY2(DeviceChanges()[0].startsWith("P1|3|8|05"), qPrintable(DeviceChanges()[0]));
     }
 
     // The earlier paged dialog grants alike, without the role a person leaves,
