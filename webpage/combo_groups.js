@@ -90,9 +90,17 @@ const ComboGroups = (function () {
         container.appendChild(filterBar);
         container.appendChild(tabs);
         container.appendChild(groupBar);
+        // Each person counts once, with the card the controller holds for
+        // it in the group: the first card of a person's list.
+        const cardNote = document.createElement("p");
+        cardNote.className = "hint";
+        cardNote.dataset.lang = "A person with several cards takes part with the first of them, the card shown "
+            + "here, and counts once.";
+        cardNote.textContent = Page.tr(cardNote.dataset.lang);
+        container.appendChild(cardNote);
         container.appendChild(moverBox);
         const mover = Mover.create(moverBox, {
-            columns: ["Person ID", "Name"],
+            columns: ["Person ID", "Name", "Card"],
             chosenTitle: "Members",
             freeTitle: "Persons",
             moveAtOnce: false,
@@ -175,12 +183,12 @@ const ComboGroups = (function () {
             mover.clear("free");
         });
         Page.offer({
-            SetSelectedStaff: function (id, name) {
-                mover.addRow("chosen", id, [id, name]);
+            SetSelectedStaff: function (id, name, card) {
+                mover.addRow("chosen", id, [id, name, card || ""]);
             },
-            SetUnSelectedStaff2: function (id, name) {
+            SetUnSelectedStaff2: function (id, name, card) {
                 if (members().indexOf(id) < 0)
-                    mover.addRow("free", id, [id, name]);
+                    mover.addRow("free", id, [id, name, card || ""]);
             },
             SetValidPersonNumber: setChoices,
         });

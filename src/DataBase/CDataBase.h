@@ -881,10 +881,18 @@ public:
     bool GetAllMuchCardOpenDoor(std::vector<COMBOCARD_GROUP>* pGroups);
     bool GetDeviceMuchCardOpenDoor(std::vector<COMBOCARD_GROUP>* pGroups, int nDeviceCode);
     bool GetMuchCardOpenDoor(QString strGroupId, COMBOCARD_GROUP* pGroup);
-    // The cards of the persons in service among ownerCodes as they hold them
-    // now (person code -> card number or list); a person out of service or
-    // unknown is missing. What a group write sends for its members.
-    bool GetComboMemberCards(const QStringList& ownerCodes, QHash<QString, QString>* pCards);
+    // The members of the groups as a write sends them to a controller, by the
+    // one rule every path that writes a group follows: a member is the person
+    // in service who holds now the first card of its saved card text that
+    // such a person holds (in any of the card's forms, as a read of the group
+    // takes it), and is written as that person's first card in its list order,
+    // in its one form (CARDID); one record per person in a small group, so a
+    // count is met only by that many persons. A member nobody in service
+    // holds a card of is left out.
+    bool TakeComboMembersNow(std::vector<COMBOCARD_GROUP>* pGroups);
+    // Why a group cannot be stored as it is ("" when it can): a small group
+    // lists more members than a controller's door group holds.
+    static QString ComboMembersRefusal(const COMBOCARD_GROUP& group);
     bool AddMuchCardOpenDoor(COMBOCARD_GROUP group);
     bool ModifyMuchCardOpenDoor(COMBOCARD_GROUP group);
     bool SetMuchCardOpenDoorEnable(QString strGroupId, bool bEnable);
@@ -1439,6 +1447,21 @@ private:
     bool ReplaceComboMembers(const QString& strGroupId, const COMBOCARD_GROUP& group);
     bool CommitComboWrite(Transaction& tx);
     void ReadComboMembers(QSqlQuery& memberQuery, COMBOCARD_GROUP* pGroup);
+    // The person in service who holds a card now, as a group member is taken.
+    struct ComboCardHolder
+    {
+        QString strOwnerCode;
+        QString strOwnerName;
+        QString strCards;
+    };
+    // The statement that reads the holders of the card keys, and its rows
+    // taken (card key -> holder).
+    static QString ComboCardHoldersSql(const QStringList& keys);
+    static QHash<QString, ComboCardHolder> TakeComboCardHolders(QSqlQuery& query);
+    // The member's person: the holder of the first card of strSaved that a
+    // person in service holds; null when none does.
+    static const ComboCardHolder* ComboMemberHolder(const QString& strSaved,
+                                                    const QHash<QString, ComboCardHolder>& holders);
     bool ReadComboGroups(const QString& strSql, std::vector<COMBOCARD_GROUP>* pGroups, bool bWithRoles);
     // record_indexes.cpp: the indexes the record and attendance queries need.
     void UpgradeRecordIndexes(const QString& strDbName);

@@ -3,6 +3,7 @@
 
 #include "CDataBase.h"
 #include "Helpers.h"
+#include "Language.h"
 #include "SqlQuote.h"
 #include "Transaction.h"
 
@@ -97,9 +98,29 @@ bool CDataBase::ReplaceComboMembers(const QString& strGroupId, const COMBOCARD_G
     return true;
 }
 
+QString CDataBase::ComboMembersRefusal(const COMBOCARD_GROUP& group)
+{
+    // A member beyond what the controller holds could not be written: the
+    // door would open for the others without it.
+    for (int i = 0; i < kComboSmallGroups; ++i) {
+        const int nMembers = int(group.SMALLGROUP_PERSONS[size_t(i)].size());
+        if (nMembers > kComboSmallGroupMembers)
+            return TranslateToQString("Small group %1 lists %2 members; a controller's door group holds at most %3 "
+                                      "per small group. Nothing was saved.")
+                .arg(i + 1)
+                .arg(nMembers)
+                .arg(kComboSmallGroupMembers);
+    }
+    return QString();
+}
+
 bool CDataBase::AddMuchCardOpenDoor(COMBOCARD_GROUP group)
 {
     LastError().clear();
+    if (const QString strRefusal = ComboMembersRefusal(group); !strRefusal.isEmpty()) {
+        LastError() = strRefusal;
+        return false;
+    }
     const QString strGroupId = ComboCardGroupId(group.DOORNO, group.DEVICENO);
     ClampComboCardCounts(group);
     // The group row and its members go in together: a member refused half-way
@@ -129,6 +150,10 @@ bool CDataBase::AddMuchCardOpenDoor(COMBOCARD_GROUP group)
 bool CDataBase::ModifyMuchCardOpenDoor(COMBOCARD_GROUP group)
 {
     LastError().clear();
+    if (const QString strRefusal = ComboMembersRefusal(group); !strRefusal.isEmpty()) {
+        LastError() = strRefusal;
+        return false;
+    }
     const QString strGroupId = ComboCardGroupId(group.DOORNO, group.DEVICENO);
     // The old members are deleted before the new ones go in: a member refused
     // half-way must leave the group as it was, not emptied.
@@ -179,6 +204,34 @@ bool CDataBase::DeleteMuchCardOpenDoor(QString strGroupId)
     });
 }
 
+QString CDataBase::ComboCardHoldersSql(const QStringList& keys)
+{
+    return QString(
+               "SELECT C.CARD_KEY, O.OWNER_CODE, O.OWNER_Name, O.CARD_NUMBER FROM ACM_OWNER_CARD C JOIN ACM_owner O "
+               "ON O.OWNER_CODE = C.OWNER_CODE WHERE C.CARD_KEY IN (%1) AND O.STATUS != '0'")
+        .arg(SqlQuote::TextList(keys));
+}
+
+QHash<QString, CDataBase::ComboCardHolder> CDataBase::TakeComboCardHolders(QSqlQuery& query)
+{
+    QHash<QString, ComboCardHolder> holders;
+    while (query.next())
+        holders.insert(query.value(0).toString(),
+                       {query.value(1).toString(), query.value(2).toString(), query.value(3).toString()});
+    return holders;
+}
+
+const CDataBase::ComboCardHolder* CDataBase::ComboMemberHolder(const QString& strSaved,
+                                                                const QHash<QString, ComboCardHolder>& holders)
+{
+    for (const QString& strKey : CardNumberKeys(strSaved)) {
+        const auto holder = holders.constFind(strKey);
+        if (holder != holders.cend())
+            return &*holder;
+    }
+    return nullptr;
+}
+
 void CDataBase::ReadComboMembers(QSqlQuery& memberQuery, COMBOCARD_GROUP* pGroup)
 {
     // A member is tied to its person by the cards it was saved with, each in
@@ -186,13 +239,7 @@ void CDataBase::ReadComboMembers(QSqlQuery& memberQuery, COMBOCARD_GROUP* pGroup
     // was written in another form since, or who holds a list of cards, stays
     // in the group. A member none of whose cards a person in service holds
     // drops out of the group here.
-    struct Member
-    {
-        int nSmallGroup = 0;
-        COMBOCARD_PERSON person;
-        QStringList keys;
-    };
-    std::vector<Member> members;
+    std::vector<COMBOCARD_PERSON> members;
     const QString strMembers = QString(
                                    "SELECT SMALLGROUPNO, CARDID, OPENTYPE FROM ACM_COMBOCARD_PERSON WHERE GROUP_ID = %1 "
                                    "AND SMALLGROUPNO BETWEEN 1 AND %2")
@@ -203,43 +250,30 @@ void CDataBase::ReadComboMembers(QSqlQuery& memberQuery, COMBOCARD_GROUP* pGroup
     }
     QStringList keys;
     while (memberQuery.next()) {
-        Member member;
-        member.nSmallGroup = memberQuery.value(0).toInt();
-        member.person.GROUP_ID = pGroup->GROUP_ID;
-        member.person.SMALLGROUPNO = member.nSmallGroup;
-        member.person.CARDID = memberQuery.value(1).toString();
-        member.person.OPENTYPE = memberQuery.value(2).toInt();
-        member.keys = CardNumberKeys(member.person.CARDID);
-        for (const QString& strKey : member.keys)
+        COMBOCARD_PERSON member;
+        member.GROUP_ID = pGroup->GROUP_ID;
+        member.SMALLGROUPNO = memberQuery.value(0).toInt();
+        member.CARDID = memberQuery.value(1).toString();
+        member.OPENTYPE = memberQuery.value(2).toInt();
+        for (const QString& strKey : CardNumberKeys(member.CARDID))
             if (!keys.contains(strKey))
                 keys << strKey;
         members.push_back(member);
     }
     if (keys.isEmpty())
         return;
-    const QString strHolders = QString(
-                                   "SELECT C.CARD_KEY, O.OWNER_CODE, O.OWNER_Name FROM ACM_OWNER_CARD C JOIN ACM_owner O "
-                                   "ON O.OWNER_CODE = C.OWNER_CODE WHERE C.CARD_KEY IN (%1) AND O.STATUS != '0'")
-                                   .arg(SqlQuote::TextList(keys));
-    if (!memberQuery.exec(strHolders)) {
+    if (!memberQuery.exec(ComboCardHoldersSql(keys))) {
         LastError() += memberQuery.lastError().text() + "\t;";
         return;
     }
-    QHash<QString, QPair<QString, QString>> holders;
-    while (memberQuery.next())
-        holders.insert(memberQuery.value(0).toString(),
-                       qMakePair(memberQuery.value(1).toString(), memberQuery.value(2).toString()));
-    // The first card of the member's list that a person holds names it.
-    for (Member& member : members) {
-        for (const QString& strKey : member.keys) {
-            const auto holder = holders.constFind(strKey);
-            if (holder == holders.cend())
-                continue;
-            member.person.OWNER_CODE = holder->first;
-            member.person.OWNER_Name = holder->second;
-            pGroup->SMALLGROUP_PERSONS[size_t(member.nSmallGroup - 1)].push_back(member.person);
-            break;
-        }
+    const QHash<QString, ComboCardHolder> holders = TakeComboCardHolders(memberQuery);
+    for (COMBOCARD_PERSON& member : members) {
+        const ComboCardHolder* pHolder = ComboMemberHolder(member.CARDID, holders);
+        if (!pHolder)
+            continue;
+        member.OWNER_CODE = pHolder->strOwnerCode;
+        member.OWNER_Name = pHolder->strOwnerName;
+        pGroup->SMALLGROUP_PERSONS[size_t(member.SMALLGROUPNO - 1)].push_back(member);
     }
 }
 
@@ -318,16 +352,43 @@ bool CDataBase::GetMuchCardOpenDoor(QString strGroupId, COMBOCARD_GROUP* pGroup)
     return LastError().isEmpty();
 }
 
-bool CDataBase::GetComboMemberCards(const QStringList& ownerCodes, QHash<QString, QString>* pCards)
+bool CDataBase::TakeComboMembersNow(std::vector<COMBOCARD_GROUP>* pGroups)
 {
     LastError().clear();
-    if (ownerCodes.isEmpty())
-        return true;
-    if (!ExecMainSql(QString("SELECT OWNER_CODE, CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE IN (%1) AND STATUS != '0'")
-                         .arg(SqlQuote::TextList(ownerCodes))))
-        return false;
-    while (MainQuery()->next())
-        pCards->insert(MainQuery()->value(0).toString(), MainQuery()->value(1).toString());
+    QStringList keys;
+    for (const COMBOCARD_GROUP& group : *pGroups)
+        for (const std::vector<COMBOCARD_PERSON>& members : group.SMALLGROUP_PERSONS)
+            for (const COMBOCARD_PERSON& member : members)
+                for (const QString& strKey : CardNumberKeys(member.CARDID))
+                    if (!keys.contains(strKey))
+                        keys << strKey;
+    QHash<QString, ComboCardHolder> holders;
+    if (!keys.isEmpty()) {
+        if (!ExecMainSql(ComboCardHoldersSql(keys)))
+            return false;
+        holders = TakeComboCardHolders(*MainQuery());
+    }
+    // The person a member was shown with when the window read the group may
+    // have given the card up since: the holder now decides, on every path.
+    for (COMBOCARD_GROUP& group : *pGroups) {
+        for (std::vector<COMBOCARD_PERSON>& members : group.SMALLGROUP_PERSONS) {
+            std::vector<COMBOCARD_PERSON> written;
+            QStringList persons;
+            for (const COMBOCARD_PERSON& member : members) {
+                const ComboCardHolder* pHolder = ComboMemberHolder(member.CARDID, holders);
+                const QStringList cards = pHolder ? CardNumberKeys(pHolder->strCards) : QStringList();
+                if (cards.isEmpty() || persons.contains(pHolder->strOwnerCode))
+                    continue;
+                persons << pHolder->strOwnerCode;
+                COMBOCARD_PERSON person = member;
+                person.CARDID = cards.first();
+                person.OWNER_CODE = pHolder->strOwnerCode;
+                person.OWNER_Name = pHolder->strOwnerName;
+                written.push_back(person);
+            }
+            members.swap(written);
+        }
+    }
     return true;
 }
 

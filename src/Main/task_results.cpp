@@ -536,6 +536,12 @@ void OrvoClient::WriteResult(const QString& strIP, int nMsgType, const QString& 
         if (nMsgType == OPER_MSG_HOLIDAY_OK && parts.size() > 1)
             QueueScheduleWrite(true, parts);
         break;
+    // A group not written, or written without members its controller had no
+    // room for ("<device id>/<group id>/-1/<why>"): said as the batch ends.
+    case OPER_TASK_DOWNLOAD_COMBO_CARD:
+        if (nMsgType == OPER_MSG_COMBO_CARD_FAILED)
+            m_strOperResult += strIP + QLatin1Char('/') + strMessage + QStringLiteral("\r\n");
+        break;
     // A card read that did not end whole says so with the controller's
     // address and how far it came; the drawing tells it as the read ends.
     case OPER_TASK_GET_CARD_RIGHT:

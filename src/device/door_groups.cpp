@@ -54,39 +54,14 @@ bool CopyCard(const QString& strCard, char (&field)[N])
     return true;
 }
 
-// The members as the controller's member records take them: a member saved
-// with its person stands for the cards the person holds now, read from the
-// database, one record per card of a list, each in the card's one form (the
-// text saved with the member may be a list, or a form the person's card no
-// longer has); a person out of service or without a card has none. A member
-// saved without its person keeps the cards saved. "" or why they were not read.
+// The members as the controller's member records take them, one record per
+// person (CDataBase::TakeComboMembersNow): the same whether the group comes
+// from the database or from the window's record of it. "" or why they were
+// not read.
 QString TakeMembersCards(std::vector<COMBOCARD_GROUP>& vecGroups)
 {
-    QStringList owners;
-    for (const COMBOCARD_GROUP& group : vecGroups)
-        for (const std::vector<COMBOCARD_PERSON>& members : group.SMALLGROUP_PERSONS)
-            for (const COMBOCARD_PERSON& member : members)
-                if (!member.OWNER_CODE.isEmpty() && !owners.contains(member.OWNER_CODE))
-                    owners << member.OWNER_CODE;
-    QHash<QString, QString> cards;
     CDataBase* pDb = CDataBase::GetInstance();
-    if (!pDb->GetComboMemberCards(owners, &cards))
-        return pDb->GetLastError();
-    for (COMBOCARD_GROUP& group : vecGroups) {
-        for (std::vector<COMBOCARD_PERSON>& members : group.SMALLGROUP_PERSONS) {
-            std::vector<COMBOCARD_PERSON> written;
-            for (const COMBOCARD_PERSON& member : members) {
-                const QString strCards = member.OWNER_CODE.isEmpty() ? member.CARDID : cards.value(member.OWNER_CODE);
-                for (const QString& strKey : CardNumberKeys(strCards)) {
-                    COMBOCARD_PERSON card = member;
-                    card.CARDID = strKey;
-                    written.push_back(card);
-                }
-            }
-            members.swap(written);
-        }
-    }
-    return QString();
+    return pDb->TakeComboMembersNow(&vecGroups) ? QString() : pDb->GetLastError();
 }
 
 }  // namespace
@@ -166,6 +141,7 @@ void DeviceOper::DownloadDoorGroups(const QString& strDoors)
         controllerlib::DoorGroupConfig& record = *pRecord;
         std::memset(m_pConfigBuffer.get(), 0, kConfigBufferSize);
         QString strUnfit;
+        QString strLeftOut;
         if (bDeleted) {
             record.groupCount = 1;
             record.groups[0].needed = 1;
@@ -179,9 +155,12 @@ void DeviceOper::DownloadDoorGroups(const QString& strDoors)
             for (int k = 0; k < kSmallGroups; ++k) {
                 controllerlib::DoorSmallGroup& small = record.groups[k];
                 const int nRoom = int(std::size(small.members));
+                QStringList leftOut;
                 for (const COMBOCARD_PERSON& person : group.SMALLGROUP_PERSONS[size_t(k)]) {
-                    if (small.listed >= nRoom)
-                        break;
+                    if (small.listed >= nRoom) {
+                        leftOut << person.OWNER_CODE + QLatin1Char(' ') + person.CARDID;
+                        continue;
+                    }
                     // A card the record cannot hold as it is would be another card: the group is not written.
                     if (!CopyCard(person.CARDID, small.members[small.listed].cardNumber)) {
                         strUnfit = person.CARDID;
@@ -190,6 +169,14 @@ void DeviceOper::DownloadDoorGroups(const QString& strDoors)
                     small.members[small.listed++].openType = person.OPENTYPE;
                 }
                 small.needed = std::min({validCounts[k], nRoom, small.listed});
+                // A group stored before the store kept to the record's room:
+                // written with the members that fit, and said so.
+                if (!leftOut.isEmpty())
+                    strLeftOut += QString::fromUtf8(TranslateText("Small group %1 left out (a controller's door group "
+                                                                  "holds %2 members):"))
+                                      .arg(k + 1)
+                                      .arg(nRoom)
+                                  + QLatin1Char(' ') + leftOut.join(QStringLiteral(", ")) + QLatin1Char(';');
             }
         }
         if (!strUnfit.isEmpty()) {
@@ -204,13 +191,15 @@ void DeviceOper::DownloadDoorGroups(const QString& strDoors)
         }
         int nError = 0;
         int nRestart = 0;
-        if (controllerlib::SetConfig(GetLoginHandle(), kGroupConfig, group.DOORNO, m_pConfigBuffer.get(),
-                                     kConfigBufferSize, &nError, &nRestart, kGroupWaitMs))
+        if (!controllerlib::SetConfig(GetLoginHandle(), kGroupConfig, group.DOORNO, m_pConfigBuffer.get(),
+                                      kConfigBufferSize, &nError, &nRestart, kGroupWaitMs))
+            failed(QStringLiteral("SetupConfig Alarm failed:") + QString::number(controllerlib::GetLastError()));
+        else if (!strLeftOut.isEmpty())
+            failed(strLeftOut);
+        else
             Emit(OPER_MSG_COMBO_CARD_OK,
                  strId + QLatin1Char('/') + group.GROUP_ID + QLatin1Char('/') + group.GROUP_ID + QStringLiteral("/ok"),
                  GetCurrentTaskType());
-        else
-            failed(QStringLiteral("SetupConfig Alarm failed:") + QString::number(controllerlib::GetLastError()));
     }
     std::vector<COMBOCARD_GROUP>().swap(m_vecGroup);
     Emit(OPER_MSG_SUCCESS, QString(), GetCurrentTaskType());

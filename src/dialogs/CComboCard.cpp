@@ -178,7 +178,7 @@ void CComboCard::OnBtnTabChangeClick(QVariantList qListDoors)
     CDataBase::GetInstance()->GetDoorRightStaff(&candidates, &doorsByDevice, roles.join(QLatin1Char(',')));
     m_smallGroups.SetCandidates(std::move(candidates));
     for (const STAFF& staff : m_smallGroups.Candidates())
-        ExcuteScript(QStringLiteral("SetUnSelectedStaff2"), {staff.OWNER_CODE, staff.OWNER_Name});
+        ExcuteScript(QStringLiteral("SetUnSelectedStaff2"), ComboSmallGroups::PersonCells(staff));
 }
 
 void CComboCard::OnBtnClickOK(QVariantList qListDoors, QVariantList qListPersons, int nWeekIndex)
@@ -253,6 +253,9 @@ void CComboCard::OnBtnClickOK(QVariantList qListDoors, QVariantList qListPersons
         groups.push_back(group);
     }
 
+    // Every door's group has the same members.
+    if (!groups.empty() && !MembersFit(groups.front()))
+        return;
     // The groups of all chosen doors are stored as one, before the window's
     // list takes any: a refusal leaves every door free for another try.
     const bool bStored = pDb->RunInTransaction([&] {

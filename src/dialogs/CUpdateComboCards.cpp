@@ -83,7 +83,7 @@ void CUpdateComboCards::OpenComboCardGroup(COMBOCARD_GROUP* pGroup)
                 continue;
             m_smallGroups.AddMember(i, *pCandidate);
             if (i == 0)
-                ExcuteScript(QStringLiteral("SetSelectedStaff"), {member.OWNER_CODE, member.OWNER_Name});
+                ExcuteScript(QStringLiteral("SetSelectedStaff"), ComboSmallGroups::PersonCells(*pCandidate));
         }
         m_smallGroups.SetCount(i, SmallGroupValidCount(*pGroup, i));
     }
@@ -116,6 +116,8 @@ void CUpdateComboCards::OnBtnClickOK(QVariantList qListPersons, int nWeekIndex)
     group.VALIDPERSONCOUNT = nTotal;
     m_smallGroups.FillGroup(&group);
     ClampComboCardCounts(group);
+    if (!MembersFit(group))
+        return;
     CDataBase* pDb = CDataBase::GetInstance();
     if (!pDb->ModifyMuchCardOpenDoor(group)) {
         ShowDbError(m_pPrompts, this, pDb->GetLastError());

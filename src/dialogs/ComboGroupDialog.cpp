@@ -1,7 +1,9 @@
 #include "ComboGroupDialog.h"
 
+#include "CDataBase.h"
 #include "DeferToDialog.h"
 #include "DialogMessages.h"
+#include "Language.h"
 #include "MainWindowServices.h"
 #include "Prompts.h"
 
@@ -32,6 +34,15 @@ const COMBOCARD_GROUP* ComboGroupDialog::EditedGroupNow()
     if (!pGroup)
         ShowErrorText(m_pPrompts, this, "The multi-card group was deleted meanwhile; nothing was stored.");
     return pGroup;
+}
+
+bool ComboGroupDialog::MembersFit(const COMBOCARD_GROUP& group)
+{
+    const QString strRefusal = CDataBase::ComboMembersRefusal(group);
+    if (strRefusal.isEmpty())
+        return true;
+    m_pPrompts->ShowMessage(this, TranslateToQString("error"), strRefusal, 0);
+    return false;
 }
 
 void ComboGroupDialog::OnSelectedDepInfo(QString strDepName)

@@ -36,6 +36,9 @@ protected:
     // The window's group of the edited door as it is now; null, the operator
     // told, when the window no longer holds it (deleted meanwhile).
     const COMBOCARD_GROUP* EditedGroupNow();
+    // Whether the group's small groups fit a controller's door group; when
+    // one does not, the operator is told the limit and nothing is stored.
+    bool MembersFit(const COMBOCARD_GROUP& group);
 
     MainWindowServices* m_pMain;
     Prompts* m_pPrompts;

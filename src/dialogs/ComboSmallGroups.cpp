@@ -1,5 +1,6 @@
 #include "ComboSmallGroups.h"
 
+#include "Helpers.h"
 #include "PageDialog.h"
 #include "PageHost.h"
 
@@ -72,9 +73,19 @@ int ComboSmallGroups::TotalCount() const
     return nTotal;
 }
 
+QString ComboSmallGroups::CardInGroup(const STAFF& staff)
+{
+    return CardNumberKeys(staff.CARD_NUMBER).value(0);
+}
+
+QVariantList ComboSmallGroups::PersonCells(const STAFF& staff)
+{
+    return {staff.OWNER_CODE, staff.OWNER_Name, CardInGroup(staff)};
+}
+
 void ComboSmallGroups::Offer(const char* pFunction, const STAFF& staff) const
 {
-    m_pPage->ExcuteScript(QString::fromLatin1(pFunction), {staff.OWNER_CODE, staff.OWNER_Name});
+    m_pPage->ExcuteScript(QString::fromLatin1(pFunction), PersonCells(staff));
 }
 
 void ComboSmallGroups::Switch(const QVariantList& list, int nOldIndex, int nNewIndex)

@@ -59,6 +59,13 @@ public:
     // group's open type. Small group 5 stays as it is.
     void FillGroup(COMBOCARD_GROUP* pGroup) const;
 
+    // The card a person takes part in a group with, as its controller holds
+    // the member: the first card of the person's list, in its one form (a
+    // person counts once, whatever number of cards it holds).
+    static QString CardInGroup(const STAFF& staff);
+    // The page's row of a person: id, name and that card.
+    static QVariantList PersonCells(const STAFF& staff);
+
     // Whether a name (a department or area path) lies at or below strFilter.
     static bool PathMatches(const QString& strPath, const QString& strFilter);
 

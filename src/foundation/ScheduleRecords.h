@@ -98,6 +98,8 @@ struct COMBOCARD_GROUP
 };
 
 constexpr int kComboSmallGroups = 5;
+// A controller's door group holds at most this many members per small group.
+constexpr int kComboSmallGroupMembers = 64;
 
 // Door 2 of controller 17 has the group "2|17": one group per door.
 inline QString ComboCardGroupId(int nDoor, int nDevice)

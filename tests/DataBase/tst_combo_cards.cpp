@@ -246,19 +246,17 @@ private slots:
         QTest::addColumn<QString>("cardsNow");  // P1's cards when the group is read
         QTest::addColumn<QString>("saved");     // the member's card as the group was saved
         QTest::addColumn<QString>("member");    // the person read as the member, "" none
-        // The cards a group write sends for P1, whatever the member was saved
-        // with: each card P1 holds now, in the card's one form.
-        QTest::addColumn<QStringList>("written");
-        QTest::newRow("as saved") << "C1" << "C1" << "P1" << QStringList{"000000C1"};
-        QTest::newRow("written again with zeros") << "000000C1" << "C1" << "P1" << QStringList{"000000C1"};
-        QTest::newRow("written again in lower case") << "00ab12cd" << "AB12CD" << "P1" << QStringList{"00AB12CD"};
-        QTest::newRow("a list holding the card") << "11111111,000000c1" << "c1" << "P1"
-                                                 << QStringList{"11111111", "000000C1"};
-        QTest::newRow("saved as a list, kept") << "11111111,22222222" << "11111111,22222222" << "P1"
-                                               << QStringList{"11111111", "22222222"};
-        QTest::newRow("saved as a list, one card left") << "22222222" << "11111111, 22222222" << "P1"
-                                                        << QStringList{"22222222"};
-        QTest::newRow("the card given up") << "D1" << "C1" << "" << QStringList{"000000D1"};
+        // The card a group write sends for the member, whatever it was saved
+        // with: the first card P1 holds now, in the card's one form; none
+        // when P1 is no member.
+        QTest::addColumn<QString>("written");
+        QTest::newRow("as saved") << "C1" << "C1" << "P1" << "000000C1";
+        QTest::newRow("written again with zeros") << "000000C1" << "C1" << "P1" << "000000C1";
+        QTest::newRow("written again in lower case") << "00ab12cd" << "AB12CD" << "P1" << "00AB12CD";
+        QTest::newRow("a list holding the card") << "11111111,000000c1" << "c1" << "P1" << "11111111";
+        QTest::newRow("saved as a list, kept") << "11111111,22222222" << "11111111,22222222" << "P1" << "11111111";
+        QTest::newRow("saved as a list, one card left") << "22222222" << "11111111, 22222222" << "P1" << "22222222";
+        QTest::newRow("the card given up") << "D1" << "C1" << "" << "";
     }
     void membersFollowTheirPersonsCards()
     {
@@ -278,11 +276,87 @@ private slots:
         if (!member.isEmpty())
             expected.prepend(member + ":" + saved);
         QCOMPARE(members, expected);
+        QFETCH(QString, written);
+        std::vector<COMBOCARD_GROUP> groups{read};
+        QVERIFY2(m_pDb->TakeComboMembersNow(&groups), qPrintable(m_pDb->GetLastError()));
+        QStringList sent;
+        for (const COMBOCARD_PERSON& person : groups[0].SMALLGROUP_PERSONS[0])
+            sent << person.OWNER_CODE + ":" + person.CARDID;
+        expected = QStringList{"P2:000000C2"};
+        if (!member.isEmpty())
+            expected.prepend(member + ":" + written);
+        QCOMPARE(sent, expected);
+    }
+
+    // A write takes each member as whoever holds its saved card now, one
+    // record per person: the same for the group read from the database and
+    // for the window's record of it, which still names the person the card
+    // was saved for. P1's C1 is given to another person, P1 gets D1.
+    void aWriteTakesWhoeverHoldsTheSavedCardNow_data()
+    {
+        QTest::addColumn<QString>("holder");      // who is given C1
+        QTest::addColumn<QString>("holderCards");  // that person's cards then
+        QTest::addColumn<QStringList>("written");  // small group 1 as written
+        QTest::newRow("given to a person outside the group")
+            << "P3" << "C1" << QStringList{"P3:000000C1", "P2:000000C2"};
+        QTest::newRow("given to one as the second card of a list")
+            << "P3" << "C3,C1" << QStringList{"P3:000000C3", "P2:000000C2"};
+        QTest::newRow("given to the other member: one person, one record")
+            << "P2" << "C2,C1" << QStringList{"P2:000000C2"};
+        QTest::newRow("given to a person out of service") << "P4" << "C1" << QStringList{"P2:000000C2"};
+    }
+    void aWriteTakesWhoeverHoldsTheSavedCardNow()
+    {
+        QFETCH(QString, holder);
+        QFETCH(QString, holderCards);
         QFETCH(QStringList, written);
-        QHash<QString, QString> cards;
-        QVERIFY2(m_pDb->GetComboMemberCards({"P1", "P4", "nobody"}, &cards), qPrintable(m_pDb->GetLastError()));
-        QCOMPARE(cards.keys(), QStringList{"P1"});  // P4 was removed
-        QCOMPARE(CardNumberKeys(cards.value("P1")), written);
+        COMBOCARD_GROUP group = GroupOf(0, 3);
+        group.GROUP_ID = "0|3";
+        COMBOCARD_PERSON p1 = Member("C1");
+        p1.OWNER_CODE = "P1";
+        COMBOCARD_PERSON p2 = Member("C2");
+        p2.OWNER_CODE = "P2";
+        group.SMALLGROUP_PERSONS[0] = {p1, p2};
+        group.SMALLGROUP1_VALIDPERSONCOUNT = 2;
+        QVERIFY(m_pDb->AddMuchCardOpenDoor(group));
+        Exec("UPDATE ACM_owner SET CARD_NUMBER = 'D1' WHERE OWNER_CODE = 'P1'");
+        Exec(QString("UPDATE ACM_owner SET CARD_NUMBER = '%1' WHERE OWNER_CODE = '%2'").arg(holderCards, holder));
+        COMBOCARD_GROUP read;
+        QVERIFY(m_pDb->GetMuchCardOpenDoor("0|3", &read));
+        for (const COMBOCARD_GROUP& from : {read, group}) {
+            std::vector<COMBOCARD_GROUP> groups{from};
+            QVERIFY2(m_pDb->TakeComboMembersNow(&groups), qPrintable(m_pDb->GetLastError()));
+            QStringList sent;
+            for (const COMBOCARD_PERSON& person : groups[0].SMALLGROUP_PERSONS[0])
+                sent << person.OWNER_CODE + ":" + person.CARDID;
+            QCOMPARE(sent, written);
+        }
+    }
+
+    // A small group holds at most what a controller's door group does (64
+    // members): more is refused, naming the limit, and nothing is stored or
+    // changed.
+    void aSmallGroupBeyondTheControllersRoomIsRefused()
+    {
+        COMBOCARD_GROUP group = GroupOf(1, 3);
+        for (int i = 0; i < kComboSmallGroupMembers; ++i)
+            group.SMALLGROUP_PERSONS[1].push_back(Member(QString("E%1").arg(i)));
+        QVERIFY2(m_pDb->AddMuchCardOpenDoor(group), qPrintable(m_pDb->GetLastError()));
+        COMBOCARD_GROUP over = group;
+        over.SMALLGROUP_PERSONS[1].push_back(Member("E64"));
+        over.ENABLE = false;
+        const QString strRefusal = "Small group 2 lists 65 members; a controller's door group holds at most 64 per "
+                                   "small group. Nothing was saved.";
+        QVERIFY(!m_pDb->ModifyMuchCardOpenDoor(over));
+        QCOMPARE(m_pDb->GetLastError(), strRefusal);
+        QCOMPARE(CDataBase::ComboMembersRefusal(over), strRefusal);
+        QCOMPARE(m_fixture.AdminValue("SELECT CONCAT(COUNT(*), ',', MIN(G.ENABLE)) FROM ACM_COMBOCARD_PERSON P JOIN "
+                                      "ACM_COMBOCARD_GROUP G ON G.GROUP_ID = P.GROUP_ID"),
+                 QString("64,1"));
+        over.DOORNO = 2;
+        QVERIFY(!m_pDb->AddMuchCardOpenDoor(over));
+        QCOMPARE(m_pDb->GetLastError(), strRefusal);
+        QCOMPARE(m_fixture.AdminColumn("SELECT GROUP_ID FROM ACM_COMBOCARD_GROUP"), QStringList{"1|3"});
     }
 
     void cardNumbersWithQuotesAreStoredAsTyped()

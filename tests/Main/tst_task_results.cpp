@@ -535,6 +535,21 @@ private slots:
         QCOMPARE(OrvoClientTestAccess::OperResult(client()).count("\r\n"), 2);
     }
 
+    // A multi-card group a controller did not take whole (its members could
+    // not be read, or some found no room in its door group) is a line of the
+    // upload's summary, naming what was left out; one written whole is none.
+    void aDoorGroupNotWrittenWholeIsTold()
+    {
+        QVERIFY(StartWith({4}));
+        Result(0, OPER_MSG_COMBO_CARD_OK, "11/3|11/3|11/ok", OPER_TASK_DOWNLOAD_COMBO_CARD);
+        Result(0, OPER_MSG_SUCCESS, QString(), OPER_TASK_DOWNLOAD_COMBO_CARD);
+        QVERIFY(OrvoClientTestAccess::OperResult(client()).isEmpty());
+        const QString strLeftOut = "11/3|11/-1/Small group 1 left out (a controller's door group holds 64 members): "
+                                   "P65 00000C65;";
+        Result(0, OPER_MSG_COMBO_CARD_FAILED, strLeftOut, OPER_TASK_DOWNLOAD_COMBO_CARD);
+        QCOMPARE(OrvoClientTestAccess::OperResult(client()), h().Ip(0) + "/" + strLeftOut + "\r\n");
+    }
+
     void writesConfirmedByAController()
     {
         QVERIFY(StartWith({2}));

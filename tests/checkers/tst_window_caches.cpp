@@ -18,8 +18,9 @@
 // pressed while the first waits, Cancel on their hints and controllers that
 // refuse card writes, every controller holding what the database grants or
 // still owes it, and all of it after one more download; cards as lists and in
-// their other forms, given to persons, swiped card by card, drawn back and
-// kept by multi-card group members, persons made from card ranges while the
+// their other forms, given to persons, swiped card by card, drawn back,
+// put on a controller in a long and a short form, kept by multi-card group
+// members and given to other persons, persons made from card ranges while the
 // persons are read again; the doors' state and anti-passback set by the hold
 // buttons and the page's anti-passback editor, written, refused and changed
 // elsewhere, each door the same on its controller, in the database, the cache
@@ -139,6 +140,9 @@ enum Kind {
     SwipeCards,
     DrawListCards,
     GroupMemberCards,
+    // A card's short form put on a controller from elsewhere while the person
+    // dialog gives its holder the card in a long form.
+    LongAndShortForms,
     RangeDuringReload,
     ImportReloadDelete,
     // A door's state and anti-passback: the door-control buttons, the
@@ -226,9 +230,12 @@ const QList<Kind> kCardKinds{AddPerson,          CardForms,          CardForms, 
                              ImportWithReload,   EditDuringReload};
 // The same cards on the controllers: granted, downloaded, drawn back, swiped,
 // and persons deleted while a controller refuses card writes.
-const QList<Kind> kCardSiteKinds{CardForms,      CardForms,     GrantRights,      GrantRights,
-                                 DownloadRights, DrawListCards, SwipeCards,       DeleteDuringDelete,
-                                 RevokeRights,   RefuseCardWrites, GroupMemberCards};
+// The kinds seeds 1093 and 1259 failed with, which they replay.
+const QList<Kind> kCardSiteKindsBefore{CardForms,      CardForms,     GrantRights,      GrantRights,
+                                       DownloadRights, DrawListCards, SwipeCards,       DeleteDuringDelete,
+                                       RevokeRights,   RefuseCardWrites, GroupMemberCards};
+// With a card's long and short forms put on one controller.
+const QList<Kind> kCardSiteKinds = kCardSiteKindsBefore + QList<Kind>{LongAndShortForms};
 
 // The site of the right sequences: two emulated controllers, each name one a
 // right file could take for something else. Controller 15 has a door "Hall@2"
@@ -307,6 +314,7 @@ struct Step
                                             "cards as a list or in another form", "swipe every card of a list",
                                             "draw the cards of a controller back, none refused",
                                             "a multi-card group member's cards written again",
+                                            "a card's short form on a controller, its holder given a long form",
                                             "persons from a card range, the persons read again meanwhile",
                                             "import, the persons read again and an imported person deleted",
                                             "door control buttons", "anti-passback editor",
@@ -386,6 +394,14 @@ class TestWindowCaches : public QObject
     int m_nSwipes = 0;
     int m_nRangeRuns = 0;
     int m_nRangeReloadsInside = 0;
+    // Multi-card groups written to a controller, those of them that required
+    // two persons with a holder of a card list among them, and those written
+    // from the window's record after a member's card was given to another
+    // person; steps that put a card's long and short forms on one controller.
+    int m_nGroupsWritten = 0;
+    int m_nGroupsOfTwoWithList = 0;
+    int m_nGroupsReissuedFromRecord = 0;
+    int m_nLongAndShortForms = 0;
 
     OrvoClient& client() { return *m_client; }
     QWidget* View() const { return m_client->centralWidget(); }
@@ -797,23 +813,29 @@ class TestWindowCaches : public QObject
     bool StillToBeWritten(const QString& strCard, int nDevice)
     {
         CDataBase* pDb = CDataBase::GetInstance();
-        // The person whose list holds the card in any of its forms, or who
-        // gave it up (its downloads remove it).
-        const QString strPerson = m_db->AdminValue(
-            QStringLiteral("SELECT OWNER_CODE FROM ACM_owner WHERE CARD_NUMBER = '%1' OR FIND_IN_SET('%1', "
-                           "REPLACE(COALESCE(OLD_CARD_NUMBER, ''), ' ', '')) > 0 UNION SELECT OWNER_CODE FROM "
-                           "ACM_OWNER_CARD WHERE CARD_KEY = '%2' LIMIT 1")
-                .arg(QString(strCard).replace("'", "''"), CardNumberKey(strCard).replace("'", "''")));
-        if (strPerson.isEmpty())
-            return false;
-        const QString strWhere = QStringLiteral(" WHERE OWNER_CODE = '%1'").arg(strPerson);
+        // The person whose list holds the card, and those who gave it up
+        // (their downloads remove it), each in any of the card's forms: a
+        // card given to another person has both, and the write of either
+        // may be owed.
+        const QString strKey = CardNumberKey(strCard);
+        QStringList persons;
+        for (const QString& strRow : m_db->AdminColumn("SELECT CONCAT(OWNER_CODE, CHAR(9), COALESCE(CARD_NUMBER, ''), "
+                                                      "',', COALESCE(OLD_CARD_NUMBER, '')) FROM ACM_owner"))
+            if (CardNumberKeys(strRow.section(QLatin1Char('\t'), 1)).contains(strKey))
+                persons << strRow.section(QLatin1Char('\t'), 0, 0);
         const QString strDevice = QStringLiteral(" AND DEVICE_CODE = %1").arg(nDevice);
-        return m_db->AdminValue("SELECT COUNT(*) FROM `" + pDb->GetDeviceRightChangeTable() + "`" + strWhere + strDevice)
-                       .toInt()
-                   + m_db->AdminValue("SELECT COUNT(*) FROM `" + pDb->GetRoleRightChangeTable() + "`" + strWhere)
-                         .toInt()
-                   + m_db->AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_RIGHT_REWRITE" + strWhere + strDevice).toInt()
-               > 0;
+        for (const QString& strPerson : persons) {
+            const QString strWhere =
+                QStringLiteral(" WHERE OWNER_CODE = '%1'").arg(QString(strPerson).replace("'", "''"));
+            const auto count = [&](const QString& strTable, const QString& strAlso) {
+                return m_db->AdminValue("SELECT COUNT(*) FROM `" + strTable + "`" + strWhere + strAlso).toInt();
+            };
+            if (count(pDb->GetDeviceRightChangeTable(), strDevice) + count(pDb->GetRoleRightChangeTable(), QString())
+                    + count(QStringLiteral("ACM_ACCESS_RIGHT_REWRITE"), strDevice)
+                > 0)
+                return true;
+        }
+        return false;
     }
 
     // Every controller takes card writes again, and a download of changes
@@ -1284,39 +1306,65 @@ class TestWindowCaches : public QObject
         return strDiff;
     }
 
-    // A multi-card group of a site door with a stored person as its member,
-    // stored as the group dialog stores it; then the member's cards written
-    // again, its card in another form, now and then within a list: read from
-    // the database (as a controller's group download and the next start read
-    // it), the group keeps its member; on the site's controllers the group
-    // written holds the member's cards as they are now. The group goes again
-    // at the end.
+    // A multi-card group of a site door, stored as the group dialog stores
+    // it: one member, or now and then two with both persons required, the
+    // first one mostly a holder of a list of cards. Then the first member's
+    // cards are written again (its card in another form, now and then within
+    // a list), or its card is given to another person (now and then the other
+    // member) while it gets a card of its own. Read from the database (as a
+    // controller's group download and the next start read it), the members
+    // are the persons in service who hold the saved cards now. Written to the
+    // site's controller from the database (the dialogs' upload) or from the
+    // window's record of the group (enabled on the page, or by the batch
+    // operation): each member is one record, its person's first card in its
+    // one form, a person is one member, and the count required is met only by
+    // that many persons. The group goes again at the end.
     QString KeepGroupMember(const Step& step)
     {
         std::vector<STAFF> holders;
-        for (const STAFF& staff : Stored())
-            if (!CardNumberKeys(staff.CARD_NUMBER).isEmpty())
-                holders.push_back(staff);
+        std::vector<STAFF> lists;
+        for (const STAFF& staff : Stored()) {
+            if (CardNumberKeys(staff.CARD_NUMBER).isEmpty())
+                continue;
+            holders.push_back(staff);
+            if (CardNumberKeys(staff.CARD_NUMBER).size() > 1)
+                lists.push_back(staff);
+        }
         if (holders.empty())
             return QString();
-        const STAFF member = holders[step.a % holders.size()];
+        // Drawn from a, whose bits the step took no choice from before: the
+        // seeds kept in the fixed set replay the steps they failed with.
+        const bool bPair = ((step.a >> 11) & 1) && holders.size() >= 2;
+        const bool bGiven = (step.a >> 13) & 1;
+        const bool bBatch = (step.a >> 17) & 1;
+        const STAFF member = bPair && !lists.empty() && (step.a >> 3) % 4 != 0 ? lists[step.a % lists.size()]
+                                                                                : holders[step.a % holders.size()];
+        std::vector<STAFF> chosen{member};
+        if (bPair)
+            for (size_t i = 1; chosen.size() < 2; ++i) {
+                const STAFF& other = holders[(step.a / 5 + i) % holders.size()];
+                if (other.OWNER_CODE != member.OWNER_CODE)
+                    chosen.push_back(other);
+            }
         COMBOCARD_GROUP group;
         group.DEVICENO = kSiteDevices[int(step.b % 2)];
         group.DOORNO = 3;
         group.GROUP_ID = ComboCardGroupId(group.DOORNO, group.DEVICENO);
         group.ENABLE = true;
-        group.VALIDPERSONCOUNT = 1;
+        group.VALIDPERSONCOUNT = int(chosen.size());
         group.GROUPCOUNT = 1;
         group.VALIDGROUPCOUNT = 1;
-        group.SMALLGROUP1_VALIDPERSONCOUNT = 1;
-        COMBOCARD_PERSON person;
-        person.GROUP_ID = group.GROUP_ID;
-        person.SMALLGROUPNO = 1;
-        person.CARDID = member.CARD_NUMBER;
-        person.OWNER_CODE = member.OWNER_CODE;
-        person.OWNER_Name = member.OWNER_Name;
-        person.OPENTYPE = 1;
-        group.SMALLGROUP_PERSONS[0] = {person};
+        group.SMALLGROUP1_VALIDPERSONCOUNT = int(chosen.size());
+        for (const STAFF& staff : chosen) {
+            COMBOCARD_PERSON person;
+            person.GROUP_ID = group.GROUP_ID;
+            person.SMALLGROUPNO = 1;
+            person.CARDID = staff.CARD_NUMBER;
+            person.OWNER_CODE = staff.OWNER_CODE;
+            person.OWNER_Name = staff.OWNER_Name;
+            person.OPENTYPE = 1;
+            group.SMALLGROUP_PERSONS[0].push_back(person);
+        }
         CDataBase* pDb = CDataBase::GetInstance();
         if (!client().AddMuchCardOpenDoorRecord(group, true))
             return QString();
@@ -1324,40 +1372,111 @@ class TestWindowCaches : public QObject
         if (!pDb->AddMuchCardOpenDoor(group))
             return QString();
         const QStringList cards = member.CARD_NUMBER.split(QLatin1Char(','), Qt::SkipEmptyParts);
-        QString strCards = CardForm(cards[int(step.b % quint32(cards.size()))], 1 + (step.b >> 3) % 4);
-        const QString strOther = CardList(step.b, step.a).section(QLatin1Char(','), 0, 0);
-        if (((step.b >> 5) & 1) && !CardNumberKeys(member.CARD_NUMBER).contains(CardNumberKey(strOther)))
-            strCards = strOther + QLatin1Char(',') + strCards;
-        const QString strBefore = member.CARD_NUMBER;
-        GiveCards(member.OWNER_CODE, strCards);
+        const QString strCard = cards[int(step.b % quint32(cards.size()))];
+        QString strChange;
+        if (bGiven) {
+            // Given to another person, who takes it in a form of its own,
+            // alone or beside its cards; the member gets a card nobody holds.
+            QStringList held;
+            for (const STAFF& staff : Stored())
+                held << CardNumberKeys(staff.CARD_NUMBER);
+            QString strFresh;
+            for (quint32 n = step.a ^ 0x5bd1e995u; strFresh.isEmpty() || held.contains(CardNumberKey(strFresh)); ++n)
+                strFresh = Card(n);
+            // The operator starts the next save once the last one's download has ended.
+            GiveCards(member.OWNER_CODE, strFresh);
+            if (!AwaitIdle())
+                return QStringLiteral("%1's download of %2 did not end").arg(member.OWNER_CODE, strFresh);
+            const QString strTaker = bPair && ((step.b >> 9) & 1) ? chosen[1].OWNER_CODE
+                                                                  : OtherPerson(step.a >> 4, member.OWNER_CODE);
+            if (strTaker.isEmpty())
+                return QString();
+            QString strTakerCards;
+            for (const STAFF& staff : Stored())
+                if (staff.OWNER_CODE == strTaker)
+                    strTakerCards = staff.CARD_NUMBER;
+            const QString strGiven = CardForm(strCard, step.b >> 11);
+            strTakerCards = (step.b >> 14) % 3 == 0 || strTakerCards.trimmed().isEmpty() ? strGiven
+                            : (step.b >> 14) % 3 == 1                                  ? strGiven + ',' + strTakerCards
+                                                                                       : strTakerCards + ',' + strGiven;
+            if (strTakerCards.size() > 50)
+                strTakerCards = strGiven;
+            GiveCards(strTaker, strTakerCards);
+            if (!AwaitIdle())
+                return QStringLiteral("%1's download of \"%2\" did not end").arg(strTaker, strTakerCards);
+            strChange = QStringLiteral("card %1 given to %2 (\"%3\"), %4 given %5")
+                            .arg(strCard, strTaker, strTakerCards, member.OWNER_CODE, strFresh);
+        } else {
+            QString strCards = CardForm(strCard, 1 + (step.b >> 3) % 4);
+            const QString strOther = CardList(step.b, step.a).section(QLatin1Char(','), 0, 0);
+            if (((step.b >> 5) & 1) && !CardNumberKeys(member.CARD_NUMBER).contains(CardNumberKey(strOther)))
+                strCards = strOther + QLatin1Char(',') + strCards;
+            GiveCards(member.OWNER_CODE, strCards);
+            if (!AwaitIdle())
+                return QStringLiteral("%1's download of \"%2\" did not end").arg(member.OWNER_CODE, strCards);
+            strChange = QStringLiteral("%1 given \"%2\"").arg(member.OWNER_CODE, strCards);
+        }
+
+        // The members by the saved cards, as the persons hold cards now.
+        const QStringList outOfService = m_db->AdminColumn("SELECT OWNER_CODE FROM ACM_owner WHERE STATUS = '0'");
+        std::vector<STAFF> now;
+        for (const STAFF& staff : Stored())
+            if (!outOfService.contains(staff.OWNER_CODE))
+                now.push_back(staff);
+        QStringList expectedMembers;
+        QStringList expectedRecords;
+        QStringList persons;
+        bool bListHolder = false;
+        for (const STAFF& saved : chosen) {
+            // The first card of the saved list a person holds names the member.
+            const STAFF* pHolder = nullptr;
+            for (const QString& strKey : CardNumberKeys(saved.CARD_NUMBER)) {
+                for (const STAFF& staff : now)
+                    if (!pHolder && CardNumberKeys(staff.CARD_NUMBER).contains(strKey))
+                        pHolder = &staff;
+            }
+            if (!pHolder)
+                continue;
+            expectedMembers << pHolder->OWNER_CODE;
+            if (persons.contains(pHolder->OWNER_CODE))
+                continue;
+            persons << pHolder->OWNER_CODE;
+            expectedRecords << CardNumberKeys(pHolder->CARD_NUMBER).first();
+            bListHolder = bListHolder || CardNumberKeys(pHolder->CARD_NUMBER).size() > 1;
+        }
+        const QString strStory = QStringLiteral("the group of %1 saved with \"%2\", then %3")
+                                     .arg(WindowCaches::Listed(QStringList{member.OWNER_CODE}
+                                                               + (bPair ? QStringList{chosen[1].OWNER_CODE}
+                                                                        : QStringList())),
+                                          member.CARD_NUMBER, strChange);
         COMBOCARD_GROUP read;
         if (!pDb->GetMuchCardOpenDoor(group.GROUP_ID, &read))
             return QStringLiteral("the multi-card group was not read: ") + pDb->GetLastError();
-        QString strNow;
-        for (const STAFF& staff : Stored())
-            if (staff.OWNER_CODE == member.OWNER_CODE)
-                strNow = staff.CARD_NUMBER;
         QStringList members;
         for (const COMBOCARD_PERSON& kept : read.SMALLGROUP_PERSONS[0])
             members << kept.OWNER_CODE;
-        if (members != QStringList{member.OWNER_CODE})
-            return QStringLiteral("the group member %1, saved with \"%2\", its cards now \"%3\", reads as %4")
-                .arg(member.OWNER_CODE, strBefore, strNow, WindowCaches::Listed(members));
+        if (members != expectedMembers)
+            return QStringLiteral("%1: its members read as %2, the holders of the saved cards are %3")
+                .arg(strStory, WindowCaches::Listed(members), WindowCaches::Listed(expectedMembers));
         if (!m_pSite)
             return QString();
-        // Written to its controller as the window writes it: from the window's
-        // record of the group (the card text the member was saved with) or from
-        // the database. The controller's member records are the cards the
-        // person holds now, each card of a list a record of its own, each in
-        // the card's one form.
+        // Written to its controller as the window writes it: from the
+        // database, or from the window's record of the group (the page's
+        // enable, the batch operation), which names the persons the cards
+        // were saved for.
         const int nIndex = int(step.b % 2);
-        const bool bFromDatabase = (step.b >> 6) & 1;
+        const int nPath = int((step.b >> 6) & 1) + (bBatch ? 2 : 0);
+        static const char* const kPaths[] = {"from the page's enable", "from the database",
+                                             "from the batch operation", "from the database"};
         QSignalSpy messages(DeviceOperManager::Instance(), &DeviceOperManager::OpereMessageSignal);
-        if (bFromDatabase) {
+        if (nPath % 2 == 1) {
             client().AddOperDevice(QString::number(group.DEVICENO), QString::number(group.DOORNO));
             client().StartUploadMuchCardOpenDoor();
-        } else {
+        } else if (nPath == 0) {
             client().OnModifyMuchCardOpenDoorStatus(group.GROUP_ID, 1);
+        } else {
+            OrvoClientTestAccess::OperIds(client()) = {group.GROUP_ID};
+            client().OnStartOper(206);
         }
         const QString strAddress = m_pSite->Address(nIndex);
         const auto written = [&] {
@@ -1378,14 +1497,130 @@ class TestWindowCaches : public QObject
         QStringList held;
         for (int i = 0; i < small.value("listed").toInt(); ++i)
             held << small.value("members").toArray().at(i).toObject().value("cardNumber").toString();
-        if (held != CardNumberKeys(strNow))
-            return QStringLiteral("the group member %1, saved with \"%2\", its cards now \"%3\", written %4 to "
-                                  "controller %5 as %6")
-                .arg(member.OWNER_CODE, strBefore, strNow,
-                     bFromDatabase ? QStringLiteral("from the database") : QStringLiteral("from the window's record"))
+        ++m_nGroupsWritten;
+        if (chosen.size() > 1 && bListHolder)
+            ++m_nGroupsOfTwoWithList;
+        if (bGiven && nPath % 2 == 0)
+            ++m_nGroupsReissuedFromRecord;
+        const int nNeeded = std::min(int(chosen.size()), int(expectedRecords.size()));
+        if (held != expectedRecords || small.value("needed").toInt() != nNeeded)
+            return QStringLiteral("%1: written %2 to controller %3 as %4, %5 needed; its members hold %6 first")
+                .arg(strStory, QLatin1String(kPaths[nPath]))
                 .arg(group.DEVICENO)
-                .arg(WindowCaches::Listed(held));
+                .arg(WindowCaches::Listed(held))
+                .arg(small.value("needed").toInt())
+                .arg(WindowCaches::Listed(expectedRecords));
         return QString();
+    }
+
+    // A card's long and short forms on one controller: the controller holds
+    // a card's short form from elsewhere (a reader's enrolment, with a door of
+    // its own), and the person dialog gives a person the card in a long form
+    // (zeros before its eight digits): a person the database grants doors
+    // there, the card one of its own, its download writing it; or a new
+    // person, whose right dialog then grants it a door there, so that its card
+    // is written there for the first time. Now and then the controller's cards
+    // are drawn back or every right downloaded after. The controller holds the
+    // card once, as granted.
+    QString PutLongAndShortForms(const Step& step)
+    {
+        const bool bNewPerson = (step.b >> 12) & 1;
+        QStringList rows = m_db->AdminColumn("SELECT DISTINCT CONCAT(OWNER_CODE, '|', DEVICE_CODE) FROM "
+                                             "ACM_ACCESS_DEVICE_RIGHT ORDER BY 1");
+        if (!bNewPerson && rows.isEmpty()) {
+            if (const QString strGrant = Run({GrantRights, step.a, step.b}); !strGrant.isEmpty())
+                return strGrant;
+            if (!AwaitIdle())
+                return QStringLiteral("the grant's download did not end");
+            rows = m_db->AdminColumn("SELECT DISTINCT CONCAT(OWNER_CODE, '|', DEVICE_CODE) FROM "
+                                     "ACM_ACCESS_DEVICE_RIGHT ORDER BY 1");
+        }
+        QString strId = QStringLiteral("L%1").arg(step.a % 20);
+        int nIndex = int(step.a % quint32(kSiteDevices.size()));
+        if (!bNewPerson) {
+            if (rows.isEmpty())
+                return QString();
+            const QString strRow = rows[int(step.a % quint32(rows.size()))];
+            strId = strRow.section(QLatin1Char('|'), 0, -2);
+            nIndex = kSiteDevices.indexOf(strRow.section(QLatin1Char('|'), -1).toInt());
+        }
+        const STAFF* pCached = client().FindStaff(strId, QString(), QString());
+        if (nIndex < 0 || (!bNewPerson && !pCached))
+            return QString();
+        const QString strCards = pCached ? pCached->CARD_NUMBER : QString();
+        // One of a granted person's cards of eight hexadecimal digits, or one
+        // nobody holds.
+        QStringList hex;
+        for (const QString& strCard : strCards.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            if (QString strKey; NormaliseCardNumber(strCard, strKey) && !strKey.isEmpty())
+                hex << strKey;
+        QString strKey = hex.isEmpty() || bNewPerson ? QString() : hex[int(step.b % quint32(hex.size()))];
+        if (strKey.isEmpty()) {
+            QStringList held;
+            for (const STAFF& staff : Stored())
+                held << CardNumberKeys(staff.CARD_NUMBER);
+            for (quint32 n = step.b ^ 0x27d4eb2du; strKey.isEmpty() || held.contains(strKey); ++n)
+                strKey = CardNumberKey(Card(n));
+        }
+        if (!m_pSite->Command(EmulatorCommand("putCard", nIndex,
+                                              {{"card", QJsonObject{{"cardNumber", strKey},
+                                                                    {"doors", QJsonArray{int((step.b >> 3) % 4)}},
+                                                                    {"schedules", QJsonArray{0}}}}}))
+                 .value("ok")
+                 .toBool())
+            return QStringLiteral("the emulator did not take the card's short form");
+        // The long form takes the card's place in the list (or joins it), in
+        // a form the person does not hold it in already.
+        int nZeros = int(1 + (step.b >> 5) % 8);
+        for (const QString& strCard : strCards.split(QLatin1Char(',')))
+            if (strCard.trimmed().compare(QString(nZeros, QLatin1Char('0')) + strKey, Qt::CaseInsensitive) == 0)
+                ++nZeros;
+        const QString strLong = QString(nZeros, QLatin1Char('0')) + strKey;
+        QString strGiven = bNewPerson || strCards.trimmed().isEmpty() ? strLong
+                           : hex.isEmpty()                             ? strLong + ',' + strCards
+                                                                       : ReplaceCardInList(strCards, strKey, strLong);
+        if (strGiven.size() > 50)
+            strGiven = strLong;
+        if (pCached) {
+            GiveCards(strId, strGiven);
+        } else {
+            STAFF staff = Person(strId, kNames[step.b % kNames.size()], strGiven);
+            if (client().StaffRecordRefusal(staff, true, QString()).isEmpty()
+                && CDataBase::GetInstance()->AddStaff(staff, QString(), {}, true))
+                client().AddStaffRecord(staff, true, true, 0);
+        }
+        if (!AwaitIdle())
+            return QStringLiteral("%1's download of \"%2\" did not end").arg(strId, strGiven);
+        const QString strStored =
+            m_db->AdminValue(QStringLiteral("SELECT CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = '%1'")
+                                 .arg(QString(strId).replace("'", "''")));
+        if (strStored != strGiven)
+            return QStringLiteral("%1 holding \"%2\" was given \"%3\" by the person dialog, and holds \"%4\"")
+                .arg(strId, strCards, strGiven, strStored);
+        if (bNewPerson)
+            if (const QString strGrant = GrantDoorZeroOnly(strId, nIndex); !strGrant.isEmpty())
+                return strGrant;
+        ++m_nLongAndShortForms;
+        const QString strStory =
+            QStringLiteral("controller %1 given %2 from elsewhere, %3 holding \"%4\" given \"%5\"%6")
+                .arg(kSiteDevices[nIndex])
+                .arg(strKey, strId, strCards, strGiven, bNewPerson ? QStringLiteral(" and door 0 there") : QString());
+        QString strDiff;
+        switch ((step.b >> 9) % 3) {
+        case 1:
+            strDiff = Draw(nIndex);
+            break;
+        case 2:
+            client().StartDownloadAllRights();
+            if (!AwaitIdle())
+                strDiff = QStringLiteral("the download did not end");
+            break;
+        default:
+            break;
+        }
+        if (strDiff.isEmpty())
+            strDiff = ControllersHoldGrants();
+        return strDiff.isEmpty() ? QString() : strStory + QStringLiteral(": ") + strDiff;
     }
 
     // Persons made from a card range (numbered, or named after their cards;
@@ -3333,6 +3568,8 @@ class TestWindowCaches : public QObject
             return SwipeEveryCard(step);
         case GroupMemberCards:
             return KeepGroupMember(step);
+        case LongAndShortForms:
+            return PutLongAndShortForms(step);
         case DrawListCards:
             return DrawCardsNoneRefused(step);
         case RangeDuringReload:
@@ -3510,13 +3747,28 @@ private slots:
 
     // The same cards on the emulated controllers: granted, downloaded, drawn
     // back and swiped; a delete while a delete waits on a controller that
-    // refuses card writes.
+    // refuses card writes; multi-card groups of two persons with a card
+    // list's holder, written after a member's card went to another person;
+    // a card's long and short forms put on one controller.
     // Seed 3: a multi-card group member given a list of cards was written to
     // its controller as the card text the window's record of the group held.
     // Seed 1259: a card given in its long form was written under another
     // record number than its short form, and a controller holding both kept
-    // the long one's old doors after a drawing.
-    void cardSiteSequences() { RunSiteSeeds({1, 2, 3, 1093, 1259}, kCardSiteKinds); }
+    // the long one's old doors after a drawing. Seeds 1093 and 1259 replay
+    // the kinds they failed with, before the long and short forms' step.
+    // Seed 1: a list holder's cards met a count of two persons alone, and the
+    // page's enable wrote a member as the person its card was saved for, not
+    // the card's holder now. Seed 1007: a new person's card in its long form
+    // was written beside its short form a reader had put there.
+    void cardSiteSequences()
+    {
+        RunSiteSeeds({1, 2, 3, 1007, 1093, 1259}, kCardSiteKinds,
+                     {{1093, kCardSiteKindsBefore}, {1259, kCardSiteKindsBefore}});
+        qInfo("%d multi-card groups written, %d requiring two persons with a card list's holder among them, %d "
+              "from the window's record after a member's card went to another person; %d steps put a card's long "
+              "and short forms on one controller",
+              m_nGroupsWritten, m_nGroupsOfTwoWithList, m_nGroupsReissuedFromRecord, m_nLongAndShortForms);
+    }
 
     // The same with operations started over a running one: the firmware
     // upgrade pressed while a download, a delete or a drawing runs, a delete
@@ -3572,7 +3824,9 @@ private slots:
     void faultSequences() { RunSeeds({1, 2, 3, 80145}, kPersonKinds, true); }
 
 private:
-    void RunSiteSeeds(std::initializer_list<quint64> fixed, const QList<Kind>& kinds)
+    // kindsOf: the kinds a fixed seed failed with, when they were fewer.
+    void RunSiteSeeds(std::initializer_list<quint64> fixed, const QList<Kind>& kinds,
+                      const QMap<quint64, QList<Kind>>& kindsOf = {})
     {
         REQUIRE_TEST_DB(m_db->server);
         QList<int> doors;
@@ -3585,17 +3839,18 @@ private:
             ResetRightSite(false);
             m_pSite.reset();
         });
-        RunSeeds(fixed, kinds);
+        RunSeeds(fixed, kinds, false, kindsOf);
     }
 
-    void RunSeeds(std::initializer_list<quint64> fixed, const QList<Kind>& kinds, bool bFaults = false)
+    void RunSeeds(std::initializer_list<quint64> fixed, const QList<Kind>& kinds, bool bFaults = false,
+                  const QMap<quint64, QList<Kind>>& kindsOf = {})
     {
         REQUIRE_TEST_DB(m_db->server);
         QVERIFY(m_client);
         const int nSteps = 14;
         int nRan = 0;
         for (const quint64 nSeed : CheckSeeds::Seeds(fixed)) {
-            QList<Step> steps = Sequence(nSeed, nSteps, kinds);
+            QList<Step> steps = Sequence(nSeed, nSteps, kindsOf.value(nSeed, kinds));
             // Every other step with a failed statement.
             for (qsizetype i = 1; bFaults && i < steps.size(); i += 2)
                 steps[i].bFault = true;

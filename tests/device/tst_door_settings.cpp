@@ -6,6 +6,7 @@
 
 #include "DbTestFixture.h"
 #include "EmulatorDevices.h"
+#include "Helpers.h"
 
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -127,6 +128,20 @@ private:
                 return n >= nCount;
             },
             10000);
+    }
+
+    // The persons holding the cards of Group(nMembers) and nothing else:
+    // a group's member is the person in service holding its card.
+    void HoldGroupCards(int nMembers)
+    {
+        QCOMPARE(m_pFixture->AdminExec("DELETE FROM ACM_owner"), QString());
+        QStringList rows;
+        for (int i = 0; i < nMembers; ++i)
+            rows << QString("('P%1', 'Holder %1', 'C%1', '1')").arg(i);
+        rows << "('PD', 'Holder D', 'D0', '1')";
+        QCOMPARE(m_pFixture->AdminExec("INSERT INTO ACM_owner (OWNER_CODE, OWNER_Name, CARD_NUMBER, STATUS) VALUES "
+                                       + rows.join(", ")),
+                 QString());
     }
 
     std::unique_ptr<DbTestFixture> m_pFixture;
@@ -292,28 +307,41 @@ void TestDoorSettings::doorGroups_data()
     // "<small groups>:<needed>/<listed>:<first card>", "" when not written; a
     // member saved without its person is written with its card in the card's one form.
     QTest::addColumn<QString>("record");
+    // The group's report: "ok", or what a group written without some of its
+    // members names.
+    QTest::addColumn<QString>("told");
+    const QString ok = "15 1/1|1/1|1/ok";
 
-    QTest::newRow("enabled on a card door") << 3 << false << 3 << 2 << false << true << kByGroup << "2:2/3:000000C0";
-    QTest::newRow("70 members, 80 needed: 64 and 64") << 3 << false << 70 << 80 << false << true << kByGroup
-                                                     << "2:64/64:000000C0";
+    QTest::newRow("enabled on a card door") << 3 << false << 3 << 2 << false << true << kByGroup << "2:2/3:000000C0"
+                                            << ok;
+    // A group stored before the store kept to the controller's room.
+    QStringList leftOut;
+    for (int i = 64; i < 70; ++i)
+        leftOut << QString("P%1 %2").arg(i).arg(CardNumberKey(QString("C%1").arg(i)));
+    QTest::newRow("70 members, 80 needed: 64 and 64, the others named")
+        << 3 << false << 70 << 80 << false << true << kByGroup << "2:64/64:000000C0"
+        << "16 1/1|1/-1/Small group 1 left out (a controller's door group holds 64 members): " + leftOut.join(", ")
+               + ";";
     QTest::newRow("needed beyond the members listed") << 3 << false << 3 << 5 << false << true << kByGroup
-                                                      << "2:3/3:000000C0";
+                                                      << "2:3/3:000000C0" << ok;
     QTest::newRow("enabled on a group door") << kByGroup << false << 3 << 2 << false << true << kByGroup
-                                             << "2:2/3:000000C0";
+                                             << "2:2/3:000000C0" << ok;
     QTest::newRow("switched off on a group door: door back, no record")
-        << kByGroup << false << 3 << 2 << false << false << kAfterGroup << "";
+        << kByGroup << false << 3 << 2 << false << false << kAfterGroup << "" << "";
     QTest::newRow("deleted on a group door: door back, no record")
-        << kByGroup << false << 3 << 2 << true << true << kAfterGroup << "";
+        << kByGroup << false << 3 << 2 << true << true << kAfterGroup << "" << "";
     QTest::newRow("deleted on a card door: no card left in the group")
-        << 3 << false << 3 << 2 << true << true << 3 << "1:1/1:FFFFFFFF";
+        << 3 << false << 3 << 2 << true << true << 3 << "1:1/1:FFFFFFFF" << ok;
     QTest::newRow("per-section door, enabled") << kPerSection << false << 3 << 2 << false << true << kByGroup
-                                               << "2:2/3:000000C0";
+                                               << "2:2/3:000000C0" << ok;
     QTest::newRow("per-section door with group sections, switched off")
-        << kPerSection << true << 3 << 2 << false << false << kByGroup << "2:2/3:000000C0";
+        << kPerSection << true << 3 << 2 << false << false << kByGroup << "2:2/3:000000C0" << ok;
 }
 
 void TestDoorSettings::doorGroups()
 {
+    REQUIRE_TEST_DB(m_pFixture->server);
+    HoldGroupCards(70);
     QFETCH(int, methodBefore);
     QFETCH(bool, groupSections);
     QFETCH(int, members);
@@ -322,6 +350,7 @@ void TestDoorSettings::doorGroups()
     QFETCH(bool, enabled);
     QFETCH(int, methodAfter);
     QFETCH(QString, record);
+    QFETCH(QString, told);
 
     QJsonObject door{{"openMethod", methodBefore}};
     if (groupSections) {
@@ -338,7 +367,7 @@ void TestDoorSettings::doorGroups()
     m_pManager->AddTaskDownloadComboCardList({group, Group(2, 0, 1, 1)});
     QVERIFY(WaitFor(OPER_MSG_SUCCESS, OPER_TASK_DOWNLOAD_COMBO_CARD, 2));
     const QStringList got = Messages(OPER_TASK_DOWNLOAD_COMBO_CARD, m_pEmulator->Address(0));
-    QCOMPARE(got, record.isEmpty() ? QStringList{"3 "} : (QStringList{"15 1/1|1/1|1/ok", "3 "}));
+    QCOMPARE(got, told.isEmpty() ? QStringList{"3 "} : (QStringList{told, "3 "}));
 
     const QJsonObject after = DoorConfigInDump(*m_pEmulator, 0, 1);
     QCOMPARE(after.value("openMethod").toInt(), methodAfter);
@@ -364,6 +393,8 @@ void TestDoorSettings::doorGroups()
 
 void TestDoorSettings::doorGroupOfAnotherDoorIsLeftAlone()
 {
+    REQUIRE_TEST_DB(m_pFixture->server);
+    HoldGroupCards(2);
     m_pManager->SetOneDeviceDoors("1", "02");
     m_pManager->AddTaskDownloadComboCardGroup(Group(1, 1, 2, 1));
     QVERIFY(WaitFor(OPER_MSG_SUCCESS, OPER_TASK_DOWNLOAD_COMBO_CARD, 1));
@@ -372,28 +403,33 @@ void TestDoorSettings::doorGroupOfAnotherDoorIsLeftAlone()
     QCOMPARE(Config(*m_pEmulator, 0, "OpenDoorGroup", 1).value("groupCount").toInt(), 0);
 }
 
-// A member saved with its person is written as the cards the person holds
-// when the group is written, each card of a list a member record of its own in
-// the card's one form, whatever text the member was saved with; a person out of
-// service is no member. Both a group sent from the window's list and the
-// groups read from the database.
+// Each member is one record, whatever path writes the group: the person who
+// holds the member's saved card now, written as that person's first card in
+// its list order, in the card's one form; a person out of service is no
+// member. So a count of two is met by two persons only. Both a group sent
+// from the window's record (which still names the person the card was saved
+// for) and the groups read from the database.
 void TestDoorSettings::doorGroupMembersAreTheirPersonsCards_data()
 {
     QTest::addColumn<bool>("fromDatabase");
     QTest::addColumn<QString>("saved");      // the member's card text as saved
     QTest::addColumn<QString>("cards");      // P1's cards when the group is written
     QTest::addColumn<int>("status");         // P1's STATUS
+    QTest::addColumn<QString>("otherCards");  // P3's cards then
     QTest::addColumn<QStringList>("written");  // small group 1's member records
     for (const bool bDatabase : {false, true}) {
         const QByteArray from = bDatabase ? " (database)" : " (list)";
-        QTest::newRow("a list holder" + from) << bDatabase << "11111111,22222222" << "11111111,22222222" << 1
-                                              << QStringList{"11111111", "22222222", "000000C2"};
-        QTest::newRow("saved in another form" + from) << bDatabase << "c1" << "000000C1" << 1
+        QTest::newRow("a list holder counts once" + from)
+            << bDatabase << "11111111,22222222" << "11111111,22222222" << 1 << "C3"
+            << QStringList{"11111111", "000000C2"};
+        QTest::newRow("saved in another form" + from) << bDatabase << "c1" << "000000C1" << 1 << "C3"
                                                       << QStringList{"000000C1", "000000C2"};
-        QTest::newRow("a list changed since" + from) << bDatabase << "11111111,22222222" << "22222222, 3333" << 1
-                                                     << QStringList{"22222222", "00003333", "000000C2"};
+        QTest::newRow("a list changed since" + from) << bDatabase << "11111111,22222222" << "3333, 22222222" << 1
+                                                     << "C3" << QStringList{"00003333", "000000C2"};
+        QTest::newRow("its card given to another" + from)
+            << bDatabase << "C1" << "D1" << 1 << "E3, c1" << QStringList{"000000E3", "000000C2"};
     }
-    QTest::newRow("out of service (list)") << false << "C1" << "C1" << 0 << QStringList{"000000C2"};
+    QTest::newRow("out of service (list)") << false << "C1" << "C1" << 0 << "C3" << QStringList{"000000C2"};
 }
 
 void TestDoorSettings::doorGroupMembersAreTheirPersonsCards()
@@ -403,15 +439,18 @@ void TestDoorSettings::doorGroupMembersAreTheirPersonsCards()
     QFETCH(QString, saved);
     QFETCH(QString, cards);
     QFETCH(int, status);
+    QFETCH(QString, otherCards);
     QFETCH(QStringList, written);
     for (const char* pszTable : {"ACM_owner", "ACM_COMBOCARD_GROUP", "ACM_COMBOCARD_PERSON", "ACM_DEV_DOOR",
                                  "ACM_DEV_CONTROL"})
         QCOMPARE(m_pFixture->AdminExec(QString("DELETE FROM %1").arg(pszTable)), QString());
     QCOMPARE(m_pFixture->AdminExec(QString("INSERT INTO ACM_owner (OWNER_CODE, OWNER_Name, CARD_NUMBER, STATUS) "
-                                           "VALUES ('P1', 'One', '%1', '%2'), ('P2', 'Two', 'C2', '1')")
-                                       .arg(cards)
+                                           "VALUES ('P1', 'One', '%1', '%2'), ('P2', 'Two', 'C2', '1'), "
+                                           "('P3', 'Three', 'C3', '1')")
+                                       .arg(saved)
                                        .arg(status)),
              QString());
+    // Two persons needed, out of the two members.
     COMBOCARD_GROUP group = Group(1, 1, 0, 2);
     group.SMALLGROUP_PERSONS[1].clear();
     group.VALIDGROUPCOUNT = 1;
@@ -432,10 +471,17 @@ void TestDoorSettings::doorGroupMembersAreTheirPersonsCards()
                                        "ENABLE) VALUES ('1', '1', 'Door', '1', '1')"),
                  QString());
         QVERIFY2(m_pDb->AddMuchCardOpenDoor(group), qPrintable(m_pDb->GetLastError()));
-        m_pManager->AddTaskDownloadComboCard();
-    } else {
-        m_pManager->AddTaskDownloadComboCardList({group});
     }
+    // The cards change after the group was saved, as the person dialog
+    // changes them: P1's first, so that a card it gave up can go to P3.
+    for (const auto& [strCode, strCards] : {std::pair<QString, QString>{"P1", cards}, {"P3", otherCards}})
+        QCOMPARE(m_pFixture->AdminExec(QString("UPDATE ACM_owner SET CARD_NUMBER = '%1' WHERE OWNER_CODE = '%2'")
+                                           .arg(strCards, strCode)),
+                 QString());
+    if (fromDatabase)
+        m_pManager->AddTaskDownloadComboCard();
+    else
+        m_pManager->AddTaskDownloadComboCardList({group});
     // Both controllers take the task; the group is controller 1's.
     QVERIFY(WaitFor(OPER_MSG_SUCCESS, OPER_TASK_DOWNLOAD_COMBO_CARD, 2));
     QCOMPARE(Messages(OPER_TASK_DOWNLOAD_COMBO_CARD, m_pEmulator->Address(0)),
@@ -445,6 +491,7 @@ void TestDoorSettings::doorGroupMembersAreTheirPersonsCards()
     for (int i = 0; i < first.value("listed").toInt(); ++i)
         got << first.value("members").toArray().at(i).toObject().value("cardNumber").toString();
     QCOMPARE(got, written);
+    QCOMPARE(first.value("needed").toInt(), int(written.size()));
 }
 
 void TestDoorSettings::repeatEnterRoute_data()

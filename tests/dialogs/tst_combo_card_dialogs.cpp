@@ -336,8 +336,9 @@ private slots:
 
         pPage->clearReceived();
         dialog.InitGroupData(Left(2, 5, {"P1", "P2", "P4"}), 0, 1);
-        QCOMPARE(pPage->receivedText(), QStringList({"OnClearUnSelectedStaffInfoToList()", "SetSelectedStaff(P1, Ann)",
-                                                     "SetUnSelectedStaff2(P2, Bo)", "SetValidPersonNumber(2, 3)"}));
+        QCOMPARE(pPage->receivedText(),
+                 QStringList({"OnClearUnSelectedStaffInfoToList()", "SetSelectedStaff(P1, Ann, 000000C1)",
+                              "SetUnSelectedStaff2(P2, Bo, 000000C2)", "SetValidPersonNumber(2, 3)"}));
         dialog.show();
         dialog.OnBtnClickOK(Shown(0, 2, 3, {"P1"}), 1);
 
@@ -364,6 +365,87 @@ private slots:
         QCOMPARE(Boxes(), QStringList({"error/please select person!/0"}));
         QVERIFY(m_main.calls.isEmpty());
         QCOMPARE(Stored("0|5").VALIDPERSONCOUNT, 4);
+    }
+
+    // A person with a list of cards is shown with the card it takes part in
+    // a group with (the first of its list, in its one form), in both dialogs.
+    void aListHolderIsShownWithItsCardInTheGroup()
+    {
+        QCOMPARE(m_db->AdminExec("UPDATE ACM_owner SET CARD_NUMBER = 'a1, C1' WHERE OWNER_CODE = 'P1'"), QString());
+        CComboCard dialog(nullptr, &m_main, &m_prompts, new FakePageHost);
+        FakePageHost* pPage = Page(dialog);
+        dialog.OpenComboCard(nullptr);
+        pPage->clearReceived();
+        dialog.OnBtnTabChangeClick(Doors({"5/0"}));
+        QCOMPARE(pPage->receivedText().mid(1), QStringList({"SetUnSelectedStaff2(P1, Ann, 000000A1)",
+                                                            "SetUnSelectedStaff2(P2, Bo, 000000C2)"}));
+
+        COMBOCARD_GROUP group;
+        group.DOORNO = 0;
+        group.DEVICENO = 5;
+        group.GROUP_ID = "0|5";
+        group.SMALLGROUP_PERSONS[0] = {COMBOCARD_PERSON{"0|5", 1, "a1, C1", "P1", "Ann", 1}};
+        m_main.groups.push_back(group);
+        CUpdateComboCards update(nullptr, &m_main, &m_prompts, new FakePageHost);
+        FakePageHost* pUpdatePage = Page(update);
+        update.OpenComboCardGroup(&m_main.groups.back());
+        QVERIFY(pUpdatePage->receivedText().contains("SetSelectedStaff(P1, Ann, 000000A1)"));
+        QVERIFY(pUpdatePage->receivedText().contains("SetUnSelectedStaff2(P2, Bo, 000000C2)"));
+    }
+
+    // A small group with more members than a controller's door group holds
+    // is refused once, naming the limit, in both dialogs; nothing is stored.
+    void moreMembersThanTheControllerHoldsAreRefused()
+    {
+        QStringList rows;
+        QStringList rights;
+        QStringList ids;
+        for (int i = 0; i < kComboSmallGroupMembers + 1; ++i) {
+            ids << QString("M%1").arg(i);
+            rows << QString("('M%1', 'Many %1', 'E%1', 1, 'A')").arg(i);
+            rights << QString("('M%1', 5, 8, '01FFFFFF')").arg(i);
+        }
+        QCOMPARE(m_db->AdminExec("INSERT INTO ACM_owner (OWNER_CODE, OWNER_Name, CARD_NUMBER, STATUS, DEPT_FULL_NAME) "
+                                 "VALUES " + rows.join(", ")),
+                 QString());
+        QCOMPARE(m_db->AdminExec("INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DEVICE_CODE, DOOR_CODE, "
+                                 "TIME_TEMPLATE_ID) VALUES " + rights.join(", ")),
+                 QString());
+        const QString strBox = "error/Small group 1 lists 65 members; a controller's door group holds at most 64 per "
+                               "small group. Nothing was saved./0";
+
+        CComboCard dialog(nullptr, &m_main, &m_prompts, new FakePageHost);
+        Page(dialog);
+        dialog.OpenComboCard(nullptr);
+        dialog.OnBtnTabChangeClick(Doors({"5/0"}));
+        dialog.show();
+        dialog.OnBtnClickOK(Doors({"5/0"}), Shown(1, 2, 1, ids), 0);
+        QCOMPARE(Boxes(), QStringList{strBox});
+        QVERIFY(dialog.isVisible());
+        QVERIFY(m_main.calls.isEmpty());
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_COMBOCARD_GROUP"), QString("0"));
+
+        COMBOCARD_GROUP group;
+        group.DOORNO = 0;
+        group.DEVICENO = 5;
+        group.GROUP_ID = "0|5";
+        QVERIFY(m_pDb->AddMuchCardOpenDoor(group));
+        m_main.groups.push_back(group);
+        m_prompts = FakePrompts();
+        CUpdateComboCards update(nullptr, &m_main, &m_prompts, new FakePageHost);
+        Page(update);
+        update.OpenComboCardGroup(&m_main.groups.back());
+        update.show();
+        update.OnBtnClickOK(Shown(1, 2, 1, ids), 0);
+        QCOMPARE(Boxes(), QStringList{strBox});
+        QVERIFY(update.isVisible());
+        QVERIFY(m_main.calls.isEmpty());
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_COMBOCARD_PERSON"), QString("0"));
+
+        // One fewer fits.
+        update.OnBtnClickOK(Shown(1, 2, 1, ids.mid(1)), 0);
+        QCOMPARE(m_prompts.boxes.size(), 1);
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_COMBOCARD_PERSON"), QString("64"));
     }
 
     // A change the database refuses is reported once and changes nothing

@@ -14,6 +14,7 @@
 #include "SharedDbFixture.h"
 #include "TestPages.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -132,6 +133,10 @@ private slots:
         group.SMALLGROUP_PERSONS[0] = {COMBOCARD_PERSON{"2|5", 1, "C1", "P1", "Ann Berg", 3}};
         group.SMALLGROUP1_VALIDPERSONCOUNT = 1;
         m_main.groups.push_back(group);
+        // A person with a list of cards takes part with the first of them.
+        QCOMPARE(m_db->AdminExec("UPDATE ACM_owner SET CARD_NUMBER = '2222, C2' WHERE OWNER_CODE = 'P2'"), QString());
+        const auto restored = qScopeGuard(
+            [this] { m_db->AdminExec("UPDATE ACM_owner SET CARD_NUMBER = 'C2' WHERE OWNER_CODE = 'P2'"); });
         CUpdateComboCards dialog(nullptr, &m_main, &m_prompts);
         dialog.show();
         QVERIFY(dialog.WaitForPage());
@@ -139,6 +144,9 @@ private slots:
         dialog.OpenComboCardGroup(&m_main.groups.back());
         QCOMPARE(WaitForPageValue(pView, MoverIds(pView, 0, 1), "P2"), QString("P2"));
         QCOMPARE(Js(pView, MoverIds(pView, 0, 0)), QString("P1"));
+        const QString strCardCells = "Array.from(document.querySelectorAll('.mover')[0].querySelectorAll('tbody tr "
+                                     "td:nth-child(3)')).map(c => c.textContent).join(',')";
+        QCOMPARE(Js(pView, strCardCells), QString("000000C1,00002222"));
         QCOMPARE(Js(pView, "document.getElementById('door').textContent"), QString("Entrance 3"));
         QCOMPARE(Js(pView, "document.getElementById('combo-type').value"), QString("3"));
         QVERIFY(Save(&dialog, "update_combo_cards"));
