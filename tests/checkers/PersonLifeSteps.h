@@ -89,6 +89,8 @@ public:
             ResumeToTheEnd();
         else if (strWhat == "full-download-resume-at-grants" || strWhat == "download-resume-at-grants")
             ResumeToTheGrants();
+        else if (strWhat == "full-download-noted")
+            FullDownloadHeldAtItsNote(words.value(1).toInt());
         else if (strWhat == "stage")
             Stage(words.value(1), words.value(2), words.value(3));
         else if (strWhat == "intake")
@@ -813,6 +815,38 @@ private:
         if (m_pResume)
             m_pResume->release();
         m_pResume.reset();
+    }
+
+    // "full-download-noted 3": a full download of controller 3 held as it
+    // notes its end: by then it has told every failure of its end as a step,
+    // and the controller's part of the batch has not ended (the window would
+    // take the download for over, and commit, while its end still runs).
+    void FullDownloadHeldAtItsNote(int nController)
+    {
+        Settle();
+        auto pEntered = std::make_shared<QAtomicInt>(0);
+        auto pResume = std::make_shared<QSemaphore>();
+        Db()->SetStatementHoldElsewhere("RIGHT_FULL_WRITES = RIGHT_FULL_WRITES + 2", [pEntered, pResume] {
+            pEntered->storeRelease(1);
+            pResume->tryAcquire(1, InterleavingClient::kTimeoutMs);
+            return CDataBase::StatementFault::None;
+        });
+        m_client.Download(0, QString(), nController);
+        QTest::qWaitFor([&] { return pEntered->loadAcquire() != 0 || !m_client.Downloading(); },
+                        InterleavingClient::kTimeoutMs);
+        // What the download reported before its note has reached the batch.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        // Ended while its note waits here: its end could only come after.
+        // (A download that never came to its note, not dispatched or its
+        // read refused, ends without one.)
+        const bool bEndedBefore = !m_client.Downloading();
+        pResume->release();
+        Settle();
+        Db()->SetStatementHoldElsewhere(QString(), {});
+        if (bEndedBefore && pEntered->loadAcquire() != 0)
+            m_client.Fail(QString("controller %1's part of a full download ended before the download's end was noted")
+                              .arg(nController));
     }
 
     // The held full download goes on and is held again at its end, once it

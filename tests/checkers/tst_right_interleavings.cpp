@@ -267,6 +267,8 @@ class TestRightInterleavings : public QObject
             PutStray(words.value(2).toInt(), words.value(3), words.value(4).toInt());
         } else if (strWhat == "refuse-writes") {
             RefuseWrites(strClient);
+        } else if (strWhat == "full-download-refused") {
+            FullDownloadRefused(strClient, words.value(2).toInt());
         } else if (strWhat == "fail-read" && words.value(2).startsWith("end-")) {
             if (strClient == "A") {
                 m_pA->Step(words.mid(1));
@@ -457,6 +459,25 @@ class TestRightInterleavings : public QObject
         refuse(QJsonArray{"recordUpdate"});
         Step(strClient + " download");
         Step(strClient + " quiet");
+        refuse(QJsonArray());
+        NoteLeftByEnds();
+    }
+
+    // "A full-download-refused 3": a full download of controller 3 while
+    // the controller refuses every removal: each card its end could not
+    // remove is told, and queued, before the download's end is noted
+    // (full-download-noted), and only then does the controller's part of
+    // the batch end.
+    void FullDownloadRefused(const QString& strClient, int nCode)
+    {
+        const int nIndex = kControllers.indexOf(nCode);
+        const auto refuse = [&](const QJsonArray& ops) {
+            if (!m_pEmulator->Command(EmulatorCommand("failOps", nIndex, {{"ops", ops}})).value("ok").toBool())
+                Fail("the emulator did not take failOps");
+        };
+        Step(strClient + " quiet");
+        refuse(QJsonArray{"recordRemove"});
+        Step(QString("%1 full-download-noted %2").arg(strClient).arg(nCode));
         refuse(QJsonArray());
         NoteLeftByEnds();
     }
@@ -1973,6 +1994,14 @@ private slots:
             << QStringList{"A person-add P5 -",       "A grant P1 1 12 0101FFFF", "A download-paused",
                            "B person-reissue P1 P5 F1 same", "B grant P5 1 8 01FFFFFF", "B download",
                            "B commit",                "A download-resume",        "A check-cards strict"};
+        // A full download of a controller the database grants nothing on
+        // (a download of no card: one step) while the controller refuses
+        // removals: its first failure was reported as the download's last
+        // step, which ended the controller's part of the batch before the
+        // download's end was noted, and the other failures went untold.
+        QTest::newRow("full download of a controller granted nothing, its removals refused")
+            << QStringList{"A person-delete P4", "A stray 3 5A000001 8", "A stray 3 5A000002 8",
+                           "A full-download-refused 3", "A check-cards"};
         // Cards no grant backs on a controller: one of nobody, one of a
         // person granted nothing there; a full download removes both.
         QTest::newRow("full download leaves no stray card")
