@@ -372,9 +372,11 @@ class TestRightInterleavings : public QObject
                 // client's own download (InterleavingClient::Service, as the
                 // window's switch): nothing queued waits for another one.
                 NoteBack(nCode, false);
+                // A client B that was ended reads the controllers as they are
+                // when it starts again (StartAgainB).
                 if (strOther == "A")
                     m_pA->ServiceRecord(nCode, bInService);
-                else
+                else if (!m_bBEnded)
                     TakeAnswer("B", SendB(QString("record %1 %2").arg(nCode).arg(bInService ? 1 : 0)));
             } else if (strKind == "controller-deleted") {
                 const int nCode = note.value(1).toInt();
@@ -384,7 +386,7 @@ class TestRightInterleavings : public QObject
                 });
                 if (strOther == "A")
                     m_pA->RemoveRecord(nCode);
-                else
+                else if (!m_bBEnded)
                     TakeAnswer("B", SendB(QString("remove %1").arg(nCode)));
             }
         }
