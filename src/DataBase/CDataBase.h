@@ -466,6 +466,10 @@ public:
     // The controllers whose removal queue holds cards of these persons: a
     // delete that queued them starts their download itself.
     bool CardRemovalControllers(const QStringList& owners, QList<int>* pControllers);
+    // The persons (OWNER_CODE, each once) whose cards wait in the removal
+    // queue of the controller; empty when none waits. A controller put back
+    // in service takes its queue up at once.
+    bool CardRemovalOwners(int nDeviceCode, QStringList* pOwners);
     // Every controller's count of commits that took a confirmation of it.
     bool ReadRightCommits(QHash<int, qint64>* pCommits);
     // The codes of the controllers in service: no right download writes the others.

@@ -27,8 +27,10 @@
 // A delete that queued cards starts a download of those controllers itself
 // (a download that read the persons' rights before the delete, another
 // client's full download say, may have written a card back after the
-// delete's own download took it off): no removal waits for a download that
-// nothing starts.
+// delete's own download took it off), and so does a controller put back in
+// service for its own queue (no download writes a controller out of service,
+// so a delete meanwhile left its cards there): no removal waits for a
+// download that nothing starts.
 
 #include "CDataBase.h"
 
@@ -246,6 +248,19 @@ bool CDataBase::CardRemovalControllers(const QStringList& owners, QList<int>* pC
                 pControllers->append(nDevice);
         }
     }
+    return true;
+}
+
+bool CDataBase::CardRemovalOwners(int nDeviceCode, QStringList* pOwners)
+{
+    LastError().clear();
+    pOwners->clear();
+    QSqlQuery query(ThreadConnection());
+    if (!ExecThreadSql(query, "SELECT DISTINCT OWNER_CODE FROM ACM_CARD_REMOVAL WHERE DEVICE_CODE = "
+                                  + QString::number(nDeviceCode) + " ORDER BY OWNER_CODE"))
+        return false;
+    while (query.next())
+        pOwners->append(query.value(0).toString());
     return true;
 }
 

@@ -815,9 +815,21 @@ private:
     // goes to the delete, which goes on from it.
     void RunDeleteDownload(const std::shared_ptr<PersonsDelete>& pDelete, OperationChain::Operation& operation,
                            std::function<void()> queueTask);
-    // The last step of a delete: a download of the controllers whose removal
-    // queue it filled, which takes the queue up there.
+    // A download of the controllers' removal queues, which takes the queue up
+    // there, as the step of an operation: the last step of a delete (of the
+    // controllers whose queue it filled) and of a controller put back in
+    // service. owners: the persons whose rights it reads beside the queue
+    // (the deleted ones, or those whose cards wait). Nothing to do without a
+    // controller.
+    void RunRemovalDownload(const QStringList& owners, const QList<int>& controllers,
+                            OperationChain::Operation& operation);
+    // The last step of a delete: the download of the controllers whose
+    // removal queue it filled.
     void RunRemovalDownload(const std::shared_ptr<PersonsDelete>& pDelete, OperationChain::Operation& operation);
+    // device_page.cpp: a controller put back in service: its removal queue,
+    // read from the database, downloaded to it at once (queued behind what
+    // runs).
+    void DownloadQueuedRemovals(int nDeviceId);
     // The end of a delete, however it ended: the cache and the person list
     // take what the database did, the refusals are told once, a cancel says
     // how far the delete came.

@@ -1,6 +1,8 @@
 // OrvoClient: the device list of the main page and the door icons of its
 // monitoring view, drawn from the device register and the state words the
-// task results and live events keep in the cached doors.
+// task results and live events keep in the cached doors; a controller put in
+// or out of service, and the removals that waited for it downloaded when it
+// is back.
 
 #include "OrvoClient.h"
 
@@ -8,6 +10,9 @@
 #include "DeviceOperManager.h"
 #include "DoorState.h"
 #include "Language.h"
+#include "OperationChain.h"
+
+#include <memory>
 
 namespace {
 
@@ -100,6 +105,37 @@ void OrvoClient::IsWorkDevice(QString strDeviceID, int bWork)
         m_pDevOperManager->AddTaskLogin(changed.DEVICE_CODE);
     }
     ListDoorIcon(QString(), QString(), bWork == 1 ? 1 : 0);
+    // Back in service, the controller gets the removals queued while no
+    // download wrote it.
+    if (bWork == 1)
+        DownloadQueuedRemovals(changed.DEVICE_CODE);
+}
+
+void OrvoClient::DownloadQueuedRemovals(int nDeviceId)
+{
+    // A person deleted while the controller was out of service had its
+    // cards queued for it, and nothing else would start a download there.
+    // What waits is read from the database when the operation starts; the
+    // download is queued behind a running one like any other, and when it
+    // cannot reach the controller the cards stay queued and its hint tells
+    // the controller's failure.
+    auto pOwners = std::make_shared<QStringList>();
+    std::vector<OperationChain::Step> steps;
+    steps.push_back([this, nDeviceId, pOwners](OperationChain::Operation& operation) {
+        CDataBase* pDb = CDataBase::GetInstance();
+        if (!pDb->CardRemovalOwners(nDeviceId, pOwners.get())) {
+            ShowDbError(pDb->GetLastError());
+            operation.Finish();
+        } else if (pOwners->isEmpty()) {
+            operation.Finish();
+        } else {
+            operation.Next();
+        }
+    });
+    steps.push_back([this, nDeviceId, pOwners](OperationChain::Operation& operation) {
+        RunRemovalDownload(*pOwners, {nDeviceId}, operation);
+    });
+    m_pOperations->Start(std::move(steps));
 }
 
 void OrvoClient::ListDoorIcon(QString strAreaID, QString strAreaname, int nOperationtype)

@@ -544,23 +544,29 @@ void OrvoClient::RunDeleteDownload(const std::shared_ptr<PersonsDelete>& pDelete
 void OrvoClient::RunRemovalDownload(const std::shared_ptr<PersonsDelete>& pDelete,
                                     OperationChain::Operation& operation)
 {
+    pDelete->bDownloaded = pDelete->bDownloaded || !pDelete->removalControllers.isEmpty();
+    RunRemovalDownload(pDelete->deleted.values(), pDelete->removalControllers, operation);
+}
+
+void OrvoClient::RunRemovalDownload(const QStringList& owners, const QList<int>& controllers,
+                                    OperationChain::Operation& operation)
+{
     // A download that read the persons' rights before the delete (another
     // client's full download, say) may have written their cards after the
-    // delete's own download took them off; the delete queued them for
-    // removal, and no other download may come to those controllers soon.
-    if (pDelete->removalControllers.isEmpty()) {
+    // delete's own download took them off, and no download writes a
+    // controller out of service; the cards wait in the controller's removal
+    // queue, and no other download may come to it soon.
+    if (controllers.isEmpty()) {
         operation.Next();
         return;
     }
     ClearOperDevices();
     QMap<int, QString> target;
-    for (const int nDevice : pDelete->removalControllers)
+    for (const int nDevice : controllers)
         target.insert(nDevice, kAllDoors);
     SetOperDevices(target);
-    pDelete->bDownloaded = true;
     const std::function<void()> next = operation.Later();
-    const QStringList deleted = pDelete->deleted.values();
-    RunRightOperation([this, deleted] { m_pDevOperManager->QueueDownloadPersonsRight(deleted); },
+    RunRightOperation([this, owners] { m_pDevOperManager->QueueDownloadPersonsRight(owners); },
                       [next](bool) { next(); });
 }
 

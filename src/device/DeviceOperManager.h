@@ -287,6 +287,13 @@ private:
 
     // manager.cpp
     void RebuildAddressIndex();
+    // A controller's address changed from strOld to strNew: what the batch
+    // and the task counts hold of it moves to the new address.
+    void MoveAddress(const QString& strOld, const QString& strNew);
+    // The address a report names now: a controller's report read its
+    // address as it went, so one on its way (or read before its task began)
+    // may name the address it had before an edit.
+    QString CurrentAddress(const QString& strIP) const;
     // DisconnectSlot for the login lHandle (0: whichever login the controller holds).
     void HandleDisconnect(const QString& strIP, qlonglong lHandle);
     void WakeThread(OrvoDeviceThread* pThread);
@@ -389,6 +396,8 @@ private:
     // (TaskEndSlot): a controller's part of a batch ends with the final report
     // of the last of them, not of the first.
     QHash<QString, int> m_queuedProgressTasks;
+    // An address a controller had before an edit -> the one it has now.
+    QHash<QString, QString> m_movedAddresses;
     bool m_bIdle = true;
     int m_nBatchSerial = 0;       // counts batches, so that the end of one sees a new one begin
     // Uploads of time groups and holidays whose batch has not ended

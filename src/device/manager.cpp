@@ -115,8 +115,11 @@ void DeviceOperManager::AddDevice(DEVICE* pDevice)
         // times at a large site: only a changed address moves it.
         if (pKnown->GetDeviceIP() == strOldIP)
             return;
-        QMutexLocker lock(&m_registryMutex);
-        RebuildAddressIndex();
+        {
+            QMutexLocker lock(&m_registryMutex);
+            RebuildAddressIndex();
+        }
+        MoveAddress(strOldIP, pKnown->GetDeviceIP());
         return;
     }
 
@@ -150,6 +153,38 @@ void DeviceOperManager::AddDevice(DEVICE* pDevice)
     m_devices.append(pOper);
     // Last in the registry, so last among the controllers of its address.
     m_devicesByIp[pOper->GetDeviceIP()].append(pOper);
+}
+
+void DeviceOperManager::MoveAddress(const QString& strOld, const QString& strNew)
+{
+    // The connection edited while the controller's task runs or waits (a
+    // download, say): its reports and the end of its task come under either
+    // address, and a count left under the old one would keep the
+    // controller's part of every later batch open for good.
+    for (QStringList* pList : {&m_pending, &m_loginPending}) {
+        for (QString& strIP : *pList) {
+            if (strIP == strOld)
+                strIP = strNew;
+        }
+    }
+    if (m_finished.remove(strOld))
+        m_finished.insert(strNew);
+    if (const int nQueued = m_queuedProgressTasks.take(strOld); nQueued > 0)
+        m_queuedProgressTasks[strNew] += nQueued;
+    m_movedAddresses.remove(strNew);
+    for (QString& strNow : m_movedAddresses) {
+        if (strNow == strOld)
+            strNow = strNew;
+    }
+    m_movedAddresses.insert(strOld, strNew);
+}
+
+QString DeviceOperManager::CurrentAddress(const QString& strIP) const
+{
+    // Only an address no controller has now stands for another.
+    if (strIP.isEmpty() || m_devicesByIp.contains(strIP))
+        return strIP;
+    return m_movedAddresses.value(strIP, strIP);
 }
 
 void DeviceOperManager::UpdateDeviceInfo(DEVICE* pDevice)
@@ -208,6 +243,7 @@ void DeviceOperManager::RemoveDevice(QString strIP, bool bDelete, bool bClearCar
     pOper->RequestStop(false);
     m_loginPending.removeAll(strIP);
     m_queuedProgressTasks.remove(strIP);
+    m_movedAddresses.removeIf([&strIP](QHash<QString, QString>::iterator it) { return it.value() == strIP; });
     if (OrvoDeviceThread* pThread = pOper->GetThread()) {
         pThread->RetireDevice(pOper, bClearCards);
     } else {
@@ -342,6 +378,7 @@ void DeviceOperManager::GetCardRightSlot(QString strIP, ACCESSRIGHT orvoCardRigh
 void DeviceOperManager::OpereMessageSlot(QString strIP, DEVICE_OPERATOR_MESSAGE_TYPE emMsgType, QString strMessage,
                                          DEVICE_OPER_TASK_TYPE task)
 {
+    strIP = CurrentAddress(strIP);
     if (emMsgType == OPER_MSG_FAILED && task == OPER_TASK_LOGIN)
         NoteLoginFailed(strIP);
     if (emMsgType == OPER_MSG_NOT_LOGIN && IsProgressTaskType(task)) {
@@ -357,6 +394,7 @@ void DeviceOperManager::OpereMessageSlot(QString strIP, DEVICE_OPERATOR_MESSAGE_
 
 void DeviceOperManager::TaskEndSlot(QString strIP, int nTaskType)
 {
+    strIP = CurrentAddress(strIP);
     // A login task sends no final report of its own: its controller is no
     // longer awaited once the task has run or was dropped.
     if (nTaskType == OPER_TASK_LOGIN)
@@ -372,6 +410,7 @@ void DeviceOperManager::TaskEndSlot(QString strIP, int nTaskType)
 
 void DeviceOperManager::DeviceProcessSlot(QString strIP, int nProgress, int nTotalSize, QString strErrorMsg)
 {
+    strIP = CurrentAddress(strIP);
     const bool bFinal = nProgress == -1 || nProgress == -2 || nProgress == nTotalSize;
     if (bFinal) {
         // A controller's part of a batch ends once, even when a download's own

@@ -5,8 +5,9 @@
 //   changes in the database, the caches and the page, and which controller
 //   tasks it queues.
 // - TestBatchOnControllers: batches that must reach emulated controllers: the
-//   firmware upgrade one controller after the other, and a person deletion
-//   whose download fails.
+//   firmware upgrade one controller after the other, a person deletion
+//   whose download fails, and the removals a controller out of service
+//   missed, downloaded when it is back.
 // - TestExternalSync: card numbers from the customer's database and the chain
 //   of change-record jobs, against the customer database scripts/test.sh starts.
 
@@ -835,6 +836,59 @@ private slots:
         QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner WHERE OWNER_CODE = 'P1'"), QString("0"));
         QCOMPARE(h().emulator.Dump(0).value("cards").toArray().size(), 0);
         QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_CARD_REMOVAL"), QString("0"));
+    }
+
+    // No download writes a controller out of service: a person deleted
+    // meanwhile leaves its card queued for it. Put back in service, the
+    // controller gets its queue at once (read from the database): the card
+    // goes and the queue empties. A controller that cannot be reached keeps
+    // the card queued, and the operator is told its failure as for any
+    // download; with nothing queued no download starts.
+    void aControllerBackInServiceTakesItsQueuedRemovals_data()
+    {
+        QTest::addColumn<bool>("bDelete");
+        QTest::addColumn<bool>("bReachable");
+        QTest::newRow("reached") << true << true;
+        QTest::newRow("not reached") << true << false;
+        QTest::newRow("nothing queued") << false << true;
+    }
+    void aControllerBackInServiceTakesItsQueuedRemovals()
+    {
+        QFETCH(bool, bDelete);
+        QFETCH(bool, bReachable);
+        StartWithP1Written();
+        if (QTest::currentTestFailed())
+            return;
+        const QString strCode = QString::number(h().Code(0));
+        const QString strQueued = "SELECT COUNT(*) FROM ACM_CARD_REMOVAL WHERE DEVICE_CODE = " + strCode;
+        HintAnswerer operatorAnswers(client());
+        client().IsWorkDevice(strCode, 0);
+        if (bDelete) {
+            client().OnDeleteStaff("P1", true);
+            QTRY_VERIFY_WITH_TIMEOUT(Idle(), 20000);
+            QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_owner WHERE OWNER_CODE = 'P1'"), QString("0"));
+            QCOMPARE(m_db->AdminValue(strQueued), QString("1"));
+        }
+        QCOMPARE(h().emulator.Dump(0).value("cards").toArray().size(), 1);
+        if (!bReachable)
+            QVERIFY(h().Command("refuse", 0).value("ok").toBool());
+        prompts().hintResults.clear();
+
+        client().IsWorkDevice(strCode, 1);
+        if (!bDelete) {
+            QCOMPARE(OrvoClientTestAccess::DevOperState(client()), 0);
+            QVERIFY(Idle());
+            return;
+        }
+        if (bReachable) {
+            QTRY_COMPARE_WITH_TIMEOUT(h().emulator.Dump(0).value("cards").toArray().size(), 0, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(m_db->AdminValue(strQueued), QString("0"), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(Idle(), 20000);
+            QVERIFY(prompts().hintResults.filter(h().Ip(0) + "/").isEmpty());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(Idle() && !prompts().hintResults.filter(h().Ip(0) + "/").isEmpty(), 20000);
+            QCOMPARE(m_db->AdminValue(strQueued), QString("1"));
+        }
     }
 
     // The upgrade steers the controllers' batches itself: pressed while a

@@ -169,7 +169,8 @@ public:
     // The download a person delete ends with when its transaction queued
     // card removals: of the deleted persons, aimed at the controllers the
     // removals wait for (another client's download may have written a card
-    // back after the delete's own download took it off).
+    // back after the delete's own download took it off); and the one of a
+    // controller put back in service (Service).
     void RemovalDownload(const QStringList& persons, const QList<int>& controllers)
     {
         WaitForDownload();
@@ -572,13 +573,19 @@ private:
             Note({"role-deleted", QString::number(nRole)});
     }
 
-    // The device page's switch: the database first, then the record the manager works with.
+    // The device page's switch: the database first, then the record the
+    // manager works with. Put back in service, the controller gets the
+    // removals queued for it while no download wrote it (a person deleted
+    // meanwhile), as the window's switch downloads them: read from the
+    // database, the download of that controller's queue, of the persons
+    // whose cards wait.
     void Service(int nCode, bool bInService)
     {
         DEVICE changed;
         changed.DEVICE_CODE = nCode;
         if (!m_pDb->GetDevice(&changed))
             return;
+        const bool bBack = bInService && changed.ENABLE != 1;
         changed.ENABLE = bInService ? 1 : 0;
         for (DEVICE_DOOR& door : changed.doors)
             door.ENABLE = changed.ENABLE;
@@ -586,6 +593,9 @@ private:
             return;
         ServiceRecord(nCode, bInService);
         Note({bInService ? "in-service" : "out-of-service", QString::number(nCode)});
+        QStringList owners;
+        if (bBack && m_pDb->CardRemovalOwners(nCode, &owners) && !owners.isEmpty())
+            RemovalDownload(owners, {nCode});
     }
 
     void DeleteController(int nCode)

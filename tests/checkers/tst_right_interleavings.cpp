@@ -370,10 +370,15 @@ class TestRightInterleavings : public QObject
                     m_outOfService.remove(nCode);
                 else
                     m_outOfService.insert(nCode);
-                NoteBack(nCode, bInService);
+                // Put back in service, the controller got its queue from the
+                // client's own download (InterleavingClient::Service, as the
+                // window's switch): nothing queued waits for another one.
+                NoteBack(nCode, false);
+                // A client B that was ended reads the controllers as they are
+                // when it starts again (StartAgainB).
                 if (strOther == "A")
                     m_pA->ServiceRecord(nCode, bInService);
-                else
+                else if (!m_bBEnded)
                     TakeAnswer("B", SendB(QString("record %1 %2").arg(nCode).arg(bInService ? 1 : 0)));
             } else if (strKind == "controller-deleted") {
                 const int nCode = note.value(1).toInt();
@@ -383,7 +388,7 @@ class TestRightInterleavings : public QObject
                 });
                 if (strOther == "A")
                     m_pA->RemoveRecord(nCode);
-                else
+                else if (!m_bBEnded)
                     TakeAnswer("B", SendB(QString("remove %1").arg(nCode)));
             }
         }
@@ -412,10 +417,11 @@ class TestRightInterleavings : public QObject
         NoteBack(nCode, bAnswers);
     }
 
-    // The removals queued for a controller as it comes back (in service, or
-    // answering again): until a download reaches it, they wait for that
-    // download, strict checks too. Every download reads the queue of every
-    // controller it writes, giving its rows its own stamp.
+    // The removals queued for a controller as it answers again: until a
+    // download reaches it, they wait for that download, strict checks too.
+    // Every download reads the queue of every controller it writes, giving
+    // its rows its own stamp. (One put back in service downloads its queue
+    // at once.)
     void NoteBack(int nCode, bool bBack)
     {
         m_queuedWhenBack.remove(nCode);
@@ -559,8 +565,9 @@ class TestRightInterleavings : public QObject
     // count of full writes is left open without a full download noted for
     // it; "ended": no download of a client that is gone is left (a start or
     // a download of its controller came since). A removal queued while a
-    // controller was away waits, strict too, until a download reads it
-    // after the controller is back (NoteBack).
+    // controller did not answer waits, strict too, until a download reads
+    // it after the controller answers again (NoteBack); a controller put
+    // back in service has had its queue downloaded by then.
     // "after-full 2": a full download of controller 2 ended just before:
     // strict, and controller 2 holds every granted card too, its strays
     // gone, unless a row of the person there is still pending in a client's
@@ -930,24 +937,7 @@ class TestRightInterleavings : public QObject
             const QString strWhat = strStep.section(' ', 1, 1);
             return strWhat == "kill" || strWhat == "start" || strWhat == "check-cards";
         };
-        // The places a step may go where strClient ("" any client) holds no download.
-        const auto notHeld = [&](const QString& strClient) {
-            QList<int> places;
-            QSet<QString> held;
-            for (int nAt = 0; nAt <= steps.size(); ++nAt) {
-                if (strClient.isEmpty() ? held.isEmpty() : !held.contains(strClient))
-                    places << nAt;
-                if (nAt == steps.size())
-                    break;
-                // A download resumed to its end is held there until its client is killed.
-                const QString strWhat = steps[nAt].section(' ', 1, 1);
-                if (strWhat.endsWith("-paused"))
-                    held.insert(steps[nAt].section(' ', 0, 0));
-                else if ((strWhat.contains("-resume") && !strWhat.endsWith("-ending")) || strWhat == "kill")
-                    held.remove(steps[nAt].section(' ', 0, 0));
-            }
-            return places;
-        };
+        const auto notHeld = [&](const QString& strClient) { return PlacesNotHeld(steps, strClient); };
         // A held download waits for its resumption; the steps between (up to
         // four) are the other client's next ones, and the held client's own
         // steps among them wait until after the resumption.
@@ -1229,6 +1219,7 @@ class TestRightInterleavings : public QObject
             const int nAt = freePlace();
             steps = steps.mid(0, nAt) + block + steps.mid(nAt);
         }
+        steps = WithServiceCycle(nSeed, steps);
         // Between "B kill" and "B start" only A's steps run: a step of B the
         // draws above put there (a held download, a reissue) goes right
         // after the start, in its order.
@@ -1240,6 +1231,65 @@ class TestRightInterleavings : public QObject
                 (steps[nAt].startsWith("B ") ? ownSteps : between) << steps[nAt];
             steps = steps.mid(0, nKill + 1) + between + QStringList{"B start"} + ownSteps + steps.mid(nStart + 1);
         }
+        return steps;
+    }
+
+    // The places a step may go where strClient ("" any client) holds no download.
+    static QList<int> PlacesNotHeld(const QStringList& steps, const QString& strClient)
+    {
+        QList<int> places;
+        QSet<QString> held;
+        for (int nAt = 0; nAt <= steps.size(); ++nAt) {
+            if (strClient.isEmpty() ? held.isEmpty() : !held.contains(strClient))
+                places << nAt;
+            if (nAt == steps.size())
+                break;
+            // A download resumed to its end is held there until its client is killed.
+            const QString strWhat = steps[nAt].section(' ', 1, 1);
+            if (strWhat.endsWith("-paused"))
+                held.insert(steps[nAt].section(' ', 0, 0));
+            else if ((strWhat.contains("-resume") && !strWhat.endsWith("-ending")) || strWhat == "kill")
+                held.remove(steps[nAt].section(' ', 0, 0));
+        }
+        return places;
+    }
+
+    // Now and then a controller put out of service, a person whose card it
+    // holds deleted meanwhile (by either client: the card waits in the
+    // controller's removal queue), and the controller put back in service,
+    // which downloads its queue as the window's switch does; mostly a strict
+    // check of the cards follows. Drawn apart (after the other draws of the
+    // held downloads), so that each seed keeps its other steps; where no
+    // client that takes part holds a download.
+    static QStringList WithServiceCycle(quint64 nSeed, QStringList steps)
+    {
+        QRandomGenerator random(quint32(nSeed) * 2246822519u ^ 0x7f4a7c15u);
+        if (random.bounded(2) != 0)
+            return steps;
+        // The persons whose cards the site's controllers hold from the start.
+        static const QMap<int, QStringList> kHolders = {{1, {"P1", "P3"}}, {2, {"P2", "P3"}}, {3, {"P4"}}};
+        const int nController = kControllers.value(random.bounded(int(kControllers.size())));
+        const QString strClient = random.bounded(3) == 0 ? "B" : "A";
+        const QString strDeleter = random.bounded(2) == 0 ? strClient : QString(strClient == "A" ? "B" : "A");
+        const QStringList holders = kHolders.value(nController);
+        const QString strPerson = holders.value(random.bounded(int(holders.size())));
+        const bool bCheck = random.bounded(3) != 0;
+        const QList<int> deleterFree = PlacesNotHeld(steps, strDeleter);
+        QList<int> places;
+        for (const int nAt : PlacesNotHeld(steps, strClient)) {
+            if (deleterFree.contains(nAt))
+                places << nAt;
+        }
+        if (places.isEmpty())
+            return steps;
+        const int nAt = places.value(random.bounded(int(places.size())));
+        QStringList block = {QString("%1 out-of-service %2").arg(strClient).arg(nController),
+                             QString("%1 person-delete %2").arg(strDeleter, strPerson),
+                             QString("%1 in-service %2").arg(strClient).arg(nController)};
+        if (bCheck && PlacesNotHeld(steps, QString()).contains(nAt))
+            block << "A check-cards strict";
+        for (int i = 0; i < block.size(); ++i)
+            steps.insert(nAt + i, block.at(i));
         return steps;
     }
 
@@ -1842,13 +1892,24 @@ private slots:
             << QStringList{"B full-download", "A person-again P2", "A check-cards strict"};
         // P2 deleted and added again with its card while controller 2 was out
         // of service: the card's removal waits in the queue, P2 now holds the
-        // card and nothing there. Back in service, the controller keeps the
-        // old doors until a download reaches it; that download settles the
-        // card, here taken off, P2 being granted nothing there (seeds 10035
-        // and 11249 of the held downloads checked it before any download).
+        // card and nothing there. Back in service, the controller gets its
+        // queue at once, which settles the card, here taken off, P2 being
+        // granted nothing there (seeds 10035 and 11249 of the held downloads
+        // checked it before any download, when the switch started none).
         QTest::newRow("queued removal of a card given again, controller back in service")
             << QStringList{"A out-of-service 2", "A person-again P2", "A in-service 2", "A check-cards strict",
                            "B download",         "A check-cards strict"};
+        // P1 deleted by the other client while controller 1 was out of
+        // service: no download wrote A1 off, its removal waited in the queue,
+        // and putting the controller back started nothing; it kept A1 until a
+        // download of another kind came there. Back in service, it gets its
+        // queue at once. When that download cannot reach it, A1 stays queued
+        // for the next download that does.
+        QTest::newRow("controller back in service takes the removals of a delete meanwhile")
+            << QStringList{"A out-of-service 1", "B person-delete P1", "A in-service 1", "A check-cards strict"};
+        QTest::newRow("controller back in service but not answering keeps the removals queued")
+            << QStringList{"A out-of-service 1", "A drop 1",     "B person-delete P1", "A in-service 1",
+                           "A check-cards strict", "A back 1",   "B download",         "A check-cards strict"};
         QTest::newRow("batch delete of a pending grant")
             << QStringList{"A person-add P5 11111111", "A drop 2",      "A grant P5 2 8 01FFFFFF",
                            "A download",               "A back 2",      "A persons-delete P5,P1"};

@@ -61,6 +61,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -162,6 +163,9 @@ enum Kind {
     // A login's reading of one door held by the controller while another
     // client stores the door and this window writes it.
     HeldDoorReading,
+    // A controller's connection edited while a full download's end compares
+    // it with the database.
+    FullDownloadConnectionEdit,
     KindCount
 };
 
@@ -213,6 +217,10 @@ const QList<Kind> kDoorKinds{DoorControl,          DoorControl,        PassbackE
 // The same with a login's reading of a door held while another client stores
 // the door and this window writes it.
 const QList<Kind> kDoorReadingKinds = kDoorKinds + QList<Kind>{HeldDoorReading, HeldDoorReading, HeldDoorReading};
+// The right list with a controller's connection edited while a full
+// download's end compares the controller with the database.
+const QList<Kind> kFullDownloadEditKinds =
+    kRightKinds + QList<Kind>{FullDownloadConnectionEdit, FullDownloadConnectionEdit};
 
 // Cards as lists and in their other forms among the person operations: given
 // to persons, swiped card by card, persons made from card ranges while the
@@ -326,7 +334,8 @@ struct Step
                                             "a listed time group or holiday another client freed and gave again, "
                                             "deleted here",
                                             "a login's reading of a door held while another client stores it and "
-                                            "this window writes it"};
+                                            "this window writes it",
+                                            "a controller's connection edited while its full download's end runs"};
         return QStringLiteral("%1 (%2, %3)%4").arg(QLatin1String(names[kind])).arg(a).arg(b).arg(
             bFault ? FaultText() : QString());
     }
@@ -1221,6 +1230,156 @@ class TestWindowCaches : public QObject
         return ControllersHoldGrants();
     }
 
+    // One of the controller's address, port, user or password (by nWhich)
+    // changed so that the controller can no longer be reached with it, and
+    // the remark: the fields the controller dialog is saved with.
+    static QVariantMap ConnectionEdit(const DEVICE& before, quint32 nWhich, const QString& strRemark)
+    {
+        static const char* const kFields[] = {"DevIPEdit", "DevPortEdit", "DevUserEdit", "DevPWDEdit"};
+        return {{QLatin1String(kFields[nWhich % 4]), nWhich % 4 == 0   ? QStringLiteral("127.0.0.250")
+                                                     : nWhich % 4 == 1 ? QString::number(before.DEVICE_PORT + 1)
+                                                                       : QStringLiteral("edited")},
+                {QStringLiteral("RemarksEdit"), strRemark}};
+    }
+
+    // The controller dialog opened on the controller as before and saved
+    // with its fields as they were but for edits; whether it stored them.
+    bool SaveInControllerDialog(const DEVICE& before, const QVariantMap& edits)
+    {
+        QVariantMap values{{"selected", Tr("four one")},
+                           {"ControllerSNEdit", QString::number(before.DEVICE_CODE)},
+                           {"DevSNEdit", before.DEVICE_SN},
+                           {"DevIPEdit", before.DEVICE_IP},
+                           {"DevPortEdit", QString::number(before.DEVICE_PORT)},
+                           {"DevUserEdit", before.DEVICE_LOGIN_USER},
+                           {"DevPWDEdit", before.DEVICE_LOGIN_PWD},
+                           {"RemarksEdit", before.DEVICE_Memo}};
+        for (auto it = edits.cbegin(); it != edits.cend(); ++it)
+            values[it.key()] = it.value();
+        QVariantList doors;
+        QVariantList readers;
+        for (const DEVICE_DOOR& door : before.doors) {
+            doors << 1 << door.DOOR_NAME << 0 << 5 << door.AREANAME;
+            readers << door.IN_READER_NAME << 0 << 0;
+        }
+        CManualAdd* pAdd = OrvoClientTestAccess::ManualAdd(client());
+        pAdd->OpenModifyDevice(before);
+        pAdd->OnClickNext(values);
+        const bool bSaved = pAdd->SaveDevice("3", doors, readers, 1, false);
+        pAdd->close();
+        return bSaved;
+    }
+
+    // The held cards of site controller nIndex no grant there backs (a
+    // card no person granted there holds, in its one form).
+    QStringList UnbackedCards(int nIndex)
+    {
+        QSet<QString> granted;
+        for (const QString& strCard : ControllerGrants::GrantedCards(*m_db, kSiteDevices[nIndex]))
+            granted.insert(ControllerGrants::CardKey(strCard.section(':', 0, 0)));
+        QStringList unbacked;
+        for (const QString& strCard : ControllerGrants::HeldCards(*m_pSite, nIndex))
+            if (!granted.contains(ControllerGrants::CardKey(strCard.section(':', 0, 0))))
+                unbacked << strCard.section(':', 0, 0);
+        return unbacked;
+    }
+
+    // A full download of every controller, and site controller nIndex's
+    // connection edited in its dialog (nWhich: which field) once the
+    // download's end has read the controller's records back, before it
+    // compares them with the grants: the edit logs the controller out,
+    // which stops its task between two records. Cards no grant backs were
+    // put on the controller first (nStrays: how many). What the end told
+    // must be what the controller holds: told whole, no card no grant backs
+    // is left, and the count of removed cards told is never more than
+    // went; told failed, the error line names the controller. The
+    // connection is edited back and one more full download makes the
+    // controller whole.
+    QString FullDownloadWithConnectionEdit(int nIndex, quint32 nWhich, quint32 nStrays)
+    {
+        const int nStraysPut = 2 + int(nStrays % 5);
+        if (!m_pSite->Command(EmulatorCommand("fill", nIndex, {{"kind", "cards"}, {"count", nStraysPut}}))
+                 .value("ok")
+                 .toBool(true))
+            return QStringLiteral("the emulator was not filled with cards");
+        const QString strIp = m_pSite->Address(nIndex);
+        const int nUnbackedBefore = int(UnbackedCards(nIndex).size());
+        const int nResults = int(m_prompts.hintResults.size());
+        const int nBoxes = int(m_prompts.boxes.size());
+        const DEVICE before = client().GetDeviceByID(kSiteDevices[nIndex]);
+        bool bSaved = false;
+        {
+            // The end's read of the records back ends with the close of its
+            // search: held there, the end has all the records and compares
+            // none yet.
+            HeldRequests held(*m_pSite, nIndex, {{QStringLiteral("findClose"), QString(), -1}});
+            if (!held.Taken())
+                return QStringLiteral("the emulator did not take the hold");
+            // Every controller: an earlier operation may have aimed the
+            // next task at one.
+            client().ClearOperDevices();
+            client().StartDownloadAllRights();
+            if (!QTest::qWaitFor([&] { return held.Count() > 0 || Idle(); }, 20000) || held.Count() == 0)
+                return QStringLiteral("the full download's end did not read controller %1 back")
+                    .arg(kSiteDevices[nIndex]);
+            bSaved = SaveInControllerDialog(before,
+                                            ConnectionEdit(before, nWhich, QStringLiteral("edited in a full download")));
+        }
+        if (!bSaved)
+            return QStringLiteral("a connection edit during a full download was refused (told: %1)")
+                .arg(WindowCaches::Listed(m_prompts.texts().mid(nBoxes)));
+        if (!AwaitIdle())
+            return QStringLiteral("the full download did not end");
+        // Its reports come under the address it had or the one it has now.
+        const QString strIpNow = client().GetDeviceByID(before.DEVICE_CODE).DEVICE_IP;
+        const QStringList told = m_prompts.hintResults.mid(nResults);
+        const QStringList failures = told.filter(QRegularExpression(
+            "^(" + QRegularExpression::escape(strIp) + "|" + QRegularExpression::escape(strIpNow) + ")/"));
+        // "<address>: Cards no right backs removed: <n>; cards written again as granted: <m>."
+        int nRemovedTold = 0;
+        const QString strSummary =
+            TranslateToQString("Cards no right backs removed: %1; cards written again as granted: %2.");
+        const QRegularExpression summary("^(" + QRegularExpression::escape(strIp) + "|"
+                                         + QRegularExpression::escape(strIpNow) + "): "
+                                         + QRegularExpression::escape(strSummary.section(QStringLiteral("%1"), 0, 0))
+                                         + "(\\d+)");
+        for (const QString& strLine : told)
+            for (const QString& strPart : strLine.split(QStringLiteral("\r\n")))
+                if (const QRegularExpressionMatch match = summary.match(strPart); match.hasMatch())
+                    nRemovedTold += match.captured(2).toInt();
+        const QStringList left = UnbackedCards(nIndex);
+        if (failures.isEmpty() && !left.isEmpty())
+            return QStringLiteral("controller %1's full download, stopped by a connection edit at its end, was told "
+                                  "whole (%2), and the controller still holds %3 cards no grant backs: %4")
+                .arg(kSiteDevices[nIndex])
+                .arg(WindowCaches::Listed(told))
+                .arg(left.size())
+                .arg(WindowCaches::Listed(left));
+        if (nRemovedTold > nUnbackedBefore - int(left.size()))
+            return QStringLiteral("controller %1's full download, stopped by a connection edit at its end, was told "
+                                  "to have removed %2 cards; %3 of %4 went (told: %5)")
+                .arg(kSiteDevices[nIndex])
+                .arg(nRemovedTold)
+                .arg(nUnbackedBefore - int(left.size()))
+                .arg(nUnbackedBefore)
+                .arg(WindowCaches::Listed(told));
+        // The connection as it was; the controller logs in again, and the
+        // next full download leaves it whole.
+        if (!SaveInControllerDialog(client().GetDeviceByID(before.DEVICE_CODE),
+                                    {{"DevIPEdit", before.DEVICE_IP},
+                                     {"DevPortEdit", QString::number(before.DEVICE_PORT)},
+                                     {"DevUserEdit", before.DEVICE_LOGIN_USER},
+                                     {"DevPWDEdit", before.DEVICE_LOGIN_PWD},
+                                     {"RemarksEdit", before.DEVICE_Memo}}))
+            return QStringLiteral("the connection was not edited back (told: %1)")
+                .arg(WindowCaches::Listed(m_prompts.texts().mid(nBoxes)));
+        client().ClearOperDevices();
+        client().StartDownloadAllRights();
+        if (!AwaitIdle())
+            return QStringLiteral("the full download after the connection was edited back did not end");
+        return ControllersHoldGrants();
+    }
+
     // The controller's address, port, user or password edited in the
     // controller dialog while its drawing holds a call on the controller:
     // refused, said once, nothing stored or cached of it, and the drawing
@@ -1246,30 +1405,7 @@ class TestWindowCaches : public QObject
                 return QStringLiteral("the drawing reached no controller");
             // What is told from here on is the edit's.
             nBoxes = int(m_prompts.boxes.size());
-            QVariantMap values{{"selected", Tr("four one")},
-                               {"ControllerSNEdit", QString::number(before.DEVICE_CODE)},
-                               {"DevSNEdit", before.DEVICE_SN},
-                               {"DevIPEdit", before.DEVICE_IP},
-                               {"DevPortEdit", QString::number(before.DEVICE_PORT)},
-                               {"DevUserEdit", before.DEVICE_LOGIN_USER},
-                               {"DevPWDEdit", before.DEVICE_LOGIN_PWD},
-                               {"RemarksEdit", QStringLiteral("edited while drawn")}};
-            static const char* const kFields[] = {"DevIPEdit", "DevPortEdit", "DevUserEdit", "DevPWDEdit"};
-            const char* pField = kFields[nWhich % 4];
-            values[pField] = nWhich % 4 == 0   ? QStringLiteral("127.0.0.250")
-                             : nWhich % 4 == 1 ? QString::number(before.DEVICE_PORT + 1)
-                                               : QStringLiteral("edited");
-            QVariantList doors;
-            QVariantList readers;
-            for (const DEVICE_DOOR& door : before.doors) {
-                doors << 1 << door.DOOR_NAME << 0 << 5 << door.AREANAME;
-                readers << door.IN_READER_NAME << 0 << 0;
-            }
-            CManualAdd* pAdd = OrvoClientTestAccess::ManualAdd(client());
-            pAdd->OpenModifyDevice(before);
-            pAdd->OnClickNext(values);
-            bSaved = pAdd->SaveDevice("3", doors, readers, 1, false);
-            pAdd->close();
+            bSaved = SaveInControllerDialog(before, ConnectionEdit(before, nWhich, QStringLiteral("edited while drawn")));
         }
         const QString strTold = WindowCaches::Listed(m_prompts.texts().mid(nBoxes));
         if (bSaved)
@@ -3073,6 +3209,8 @@ class TestWindowCaches : public QObject
                 return QStringLiteral("the download did not end");
             return ControllersHoldGrants();
         }
+        case FullDownloadConnectionEdit:
+            return FullDownloadWithConnectionEdit(int(step.a % kSiteDevices.size()), step.a / 2, step.b);
         case ExportImportRights: {
             // The whole right list out to a file; some persons lose their
             // rights, some are deleted; the file in again: every person left
@@ -3808,6 +3946,17 @@ private slots:
         qInfo("%d of %d steps held a login's door reading until the write behind it was queued",
               m_nHeldReadingsBeforeWrite, m_nHeldReadingSteps);
     }
+
+    // The right list's operations with a controller's connection edited in
+    // its dialog while a full download's end compares the controller with
+    // the database (the edit logs it out and stops the end): what the end
+    // told (whole with the cards it removed, or failed) is what the
+    // controller holds. Seed 1: the end, stopped before its first record,
+    // was told whole, its cards of nobody left on the controller. Seed 2
+    // (step 5, an address edit): the task's end came under the new
+    // address, and once the address was edited back the controller's next
+    // download never ended.
+    void fullDownloadEditSequences() { RunSiteSeeds({1, 2, 3}, kFullDownloadEditKinds); }
 
     // A time group or holiday the window lists, freed by another client and
     // given by the database to the next one this window's editor adds: the

@@ -18,6 +18,16 @@ DEVICE_TASK OnlyTask(DeviceOper* pDevice)
     return tasks.size() == 1 ? tasks.first() : DEVICE_TASK();
 }
 
+// The ends of batches a spy on the manager's progress signal saw: a final
+// report of a controller (an address, the total reached).
+int BatchEnds(const QSignalSpy& progress)
+{
+    int nEnds = 0;
+    for (const QVariantList& report : progress)
+        nEnds += report.at(0).toString().isEmpty() || report.at(1).toInt() != report.at(2).toInt() ? 0 : 1;
+    return nEnds;
+}
+
 }  // namespace
 
 class TestDispatch : public QObject
@@ -45,6 +55,8 @@ private slots:
     void otherTasksLeaveTheBatchAlone();
     void progressTaskJoinsRunningBatch();
     void joinedTaskHoldsTheBatchUntilItEnds();
+    void addressEditedWhileATaskRuns_data();
+    void addressEditedWhileATaskRuns();
     void nextBatchStartedFromFinalReport();
     void batchReachingNobodyIsNorun();
     void notLoggedInEndsOrStepsTheBatch();
@@ -339,12 +351,7 @@ void TestDispatch::joinedTaskHoldsTheBatchUntilItEnds()
     QCOMPARE(m_pManager->GetDevice(0)->GetTasks().size(), 2);
     QCOMPARE(m_pManager->GetPendingList(), (QStringList{a, b}));
     QSignalSpy progress(m_pManager, &DeviceOperManager::DeviceProcessSignal);
-    const auto ends = [&] {
-        int nEnds = 0;
-        for (const QVariantList& report : progress)
-            nEnds += report.at(0).toString().isEmpty() || report.at(1).toInt() != report.at(2).toInt() ? 0 : 1;
-        return nEnds;
-    };
+    const auto ends = [&] { return BatchEnds(progress); };
     // Each controller as it runs its two tasks: a download's own end and the
     // executor's, the task's end, then the next task's end.
     const auto runFirst = [&](int nIndex, const QString& strIP) {
@@ -364,6 +371,60 @@ void TestDispatch::joinedTaskHoldsTheBatchUntilItEnds()
     m_pManager->DeviceProcessSlot(b, 1, 1, QString());
     QCOMPARE(ends(), 1);
     QCOMPARE(progress.last().at(0).toString(), b);
+    QVERIFY(m_pManager->IsIdle());
+}
+
+// A controller's address edited (the window registers it again) while its
+// download runs: the download's reports and its task's end come under the
+// new address, or under the old one (read before the edit, or on their way).
+// Either way the controller's part of the batch ends, and after the address
+// is edited back so does that of the next batch (a task end counted under
+// the other address kept it open for good, and the window busy).
+void TestDispatch::addressEditedWhileATaskRuns_data()
+{
+    // Where the download's own reports and where the executor's completion
+    // and the task's end come from.
+    QTest::addColumn<bool>("bOwnNew");
+    QTest::addColumn<bool>("bTaskNew");
+    QTest::newRow("all under the new address") << true << true;
+    QTest::newRow("its own end under the old address, the task's under the new") << false << true;
+    QTest::newRow("all under the old address") << false << false;
+}
+
+void TestDispatch::addressEditedWhileATaskRuns()
+{
+    QFETCH(bool, bOwnNew);
+    QFETCH(bool, bTaskNew);
+    RegisterHeldControllers(m_pManager, 2);
+    const QString a = NowhereAddress(0), b = NowhereAddress(1), moved = NowhereAddress(9);
+    QSignalSpy progress(m_pManager, &DeviceOperManager::DeviceProcessSignal);
+    const auto ends = [&] { return BatchEnds(progress); };
+    const auto run = [&](const QString& strOwn, const QString& strTask) {
+        m_pManager->DeviceProcessSlot(strOwn, 1, 2, QStringLiteral("a card refused"));
+        m_pManager->DeviceProcessSlot(strOwn, 2, 2, QString());
+        m_pManager->DeviceProcessSlot(strTask, 1, 1, QString());
+        emit m_pManager->FindDevice(1)->TaskEndSignal(strTask, OPER_TASK_DOWNLOAD_CHANGED_RIGHT);
+        QCoreApplication::processEvents();
+    };
+    AddRightRows(m_pManager, {1, 2});
+    m_pManager->DispatchTask(MakeTask(OPER_TASK_DOWNLOAD_CHANGED_RIGHT));
+    DEVICE edited = MakeDevice(1, moved, 4);
+    m_pManager->AddDevice(&edited);
+    run(bOwnNew ? moved : a, bTaskNew ? moved : a);
+    m_pManager->DeviceProcessSlot(b, 1, 1, QString());
+    QCOMPARE(ends(), 1);
+    QVERIFY(m_pManager->IsIdle());
+    QCOMPARE(m_pManager->GetPendingList(), QStringList());
+
+    DEVICE back = MakeDevice(1, a, 4);
+    m_pManager->AddDevice(&back);
+    m_pManager->SetOneDeviceDoors("1", "0123");
+    AddRightRows(m_pManager, {1});
+    m_pManager->DispatchTask(MakeTask(OPER_TASK_DOWNLOAD_CHANGED_RIGHT));
+    QCOMPARE(m_pManager->GetPendingList(), QStringList{a});
+    run(a, a);
+    QCOMPARE(ends(), 2);
+    QCOMPARE(progress.last().at(0).toString(), a);
     QVERIFY(m_pManager->IsIdle());
 }
 
