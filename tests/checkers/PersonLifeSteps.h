@@ -832,8 +832,9 @@ private:
             return CDataBase::StatementFault::None;
         });
         m_client.Download(0, QString(), nController);
-        QTest::qWaitFor([&] { return pEntered->loadAcquire() != 0 || !m_client.Downloading(); },
-                        InterleavingClient::kTimeoutMs);
+        if (!QTest::qWaitFor([&] { return pEntered->loadAcquire() != 0 || !m_client.Downloading(); },
+                             InterleavingClient::kTimeoutMs))
+            m_client.Fail(QString("a full download of controller %1 neither noted its end nor ended").arg(nController));
         // What the download reported before its note has reached the batch.
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
