@@ -1244,11 +1244,13 @@ class TestRightInterleavings : public QObject
                 places << nAt;
             if (nAt == steps.size())
                 break;
-            // A download resumed to its end is held there until its client is killed.
+            // A download resumed to its end is held there until its client
+            // is killed; one resumed to its read of the grants is held there.
             const QString strWhat = steps[nAt].section(' ', 1, 1);
             if (strWhat.endsWith("-paused"))
                 held.insert(steps[nAt].section(' ', 0, 0));
-            else if ((strWhat.contains("-resume") && !strWhat.endsWith("-ending")) || strWhat == "kill")
+            else if ((strWhat.contains("-resume") && !strWhat.endsWith("-ending") && !strWhat.endsWith("-at-grants"))
+                     || strWhat == "kill")
                 held.remove(steps[nAt].section(' ', 0, 0));
         }
         return places;
@@ -1317,6 +1319,10 @@ class TestRightInterleavings : public QObject
                 if (held.contains(strClient))
                     return false;
                 held.insert(strClient);
+            } else if (strWhat.endsWith("-at-grants")) {
+                // Held again, at its read of the grants.
+                if (!held.contains(strClient))
+                    return false;
             } else if (strWhat.contains("-resume")) {
                 if (!held.remove(strClient))
                     return false;
@@ -1562,6 +1568,25 @@ class TestRightInterleavings : public QObject
                 wrong << QString("controller %1 holds cards of nobody: %2").arg(kControllers[i]).arg(nobody.join(' '));
             QStringList granted = GrantedCards(*m_fx, kControllers[i]);
             QStringList held = notStray(HeldCards(*m_pEmulator, i));
+            // A card put behind the clients that its holder is granted there
+            // is that holder's card like any other: compared, and missing if
+            // gone. Held as it was put (the grant came before it and nothing
+            // wrote the card since), it waits for the full download too.
+            QMap<QString, QString> heldStrays;  // key -> the card as held
+            for (const QString& strCard : HeldCards(*m_pEmulator, i)) {
+                if (strays.contains(CardKey(strCard.section(':', 0, 0))))
+                    heldStrays.insert(CardKey(strCard.section(':', 0, 0)), strCard);
+            }
+            for (const QString& strCard : QStringList(granted)) {
+                const auto stray = heldStrays.constFind(CardKey(strCard.section(':', 0, 0)));
+                if (stray == heldStrays.cend())
+                    continue;
+                if (stray.value() == strCard)
+                    held << strCard;
+                else
+                    granted.removeOne(strCard);
+            }
+            held.sort();
             // A client's start writes the hexadecimal card numbers of the
             // persons in upper case; a controller keeps the form it was
             // written in ("b2" for "B2", one card) until it writes the card

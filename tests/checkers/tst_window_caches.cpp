@@ -12,7 +12,9 @@
 // time-group and role names: granted and revoked through the person's right
 // dialog, exported (all or the ticked rows), cut down and imported again,
 // with a time group deleted in between or the persons read again meanwhile,
-// downloaded, and a delete pressed while the right list is read; the
+// downloaded, a controller's connection edited while its full download's end
+// runs, a controller put out of service and back with a person deleted
+// meanwhile, and a delete pressed while the right list is read; the
 // operations of several steps (person deletes, drawings, downloads, imports
 // with deletes, role saves and deletes, "Sync cards") with a second one
 // pressed while the first waits, Cancel on their hints and controllers that
@@ -166,6 +168,9 @@ enum Kind {
     // A controller's connection edited while a full download's end compares
     // it with the database.
     FullDownloadConnectionEdit,
+    // A controller put out of service, a person it holds a card of deleted,
+    // and the controller put back in service on the device page.
+    ServiceBackAfterDelete,
     KindCount
 };
 
@@ -221,6 +226,9 @@ const QList<Kind> kDoorReadingKinds = kDoorKinds + QList<Kind>{HeldDoorReading, 
 // download's end compares the controller with the database.
 const QList<Kind> kFullDownloadEditKinds =
     kRightKinds + QList<Kind>{FullDownloadConnectionEdit, FullDownloadConnectionEdit};
+// The right list with a controller put out of service, a person it holds a
+// card of deleted meanwhile, and the controller put back.
+const QList<Kind> kServiceKinds = kRightKinds + QList<Kind>{ServiceBackAfterDelete, ServiceBackAfterDelete};
 
 // Cards as lists and in their other forms among the person operations: given
 // to persons, swiped card by card, persons made from card ranges while the
@@ -335,7 +343,9 @@ struct Step
                                             "deleted here",
                                             "a login's reading of a door held while another client stores it and "
                                             "this window writes it",
-                                            "a controller's connection edited while its full download's end runs"};
+                                            "a controller's connection edited while its full download's end runs",
+                                            "a controller put out of service, a person it holds a card of "
+                                            "deleted, and the controller put back"};
         return QStringLiteral("%1 (%2, %3)%4").arg(QLatin1String(names[kind])).arg(a).arg(b).arg(
             bFault ? FaultText() : QString());
     }
@@ -1377,6 +1387,41 @@ class TestWindowCaches : public QObject
         client().StartDownloadAllRights();
         if (!AwaitIdle())
             return QStringLiteral("the full download after the connection was edited back did not end");
+        return ControllersHoldGrants();
+    }
+
+    // Site controller nIndex put out of service on the device page, a person
+    // granted there (nPick: which; any person when none is) deleted while no
+    // download writes it, and the controller put back in service: once the
+    // window is idle the controller holds what the database grants, the
+    // deleted person's card gone without a download pressed. (The rights
+    // changed before are downloaded first, so nothing else is owed.)
+    QString ServiceBackAfterDeleteOf(int nIndex, quint32 nPick)
+    {
+        client().ClearOperDevices();
+        client().StartDownloadRights();
+        if (!AwaitIdle())
+            return QStringLiteral("the download before the controller went out of service did not end");
+        const int nCode = kSiteDevices[nIndex];
+        QStringList persons = m_db->AdminColumn(
+            QStringLiteral("SELECT DISTINCT OWNER_CODE FROM ACM_ACCESS_DEVICE_RIGHT WHERE DEVICE_CODE = %1 "
+                           "ORDER BY OWNER_CODE")
+                .arg(nCode));
+        if (persons.isEmpty())
+            persons = StoredIds();
+        const QString strCode = QString::number(nCode);
+        client().IsWorkDevice(strCode, 0);
+        if (!AwaitIdle())
+            return QStringLiteral("putting controller %1 out of service did not end").arg(nCode);
+        if (!persons.isEmpty()) {
+            const QString strId = persons[int(nPick % persons.size())];
+            client().OnDeleteStaff(strId, true);
+            if (!AwaitIdle())
+                return QStringLiteral("the delete of %1 did not end").arg(strId);
+        }
+        client().IsWorkDevice(strCode, 1);
+        if (!AwaitIdle())
+            return QStringLiteral("putting controller %1 back in service did not end").arg(nCode);
         return ControllersHoldGrants();
     }
 
@@ -3211,6 +3256,8 @@ class TestWindowCaches : public QObject
         }
         case FullDownloadConnectionEdit:
             return FullDownloadWithConnectionEdit(int(step.a % kSiteDevices.size()), step.a / 2, step.b);
+        case ServiceBackAfterDelete:
+            return ServiceBackAfterDeleteOf(int(step.a % kSiteDevices.size()), step.b);
         case ExportImportRights: {
             // The whole right list out to a file; some persons lose their
             // rights, some are deleted; the file in again: every person left
@@ -3957,6 +4004,12 @@ private slots:
     // address, and once the address was edited back the controller's next
     // download never ended.
     void fullDownloadEditSequences() { RunSiteSeeds({1, 2, 3}, kFullDownloadEditKinds); }
+
+    // The right list's operations with a controller put out of service, a
+    // person it holds a card of deleted meanwhile, and the controller put
+    // back in service: the window downloads the removal waiting there at
+    // once, so the controller holds what the database grants.
+    void serviceSequences() { RunSiteSeeds({1, 2}, kServiceKinds); }
 
     // A time group or holiday the window lists, freed by another client and
     // given by the database to the next one this window's editor adds: the
