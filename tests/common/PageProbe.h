@@ -72,6 +72,48 @@ inline void LetThePagePaint()
     loop.exec();
 }
 
+// Waits until pWindow shows a frame that the page in pView painted after this
+// call. The renderer hands its frames to the window some time after the page
+// changed, so a grab right after a look into the page can show an earlier state
+// (a page still without its texts or rows). A mark is put into the page's
+// corner until the window shows it (that frame holds every earlier change of
+// the page), then taken away until the window no longer shows it. False when
+// either did not happen within twenty seconds.
+inline bool WaitForNewFrame(QWidget* pWindow, QWidget* pView)
+{
+    auto* pWebView = qobject_cast<QWebEngineView*>(pView);
+    if (!pWebView)
+        return false;
+    const QRgb mark = qRgb(255, 0, 255);
+    const auto markShown = [&] {
+        const QImage image = pWindow->grab().toImage();
+        // The mark covers the page's corner; look one page pixel into it.
+        const qreal scale = image.devicePixelRatio();
+        const QPointF corner = QPointF(pView->mapTo(pWindow, QPoint(0, 0))) + QPointF(1, 1) * pWebView->zoomFactor();
+        const QPoint pixel = (corner * scale).toPoint();
+        return image.valid(pixel) && image.pixel(pixel) == mark;
+    };
+    const auto waitFor = [](const std::function<bool()>& isDone) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!isDone()) {
+            if (clock.elapsed() > 20000)
+                return false;
+            QEventLoop loop;
+            QTimer::singleShot(20, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return true;
+    };
+    RunInPage(pView, "{ const m = document.createElement('div'); m.id = 'orvo-frame-mark'; "
+                     "m.style.cssText = 'position:fixed;left:0;top:0;width:4px;height:4px;z-index:2147483647;"
+                     "background:rgb(255,0,255)'; document.body.appendChild(m); }");
+    if (!waitFor(markShown))
+        return false;
+    RunInPage(pView, "document.getElementById('orvo-frame-mark').remove()");
+    return waitFor([&] { return !markShown(); });
+}
+
 // Saves the window as it shows into strFolder/strName.png once the page is
 // painted: the middle of the window is opaque. A loaded machine paints late, so
 // the grab is taken again until then, for at most twenty seconds; false when

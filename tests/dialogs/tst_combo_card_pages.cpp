@@ -52,9 +52,10 @@ class TestComboCardPages : public QObject
     FakePrompts m_prompts;
     FakeMainWindow m_main;
 
-    bool Save(QWidget* pWindow, const QString& strName)
+    // The picture shows the page as just checked, not a frame painted before.
+    bool Save(PageDialog* pDialog, const QString& strName)
     {
-        return SavePicture(pWindow, ORVO_ARTIFACT_DIR, strName);
+        return WaitForNewFrame(pDialog, pDialog->GetWebView()) && SavePicture(pDialog, ORVO_ARTIFACT_DIR, strName);
     }
 
 private slots:
