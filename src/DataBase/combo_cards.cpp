@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -355,13 +356,17 @@ bool CDataBase::GetMuchCardOpenDoor(QString strGroupId, COMBOCARD_GROUP* pGroup)
 bool CDataBase::TakeComboMembersNow(std::vector<COMBOCARD_GROUP>* pGroups)
 {
     LastError().clear();
+    // Every group of the site in one read: each card key once.
     QStringList keys;
+    QSet<QString> seen;
     for (const COMBOCARD_GROUP& group : *pGroups)
         for (const std::vector<COMBOCARD_PERSON>& members : group.SMALLGROUP_PERSONS)
             for (const COMBOCARD_PERSON& member : members)
                 for (const QString& strKey : CardNumberKeys(member.CARDID))
-                    if (!keys.contains(strKey))
+                    if (!seen.contains(strKey)) {
+                        seen.insert(strKey);
                         keys << strKey;
+                    }
     QHash<QString, ComboCardHolder> holders;
     if (!keys.isEmpty()) {
         if (!ExecMainSql(ComboCardHoldersSql(keys)))

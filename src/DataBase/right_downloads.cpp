@@ -29,6 +29,7 @@
 
 #include "SqlQuote.h"
 
+#include <QSet>
 #include <QSqlQuery>
 
 namespace {
@@ -156,16 +157,18 @@ bool CDataBase::EndRightDownloadRows(const RightDownloadNote& note)
     if (note.bFull ? !NoteFullRightWrite(note.nDeviceCode, note.nCommitsBase, note.writtenOwners, note.writtenCards)
                    : !QueueCardsNoLongerHeld(note.nDeviceCode, note.writtenCards))
         return false;
+    // A controller that refused a full download's every removal leaves a
+    // hundred thousand cards here: each once, looked up by a set.
     std::vector<CardRemoval> unsettled;
     for (auto it = note.unsettledCards.cbegin(); it != note.unsettledCards.cend(); ++it) {
-        QStringList cards;
+        QSet<QString> seen;
         for (const QString& strPart : it.value().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             const QString strCard = strPart.trimmed();
-            if (!strCard.isEmpty() && !cards.contains(strCard))
-                cards << strCard;
-        }
-        for (const QString& strCard : cards)
+            if (strCard.isEmpty() || seen.contains(strCard))
+                continue;
+            seen.insert(strCard);
             unsettled.push_back({note.nDeviceCode, strCard, it.key()});
+        }
     }
     if (!QueueCardRemovals(unsettled))
         return false;

@@ -432,6 +432,20 @@ bool DeviceOper::ReconcileController(CDataBase* pDb, const QHash<QString, QStrin
                                .arg(GetDeviceID()));
         return true;
     };
+    // A holder's grant written again by the end: counted and looked at again
+    // with the cards the end wrote, or left to the queue and told.
+    const auto writeAgain = [&](const CardGrant& grant, const QString& strHeld, const QString& strHolder) {
+        const QString strFailure = WriteGrant(grant, strHeld);
+        if (strFailure.isEmpty()) {
+            ++pEnd->nRewritten;
+            CardEntry written(grant.person, m_cardsBuilt);
+            SetGrantedDoors(&written, grant.nMask, grant.strTemplate);
+            pWritten->push_back(WrittenByEnd(strHeld, strHolder, written.nDoors, written.doors, written.schedules));
+        } else {
+            pEnd->Leave(strHolder, strHeld);
+            failures << strHeld + QStringLiteral(" /") + m_strUpdateFailure + QLatin1Char(' ') + strFailure;
+        }
+    };
     // Records no grant of the read backs: removed below, unless a holder of
     // the card is granted it by then.
     std::vector<TouchedCard> strays;
@@ -514,16 +528,7 @@ bool DeviceOper::ReconcileController(CDataBase* pDb, const QHash<QString, QStrin
             if (strayWritten.contains(strKey))
                 continue;
             strayWritten.insert(strKey);
-            const QString strFailure = WriteGrant(grant.value(), strHeld);
-            if (strFailure.isEmpty()) {
-                ++pEnd->nRewritten;
-                CardEntry written(grant->person, m_cardsBuilt);
-                SetGrantedDoors(&written, grant->nMask, grant->strTemplate);
-                pWritten->push_back(WrittenByEnd(strHeld, strHolder, written.nDoors, written.doors, written.schedules));
-            } else {
-                pEnd->Leave(strHolder, strHeld);
-                failures << strHeld + QStringLiteral(" /") + m_strUpdateFailure + QLatin1Char(' ') + strFailure;
-            }
+            writeAgain(grant.value(), strHeld, strHolder);
         }
     }
     std::vector<TouchedCard>().swap(strays);
@@ -558,17 +563,7 @@ bool DeviceOper::ReconcileController(CDataBase* pDb, const QHash<QString, QStrin
                 pWritten->push_back(again);
                 continue;
             }
-            const QString strFailure = WriteGrant(holder.value(), strHeld);
-            if (strFailure.isEmpty()) {
-                ++pEnd->nRewritten;
-                CardEntry written(holder->person, m_cardsBuilt);
-                SetGrantedDoors(&written, holder->nMask, holder->strTemplate);
-                pWritten->push_back(
-                    WrittenByEnd(strHeld, want.strOwner, written.nDoors, written.doors, written.schedules));
-            } else {
-                pEnd->Leave(want.strOwner, strHeld);
-                failures << strHeld + QStringLiteral(" /") + m_strUpdateFailure + QLatin1Char(' ') + strFailure;
-            }
+            writeAgain(holder.value(), strHeld, want.strOwner);
         }
     }
     tellFailures();

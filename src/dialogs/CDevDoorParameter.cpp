@@ -465,11 +465,14 @@ void CDevDoorParameter::OnAddCDevDoorParameter(QVariantList qListDev)
     }
     // A group the page did not list (a number the controller held for a
     // group deleted before the opening) names nothing the operator chose.
+    QMap<int, qint64> chosen;
     for (const int nGroup : ChosenTimeGroups(qListDev)) {
-        if (ListedTimeGroups::ListedVersion(m_listedGroups, QString::number(nGroup)).value_or(-1) < 0) {
+        const qint64 nVersion = ListedTimeGroups::ListedVersion(m_listedGroups, QString::number(nGroup)).value_or(-1);
+        if (nVersion < 0) {
             ShowError(Tr("No such time group:") + QLatin1Char(' ') + QString::number(nGroup));
             return;
         }
+        chosen.insert(nGroup, nVersion);
     }
     auto pSave = std::make_shared<Save>();
     pSave->nDoor = m_nDoor;
@@ -481,8 +484,7 @@ void CDevDoorParameter::OnAddCDevDoorParameter(QVariantList qListDev)
     pSave->nZone = qListDev.value(16).toInt();
     pSave->bSetZone = pSave->nZone != m_nNtpZone;
     pSave->bSetClock = qListDev.value(14).toInt() != 0;
-    for (const int nGroup : ChosenTimeGroups(qListDev))
-        pSave->groups.insert(nGroup, *ListedTimeGroups::ListedVersion(m_listedGroups, QString::number(nGroup)));
+    pSave->groups = chosen;
 
     // The controller first: the stored door and the window's cache take the
     // door's values only once the controller holds them, so the screen never
