@@ -688,6 +688,49 @@ public:
     bool ModifyDoor(DEVICE_DOOR door);
     bool GetDoor(DEVICE_DOOR* pDoor);
 
+    // --- Row versions (row_versions.cpp) --------------------------------------
+
+    // The rows a form stores only as it read them. Each carries a version
+    // (ROW_VERSION, read into the records' nRowVersion) that every store of
+    // the row raises: of a person, of a controller or one of its doors, of a
+    // multi-card group or one of its members.
+    enum class VersionedRow
+    {
+        Person,      // ACM_owner by OWNER_CODE
+        Controller,  // ACM_DEV_CONTROL by DEVICE_CODE, with its doors
+        ComboGroup,  // ACM_COMBOCARD_GROUP by GROUP_ID, with its members
+    };
+    enum class RowAtVersion
+    {
+        Held,     // the row is at the version read, and locked to the commit
+        Changed,  // another store changed it since
+        Gone,     // it was deleted since
+        Failed,   // the read failed; the last error says why
+    };
+    // Inside the store's transaction: the row locked and its version compared
+    // with nReadVersion. The last error is set only on Failed.
+    RowAtVersion LockRowAtVersion(VersionedRow row, const QString& strKey, qint64 nReadVersion);
+    // The same for a form's store: false unless Held, the last error then
+    // being the other-operator text naming strName ("name(code)") for a row
+    // changed or deleted since (*pbOvertaken set: the window reads the row
+    // again and the dialog keeps what was typed), or the database's reason.
+    bool HoldsRowVersion(VersionedRow row, const QString& strKey, qint64 nReadVersion, const QString& strName,
+                         bool* pbOvertaken);
+    static QString OtherOperatorText(VersionedRow row, RowAtVersion state, const QString& strName);
+    // A store of a part the triggers do not see (a person's photo) raises the
+    // version itself, inside its transaction.
+    bool RaiseRowVersion(VersionedRow row, const QString& strKey);
+    // One stored row as the window keeps it, read again: a form opens from
+    // it, and a store or a refusal puts it into the cache.
+    enum class RowRead
+    {
+        Read,
+        Gone,    // no such row (a person: none in service)
+        Failed,  // the read failed; the last error says why
+    };
+    RowRead ReadStoredStaff(const QString& strCode, STAFF* pStaff);
+    RowRead ReadStoredDevice(int nDeviceCode, DEVICE* pDevice);
+
     // --- Persons: store (persons.cpp) ----------------------------------------
 
     // A new person, with its photo (strPhotoFile, "" for none) and the
@@ -1212,6 +1255,8 @@ private:
     // card_identity.cpp: the persons' cards by their one form (ACM_OWNER_CARD
     // and the triggers that keep it), made or completed by the upgrade.
     bool UpgradeOwnerCards(const QString& strDbName);
+    // row_versions.cpp: the version columns, their sequence and triggers.
+    bool UpgradeRowVersions(const QString& strDbName);
     // A person's cards as a store claims them: strOwner the code the person is
     // stored under now ("" for a new one), strHeld the cards it held before.
     struct CardClaim

@@ -295,6 +295,7 @@ static void FillComboGroup(const QSqlQuery& query, COMBOCARD_GROUP* pGroup, bool
     pGroup->SMALLGROUP3_VALIDPERSONCOUNT = query.value("SMALLGROUP3_VALIDPERSONCOUNT").toInt();
     pGroup->SMALLGROUP4_VALIDPERSONCOUNT = query.value("SMALLGROUP4_VALIDPERSONCOUNT").toInt();
     pGroup->SMALLGROUP5_VALIDPERSONCOUNT = query.value("SMALLGROUP5_VALIDPERSONCOUNT").toInt();
+    pGroup->nRowVersion = query.value("ROW_VERSION").toLongLong();
 }
 
 // Only groups of an enabled controller and an enabled door are read; a group
@@ -302,7 +303,8 @@ static void FillComboGroup(const QSqlQuery& query, COMBOCARD_GROUP* pGroup, bool
 static QString ComboGroupSql(bool bWithRoles, const QString& strCondition)
 {
     return QString(
-               "SELECT ACM_COMBOCARD_GROUP.*, ACM_DEV_CONTROL.DEVICE_IP, ACM_DEV_DOOR.DOOR_NAME%1 "
+               "SELECT ACM_COMBOCARD_GROUP.*, ACM_COMBOCARD_GROUP.ROW_VERSION, ACM_DEV_CONTROL.DEVICE_IP, "
+               "ACM_DEV_DOOR.DOOR_NAME%1 "
                "FROM ACM_COMBOCARD_GROUP LEFT JOIN ACM_DEV_CONTROL ON ACM_COMBOCARD_GROUP.DEVICENO = "
                "ACM_DEV_CONTROL.DEVICE_CODE LEFT JOIN ACM_DEV_DOOR ON ACM_COMBOCARD_GROUP.DOORNO = "
                "ACM_DEV_DOOR.DOOR_CODE AND ACM_COMBOCARD_GROUP.DEVICENO = ACM_DEV_DOOR.DEVICE_CODE "

@@ -129,6 +129,7 @@ struct ControllerPositions
         doors = at("CONTROL_DOORS");
         memo = at("DEVICE_Memo");
         enable = at("ENABLE");
+        rowVersion = at("ROW_VERSION");
     }
 
     // Every field the readers fill except DEVICE_CODE.
@@ -151,10 +152,11 @@ struct ControllerPositions
         device.CONTROL_DOORS = TextAt(query, doors);
         device.DEVICE_Memo = TextAt(query, memo);
         device.ENABLE = IntAt(query, enable);
+        device.nRowVersion = rowVersion < 0 ? 0 : query.value(rowVersion).toLongLong();
     }
 
     int code, ip, port, sn, type, user, pwd, version, mask, gateway, projectPwd, masterCard, cardNum,
-        pwdNum, recordNum, doors, memo, enable;
+        pwdNum, recordNum, doors, memo, enable, rowVersion;
 };
 
 struct DoorPositions
@@ -218,9 +220,10 @@ const char* const kDeviceListSql =
     "A.SUBNET_MASK AS dSUBNET_MASK, A.GATEWAY AS dGATEWAY, A.PROJECT_PWD AS dPROJECT_PWD, "
     "A.MASTER_CARD AS dMASTER_CARD, A.CARD_NUM AS dCARD_NUM, A.PWD_NUM AS dPWD_NUM, "
     "A.RECORD_NUM AS dRECORD_NUM, A.AREAR_ID AS dAREAR_ID, A.FULL_AREA_NAME AS dFULL_AREA_NAME, "
-    "A.CONTROL_DOORS AS dCONTROL_DOORS, A.DEVICE_Memo AS dDEVICE_Memo, A.`ENABLE` AS dENABLE "
+    "A.CONTROL_DOORS AS dCONTROL_DOORS, A.DEVICE_Memo AS dDEVICE_Memo, A.`ENABLE` AS dENABLE, "
+    "A.ROW_VERSION AS dROW_VERSION "
     "FROM acm_dev_door AS B INNER JOIN acm_dev_control AS A ON A.DEVICE_CODE = B.DEVICE_CODE "
-    "WHERE B.DOOR_INDEX != '-1' order by  A.DEVICE_CODE,B.DOOR_CODE";
+    "WHERE B.DOOR_INDEX != '-1' %1 order by  A.DEVICE_CODE,B.DOOR_CODE";
 
 }  // namespace
 
@@ -396,7 +399,12 @@ bool CDataBase::StoreDoorSettings(int nDeviceCode, const std::vector<DoorSetting
         return true;
     const QString strCode = SqlQuote::Text(QString::number(nDeviceCode));
     return RunInTransaction([&] {
-        // The controller's present doors are locked first: a door (or the
+        // The controller's row is locked before its doors, in the order of
+        // every store of a controller: a door's change raises the
+        // controller's version (row_versions.cpp).
+        if (!ExecMainSql("SELECT DEVICE_CODE FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = " + strCode + " FOR UPDATE"))
+            return false;
+        // The controller's present doors are locked next: a door (or the
         // whole controller) removed meanwhile is refused rather than given a
         // setting in a row nobody lists.
         if (!ExecMainSql("SELECT DOOR_CODE FROM ACM_DEV_DOOR WHERE DEVICE_CODE = " + strCode
@@ -549,7 +557,22 @@ bool CDataBase::ModifyDoor(DEVICE_DOOR door)
 
 bool CDataBase::GetAllDevice(std::vector<DEVICE*>* pVecDevice)
 {
-    return GetDeviceBySql(pVecDevice, QString::fromLatin1(kDeviceListSql));
+    return GetDeviceBySql(pVecDevice, QString::fromLatin1(kDeviceListSql).arg(QString()));
+}
+
+CDataBase::RowRead CDataBase::ReadStoredDevice(int nDeviceCode, DEVICE* pDevice)
+{
+    std::vector<DEVICE*> devices;
+    const bool bRead = pDevice
+                       && GetDeviceBySql(&devices, QString::fromLatin1(kDeviceListSql)
+                                                       .arg("AND A.DEVICE_CODE = "
+                                                            + SqlQuote::Text(QString::number(nDeviceCode))));
+    const RowRead read = !bRead ? RowRead::Failed : devices.empty() ? RowRead::Gone : RowRead::Read;
+    if (read == RowRead::Read)
+        *pDevice = *devices.front();
+    for (DEVICE* pRead : devices)
+        delete pRead;
+    return read;
 }
 
 bool CDataBase::GetDeviceBySql(std::vector<DEVICE*>* pVecDevice, const QString& strSql)
@@ -594,7 +617,7 @@ bool CDataBase::GetDevice(DEVICE* pDevice)
     if (!pDevice || !MainQuery())
         return false;
     const QString strCode = SqlQuote::Text(QString::number(pDevice->DEVICE_CODE));
-    if (!ExecMainSql("SELECT * FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = " + strCode))
+    if (!ExecMainSql("SELECT *, ROW_VERSION FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = " + strCode))
         return false;
     if (!MainQuery()->next()) {
         // The record is left as it was: there is nothing to fill it from.

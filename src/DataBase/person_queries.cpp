@@ -77,6 +77,7 @@ struct StaffColumns
         roleCode = at("ROLE_CODE");
         roleTimeId = at("ROLE_TIME_ID");
         doorRightDoor = at("DOOR_RIGHT_DOOR");
+        rowVersion = at("ROW_VERSION");
     }
 
     // bWholeRecord false: the single-person read, which leaves EDUCATIONAL,
@@ -131,6 +132,7 @@ struct StaffColumns
         staff.START_DATE = date(startDate);
         staff.END_DATE = date(endDate);
         staff.OWNER_ACCESS_RIGHT_STATE = number(rightState);
+        staff.nRowVersion = rowVersion < 0 ? 0 : query.value(rowVersion).toLongLong();
         if (!bWholeRecord)
             return;
 
@@ -157,9 +159,16 @@ struct StaffColumns
         address, pic, deptId, deptFullName, cardNumber, password, memo, superPassword, finger1Data, finger2Data,
         finger3Data, finger1Property, finger2Property, finger3Property, sex, certificateType, marriage, polity,
         educational, type, cardType, useNumber, orvoStatus, attStatus, firstEnter, birthday, jobDate, leaveDate,
-        startDate, endDate, rightState, roleCode, roleTimeId, doorRightDoor;
+        startDate, endDate, rightState, roleCode, roleTimeId, doorRightDoor, rowVersion;
 };
 
+
+// A person as the window keeps it: the row, its version and its right summary.
+// The caller adds the condition.
+const char* const kStoredStaffSql =
+    "SELECT ACM_owner.*, ACM_owner.ROW_VERSION, ACM_OWNER_EXIT.ROLE_CODE, ACM_OWNER_EXIT.ROLE_TIME_ID, "
+    "ACM_OWNER_EXIT.DOOR_RIGHT_DOOR FROM ACM_owner LEFT JOIN ACM_OWNER_EXIT "
+    "ON ACM_owner.OWNER_CODE = ACM_OWNER_EXIT.OWNER_CODE WHERE ";
 
 }  // namespace
 
@@ -210,10 +219,21 @@ bool CDataBase::GetAllStaff(std::vector<STAFF>* pVecStaff)
     if (!ExecMainSql(QString::fromLatin1(kRefresh).arg("1", "EXISTS"))
         || !ExecMainSql(QString::fromLatin1(kRefresh).arg("2", "NOT EXISTS")))
         return false;
-    return GetStaffBySql(pVecStaff,
-                         "SELECT ACM_owner.*, ACM_OWNER_EXIT.ROLE_CODE, ACM_OWNER_EXIT.ROLE_TIME_ID, "
-                         "ACM_OWNER_EXIT.DOOR_RIGHT_DOOR FROM ACM_owner LEFT JOIN ACM_OWNER_EXIT "
-                         "ON ACM_owner.OWNER_CODE = ACM_OWNER_EXIT.OWNER_CODE WHERE ACM_owner.STATUS != 0");
+    return GetStaffBySql(pVecStaff, QLatin1String(kStoredStaffSql) + "ACM_owner.STATUS != 0");
+}
+
+CDataBase::RowRead CDataBase::ReadStoredStaff(const QString& strCode, STAFF* pStaff)
+{
+    LastError().clear();
+    std::vector<STAFF> persons;
+    if (!pStaff
+        || !GetStaffBySql(&persons, QLatin1String(kStoredStaffSql) + "ACM_owner.STATUS != 0 AND ACM_owner.OWNER_CODE = "
+                                        + SqlQuote::Text(strCode)))
+        return RowRead::Failed;
+    if (persons.empty())
+        return RowRead::Gone;
+    *pStaff = std::move(persons.front());
+    return RowRead::Read;
 }
 
 int CDataBase::GetSuperPasswordCount(const QString& strCode)
@@ -228,7 +248,7 @@ bool CDataBase::GetStaff(STAFF* pStaff)
 {
     if (!pStaff || !MainQuery())
         return false;
-    if (!ExecMainSql("SELECT * FROM ACM_owner WHERE OWNER_CODE = " + SqlQuote::Text(pStaff->OWNER_CODE)))
+    if (!ExecMainSql("SELECT *, ROW_VERSION FROM ACM_owner WHERE OWNER_CODE = " + SqlQuote::Text(pStaff->OWNER_CODE)))
         return false;
     if (!MainQuery()->next()) {
         // Nothing to fill the record from; it stays as it was.
@@ -305,6 +325,9 @@ bool CDataBase::StorePictureRows(const QString& strCode, const QString& strFileP
         LastError() = StatementFailure(*MainQuery());
         return false;
     }
+    // The photo is part of the person a form read.
+    if (!RaiseRowVersion(VersionedRow::Person, strCode))
+        return false;
     *pFormat = strFormat;
     return true;
 }

@@ -48,11 +48,26 @@ int CDataBase::MigrateLegacyRights()
     if (!ExecMainSql(kAddMissingSummaries))
         return 0;
     LastError().clear();
-    if (!ExecMainSql(
-            "UPDATE `acm_dev_control`, acm_dev_door set acm_dev_door.AREANAME =  \t\tacm_dev_control.FULL_AREA_NAME  "
-            "where acm_dev_control.DEVICE_CODE= acm_dev_door.DEVICE_CODE AND \t\t( acm_dev_door.AREANAME = '' OR "
-            "acm_dev_door.AREANAME is  NULL) "))
+    // The doors without an area take their controller's. Read first, then
+    // written: a door's change raises its controller's version, which a
+    // statement reading the controllers may not do.
+    if (!ExecMainSql("SELECT DEVICE_CODE, FULL_AREA_NAME FROM acm_dev_control WHERE FULL_AREA_NAME <> ''"))
         return 0;
+    QStringList areaCases;
+    QStringList areaCodes;
+    while (MainQuery()->next()) {
+        const QString strCode = SqlQuote::Text(MainQuery()->value(0).toString());
+        areaCases << "WHEN " + strCode + " THEN " + SqlQuote::Text(MainQuery()->value(1).toString());
+        areaCodes << strCode;
+    }
+    constexpr int kAreasPerStatement = 500;
+    for (qsizetype nFrom = 0; nFrom < areaCases.size(); nFrom += kAreasPerStatement) {
+        if (!ExecMainSql("UPDATE acm_dev_door SET AREANAME = CASE DEVICE_CODE "
+                         + areaCases.mid(nFrom, kAreasPerStatement).join(' ') + " END WHERE DEVICE_CODE IN ("
+                         + areaCodes.mid(nFrom, kAreasPerStatement).join(',')
+                         + ") AND (AREANAME = '' OR AREANAME IS NULL)"))
+            return 0;
+    }
     LastError().clear();
 
     // A database created by this release has no older right table: nothing to convert.

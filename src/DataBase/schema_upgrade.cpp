@@ -467,6 +467,8 @@ bool CDataBase::UpgradeDataBase(const QString& strDbName)
         return false;
     if (!WidenCopiedTextColumns())
         return false;
+    if (!UpgradeRowVersions(strDbName))
+        return false;
 
     UpgradeRecordIndexes(strDbName);
 

@@ -80,6 +80,9 @@ struct DEVICE
     int INFO_COUNT1 = 0;
     int INFO_COUNT2 = 0;
     std::vector<DEVICE_DOOR> doors;
+    // The version of the stored controller with its doors, as read
+    // (ROW_VERSION, row_versions.cpp); 0 for a record not read from the database.
+    qint64 nRowVersion = 0;
 };
 
 // The doors a controller has by its door type (DEVICE_Type): 1 one, 2 two, 3

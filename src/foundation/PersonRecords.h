@@ -73,6 +73,9 @@ struct STAFF
     QString ROLE_CODE;
     QString ROLE_TIME_ID;
     QString ROLE_RIGHT_TEXT;
+    // The version of the stored person, as read (ROW_VERSION,
+    // row_versions.cpp); 0 for a record not read from the database.
+    qint64 nRowVersion = 0;
 };
 
 // One person's right on one controller (doors as a mask: door 0 = 8 ... door 3 = 1),

@@ -95,6 +95,9 @@ struct COMBOCARD_GROUP
     int SMALLGROUP5_VALIDPERSONCOUNT = 1;
     std::array<std::vector<COMBOCARD_PERSON>, 5> SMALLGROUP_PERSONS;  // [0] is small group 1
     int OPER_TYPE = 0;           // 3 while the group is being deleted
+    // The version of the stored group with its members, as read
+    // (ROW_VERSION, row_versions.cpp); 0 for a record not read from the database.
+    qint64 nRowVersion = 0;
 };
 
 constexpr int kComboSmallGroups = 5;

@@ -42,6 +42,16 @@ private slots:
             "DROP FUNCTION fCardKeys",
             "DROP FUNCTION fCardKey",
             "DROP TABLE acm_owner_card, acm_card_removal",
+            "DROP TRIGGER tOwnerVersionInsert", "DROP TRIGGER tOwnerVersionUpdate",
+            "DROP TRIGGER tControllerVersionInsert", "DROP TRIGGER tControllerVersionUpdate",
+            "DROP TRIGGER tComboGroupVersionInsert", "DROP TRIGGER tComboGroupVersionUpdate",
+            "DROP TRIGGER tDoorVersionInsert", "DROP TRIGGER tDoorVersionUpdate", "DROP TRIGGER tDoorVersionDelete",
+            "DROP TRIGGER tComboMemberVersionInsert", "DROP TRIGGER tComboMemberVersionUpdate",
+            "DROP TRIGGER tComboMemberVersionDelete",
+            "ALTER TABLE acm_owner DROP COLUMN ROW_VERSION",
+            "ALTER TABLE acm_dev_control DROP COLUMN ROW_VERSION",
+            "ALTER TABLE acm_combocard_group DROP COLUMN ROW_VERSION",
+            "DROP SEQUENCE sRowVersion",
             "DELETE FROM acm_sys_checkcard_info"};
         for (const QString& strSql : older)
             QCOMPARE(fx.AdminExec(strSql), QString());
@@ -52,7 +62,7 @@ private slots:
         QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = DATABASE()"),
                  QString("4"));
         QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE()"),
-                 QString("3"));
+                 QString("15"));
         QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() "
                                "AND INDEX_NAME = 'ACM_ACCESS_DEVICE_RIGHT_INDEX_CODE'"),
                  QString("2"));

@@ -4,7 +4,8 @@
 // what an operation left with what it should have left: every column of a
 // row, invisible ones too, the rows sorted and each labelled with its table.
 // The columns the server fills anew at every run (ids it counts up, the
-// statement's clock, a download's stamp of the rows it sends) are left out
+// statement's clock, a download's stamp of the rows it sends, a row's
+// version) are left out
 // where two runs are compared. Save copies rows aside, into tables of the
 // same shape named with a prefix, and Restore puts them back, so that an
 // operation can run again from the same start.
@@ -56,6 +57,7 @@ public:
                 if (strExtra.contains(QLatin1String("auto_increment")) || strType == QLatin1String("datetime")
                     || strType == QLatin1String("timestamp")
                     || strColumnName.compare(QLatin1String("SEND_STAMP"), Qt::CaseInsensitive) == 0
+                    || strColumnName.compare(QLatin1String("ROW_VERSION"), Qt::CaseInsensitive) == 0
                     || volatileColumns.contains(strName + '.' + strColumnName, Qt::CaseInsensitive))
                     volatiles << strColumn;
             }
@@ -131,6 +133,26 @@ private:
             if (strError.isEmpty())
                 strError = m_pFx->AdminExec("INSERT INTO " + strTo + " (" + strColumns + ") SELECT " + strColumns
                                             + " FROM " + strFrom);
+            if (!strError.isEmpty())
+                return strLabel + ": " + strError;
+        }
+        return bSave ? QString() : RestoreVersions(labels);
+    }
+
+    // The rows put back took new versions, and putting back a door or a
+    // member raised its controller's or group's: each row gets the version it
+    // was saved with, which a store setting it alone leaves as it is.
+    QString RestoreVersions(const QStringList& labels)
+    {
+        static const QHash<QString, QString> kKeys = {
+            {"acm_owner", "OWNER_CODE"}, {"acm_dev_control", "DEVICE_CODE"}, {"acm_combocard_group", "GROUP_ID"}};
+        for (const QString& strLabel : labels) {
+            const QString strName = Name(strLabel);
+            if (!kKeys.contains(strName) || !m_columns.value(strName).contains("`ROW_VERSION`"))
+                continue;
+            const QString strError = m_pFx->AdminExec(
+                QString("UPDATE `%1` T JOIN `%2%1` A ON A.`%3` = T.`%3` SET T.ROW_VERSION = A.ROW_VERSION")
+                    .arg(strName, m_strAside, kKeys.value(strName)));
             if (!strError.isEmpty())
                 return strLabel + ": " + strError;
         }
