@@ -21,6 +21,7 @@
 #include "PersonRecords.h"
 #include "RightDownloadNote.h"
 #include "ScheduleRecords.h"
+#include "StaffFields.h"
 
 #include <QHash>
 #include <QSet>
@@ -573,7 +574,15 @@ public:
     struct DrawnCardBatch
     {
         std::vector<STAFF> newPersons;
-        std::vector<std::pair<STAFF, QString>> changedPersons;
+        // A person whose card data the controller strDevice holds otherwise:
+        // the fields taken over, stored on the person as stored now.
+        struct Changed
+        {
+            QString strCode;
+            StaffFields fields;
+            QString strDevice;
+        };
+        std::vector<Changed> changedPersons;
         std::vector<ACCESSRIGHT> rights;
     };
     bool StoreDrawnCards(const DrawnCardBatch& batch);
@@ -729,6 +738,10 @@ public:
         Failed,  // the read failed; the last error says why
     };
     RowRead ReadStoredStaff(const QString& strCode, STAFF* pStaff);
+    // The persons of codes (in service) as ReadStoredStaff reads one, in
+    // one statement a few hundred at a time; a person not stored is not
+    // among them. False when a read failed.
+    bool ReadStoredStaffs(const QStringList& codes, std::vector<STAFF>* pStaffs);
     RowRead ReadStoredDevice(int nDeviceCode, DEVICE* pDevice);
 
     // --- Persons: store (persons.cpp) ----------------------------------------
@@ -754,6 +767,26 @@ public:
     // (another client deleted it) is a failure: "No such person:" and the code.
     bool ModifyStaff(STAFF staff, bool bRewriteRights, QString strOldCode, const QString& strExcludeDevice,
                      const QString& strPhotoFile = QString());
+    // The person dialog's store of the person it read (staff.nRowVersion,
+    // read under strOldCode): as ModifyStaff, but only while that row is
+    // still at the version read, checked before anything is written (else
+    // refused with the other-operator text naming strName, "name(code)", and
+    // *pbOvertaken set), and only the columns the form owns: the right state
+    // is the commit's.
+    bool ModifyReadStaff(STAFF staff, bool bRewriteRights, const QString& strOldCode, const QString& strPhotoFile,
+                         const QString& strName, bool* pbOvertaken);
+    // What a switch, the batch edit, a card given anew or a drawing sets
+    // (StaffFields.h), stored on the person strCode (in service) as stored
+    // now, in one transaction, and every controller holding a card record of
+    // the person marked for rewriting, as ModifyStaff marks them (read from
+    // the database, never from a cache); *pbRewrite, when given, tells
+    // whether a controller is marked for the person then (its download has
+    // work). A person no longer stored: "No such person:" and the code.
+    bool StoreStaffFields(const QString& strCode, const StaffFields& fields, bool* pbRewrite = nullptr);
+    // The same for a dialog that read the person at nReadVersion: stored only
+    // while the row is still at it, else refused as ModifyReadStaff refuses.
+    bool StoreReadStaffFields(const QString& strCode, qint64 nReadVersion, const QString& strName,
+                              const StaffFields& fields, bool* pbOvertaken, bool* pbRewrite = nullptr);
     // The cards of strOldCards that strNewCards no longer names, joined by ","
     // (the sixteen last).
     static QString DroppedCards(const QString& strOldCards, const QString& strNewCards);
@@ -1310,8 +1343,17 @@ private:
     bool CloseAbandonedDownloadRows(int nDeviceCode);
     // The statement that clears the queue entries the confirmations took ("" for none).
     static QString ClearCardRemovalsStatement(const std::vector<RightConfirmation>& confirmations);
+    // nRightState < 0 leaves the right state as stored.
     bool ModifyStaffRows(const STAFF& staff, int nRightState, bool bRewriteRights, const QString& strOldCode,
                          const QString& strExcludeDevice, const QString& strPhotoFile, QString* pFormat);
+    // ModifyStaff, and with pnReadVersion ModifyReadStaff.
+    bool ModifyStaffStored(const STAFF& staff, bool bRewriteRights, QString strOldCode,
+                           const QString& strExcludeDevice, const QString& strPhotoFile, const qint64* pnReadVersion,
+                           const QString& strName, bool* pbOvertaken);
+    // StoreStaffFields inside the caller's transaction, the controller
+    // strExcludeDevice left unmarked.
+    bool StoreStaffFieldsRows(const QString& strCode, const StaffFields& fields, const QString& strExcludeDevice,
+                              bool* pbRewrite);
     bool StorePictureRows(const QString& strCode, const QString& strFilePath, const QString& strOldCode,
                           QString* pFormat);
     void CachePictureFile(const QString& strCode, const QString& strFilePath, const QString& strOldCode,

@@ -66,9 +66,10 @@ bool CDataBase::StoreDrawnCards(const DrawnCardBatch& batch)
     return RunInTransaction([&] {
         // A person's rewrite marks are taken from the rights it held before
         // this batch: its new right is the controller read's, left out anyway.
-        for (const auto& [staff, strDevice] : batch.changedPersons) {
-            if (!ModifyStaffRows(staff, StoredRightState(staff), true, staff.OWNER_CODE, strDevice, QString(),
-                                 nullptr))
+        // Only what the controller holds otherwise is stored, on the person
+        // as stored now: another client's edit of the rest stays.
+        for (const DrawnCardBatch::Changed& changed : batch.changedPersons) {
+            if (!StoreStaffFieldsRows(changed.strCode, changed.fields, changed.strDevice, nullptr))
                 return false;
         }
         if (!batch.newPersons.empty() && !AddStaffsRows(batch.newPersons))

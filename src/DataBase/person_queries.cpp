@@ -236,6 +236,19 @@ CDataBase::RowRead CDataBase::ReadStoredStaff(const QString& strCode, STAFF* pSt
     return RowRead::Read;
 }
 
+bool CDataBase::ReadStoredStaffs(const QStringList& codes, std::vector<STAFF>* pStaffs)
+{
+    LastError().clear();
+    // Persons per IN list: a statement stays well below the server's packet limit.
+    constexpr int kChunk = 500;
+    for (qsizetype nFrom = 0; nFrom < codes.size(); nFrom += kChunk) {
+        if (!GetStaffBySql(pStaffs, QLatin1String(kStoredStaffSql) + "ACM_owner.STATUS != 0 AND ACM_owner.OWNER_CODE IN ("
+                                        + SqlQuote::TextList(codes.mid(nFrom, kChunk)) + ")"))
+            return false;
+    }
+    return true;
+}
+
 int CDataBase::GetSuperPasswordCount(const QString& strCode)
 {
     QString strSql = "SELECT COUNT(*) FROM ACM_owner WHERE STATUS = 1 AND SUPERPASSWORD != ''";

@@ -22,7 +22,8 @@
 namespace {
 
 // The 46 person columns that the insert and the rewrite both write, in the
-// order of the insert. nRightState is the value of OWNER_ACCESS_RIGHT_STATE.
+// order of the insert. nRightState is the value of OWNER_ACCESS_RIGHT_STATE;
+// below 0 the column is left out (a form's store: the state is the commit's).
 SqlColumnValues PersonColumns(const STAFF& staff, int nRightState)
 {
     // A department path arrives with single or doubled backslashes.
@@ -67,7 +68,8 @@ SqlColumnValues PersonColumns(const STAFF& staff, int nRightState)
     cols.Add("FINGER_MARK", QStringLiteral("1"));
     cols.Add("STATUS", QStringLiteral("1"));
     cols.Add("MEMO", staff.MEMO);
-    cols.Add("OWNER_ACCESS_RIGHT_STATE", nRightState);
+    if (nRightState >= 0)
+        cols.Add("OWNER_ACCESS_RIGHT_STATE", nRightState);
     cols.Add("FingerPrint1Data", staff.FingerPrint1Data);
     cols.Add("FingerPrint2Data", staff.FingerPrint2Data);
     cols.Add("FingerPrint3Data", staff.FingerPrint3Data);
@@ -186,23 +188,47 @@ int CDataBase::StoredRightState(const STAFF& staff)
 bool CDataBase::ModifyStaff(STAFF staff, bool bRewriteRights, QString strOldCode, const QString& strExcludeDevice,
                             const QString& strPhotoFile)
 {
+    return ModifyStaffStored(staff, bRewriteRights, strOldCode, strExcludeDevice, strPhotoFile, nullptr, QString(),
+                             nullptr);
+}
+
+bool CDataBase::ModifyReadStaff(STAFF staff, bool bRewriteRights, const QString& strOldCode,
+                                const QString& strPhotoFile, const QString& strName, bool* pbOvertaken)
+{
+    const qint64 nReadVersion = staff.nRowVersion;
+    return ModifyStaffStored(staff, bRewriteRights, strOldCode, QString(), strPhotoFile, &nReadVersion, strName,
+                             pbOvertaken);
+}
+
+bool CDataBase::ModifyStaffStored(const STAFF& staff, bool bRewriteRights, QString strOldCode,
+                                  const QString& strExcludeDevice, const QString& strPhotoFile,
+                                  const qint64* pnReadVersion, const QString& strName, bool* pbOvertaken)
+{
     const QString strNewCode = staff.OWNER_CODE;
     if (strOldCode.isEmpty())
         strOldCode = strNewCode;
+    if (pbOvertaken)
+        *pbOvertaken = false;
     LastError().clear();
     if (!MainQuery())
         return false;
 
-    const int nRightState = StoredRightState(staff);
+    // A form read the person and stores what it owns; the right state is
+    // the commit's, and a form would only write back the state it read.
+    const int nRightState = pnReadVersion ? -1 : StoredRightState(staff);
 
     // The person row, its photo, rights and summary under a new code, and its
     // rights queued again: all of it or, on any failure, none of it. A rename
     // stopped half-way would leave rights and photo under a code nobody holds.
     // A deadlock's victim runs again whole: two stores of one new card at
     // once can meet so, and the one run again then finds the card taken and
-    // says who holds it.
+    // says who holds it. A form's store first finds the person as the form
+    // read it (under the code it was read by), before it writes anything.
     QString strFormat;
     if (!RunInTransaction([&] {
+            if (pnReadVersion
+                && !HoldsRowVersion(VersionedRow::Person, strOldCode, *pnReadVersion, strName, pbOvertaken))
+                return false;
             return ModifyStaffRows(staff, nRightState, bRewriteRights, strOldCode, strExcludeDevice, strPhotoFile,
                                    &strFormat);
         }))
@@ -264,6 +290,112 @@ bool CDataBase::ModifyStaffRows(const STAFF& staff, int nRightState, bool bRewri
         return false;
 
     return strPhotoFile.isEmpty() || StorePictureRows(strNewCode, strPhotoFile, strOldCode, pFormat);
+}
+
+bool CDataBase::StoreStaffFields(const QString& strCode, const StaffFields& fields, bool* pbRewrite)
+{
+    LastError().clear();
+    if (!MainQuery())
+        return false;
+    return RunInTransaction([&] { return StoreStaffFieldsRows(strCode, fields, QString(), pbRewrite); });
+}
+
+bool CDataBase::StoreReadStaffFields(const QString& strCode, qint64 nReadVersion, const QString& strName,
+                                     const StaffFields& fields, bool* pbOvertaken, bool* pbRewrite)
+{
+    if (pbOvertaken)
+        *pbOvertaken = false;
+    LastError().clear();
+    if (!MainQuery())
+        return false;
+    return RunInTransaction([&] {
+        return HoldsRowVersion(VersionedRow::Person, strCode, nReadVersion, strName, pbOvertaken)
+               && StoreStaffFieldsRows(strCode, fields, QString(), pbRewrite);
+    });
+}
+
+bool CDataBase::StoreStaffFieldsRows(const QString& strCode, const StaffFields& fields,
+                                     const QString& strExcludeDevice, bool* pbRewrite)
+{
+    const QString strKey = SqlQuote::Text(strCode);
+    // Locked to the commit: the cards held now decide what a new list drops,
+    // and nothing of the person changes under this store.
+    if (!ExecMainSql("SELECT CARD_NUMBER, OLD_CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = " + strKey
+                     + " AND STATUS != 0 FOR UPDATE"))
+        return false;
+    if (!MainQuery()->next()) {
+        LastError() = TranslateToQString("No such person:") + strCode;
+        return false;
+    }
+    const QString strHeldBefore = MainQuery()->value(0).toString();
+    const QString strDroppedBefore = MainQuery()->value(1).toString();
+
+    SqlColumnValues cols;
+    bool bAny = false;
+    const auto add = [&](const char* pColumn, const auto& value) {
+        cols.Add(pColumn, value);
+        bAny = true;
+    };
+    if (fields.ORVOSTATUS)
+        add("ORVOSTATUS", *fields.ORVOSTATUS);
+    if (fields.ATTSTATUS)
+        add("ATTSTATUS", *fields.ATTSTATUS);
+    if (fields.START_DATE)
+        add("START_DATE", *fields.START_DATE);
+    if (fields.END_DATE)
+        add("END_DATE", *fields.END_DATE);
+    if (fields.DEPT_FULL_NAME) {
+        // A department path arrives with single or doubled backslashes.
+        add("DEPT_ID", SinglePathBackslashes(*fields.DEPT_FULL_NAME));
+        add("DEPT_FULL_NAME", SinglePathBackslashes(*fields.DEPT_FULL_NAME));
+    }
+    if (fields.CARD_NUMBER) {
+        // As every store of the person: no card another person holds, and a
+        // card dropped from the list stays with the person until its
+        // downloads have taken it off the controllers.
+        if (!RefuseCardsOfOthers({{strCode, *fields.CARD_NUMBER, strHeldBefore}}))
+            return false;
+        add("CARD_NUMBER", *fields.CARD_NUMBER);
+        const QString strDropped =
+            DroppedCards(strDroppedBefore + QLatin1Char(',') + strHeldBefore, *fields.CARD_NUMBER);
+        if (strDropped != strDroppedBefore)
+            add("OLD_CARD_NUMBER", strDropped);
+    }
+    if (fields.CARD_TYPE)
+        add("CARD_TYPE", *fields.CARD_TYPE);
+    if (fields.PASSWORD)
+        add("PASSWORD", *fields.PASSWORD);
+    if (fields.FirstEnter)
+        add("FirstEnter", *fields.FirstEnter);
+    if (fields.USE_NUMBER)
+        add("USE_NUMBER", *fields.USE_NUMBER);
+    if (fields.OWNER_ACCESS_RIGHT_STATE)
+        add("OWNER_ACCESS_RIGHT_STATE", *fields.OWNER_ACCESS_RIGHT_STATE);
+    QStringList assignments;
+    if (bAny)
+        assignments << cols.Assignments();
+    // A template goes only where the stored slot is empty: one enrolled
+    // meanwhile stays.
+    for (size_t n = 0; n < fields.emptyFingerprints.size(); ++n) {
+        if (!fields.emptyFingerprints[n])
+            continue;
+        const QString strColumn = QStringLiteral("FingerPrint%1Data").arg(n + 1);
+        assignments << QString("%1 = IF(COALESCE(%1, '') = '', %2, %1)")
+                           .arg(strColumn, SqlQuote::Text(*fields.emptyFingerprints[n]));
+    }
+    if (!assignments.isEmpty()
+        && !ExecMainSql("UPDATE ACM_owner SET " + assignments.join(QLatin1Char(',')) + " WHERE OWNER_CODE = "
+                        + strKey))
+        return false;
+
+    if (!MarkCardRecordsForRewrite(strKey, strExcludeDevice))
+        return false;
+    if (!pbRewrite)
+        return true;
+    if (!ExecMainSql("SELECT 1 FROM ACM_ACCESS_RIGHT_REWRITE WHERE OWNER_CODE = " + strKey + " LIMIT 1"))
+        return false;
+    *pbRewrite = MainQuery()->next();
+    return true;
 }
 
 bool CDataBase::MarkCardRecordsForRewrite(const QString& strQuotedCodes, const QString& strExcludeDevice)

@@ -16,21 +16,24 @@ constexpr int kFingerprintTemplateSize = 512;
 // hint's Cancel only sets the job's flag.
 constexpr int kCancelLookMs = 100;
 
-// One field taken over from the card record; true when it changed.
+// One field taken over from the card record, and the field to store when it
+// changed; true then.
 template <typename T>
-bool TakeOver(T& field, const T& value)
+bool TakeOver(T& field, const T& value, std::optional<T>& stored)
 {
     if (field == value)
         return false;
     field = value;
+    stored = value;
     return true;
 }
 
-bool TakeOverFingerprint(QString& strField, const QString& strRecord)
+bool TakeOverFingerprint(QString& strField, const QString& strRecord, std::optional<QString>& stored)
 {
     if (!strField.isEmpty() || strRecord.size() != kFingerprintTemplateSize)
         return false;
     strField = strRecord;
+    stored = strRecord;
     return true;
 }
 
@@ -147,19 +150,22 @@ void DrawnCardStore::Run()
         }
         QString strError;
         if (plans.empty() || Store(plans, &strError)) {
+            ReadBack(&plans);
             for (const Planned& plan : plans)
                 Took(plan);
         } else {
             // The batch was refused: card by card, each against what the
             // cards before it stored.
             for (size_t n = 0; n < nCards; ++n) {
-                const Planned plan = Plan(cards[n], {});
-                if (plan.Nothing())
+                std::vector<Planned> one{Plan(cards[n], {})};
+                if (one.front().Nothing())
                     continue;
-                if (Store({plan}, &strError))
-                    Took(plan);
-                else
+                if (Store(one, &strError)) {
+                    ReadBack(&one);
+                    Took(one.front());
+                } else {
                     Refused(strError);
+                }
             }
         }
         cards.erase(cards.begin(), cards.begin() + std::ptrdiff_t(nCards));
@@ -207,18 +213,23 @@ DrawnCardStore::Planned DrawnCardStore::Plan(const Card& card, const QHash<QStri
 
     record.OWNER_CODE = pBase->OWNER_CODE;
     STAFF changed = *pBase;
+    // What the controller holds otherwise than the person as this drawing
+    // knows it is taken over, and that alone is stored: the person may have
+    // been changed elsewhere since the window read it.
+    StaffFields& fields = plan.fields;
     bool bChanged = false;
-    bChanged |= TakeOver(changed.CARD_TYPE, record.CARD_TYPE);
-    bChanged |= TakeOver(changed.PASSWORD, record.PASSWORD);
-    bChanged |= TakeOver(changed.ORVOSTATUS, record.ORVOSTATUS);
-    bChanged |= TakeOver(changed.START_DATE, record.START_DATE.date());
-    bChanged |= TakeOver(changed.END_DATE, record.END_DATE.date());
-    bChanged |= TakeOver(changed.FirstEnter, record.FirstEnter);
-    bChanged |= TakeOverFingerprint(changed.FingerPrint1Data, record.FingerPrint1Data);
-    bChanged |= TakeOverFingerprint(changed.FingerPrint2Data, record.FingerPrint2Data);
-    bChanged |= TakeOverFingerprint(changed.FingerPrint3Data, record.FingerPrint3Data);
-    bChanged |= TakeOver(changed.USE_NUMBER, record.USE_NUMBER);
+    bChanged |= TakeOver(changed.CARD_TYPE, record.CARD_TYPE, fields.CARD_TYPE);
+    bChanged |= TakeOver(changed.PASSWORD, record.PASSWORD, fields.PASSWORD);
+    bChanged |= TakeOver(changed.ORVOSTATUS, record.ORVOSTATUS, fields.ORVOSTATUS);
+    bChanged |= TakeOver(changed.START_DATE, record.START_DATE.date(), fields.START_DATE);
+    bChanged |= TakeOver(changed.END_DATE, record.END_DATE.date(), fields.END_DATE);
+    bChanged |= TakeOver(changed.FirstEnter, record.FirstEnter, fields.FirstEnter);
+    bChanged |= TakeOverFingerprint(changed.FingerPrint1Data, record.FingerPrint1Data, fields.emptyFingerprints[0]);
+    bChanged |= TakeOverFingerprint(changed.FingerPrint2Data, record.FingerPrint2Data, fields.emptyFingerprints[1]);
+    bChanged |= TakeOverFingerprint(changed.FingerPrint3Data, record.FingerPrint3Data, fields.emptyFingerprints[2]);
+    bChanged |= TakeOver(changed.USE_NUMBER, record.USE_NUMBER, fields.USE_NUMBER);
     changed.OWNER_ACCESS_RIGHT_STATE = 1;
+    fields.OWNER_ACCESS_RIGHT_STATE = 1;
     // The person's rights on the other controllers are written again, so that
     // the card data reach them too.
     plan.bChanged = bChanged;
@@ -254,7 +265,7 @@ bool DrawnCardStore::Store(const std::vector<Planned>& plans, QString* pError)
         if (plan.bNew)
             batch.newPersons.push_back(plan.after);
         else if (plan.bChanged)
-            batch.changedPersons.emplace_back(plan.after, plan.strDevice);
+            batch.changedPersons.push_back({plan.after.OWNER_CODE, plan.fields, plan.strDevice});
         if (plan.bRight)
             batch.rights.push_back(plan.right);
     }
@@ -264,6 +275,30 @@ bool DrawnCardStore::Store(const std::vector<Planned>& plans, QString* pError)
         return true;
     *pError = pDb->GetLastError();
     return false;
+}
+
+void DrawnCardStore::ReadBack(std::vector<Planned>* pPlans)
+{
+    // The persons as stored now: the store wrote only what it took over, and
+    // the window's cache takes the rest as another client may have left it.
+    QStringList codes;
+    for (const Planned& plan : *pPlans)
+        codes << plan.after.OWNER_CODE;
+    std::vector<STAFF> stored;
+    if (!CDataBase::GetInstance()->ReadStoredStaffs(codes, &stored)) {
+        m_bReadBackFailed = true;
+        return;
+    }
+    QHash<QString, const STAFF*> byCode;
+    for (const STAFF& staff : stored)
+        byCode.insert(staff.OWNER_CODE, &staff);
+    for (Planned& plan : *pPlans) {
+        if (const STAFF* pStored = byCode.value(plan.after.OWNER_CODE))
+            plan.after = *pStored;
+        else
+            // Deleted right after the store: the window reads the persons again.
+            m_bReadBackFailed = true;
+    }
 }
 
 void DrawnCardStore::Took(const Planned& plan)

@@ -2,6 +2,7 @@
 
 #include "BackgroundJob.h"
 #include "PersonRecords.h"
+#include "StaffFields.h"
 
 #include <QHash>
 #include <QMutex>
@@ -21,7 +22,10 @@
 // the cards are stored a batch at a time, each batch one transaction, and a
 // batch the database refuses is stored card by card, so that only the cards
 // it refuses are left out. A person the drawing stored already is taken as
-// this drawing left it, not as the window's cache holds it.
+// this drawing left it, not as the window's cache holds it. What a card
+// record holds otherwise is stored alone, on the person as stored now, and
+// each person stored is read back as stored: another client may have changed
+// the rest of it since the window read it.
 //
 // A cancel (between batches) keeps the batches stored. What was stored is
 // handed back once the job ended: the window takes it into its caches once.
@@ -53,8 +57,11 @@ public:
     bool Cancelled() const { return m_bCancelled; }
     int Received() const;
     int Stored() const { return m_nStored; }
-    // The persons stored, each once, in the order first stored.
+    // The persons stored, each once, in the order first stored, as stored.
     const std::vector<Person>& Persons() const { return m_persons; }
+    // A person stored could not be read back: Persons() may hold it as this
+    // drawing planned it, and the window reads the persons again.
+    bool ReadBackFailed() const { return m_bReadBackFailed; }
     // Why cards were refused: each reason once, with the cards it refused.
     QStringList Refusals() const;
 
@@ -72,6 +79,8 @@ private:
     {
         QString strKey;
         STAFF after;
+        // What a changed person's store writes.
+        StaffFields fields;
         bool bNew = false;
         bool bChanged = false;
         bool bRight = false;
@@ -87,6 +96,8 @@ private:
     Planned Plan(const Card& card, const QHash<QString, Planned>& batch) const;
     // Stores the plans as one transaction; the database's reason when refused.
     bool Store(const std::vector<Planned>& plans, QString* pError);
+    // The stored plans' persons read back as stored.
+    void ReadBack(std::vector<Planned>* pPlans);
     void Took(const Planned& plan);
     void Refused(const QString& strError);
 
@@ -98,6 +109,7 @@ private:
 
     // The job's thread only until FinishedSignal.
     bool m_bCancelled = false;
+    bool m_bReadBackFailed = false;
     int m_nTaken = 0;
     int m_nStored = 0;
     // Each card's person as this drawing stored it, by card key and by code.

@@ -22,6 +22,7 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
@@ -40,6 +41,7 @@ struct SearchedDevice;
 struct CardSyncRun;
 class BackgroundJob;
 class DrawnCardStore;
+struct StaffFields;
 class ClientProcess;
 class CSystemHint;
 class CStartLoading;
@@ -397,7 +399,19 @@ public:
     bool ModifyStaffRecord(STAFF staff, QString strOldID) override;
     QString StaffRecordRefusal(const STAFF& staff, bool bNew, const QString& strOldID) const override;
     STAFF* FindStaff(QString strID, QString strName, QString strCardNo) override;
+    StaffRead ReloadStaffRecord(const QString& strPersonID, STAFF* pStaff, QString* pWhy) override;
     void RebuildStaffShowList();
+    // After a store of fields on the persons ids: the cache and their list
+    // rows take them as stored now (a person gone since is dropped); when the
+    // read fails, the cached persons take the fields stored.
+    void TakeStoredStaffs(const QStringList& ids, const StaffFields& fields);
+    // A person read as stored replaces the cached one of its code, and its
+    // list row; nothing when the cache holds it so already. The person as
+    // the cache holds it then.
+    STAFF TakeStoredStaff(const STAFF& stored);
+    // The persons of ids dropped from the cache and the lists, as a delete
+    // another client made.
+    void DropStaffs(const QSet<QString>& ids);
     // The department dialog: picks a department (strDepartment in and out).
     void ShowDepartmentManagerDlg(QString& strDepartment) override;
     // Made at its first use (dlg_areas.cpp).

@@ -22,8 +22,8 @@ void OrvoClient::OpenStaffCardLossDlg(STAFF* pStaff)
 {
     if (!m_pStaffCardLossDlg)
         m_pStaffCardLossDlg = new CStaffCardLoss(this, this, m_pPrompts, MakePageHost());
-    m_pStaffCardLossDlg->OpenForPerson(pStaff);
-    m_pStaffCardLossDlg->show();
+    if (m_pStaffCardLossDlg->OpenForPerson(pStaff))
+        m_pStaffCardLossDlg->show();
 }
 
 void OrvoClient::OnBtnClickCheckOutCard()

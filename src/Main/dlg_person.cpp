@@ -22,8 +22,8 @@ void OrvoClient::OnAddManualStaff()
 void OrvoClient::OpenModifyStaffDlg(const STAFF& staff)
 {
     CManualAddStaff* pDialog = StaffDlg();
-    pDialog->OpenModifyStaff(staff);
-    pDialog->show();
+    if (pDialog->OpenModifyStaff(staff))
+        pDialog->show();
 }
 
 PageHost* OrvoClient::StaffDlgPage() const

@@ -13,6 +13,7 @@
 #include "PageHost.h"
 #include "PersonsStore.h"
 #include "Prompts.h"
+#include "StaffFields.h"
 
 #include <QHash>
 #include <QSet>
@@ -225,6 +226,105 @@ bool OrvoClient::ModifyStaffRecord(STAFF staff, QString strOldID)
     return true;
 }
 
+MainWindowServices::StaffRead OrvoClient::ReloadStaffRecord(const QString& strPersonID, STAFF* pStaff,
+                                                            QString* pWhy)
+{
+    CDataBase* pDb = CDataBase::GetInstance();
+    STAFF stored;
+    switch (pDb->ReadStoredStaff(strPersonID, &stored)) {
+    case CDataBase::RowRead::Read: {
+        const STAFF taken = TakeStoredStaff(stored);
+        if (pStaff)
+            *pStaff = taken;
+        return StaffRead::Read;
+    }
+    case CDataBase::RowRead::Gone:
+        DropStaffs({strPersonID});
+        return StaffRead::Gone;
+    case CDataBase::RowRead::Failed:
+        break;
+    }
+    if (pWhy)
+        *pWhy = pDb->GetLastError();
+    return StaffRead::NotRead;
+}
+
+STAFF OrvoClient::TakeStoredStaff(const STAFF& stored)
+{
+    STAFF* pCached = FirstStaff(m_vecStaff, stored.OWNER_CODE);
+    if (!pCached)
+        return stored;
+    // Every store of the person's own columns raises its version, and the
+    // right summary is read beside it: the same of both is the same person.
+    const bool bSameRights = pCached->DOOR_RIGHT_DOOR == stored.DOOR_RIGHT_DOOR
+                             && pCached->ROLE_CODE == stored.ROLE_CODE
+                             && pCached->ROLE_TIME_ID == stored.ROLE_TIME_ID;
+    if (bSameRights && pCached->nRowVersion == stored.nRowVersion)
+        return *pCached;
+    STAFF taken = stored;
+    if (bSameRights) {
+        taken.RIGHT_DOOR_NAMES = pCached->RIGHT_DOOR_NAMES;
+        taken.ROLE_RIGHT_TEXT = pCached->ROLE_RIGHT_TEXT;
+    }
+    *pCached = taken;
+    // Its cards may be others now.
+    StaffCacheChanged();
+    EmitPageRow(QStringLiteral("ChangeStaffToList"), StaffRow(taken, taken.OWNER_CODE));
+    if (bSameRights)
+        ChangeStaffRightRow(taken, taken.RIGHT_DOOR_NAMES, taken.OWNER_CODE);
+    else
+        // Rights another client gave or took: the right list is read again.
+        RefreshRightPage();
+    return taken;
+}
+
+void OrvoClient::TakeStoredStaffs(const QStringList& ids, const StaffFields& fields)
+{
+    if (ids.isEmpty())
+        return;
+    std::vector<STAFF> stored;
+    if (!CDataBase::GetInstance()->ReadStoredStaffs(ids, &stored)) {
+        // What this window stored is known; the rest of the persons waits for
+        // the next read of them.
+        for (const QString& strId : ids) {
+            if (STAFF* pCached = FirstStaff(m_vecStaff, strId)) {
+                fields.ApplyTo(pCached);
+                EmitPageRow(QStringLiteral("ChangeStaffToList"), StaffRow(*pCached, strId));
+            }
+        }
+        StaffCacheChanged();
+        return;
+    }
+    QSet<QString> gone(ids.begin(), ids.end());
+    for (const STAFF& staff : stored) {
+        gone.remove(staff.OWNER_CODE);
+        TakeStoredStaff(staff);
+    }
+    DropStaffs(gone);
+}
+
+void OrvoClient::DropStaffs(const QSet<QString>& ids)
+{
+    const auto gone = std::remove_if(m_vecStaff.begin(), m_vecStaff.end(),
+                                     [&ids](const STAFF& staff) { return ids.contains(staff.OWNER_CODE); });
+    if (gone == m_vecStaff.end())
+        return;
+    m_vecStaff.erase(gone, m_vecStaff.end());
+    StaffCacheChanged();
+    const auto dropped = [&ids](const QString& strId) { return ids.contains(strId); };
+    m_pListOperID->removeIf(dropped);
+    const bool bListedRights = m_listRightStaffID.removeIf(dropped) > 0;
+    // The person list points into the cache: it shows every person again.
+    m_listStaffShow.clear();
+    for (STAFF& staff : m_vecStaff)
+        m_listStaffShow << &staff;
+    ExcuteScript(QStringLiteral("clearAllStaffListItem"));
+    GetPageRecords(kStaffList, m_nCountOnePage, m_nStaffPageIdx);
+    ExcuteScript(QStringLiteral("SetListTotalNum"), {kStaffList, int(m_vecStaff.size())});
+    if (bListedRights)
+        RefreshRightPage();
+}
+
 STAFF* OrvoClient::FindStaff(QString strID, QString strName, QString strCardNo)
 {
     if (strID.trimmed().isEmpty() && strName.trimmed().isEmpty() && strCardNo.trimmed().isEmpty())
@@ -333,22 +433,27 @@ void OrvoClient::OnLossCardStaff(QString strPersonID)
 
 void OrvoClient::OnModifyStaffStatus(QString strPersonID, int nStatus)
 {
-    STAFF* pStaff = FirstStaff(m_vecStaff, strPersonID);
-    if (!pStaff)
+    if (!FirstStaff(m_vecStaff, strPersonID))
         return;
-    STAFF changed = *pStaff;
-    changed.ORVOSTATUS = nStatus;
-    const bool bRights = HoldsRights(changed);
+    // The status alone, on the person as stored now: another client's edit
+    // of its card, name or validity since this window read the person stays.
+    // Whether the controllers hold a card record of the person to rewrite is
+    // the database's to say, not the cache's.
+    StaffFields fields;
+    fields.ORVOSTATUS = nStatus;
+    bool bRewrite = false;
     CDataBase* pDb = CDataBase::GetInstance();
-    if (!pDb->ModifyStaff(changed, bRights, QString(), QString())) {
-        ShowDbError(pDb->GetLastError());
+    if (!pDb->StoreStaffFields(strPersonID, fields, &bRewrite)) {
+        const QString strWhy = pDb->GetLastError();
+        // The list shows the person as stored now (a person deleted meanwhile
+        // leaves it).
+        ReloadStaffRecord(strPersonID, nullptr, nullptr);
+        ShowDbError(strWhy);
         return;
     }
-    *pStaff = changed;
-    StaffEditedInPlace();
     // The page shows the new state once it is stored.
-    EmitPageRow(QStringLiteral("ChangeStaffToList"), StaffRow(changed, changed.OWNER_CODE));
-    if (bRights) {
+    TakeStoredStaffs({strPersonID}, fields);
+    if (bRewrite) {
         ClearOperDevices();
         StartDownloadStaff(strPersonID);
     }

@@ -8,6 +8,7 @@
 #include "CDataBase.h"
 #include "Language.h"
 #include "RecordText.h"
+#include "StaffFields.h"
 
 #include <utility>
 
@@ -48,24 +49,24 @@ QStringList OrvoClient::BatchModifyStaff(QDateTime start, QDateTime end, bool bA
     const QList<QString> listIds = TakeOperIds();
     ShowProcessHint(1, 0, Tr("Operation in progress."), Tr("wait..."), QString());
     CDataBase* pDb = CDataBase::GetInstance();
+    const StaffFields fields = CBatchModifyStaff::Fields(start, end, bAccess, bAttendance, strDepartment);
     for (const QString& strID : listIds) {
         auto it = std::find_if(m_vecStaff.begin(), m_vecStaff.end(),
                                [&strID](const STAFF& staff) { return staff.OWNER_CODE == strID; });
         if (it == m_vecStaff.end())
             continue;
-        const STAFF changed = CBatchModifyStaff::Changed(*it, start, end, bAccess, bAttendance, strDepartment);
-        // The person is written again with its rights, so that the download
-        // that follows takes the new values to the controllers.
-        if (!pDb->ModifyStaff(changed, true, QString(), QString())) {
+        // Only what the batch sets, on the person as stored now: another
+        // client's edit of the rest since this window read the person stays.
+        // The person's controllers are marked for rewriting, so that the
+        // download that follows takes the new values to them.
+        if (!pDb->StoreStaffFields(strID, fields)) {
             refused << QStringLiteral("%1(%2): %3").arg(it->OWNER_Name, strID, pDb->GetLastError());
             refusedIds << strID;
             continue;
         }
-        *it = changed;
         storedIds << strID;
-        StaffEditedInPlace();
-        EmitPageRow(QStringLiteral("ChangeStaffToList"), StaffRow(changed, 0));
     }
+    TakeStoredStaffs(storedIds, fields);
     // The persons the database refused stay ticked for another try; those it
     // took go to the controllers.
     *m_pListOperID = refusedIds;

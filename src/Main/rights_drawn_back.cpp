@@ -211,9 +211,10 @@ void OrvoClient::TakeDrawnPersons(const DrawnCardStore& store, quint64 nGenerati
     const std::vector<DrawnCardStore::Person>& persons = store.Persons();
     if (persons.empty())
         return;
-    if (nGeneration != m_nStaffCacheGeneration) {
-        // The window changed persons while the cards were stored: the cache
-        // is read again rather than merged with copies taken before.
+    if (nGeneration != m_nStaffCacheGeneration || store.ReadBackFailed()) {
+        // The window changed persons while the cards were stored, or a person
+        // stored was not read back as stored: the cache is read again rather
+        // than merged with copies taken before.
         ReloadStaffCache();
         return;
     }

@@ -76,18 +76,17 @@ bool CBatchModifyStaff::OpenBatchModify()
     return true;
 }
 
-STAFF CBatchModifyStaff::Changed(STAFF person, const QDateTime& start, const QDateTime& end, bool bAccess,
-                                 bool bAttendance, const QString& strDepartment)
+StaffFields CBatchModifyStaff::Fields(const QDateTime& start, const QDateTime& end, bool bAccess, bool bAttendance,
+                                     const QString& strDepartment)
 {
-    if (!strDepartment.isEmpty()) {
-        person.DEPT_FULL_NAME = strDepartment;
-        person.DEPT_ID = strDepartment;
-    }
-    person.ORVOSTATUS = bAccess ? 1 : 0;
-    person.ATTSTATUS = bAttendance ? 1 : 0;
-    person.START_DATE = start.date();
-    person.END_DATE = end.date();
-    return person;
+    StaffFields fields;
+    if (!strDepartment.isEmpty())
+        fields.DEPT_FULL_NAME = strDepartment;
+    fields.ORVOSTATUS = bAccess ? 1 : 0;
+    fields.ATTSTATUS = bAttendance ? 1 : 0;
+    fields.START_DATE = start.date();
+    fields.END_DATE = end.date();
+    return fields;
 }
 
 void CBatchModifyStaff::RefreshDepartments()

@@ -2,6 +2,7 @@
 
 #include "PageDialog.h"
 #include "PersonRecords.h"
+#include "StaffFields.h"
 
 #include <QDateTime>
 #include <QVariantList>
@@ -23,10 +24,11 @@ public:
     // Resets the values and sends them and the departments to the page.
     bool OpenBatchModify();
 
-    // A person with a batch edit's values: validity, the access and attendance
-    // switches, and the department unless it is empty.
-    static STAFF Changed(STAFF person, const QDateTime& start, const QDateTime& end, bool bAccess, bool bAttendance,
-                         const QString& strDepartment);
+    // What a batch edit sets on each person: validity, the access and
+    // attendance switches, and the department unless it is empty. Stored
+    // alone, on each person as stored now.
+    static StaffFields Fields(const QDateTime& start, const QDateTime& end, bool bAccess, bool bAttendance,
+                              const QString& strDepartment);
 
 public slots:
     // Items: department (empty keeps each person's), valid from, valid until

@@ -179,8 +179,25 @@ void CManualAddStaff::OpenAddStaff()
     ConnectCardReader();
 }
 
-void CManualAddStaff::OpenModifyStaff(STAFF staff)
+bool CManualAddStaff::OpenModifyStaff(STAFF staff)
 {
+    // The person as stored now, not as the window's list last read it:
+    // another client may have changed it since, and the save stores it only
+    // while it is still as read here. A person gone since is not opened.
+    QString strWhy;
+    STAFF stored;
+    switch (m_pMain->ReloadStaffRecord(staff.OWNER_CODE, &stored, &strWhy)) {
+    case MainWindowServices::StaffRead::Read:
+        staff = stored;
+        break;
+    case MainWindowServices::StaffRead::Gone:
+        ShowError(staff.OWNER_Name + "(" + staff.OWNER_CODE + "): " + Tr("person is not exist"));
+        return false;
+    case MainWindowServices::StaffRead::NotRead:
+        ShowError(Tr("DB OPERATOR error:") + strWhy);
+        return false;
+    }
+
     ResetForOpening();
     m_bModify = 1;
     m_strCarriedText = staff.RIGHT_DOOR_NAMES;
@@ -212,6 +229,7 @@ void CManualAddStaff::OpenModifyStaff(STAFF staff)
     m_bCardFixed = !staff.CARD_NUMBER.isEmpty();
     if (!m_bCardFixed)
         ConnectCardReader();
+    return true;
 }
 
 QVariantMap CManualAddStaff::PersonMap(const STAFF& staff, bool bNew) const

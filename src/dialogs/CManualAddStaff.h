@@ -48,8 +48,10 @@ public:
 
     // Resets the dialog for a new person and sends the default values to the page.
     void OpenAddStaff();
-    // Loads a copy of a cached person and sends its values to the page.
-    void OpenModifyStaff(STAFF staff);
+    // Loads the person as stored now (the window's cache and list take it)
+    // and sends its values to the page; false when it is gone or was not
+    // read, the operator told why and the dialog not opened.
+    bool OpenModifyStaff(STAFF staff);
 
     // The fingerprint controller readers offered to the page (run by both openings).
     void RefreshFingerprintReaders();

@@ -190,20 +190,21 @@ bool CManualAddStaff::StoreChangedPerson(STAFF& staff, const QVariantList&, bool
         }
     }
 
-    // The person is changed as the cache holds it; one deleted meanwhile is
-    // refused rather than written back as a new one.
-    const STAFF* pCached = m_pMain->FindStaff(strOldID, QString(), QString());
-    if (!pCached) {
+    // A person this window deleted meanwhile is refused rather than
+    // written back as a new one.
+    if (!m_openPerson || !m_pMain->FindStaff(strOldID, QString(), QString())) {
         ShowError(Tr("person is not exist"));
         return false;
     }
-    const STAFF cached = *pCached;
-    m_openPerson = cached;
-    staff.DOOR_RIGHT_DOOR = cached.DOOR_RIGHT_DOOR;
-    staff.ROLE_CODE = cached.ROLE_CODE;
-    staff.ROLE_TIME_ID = cached.ROLE_TIME_ID;
-    staff.ROLE_RIGHT_TEXT = cached.ROLE_RIGHT_TEXT;
-    bool bDownload = ControllersNeedPerson(staff, cached);
+    // The person as this dialog read it from the database: its rights ride
+    // along, and what the controllers hold of it is compared with it.
+    const STAFF read = *m_openPerson;
+    staff.nRowVersion = read.nRowVersion;
+    staff.DOOR_RIGHT_DOOR = read.DOOR_RIGHT_DOOR;
+    staff.ROLE_CODE = read.ROLE_CODE;
+    staff.ROLE_TIME_ID = read.ROLE_TIME_ID;
+    staff.ROLE_RIGHT_TEXT = read.ROLE_RIGHT_TEXT;
+    bool bDownload = ControllersNeedPerson(staff, read);
 
     // The cache's refusals first, then the database, then the cache: a person
     // the database refuses stays as it was everywhere and can be saved again.
@@ -212,14 +213,26 @@ bool CManualAddStaff::StoreChangedPerson(STAFF& staff, const QVariantList&, bool
         m_pMain->OnAlert(strRefusal);
         return false;
     }
+    // Stored only while the person is as this dialog read it: another
+    // client's change since would be undone by what the form holds. Then
+    // nothing is stored (the photo neither), the window shows the person as
+    // stored now, and the form keeps what was typed.
     CDataBase* pDb = CDataBase::GetInstance();
-    if (!pDb->ModifyStaff(staff, bDownload, strOldID, QString(), m_strChosenPhoto)) {
-        ShowError(Tr("DB OPERATOR error:") + pDb->GetLastError() + QStringLiteral("\r\n"));
+    bool bOvertaken = false;
+    if (!pDb->ModifyReadStaff(staff, bDownload, strOldID, m_strChosenPhoto,
+                              read.OWNER_Name + "(" + read.OWNER_CODE + ")", &bOvertaken)) {
+        const QString strWhy = pDb->GetLastError();
+        if (bOvertaken) {
+            m_pMain->ReloadStaffRecord(strOldID, nullptr, nullptr);
+            ShowError(strWhy);
+        } else {
+            ShowError(Tr("DB OPERATOR error:") + strWhy + QStringLiteral("\r\n"));
+        }
         return false;
     }
     if (!m_pMain->ModifyStaffRecord(staff, strOldID))
         return false;
-    if (cached.DOOR_RIGHT_DOOR.isEmpty() && cached.ROLE_CODE.toInt() == 0)
+    if (read.DOOR_RIGHT_DOOR.isEmpty() && read.ROLE_CODE.toInt() == 0)
         bDownload = false;
     *pDownload = bDownload;
     return true;

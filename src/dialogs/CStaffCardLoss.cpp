@@ -83,12 +83,30 @@ CardReadOper* CStaffCardLoss::Reader()
 
 // --- Opening and closing ------------------------------------------------------------
 
-void CStaffCardLoss::OpenForPerson(const STAFF* pPerson)
+bool CStaffCardLoss::OpenForPerson(const STAFF* pPerson)
 {
+    // The person as stored now, not as the window's list last read it: the
+    // new card is stored only while the person is still as read here.
+    STAFF person;
+    if (pPerson) {
+        // The window's record may leave its cache as the person is read.
+        const STAFF listed = *pPerson;
+        QString strWhy;
+        switch (m_pMain->ReloadStaffRecord(listed.OWNER_CODE, &person, &strWhy)) {
+        case MainWindowServices::StaffRead::Read:
+            break;
+        case MainWindowServices::StaffRead::Gone:
+            ShowError(listed.OWNER_Name + "(" + listed.OWNER_CODE + "): " + Tr("person is not exist"));
+            return false;
+        case MainWindowServices::StaffRead::NotRead:
+            ShowError(Tr("DB OPERATOR error:") + strWhy);
+            return false;
+        }
+    }
     CDataBase* pDb = CDataBase::GetInstance();
     m_queue.clear();
     m_bHavePerson = pPerson != nullptr;
-    m_person = pPerson ? *pPerson : STAFF();
+    m_person = person;
     m_strLastCard.clear();
     m_nLogoutAnswer = -1;
     m_nCheckCardType = pDb->GetCheckCardType();
@@ -127,6 +145,7 @@ void CStaffCardLoss::OpenForPerson(const STAFF* pPerson)
     pReader->nPsamCardSlot = pDb->GetPsamCardSlot();
     const bool bCpuCard = m_nCheckCardType == CardReadOper::kSmartCardReader;
     pReader->StartRead(m_nCheckCardType, bCpuCard ? m_strCardPassword : QString(), true, true);
+    return true;
 }
 
 void CStaffCardLoss::OnClickNext(QString) {}
@@ -259,8 +278,30 @@ void CStaffCardLoss::CardInCheckOut(const QString& strCard, bool& bClose)
         return;
     }
     const STAFF* pOwner = m_pMain->FindStaff(QString(), QString(), strCard);
-    m_bHavePerson = pOwner != nullptr;
-    m_person = pOwner ? *pOwner : STAFF();
+    // The owner as stored now, read once per owner found (the reader repeats
+    // a card while it lies there): one gone since, or holding the card no
+    // longer, owns nothing. A read that fails leaves the window's copy, which
+    // the store checks all the same.
+    if (!pOwner) {
+        m_bHavePerson = false;
+        m_person = STAFF();
+    } else if (!m_bHavePerson || m_person.OWNER_CODE != pOwner->OWNER_CODE) {
+        m_person = *pOwner;
+        STAFF stored;
+        switch (m_pMain->ReloadStaffRecord(m_person.OWNER_CODE, &stored, nullptr)) {
+        case MainWindowServices::StaffRead::Read:
+            m_person = stored;
+            break;
+        case MainWindowServices::StaffRead::Gone:
+            m_person = STAFF();
+            break;
+        case MainWindowServices::StaffRead::NotRead:
+            break;
+        }
+        m_bHavePerson = CardsHoldKey(m_person.CARD_NUMBER, CardNumberKey(strCard));
+        if (!m_bHavePerson)
+            m_person = STAFF();
+    }
     SetStaffNameAndCard(m_person.OWNER_Name, strCard);
     if (strCard != m_strLastCard) {
         if (m_nCheckCardType == CardReadOper::kIssuingReader) {
@@ -384,10 +425,21 @@ void CStaffCardLoss::OnBtnClickOK(QString strCard)
     if (strRefusal.isEmpty())
         strRefusal = m_pMain->StaffRecordRefusal(changed, false, QString());
     // The database first, then the cache: a card the database refuses leaves
-    // the person as it was everywhere.
+    // the person as it was everywhere. The card list alone is stored, and
+    // only while the person is as this dialog read it: another client may
+    // have given it a card meanwhile, which the list made from the person as
+    // read here would drop. Then the window shows the person as stored now.
     CDataBase* pDb = CDataBase::GetInstance();
-    if (strRefusal.isEmpty() && !pDb->ModifyStaff(changed, true, QString(), QString()))
-        strRefusal = Tr("DB OPERATOR error:") + pDb->GetLastError();
+    StaffFields fields;
+    fields.CARD_NUMBER = changed.CARD_NUMBER;
+    bool bOvertaken = false;
+    if (strRefusal.isEmpty()
+        && !pDb->StoreReadStaffFields(m_person.OWNER_CODE, m_person.nRowVersion,
+                                      m_person.OWNER_Name + "(" + m_person.OWNER_CODE + ")", fields, &bOvertaken)) {
+        strRefusal = bOvertaken ? pDb->GetLastError() : Tr("DB OPERATOR error:") + pDb->GetLastError();
+        if (bOvertaken)
+            m_pMain->ReloadStaffRecord(m_person.OWNER_CODE, nullptr, nullptr);
+    }
     if (!strRefusal.isEmpty()) {
         ShowError(strRefusal);
         ConnectReader();

@@ -35,7 +35,10 @@ public:
     ~CStaffCardLoss() override;
 
     // Starts a new card for the person, or the check-out of a card (null).
-    void OpenForPerson(const STAFF* pPerson);
+    // The person is read as stored now (the window's cache and list take
+    // it): false when it is gone or was not read, the operator told why and
+    // the dialog not opened.
+    bool OpenForPerson(const STAFF* pPerson);
 
     QString NewCard() const { return m_strNewCard; }
     QString HandledCard() const { return m_strHandledCard; }

@@ -96,6 +96,19 @@ public:
     // The cached person of that id (else name, else holding that card in its
     // list, in any of the card's forms), or null.
     virtual STAFF* FindStaff(QString strID, QString strName, QString strCardNo) = 0;
+    // How a person stood when read again from the database.
+    enum class StaffRead
+    {
+        Read,
+        Gone,     // no longer stored
+        NotRead,  // the read failed
+    };
+    // The person strPersonID read again as stored now: a dialog opens from
+    // it, and a store refused for another operator's change shows it. The
+    // cache and its list row take it, or drop the person when it is gone; a
+    // read that fails leaves them as they are (*pWhy, when given, says why).
+    // *pStaff, when given, gets the person as stored.
+    virtual StaffRead ReloadStaffRecord(const QString& strPersonID, STAFF* pStaff, QString* pWhy) = 0;
     // An error box over the main window.
     virtual void OnAlert(QString strMsg) = 0;
     // Queues the download of the person's card and rights to the controllers.

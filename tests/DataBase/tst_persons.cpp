@@ -60,7 +60,7 @@ private slots:
     {
         REQUIRE_TEST_DB(m_fx->server);
         QCOMPARE(m_fx.Clear({"ACM_owner", "ACM_OWNER_EXIT", "ACM_OWNER_PIC", "ACM_ACCESS_DEVICE_RIGHT",
-                                   "ACM_ACCESS_ROLE_RIGHT"}), QString());
+                                   "ACM_ACCESS_ROLE_RIGHT", "ACM_ACCESS_RIGHT_REWRITE"}), QString());
         m_fx->AdminExec("DELETE FROM `" + m_pDb->GetDeviceRightChangeTable() + "`");
         m_fx->AdminExec("DELETE FROM `" + m_pDb->GetRoleRightChangeTable() + "`");
         QDir(m_strPhotoDir).removeRecursively();
@@ -429,6 +429,131 @@ private slots:
         QVERIFY(!m_pDb->ModifyStaff(changed, true, QString(), QString()));
         QCOMPARE(m_pDb->GetLastError(), TranslateToQString("No such person:") + "631");
         QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM ACM_owner"), QString("0"));
+    }
+
+    // What a switch, the batch edit or a card given anew sets is stored on the
+    // person as stored now: what another client changed since this client
+    // read the person stays, a dropped card is kept for its removal, the
+    // controllers of the person's card records are marked from the database,
+    // a template fills an empty slot only, and a person gone is refused.
+    void fieldsAreStoredOnThePersonAsStoredNow()
+    {
+        QVERIFY(m_pDb->AddStaff(MakeStaff("710")));
+        QVERIFY(m_pDb->AddStaff(MakeStaff("711")));
+        GiveRights("710");
+        // Another client renames the person and gives it a second card.
+        QCOMPARE(m_fx->AdminExec("UPDATE ACM_owner SET OWNER_Name = 'Theirs', CARD_NUMBER = '00710,00A7' "
+                                 "WHERE OWNER_CODE = '710'"),
+                 QString());
+        StaffFields fields;
+        fields.ORVOSTATUS = 0;
+        fields.END_DATE = QDate(2031, 5, 1);
+        fields.DEPT_FULL_NAME = "Head\\\\Night";
+        fields.emptyFingerprints[0] = "DD";
+        fields.emptyFingerprints[2] = "EE";
+        bool bRewrite = false;
+        QVERIFY2(m_pDb->StoreStaffFields("710", fields, &bRewrite), qPrintable(m_pDb->GetLastError()));
+        QVERIFY(bRewrite);
+        const QString strRow = "SELECT CONCAT_WS('|', OWNER_Name, CARD_NUMBER, ORVOSTATUS, START_DATE, END_DATE, "
+                               "DEPT_ID, DEPT_FULL_NAME, FingerPrint1Data, FingerPrint3Data, COALESCE(OLD_CARD_NUMBER, "
+                               "'')) FROM ACM_owner WHERE OWNER_CODE = '710'";
+        QCOMPARE(m_fx->AdminValue(strRow),
+                 QString("Theirs|00710,00A7|0|2026-01-01|2031-05-01|Head\\Night|Head\\Night|AABBCC|EE|"));
+        QCOMPARE(m_fx->AdminColumn("SELECT DEVICE_CODE FROM ACM_ACCESS_RIGHT_REWRITE WHERE OWNER_CODE = '710' "
+                                   "ORDER BY DEVICE_CODE"),
+                 QStringList({"3", "5"}));
+        STAFF read;
+        QCOMPARE(m_pDb->ReadStoredStaff("710", &read), CDataBase::RowRead::Read);
+        STAFF applied = read;
+        fields.ApplyTo(&applied);
+        QCOMPARE(applied.FingerPrint1Data, read.FingerPrint1Data);
+        QCOMPARE(applied.FingerPrint3Data, read.FingerPrint3Data);
+
+        // A new card list: the card it drops stays with the person for its
+        // removal; another person's card is refused, nothing stored.
+        StaffFields cards;
+        cards.CARD_NUMBER = "00A7,00B7";
+        QVERIFY(m_pDb->StoreStaffFields("710", cards));
+        QCOMPARE(m_fx->AdminValue(strRow).section('|', -1), QString("00710"));
+        cards.CARD_NUMBER = "00B7,711";
+        cards.ORVOSTATUS = 1;
+        QVERIFY(!m_pDb->StoreStaffFields("710", cards));
+        QVERIFY2(m_pDb->GetLastError().contains("Name 711(711)"), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(m_fx->AdminValue(strRow).section('|', 1, 2), QString("00A7,00B7|0"));
+
+        // A person without rights: nothing to write.
+        QVERIFY(m_pDb->StoreStaffFields("711", fields, &bRewrite));
+        QVERIFY(!bRewrite);
+        // A person deleted meanwhile is no person to store on.
+        QCOMPARE(m_fx->AdminExec("DELETE FROM ACM_owner WHERE OWNER_CODE = '711'"), QString());
+        QVERIFY(!m_pDb->StoreStaffFields("711", fields));
+        QCOMPARE(m_pDb->GetLastError(), TranslateToQString("No such person:") + "711");
+    }
+
+    // A form stores only the person it read: a change or a delete since, by
+    // any other store, refuses it whole (its photo, its rights queued again,
+    // a code change) with the other-operator text; what it stores leaves the
+    // right state to the commit.
+    void aFormStoresOnlyThePersonItRead_data()
+    {
+        QTest::addColumn<QString>("meanwhile");  // "" for nothing
+        QTest::addColumn<QString>("told");
+        QTest::newRow("nothing meanwhile") << "" << "";
+        QTest::newRow("a card given")
+            << "UPDATE ACM_owner SET CARD_NUMBER = '00C0' WHERE OWNER_CODE = '720'"
+            << "Name 720(720): Another operator changed this person while it was open here.";
+        QTest::newRow("a photo stored") << "photo"
+                                        << "Name 720(720): Another operator changed this person while it was open here.";
+        QTest::newRow("deleted") << "DELETE FROM ACM_owner WHERE OWNER_CODE = '720'"
+                                 << "Name 720(720): Another operator deleted this person while it was open here.";
+    }
+    void aFormStoresOnlyThePersonItRead()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, told);
+        QVERIFY(m_pDb->AddStaff(MakeStaff("720")));
+        GiveRights("720");
+        STAFF read;
+        QCOMPARE(m_pDb->ReadStoredStaff("720", &read), CDataBase::RowRead::Read);
+        QCOMPARE(read.OWNER_ACCESS_RIGHT_STATE, 1);
+        if (meanwhile == "photo")
+            QVERIFY(m_pDb->SaveStaffPicture("720", WriteImage("theirs.png", "PNG"), QString()));
+        else if (!meanwhile.isEmpty())
+            QCOMPARE(m_fx->AdminExec(meanwhile), QString());
+        // The commit found the person without rights meanwhile (bookkeeping:
+        // no change of the person).
+        QCOMPARE(m_fx->AdminExec("UPDATE ACM_owner SET OWNER_ACCESS_RIGHT_STATE = 2 WHERE OWNER_CODE = '720'"),
+                 QString());
+        const QString strBefore = m_fx->AdminValue(
+            "SELECT CONCAT_WS('|', OWNER_CODE, OWNER_Name, CARD_NUMBER, OWNER_ACCESS_RIGHT_STATE) FROM ACM_owner");
+        const QString strPhotosBefore = m_fx->AdminValue("SELECT COUNT(*) FROM ACM_OWNER_PIC");
+
+        STAFF typed = read;
+        typed.OWNER_CODE = "721";
+        typed.OWNER_Name = "Typed";
+        bool bOvertaken = true;
+        const bool bStored =
+            m_pDb->ModifyReadStaff(typed, true, "720", WriteImage("typed.png", "PNG"), "Name 720(720)", &bOvertaken);
+        QCOMPARE(bStored, told.isEmpty());
+        QCOMPARE(bOvertaken, !told.isEmpty());
+        if (!told.isEmpty()) {
+            QVERIFY2(m_pDb->GetLastError().startsWith(told), qPrintable(m_pDb->GetLastError()));
+            QCOMPARE(m_fx->AdminValue("SELECT CONCAT_WS('|', OWNER_CODE, OWNER_Name, CARD_NUMBER, "
+                                      "OWNER_ACCESS_RIGHT_STATE) FROM ACM_owner"),
+                     strBefore);
+            QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM ACM_OWNER_PIC"), strPhotosBefore);
+            QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_RIGHT_REWRITE WHERE OWNER_CODE IN ('720', "
+                                      "'721')"),
+                     QString("0"));
+            return;
+        }
+        // Stored under the new code, the right state as the commit left it.
+        QCOMPARE(m_fx->AdminValue("SELECT CONCAT_WS('|', OWNER_CODE, OWNER_Name, OWNER_ACCESS_RIGHT_STATE) FROM "
+                                  "ACM_owner"),
+                 QString("721|Typed|2"));
+        QCOMPARE(m_fx->AdminValue("SELECT OWNER_CODE FROM ACM_OWNER_PIC"), QString("721"));
+        QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_RIGHT_REWRITE WHERE OWNER_CODE = '721'"),
+                 QString("2"));
     }
 
     // Two clients store one new card for two persons at the same moment, each

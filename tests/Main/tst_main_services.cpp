@@ -92,7 +92,7 @@ private slots:
         QStringList rows;
         for (const QVariantList& row : window().ArgsOf("ChangeStaffToList"))
             rows << row[0].toString() + "/" + row[4].toString() + "/" + row[5].toString() + "/" + row[6].toString();
-        QCOMPARE(rows, QStringList({"P1/HQ\\Ops/1/0", "P3/HQ\\Ops/1/0"}));
+        QCOMPARE(rows, QStringList({"P1/HQ\\Ops/1/P1", "P3/HQ\\Ops/1/P3"}));
         QCOMPARE(persons()[0].DEPT_ID, QString("HQ\\Ops"));
         QCOMPARE(persons()[0].END_DATE, QDate(2027, 4, 1));
         QCOMPARE(persons()[1].DEPT_FULL_NAME, QString("HQ\\Sales"));

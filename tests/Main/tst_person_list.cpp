@@ -269,6 +269,76 @@ private slots:
         QCOMPARE(window().ArgsOf("ChangeStaffToList").value(0).value(5).toInt(), 1);
     }
 
+    // Another client changed a person after this window read it. The status
+    // switch and the batch edit store only what they set, on the person as
+    // stored now: the other client's card and name stay, and the window takes
+    // the person as stored, page row included. Whether the controllers get the
+    // person again is the database's to say (a right given elsewhere), and a
+    // person deleted meanwhile is refused, once, and leaves the list (the
+    // batch keeps it ticked, as every person it could not store).
+    void aSwitchOrABatchKeepsAnotherClientsEdit_data()
+    {
+        QTest::addColumn<bool>("batch");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("stored");  // name/card/status/end, "" when the person is gone
+        QTest::addColumn<bool>("download");
+        const QString strCard = "UPDATE ACM_owner SET CARD_NUMBER = '0B1', OWNER_Name = 'Ann B' WHERE OWNER_CODE = 'P1'";
+        const QString strRight = "INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DOOR_CODE, DEVICE_CODE, "
+                                 "TIME_TEMPLATE_ID, Oper_Type, RecNumber) VALUES ('P1', 8, 15, '00FFFFFF', 0, 171)";
+        const QString strGone = "DELETE FROM ACM_owner WHERE OWNER_CODE = 'P1'";
+        QTest::newRow("switch: card and name changed elsewhere") << false << strCard << "Ann B/0B1/1/2036-01-01" << false;
+        QTest::newRow("switch: a right given elsewhere") << false << strRight << "Ann/00AB/1/2036-01-01" << true;
+        QTest::newRow("switch: deleted elsewhere") << false << strGone << "" << false;
+        QTest::newRow("batch: card and name changed elsewhere") << true << strCard << "Ann B/0B1/1/2027-04-01" << true;
+        QTest::newRow("batch: a right given elsewhere") << true << strRight << "Ann/00AB/1/2027-04-01" << true;
+        QTest::newRow("batch: deleted elsewhere") << true << strGone << "" << false;
+    }
+    void aSwitchOrABatchKeepsAnotherClientsEdit()
+    {
+        QFETCH(bool, batch);
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, stored);
+        QFETCH(bool, download);
+        StartWithThree();
+        QCOMPARE(m_db->AdminExec(meanwhile), QString());
+        window().Forget();
+        const int nTasks = TaskCount();
+        QStringList refused;
+        if (batch) {
+            OrvoClientTestAccess::OperIds(client()) = {"P1"};
+            refused = client().BatchModifyStaff(QDateTime(QDate(2026, 4, 1), QTime()),
+                                                QDateTime(QDate(2027, 4, 1), QTime()), true, false, QString());
+        } else {
+            client().OnModifyStaffStatus("P1", 1);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(OrvoClientTestAccess::OperationsInFlight(client()), 0, 20000);
+        const QString strRow = m_db->AdminValue("SELECT CONCAT_WS('/', OWNER_Name, CARD_NUMBER, ORVOSTATUS, END_DATE) "
+                                                "FROM ACM_owner WHERE OWNER_CODE = 'P1'");
+        QCOMPARE(strRow, stored);
+        const QString strRefusal = TranslateToQString("No such person:") + "P1";
+        if (stored.isEmpty() && batch) {
+            // Left as it was, ticked for the operator to see.
+            QCOMPARE(refused, QStringList{"Ann(P1): " + strRefusal});
+            QCOMPARE(OrvoClientTestAccess::OperIds(client()), QList<QString>{"P1"});
+            QVERIFY(client().FindStaff("P1", QString(), QString()));
+            return;
+        }
+        QCOMPARE(Rows(cache()), StoredRows());
+        if (stored.isEmpty()) {
+            QCOMPARE(window().prompts().texts(), QStringList{Tr("DB OPERATOR error:") + strRefusal});
+            QVERIFY(!OrvoClientTestAccess::PersonsShown(client()).contains("P1"));
+        } else {
+            QVERIFY(refused.isEmpty());
+            QVERIFY(window().prompts().boxes.isEmpty());
+            const QVariantList row = window().ArgsOf("ChangeStaffToList").value(0);
+            QCOMPARE(QStringList({row.value(0).toString(), row.value(1).toString(), row.value(2).toString()}),
+                     QStringList({"P1", stored.section('/', 0, 0), stored.section('/', 1, 1)}));
+        }
+        // The batch downloads every person it stored, the switch a person
+        // the database has controllers to write for.
+        QCOMPARE(TasksSince(nTasks).size(), download ? 1 : 0);
+    }
+
     void deletion()
     {
         StartWithThree();

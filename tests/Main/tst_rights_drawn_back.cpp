@@ -413,6 +413,31 @@ private slots:
         QCOMPARE(ChangeRows(), QString());
     }
 
+    // Another client changed the person after this window read it: a drawing
+    // stores what the controller holds otherwise (the card type here) on the
+    // person as stored now, so the other client's name, card and validity
+    // stay, and a fingerprint enrolled meanwhile is not written over; the
+    // window takes the person as stored.
+    void aDrawingKeepsAnotherClientsEdit()
+    {
+        QCOMPARE(m_db->AdminExec("UPDATE ACM_owner SET OWNER_Name = 'Ann B', CARD_NUMBER = 'AB12,CD34', END_DATE = "
+                                 "'2031-01-01', FingerPrint2Data = '" + QString(512, QLatin1Char('E')) + "' WHERE "
+                                 "OWNER_CODE = 'P1'"),
+                 QString());
+        ACCESSRIGHT record = CardRecord("0000ab12", 15, 8);
+        record.CARD_TYPE = 1;
+        record.FingerPrint2Data = kFingerprint;
+        Draw({record});
+        QCOMPARE(m_db->AdminValue("SELECT CONCAT_WS('|', OWNER_Name, CARD_NUMBER, CARD_TYPE, END_DATE, "
+                                  "LEFT(FingerPrint2Data, 1)) FROM ACM_owner WHERE OWNER_CODE = 'P1'"),
+                 QString("Ann B|AB12,CD34|1|2031-01-01|E"));
+        const STAFF* pAnn = Cached("P1");
+        QCOMPARE(QStringList({pAnn->OWNER_Name, pAnn->CARD_NUMBER, QString::number(pAnn->CARD_TYPE),
+                              pAnn->END_DATE.toString(Qt::ISODate), pAnn->FingerPrint2Data.left(1)}),
+                 QStringList({"Ann B", "AB12,CD34", "1", "2031-01-01", "E"}));
+        QCOMPARE(client().FindStaffByCard("CD34")->OWNER_CODE, QString("P1"));
+    }
+
     void rightsOfTheControllerAreRecorded_data()
     {
         QTest::addColumn<QString>("strCard");
@@ -449,6 +474,8 @@ private slots:
         Draw({CardRecord("0000ab12", 17, 1)});
         STAFF ann = *Cached("P1");
         ann.CARD_NUMBER = "CD34";
+        // As the person dialog changes it: stored, then cached.
+        QVERIFY(CDataBase::GetInstance()->ModifyStaff(ann, false, "P1", QString()));
         QVERIFY(client().ModifyStaffRecord(ann, "P1"));
         Draw({CardRecord("0000cd34", 16, 4)});
         QCOMPARE(Cached("P1")->DOOR_RIGHT_DOOR, QString("00000000:15:8,00000000:16:4,00000000:17:1"));

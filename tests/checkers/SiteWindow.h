@@ -52,19 +52,30 @@ public:
         FakeMainWindow::BatchModifyStaff(start, end, bAccess, bAttendance, strDepartment);
         QStringList refused, refusedIds, storedIds;
         CDataBase* pDb = CDataBase::GetInstance();
+        const StaffFields fields = CBatchModifyStaff::Fields(start, end, bAccess, bAttendance, strDepartment);
         for (const QString& strId : std::exchange(operIds, {})) {
             STAFF* pStaff = FindStaff(strId, QString(), QString());
             if (!pStaff)
                 continue;
-            const STAFF changed =
-                CBatchModifyStaff::Changed(*pStaff, start, end, bAccess, bAttendance, strDepartment);
-            if (!pDb->ModifyStaff(changed, true, QString(), QString())) {
+            if (!pDb->StoreStaffFields(strId, fields)) {
                 refused << QStringLiteral("%1(%2): %3").arg(pStaff->OWNER_Name, strId, pDb->GetLastError());
                 refusedIds << strId;
                 continue;
             }
-            *pStaff = changed;
             storedIds << strId;
+        }
+        // The persons as stored now, or the fields stored over the cached ones.
+        std::vector<STAFF> stored;
+        if (!pDb->ReadStoredStaffs(storedIds, &stored))
+            stored.clear();
+        for (const QString& strId : storedIds) {
+            STAFF* pStaff = FindStaff(strId, QString(), QString());
+            const auto read = std::find_if(stored.begin(), stored.end(),
+                                           [&](const STAFF& staff) { return staff.OWNER_CODE == strId; });
+            if (read != stored.end())
+                *pStaff = *read;
+            else
+                fields.ApplyTo(pStaff);
         }
         operIds = refusedIds;
         if (!storedIds.isEmpty())

@@ -338,6 +338,48 @@ private:
                              // A new code and a new card: rights and photo go along, and are queued again.
                              return pDb->ModifyStaff(Person("P7", "1007"), true, "P1", QString(), strPhoto);
                          }};
+        // The person dialog's store of the person it read: its version
+        // checked first, then as a change of code and card with photo.
+        ops << Operation{"person change as the dialog read it",
+                         {"ACM_owner", "ACM_OWNER_EXIT", "ACM_OWNER_PIC", "ACM_ACCESS_DEVICE_RIGHT",
+                          "ACM_ACCESS_ROLE_RIGHT", "ACM_ACCESS_RIGHT_REWRITE", "%D", "%R"},
+                         {},
+                         [strPhoto](CDataBase* pDb) {
+                             STAFF read;
+                             if (pDb->ReadStoredStaff("P1", &read) != CDataBase::RowRead::Read)
+                                 return false;
+                             STAFF typed = Person("P7", "1007");
+                             typed.nRowVersion = read.nRowVersion;
+                             bool bOvertaken = false;
+                             return pDb->ModifyReadStaff(typed, true, "P1", strPhoto, "Ann(P1)", &bOvertaken);
+                         }};
+        // What a switch, the batch edit or a new card sets, on the person as
+        // stored now: a new card list (one card dropped), status, validity
+        // and department, and its controllers marked for rewriting; and the
+        // same only at the version a dialog read.
+        StaffFields set;
+        set.CARD_NUMBER = "1011,1012";
+        set.ORVOSTATUS = 1;
+        set.ATTSTATUS = 1;
+        set.START_DATE = QDate(2027, 1, 1);
+        set.END_DATE = QDate(2031, 1, 1);
+        set.DEPT_FULL_NAME = "Head\\Night";
+        const QStringList setTables = {"ACM_owner", "ACM_OWNER_CARD", "ACM_ACCESS_RIGHT_REWRITE", "%D"};
+        // A row of P1 sent and not answered: it loses its base.
+        const QStringList sentOfP1 = {
+            "INSERT INTO %D (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber, SyncOK) "
+            "VALUES ('P1', 4, 2, 'FF01FFFF', 2, 10, 1)"};
+        ops << Operation{"person fields on the person as stored", setTables, sentOfP1, [set](CDataBase* pDb) {
+                             bool bRewrite = false;
+                             return pDb->StoreStaffFields("P1", set, &bRewrite) && bRewrite;
+                         }};
+        ops << Operation{"person fields at the version read", setTables, sentOfP1, [set](CDataBase* pDb) {
+                             STAFF read;
+                             bool bOvertaken = false;
+                             return pDb->ReadStoredStaff("P1", &read) == CDataBase::RowRead::Read
+                                    && pDb->StoreReadStaffFields("P1", read.nRowVersion, "Ann(P1)", set,
+                                                                 &bOvertaken);
+                         }};
         // A batch of device and role rows, one person after the other; with
         // bPrepare, the download of changes prepared in the same transaction.
         const auto batch = [](QStringList persons, ACCESSRIGHT device, ACCESSRIGHT role, bool bPrepare = false) {
@@ -385,11 +427,12 @@ private:
                                  batch.newPersons.push_back(made);
                                  batch.rights.push_back(Right(strCard, 1, 3, "00000000", 0));
                              }
-                             STAFF ann = Person("P1", "1001");
-                             ann.OWNER_Name = "Ann";
+                             StaffFields ann;
                              ann.CARD_TYPE = 2;
+                             ann.PASSWORD = "1234";
+                             ann.emptyFingerprints[1] = QString(512, 'A');
                              ann.OWNER_ACCESS_RIGHT_STATE = 1;
-                             batch.changedPersons.emplace_back(ann, "1");
+                             batch.changedPersons.push_back({"P1", ann, "1"});
                              batch.rights.push_back(Right("P1", 2, 6, "02FFFFFF", 0));
                              batch.rights.push_back(Right("P3", 1, 8, "FFFFFF01", 0));
                              return pDb->StoreDrawnCards(batch);

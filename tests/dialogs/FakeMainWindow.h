@@ -323,6 +323,39 @@ public:
         persons.push_back(person);
         return true;
     }
+    // The person read again from the database, as the window reads it: the
+    // cache takes it, or drops it when it is gone.
+    StaffRead ReloadStaffRecord(const QString& strPersonID, STAFF* pStaff, QString* pWhy) override
+    {
+        calls << QString("ReloadStaffRecord(%1)").arg(strPersonID);
+        const QString strId = strPersonID;
+        STAFF stored;
+        CDataBase* pDb = CDataBase::GetInstance();
+        switch (pDb->ReadStoredStaff(strId, &stored)) {
+        case CDataBase::RowRead::Read:
+            for (STAFF& cached : persons) {
+                if (cached.OWNER_CODE == strId) {
+                    cached = stored;
+                    ++nStaffGeneration;
+                    break;
+                }
+            }
+            if (pStaff)
+                *pStaff = stored;
+            return StaffRead::Read;
+        case CDataBase::RowRead::Gone:
+            persons.erase(std::remove_if(persons.begin(), persons.end(),
+                                         [&](const STAFF& cached) { return cached.OWNER_CODE == strId; }),
+                          persons.end());
+            ++nStaffGeneration;
+            return StaffRead::Gone;
+        case CDataBase::RowRead::Failed:
+            break;
+        }
+        if (pWhy)
+            *pWhy = pDb->GetLastError();
+        return StaffRead::NotRead;
+    }
     void OnAlert(QString strMsg) override
     {
         calls << QString("OnAlert(%1)").arg(strMsg);

@@ -17,6 +17,7 @@
 #include "FakePrompts.h"
 #include "FakeSmartCard.h"
 #include "IniConfigHelp.h"
+#include "Language.h"
 #include "ReaderBench.h"
 #include "ReaderWait.h"
 #include "SharedDbFixture.h"
@@ -476,6 +477,81 @@ private slots:
         QCOMPARE(Value("SELECT CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = 'P1'"), stored);
         QCOMPARE(m_main.calls.contains("StartDownloadStaff(P1)"), stored != cards);
         QVERIFY(!m_prompts.texts().contains("old card is not right!"));
+    }
+
+    // The dialog opens from the person as stored now, not as the window's
+    // list last read it; a person gone since is told and not opened.
+    void thePersonIsReadAsStoredAtTheOpening()
+    {
+        const STAFF listed = Person("P1", kOldCard);
+        ReaderBench bench;
+        auto pDialog = CardLoss(bench, 1, kType1Key, &listed);
+        FakePageHost* pPage = PageOf(pDialog.get());
+        QVERIFY(m_db->AdminExec("UPDATE ACM_owner SET OWNER_Name = 'Ann B' WHERE OWNER_CODE = 'P1'").isEmpty());
+        QVERIFY(pDialog->OpenForPerson(&listed));
+        QVERIFY(pPage->receivedText().contains("SetStaffNameAndCard(Ann B, " + kOldCard + ")"));
+        QCOMPARE(m_main.persons.at(0).OWNER_Name, QString("Ann B"));
+        QVERIFY(pPage->playPageCall("OnBtnClickOK", {kNewCard}));
+        QCOMPARE(Value("SELECT CONCAT_WS('|', OWNER_Name, CARD_NUMBER) FROM ACM_owner WHERE OWNER_CODE = 'P1'"),
+                 "Ann B|" + kNewCard);
+
+        QVERIFY(m_db->AdminExec("DELETE FROM ACM_owner WHERE OWNER_CODE = 'P1'").isEmpty());
+        m_prompts = FakePrompts();
+        QVERIFY(!pDialog->OpenForPerson(&listed));
+        QCOMPARE(m_prompts.texts(), QStringList{"Name P1(P1): " + TranslateToQString("person is not exist")});
+        QVERIFY(!pDialog->isVisible());
+        QVERIFY(!bench.oper->IsOpen());
+    }
+
+    // Another client gave the person a card, disabled it or deleted it after
+    // the dialog read it: the new card is not stored (a card list made from
+    // the person as read would drop the other client's card, and the whole
+    // person stored back would enable it again), nothing goes to the
+    // controllers, the operator is told once with the other-operator text,
+    // the window shows the person as stored now, and the dialog stays open
+    // with the reader reading on.
+    void aNewCardOverAnotherClientsChangeIsRefused_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("told");
+        const char* pChanged = "Another operator changed this person while it was open here.";
+        QTest::newRow("a card given") << "UPDATE ACM_owner SET CARD_NUMBER = '" + kOldCard + ",0000B1B1' WHERE "
+                                                                                            "OWNER_CODE = 'P1'"
+                                      << pChanged;
+        QTest::newRow("disabled") << "UPDATE ACM_owner SET ORVOSTATUS = 0 WHERE OWNER_CODE = 'P1'" << pChanged;
+        QTest::newRow("deleted") << "DELETE FROM ACM_owner WHERE OWNER_CODE = 'P1'"
+                                 << "Another operator deleted this person while it was open here.";
+    }
+    void aNewCardOverAnotherClientsChangeIsRefused()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, told);
+        STAFF person = Person("P1", kOldCard);
+        person.ORVOSTATUS = 1;
+        ReaderBench bench;
+        auto pDialog = CardLoss(bench, 1, kType1Key, &person);
+        FakePageHost* pPage = PageOf(pDialog.get());
+        QVERIFY(pDialog->OpenForPerson(&person));
+        pDialog->show();
+        QVERIFY(m_db->AdminExec(meanwhile).isEmpty());
+        const QString strStored = "SELECT CONCAT_WS('|', CARD_NUMBER, ORVOSTATUS) FROM ACM_owner WHERE OWNER_CODE = 'P1'";
+        const QString strTheirs = Value(strStored);
+        m_main.calls.clear();
+
+        QVERIFY(pPage->playPageCall("OnBtnClickOK", {kNewCard}));
+        QCOMPARE(m_prompts.texts().size(), 1);
+        QVERIFY2(m_prompts.texts()[0].startsWith("Name P1(P1): " + TranslateToQString(told.toUtf8().constData())),
+                 qPrintable(m_prompts.texts()[0]));
+        QCOMPARE(Value(strStored), strTheirs);
+        QVERIFY(pDialog->isVisible());
+        QVERIFY(bench.oper->IsOpen());
+        QVERIFY(m_main.calls.filter(QRegularExpression("^(StartDownload|ModifyStaffRecord)")).isEmpty());
+        if (strTheirs.isEmpty())
+            QVERIFY(m_main.persons.empty());
+        else
+            QCOMPARE(m_main.persons.at(0).CARD_NUMBER + "|" + QString::number(m_main.persons.at(0).ORVOSTATUS),
+                     strTheirs);
+        pPage->playPageCall("OnBtnClickClose");
     }
 
     void checkOutOfACardNobodyOwns()

@@ -17,6 +17,7 @@
 #include "FakeSmartCard.h"
 #include "FakeSoundPlayer.h"
 #include "FingerprintReader.h"
+#include "Language.h"
 #include "PageProbe.h"
 #include "ReaderWait.h"
 #include "SharedDbFixture.h"
@@ -151,10 +152,22 @@ class TestPersonDialog : public QObject
         staff.OWNER_ACCESS_RIGHT_STATE = 2;
         if (!Db()->AddStaff(staff))
             qWarning() << Db()->GetLastError();
-        if (bRights)
+        if (bRights) {
             staff.DOOR_RIGHT_DOOR = "7:8";
+            m_db->AdminExec("UPDATE ACM_OWNER_EXIT SET DOOR_RIGHT_DOOR = '7:8' WHERE OWNER_CODE = '" + strId + "'");
+        }
         m_main.persons.push_back(staff);
         return staff;
+    }
+    // A kept person changed as another dialog stores it: the dialog opens
+    // from the person as stored.
+    void Store(const STAFF& staff)
+    {
+        if (!Db()->ModifyStaff(staff, false, QString(), QString()))
+            qWarning() << Db()->GetLastError();
+        for (STAFF& cached : m_main.persons)
+            if (cached.OWNER_CODE == staff.OWNER_CODE)
+                cached = staff;
     }
 
 private slots:
@@ -176,7 +189,7 @@ private slots:
     void init()
     {
         REQUIRE_TEST_DB(m_db->server);
-        QCOMPARE(m_db.Clear({"ACM_owner", "ACM_OWNER_EXIT", "ACM_ACCESS_DEVICE_RIGHT"}), QString());
+        QCOMPARE(m_db.Clear({"ACM_owner", "ACM_OWNER_EXIT", "ACM_OWNER_PIC", "ACM_ACCESS_DEVICE_RIGHT"}), QString());
         SetCheckType(1);
         m_prompts = FakePrompts();
         m_main = FakeMainWindow();
@@ -260,6 +273,7 @@ private slots:
         staff.FingerPrint1Data = templates[0];
         staff.FingerPrint2Data = templates[1];
         staff.FingerPrint3Data = templates[2];
+        Store(staff);
         m_dialog->OpenModifyStaff(staff);
         const QVariantMap person = SentPerson();
         QCOMPARE(person.value("m_bModify").toInt(), 2);
@@ -446,7 +460,7 @@ private slots:
         staff.END_DATE = QDate(2030, 12, 31);
         staff.PASSWORD = "123456";
         staff.USE_NUMBER = 255;
-        m_main.persons[0] = staff;
+        Store(staff);
         m_dialog->OpenModifyStaff(staff);
         QVariantList list = PersonList("P1", staff.OWNER_Name);
         list[3] = "111";
@@ -514,6 +528,7 @@ private slots:
         STAFF staff = Keep("P1", "", false);
         staff.FingerPrint1Data = "AA";
         staff.FingerPrint2Data = "BB";
+        Store(staff);
         m_dialog->OpenModifyStaff(staff);
         QVariantList list = PersonList("P1", staff.OWNER_Name);
         list[34] = "Thumb";
@@ -521,6 +536,109 @@ private slots:
         m_dialog->OnAddStaff(list);
         QCOMPARE(m_main.persons[0].FingerPrint1Data, QString("AA"));
         QCOMPARE(m_main.persons[0].FingerPrint2Data, QString());
+    }
+
+    // The dialog opens from the person as stored now, not as the window's list
+    // last read it, and the list takes it so; a person gone since is told and
+    // not opened. A save then keeps what the other client stored.
+    void theDialogOpensThePersonAsStored()
+    {
+        const STAFF listed = Keep("P1", "000000A1", false);
+        QCOMPARE(m_db->AdminExec("UPDATE ACM_owner SET OWNER_Name = 'Ann B', CARD_NUMBER = '000000B1' WHERE "
+                                 "OWNER_CODE = 'P1'"),
+                 QString());
+        QVERIFY(m_dialog->OpenModifyStaff(listed));
+        QCOMPARE(SentPerson().value("strPersonName").toString(), QString("Ann B"));
+        QCOMPARE(SentPerson().value("strCard").toString(), QString("000000B1"));
+        QCOMPARE(m_main.persons[0].CARD_NUMBER, QString("000000B1"));
+        QVariantList list = PersonList("P1", "Ann B");
+        list[3] = "555";
+        list[24] = "000000B1";
+        m_dialog->OnAddStaff(list);
+        QCOMPARE(m_prompts.texts(), QStringList());
+        QCOMPARE(Stored("P1", "CONCAT_WS('|', OWNER_Name, CARD_NUMBER, OWNER_TEL)"), QString("Ann B|000000B1|555"));
+
+        const STAFF gone = Keep("P2", "", false);
+        QCOMPARE(m_db->AdminExec("DELETE FROM ACM_owner WHERE OWNER_CODE = 'P2'"), QString());
+        QVERIFY(!m_dialog->OpenModifyStaff(gone));
+        QCOMPARE(m_prompts.texts(), QStringList{"Name P2(P2): " + TranslateToQString("person is not exist")});
+        QVERIFY(!m_main.FindStaff("P2", QString(), QString()));
+    }
+
+    // Another client changed or deleted the person after the dialog read it:
+    // the save stores nothing (its photo neither) and sends nothing to the
+    // controllers, says so once with the other-operator text, the window
+    // shows the person as stored now (or drops it), and the dialog stays open
+    // with what was typed, photo included. A second OK is refused the same.
+    void aSaveOverAnotherClientsChangeIsRefused_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("told");
+        const char* pChanged = "Another operator changed this person while it was open here.";
+        QTest::newRow("a card given") << "UPDATE ACM_owner SET CARD_NUMBER = '000000B1' WHERE OWNER_CODE = 'P1'"
+                                      << pChanged;
+        QTest::newRow("disabled") << "UPDATE ACM_owner SET ORVOSTATUS = 0 WHERE OWNER_CODE = 'P1'" << pChanged;
+        QTest::newRow("deleted") << "DELETE FROM ACM_owner WHERE OWNER_CODE = 'P1'"
+                                 << "Another operator deleted this person while it was open here.";
+    }
+    void aSaveOverAnotherClientsChangeIsRefused()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, told);
+        STAFF staff = Keep("P1", "000000A1", true);
+        staff.ORVOSTATUS = 1;
+        Store(staff);
+        QVERIFY(m_dialog->OpenModifyStaff(staff));
+        const QString strPhoto = m_db->appDir.file("typed.png");
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QVERIFY(image.save(strPhoto));
+        m_prompts.openFileAnswers = {strPhoto};
+        m_dialog->SelectPersonPic();
+        QCOMPARE(m_db->AdminExec(meanwhile), QString());
+        const QString strStored = "CONCAT_WS('|', OWNER_Name, CARD_NUMBER, ORVOSTATUS, OWNER_TEL)";
+        const QString strTheirs = Stored("P1", strStored);
+        const qsizetype nSent = m_pPage->received().size();
+        m_main.calls.clear();
+
+        QVariantList list = PersonList("P1", "Typed");
+        list[3] = "555";
+        list[24] = "000000A1";
+        list[28] = 1;
+        for (int nPress = 1; nPress <= 2; ++nPress) {
+            m_dialog->OnAddStaff(list);
+            // Once the window dropped a person gone, the dialog says so itself.
+            QCOMPARE(m_prompts.texts().size(), nPress);
+            QVERIFY2(m_prompts.texts().last().startsWith("Name P1(P1): " + TranslateToQString(told.toUtf8().constData()))
+                         || (nPress == 2 && m_prompts.texts().last() == TranslateToQString("person is not exist")),
+                     qPrintable(m_prompts.texts().last()));
+            QCOMPARE(Stored("P1", strStored), strTheirs);
+            QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_OWNER_PIC"), QString("0"));
+            QVERIFY(m_main.calls.filter(QRegularExpression("^(StartDownload|ModifyStaffRecord)")).isEmpty());
+            QVERIFY(m_dialog->HasOpenPerson());
+            QCOMPARE(m_dialog->PhotoPath(), strPhoto);
+            QCOMPARE(m_pPage->received().size(), nSent);
+            if (strTheirs.isEmpty())
+                QVERIFY(m_main.persons.empty());
+            else
+                QCOMPARE(m_main.persons[0].CARD_NUMBER + "|" + QString::number(m_main.persons[0].ORVOSTATUS),
+                         strTheirs.section('|', 1, 2));
+        }
+    }
+
+    // The form owns the person's data, not its right state: the commit sets
+    // it, and a save leaves it as stored.
+    void aSaveLeavesTheRightStateToTheCommit()
+    {
+        const STAFF staff = Keep("P1", "000000A1", true);
+        QVERIFY(m_dialog->OpenModifyStaff(staff));
+        QCOMPARE(m_db->AdminExec("UPDATE ACM_owner SET OWNER_ACCESS_RIGHT_STATE = 2 WHERE OWNER_CODE = 'P1'"),
+                 QString());
+        QVariantList list = PersonList("P1", "Typed");
+        list[24] = "000000A1";
+        m_dialog->OnAddStaff(list);
+        QCOMPARE(m_prompts.texts(), QStringList());
+        QCOMPARE(Stored("P1", "CONCAT_WS('|', OWNER_Name, OWNER_ACCESS_RIGHT_STATE)"), QString("Typed|2"));
     }
 
     // --- The desk reader -------------------------------------------------------------
@@ -751,6 +869,7 @@ private slots:
         staff.DEPT_ID = staff.DEPT_FULL_NAME = "Head\\Sales";
         staff.FingerPrint1Data = "AA";
         staff.OWNER_TEL = "+1 555 0100";
+        Store(staff);
         dialog.OpenModifyStaff(staff);
         dialog.show();
         QVERIFY(dialog.WaitForPage());
