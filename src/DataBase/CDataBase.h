@@ -574,13 +574,15 @@ public:
     struct DrawnCardBatch
     {
         std::vector<STAFF> newPersons;
-        // A person whose card data the controller strDevice holds otherwise:
-        // the fields taken over, stored on the person as stored now.
+        // A person whose card data the controller strDevice holds otherwise
+        // (on its card strCard): the fields taken over, stored on the person
+        // as stored now.
         struct Changed
         {
             QString strCode;
             StaffFields fields;
             QString strDevice;
+            QString strCard;
         };
         std::vector<Changed> changedPersons;
         std::vector<ACCESSRIGHT> rights;

@@ -53,10 +53,20 @@ bool CDataBase::StoreDrawnCards(const DrawnCardBatch& batch)
         return false;
     QStringList holders;
     QStringList rows;
-    QStringList pairs;
+    // Each card drawn with its holder and controller, and whether this batch
+    // stores its right.
+    QStringList drawn;
+    const auto addDrawn = [&drawn](const QString& strOwner, const QString& strDevice, const QString& strCard,
+                                   bool bRight) {
+        drawn << QString("SELECT %1 AS OWNER, %2 AS DEVICE, %3 AS CARD, %4 AS RIGHT_STORED")
+                     .arg(SqlQuote::Text(strOwner), SqlQuote::Text(strDevice), SqlQuote::Text(strCard),
+                          bRight ? QStringLiteral("1") : QStringLiteral("0"));
+    };
+    for (const DrawnCardBatch::Changed& changed : batch.changedPersons)
+        addDrawn(changed.strCode, changed.strDevice, changed.strCard, false);
     for (const ACCESSRIGHT& right : batch.rights) {
         holders << right.OWNER_CODE;
-        pairs << QString("(%1, %2)").arg(SqlQuote::Text(right.OWNER_CODE), QString::number(right.DEVICE_CODE));
+        addDrawn(right.OWNER_CODE, QString::number(right.DEVICE_CODE), right.CARD_NUMBER, true);
         rows << QString("(%1, %2, %3, %4, 0, %5)")
                     .arg(SqlQuote::Text(right.OWNER_CODE), QString::number(right.DOOR_CODE),
                          QString::number(right.DEVICE_CODE), SqlQuote::Text(right.TIME_TEMPLATE_ID),
@@ -74,28 +84,34 @@ bool CDataBase::StoreDrawnCards(const DrawnCardBatch& batch)
         }
         if (!batch.newPersons.empty() && !AddStaffsRows(batch.newPersons))
             return false;
-        if (rows.isEmpty())
-            return true;
         // A right the table holds already takes what the controller reported,
         // its Oper_Type kept, as SaveDeviceRight's insert does.
-        return ExecMainSql("INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DOOR_CODE, DEVICE_CODE, "
-                           "TIME_TEMPLATE_ID, Oper_Type, RecNumber) VALUES "
-                           + rows.join(QLatin1Char(','))
-                           + " ON DUPLICATE KEY UPDATE DOOR_CODE = VALUES(DOOR_CODE), TIME_TEMPLATE_ID = "
-                             "VALUES(TIME_TEMPLATE_ID), RecNumber = VALUES(RecNumber)")
-               && ExecMainSql("UPDATE ACM_OWNER_EXIT A, (SELECT OWNER_CODE, GROUP_CONCAT(CONCAT(TIME_TEMPLATE_ID, "
-                              "':', DEVICE_CODE, ':', DOOR_CODE) ORDER BY DEVICE_CODE SEPARATOR ',') CONCAT_RIGHT "
-                              "FROM ACM_ACCESS_DEVICE_RIGHT WHERE OWNER_CODE IN "
-                              + strHolders
-                              + " GROUP BY OWNER_CODE) B SET A.DOOR_RIGHT_DOOR = B.CONCAT_RIGHT WHERE A.OWNER_CODE "
-                                "= B.OWNER_CODE")
-               && ExecMainSql("UPDATE ACM_owner SET OWNER_ACCESS_RIGHT_STATE = 1 WHERE OWNER_CODE IN " + strHolders)
-               // The controller returned one card of a holder's list; the
-               // right now covers every card of it, and the others are
-               // written there by the next download.
-               && ExecMainSql("INSERT IGNORE INTO ACM_ACCESS_RIGHT_REWRITE (OWNER_CODE, DEVICE_CODE) SELECT "
-                              "R.OWNER_CODE, R.DEVICE_CODE FROM ACM_ACCESS_DEVICE_RIGHT R JOIN ACM_owner O ON "
-                              "O.OWNER_CODE = R.OWNER_CODE WHERE (R.OWNER_CODE, R.DEVICE_CODE) IN ("
-                              + pairs.join(QLatin1Char(',')) + ") AND O.CARD_NUMBER LIKE '%,%'");
+        if (!rows.isEmpty()
+            && !(ExecMainSql("INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DOOR_CODE, DEVICE_CODE, "
+                             "TIME_TEMPLATE_ID, Oper_Type, RecNumber) VALUES "
+                             + rows.join(QLatin1Char(','))
+                             + " ON DUPLICATE KEY UPDATE DOOR_CODE = VALUES(DOOR_CODE), TIME_TEMPLATE_ID = "
+                               "VALUES(TIME_TEMPLATE_ID), RecNumber = VALUES(RecNumber)")
+                 && ExecMainSql("UPDATE ACM_OWNER_EXIT A, (SELECT OWNER_CODE, GROUP_CONCAT(CONCAT(TIME_TEMPLATE_ID, "
+                                "':', DEVICE_CODE, ':', DOOR_CODE) ORDER BY DEVICE_CODE SEPARATOR ',') CONCAT_RIGHT "
+                                "FROM ACM_ACCESS_DEVICE_RIGHT WHERE OWNER_CODE IN "
+                                + strHolders
+                                + " GROUP BY OWNER_CODE) B SET A.DOOR_RIGHT_DOOR = B.CONCAT_RIGHT WHERE "
+                                  "A.OWNER_CODE = B.OWNER_CODE")
+                 && ExecMainSql("UPDATE ACM_owner SET OWNER_ACCESS_RIGHT_STATE = 1 WHERE OWNER_CODE IN "
+                                + strHolders)))
+            return false;
+        // The controller returned one card of a holder's list (its right now
+        // covers every card of it), or a card its holder no longer holds as
+        // stored (another client gave it another one since the window read
+        // it): the next download writes the holder's cards as stored there,
+        // taking a card given up off.
+        return drawn.isEmpty()
+               || ExecMainSql("INSERT IGNORE INTO ACM_ACCESS_RIGHT_REWRITE (OWNER_CODE, DEVICE_CODE) SELECT DISTINCT "
+                              "O.OWNER_CODE, T.DEVICE FROM ("
+                              + drawn.join(QStringLiteral(" UNION ALL "))
+                              + ") T JOIN ACM_owner O ON O.OWNER_CODE = T.OWNER WHERE (T.RIGHT_STORED = 1 AND "
+                                "O.CARD_NUMBER LIKE '%,%') OR FIND_IN_SET(fCardKey(T.CARD), fCardKeys(O.CARD_NUMBER)) "
+                                "= 0");
     });
 }

@@ -184,6 +184,7 @@ DrawnCardStore::Planned DrawnCardStore::Plan(const Card& card, const QHash<QStri
     // A controller's card finds its person in the one form both are compared
     // in, whole: a longer card is not another card that ends alike.
     plan.strKey = CardNumberKey(record.CARD_NUMBER);
+    plan.strCard = record.CARD_NUMBER;
     plan.strDevice = QString::number(record.DEVICE_CODE);
     const QString strEntry =
         QStringLiteral("%1:%2:%3").arg(record.TIME_TEMPLATE_ID).arg(record.DEVICE_CODE).arg(record.DOOR_CODE);
@@ -265,7 +266,7 @@ bool DrawnCardStore::Store(const std::vector<Planned>& plans, QString* pError)
         if (plan.bNew)
             batch.newPersons.push_back(plan.after);
         else if (plan.bChanged)
-            batch.changedPersons.push_back({plan.after.OWNER_CODE, plan.fields, plan.strDevice});
+            batch.changedPersons.push_back({plan.after.OWNER_CODE, plan.fields, plan.strDevice, plan.strCard});
         if (plan.bRight)
             batch.rights.push_back(plan.right);
     }

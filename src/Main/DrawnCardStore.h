@@ -78,6 +78,8 @@ private:
     struct Planned
     {
         QString strKey;
+        // The card as the controller holds it.
+        QString strCard;
         STAFF after;
         // What a changed person's store writes.
         StaffFields fields;

@@ -14,6 +14,7 @@
 #include "PageBridge.h"
 #include "PageHost.h"
 #include "PageLanguage.h"
+#include "PersonToOpen.h"
 #include "Prompts.h"
 #include "SoundPlayer.h"
 
@@ -184,19 +185,12 @@ bool CManualAddStaff::OpenModifyStaff(STAFF staff)
     // The person as stored now, not as the window's list last read it:
     // another client may have changed it since, and the save stores it only
     // while it is still as read here. A person gone since is not opened.
-    QString strWhy;
     STAFF stored;
-    switch (m_pMain->ReloadStaffRecord(staff.OWNER_CODE, &stored, &strWhy)) {
-    case MainWindowServices::StaffRead::Read:
-        staff = stored;
-        break;
-    case MainWindowServices::StaffRead::Gone:
-        ShowError(staff.OWNER_Name + "(" + staff.OWNER_CODE + "): " + Tr("person is not exist"));
-        return false;
-    case MainWindowServices::StaffRead::NotRead:
-        ShowError(Tr("DB OPERATOR error:") + strWhy);
+    if (const QString strRefusal = ReadPersonToOpen(m_pMain, staff, &stored); !strRefusal.isEmpty()) {
+        ShowError(strRefusal);
         return false;
     }
+    staff = stored;
 
     ResetForOpening();
     m_bModify = 1;

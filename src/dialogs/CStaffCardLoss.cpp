@@ -8,6 +8,7 @@
 #include "MainWindowServices.h"
 #include "PageBridge.h"
 #include "PageHost.h"
+#include "PersonToOpen.h"
 #include "Prompts.h"
 
 #include <QPointer>
@@ -89,17 +90,8 @@ bool CStaffCardLoss::OpenForPerson(const STAFF* pPerson)
     // new card is stored only while the person is still as read here.
     STAFF person;
     if (pPerson) {
-        // The window's record may leave its cache as the person is read.
-        const STAFF listed = *pPerson;
-        QString strWhy;
-        switch (m_pMain->ReloadStaffRecord(listed.OWNER_CODE, &person, &strWhy)) {
-        case MainWindowServices::StaffRead::Read:
-            break;
-        case MainWindowServices::StaffRead::Gone:
-            ShowError(listed.OWNER_Name + "(" + listed.OWNER_CODE + "): " + Tr("person is not exist"));
-            return false;
-        case MainWindowServices::StaffRead::NotRead:
-            ShowError(Tr("DB OPERATOR error:") + strWhy);
+        if (const QString strRefusal = ReadPersonToOpen(m_pMain, *pPerson, &person); !strRefusal.isEmpty()) {
+            ShowError(strRefusal);
             return false;
         }
     }

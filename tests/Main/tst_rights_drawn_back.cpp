@@ -415,14 +415,26 @@ private slots:
 
     // Another client changed the person after this window read it: a drawing
     // stores what the controller holds otherwise (the card type here) on the
-    // person as stored now, so the other client's name, card and validity
+    // person as stored now, so the other client's name, cards and validity
     // stay, and a fingerprint enrolled meanwhile is not written over; the
-    // window takes the person as stored.
+    // window takes the person as stored. A card drawn that the person no
+    // longer holds (replaced meanwhile) is written over on its controller
+    // too: the next download puts the person's card there and takes it off.
+    void aDrawingKeepsAnotherClientsEdit_data()
+    {
+        QTest::addColumn<QString>("cards");
+        QTest::addColumn<QString>("marks");
+        QTest::newRow("a card added") << "AB12,CD34" << "P1:16";
+        QTest::newRow("its card replaced") << "CD34" << "P1:15,P1:16";
+        QTest::newRow("its card kept") << "AB12" << "P1:16";
+    }
     void aDrawingKeepsAnotherClientsEdit()
     {
-        QCOMPARE(m_db->AdminExec("UPDATE ACM_owner SET OWNER_Name = 'Ann B', CARD_NUMBER = 'AB12,CD34', END_DATE = "
-                                 "'2031-01-01', FingerPrint2Data = '" + QString(512, QLatin1Char('E')) + "' WHERE "
-                                 "OWNER_CODE = 'P1'"),
+        QFETCH(QString, cards);
+        QFETCH(QString, marks);
+        QCOMPARE(m_db->AdminExec("UPDATE ACM_owner SET OWNER_Name = 'Ann B', CARD_NUMBER = '" + cards
+                                 + "', END_DATE = '2031-01-01', FingerPrint2Data = '" + QString(512, QLatin1Char('E'))
+                                 + "' WHERE OWNER_CODE = 'P1'"),
                  QString());
         ACCESSRIGHT record = CardRecord("0000ab12", 15, 8);
         record.CARD_TYPE = 1;
@@ -430,12 +442,14 @@ private slots:
         Draw({record});
         QCOMPARE(m_db->AdminValue("SELECT CONCAT_WS('|', OWNER_Name, CARD_NUMBER, CARD_TYPE, END_DATE, "
                                   "LEFT(FingerPrint2Data, 1)) FROM ACM_owner WHERE OWNER_CODE = 'P1'"),
-                 QString("Ann B|AB12,CD34|1|2031-01-01|E"));
+                 "Ann B|" + cards + "|1|2031-01-01|E");
         const STAFF* pAnn = Cached("P1");
         QCOMPARE(QStringList({pAnn->OWNER_Name, pAnn->CARD_NUMBER, QString::number(pAnn->CARD_TYPE),
                               pAnn->END_DATE.toString(Qt::ISODate), pAnn->FingerPrint2Data.left(1)}),
-                 QStringList({"Ann B", "AB12,CD34", "1", "2031-01-01", "E"}));
-        QCOMPARE(client().FindStaffByCard("CD34")->OWNER_CODE, QString("P1"));
+                 QStringList({"Ann B", cards, "1", "2031-01-01", "E"}));
+        QCOMPARE(client().FindStaffByCard("CD34") ? client().FindStaffByCard("CD34")->OWNER_CODE : QString(),
+                 cards.contains("CD34") ? QString("P1") : QString());
+        QCOMPARE(RewriteMarks(), marks);
     }
 
     void rightsOfTheControllerAreRecorded_data()

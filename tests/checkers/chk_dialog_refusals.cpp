@@ -218,10 +218,17 @@ struct Step
     Kind kind = Person;
     Draw draw;
     quint32 nInput = 0;
+    // The other edit of a person dialog or card loss save is another
+    // client's, not this window's (personsOfTwoClientsAreAllOrNothing).
+    bool bOtherClient = false;
 
     QString Text() const
     {
-        return QStringLiteral("%1 (input %2): %3").arg(QLatin1String(kKindNames[kind])).arg(nInput).arg(draw.Text());
+        return QStringLiteral("%1 (input %2): %3%4")
+            .arg(QLatin1String(kKindNames[kind]))
+            .arg(nInput)
+            .arg(draw.Text(), bOtherClient && draw.meets == Meets::OtherEdit ? QStringLiteral(" by another client")
+                                                                             : QString());
     }
 };
 
@@ -243,6 +250,8 @@ struct Save
     std::function<QString()> otherEditKept;
     // The save may refuse what the other edit left (a record gone meanwhile).
     bool bOtherEditMayRefuse = false;
+    // It must: storing would undo what another client stored.
+    bool bOtherEditMustRefuse = false;
     // The other edit was another client's: this window did not see it, and a
     // refusal brings the window's caches to what the database holds.
     bool bCachesFollowDatabase = false;
@@ -276,6 +285,7 @@ struct Result
     // What the save said of itself (Save).
     bool bClosesOnStore = true;
     bool bMayRefuse = false;
+    bool bMustRefuse = false;
     bool bCachesFollow = false;
     std::function<QStringList(const QString&)> refusedTargets;
     QStringList reasons;
@@ -636,7 +646,12 @@ class CheckDialogRefusals : public QObject
         typed.END_DATE = QDate(2030, 1, 1);
         pDialog->show();
         const QString strId = typed.OWNER_CODE;
-        if (step.draw.meets == Meets::OtherEdit && !bNew && !KeepsCard(typed.OWNER_CODE)) {
+        if (step.draw.meets == Meets::OtherEdit && !bNew && step.bOtherClient) {
+            if (const QString strError = PersonEditedElsewhere(m_main.persons[size_t((n / 3) % m_main.persons.size())],
+                                                               n, pSave);
+                !strError.isEmpty())
+                return strError;
+        } else if (step.draw.meets == Meets::OtherEdit && !bNew && !KeepsCard(typed.OWNER_CODE)) {
             // The window deletes the person meanwhile (its delete of ticked persons).
             if (!m_pDb->DeleteStaff(strId))
                 return "the other edit: " + m_pDb->GetLastError();
@@ -695,6 +710,12 @@ class CheckDialogRefusals : public QObject
             if (step.draw.meets == Meets::InputRefused && other.OWNER_CODE != person.OWNER_CODE
                 && !other.CARD_NUMBER.isEmpty())
                 strCard = other.CARD_NUMBER;
+        if (step.draw.meets == Meets::OtherEdit && step.bOtherClient) {
+            pSave->pDialog = pDialog;
+            pSave->pPage = pPage;
+            pSave->press = [pDialog, strCard] { pDialog->OnBtnClickOK(strCard); };
+            return PersonEditedElsewhere(person, n, pSave);
+        }
         if (bList && (n >> 9) & 1 && step.draw.meets != Meets::InputRefused) {
             const QStringList held = CardNumberKeys(person.CARD_NUMBER);
             strCard = held[int(n >> 10) % held.size()].toLower();
@@ -712,6 +733,75 @@ class CheckDialogRefusals : public QObject
         pSave->pDialog = pDialog;
         pSave->pPage = pPage;
         pSave->press = [pDialog, strCard] { pDialog->OnBtnClickOK(strCard); };
+        return QString();
+    }
+
+    // Another operator's client (a connection of its own) changes the person
+    // a dialog read, after it read it: its card (but a multi-card group
+    // member's, tied to its group by the card), its status, its name or its
+    // validity, or deletes it (but a group member). The save must be refused
+    // with the other-operator text naming the person as read, store nothing
+    // and keep the form; the window shows the person as stored; what the
+    // other client stored stays.
+    QString PersonEditedElsewhere(const STAFF& read, quint32 n, Save* pSave)
+    {
+        const QString strId = read.OWNER_CODE;
+        int nWhat = int((n >> 20) % 5);
+        if (KeepsCard(strId) && (nWhat == 0 || nWhat == 4))
+            nWhat = 2;
+        const QString strCard = FreeCard(0xE000 + n % 89);
+        const auto row = [this, strId] {
+            return m_db->AdminValue("SELECT CONCAT_WS('|', OWNER_Name, CARD_NUMBER, ORVOSTATUS, END_DATE) FROM "
+                                    "ACM_owner WHERE OWNER_CODE = '" + strId + "'");
+        };
+        QString strError;
+        m_pOther->Run([&] {
+            // The other thread's connection, and its own last error.
+            STAFF staff;
+            if (m_pDb->ReadStoredStaff(strId, &staff) != CDataBase::RowRead::Read) {
+                strError = "the other client's read: " + m_pDb->GetLastError();
+                return 0;
+            }
+            if (nWhat == 4) {
+                if (!m_pDb->DeleteStaff(strId))
+                    strError = "the other client's delete: " + m_pDb->GetLastError();
+                return 0;
+            }
+            // Always a change: a store of what is stored already changes
+            // nothing the dialog read.
+            if (nWhat == 0) {
+                staff.CARD_NUMBER = strCard;
+            } else if (nWhat == 1) {
+                staff.ORVOSTATUS = staff.ORVOSTATUS ? 0 : 1;
+            } else if (nWhat == 2) {
+                const QString strName = QStringLiteral("Theirs %1").arg(n % 7);
+                staff.OWNER_Name = staff.OWNER_Name == strName ? strName + " again" : strName;
+            } else {
+                const QDate end(2033, 1 + int(n % 12), 1);
+                staff.END_DATE = staff.END_DATE == end ? end.addDays(1) : end;
+            }
+            bool bOvertaken = false;
+            if (!m_pDb->ModifyReadStaff(staff, true, strId, QString(), staff.OWNER_Name, &bOvertaken))
+                strError = "the other client's store: " + m_pDb->GetLastError();
+            return 0;
+        });
+        if (!strError.isEmpty())
+            return strError;
+        const QString strTheirs = row();
+        pSave->bOtherEditMayRefuse = true;
+        pSave->bOtherEditMustRefuse = true;
+        pSave->bCachesFollowDatabase = true;
+        pSave->reasons = {CDataBase::OtherOperatorText(CDataBase::VersionedRow::Person,
+                                                       nWhat == 4 ? CDataBase::RowAtVersion::Gone
+                                                                  : CDataBase::RowAtVersion::Changed,
+                                                       read.OWNER_Name + "(" + strId + ")")};
+        pSave->otherEditKept = [row, strTheirs, strId] {
+            const QString strNow = row();
+            return strNow == strTheirs ? QString()
+                                       : QStringLiteral("%1 as another client stored it (%2) became %3")
+                                             .arg(strId, strTheirs.isEmpty() ? QStringLiteral("deleted") : strTheirs,
+                                                  strNow.isEmpty() ? QStringLiteral("deleted") : strNow);
+        };
         return QString();
     }
 
@@ -2034,6 +2124,7 @@ class CheckDialogRefusals : public QObject
             pResult->strStoredWrong = save.storedRight();
         pResult->bClosesOnStore = save.pDialog != nullptr;
         pResult->bMayRefuse = save.bOtherEditMayRefuse;
+        pResult->bMustRefuse = save.bOtherEditMustRefuse;
         pResult->bCachesFollow = save.bCachesFollowDatabase;
         pResult->refusedTargets = save.refusedTargets;
         pResult->reasons = save.reasons;
@@ -2155,8 +2246,11 @@ class CheckDialogRefusals : public QObject
         case Meets::OtherEdit:
             if (undisturbed.Refused() && !undisturbed.bMayRefuse)
                 return "refused after the other edit: " + undisturbed.Told();
+            if (!undisturbed.Refused() && undisturbed.bMustRefuse)
+                return "stored over another client's edit" + (undisturbed.boxes.isEmpty() ? QString()
+                                                                                       : ": " + undisturbed.Told());
             if (undisturbed.Refused())
-                strError = CheckRefused(undisturbed, {});
+                strError = CheckRefused(undisturbed, undisturbed.reasons);
             break;
         default:
             if (undisturbed.Refused())
@@ -2281,6 +2375,24 @@ class CheckDialogRefusals : public QObject
         return steps;
     }
 
+    // Person dialog and card loss saves alone, another client's edit of the
+    // same person meanwhile drawn more often than the rest together.
+    static QList<Step> GeneratePersons(quint64 nSeed, int nCount)
+    {
+        QRandomGenerator random(nSeed ^ 0x9e3505u);
+        QList<Step> steps;
+        for (int i = 0; i < nCount; ++i) {
+            Step step;
+            step.kind = random.bounded(2) ? CardLoss : Person;
+            step.draw = DrawOne(random, {Meets::Nothing, Meets::InputRefused, Meets::DatabaseFault, Meets::OtherEdit,
+                                         Meets::OtherEdit, Meets::OtherEdit, Meets::OtherEdit});
+            step.nInput = random.generate();
+            step.bOtherClient = true;
+            steps << step;
+        }
+        return steps;
+    }
+
     QString Run(const QList<Step>& steps)
     {
         if (const QString strError = Reset(); !strError.isEmpty())
@@ -2380,6 +2492,23 @@ private slots:
         REQUIRE_TEST_DB(m_db->server);
         const QString strReport = CheckSeeds::RunAndReport<Step>(
             seed, GenerateSchedules(seed, kStepsPerSequence), [this](const QList<Step>& steps) { return Run(steps); });
+        if (!strReport.isEmpty())
+            QFAIL(qPrintable(strReport));
+    }
+
+    // Person dialog and card loss saves while another operator's client
+    // changes or deletes the person after the dialog read it: refused once
+    // with the other-operator text, nothing stored, the form kept, and the
+    // window showing the person as stored; what the other client stored stays.
+    void personsOfTwoClientsAreAllOrNothing_data() { CheckSeeds::AddSeedRows({1, 2, 3, 4}); }
+    void personsOfTwoClientsAreAllOrNothing()
+    {
+        QFETCH(quint64, seed);
+        if (seed == 0)
+            QSKIP("no seed in this shard");
+        REQUIRE_TEST_DB(m_db->server);
+        const QString strReport = CheckSeeds::RunAndReport<Step>(
+            seed, GeneratePersons(seed, kStepsPerSequence), [this](const QList<Step>& steps) { return Run(steps); });
         if (!strReport.isEmpty())
             QFAIL(qPrintable(strReport));
     }

@@ -432,7 +432,7 @@ private:
                              ann.PASSWORD = "1234";
                              ann.emptyFingerprints[1] = QString(512, 'A');
                              ann.OWNER_ACCESS_RIGHT_STATE = 1;
-                             batch.changedPersons.push_back({"P1", ann, "1"});
+                             batch.changedPersons.push_back({"P1", ann, "1", "1001"});
                              batch.rights.push_back(Right("P1", 2, 6, "02FFFFFF", 0));
                              batch.rights.push_back(Right("P3", 1, 8, "FFFFFF01", 0));
                              return pDb->StoreDrawnCards(batch);

@@ -34,6 +34,7 @@
 #include "CAddStaffRight.h"
 #include "CAutoAddStaff.h"
 #include "CBatchModifyStaff.h"
+#include "CManualAddStaff.h"
 #include "CRoleManage.h"
 #include "CManualAdd.h"
 #include "CheckSeeds.h"
@@ -49,6 +50,7 @@
 #include "JobWatch.h"
 #include "Language.h"
 #include "ListWindow.h"
+#include "OtherClientThread.h"
 #include "SyncTestFixture.h"
 #include "PageClient.h"
 #include "PageProbe.h"
@@ -171,6 +173,14 @@ enum Kind {
     // A controller put out of service, a person it holds a card of deleted,
     // and the controller put back in service on the device page.
     ServiceBackAfterDelete,
+    // Another client's edit of a person (its card, status, name or validity)
+    // between this window's read and its status switch, batch edit, person
+    // dialog save (the dialog opened before the edit, or after it) or the
+    // store of a drawing.
+    OtherEditThenSwitch,
+    OtherEditThenBatch,
+    OtherEditDuringDialog,
+    OtherEditThenDraw,
     KindCount
 };
 
@@ -229,6 +239,13 @@ const QList<Kind> kFullDownloadEditKinds =
 // The right list with a controller put out of service, a person it holds a
 // card of deleted meanwhile, and the controller put back.
 const QList<Kind> kServiceKinds = kRightKinds + QList<Kind>{ServiceBackAfterDelete, ServiceBackAfterDelete};
+// Persons another client changes after this window read them, stored by this
+// window's switch, batch edit, person dialog and drawing, among rights
+// granted and downloaded.
+const QList<Kind> kOtherClientPersonKinds{GrantRights,           GrantRights,          DownloadRights,
+                                          OtherEditThenSwitch,   OtherEditThenSwitch,  OtherEditThenBatch,
+                                          OtherEditDuringDialog, OtherEditDuringDialog, OtherEditThenDraw,
+                                          AddPerson};
 
 // Cards as lists and in their other forms among the person operations: given
 // to persons, swiped card by card, persons made from card ranges while the
@@ -345,7 +362,12 @@ struct Step
                                             "this window writes it",
                                             "a controller's connection edited while its full download's end runs",
                                             "a controller put out of service, a person it holds a card of "
-                                            "deleted, and the controller put back"};
+                                            "deleted, and the controller put back",
+                                            "another client edits a person, then the status switch",
+                                            "another client edits a person, then the batch edit",
+                                            "another client edits a person the person dialog read, or before it "
+                                            "opens",
+                                            "another client edits a person, then its card is drawn back"};
         return QStringLiteral("%1 (%2, %3)%4").arg(QLatin1String(names[kind])).arg(a).arg(b).arg(
             bFault ? FaultText() : QString());
     }
@@ -421,6 +443,12 @@ class TestWindowCaches : public QObject
     int m_nGroupsOfTwoWithList = 0;
     int m_nGroupsReissuedFromRecord = 0;
     int m_nLongAndShortForms = 0;
+
+    // Another operator's client of the same database (a connection of its
+    // own), for the persons it changes behind this window.
+    std::unique_ptr<OtherClientThread> m_pOther;
+    // Person dialog saves that met another client's change, and were refused.
+    int m_nDialogSavesOverOther = 0;
 
     OrvoClient& client() { return *m_client; }
     QWidget* View() const { return m_client->centralWidget(); }
@@ -2565,6 +2593,307 @@ class TestWindowCaches : public QObject
         return QString();
     }
 
+    // --- Another client's edit of a person the window read ----------------------------
+
+    // What another operator's client changed of a person: the column, and
+    // the value it stored there.
+    struct TheirEdit
+    {
+        QString strId;
+        QString strColumn;
+        QString strValue;
+    };
+
+    // The person's columns as this window and the database compare them.
+    static QString PersonLine(const STAFF& s)
+    {
+        return QStringList{s.OWNER_CODE,
+                           s.OWNER_Name,
+                           s.CARD_NUMBER,
+                           s.DEPT_FULL_NAME,
+                           QString::number(s.ORVOSTATUS),
+                           QString::number(s.ATTSTATUS),
+                           s.START_DATE.toString(Qt::ISODate),
+                           s.END_DATE.toString(Qt::ISODate),
+                           s.PASSWORD,
+                           QString::number(s.CARD_TYPE),
+                           QString::number(s.USE_NUMBER),
+                           s.DOOR_RIGHT_DOOR}
+            .join(QLatin1Char('/'));
+    }
+
+    // "" when the window's cache holds the person as stored (or neither does).
+    QString CacheHoldsStored(const QString& strId)
+    {
+        STAFF stored;
+        const CDataBase::RowRead read = CDataBase::GetInstance()->ReadStoredStaff(strId, &stored);
+        const STAFF* pCached = client().FindStaff(strId, QString(), QString());
+        if (read == CDataBase::RowRead::Failed)
+            return QStringLiteral("%1 not read: %2").arg(strId, CDataBase::GetInstance()->GetLastError());
+        if (read == CDataBase::RowRead::Gone)
+            return pCached ? QStringLiteral("the window holds %1, which is gone").arg(strId) : QString();
+        if (!pCached)
+            return QStringLiteral("the window lost %1").arg(strId);
+        if (PersonLine(*pCached) != PersonLine(stored))
+            return QStringLiteral("%1: the window holds %2, the database %3")
+                .arg(strId, PersonLine(*pCached), PersonLine(stored));
+        return QString();
+    }
+
+    // A card no stored person holds, drawn from n.
+    QString FreeCard(quint32 n)
+    {
+        QStringList held;
+        for (const STAFF& staff : Stored())
+            held << CardNumberKeys(staff.CARD_NUMBER);
+        QString strCard = Card(n * 131u + 7u);
+        while (held.contains(CardNumberKey(strCard)))
+            strCard = Card(++n * 131u + 7u);
+        return strCard;
+    }
+
+    // Another operator's client reads the person as stored and stores one
+    // change of it, as its person dialog does: a card of its own (nWhat 0),
+    // the other status (1), a name (2) or another last day of validity (3).
+    // "" or what failed.
+    QString EditAsOtherClient(const QString& strId, quint32 nWhat, quint32 n, TheirEdit* pTheirs)
+    {
+        pTheirs->strId = strId;
+        const QString strCard = FreeCard(n);
+        QString strError;
+        m_pOther->Run([&] {
+            // The other thread's own connection.
+            CDataBase* pDb = CDataBase::GetInstance();
+            STAFF staff;
+            if (pDb->ReadStoredStaff(strId, &staff) != CDataBase::RowRead::Read) {
+                strError = QStringLiteral("the other client's read of %1: %2").arg(strId, pDb->GetLastError());
+                return 0;
+            }
+            // Always a change: a store of what is stored already changes
+            // nothing this window read.
+            switch (nWhat % 4) {
+            case 0:
+                staff.CARD_NUMBER = strCard;
+                *pTheirs = {strId, QStringLiteral("CARD_NUMBER"), strCard};
+                break;
+            case 1:
+                staff.ORVOSTATUS = staff.ORVOSTATUS ? 0 : 1;
+                *pTheirs = {strId, QStringLiteral("ORVOSTATUS"), QString::number(staff.ORVOSTATUS)};
+                break;
+            case 2: {
+                const QString strName = QStringLiteral("Their's %1").arg(n % 97);
+                staff.OWNER_Name = staff.OWNER_Name == strName ? strName + " again" : strName;
+                *pTheirs = {strId, QStringLiteral("OWNER_Name"), staff.OWNER_Name};
+                break;
+            }
+            default: {
+                const QDate end(2033, 1 + int(n % 12), 1);
+                staff.END_DATE = staff.END_DATE == end ? end.addDays(1) : end;
+                *pTheirs = {strId, QStringLiteral("END_DATE"), staff.END_DATE.toString(Qt::ISODate)};
+                break;
+            }
+            }
+            bool bOvertaken = false;
+            if (!pDb->ModifyReadStaff(staff, true, strId, QString(), staff.OWNER_Name, &bOvertaken))
+                strError = QStringLiteral("the other client's store of %1: %2").arg(strId, pDb->GetLastError());
+            return 0;
+        });
+        return strError;
+    }
+
+    // "" when the column another client changed holds what it stored, or
+    // (for a column this window's store sets itself) strOurs.
+    QString TheirEditStands(const TheirEdit& theirs, const QMap<QString, QString>& ours = {})
+    {
+        const QString strWanted = ours.value(theirs.strColumn, theirs.strValue);
+        const QString strStored = m_db->AdminValue(QStringLiteral("SELECT %1 FROM ACM_owner WHERE OWNER_CODE = '%2'")
+                                                       .arg(theirs.strColumn, QString(theirs.strId).replace("'", "''")));
+        if (strStored == strWanted)
+            return QString();
+        return QStringLiteral("%1 of %2 holds \"%3\", another client stored \"%4\"%5")
+            .arg(theirs.strColumn, theirs.strId, strStored, theirs.strValue,
+                 ours.contains(theirs.strColumn) ? QStringLiteral(" and this window \"%1\"").arg(strWanted) : QString());
+    }
+
+    // The person form's items as the page sends them, from a person.
+    static QVariantList PersonForm(const STAFF& s)
+    {
+        const auto date = [](const QDate& day) { return day.toString(QStringLiteral("yyyy-MM-dd")); };
+        return {s.OWNER_CODE,        s.OWNER_Name,        s.OWNER_SEX,         s.OWNER_TEL,
+                s.OWNER_EMAIL,       s.CERTIFICATE_TYPE,  s.IDENTITY_CARD,     s.NATION,
+                s.NATIVE_PLACE,      s.SOCIAL_SAFE_ID,    date(s.OWNER_BIRTHDAY), s.COMPANY,
+                s.MARRIAGESTATUS,    s.POSITION,          s.POLITY_DEGREE,     s.OWNER_LEVEL,
+                date(s.JOB_DATE),    date(s.LEAVE_OFFICE_DATE), date(s.START_DATE), date(s.END_DATE),
+                s.OWNER_ADDRESS,     QString(),           s.DEPT_ID,           s.DEPT_FULL_NAME,
+                s.CARD_NUMBER,       s.CARD_TYPE,         s.PASSWORD,          s.EDUCATIONAL,
+                s.ORVOSTATUS,        s.ATTSTATUS,         s.MEMO,              s.FirstEnter,
+                s.SUPERPASSWORD,     s.USE_NUMBER,        s.FingerPrint1Property, s.FingerPrint2Property,
+                s.FingerPrint3Property};
+    }
+
+    // A stored person, a right holder mostly; "" when none is stored.
+    QString PersonToEdit(quint32 n) { return n % 4 ? RightHolder(n / 4) : OtherPerson(n / 4); }
+
+    // Another client changes a person; the status switch then sets its
+    // status: the switch's status and every other column the other client
+    // stored stand, in the database and (after the switch's download) on the
+    // controllers, and the window holds the person as stored; nothing is told.
+    QString SwitchOverOtherEdit(const Step& step)
+    {
+        const QString strId = PersonToEdit(step.a);
+        if (strId.isEmpty())
+            return QString();
+        TheirEdit theirs;
+        if (const QString strError = EditAsOtherClient(strId, step.b, step.a, &theirs); !strError.isEmpty())
+            return strError;
+        const int nStatus = int((step.b >> 4) % 2);
+        const int nBoxes = int(m_prompts.boxes.size());
+        client().OnModifyStaffStatus(strId, nStatus);
+        if (!AwaitIdle())
+            return QStringLiteral("the switch's download did not end");
+        if (const QStringList told = m_prompts.texts().mid(nBoxes); !told.isEmpty())
+            return QStringLiteral("the switch of %1 was told: %2").arg(strId, WindowCaches::Listed(told));
+        QString strDiff = TheirEditStands(theirs, {{QStringLiteral("ORVOSTATUS"), QString::number(nStatus)}});
+        if (strDiff.isEmpty() && theirs.strColumn != "ORVOSTATUS")
+            strDiff = TheirEditStands({strId, QStringLiteral("ORVOSTATUS"), QString::number(nStatus)});
+        if (strDiff.isEmpty())
+            strDiff = CacheHoldsStored(strId);
+        return strDiff.isEmpty() ? ControllersHoldGrants(true) : strDiff;
+    }
+
+    // Another client changes one of the persons ticked for the batch edit
+    // while its dialog is open; OK then sets validity, status and attendance:
+    // those are the batch's, every other column the other client stored
+    // stands, and the window holds each person as stored; nothing is told.
+    QString BatchOverOtherEdit(const Step& step)
+    {
+        const QStringList ticked = Tick(step.a);
+        if (ticked.isEmpty())
+            return QString();
+        const QStringList pressed = PressBatchEdit(ticked, step.a);
+        const QString strId = ticked[int(step.b % quint32(ticked.size()))];
+        TheirEdit theirs;
+        if (const QString strError = EditAsOtherClient(strId, step.b >> 3, step.a, &theirs); !strError.isEmpty())
+            return strError;
+        const int nBoxes = int(m_prompts.boxes.size());
+        if (const QString strError = FinishBatchEdit(pressed, BatchEditOk, step.b); !strError.isEmpty())
+            return strError;
+        if (!AwaitIdle())
+            return QStringLiteral("the batch edit's download did not end");
+        if (const QStringList told = m_prompts.texts().mid(nBoxes); !told.isEmpty())
+            return QStringLiteral("the batch edit was told: %1").arg(WindowCaches::Listed(told));
+        // As FinishBatchEdit fills the dialog.
+        const QMap<QString, QString> ours{
+            {QStringLiteral("START_DATE"), QStringLiteral("2027-01-01")},
+            {QStringLiteral("END_DATE"), QStringLiteral("2030-01-%1").arg(1 + step.b % 28, 2, 10, QChar('0'))},
+            {QStringLiteral("ORVOSTATUS"), step.b % 2 ? QStringLiteral("0") : QStringLiteral("1")}};
+        QString strDiff = TheirEditStands(theirs, ours);
+        for (const QString& strTicked : ticked)
+            if (strDiff.isEmpty())
+                strDiff = CacheHoldsStored(strTicked);
+        return strDiff.isEmpty() ? ControllersHoldGrants(true) : strDiff;
+    }
+
+    // The person dialog opened on a person the window lists; another client
+    // changes the person after the dialog read it, or (now and then) before
+    // the dialog opens. Its save with a name typed: refused when the other
+    // client came after the read (told once with the other-operator text
+    // naming the person as read, the dialog left open, nothing stored), else
+    // stored from the person as the dialog read it; either way the other
+    // client's change stands (but a name typed over the name it stored) and
+    // the window holds the person as stored.
+    QString DialogSaveOverOtherEdit(const Step& step)
+    {
+        const QString strId = PersonToEdit(step.a);
+        if (strId.isEmpty())
+            return QString();
+        const bool bBeforeOpening = (step.b >> 6) % 3 == 0;
+        TheirEdit theirs;
+        if (bBeforeOpening)
+            if (const QString strError = EditAsOtherClient(strId, step.b, step.a, &theirs); !strError.isEmpty())
+                return strError;
+        STAFF read;
+        if (CDataBase::GetInstance()->ReadStoredStaff(strId, &read) != CDataBase::RowRead::Read)
+            return QStringLiteral("%1 not read: %2").arg(strId, CDataBase::GetInstance()->GetLastError());
+        const int nBoxes = int(m_prompts.boxes.size());
+        client().OnModifyStaff(strId);
+        CManualAddStaff* pDialog = client().findChild<CManualAddStaff*>();
+        if (!pDialog || !pDialog->isVisible())
+            return QStringLiteral("the person dialog did not open on %1 (told: %2)")
+                .arg(strId, WindowCaches::Listed(m_prompts.texts().mid(nBoxes)));
+        if (!bBeforeOpening)
+            if (const QString strError = EditAsOtherClient(strId, step.b, step.a, &theirs); !strError.isEmpty())
+                return strError;
+        STAFF typed = read;
+        typed.OWNER_Name = QStringLiteral("Typed %1").arg(step.b % 89);
+        pDialog->OnAddStaff(PersonForm(typed));
+        const bool bIdle = AwaitIdle();
+        const QStringList told = m_prompts.texts().mid(nBoxes);
+        const bool bOpen = pDialog->isVisible();
+        if (bOpen)
+            pDialog->OnBtnClickClose();
+        if (!bIdle)
+            return QStringLiteral("the person dialog's download did not end");
+        QString strDiff;
+        if (bBeforeOpening) {
+            if (!told.isEmpty() || bOpen)
+                return QStringLiteral("the save of %1 the dialog read after another client's change was refused "
+                                      "(told: %2)")
+                    .arg(strId, WindowCaches::Listed(told));
+            strDiff = TheirEditStands(theirs, {{QStringLiteral("OWNER_Name"), typed.OWNER_Name}});
+        } else {
+            ++m_nDialogSavesOverOther;
+            const QString strWanted = CDataBase::OtherOperatorText(
+                CDataBase::VersionedRow::Person, CDataBase::RowAtVersion::Changed,
+                read.OWNER_Name + "(" + read.OWNER_CODE + ")");
+            if (told != QStringList{strWanted} || !bOpen)
+                return QStringLiteral("the save over another client's change of %1 was told %2 and left the dialog %3")
+                    .arg(strId, WindowCaches::Listed(told), bOpen ? QStringLiteral("open") : QStringLiteral("closed"));
+            strDiff = TheirEditStands(theirs);
+            if (strDiff.isEmpty() && theirs.strColumn != "OWNER_Name")
+                strDiff = TheirEditStands({strId, QStringLiteral("OWNER_Name"), read.OWNER_Name});
+        }
+        if (strDiff.isEmpty())
+            strDiff = CacheHoldsStored(strId);
+        return strDiff.isEmpty() ? ControllersHoldGrants(true) : strDiff;
+    }
+
+    // A person's card put on a site controller with other card data than
+    // the database holds (as another program would leave it); another client
+    // renames the person or gives it another card; the card drawn back: the
+    // drawing takes over the card data alone, the other client's change
+    // stands, and the window holds the person as stored.
+    QString DrawOverOtherEdit(const Step& step)
+    {
+        QStringList holders;
+        for (const STAFF& staff : Stored())
+            if (!staff.CARD_NUMBER.isEmpty() && !staff.CARD_NUMBER.contains(QLatin1Char(',')))
+                holders << staff.OWNER_CODE;
+        if (holders.isEmpty())
+            return QString();
+        const QString strId = holders[int(step.a % quint32(holders.size()))];
+        const int nIndex = int(step.b % kSiteDevices.size());
+        const QString strCard = m_db->AdminValue("SELECT CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = '" + strId + "'");
+        if (!m_pSite->Command(EmulatorCommand("putCard", nIndex,
+                                              {{"card", QJsonObject{{"cardNumber", CardNumberKey(strCard)},
+                                                                    {"password", QStringLiteral("1357")},
+                                                                    {"doors", QJsonArray{int((step.b >> 2) % 4)}},
+                                                                    {"schedules", QJsonArray{0}}}}}))
+                 .value("ok")
+                 .toBool())
+            return QStringLiteral("the emulator did not take the card of %1").arg(strId);
+        TheirEdit theirs;
+        if (const QString strError = EditAsOtherClient(strId, (step.b >> 4) % 2 ? 2 : 0, step.a, &theirs);
+            !strError.isEmpty())
+            return strError;
+        if (const QString strError = Draw(nIndex); !strError.isEmpty())
+            return strError;
+        QString strDiff = TheirEditStands(theirs);
+        if (strDiff.isEmpty())
+            strDiff = CacheHoldsStored(strId);
+        return strDiff.isEmpty() ? ControllersHoldGrants(true) : strDiff;
+    }
+
     // --- Operations started over a running one ------------------------------------
 
     // The upgrades the site's controllers took so far, in all.
@@ -3770,6 +4099,14 @@ class TestWindowCaches : public QObject
         case ControllerChangedBehind:
         case HeldDoorReading:
             return RunDoorStep(step);
+        case OtherEditThenSwitch:
+            return SwitchOverOtherEdit(step);
+        case OtherEditThenBatch:
+            return BatchOverOtherEdit(step);
+        case OtherEditDuringDialog:
+            return DialogSaveOverOtherEdit(step);
+        case OtherEditThenDraw:
+            return DrawOverOtherEdit(step);
         case SlotFreedElsewhere:
             return FreeSlotElsewhere(step);
         case StaleSlotDeleted:
@@ -3869,6 +4206,7 @@ private slots:
         if (bCustomer)
             m_pSync->ConfigureSqlServer(1);
         m_db->Start();
+        m_pOther = std::make_unique<OtherClientThread>();
         if (bCustomer)
             m_pSync->SetSync("SyncType", "0");
         QVERIFY(StartPageClient(*m_db, m_prompts, m_process, m_client));
@@ -3877,6 +4215,7 @@ private slots:
 
     void cleanupTestCase()
     {
+        m_pOther.reset();
         m_client.reset();
         m_db = nullptr;
         m_pSync.reset();
@@ -4015,6 +4354,21 @@ private slots:
     // given by the database to the next one this window's editor adds: the
     // window lists the new entry in the stale one's place.
     void scheduleSlotSequences() { RunSeeds({1, 2, 3}, kScheduleSlotKinds); }
+
+    // Another operator's client changes a person's card, status, name or
+    // validity after this window read it; the window's status switch, batch
+    // edit, person dialog (opened before or after the change) or a drawing of
+    // that person's card then stores the person: every column the other
+    // client stored stands but those the window's store sets itself, or the
+    // dialog's save is refused once, told, and the person read again; the
+    // window's cache holds the person as stored, and every controller what
+    // the database grants.
+    void otherClientPersonSequences()
+    {
+        RunSiteSeeds({1, 2, 3}, kOtherClientPersonKinds);
+        qInfo("%d person dialog saves met another client's change after the dialog read the person",
+              m_nDialogSavesOverOther);
+    }
 
     // The persons' operations with a statement failed in every other step (a
     // deadlock's victim, a lost connection, a refusal or a lock wait, on the
