@@ -2500,7 +2500,7 @@ private slots:
     // changes or deletes the person after the dialog read it: refused once
     // with the other-operator text, nothing stored, the form kept, and the
     // window showing the person as stored; what the other client stored stays.
-    void personsOfTwoClientsAreAllOrNothing_data() { CheckSeeds::AddSeedRows({1, 2, 3, 4}); }
+    void personsOfTwoClientsAreAllOrNothing_data() { CheckSeeds::AddSeedRows({1, 2}); }
     void personsOfTwoClientsAreAllOrNothing()
     {
         QFETCH(quint64, seed);

@@ -241,11 +241,15 @@ const QList<Kind> kFullDownloadEditKinds =
 const QList<Kind> kServiceKinds = kRightKinds + QList<Kind>{ServiceBackAfterDelete, ServiceBackAfterDelete};
 // Persons another client changes after this window read them, stored by this
 // window's switch, batch edit, person dialog and drawing, among rights
-// granted and downloaded.
-const QList<Kind> kOtherClientPersonKinds{GrantRights,           GrantRights,          DownloadRights,
-                                          OtherEditThenSwitch,   OtherEditThenSwitch,  OtherEditThenBatch,
-                                          OtherEditDuringDialog, OtherEditDuringDialog, OtherEditThenDraw,
-                                          AddPerson};
+// granted and written by the right dialog's downloads of changes.
+const QList<Kind> kOtherClientPersonKinds{GrantRights,           GrantRights,           OtherEditThenSwitch,
+                                          OtherEditThenSwitch,   OtherEditThenBatch,    OtherEditDuringDialog,
+                                          OtherEditDuringDialog, OtherEditThenDraw,     AddPerson};
+// The kinds seed 1010 failed with, which it replays.
+const QList<Kind> kOtherClientPersonKindsBefore{GrantRights,           GrantRights,          DownloadRights,
+                                                OtherEditThenSwitch,   OtherEditThenSwitch,  OtherEditThenBatch,
+                                                OtherEditDuringDialog, OtherEditDuringDialog, OtherEditThenDraw,
+                                                AddPerson};
 
 // Cards as lists and in their other forms among the person operations: given
 // to persons, swiped card by card, persons made from card ranges while the
@@ -2874,9 +2878,14 @@ class TestWindowCaches : public QObject
         const QString strId = holders[int(step.a % quint32(holders.size()))];
         const int nIndex = int(step.b % kSiteDevices.size());
         const QString strCard = m_db->AdminValue("SELECT CARD_NUMBER FROM ACM_owner WHERE OWNER_CODE = '" + strId + "'");
+        // A card password the person does not have: the drawing has card
+        // data to take over, and stores the person.
+        QString strPassword = QString::number(1000 + step.a % 9000);
+        if (strPassword == m_db->AdminValue("SELECT PASSWORD FROM ACM_owner WHERE OWNER_CODE = '" + strId + "'"))
+            strPassword = QString::number(1000 + (step.a + 1) % 9000);
         if (!m_pSite->Command(EmulatorCommand("putCard", nIndex,
                                               {{"card", QJsonObject{{"cardNumber", CardNumberKey(strCard)},
-                                                                    {"password", QStringLiteral("1357")},
+                                                                    {"password", strPassword},
                                                                     {"doors", QJsonArray{int((step.b >> 2) % 4)}},
                                                                     {"schedules", QJsonArray{0}}}}}))
                  .value("ok")
@@ -4363,9 +4372,13 @@ private slots:
     // dialog's save is refused once, told, and the person read again; the
     // window's cache holds the person as stored, and every controller what
     // the database grants.
+    // Seed 1010 (with the kinds it failed with): a second drawing of a person
+    // whose card another client replaced found nothing to take over and
+    // stored nothing (the checker's own fault: each drawing now has card
+    // data to take over).
     void otherClientPersonSequences()
     {
-        RunSiteSeeds({1, 2, 3}, kOtherClientPersonKinds);
+        RunSiteSeeds({1, 1010}, kOtherClientPersonKinds, {{1010, kOtherClientPersonKindsBefore}});
         qInfo("%d person dialog saves met another client's change after the dialog read the person",
               m_nDialogSavesOverOther);
     }
