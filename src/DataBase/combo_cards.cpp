@@ -199,11 +199,19 @@ bool CDataBase::StoreComboGroup(COMBOCARD_GROUP group, bool bAsRead, bool* pbOve
         return false;
     }
     // A dialog's group goes in whole only over the group it read: another
-    // operator's member, count or delete since would be undone unseen.
-    if (bAsRead
-        && !HoldsRowVersion(VersionedRow::ComboGroup, strGroupId, group.nRowVersion, ComboGroupName(group),
-                            pbOvertaken))
+    // operator's member, count or delete since would be undone unseen. Any
+    // store needs the group still there: its members alone would be left
+    // behind, for no group.
+    if (bAsRead) {
+        if (!HoldsRowVersion(VersionedRow::ComboGroup, strGroupId, group.nRowVersion, ComboGroupName(group),
+                             pbOvertaken))
+            return false;
+    } else if (const RowAtVersion state = LockRowAtVersion(VersionedRow::ComboGroup, strGroupId, 0);
+               state == RowAtVersion::Failed || state == RowAtVersion::Gone) {
+        if (state == RowAtVersion::Gone)
+            LastError() = OtherOperatorText(VersionedRow::ComboGroup, state, ComboGroupName(group));
         return false;
+    }
     if (!ExecMainSql(
             QString("UPDATE ACM_COMBOCARD_GROUP SET VALIDPERSONCOUNT = %1, GROUPCOUNT = %2, VALIDGROUPCOUNT = %3, "
                     "ENABLE = %4, SMALLGROUP1_VALIDPERSONCOUNT = '%5', SMALLGROUP2_VALIDPERSONCOUNT = '%6', "
