@@ -74,7 +74,10 @@ void OrvoClient::ReloadMuchCardOpenDoorRecord(QString strGroupID)
             AddMuchCardOpenDoorRecord(stored, true);
         break;
     case CDataBase::RowRead::Gone:
-        DropMuchCardOpenDoor(strGroupID);
+        if (FindMuchCardOpenDoor(strGroupID)) {
+            DropMuchCardOpenDoor(strGroupID);
+            ExcuteScript(QStringLiteral("RemoveMuchCardOpenDoorFromList"), {strGroupID});
+        }
         break;
     case CDataBase::RowRead::Failed:
         break;

@@ -2167,6 +2167,10 @@ class CheckDialogRefusals : public QObject
     std::array<Reach, KindCount> m_reach;
     // Rights saves that met their time group changed by another client.
     int m_nGroupChangedSaves = 0;
+    // Multi-card group saves that met another client's change of the group
+    // (or of a chosen door), and those of them refused.
+    int m_nComboOtherClientSaves = 0;
+    int m_nComboOtherClientRefused = 0;
 
     // A refused save: nothing changed, one message that says why, the dialog
     // open with the operator's input, nothing handed to the controllers.
@@ -2248,6 +2252,10 @@ class CheckDialogRefusals : public QObject
             strError = CheckRefused(undisturbed, undisturbed.reasons);
             break;
         case Meets::OtherEdit:
+            if (step.bOtherClient && undisturbed.bMayRefuse) {
+                ++m_nComboOtherClientSaves;
+                m_nComboOtherClientRefused += undisturbed.Refused() ? 1 : 0;
+            }
             if (undisturbed.Refused() && !undisturbed.bMayRefuse)
                 return "refused after the other edit: " + undisturbed.Told();
             if (undisturbed.Refused())
@@ -2447,6 +2455,9 @@ private slots:
                   m_reach[size_t(i)].nPartly);
         qInfo("rights given at a time group another client changed after the dialog listed it: %d saves",
               m_nGroupChangedSaves);
+        qInfo("multi-card groups saved after another client changed the group or gave a chosen door one: %d saves, "
+              "%d refused",
+              m_nComboOtherClientSaves, m_nComboOtherClientRefused);
         EndRun();
         if (m_pDb) {
             m_pDb->DisarmStatementFault();
