@@ -1659,8 +1659,10 @@ class TestWindowCaches : public QObject
             nDoor = client().FindMuchCardOpenDoor(ComboCardGroupId(0, nDevice)) ? 1 : 0;
             if (client().FindMuchCardOpenDoor(ComboCardGroupId(nDoor, nDevice))) {
                 nDoor = int((step.a >> 8) % 2);
+                // Its removal is written before the next write is waited for.
+                QSignalSpy removal(DeviceOperManager::Instance(), &DeviceOperManager::OpereMessageSignal);
                 client().OnDeleteMuchCardOpenDoor(ComboCardGroupId(nDoor, nDevice), true);
-                if (!AwaitIdle())
+                if (!AwaitIdle() || !GroupWritten(removal, nIndex))
                     return QStringLiteral("the delete of a group did not end");
             }
         } else if (!client().FindMuchCardOpenDoor(ComboCardGroupId(nDoor, nDevice))) {
@@ -4377,9 +4379,11 @@ private slots:
     // database and on the controller, the window lists the group as stored,
     // and a door opens by group exactly while the database holds its group
     // in force, with the members its cards' holders are now.
+    // Seed 1030 gives a door a group after the window deleted the door's
+    // last one: the removal is written before the next write is waited for.
     void comboGroupSequences()
     {
-        RunSiteSeeds({1}, kComboGroupKinds);
+        RunSiteSeeds({1, 1030}, kComboGroupKinds);
         qInfo("%d multi-card group steps met another client's change: %d refused, %d stored over it", m_nGroupSteps,
               m_nGroupStepsRefused, m_nGroupStepsStored);
     }
