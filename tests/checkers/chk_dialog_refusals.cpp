@@ -1572,8 +1572,9 @@ class CheckDialogRefusals : public QObject
         const bool bDone = m_pOther->Run([&]() -> qint64 {
             switch (nChange) {
             case 0:
-                read.SMALLGROUP_PERSONS[1].push_back(COMBOCARD_PERSON{strId, 2, "00000103", "P3", "Name P3", 1});
-                read.SMALLGROUP2_VALIDPERSONCOUNT = 1;
+                // In small group 1, whose count the dialog's page sends: the
+                // other small groups' counts stay those a refused input needs.
+                read.SMALLGROUP_PERSONS[0].push_back(COMBOCARD_PERSON{strId, 1, "00000103", "P3", "Name P3", 1});
                 return m_pDb->ModifyMuchCardOpenDoor(read);
             case 1:
                 read.VALIDPERSONCOUNT += 1;
@@ -2512,8 +2513,9 @@ private slots:
     // Multi-card groups saved in their dialogs while another operator's
     // client changes or deletes the group, or gives a chosen door a group:
     // nothing it stored is stored over, the save refused once with the
-    // group read again into the window's list.
-    void comboGroupsOfTwoClientsAreAllOrNothing_data() { CheckSeeds::AddSeedRows({1, 2, 3, 4}); }
+    // group read again into the window's list. Seed 1002: a member the other
+    // client added to small group 2 gave a later refused input a count.
+    void comboGroupsOfTwoClientsAreAllOrNothing_data() { CheckSeeds::AddSeedRows({1, 2, 3, 4, 1002}); }
     void comboGroupsOfTwoClientsAreAllOrNothing()
     {
         QFETCH(quint64, seed);
