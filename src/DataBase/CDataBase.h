@@ -940,9 +940,31 @@ public:
     // Why a group cannot be stored as it is ("" when it can): a small group
     // lists more members than a controller's door group holds.
     static QString ComboMembersRefusal(const COMBOCARD_GROUP& group);
-    bool AddMuchCardOpenDoor(COMBOCARD_GROUP group);
+    // A new group of a door: refused with the other-operator text (and
+    // *pbOvertaken set) when the door has a group already, one another
+    // operator stored since this window listed the door free.
+    bool AddMuchCardOpenDoor(COMBOCARD_GROUP group, bool* pbOvertaken = nullptr);
+    // The group with its members, stored as it is over whatever is stored.
     bool ModifyMuchCardOpenDoor(COMBOCARD_GROUP group);
+    // A dialog's store of a group it read: only while the group with its
+    // members is still at the version read (group.nRowVersion), else refused
+    // with the other-operator text naming the group and *pbOvertaken set
+    // (the window reads the group again, the dialog keeps what was typed).
+    bool StoreComboGroupAsRead(const COMBOCARD_GROUP& group, bool* pbOvertaken);
+    // The group's name in a message: its door's name and its id.
+    static QString ComboGroupName(const COMBOCARD_GROUP& group);
+    // ENABLE alone, whether or not such a group is stored (the open-mode
+    // dialog switches whatever group its door has).
     bool SetMuchCardOpenDoorEnable(QString strGroupId, bool bEnable);
+    // The page's switch of a listed group: ENABLE alone on the group as
+    // stored now, refused with the other-operator text naming strName when
+    // the group was deleted meanwhile (*pbOvertaken set).
+    bool EnableStoredComboGroup(const QString& strGroupId, bool bEnable, const QString& strName,
+                                bool* pbOvertaken = nullptr);
+    // One group as the window keeps it (with its roles and version), read
+    // again: a dialog opens from it, and the window takes it after a store
+    // or a refusal. Gone: no group of an enabled door has the id.
+    RowRead ReadStoredComboGroup(const QString& strGroupId, COMBOCARD_GROUP* pGroup);
     bool DeleteMuchCardOpenDoor(QString strGroupId);
     // The person SELECT behind the persons a multi-card group may offer for the
     // given doors (controller code -> door numbers "0,2") or roles ("4,9"): active
@@ -1495,7 +1517,10 @@ private:
                          const QString& strMissing);
     bool ReplaceComboMembers(const QString& strGroupId, const COMBOCARD_GROUP& group);
     bool CommitComboWrite(Transaction& tx);
-    void ReadComboMembers(QSqlQuery& memberQuery, COMBOCARD_GROUP* pGroup);
+    bool StoreComboGroup(COMBOCARD_GROUP group, bool bAsRead, bool* pbOvertaken);
+    // The members of a group whose row is read, false (the last error set)
+    // when a read failed.
+    bool ReadComboMembers(QSqlQuery& memberQuery, COMBOCARD_GROUP* pGroup);
     // The person in service who holds a card now, as a group member is taken.
     struct ComboCardHolder
     {

@@ -509,6 +509,7 @@ public:
     void SetMuchCardOpenDoorStatus(QString strGroupID, bool bEnable) override;
     void StartUploadMuchCardOpenDoor() override;
     COMBOCARD_GROUP* FindMuchCardOpenDoor(QString strGroupID) override;
+    void ReloadMuchCardOpenDoorRecord(QString strGroupID) override;
     DEVICE_DOOR* FindDoorByDevAndNo(QString strDeviceID, QString strDoorNo) override;
     void SetOperDoorList(const QList<QPair<int, int>>& listDoors);
 
@@ -966,6 +967,8 @@ private:
     // combo_cards.cpp
     QVariantList ComboCardRow(const COMBOCARD_GROUP& group) const;
     void UploadComboCardGroup(const COMBOCARD_GROUP& group);
+    // The cached group of the id out of the cache and the list's total.
+    void DropMuchCardOpenDoor(const QString& strGroupID);
 
     // Dialogs that the page opens and that the list feeds fill (dlg_*.cpp). A
     // dialog is made at its first opening, on a host from MakePageHost(), and kept.

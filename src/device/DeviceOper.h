@@ -348,6 +348,9 @@ public:
     template <typename Entry, typename Slot>
     bool PrepareSchedules(const PendingSchedules& pending, const std::vector<Entry>& vecPending,
                           std::vector<Entry> DeviceTaskData::*pTaken, Slot slot);
+    // The door groups: every group of this controller as stored, or the
+    // listed ones (a removal as listed, any other read again as stored now).
+    // A read that fails leaves its doors unwritten and told failed.
     bool PrepareAllDoorGroups();
     bool PrepareDoorGroups(const std::vector<COMBOCARD_GROUP>& vecGroups);
     // What the last preparation picked, handed over to the task it was for.
@@ -661,6 +664,7 @@ private:
     qint64 m_nScheduleUpload = 0;
     std::vector<COMBOCARD_GROUP> m_vecGroup;
     QString m_strGroupsUnread;
+    QString m_strGroupListUnread;
     std::vector<CardEntry> m_writeList;
     std::vector<CardEntry> m_removeList;
     // The creation time of the card records of the running download.

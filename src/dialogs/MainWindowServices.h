@@ -165,6 +165,11 @@ public:
     virtual COMBOCARD_GROUP* FindMuchCardOpenDoor(QString strGroupID) = 0;
     virtual void ModifyMuchCardOpenDoorRecord(COMBOCARD_GROUP group) = 0;
     virtual void SetMuchCardOpenDoorStatus(QString strGroupID, bool bEnable) = 0;
+    // The cached group read again from the database, after a store or a
+    // refusal of another operator's change: replaced (or added), or dropped
+    // when no group has the id now, its list row with it. A read that fails
+    // leaves the cache as it is.
+    virtual void ReloadMuchCardOpenDoorRecord(QString strGroupID) = 0;
     // Writes the stored groups to the controllers of the target.
     virtual void StartUploadMuchCardOpenDoor() = 0;
     // The target of the next controller task: these controllers with these

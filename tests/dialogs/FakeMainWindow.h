@@ -515,6 +515,29 @@ public:
     {
         calls << QString("SetMuchCardOpenDoorStatus(%1, %2)").arg(strGroupID, bEnable ? "true" : "false");
     }
+    // As the window: the group read again, replaced or dropped.
+    void ReloadMuchCardOpenDoorRecord(QString strGroupID) override
+    {
+        calls << QString("ReloadMuchCardOpenDoorRecord(%1)").arg(strGroupID);
+        COMBOCARD_GROUP stored;
+        switch (CDataBase::GetInstance()->ReadStoredComboGroup(strGroupID, &stored)) {
+        case CDataBase::RowRead::Read:
+            for (COMBOCARD_GROUP& cached : groups)
+                if (cached.GROUP_ID == strGroupID) {
+                    cached = stored;
+                    return;
+                }
+            groups.push_back(stored);
+            break;
+        case CDataBase::RowRead::Gone:
+            groups.erase(std::remove_if(groups.begin(), groups.end(),
+                                        [&](const COMBOCARD_GROUP& cached) { return cached.GROUP_ID == strGroupID; }),
+                         groups.end());
+            break;
+        case CDataBase::RowRead::Failed:
+            break;
+        }
+    }
     void StartUploadMuchCardOpenDoor() override
     {
         calls << "StartUploadMuchCardOpenDoor()";
