@@ -230,6 +230,7 @@ public:
     DEVICE GetDeviceByID(int nDeviceId) const override;
     DEVICE* FindDeviceByID(QString strDeviceId) override;
     void CachedDeviceChanged(int nDeviceId) override;
+    bool ReloadDeviceRecord(int nDeviceId) override;
     DEVICE_DOOR* FindDoorByName(QString strDoorName);
     // rights.cpp: the door items of a person's door rights ("time group:door"
     // joined by ","); bForFile escapes the names as a right file holds them
@@ -598,6 +599,14 @@ private:
     void RebuildDeviceIndex();
     QVariantList DeviceRow(const DEVICE& device) const;
     bool RefusedAsRepeat(const DEVICE& device, bool bCompareId);
+    // The record takes the cached controller's place (at the end when none):
+    // its doors keep the state the controller last reported and their
+    // interlock, and with bKeepDoorSettings their anti-passback; a new
+    // connection logs the cached one out (*pbRelogin). Returns its position.
+    size_t ReplaceCachedDevice(DEVICE& device, bool bKeepDoorSettings, bool* pbRelogin);
+    // A controller as stored, read again: cache, manager's copy and list row
+    // take it; nothing is sent to the controller.
+    void TakeStoredDevice(DEVICE stored);
     void AddDoorConfigTask(const DEVICE& device, bool bFirst);
     void ShowDbError();
 
