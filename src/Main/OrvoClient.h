@@ -604,9 +604,11 @@ private:
     // interlock, and with bKeepDoorSettings their anti-passback; a new
     // connection logs the cached one out (*pbRelogin). Returns its position.
     size_t ReplaceCachedDevice(DEVICE& device, bool bKeepDoorSettings, bool* pbRelogin);
-    // A controller as stored, read again: cache, manager's copy and list row
-    // take it; nothing is sent to the controller.
-    void TakeStoredDevice(DEVICE stored);
+    // A controller as stored, read again: the cache and the manager's copy
+    // take it, and with bShow the device list and the door icons where they
+    // show something else now; nothing is sent to the controller.
+    bool ReadDeviceAgain(int nDeviceId, bool bShow);
+    void TakeStoredDevice(DEVICE stored, bool bShow);
     void AddDoorConfigTask(const DEVICE& device, bool bFirst);
     void ShowDbError();
 

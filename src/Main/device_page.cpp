@@ -96,8 +96,12 @@ void OrvoClient::IsWorkDevice(QString strDeviceID, int bWork)
         return;
     }
     // The window and the manager take the controller as stored: the login
-    // and the download below go to the address the database holds.
-    if (!ReloadDeviceRecord(nCode)) {
+    // and the download below go to the address the database holds. The
+    // page shows the switch already; its row is sent again only when the
+    // controller is stored otherwise than the window held it.
+    QVariantList expectedRow = DeviceRow(*pDevice);
+    expectedRow[2] = bWork;
+    if (!ReadDeviceAgain(nCode, false)) {
         ShowDbError(pDb->GetLastError());
         pDevice = CachedDevice(nCode);
         if (!pDevice)
@@ -107,8 +111,11 @@ void OrvoClient::IsWorkDevice(QString strDeviceID, int bWork)
             door.ENABLE = bWork;
         m_pDevOperManager->UpdateDeviceInfo(pDevice);
     }
-    if (!CachedDevice(nCode))
+    pDevice = CachedDevice(nCode);
+    if (!pDevice)
         return;
+    if (DeviceRow(*pDevice) != expectedRow)
+        EmitPageRow(QStringLiteral("ChangeDevToList"), DeviceRow(*pDevice));
     // A controller added out of service was never registered with the
     // manager: put in service, it is registered now and logs in.
     if (bWork == 1 && !m_pDevOperManager->FindDevice(nCode)) {

@@ -293,11 +293,16 @@ void OrvoClient::ModifyDevice(bool bClearCards, DEVICE device)
 
 bool OrvoClient::ReloadDeviceRecord(int nDeviceId)
 {
+    return ReadDeviceAgain(nDeviceId, true);
+}
+
+bool OrvoClient::ReadDeviceAgain(int nDeviceId, bool bShow)
+{
     CDataBase* pDb = CDataBase::GetInstance();
     DEVICE stored;
     switch (pDb->ReadStoredDevice(nDeviceId, &stored)) {
     case CDataBase::RowRead::Read:
-        TakeStoredDevice(stored);
+        TakeStoredDevice(stored, bShow);
         return true;
     case CDataBase::RowRead::Gone:
         // Another client deleted it: the window lets go of it as after a
@@ -311,10 +316,20 @@ bool OrvoClient::ReloadDeviceRecord(int nDeviceId)
     return false;
 }
 
-void OrvoClient::TakeStoredDevice(DEVICE stored)
+void OrvoClient::TakeStoredDevice(DEVICE stored, bool bShow)
 {
-    if (!CachedDevice(stored.DEVICE_CODE))
+    const DEVICE* pCached = CachedDevice(stored.DEVICE_CODE);
+    if (!pCached)
         return;
+    // What the device list and the door icons show of a controller.
+    const auto doorsShown = [](const DEVICE& device) {
+        QStringList doors{QString::number(device.ENABLE)};
+        for (const DEVICE_DOOR& door : device.doors)
+            doors << QString::number(door.ENABLE) + door.DOOR_NAME + QLatin1Char('@') + door.AREANAME;
+        return doors;
+    };
+    const QVariantList rowBefore = DeviceRow(*pCached);
+    const QStringList doorsBefore = doorsShown(*pCached);
     // Nothing is sent to the controller: the record is what the database
     // holds, and the manager's copy (what a later write sends) takes it. A
     // controller the manager works with is logged in again where it stands
@@ -330,8 +345,12 @@ void OrvoClient::TakeStoredDevice(DEVICE stored)
         }
         m_pDevOperManager->UpdateDeviceInfo(&m_vecDevice[nPos]);
     }
-    EmitPageRow(QStringLiteral("ChangeDevToList"), DeviceRow(stored));
-    ListDoorIcon(QString(), QString(), stored.ENABLE == 1 ? 1 : 0);
+    if (!bShow)
+        return;
+    if (DeviceRow(stored) != rowBefore)
+        EmitPageRow(QStringLiteral("ChangeDevToList"), DeviceRow(stored));
+    if (doorsShown(stored) != doorsBefore)
+        ListDoorIcon(QString(), QString(), stored.ENABLE == 1 ? 1 : 0);
 }
 
 // --- Checks and lookups ----------------------------------------------------------

@@ -342,7 +342,7 @@ enum Edit { NoEdit, Address, DoorName, DoorSchedule, DoorAdded, EditCount };
 const char* const kEditNames[] = {"nothing meanwhile", "another client moves the controller",
                                   "another client renames a door",
                                   "another client sets a door's hold time and schedules",
-                                  "another client adds a door"};
+                                  "another client adds a door (or removes the one it added)"};
 
 struct Save
 {
@@ -1477,13 +1477,14 @@ class CheckControllerDialogs : public QObject
                                         "was open. Nothing was changed; the list shows the time groups as they are "
                                         "stored now.");
         const bool bGroupTold = bGroupStale && prompts.boxes[0].strText == strGroupText;
-        if (bGroupStale && !bFired && !bGroupTold)
-            return QString("a save naming time group %1, which another client changed after the dialog listed it, "
-                           "told: %2")
-                .arg(named.join(", "), strTold);
+        // The controller, changed too, is refused before its groups are looked at.
         const QString strOvertaken = CDataBase::OtherOperatorText(CDataBase::VersionedRow::Controller,
                                                                   CDataBase::RowAtVersion::Changed, QString());
         const bool bOvertakenTold = bOvertaken && prompts.boxes[0].strText.contains(strOvertaken);
+        if (bGroupStale && !bFired && !bGroupTold && !bOvertakenTold)
+            return QString("a save naming time group %1, which another client changed after the dialog listed it, "
+                           "told: %2")
+                .arg(named.join(", "), strTold);
         if (bOvertaken && !bOvertakenTold && !bFired && !bRefusedByController)
             return "a save after another edit of its controller told: " + strTold;
         const QStringList expectedTexts = bGroupTold       ? QStringList{strGroupText}
@@ -2242,13 +2243,19 @@ class CheckControllerDialogs : public QObject
                                        .arg(nCode)
                                        .arg(nDoor));
         }
-        case DoorAdded:
-            return m_db->AdminExec(
-                QString("INSERT INTO ACM_DEV_DOOR (DOOR_CODE, DOOR_NAME, DOOR_INDEX, DEVICE_CODE, ENABLE) SELECT 1, "
-                        "'Added %1', '1', %2, 1 FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM ACM_DEV_DOOR WHERE "
-                        "DEVICE_CODE = %2 AND DOOR_CODE = 1)")
-                    .arg(nStep + 1)
-                    .arg(nCode));
+        case DoorAdded: {
+            // A second door, or, once there is one, that door removed again.
+            const QString strPresent = m_db->AdminValue(
+                QString("SELECT DOOR_INDEX FROM ACM_DEV_DOOR WHERE DEVICE_CODE = %1 AND DOOR_CODE = 1").arg(nCode));
+            if (strPresent.isEmpty())
+                return m_db->AdminExec(QString("INSERT INTO ACM_DEV_DOOR (DOOR_CODE, DOOR_NAME, DOOR_INDEX, "
+                                               "DEVICE_CODE, ENABLE) VALUES (1, 'Added %1', '1', %2, 1)")
+                                           .arg(nStep + 1)
+                                           .arg(nCode));
+            return m_db->AdminExec(QString("UPDATE ACM_DEV_DOOR SET DOOR_INDEX = IF(DOOR_INDEX = '-1', '1', '-1') "
+                                           "WHERE DEVICE_CODE = %1 AND DOOR_CODE = 1")
+                                       .arg(nCode));
+        }
         default:
             return QString();
         }
