@@ -2322,8 +2322,12 @@ class CheckControllerDialogs : public QObject
             d.pDoor->show();
             if (!ended() || !d.pDoor->isVisible())
                 return "the door dialog did not read its door: " + prompts.texts().join(" / ");
-            press = [&d, nHold] {
-                d.pDoor->OnAddCDevDoorParameter({0, 0, nHold, 30, 255, 255, 0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0});
+            // First card off, the page's disabled first-card select now and
+            // then on a group no list holds (another client deleted it): it
+            // is neither checked nor written.
+            press = [&d, nHold, nFirstCard = save.nValue % 2 ? 9 : 255] {
+                d.pDoor->OnAddCDevDoorParameter(
+                    {0, 0, nHold, 30, 255, 255, 0, 0, 0, 0, 0, 0, nFirstCard, 0, 0, 255, 0});
             };
             pDialog = d.pDoor.get();
             break;
@@ -2346,6 +2350,10 @@ class CheckControllerDialogs : public QObject
         if (save.edit == NoEdit) {
             if (!pDialog->isHidden())
                 return "a save nothing refused stands open; told: " + prompts.texts().join(" / ");
+            if (save.dialog == DoorParameters
+                && DoorConfigInDump(*m_pEmulator, 0, save.nDoor).value("firstCardIndex").toInt()
+                       != doorBefore.value("firstCardIndex").toInt())
+                return "the door took a first-card group while first card is off";
             // The controller dialog's doors keep their parameters as stored.
             if (save.dialog == ControllerDialog) {
                 DEVICE stored;
