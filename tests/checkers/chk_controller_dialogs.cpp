@@ -716,6 +716,9 @@ class CheckControllerDialogs : public QObject
         // The time groups the door-parameter dialog lists: slot to the store
         // it was listed at.
         QMap<int, qint64> doorListed;
+        // The version of its controller each dialog that stores one read
+        // (at its opening, or again after its last save).
+        qint64 nDoorRead = -1, nNetRead = -1, nChangeRead = -1;
 
         CManualAddNext* Next() const { return pAdd->GetNextPage(); }
         CAreaManager* Areas() const { return Next()->GetAreaManager(); }
@@ -930,6 +933,13 @@ class CheckControllerDialogs : public QObject
         return QString();
     }
 
+    // The version a controller is stored at.
+    qint64 StoredVersion(int nCode)
+    {
+        return m_db->AdminValue(QString("SELECT ROW_VERSION FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = %1").arg(nCode))
+            .toLongLong();
+    }
+
     // What a page received since it was last cleared, calls of the working
     // note aside.
     static QStringList SentSince(const FakePageHost* pPage)
@@ -1102,6 +1112,8 @@ class CheckControllerDialogs : public QObject
             });
             if (!strError.isEmpty())
                 return "door parameters: " + strError;
+            if (bOpens)
+                d.nDoorRead = StoredVersion(kDoorController);
             // The door's schedules are shown under the names their slots hold.
             if (bOpens) {
                 for (const int nGroup : heldGroups)
@@ -1165,6 +1177,7 @@ class CheckControllerDialogs : public QObject
                 if (!d.pNet->OpenDevNetConfig(main.GetDeviceByID(kNetController), true))
                     return "the network dialog did not open";
                 d.pNet->show();
+                d.nNetRead = StoredVersion(kNetController);
             }
             const QString strHome = m_pEmulator->Address(1);
             const QString strAway = m_pEmulator->Address(6);
@@ -1216,6 +1229,7 @@ class CheckControllerDialogs : public QObject
                 if (bChange) {
                     const DEVICE* pPlain = main.FindDeviceByID(QString::number(kPlainController));
                     d.pAdd->OpenModifyDevice(*pPlain);
+                    d.nChangeRead = StoredVersion(kPlainController);
                     d.nPendingCode = kPlainController;
                     values.insert("DevIPEdit", pPlain->DEVICE_IP);
                 } else {
@@ -1385,9 +1399,29 @@ class CheckControllerDialogs : public QObject
         }
         if (readBack)
             pDb->ArmStatementFault(1, *readBack, 2, QStringLiteral("SELECT AREAR_ID"));
+        // A dialog whose controller was stored since it read it (another
+        // save's edit meanwhile) is refused before it calls the controller.
+        const auto stale = [&] {
+            switch (save.dialog) {
+            case DoorParameters: return StoredVersion(kDoorController) != d.nDoorRead;
+            case Network: return StoredVersion(kNetController) != d.nNetRead;
+            case ManualChange: return StoredVersion(kPlainController) != d.nChangeRead;
+            default: return false;
+            }
+        };
+        const bool bStale = stale();
+        const auto tookOrReread = [&] {
+            if (save.dialog == DoorParameters)
+                d.nDoorRead = StoredVersion(kDoorController);
+            else if (save.dialog == Network)
+                d.nNetRead = StoredVersion(kNetController);
+            else if (save.dialog == ManualChange)
+                d.nChangeRead = StoredVersion(kPlainController);
+        };
+        bOvertaken = bOvertaken || bStale;
         if (trouble == SlowAndEdited && (save.dialog == DoorParameters || save.dialog == Network))
             bOvertaken = true;
-        if (trouble == SlowAndEdited && nController >= 0) {
+        if (trouble == SlowAndEdited && nController >= 0 && !bStale) {
             // The press returns while the controller holds its answer.
             HeldAnswers held(*m_pEmulator, nController);
             press();
@@ -1400,8 +1434,8 @@ class CheckControllerDialogs : public QObject
             if (!strError.isEmpty())
                 return strError;
         } else {
-            if (trouble == SlowAndEdited && save.dialog == Network)
-                strError = EditElsewhere(main, model, kNetController, nStep);
+            if (trouble == SlowAndEdited && (save.dialog == Network || nController >= 0))
+                strError = EditElsewhere(main, model, nController == 0 ? kDoorController : kNetController, nStep);
             if (!strError.isEmpty())
                 return strError;
             main.calls.clear();
@@ -1452,6 +1486,7 @@ class CheckControllerDialogs : public QObject
                 && (!prompts.boxes[0].strText.contains(strOkText) || prompts.boxes[0].nType != nOkType))
                 return "a save that took told: " + strTold;
             took();
+            tookOrReread();
             // The window heard of the group the controller took.
             if (save.dialog == OpenModes) {
                 const int nEnable = model.groupTold[size_t(save.nDoor)];
@@ -1487,14 +1522,22 @@ class CheckControllerDialogs : public QObject
                 .arg(named.join(", "), strTold);
         if (bOvertaken && !bOvertakenTold && !bFired && !bRefusedByController)
             return "a save after another edit of its controller told: " + strTold;
-        const QStringList expectedTexts = bGroupTold       ? QStringList{strGroupText}
-                                          : bOvertakenTold ? QStringList{strOvertaken}
-                                          : bRefusedByController
-                                              ? (strControllerError.isEmpty() ? dbTexts : QStringList{strControllerError})
-                                              : dbTexts;
-        for (const QString& strPart : expectedTexts)
-            if (!prompts.boxes[0].strText.contains(strPart))
-                return QString("a trouble told \"%1\", without \"%2\"").arg(strTold, strPart);
+        // Told so, the dialog read its controller again and goes on from it.
+        if (bOvertakenTold)
+            tookOrReread();
+        // The message names what refused first: the other client's store,
+        // the database (checked before the controller is called too), or the
+        // controller.
+        const auto toldAll = [&](const QStringList& parts) {
+            return std::all_of(parts.cbegin(), parts.cend(),
+                               [&](const QString& strPart) { return prompts.boxes[0].strText.contains(strPart); });
+        };
+        const QStringList controllerTexts = strControllerError.isEmpty() ? dbTexts : QStringList{strControllerError};
+        const bool bToldWhy = bGroupTold || bOvertakenTold || (bRefusedByController && toldAll(controllerTexts))
+                              || ((bFired || !bRefusedByController) && toldAll(dbTexts));
+        if (!bToldWhy)
+            return QString("a trouble told \"%1\", without \"%2\"")
+                .arg(strTold, (bRefusedByController ? controllerTexts : dbTexts).join("\", \""));
         for (FakePageHost* pPage : pages) {
             QStringList sent = SentSince(pPage);
             if (bGroupTold)
@@ -2232,7 +2275,9 @@ class CheckControllerDialogs : public QObject
                     .arg(nCode)
                     .arg(nDoor));
         case DoorSchedule: {
-            const int nHold = 3000 + 250 * (nStep % 8);
+            // Another hold time at every step: a store that changes nothing
+            // is no edit.
+            const int nHold = 3000 + 10 * (nStep + 1);
             if (nCode == kDoorController
                 && !SetControllerConfig(*m_pEmulator, 0, "AccessControl", nDoor,
                                         {{"holdTime", nHold}, {"alwaysOpenIndex", 1}, {"holidayIndex", 2}}))
@@ -2496,10 +2541,13 @@ private slots:
     // 103, 110, 116, 200, 1032 and 5002 failed once (110 on an area tree whose
     // read back after a store failed, the others on the checker itself).
     // 1025 and 1064 open the door dialog on a door whose schedule another
-    // client changed behind the window.
+    // client changed behind the window. 1036, 1182 and 1186 failed on the
+    // checker once a dialog compared its controller's version: a statement
+    // failed before the controller was called, a door dialog and a network
+    // dialog pressed again after another save's edit of their controller.
     void everySaveWholeOrNot_data()
     {
-        CheckSeeds::AddSeedRows({1, 2, 3, 4, 5, 103, 110, 116, 200, 1025, 1032, 1064, 5002});
+        CheckSeeds::AddSeedRows({1, 2, 3, 4, 5, 103, 110, 116, 200, 1025, 1032, 1036, 1064, 1182, 1186, 5002});
     }
     void everySaveWholeOrNot()
     {
@@ -2528,7 +2576,9 @@ private slots:
     // take the controller as stored; the other edit stands in the database
     // and on the controller. A controller dialog saved with nothing meanwhile
     // leaves its doors' schedules, hold times and states as stored.
-    void otherEditsAreNotUndone_data() { CheckSeeds::AddSeedRows({1, 2, 3, 4}); }
+    // 1254 failed on the checker: another client's store that changed
+    // nothing was taken for an edit.
+    void otherEditsAreNotUndone_data() { CheckSeeds::AddSeedRows({1, 2, 3, 4, 1254}); }
     void otherEditsAreNotUndone()
     {
         REQUIRE_TEST_DB(m_db->server);
