@@ -56,9 +56,13 @@ SqlColumnValues ControllerColumns(const DEVICE& device, bool bWithCode)
 }
 
 // The door columns. bWithKey adds DOOR_CODE and DEVICE_CODE at their places of
-// the insert; an update by key leaves them out.
-SqlColumnValues DoorColumns(const DEVICE_DOOR& door, const QString& strDoorIndex,
-                            const QString& strAreaName, bool bWithKey)
+// the insert; an update by key leaves them out. Without bParameters they are
+// the columns of a present door that the controller dialog owns (its name,
+// area, readers and whether it is in use): its parameters (state, hold time,
+// close timeout, schedules) are the door-parameter dialog's and the door
+// page's, and a change of the controller keeps them as stored.
+SqlColumnValues DoorColumns(const DEVICE_DOOR& door, const QString& strDoorIndex, const QString& strAreaName,
+                            bool bWithKey, bool bParameters = true)
 {
     SqlColumnValues cols;
     if (bWithKey)
@@ -74,34 +78,14 @@ SqlColumnValues DoorColumns(const DEVICE_DOOR& door, const QString& strDoorIndex
     cols.Add("OUT_READER_NAME", door.OUT_READER_NAME);
     cols.Add("IN_READER_TYPE", quint16(door.IN_READER_TYPE));
     cols.Add("OUT_READER_TYEP", quint16(door.OUT_READER_TYEP));
-    cols.Add("OPEN_MODE", door.OPEN_MODE);
-    cols.Add("LOCK_HOLD_DURATION", quint32(door.LOCK_HOLD_DURATION));
-    cols.Add("CLOSE_TIMEOUT", quint32(door.CLOSE_TIMEOUT));
-    cols.Add("OPEN_TIME_TEMP", door.OPEN_TIME_TEMP);
-    cols.Add("HOLIDAY_TIME_TEMP", door.HOLIDAY_TIME_TEMP);
-    cols.Add("SECTION_TIME_TEMP", door.SECTION_TIME_TEMP);
-    cols.Add("READERS_ATTENDANCE", door.READERS_ATTENDANCE);
-    cols.Add("AREANAME", strAreaName);
-    return cols;
-}
-
-// The columns of a present door that the controller dialog owns: its name,
-// area, readers and whether it is in use. Its parameters (state, hold time,
-// close timeout, schedules) are the door-parameter dialog's and the door
-// page's, and anti-passback is the controller's: a change of the controller
-// keeps them as stored.
-SqlColumnValues DoorOwnColumns(const DEVICE_DOOR& door, const QString& strAreaName)
-{
-    SqlColumnValues cols;
-    cols.Add("DOOR_NAME", door.DOOR_NAME);
-    cols.Add("DOOR_INDEX", QStringLiteral("1"));
-    cols.Add("ENABLE", door.ENABLE);
-    cols.Add("IN_READER_ENABLE", door.IN_READER_ENABLE);
-    cols.Add("OUT_READER_ENABLE", door.OUT_READER_ENABLE);
-    cols.Add("IN_READER_NAME", door.IN_READER_NAME);
-    cols.Add("OUT_READER_NAME", door.OUT_READER_NAME);
-    cols.Add("IN_READER_TYPE", quint16(door.IN_READER_TYPE));
-    cols.Add("OUT_READER_TYEP", quint16(door.OUT_READER_TYEP));
+    if (bParameters) {
+        cols.Add("OPEN_MODE", door.OPEN_MODE);
+        cols.Add("LOCK_HOLD_DURATION", quint32(door.LOCK_HOLD_DURATION));
+        cols.Add("CLOSE_TIMEOUT", quint32(door.CLOSE_TIMEOUT));
+        cols.Add("OPEN_TIME_TEMP", door.OPEN_TIME_TEMP);
+        cols.Add("HOLIDAY_TIME_TEMP", door.HOLIDAY_TIME_TEMP);
+        cols.Add("SECTION_TIME_TEMP", door.SECTION_TIME_TEMP);
+    }
     cols.Add("READERS_ATTENDANCE", door.READERS_ATTENDANCE);
     cols.Add("AREANAME", strAreaName);
     return cols;
@@ -361,11 +345,11 @@ bool CDataBase::ModifyDevice(DEVICE device, bool* pbOvertaken)
         const QString strWhere = " WHERE DOOR_CODE = " + strDoorCode
                                  + " AND DEVICE_CODE = " + SqlQuote::Text(QString::number(door.DEVICE_CODE));
         QString strSql;
-        if (present.contains(door.DOOR_CODE))
-            strSql = "UPDATE ACM_DEV_DOOR SET " + DoorOwnColumns(door, strAreaName).Assignments() + strWhere;
-        else if (bExists)
-            // A door that comes back starts from the record's parameters, as a new door does.
-            strSql = "UPDATE ACM_DEV_DOOR SET " + DoorColumns(door, "1", strAreaName, false).Assignments() + strWhere;
+        // A door that comes back starts from the record's parameters, as a new door does.
+        if (bExists)
+            strSql = "UPDATE ACM_DEV_DOOR SET "
+                     + DoorColumns(door, "1", strAreaName, false, !present.contains(door.DOOR_CODE)).Assignments()
+                     + strWhere;
         else
             strSql = DoorColumns(door, "1", strAreaName, true).InsertInto("ACM_DEV_DOOR");
         if (!ExecMainSql(strSql))

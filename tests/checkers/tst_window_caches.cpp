@@ -1608,13 +1608,7 @@ class TestWindowCaches : public QObject
         strDiff = SiteDoorsSettle();
         if (!strDiff.isEmpty())
             return strDiff;
-        const QJsonObject held = m_pSite->Dump(nIndex)
-                                     .value("configs")
-                                     .toObject()
-                                     .value("AccessControl")
-                                     .toObject()
-                                     .value(QString::number(nDoor))
-                                     .toObject();
+        const QJsonObject held = DoorConfigInDump(*m_pSite, nIndex, nDoor);
         const QString strHeld = QStringLiteral("%1/%2/%3")
                                     .arg(held.value("holdTime").toInt())
                                     .arg(held.value("alwaysOpenIndex").toInt())

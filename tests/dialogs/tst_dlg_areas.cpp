@@ -983,6 +983,21 @@ private slots:
         return device;
     }
 
+    // The change of that controller opened, its first page gone through with
+    // the remark strMemo: the door page stands open.
+    void OpenChangeOfDoorSettings(const QString& strMemo)
+    {
+        const DEVICE device = StoreControllerWithDoorSettings();
+        QVERIFY(!device.doors.empty());
+        QVERIFY(m_add->OpenModifyDevice(device));
+        QVariantMap page = FirstPageValues();
+        page["ControllerSNEdit"] = "9";
+        page["DevIPEdit"] = "127.0.0.9";
+        page["RemarksEdit"] = strMemo;
+        m_add->OnClickNext(page);
+        QVERIFY(Next()->isVisible());
+    }
+
     QStringList StoredDoors()
     {
         return Rows("SELECT CONCAT_WS('|', DOOR_NAME, OPEN_MODE, LOCK_HOLD_DURATION, CLOSE_TIMEOUT, OPEN_TIME_TEMP, "
@@ -995,14 +1010,8 @@ private slots:
     // none of them.
     void aChangeKeepsTheDoorsParameters()
     {
-        const DEVICE device = StoreControllerWithDoorSettings();
-        QVERIFY(!device.doors.empty());
-        QVERIFY(m_add->OpenModifyDevice(device));
-        QVariantMap page = FirstPageValues();
-        page["ControllerSNEdit"] = "9";
-        page["DevIPEdit"] = "127.0.0.9";
-        page["RemarksEdit"] = "Gate renamed";
-        m_add->OnClickNext(page);
+        OpenChangeOfDoorSettings("Gate renamed");
+        QVERIFY(!QTest::currentTestFailed());
         QVERIFY(NextPage()->playPageCall("OnAddDev", {"2", QVariantList{1, "Front door", 0, 10, "", 1, "Back", 0, 10, ""},
                                                       QVariantList(12, 0), false}));
         QCOMPARE(m_prompts.texts(), QStringList());
@@ -1039,14 +1048,8 @@ private slots:
     {
         QFETCH(QString, edit);
         QFETCH(QString, stored);
-        const DEVICE device = StoreControllerWithDoorSettings();
-        QVERIFY(!device.doors.empty());
-        QVERIFY(m_add->OpenModifyDevice(device));
-        QVariantMap page = FirstPageValues();
-        page["ControllerSNEdit"] = "9";
-        page["DevIPEdit"] = "127.0.0.9";
-        page["RemarksEdit"] = "Typed";
-        m_add->OnClickNext(page);
+        OpenChangeOfDoorSettings("Typed");
+        QVERIFY(!QTest::currentTestFailed());
         QCOMPARE(m_db->AdminExec(edit), QString());
         const QString strStored = "SELECT CONCAT_WS('|', C.SUBNET_MASK, C.DEVICE_Memo, C.CONTROL_DOORS, D.DOOR_NAME, "
                                   "D.LOCK_HOLD_DURATION, D.OPEN_TIME_TEMP) FROM ACM_DEV_CONTROL C JOIN ACM_DEV_DOOR D "
