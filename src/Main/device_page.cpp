@@ -85,6 +85,10 @@ void OrvoClient::IsWorkDevice(QString strDeviceID, int bWork)
     // controller is not put back. The database first: a controller the
     // database still holds as it was keeps its icons.
     CDataBase* pDb = CDataBase::GetInstance();
+    // The page shows the switch already; the controller's row is sent again
+    // only when it is stored otherwise than the window held it.
+    QVariantList expectedRow = DeviceRow(*pDevice);
+    expectedRow[2] = bWork;
     bool bGone = false;
     if (!pDb->SetDeviceInService(nCode, bWork, CDataBase::DeviceRowName(*pDevice), &bGone)) {
         if (!bGone) {
@@ -96,11 +100,7 @@ void OrvoClient::IsWorkDevice(QString strDeviceID, int bWork)
         return;
     }
     // The window and the manager take the controller as stored: the login
-    // and the download below go to the address the database holds. The
-    // page shows the switch already; its row is sent again only when the
-    // controller is stored otherwise than the window held it.
-    QVariantList expectedRow = DeviceRow(*pDevice);
-    expectedRow[2] = bWork;
+    // and the download below go to the address the database holds.
     if (!ReadDeviceAgain(nCode, false)) {
         ShowDbError(pDb->GetLastError());
         pDevice = CachedDevice(nCode);

@@ -92,8 +92,7 @@ struct CDevNetConfig::Change
     QString strOldGateway;
     QString strOldPwd;
 
-    // The version the dialog read, and the one its store left.
-    qint64 nReadVersion = 0;
+    // The version the store left (device.nRowVersion is the one read).
     qint64 nStoredVersion = 0;
     // The login password the client keeps was corrected.
     bool bPasswordCorrected = false;
@@ -278,7 +277,6 @@ void CDevNetConfig::OnDevConfig(QVariantList qListDev)
         if (m_pMain)
             device = m_pMain->GetDeviceByID(m_strDeviceId.toInt());
         device.nRowVersion = m_nReadVersion;
-        change.nReadVersion = m_nReadVersion;
         // Before anything reaches the controller: a controller another
         // client changed or deleted since the dialog read it is not written.
         CDataBase* pDb = CDataBase::GetInstance();
