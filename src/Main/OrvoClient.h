@@ -1228,6 +1228,9 @@ private:
     QHash<QString, int> m_mapDeviceByIP;
     size_t m_nDeviceIndexSize = 0;
     bool m_bDeviceIndexValid = false;
+    // Controllers out of service whose connection changed: logged out at the
+    // old one, they log in when they are put back in service.
+    QSet<int> m_loginDueDevices;
     QHash<QString, int> m_mapStaffByCard;
     size_t m_nStaffIndexSize = 0;
     bool m_bStaffIndexValid = false;

@@ -121,6 +121,9 @@ void OrvoClient::IsWorkDevice(QString strDeviceID, int bWork)
     if (bWork == 1 && !m_pDevOperManager->FindDevice(nCode)) {
         ReRegisterDevice(nCode);
         m_pDevOperManager->AddTaskLogin(nCode);
+    } else if (bWork == 1 && m_loginDueDevices.remove(nCode)) {
+        // Its connection changed while it was out of service.
+        m_pDevOperManager->AddTaskLogin(nCode);
     }
     ListDoorIcon(QString(), QString(), bWork == 1 ? 1 : 0);
     // Back in service, the controller gets the removals queued while no

@@ -240,6 +240,10 @@ size_t OrvoClient::ReplaceCachedDevice(DEVICE& device, bool bKeepDoorSettings, b
             m_pDevOperManager->RemoveDevice(cached.DEVICE_IP, false, false);
             device.LOGIN_ID = 0;
             *pbRelogin = true;
+            if (device.ENABLE == 0)
+                m_loginDueDevices.insert(device.DEVICE_CODE);
+            else
+                m_loginDueDevices.remove(device.DEVICE_CODE);
         } else {
             device.LOGIN_ID = cached.LOGIN_ID;
         }

@@ -4226,8 +4226,9 @@ private slots:
     // window's in-service switch, and a door's parameters before its write of
     // the doors' configuration. The switch stores its flag alone and the
     // window takes the controller as stored; the write goes with the doors as
-    // stored.
-    void controllerEditSequences() { RunSiteSeeds({1, 2}, kControllerEditKinds); }
+    // stored. Seed 1019: a controller moved while out of service was logged
+    // out at its old address and never logged in again once back in service.
+    void controllerEditSequences() { RunSiteSeeds({1, 2, 1019}, kControllerEditKinds); }
 
     // A time group or holiday the window lists, freed by another client and
     // given by the database to the next one this window's editor adds: the
