@@ -660,17 +660,37 @@ public:
     // strSql delivers the rows of the list statement's shape, one controller's
     // rows next to each other. Empties the list first (without deleting).
     bool GetDeviceBySql(std::vector<DEVICE*>* pVecDevice, const QString& strSql);
-    // Rewrites the controller and its doors in one transaction: doors left out are
-    // marked removed, doors named again are made present in their old rows.
-    bool ModifyDevice(DEVICE device);
+    // The controller dialog's store, in one transaction and only while the
+    // controller (with its doors) is at the version the dialog read
+    // (device.nRowVersion), else refused with the other-operator text
+    // (*pbOvertaken set). It writes the controller's columns and what the
+    // dialog owns of each door (name, area, readers, in use): doors left out
+    // are marked removed, doors named again are made present in their old
+    // rows. A present door keeps its parameters and anti-passback as stored;
+    // a door new to the controller, or back on it, takes the record's.
+    bool ModifyDevice(DEVICE device, bool* pbOvertaken = nullptr);
+    // "Name(code)" of a controller in a message: its remark, else its address.
+    static QString DeviceRowName(const DEVICE& device);
+    // The in-service switch: ENABLE of the controller and of its present
+    // doors, and nothing else, on the rows as stored now; refused with the
+    // other-operator text naming strName for a controller deleted meanwhile
+    // (*pbGone set).
+    bool SetDeviceInService(int nDeviceCode, int nEnable, const QString& strName, bool* pbGone = nullptr);
     // The door parameters the door-parameter dialog sets (state, hold time,
     // close timeout, always-open and holiday schedules) of one present door,
     // and nothing else of the door or its controller; refused for a door the
-    // controller does not have.
-    bool ModifyDoorParameters(const DEVICE_DOOR& door);
-    // The controller's address, subnet mask, gateway and login password, and
-    // nothing else of it; refused for a controller that is not stored.
-    bool ModifyDeviceNetwork(const DEVICE& device);
+    // controller does not have. *pnVersion, when given, receives the
+    // controller's version after the store.
+    bool ModifyDoorParameters(const DEVICE_DOOR& door, qint64* pnVersion = nullptr);
+    // The network dialog's store: the controller's address, subnet mask and
+    // gateway (bAddress) and its login password (bPassword), nothing else,
+    // only while the controller is at device.nRowVersion (else refused as
+    // ModifyDevice is). *pnVersion, when given, receives the version after.
+    bool ModifyDeviceNetwork(const DEVICE& device, bool bAddress, bool bPassword, bool* pbOvertaken = nullptr,
+                             qint64* pnVersion = nullptr);
+    // Whether the controller is still at device.nRowVersion, asked before a
+    // dialog writes the controller itself; refused as ModifyDevice is.
+    bool DeviceAtVersion(const DEVICE& device, bool* pbOvertaken);
     // The access state and anti-passback (DoorSetting) of present doors of
     // one controller, all or none: refused for a controller or door that is
     // no longer stored.
@@ -1515,6 +1535,12 @@ private:
     // given the columns; refused with strMissing when there is no such row.
     bool UpdateLockedRow(const QString& strTable, const QString& strWhere, const SqlColumnValues& cols,
                          const QString& strMissing);
+    // devices.cpp: the controller's version as stored.
+    bool ReadDeviceVersion(int nDeviceCode, qint64* pnVersion);
+    // devices.cpp: cols (when bAnyColumn) stored on the controller's row
+    // while it is at device.nRowVersion, in a transaction of their own.
+    bool StoreControllerColumns(const DEVICE& device, const SqlColumnValues& cols, bool bAnyColumn,
+                                bool* pbOvertaken, qint64* pnVersion);
     bool ReplaceComboMembers(const QString& strGroupId, const COMBOCARD_GROUP& group);
     bool CommitComboWrite(Transaction& tx);
     bool StoreComboGroup(COMBOCARD_GROUP group, bool bAsRead, bool* pbOvertaken);

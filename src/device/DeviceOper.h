@@ -80,6 +80,10 @@ public:
     // held before it stored the change; and by the window for each door it
     // stored, without rewriting the doors it did not.
     void NoteDoorSettings(int nDoor, int nOpenMode, int nRepeatEnter);
+    // A door's hold time, close timeout and always-open and holiday
+    // schedules in the device map, the other doors as they are: noted by the
+    // window when it took them as stored.
+    void NoteDoorParameters(int nDoor, const DEVICE_DOOR& door);
 
     // Readings of a door's state and anti-passback against the writes of
     // them. Each task that writes them takes the next number of this

@@ -69,6 +69,12 @@ public:
     // database took the change: the controller manager's copy follows (the
     // door-configuration task writes the doors from it).
     virtual void CachedDeviceChanged(int nDeviceId) = 0;
+    // The controller nDeviceId read again from the database: the cache, the
+    // manager's copy and the device list take it as stored, or let go of it
+    // when another client deleted it; nothing is sent to the controller. A
+    // dialog opens from it and takes it after a store or a refusal. False
+    // when the read failed (the cache is left as it was).
+    virtual bool ReloadDeviceRecord(int nDeviceId) = 0;
     // Hands a found controller whose network was changed back to the search.
     virtual void ModifySearchedDevice(DEVICE device, QString strDeviceOldIP) = 0;
     // Numbers, stores and registers a controller the search found; true on success.

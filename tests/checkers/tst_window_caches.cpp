@@ -179,6 +179,12 @@ enum Kind {
     // editor's OK, or (a group given to a door) the group dialog's OK.
     GroupSwitchedAfterOtherChange,
     GroupSavedAfterOtherChange,
+    // Another client moves a controller, renames a door and sets a door's
+    // hold time and schedule, then this window puts the controller out of
+    // service and back; another client's door parameters before "write door
+    // configuration".
+    ServiceAfterOtherEdit,
+    WriteAfterOtherDoorParameters,
     KindCount
 };
 
@@ -241,6 +247,11 @@ const QList<Kind> kServiceKinds = kRightKinds + QList<Kind>{ServiceBackAfterDele
 // among persons added (new members to draw on).
 const QList<Kind> kComboGroupKinds{GroupSwitchedAfterOtherChange, GroupSwitchedAfterOtherChange,
                                    GroupSavedAfterOtherChange, GroupSavedAfterOtherChange, AddPerson};
+// The doors' operations with another client's edits of a controller before
+// this window's in-service switch and its write of the doors' configuration.
+const QList<Kind> kControllerEditKinds =
+    kDoorKinds + QList<Kind>{ServiceAfterOtherEdit, ServiceAfterOtherEdit, WriteAfterOtherDoorParameters,
+                             WriteAfterOtherDoorParameters};
 
 // Cards as lists and in their other forms among the person operations: given
 // to persons, swiped card by card, persons made from card ranges while the
@@ -359,7 +370,11 @@ struct Step
                                             "a controller put out of service, a person it holds a card of "
                                             "deleted, and the controller put back",
                                             "a multi-card group switched after another client changed it",
-                                            "a multi-card group saved after another client changed it"};
+                                            "a multi-card group saved after another client changed it",
+                                            "another client moves a controller and edits its doors, then it is "
+                                            "put out of service and back",
+                                            "another client sets a door's hold time and schedules, then the doors' "
+                                            "configuration is written"};
         return QStringLiteral("%1 (%2, %3)%4").arg(QLatin1String(names[kind])).arg(a).arg(b).arg(
             bFault ? FaultText() : QString());
     }
@@ -1445,6 +1460,188 @@ class TestWindowCaches : public QObject
         if (!AwaitIdle())
             return QStringLiteral("putting controller %1 back in service did not end").arg(nCode);
         return ControllersHoldGrants();
+    }
+
+    // Another client's network dialog moves site controller nIndex to
+    // strTo: the controller first, then its stored address. "" once done.
+    QString MoveSiteController(int nIndex, const QString& strTo)
+    {
+        const int nCode = kSiteDevices[nIndex];
+        const QString strFrom =
+            m_db->AdminValue(QStringLiteral("SELECT DEVICE_IP FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = %1").arg(nCode));
+        const auto loginAt = [&](const QString& strIP) {
+            DeviceOper oper;
+            DEVICE device = SiteDevice(nIndex);
+            device.DEVICE_IP = strIP;
+            oper.SetDeviceInfo(&device);
+            return oper.LoginDevice(false) > 0;
+        };
+        if (strFrom != strTo) {
+            DeviceOper oper;
+            DEVICE device = SiteDevice(nIndex);
+            device.DEVICE_IP = strFrom;
+            oper.SetDeviceInfo(&device);
+            if (oper.LoginDevice(false) <= 0)
+                return QStringLiteral("the other client reached no controller %1 at %2").arg(nCode).arg(strFrom);
+            if (!oper.SetNetworkCfg(strTo, QStringLiteral("255.0.0.0"), QStringLiteral("127.0.0.1")).isEmpty())
+                return QStringLiteral("controller %1 did not take the address %2").arg(nCode).arg(strTo);
+            oper.RebootDevice();
+            oper.LogoutDevice();
+            if (!QTest::qWaitFor([&] { return loginAt(strTo); }, 20000))
+                return QStringLiteral("controller %1 did not come up at %2").arg(nCode).arg(strTo);
+        }
+        return m_db->AdminExec(QStringLiteral("UPDATE ACM_DEV_CONTROL SET DEVICE_IP = '%1' WHERE DEVICE_CODE = %2")
+                                   .arg(strTo)
+                                   .arg(nCode));
+    }
+
+    // What the window and the manager's copy hold of a controller's address
+    // and doors (name, hold time, always-open and holiday schedules) against
+    // the database: "" when the same.
+    QString ControllerAsStored(int nCode)
+    {
+        const QString strStored =
+            m_db->AdminColumn(QStringLiteral("SELECT CONCAT_WS('|', C.DEVICE_IP, D.DOOR_CODE, D.DOOR_NAME, "
+                                             "D.LOCK_HOLD_DURATION, D.OPEN_TIME_TEMP, D.HOLIDAY_TIME_TEMP) FROM "
+                                             "ACM_DEV_CONTROL C JOIN ACM_DEV_DOOR D ON D.DEVICE_CODE = C.DEVICE_CODE "
+                                             "WHERE C.DEVICE_CODE = %1 AND D.DOOR_INDEX <> '-1' ORDER BY D.DOOR_CODE")
+                                  .arg(nCode))
+                .join(QLatin1Char(','));
+        QStringList cached, copied;
+        const DeviceOper* pCopy = DeviceOperManager::Instance()->FindDevice(nCode);
+        for (const DEVICE& device : OrvoClientTestAccess::Devices(client())) {
+            if (device.DEVICE_CODE != nCode)
+                continue;
+            for (const DEVICE_DOOR& door : device.doors) {
+                cached << QStringList{device.DEVICE_IP, QString::number(door.DOOR_CODE), door.DOOR_NAME,
+                                      QString::number(door.LOCK_HOLD_DURATION), door.OPEN_TIME_TEMP,
+                                      door.HOLIDAY_TIME_TEMP}
+                              .join(QLatin1Char('|'));
+                if (!pCopy || door.DOOR_INDEX < 0 || door.DOOR_INDEX >= DeviceMapKeys::kDoorKeyDoors)
+                    continue;
+                const int i = door.DOOR_INDEX;
+                copied << QStringList{pCopy->GetDeviceIP(), QString::number(door.DOOR_CODE),
+                                      pCopy->GetDeviceMapValue(DeviceMapKeys::doorNAMEKeys[i]),
+                                      pCopy->GetDeviceMapValue(DeviceMapKeys::doorHOLDINTERVALKeys[i]),
+                                      pCopy->GetDeviceMapValue(DeviceMapKeys::doorALWAYSOPENTIMEIDXKeys[i]),
+                                      pCopy->GetDeviceMapValue(DeviceMapKeys::doorHOLIDAYTIMEIDXKeys[i])}
+                              .join(QLatin1Char('|'));
+            }
+        }
+        if (cached.join(QLatin1Char(',')) != strStored)
+            return QStringLiteral("controller %1: the window holds %2, the database %3")
+                .arg(nCode)
+                .arg(cached.join(QLatin1Char(',')), strStored);
+        if (pCopy && copied.join(QLatin1Char(',')) != strStored)
+            return QStringLiteral("controller %1: the controller manager's copy holds %2, the database %3")
+                .arg(nCode)
+                .arg(copied.join(QLatin1Char(',')), strStored);
+        return QString();
+    }
+
+    // Another client moves site controller nIndex to another address (its
+    // network dialog), renames one of its doors (its controller dialog) and
+    // stores a door's hold time and schedules (its door-parameter dialog);
+    // this window, which read the controller before, then puts it out of
+    // service and back. The switch stores its flag alone: the other client's
+    // edits stand in the database, the window and the manager's copy take
+    // them, and the controller back in service is logged in where it is now
+    // (its doors settle, every controller holds what the database grants).
+    // Then the other client moves it home again, and the switch once more.
+    QString ServiceAfterOtherEditOf(int nIndex, quint32 b)
+    {
+        const int nCode = kSiteDevices[nIndex];
+        const int nDoor = int(b % 4);
+        const QString strCode = QString::number(nCode);
+        for (const bool bAway : {true, false}) {
+            const QString strTo = m_pSite->Address(bAway ? kSiteDevices.size() + 3 + nIndex : nIndex);
+            QString strDiff = MoveSiteController(nIndex, strTo);
+            if (strDiff.isEmpty())
+                strDiff = m_db->AdminExec(
+                    QStringLiteral("UPDATE ACM_DEV_DOOR SET DOOR_NAME = IF(%1, CONCAT(DOOR_NAME, ' (theirs)'), "
+                                   "REPLACE(DOOR_NAME, ' (theirs)', '')), LOCK_HOLD_DURATION = %2, "
+                                   "OPEN_TIME_TEMP = '%3' WHERE DEVICE_CODE = %4 AND DOOR_CODE = %5")
+                        .arg(bAway ? 1 : 0)
+                        .arg(3000 + 250 * int((b >> 2) % 8))
+                        .arg((b >> 5) % 2 ? 255 : 1)
+                        .arg(nCode)
+                        .arg(nDoor));
+            if (!strDiff.isEmpty())
+                return strDiff;
+            const QString strTheirs = m_db->AdminValue(
+                QStringLiteral("SELECT CONCAT_WS('|', C.DEVICE_IP, D.DOOR_NAME, D.LOCK_HOLD_DURATION, D.OPEN_TIME_TEMP) "
+                               "FROM ACM_DEV_CONTROL C JOIN ACM_DEV_DOOR D ON D.DEVICE_CODE = C.DEVICE_CODE WHERE "
+                               "C.DEVICE_CODE = %1 AND D.DOOR_CODE = %2")
+                    .arg(nCode)
+                    .arg(nDoor));
+            client().IsWorkDevice(strCode, 0);
+            if (!AwaitIdle())
+                return QStringLiteral("putting controller %1 out of service did not end").arg(nCode);
+            client().IsWorkDevice(strCode, 1);
+            if (!AwaitIdle())
+                return QStringLiteral("putting controller %1 back in service did not end").arg(nCode);
+            const QString strNow = m_db->AdminValue(
+                QStringLiteral("SELECT CONCAT_WS('|', C.DEVICE_IP, D.DOOR_NAME, D.LOCK_HOLD_DURATION, D.OPEN_TIME_TEMP) "
+                               "FROM ACM_DEV_CONTROL C JOIN ACM_DEV_DOOR D ON D.DEVICE_CODE = C.DEVICE_CODE WHERE "
+                               "C.DEVICE_CODE = %1 AND D.DOOR_CODE = %2")
+                    .arg(nCode)
+                    .arg(nDoor));
+            if (strNow != strTheirs)
+                return QStringLiteral("the other client's %1 became %2 after the switch").arg(strTheirs, strNow);
+            strDiff = ControllerAsStored(nCode);
+            if (strDiff.isEmpty())
+                strDiff = SiteDoorsSettle();
+            if (strDiff.isEmpty())
+                strDiff = ControllersHoldGrants();
+            if (!strDiff.isEmpty())
+                return QStringLiteral("%1: %2").arg(bAway ? "moved away" : "moved home", strDiff);
+        }
+        return QString();
+    }
+
+    // Another client's door-parameter dialog sets a door's hold time and
+    // always-open and holiday schedules, on the controller and then in the
+    // database; this window then writes the doors' configuration: the
+    // controller keeps what the database holds, and the window and the
+    // manager's copy (what the write goes with) take it.
+    QString WriteAfterOtherDoorParametersOf(int nIndex, quint32 b)
+    {
+        const int nCode = kSiteDevices[nIndex];
+        const int nDoor = int(b % 4);
+        const int nHold = 2500 + 250 * int((b >> 2) % 8);
+        const int nOpen = (b >> 5) % 2 ? 255 : 1;
+        const int nHoliday = (b >> 6) % 2 ? 255 : 2;
+        const auto index = [](int nGroup) { return nGroup == 255 ? 255 : nGroup - 1; };
+        if (!SetControllerConfig(*m_pSite, nIndex, "AccessControl", nDoor,
+                                 {{"holdTime", nHold}, {"alwaysOpenIndex", index(nOpen)},
+                                  {"holidayIndex", index(nHoliday)}}))
+            return QStringLiteral("the controller's door was not set");
+        QString strDiff = m_db->AdminExec(
+            QStringLiteral("UPDATE ACM_DEV_DOOR SET LOCK_HOLD_DURATION = %1, OPEN_TIME_TEMP = '%2', "
+                           "HOLIDAY_TIME_TEMP = '%3' WHERE DEVICE_CODE = %4 AND DOOR_CODE = %5")
+                .arg(nHold)
+                .arg(nOpen)
+                .arg(nHoliday)
+                .arg(nCode)
+                .arg(nDoor));
+        if (!strDiff.isEmpty())
+            return strDiff;
+        client().OperationSelDevID(DoorSelection(nCode, 0xF), (b >> 7) & 1 ? 9 : 7, false);
+        strDiff = SiteDoorsSettle();
+        if (!strDiff.isEmpty())
+            return strDiff;
+        const QJsonObject held = DoorConfigInDump(*m_pSite, nIndex, nDoor);
+        const QString strHeld = QStringLiteral("%1/%2/%3")
+                                    .arg(held.value("holdTime").toInt())
+                                    .arg(held.value("alwaysOpenIndex").toInt())
+                                    .arg(held.value("holidayIndex").toInt());
+        const QString strWanted = QStringLiteral("%1/%2/%3").arg(nHold).arg(index(nOpen)).arg(index(nHoliday));
+        if (strHeld != strWanted)
+            return QStringLiteral("door %1 of controller %2 holds %3 after the write, the database %4")
+                .arg(nDoor)
+                .arg(nCode)
+                .arg(strHeld, strWanted);
+        return ControllerAsStored(nCode);
     }
 
     // The controller's address, port, user or password edited in the
@@ -2602,9 +2799,18 @@ class TestWindowCaches : public QObject
             edited.doors.resize(nDoors);
             edited.DEVICE_Type = int(nDoors);
         }
-        if (!CDataBase::GetInstance()->ModifyDevice(edited))
-            return QStringLiteral("the controller's edit was refused: ") + CDataBase::GetInstance()->GetLastError();
-        client().ModifyDevice(false, edited);
+        // As the dialog does: from the controller as stored, and the window
+        // takes it as stored after.
+        CDataBase* pDb = CDataBase::GetInstance();
+        DEVICE stored;
+        if (pDb->ReadStoredDevice(edited.DEVICE_CODE, &stored) != CDataBase::RowRead::Read)
+            return QStringLiteral("the controller to edit was not read: ") + pDb->GetLastError();
+        edited.nRowVersion = stored.nRowVersion;
+        if (!pDb->ModifyDevice(edited))
+            return QStringLiteral("the controller's edit was refused: ") + pDb->GetLastError();
+        if (pDb->ReadStoredDevice(edited.DEVICE_CODE, &stored) != CDataBase::RowRead::Read)
+            return QStringLiteral("the edited controller was not read: ") + pDb->GetLastError();
+        client().ModifyDevice(false, stored);
         return QString();
     }
 
@@ -3614,6 +3820,10 @@ class TestWindowCaches : public QObject
             return FullDownloadWithConnectionEdit(int(step.a % kSiteDevices.size()), step.a / 2, step.b);
         case ServiceBackAfterDelete:
             return ServiceBackAfterDeleteOf(int(step.a % kSiteDevices.size()), step.b);
+        case ServiceAfterOtherEdit:
+            return ServiceAfterOtherEditOf(int(step.a % kSiteDevices.size()), step.b);
+        case WriteAfterOtherDoorParameters:
+            return WriteAfterOtherDoorParametersOf(int(step.a % kSiteDevices.size()), step.b);
         case ExportImportRights: {
             // The whole right list out to a file; some persons lose their
             // rights, some are deleted; the file in again: every person left
@@ -4387,6 +4597,14 @@ private slots:
         qInfo("%d multi-card group steps met another client's change: %d refused, %d stored over it", m_nGroupSteps,
               m_nGroupStepsRefused, m_nGroupStepsStored);
     }
+    // The doors' operations with another client's edits of a controller: its
+    // address, a door's name, hold time and schedules stored before this
+    // window's in-service switch, and a door's parameters before its write of
+    // the doors' configuration. The switch stores its flag alone and the
+    // window takes the controller as stored; the write goes with the doors as
+    // stored. Seed 1019: a controller moved while out of service was logged
+    // out at its old address and never logged in again once back in service.
+    void controllerEditSequences() { RunSiteSeeds({1, 2, 1019}, kControllerEditKinds); }
 
     // A time group or holiday the window lists, freed by another client and
     // given by the database to the next one this window's editor adds: the
