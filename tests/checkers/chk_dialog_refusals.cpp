@@ -293,6 +293,8 @@ struct Result
 
     // Refused: a message, and the dialog open (or none to close). A message
     // after which the dialog closed tells of a save that stored.
+    // The step found nothing to save (no press was made).
+    bool bNothingToSave = false;
     bool Refused() const { return !boxes.isEmpty() && (bOpen || !bClosesOnStore); }
     // An error after which the dialog closed with nothing stored: a refusal
     // that took away what the operator typed.
@@ -2155,6 +2157,9 @@ class CheckDialogRefusals : public QObject
         if (!strError.isEmpty() || !save.press) {
             EndRun();
             undo();
+            // Nothing to save (another client deleted every person a card
+            // could be given to): the step has nothing to check.
+            pResult->bNothingToSave = strError.isEmpty();
             return strError;
         }
         const auto stored = [&]() {
@@ -2318,7 +2323,7 @@ class CheckDialogRefusals : public QObject
         ++reach.nSaves;
         Result undisturbed;
         QString strError = Try(step, Attempt(), &undisturbed);
-        if (!strError.isEmpty())
+        if (!strError.isEmpty() || undisturbed.bNothingToSave)
             return strError;
         if (!undisturbed.strOtherEdit.isEmpty())
             return undisturbed.strOtherEdit;
@@ -2621,7 +2626,10 @@ private slots:
     // changes or deletes the person after the dialog read it: refused once
     // with the other-operator text, nothing stored, the form kept, and the
     // window showing the person as stored; what the other client stored stays.
-    void personsOfTwoClientsAreAllOrNothing_data() { CheckSeeds::AddSeedRows({1, 2}); }
+    // Seed 1082: once the other client had deleted every person a card could
+    // be given to, a card loss step with nothing to save was checked as a save
+    // (the checker's own fault: such a step now checks nothing).
+    void personsOfTwoClientsAreAllOrNothing_data() { CheckSeeds::AddSeedRows({1, 2, 1082}); }
     void personsOfTwoClientsAreAllOrNothing()
     {
         QFETCH(quint64, seed);
