@@ -3,6 +3,7 @@
 #include "AccountRecords.h"
 #include "PageDialog.h"
 #include "PersonRecords.h"
+#include "TreePath.h"
 
 #include <QString>
 #include <QVariantList>
@@ -47,6 +48,9 @@ public slots:
     void OnBtnClickAreaImport();
 
 private:
+    // The window's side of a tree save: its controllers and doors follow an
+    // area renamed or removed.
+    TreePath::TreeStore<AREA> WindowStore();
     // The area list read again and the tree built from it; false, with both
     // left as they were, when the read failed.
     bool ReadAreas();
