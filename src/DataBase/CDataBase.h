@@ -1457,6 +1457,9 @@ private:
     // rewriting on their controllers (inside the caller's transaction).
     bool StoreRoleDoorMarks(int nRoleCode, const std::vector<DEVICE_DOOR>& added,
                             const std::vector<DEVICE_DOOR>& removed);
+    // Every door row of the role (*pDoors) and those whose removal is not
+    // pending (*pNotWithdrawn), with the doors' names and areas.
+    bool ReadRoleDoorRows(int nRoleCode, std::vector<DEVICE_DOOR>* pDoors, std::vector<DEVICE_DOOR>* pNotWithdrawn);
     // The role's row locked for the store; false when it is gone (*pbGone)
     // or the read failed. *pstrName gets its name as stored.
     bool LockRoleRow(int nRoleCode, QString* pstrName, bool* pbGone);

@@ -199,20 +199,8 @@ int CDataBase::DeleteRole(QString strRoleCode, std::vector<DEVICE_DOOR>* pLeft)
     // while the delete's download ran) was never taken from the role's
     // persons: the delete writes its controller once the role is gone.
     const auto readLeft = [&] {
-        if (!pLeft)
-            return true;
-        pLeft->clear();
-        if (!ExecMainSql(QString("SELECT DEVICE_CODE, DOOR_CODE FROM ACM_ACCESS_ROLE_DOOR WHERE ROLE_CODE = %1 "
-                                 "AND Oper_Type <> 3 ORDER BY DEVICE_CODE, DOOR_CODE")
-                             .arg(strRole)))
-            return false;
-        while (MainQuery()->next()) {
-            DEVICE_DOOR door;
-            door.DEVICE_CODE = MainQuery()->value(0).toInt();
-            door.DOOR_CODE = MainQuery()->value(1).toInt();
-            pLeft->push_back(door);
-        }
-        return true;
+        std::vector<DEVICE_DOOR> doors;
+        return !pLeft || ReadRoleDoorRows(int(nRole), &doors, pLeft);
     };
     const bool bDeleted = RunInTransaction([&] {
         if (!readLeft() || !adjustPending())
@@ -269,32 +257,16 @@ int CDataBase::WithdrawRoleDoors(const ACCESS_ROLE& listed, std::vector<DEVICE_D
     LastError().clear();
     const QString strRole = QString::number(listed.ROLE_CODE);
     const bool bMarked = RunInTransaction([&] {
-        pDoors->clear();
-        pMarked->clear();
         QString strName;
         if (!LockRoleRow(listed.ROLE_CODE, &strName, pbGone)) {
             if (*pbGone)
                 LastError() = ChangedMeanwhileText(SmallForm::Role, RowAtVersion::Gone, listed.ROLE_NAME);
             return false;
         }
-        if (!ExecMainSql(QString("SELECT T.DEVICE_CODE, T.DOOR_CODE, T.Oper_Type, D.DOOR_NAME, D.AREANAME "
-                                 "FROM ACM_ACCESS_ROLE_DOOR T LEFT JOIN ACM_DEV_DOOR D ON D.DEVICE_CODE = "
-                                 "T.DEVICE_CODE AND D.DOOR_CODE = T.DOOR_CODE WHERE T.ROLE_CODE = %1 "
-                                 "ORDER BY T.DEVICE_CODE, T.DOOR_CODE")
-                             .arg(strRole)))
+        // A removal pending already (another client's) is that client's to
+        // settle; it is not this delete's to give back.
+        if (!ReadRoleDoorRows(listed.ROLE_CODE, pDoors, pMarked))
             return false;
-        while (MainQuery()->next()) {
-            DEVICE_DOOR door;
-            door.DEVICE_CODE = MainQuery()->value(0).toInt();
-            door.DOOR_CODE = MainQuery()->value(1).toInt();
-            door.DOOR_NAME = MainQuery()->value(3).toString();
-            door.AREANAME = MainQuery()->value(4).toString();
-            pDoors->push_back(door);
-            // A removal pending already (another client's) is that client's
-            // to settle; it is not this delete's to give back.
-            if (MainQuery()->value(2).toInt() != 3)
-                pMarked->push_back(door);
-        }
         if (pDoors->empty())
             return true;
         QStringList deviceTables, roleTables;
@@ -308,6 +280,30 @@ int CDataBase::WithdrawRoleDoors(const ACCESS_ROLE& listed, std::vector<DEVICE_D
         pMarked->clear();
     }
     return bMarked ? 1 : 0;
+}
+
+bool CDataBase::ReadRoleDoorRows(int nRoleCode, std::vector<DEVICE_DOOR>* pDoors,
+                                 std::vector<DEVICE_DOOR>* pNotWithdrawn)
+{
+    pDoors->clear();
+    pNotWithdrawn->clear();
+    if (!ExecMainSql(QString("SELECT T.DEVICE_CODE, T.DOOR_CODE, T.Oper_Type, D.DOOR_NAME, D.AREANAME "
+                             "FROM ACM_ACCESS_ROLE_DOOR T LEFT JOIN ACM_DEV_DOOR D ON D.DEVICE_CODE = "
+                             "T.DEVICE_CODE AND D.DOOR_CODE = T.DOOR_CODE WHERE T.ROLE_CODE = %1 "
+                             "ORDER BY T.DEVICE_CODE, T.DOOR_CODE")
+                         .arg(nRoleCode)))
+        return false;
+    while (MainQuery()->next()) {
+        DEVICE_DOOR door;
+        door.DEVICE_CODE = MainQuery()->value(0).toInt();
+        door.DOOR_CODE = MainQuery()->value(1).toInt();
+        door.DOOR_NAME = MainQuery()->value(3).toString();
+        door.AREANAME = MainQuery()->value(4).toString();
+        pDoors->push_back(door);
+        if (MainQuery()->value(2).toInt() != 3)
+            pNotWithdrawn->push_back(door);
+    }
+    return true;
 }
 
 int CDataBase::AddRoleDoorsBack(int nRoleCode, const std::vector<DEVICE_DOOR>& doors)

@@ -52,6 +52,13 @@ const char* const kComboMemberColumns[] = {"GROUP_ID", "SMALLGROUPNO", "CARDID",
 
 const char* const kNextVersion = "NEXT VALUE FOR `sRowVersion`";
 
+// An other-operator text, after the name of what it is about ("name: text").
+QString NamedText(const char* pKey, const QString& strName)
+{
+    const QString strText = TranslateToQString(pKey);
+    return strName.isEmpty() ? strText : strName + ": " + strText;
+}
+
 // "OLD.A <=> NEW.A AND ...": true while none of the columns changed. Compared
 // as bytes, so that a change of case is a change.
 template <size_t N>
@@ -195,8 +202,7 @@ QString CDataBase::OtherOperatorText(VersionedRow row, RowAtVersion state, const
         "Another operator changed this multi-card group while it was open here. Nothing was saved; the list "
         "shows the group as it is stored now."};
     const size_t nRow = size_t(row);
-    const QString strText = TranslateToQString(state == RowAtVersion::Gone ? kDeleted[nRow] : kChanged[nRow]);
-    return strName.isEmpty() ? strText : strName + ": " + strText;
+    return NamedText(state == RowAtVersion::Gone ? kDeleted[nRow] : kChanged[nRow], strName);
 }
 
 QString CDataBase::ChangedMeanwhileText(SmallForm form, RowAtVersion state, const QString& strName)
@@ -223,8 +229,7 @@ QString CDataBase::ChangedMeanwhileText(SmallForm form, RowAtVersion state, cons
         "Another operator changed the attendance rules while they were open here. Nothing was saved; the "
         "rules stored now are in use."};
     const size_t nForm = size_t(form);
-    const QString strText = TranslateToQString(state == RowAtVersion::Gone ? kDeleted[nForm] : kChanged[nForm]);
-    return strName.isEmpty() ? strText : strName + ": " + strText;
+    return NamedText(state == RowAtVersion::Gone ? kDeleted[nForm] : kChanged[nForm], strName);
 }
 
 bool CDataBase::HoldsRowVersion(VersionedRow row, const QString& strKey, qint64 nReadVersion, const QString& strName,

@@ -173,12 +173,7 @@ void CAreaManager::OnBtnAreaOk(QVariantList qlistArea, QVariantList qlistAreaid,
         const std::vector<AREA> known = m_vecArea;
         if (ReadAreas()) {
             TreePath::FollowStored(known, m_vecArea, TreePath::AreaFields(), WindowStore());
-            if (m_bChanged) {
-                m_pMain->ReloadListPage(5);
-                m_pMain->GetAllArea();
-            }
-            if (m_pNext)
-                m_pNext->FillAreaList(m_vecTree);
+            OfferStoredTree();
         }
         LoadTree();
         m_pPrompts->ShowMessage(this, Tr("error"), strWhy, 0);
@@ -206,13 +201,18 @@ void CAreaManager::OnBtnAreaOk(QVariantList qlistArea, QVariantList qlistAreaid,
         ClearTree();
         BuildTree();
     }
+    OfferStoredTree();
+    accept();
+}
+
+void CAreaManager::OfferStoredTree()
+{
     if (m_bChanged) {
         m_pMain->ReloadListPage(5);
         m_pMain->GetAllArea();
     }
     if (m_pNext)
         m_pNext->FillAreaList(m_vecTree);
-    accept();
 }
 
 void CAreaManager::OnBtnClickAreaExport()

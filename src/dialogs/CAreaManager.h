@@ -51,6 +51,9 @@ private:
     // The window's side of a tree save: its controllers and doors follow an
     // area renamed or removed.
     TreePath::TreeStore<AREA> WindowStore();
+    // The device list and the window's areas made again when a save changed
+    // areas, and the door page offered the tree the editor holds.
+    void OfferStoredTree();
     // The area list read again and the tree built from it; false, with both
     // left as they were, when the read failed.
     bool ReadAreas();

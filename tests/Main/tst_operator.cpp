@@ -117,7 +117,7 @@ private slots:
     void aLoginStoresNothingButItsTime()
     {
         QLoginWidget login(nullptr, &prompts(), new FakePageHost);
-        CDataBase::GetInstance()->SetStatementHold("USER_LOGINTIME", [this] {
+        CDataBase::GetInstance()->SetStatementHold("UPDATE ACM_SYS_USER", [this] {
             m_db->AdminExec("UPDATE ACM_SYS_USER SET USER_TYPE = 0, USER_MEMO = 'theirs' WHERE USER_ID = 'desk'");
             return CDataBase::StatementFault::None;
         });

@@ -2475,6 +2475,9 @@ private:
     }
 
 private slots:
+    // 1 and 2 once failed on the checker itself (an area noted before it was
+    // renamed; a change an earlier refused save left unseen); 1, 2 and 4
+    // store over another client's change when the tree's compare is out.
     void areaTreeBesideAnotherClient_data() { CheckSeeds::AddSeedRows({1, 2, 3, 4}); }
     void areaTreeBesideAnotherClient()
     {

@@ -273,6 +273,9 @@ struct Save
 // What one run of a save left.
 struct Result
 {
+    // The save was made (a dialog with nothing to save, say an account gone
+    // for a password change, makes none).
+    bool bPressed = false;
     int nStatements = 0;
     bool bOpen = false;
     QString strKept;
@@ -1714,16 +1717,37 @@ class CheckDialogRefusals : public QObject
     // after the login, resets the password (the change is refused, and the
     // operator is the account as stored now), changes the account's type and
     // area (the password alone is stored; their change stands), or deletes
-    // the account (refused). What the window tells is told as it does.
+    // the account (refused); or, while the login reads the account, changes
+    // its type and notes it (the login stores its time alone, and their
+    // change stands). What the window tells is told as it does.
     QString PasswordSave(const Step& step, const Attempt&, Save* pSave)
     {
         auto pOwned = std::make_unique<QLoginWidget>(nullptr, &m_prompts, new FakePageHost);
         QLoginWidget* pLogin = pOwned.get();
         m_dialogs.push_back(std::move(pOwned));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-        if (!pLogin->CheckUser("desk", m_strDeskPwd))
-            return QString();  // the account is gone
         const quint32 n = step.nInput;
+        enum How { Resets, ChangesType, Deletes, DuringLogin };
+        static const How kHows[] = {Resets, Resets, ChangesType, ChangesType, Deletes, DuringLogin};
+        const How how = kHows[(n >> 8) % 6];
+        // Another client changes the account's type and notes it while the
+        // login reads it: the login stores its time alone.
+        const QStringList before = m_db->AdminValue("SELECT CONCAT(USER_TYPE, '|', MANAGE_AREA) FROM ACM_SYS_USER "
+                                                    "WHERE USER_ID = 'desk'")
+                                       .split('|');
+        const QString strDuringLogin = QStringLiteral("%1|%2|during the login")
+                                           .arg(1 - before.value(0).toInt())
+                                           .arg(before.value(1));
+        if (step.bOtherClient && how == DuringLogin)
+            m_pDb->SetStatementHold(QStringLiteral("UPDATE ACM_SYS_USER"), [this] {
+                m_db->AdminExec("UPDATE ACM_SYS_USER SET USER_TYPE = 1 - USER_TYPE, USER_MEMO = 'during the login' "
+                                "WHERE USER_ID = 'desk'");
+                return CDataBase::StatementFault::None;
+            });
+        const bool bLoggedIn = pLogin->CheckUser("desk", m_strDeskPwd);
+        m_pDb->SetStatementHold(QString(), {});
+        if (!bLoggedIn)
+            return QString();  // the account is gone
         const QString strOld = step.draw.meets == Meets::InputRefused ? m_strDeskPwd + "x" : m_strDeskPwd;
         const QString strNew = QStringLiteral("Typed %1").arg(n % 13);
         const QString strReset = QStringLiteral("Reset %1").arg(n % 7);
@@ -1767,8 +1791,6 @@ class CheckDialogRefusals : public QObject
         pSave->storedRight = keptAsStored;
         if (!step.bOtherClient)
             return QString();
-        enum How { Resets, ChangesType, Deletes };
-        const How how = How((n >> 8) % 5 < 2 ? Resets : (n >> 8) % 5 < 4 ? ChangesType : Deletes);
         if (how == Resets) {
             // As another operator's client stores an account.
             bool bReset = false;
@@ -1781,7 +1803,7 @@ class CheckDialogRefusals : public QObject
             });
             if (!bReset)
                 return "the other client's reset of the password: " + m_pDb->GetLastError();
-        } else {
+        } else if (how != DuringLogin) {
             const QString strSql = how == ChangesType
                                        ? QStringLiteral("UPDATE ACM_SYS_USER SET USER_TYPE = 1 - USER_TYPE, MANAGE_AREA "
                                                         "= 'Theirs %1' WHERE USER_ID = 'desk'")
@@ -1791,11 +1813,13 @@ class CheckDialogRefusals : public QObject
                 return "the other client's change of the account: " + strError;
         }
         ++m_nSmallFormsMeanwhile;
-        const QString strTheirs = m_db->AdminValue("SELECT CONCAT(USER_TYPE, '|', MANAGE_AREA) FROM ACM_SYS_USER "
-                                                   "WHERE USER_ID = 'desk'");
+        const QString strTheirs =
+            how == DuringLogin ? strDuringLogin
+                               : m_db->AdminValue("SELECT CONCAT(USER_TYPE, '|', MANAGE_AREA, '|', USER_MEMO) FROM "
+                                                  "ACM_SYS_USER WHERE USER_ID = 'desk'");
         pSave->bOtherEditMayRefuse = true;
         pSave->bCachesFollowDatabase = true;
-        if (how != ChangesType)
+        if (how == Resets || how == Deletes)
             pSave->reasons = {CDataBase::ChangedMeanwhileText(
                 CDataBase::SmallForm::Account,
                 how == Resets ? CDataBase::RowAtVersion::Changed : CDataBase::RowAtVersion::Gone, "desk")};
@@ -1805,8 +1829,8 @@ class CheckDialogRefusals : public QObject
                 return strHash.isEmpty() ? QString() : QStringLiteral("the account another client deleted is stored again");
             if (how == Resets && passwordOf(strHash) != strReset)
                 return QStringLiteral("the password another client reset is %1 now").arg(passwordOf(strHash));
-            const QString strNow = m_db->AdminValue("SELECT CONCAT(USER_TYPE, '|', MANAGE_AREA) FROM ACM_SYS_USER "
-                                                    "WHERE USER_ID = 'desk'");
+            const QString strNow = m_db->AdminValue("SELECT CONCAT(USER_TYPE, '|', MANAGE_AREA, '|', USER_MEMO) FROM "
+                                                    "ACM_SYS_USER WHERE USER_ID = 'desk'");
             if (strNow != strTheirs)
                 return QStringLiteral("the account another client left as %1 is %2").arg(strTheirs, strNow);
             return keptAsStored();
@@ -2338,6 +2362,7 @@ class CheckDialogRefusals : public QObject
         {
             Fault fault(save.bElsewhere, attempt.nStatement, attempt.fault);
             save.press();
+            pResult->bPressed = true;
             bool bEdited = !save.whileStoring;
             const bool bEnded = QTest::qWaitFor(
                 [&] {
@@ -2478,7 +2503,7 @@ class CheckDialogRefusals : public QObject
         ++reach.nSaves;
         Result undisturbed;
         QString strError = Try(step, Attempt(), &undisturbed);
-        if (!strError.isEmpty())
+        if (!strError.isEmpty() || !undisturbed.bPressed)
             return strError;
         if (!undisturbed.strOtherEdit.isEmpty())
             return undisturbed.strOtherEdit;
@@ -2659,6 +2684,15 @@ class CheckDialogRefusals : public QObject
         return QString();
     }
 
+    // A seed's steps run from a fresh start; a failure cut down and reported.
+    void CheckSequence(quint64 nSeed, const QList<Step>& steps)
+    {
+        const QString strReport =
+            CheckSeeds::RunAndReport<Step>(nSeed, steps, [this](const QList<Step>& tried) { return Run(tried); });
+        if (!strReport.isEmpty())
+            QFAIL(qPrintable(strReport));
+    }
+
     QString Run(const QList<Step>& steps)
     {
         if (const QString strError = Reset(); !strError.isEmpty())
@@ -2746,10 +2780,7 @@ private slots:
         if (seed == 0)
             QSKIP("no seed in this shard");
         REQUIRE_TEST_DB(m_db->server);
-        const QString strReport = CheckSeeds::RunAndReport<Step>(
-            seed, Generate(seed, kStepsPerSequence), [this](const QList<Step>& steps) { return Run(steps); });
-        if (!strReport.isEmpty())
-            QFAIL(qPrintable(strReport));
+        CheckSequence(seed, Generate(seed, kStepsPerSequence));
     }
 
     // Time groups and holidays saved while another operator's client
@@ -2762,10 +2793,7 @@ private slots:
         if (seed == 0)
             QSKIP("no seed in this shard");
         REQUIRE_TEST_DB(m_db->server);
-        const QString strReport = CheckSeeds::RunAndReport<Step>(
-            seed, GenerateSchedules(seed, kStepsPerSequence), [this](const QList<Step>& steps) { return Run(steps); });
-        if (!strReport.isEmpty())
-            QFAIL(qPrintable(strReport));
+        CheckSequence(seed, GenerateSchedules(seed, kStepsPerSequence));
     }
 
     // The role dialogs, the department tree, the attendance rules and the
@@ -2773,17 +2801,17 @@ private slots:
     // the record it read before its store: refused once naming the record,
     // nothing stored, the input kept, the record read again (the window's
     // caches with it), and the other change stands; or stored beside it.
-    void smallFormsOfTwoClientsAreAllOrNothing_data() { CheckSeeds::AddSeedRows({1, 2, 3, 4, 5, 6}); }
+    // 3, 7 and 17 store over another client's change when a small form's
+    // compare (or the role delete's read of its doors) is taken out; 25 once
+    // found a password change with its account gone checked as a save.
+    void smallFormsOfTwoClientsAreAllOrNothing_data() { CheckSeeds::AddSeedRows({3, 7, 17, 25}); }
     void smallFormsOfTwoClientsAreAllOrNothing()
     {
         QFETCH(quint64, seed);
         if (seed == 0)
             QSKIP("no seed in this shard");
         REQUIRE_TEST_DB(m_db->server);
-        const QString strReport = CheckSeeds::RunAndReport<Step>(
-            seed, GenerateSmallForms(seed, kStepsPerSequence), [this](const QList<Step>& steps) { return Run(steps); });
-        if (!strReport.isEmpty())
-            QFAIL(qPrintable(strReport));
+        CheckSequence(seed, GenerateSmallForms(seed, kStepsPerSequence));
     }
 
     // The server settings among the other dialogs' saves: a Connect that works
@@ -2796,10 +2824,7 @@ private slots:
         if (seed == 0)
             QSKIP("no seed in this shard");
         REQUIRE_TEST_DB(m_db->server);
-        const QString strReport = CheckSeeds::RunAndReport<Step>(
-            seed, Generate(seed, kStepsPerSequence, true), [this](const QList<Step>& steps) { return Run(steps); });
-        if (!strReport.isEmpty())
-            QFAIL(qPrintable(strReport));
+        CheckSequence(seed, Generate(seed, kStepsPerSequence, true));
     }
 };
 

@@ -577,8 +577,10 @@ class TestRightInterleavings : public QObject
     void CheckCards(const QString& strMode, int nFullController = 0)
     {
         const bool bAfterFull = strMode == "after-full";
-        // Settled: after an operation that says it wrote what it marked (a
-        // role's delete), its rewrite marks excuse nothing either.
+        // Settled: after an operation that says it wrote all it had to (a
+        // role's delete) at a step where nothing else is on its way (fixed
+        // rows), nothing excuses a card record the grants do not back: not a
+        // rewrite mark, nor a row left in a change table.
         const bool bSettled = strMode == "settled";
         const bool bStrict = (strMode == "strict" || bAfterFull || bSettled) && !m_bBEnded;
         QuietAll();
@@ -617,8 +619,9 @@ class TestRightInterleavings : public QObject
         // On its way, rewrite marks left out.
         const QSet<QString> pending = unsettled;
         for (const QString& strRow : m_fx->Rows("SELECT CONCAT(OWNER_CODE, ',', DEVICE_CODE) FROM ACM_ACCESS_RIGHT_REWRITE"))
-            if (!bSettled)
-                unsettled.insert(strRow);
+            unsettled.insert(strRow);
+        if (bSettled)
+            unsettled.clear();
         QMap<QString, QString> holders;  // card key -> person
         const QMap<QString, QStringList> persons = CardKeysOfPersons(*m_fx);
         for (auto it = persons.cbegin(); it != persons.cend(); ++it) {
