@@ -169,11 +169,15 @@ void CAreaManager::OnBtnAreaOk(QVariantList qlistArea, QVariantList qlistAreaid,
         // Another operator changed or deleted an area this tree renames or
         // deletes: nothing was stored, and the tree shows the areas as they
         // are stored now, as do the window and the door page.
-        const QString strWhy = pDb->GetLastError();
+        // A read that fails is tried once more; a second failure is said
+        // with the refusal, the editor keeping the tree it held.
+        QString strWhy = pDb->GetLastError();
         const std::vector<AREA> known = m_vecArea;
-        if (ReadAreas()) {
+        if (ReadAreas() || ReadAreas()) {
             TreePath::FollowStored(known, m_vecArea, TreePath::AreaFields(), WindowStore());
             OfferStoredTree();
+        } else {
+            strWhy += QLatin1Char(' ') + Tr("DB OPERATOR error:") + pDb->GetLastError();
         }
         LoadTree();
         m_pPrompts->ShowMessage(this, Tr("error"), strWhy, 0);

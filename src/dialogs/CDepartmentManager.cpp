@@ -192,13 +192,21 @@ void CDepartmentManager::OnBtnDeptOk(QVariantList qlistArea, QVariantList qlistA
         // Another operator changed or deleted a department this tree renames
         // or deletes: nothing was stored, and the tree shows the departments
         // as they are stored now, with what the window holds of them.
-        const QString strWhy = pDb->GetLastError();
+        // A read that fails is tried once more; a second failure is said
+        // with the refusal, the tree kept as it was.
+        QString strWhy = pDb->GetLastError();
         std::vector<DEPARTMENT> now;
-        if (pDb->GetAllDepartment(&now)) {
+        const auto readNow = [&] {
+            now.clear();
+            return pDb->GetAllDepartment(&now);
+        };
+        if (readNow() || readNow()) {
             const std::vector<DEPARTMENT> known = m_vecDept;
             TakeStoredDepartments(std::move(now), known);
             if (m_bPersonsAffected)
                 m_pMain->ReloadListPage(6);
+        } else {
+            strWhy += QLatin1Char(' ') + TranslateToQString("DB OPERATOR error:") + pDb->GetLastError();
         }
         SetSelectedDept(TreePath::SinglePath(Selectedname));
         LoadDeptTree();

@@ -2342,9 +2342,22 @@ private:
         // The other client's change, after the editor read the tree.
         const bool bTouched = save.bSameHall && nPicked >= 0 && edit != AreaSave::Add;
         const int nOther = bTouched || shown.empty() ? nPicked : int(size_t(nPicked + 1) % shown.size());
+        // The other client works on the area as stored (it may have been
+        // changed since the editor read it), if it still is.
         AREA other;
+        bool bOtherStored = false;
         if (save.meanwhile != AreaSave::Nothing && nOther >= 0) {
-            other = shown[size_t(nOther)];
+            std::vector<AREA> stored;
+            if (!pDb->GetAllArea(&stored))
+                return "the other client's read failed: " + pDb->GetLastError();
+            for (const AREA& area : stored)
+                if (area.AREAR_ID == shown[size_t(nOther)].AREAR_ID) {
+                    other = area;
+                    bOtherStored = true;
+                }
+        }
+        const QString strNote = QString("noted %1").arg(nStep);
+        if (bOtherStored) {
             bool bDone = false;
             if (save.meanwhile == AreaSave::Renames)
                 bDone = pDb->ModifyArea(other.AREAR_ID, other.AREAR_TID, other.FULL_NAME + QString(" o%1").arg(nStep),
@@ -2352,13 +2365,13 @@ private:
             else if (save.meanwhile == AreaSave::Deletes)
                 bDone = pDb->DeleteArea(other.AREAR_ID);
             else
-                bDone = m_db->AdminExec("UPDATE ACM_AREAR SET AREAR_MEMO = 'noted' WHERE AREAR_ID = '"
+                bDone = m_db->AdminExec("UPDATE ACM_AREAR SET AREAR_MEMO = '" + strNote + "' WHERE AREAR_ID = '"
                                         + other.AREAR_ID + "'")
                             .isEmpty();
             if (!bDone)
                 return "the other client's change was refused: " + pDb->GetLastError();
         }
-        const bool bChanged = save.meanwhile != AreaSave::Nothing && nOther >= 0;
+        const bool bChanged = bOtherStored;
         const QStringList storedBefore = StoredAreas();
         // The hall the save renames or deletes, as the editor read it and as
         // stored now: changed since by this step's other client or by an
@@ -2415,7 +2428,7 @@ private:
             const QString strWanted = save.meanwhile == AreaSave::Deletes ? QString()
                                       : save.meanwhile == AreaSave::Renames
                                           ? other.FULL_NAME + QString(" o%1|").arg(nStep) + other.AREAR_MEMO
-                                          : other.FULL_NAME + "|noted";
+                                          : other.FULL_NAME + "|" + strNote;
             if (strOther != strWanted)
                 return QString("area %1, which another client left as \"%2\", is \"%3\"")
                     .arg(other.FULL_NAME, strWanted, strOther);
@@ -2475,10 +2488,12 @@ private:
     }
 
 private slots:
-    // 1 and 2 once failed on the checker itself (an area noted before it was
-    // renamed; a change an earlier refused save left unseen); 1, 2 and 4
-    // store over another client's change when the tree's compare is out.
-    void areaTreeBesideAnotherClient_data() { CheckSeeds::AddSeedRows({1, 2, 3, 4}); }
+    // 1, 2, 1002 and 1116 once failed on the checker itself (an area noted
+    // before it was renamed; a change an earlier refused save left unseen; a
+    // note on a noted area; another client renaming from the editor's stale
+    // tree); 1059 on a refusal whose read of the tree again failed once. 1,
+    // 2 and 4 store over another client's change when the compare is out.
+    void areaTreeBesideAnotherClient_data() { CheckSeeds::AddSeedRows({1, 2, 3, 4, 1002, 1059, 1116}); }
     void areaTreeBesideAnotherClient()
     {
         REQUIRE_TEST_DB(m_db->server);

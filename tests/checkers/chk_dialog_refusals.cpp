@@ -626,12 +626,16 @@ class CheckDialogRefusals : public QObject
                                                     % quint32(stored.size()));
         const DEPARTMENT read = stored[size_t(nOther)];
         const int nHow = int((n >> 22) % 3);
-        const QString strTheirs = read.FULL_NAME.left(read.FULL_NAME.lastIndexOf('\\') + 1)
-                                  + QStringLiteral("Theirs %1").arg(n % 7);
+        // Each a change of the stored row: not the name or note it has.
+        QString strTheirs = read.FULL_NAME.left(read.FULL_NAME.lastIndexOf('\\') + 1)
+                            + QStringLiteral("Theirs %1").arg(n % 7);
+        if (strTheirs == read.FULL_NAME)
+            strTheirs += QLatin1Char('+');
+        const QString strNote = QStringLiteral("noted %1").arg(n);
         // A note comes from another program; a rename or a delete from the
         // other client's tree dialog, its persons following.
-        QString strError = nHow == 2 ? m_db->AdminExec("UPDATE ACM_DEPT SET DEPT_MEMO = 'noted' WHERE DEPT_ID = '"
-                                                       + read.DEPT_ID + "'")
+        QString strError = nHow == 2 ? m_db->AdminExec("UPDATE ACM_DEPT SET DEPT_MEMO = '" + strNote
+                                                       + "' WHERE DEPT_ID = '" + read.DEPT_ID + "'")
                                      : QString();
         if (nHow != 2)
             m_pOther->Run([&] {
@@ -646,8 +650,8 @@ class CheckDialogRefusals : public QObject
         if (!strError.isEmpty())
             return strError;
         ++m_nSmallFormsMeanwhile;
-        const QString strLeft = nHow == 1 ? QString() : (nHow == 0 ? strTheirs : read.FULL_NAME) + "|"
-                                                            + (nHow == 2 ? QStringLiteral("noted") : read.DEPT_MEMO);
+        const QString strLeft =
+            nHow == 1 ? QString() : (nHow == 0 ? strTheirs : read.FULL_NAME) + "|" + (nHow == 2 ? strNote : read.DEPT_MEMO);
         pSave->bOtherEditMayRefuse = true;
         pSave->bCachesFollowDatabase = true;
         pSave->pageCallsAllowed = {"ClearTree", "InitOneNode", "LoadStaffNode"};
@@ -1013,7 +1017,7 @@ class CheckDialogRefusals : public QObject
             const QString strTyped = QStringLiteral("Role %1").arg(n % 11);
             pSave->press = [pEditor, strTyped] { pEditor->OnBtnClickOK(strTyped); };
         }
-        const QString strTheirs = QStringLiteral("Theirs %1").arg(n % 7);
+        QString strTheirs = QStringLiteral("Theirs %1").arg(n % 7);
         QString strError;
         m_pOther->Run([&] {
             ACCESS_ROLE stored;
@@ -1021,6 +1025,9 @@ class CheckDialogRefusals : public QObject
                 strError = "the other client's read: " + m_pDb->GetLastError();
                 return 0;
             }
+            // A rename to the name stored would change nothing.
+            if (stored.ROLE_NAME == strTheirs)
+                strTheirs += QLatin1Char('+');
             bool bDone = false;
             if (how == Renames) {
                 stored.ROLE_NAME = strTheirs;
@@ -1688,7 +1695,12 @@ class CheckDialogRefusals : public QObject
             return QString();
         // Another operator's client stores rules of its own while the dialog
         // is open: refused once, the window takes them, and they stand.
-        const QString strTheirs = QStringLiteral("%1/13:%2").arg(70 + n % 9).arg(n / 9 % 50 + 10);
+        // Rules of its own: not those stored (an earlier step's other client's).
+        QString strTheirs = QStringLiteral("%1/13:%2").arg(70 + n % 9).arg(n / 9 % 50 + 10);
+        if (m_db->AdminValue("SELECT CONCAT(LATENUMBERISLATE, '/', WORKTIME2) FROM ACM_ATTENDANCE_TIMEGROUP_INFO "
+                             "WHERE ATTENDANCE_CODE = '1'")
+            == strTheirs)
+            strTheirs = QStringLiteral("%1/13:%2").arg(80 + n % 9).arg(n / 9 % 50 + 10);
         if (const QString strError = m_db->AdminExec(QStringLiteral("UPDATE ACM_ATTENDANCE_TIMEGROUP_INFO SET "
                                                                     "LATENUMBERISLATE = %1, WORKTIME2 = '%2' WHERE "
                                                                     "ATTENDANCE_CODE = '1'")
@@ -2803,8 +2815,10 @@ private slots:
     // caches with it), and the other change stands; or stored beside it.
     // 3, 7 and 17 store over another client's change when a small form's
     // compare (or the role delete's read of its doors) is taken out; 25 once
-    // found a password change with its account gone checked as a save.
-    void smallFormsOfTwoClientsAreAllOrNothing_data() { CheckSeeds::AddSeedRows({3, 7, 17, 25}); }
+    // found a password change with its account gone checked as a save, 1042
+    // another client's rename to the name the role already had taken for a
+    // change.
+    void smallFormsOfTwoClientsAreAllOrNothing_data() { CheckSeeds::AddSeedRows({3, 7, 17, 25, 1042}); }
     void smallFormsOfTwoClientsAreAllOrNothing()
     {
         QFETCH(quint64, seed);
