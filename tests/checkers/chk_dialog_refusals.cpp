@@ -575,16 +575,19 @@ class CheckDialogRefusals : public QObject
         const int nWhich = int(n % 3);
         int nTouched = -1;  // the department the save renames or deletes
         if (nWhich == 0 || names.size() < 2) {
-            // A new department below the first, with an id no department has
-            // (as the page gives it).
+            // A new department below the first (at the top when every one
+            // is gone), with an id no department has (as the page gives it).
             int nId = int(n % 7);
             while (std::any_of(stored.begin(), stored.end(),
                                [&](const DEPARTMENT& d) { return d.DEPT_ID == TreeId(100 + nId); }))
                 ++nId;
             const QString strId = TreeId(100 + nId);
-            names << names.value(0).toString() + "\\New " + QString::number(nId);
-            ids << ids.value(0).toString() + "\\" + strId;
-            tids << tids.value(0).toString() + "\\add";
+            const auto below = [&](const QVariantList& paths) {
+                return paths.isEmpty() ? QString() : paths.value(0).toString() + "\\";
+            };
+            names << below(names) + "New " + QString::number(nId);
+            ids << below(ids) + strId;
+            tids << below(tids) + "add";
         } else {
             const int nAt = 1 + int((n / 3) % quint32(names.size() - 1));
             nTouched = nAt;
@@ -2817,8 +2820,8 @@ private slots:
     // compare (or the role delete's read of its doors) is taken out; 25 once
     // found a password change with its account gone checked as a save, 1042
     // another client's rename to the name the role already had taken for a
-    // change.
-    void smallFormsOfTwoClientsAreAllOrNothing_data() { CheckSeeds::AddSeedRows({3, 7, 17, 25, 1042}); }
+    // change, 1098 a new department added below none when every one was gone.
+    void smallFormsOfTwoClientsAreAllOrNothing_data() { CheckSeeds::AddSeedRows({3, 7, 17, 25, 1042, 1098}); }
     void smallFormsOfTwoClientsAreAllOrNothing()
     {
         QFETCH(quint64, seed);
