@@ -266,9 +266,12 @@ private:
                              });
                          }};
         ops << Operation{"controller change", {"ACM_DEV_CONTROL", "ACM_DEV_DOOR"}, {}, [](CDataBase* pDb) {
-                             DEVICE device = MakeDevice(1, 2);
+                             DEVICE device = AtStoredVersion(MakeDevice(1, 2));
                              device.DEVICE_Memo = "Two doors now";
                              return pDb->ModifyDevice(device);
+                         }};
+        ops << Operation{"controller out of service", {"ACM_DEV_CONTROL", "ACM_DEV_DOOR"}, {}, [](CDataBase* pDb) {
+                             return pDb->SetDeviceInService(1, 0, "Controller 1(1)");
                          }};
         ops << Operation{"door parameters", {"ACM_DEV_CONTROL", "ACM_DEV_DOOR"}, {}, [](CDataBase* pDb) {
                              DEVICE_DOOR door = Door(1, 1);
@@ -288,7 +291,7 @@ private:
                              device.SUBNET_MASK = "255.255.0.0";
                              device.GATEWAY = "127.0.0.1";
                              device.DEVICE_LOGIN_PWD = "net-Pwd-4410";
-                             return pDb->ModifyDeviceNetwork(device);
+                             return pDb->ModifyDeviceNetwork(AtStoredVersion(device), true, true);
                          }};
         ops << Operation{"controller delete",
                          {"ACM_DEV_CONTROL", "ACM_DEV_DOOR", "ACM_OWNER_EXIT", "ACM_ACCESS_DEVICE_RIGHT",
