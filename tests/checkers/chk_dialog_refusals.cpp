@@ -2820,8 +2820,12 @@ class CheckDialogRefusals : public QObject
     }
 
     // A seed's steps run from a fresh start; a failure cut down and reported.
+    // Seed 0 is a shard's empty row.
     void CheckSequence(quint64 nSeed, const QList<Step>& steps)
     {
+        if (nSeed == 0)
+            QSKIP("no seed in this shard");
+        REQUIRE_TEST_DB(m_db->server);
         const QString strReport =
             CheckSeeds::RunAndReport<Step>(nSeed, steps, [this](const QList<Step>& tried) { return Run(tried); });
         if (!strReport.isEmpty())
@@ -2915,9 +2919,6 @@ private slots:
     void savesAreAllOrNothing()
     {
         QFETCH(quint64, seed);
-        if (seed == 0)
-            QSKIP("no seed in this shard");
-        REQUIRE_TEST_DB(m_db->server);
         CheckSequence(seed, Generate(seed, kStepsPerSequence));
     }
 
@@ -2928,9 +2929,6 @@ private slots:
     void schedulesOfTwoClientsAreAllOrNothing()
     {
         QFETCH(quint64, seed);
-        if (seed == 0)
-            QSKIP("no seed in this shard");
-        REQUIRE_TEST_DB(m_db->server);
         CheckSequence(seed, GenerateSchedules(seed, kStepsPerSequence));
     }
 
@@ -2948,9 +2946,6 @@ private slots:
     void smallFormsOfTwoClientsAreAllOrNothing()
     {
         QFETCH(quint64, seed);
-        if (seed == 0)
-            QSKIP("no seed in this shard");
-        REQUIRE_TEST_DB(m_db->server);
         CheckSequence(seed, GenerateSmallForms(seed, kStepsPerSequence));
     }
 
@@ -2963,9 +2958,6 @@ private slots:
     void comboGroupsOfTwoClientsAreAllOrNothing()
     {
         QFETCH(quint64, seed);
-        if (seed == 0)
-            QSKIP("no seed in this shard");
-        REQUIRE_TEST_DB(m_db->server);
         CheckSequence(seed, GenerateComboGroups(seed, kStepsPerSequence));
     }
 
@@ -2976,9 +2968,6 @@ private slots:
     void connectsAreAllOrNothing()
     {
         QFETCH(quint64, seed);
-        if (seed == 0)
-            QSKIP("no seed in this shard");
-        REQUIRE_TEST_DB(m_db->server);
         CheckSequence(seed, Generate(seed, kStepsPerSequence, true));
     }
 };
