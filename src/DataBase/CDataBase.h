@@ -147,6 +147,10 @@ public:
     // fault the hold returns (None: it runs). The hold is used once; an empty
     // one removes it.
     void SetStatementHoldElsewhere(const QString& strPart, std::function<StatementFault()> hold);
+    // The same for the statements of every thread, the calling one included:
+    // a test puts another client's change between a form's read and its store
+    // made on this thread.
+    void SetStatementHold(const QString& strPart, std::function<StatementFault()> hold);
 
     // Small readers on the main query; a failed statement reads as no row.
     bool RowExists(const QString& strSql);
@@ -332,6 +336,15 @@ public:
     // carries the hash and is written back unchanged; a new password (plain text)
     // is hashed before it is stored.
     bool ModifySysUser(SYS_USER_INFO user);
+    // A login stores its time alone, on the account as it is stored now.
+    bool StoreSysUserLoginTime(const QString& strUserId, const QDateTime& loginTime);
+    // The password change: only the hash of strNewPwd is stored, and only
+    // while the account still holds strReadHash (the hash the login read);
+    // else refused with the other-operator text (*pbOvertaken set): another
+    // operator changed or reset the password, or deleted the account.
+    // *pstrStored: the hash stored.
+    bool ChangeSysUserPassword(const QString& strUserId, const QString& strReadHash, const QString& strNewPwd,
+                               QString* pstrStored, bool* pbOvertaken);
     bool AddSysUser(const QString& strUserId, const QString& strPwd, const QString& strManageArea,
                     const QString& strManageDept, int nUserType, const QDateTime& loginTime,
                     const QString& strLoginIp, const QString& strMemo);
@@ -491,7 +504,24 @@ public:
     int GetAllRole(std::vector<ACCESS_ROLE>* pList);
     int AddRole(ACCESS_ROLE role);
     int ModifyRole(ACCESS_ROLE role);
-    int DeleteRole(QString strRoleCode);
+    // pLeft, when given, gets the doors the role held at the delete that no
+    // withdrawal had marked (given to it by another client since): its
+    // persons are marked for rewriting there, and the delete writes them.
+    int DeleteRole(QString strRoleCode, std::vector<DEVICE_DOOR>* pLeft = nullptr);
+    // The first step of a role's delete, in one transaction: every door the
+    // database holds for the role now (whatever the list showed: another
+    // client may have added one) marked withdrawn, and every person the role
+    // reaches a controller through (holding it, or switching to or from it
+    // in any client's change tables) marked for rewriting on the controllers
+    // of those doors. *pDoors gets the doors, the controllers to write;
+    // *pMarked those this step marked (not those whose removal was pending
+    // already), to be added back when the delete does not go on. A role
+    // gone meanwhile is refused with the other-operator text (*pbGone set).
+    int WithdrawRoleDoors(const ACCESS_ROLE& listed, std::vector<DEVICE_DOOR>* pDoors,
+                          std::vector<DEVICE_DOOR>* pMarked, bool* pbGone);
+    // Doors a withdrawal marked, the role's again (the delete did not go on),
+    // with its persons marked for rewriting there; the name is left as stored.
+    int AddRoleDoorsBack(int nRoleCode, const std::vector<DEVICE_DOOR>& doors);
     int GetRoleDoors(ACCESS_ROLE* pRole);
     int GetDoorsNotInRole(std::vector<DEVICE_DOOR>* pList, QString strRoleCode);
     int AddRoleDoor(int nDeviceCode, int nDoorCode, int nRoleCode);
@@ -500,8 +530,12 @@ public:
     // the doors added and removed marked, and every person of the role marked
     // for rewriting on the controllers of those doors (a mark any client's
     // next download of changes takes up).
+    // pReadName: the name the editor read; the store is then refused, and
+    // nothing stored, when the role is stored under another name now or is
+    // gone (*pbOvertaken set, the last error the other-operator text).
     int ModifyRoleDoors(const ACCESS_ROLE& role, const std::vector<DEVICE_DOOR>& added,
-                        const std::vector<DEVICE_DOOR>& removed);
+                        const std::vector<DEVICE_DOOR>& removed, const QString* pReadName = nullptr,
+                        bool* pbOvertaken = nullptr);
     int GetRolesNotOfStaff(std::vector<ACCESS_ROLE>* pList, QString strOwnerCode);
 
     // The persons of a role. Queuing them is idempotent: a person pending
@@ -748,6 +782,18 @@ public:
     bool HoldsRowVersion(VersionedRow row, const QString& strKey, qint64 nReadVersion, const QString& strName,
                          bool* pbOvertaken);
     static QString OtherOperatorText(VersionedRow row, RowAtVersion state, const QString& strName);
+    // The small forms compare the values they read instead of a version;
+    // their refusal names what another operator changed (Changed) or
+    // deleted (Gone).
+    enum class SmallForm
+    {
+        Role,
+        Department,
+        Area,
+        Account,
+        AttendanceRules,
+    };
+    static QString ChangedMeanwhileText(SmallForm form, RowAtVersion state, const QString& strName);
     // A store of a part the triggers do not see (a person's photo) raises the
     // version itself, inside its transaction.
     bool RaiseRowVersion(VersionedRow row, const QString& strKey);
@@ -765,6 +811,10 @@ public:
     // among them. False when a read failed.
     bool ReadStoredStaffs(const QStringList& codes, std::vector<STAFF>* pStaffs);
     RowRead ReadStoredDevice(int nDeviceCode, DEVICE* pDevice);
+    // One role as the window lists it (its name, and its doors on present
+    // controllers), read again (roles.cpp); one operator account (sys_users.cpp).
+    RowRead ReadStoredRole(int nRoleCode, ACCESS_ROLE* pRole);
+    RowRead ReadSysUser(const QString& strUserId, SYS_USER_INFO* pUser);
 
     // --- Persons: store (persons.cpp) ----------------------------------------
 
@@ -865,6 +915,12 @@ public:
     bool DeleteArea(const QString& strAreaId);
     bool AreaTidExists(const QString& strAreaTid);
     bool DeleteAreaByFullName(const QString& strFullName);
+    // Inside a tree save's transaction: the node locked and compared with
+    // the row the tree was built from (id paths, full name, memo). False
+    // unless unchanged: for a node changed or deleted since, the last error
+    // is the other-operator text naming it (*pbOvertaken set).
+    bool HoldsDepartment(const DEPARTMENT& read, bool* pbOvertaken);
+    bool HoldsArea(const AREA& read, bool* pbOvertaken);
     // A new 17-character node id "yyyyMMddHHmmsszzz" from the clock, never the
     // same twice in this process: two nodes made within one millisecond get
     // consecutive ids.
@@ -1063,7 +1119,11 @@ public:
     // --- Attendance rules and person-days (attendance.cpp) -------------------
 
     bool GetAttendanceParameter(ATTENDANCE_PARAMETER* pParameter);
-    bool SetAttendanceParameter(ATTENDANCE_PARAMETER parameter);
+    // pRead: the rules the dialog was opened with. The store is then
+    // refused, and nothing stored, when the stored rules are no longer
+    // those (*pbOvertaken set, the last error the other-operator text).
+    bool SetAttendanceParameter(ATTENDANCE_PARAMETER parameter, const ATTENDANCE_PARAMETER* pRead = nullptr,
+                                bool* pbOvertaken = nullptr);
     // Stores the person-days whose ATT_TYPE is not 0; false when any was refused.
     bool AddAttendancePersonRecords(std::vector<ATTENDANCE_PERSON_RECORD>* pVecRecord);
     // Stores one person-day (not one whose ATT_TYPE is 0): the row of that person
@@ -1475,6 +1535,20 @@ private:
     bool MarkPersonsRemoved(const QStringList& ownerCodes, bool bEveryController);
     static DEVICE_DOOR DoorFromRow(const QSqlQuery& query, bool bIndexFromDoorCode, bool bReadAttendance);
     int ReadRolesWithDoors(std::vector<ACCESS_ROLE>* pList, const QString& strRoleSql, bool bPresentDoorsOnly);
+    // Every person the role reaches a controller through, on the controllers
+    // of its doors: its holders, and the persons any client's pending row
+    // switches to or from it (roleTables: every client's role change table).
+    bool MarkRolePersonsForRewrite(const QString& strRole, const QStringList& roleTables);
+    // The doors added and removed marked, and the role's holders marked for
+    // rewriting on their controllers (inside the caller's transaction).
+    bool StoreRoleDoorMarks(int nRoleCode, const std::vector<DEVICE_DOOR>& added,
+                            const std::vector<DEVICE_DOOR>& removed);
+    // Every door row of the role (*pDoors) and those whose removal is not
+    // pending (*pNotWithdrawn), with the doors' names and areas.
+    bool ReadRoleDoorRows(int nRoleCode, std::vector<DEVICE_DOOR>* pDoors, std::vector<DEVICE_DOOR>* pNotWithdrawn);
+    // The role's row locked for the store; false when it is gone (*pbGone)
+    // or the read failed. *pstrName gets its name as stored.
+    bool LockRoleRow(int nRoleCode, QString* pstrName, bool* pbGone);
     bool InsertRoleDoor(int nDeviceCode, int nDoorCode, int nRoleCode, ErrorMode mode);
     void CommitStatement(Transaction& tx, const QString& strSql, bool& bOk);
     // right_batches.cpp: the rows of persons [nFrom, nTo) in one statement per
@@ -1504,6 +1578,9 @@ private:
     bool DeleteTreeNodeRows(const TreeTable& tree, const QString& strId);
     bool DeleteTreeNodeByFullName(const TreeTable& tree, const QString& strFullName);
     bool ClearTreeReferences(const TreeTable& tree, const QString& strFullName);
+    // read: the node's id path, father path, full name and memo as the tree read them.
+    bool HoldsTreeNode(const TreeTable& tree, SmallForm form, const QString& strId, const QStringList& read,
+                       bool* pbOvertaken);
     // time_groups.cpp, holidays.cpp, combo_cards.cpp
     // The slot a new time group or holiday takes: the lowest free one, else one
     // past the last named one; 0 when the look-up failed, -1 when the table has

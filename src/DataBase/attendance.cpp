@@ -47,17 +47,24 @@ QStringList PersonDayValues(const ATTENDANCE_PERSON_RECORD& record)
 
 // --- Rules -------------------------------------------------------------------------------
 
-bool CDataBase::GetAttendanceParameter(ATTENDANCE_PARAMETER* pParameter)
-{
-    LastError().clear();
-    QSqlQuery query(ThreadConnection());
-    if (!ExecSql(&query, "SELECT * FROM ACM_ATTENDANCE_TIMEGROUP_INFO WHERE ATTENDANCE_CODE = '1'", true)) {
-        LastError() = StatementFailure(query);
-        return false;
-    }
-    if (!query.next())
-        return false;
+namespace {
 
+// The rule columns, in the order of RuleValues.
+const QStringList kRuleColumns = {"LATENUMBERISLATE",   "LATENUMBERISAWAY",  "LATEAWAYQAUALDAY", "LEAVENUMBERISEARLY",
+                                  "LEAVENUMBERISAWAY",  "LEAVEAWAYQAUALDAY", "NUMBERISOVER",     "CARDEVENTNUMBER",
+                                  "WORKTIME1",          "OFFWORKTIME1",      "WORKTIME2",        "OFFWORKTIME2",
+                                  "SATSUNATT"};
+
+QStringList RuleValues(const ATTENDANCE_PARAMETER& parameter)
+{
+    return {Q(parameter.LATENUMBERISLATE), Q(parameter.LATENUMBERISAWAY), Q(parameter.LATEAWAYQAUALDAY),
+            Q(parameter.LEAVENUMBERISEARLY), Q(parameter.LEAVENUMBERISAWAY), Q(parameter.LEAVEAWAYQAUALDAY),
+            Q(parameter.NUMBERISOVER), Q(parameter.CARDEVENTNUMBER), Q(parameter.WORKTIME1), Q(parameter.OFFWORKTIME1),
+            Q(parameter.WORKTIME2), Q(parameter.OFFWORKTIME2), Q(parameter.SATSUNATT)};
+}
+
+ATTENDANCE_PARAMETER RulesOfRow(const QSqlQuery& query)
+{
     ATTENDANCE_PARAMETER parameter;
     parameter.LATENUMBERISLATE = query.value("LATENUMBERISLATE").toInt();
     parameter.LATENUMBERISAWAY = query.value("LATENUMBERISAWAY").toInt();
@@ -72,51 +79,74 @@ bool CDataBase::GetAttendanceParameter(ATTENDANCE_PARAMETER* pParameter)
     parameter.WORKTIME2 = query.value("WORKTIME2").toString();
     parameter.OFFWORKTIME2 = query.value("OFFWORKTIME2").toString();
     parameter.SATSUNATT = query.value("SATSUNATT").toString();
+    return parameter;
+}
 
+}  // namespace
+
+bool CDataBase::GetAttendanceParameter(ATTENDANCE_PARAMETER* pParameter)
+{
+    LastError().clear();
+    QSqlQuery query(ThreadConnection());
+    if (!ExecSql(&query, "SELECT * FROM ACM_ATTENDANCE_TIMEGROUP_INFO WHERE ATTENDANCE_CODE = '1'", true)) {
+        LastError() = StatementFailure(query);
+        return false;
+    }
+    if (!query.next())
+        return false;
+
+    const ATTENDANCE_PARAMETER parameter = RulesOfRow(query);
     *pParameter = parameter;
     m_AttendanceParameter = parameter;
     return true;
 }
 
-bool CDataBase::SetAttendanceParameter(ATTENDANCE_PARAMETER parameter)
+bool CDataBase::SetAttendanceParameter(ATTENDANCE_PARAMETER parameter, const ATTENDANCE_PARAMETER* pRead,
+                                       bool* pbOvertaken)
 {
     LastError().clear();
-    QSqlQuery query(ThreadConnection());
-    // Only the row with code '1' holds the rules in use; a table holding other
-    // rows only gets that row now, or the save would store nothing.
-    if (!ExecSql(&query, "SELECT ID FROM ACM_ATTENDANCE_TIMEGROUP_INFO WHERE ATTENDANCE_CODE = '1'", true)) {
-        LastError() = StatementFailure(query);
+    if (pbOvertaken)
+        *pbOvertaken = false;
+    const QStringList lstValues = RuleValues(parameter);
+    // Locked, so that another client's store of the rules waits for this one
+    // and then finds its own reading outdated.
+    const bool bStored = RunInTransaction([&] {
+        QSqlQuery query(ThreadConnection());
+        // Only the row with code '1' holds the rules in use; a table holding
+        // other rows only gets that row now, or the save would store nothing.
+        if (!ExecSql(&query, "SELECT * FROM ACM_ATTENDANCE_TIMEGROUP_INFO WHERE ATTENDANCE_CODE = '1' FOR UPDATE",
+                     true)) {
+            LastError() = StatementFailure(query);
+            return false;
+        }
+        const bool bExists = query.next();
+        // The rules the dialog showed are stored over only as they were: the
+        // rules another operator stored meanwhile are not lost unseen.
+        if (bExists && pRead && RuleValues(RulesOfRow(query)) != RuleValues(*pRead)) {
+            LastError() = ChangedMeanwhileText(SmallForm::AttendanceRules, RowAtVersion::Changed, QString());
+            if (pbOvertaken)
+                *pbOvertaken = true;
+            return false;
+        }
+        QString strSql;
+        if (bExists) {
+            QStringList lstSet;
+            for (int i = 0; i < kRuleColumns.size(); ++i)
+                lstSet << kRuleColumns[i] + " = " + lstValues[i];
+            strSql = "UPDATE ACM_ATTENDANCE_TIMEGROUP_INFO SET " + lstSet.join(", ")
+                     + ", USER_UPDATETIME = NOW() WHERE ATTENDANCE_CODE = '1'";
+        } else {
+            strSql = "INSERT INTO ACM_ATTENDANCE_TIMEGROUP_INFO(ATTENDANCE_CODE," + kRuleColumns.join(',')
+                     + ",USER_UPDATETIME) VALUES('1', " + lstValues.join(", ") + ", NOW())";
+        }
+        if (!ExecSql(&query, strSql, true)) {
+            LastError() = StatementFailure(query);
+            return false;
+        }
+        return true;
+    });
+    if (!bStored)
         return false;
-    }
-    const bool bExists = query.next();
-
-    const QStringList lstValues = {
-        Q(parameter.LATENUMBERISLATE), Q(parameter.LATENUMBERISAWAY), Q(parameter.LATEAWAYQAUALDAY),
-        Q(parameter.LEAVENUMBERISEARLY), Q(parameter.LEAVENUMBERISAWAY), Q(parameter.LEAVEAWAYQAUALDAY),
-        Q(parameter.NUMBERISOVER), Q(parameter.CARDEVENTNUMBER), Q(parameter.WORKTIME1), Q(parameter.OFFWORKTIME1),
-        Q(parameter.WORKTIME2), Q(parameter.OFFWORKTIME2), Q(parameter.SATSUNATT)};
-    QString strSql;
-    if (bExists) {
-        const QStringList lstColumns = {"LATENUMBERISLATE", "LATENUMBERISAWAY", "LATEAWAYQAUALDAY",
-                                        "LEAVENUMBERISEARLY", "LEAVENUMBERISAWAY", "LEAVEAWAYQAUALDAY",
-                                        "NUMBERISOVER", "CARDEVENTNUMBER", "WORKTIME1", "OFFWORKTIME1",
-                                        "WORKTIME2", "OFFWORKTIME2", "SATSUNATT"};
-        QStringList lstSet;
-        for (int i = 0; i < lstColumns.size(); ++i)
-            lstSet << lstColumns[i] + " = " + lstValues[i];
-        strSql = "UPDATE ACM_ATTENDANCE_TIMEGROUP_INFO SET " + lstSet.join(", ")
-                 + ", USER_UPDATETIME = NOW() WHERE ATTENDANCE_CODE = '1'";
-    } else {
-        strSql = "INSERT INTO ACM_ATTENDANCE_TIMEGROUP_INFO(ATTENDANCE_CODE,LATENUMBERISLATE,LATENUMBERISAWAY,"
-                 "LATEAWAYQAUALDAY,LEAVENUMBERISEARLY,LEAVENUMBERISAWAY,LEAVEAWAYQAUALDAY,NUMBERISOVER,"
-                 "CARDEVENTNUMBER,WORKTIME1,OFFWORKTIME1,WORKTIME2,OFFWORKTIME2,SATSUNATT,USER_UPDATETIME) "
-                 "VALUES('1', "
-                 + lstValues.join(", ") + ", NOW())";
-    }
-    if (!ExecSql(&query, strSql, true)) {
-        LastError() = StatementFailure(query);
-        return false;
-    }
     m_AttendanceParameter = parameter;
     return true;
 }

@@ -740,6 +740,15 @@ void CDataBase::SetStatementHoldElsewhere(const QString& strPart, std::function<
     m_bHoldArmed = bool(m_statementHold);
 }
 
+void CDataBase::SetStatementHold(const QString& strPart, std::function<StatementFault()> hold)
+{
+    QMutexLocker lock(&m_transactionMutex);
+    m_strHoldPart = strPart;
+    m_strHoldExcept.clear();
+    m_statementHold = std::move(hold);
+    m_bHoldArmed = bool(m_statementHold);
+}
+
 CDataBase::StatementFault CDataBase::RunStatementHold(const QString& strConnection, const QString& strSql)
 {
     std::function<StatementFault()> hold;

@@ -170,6 +170,33 @@ bool CDataBase::DeleteTreeNodeByFullName(const TreeTable& tree, const QString& s
     });
 }
 
+bool CDataBase::HoldsTreeNode(const TreeTable& tree, SmallForm form, const QString& strId, const QStringList& read,
+                              bool* pbOvertaken)
+{
+    // A tree is read once and edited at leisure: a node another operator
+    // renamed, moved, noted or deleted since is not stored over from the
+    // copy this tree holds. Compared as bytes, so that a change of case is
+    // a change too.
+    *pbOvertaken = false;
+    if (!ExecMainSql(QString("SELECT %1, %2, %3, %4 FROM %5 WHERE %6 = ")
+                         .arg(QLatin1String(tree.pIdPath), QLatin1String(tree.pFatherId), QLatin1String(tree.pFullName),
+                              QLatin1String(tree.pMemo), QLatin1String(tree.pTable), QLatin1String(tree.pId))
+                     + SqlQuote::Text(strId) + " FOR UPDATE"))
+        return false;
+    RowAtVersion state = RowAtVersion::Gone;
+    if (MainQuery()->next()) {
+        state = RowAtVersion::Held;
+        for (int i = 0; i < read.size() && state == RowAtVersion::Held; ++i)
+            if (MainQuery()->value(i).toString() != read[i])
+                state = RowAtVersion::Changed;
+    }
+    if (state == RowAtVersion::Held)
+        return true;
+    LastError() = ChangedMeanwhileText(form, state, read.value(2));
+    *pbOvertaken = true;
+    return false;
+}
+
 // --- Departments -----------------------------------------------------------------------
 
 bool CDataBase::AddDepartment(DEPARTMENT dept)
@@ -205,6 +232,12 @@ bool CDataBase::ModifyDepartment(const QString& strDeptId, const QString& strDep
 bool CDataBase::DeleteDepartment(const QString& strDeptId)
 {
     return DeleteTreeNode(s_departmentTree, strDeptId);
+}
+
+bool CDataBase::HoldsDepartment(const DEPARTMENT& read, bool* pbOvertaken)
+{
+    return HoldsTreeNode(s_departmentTree, SmallForm::Department, read.DEPT_ID,
+                         {read.DEPT_NAME, read.FATHER_DEPT_ID, read.FULL_NAME, read.DEPT_MEMO}, pbOvertaken);
 }
 
 bool CDataBase::DeleteMarkedDepartments()
@@ -250,6 +283,12 @@ bool CDataBase::ModifyArea(const QString& strAreaId, const QString& strAreaTid, 
 bool CDataBase::DeleteArea(const QString& strAreaId)
 {
     return DeleteTreeNode(s_areaTree, strAreaId);
+}
+
+bool CDataBase::HoldsArea(const AREA& read, bool* pbOvertaken)
+{
+    return HoldsTreeNode(s_areaTree, SmallForm::Area, read.AREAR_ID,
+                         {read.AREAR_TID, read.FATHER_AREAR_ID, read.FULL_NAME, read.AREAR_MEMO}, pbOvertaken);
 }
 
 bool CDataBase::AreaTidExists(const QString& strAreaTid)

@@ -144,7 +144,7 @@ int CDataBase::ModifyRole(ACCESS_ROLE role)
     return LastError().isEmpty() ? 1 : 0;
 }
 
-int CDataBase::DeleteRole(QString strRoleCode)
+int CDataBase::DeleteRole(QString strRoleCode, std::vector<DEVICE_DOOR>* pLeft)
 {
     qint64 nRole = 0;
     if (!ParseRoleCode(strRoleCode, nRole)) {
@@ -180,22 +180,14 @@ int CDataBase::DeleteRole(QString strRoleCode)
     // with no role: committed as it was, the person would keep a role that
     // is gone and hold the doors of the next role given its number, which no
     // controller would ever get. It is an edit no controller has seen.
-    // Every person the role reached a controller through, held or pending,
-    // is marked for rewriting there: a card another person dropped may have
-    // been left on that controller for such a person's pending role, which
-    // will never write it now.
-    const QString strMark = "INSERT IGNORE INTO ACM_ACCESS_RIGHT_REWRITE (OWNER_CODE, DEVICE_CODE) SELECT DISTINCT "
-                            "Q.OWNER_CODE, T.DEVICE_CODE FROM %1 Q JOIN ACM_ACCESS_ROLE_DOOR T ON T.ROLE_CODE = "
-                            + strRole + " WHERE Q.ROLE_CODE = " + strRole;
     const auto adjustPending = [&] {
         QStringList deviceTables, roleTables;
-        if (!ReadClientChangeTables(&deviceTables, &roleTables) || !ExecMainSql(strMark.arg("ACM_ACCESS_ROLE_RIGHT")))
+        if (!ReadClientChangeTables(&deviceTables, &roleTables) || !MarkRolePersonsForRewrite(strRole, roleTables))
             return false;
         for (const QString& strTable : roleTables) {
-            if (!ExecMainSql(strMark.arg(strTable) + " OR Q.OLD_ROLE_CODE = " + strRole)
-                || !ExecMainSql(QString("UPDATE %1 Q JOIN ACM_ACCESS_ROLE_RIGHT G ON G.OWNER_CODE = Q.OWNER_CODE "
-                                        "SET Q.BASE_RIGHT = '' WHERE G.ROLE_CODE = %2 AND Q.BASE_RIGHT = %3")
-                                    .arg(strTable, strRole, CommittedRoleRightText("G")))
+            if (!ExecMainSql(QString("UPDATE %1 Q JOIN ACM_ACCESS_ROLE_RIGHT G ON G.OWNER_CODE = Q.OWNER_CODE "
+                                     "SET Q.BASE_RIGHT = '' WHERE G.ROLE_CODE = %2 AND Q.BASE_RIGHT = %3")
+                                 .arg(strTable, strRole, CommittedRoleRightText("G")))
                 || !ExecMainSql(QString("UPDATE %1 SET Oper_Type = 3, SyncOK = 0, BASE_RIGHT = NULL "
                                         "WHERE ROLE_CODE = %2 AND Oper_Type IN (1, 2)")
                                     .arg(strTable, strRole)))
@@ -203,8 +195,15 @@ int CDataBase::DeleteRole(QString strRoleCode)
         }
         return true;
     };
+    // A door given to the role after its withdrawal (by another client,
+    // while the delete's download ran) was never taken from the role's
+    // persons: the delete writes its controller once the role is gone.
+    const auto readLeft = [&] {
+        std::vector<DEVICE_DOOR> doors;
+        return !pLeft || ReadRoleDoorRows(int(nRole), &doors, pLeft);
+    };
     const bool bDeleted = RunInTransaction([&] {
-        if (!adjustPending())
+        if (!readLeft() || !adjustPending())
             return false;
         for (const QString& strSql : statements) {
             if (!ExecMainSql(strSql))
@@ -212,7 +211,129 @@ int CDataBase::DeleteRole(QString strRoleCode)
         }
         return true;
     });
+    if (!bDeleted && pLeft)
+        pLeft->clear();
     return bDeleted ? 1 : 0;
+}
+
+bool CDataBase::MarkRolePersonsForRewrite(const QString& strRole, const QStringList& roleTables)
+{
+    // Every person the role reached a controller through, held or pending,
+    // is marked for rewriting there: a card another person dropped may have
+    // been left on that controller for such a person's pending role, which
+    // will never write it now.
+    const QString strMark = "INSERT IGNORE INTO ACM_ACCESS_RIGHT_REWRITE (OWNER_CODE, DEVICE_CODE) SELECT DISTINCT "
+                            "Q.OWNER_CODE, T.DEVICE_CODE FROM %1 Q JOIN ACM_ACCESS_ROLE_DOOR T ON T.ROLE_CODE = "
+                            + strRole + " WHERE Q.ROLE_CODE = " + strRole;
+    if (!ExecMainSql(strMark.arg("ACM_ACCESS_ROLE_RIGHT")))
+        return false;
+    for (const QString& strTable : roleTables) {
+        if (!ExecMainSql(strMark.arg(strTable) + " OR Q.OLD_ROLE_CODE = " + strRole))
+            return false;
+    }
+    return true;
+}
+
+bool CDataBase::LockRoleRow(int nRoleCode, QString* pstrName, bool* pbGone)
+{
+    *pbGone = false;
+    if (!ExecMainSql(QString("SELECT ROLE_NAME FROM ACM_ACCESS_ROLE WHERE ROLE_CODE = %1 FOR UPDATE").arg(nRoleCode)))
+        return false;
+    if (!MainQuery()->next()) {
+        *pbGone = true;
+        return false;
+    }
+    *pstrName = MainQuery()->value(0).toString();
+    return true;
+}
+
+int CDataBase::WithdrawRoleDoors(const ACCESS_ROLE& listed, std::vector<DEVICE_DOOR>* pDoors,
+                                 std::vector<DEVICE_DOOR>* pMarked, bool* pbGone)
+{
+    // What the role's persons lose is what the database holds for the role
+    // at the press, not what this window listed: a door another client gave
+    // the role since opens for them as well, and stays on its controller for
+    // a role that is gone unless it is withdrawn with the others.
+    LastError().clear();
+    const QString strRole = QString::number(listed.ROLE_CODE);
+    const bool bMarked = RunInTransaction([&] {
+        QString strName;
+        if (!LockRoleRow(listed.ROLE_CODE, &strName, pbGone)) {
+            if (*pbGone)
+                LastError() = ChangedMeanwhileText(SmallForm::Role, RowAtVersion::Gone, listed.ROLE_NAME);
+            return false;
+        }
+        // A removal pending already (another client's) is that client's to
+        // settle; it is not this delete's to give back.
+        if (!ReadRoleDoorRows(listed.ROLE_CODE, pDoors, pMarked))
+            return false;
+        if (pDoors->empty())
+            return true;
+        QStringList deviceTables, roleTables;
+        return ExecMainSql(QString("UPDATE ACM_ACCESS_ROLE_DOOR SET Oper_Type = '3', CHANGE_CLIENT = %1 "
+                                   "WHERE ROLE_CODE = %2")
+                               .arg(SqlQuote::Text(m_strChangeClient), strRole))
+               && ReadClientChangeTables(&deviceTables, &roleTables) && MarkRolePersonsForRewrite(strRole, roleTables);
+    });
+    if (!bMarked) {
+        pDoors->clear();
+        pMarked->clear();
+    }
+    return bMarked ? 1 : 0;
+}
+
+bool CDataBase::ReadRoleDoorRows(int nRoleCode, std::vector<DEVICE_DOOR>* pDoors,
+                                 std::vector<DEVICE_DOOR>* pNotWithdrawn)
+{
+    pDoors->clear();
+    pNotWithdrawn->clear();
+    if (!ExecMainSql(QString("SELECT T.DEVICE_CODE, T.DOOR_CODE, T.Oper_Type, D.DOOR_NAME, D.AREANAME "
+                             "FROM ACM_ACCESS_ROLE_DOOR T LEFT JOIN ACM_DEV_DOOR D ON D.DEVICE_CODE = "
+                             "T.DEVICE_CODE AND D.DOOR_CODE = T.DOOR_CODE WHERE T.ROLE_CODE = %1 "
+                             "ORDER BY T.DEVICE_CODE, T.DOOR_CODE")
+                         .arg(nRoleCode)))
+        return false;
+    while (MainQuery()->next()) {
+        DEVICE_DOOR door;
+        door.DEVICE_CODE = MainQuery()->value(0).toInt();
+        door.DOOR_CODE = MainQuery()->value(1).toInt();
+        door.DOOR_NAME = MainQuery()->value(3).toString();
+        door.AREANAME = MainQuery()->value(4).toString();
+        pDoors->push_back(door);
+        if (MainQuery()->value(2).toInt() != 3)
+            pNotWithdrawn->push_back(door);
+    }
+    return true;
+}
+
+int CDataBase::AddRoleDoorsBack(int nRoleCode, const std::vector<DEVICE_DOOR>& doors)
+{
+    LastError().clear();
+    const bool bStored = RunInTransaction([&] {
+        QString strName;
+        bool bGone = false;
+        if (!LockRoleRow(nRoleCode, &strName, &bGone)) {
+            if (bGone)
+                LastError() = TranslateToQString("The role was deleted meanwhile; nothing was stored.");
+            return false;
+        }
+        return StoreRoleDoorMarks(nRoleCode, doors, {});
+    });
+    return bStored ? 1 : 0;
+}
+
+CDataBase::RowRead CDataBase::ReadStoredRole(int nRoleCode, ACCESS_ROLE* pRole)
+{
+    // Read as the window's list is read at the start (GetAllRole).
+    LastError().clear();
+    std::vector<ACCESS_ROLE> roles;
+    if (ReadRolesWithDoors(&roles, QString("SELECT * FROM ACM_ACCESS_ROLE WHERE ROLE_CODE = %1").arg(nRoleCode), true)
+        != 1)
+        return RowRead::Failed;
+    if (roles.empty())
+        return RowRead::Gone;
+    *pRole = roles.front();
+    return RowRead::Read;
 }
 
 int CDataBase::GetRoleDoors(ACCESS_ROLE* pRole)
@@ -277,7 +398,7 @@ int CDataBase::DeleteRoleDoor(int nDeviceCode, int nDoorCode, int nRoleCode)
 }
 
 int CDataBase::ModifyRoleDoors(const ACCESS_ROLE& role, const std::vector<DEVICE_DOOR>& added,
-                               const std::vector<DEVICE_DOOR>& removed)
+                               const std::vector<DEVICE_DOOR>& removed, const QString* pReadName, bool* pbOvertaken)
 {
     // The name, the door marks and the role's persons marked for rewriting on
     // the controllers of those doors go together or not at all: marks without
@@ -286,6 +407,39 @@ int CDataBase::ModifyRoleDoors(const ACCESS_ROLE& role, const std::vector<DEVICE
     // download not reach a controller, the next download of any client writes
     // the persons there.
     LastError().clear();
+    if (pbOvertaken)
+        *pbOvertaken = false;
+    const bool bStored = RunInTransaction([&] {
+        // A role deleted meanwhile (by another client, say) is not brought
+        // back by a change of its name or doors: its row is read and kept
+        // locked first. The editor's name goes over the stored one only
+        // while that is the name it read, compared as typed (a change of
+        // case is another operator's change too).
+        QString strStoredName;
+        bool bGone = false;
+        if (!LockRoleRow(role.ROLE_CODE, &strStoredName, &bGone)) {
+            if (bGone)
+                LastError() = pReadName
+                                  ? ChangedMeanwhileText(SmallForm::Role, RowAtVersion::Gone, *pReadName)
+                                  : TranslateToQString("The role was deleted meanwhile; nothing was stored.");
+            if (bGone && pbOvertaken)
+                *pbOvertaken = pReadName != nullptr;
+            return false;
+        }
+        if (pReadName && strStoredName != *pReadName) {
+            LastError() = ChangedMeanwhileText(SmallForm::Role, RowAtVersion::Changed, *pReadName);
+            if (pbOvertaken)
+                *pbOvertaken = true;
+            return false;
+        }
+        return ModifyRole(role) == 1 && StoreRoleDoorMarks(role.ROLE_CODE, added, removed);
+    });
+    return bStored ? 1 : 0;
+}
+
+bool CDataBase::StoreRoleDoorMarks(int nRoleCode, const std::vector<DEVICE_DOOR>& added,
+                                   const std::vector<DEVICE_DOOR>& removed)
+{
     QStringList devices;
     for (const std::vector<DEVICE_DOOR>* pDoors : {&added, &removed}) {
         for (const DEVICE_DOOR& door : *pDoors) {
@@ -293,32 +447,17 @@ int CDataBase::ModifyRoleDoors(const ACCESS_ROLE& role, const std::vector<DEVICE
                 devices << QString::number(door.DEVICE_CODE);
         }
     }
-    const bool bStored = RunInTransaction([&] {
-        // A role deleted meanwhile (by another client, say) is not brought
-        // back by a change of its name or doors: its row is read and kept
-        // locked first.
-        if (!ExecMainSql(QString("SELECT ROLE_CODE FROM ACM_ACCESS_ROLE WHERE ROLE_CODE = %1 FOR UPDATE")
-                             .arg(QString::number(role.ROLE_CODE))))
+    for (const DEVICE_DOOR& door : added) {
+        if (AddRoleDoor(door.DEVICE_CODE, door.DOOR_CODE, nRoleCode) != 1)
             return false;
-        if (!MainQuery()->next()) {
-            LastError() = TranslateToQString("The role was deleted meanwhile; nothing was stored.");
+    }
+    for (const DEVICE_DOOR& door : removed) {
+        if (DeleteRoleDoor(door.DEVICE_CODE, door.DOOR_CODE, nRoleCode) != 1)
             return false;
-        }
-        if (ModifyRole(role) != 1)
-            return false;
-        for (const DEVICE_DOOR& door : added) {
-            if (AddRoleDoor(door.DEVICE_CODE, door.DOOR_CODE, role.ROLE_CODE) != 1)
-                return false;
-        }
-        for (const DEVICE_DOOR& door : removed) {
-            if (DeleteRoleDoor(door.DEVICE_CODE, door.DOOR_CODE, role.ROLE_CODE) != 1)
-                return false;
-        }
-        return devices.isEmpty()
-               || ExecMainSql(QString("INSERT IGNORE INTO ACM_ACCESS_RIGHT_REWRITE (OWNER_CODE, DEVICE_CODE) "
-                                      "SELECT G.OWNER_CODE, C.DEVICE_CODE FROM ACM_ACCESS_ROLE_RIGHT G "
-                                      "JOIN acm_dev_control C ON C.DEVICE_CODE IN (%1) WHERE G.ROLE_CODE = %2")
-                                  .arg(devices.join(','), QString::number(role.ROLE_CODE)));
-    });
-    return bStored ? 1 : 0;
+    }
+    return devices.isEmpty()
+           || ExecMainSql(QString("INSERT IGNORE INTO ACM_ACCESS_RIGHT_REWRITE (OWNER_CODE, DEVICE_CODE) "
+                                  "SELECT G.OWNER_CODE, C.DEVICE_CODE FROM ACM_ACCESS_ROLE_RIGHT G "
+                                  "JOIN acm_dev_control C ON C.DEVICE_CODE IN (%1) WHERE G.ROLE_CODE = %2")
+                              .arg(devices.join(','), QString::number(nRoleCode)));
 }

@@ -52,6 +52,13 @@ const char* const kComboMemberColumns[] = {"GROUP_ID", "SMALLGROUPNO", "CARDID",
 
 const char* const kNextVersion = "NEXT VALUE FOR `sRowVersion`";
 
+// An other-operator text, after the name of what it is about ("name: text").
+QString NamedText(const char* pKey, const QString& strName)
+{
+    const QString strText = TranslateToQString(pKey);
+    return strName.isEmpty() ? strText : strName + ": " + strText;
+}
+
 // "OLD.A <=> NEW.A AND ...": true while none of the columns changed. Compared
 // as bytes, so that a change of case is a change.
 template <size_t N>
@@ -195,8 +202,34 @@ QString CDataBase::OtherOperatorText(VersionedRow row, RowAtVersion state, const
         "Another operator changed this multi-card group while it was open here. Nothing was saved; the list "
         "shows the group as it is stored now."};
     const size_t nRow = size_t(row);
-    const QString strText = TranslateToQString(state == RowAtVersion::Gone ? kDeleted[nRow] : kChanged[nRow]);
-    return strName.isEmpty() ? strText : strName + ": " + strText;
+    return NamedText(state == RowAtVersion::Gone ? kDeleted[nRow] : kChanged[nRow], strName);
+}
+
+QString CDataBase::ChangedMeanwhileText(SmallForm form, RowAtVersion state, const QString& strName)
+{
+    static const char* const kDeleted[] = {
+        "Another operator deleted this role while it was open here. Nothing was saved.",
+        "Another operator deleted this department while the tree was open here. Nothing was saved; the tree "
+        "shows the departments as they are stored now.",
+        "Another operator deleted this area while the tree was open here. Nothing was saved; the tree shows the "
+        "areas as they are stored now.",
+        "Another operator deleted this account while it was logged in here. Nothing was saved.",
+        // The rules are one row no dialog deletes: a store finding none makes it.
+        "Another operator changed the attendance rules while they were open here. Nothing was saved; the "
+        "rules stored now are in use."};
+    static const char* const kChanged[] = {
+        "Another operator changed this role while it was open here. Nothing was saved; the list shows the role "
+        "as it is stored now.",
+        "Another operator changed this department while the tree was open here. Nothing was saved; the tree "
+        "shows the departments as they are stored now.",
+        "Another operator changed this area while the tree was open here. Nothing was saved; the tree shows the "
+        "areas as they are stored now.",
+        "Another operator changed the password of this account since it logged in here. Nothing was saved; "
+        "the password stored now is the one to use.",
+        "Another operator changed the attendance rules while they were open here. Nothing was saved; the "
+        "rules stored now are in use."};
+    const size_t nForm = size_t(form);
+    return NamedText(state == RowAtVersion::Gone ? kDeleted[nForm] : kChanged[nForm], strName);
 }
 
 bool CDataBase::HoldsRowVersion(VersionedRow row, const QString& strKey, qint64 nReadVersion, const QString& strName,

@@ -109,6 +109,64 @@ bool CDataBase::ModifySysUser(SYS_USER_INFO user)
     return true;
 }
 
+bool CDataBase::StoreSysUserLoginTime(const QString& strUserId, const QDateTime& loginTime)
+{
+    // The login owns the login time alone: the rest of the account (its
+    // password, its type) may have been changed by another operator since
+    // the login read it, and is left as stored.
+    return ExecMainSql(QString("UPDATE ACM_SYS_USER SET USER_LOGINTIME = %1 WHERE USER_ID = %2")
+                           .arg(SqlQuote::Text(loginTime.toString(kTimeFormat)), SqlQuote::Text(strUserId)));
+}
+
+bool CDataBase::ChangeSysUserPassword(const QString& strUserId, const QString& strReadHash, const QString& strNewPwd,
+                                      QString* pstrStored, bool* pbOvertaken)
+{
+    *pbOvertaken = false;
+    const QString strHash = HashSysUserPassword(strNewPwd);
+    if (strHash.isEmpty()) {
+        LastError() = "password hashing failed";
+        return false;
+    }
+    // The old password was checked against the hash the login read: the new
+    // one goes in only while that hash is still the stored one, or a reset
+    // by another operator would be undone by a password the operator here
+    // may no longer know to be stale.
+    const bool bStored = RunInTransaction([&] {
+        *pbOvertaken = false;
+        if (!ExecMainSql("SELECT USER_PWD FROM ACM_SYS_USER WHERE USER_ID = " + SqlQuote::Text(strUserId)
+                         + " FOR UPDATE"))
+            return false;
+        RowAtVersion state = RowAtVersion::Gone;
+        if (MainQuery()->next())
+            state = MainQuery()->value(0).toString() == strReadHash ? RowAtVersion::Held : RowAtVersion::Changed;
+        if (state != RowAtVersion::Held) {
+            LastError() = ChangedMeanwhileText(SmallForm::Account, state, strUserId);
+            *pbOvertaken = true;
+            return false;
+        }
+        return ExecMainSql(QString("UPDATE ACM_SYS_USER SET USER_PWD = %1 WHERE USER_ID = %2")
+                               .arg(SqlQuote::Text(strHash), SqlQuote::Text(strUserId)));
+    });
+    if (bStored)
+        *pstrStored = strHash;
+    return bStored;
+}
+
+CDataBase::RowRead CDataBase::ReadSysUser(const QString& strUserId, SYS_USER_INFO* pUser)
+{
+    std::vector<SYS_USER_INFO> users;
+    if (!GetAllSysUser(&users))
+        return RowRead::Failed;
+    // The key compares without case; the login takes the id as typed.
+    for (const SYS_USER_INFO& user : users) {
+        if (user.USER_ID == strUserId) {
+            *pUser = user;
+            return RowRead::Read;
+        }
+    }
+    return RowRead::Gone;
+}
+
 bool CDataBase::AddSysUser(const QString& strUserId, const QString& strPwd, const QString& strManageArea,
                            const QString& strManageDept, int nUserType, const QDateTime& loginTime,
                            const QString& strLoginIp, const QString& strMemo)

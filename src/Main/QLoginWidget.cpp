@@ -95,9 +95,10 @@ void QLoginWidget::TakeOperator(const SYS_USER_INFO& user)
 {
     m_currentUser = user;
     m_currentUser.USER_LOGINTIME = QDateTime::currentDateTime();
-    // Only the login time changes; a failed write does not stop the login.
+    // Only the login time is stored, on the account as it is stored now; a
+    // failed write does not stop the login.
     if (CDataBase* pDb = CDataBase::GetInstance())
-        pDb->ModifySysUser(m_currentUser);
+        pDb->StoreSysUserLoginTime(m_currentUser.USER_ID, m_currentUser.USER_LOGINTIME);
 }
 
 SYS_USER_INFO QLoginWidget::GetCurrentUser()
@@ -107,9 +108,42 @@ SYS_USER_INFO QLoginWidget::GetCurrentUser()
     return m_currentUser;
 }
 
-void QLoginWidget::SetCurrentUserPassword(const QString& strStoredPwd)
+QLoginWidget::PasswordChange QLoginWidget::ChangePassword(const QString& strOldPwd, const QString& strNewPwd,
+                                                          QString* pWhy)
 {
-    m_currentUser.USER_PWD = strStoredPwd;
+    pWhy->clear();
+    CDataBase* pDb = CDataBase::GetInstance();
+    if (!CDataBase::VerifySysUserPassword(m_currentUser.USER_PWD, strOldPwd))
+        return PasswordChange::OldPasswordWrong;
+    bool bOvertaken = false;
+    QString strStored;
+    if (!pDb->ChangeSysUserPassword(m_currentUser.USER_ID, m_currentUser.USER_PWD, strNewPwd, &strStored,
+                                    &bOvertaken)) {
+        *pWhy = pDb->GetLastError();
+        if (!bOvertaken)
+            return PasswordChange::Failed;
+        // The account as another operator left it (a reset password, another
+        // type) is this operator's from now on: the lock asks for the
+        // password stored now.
+        ReloadCurrentUser();
+        return PasswordChange::ChangedElsewhere;
+    }
+    // The database stores the new password as a hash, which the operator
+    // takes, so the lock asks for the new password; and the account as
+    // stored, when it can be read.
+    m_currentUser.USER_PWD = strStored;
+    ReloadCurrentUser();
+    return PasswordChange::Changed;
+}
+
+void QLoginWidget::ReloadCurrentUser()
+{
+    SYS_USER_INFO stored;
+    if (CDataBase::GetInstance()->ReadSysUser(m_currentUser.USER_ID, &stored) != CDataBase::RowRead::Read)
+        return;
+    // The login time is this run's.
+    stored.USER_LOGINTIME = m_currentUser.USER_LOGINTIME;
+    m_currentUser = stored;
 }
 
 void QLoginWidget::OnBtnLogin(QString strUser, QString strPsw)

@@ -28,8 +28,20 @@ public:
     bool LoginWithoutPassword(const QString& strUser);
     // A copy of the current operator; empty before any login.
     SYS_USER_INFO GetCurrentUser();
-    // After a password change: the current operator takes the stored password.
-    void SetCurrentUserPassword(const QString& strStoredPwd);
+    // The password change of the current operator: strOldPwd checked against
+    // the password read at the login, then the new one stored only while the
+    // stored password is still that one. Refused (*pWhy says why, the
+    // other-operator text when another operator changed or reset the
+    // password or deleted the account: the current operator is then the
+    // account as stored now).
+    enum class PasswordChange
+    {
+        Changed,
+        OldPasswordWrong,
+        ChangedElsewhere,
+        Failed,
+    };
+    PasswordChange ChangePassword(const QString& strOldPwd, const QString& strNewPwd, QString* pWhy);
 
 public slots:
     void OnBtnLogin(QString strUser, QString strPsw);
@@ -38,6 +50,8 @@ public slots:
 private:
     // Makes user the current operator and stores its login time.
     void TakeOperator(const SYS_USER_INFO& user);
+    // The current operator's account read again, its login time kept.
+    void ReloadCurrentUser();
 
     Prompts* m_pPrompts = nullptr;
     SYS_USER_INFO m_currentUser;

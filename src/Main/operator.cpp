@@ -33,22 +33,25 @@ void OrvoClient::GetUserInfo()
 
 void OrvoClient::ModifyPwd(QString strOldPwd, QString strNewPwd)
 {
-    CDataBase* pDb = CDataBase::GetInstance();
-    if (!pDb)
+    if (!CDataBase::GetInstance())
         return;
-    SYS_USER_INFO user = m_pLoginDlg->GetCurrentUser();
-    if (!CDataBase::VerifySysUserPassword(user.USER_PWD, strOldPwd)) {
+    // Only the password is stored, and only over the one read at the login:
+    // another operator's reset or change of the account is not undone. A
+    // refusal leaves the page's dialog open with what was typed.
+    QString strWhy;
+    switch (m_pLoginDlg->ChangePassword(strOldPwd, strNewPwd, &strWhy)) {
+    case QLoginWidget::PasswordChange::Changed:
+        break;
+    case QLoginWidget::PasswordChange::OldPasswordWrong:
         OnAlert(Tr("Old password is error."));
         return;
-    }
-    // The database stores the new password as a hash; the login dialog's
-    // operator takes that hash, so the lock asks for the new password.
-    user.USER_PWD = strNewPwd;
-    if (!pDb->ModifySysUser(user)) {
-        OnAlert(Tr("DB OPERATOR error:") + pDb->GetLastError());
+    case QLoginWidget::PasswordChange::ChangedElsewhere:
+        OnAlert(strWhy);
+        return;
+    case QLoginWidget::PasswordChange::Failed:
+        OnAlert(Tr("DB OPERATOR error:") + strWhy);
         return;
     }
-    m_pLoginDlg->SetCurrentUserPassword(pDb->GetSysUserPassword(user.USER_ID));
     ExcuteScript(QStringLiteral("HideChangePwdDlg"));
     OnOK(Tr("Modify Password  Successful!"));
 }

@@ -76,6 +76,7 @@ CAddRole::CAddRole(CRoleManage* pRoleList, MainWindowServices* pMain, Prompts* p
 void CAddRole::EditRole(ACCESS_ROLE* pRole)
 {
     m_role = *pRole;
+    m_strReadName = pRole->ROLE_NAME;
     m_bNew = false;
     OpenRole();
 }
@@ -84,6 +85,7 @@ void CAddRole::NewRole(int nRoleCode)
 {
     m_role = ACCESS_ROLE();
     m_role.ROLE_CODE = nRoleCode;
+    m_strReadName.clear();
     m_bNew = true;
     OpenRole();
 }
@@ -163,8 +165,9 @@ void CAddRole::AppendDoor(const DEVICE_DOOR& door)
         m_role.doors.push_back(door);
 }
 
-QString CAddRole::StoreRole(QMap<int, QString>* pMap)
+QString CAddRole::StoreRole(QMap<int, QString>* pMap, bool* pbOvertaken)
 {
+    *pbOvertaken = false;
     // The editor's copy of the role takes the doors only once the database has
     // them; the role list takes the copy after that (OnBtnClickOK).
     CDataBase* pDb = CDataBase::GetInstance();
@@ -183,8 +186,9 @@ QString CAddRole::StoreRole(QMap<int, QString>* pMap)
 
     // The name, the door marks and every person of the role marked for
     // rewriting, all together: after a failed download the marks are still
-    // there, and OK runs this again.
-    if (pDb->ModifyRoleDoors(m_role, m_tables.Added(), m_tables.Removed()) != 1)
+    // there, and OK runs this again. The name goes over the stored one only
+    // while that is the name this editor read.
+    if (pDb->ModifyRoleDoors(m_role, m_tables.Added(), m_tables.Removed(), &m_strReadName, pbOvertaken) != 1)
         return pDb->GetLastError();
     for (const DEVICE_DOOR& door : m_tables.Added()) {
         AppendDoor(door);
@@ -212,13 +216,31 @@ void CAddRole::OnBtnClickOK(QString strName)
     }
     m_role.ROLE_NAME = strName;
     QMap<int, QString> mapDoors;
-    const QString strError = StoreRole(&mapDoors);
+    bool bOvertaken = false;
+    const QString strError = StoreRole(&mapDoors, &bOvertaken);
+    if (bOvertaken) {
+        // Another operator renamed or deleted the role since this editor read
+        // it: nothing was stored, the role list shows the role as it is
+        // stored now, and the editor keeps what was typed (OK stores it over
+        // the name now stored).
+        ACCESS_ROLE stored;
+        if (m_pRoleList->ReloadRoleItem(m_role.ROLE_CODE, &stored))
+            m_strReadName = stored.ROLE_NAME;
+        m_pPrompts->ShowMessage(this, tr("error"), strError, 0);
+        return;
+    }
     if (!strError.isEmpty()) {
         m_pPrompts->ShowMessage(this, tr("error"), TranslateToQString("DB OPERATOR error:") + strError, 0);
         return;
     }
+    m_strReadName = strName;
 
-    const Save save{m_role, m_bNew, !mapDoors.isEmpty(), m_nOpening};
+    Save save{m_role, m_bNew, !mapDoors.isEmpty(), m_nOpening};
+    // The lists take the role as stored: its doors with any another client
+    // gave or took meanwhile.
+    ACCESS_ROLE stored;
+    if (CDataBase::GetInstance()->ReadStoredRole(m_role.ROLE_CODE, &stored) == CDataBase::RowRead::Read)
+        save.role = stored;
     if (m_bNew || mapDoors.isEmpty()) {
         FinishSave(save, MainWindowServices::DownloadOutcome::Written);
         return;

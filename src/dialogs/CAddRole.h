@@ -62,8 +62,10 @@ private:
     };
     void FinishSave(Save save, MainWindowServices::DownloadOutcome outcome);
     void OpenRole();
-    // Stores the role, all of it or nothing; the database's error, "" when it went.
-    QString StoreRole(QMap<int, QString>* pMap);
+    // Stores the role, all of it or nothing; the database's error, "" when it
+    // went (*pbOvertaken: another operator renamed or deleted the role since
+    // it was read).
+    QString StoreRole(QMap<int, QString>* pMap, bool* pbOvertaken);
     // The role's door list takes the door unless it holds it already.
     void AppendDoor(const DEVICE_DOOR& door);
 
@@ -71,6 +73,8 @@ private:
     MainWindowServices* m_pMain;
     Prompts* m_pPrompts;
     ACCESS_ROLE m_role;
+    // The name as stored when the editor read it: OK renames only over it.
+    QString m_strReadName;
     bool m_bNew = false;
     bool m_bOpen = false;
     // Counts the openings; the opening whose save waits for its download (0: none).

@@ -111,6 +111,20 @@ bool CAreaManager::RefreshAreas()
     return m_pNext ? m_pNext->FillAreaList(m_vecTree) : false;
 }
 
+TreePath::TreeStore<AREA> CAreaManager::WindowStore()
+{
+    TreePath::TreeStore<AREA> store;
+    store.renamed = [this](const QString& strId, const QString& strFull, const QString& strOldFull) {
+        m_pMain->RenameDeviceArea(strId, strFull, strId, strOldFull);
+        m_bChanged = true;
+    };
+    store.removed = [this](const QString& strId, const QString& strFull) {
+        m_pMain->RemoveDeviceArea(strId, strFull);
+        m_bChanged = true;
+    };
+    return store;
+}
+
 void CAreaManager::OnBtnAreaOk(QVariantList qlistArea, QVariantList qlistAreaid, QVariantList qlistAreaTid,
                                QString qNum)
 {
@@ -124,17 +138,15 @@ void CAreaManager::OnBtnAreaOk(QVariantList qlistArea, QVariantList qlistAreaid,
     CDataBase* pDb = CDataBase::GetInstance();
     m_bChanged = false;
 
-    TreePath::TreeStore<AREA> store;
+    TreePath::TreeStore<AREA> store = WindowStore();
+    bool bOvertaken = false;
+    store.hold = [pDb, &bOvertaken](const AREA& read) { return pDb->HoldsArea(read, &bOvertaken); };
     store.add = [pDb](const AREA& area) { return pDb->AddArea(area); };
     store.modify = [pDb](const QString& strId, const QString& strIdPath, const QString& strFull,
                          const QString& strOldFull) {
         return pDb->ModifyArea(strId, strIdPath, strFull, strIdPath, QString(), strOldFull);
     };
-    store.renamed = [this](const QString& strId, const QString& strFull, const QString& strOldFull) {
-        m_pMain->RenameDeviceArea(strId, strFull, strId, strOldFull);
-    };
     store.remove = [pDb](const QString& strId) { return pDb->DeleteArea(strId); };
-    store.removed = [this](const QString& strId, const QString& strFull) { m_pMain->RemoveDeviceArea(strId, strFull); };
     bool bCleared = false;
     store.listed = [this, &bCleared](const QString& strPath) {
         if (!m_pNext)
@@ -144,36 +156,67 @@ void CAreaManager::OnBtnAreaOk(QVariantList qlistArea, QVariantList qlistAreaid,
         bCleared = true;
         m_pNext->ExcuteScript(QStringLiteral("addAreaItem"), {strPath, strPath});
     };
-    store.together = [pDb](const std::function<bool()>& stores) { return pDb->RunInTransaction(stores); };
+    store.together = [pDb, &bOvertaken](const std::function<bool()>& stores) {
+        return pDb->RunInTransaction([&] {
+            bOvertaken = false;
+            return stores();
+        });
+    };
     std::vector<AREA> stored;
     const TreePath::SaveResult result =
         TreePath::SaveTree(qlistArea, qlistAreaid, qlistAreaTid, m_vecArea, TreePath::AreaFields(), store, &stored);
+    if (!result.bStored && bOvertaken) {
+        // Another operator changed or deleted an area this tree renames or
+        // deletes: nothing was stored, and the tree shows the areas as they
+        // are stored now, as do the window and the door page.
+        // A read that fails is tried once more; a second failure is said
+        // with the refusal, the editor keeping the tree it held.
+        QString strWhy = pDb->GetLastError();
+        const std::vector<AREA> known = m_vecArea;
+        if (ReadAreas() || ReadAreas()) {
+            TreePath::FollowStored(known, m_vecArea, TreePath::AreaFields(), WindowStore());
+            OfferStoredTree();
+        } else {
+            strWhy += QLatin1Char(' ') + Tr("DB OPERATOR error:") + pDb->GetLastError();
+        }
+        LoadTree();
+        m_pPrompts->ShowMessage(this, Tr("error"), strWhy, 0);
+        return;
+    }
     if (!result.bStored) {
         // Nothing was stored: the editor keeps what the operator made.
         m_pPrompts->ShowMessage(this, Tr("error"), Tr("DB OPERATOR error:") + pDb->GetLastError(), 0);
         return;
     }
-    m_bChanged = result.bAdded || result.bRenamed || result.bDeleted;
+    m_bChanged = m_bChanged || result.bAdded;
 
     // The tree as stored, read back. The store took: a read that fails is
     // tried once more, and a second failure is said. The editor and the door
-    // page then hold the tree as this store left it (what others stored
+    // page then hold the tree as this store left them (what others stored
     // meanwhile comes with the next read), never the one from before the
     // store, which would take back the names just sent to the door page.
-    if (!ReadAreas() && !ReadAreas()) {
+    // What other clients renamed or removed meanwhile reaches the window.
+    if (ReadAreas() || ReadAreas()) {
+        TreePath::FollowStored(stored, m_vecArea, TreePath::AreaFields(), WindowStore());
+    } else {
         m_pPrompts->ShowMessage(this, Tr("error"),
                                 Tr("The areas are stored, but they could not be read again: ") + pDb->GetLastError(), 0);
         m_vecArea = std::move(stored);
         ClearTree();
         BuildTree();
     }
+    OfferStoredTree();
+    accept();
+}
+
+void CAreaManager::OfferStoredTree()
+{
     if (m_bChanged) {
         m_pMain->ReloadListPage(5);
         m_pMain->GetAllArea();
     }
     if (m_pNext)
         m_pNext->FillAreaList(m_vecTree);
-    accept();
 }
 
 void CAreaManager::OnBtnClickAreaExport()

@@ -3,6 +3,7 @@
 #include "AccountRecords.h"
 #include "PageDialog.h"
 #include "PersonRecords.h"
+#include "TreePath.h"
 
 #include <QString>
 #include <QVariantList>
@@ -47,6 +48,12 @@ public slots:
     void OnBtnClickAreaImport();
 
 private:
+    // The window's side of a tree save: its controllers and doors follow an
+    // area renamed or removed.
+    TreePath::TreeStore<AREA> WindowStore();
+    // The device list and the window's areas made again when a save changed
+    // areas, and the door page offered the tree the editor holds.
+    void OfferStoredTree();
     // The area list read again and the tree built from it; false, with both
     // left as they were, when the read failed.
     bool ReadAreas();

@@ -75,6 +75,7 @@ CAttendanceParameter::CAttendanceParameter(QWidget* pParent, MainWindowServices*
 
 void CAttendanceParameter::OpenAttendanceParameter(ATTENDANCE_PARAMETER parameter)
 {
+    m_read = parameter;
     QVariantList form;
     for (int ATTENDANCE_PARAMETER::*pValue : Thresholds())
         form << QString::number(parameter.*pValue);
@@ -114,12 +115,23 @@ void CAttendanceParameter::OnAddCAttendanceParameter(QVariantList qListDev)
     }
     parameter.SATSUNATT = qListDev.value(16).toString() + qListDev.value(17).toString();
 
+    // Stored only over the rules this dialog showed: another operator's rules
+    // stored meanwhile are refused once, and the window takes them.
     CDataBase* pDb = CDataBase::GetInstance();
-    if (!pDb->SetAttendanceParameter(parameter)) {
-        m_pPrompts->ShowMessage(this, TranslateToQString("error"),
-                                TranslateToQString("DB OPERATOR error:") + pDb->GetLastError(), MESSAGEBOX_ALARM);
+    bool bOvertaken = false;
+    if (!pDb->SetAttendanceParameter(parameter, m_read ? &*m_read : nullptr, &bOvertaken)) {
+        QString strWhy = pDb->GetLastError();
+        if (!bOvertaken)
+            strWhy = TranslateToQString("DB OPERATOR error:") + strWhy;
+        ATTENDANCE_PARAMETER stored;
+        if (bOvertaken && pDb->GetAttendanceParameter(&stored)) {
+            m_pMain->SetAttendanceParameter(stored);
+            m_read = stored;
+        }
+        m_pPrompts->ShowMessage(this, TranslateToQString("error"), strWhy, MESSAGEBOX_ALARM);
         return;
     }
+    m_read = parameter;
     m_pMain->SetAttendanceParameter(parameter);
     close();
 }

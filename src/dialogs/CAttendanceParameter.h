@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <optional>
+
 class MainWindowServices;
 class PageHost;
 class Prompts;
@@ -47,4 +49,6 @@ protected:
 private:
     MainWindowServices* m_pMain = nullptr;
     Prompts* m_pPrompts = nullptr;
+    // The rules the page was given: a store goes over them only as they are.
+    std::optional<ATTENDANCE_PARAMETER> m_read;
 };

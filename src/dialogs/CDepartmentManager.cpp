@@ -10,6 +10,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace {
 
 PageDialog::Frame DepartmentFrame()
@@ -101,6 +103,56 @@ void CDepartmentManager::OnBtnClickClose()
     reject();
 }
 
+TreePath::TreeStore<DEPARTMENT> CDepartmentManager::WindowStore()
+{
+    TreePath::TreeStore<DEPARTMENT> store;
+    store.renamed = [this](const QString& strId, const QString& strFull, const QString& strOldFull) {
+        m_pMain->RenameStaffDepartment(strId, strFull, strId, strOldFull);
+    };
+    store.removed = [this](const QString& strId, const QString& strFull) {
+        m_pMain->RemoveStaffDepartment(strId, strFull);
+    };
+    return store;
+}
+
+void CDepartmentManager::TakeStoredDepartments(std::vector<DEPARTMENT> stored, const std::vector<DEPARTMENT>& known,
+                                               const QStringList& order)
+{
+    // What other clients renamed or removed since `known` reaches the
+    // window's persons, the person dialog's choices and the lists.
+    bool bAffected = false;
+    TreePath::TreeStore<DEPARTMENT> store = WindowStore();
+    const auto renamed = store.renamed;
+    const auto removed = store.removed;
+    store.renamed = [&](const QString& strId, const QString& strFull, const QString& strOldFull) {
+        renamed(strId, strFull, strOldFull);
+        bAffected = true;
+    };
+    store.removed = [&](const QString& strId, const QString& strFull) {
+        removed(strId, strFull);
+        bAffected = true;
+    };
+    TreePath::FollowStored(known, stored, TreePath::DepartmentFields(), store);
+    m_vecDept = std::move(stored);
+    ClearDeptTree();
+    BuildDeptTree();
+    // The person dialog offers the departments as stored, in the order the
+    // page listed them, those other clients made meanwhile after them (a
+    // tree saved empty leaves it none either).
+    std::vector<const DEPARTMENT*> listed;
+    for (const QString& strId : order)
+        for (const DEPARTMENT& dept : m_vecDept)
+            if (dept.DEPT_ID == strId && std::find(listed.begin(), listed.end(), &dept) == listed.end())
+                listed.push_back(&dept);
+    for (const DEPARTMENT& dept : m_vecDept)
+        if (std::find(listed.begin(), listed.end(), &dept) == listed.end())
+            listed.push_back(&dept);
+    m_pMain->ClearStaffDlgDepartments();
+    for (const DEPARTMENT* pDept : listed)
+        m_pMain->AddStaffDlgDepartment(pDept->FULL_NAME);
+    m_bPersonsAffected = m_bPersonsAffected || bAffected;
+}
+
 void CDepartmentManager::OnBtnDeptOk(QVariantList qlistArea, QVariantList qlistAreaid, QVariantList qlistAreaTid,
                                      QString qNum, QString Selectedname)
 {
@@ -113,53 +165,68 @@ void CDepartmentManager::OnBtnDeptOk(QVariantList qlistArea, QVariantList qlistA
     }
     CDataBase* pDb = CDataBase::GetInstance();
 
-    TreePath::TreeStore<DEPARTMENT> store;
+    TreePath::TreeStore<DEPARTMENT> store = WindowStore();
+    bool bOvertaken = false;
+    store.hold = [pDb, &bOvertaken](const DEPARTMENT& read) { return pDb->HoldsDepartment(read, &bOvertaken); };
     store.add = [pDb](const DEPARTMENT& dept) { return pDb->AddDepartment(dept); };
     store.modify = [pDb](const QString& strId, const QString& strIdPath, const QString& strFull,
                          const QString& strOldFull) {
         return pDb->ModifyDepartment(strId, strIdPath, strFull, strIdPath, QString(), strOldFull);
     };
-    store.renamed = [this](const QString& strId, const QString& strFull, const QString& strOldFull) {
-        m_pMain->RenameStaffDepartment(strId, strFull, strId, strOldFull);
-    };
     store.remove = [pDb](const QString& strId) { return pDb->DeleteDepartment(strId); };
-    store.removed = [this](const QString& strId, const QString& strFull) {
-        m_pMain->RemoveStaffDepartment(strId, strFull);
-    };
-    bool bCleared = false;
-    store.listed = [this, &bCleared](const QString& strPath) {
-        if (!bCleared)
-            m_pMain->ClearStaffDlgDepartments();
-        bCleared = true;
-        m_pMain->AddStaffDlgDepartment(strPath);
-    };
     // The tree as stored is read in the same transaction: the list the window
     // and the person dialogs take is what was committed, or nothing is.
     std::vector<DEPARTMENT> stored;
-    store.together = [pDb, &stored](const std::function<bool()>& stores) {
+    store.together = [pDb, &stored, &bOvertaken](const std::function<bool()>& stores) {
         return pDb->RunInTransaction([&] {
             stored.clear();
+            bOvertaken = false;
             return stores() && pDb->GetAllDepartment(&stored);
         });
     };
-    const TreePath::SaveResult result =
-        TreePath::SaveTree(qlistArea, qlistAreaid, qlistAreaTid, m_vecDept, TreePath::DepartmentFields(), store);
+    m_bPersonsAffected = false;
+    std::vector<DEPARTMENT> expected;
+    const TreePath::SaveResult result = TreePath::SaveTree(qlistArea, qlistAreaid, qlistAreaTid, m_vecDept,
+                                                           TreePath::DepartmentFields(), store, &expected);
+    if (!result.bStored && bOvertaken) {
+        // Another operator changed or deleted a department this tree renames
+        // or deletes: nothing was stored, and the tree shows the departments
+        // as they are stored now, with what the window holds of them.
+        // A read that fails is tried once more; a second failure is said
+        // with the refusal, the tree kept as it was.
+        QString strWhy = pDb->GetLastError();
+        std::vector<DEPARTMENT> now;
+        const auto readNow = [&] {
+            now.clear();
+            return pDb->GetAllDepartment(&now);
+        };
+        if (readNow() || readNow()) {
+            const std::vector<DEPARTMENT> known = m_vecDept;
+            TakeStoredDepartments(std::move(now), known);
+            if (m_bPersonsAffected)
+                m_pMain->ReloadListPage(6);
+        } else {
+            strWhy += QLatin1Char(' ') + TranslateToQString("DB OPERATOR error:") + pDb->GetLastError();
+        }
+        SetSelectedDept(TreePath::SinglePath(Selectedname));
+        LoadDeptTree();
+        m_pPrompts->ShowMessage(this, TranslateToQString("error"), strWhy, 0);
+        return;
+    }
     if (!result.bStored) {
         // Nothing was stored: the editor keeps what the operator made.
         m_pPrompts->ShowMessage(this, TranslateToQString("error"),
                                 TranslateToQString("DB OPERATOR error:") + pDb->GetLastError(), 0);
         return;
     }
-    // A tree saved empty leaves the person dialog no department either.
-    if (!bCleared)
-        m_pMain->ClearStaffDlgDepartments();
     m_bPersonsAffected = result.bRenamed || result.bDeleted;
-    m_vecDept = std::move(stored);
-    ClearDeptTree();
-    BuildDeptTree();
+    QStringList order;
+    for (int i = 0; i < qlistAreaid.size() && i < qlistAreaTid.size(); ++i)
+        order << TreePath::EntryKey(qlistAreaid[i].toString(), qlistAreaTid[i].toString());
+    TakeStoredDepartments(std::move(stored), expected, order);
     if (m_bPersonsAffected)
         m_pMain->ReloadListPage(6);
-    m_strSelectedDept = Selectedname.replace(QLatin1String("\\\\"), QLatin1String("\\"));
+    m_strSelectedDept = TreePath::SinglePath(Selectedname);
     accept();
 }
 

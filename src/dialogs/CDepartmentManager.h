@@ -2,6 +2,7 @@
 
 #include "AccountRecords.h"
 #include "PageDialog.h"
+#include "TreePath.h"
 
 #include <QString>
 #include <QVariantList>
@@ -51,6 +52,16 @@ public slots:
                      QString Selectedname);
 
 private:
+    // The window's side of a tree save: its persons follow a department
+    // renamed or removed.
+    TreePath::TreeStore<DEPARTMENT> WindowStore();
+    // The list and the tree as stored, the person dialog's choices made
+    // again; the window told what other clients renamed or removed since the
+    // departments were as in known.
+    // order: the ids of the page's entries, the person dialog's order.
+    void TakeStoredDepartments(std::vector<DEPARTMENT> stored, const std::vector<DEPARTMENT>& known,
+                               const QStringList& order = {});
+
     MainWindowServices* m_pMain = nullptr;
     Prompts* m_pPrompts = nullptr;
     std::vector<TREE_NODE_PATH> m_vecDeptTree;

@@ -163,19 +163,27 @@ void CRoleManage::OnDeleteRole(QString strRoleID)
 
     // The cached list may change while the download runs: keep a copy.
     const ACCESS_ROLE role = *it;
+    // What the role's persons lose is what the database holds for the role
+    // at this press, read in the withdrawal's own transaction: another
+    // operator may have given it a door this list does not show. The doors
+    // are marked withdrawn and the role's persons queued together, or
+    // neither and nothing written.
+    CDataBase* pDb = CDataBase::GetInstance();
+    std::vector<DEVICE_DOOR> doors, marked;
+    bool bGone = false;
+    if (pDb->WithdrawRoleDoors(role, &doors, &marked, &bGone) != 1) {
+        const QString strWhy = pDb->GetLastError();
+        if (bGone)
+            ReloadRoleItem(nRoleCode);
+        m_pPrompts->ShowMessage(this, TranslateToQString("error"),
+                                bGone ? strWhy : TranslateToQString("DB OPERATOR error:") + strWhy, 0);
+        return;
+    }
     QMap<int, QString> mapDoors;
-    for (const DEVICE_DOOR& door : role.doors)
+    for (const DEVICE_DOOR& door : doors)
         CAddRole::MarkDoorChange(&mapDoors, door, QLatin1Char('3'));
     if (mapDoors.isEmpty()) {
         DeleteWithdrawnRole(role);
-        return;
-    }
-    // The doors marked withdrawn and the role's persons queued together, or
-    // neither and nothing written.
-    CDataBase* pDb = CDataBase::GetInstance();
-    if (pDb->ModifyRoleDoors(role, {}, role.doors) != 1) {
-        m_pPrompts->ShowMessage(this, TranslateToQString("error"),
-                                TranslateToQString("DB OPERATOR error:") + pDb->GetLastError(), 0);
         return;
     }
     // The role goes from the database only once every controller took its
@@ -184,13 +192,14 @@ void CRoleManage::OnDeleteRole(QString strRoleID)
     m_withdrawing.insert(nRoleCode);
     m_pMain->SetOperDevices(mapDoors);
     QPointer<CRoleManage> pThis(this);
-    m_pMain->StartDownloadRights([pThis, role](MainWindowServices::DownloadOutcome outcome) {
+    m_pMain->StartDownloadRights([pThis, role, marked](MainWindowServices::DownloadOutcome outcome) {
         if (pThis)
-            pThis->RoleDoorsWithdrawn(role, outcome);
+            pThis->RoleDoorsWithdrawn(role, marked, outcome);
     });
 }
 
-void CRoleManage::RoleDoorsWithdrawn(const ACCESS_ROLE& role, MainWindowServices::DownloadOutcome outcome)
+void CRoleManage::RoleDoorsWithdrawn(const ACCESS_ROLE& role, const std::vector<DEVICE_DOOR>& marked,
+                                     MainWindowServices::DownloadOutcome outcome)
 {
     m_withdrawing.remove(role.ROLE_CODE);
     CDataBase* pDb = CDataBase::GetInstance();
@@ -217,11 +226,11 @@ void CRoleManage::RoleDoorsWithdrawn(const ACCESS_ROLE& role, MainWindowServices
         break;
     }
     // Not every controller took the role without its doors: the role is not
-    // deleted and keeps its doors, which are added back (their persons marked
-    // for rewriting, so the controllers written already get them again), and
-    // the operator is told.
+    // deleted and keeps the doors this delete withdrew, which are added back
+    // (their persons marked for rewriting, so the controllers written already
+    // get them again), and the operator is told.
     QString strText = TranslateToQString("The role was not deleted: not every controller could be written.");
-    if (pDb->ModifyRoleDoors(role, role.doors, {}) != 1)
+    if (pDb->AddRoleDoorsBack(role.ROLE_CODE, marked) != 1)
         strText += QLatin1Char(' ') + TranslateToQString("DB OPERATOR error:") + pDb->GetLastError();
     m_pPrompts->ShowMessage(this, TranslateToQString("error"), strText, 0);
 }
@@ -229,7 +238,8 @@ void CRoleManage::RoleDoorsWithdrawn(const ACCESS_ROLE& role, MainWindowServices
 void CRoleManage::DeleteWithdrawnRole(const ACCESS_ROLE& role)
 {
     CDataBase* pDb = CDataBase::GetInstance();
-    const bool bDeleted = pDb->DeleteRole(QString::number(role.ROLE_CODE));
+    std::vector<DEVICE_DOOR> left;
+    const bool bDeleted = pDb->DeleteRole(QString::number(role.ROLE_CODE), &left);
     if (!bDeleted)
         m_pPrompts->ShowMessage(this, TranslateToQString("error"),
                                 TranslateToQString("DB OPERATOR error:") + pDb->GetLastError(), 0);
@@ -244,6 +254,54 @@ void CRoleManage::DeleteWithdrawnRole(const ACCESS_ROLE& role)
         // The role stays; after the download its doors are what the database says.
         pDb->GetRoleDoors(&*it);
     }
+    if (left.empty())
+        return;
+    // A door another operator gave the role while its withdrawal was written
+    // still opens for the role's persons: the delete marked them for
+    // rewriting there, and writes those controllers now.
+    QMap<int, QString> mapDoors;
+    for (const DEVICE_DOOR& door : left)
+        CAddRole::MarkDoorChange(&mapDoors, door, QLatin1Char('3'));
+    m_pMain->SetOperDevices(mapDoors);
+    QPointer<CRoleManage> pThis(this);
+    m_pMain->StartDownloadRights([pThis](MainWindowServices::DownloadOutcome outcome) {
+        if (pThis && outcome == MainWindowServices::DownloadOutcome::Failed)
+            pThis->m_pPrompts->ShowMessage(
+                pThis, TranslateToQString("error"),
+                TranslateToQString("The role was deleted, but a door another operator gave it meanwhile could not be "
+                                   "taken from every controller; the next download takes it."),
+                0);
+    });
+}
+
+bool CRoleManage::ReloadRoleItem(int nRoleCode, ACCESS_ROLE* pStored)
+{
+    if (!m_pRoles)
+        m_pMain->GetRoleList(&m_pRoles);
+    ACCESS_ROLE stored;
+    const auto it = FindRole(nRoleCode);
+    switch (CDataBase::GetInstance()->ReadStoredRole(nRoleCode, &stored)) {
+    case CDataBase::RowRead::Read:
+        if (it != m_pRoles->end()) {
+            *it = stored;
+            ExcuteScript(QStringLiteral("UpdateRole"), {QString::number(nRoleCode), stored.ROLE_NAME});
+        } else {
+            m_pRoles->push_back(stored);
+            ExcuteScript(QStringLiteral("AddOneRole"), {stored.ROLE_CODE, stored.ROLE_NAME});
+        }
+        if (pStored)
+            *pStored = stored;
+        return true;
+    case CDataBase::RowRead::Gone:
+        if (it != m_pRoles->end()) {
+            ExcuteScript(QStringLiteral("DeleteRole"), {QString::number(nRoleCode), it->ROLE_NAME});
+            m_pRoles->erase(it);
+        }
+        return false;
+    case CDataBase::RowRead::Failed:
+        break;
+    }
+    return false;
 }
 
 #include "CRoleManage.moc"

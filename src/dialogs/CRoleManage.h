@@ -34,6 +34,9 @@ public:
     // The editor stored a new role; an existing one (it goes to the end of the list).
     void AddRoleItem(ACCESS_ROLE role);
     void ModifyRoleItem(ACCESS_ROLE role);
+    // The role read again, in its place in the list and on the page (another
+    // operator changed or deleted it): true, with *pStored, when it is stored.
+    bool ReloadRoleItem(int nRoleCode, ACCESS_ROLE* pStored = nullptr);
 
 public slots:
     void OnBtnClickOK();
@@ -46,8 +49,12 @@ private:
     std::vector<ACCESS_ROLE>::iterator FindRole(int nRoleCode);
     // The download that took the role's doors from its persons has ended:
     // the role is deleted, or kept with a word.
-    void RoleDoorsWithdrawn(const ACCESS_ROLE& role, MainWindowServices::DownloadOutcome outcome);
-    // The role, its doors taken from the controllers, leaves the database and the lists.
+    // marked: the doors the delete withdrew, given back when it does not go on.
+    void RoleDoorsWithdrawn(const ACCESS_ROLE& role, const std::vector<DEVICE_DOOR>& marked,
+                            MainWindowServices::DownloadOutcome outcome);
+    // The role, its doors taken from the controllers, leaves the database and
+    // the lists; a door given to it meanwhile is then taken from its
+    // controllers too.
     void DeleteWithdrawnRole(const ACCESS_ROLE& role);
 
     MainWindowServices* m_pMain;

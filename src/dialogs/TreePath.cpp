@@ -68,6 +68,20 @@ BranchLists ListsOf(const TREE_NODE_PATH& branch)
     return lists;
 }
 
+bool RenamesChain(const std::vector<Rename>& renames)
+{
+    for (const Rename& rename : renames)
+        for (const Rename& other : renames)
+            if (&rename != &other && rename.strFull == other.strOldFull)
+                return true;
+    return false;
+}
+
+QString Parked(const Rename& rename)
+{
+    return QString(QChar(0x0001)) + rename.strId;
+}
+
 QString EntryKey(const QString& strIds, const QString& strTids)
 {
     const QString strLastTid = strTids.section(QLatin1Char('\\'), -1);

@@ -35,18 +35,20 @@ struct Fields
     QString Node::*pIdPath;
     QString Node::*pFatherPath;
     QString Node::*pFullName;
+    QString Node::*pMemo;
 };
 
 inline const Fields<AREA>& AreaFields()
 {
-    static const Fields<AREA> fields{&AREA::AREAR_ID, &AREA::AREAR_TID, &AREA::FATHER_AREAR_ID, &AREA::FULL_NAME};
+    static const Fields<AREA> fields{&AREA::AREAR_ID, &AREA::AREAR_TID, &AREA::FATHER_AREAR_ID, &AREA::FULL_NAME,
+                                     &AREA::AREAR_MEMO};
     return fields;
 }
 
 inline const Fields<DEPARTMENT>& DepartmentFields()
 {
     static const Fields<DEPARTMENT> fields{&DEPARTMENT::DEPT_ID, &DEPARTMENT::DEPT_NAME, &DEPARTMENT::FATHER_DEPT_ID,
-                                           &DEPARTMENT::FULL_NAME};
+                                           &DEPARTMENT::FULL_NAME, &DEPARTMENT::DEPT_MEMO};
     return fields;
 }
 
@@ -183,6 +185,9 @@ QString RefusedEntries(const QVariantList& names, const QVariantList& ids, const
 template <class Node>
 struct TreeStore
 {
+    // Inside the stores, before a node the tree read is renamed or deleted:
+    // false when it is no longer stored as read (the store then fails).
+    std::function<bool(const Node& read)> hold;
     std::function<bool(const Node&)> add;
     // (id, id path, new full name, old full name)
     std::function<bool(const QString&, const QString&, const QString&, const QString&)> modify;
@@ -203,36 +208,92 @@ struct SaveResult
     bool bDeleted = false;
 };
 
+// A path as the database keeps it: with single backslashes.
+inline QString SinglePath(QString strPath)
+{
+    return strPath.replace(QLatin1String("\\\\"), QLatin1String("\\"));
+}
+
+// A node renamed: its id, its new id path, its new and its old full name.
+struct Rename
+{
+    QString strId, strIds, strFull, strOldFull;
+};
+
+// Nodes and the rows under them are found by full name, so renames that
+// take each other's names (a swap, a chain) would merge their rows, in the
+// database and in the window alike. When one does, every rename first moves
+// its node to a name no node has (parked), then to its new name: the result
+// no longer depends on the order of the renames.
+bool RenamesChain(const std::vector<Rename>& renames);
+QString Parked(const Rename& rename);
+
+// The window told of the nodes removed and renamed, in the order the
+// database took them (parked first when the renames chain).
+template <class Node>
+void TellWindow(const std::vector<Node>& removed, const std::vector<Rename>& renames, const Fields<Node>& f,
+                const TreeStore<Node>& store)
+{
+    const bool bChained = RenamesChain(renames);
+    for (const Node& node : removed)
+        store.removed(node.*f.pId, node.*f.pFullName);
+    if (bChained)
+        for (const Rename& rename : renames)
+            store.renamed(rename.strId, Parked(rename), rename.strOldFull);
+    for (const Rename& rename : renames)
+        store.renamed(rename.strId, rename.strFull, bChained ? Parked(rename) : rename.strOldFull);
+}
+
+// The tree read again after a save or a refusal: what other clients
+// removed or renamed since the nodes were as in `known` reaches the window
+// as its own change would (the rows under a node follow it there too).
+template <class Node>
+void FollowStored(const std::vector<Node>& known, const std::vector<Node>& stored, const Fields<Node>& f,
+                  const TreeStore<Node>& store)
+{
+    std::vector<Node> removed;
+    std::vector<Rename> renames;
+    for (const Node& node : known) {
+        const auto it = std::find_if(stored.begin(), stored.end(),
+                                     [&](const Node& now) { return now.*f.pId == node.*f.pId; });
+        if (it == stored.end())
+            removed.push_back(node);
+        else if (SinglePath((*it).*f.pFullName) != SinglePath(node.*f.pFullName))
+            renames.push_back({node.*f.pId, (*it).*f.pIdPath, SinglePath((*it).*f.pFullName),
+                               SinglePath(node.*f.pFullName)});
+    }
+    TellWindow(removed, renames, f, store);
+}
+
 // Stores the tree a page shows: the page sends one entry per node, its names
 // path, id path and tid path (the entries RefusedEntries let pass). Stored
 // nodes the page no longer sends are deleted first, so that a node renamed to
 // a deleted one's name keeps what refers to it; then every entry renames its
 // node when its full name changed, or is stored as a new node (id the last
-// level of its id path, both id paths the id path, full name as sent). All of
-// it is one change: a store that fails undoes the others and the window hears
-// of none (bStored false, the reason in the database's last error). The caller
-// reads the nodes again afterwards; pStored, when given, gets the nodes as this
-// store left them (the kept ones, the renamed ones under their new names, the
-// new ones), for a caller whose read fails.
+// level of its id path, both id paths the id path, full name as sent). A node
+// renamed or deleted is stored over only as the tree read it (store.hold).
+// All of it is one change: a store that fails undoes the others and the
+// window hears of none (bStored false, the reason in the database's last
+// error). The caller reads the nodes again afterwards; pStored, when given,
+// gets the nodes as this store left them (the kept ones, the renamed ones
+// under their new names, the new ones), for a caller whose read fails and
+// to tell what other clients changed (FollowStored).
 template <class Node>
 SaveResult SaveTree(const QVariantList& names, const QVariantList& ids, const QVariantList& tids,
                     const std::vector<Node>& nodes, const Fields<Node>& f, const TreeStore<Node>& store,
                     std::vector<Node>* pStored = nullptr)
 {
-    struct Rename
-    {
-        QString strId, strIds, strFull, strOldFull;
-    };
     const int nEntries = std::min({int(names.size()), int(ids.size()), int(tids.size())});
     QStringList keys;
     for (int i = 0; i < nEntries; ++i)
         keys << EntryKey(ids[i].toString(), tids[i].toString());
 
-    std::vector<const Node*> removed;
+    std::vector<Node> removed;
     for (const Node& node : nodes)
         if (!keys.contains(node.*f.pId))
-            removed.push_back(&node);
+            removed.push_back(node);
     std::vector<Rename> renames;
+    std::vector<const Node*> renamedNodes;
     std::vector<Node> added;
     for (int i = 0; i < nEntries; ++i) {
         const QString strNames = names[i].toString();
@@ -240,10 +301,12 @@ SaveResult SaveTree(const QVariantList& names, const QVariantList& ids, const QV
         const auto it = std::find_if(nodes.begin(), nodes.end(),
                                      [&](const Node& node) { return node.*f.pId == keys[i]; });
         if (it != nodes.end()) {
-            const QString strFull = QString(strNames).replace(QLatin1String("\\\\"), QLatin1String("\\"));
+            const QString strFull = SinglePath(strNames);
             const QString strOldFull = (*it).*f.pFullName;
-            if (strFull != strOldFull)
+            if (strFull != strOldFull) {
                 renames.push_back({keys[i], strIds, strFull, strOldFull});
+                renamedNodes.push_back(&*it);
+            }
             continue;
         }
         Node node;
@@ -254,28 +317,26 @@ SaveResult SaveTree(const QVariantList& names, const QVariantList& ids, const QV
         added.push_back(node);
     }
 
-    // Nodes and the rows under them are found by full name, so renames that
-    // take each other's names (a swap, a chain) would merge their rows, in
-    // the database and in the window alike. When one does, every rename first
-    // moves its node to a name no node has, then to its new name: the result
-    // no longer depends on the order of the renames.
-    bool bChained = false;
-    for (const Rename& rename : renames)
-        for (const Rename& other : renames)
-            bChained = bChained || (&rename != &other && rename.strFull == other.strOldFull);
-    const auto parked = [](const Rename& rename) { return QString(QChar(0x0001)) + rename.strId; };
-
+    const bool bChained = RenamesChain(renames);
     const auto stores = [&]() {
-        for (const Node* pNode : removed)
-            if (!store.remove((*pNode).*f.pId))
+        if (store.hold) {
+            for (const Node& node : removed)
+                if (!store.hold(node))
+                    return false;
+            for (const Node* pNode : renamedNodes)
+                if (!store.hold(*pNode))
+                    return false;
+        }
+        for (const Node& node : removed)
+            if (!store.remove(node.*f.pId))
                 return false;
         if (bChained)
             for (const Rename& rename : renames)
-                if (!store.modify(rename.strId, rename.strIds, parked(rename), rename.strOldFull))
+                if (!store.modify(rename.strId, rename.strIds, Parked(rename), rename.strOldFull))
                     return false;
         for (const Rename& rename : renames)
             if (!store.modify(rename.strId, rename.strIds, rename.strFull,
-                              bChained ? parked(rename) : rename.strOldFull))
+                              bChained ? Parked(rename) : rename.strOldFull))
                 return false;
         for (const Node& node : added)
             if (!store.add(node))
@@ -286,13 +347,7 @@ SaveResult SaveTree(const QVariantList& names, const QVariantList& ids, const QV
     result.bStored = store.together ? store.together(stores) : stores();
     if (!result.bStored)
         return result;
-    for (const Node* pNode : removed)
-        store.removed((*pNode).*f.pId, (*pNode).*f.pFullName);
-    if (bChained)
-        for (const Rename& rename : renames)
-            store.renamed(rename.strId, parked(rename), rename.strOldFull);
-    for (const Rename& rename : renames)
-        store.renamed(rename.strId, rename.strFull, bChained ? parked(rename) : rename.strOldFull);
+    TellWindow(removed, renames, f, store);
     if (store.listed)
         for (int i = 0; i < nEntries; ++i)
             store.listed(names[i].toString());
@@ -300,26 +355,25 @@ SaveResult SaveTree(const QVariantList& names, const QVariantList& ids, const QV
     result.bRenamed = !renames.empty();
     result.bAdded = !added.empty();
     if (pStored) {
-        // As the database keeps paths: with single backslashes.
-        const auto single = [](QString strPath) {
-            return strPath.replace(QLatin1String("\\\\"), QLatin1String("\\"));
-        };
         pStored->clear();
         for (const Node& node : nodes) {
-            if (std::find(removed.begin(), removed.end(), &node) != removed.end())
+            if (std::any_of(removed.begin(), removed.end(),
+                            [&](const Node& gone) { return gone.*f.pId == node.*f.pId; }))
                 continue;
             Node kept = node;
             for (const Rename& rename : renames) {
                 if (rename.strId == node.*f.pId) {
-                    kept.*f.pIdPath = kept.*f.pFatherPath = single(rename.strIds);
+                    kept.*f.pIdPath = kept.*f.pFatherPath = SinglePath(rename.strIds);
                     kept.*f.pFullName = rename.strFull;
+                    // A rename stores the memo empty.
+                    kept.*f.pMemo = QString();
                 }
             }
             pStored->push_back(kept);
         }
         for (Node node : added) {
-            node.*f.pIdPath = node.*f.pFatherPath = single(node.*f.pIdPath);
-            node.*f.pFullName = single(node.*f.pFullName);
+            node.*f.pIdPath = node.*f.pFatherPath = SinglePath(node.*f.pIdPath);
+            node.*f.pFullName = SinglePath(node.*f.pFullName);
             pStored->push_back(node);
         }
     }

@@ -55,10 +55,18 @@ private slots:
     {
         REQUIRE_TEST_DB(m_db->server);
         SetOperatorPassword("desk", "Old-pw 1");
+        QCOMPARE(m_db->AdminExec("UPDATE ACM_SYS_USER SET USER_TYPE = 1, MANAGE_AREA = '', USER_MEMO = '' "
+                                 "WHERE USER_ID = 'desk'"),
+                 QString());
         m_harness = std::make_unique<ClientHarness>();
     }
 
-    void cleanup() { m_harness.reset(); }
+    void cleanup()
+    {
+        m_harness.reset();
+        if (CDataBase* pDb = CDataBase::GetInstance())
+            pDb->SetStatementHold(QString(), {});
+    }
 
     void loginComparesExactly_data()
     {
@@ -102,6 +110,61 @@ private slots:
         QVERIFY(StoredPasswordIs("desk", "Old-pw 1"));
         login.Close();
         QCOMPARE(login.result(), 0);
+    }
+
+    // Another operator demotes the account and notes it while the login
+    // reads it: the login stores its time alone, and the other change stands.
+    void aLoginStoresNothingButItsTime()
+    {
+        QLoginWidget login(nullptr, &prompts(), new FakePageHost);
+        CDataBase::GetInstance()->SetStatementHold("UPDATE ACM_SYS_USER", [this] {
+            m_db->AdminExec("UPDATE ACM_SYS_USER SET USER_TYPE = 0, USER_MEMO = 'theirs' WHERE USER_ID = 'desk'");
+            return CDataBase::StatementFault::None;
+        });
+        QVERIFY(login.CheckUser("desk", "Old-pw 1"));
+        QCOMPARE(m_db->AdminValue("SELECT CONCAT(USER_TYPE, '/', USER_MEMO) FROM ACM_SYS_USER WHERE USER_ID='desk'"),
+                 QString("0/theirs"));
+        QVERIFY(!m_db->AdminValue("SELECT USER_LOGINTIME FROM ACM_SYS_USER WHERE USER_ID='desk'").isEmpty());
+        QVERIFY(StoredPasswordIs("desk", "Old-pw 1"));
+    }
+
+    // Another operator reset the password after the login read it: the
+    // change is refused once, the other password stands and is the one the
+    // lock asks for; the change dialog stays open.
+    void aPasswordResetElsewhereIsNotStoredOver()
+    {
+        QVERIFY(StartAsDesk());
+        SetOperatorPassword("desk", "Reset-pw 3");
+        QCOMPARE(m_db->AdminExec("UPDATE ACM_SYS_USER SET USER_TYPE = 0 WHERE USER_ID = 'desk'"), QString());
+        page()->clearReceived();
+        QVERIFY(page()->playPageCall("ModifyPwd", {"Old-pw 1", "New-pw 2"}));
+        QCOMPARE(prompts().texts(), QStringList{"desk: Another operator changed the password of this account since it "
+                                                "logged in here. Nothing was saved; the password stored now is the one "
+                                                "to use."});
+        QCOMPARE(prompts().boxes[0].strTitle, QString("error"));
+        QVERIFY(m_harness->CallsOf("HideChangePwdDlg").isEmpty());
+        QVERIFY(StoredPasswordIs("desk", "Reset-pw 3"));
+        QCOMPARE(m_db->AdminValue("SELECT USER_TYPE FROM ACM_SYS_USER WHERE USER_ID='desk'"), QString("0"));
+        // The operator is the account as stored now.
+        QVERIFY(page()->playPageCall("GetUserInfo"));
+        QVERIFY2(m_harness->CallsOf("GetUserInfo").value(0).startsWith("GetUserInfo(desk, Manager, "),
+                 qPrintable(m_harness->CallsOf("GetUserInfo").value(0)));
+        QVERIFY(page()->playPageCall("IsLockDlg", {"Reset-pw 3"}));
+        QVERIFY(OrvoClientTestAccess::Lock(client())->IsUnlocked());
+    }
+
+    // Another operator changed the account's type and area, not its
+    // password: the new password is stored alone, and their change stands.
+    void aPasswordChangeStoresThePasswordAlone()
+    {
+        QVERIFY(StartAsDesk());
+        QCOMPARE(m_db->AdminExec("UPDATE ACM_SYS_USER SET USER_TYPE = 0, MANAGE_AREA = 'Theirs' WHERE USER_ID = 'desk'"),
+                 QString());
+        QVERIFY(page()->playPageCall("ModifyPwd", {"Old-pw 1", "New-pw 2"}));
+        QCOMPARE(prompts().texts(), QStringList{"Modify Password  Successful!"});
+        QVERIFY(StoredPasswordIs("desk", "New-pw 2"));
+        QCOMPARE(m_db->AdminValue("SELECT CONCAT(USER_TYPE, '/', MANAGE_AREA) FROM ACM_SYS_USER WHERE USER_ID='desk'"),
+                 QString("0/Theirs"));
     }
 
     void passwordChangeThenUnlock()

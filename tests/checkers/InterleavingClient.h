@@ -185,6 +185,19 @@ public:
         pManager->QueueDownloadPersonsRight(persons);
     }
 
+    // The window's download of changes aimed at the doors of a map, as a
+    // role's editor or delete hands it (controller -> door string).
+    void DoorDownload(const QMap<int, QString>& doors)
+    {
+        WaitForDownload();
+        DeviceOperManager* pManager = DeviceOperManager::Instance();
+        pManager->ClearDeviceFilter();
+        pManager->SetDeviceDoorMap(doors);
+        m_bDownloading = true;
+        m_bConfirm = true;
+        pManager->QueueDownloadRight(1);
+    }
+
     // The window's download of several persons' changes (the ticked ones).
     void Download(int nFlag, const QStringList& persons)
     {
@@ -359,8 +372,6 @@ private:
             Role(words[1], words[2].toInt(), words.value(3));
         else if (strWhat == "doors")
             RoleDoors(words[1].toInt(), words.mid(2));
-        else if (strWhat == "delete-role")
-            DeleteRole(words[1].toInt());
         else if (strWhat == "cards")
             Cards(words[1], words.value(2));
         else if (strWhat == "reissue") {
@@ -551,26 +562,6 @@ private:
         std::vector<DEVICE_DOOR> added, removed;
         RoleDoorChanges(changes, &added, &removed);
         return m_pDb->ModifyRoleDoors(role, added, removed) == 1;
-    }
-
-    // The role manager's delete: its doors withdrawn and downloaded, then the role deleted.
-    void DeleteRole(int nRole)
-    {
-        ACCESS_ROLE role;
-        role.ROLE_CODE = nRole;
-        if (m_pDb->GetRoleDoors(&role) != 1)
-            return;
-        QStringList changes;
-        for (const DEVICE_DOOR& door : role.doors)
-            changes << QString("-%1/%2").arg(door.DEVICE_CODE).arg(door.DOOR_CODE);
-        if (!changes.isEmpty() && !RoleDoors(nRole, changes))
-            return;
-        Download(1);
-        Quiet();
-        Commit();
-        Quiet();
-        if (m_pDb->DeleteRole(QString::number(nRole)) == 1)
-            Note({"role-deleted", QString::number(nRole)});
     }
 
     // The device page's switch: the database first, then the record the

@@ -2625,6 +2625,340 @@ private slots:
         if (!strReport.isEmpty())
             QFAIL(qPrintable(strReport));
     }
+
+private:
+    // --- The area tree beside another client (areaTreeBesideAnotherClient) ----------
+    //
+    // Area tree saves (a hall renamed, added or deleted, now and then with a
+    // statement of the database failed) while another operator's client
+    // renames, deletes or notes an area after the editor read the tree: the
+    // hall the save renames or deletes, or another. A save over the area
+    // changed is refused, told once naming the area as read; nothing of it is
+    // stored, and the editor, its page, the door page's choices and the
+    // window's doors show the areas as stored now. A save beside it is
+    // stored, and the window's doors follow the other change as well. The
+    // other change stands.
+
+    // The window's doors keep their area by its full name, as the program's
+    // window does: a rename or a delete it is told of reaches them.
+    class AreaWindow : public FakeMainWindow
+    {
+    public:
+        void RemoveDeviceArea(QString strAreaID, QString strFullName) override
+        {
+            FakeMainWindow::RemoveDeviceArea(strAreaID, strFullName);
+            RenameDoors(strFullName, QString());
+        }
+        void RenameDeviceArea(QString strAreaID, QString strNewFullName, QString strAreaID2,
+                              QString strOldFullName) override
+        {
+            FakeMainWindow::RenameDeviceArea(strAreaID, strNewFullName, strAreaID2, strOldFullName);
+            RenameDoors(strOldFullName, strNewFullName);
+        }
+
+    private:
+        void RenameDoors(QString strOld, QString strNew)
+        {
+            strOld.replace(QLatin1String("\\\\"), QLatin1String("\\"));
+            strNew.replace(QLatin1String("\\\\"), QLatin1String("\\"));
+            for (DEVICE& device : devices)
+                for (DEVICE_DOOR& door : device.doors)
+                    if (door.AREANAME == strOld)
+                        door.AREANAME = strNew;
+        }
+    };
+
+    struct AreaSave
+    {
+        enum Edit { Rename, Add, Delete };
+        enum Meanwhile { Nothing, Renames, Deletes, Notes };
+        Edit edit = Rename;
+        int nHall = 0;  // the hall edited, of those listed
+        Meanwhile meanwhile = Nothing;
+        bool bSameHall = true;  // the other client's change is of the hall the save edits
+        int nStatement = 0;     // the statement failed, 0 none
+        CDataBase::StatementFault fault = CDataBase::StatementFault::Refusal;
+
+        QString Text() const
+        {
+            static const char* const kEdits[] = {"renamed", "added", "deleted"};
+            static const char* const kMeanwhile[] = {"nothing", "renames", "deletes", "notes"};
+            QString strText = QString("a hall %1 (%2), another client %3 %4")
+                                  .arg(kEdits[edit])
+                                  .arg(nHall)
+                                  .arg(kMeanwhile[meanwhile], bSameHall ? "that hall" : "another area");
+            if (nStatement > 0)
+                strText += QString(", statement %1 failed (%2)").arg(nStatement).arg(FaultName(fault));
+            return strText;
+        }
+    };
+
+    static QList<AreaSave> GenerateAreaSaves(quint64 nSeed, int nCount)
+    {
+        QRandomGenerator random(nSeed ^ 0xa4ea7eeULL);
+        QList<AreaSave> saves;
+        for (int i = 0; i < nCount; ++i) {
+            AreaSave save;
+            save.edit = AreaSave::Edit(random.bounded(3));
+            save.nHall = random.bounded(4);
+            save.meanwhile = AreaSave::Meanwhile(random.bounded(4));
+            save.bSameHall = random.bounded(3) != 0;
+            if (random.bounded(4) == 0) {
+                save.nStatement = 1 + random.bounded(8);
+                save.fault = FaultKinds().at(random.bounded(FaultKinds().size()));
+            }
+            saves << save;
+        }
+        return saves;
+    }
+
+    // The areas as stored: "id|id path|full name|memo", sorted.
+    QStringList StoredAreas()
+    {
+        QStringList rows = m_db->AdminColumn("SELECT CONCAT_WS('|', AREAR_ID, AREAR_TID, FULL_NAME, AREAR_MEMO) "
+                                             "FROM ACM_AREAR");
+        rows.sort();
+        return rows;
+    }
+
+    QString RunAreaSaves(const QList<AreaSave>& saves)
+    {
+        CDataBase* pDb = CDataBase::GetInstance();
+        AreaWindow main;
+        FakePrompts prompts;
+        if (const QString strError = m_db.Clear({"ACM_DEV_DOOR", "ACM_DEV_CONTROL", "ACM_AREAR"}); !strError.isEmpty())
+            return "set-up: " + strError;
+        const QStringList halls = {"Site", "Site\\Hall 1", "Site\\Hall 2", "Site\\Hall 3"};
+        for (int i = 0; i < halls.size(); ++i) {
+            const QString strId = i == 0 ? QString("a1") : QString("h%1").arg(i);
+            const QString strPath = i == 0 ? strId : "a1\\" + strId;
+            if (!pDb->AddArea(AREA{strId, strPath, strPath, halls[i], QString()}))
+                return "set-up: " + pDb->GetLastError();
+        }
+        // A controller no emulator plays, a door in each area.
+        DEVICE device = MakeDevice(3, NowhereAddress(3), 4);
+        for (int i = 0; i < 4; ++i)
+            device.doors[size_t(i)].AREANAME = halls[i];
+        if (!pDb->AddDevice(device))
+            return "set-up: " + pDb->GetLastError();
+        main.devices.push_back(device);
+
+        auto* pFirstPage = new FakePageHost;
+        QList<FakePageHost*> childPages;
+        CManualAdd add(nullptr, &main, &prompts, pFirstPage, [&childPages] {
+            auto* pHost = new FakePageHost;
+            childPages << pHost;
+            return pHost;
+        });
+        QCoreApplication::processEvents();
+        pFirstPage->finishLoad(true);
+        for (FakePageHost* pHost : childPages)
+            pHost->finishLoad(true);
+        if (childPages.size() != 2)
+            return "set-up: the door page and the area editor were not made";
+        CAreaManager* pAreas = add.GetNextPage()->GetAreaManager();
+        for (int i = 0; i < saves.size(); ++i) {
+            const QString strError = RunAreaSave(saves[i], i, main, prompts, pAreas, childPages);
+            if (!strError.isEmpty())
+                return QString("save %1: %2").arg(i + 1).arg(strError);
+        }
+        return QString();
+    }
+
+    QString RunAreaSave(const AreaSave& save, int nStep, AreaWindow& main, FakePrompts& prompts, CAreaManager* pAreas,
+                        const QList<FakePageHost*>& pages)
+    {
+        CDataBase* pDb = CDataBase::GetInstance();
+        // The page shows the editor's tree, with one edit of a hall.
+        const std::vector<AREA> shown = pAreas->GetAreaList();
+        std::vector<size_t> leaves;
+        for (size_t n = 0; n < shown.size(); ++n)
+            if (shown[n].AREAR_ID != "a1")
+                leaves.push_back(n);
+        AreaSave::Edit edit = leaves.empty() ? AreaSave::Add : save.edit;
+        const int nPicked = leaves.empty() ? -1 : int(leaves[size_t(save.nHall) % leaves.size()]);
+        QVariantList names, ids, tids;
+        for (size_t n = 0; n < shown.size(); ++n) {
+            if (int(n) == nPicked && edit == AreaSave::Delete)
+                continue;
+            names << (int(n) == nPicked && edit == AreaSave::Rename ? QString("Site\\Hall r%1").arg(nStep)
+                                                                     : shown[n].FULL_NAME);
+            ids << shown[n].AREAR_TID;
+            tids << shown[n].AREAR_TID;
+        }
+        if (edit == AreaSave::Add) {
+            names << QString("Site\\Hall n%1").arg(nStep);
+            ids << QString("a1\\n%1").arg(nStep);
+            tids << "a1\\add";
+        }
+        pAreas->show();
+
+        // The other client's change, after the editor read the tree.
+        const bool bTouched = save.bSameHall && nPicked >= 0 && edit != AreaSave::Add;
+        const int nOther = bTouched || shown.empty() ? nPicked : int(size_t(nPicked + 1) % shown.size());
+        // The other client works on the area as stored (it may have been
+        // changed since the editor read it), if it still is.
+        AREA other;
+        bool bOtherStored = false;
+        if (save.meanwhile != AreaSave::Nothing && nOther >= 0) {
+            std::vector<AREA> stored;
+            if (!pDb->GetAllArea(&stored))
+                return "the other client's read failed: " + pDb->GetLastError();
+            for (const AREA& area : stored)
+                if (area.AREAR_ID == shown[size_t(nOther)].AREAR_ID) {
+                    other = area;
+                    bOtherStored = true;
+                }
+        }
+        const QString strNote = QString("noted %1").arg(nStep);
+        if (bOtherStored) {
+            bool bDone = false;
+            if (save.meanwhile == AreaSave::Renames)
+                bDone = pDb->ModifyArea(other.AREAR_ID, other.AREAR_TID, other.FULL_NAME + QString(" o%1").arg(nStep),
+                                        other.FATHER_AREAR_ID, other.AREAR_MEMO, other.FULL_NAME);
+            else if (save.meanwhile == AreaSave::Deletes)
+                bDone = pDb->DeleteArea(other.AREAR_ID);
+            else
+                bDone = m_db->AdminExec("UPDATE ACM_AREAR SET AREAR_MEMO = '" + strNote + "' WHERE AREAR_ID = '"
+                                        + other.AREAR_ID + "'")
+                            .isEmpty();
+            if (!bDone)
+                return "the other client's change was refused: " + pDb->GetLastError();
+        }
+        const bool bChanged = bOtherStored;
+        const QStringList storedBefore = StoredAreas();
+        // The hall the save renames or deletes, as the editor read it and as
+        // stored now: changed since by this step's other client or by an
+        // earlier one (the editor reads the tree again only after a save or
+        // a refusal over another client's change), the save must refuse.
+        const AREA read = nPicked >= 0 ? shown[size_t(nPicked)] : AREA();
+        const QString strReadRow = QStringList{read.AREAR_ID, read.AREAR_TID, read.FULL_NAME, read.AREAR_MEMO}.join('|');
+        const bool bPickedGone = nPicked >= 0 && !storedBefore.filter(QRegularExpression("^" + read.AREAR_ID + "\\|")).size();
+        const bool bRefusedHere = edit != AreaSave::Add && nPicked >= 0 && !storedBefore.contains(strReadRow);
+        const QStringList doorsBefore = m_db->AdminColumn("SELECT AREANAME FROM ACM_DEV_DOOR ORDER BY DOOR_CODE");
+
+        prompts.boxes.clear();
+        main.calls.clear();
+        for (FakePageHost* pPage : pages)
+            pPage->clearReceived();
+        if (save.nStatement > 0)
+            pDb->ArmStatementFault(save.nStatement, save.fault);
+        pAreas->OnBtnAreaOk(names, ids, tids, QString::number(names.size()));
+        const bool bFired = save.nStatement > 0 && pDb->StatementsSinceArmed() >= save.nStatement;
+        pDb->DisarmStatementFault();
+
+        const QString strTold = prompts.texts().join(" / ");
+        const bool bStored = pAreas->result() == QDialog::Accepted && !pAreas->isVisible();
+        if (bStored && bRefusedHere)
+            return QString("stored over area %1, which another client %2 after the editor read it; told: %3")
+                .arg(read.FULL_NAME, bPickedGone ? "deleted" : "changed", strTold);
+        if (!bStored && !bRefusedHere && !bFired)
+            return "a save nothing refused was refused; told: " + strTold;
+        const QString strMeanwhile = CDataBase::ChangedMeanwhileText(
+            CDataBase::SmallForm::Area, bPickedGone ? CDataBase::RowAtVersion::Gone : CDataBase::RowAtVersion::Changed,
+            read.FULL_NAME);
+        // Refused over the other change (not first by the failed statement):
+        // the tree was read again.
+        const bool bOvertaken = !bStored && bRefusedHere && strTold == strMeanwhile;
+        const QStringList storedNow = StoredAreas();
+        if (!bStored) {
+            if (prompts.boxes.size() != 1)
+                return QString("%1 messages on a refused save: %2").arg(prompts.boxes.size()).arg(strTold);
+            if (!bFired && !bOvertaken)
+                return QString("the refusal told \"%1\", not \"%2\"").arg(strTold, strMeanwhile);
+            if (storedNow != storedBefore)
+                return QString("refused, yet the areas are %1, not %2").arg(storedNow.join(", "), storedBefore.join(", "));
+            if (m_db->AdminColumn("SELECT AREANAME FROM ACM_DEV_DOOR ORDER BY DOOR_CODE") != doorsBefore)
+                return "refused, yet the doors' areas changed";
+            if (!pAreas->isVisible())
+                return "refused, yet the editor closed: " + strTold;
+        } else if (!prompts.boxes.isEmpty()) {
+            return "a save that took told: " + strTold;
+        }
+        // The other change stands.
+        if (bChanged) {
+            const QString strOther = m_db->AdminValue("SELECT CONCAT_WS('|', FULL_NAME, AREAR_MEMO) FROM ACM_AREAR "
+                                                      "WHERE AREAR_ID = '" + other.AREAR_ID + "'");
+            const QString strWanted = save.meanwhile == AreaSave::Deletes ? QString()
+                                      : save.meanwhile == AreaSave::Renames
+                                          ? other.FULL_NAME + QString(" o%1|").arg(nStep) + other.AREAR_MEMO
+                                          : other.FULL_NAME + "|" + strNote;
+            if (strOther != strWanted)
+                return QString("area %1, which another client left as \"%2\", is \"%3\"")
+                    .arg(other.FULL_NAME, strWanted, strOther);
+        }
+        // A refusal a failed statement made first leaves the editor with the
+        // tree it read, and nothing else told.
+        QStringList listed;
+        for (const AREA& area : pAreas->GetAreaList())
+            listed << QStringList{area.AREAR_ID, area.AREAR_TID, area.FULL_NAME, area.AREAR_MEMO}.join('|');
+        listed.sort();
+        if (!bStored && !bOvertaken) {
+            QStringList before;
+            for (const AREA& area : shown)
+                before << QStringList{area.AREAR_ID, area.AREAR_TID, area.FULL_NAME, area.AREAR_MEMO}.join('|');
+            before.sort();
+            return listed == before ? QString() : "a refused save changed the editor's tree: " + listed.join(", ");
+        }
+        // Else the editor, its page after a refusal, the door page and the
+        // window's doors hold the areas as stored.
+        if (listed != storedNow)
+            return QString("the editor holds %1, the areas are stored as %2").arg(listed.join(", "), storedNow.join(", "));
+        QStringList storedNames, choices;
+        for (const QString& strRow : storedNow)
+            storedNames << strRow.section('|', 2, 2);
+        storedNames.sort();
+        for (const PageHost::Message& message : pages.value(0)->received()) {
+            if (message.strName == "deleteAllArea")
+                choices.clear();
+            else if (message.strName == "addAreaItem")
+                choices << message.args.value(0).toString();
+        }
+        choices.sort();
+        if (choices != storedNames)
+            return QString("the door page offers %1, not %2").arg(choices.join(", "), storedNames.join(", "));
+        if (bOvertaken) {
+            QStringList onPage;
+            for (const PageHost::Message& message : pages.value(1)->received()) {
+                if (message.strName != "InitOneNode")
+                    continue;
+                QStringList levels;
+                for (const QVariant& level : message.args.value(0).toList())
+                    levels << level.toString();
+                onPage << levels.join('\\');
+            }
+            onPage.sort();
+            if (onPage != storedNames)
+                return QString("the editor's page shows %1, not %2").arg(onPage.join(", "), storedNames.join(", "));
+        }
+        QStringList cachedDoors;
+        const QStringList storedDoors = m_db->AdminColumn("SELECT AREANAME FROM ACM_DEV_DOOR ORDER BY DOOR_CODE");
+        for (const DEVICE_DOOR& door : main.devices[0].doors)
+            cachedDoors << door.AREANAME;
+        if (cachedDoors != storedDoors)
+            return QString("the window's doors are in %1, the stored ones in %2")
+                .arg(cachedDoors.join(", "), storedDoors.join(", "));
+        return QString();
+    }
+
+private slots:
+    // 1, 2, 1002 and 1116 once failed on the checker itself (an area noted
+    // before it was renamed; a change an earlier refused save left unseen; a
+    // note on a noted area; another client renaming from the editor's stale
+    // tree); 1059 on a refusal whose read of the tree again failed once. 1,
+    // 2 and 4 store over another client's change when the compare is out.
+    void areaTreeBesideAnotherClient_data() { CheckSeeds::AddSeedRows({1, 2, 3, 4, 1002, 1059, 1116}); }
+    void areaTreeBesideAnotherClient()
+    {
+        REQUIRE_TEST_DB(m_db->server);
+        QFETCH(quint64, seed);
+        if (seed == 0)
+            QSKIP("no seed in this shard");
+        const QString strReport = CheckSeeds::RunAndReport<AreaSave>(
+            seed, GenerateAreaSaves(seed, 8), [this](const QList<AreaSave>& saves) { return RunAreaSaves(saves); }, 20);
+        if (!strReport.isEmpty())
+            QFAIL(qPrintable(strReport));
+    }
 };
 
 QTEST_MAIN(CheckControllerDialogs)

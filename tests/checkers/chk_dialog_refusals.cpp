@@ -60,6 +60,7 @@
 #include "Helpers.h"
 #include "SoundPlayer.h"
 #include "OtherClientThread.h"
+#include "QLoginWidget.h"
 #include "QServerConfigdlg.h"
 #include "ReaderBench.h"
 #include "RightEncoding.h"
@@ -147,6 +148,7 @@ QStringList SiteTables(CDataBase* pDb)
             "ACM_COMBOCARD_PERSON",
             "ACM_ATTENDANCE_TIMEGROUP_INFO",
             "ACM_SYS_CHECKCARD_INFO",
+            "ACM_SYS_USER",
             pDb->GetDeviceRightChangeTable(),
             pDb->GetRoleRightChangeTable()};
 }
@@ -172,6 +174,7 @@ enum Kind
     OpenModeSections,
     CardCheck,
     ServerSettings,
+    PasswordChange,
     KindCount
 };
 // The dialogs before CardCheck are drawn by the seed's own generator; the
@@ -182,7 +185,7 @@ const char* const kKindNames[] = {"department tree", "person",           "card l
                                   "persons from a card range", "role",   "one person's rights", "batch rights",
                                   "copy rights",     "time group",       "holiday",            "attendance rules",
                                   "new multi-card groups", "multi-card group", "open-mode time sections",
-                                  "card-check settings", "server settings"};
+                                  "card-check settings", "server settings", "password change"};
 
 // What a save of each kind may meet; a failing statement is drawn twice as
 // often as the others.
@@ -218,9 +221,10 @@ struct Step
     Kind kind = Person;
     Draw draw;
     quint32 nInput = 0;
-    // The other edit of a person dialog, card loss or multi-card group
-    // save is another operator's client's, not this window's
-    // (personsOfTwoClientsAreAllOrNothing, comboGroupsOfTwoClientsAreAllOrNothing).
+    // The other edit is another operator's client's change of the same record
+    // between the dialog's read and its store, not this window's
+    // (personsOfTwoClientsAreAllOrNothing, smallFormsOfTwoClientsAreAllOrNothing,
+    // comboGroupsOfTwoClientsAreAllOrNothing).
     bool bOtherClient = false;
 
     QString Text() const
@@ -262,6 +266,9 @@ struct Save
     QStringList pageCallsAllowed;
     // It stores Config.ini: its keys count among what is stored.
     bool bConfig = false;
+    // What it stores that the tables show only as a hash: lines counted
+    // among what is stored.
+    std::function<QStringList()> storedLines;
     // "" when what it stored, if it stored, is what it had to store.
     std::function<QString()> storedRight;
     // Undoes what the run set up around the save, once it has been looked at.
@@ -271,6 +278,9 @@ struct Save
 // What one run of a save left.
 struct Result
 {
+    // The save was made (a dialog with nothing to save, say an account gone
+    // for a password change, makes none).
+    bool bPressed = false;
     int nStatements = 0;
     bool bOpen = false;
     QString strKept;
@@ -293,8 +303,6 @@ struct Result
 
     // Refused: a message, and the dialog open (or none to close). A message
     // after which the dialog closed tells of a save that stored.
-    // The step found nothing to save (no press was made).
-    bool bNothingToSave = false;
     bool Refused() const { return !boxes.isEmpty() && (bOpen || !bClosesOnStore); }
     // An error after which the dialog closed with nothing stored: a refusal
     // that took away what the operator typed.
@@ -475,6 +483,10 @@ class CheckDialogRefusals : public QObject
         check.CHECKCARD_TYPE = 1;
         if (!m_pDb->SetCheckCardInfo(check))
             return "card check: " + m_pDb->GetLastError();
+        // The operator of the password changes.
+        m_strDeskPwd = QStringLiteral("Desk-pw 0");
+        if (!m_pDb->AddSysUser("desk", m_strDeskPwd, "", "", 1, QDateTime(), "", ""))
+            return "operator: " + m_pDb->GetLastError();
         return LoadCaches();
     }
 
@@ -567,19 +579,24 @@ class CheckDialogRefusals : public QObject
         }
         const quint32 n = step.nInput;
         const int nWhich = int(n % 3);
+        int nTouched = -1;  // the department the save renames or deletes
         if (nWhich == 0 || names.size() < 2) {
-            // A new department below the first, with an id no department has
-            // (as the page gives it).
+            // A new department below the first (at the top when every one
+            // is gone), with an id no department has (as the page gives it).
             int nId = int(n % 7);
             while (std::any_of(stored.begin(), stored.end(),
                                [&](const DEPARTMENT& d) { return d.DEPT_ID == TreeId(100 + nId); }))
                 ++nId;
             const QString strId = TreeId(100 + nId);
-            names << names.value(0).toString() + "\\New " + QString::number(nId);
-            ids << ids.value(0).toString() + "\\" + strId;
-            tids << tids.value(0).toString() + "\\add";
+            const auto below = [&](const QVariantList& paths) {
+                return paths.isEmpty() ? QString() : paths.value(0).toString() + "\\";
+            };
+            names << below(names) + "New " + QString::number(nId);
+            ids << below(ids) + strId;
+            tids << below(tids) + "add";
         } else {
             const int nAt = 1 + int((n / 3) % quint32(names.size() - 1));
+            nTouched = nAt;
             if (nWhich == 1) {
                 QString strName = names[nAt].toString();
                 names[nAt] = strName.left(strName.lastIndexOf('\\') + 1) + "Unit " + QString::number(n % 5);
@@ -595,9 +612,75 @@ class CheckDialogRefusals : public QObject
         pSave->pPage = pPage;
         pSave->press = [=] {
             pDialog->OnBtnDeptOk(names, ids, tids, strCount, QString());
-            // The window's list of departments is its department dialog's.
-            if (pDialog->result() == QDialog::Accepted)
-                m_main.departments = *pDialog->GetDeptList();
+            // The window's list of departments is its department dialog's,
+            // read again after a refusal too.
+            m_main.departments = *pDialog->GetDeptList();
+        };
+        if (step.bOtherClient && !stored.empty())
+            return DepartmentChangedMeanwhile(n, stored, nTouched, pDialog, pSave);
+        return QString();
+    }
+
+    // Another operator's client renames, deletes or notes a department after
+    // the tree was read: the one the save renames or deletes (mostly), or
+    // another. A save over the one changed is refused once, naming it as
+    // read, and the tree, the window's persons and the person dialog show
+    // the departments as stored now; a save beside it is stored, and the
+    // window follows the other change as well. The other change stands.
+    QString DepartmentChangedMeanwhile(quint32 n, const std::vector<DEPARTMENT>& stored, int nTouched,
+                                       CDepartmentManager* pDialog, Save* pSave)
+    {
+        const bool bTouched = nTouched >= 0 && (n >> 20) % 3 != 0;
+        const int nOther = bTouched ? nTouched : int((quint32(std::max(nTouched, 0)) + 1 + (n >> 24) % 2)
+                                                    % quint32(stored.size()));
+        const DEPARTMENT read = stored[size_t(nOther)];
+        const int nHow = int((n >> 22) % 3);
+        // Each a change of the stored row: not the name or note it has.
+        QString strTheirs = read.FULL_NAME.left(read.FULL_NAME.lastIndexOf('\\') + 1)
+                            + QStringLiteral("Theirs %1").arg(n % 7);
+        if (strTheirs == read.FULL_NAME)
+            strTheirs += QLatin1Char('+');
+        const QString strNote = QStringLiteral("noted %1").arg(n);
+        // A note comes from another program; a rename or a delete from the
+        // other client's tree dialog, its persons following.
+        QString strError = nHow == 2 ? m_db->AdminExec("UPDATE ACM_DEPT SET DEPT_MEMO = '" + strNote
+                                                       + "' WHERE DEPT_ID = '" + read.DEPT_ID + "'")
+                                     : QString();
+        if (nHow != 2)
+            m_pOther->Run([&] {
+                const bool bDone = nHow == 0 ? m_pDb->ModifyDepartment(read.DEPT_ID, read.DEPT_NAME, strTheirs,
+                                                                       read.FATHER_DEPT_ID, read.DEPT_MEMO,
+                                                                       read.FULL_NAME)
+                                             : m_pDb->DeleteDepartment(read.DEPT_ID);
+                if (!bDone)
+                    strError = "the other client's change: " + m_pDb->GetLastError();
+                return 0;
+            });
+        if (!strError.isEmpty())
+            return strError;
+        ++m_nSmallFormsMeanwhile;
+        const QString strLeft =
+            nHow == 1 ? QString() : (nHow == 0 ? strTheirs : read.FULL_NAME) + "|" + (nHow == 2 ? strNote : read.DEPT_MEMO);
+        pSave->bOtherEditMayRefuse = true;
+        pSave->bCachesFollowDatabase = true;
+        pSave->pageCallsAllowed = {"ClearTree", "InitOneNode", "LoadStaffNode"};
+        if (bTouched)
+            pSave->reasons = {CDataBase::ChangedMeanwhileText(CDataBase::SmallForm::Department,
+                                                              nHow == 1 ? CDataBase::RowAtVersion::Gone
+                                                                        : CDataBase::RowAtVersion::Changed,
+                                                              read.FULL_NAME)};
+        pSave->otherEditKept = [this, read, strLeft, bTouched, pDialog]() -> QString {
+            const QString strNow = m_db->AdminValue("SELECT CONCAT(FULL_NAME, '|', DEPT_MEMO) FROM ACM_DEPT WHERE "
+                                                    "DEPT_ID = '" + read.DEPT_ID + "'");
+            if (strNow != strLeft)
+                return QStringLiteral("department %1, which another client left as \"%2\", is \"%3\"")
+                    .arg(read.FULL_NAME, strLeft, strNow);
+            const bool bStored = pDialog->result() == QDialog::Accepted;
+            if (bTouched && bStored)
+                return QStringLiteral("the tree was stored over department %1, which another client changed after "
+                                      "the tree was read")
+                    .arg(read.FULL_NAME);
+            return QString();
         };
         return QString();
     }
@@ -888,6 +971,8 @@ class CheckDialogRefusals : public QObject
 
     QString RoleSave(const Step& step, const Attempt&, Save* pSave)
     {
+        if (step.bOtherClient && !m_main.roles.empty())
+            return RoleChangedMeanwhile(step, pSave);
         FakePageHost* pPage = nullptr;
         auto* pEditorPage = new FakePageHost;
         auto* pList = Make<CRoleManage>(&pPage, pEditorPage);
@@ -966,6 +1051,135 @@ class CheckDialogRefusals : public QObject
                 return QString();
             };
         }
+        return QString();
+    }
+
+    // Another operator's client changes a role this window lists between the
+    // read and the press: it renames the role the editor opened (the save is
+    // refused, naming the role as read, and the list shows it as stored), or
+    // gives it a door (the name is stored, and the list shows the role with
+    // that door), or gives a door to the role the list deletes (the delete
+    // takes that door from the role's persons too: its controller is written
+    // with the others before the role goes), or deletes that role (the
+    // delete is refused, told once, and the list drops it).
+    QString RoleChangedMeanwhile(const Step& step, Save* pSave)
+    {
+        FakePageHost* pPage = nullptr;
+        auto* pEditorPage = new FakePageHost;
+        auto* pList = Make<CRoleManage>(&pPage, pEditorPage);
+        pEditorPage->finishLoad(true);
+        pList->OpenRoleManage();
+        pList->show();
+        CAddRole* pEditor = pList->Editor();
+        const quint32 n = step.nInput;
+        const ACCESS_ROLE listed = m_main.roles[size_t(n % m_main.roles.size())];
+        const int nCode = listed.ROLE_CODE;
+        enum How { Renames, GivesDoor, GivesDoorToADelete, DeletesADelete };
+        const How how = How((n >> 8) % 4);
+        const bool bDelete = how == GivesDoorToADelete || how == DeletesADelete;
+        // A door of a controller the role has no door on (else one it does
+        // not hold): what a delete from the list alone would not write.
+        DEVICE_DOOR given;
+        given.DEVICE_CODE = -1;
+        for (const bool bOtherController : {true, false})
+            for (const DEVICE_DOOR& door : m_main.doors)
+                if (given.DEVICE_CODE < 0
+                    && std::none_of(listed.doors.begin(), listed.doors.end(), [&](const DEVICE_DOOR& held) {
+                           return held.DEVICE_CODE == door.DEVICE_CODE
+                                  && (bOtherController || held.DOOR_CODE == door.DOOR_CODE);
+                       }))
+                    given = door;
+        if (given.DEVICE_CODE < 0 && (how == GivesDoor || how == GivesDoorToADelete))
+            return QString();
+        if (bDelete) {
+            pSave->pPage = pPage;
+            // The window's download ends as written: the delete goes on.
+            pSave->press = [this, pList, nCode] {
+                pList->OnDeleteRole(QString::number(nCode));
+                while (m_main.EndDownloads() > 0) {
+                }
+            };
+        } else {
+            pList->OnUpdateRole(QString::number(nCode));
+            pSave->pDialog = pEditor;
+            pSave->pPage = pEditorPage;
+            const QString strTyped = QStringLiteral("Role %1").arg(n % 11);
+            pSave->press = [pEditor, strTyped] { pEditor->OnBtnClickOK(strTyped); };
+        }
+        QString strTheirs = QStringLiteral("Theirs %1").arg(n % 7);
+        QString strError;
+        m_pOther->Run([&] {
+            ACCESS_ROLE stored;
+            if (m_pDb->ReadStoredRole(nCode, &stored) != CDataBase::RowRead::Read) {
+                strError = "the other client's read: " + m_pDb->GetLastError();
+                return 0;
+            }
+            // A rename to the name stored would change nothing.
+            if (stored.ROLE_NAME == strTheirs)
+                strTheirs += QLatin1Char('+');
+            bool bDone = false;
+            if (how == Renames) {
+                stored.ROLE_NAME = strTheirs;
+                bDone = m_pDb->ModifyRoleDoors(stored, {}, {}) == 1;
+            } else if (how == DeletesADelete) {
+                bDone = m_pDb->DeleteRole(QString::number(nCode)) == 1;
+            } else {
+                bDone = m_pDb->ModifyRoleDoors(stored, {given}, {}) == 1;
+            }
+            if (!bDone)
+                strError = "the other client's change: " + m_pDb->GetLastError();
+            return 0;
+        });
+        if (!strError.isEmpty())
+            return strError;
+        ++m_nSmallFormsMeanwhile;
+        pSave->bOtherEditMayRefuse = true;
+        pSave->bCachesFollowDatabase = true;
+        if (how == Renames || how == DeletesADelete)
+            pSave->reasons = {CDataBase::ChangedMeanwhileText(
+                CDataBase::SmallForm::Role,
+                how == Renames ? CDataBase::RowAtVersion::Changed : CDataBase::RowAtVersion::Gone, listed.ROLE_NAME)};
+        pSave->pageCallsAllowed = {"UpdateRole", "DeleteRole"};
+        const QString strGiven = QStringLiteral("%1/%2").arg(given.DEVICE_CODE).arg(given.DOOR_CODE);
+        pSave->otherEditKept = [this, how, nCode, strTheirs, strGiven, given, pEditor]() -> QString {
+            const QString strStored = m_db->AdminValue(
+                QString("SELECT ROLE_NAME FROM ACM_ACCESS_ROLE WHERE ROLE_CODE = %1").arg(nCode));
+            switch (how) {
+            case Renames:
+                return strStored == strTheirs && pEditor->isVisible()
+                           ? QString()
+                           : QStringLiteral("role %1, renamed \"%2\" by another client after the editor read it, "
+                                            "is \"%3\"%4")
+                                 .arg(nCode)
+                                 .arg(strTheirs, strStored, pEditor->isVisible() ? "" : ", the editor closed");
+            case GivesDoor:
+                return m_db->AdminValue(QString("SELECT COUNT(*) FROM ACM_ACCESS_ROLE_DOOR WHERE ROLE_CODE = %1 AND "
+                                                "DEVICE_CODE = %2 AND DOOR_CODE = %3")
+                                            .arg(nCode)
+                                            .arg(given.DEVICE_CODE)
+                                            .arg(given.DOOR_CODE))
+                               == "1"
+                           ? QString()
+                           : QStringLiteral("role %1 lost door %2, which another client gave it").arg(nCode).arg(strGiven);
+            case GivesDoorToADelete: {
+                // The controller of the door given meanwhile was written with
+                // the others, before the role went.
+                const QString strWritten =
+                    m_main.calls.filter("SetOperDevices(").join(" ");
+                if (!strWritten.contains(QStringLiteral("%1=").arg(given.DEVICE_CODE)))
+                    return QStringLiteral("the delete of role %1 did not take door %2, which another client gave it, "
+                                          "from the role's persons: %3")
+                        .arg(nCode)
+                        .arg(strGiven, strWritten.isEmpty() ? QStringLiteral("no controller written") : strWritten);
+                return strStored.isEmpty() ? QString() : QStringLiteral("role %1 was not deleted").arg(nCode);
+            }
+            case DeletesADelete:
+                return strStored.isEmpty() ? QString()
+                                           : QStringLiteral("role %1, deleted by another client, is stored again")
+                                                 .arg(nCode);
+            }
+            return QString();
+        };
         return QString();
     }
 
@@ -1566,6 +1780,162 @@ class CheckDialogRefusals : public QObject
         pSave->pDialog = pDialog;
         pSave->pPage = pPage;
         pSave->press = [pDialog, typed] { pDialog->OnAddCAttendanceParameter(typed); };
+        if (!step.bOtherClient)
+            return QString();
+        // Another operator's client stores rules of its own while the dialog
+        // is open: refused once, the window takes them, and they stand.
+        // Rules of its own: not those stored (an earlier step's other client's).
+        QString strTheirs = QStringLiteral("%1/13:%2").arg(70 + n % 9).arg(n / 9 % 50 + 10);
+        if (m_db->AdminValue("SELECT CONCAT(LATENUMBERISLATE, '/', WORKTIME2) FROM ACM_ATTENDANCE_TIMEGROUP_INFO "
+                             "WHERE ATTENDANCE_CODE = '1'")
+            == strTheirs)
+            strTheirs = QStringLiteral("%1/13:%2").arg(80 + n % 9).arg(n / 9 % 50 + 10);
+        if (const QString strError = m_db->AdminExec(QStringLiteral("UPDATE ACM_ATTENDANCE_TIMEGROUP_INFO SET "
+                                                                    "LATENUMBERISLATE = %1, WORKTIME2 = '%2' WHERE "
+                                                                    "ATTENDANCE_CODE = '1'")
+                                                         .arg(strTheirs.section('/', 0, 0), strTheirs.section('/', 1)));
+            !strError.isEmpty())
+            return "the other client's rules: " + strError;
+        ++m_nSmallFormsMeanwhile;
+        pSave->bOtherEditMayRefuse = true;
+        pSave->bCachesFollowDatabase = true;
+        pSave->reasons = {CDataBase::ChangedMeanwhileText(CDataBase::SmallForm::AttendanceRules,
+                                                          CDataBase::RowAtVersion::Changed, QString())};
+        pSave->otherEditKept = [this, strTheirs]() -> QString {
+            const QString strStored = m_db->AdminValue("SELECT CONCAT(LATENUMBERISLATE, '/', WORKTIME2) FROM "
+                                                       "ACM_ATTENDANCE_TIMEGROUP_INFO WHERE ATTENDANCE_CODE = '1'");
+            return strStored == strTheirs ? QString()
+                                          : QStringLiteral("the rules another client stored (%1) became %2")
+                                                .arg(strTheirs, strStored);
+        };
+        return QString();
+    }
+
+    // The password change of the operator logged in ("desk"): the login read
+    // the account, the change checks the old password against what it read
+    // and stores the new one only over the password it read. Refused input:
+    // the old password mistyped. The other edit: another operator's client,
+    // after the login, resets the password (the change is refused, and the
+    // operator is the account as stored now), changes the account's type and
+    // area (the password alone is stored; their change stands), or deletes
+    // the account (refused); or, while the login reads the account, changes
+    // its type and notes it (the login stores its time alone, and their
+    // change stands). What the window tells is told as it does.
+    QString PasswordSave(const Step& step, const Attempt&, Save* pSave)
+    {
+        auto pOwned = std::make_unique<QLoginWidget>(nullptr, &m_prompts, new FakePageHost);
+        QLoginWidget* pLogin = pOwned.get();
+        m_dialogs.push_back(std::move(pOwned));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        const quint32 n = step.nInput;
+        enum How { Resets, ChangesType, Deletes, DuringLogin };
+        static const How kHows[] = {Resets, Resets, ChangesType, ChangesType, Deletes, DuringLogin};
+        const How how = kHows[(n >> 8) % 6];
+        // Another client changes the account's type and notes it while the
+        // login reads it: the login stores its time alone.
+        const QStringList before = m_db->AdminValue("SELECT CONCAT(USER_TYPE, '|', MANAGE_AREA) FROM ACM_SYS_USER "
+                                                    "WHERE USER_ID = 'desk'")
+                                       .split('|');
+        const QString strDuringLogin = QStringLiteral("%1|%2|during the login")
+                                           .arg(1 - before.value(0).toInt())
+                                           .arg(before.value(1));
+        if (step.bOtherClient && how == DuringLogin)
+            m_pDb->SetStatementHold(QStringLiteral("UPDATE ACM_SYS_USER"), [this] {
+                m_db->AdminExec("UPDATE ACM_SYS_USER SET USER_TYPE = 1 - USER_TYPE, USER_MEMO = 'during the login' "
+                                "WHERE USER_ID = 'desk'");
+                return CDataBase::StatementFault::None;
+            });
+        const bool bLoggedIn = pLogin->CheckUser("desk", m_strDeskPwd);
+        m_pDb->SetStatementHold(QString(), {});
+        if (!bLoggedIn)
+            return QString();  // the account is gone
+        const QString strOld = step.draw.meets == Meets::InputRefused ? m_strDeskPwd + "x" : m_strDeskPwd;
+        const QString strNew = QStringLiteral("Typed %1").arg(n % 13);
+        const QString strReset = QStringLiteral("Reset %1").arg(n % 7);
+        const QStringList candidates = {m_strDeskPwd, strNew, strReset};
+        const auto passwordOf = [this, candidates](const QString& strHash) {
+            for (const QString& strCandidate : candidates)
+                if (CDataBase::VerifySysUserPassword(strHash, strCandidate))
+                    return strCandidate;
+            return strHash.isEmpty() ? QString() : QStringLiteral("another");
+        };
+        pSave->storedLines = [this, passwordOf] {
+            return QStringList{"account desk password "
+                               + passwordOf(m_db->AdminValue("SELECT USER_PWD FROM ACM_SYS_USER WHERE USER_ID = 'desk'"))};
+        };
+        pSave->press = [this, pLogin, strOld, strNew] {
+            QString strWhy;
+            switch (pLogin->ChangePassword(strOld, strNew, &strWhy)) {
+            case QLoginWidget::PasswordChange::Changed:
+                break;
+            case QLoginWidget::PasswordChange::OldPasswordWrong:
+                m_prompts.ShowMessage(nullptr, Tr("error"), Tr("Old password is error."), 0);
+                break;
+            case QLoginWidget::PasswordChange::ChangedElsewhere:
+                m_prompts.ShowMessage(nullptr, Tr("error"), strWhy, 0);
+                break;
+            case QLoginWidget::PasswordChange::Failed:
+                m_prompts.ShowMessage(nullptr, Tr("error"), Tr("DB OPERATOR error:") + strWhy, 0);
+                break;
+            }
+        };
+        // The operator the login keeps is the account as stored.
+        const auto keptAsStored = [this, pLogin]() -> QString {
+            const SYS_USER_INFO kept = pLogin->GetCurrentUser();
+            const QString strStored = m_db->AdminValue("SELECT CONCAT(USER_PWD, '|', USER_TYPE, '|', MANAGE_AREA) FROM "
+                                                       "ACM_SYS_USER WHERE USER_ID = 'desk'");
+            const QString strKept = QStringLiteral("%1|%2|%3").arg(kept.USER_PWD).arg(kept.USER_TYPE).arg(kept.MANAGE_AREA);
+            return strStored.isEmpty() || strStored == strKept
+                       ? QString()
+                       : QStringLiteral("the operator logged in is %1, the account is stored as %2").arg(strKept, strStored);
+        };
+        pSave->storedRight = keptAsStored;
+        if (!step.bOtherClient)
+            return QString();
+        if (how == Resets) {
+            // As another operator's client stores an account.
+            bool bReset = false;
+            m_pOther->Run([&] {
+                SYS_USER_INFO account;
+                bReset = m_pDb->ReadSysUser("desk", &account) == CDataBase::RowRead::Read;
+                account.USER_PWD = strReset;
+                bReset = bReset && m_pDb->ModifySysUser(account);
+                return 0;
+            });
+            if (!bReset)
+                return "the other client's reset of the password: " + m_pDb->GetLastError();
+        } else if (how != DuringLogin) {
+            const QString strSql = how == ChangesType
+                                       ? QStringLiteral("UPDATE ACM_SYS_USER SET USER_TYPE = 1 - USER_TYPE, MANAGE_AREA "
+                                                        "= 'Theirs %1' WHERE USER_ID = 'desk'")
+                                             .arg(n % 7)
+                                       : QStringLiteral("DELETE FROM ACM_SYS_USER WHERE USER_ID = 'desk'");
+            if (const QString strError = m_db->AdminExec(strSql); !strError.isEmpty())
+                return "the other client's change of the account: " + strError;
+        }
+        ++m_nSmallFormsMeanwhile;
+        const QString strTheirs =
+            how == DuringLogin ? strDuringLogin
+                               : m_db->AdminValue("SELECT CONCAT(USER_TYPE, '|', MANAGE_AREA, '|', USER_MEMO) FROM "
+                                                  "ACM_SYS_USER WHERE USER_ID = 'desk'");
+        pSave->bOtherEditMayRefuse = true;
+        pSave->bCachesFollowDatabase = true;
+        if (how == Resets || how == Deletes)
+            pSave->reasons = {CDataBase::ChangedMeanwhileText(
+                CDataBase::SmallForm::Account,
+                how == Resets ? CDataBase::RowAtVersion::Changed : CDataBase::RowAtVersion::Gone, "desk")};
+        pSave->otherEditKept = [this, how, strTheirs, strReset, passwordOf, keptAsStored]() -> QString {
+            const QString strHash = m_db->AdminValue("SELECT USER_PWD FROM ACM_SYS_USER WHERE USER_ID = 'desk'");
+            if (how == Deletes)
+                return strHash.isEmpty() ? QString() : QStringLiteral("the account another client deleted is stored again");
+            if (how == Resets && passwordOf(strHash) != strReset)
+                return QStringLiteral("the password another client reset is %1 now").arg(passwordOf(strHash));
+            const QString strNow = m_db->AdminValue("SELECT CONCAT(USER_TYPE, '|', MANAGE_AREA, '|', USER_MEMO) FROM "
+                                                    "ACM_SYS_USER WHERE USER_ID = 'desk'");
+            if (strNow != strTheirs)
+                return QStringLiteral("the account another client left as %1 is %2").arg(strTheirs, strNow);
+            return keptAsStored();
+        };
         return QString();
     }
 
@@ -2138,6 +2508,8 @@ class CheckDialogRefusals : public QObject
             return ServerSave(step, attempt, pSave);
         case CardCheck:
             return CardCheckSave(step, attempt, pSave);
+        case PasswordChange:
+            return PasswordSave(step, attempt, pSave);
         case KindCount:
             break;
         }
@@ -2158,12 +2530,13 @@ class CheckDialogRefusals : public QObject
             EndRun();
             undo();
             // Nothing to save (another client deleted every person a card
-            // could be given to): the step has nothing to check.
-            pResult->bNothingToSave = strError.isEmpty();
+            // could be given to): bPressed stays false, the step has
+            // nothing to check.
             return strError;
         }
         const auto stored = [&]() {
-            return m_pRows->Rows(m_tables, true) + (save.bConfig ? ConfigLines() : QStringList());
+            return m_pRows->Rows(m_tables, true) + (save.bConfig ? ConfigLines() : QStringList())
+                   + (save.storedLines ? save.storedLines() : QStringList());
         };
         const Watch watch = Watch::Take(save.pPage, m_prompts);
         pResult->rowsAtPress = stored();
@@ -2182,6 +2555,7 @@ class CheckDialogRefusals : public QObject
         {
             Fault fault(save.bElsewhere, attempt.nStatement, attempt.fault);
             save.press();
+            pResult->bPressed = true;
             bool bEdited = !save.whileStoring;
             const bool bEnded = QTest::qWaitFor(
                 [&] {
@@ -2258,6 +2632,10 @@ class CheckDialogRefusals : public QObject
     std::array<Reach, KindCount> m_reach;
     // Rights saves that met their time group changed by another client.
     int m_nGroupChangedSaves = 0;
+    // Saves of the small forms that met another client's change of their record.
+    int m_nSmallFormsMeanwhile = 0;
+    // The password of the operator "desk" as stored, for its next change.
+    QString m_strDeskPwd;
     // Multi-card group saves that met another client's change of the group
     // (or of a chosen door), and those of them refused.
     int m_nComboOtherClientSaves = 0;
@@ -2323,7 +2701,7 @@ class CheckDialogRefusals : public QObject
         ++reach.nSaves;
         Result undisturbed;
         QString strError = Try(step, Attempt(), &undisturbed);
-        if (!strError.isEmpty() || undisturbed.bNothingToSave)
+        if (!strError.isEmpty() || !undisturbed.bPressed)
             return strError;
         if (!undisturbed.strOtherEdit.isEmpty())
             return undisturbed.strOtherEdit;
@@ -2343,8 +2721,8 @@ class CheckDialogRefusals : public QObject
             strError = CheckRefused(undisturbed, undisturbed.reasons);
             break;
         case Meets::OtherEdit:
-            if (step.bOtherClient && (step.kind == ComboGroup || step.kind == NewComboGroups)
-                && undisturbed.bMayRefuse) {
+            if (step.bOtherClient && undisturbed.bMayRefuse
+                && (step.kind == ComboGroup || step.kind == NewComboGroups)) {
                 ++m_nComboOtherClientSaves;
                 m_nComboOtherClientRefused += undisturbed.Refused() ? 1 : 0;
             }
@@ -2497,6 +2875,27 @@ class CheckDialogRefusals : public QObject
         return steps;
     }
 
+    // The small forms alone (the role dialogs, the department tree, the
+    // attendance rules, the password change), meeting another operator's
+    // client's change of the same record between their read and their store
+    // more often than the rest together.
+    static QList<Step> GenerateSmallForms(quint64 nSeed, int nCount)
+    {
+        QRandomGenerator random(nSeed ^ 0x5a11f0a5ULL);
+        static const QList<Kind> kinds = {Role, DepartmentTree, AttendanceRules, PasswordChange};
+        QList<Step> steps;
+        for (int i = 0; i < nCount; ++i) {
+            Step step;
+            step.kind = kinds.at(random.bounded(int(kinds.size())));
+            step.draw = DrawOne(random, {Meets::Nothing, Meets::InputRefused, Meets::DatabaseFault, Meets::OtherEdit,
+                                         Meets::OtherEdit, Meets::OtherEdit});
+            step.bOtherClient = step.draw.meets == Meets::OtherEdit;
+            step.nInput = random.generate();
+            steps << step;
+        }
+        return steps;
+    }
+
     // Multi-card group saves alone (a new group or a group changed in either
     // dialog), another operator's client's change or delete of the group
     // meanwhile drawn more often than the rest together.
@@ -2516,12 +2915,39 @@ class CheckDialogRefusals : public QObject
         return steps;
     }
 
+    // The password of the operator "desk" after a step: the one before, the
+    // one the step typed, or another client's reset ("" when gone).
+    QString DeskPassword(const Step& step)
+    {
+        const QString strHash = m_db->AdminValue("SELECT USER_PWD FROM ACM_SYS_USER WHERE USER_ID = 'desk'");
+        for (const QString& strCandidate : {m_strDeskPwd, QStringLiteral("Typed %1").arg(step.nInput % 13),
+                                            QStringLiteral("Reset %1").arg(step.nInput % 7)})
+            if (CDataBase::VerifySysUserPassword(strHash, strCandidate))
+                return strCandidate;
+        return QString();
+    }
+
+    // A seed's steps run from a fresh start; a failure cut down and reported.
+    // Seed 0 is a shard's empty row.
+    void CheckSequence(quint64 nSeed, const QList<Step>& steps)
+    {
+        if (nSeed == 0)
+            QSKIP("no seed in this shard");
+        REQUIRE_TEST_DB(m_db->server);
+        const QString strReport =
+            CheckSeeds::RunAndReport<Step>(nSeed, steps, [this](const QList<Step>& tried) { return Run(tried); });
+        if (!strReport.isEmpty())
+            QFAIL(qPrintable(strReport));
+    }
+
     QString Run(const QList<Step>& steps)
     {
         if (const QString strError = Reset(); !strError.isEmpty())
             return "set-up: " + strError;
         for (int i = 0; i < steps.size(); ++i) {
             QString strError = RunStep(steps[i]);
+            if (strError.isEmpty() && steps[i].kind == PasswordChange)
+                m_strDeskPwd = DeskPassword(steps[i]);
             if (strError.isEmpty() && steps[i].kind == CardCheck)
                 strError = PlainCardReading();
             if (!strError.isEmpty())
@@ -2555,9 +2981,12 @@ private slots:
         m_pOther = std::make_unique<OtherClientThread>();
         m_tables = SiteTables(m_pDb);
         m_pRows = std::make_unique<TableRows>(m_db.operator->());
-        QCOMPARE(m_pRows->Learn(m_tables), QString());
+        // A password is stored as a salted hash and a login stores its clock:
+        // what the password is counts (PasswordSave), not its hash.
+        const QStringList volatiles = {"acm_sys_user.USER_PWD", "acm_sys_user.USER_LOGINTIME"};
+        QCOMPARE(m_pRows->Learn(m_tables, volatiles), QString());
         m_pPristine = std::make_unique<TableRows>(m_db.operator->(), nullptr, "pristine_");
-        QCOMPARE(m_pPristine->Learn(m_tables), QString());
+        QCOMPARE(m_pPristine->Learn(m_tables, volatiles), QString());
         QCOMPARE(m_pPristine->Save(m_tables), QString());
     }
     void cleanupTestCase()
@@ -2568,6 +2997,7 @@ private slots:
                   m_reach[size_t(i)].nPartly);
         qInfo("rights given at a time group another client changed after the dialog listed it: %d saves",
               m_nGroupChangedSaves);
+        qInfo("small forms saved over another client's change of their record: %d saves", m_nSmallFormsMeanwhile);
         qInfo("multi-card groups saved after another client changed the group or gave a chosen door one: %d saves, "
               "%d refused",
               m_nComboOtherClientSaves, m_nComboOtherClientRefused);
@@ -2597,13 +3027,7 @@ private slots:
     void savesAreAllOrNothing()
     {
         QFETCH(quint64, seed);
-        if (seed == 0)
-            QSKIP("no seed in this shard");
-        REQUIRE_TEST_DB(m_db->server);
-        const QString strReport = CheckSeeds::RunAndReport<Step>(
-            seed, Generate(seed, kStepsPerSequence), [this](const QList<Step>& steps) { return Run(steps); });
-        if (!strReport.isEmpty())
-            QFAIL(qPrintable(strReport));
+        CheckSequence(seed, Generate(seed, kStepsPerSequence));
     }
 
     // Time groups and holidays saved while another operator's client
@@ -2613,13 +3037,24 @@ private slots:
     void schedulesOfTwoClientsAreAllOrNothing()
     {
         QFETCH(quint64, seed);
-        if (seed == 0)
-            QSKIP("no seed in this shard");
-        REQUIRE_TEST_DB(m_db->server);
-        const QString strReport = CheckSeeds::RunAndReport<Step>(
-            seed, GenerateSchedules(seed, kStepsPerSequence), [this](const QList<Step>& steps) { return Run(steps); });
-        if (!strReport.isEmpty())
-            QFAIL(qPrintable(strReport));
+        CheckSequence(seed, GenerateSchedules(seed, kStepsPerSequence));
+    }
+
+    // The role dialogs, the department tree, the attendance rules and the
+    // password change, each meeting another operator's client's change of
+    // the record it read before its store: refused once naming the record,
+    // nothing stored, the input kept, the record read again (the window's
+    // caches with it), and the other change stands; or stored beside it.
+    // 3, 7 and 17 store over another client's change when a small form's
+    // compare (or the role delete's read of its doors) is taken out; 25 once
+    // found a password change with its account gone checked as a save, 1042
+    // another client's rename to the name the role already had taken for a
+    // change, 1098 a new department added below none when every one was gone.
+    void smallFormsOfTwoClientsAreAllOrNothing_data() { CheckSeeds::AddSeedRows({3, 7, 17, 25, 1042, 1098}); }
+    void smallFormsOfTwoClientsAreAllOrNothing()
+    {
+        QFETCH(quint64, seed);
+        CheckSequence(seed, GenerateSmallForms(seed, kStepsPerSequence));
     }
 
     // Person dialog and card loss saves while another operator's client
@@ -2651,13 +3086,7 @@ private slots:
     void comboGroupsOfTwoClientsAreAllOrNothing()
     {
         QFETCH(quint64, seed);
-        if (seed == 0)
-            QSKIP("no seed in this shard");
-        REQUIRE_TEST_DB(m_db->server);
-        const QString strReport = CheckSeeds::RunAndReport<Step>(
-            seed, GenerateComboGroups(seed, kStepsPerSequence), [this](const QList<Step>& steps) { return Run(steps); });
-        if (!strReport.isEmpty())
-            QFAIL(qPrintable(strReport));
+        CheckSequence(seed, GenerateComboGroups(seed, kStepsPerSequence));
     }
 
     // The server settings among the other dialogs' saves: a Connect that works
@@ -2667,13 +3096,7 @@ private slots:
     void connectsAreAllOrNothing()
     {
         QFETCH(quint64, seed);
-        if (seed == 0)
-            QSKIP("no seed in this shard");
-        REQUIRE_TEST_DB(m_db->server);
-        const QString strReport = CheckSeeds::RunAndReport<Step>(
-            seed, Generate(seed, kStepsPerSequence, true), [this](const QList<Step>& steps) { return Run(steps); });
-        if (!strReport.isEmpty())
-            QFAIL(qPrintable(strReport));
+        CheckSequence(seed, Generate(seed, kStepsPerSequence, true));
     }
 };
 

@@ -19,6 +19,7 @@
 
 #include "InterleavingClient.h"
 #include "PersonLifeSteps.h"
+#include "RoleDeleteSteps.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -38,7 +39,12 @@ namespace {
 class ClientProcess
 {
 public:
-    ClientProcess(CDataBase* pDb, RightsFixture& fx) : m_client(pDb, fx) { PersonLifeSteps::Attach(m_client); }
+    ClientProcess(CDataBase* pDb, RightsFixture& fx) : m_client(pDb, fx)
+    {
+        // The role deletes first: they see a new sequence's reset and pass it on.
+        RoleDeleteSteps::Attach(m_client);
+        PersonLifeSteps::Attach(m_client);
+    }
 
     // A line read; taken at once unless a line is being taken (a step's waits
     // run the event loop), then after it.

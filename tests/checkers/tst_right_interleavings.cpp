@@ -17,6 +17,7 @@
 #include "EmulatorDevices.h"
 #include "InterleavingClient.h"
 #include "PersonLifeSteps.h"
+#include "RoleDeleteSteps.h"
 #include "RightsFixture.h"
 #include "TwoClients.h"
 
@@ -576,7 +577,12 @@ class TestRightInterleavings : public QObject
     void CheckCards(const QString& strMode, int nFullController = 0)
     {
         const bool bAfterFull = strMode == "after-full";
-        const bool bStrict = (strMode == "strict" || bAfterFull) && !m_bBEnded;
+        // Settled: after an operation that says it wrote all it had to (a
+        // role's delete) at a step where nothing else is on its way (fixed
+        // rows), nothing excuses a card record the grants do not back: not a
+        // rewrite mark, nor a row left in a change table.
+        const bool bSettled = strMode == "settled";
+        const bool bStrict = (strMode == "strict" || bAfterFull || bSettled) && !m_bBEnded;
         QuietAll();
         // (A controller out of service or not answering took no full download.)
         if (bAfterFull && !m_dropped.contains(nFullController) && !m_outOfService.contains(nFullController))
@@ -614,6 +620,8 @@ class TestRightInterleavings : public QObject
         const QSet<QString> pending = unsettled;
         for (const QString& strRow : m_fx->Rows("SELECT CONCAT(OWNER_CODE, ',', DEVICE_CODE) FROM ACM_ACCESS_RIGHT_REWRITE"))
             unsettled.insert(strRow);
+        if (bSettled)
+            unsettled.clear();
         QMap<QString, QString> holders;  // card key -> person
         const QMap<QString, QStringList> persons = CardKeysOfPersons(*m_fx);
         for (auto it = persons.cbegin(); it != persons.cend(); ++it) {
@@ -1649,6 +1657,8 @@ private slots:
         if (!m_pDb)
             return;
         m_pA = std::make_unique<InterleavingClient>(m_pDb, *m_fx);
+        // The role deletes first: they see a new sequence's reset and pass it on.
+        RoleDeleteSteps::Attach(*m_pA);
         PersonLifeSteps::Attach(*m_pA);
         QVERIFY2(StartB(), qPrintable(m_failures.join("; ")));
     }
@@ -1899,6 +1909,36 @@ private slots:
         m_bDownloadsHeld = true;
         const auto restore = qScopeGuard([this] { m_bDownloadsHeld = false; });
         everySequenceEndsAsTheDatabaseGrants();
+    }
+
+    // Role deletes beside another client's edit of the same role, each a
+    // sequence of its own, checked right after the delete has ended: no
+    // controller may hold a door of the role for its persons by then.
+    void roleDeletesEndAsTheDatabaseGrants_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        const QStringList givesDoor = {"B doors 7 +3/0", "B download", "B quiet", "B commit", "B quiet"};
+        // A's list was read before B gave role 7 door 0 of controller 3 and
+        // wrote it (P3 holds the role): the delete withdrew the doors its
+        // list showed, and door 0 of controller 3 kept opening for P3.
+        QTest::newRow("role deleted from a list read before another client gave it a door")
+            << QStringList{"A role-list"} + givesDoor + QStringList{"A delete-role 7", "A check-cards settled"};
+        // B gave the role the door while A's delete wrote the withdrawal.
+        QTest::newRow("door given to a role while its delete wrote the withdrawal")
+            << QStringList{"A delete-role-withdrawn 7"} + givesDoor
+                   + QStringList{"A delete-role-rest 7", "A check-cards settled"};
+        // B took door 2 of controller 1 from the role and had not written it
+        // yet when A listed and deleted the role.
+        QTest::newRow("role deleted while another client's removal of a door waits")
+            << QStringList{"A role-list", "B doors 7 -1/2", "A delete-role 7", "A check-cards settled"};
+    }
+
+    void roleDeletesEndAsTheDatabaseGrants()
+    {
+        REQUIRE_TEST_DB(m_fx->server);
+        QFETCH(QStringList, steps);
+        const QString strWrong = Run(steps, "A");
+        QVERIFY2(strWrong.isEmpty(), qPrintable(CheckSeeds::Report(0, steps, strWrong)));
     }
 
     // Person lives that once went wrong, each a sequence of its own.

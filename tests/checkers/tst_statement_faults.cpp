@@ -577,6 +577,73 @@ private:
                                         && pDb->DeleteArea("Site");
                              });
                          }};
+        // The small forms' stores over what they read: the role editor's
+        // (its name compared), a role's delete (its doors withdrawn as the
+        // database holds them, given back when its download failed, the
+        // role deleted with a door given to it meanwhile), and the tree
+        // saves with each node they rename or delete compared first.
+        ops << Operation{"role doors over the name read",
+                         {"ACM_ACCESS_ROLE", "ACM_ACCESS_ROLE_DOOR", "ACM_ACCESS_RIGHT_REWRITE"},
+                         {},
+                         [](CDataBase* pDb) {
+                             ACCESS_ROLE role;
+                             role.ROLE_CODE = 5;
+                             role.ROLE_NAME = "Staff and more";
+                             const QString strRead = "Staff";
+                             bool bOvertaken = false;
+                             return pDb->ModifyRoleDoors(role, {Door(1, 2)}, {Door(1, 1)}, &strRead, &bOvertaken) == 1;
+                         }};
+        ops << Operation{"role withdrawal",
+                         {"ACM_ACCESS_ROLE_DOOR", "ACM_ACCESS_RIGHT_REWRITE"},
+                         {"UPDATE ACM_ACCESS_ROLE_DOOR SET Oper_Type = 3 WHERE DEVICE_CODE = 2"},
+                         [](CDataBase* pDb) {
+                             ACCESS_ROLE listed;
+                             listed.ROLE_CODE = 5;
+                             listed.ROLE_NAME = "Staff";
+                             std::vector<DEVICE_DOOR> doors, marked;
+                             bool bGone = false;
+                             return pDb->WithdrawRoleDoors(listed, &doors, &marked, &bGone) == 1;
+                         }};
+        ops << Operation{"role doors given back",
+                         {"ACM_ACCESS_ROLE_DOOR", "ACM_ACCESS_RIGHT_REWRITE"},
+                         {"UPDATE ACM_ACCESS_ROLE_DOOR SET Oper_Type = 3"},
+                         [](CDataBase* pDb) { return pDb->AddRoleDoorsBack(5, {Door(1, 0), Door(2, 0)}) == 1; }};
+        ops << Operation{"role delete with a door given meanwhile",
+                         {"ACM_ACCESS_ROLE", "ACM_ACCESS_ROLE_DOOR", "ACM_ACCESS_ROLE_RIGHT", "ACM_OWNER_EXIT",
+                          "ACM_DEV_DOOR", "ACM_ACCESS_RIGHT_REWRITE", "%R"},
+                         {"UPDATE ACM_ACCESS_ROLE_DOOR SET Oper_Type = 3",
+                          "INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, Oper_Type) VALUES "
+                          "(3, 2, 5, 1)"},
+                         [](CDataBase* pDb) {
+                             std::vector<DEVICE_DOOR> left;
+                             return pDb->DeleteRole("5", &left) == 1 && left.size() == 1;
+                         }};
+        ops << Operation{"department tree save over the nodes read", {"ACM_DEPT", "ACM_owner"}, {}, [](CDataBase* pDb) {
+                             return pDb->RunInTransaction([pDb] {
+                                 bool bOvertaken = false;
+                                 return pDb->HoldsDepartment({"Head", "Head", "Head", "Head", ""}, &bOvertaken)
+                                        && pDb->HoldsDepartment(
+                                            {"Sales", "Head\\Sales", "Head\\Sales", "Head\\Sales", ""}, &bOvertaken)
+                                        && pDb->DeleteDepartment("Head")
+                                        && pDb->ModifyDepartment("Sales", "Sales", "Head\\Trade", "Head\\Sales",
+                                                                 QString(), "Head\\Sales");
+                             });
+                         }};
+        ops << Operation{"area tree save over the nodes read", {"ACM_AREAR", "ACM_DEV_CONTROL", "ACM_DEV_DOOR"},
+                         {"INSERT INTO ACM_AREAR (AREAR_ID, AREAR_TID, FATHER_AREAR_ID, FULL_NAME, AREAR_MEMO) VALUES "
+                          "('Site', 'Site', 'Site', 'Site', ''), ('Hall', 'Site\\\\Hall', 'Site\\\\Hall', "
+                          "'Site\\\\Hall', '')"},
+                         [](CDataBase* pDb) {
+                             return pDb->RunInTransaction([pDb] {
+                                 bool bOvertaken = false;
+                                 return pDb->HoldsArea({"Hall", "Site\\Hall", "Site\\Hall", "Site\\Hall", ""},
+                                                       &bOvertaken)
+                                        && pDb->HoldsArea({"Site", "Site", "Site", "Site", ""}, &bOvertaken)
+                                        && pDb->ModifyArea("Hall", "Site\\Hall", "Site\\Lobby", "Site\\Hall",
+                                                           QString(), "Site\\Hall")
+                                        && pDb->DeleteArea("Site");
+                             });
+                         }};
         // A row of the controller import: the areas its doors name that are
         // new, and the controller with its doors, in the row's transaction.
         ops << Operation{"controller import row", {"ACM_AREAR", "ACM_DEV_CONTROL", "ACM_DEV_DOOR"}, {},

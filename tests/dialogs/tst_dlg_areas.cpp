@@ -657,6 +657,179 @@ private slots:
         QCOMPARE(Rows("SELECT COUNT(*) FROM ACM_DEPT"), QStringList({"3"}));
     }
 
+    // --- Another operator's change of a node the tree holds ------------------------------
+
+private:
+    // Both trees, nodes North (n1) and South (n2), each with a person or a
+    // door under it, read by the dialog; then the change meanwhile, made as
+    // another operator's client makes it; then the page's save. What the
+    // window heard since the dialog was made is in m_main.calls.
+    struct TwoNodes
+    {
+        std::unique_ptr<CDepartmentManager> pDepartments;
+        FakePageHost* pPage = nullptr;
+    };
+    TwoNodes MakeTwoNodes(bool bAreas)
+    {
+        TwoNodes tree;
+        for (const auto& [strId, strName] :
+             {std::pair{QString("n1"), QString("North")}, std::pair{QString("n2"), QString("South")}}) {
+            if (bAreas) {
+                AddArea(strId, strId, strName);
+                m_db->AdminExec(QString("INSERT INTO ACM_DEV_DOOR (DEVICE_CODE, DOOR_CODE, AREANAME) VALUES (1, %1, '%2')")
+                                    .arg(strId.mid(1), strName));
+            } else {
+                AddDepartment(strId, strId, strName);
+                AddPerson(strId.mid(1), strName);
+            }
+        }
+        if (bAreas) {
+            MakeManualAdd();
+            tree.pPage = AreaPage();
+        } else {
+            tree.pPage = new FakePageHost;
+            tree.pDepartments = std::make_unique<CDepartmentManager>(nullptr, &m_main, &m_prompts, tree.pPage);
+            LoadPages({tree.pPage});
+        }
+        m_main.calls.clear();
+        tree.pPage->clearReceived();
+        return tree;
+    }
+    void SaveTwoNodes(bool bAreas, TwoNodes& tree, const QStringList& names, const QStringList& ids)
+    {
+        if (bAreas)
+            Areas()->OnBtnAreaOk(List(names), List(ids), List(ids), QString::number(names.size()));
+        else
+            tree.pDepartments->OnBtnDeptOk(List(names), List(ids), List(ids), QString::number(names.size()), "");
+    }
+    // Another operator renames North (as its tree dialog does, the rows
+    // under it following), notes it, or deletes it.
+    void ChangeNorth(bool bAreas, const QString& strHow)
+    {
+        bool bDone = false;
+        if (strHow == "deleted")
+            bDone = bAreas ? m_pDb->DeleteArea("n1") : m_pDb->DeleteDepartment("n1");
+        else if (strHow == "noted")
+            bDone = m_db->AdminExec(bAreas ? "UPDATE ACM_AREAR SET AREAR_MEMO = 'noted' WHERE AREAR_ID = 'n1'"
+                                           : "UPDATE ACM_DEPT SET DEPT_MEMO = 'noted' WHERE DEPT_ID = 'n1'")
+                        .isEmpty();
+        else
+            bDone = bAreas ? m_pDb->ModifyArea("n1", "n1", strHow, "n1", QString(), "North")
+                           : m_pDb->ModifyDepartment("n1", "n1", strHow, "n1", QString(), "North");
+        QVERIFY2(bDone, qPrintable(m_pDb->GetLastError()));
+    }
+
+private slots:
+    // A node another operator renamed (in case only, too), noted or deleted
+    // after the tree was read is not stored over: a save that renames or
+    // deletes it stores nothing, says so once naming the node as read,
+    // shows the tree as stored now, and the window follows the other
+    // operator's change (the rows under the node with it).
+    void treeSaveOverAnotherOperatorsChangeIsRefused_data()
+    {
+        QTest::addColumn<bool>("bAreas");
+        QTest::addColumn<bool>("bDeletes");  // the save deletes North, else renames it to Mine
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("stored");  // North as stored after, "" when gone
+        for (const bool bAreas : {true, false}) {
+            const char* pTree = bAreas ? "area" : "department";
+            for (const bool bDeletes : {false, true}) {
+                const char* pSave = bDeletes ? "deleted" : "renamed";
+                QTest::addRow("%s %s here, renamed there", pTree, pSave) << bAreas << bDeletes << "Theirs" << "Theirs";
+                QTest::addRow("%s %s here, renamed in case there", pTree, pSave)
+                    << bAreas << bDeletes << "NORTH" << "NORTH";
+                QTest::addRow("%s %s here, noted there", pTree, pSave) << bAreas << bDeletes << "noted" << "North";
+                QTest::addRow("%s %s here, deleted there", pTree, pSave) << bAreas << bDeletes << "deleted" << "";
+            }
+        }
+    }
+    void treeSaveOverAnotherOperatorsChangeIsRefused()
+    {
+        QFETCH(bool, bAreas);
+        QFETCH(bool, bDeletes);
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, stored);
+        TwoNodes tree = MakeTwoNodes(bAreas);
+        ChangeNorth(bAreas, meanwhile);
+        const QString strTable = bAreas ? "ACM_AREAR" : "ACM_DEPT";
+        const QString strRows = bAreas ? "SELECT CONCAT(DOOR_CODE, ':', AREANAME) FROM ACM_DEV_DOOR ORDER BY DOOR_CODE"
+                                       : "SELECT CONCAT(OWNER_CODE, ':', DEPT_FULL_NAME) FROM ACM_owner ORDER BY "
+                                         "OWNER_CODE";
+        const QStringList nodesBefore = Rows("SELECT CONCAT_WS('|', " + QString(bAreas ? "AREAR_ID" : "DEPT_ID")
+                                             + ", FULL_NAME) FROM " + strTable + " ORDER BY FULL_NAME");
+        const QStringList rowsBefore = Rows(strRows);
+        m_main.calls.clear();
+
+        // South renamed as well: nothing of the save is stored.
+        if (bDeletes)
+            SaveTwoNodes(bAreas, tree, {"South 2"}, {"n2"});
+        else
+            SaveTwoNodes(bAreas, tree, {"Mine", "South 2"}, {"n1", "n2"});
+
+        const QString strKind = bAreas ? "area" : "department";
+        const QString strPlural = bAreas ? "areas" : "departments";
+        const QString strTold = meanwhile == "deleted"
+                                    ? QString("North: Another operator deleted this %1 while the tree was open here. "
+                                              "Nothing was saved; the tree shows the %2 as they are stored now.")
+                                          .arg(strKind, strPlural)
+                                    : QString("North: Another operator changed this %1 while the tree was open here. "
+                                              "Nothing was saved; the tree shows the %2 as they are stored now.")
+                                          .arg(strKind, strPlural);
+        QCOMPARE(m_prompts.texts(), QStringList{strTold});
+        QCOMPARE(Rows("SELECT CONCAT_WS('|', " + QString(bAreas ? "AREAR_ID" : "DEPT_ID") + ", FULL_NAME) FROM "
+                      + strTable + " ORDER BY FULL_NAME"),
+                 nodesBefore);
+        QCOMPARE(Rows(strRows), rowsBefore);
+        QVERIFY(nodesBefore.contains("n1|" + stored) == !stored.isEmpty());
+        // The window follows what the other operator did, nothing of this save.
+        QStringList heard = m_main.calls.filter(bAreas ? "DeviceArea" : "StaffDepartment(");
+        const QString strOwn = bAreas ? "DeviceArea" : "StaffDepartment";
+        if (meanwhile == "deleted")
+            QCOMPARE(heard, QStringList{QString("Remove%1(n1,North)").arg(strOwn)});
+        else if (meanwhile == "noted")
+            QCOMPARE(heard, QStringList());
+        else
+            QCOMPARE(heard, QStringList{QString("Rename%1(n1,%2,n1,North)").arg(strOwn, stored)});
+        // The tree as stored is on the page again; the dialog stays open.
+        QStringList shown;
+        for (const QVariantList& node : Received(tree.pPage, "InitOneNode"))
+            shown << Texts(node.value(0)).join('\\');
+        shown.sort();
+        QStringList wanted = stored.isEmpty() ? QStringList{"South"} : QStringList{stored, "South"};
+        wanted.sort();
+        QCOMPARE(shown, wanted);
+        QCOMPARE(tree.pPage->receivedText().value(0), QString("ClearTree()"));
+        QVERIFY((bAreas ? Areas()->result() : tree.pDepartments->result()) != int(QDialog::Accepted));
+        if (!bAreas)
+            QCOMPARE(m_main.staffDlgDepartments, wanted);
+    }
+
+    // A node another operator renamed that this save leaves alone: the save
+    // is stored, and the window follows the other operator's rename too.
+    void treeSaveBesideAnotherOperatorsChangeTellsTheWindow_data()
+    {
+        QTest::addColumn<bool>("bAreas");
+        QTest::newRow("areas") << true;
+        QTest::newRow("departments") << false;
+    }
+    void treeSaveBesideAnotherOperatorsChangeTellsTheWindow()
+    {
+        QFETCH(bool, bAreas);
+        TwoNodes tree = MakeTwoNodes(bAreas);
+        ChangeNorth(bAreas, "Theirs");
+        m_main.calls.clear();
+        SaveTwoNodes(bAreas, tree, {"North", "South 2"}, {"n1", "n2"});
+        QCOMPARE(m_prompts.boxes.size(), 0);
+        const QString strTable = bAreas ? "ACM_AREAR" : "ACM_DEPT";
+        QCOMPARE(Rows("SELECT FULL_NAME FROM " + strTable + " ORDER BY FULL_NAME"), QStringList({"South 2", "Theirs"}));
+        const QString strOwn = bAreas ? "DeviceArea" : "StaffDepartment";
+        QCOMPARE(m_main.calls.filter(bAreas ? "DeviceArea" : "StaffDepartment("),
+                 QStringList({QString("Rename%1(n2,South 2,n2,South)").arg(strOwn),
+                              QString("Rename%1(n1,Theirs,n1,North)").arg(strOwn)}));
+        if (!bAreas)
+            QCOMPARE(m_main.staffDlgDepartments, QStringList({"Theirs", "South 2"}));
+    }
+
     // --- The manual adding -------------------------------------------------------------
 
     // Empty fields in the page's order, then what the page may let through

@@ -659,6 +659,159 @@ private slots:
         QVERIFY(m_main.roles.empty());
     }
 
+    // --- Another operator's change of the same role -----------------------------------
+
+    // The editor read the role; before its OK another operator renamed it
+    // (in case only, too) or deleted it. OK stores nothing, says so once
+    // naming the role as it was read, and the list shows the role as stored
+    // now; the editor stays open with what was typed, and a second OK, the
+    // operator told, stores it.
+    void aRoleChangedElsewhereIsNotStoredOver_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QStringList>("listCalls");
+        QTest::addColumn<QStringList>("cached");
+        const QString strChanged = "Night: Another operator changed this role while it was open here. Nothing was "
+                                   "saved; the list shows the role as it is stored now.";
+        QTest::newRow("renamed") << "UPDATE ACM_ACCESS_ROLE SET ROLE_NAME = 'Theirs' WHERE ROLE_CODE = 7" << strChanged
+                                 << QStringList({"UpdateRole(7, Theirs)"}) << QStringList({"7|Theirs", "8|Day"});
+        QTest::newRow("renamed in case only")
+            << "UPDATE ACM_ACCESS_ROLE SET ROLE_NAME = 'NIGHT' WHERE ROLE_CODE = 7" << strChanged
+            << QStringList({"UpdateRole(7, NIGHT)"}) << QStringList({"7|NIGHT", "8|Day"});
+        QTest::newRow("deleted") << "DELETE FROM ACM_ACCESS_ROLE WHERE ROLE_CODE = 7"
+                                 << "Night: Another operator deleted this role while it was open here. Nothing was "
+                                    "saved."
+                                 << QStringList({"DeleteRole(7, Night)"}) << QStringList({"8|Day"});
+    }
+
+    void aRoleChangedElsewhereIsNotStoredOver()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, told);
+        QFETCH(QStringList, listCalls);
+        QFETCH(QStringList, cached);
+        StandardSite();
+        StoredRole7();
+        m_main.roles.push_back(Role(8, "Day"));
+        m_list->OpenRoleManage();
+        QVERIFY(m_pListPage->playPageCall("OnUpdateRole", {"7"}));
+        QVERIFY(m_pEditorPage->playPageCall("OnAddStaffDoorRight", {"5/2"}));
+        const QStringList doorsBefore = RoleDoorRows();
+        FIXTURE_OK(m_fx->AdminExec(meanwhile));
+        m_pListPage->clearReceived();
+        m_pEditorPage->clearReceived();
+
+        QVERIFY(m_pEditorPage->playPageCall("OnBtnClickOK", {"Mine"}));
+        QCOMPARE(m_prompts.texts(), QStringList{told});
+        QCOMPARE(m_prompts.boxes[0].strTitle, QString("error"));
+        QVERIFY(m_main.calls.isEmpty());
+        QCOMPARE(m_fx->Rows("SELECT ROLE_NAME FROM ACM_ACCESS_ROLE WHERE ROLE_CODE = 7"),
+                 cached.size() == 2 ? QStringList{cached[0].section('|', 1)} : QStringList());
+        QCOMPARE(RoleDoorRows(), doorsBefore);
+        QCOMPARE(m_fx->RewriteMarks(), QStringList());
+        QCOMPARE(PageCalls(m_pListPage), listCalls);
+        QStringList names;
+        for (const ACCESS_ROLE& role : m_main.roles)
+            names << QString("%1|%2").arg(role.ROLE_CODE).arg(role.ROLE_NAME);
+        names.sort();
+        QCOMPARE(names, cached);
+        QVERIFY(editor()->isVisible());
+        QVERIFY(PageCalls(m_pEditorPage).isEmpty());
+
+        // Told, the operator stores the name typed over the one stored now.
+        m_prompts.boxes.clear();
+        QVERIFY(m_pEditorPage->playPageCall("OnBtnClickOK", {"Mine"}));
+        if (cached.size() == 2) {
+            QCOMPARE(m_main.EndDownloads(), 1);
+            QVERIFY(m_prompts.boxes.isEmpty());
+            QCOMPARE(m_fx->Rows("SELECT ROLE_NAME FROM ACM_ACCESS_ROLE WHERE ROLE_CODE = 7"), QStringList{"Mine"});
+            QVERIFY(!editor()->isVisible());
+        } else {
+            QCOMPARE(m_prompts.texts(), QStringList{told});
+            QCOMPARE(m_fx->Rows("SELECT ROLE_CODE FROM ACM_ACCESS_ROLE"), QStringList());
+        }
+    }
+
+    // A role's delete takes from its persons the doors the database holds
+    // for it at the press, not those the list shows: another operator gave
+    // it door 9/1 after the list was read (also to a role the list shows
+    // without doors). The door's controller is written with the others, and
+    // the role goes once that download went through.
+    void aRoleDeleteWithdrawsTheDoorsStoredNow_data()
+    {
+        QTest::addColumn<bool>("listedDoors");
+        QTest::addColumn<QStringList>("windowCalls");
+        QTest::newRow("listed with doors")
+            << true << QStringList({"SetOperDevices(5=0100:3300, 9=0100:0300)", "StartDownloadRights()"});
+        QTest::newRow("listed without doors")
+            << false << QStringList({"SetOperDevices(5=0100:3300, 9=0100:0300)", "StartDownloadRights()"});
+    }
+
+    void aRoleDeleteWithdrawsTheDoorsStoredNow()
+    {
+        QFETCH(bool, listedDoors);
+        QFETCH(QStringList, windowCalls);
+        StandardSite();
+        StoredRole7();
+        if (!listedDoors)
+            m_main.roles[0].doors.clear();
+        QCOMPARE(m_pDb->ModifyRoleDoors(Role(7, "Night"), {Door(9, 1)}, {}), 1);
+        FIXTURE_OK(m_fx->AdminExec("UPDATE ACM_ACCESS_ROLE_DOOR SET Oper_Type = 0"));
+        FIXTURE_OK(m_fx->AdminExec("DELETE FROM ACM_ACCESS_RIGHT_REWRITE"));
+        m_list->OpenRoleManage();
+        m_prompts.answers = {1};
+
+        QVERIFY(m_pListPage->playPageCall("OnDeleteRole", {"7"}));
+        QCOMPARE(m_main.calls, windowCalls);
+        QCOMPARE(RoleDoorRows(), QStringList({"5|0|7|3", "5|1|7|3", "9|1|7|3"}));
+        QCOMPARE(m_fx->RewriteMarks(), QStringList({"P1|5", "P1|9"}));
+        m_pListPage->clearReceived();
+        QCOMPARE(m_main.EndDownloads(), 1);
+        QCOMPARE(m_prompts.boxes.size(), 1);  // the question only
+        QCOMPARE(m_fx->Rows("SELECT ROLE_CODE FROM ACM_ACCESS_ROLE"), QStringList());
+        QCOMPARE(PageCalls(m_pListPage), QStringList({"DeleteRole(7, Night)"}));
+        QVERIFY(m_main.roles.empty());
+    }
+
+    // A door another operator gives the role while its delete's download
+    // runs was not withdrawn: the delete, once the role is gone, writes that
+    // door's controller too (and says so when that download fails).
+    void aDoorGivenDuringTheDeleteIsTakenAfterIt_data()
+    {
+        QTest::addColumn<bool>("failed");
+        QTest::newRow("written") << false;
+        QTest::newRow("failed") << true;
+    }
+
+    void aDoorGivenDuringTheDeleteIsTakenAfterIt()
+    {
+        QFETCH(bool, failed);
+        StandardSite();
+        StoredRole7();
+        m_list->OpenRoleManage();
+        m_prompts.answers = {1};
+        QVERIFY(m_pListPage->playPageCall("OnDeleteRole", {"7"}));
+        QCOMPARE(m_main.waitingDownloads.size(), size_t(1));
+        QCOMPARE(m_pDb->ModifyRoleDoors(Role(7, "Night"), {Door(9, 0)}, {}), 1);
+        m_main.calls.clear();
+
+        QCOMPARE(m_main.EndDownloads(), 1);
+        QCOMPARE(m_fx->Rows("SELECT ROLE_CODE FROM ACM_ACCESS_ROLE"), QStringList());
+        QCOMPARE(m_fx->RewriteMarks().filter("|9"), QStringList({"P1|9"}));
+        QCOMPARE(m_main.calls, QStringList({"RefreshDoorRoleIDs()", "RefreshRightPage()", "SetOperDevices(9=0000:3000)",
+                                            "StartDownloadRights()"}));
+        if (failed)
+            m_main.downloadOutcome = FakeMainWindow::DownloadOutcome::Failed;
+        QCOMPARE(m_main.EndDownloads(), 1);
+        QCOMPARE(m_prompts.boxes.size(), failed ? 2 : 1);
+        if (failed)
+            QCOMPARE(m_prompts.boxes[1].strText,
+                     QString("The role was deleted, but a door another operator gave it meanwhile could not be taken "
+                             "from every controller; the next download takes it."));
+        QVERIFY(m_main.roles.empty());
+    }
+
     // --- One person's rights ---------------------------------------------------------
 
     void aPersonsRightsOpen()

@@ -772,6 +772,43 @@ private slots:
         QVERIFY(pRules->isVisible());
     }
 
+    // Rules another operator stored after the dialog was opened are not
+    // stored over: refused once, the window takes the rules stored now, and
+    // the dialog stays with what was typed; OK again, the operator told,
+    // stores them.
+    void rulesChangedElsewhereAreNotStoredOver()
+    {
+        ATTENDANCE_PARAMETER read;
+        QVERIFY(CDataBase::GetInstance()->GetAttendanceParameter(&read));
+        FakePageHost* pPage = nullptr;
+        auto pRules = Make<CAttendanceParameter>(&pPage);
+        pRules->OpenAttendanceParameter(read);
+        pRules->show();
+        pPage->clearReceived();
+        const QString strTheirs = read.WORKTIME1 == "07:45" ? "07:40" : "07:45";
+        Exec("UPDATE ACM_ATTENDANCE_TIMEGROUP_INFO SET WORKTIME1 = '" + strTheirs + "' WHERE ATTENDANCE_CODE = '1'");
+        const QVariantList typed{"5", "60", "1", "10", "90", "2", "30", "4", "08", "30", "17", "30",
+                                 "00", "00", "00", "00", "0", "1", "0", "0"};
+
+        pRules->OnAddCAttendanceParameter(typed);
+        QCOMPARE(m_prompts.texts(), QStringList{"Another operator changed the attendance rules while they were open "
+                                                "here. Nothing was saved; the rules stored now are in use."});
+        QCOMPARE(Value("SELECT WORKTIME1 FROM ACM_ATTENDANCE_TIMEGROUP_INFO WHERE ATTENDANCE_CODE = '1'"), strTheirs);
+        QCOMPARE(m_main.calls, QStringList{"SetAttendanceParameter()"});
+        QCOMPARE(m_main.attendanceRules.WORKTIME1, strTheirs);
+        QVERIFY(pRules->isVisible());
+        QVERIFY(Sent(pPage, "SetData").isEmpty());
+
+        m_prompts.boxes.clear();
+        pRules->OnAddCAttendanceParameter(typed);
+        QVERIFY(m_prompts.boxes.isEmpty());
+        QCOMPARE(Value("SELECT CONCAT_WS('/', WORKTIME1, SATSUNATT) FROM ACM_ATTENDANCE_TIMEGROUP_INFO "
+                       "WHERE ATTENDANCE_CODE = '1'"),
+                 QString("08:30/01"));
+        QCOMPARE(m_main.attendanceRules.WORKTIME1, QString("08:30"));
+        QVERIFY(!pRules->isVisible());
+    }
+
     void escapeLeavesTheRulesOpen()
     {
         FakePageHost* pPage = nullptr;
