@@ -285,16 +285,17 @@ private slots:
 
     // A list the start-up could not read (or read without some of its rows'
     // parts) is told once, and what rests on it reads it again first: a
-    // download the controllers, a role's delete the roles with their doors,
-    // a multi-card group's switch (the ticked groups' too) the groups. While
-    // it still cannot be read, that operation refuses, says why and changes
-    // nothing; nothing acts on the empty or partial list as if it were the
-    // database.
+    // download or an upload the controllers, a role's delete the roles with
+    // their doors, a multi-card group's switch (the ticked groups' too) the
+    // groups. While it still cannot be read, that operation refuses, says
+    // why and changes nothing; nothing acts on the empty or partial list as
+    // if it were the database.
     void aListTheStartUpCouldNotReadIsReadAgainFirst_data()
     {
         QTest::addColumn<QString>("statement");  // a part of the start-up's statement refused
         QTest::addColumn<QString>("told");       // what the operator is told at the start
-        QTest::addColumn<QString>("operation");  // "download", "role delete", "group switch" or "ticked switch"
+        // "download", "upload" (of the time groups), "role delete", "group switch" or "ticked switch"
+        QTest::addColumn<QString>("operation");
         QTest::addColumn<bool>("readAgain");     // the list can be read again by then
         const QString strControllers = "A.ROW_VERSION AS dROW_VERSION";
         const QString strRoleDoors = "ACM_ACCESS_ROLE_DOOR LEFT JOIN ACM_DEV_DOOR";
@@ -303,6 +304,8 @@ private slots:
             const QString strHow = bAgain ? ", read again" : ", still unreadable";
             QTest::newRow(qPrintable("controllers" + strHow))
                 << strControllers << "The controllers could not be read:" << "download" << bAgain;
+            QTest::newRow(qPrintable("controllers, a time-group upload" + strHow))
+                << strControllers << "The controllers could not be read:" << "upload" << bAgain;
             QTest::newRow(qPrintable("a role without its doors" + strHow))
                 << strRoleDoors << "The roles could not be read:" << "role delete" << bAgain;
             QTest::newRow(qPrintable("multi-card groups" + strHow))
@@ -359,7 +362,10 @@ private slots:
               "UPDATE ACM_DEV_DOOR SET ROLE_IDS = '5' WHERE DEVICE_CODE = 7 AND DOOR_CODE = 0",
               "INSERT INTO ACM_COMBOCARD_GROUP (GROUP_ID, DOORNO, DEVICENO, ENABLE, VALIDPERSONCOUNT, GROUPCOUNT, "
               "VALIDGROUPCOUNT, SMALLGROUP1_VALIDPERSONCOUNT) VALUES ('1|7', 1, 7, 0, 1, 1, 1, 1)",
-              "INSERT INTO ACM_COMBOCARD_PERSON (GROUP_ID, SMALLGROUPNO, CARDID, OPENTYPE) VALUES ('1|7', 1, '1001', 1)"})
+              "INSERT INTO ACM_COMBOCARD_PERSON (GROUP_ID, SMALLGROUPNO, CARDID, OPENTYPE) VALUES ('1|7', 1, '1001', 1)",
+              "UPDATE ACM_TIME_GROUP SET GROUP_NAME = IF(GROUP_NUMBNER = 2, 'Night', ''), Oper_Type = "
+              "IF(GROUP_NUMBNER = 2, '2', '0')",
+              "DELETE FROM ACM_SCHEDULE_DEVICE_SYNC"})
             QCOMPARE(m_db->AdminExec(pSql), QString());
         const QString strMembers = "SELECT GROUP_CONCAT(CONCAT(SMALLGROUPNO, ':', CARDID)) FROM ACM_COMBOCARD_PERSON";
         QCOMPARE(m_db->AdminValue(strMembers), QString("1:1001"));
@@ -390,6 +396,9 @@ private slots:
             pDb->ArmStatementFault(1, CDataBase::StatementFault::Refusal, 1000, statement);
         if (operation == "download") {
             client.StartDownloadAllRights();
+        } else if (operation == "upload") {
+            client.ClearOperDevices();
+            client.StartUploadTimeGroups();
         } else if (operation == "role delete") {
             client.OnBtnClickRoleManager();
             CRoleManage* pRoles = client.findChild<CRoleManage*>();
@@ -434,6 +443,9 @@ private slots:
             QCOMPARE(strEnabled, QString(bSwitch ? "1" : "0"));
             if (bSwitch) {
                 QCOMPARE(groupCards, QStringList{"00001001"});
+            } else if (operation == "upload") {
+                DbTestFixture& fx = *m_db.operator->();
+                QCOMPARE(ControllerGrants::HeldSchedules(emulator, 0), ControllerGrants::GrantedSchedules(fx));
             } else {
                 DbTestFixture& fx = *m_db.operator->();
                 QCOMPARE(ControllerGrants::HeldCards(emulator, 0), ControllerGrants::GrantedCards(fx, 7));
@@ -445,6 +457,7 @@ private slots:
             QCOMPARE(strEnabled, QString("0"));
             QCOMPARE(groupCards, QStringList());
             QCOMPARE(ControllerGrants::HeldCards(emulator, 0), grantsBefore);
+            QCOMPARE(ControllerGrants::HeldSchedules(emulator, 0), QStringList());
         }
         QCOMPARE(m_db->AdminValue(strMembers), QString("1:1001"));
     }
