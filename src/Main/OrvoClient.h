@@ -791,9 +791,11 @@ private:
     // unread_lists.cpp: the lists the start-up could not read.
     // Tells the operator once which they are.
     void TellUnreadLists();
-    // The list read again when its start-up read failed, and taken into its
-    // cache and onto the page (controllers also registered and logged in);
-    // "" when it is read, now or before, else what could not be read.
+    // The controllers, the roles or the multi-card groups read again when
+    // their start-up read failed, and taken into their cache and onto the
+    // page (controllers also registered and logged in); "" when read, now or
+    // before, else what could not be read. Nothing rests on the other lists
+    // so that it reads them again: "" for them.
     QString ReadListAgain(StartupCacheRead::List list);
     // The lists read again where they need it; true, told once, when one
     // still could not be read: what rests on them does not act.
