@@ -999,24 +999,29 @@ private:
     static QList<ControllerOperation> ControllerOperations()
     {
         QList<ControllerOperation> ops;
-        // The window's start-up read, then what rests on its lists: the
-        // multi-card group switched on (its members, its controller) and the
-        // role deleted (its doors taken from P1's card).
+        // The window's start-up read, then what rests on its lists: a
+        // time-group upload (to the controllers), the multi-card group
+        // switched on (its members, its controller) and the role deleted (its
+        // doors taken from P1's card).
         ops << ControllerOperation{
-            "start-up read, then a group switch and a role's delete",
-            kCards | kDoorGroups,
+            "start-up read, then a time-group upload, a group switch and a role's delete",
+            kCards | kSchedules | kDoorGroups,
             {"ACM_ACCESS_ROLE", "ACM_ACCESS_ROLE_DOOR", "ACM_ACCESS_ROLE_RIGHT", "ACM_OWNER_EXIT", "ACM_COMBOCARD_GROUP",
-             "ACM_COMBOCARD_PERSON"},
+             "ACM_COMBOCARD_PERSON", "ACM_TIME_GROUP", "ACM_TIME", "ACM_SCHEDULE_DEVICE_SYNC"},
             {},
             FaultAt::StartUp,
-            {[](OrvoClient& client) { client.OnModifyMuchCardOpenDoorStatus("2|1", 1); },
+            {[](OrvoClient& client) {
+                 client.ClearOperDevices();
+                 client.StartUploadTimeGroups();
+             },
+             [](OrvoClient& client) { client.OnModifyMuchCardOpenDoorStatus("2|1", 1); },
              [](OrvoClient& client) {
                  client.OnBtnClickRoleManager();
                  if (CRoleManage* pRoles = client.findChild<CRoleManage*>())
                      pRoles->OnDeleteRole("5");
              }},
             // The controllers', the role's doors' and the groups' reads refused.
-            {12, 41, 14}};
+            {13, 10, 2}};
         ops << ControllerOperation{"time-group upload",
                                    kSchedules,
                                    {"ACM_TIME_GROUP", "ACM_TIME", "ACM_SCHEDULE_DEVICE_SYNC"},
