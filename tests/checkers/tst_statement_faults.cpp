@@ -1045,15 +1045,16 @@ private:
                                    // The slots' note refused.
                                    {1}};
         // P1's new role downloaded, its door as another client left it (door
-        // 3, where the window's lists still say door 0): the roles' doors are
-        // read from the database, never taken from those lists.
+        // 3, where the window's lists, read before that change, name the role
+        // on no door of the controller): the roles' doors are read from the
+        // database, never taken from those lists.
         ops << ControllerOperation{
             "rights download with the role doors read",
             kCards,
             {"ACM_ACCESS_ROLE_RIGHT", "ACM_OWNER_EXIT"},
             {"DELETE FROM ACM_ACCESS_ROLE_RIGHT",
              "UPDATE ACM_OWNER_EXIT SET ROLE_CODE = 0, ROLE_TIME_ID = '' WHERE OWNER_CODE = 'P1'",
-             "UPDATE ACM_ACCESS_ROLE_DOOR SET DOOR_CODE = 3",
+             "UPDATE ACM_ACCESS_ROLE_DOOR SET DOOR_CODE = 3", "UPDATE ACM_DEV_DOOR SET ROLE_IDS = ''",
              "INSERT INTO %R (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) VALUES "
              "('P1', 5, -1, '1', 1, -1)"},
             FaultAt::Elsewhere,
