@@ -957,6 +957,7 @@ void TestRightDownload::aFailedReadOfTheRoleDoorsWritesNothing_data()
     QTest::newRow("changes, read on the calling thread") << 1;
     QTest::newRow("rows read beforehand") << 2;
     QTest::newRow("one controller") << 3;
+    QTest::newRow("rows read beforehand, prepared off the window's thread") << 4;
 }
 
 void TestRightDownload::aFailedReadOfTheRoleDoorsWritesNothing()
@@ -983,13 +984,18 @@ void TestRightDownload::aFailedReadOfTheRoleDoorsWritesNothing()
     QSignalSpy progress(pManager, &DeviceOperManager::DeviceProcessSignal);
     const QString strRoleDoors = "Oper_Type FROM ACM_ACCESS_ROLE_DOOR ORDER BY";
     const int nChanged = 1;
-    if (way == 0) {
+    std::vector<ACCESSRIGHT> rows;
+    if (way == 2 || way == 4)
+        QVERIFY(pDb->GetRoleRightList(&rows, QString(), -1, QString(), QString(), -1, QString(), true) == 1);
+    if (way == 0 || way == 4) {
+        for (const ACCESSRIGHT& row : rows)
+            pManager->AddRightToList(row);
         pDb->SetStatementHoldElsewhere(strRoleDoors, [] { return CDataBase::StatementFault::Refusal; });
-        pManager->QueueDownloadRight(nChanged);
+        if (way == 0)
+            pManager->QueueDownloadRight(nChanged);
+        else
+            pManager->QueueDownloadRightList();
     } else {
-        std::vector<ACCESSRIGHT> rows;
-        if (way == 2)
-            QVERIFY(pDb->GetRoleRightList(&rows, QString(), -1, QString(), QString(), -1, QString(), true) == 1);
         pDb->ArmStatementFault(1, CDataBase::StatementFault::Refusal, 1, strRoleDoors);
         if (way == 1)
             pManager->AddTaskDownloadRight(nChanged);
