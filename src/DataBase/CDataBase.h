@@ -1590,6 +1590,8 @@ private:
     // last error says why).
     static bool IsBlankSlotName(const QString& strName);
     bool RefuseBlankSlotName(const QString& strName);
+    // The seven days of pGroup's slot; a read that fails is appended to the
+    // last error.
     void ReadTimeGroupDays(QSqlQuery& dayQuery, TIME_GROUP* pGroup, bool bSorted);
     bool StoreTimeGroup(const TIME_GROUP& group, int nOperType);
     bool StoreTimeGroupRows(const TIME_GROUP& group, int nOperType);

@@ -5,7 +5,6 @@
 #include "Language.h"
 #include "SqlQuote.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
@@ -99,10 +98,8 @@ void CDataBase::ReadTimeGroupDays(QSqlQuery& dayQuery, TIME_GROUP* pGroup, bool 
     QString strSql = QString("SELECT * FROM ACM_TIME WHERE TIME_TEMP_ID = %1").arg(pGroup->GROUP_NUMBNER);
     if (bSorted)
         strSql += " ORDER BY WEEEK_INDEX";
-    if (!dayQuery.exec(strSql)) {
-        LastError() += dayQuery.lastError().text() + "\t;";
+    if (!ExecThreadSql(dayQuery, strSql, ErrorMode::AppendItem))
         return;
-    }
     // A free slot holds no schedule: whatever its old days said, a group that
     // takes the slot starts with every day enabled.
     const bool bFreeSlot = pGroup->GROUP_NAME.isEmpty();

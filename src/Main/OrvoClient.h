@@ -15,6 +15,7 @@
 #include "OperationChain.h"
 #include "PersonRecords.h"
 #include "ScheduleRecords.h"
+#include "StartupCacheRead.h"
 #include "TitleBarDrag.h"
 
 #include <QHash>
@@ -436,6 +437,7 @@ public:
     int GetRoleCode(QString strRoleName);
     ACCESS_ROLE* GetRole(QString strRoleName);
     int GetRoleList(std::vector<ACCESS_ROLE>** ppRoles) override;
+    QString ReadRolesAgainIfUnread() override;
     int GetDeviceList(std::vector<DEVICE>** ppDevices) override;
     // The role lists of the cached doors read again; 0 when they could not be read.
     int RefreshDoorRoleIDs() override;
@@ -812,6 +814,22 @@ private:
     // Reports why and ends so that the watchdog starts the client again.
     void EndForRestart(const QString& strWhy);
 
+    // unread_lists.cpp: the lists the start-up could not read.
+    // Tells the operator once which they are.
+    void TellUnreadLists();
+    // The controllers, the roles or the multi-card groups read again when
+    // their start-up read failed, and taken into their cache and onto the
+    // page (controllers also registered and logged in); "" when read, now or
+    // before, else what could not be read. Nothing rests on the other lists
+    // so that it reads them again: "" for them.
+    QString ReadListAgain(StartupCacheRead::List list);
+    // The lists read again where they need it; true, told once, when one
+    // still could not be read: what rests on them does not act.
+    bool RefuseOnUnreadLists(std::initializer_list<StartupCacheRead::List> lists);
+    // The same for a download and the controller list: true when it still
+    // could not be read, the download then told as failed by its batch.
+    bool RefuseDownloadOnUnreadControllers();
+
     // device_manager.cpp: the window's links to the controller manager.
     void AttachDeviceManager();
     void LoginAllControllers();
@@ -1149,6 +1167,9 @@ private:
     CAttendanceParameter* m_pAttendanceParameterDlg = nullptr;
     CRoleManage* m_pRoleManageDlg = nullptr;
     std::vector<ACCESS_ROLE> m_vecRole;
+    // The lists whose start-up read failed, with the database's reason; each
+    // leaves once it was read again (unread_lists.cpp).
+    QMap<StartupCacheRead::List, QString> m_unreadLists;
     int m_nOpenDoorPageIdx = 0;
     int m_nAlarmPageIdx = 0;
     std::map<int, int> m_mapOpenDoorPageStart;

@@ -230,6 +230,13 @@ void OrvoClient::SetSelectedComboCards(int nOperType)
     const bool bDelete = nOperType == kDeleteComboCards;
     const bool bEnable = nOperType == kEnableComboCards;
     const int nOperState = bDelete ? kGroupRemoved : kGroupChanged;
+    // The groups go to their controllers as cached: not from a list read
+    // without some of their members, nor to a controller list not read.
+    if (RefuseOnUnreadLists({StartupCacheRead::List::ComboGroups, StartupCacheRead::List::Controllers})) {
+        ClearOperIDs();
+        FinishBatchOperation();
+        return;
+    }
     const QList<QString> ids = TakeOperIds();
     if (!ids.isEmpty())
         OpeningHint(*this);

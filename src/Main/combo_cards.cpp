@@ -150,6 +150,10 @@ void OrvoClient::UploadComboCardGroup(const COMBOCARD_GROUP& group)
 
 void OrvoClient::OnModifyMuchCardOpenDoorStatus(QString strGroupID, int nStatus)
 {
+    // A group of a list read without some of its members (or a controller
+    // list not read) is neither stored nor written from that list.
+    if (RefuseOnUnreadLists({StartupCacheRead::List::ComboGroups, StartupCacheRead::List::Controllers}))
+        return;
     COMBOCARD_GROUP* pGroup = FindMuchCardOpenDoor(strGroupID);
     if (!pGroup)
         return;

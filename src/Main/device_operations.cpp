@@ -108,22 +108,26 @@ void OrvoClient::AddOperDevice(QString strDeviceId, QString strDoors)
 // database holds as still to be written to the controllers of the target set.
 void OrvoClient::StartUploadTimeGroups()
 {
-    m_pDevOperManager->AddTaskDownloadTimeGroup();
+    if (!RefuseDownloadOnUnreadControllers())
+        m_pDevOperManager->AddTaskDownloadTimeGroup();
 }
 
 void OrvoClient::StartUploadHolidays()
 {
-    m_pDevOperManager->AddTaskDownloadHoliday();
+    if (!RefuseDownloadOnUnreadControllers())
+        m_pDevOperManager->AddTaskDownloadHoliday();
 }
 
 void OrvoClient::StartUploadMuchCardOpenDoor()
 {
-    m_pDevOperManager->AddTaskDownloadComboCard();
+    if (!RefuseDownloadOnUnreadControllers())
+        m_pDevOperManager->AddTaskDownloadComboCard();
 }
 
 void OrvoClient::QueueComboCardGroup(const COMBOCARD_GROUP& group)
 {
-    m_pDevOperManager->AddTaskDownloadComboCardGroup(group);
+    if (!RefuseDownloadOnUnreadControllers())
+        m_pDevOperManager->AddTaskDownloadComboCardGroup(group);
 }
 
 // --- Right downloads -------------------------------------------------------------
@@ -199,6 +203,9 @@ void OrvoClient::BeginRightDownload(const std::function<void()>& queueTask, std:
     m_nControllersHeldBy = 0;
     m_bDownloadError = false;
     m_runningDownloadDone = std::move(done);
+    // Its end (the refusal's, then) commits and tells the caller.
+    if (RefuseDownloadOnUnreadControllers())
+        return;
     queueTask();
 }
 

@@ -133,6 +133,7 @@ void OrvoClient::OnLoadFinished(bool ok)
         m_bRestorePageAtStart = false;
         RestorePage();
     }
+    TellUnreadLists();
     // The logins that ended during the start-up.
     if (!m_heldLoginResults.empty() && !m_bLoginResultsTaking) {
         m_bLoginResultsTaking = true;
@@ -201,7 +202,8 @@ void OrvoClient::EndForRestart(const QString& strWhy)
 
 bool OrvoClient::LoadCaches(CStartLoading* pLoading)
 {
-    // A reader that fails leaves its cache as far as it got; the start-up goes on.
+    // A reader that fails leaves its cache as far as it got and the list is
+    // noted as not read (unread_lists.cpp); the start-up goes on.
     const auto progress = [pLoading](int nProgress) {
         if (pLoading)
             pLoading->SetProgress(nProgress);
@@ -244,6 +246,7 @@ bool OrvoClient::LoadCaches(CStartLoading* pLoading)
     m_vecRole = std::move(read.roles);
     m_vecComboCard.insert(m_vecComboCard.end(), read.comboCards.begin(), read.comboCards.end());
     m_AttendanceParameter = read.attendanceRules;
+    m_unreadLists = read.unread;
     // The lists and the controllers are made a slice at a time, the page
     // answering in between; the operator's input still waits.
     const auto listThen = [progress](std::function<void()> list, int nProgress) -> std::function<bool()> {

@@ -134,8 +134,10 @@ public:
     void ClearRightList();
     void AddRightToList(ACCESSRIGHT right);
     // Reads the role doors for the right download about to be dispatched; the
-    // dispatch's preparations use them (ReadRoleDoorLists), then they go.
-    void ReadRoleDoorLists();
+    // dispatch's preparations use them (ReadRoleDoorLists), then they go. A
+    // read that fails tells the download as failed and returns false: the
+    // download is not to be dispatched.
+    bool ReadRoleDoorLists();
 
     // --- Right downloads prepared off the GUI thread (right_preparations.cpp) -----
     // The right members above read the rows and let every controller pick its
@@ -160,6 +162,10 @@ public:
     void QueueDownloadRightList();
     // A download asked for is still being prepared.
     bool IsPreparingRights() const { return !m_preparing.empty(); }
+    // A download the window cannot aim (what it rests on could not be read)
+    // is told as one that failed, strText saying why: its batch opens and
+    // ends as failed, or it is a failed step of the batch running.
+    void RefuseDownload(const QString& strText);
 
     int GetTaskCount() const { return m_tasks.size(); }
     DEVICE_TASK GetTask(int nIndex) const { return m_tasks.value(nIndex).task; }
@@ -338,6 +344,9 @@ private:
     // A right download whose rows could not be read reaches no controller and
     // ends as failed, with the database's reason.
     void ReportRightReadFailure(const QString& strError);
+    // The same for any download whose read failed, strText saying what could
+    // not be read (the batch was opened already).
+    void ReportReadFailure(const QString& strText);
 
     // right_preparations.cpp
     void QueuePreparation(const DEVICE_TASK& task, RightRead read, std::vector<ACCESSRIGHT> rows,

@@ -43,6 +43,9 @@ struct PendingSchedules
     // The upload as other clients see it (CDataBase::BeginScheduleUpload), 0
     // when it could not be noted (then nothing is offered).
     qint64 nUploadId = 0;
+    // What could not be read, with the database's reason ("" when all was
+    // read): then nothing is offered and the upload fails.
+    QString strError;
     // What a controller that wrote none of the slots takes: made once and
     // shared by all such controllers (copying every slot for each of a
     // thousand froze the window).

@@ -2,6 +2,7 @@
 
 #include "CDataBase.h"
 #include "DeviceOper.h"
+#include "Language.h"
 
 #include <QSet>
 
@@ -84,9 +85,13 @@ void RightDownloadJob::Run()
                                        }),
                         m_targets.end());
     if (m_bReadRoleDoors && !IsCancelled() && m_strReadError.isEmpty()) {
+        // Without them nothing is written: a cache's lists may lag behind
+        // another client's change of a role's doors.
         pRoleDoors = std::make_shared<RoleDoorLists>();
-        if (!pDb->GetRoleDoorLists(&pRoleDoors->touching, &pRoleDoors->held))
-            pRoleDoors.reset();
+        if (!pDb->GetRoleDoorLists(&pRoleDoors->touching, &pRoleDoors->held)) {
+            m_strReadError = RoleDoorsReadFailure(pDb->GetLastError());
+            std::vector<ACCESSRIGHT>().swap(m_rows);
+        }
     }
     if (!IsCancelled() && m_strReadError.isEmpty()) {
         m_result = Prepare(std::move(m_rows), m_targets, pRoleDoors.get(),
@@ -101,6 +106,12 @@ void RightDownloadJob::Run()
     m_bEnded = true;
     m_nConnection = 0;
     m_ended.notify_all();
+}
+
+QString RightDownloadJob::RoleDoorsReadFailure(const QString& strError)
+{
+    return TranslateToQString("The doors of the roles could not be read:") + QLatin1Char(' ')
+           + (strError.isEmpty() ? QStringLiteral("read failed") : strError);
 }
 
 QString RightDownloadJob::ReadForControllersInService(CDataBase* pDb, const ReadRows& read,

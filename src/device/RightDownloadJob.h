@@ -43,8 +43,9 @@ struct RightTarget
     int nDeviceId = 0;
     // The role-door text of its door string (after the last ":"), "" for none.
     QString strRoleDoors;
-    // The role lists of its doors 0 to 3 from its device map, which serve when
-    // the role doors could not be read from the database.
+    // The role lists of its doors 0 to 3 from its device map, which serve a
+    // download that does not read the role doors from the database (one
+    // whose read of them failed writes nothing).
     QStringList deviceMapRoles;
     // Where its controller keeps the end of a download the database refused
     // to note: noted before the rows are read.
@@ -81,7 +82,8 @@ public:
     // given, the controllers the rows were prepared for (in service
     // throughout the read that made them, or when a batch's store prepared
     // them): no other is written. bReadRoleDoors: the role doors are read from the
-    // database with the rows (else the targets' device-map lists serve).
+    // database with the rows (else the targets' device-map lists serve); a
+    // read of them that fails prepares nothing (ReadError says so).
     RightDownloadJob(ReadRows read, std::vector<ACCESSRIGHT> rows, bool bReadRoleDoors, QList<RightTarget> targets,
                      std::optional<QSet<int>> inServiceAtRead = std::nullopt, QObject* parent = nullptr);
     ~RightDownloadJob() override;
@@ -114,6 +116,9 @@ public:
     // is asked between the reads. The error, "" when all was read.
     static QString ReadForControllersInService(CDataBase* pDb, const ReadRows& read, std::vector<ACCESSRIGHT>* pRows,
                                                QList<RightTarget>* pTargets, const std::function<bool()>& cancelled);
+
+    // Why a download is not written when the role doors could not be read.
+    static QString RoleDoorsReadFailure(const QString& strError);
 
     // ProgressSignal: controllers prepared so far of the targets.
 

@@ -94,13 +94,17 @@ void DeviceOperManager::AddTaskType6()
 
 // --- Rights --------------------------------------------------------------------------
 
-void DeviceOperManager::ReadRoleDoorLists()
+bool DeviceOperManager::ReadRoleDoorLists()
 {
     auto pLists = std::make_shared<RoleDoorLists>();
-    if (CDataBase::GetInstance()->GetRoleDoorLists(&pLists->touching, &pLists->held))
-        m_pRoleDoorLists = pLists;
-    else
+    CDataBase* pDb = CDataBase::GetInstance();
+    if (!pDb->GetRoleDoorLists(&pLists->touching, &pLists->held)) {
         m_pRoleDoorLists.reset();
+        ReportRightReadFailure(RightDownloadJob::RoleDoorsReadFailure(pDb->GetLastError()));
+        return false;
+    }
+    m_pRoleDoorLists = pLists;
+    return true;
 }
 
 DeviceOperManager::RightRead DeviceOperManager::PersonRightRead(const QString& strPersonCode,
@@ -168,7 +172,10 @@ void DeviceOperManager::DispatchReadRights(const DEVICE_TASK& task, const RightR
         ReportRightReadFailure(CDataBase::GetInstance()->GetLastError());
         return;
     }
-    ReadRoleDoorLists();
+    if (!ReadRoleDoorLists()) {
+        ClearRightList();
+        return;
+    }
     emit DeviceProcessSignal(QString(), 0, 1, QString());
     PreparedRights prepared = RightDownloadJob::Prepare(std::vector<ACCESSRIGHT>(m_vecRight), RightTargets(selection),
                                                         m_pRoleDoorLists.get(), {});
@@ -209,7 +216,10 @@ void DeviceOperManager::AddTaskDownloadDeviceRight(const int& nFlag, int nDevice
         ReportRightReadFailure(pDb->GetLastError());
         return;
     }
-    ReadRoleDoorLists();
+    if (!ReadRoleDoorLists()) {
+        ClearRightList();
+        return;
+    }
     DispatchTaskToDevice(task, nDeviceId);
     m_pRoleDoorLists.reset();
 }
@@ -227,14 +237,21 @@ void DeviceOperManager::AddTaskDownloadRightVector(std::vector<ACCESSRIGHT>&& ve
         return;
     DEVICE_TASK task = NewTask(OPER_TASK_DOWNLOAD_CHANGED_RIGHT);
     m_vecRight = std::move(vecRight);
-    ReadRoleDoorLists();
+    if (!ReadRoleDoorLists()) {
+        ClearRightList();
+        return;
+    }
     DispatchTask(task);
     m_pRoleDoorLists.reset();
 }
 
 void DeviceOperManager::AddTaskDownloadRightList()
 {
-    DispatchTask(NewTask(OPER_TASK_DOWNLOAD_CHANGED_RIGHT));
+    DEVICE_TASK task = NewTask(OPER_TASK_DOWNLOAD_CHANGED_RIGHT);
+    if (!ReadRoleDoorLists())
+        return;
+    DispatchTask(task);
+    m_pRoleDoorLists.reset();
 }
 
 void DeviceOperManager::AddTaskDownloadRightVector(const std::vector<ACCESSRIGHT>& vecRight)

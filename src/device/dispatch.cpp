@@ -8,6 +8,7 @@
 
 #include "DeviceOper.h"
 #include "DeviceTaskData.h"
+#include "Language.h"
 #include "OrvoDeviceThread.h"
 #include "RightDownloadJob.h"
 
@@ -43,8 +44,9 @@ bool IsScheduleUpload(int nTaskType)
 }
 
 // The upload is noted for the other clients before the slots are read, and
-// the slots it read before any is written. A slot whose read failed is offered
-// to no controller; the next upload reads again.
+// the slots it read before any is written. A read that fails offers nothing
+// to any controller and says what could not be read (strError): the slots
+// stay pending for the next upload.
 std::unique_ptr<PendingSchedules> ReadPendingSchedules(int nTaskType)
 {
     auto pPending = std::make_unique<PendingSchedules>();
@@ -67,6 +69,10 @@ std::unique_ptr<PendingSchedules> ReadPendingSchedules(int nTaskType)
     if (!bRead) {
         pPending->vecTimeGroups.clear();
         pPending->vecHolidays.clear();
+        const QString strError = pDb->GetLastError();
+        pPending->strError = TranslateToQString(bHolidays ? "The holidays to upload could not be read:"
+                                                          : "The time groups to upload could not be read:")
+                             + QLatin1Char(' ') + (strError.isEmpty() ? QStringLiteral("read failed") : strError);
     }
     return pPending;
 }
@@ -219,8 +225,18 @@ void DeviceOperManager::HandOut(const DEVICE_TASK& task, const Selection& select
     // Time groups and holidays are read once for the whole selection: a read
     // per controller froze the window for a second at a thousand controllers.
     std::unique_ptr<PendingSchedules> pSchedules;
-    if (!pPrepared && IsScheduleUpload(task.nTaskType))
+    if (!pPrepared && IsScheduleUpload(task.nTaskType)) {
         pSchedules = ReadPendingSchedules(task.nTaskType);
+        if (!pSchedules->strError.isEmpty()) {
+            // Nothing is written from a read that failed: the upload ends
+            // here, as failed, and its slots wait for the next one.
+            if (pSchedules->nUploadId > 0)
+                CDataBase::GetInstance()->EndScheduleUploads({pSchedules->nUploadId});
+            KeepTask(task, kSelectionTaskBound, selection.mapDoors);
+            ReportReadFailure(pSchedules->strError);
+            return;
+        }
+    }
 
     QList<OrvoDeviceThread*> threads;
     QSet<OrvoDeviceThread*> threadSet;

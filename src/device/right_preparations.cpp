@@ -44,7 +44,7 @@ void DeviceOperManager::QueueDownloadRightList()
 {
     std::vector<ACCESSRIGHT> rows;
     rows.swap(m_vecRight);
-    QueuePreparation(NewTask(OPER_TASK_DOWNLOAD_CHANGED_RIGHT), {}, std::move(rows), false);
+    QueuePreparation(NewTask(OPER_TASK_DOWNLOAD_CHANGED_RIGHT), {}, std::move(rows), true);
 }
 
 void DeviceOperManager::QueuePreparation(const DEVICE_TASK& task, RightRead read, std::vector<ACCESSRIGHT> rows,
@@ -140,9 +140,19 @@ void DeviceOperManager::CancelPreparations()
 
 void DeviceOperManager::ReportRightReadFailure(const QString& strError)
 {
-    const QString strText = QString::fromUtf8(TranslateText("The rights to download could not be read:")) + QLatin1Char(' ')
-                            + strError;
+    ReportReadFailure(QString::fromUtf8(TranslateText("The rights to download could not be read:")) + QLatin1Char(' ')
+                      + strError);
+}
+
+void DeviceOperManager::ReportReadFailure(const QString& strText)
+{
     // Alone it ends its own batch as failed; beside a running batch it is a
     // failed step of that batch, whose end then counts as failed.
     emit DeviceProcessSignal(QString(), m_pending.isEmpty() ? 1 : 0, 1, strText);
+}
+
+void DeviceOperManager::RefuseDownload(const QString& strText)
+{
+    emit DeviceProcessSignal(QString(), 0, 1, QString());
+    ReportReadFailure(strText);
 }

@@ -141,6 +141,13 @@ void CRoleManage::OnDeleteRole(QString strRoleID)
 {
     if (!m_pRoles)
         return;
+    // A role of a list the window could not read may lack doors it holds:
+    // deleted from that list, its persons would keep those doors.
+    const QString strUnread = m_pMain->ReadRolesAgainIfUnread();
+    if (!strUnread.isEmpty()) {
+        m_pPrompts->ShowMessage(this, TranslateToQString("error"), strUnread, 0);
+        return;
+    }
     const int nRoleCode = strRoleID.toInt();
     auto it = FindRole(nRoleCode);
     if (it == m_pRoles->end())

@@ -234,6 +234,10 @@ public:
     virtual DEVICE_DOOR* FindDoorByDevAndNo(QString strDeviceID, QString strDoorNo) = 0;
     // The cached roles with their doors. Always 1.
     virtual int GetRoleList(std::vector<ACCESS_ROLE>** ppRoles) = 0;
+    // The cached roles read again (into the same list) when the window could
+    // not read them at its start; "" when they are read, now or before, else
+    // what to tell: nothing may rest on them then.
+    virtual QString ReadRolesAgainIfUnread() = 0;
     // The right list of the main page read again.
     virtual void RefreshRightPage() = 0;
 

@@ -192,6 +192,54 @@ private slots:
         }
     }
 
+    // Each group's day read goes through the statement execution: one the
+    // server refuses fails the list with its reason, and one whose
+    // connection was lost is made again, every group read whole.
+    void aDayReadThatFailsFailsTheList_data()
+    {
+        using Fault = CDataBase::StatementFault;
+        QTest::addColumn<int>("nFault");
+        QTest::addColumn<int>("group");  // the day read it meets: the first group's or the second's
+        QTest::addColumn<bool>("read");
+        QTest::newRow("refused") << int(Fault::Refusal) << 1 << false;
+        QTest::newRow("lock wait timed out") << int(Fault::LockWait) << 2 << false;
+        QTest::newRow("connection lost, first group") << int(Fault::LostConnection) << 1 << true;
+        QTest::newRow("connection lost, second group") << int(Fault::LostConnection) << 2 << true;
+    }
+    void aDayReadThatFailsFailsTheList()
+    {
+        QFETCH(int, nFault);
+        const auto fault = CDataBase::StatementFault(nFault);
+        QFETCH(int, group);
+        QFETCH(bool, read);
+        QVERIFY(m_pDb->ModifyTimeGroup(NamedGroup(3, "Day")));
+        TIME_GROUP night = NamedGroup(5, "Night");
+        night.days[2].TIME_END1 = "23:00";
+        QVERIFY(m_pDb->ModifyTimeGroup(night));
+        const auto lines = [](const std::vector<TIME_GROUP>& groups) {
+            QStringList lines;
+            for (const TIME_GROUP& g : groups)
+                for (const TIME_GROUP_DAY& d : g.days)
+                    lines << QString("%1 %2 %3 %4-%5").arg(g.GROUP_NUMBNER).arg(g.GROUP_NAME).arg(d.WEEEK_INDEX)
+                                 .arg(d.TIME_START1, d.TIME_END1);
+            return lines;
+        };
+        std::vector<TIME_GROUP> clean;
+        QVERIFY(m_pDb->GetAllTimeGroup(&clean));
+        QCOMPARE(lines(clean).size(), 14);
+
+        std::vector<TIME_GROUP> groups;
+        m_pDb->ArmStatementFault(group, fault, 1, "FROM ACM_TIME WHERE");
+        const bool bRead = m_pDb->GetAllTimeGroup(&groups);
+        m_pDb->DisarmStatementFault();
+        QCOMPARE(bRead, read);
+        if (read)
+            QCOMPARE(lines(groups), lines(clean));
+        else
+            QVERIFY2(m_pDb->GetLastError().contains(fault == CDataBase::StatementFault::Refusal ? "refused" : "Lock wait"),
+                     qPrintable(m_pDb->GetLastError()));
+    }
+
     void blankNameIsRefused()
     {
         QVERIFY(!m_pDb->ModifyTimeGroup(NamedGroup(1, "   ")));

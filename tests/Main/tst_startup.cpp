@@ -2,8 +2,10 @@
 // the page receives and in which order, the login (page, automatic start, no
 // start), the caches, the watchdog, and that it all happens once.
 
+#include "CRoleManage.h"
 #include "CStartLoading.h"
 #include "ClientHarness.h"
+#include "ControllerGrants.h"
 #include "DeviceOper.h"
 #include "DeviceOperManager.h"
 #include "EmulatorProcess.h"
@@ -279,6 +281,185 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(
             harness().CallsOf("OnAddCheckDoorInfoToList").filter(TranslateToQString("Logining is successful.")).size(),
             nCount, 20000);
+    }
+
+    // A list the start-up could not read (or read without some of its rows'
+    // parts) is told once, and what rests on it reads it again first: a
+    // download or an upload the controllers, a role's delete the roles with
+    // their doors, a multi-card group's switch (the ticked groups' too) the
+    // groups. While it still cannot be read, that operation refuses, says
+    // why and changes nothing; nothing acts on the empty or partial list as
+    // if it were the database.
+    void aListTheStartUpCouldNotReadIsReadAgainFirst_data()
+    {
+        QTest::addColumn<QString>("statement");  // a part of the start-up's statement refused
+        QTest::addColumn<QString>("told");       // what the operator is told at the start
+        // "download", "upload" (of the time groups), "role delete", "group switch" or "ticked switch"
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("readAgain");     // the list can be read again by then
+        const QString strControllers = "A.ROW_VERSION AS dROW_VERSION";
+        const QString strRoleDoors = "ACM_ACCESS_ROLE_DOOR LEFT JOIN ACM_DEV_DOOR";
+        const QString strGroups = "FROM ACM_COMBOCARD_GROUP LEFT JOIN ACM_DEV_CONTROL";
+        for (const bool bAgain : {true, false}) {
+            const QString strHow = bAgain ? ", read again" : ", still unreadable";
+            QTest::newRow(qPrintable("controllers" + strHow))
+                << strControllers << "The controllers could not be read:" << "download" << bAgain;
+            QTest::newRow(qPrintable("controllers, a time-group upload" + strHow))
+                << strControllers << "The controllers could not be read:" << "upload" << bAgain;
+            QTest::newRow(qPrintable("a role without its doors" + strHow))
+                << strRoleDoors << "The roles could not be read:" << "role delete" << bAgain;
+            QTest::newRow(qPrintable("multi-card groups" + strHow))
+                << strGroups << "The multi-card groups could not be read:" << "group switch" << bAgain;
+            QTest::newRow(qPrintable("multi-card groups, the ticked ones switched" + strHow))
+                << strGroups << "The multi-card groups could not be read:" << "ticked switch" << bAgain;
+        }
+    }
+
+    void aListTheStartUpCouldNotReadIsReadAgainFirst()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, told);
+        QFETCH(QString, operation);
+        QFETCH(bool, readAgain);
+        QVERIFY(m_db.Clear({"ACM_ACCESS_ROLE", "ACM_ACCESS_ROLE_DOOR", "ACM_ACCESS_ROLE_RIGHT", "ACM_ACCESS_DEVICE_RIGHT",
+                            "ACM_COMBOCARD_GROUP", "ACM_COMBOCARD_PERSON", "ACM_OWNER_CARD", "ACM_CARD_REMOVAL"})
+                    .isEmpty());
+        CDataBase* pDb = CDataBase::GetInstance();
+        for (const QString& strTable : {pDb->GetDeviceRightChangeTable(), pDb->GetRoleRightChangeTable()})
+            QCOMPARE(m_db->AdminExec("DELETE FROM `" + strTable + "`"), QString());
+        // Controller 7 at the emulator; P1 (card 1001) holds role 5, door 0
+        // there; a multi-card group on door 1, switched off, with P1 its member.
+        EmulatorProcess emulator(QList<int>{4});
+        QVERIFY2(emulator.IsReady(), qPrintable(emulator.ErrorText()));
+        DEVICE device;
+        device.DEVICE_CODE = 7;
+        device.DEVICE_IP = emulator.Address(0);
+        device.DEVICE_PORT = emulator.Port();
+        device.DEVICE_Type = 3;
+        device.DEVICE_LOGIN_PWD = QString::fromLatin1(emulator.Password());
+        for (int nDoor = 0; nDoor < 4; ++nDoor) {
+            DEVICE_DOOR door;
+            door.DEVICE_CODE = 7;
+            door.DOOR_CODE = door.DOOR_INDEX = nDoor;
+            door.DOOR_NAME = QString("Door %1").arg(nDoor);
+            door.ENABLE = 1;
+            device.doors.push_back(door);
+        }
+        QVERIFY2(pDb->AddDevice(device), qPrintable(pDb->GetLastError()));
+        STAFF person;
+        person.OWNER_CODE = "P1";
+        person.OWNER_Name = "Ann";
+        person.CARD_NUMBER = "1001";
+        person.START_DATE = QDate(2026, 1, 1);
+        person.END_DATE = QDate(2036, 1, 1);
+        QVERIFY2(pDb->AddStaff(person), qPrintable(pDb->GetLastError()));
+        for (const char* pSql :
+             {"INSERT INTO ACM_ACCESS_ROLE (ROLE_CODE, ROLE_NAME) VALUES (5, 'Staff')",
+              "INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, Oper_Type) VALUES (0, 7, 5, 0)",
+              "INSERT INTO ACM_ACCESS_ROLE_RIGHT (OWNER_CODE, ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) VALUES "
+              "('P1', 5, '1', 0, -1)",
+              "UPDATE ACM_OWNER_EXIT SET ROLE_CODE = 5, ROLE_TIME_ID = '1' WHERE OWNER_CODE = 'P1'",
+              "UPDATE ACM_DEV_DOOR SET ROLE_IDS = '5' WHERE DEVICE_CODE = 7 AND DOOR_CODE = 0",
+              "INSERT INTO ACM_COMBOCARD_GROUP (GROUP_ID, DOORNO, DEVICENO, ENABLE, VALIDPERSONCOUNT, GROUPCOUNT, "
+              "VALIDGROUPCOUNT, SMALLGROUP1_VALIDPERSONCOUNT) VALUES ('1|7', 1, 7, 0, 1, 1, 1, 1)",
+              "INSERT INTO ACM_COMBOCARD_PERSON (GROUP_ID, SMALLGROUPNO, CARDID, OPENTYPE) VALUES ('1|7', 1, '1001', 1)",
+              "UPDATE ACM_TIME_GROUP SET GROUP_NAME = IF(GROUP_NUMBNER = 2, 'Night', ''), Oper_Type = "
+              "IF(GROUP_NUMBNER = 2, '2', '0')",
+              "DELETE FROM ACM_SCHEDULE_DEVICE_SYNC"})
+            QCOMPARE(m_db->AdminExec(pSql), QString());
+        const QString strMembers = "SELECT GROUP_CONCAT(CONCAT(SMALLGROUPNO, ':', CARDID)) FROM ACM_COMBOCARD_PERSON";
+        QCOMPARE(m_db->AdminValue(strMembers), QString("1:1001"));
+
+        m_db->SetConfigValue("Config.ini", "SystemSet/AutoStartUser", "admin");
+        pDb->SetStatementHoldElsewhere(statement, [] { return CDataBase::StatementFault::Refusal; });
+        harness().Build({"verko", "autostart"});
+        const bool bStarted = harness().LoadPage();
+        pDb->SetStatementHoldElsewhere(QString(), {});
+        QVERIFY(bStarted && harness().Started());
+        OrvoClient& client = *harness().client;
+        FakePrompts& prompts = harness().prompts;
+        QCOMPARE(prompts.texts().filter(TranslateToQString(told.toStdString())).size(), 1);
+        const auto settled = [&client] {
+            return OrvoClientTestAccess::DevOperState(client) == 0 && OrvoClientTestAccess::OperationsInFlight(client) == 0
+                   && DeviceOperManager::Instance()->IsIdle();
+        };
+        if (operation == "role delete") {
+            // The controller holds what the database grants before the delete.
+            client.StartDownloadAllRights();
+            QTRY_VERIFY_WITH_TIMEOUT(settled(), 20000);
+            QCOMPARE(ControllerGrants::HeldCards(emulator, 0), QStringList{"1001:0:0"});
+        }
+        const QStringList grantsBefore = ControllerGrants::HeldCards(emulator, 0);
+        const int nBoxes = int(prompts.boxes.size());
+        const int nResults = int(prompts.hintResults.size());
+        if (!readAgain)
+            pDb->ArmStatementFault(1, CDataBase::StatementFault::Refusal, 1000, statement);
+        if (operation == "download") {
+            client.StartDownloadAllRights();
+        } else if (operation == "upload") {
+            client.ClearOperDevices();
+            client.StartUploadTimeGroups();
+        } else if (operation == "role delete") {
+            client.OnBtnClickRoleManager();
+            CRoleManage* pRoles = client.findChild<CRoleManage*>();
+            QVERIFY(pRoles);
+            pRoles->OnDeleteRole("5");
+        } else if (operation == "group switch") {
+            client.OnModifyMuchCardOpenDoorStatus("1|7", 1);
+        } else {
+            const int nSwitchTickedOn = 206;
+            OrvoClientTestAccess::OperIds(client) = {"1|7"};
+            client.OnStartOper(nSwitchTickedOn);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 20000);
+        pDb->DisarmStatementFault();
+        // What the operation told: its error boxes, and its hint's results
+        // but a success's (empty, or "ok").
+        QStringList toldNow;
+        for (const FakePrompts::Box& box : prompts.boxes.mid(nBoxes))
+            if (box.nType == 0)
+                toldNow << box.strText;
+        for (const QString& strResult : prompts.hintResults.mid(nResults)) {
+            const QString strText = QString(strResult).remove(" (last)").trimmed();
+            if (!strText.isEmpty() && strText != "ok")
+                toldNow << strText;
+        }
+        const QString strRole = m_db->AdminValue("SELECT COUNT(*) FROM ACM_ACCESS_ROLE");
+        const QString strEnabled = m_db->AdminValue("SELECT ENABLE FROM ACM_COMBOCARD_GROUP");
+        // The door group on door 1 of the controller: its members' cards.
+        QStringList groupCards;
+        const QJsonObject doorGroup =
+            emulator.Dump(0).value("configs").toObject().value("OpenDoorGroup").toObject().value("1").toObject();
+        for (int g = 0; g < doorGroup.value("groupCount").toInt(); ++g) {
+            const QJsonObject group = doorGroup.value("groups").toArray().at(g).toObject();
+            for (int m = 0; m < group.value("listed").toInt(); ++m)
+                groupCards << ControllerGrants::CardKey(
+                    group.value("members").toArray().at(m).toObject().value("cardNumber").toString());
+        }
+        if (readAgain) {
+            QVERIFY2(toldNow.isEmpty(), qPrintable(toldNow.join('\n')));
+            QCOMPARE(strRole, QString(operation == "role delete" ? "0" : "1"));
+            const bool bSwitch = operation.endsWith("switch");
+            QCOMPARE(strEnabled, QString(bSwitch ? "1" : "0"));
+            if (bSwitch) {
+                QCOMPARE(groupCards, QStringList{"00001001"});
+            } else if (operation == "upload") {
+                DbTestFixture& fx = *m_db.operator->();
+                QCOMPARE(ControllerGrants::HeldSchedules(emulator, 0), ControllerGrants::GrantedSchedules(fx));
+            } else {
+                DbTestFixture& fx = *m_db.operator->();
+                QCOMPARE(ControllerGrants::HeldCards(emulator, 0), ControllerGrants::GrantedCards(fx, 7));
+            }
+        } else {
+            QVERIFY2(toldNow.size() == 1 && toldNow.first().contains(TranslateToQString(told.toStdString())),
+                     qPrintable(toldNow.join('\n')));
+            QCOMPARE(strRole, QString("1"));
+            QCOMPARE(strEnabled, QString("0"));
+            QCOMPARE(groupCards, QStringList());
+            QCOMPARE(ControllerGrants::HeldCards(emulator, 0), grantsBefore);
+            QCOMPARE(ControllerGrants::HeldSchedules(emulator, 0), QStringList());
+        }
+        QCOMPARE(m_db->AdminValue(strMembers), QString("1:1001"));
     }
 
     void aReloadOfThePageStartsNothing()

@@ -1351,10 +1351,7 @@ class TestRightInterleavings : public QObject
     {
         QStringList wrong;
         const QStringList storedGroups = GrantedSchedules(*m_fx);
-        QStringList storedHolidays = m_fx->Rows(
-            "SELECT CONCAT(HOLIDAY_NUMBNER, '|', START_DATE, '|', END_DATE) FROM ACM_HOLIDAY WHERE "
-            "CHAR_LENGTH(HOLIDAY_NAME) > 0");
-        storedHolidays.sort();
+        const QStringList storedHolidays = StoredHolidays(*m_fx);
         for (int i = 0; i < kControllers.size(); ++i) {
             if (m_deleted.contains(kControllers[i]))
                 continue;
@@ -1363,20 +1360,7 @@ class TestRightInterleavings : public QObject
                 wrong << QString("controller %1 holds the time groups %2, the database %3")
                              .arg(kControllers[i])
                              .arg(heldGroups.join(' '), storedGroups.join(' '));
-            QStringList heldHolidays;
-            for (const QJsonValue& value : m_pEmulator->Dump(i).value("holidays").toArray()) {
-                const QJsonObject holiday = value.toObject();
-                if (holiday.value("enabled").toInt() == 0)
-                    continue;
-                const auto date = [&holiday](const char* pField) {
-                    const QJsonArray time = holiday.value(pField).toArray();
-                    return QDate(time.at(0).toInt(), time.at(1).toInt(), time.at(2).toInt()).toString("yyyy-MM-dd");
-                };
-                heldHolidays << QString("%1|%2|%3")
-                                    .arg(holiday.value("recordNumber").toInt() + 1)
-                                    .arg(date("start"), date("end"));
-            }
-            heldHolidays.sort();
+            const QStringList heldHolidays = HeldHolidays(*m_pEmulator, i);
             if (heldHolidays != storedHolidays)
                 wrong << QString("controller %1 holds the holidays %2, the database %3")
                              .arg(kControllers[i])

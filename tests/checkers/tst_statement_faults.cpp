@@ -8,8 +8,22 @@
 //
 // The fault switch of CDataBase counts the statements of a clean run first,
 // so a new statement in an operation is covered without touching this file.
+//
+// Beside them, the window's operations that read what they write to a
+// controller (everyReadOfAControllerOperationMayFail): each runs on a window
+// started for the run, over an emulated controller that holds what the
+// database granted before, with one of its statements failed from its first
+// read on (which one, and how, drawn from the seed). It is told done only
+// when the controller holds what the database holds and the tables are as
+// after a clean run; told failed, it says why, and the controller and the
+// tables are as before or as after a clean run.
 
 #include "AttendanceBuild.h"
+#include "CRoleManage.h"
+#include "CheckSeeds.h"
+#include "ClientHarness.h"
+#include "ControllerGrants.h"
+#include "EmulatorProcess.h"
 #include "FaultNames.h"
 #include "RightBatch.h"
 #include "RightSyncWriter.h"
@@ -19,6 +33,9 @@
 
 #include <QHostAddress>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -170,6 +187,101 @@ const QStringList kSite = {
     "INSERT INTO ACM_HOLIDAY (HOLIDAY_NUMBNER, HOLIDAY_NAME, START_DATE, END_DATE, Oper_Type) VALUES "
     "(1, 'May day', '2026-05-01', '2026-05-01', 0), (2, 'Fair', '2026-06-01', '2026-06-03', 2), (3, '', '', '', 0)",
     "INSERT INTO ACM_SCHEDULE_DEVICE_SYNC (KIND, SLOT_NUMBER, DEVICE_CODE) VALUES (1, 2, 2), (2, 2, 2)",
+};
+
+// --- Operations that read what they write to a controller -----------------
+
+// What of the emulated controller an operation writes, compared with what the
+// database holds.
+enum ControllerAspect
+{
+    kCards = 1,
+    kSchedules = 2,
+    kHolidays = 4,
+    kDoorGroups = 8,
+};
+
+// Where the fault is armed: on the threads of the window's start-up read
+// (the window started with it, and it disarmed once the read has ended), on
+// the window's own thread, or on every other thread (jobs, the controllers'
+// threads, the right writer), each from the operation's start to its end.
+enum class FaultAt
+{
+    StartUp,
+    Window,
+    Elsewhere,
+};
+
+struct ControllerOperation
+{
+    QString strName;
+    int nAspects = 0;
+    // As after a clean run when told done; as before or as after a clean
+    // run when told failed.
+    QStringList tables;
+    // Rows on top of the controller site (ControllerSite).
+    QStringList setup;
+    FaultAt at = FaultAt::Window;
+    // The steps on the started window, each run to its end before the next.
+    QList<std::function<void(OrvoClient&)>> steps;
+    // Its fixed seeds (CheckSeeds): those that once failed, and those that
+    // fail the reads it must not act without.
+    QList<quint64> fixedSeeds;
+};
+
+// What a run of one leaves.
+struct ControllerRun
+{
+    QString strFrame;   // the run itself went wrong (no window, no end)
+    int nStatements = 0;
+    QStringList told;   // what the operator was told (boxes, results of the hint but a success's)
+    QStringList held;   // what the controller holds of the aspects
+    QStringList granted;
+    QStringList before;  // the tables as the operation found them
+    QStringList tables;
+
+    static ControllerRun Broken(const QString& strWhy)
+    {
+        ControllerRun run;
+        run.strFrame = strWhy;
+        return run;
+    }
+};
+
+// The site of the controller operations: controller 1 (the emulator's, four
+// doors), P1 (card 1001) holding role 5 and P2 (card 1002) door 1 by a right
+// of its own, a multi-card group on door 2 switched off with P2 its member,
+// time group 2 and holiday 2 waiting to be uploaded. The cached role lists
+// of the doors say what the database says, unless an operation's setup
+// changes the role's doors behind them. %IP, %PORT and %PWD stand for the
+// emulated controller's.
+const QStringList kControllerSite = {
+    "INSERT INTO ACM_DEV_CONTROL (DEVICE_CODE, DEVICE_IP, DEVICE_PORT, DEVICE_LOGIN_USER, DEVICE_LOGIN_PWD, "
+    "DEVICE_Type, ENABLE, FULL_AREA_NAME) VALUES (1, '%IP', %PORT, 'admin', '%PWD', 3, 1, 'Site')",
+    "INSERT INTO ACM_DEV_DOOR (DEVICE_CODE, DOOR_CODE, DOOR_NAME, DOOR_INDEX, ENABLE, AREANAME, ROLE_IDS) VALUES "
+    "(1, 0, 'Door 1-0', 0, 1, 'Site', '5'), (1, 1, 'Door 1-1', 1, 1, 'Site', ''), "
+    "(1, 2, 'Door 1-2', 2, 1, 'Site', ''), (1, 3, 'Door 1-3', 3, 1, 'Site', '')",
+    "INSERT INTO ACM_owner (OWNER_CODE, OWNER_Name, CARD_NUMBER, CARD_TYPE, START_DATE, END_DATE, PASSWORD, STATUS, "
+    "DEPT_FULL_NAME) VALUES ('P1', 'Ann', '1001', '0', '2026-01-01', '2036-12-31', '', 1, ''), "
+    "('P2', 'Bob', '1002', '0', '2026-01-01', '2036-12-31', '', 1, '')",
+    "INSERT INTO ACM_OWNER_EXIT (OWNER_CODE, ROLE_CODE, ROLE_TIME_ID, DOOR_RIGHT_DOOR) VALUES "
+    "('P1', 5, '1', ''), ('P2', 0, '', 'FF01FFFF:1:4')",
+    "INSERT INTO ACM_ACCESS_DEVICE_RIGHT (OWNER_CODE, DOOR_CODE, DEVICE_CODE, TIME_TEMPLATE_ID, Oper_Type, "
+    "RecNumber) VALUES ('P2', 4, 1, 'FF01FFFF', 0, 4098)",
+    "INSERT INTO ACM_ACCESS_ROLE (ROLE_CODE, ROLE_NAME) VALUES (5, 'Staff')",
+    "INSERT INTO ACM_ACCESS_ROLE_DOOR (DOOR_CODE, DEVICE_CODE, ROLE_CODE, Oper_Type) VALUES (0, 1, 5, 0)",
+    "INSERT INTO ACM_ACCESS_ROLE_RIGHT (OWNER_CODE, ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) VALUES "
+    "('P1', 5, '1', 0, 4097)",
+    "INSERT INTO ACM_COMBOCARD_GROUP (GROUP_ID, DOORNO, DEVICENO, ENABLE, VALIDPERSONCOUNT, GROUPCOUNT, "
+    "VALIDGROUPCOUNT, SMALLGROUP1_VALIDPERSONCOUNT) VALUES ('2|1', 2, 1, 0, 1, 1, 1, 1)",
+    "INSERT INTO ACM_COMBOCARD_PERSON (GROUP_ID, SMALLGROUPNO, CARDID, OPENTYPE) VALUES ('2|1', 1, '1002', 1)",
+    "INSERT INTO ACM_TIME_GROUP (GROUP_NUMBNER, GROUP_NAME, REPEAT_TYPE, MEMO, Oper_Type) VALUES (1, '', 3, '', 0), "
+    "(2, 'Night', 3, '', 2), (3, '', 3, '', 0)",
+    "INSERT INTO ACM_TIME (TIME_TEMP_ID, WEEEK_INDEX, TIME_START1, TIME_END1, TIME_START2, TIME_END2, TIME_START3, "
+    "TIME_END3, TIME_START4, TIME_END4, TIME_Count) VALUES (2, '1', '20:00', '23:59', '00:00', '00:00', '00:00', "
+    "'00:00', '00:00', '00:00', 1), (2, '2', '20:00', '23:59', '00:00', '00:00', '00:00', '00:00', '00:00', '00:00', 1)",
+    "INSERT INTO ACM_HOLIDAY (HOLIDAY_NUMBNER, HOLIDAY_NAME, START_DATE, END_DATE, Oper_Type) VALUES "
+    "(1, '', '', '', 0), (2, 'Fair', '2026-06-01', '2026-06-03', 2), (3, '', '', '', 0)",
 };
 
 }  // namespace
@@ -1005,6 +1117,258 @@ private:
         return ops;
     }
 
+    // --- Operations that read what they write to a controller --------------
+
+    std::unique_ptr<EmulatorProcess> m_pEmulator;
+    // The clean run of each controller operation, made once.
+    QHash<QString, ControllerRun> m_cleanRuns;
+
+    // Adding an operation is a row here (kControllerSite holds what they
+    // start from).
+    static QList<ControllerOperation> ControllerOperations()
+    {
+        QList<ControllerOperation> ops;
+        // The window's start-up read, then what rests on its lists: a
+        // time-group upload (to the controllers), the multi-card group
+        // switched on (its members, its controller) and the role deleted (its
+        // doors taken from P1's card).
+        ops << ControllerOperation{
+            "start-up read, then a time-group upload, a group switch and a role's delete",
+            kCards | kSchedules | kDoorGroups,
+            {"ACM_ACCESS_ROLE", "ACM_ACCESS_ROLE_DOOR", "ACM_ACCESS_ROLE_RIGHT", "ACM_OWNER_EXIT", "ACM_COMBOCARD_GROUP",
+             "ACM_COMBOCARD_PERSON", "ACM_TIME_GROUP", "ACM_TIME", "ACM_SCHEDULE_DEVICE_SYNC"},
+            {},
+            FaultAt::StartUp,
+            {[](OrvoClient& client) {
+                 client.ClearOperDevices();
+                 client.StartUploadTimeGroups();
+             },
+             [](OrvoClient& client) { client.OnModifyMuchCardOpenDoorStatus("2|1", 1); },
+             [](OrvoClient& client) {
+                 client.OnBtnClickRoleManager();
+                 if (CRoleManage* pRoles = client.findChild<CRoleManage*>())
+                     pRoles->OnDeleteRole("5");
+             }},
+            // The controllers', the role's doors' and the groups' reads refused.
+            {13, 10, 2}};
+        ops << ControllerOperation{"time-group upload",
+                                   kSchedules,
+                                   {"ACM_TIME_GROUP", "ACM_TIME", "ACM_SCHEDULE_DEVICE_SYNC"},
+                                   {},
+                                   FaultAt::Window,
+                                   {[](OrvoClient& client) {
+                                       client.ClearOperDevices();
+                                       client.StartUploadTimeGroups();
+                                   }},
+                                   // The pending slots' note refused.
+                                   {1}};
+        ops << ControllerOperation{"holiday upload",
+                                   kHolidays,
+                                   {"ACM_HOLIDAY", "ACM_SCHEDULE_DEVICE_SYNC"},
+                                   {},
+                                   FaultAt::Window,
+                                   {[](OrvoClient& client) {
+                                       client.ClearOperDevices();
+                                       client.StartUploadHolidays();
+                                   }},
+                                   // The slots' note refused.
+                                   {1}};
+        // P1's new role downloaded, its door as another client left it (door
+        // 3, where the window's lists, read before that change, name the role
+        // on no door of the controller): the roles' doors are read from the
+        // database, never taken from those lists.
+        ops << ControllerOperation{
+            "rights download with the role doors read",
+            kCards,
+            {"ACM_ACCESS_ROLE_RIGHT", "ACM_OWNER_EXIT"},
+            {"DELETE FROM ACM_ACCESS_ROLE_RIGHT",
+             "UPDATE ACM_OWNER_EXIT SET ROLE_CODE = 0, ROLE_TIME_ID = '' WHERE OWNER_CODE = 'P1'",
+             "UPDATE ACM_ACCESS_ROLE_DOOR SET DOOR_CODE = 3", "UPDATE ACM_DEV_DOOR SET ROLE_IDS = ''",
+             "INSERT INTO %R (OWNER_CODE, ROLE_CODE, OLD_ROLE_CODE, TIME_TEMPLATE_ID, Oper_Type, RecNumber) VALUES "
+             "('P1', 5, -1, '1', 1, -1)"},
+            FaultAt::Elsewhere,
+            {[](OrvoClient& client) {
+                client.ClearOperDevices();
+                client.StartDownloadRights();
+            }},
+            // The role doors' read refused.
+            {238}};
+        return ops;
+    }
+
+    QString ControllerSql(QString strSql) const
+    {
+        strSql.replace("%IP", m_pEmulator->Address(0));
+        strSql.replace("%PORT", QString::number(m_pEmulator->Port()));
+        strSql.replace("%PWD", QString::fromLatin1(m_pEmulator->Password()));
+        return Sql(strSql);
+    }
+
+    // What the emulated controller holds of the aspects, and what the
+    // database holds of them, each a sorted list of lines.
+    QStringList Held(int nAspects)
+    {
+        const QJsonObject state = m_pEmulator->Dump(0);
+        QStringList lines;
+        if (nAspects & kCards)
+            lines << ControllerGrants::HeldCards(*m_pEmulator, 0);
+        if (nAspects & kSchedules)
+            lines << ControllerGrants::HeldSchedules(*m_pEmulator, 0);
+        if (nAspects & kHolidays)
+            for (const QString& strHoliday : ControllerGrants::HeldHolidays(*m_pEmulator, 0))
+                lines << "holiday " + strHoliday;
+        if (nAspects & kDoorGroups) {
+            const QJsonObject channels = state.value("configs").toObject().value("OpenDoorGroup").toObject();
+            for (auto it = channels.constBegin(); it != channels.constEnd(); ++it) {
+                const QJsonArray groups = it.value().toObject().value("groups").toArray();
+                for (int g = 0; g < it.value().toObject().value("groupCount").toInt(); ++g) {
+                    QStringList cards;
+                    const QJsonObject group = groups.at(g).toObject();
+                    for (int m = 0; m < group.value("listed").toInt(); ++m)
+                        cards << ControllerGrants::CardKey(
+                            group.value("members").toArray().at(m).toObject().value("cardNumber").toString());
+                    cards.sort();
+                    lines << QString("door group %1/%2: %3").arg(it.key()).arg(g + 1).arg(cards.join(','));
+                }
+            }
+        }
+        lines.sort();
+        return lines;
+    }
+    QStringList Granted(int nAspects)
+    {
+        QStringList lines;
+        if (nAspects & kCards)
+            lines << ControllerGrants::GrantedCards(*m_fx, 1);
+        if (nAspects & kSchedules)
+            lines << ControllerGrants::GrantedSchedules(*m_fx);
+        if (nAspects & kHolidays)
+            for (const QString& strHoliday : ControllerGrants::StoredHolidays(*m_fx))
+                lines << "holiday " + strHoliday;
+        if (nAspects & kDoorGroups) {
+            QMap<QString, QStringList> groups;
+            for (const QString& strRow :
+                 m_fx->Rows("SELECT G.DOORNO, P.SMALLGROUPNO, P.CARDID FROM ACM_COMBOCARD_GROUP G JOIN "
+                            "ACM_COMBOCARD_PERSON P ON P.GROUP_ID = G.GROUP_ID WHERE G.ENABLE = 1 AND G.DEVICENO = 1"))
+                groups[QString("door group %1/%2").arg(strRow.section('|', 0, 0), strRow.section('|', 1, 1))]
+                    << ControllerGrants::CardKey(strRow.section('|', 2));
+            for (auto it = groups.begin(); it != groups.end(); ++it) {
+                it.value().sort();
+                lines << it.key() + ": " + it.value().join(',');
+            }
+        }
+        lines.sort();
+        return lines;
+    }
+
+    // The window has ended what was asked of it.
+    static bool Settled(OrvoClient& client)
+    {
+        return OrvoClientTestAccess::DevOperState(client) == 0 && !client.IsJobRunning()
+               && !client.IsRightRefreshRunning() && !client.IsStaffReloadRunning()
+               && OrvoClientTestAccess::OperationsInFlight(client) == 0
+               && OrvoClientTestAccess::Manager(client)->IsIdle();
+    }
+
+    // One run of op with statement k failed as fault (k 0: a clean run that
+    // counts them), on a window started for it over the site and a
+    // controller holding what the site grants.
+    ControllerRun RunControllerOperation(const ControllerOperation& op, int k, Fault fault)
+    {
+        ControllerRun run;
+        for (const QString& strTable : kAllTables)
+            if (const QString strError = m_fx->AdminExec("DELETE FROM `" + Table(strTable) + "`"); !strError.isEmpty())
+                return ControllerRun::Broken("site: " + strError);
+        for (const QString& strSql : kControllerSite + op.setup)
+            if (const QString strError = m_fx->AdminExec(ControllerSql(strSql)); !strError.isEmpty())
+                return ControllerRun::Broken("site: " + strError);
+        m_pEmulator->Command(QJsonObject{{"cmd", "forgetWrites"}, {"controller", 0}});
+        for (const QString& strCard : ControllerGrants::GrantedCards(*m_fx, 1)) {
+            QJsonArray doors, schedules;
+            for (const QString& strDoor : strCard.section(':', 1, 1).split(',', Qt::SkipEmptyParts))
+                doors << strDoor.toInt();
+            for (const QString& strSchedule : strCard.section(':', 2, 2).split(',', Qt::SkipEmptyParts))
+                schedules << strSchedule.toInt();
+            m_pEmulator->Command(QJsonObject{{"cmd", "putCard"}, {"controller", 0},
+                                             {"card", QJsonObject{{"cardNumber", strCard.section(':', 0, 0)},
+                                                                  {"doors", doors}, {"schedules", schedules}}}});
+        }
+
+        ClientHarness harness;
+        harness.Build({"verko", "autostart"});
+        OrvoClient& client = *harness.client;
+        std::atomic<int> nStartUpStatements{-1};
+        if (op.at == FaultAt::StartUp) {
+            // The read's own statements, on its thread, until it ends.
+            m_pDb->ArmStatementFaultElsewhere(k, fault);
+            connect(
+                &client, &OrvoClient::CacheReadStartingSignal, &client,
+                [this, &nStartUpStatements](BackgroundJob* pJob) {
+                    connect(
+                        pJob, &BackgroundJob::FinishedSignal, pJob,
+                        [this, &nStartUpStatements] {
+                            nStartUpStatements = m_pDb->StatementsSinceArmedElsewhere();
+                            m_pDb->DisarmStatementFaultElsewhere();
+                        },
+                        Qt::DirectConnection);
+                },
+                Qt::DirectConnection);
+        }
+        const bool bStarted = harness.LoadPage() && harness.Started();
+        if (op.at == FaultAt::StartUp)
+            m_pDb->DisarmStatementFaultElsewhere();
+        if (!bStarted)
+            return ControllerRun::Broken("the window did not start");
+        // The controllers it lists log in and listen before anything goes to them.
+        const auto listening = [&client] {
+            for (const DEVICE& device : OrvoClientTestAccess::Devices(client))
+                for (const DEVICE_DOOR& door : device.doors)
+                    if (!(door.DOOR_STATE & 0x10))
+                        return false;
+            return true;
+        };
+        if (!QTest::qWaitFor(listening, 20000))
+            return ControllerRun::Broken("the controller did not log in");
+        const int nBoxes = int(harness.prompts.boxes.size());
+        const int nResults = int(harness.prompts.hintResults.size());
+        run.before = Snapshot(op.tables, true);
+
+        if (op.at == FaultAt::Window)
+            m_pDb->ArmStatementFault(k, fault);
+        else if (op.at == FaultAt::Elsewhere)
+            m_pDb->ArmStatementFaultElsewhere(k, fault);
+        bool bEnded = true;
+        for (const auto& step : op.steps) {
+            step(client);
+            bEnded = bEnded && QTest::qWaitFor([&client] { return Settled(client); }, 20000);
+        }
+        if (op.at == FaultAt::Window) {
+            run.nStatements = m_pDb->StatementsSinceArmed();
+            m_pDb->DisarmStatementFault();
+        } else if (op.at == FaultAt::Elsewhere) {
+            run.nStatements = m_pDb->StatementsSinceArmedElsewhere();
+            m_pDb->DisarmStatementFaultElsewhere();
+        } else {
+            run.nStatements = nStartUpStatements;
+        }
+        if (!bEnded)
+            return ControllerRun::Broken("the operation did not end");
+
+        // Errors only: a question asked (the delete's) tells nothing.
+        for (const FakePrompts::Box& box : harness.prompts.boxes.mid(nBoxes))
+            if (box.nType == 0)
+                run.told << box.strText;
+        for (const QString& strResult : harness.prompts.hintResults.mid(nResults)) {
+            const QString strText = QString(strResult).remove(QLatin1String(" (last)")).trimmed();
+            if (!strText.isEmpty() && strText != QLatin1String("ok"))
+                run.told << strText;
+        }
+        run.held = Held(op.nAspects);
+        run.granted = Granted(op.nAspects);
+        run.tables = Snapshot(op.tables, true);
+        return run;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -1040,8 +1404,10 @@ private slots:
     {
         if (m_pDb)
             m_pDb->DisarmStatementFault();
+        m_pEmulator.reset();
         m_pRows.reset();
         delete m_fx;
+        DestroyPageSingletons();
     }
 
     void everyStatementMayFail_data()
@@ -1141,7 +1507,76 @@ private slots:
         qInfo("%s: %d statements, %d runs with a fault", qPrintable(op.strName), nStatements, nRuns);
         QVERIFY2(failures.isEmpty(), qPrintable(op.strName + ":\n" + failures.join('\n')));
     }
+
+    void everyReadOfAControllerOperationMayFail_data()
+    {
+        QTest::addColumn<int>("nOperation");
+        QTest::addColumn<quint64>("seed");
+        const QList<ControllerOperation> ops = ControllerOperations();
+        // Each operation's fixed seeds, and those ORVO_CHECK_SEEDS adds; a
+        // seed replayed (ORVO_CHECK_SEED) alone.
+        const QList<quint64> added = CheckSeeds::Seeds({});
+        for (int i = 0; i < ops.size(); ++i) {
+            const QList<quint64> seeds =
+                qEnvironmentVariableIsSet("ORVO_CHECK_SEED") ? added : ops[i].fixedSeeds + added;
+            for (const quint64 nSeed : seeds)
+                QTest::addRow("%s, seed %llu", qPrintable(ops[i].strName), static_cast<unsigned long long>(nSeed))
+                    << i << nSeed;
+        }
+    }
+
+    // The operation from its first read, one statement of it (drawn from the
+    // seed) failed in one of the four ways: told done only when the
+    // controller holds what the database holds and the tables are as after
+    // a clean run; told failed with a reason, the tables as before or as
+    // after a clean run.
+    void everyReadOfAControllerOperationMayFail()
+    {
+        QFETCH(int, nOperation);
+        QFETCH(quint64, seed);
+        REQUIRE_TEST_DB(m_fx->server);
+        if (!m_pEmulator) {
+            m_pEmulator = std::make_unique<EmulatorProcess>(QList<int>{4});
+            m_fx->SetConfigValue("Config.ini", "SystemSet/AutoStartUser", "admin");
+            SetOperatorPassword("admin", "");
+        }
+        QVERIFY2(m_pEmulator->IsReady(), qPrintable(m_pEmulator->ErrorText()));
+        const ControllerOperation op = ControllerOperations().at(nOperation);
+        if (!m_cleanRuns.contains(op.strName)) {
+            const ControllerRun clean = RunControllerOperation(op, 0, Fault::None);
+            QVERIFY2(clean.strFrame.isEmpty(), qPrintable(op.strName + ": " + clean.strFrame));
+            QVERIFY2(clean.told.isEmpty(), qPrintable(op.strName + ", clean run: " + clean.told.join('\n')));
+            QCOMPARE(clean.held, clean.granted);
+            QVERIFY2(clean.nStatements > 1, qPrintable(QString("%1 statement(s)").arg(clean.nStatements)));
+            QVERIFY2(clean.tables != clean.before, "the clean run changed nothing");
+            m_cleanRuns.insert(op.strName, clean);
+        }
+        const ControllerRun& clean = m_cleanRuns[op.strName];
+        QRandomGenerator draw(seed * 7919 + quint64(qHash(op.strName)));
+        const int k = 1 + int(draw.bounded(quint32(clean.nStatements)));
+        const Fault fault = FaultKinds().at(int(draw.bounded(quint32(FaultKinds().size()))));
+        const QString strCase = QString("%1, %2 at statement %3 of %4 (seed %5)")
+                                    .arg(op.strName, FaultName(fault))
+                                    .arg(k)
+                                    .arg(clean.nStatements)
+                                    .arg(seed);
+        const ControllerRun run = RunControllerOperation(op, k, fault);
+        qInfo("%s: told %s", qPrintable(strCase), run.told.isEmpty() ? "done" : qPrintable(run.told.join(" / ")));
+        QVERIFY2(run.strFrame.isEmpty(), qPrintable(strCase + ": " + run.strFrame));
+        QStringList failures;
+        if (run.told.isEmpty()) {
+            if (run.held != run.granted)
+                failures << QString("told done, but the controller holds %1 where the database holds %2")
+                                .arg(run.held.join(' '), run.granted.join(' '));
+            if (const QString strDiff = Difference(clean.tables, run.tables); !strDiff.isEmpty())
+                failures << "told done, but the tables are not as after a clean run:\n" + strDiff;
+        } else if (!Difference(run.before, run.tables).isEmpty() && !Difference(clean.tables, run.tables).isEmpty()) {
+            failures << "told failed (" + run.told.join(" / ") + "), but part of it is stored:\n"
+                            + Difference(run.before, run.tables);
+        }
+        QVERIFY2(failures.isEmpty(), qPrintable(strCase + ":\n" + failures.join('\n')));
+    }
 };
 
-QTEST_GUILESS_MAIN(TestStatementFaults)
+QTEST_MAIN(TestStatementFaults)
 #include "tst_statement_faults.moc"

@@ -232,4 +232,31 @@ inline QStringList HeldSchedules(EmulatorProcess& emulator, int nIndex)
     return sections;
 }
 
+// The holidays a controller holds (those switched on) and those the
+// database names: "<slot>|<first day>|<last day>", sorted.
+inline QStringList HeldHolidays(EmulatorProcess& emulator, int nIndex)
+{
+    QStringList holidays;
+    for (const QJsonValue& value : emulator.Dump(nIndex).value("holidays").toArray()) {
+        const QJsonObject holiday = value.toObject();
+        if (holiday.value("enabled").toInt() == 0)
+            continue;
+        const auto date = [&holiday](const char* pField) {
+            const QJsonArray time = holiday.value(pField).toArray();
+            return QDate(time.at(0).toInt(), time.at(1).toInt(), time.at(2).toInt()).toString("yyyy-MM-dd");
+        };
+        holidays << QString("%1|%2|%3").arg(holiday.value("recordNumber").toInt() + 1).arg(date("start"), date("end"));
+    }
+    holidays.sort();
+    return holidays;
+}
+
+inline QStringList StoredHolidays(DbTestFixture& fx)
+{
+    QStringList holidays = Column(
+        fx, "SELECT HOLIDAY_NUMBNER, START_DATE, END_DATE FROM ACM_HOLIDAY WHERE CHAR_LENGTH(HOLIDAY_NAME) > 0", 3);
+    holidays.sort();
+    return holidays;
+}
+
 }  // namespace ControllerGrants

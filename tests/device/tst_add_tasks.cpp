@@ -7,6 +7,7 @@
 #include "DeviceTaskData.h"
 #include "RightDownloadJob.h"
 #include "DeviceTestSupport.h"
+#include "Language.h"
 #include "RightsFixture.h"
 
 #include <QSignalSpy>
@@ -69,6 +70,8 @@ private slots:
     void groupMembersFillTheGroupList();
     void scheduleUploadsGiveEachControllerWhatItLacks_data();
     void scheduleUploadsGiveEachControllerWhatItLacks();
+    void aScheduleUploadWhoseReadFailsWritesNothing_data();
+    void aScheduleUploadWhoseReadFailsWritesNothing();
 
 private:
     std::unique_ptr<RightsFixture> m_pFixture;
@@ -515,6 +518,73 @@ void TestAddTasks::scheduleUploadsGiveEachControllerWhatItLacks()
                                        .arg(holidays ? "ACM_HOLIDAY" : "ACM_TIME_GROUP",
                                             holidays ? "HOLIDAY_NUMBNER" : "GROUP_NUMBNER")),
              QString());
+}
+
+// An upload whose read of what it writes fails (its note for the other
+// clients, the pending slots with their days, who wrote them, the slots
+// noted) gives no controller anything and ends as failed, naming what could
+// not be read; the slot stays pending, and the upload is noted as ended.
+void TestAddTasks::aScheduleUploadWhoseReadFailsWritesNothing_data()
+{
+    QTest::addColumn<bool>("holidays");
+    QTest::addColumn<QString>("statement");  // a part of the statement refused
+    for (const bool bHolidays : {false, true}) {
+        const QString strKind = bHolidays ? "holidays, " : "time groups, ";
+        QTest::newRow(qPrintable(strKind + "the upload's note")) << bHolidays << "INSERT INTO ACM_SCHEDULE_UPLOAD (";
+        QTest::newRow(qPrintable(strKind + "the pending slots")) << bHolidays << "WHERE Oper_Type !='0'";
+        QTest::newRow(qPrintable(strKind + "who wrote them")) << bHolidays << "FROM ACM_SCHEDULE_DEVICE_SYNC S JOIN";
+        QTest::newRow(qPrintable(strKind + "the slots noted")) << bHolidays << "INSERT INTO ACM_SCHEDULE_UPLOAD_SLOT";
+    }
+    QTest::newRow("time groups, their days") << false << "SELECT * FROM ACM_TIME WHERE";
+}
+
+void TestAddTasks::aScheduleUploadWhoseReadFailsWritesNothing()
+{
+    REQUIRE_TEST_DB(m_pFixture->server);
+    QFETCH(bool, holidays);
+    QFETCH(QString, statement);
+    const int nSlot = 7;
+    if (holidays) {
+        HOLIDAY holiday;
+        holiday.HOLIDAY_NUMBNER = nSlot;
+        holiday.HOLIDAY_NAME = "Fair";
+        holiday.START_DATE = holiday.END_DATE = QDate(2026, 5, 7);
+        QVERIFY2(m_pDb->AddHoliday(holiday), qPrintable(m_pDb->GetLastError()));
+    } else {
+        TIME_GROUP group;
+        group.GROUP_NUMBNER = nSlot;
+        group.GROUP_NAME = "Shift";
+        QVERIFY2(m_pDb->AddTimeGroup(group), qPrintable(m_pDb->GetLastError()));
+    }
+    const QString strTable = holidays ? "ACM_HOLIDAY" : "ACM_TIME_GROUP";
+    const QString strSlot = QString("SELECT Oper_Type FROM %1 WHERE %2 = %3")
+                                .arg(strTable, holidays ? "HOLIDAY_NUMBNER" : "GROUP_NUMBNER")
+                                .arg(nSlot);
+    const QString strPending = m_pFixture->AdminValue(strSlot);
+    QVERIFY(strPending != "0");
+
+    RegisterHeldControllers(m_pManager, 2);
+    QSignalSpy progress(m_pManager, &DeviceOperManager::DeviceProcessSignal);
+    m_pDb->ArmStatementFault(1, CDataBase::StatementFault::Refusal, 1, statement);
+    if (holidays)
+        m_pManager->AddTaskDownloadHoliday();
+    else
+        m_pManager->AddTaskDownloadTimeGroup();
+    m_pDb->DisarmStatementFault();
+
+    QVERIFY(!progress.isEmpty());
+    const QVariantList end = progress.last();
+    QCOMPARE(end.at(1).toInt(), end.at(2).toInt());
+    const QString strTold = end.at(3).toString();
+    QVERIFY2(strTold.startsWith(TranslateToQString(holidays ? "The holidays to upload could not be read:"
+                                                            : "The time groups to upload could not be read:"))
+                 && strTold.contains("refused"),
+             qPrintable(strTold));
+    for (int nId = 1; nId <= 2; ++nId)
+        QCOMPARE(m_pManager->FindDevice(nId)->GetTasks().size(), 0);
+    QCOMPARE(m_pFixture->AdminValue(strSlot), strPending);
+    QCOMPARE(m_pFixture->AdminValue("SELECT COUNT(*) FROM ACM_SCHEDULE_UPLOAD WHERE ENDED IS NULL"), QString("0"));
+    QCOMPARE(m_pFixture->AdminExec(QString("UPDATE %1 SET Oper_Type = '0'").arg(strTable)), QString());
 }
 
 QTEST_GUILESS_MAIN(TestAddTasks)

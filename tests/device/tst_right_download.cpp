@@ -151,6 +151,8 @@ private slots:
     void aDeletedPersonsCardLeavesTheController();
     void aFailedReadOfCardOwnersFailsTheDownload_data();
     void aFailedReadOfCardOwnersFailsTheDownload();
+    void aFailedReadOfTheRoleDoorsWritesNothing_data();
+    void aFailedReadOfTheRoleDoorsWritesNothing();
     void aFullDownloadNotNotedFails_data();
     void aFullDownloadNotNotedFails();
     void everyDownloadChecksTheCardsItWrote_data();
@@ -940,6 +942,77 @@ void TestRightDownload::aFailedReadOfCardOwnersFailsTheDownload()
     QVERIFY2(strEnd.startsWith(QString::fromUtf8(TranslateText("The rights to download could not be read:"))),
              qPrintable(strEnd));
     QCOMPARE(Cards(*m_pEmulator, 0), (QStringList{"11:0:0", "22:0:0"}));
+    DeviceOperManager::ReleaseInstance();
+}
+
+// The doors each role holds are read from the database for every download:
+// the controller's own lists (the window's cache) lag behind another
+// client's change of a role's doors. A read of them that fails writes
+// nothing and says what could not be read, whichever way the download was
+// asked for; the person's role waits for the next download.
+void TestRightDownload::aFailedReadOfTheRoleDoorsWritesNothing_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::newRow("changes, prepared off the window's thread") << 0;
+    QTest::newRow("changes, read on the calling thread") << 1;
+    QTest::newRow("rows read beforehand") << 2;
+    QTest::newRow("one controller") << 3;
+    QTest::newRow("rows read beforehand, prepared off the window's thread") << 4;
+}
+
+void TestRightDownload::aFailedReadOfTheRoleDoorsWritesNothing()
+{
+    QFETCH(int, way);
+    RightsFixture fx("rdl_roledoors");
+    REQUIRE_TEST_DB(fx.server);
+    START_CLEAN(fx, pDb);
+    FIXTURE_OK(fx.AddPerson("P1", "1001"));
+    FIXTURE_OK(fx.AddController(1, 4));
+    // Role 5 holds door 2 as stored now; the controller's cached list still
+    // gives it door 0.
+    FIXTURE_OK(fx.AddRoleDoors("(2, 1, 5, 0)"));
+    ACCESSRIGHT role = Right("P1", 5, 0, "1", 1);
+    role.RIGHT_SOURCE = 0;
+    QVERIFY2(pDb->SaveRightChange(role, 1), qPrintable(pDb->GetLastError()));
+    const QStringList pending = fx.RoleChanges(pDb);
+    QCOMPARE(pending.size(), 1);
+
+    DeviceOperManager* pManager = DeviceOperManager::Instance();
+    DEVICE device = EmulatedDevice(*m_pEmulator, 0, 1, 4);
+    device.doors[0].ROLE_IDS = "5";
+    pManager->AddDevice(&device);
+    QSignalSpy progress(pManager, &DeviceOperManager::DeviceProcessSignal);
+    const QString strRoleDoors = "Oper_Type FROM ACM_ACCESS_ROLE_DOOR ORDER BY";
+    const int nChanged = 1;
+    std::vector<ACCESSRIGHT> rows;
+    if (way == 2 || way == 4)
+        QVERIFY(pDb->GetRoleRightList(&rows, QString(), -1, QString(), QString(), -1, QString(), true) == 1);
+    if (way == 0 || way == 4) {
+        for (const ACCESSRIGHT& row : rows)
+            pManager->AddRightToList(row);
+        pDb->SetStatementHoldElsewhere(strRoleDoors, [] { return CDataBase::StatementFault::Refusal; });
+        if (way == 0)
+            pManager->QueueDownloadRight(nChanged);
+        else
+            pManager->QueueDownloadRightList();
+    } else {
+        pDb->ArmStatementFault(1, CDataBase::StatementFault::Refusal, 1, strRoleDoors);
+        if (way == 1)
+            pManager->AddTaskDownloadRight(nChanged);
+        else if (way == 2)
+            pManager->AddTaskDownloadRightVector(std::move(rows));
+        else
+            pManager->AddTaskDownloadDeviceRight(nChanged, 1);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(BatchEnded(progress), 20000);
+    pDb->SetStatementHoldElsewhere(QString(), {});
+    pDb->DisarmStatementFault();
+    const QString strEnd = progress.last().at(3).toString();
+    QVERIFY2(strEnd.contains(QString::fromUtf8(TranslateText("The doors of the roles could not be read:"))),
+             qPrintable(strEnd));
+    QVERIFY(pManager->IsIdle());
+    QCOMPARE(Cards(*m_pEmulator, 0), QStringList());
+    QCOMPARE(fx.RoleChanges(pDb), pending);
     DeviceOperManager::ReleaseInstance();
 }
 

@@ -700,6 +700,9 @@ public:
         *ppRoles = &roles;
         return 1;
     }
+    // What the window says while its roles could not be read ("" when they are).
+    QString strRolesUnread;
+    QString ReadRolesAgainIfUnread() override { return strRolesUnread; }
     void RefreshRightPage() override { calls << "RefreshRightPage()"; }
 
     // --- Roles and one person's rights -------------------------------------------

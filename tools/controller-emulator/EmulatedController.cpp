@@ -769,6 +769,16 @@ void EmulatedController::Fill(const QString& kind, int count, int spacingMinutes
     }
 }
 
+void EmulatedController::ForgetWrites()
+{
+    m_cards.clear();
+    m_passwords.clear();
+    m_holidays.clear();
+    const QMap<int, QJsonObject> network = m_configs.value(QStringLiteral("Network"));
+    ResetConfigs();
+    m_configs[QStringLiteral("Network")] = network;
+}
+
 bool EmulatedController::PutCard(const QJsonObject& fields)
 {
     const QString number = fields.value(QStringLiteral("cardNumber")).toString();

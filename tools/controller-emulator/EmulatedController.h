@@ -71,6 +71,10 @@ public:
     // fields given over those of a fresh record, in place of any record of the
     // same card number. False without a card number.
     bool PutCard(const QJsonObject& fields);
+    // Forgets what the clients wrote (cards, passwords, holidays, schedules,
+    // door groups and door settings), as a controller restored to its
+    // defaults; its network settings, records and logs stay.
+    void ForgetWrites();
     void SetUpgradeFails(bool fails) { m_upgradeFails = fails; }
     // The requests of these ops are refused with the error code from now on
     // (an empty list: none is); the first nAfter of them still succeed, so a

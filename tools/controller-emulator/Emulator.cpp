@@ -547,6 +547,10 @@ QJsonObject Emulator::Command(const QJsonObject& command)
                 command.value(QStringLiteral("fields")).toObject());
         return Answer(true);
     }
+    if (cmd == QLatin1String("forgetWrites")) {
+        c->ForgetWrites();
+        return Answer(true);
+    }
     if (cmd == QLatin1String("putCard")) {
         return c->PutCard(command.value(QStringLiteral("card")).toObject())
                    ? Answer(true)
