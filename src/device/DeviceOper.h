@@ -295,10 +295,12 @@ public:
         // strOwnerCode the person who dropped it, "" for the removal queue);
         // what the controller holds for it is not known.
         bool bKnown = true;
-        // Written by the download's end for its holder (not by a pass).
+        // Not a card a pass wrote: written by the download's end for its
+        // holder, or taken off (bRemoved) by the end or the removal pass.
         bool bByEnd = false;
-        // Removed by the download's end: looked at again, and written only
-        // when a holder of the card is granted something here by then.
+        // Removed by the download's end, or a queued or dropped card the
+        // removal pass took off: looked at again, and written only when a
+        // holder of the card is granted something here by then.
         bool bRemoved = false;
         // Read back: the record's number; -1 doors for a record of more
         // doors than a controller has.
@@ -537,6 +539,10 @@ private:
     // Cards a download leaves to the removal queue, by the person it wrote
     // or dropped them for, joined to pCards.
     static void LeaveToTheQueue(const std::vector<TouchedCard>& cards, QHash<QString, QString>* pCards);
+    // A card record taken off, for the end's look-again: by the end itself,
+    // or a queued or dropped card by the removal pass (strOwnerCode the
+    // person who dropped it, "" for the removal queue).
+    static TouchedCard RemovedByEnd(const QString& strCard, const QString& strOwnerCode = QString());
     // Every card record the controller holds, read in chunks; false when
     // the read failed or was stopped.
     bool ReadHeldCards(std::vector<TouchedCard>* pHeld);
@@ -651,6 +657,9 @@ private:
     // entries were written or removed without failure.
     std::vector<TouchedCard> m_touchedCards;
     std::vector<TouchedCard> m_keptDroppedCards;
+    // The queued or dropped cards the running download's removal pass took
+    // off, by the person it dropped them for ("" for the removal queue).
+    std::vector<TouchedCard> m_removedDroppedCards;
     QSet<QString> m_writtenOwners;
     // The end of a download the database refused to note: noted before the
     // rights of this client's next download are read, or before the next

@@ -123,6 +123,8 @@ QStringList DeviceOper::DroppedCards(const ACCESSRIGHT& right)
 // the card gave up to another person (reissued, written by this download or
 // known to the database) stays until the download's end, which gives it its
 // holder's grant here, or removes it when that holder is granted nothing here.
+// A record removed is looked at again by the end too: the holders known here
+// are those read when the download was prepared.
 QStringList DeviceOper::RemoveDroppedCards(const CardEntry& entry, const QList<quint32>& current)
 {
     QStringList failures;
@@ -155,6 +157,11 @@ QStringList DeviceOper::RemoveDroppedCards(const CardEntry& entry, const QList<q
                 failures << strText;
                 continue;
             }
+            // Who holds the card was read when the download was prepared:
+            // another client may have given it and written it since. The
+            // download's end looks again and writes it back for a holder
+            // granted here by then.
+            m_removedDroppedCards.push_back(RemovedByEnd(strCard, entry.strOwnerCode));
         }
         QThread::msleep(kPauseAfterCardMs);
         strText = RemovePasswordRecord(qint64(nNumber), entry.strSuperPassword, strCard);
