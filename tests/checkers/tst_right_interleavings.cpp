@@ -266,7 +266,7 @@ class TestRightInterleavings : public QObject
         } else if (strWhat == "stray") {
             PutStray(words.value(2).toInt(), words.value(3), words.value(4).toInt());
         } else if (strWhat == "refuse-writes") {
-            RefuseWrites(strClient);
+            RefuseWrites(strClient, words.value(2) == "full" ? words.value(3).toInt() : 0);
         } else if (strWhat == "full-download-refused") {
             FullDownloadRefused(strClient, words.value(2).toInt());
         } else if (strWhat == "fail-read" && words.value(2).startsWith("end-")) {
@@ -452,8 +452,10 @@ class TestRightInterleavings : public QObject
     // "A refuse-writes": a download of A's changes while every controller
     // refuses each card record written (its passes' writes and its end's):
     // the persons it could not write stay pending, and what its end could
-    // not settle is queued.
-    void RefuseWrites(const QString& strClient)
+    // not settle is queued. "A refuse-writes full 2": a full download of
+    // controller 2 so; a queued removal it kept for a holder it could not
+    // write goes back to the queue.
+    void RefuseWrites(const QString& strClient, int nFullController)
     {
         const auto refuse = [this](const QJsonArray& ops) {
             for (int i = 0; i < kControllers.size(); ++i) {
@@ -463,7 +465,8 @@ class TestRightInterleavings : public QObject
         };
         Step(strClient + " quiet");
         refuse(QJsonArray{"recordUpdate"});
-        Step(strClient + " download");
+        Step(nFullController > 0 ? QString("%1 full-download %2").arg(strClient).arg(nFullController)
+                                 : strClient + " download");
         Step(strClient + " quiet");
         refuse(QJsonArray());
         NoteLeftByEnds();
@@ -1104,28 +1107,8 @@ class TestRightInterleavings : public QObject
         // download of that controller is held at its end's read of the
         // grants, or later.
         QRandomGenerator ends(quint32(nSeed) * 374761393u ^ 0x3c6ef372u);
-        // Where no download is held (one held again at its end's read of
-        // the grants is held until its resumption), outside B's end.
         const auto freePlace = [&] {
-            QList<int> places;
-            QSet<QString> held;
-            bool bEnded = false;
-            for (int nAt = 0; nAt <= steps.size(); ++nAt) {
-                if (held.isEmpty() && !bEnded)
-                    places << nAt;
-                if (nAt == steps.size())
-                    break;
-                const QString strWho = steps[nAt].section(' ', 0, 0);
-                const QString strWhat = steps[nAt].section(' ', 1, 1);
-                if (strWhat.endsWith("-paused"))
-                    held.insert(strWho);
-                else if (strWhat == "full-download-resume" || strWhat == "download-resume")
-                    held.remove(strWho);
-                else if (strWhat == "kill")
-                    bEnded = true, held.remove(strWho);
-                else if (strWhat == "start")
-                    bEnded = false;
-            }
+            const QList<int> places = FreePlaces(steps);
             return places.value(ends.bounded(int(places.size())));
         };
         const auto otherOf = [](const QString& strClient) { return strClient == "A" ? QString("B") : QString("A"); };
@@ -1220,6 +1203,7 @@ class TestRightInterleavings : public QObject
             steps = steps.mid(0, nAt) + block + steps.mid(nAt);
         }
         steps = WithServiceCycle(nSeed, steps);
+        steps = WithCardsGivenMeanwhile(nSeed, steps);
         // Between "B kill" and "B start" only A's steps run: a step of B the
         // draws above put there (a held download, a reissue) goes right
         // after the start, in its order.
@@ -1232,6 +1216,39 @@ class TestRightInterleavings : public QObject
             steps = steps.mid(0, nKill + 1) + between + QStringList{"B start"} + ownSteps + steps.mid(nStart + 1);
         }
         return steps;
+    }
+
+    // Whether a step holds its client's download until a resumption.
+    static bool Holds(const QString& strWhat)
+    {
+        return strWhat.endsWith("-paused") || strWhat == "download-held-prepared";
+    }
+
+    // The places a step may go where no download is held (one held again at
+    // its end's read of the grants is held until its resumption), outside
+    // B's end.
+    static QList<int> FreePlaces(const QStringList& steps)
+    {
+        QList<int> places;
+        QSet<QString> held;
+        bool bEnded = false;
+        for (int nAt = 0; nAt <= steps.size(); ++nAt) {
+            if (held.isEmpty() && !bEnded)
+                places << nAt;
+            if (nAt == steps.size())
+                break;
+            const QString strWho = steps[nAt].section(' ', 0, 0);
+            const QString strWhat = steps[nAt].section(' ', 1, 1);
+            if (Holds(strWhat))
+                held.insert(strWho);
+            else if (strWhat == "full-download-resume" || strWhat == "download-resume")
+                held.remove(strWho);
+            else if (strWhat == "kill")
+                bEnded = true, held.remove(strWho);
+            else if (strWhat == "start")
+                bEnded = false;
+        }
+        return places;
     }
 
     // The places a step may go where strClient ("" any client) holds no download.
@@ -1247,7 +1264,7 @@ class TestRightInterleavings : public QObject
             // A download resumed to its end is held there until its client
             // is killed; one resumed to its read of the grants is held there.
             const QString strWhat = steps[nAt].section(' ', 1, 1);
-            if (strWhat.endsWith("-paused"))
+            if (Holds(strWhat))
                 held.insert(steps[nAt].section(' ', 0, 0));
             else if ((strWhat.contains("-resume") && !strWhat.endsWith("-ending") && !strWhat.endsWith("-at-grants"))
                      || strWhat == "kill")
@@ -1295,6 +1312,128 @@ class TestRightInterleavings : public QObject
         return steps;
     }
 
+    // The controllers that answer, in service and not deleted, before the
+    // step at nAt.
+    static QList<int> ControllersAt(const QStringList& steps, int nAt)
+    {
+        QSet<int> dropped, outOfService, deleted;
+        for (int i = 0; i < nAt && i < steps.size(); ++i) {
+            const QStringList words = steps[i].split(' ');
+            const QString strWhat = words.value(1);
+            const int nCode = words.value(2).toInt();
+            if (strWhat == "drop")
+                dropped.insert(nCode);
+            else if (strWhat == "back")
+                dropped.remove(nCode);
+            else if (strWhat == "out-of-service")
+                outOfService.insert(nCode);
+            else if (strWhat == "in-service")
+                outOfService.remove(nCode);
+            else if (strWhat == "delete-controller")
+                deleted.insert(nCode);
+        }
+        QList<int> answering;
+        for (int nCode : kControllers) {
+            if (!dropped.contains(nCode) && !outOfService.contains(nCode) && !deleted.contains(nCode))
+                answering << nCode;
+        }
+        return answering;
+    }
+
+    // Drawn apart (after every other draw of the held downloads), so that
+    // each seed keeps its other steps; each block where no download is held
+    // and on a controller that answers and is in service there:
+    // - a card given to a new person and written by one client while the
+    //   other's download of changes of that controller is held once
+    //   prepared (download-held-prepared), having read that nobody holds
+    //   the card: a removal of it queued by an earlier failure (the card's
+    //   person deleted while the controller was out of service, the
+    //   download of the controller put back in service not reaching it),
+    //   or the card dropped by its person, whose change that download
+    //   writes; a strict check after it now and then;
+    // - a full download of a controller while every controller refuses the
+    //   card records written (refuse-writes full), a check after it now and
+    //   then;
+    // - where B is not ended otherwise: B's download of its grant of a
+    //   person held, A deleting the person and giving the card to another
+    //   granted there, B writing the card with the deleted person's doors
+    //   and ended before its end's read of the grants; the removal B's
+    //   start queues is taken up by a full download whose writes are
+    //   refused, and must wait in the queue after it.
+    static QStringList WithCardsGivenMeanwhile(quint64 nSeed, QStringList steps)
+    {
+        QRandomGenerator random(quint32(nSeed) * 2654435761u ^ 0x2f6b1d3bu);
+        const auto otherOf = [](const QString& strClient) { return strClient == "A" ? QString("B") : QString("A"); };
+        const auto client = [&] { return random.bounded(3) == 0 ? QString("B") : QString("A"); };
+        // A free place with a controller there, or false.
+        const auto place = [&](int* pAt, int* pController) {
+            const QList<int> places = FreePlaces(steps);
+            *pAt = places.value(random.bounded(int(places.size())));
+            const QList<int> answering = ControllersAt(steps, *pAt);
+            if (answering.isEmpty())
+                return false;
+            *pController = answering.value(random.bounded(int(answering.size())));
+            return true;
+        };
+        int nAt = 0;
+        int nController = 0;
+        if (random.bounded(2) == 0 && place(&nAt, &nController)) {
+            const QString strHolder = client();
+            const QString strGiver = otherOf(strHolder);
+            const QString strCard = QString("9A0000%1").arg(10 + random.bounded(80));
+            QStringList block = {"A person-add P8 " + strCard, QString("A grant P8 %1 8 01FFFFFF").arg(nController),
+                                 "A download", "A quiet", "A commit", "A quiet"};
+            if (random.bounded(2) == 0) {
+                const QString strSwitch = client();
+                block << QString("%1 out-of-service %2").arg(strSwitch).arg(nController)
+                      << client() + " person-delete P8" << QString("A drop %1").arg(nController)
+                      << QString("%1 in-service %2").arg(strSwitch).arg(nController) << strSwitch + " quiet"
+                      << QString("A back %1").arg(nController);
+            } else {
+                block << QString("%1 person-cards P8 9A0001%2").arg(strHolder).arg(10 + random.bounded(80));
+            }
+            block << QString("%1 download-held-prepared %2").arg(strHolder).arg(nController)
+                  << QString("%1 person-add P9 %2").arg(strGiver, strCard)
+                  << QString("%1 grant P9 %2 4 FF0%3FFFF").arg(strGiver).arg(nController).arg(random.bounded(4))
+                  << strGiver + " download" << strGiver + " quiet";
+            if (random.bounded(2) == 0)
+                block << strGiver + " commit";
+            block << strHolder + " download-resume";
+            if (random.bounded(2) == 0)
+                block << "A check-cards strict";
+            steps = steps.mid(0, nAt) + block + steps.mid(nAt);
+        }
+        if (random.bounded(3) == 0 && place(&nAt, &nController)) {
+            steps.insert(nAt, QString("%1 refuse-writes full %2").arg(client()).arg(nController));
+            if (random.bounded(2) == 0)
+                steps.insert(nAt + 1, random.bounded(2) == 0 ? "A check-cards" : "A check-cards strict");
+        }
+        if (steps.indexOf("B kill") < 0 && random.bounded(5) == 0 && place(&nAt, &nController)) {
+            const QString strCard = QString("9B0000%1").arg(10 + random.bounded(80));
+            const QString strFull = client();
+            const QStringList block = {
+                "A person-add P10 " + strCard,
+                QString("B grant P10 %1 %2").arg(nController).arg(nController == 1 ? "12 0101FFFF" : "8 01FFFFFF"),
+                "B download-paused",
+                "A person-delete P10",
+                "A person-add P11 " + strCard,
+                QString("A grant P11 %1 4 FF01FFFF").arg(nController),
+                "A download",
+                "A commit",
+                "A quiet",
+                "B download-resume-at-grants",
+                "B kill",
+                "B start",
+                QString("%1 refuse-writes full %2").arg(strFull).arg(nController),
+                strFull + " commit",
+                "A check-cards",
+                "A download",
+                "A check-cards strict"};
+            steps = steps.mid(0, nAt) + block + steps.mid(nAt);
+        }
+        return steps;
+    }
+
     // Whether the held downloads of a cut-down list still pair up as drawn: a
     // pause whose resumption was cut, a client's own step between its pause
     // and its resumption, or a step that waits for both clients while a
@@ -1315,7 +1454,7 @@ class TestRightInterleavings : public QObject
                 ending.remove(strClient);
                 continue;
             }
-            if (strWhat.endsWith("-paused")) {
+            if (Holds(strWhat)) {
                 if (held.contains(strClient))
                     return false;
                 held.insert(strClient);
@@ -2132,7 +2271,10 @@ private slots:
         // removal up unable to settle it (the database refusing its read of
         // the card's holders, the controllers refusing its write): the
         // removal counted as done, and A1 kept P1's doors for good.
-        for (const QString& strFault : {QString("fail-read end-holders refusal"), QString("refuse-writes")})
+        // With a full download whose writes are refused, the removal it kept
+        // for P5 went as done, and A1 kept P1's doors until another full download.
+        for (const QString& strFault : {QString("fail-read end-holders refusal"), QString("refuse-writes"),
+                                        QString("refuse-writes full 1")})
             QTest::newRow(qPrintable("queued removal of a card its new holder's download wrote before, end refused: "
                                      + strFault))
                 << QStringList{"B grant P1 1 12 0101FFFF",   "B download-paused", "A person-delete P1",
@@ -2141,6 +2283,20 @@ private slots:
                                "B kill",                     "B start",           "A " + strFault,
                                "A commit",                   "A check-cards",     "A download",
                                "A check-cards strict"};
+        // P8's card deleted while controller 2 was out of service, and its
+        // removal not downloaded as the controller came back (not
+        // answering). A's download of controller 2 read that nobody holds
+        // the card and was held; B then gave it to P9 with door 1 there,
+        // and its download wrote it. A's download took the card off as
+        // queued, and P9 was refused at its door with nothing pending.
+        QTest::newRow("queued card given and written while a download held once prepared")
+            << QStringList{"A person-add P8 9A000011", "A grant P8 2 8 01FFFFFF",    "A download",
+                           "A quiet",                  "A commit",                   "A quiet",
+                           "A out-of-service 2",       "A person-delete P8",         "A drop 2",
+                           "A in-service 2",           "A quiet",                    "A back 2",
+                           "A download-held-prepared 2", "B person-add P9 9A000011", "B grant P9 2 4 FF02FFFF",
+                           "B download",               "B quiet",                    "B commit",
+                           "A download-resume",        "A check-cards strict"};
         // B's download of its grant of P1 read it; A's delete of P1 took A1
         // off controller 1 and committed; B then wrote A1 back and ended
         // before its end's read of the grants. A's delete then queued A1
