@@ -112,6 +112,8 @@ class TestRightInterleavings : public QObject
     // started again in this sequence.
     bool m_bBEnded = false;
     bool m_bRestarted = false;
+    // The fixed rows of steps run so far, each shard's share or not.
+    int m_nRowsRun = 0;
 
     QString Fail(const QString& strWhat)
     {
@@ -2335,6 +2337,8 @@ private slots:
     void personLivesEndAsTheDatabaseGrants()
     {
         REQUIRE_TEST_DB(m_fx->server);
+        if (!CheckSeeds::RowInShard(m_nRowsRun++))
+            QSKIP("another shard's row");
         QFETCH(QStringList, steps);
         m_bPersonLives = true;
         const auto restore = qScopeGuard([this] { m_bPersonLives = false; });
