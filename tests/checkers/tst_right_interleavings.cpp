@@ -264,7 +264,7 @@ class TestRightInterleavings : public QObject
         } else if (strWhat == "slow" || strWhat == "fast") {
             Slow(strWhat == "slow");
         } else if (strWhat == "check-cards") {
-            CheckCards(words.value(2), words.value(3).toInt());
+            CheckCards(words.value(2), words.value(3).toInt(), words.value(4));
         } else if (strWhat == "stray") {
             PutStray(words.value(2).toInt(), words.value(3), words.value(4).toInt());
         } else if (strWhat == "refuse-writes") {
@@ -578,10 +578,15 @@ class TestRightInterleavings : public QObject
     // gone, unless a row of the person there is still pending in a client's
     // tables (a rewrite mark excuses nothing: the full download's end
     // compared every card with the grants).
-    void CheckCards(const QString& strMode, int nFullController = 0)
+    // "granted 2 9A000011": strict, and controller 2 holds that card too
+    // where its holder is granted there, unless something of the holder is
+    // on its way there (a download's removal of a card another client gave
+    // and wrote meanwhile took it off).
+    void CheckCards(const QString& strMode, int nFullController = 0, const QString& strGrantedCard = QString())
     {
         const bool bAfterFull = strMode == "after-full";
-        const bool bStrict = (strMode == "strict" || bAfterFull) && !m_bBEnded;
+        const bool bGrantedCard = strMode == "granted";
+        const bool bStrict = (strMode == "strict" || bAfterFull || bGrantedCard) && !m_bBEnded;
         QuietAll();
         // (A controller out of service or not answering took no full download.)
         if (bAfterFull && !m_dropped.contains(nFullController) && !m_outOfService.contains(nFullController))
@@ -695,14 +700,15 @@ class TestRightInterleavings : public QObject
                              .arg(strCard.section(':', 0, 0), strPerson, strHeld,
                                   strGranted.isEmpty() ? QString("nothing") : strGranted);
             }
-            if (bAfterFull && bStrict && nCode == nFullController && !m_strays.contains(nCode)) {
+            if ((bAfterFull || bGrantedCard) && bStrict && nCode == nFullController && !m_strays.contains(nCode)) {
                 QSet<QString> held;
                 for (const QString& strCard : HeldCards(*m_pEmulator, i))
                     held.insert(CardKey(strCard.section(':', 0, 0)));
+                const QSet<QString>& onItsWay = bAfterFull ? pending : unsettled;
                 for (auto it = granted.cbegin(); it != granted.cend(); ++it) {
                     const QString strPerson = holders.value(it.key());
-                    if (!held.contains(it.key()) && !pending.contains(strPerson)
-                        && !pending.contains(strPerson + "," + strDevice))
+                    if ((bAfterFull || it.key() == CardKey(strGrantedCard)) && !held.contains(it.key())
+                        && !onItsWay.contains(strPerson) && !onItsWay.contains(strPerson + "," + strDevice))
                         wrong << QString("%1 of %2 missing, granted %3").arg(it.key(), strPerson, it.value());
                 }
             }
@@ -1352,7 +1358,8 @@ class TestRightInterleavings : public QObject
     //   person deleted while the controller was out of service, the
     //   download of the controller put back in service not reaching it),
     //   or the card dropped by its person, whose change that download
-    //   writes; a strict check after it now and then;
+    //   writes; now and then a strict check after it, that the card is
+    //   there too (check-cards granted);
     // - a full download of a controller while every controller refuses the
     //   card records written (refuse-writes full), a check after it now and
     //   then;
@@ -1402,7 +1409,7 @@ class TestRightInterleavings : public QObject
                 block << strGiver + " commit";
             block << strHolder + " download-resume";
             if (random.bounded(2) == 0)
-                block << "A check-cards strict";
+                block << QString("A check-cards granted %1 %2").arg(nController).arg(strCard);
             steps = steps.mid(0, nAt) + block + steps.mid(nAt);
         }
         if (random.bounded(3) == 0 && place(&nAt, &nController)) {
@@ -2298,7 +2305,7 @@ private slots:
                            "A in-service 2",           "A quiet",                    "A back 2",
                            "A download-held-prepared 2", "B person-add P9 9A000011", "B grant P9 2 4 FF02FFFF",
                            "B download",               "B quiet",                    "B commit",
-                           "A download-resume",        "A check-cards strict"};
+                           "A download-resume",        "A check-cards granted 2 9A000011"};
         // B's download of its grant of P1 read it; A's delete of P1 took A1
         // off controller 1 and committed; B then wrote A1 back and ended
         // before its end's read of the grants. A's delete then queued A1
