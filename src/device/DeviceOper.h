@@ -291,9 +291,9 @@ public:
     {
         QString strCard;
         QString strOwnerCode;
-        // False: written by nobody here (a dropped card kept for its holder,
-        // strOwnerCode the person who dropped it, "" for the removal queue);
-        // what the controller holds for it is not known.
+        // False: written by nobody here (a dropped card kept for its holder
+        // or taken off, strOwnerCode the person who dropped it, "" for the
+        // removal queue); what the controller holds for it is not known.
         bool bKnown = true;
         // Not a card a pass wrote: written by the download's end for its
         // holder, or taken off (bRemoved) by the end or the removal pass.
