@@ -293,10 +293,12 @@ public:
         QString strOwnerCode;
         // False: written by nobody here (a dropped card kept for its holder
         // or taken off, strOwnerCode the person who dropped it, "" for the
-        // removal queue); what the controller holds for it is not known.
+        // removal queue), or by an entry that failed; what the controller
+        // holds for it is not known.
         bool bKnown = true;
         // Not a card a pass wrote: written by the download's end for its
-        // holder, or taken off (bRemoved) by the end or the removal pass.
+        // holder, taken off (bRemoved) by the end or the removal pass, or
+        // perhaps written by a write entry that failed.
         bool bByEnd = false;
         // Removed by the download's end, or a queued or dropped card the
         // removal pass took off: looked at again, and written only when a
@@ -549,7 +551,9 @@ private:
     // The card numbers of a right's CARD_NUMBER ("11,22"), each trimmed; empty
     // parts are no card.
     static QStringList CardNumberList(const QString& strCardNumbers);
-    QString WriteCardEntry(CardEntry& entry);
+    // pCardsOut, when given, gets the cards that may be on the controller
+    // now: written, or not answered.
+    QString WriteCardEntry(CardEntry& entry, QStringList* pCardsOut = nullptr);
     QString RemoveCardEntry(CardEntry& entry);
     // Whether record nRecord holds, or is about to hold, a card of a person
     // other than strOwner: written by another entry of this download, or known
@@ -660,6 +664,9 @@ private:
     // The queued or dropped cards the running download's removal pass took
     // off, by the person it dropped them for ("" for the removal queue).
     std::vector<TouchedCard> m_removedDroppedCards;
+    // The cards the running download's write entries that failed may have
+    // put on the controller, by the entry's person.
+    std::vector<TouchedCard> m_cardsOfFailedEntries;
     QSet<QString> m_writtenOwners;
     // The end of a download the database refused to note: noted before the
     // rights of this client's next download are read, or before the next

@@ -172,7 +172,7 @@ QStringList DeviceOper::RemoveDroppedCards(const CardEntry& entry, const QList<q
     return failures;
 }
 
-QString DeviceOper::WriteCardEntry(CardEntry& entry)
+QString DeviceOper::WriteCardEntry(CardEntry& entry, QStringList* pCardsOut)
 {
     controllerlib::CardRecord record;
     std::unique_ptr<unsigned char[]> pPrints;
@@ -198,6 +198,9 @@ QString DeviceOper::WriteCardEntry(CardEntry& entry)
         record.recordNumber = nWrittenUnder;
         QString strText = UpdateCardRecord(&record);
         QThread::msleep(kPauseAfterCardMs);
+        // A write the controller did not answer may have been taken.
+        if (pCardsOut && (strText.isEmpty() || IsNoAnswer(controllerlib::GetLastError())))
+            *pCardsOut << strCard;
         if (!strText.isEmpty()) {
             // Not written (the record may be another card's): its password record is left alone too.
             failures << strText;
@@ -300,10 +303,26 @@ DeviceOper::CardPassEnd DeviceOper::RunCardPass(std::vector<CardEntry>& list, bo
             break;
         }
         CardEntry& entry = list[size_t(nPosition - 1)];
-        QString strFailures = bWrite ? WriteCardEntry(entry) : RemoveCardEntry(entry);
+        QStringList cardsOut;
+        QString strFailures = bWrite ? WriteCardEntry(entry, &cardsOut) : RemoveCardEntry(entry);
         if (!strFailures.isEmpty() && !bLoggedInAgain && LoginAgainIfDropped()) {
             bLoggedInAgain = true;
-            strFailures = bWrite ? WriteCardEntry(entry) : RemoveCardEntry(entry);
+            strFailures = bWrite ? WriteCardEntry(entry, &cardsOut) : RemoveCardEntry(entry);
+        }
+        if (!strFailures.isEmpty() && bWrite) {
+            // An entry that failed may have written some of its cards (the
+            // first of several, or a write the controller took without an
+            // answer), with a grant its person may no longer have: deleted
+            // and given the code again meanwhile, say, nothing pending
+            // would come back to them. The end settles them.
+            for (const QString& strCard : cardsOut) {
+                TouchedCard card;
+                card.strCard = strCard;
+                card.strOwnerCode = entry.strOwnerCode;
+                card.bKnown = false;
+                card.bByEnd = true;
+                m_cardsOfFailedEntries.push_back(card);
+            }
         }
         if (!strFailures.isEmpty()) {
             // The entry's last call tells a controller that said no from one that said nothing.

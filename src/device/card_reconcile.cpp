@@ -67,6 +67,7 @@ void DeviceOper::NoteTouchedCards()
     m_touchedCards.clear();
     m_keptDroppedCards.clear();
     m_removedDroppedCards.clear();
+    m_cardsOfFailedEntries.clear();
     m_writtenOwners.clear();
     for (const CardEntry& entry : m_writeList) {
         for (const QString& strCard : CardNumberList(entry.strCardNumbers)) {

@@ -414,6 +414,7 @@ void DeviceOper::DownloadRights()
         std::vector<TouchedCard>().swap(m_touchedCards);
         m_keptDroppedCards.clear();
         m_removedDroppedCards.clear();
+        m_cardsOfFailedEntries.clear();
         m_writtenOwners.clear();
     } else {
         NoteTouchedCards();
@@ -488,10 +489,12 @@ void DeviceOper::DownloadRights()
     // short. A queued or dropped card the removal pass took off is looked
     // at again with what the end writes: its holders were read when the
     // download was prepared, and a card another client gave and wrote since
-    // is written back with its new holder's grant.
+    // is written back with its new holder's grant. So is a card a write
+    // entry that failed may have written.
     SettleEnd settled;
     if (pDb && bStarted && end.nUntried == 0) {
         std::vector<TouchedCard> written = std::exchange(m_removedDroppedCards, {});
+        written.insert(written.end(), m_cardsOfFailedEntries.begin(), m_cardsOfFailedEntries.end());
         if (note.bFull) {
             // Cut short, it leaves every card it wrote to the check at its
             // end, and every dropped card its passes kept.
@@ -518,10 +521,12 @@ void DeviceOper::DownloadRights()
         LeaveToTheQueue(written, &note.unsettledCards);
         LeaveToTheQueue(m_keptDroppedCards, &note.unsettledCards);
         LeaveToTheQueue(m_removedDroppedCards, &note.unsettledCards);
+        LeaveToTheQueue(m_cardsOfFailedEntries, &note.unsettledCards);
     }
     std::vector<TouchedCard>().swap(m_touchedCards);
     m_keptDroppedCards.clear();
     std::vector<TouchedCard>().swap(m_removedDroppedCards);
+    std::vector<TouchedCard>().swap(m_cardsOfFailedEntries);
     m_writtenOwners.clear();
     m_writtenRecords.clear();
     m_recordOwners.clear();

@@ -2037,9 +2037,13 @@ private slots:
         // read: the pairs that marked were left marked. 22170, 22174: a
         // check after a full download of a controller out of service took
         // the cards put there behind the clients for cards the download
-        // left (a controller it did not reach keeps them).
+        // left (a controller it did not reach keeps them). 40456: B's
+        // download of P4's grant on controller 1 wrote D4 and found the
+        // controller gone before E5 (dropped); A had deleted P4 and given
+        // the code again with its cards meanwhile, so P4's rows were gone
+        // and P4 held the card: D4 kept the old grant with nothing pending.
         CheckSeeds::AddSeedRows({1, 2, 3, 1113, 7023, 7026, 8031, 8092, 9102, 9131, 9134, 10035, 11044, 11073, 11208,
-                                 11249, 15024, 22170, 22174});
+                                 11249, 15024, 22170, 22174, 40456});
     }
 
     void everySequenceOfPersonLivesWithDownloadsHeld()
@@ -2306,6 +2310,14 @@ private slots:
                            "A download-held-prepared 2", "B person-add P9 9A000011", "B grant P9 2 4 FF02FFFF",
                            "B download",               "B quiet",                    "B commit",
                            "A download-resume",        "A check-cards granted 2 9A000011"};
+        // B's download of P4's grant on controller 1 wrote D4 and failed on
+        // E5; meanwhile A had deleted P4 and given the code again with its
+        // cards and no right there (seed 40456 of the held downloads). No
+        // row of P4 was left pending and P4 held D4, so nothing came back
+        // to it: D4 kept the old grant.
+        QTest::newRow("card an entry that failed wrote, its person given again")
+            << QStringList{"B grant P4 1 12 0102FFFF", "B refuse-writes", "B download-paused", "A person-again P4",
+                           "B download-resume",        "A drop 1",        "A check-cards strict"};
         // B's download of its grant of P1 read it; A's delete of P1 took A1
         // off controller 1 and committed; B then wrote A1 back and ended
         // before its end's read of the grants. A's delete then queued A1

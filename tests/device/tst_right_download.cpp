@@ -168,6 +168,7 @@ private slots:
     void aQueuedRemovalTheEndCannotSettleStaysQueued();
     void aCardGivenAfterTheDownloadWasPreparedIsWrittenBack_data();
     void aCardGivenAfterTheDownloadWasPreparedIsWrittenBack();
+    void theCardsAnEntryThatFailedWroteAreSettled();
     void aStrayGrantedWhileTheEndRanIsWrittenNotRemoved();
     void aFullDownloadsEndCutShortFails();
     void everyFailureOfAFullDownloadsEndIsTold();
@@ -1555,6 +1556,45 @@ void TestRightDownload::aCardGivenAfterTheDownloadWasPreparedIsWrittenBack()
         QTRY_VERIFY_WITH_TIMEOUT(BatchEnded(progress), 20000);
     }
     QCOMPARE(Cards(*m_pEmulator, 0), cards);
+    DeviceOperManager::ReleaseInstance();
+}
+
+// A person's entry whose second card the controller did not answer has
+// written its first with the grant the download read. Meanwhile another
+// client deleted the person and gave the code again, with the same cards and
+// no right there: no row of the person is left pending to come back to the
+// card, and the person holds it. The download's end settles what the entry
+// may have written: granted nothing there, the card goes.
+void TestRightDownload::theCardsAnEntryThatFailedWroteAreSettled()
+{
+    RightsFixture fx("rdl_failed_entry");
+    REQUIRE_TEST_DB(fx.server);
+    START_CLEAN(fx, pDb);
+    FIXTURE_OK(fx.AddController(1, 4));
+    FIXTURE_OK(fx.AddPerson("P1", "1001,1002"));
+    FIXTURE_OK(SaveRightEdit(pDb, "P1", 1, 8, "01FFFFFF", 1));
+
+    DeviceOperManager* pManager = DeviceOperManager::Instance();
+    DEVICE device = EmulatedDevice(*m_pEmulator, 0, 1, 4);
+    pManager->AddDevice(&device);
+    QSignalSpy progress(pManager, &DeviceOperManager::DeviceProcessSignal);
+    {
+        // Held once its rows are read (before its read of the removal queue).
+        StatementHold hold(pDb, "UPDATE ACM_CARD_REMOVAL SET SEND_STAMP");
+        const int nChanged = 1;
+        pManager->QueueDownloadRight(nChanged);
+        QTRY_VERIFY_WITH_TIMEOUT(hold.Entered(), 20000);
+        for (const QString& strTable : {QString("ACM_owner"), QString("ACM_OWNER_EXIT"),
+                                        QString("ACM_ACCESS_DEVICE_RIGHT"), "`" + pDb->GetDeviceRightChangeTable() + "`"})
+            FIXTURE_OK(fx.AdminExec("DELETE FROM " + strTable + " WHERE OWNER_CODE = 'P1'"));
+        FIXTURE_OK(fx.AddPerson("P1", "1001,1002"));
+        // The first card's write is answered, the second's is not.
+        Command("failOps", 0, {{"ops", QJsonArray{"recordUpdate"}}, {"error", 2}, {"after", 1}});
+        hold.Release();
+        QTRY_VERIFY_WITH_TIMEOUT(BatchEnded(progress), 20000);
+    }
+    Command("failOps", 0, {{"ops", QJsonArray()}});
+    QCOMPARE(Cards(*m_pEmulator, 0), QStringList());
     DeviceOperManager::ReleaseInstance();
 }
 
